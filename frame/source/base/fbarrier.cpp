@@ -1,10 +1,14 @@
 // Thread barriers, the arrival gate, the bounded spin and the monotonic nanosecond clock.
 #include "base/fbarrier.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <new>
 
@@ -231,12 +235,10 @@ int32_t workOf(uint64_t announced) { return static_cast<int32_t>(static_cast<uin
 
 ArrivalGate::ArrivalGate(int32_t count, int32_t blockCount)
     : count_(atLeastOne(count)), blockCount_(blockCount), spinLimit_(SpinningBarrierBase::getSpinLimit()),
-      markWords_((count_ + 63) / 64), lines_(new (std::nothrow) Line[static_cast<size_t>(count_)]),
-      own_(new (std::nothrow) Own[static_cast<size_t>(count_)]),
-      semaphores_(new (std::nothrow) FSemaphore[static_cast<size_t>(count_)]),
-      asleep_(new (std::nothrow) std::atomic<uint64_t>[static_cast<size_t>(markWords_)]())
+      lines_(new (std::nothrow) Line[static_cast<size_t>(count_)]),
+      own_(new (std::nothrow) Own[static_cast<size_t>(count_)])
 {
-    if (!own_ || !semaphores_ || !asleep_) {
+    if (!own_) {
         delete[] lines_;
         lines_ = nullptr;
     }
@@ -246,8 +248,6 @@ ArrivalGate::~ArrivalGate()
 {
     delete[] lines_;
     delete[] own_;
-    delete[] semaphores_;
-    delete[] asleep_;
 }
 
 bool ArrivalGate::isComplete(uint32_t cycle) const
@@ -273,8 +273,8 @@ uint32_t ArrivalGate::arriveWith(int32_t index, int32_t work)
     if (!own.inside)
         ++own.cycle;
     own.inside = false;
-    // Sequentially consistent, as are the reads of the lines and of the sleep marks: of a
-    // thread that announces and then looks for sleepers, and a sleeper that marks itself and
+    // Sequentially consistent, as are the reads of the lines and the sleepers' count: of a
+    // thread that announces and then looks for sleepers, and a sleeper that counts itself and
     // then looks at the announcements, at least one sees the other. The last announcement in
     // that order sees all the others.
     if (work > 0)
@@ -301,20 +301,10 @@ bool ArrivalGate::pass(int32_t index, int32_t work, int32_t milliseconds)
         return false;
     const uint32_t cycle = arriveWith(index, work);
     const int64_t deadline = milliseconds < 0 ? -1 : getNanosecondClock() + int64_t(milliseconds) * 1000 * 1000;
-    bool passed = isComplete(cycle) || (index < count_ - blockCount_ && spinFor(cycle, spinLimit_));
-    while (!passed) {
-        markAsleep(index);
-        if (isComplete(cycle)) {
-            // A waker that took the mark already sends its wake-up: it is taken.
-            if (!takeBackMark(index))
-                semaphores_[index].wait(-1);
-            break;
-        }
-        if (!sleepUntil(index, deadline))
-            return false;
-        // Woken for another thread's cycle, or by an opening: looked at again.
-        passed = isComplete(cycle);
-    }
+    const bool passed = isComplete(cycle) || (index < count_ - blockCount_ && spinFor(cycle, spinLimit_)) ||
+                        sleepUntilComplete(cycle, deadline);
+    if (!passed)
+        return false;
     wakeSleepers();
     return true;
 }
@@ -338,51 +328,47 @@ bool ArrivalGate::leave(int32_t index, int32_t work)
     if (!lines_ || index < 0 || index >= count_)
         return false;
     arriveWith(index, work);
-    // Without a look at the other lines: a sleeper marks itself before it looks at them, so
-    // either it sees this announcement or this sees its mark; one woken before its cycle is
+    // Without a look at the other lines: a sleeper counts itself before it looks at them, so
+    // either it sees this announcement or this sees its count; one woken before its cycle is
     // complete sleeps again.
     wakeSleepers();
     return true;
 }
 
-void ArrivalGate::markAsleep(int32_t index)
+bool ArrivalGate::sleepUntilComplete(uint32_t cycle, int64_t deadlineNs)
 {
-    asleep_[index / 64].fetch_or(uint64_t(1) << (index % 64));
-}
-
-bool ArrivalGate::takeBackMark(int32_t index)
-{
-    const uint64_t bit = uint64_t(1) << (index % 64);
-    return (asleep_[index / 64].fetch_and(~bit) & bit) != 0;
-}
-
-bool ArrivalGate::sleepUntil(int32_t index, int64_t deadlineNs)
-{
-    FSemaphore& semaphore = semaphores_[index];
-    if (deadlineNs < 0)
-        return semaphore.wait(-1);
-    const int64_t left = std::max<int64_t>(deadlineNs - getNanosecondClock(), 0);
-    const auto milliseconds = static_cast<int32_t>(std::min<int64_t>((left + 999999) / 1000000, INT32_MAX));
-    if (semaphore.wait(milliseconds))
-        return true;
-    if (takeBackMark(index))
-        return false;
-    // A waker took the mark after all: its wake-up is on the way.
-    return semaphore.wait(-1);
+    for (;;) {
+        // The word is read before the thread counts itself a sleeper and looks at the cycle: a
+        // waker that took the count moves the word on after, so the sleep below either sees the
+        // new word and returns at once or is under way when the waker wakes every sleeper.
+        const uint32_t word = wake_.word.load();
+        wake_.sleepers.fetch_add(1);
+        // A count left behind by a thread that did not sleep costs a later waker one system call
+        // that wakes nobody; taking it back could take another sleeper's count instead.
+        if (isComplete(cycle))
+            return true;
+        timespec left{};
+        if (deadlineNs >= 0) {
+            const int64_t ns = deadlineNs - getNanosecondClock();
+            if (ns <= 0)
+                return false;
+            left.tv_sec = static_cast<time_t>(ns / 1000000000);
+            left.tv_nsec = static_cast<long>(ns % 1000000000);
+        }
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wake_.word), FUTEX_WAIT_PRIVATE, word,
+                deadlineNs >= 0 ? &left : nullptr, nullptr, 0);
+        // Woken for another thread's cycle, by an opening, or at the deadline: looked at again.
+        if (isComplete(cycle))
+            return true;
+    }
 }
 
 void ArrivalGate::wakeSleepers()
 {
-    for (int32_t w = 0; w < markWords_; ++w) {
-        if (asleep_[w].load() == 0)
-            continue;
-        uint64_t marks = asleep_[w].exchange(0);
-        while (marks != 0) {
-            const int bit = __builtin_ctzll(marks);
-            marks &= marks - 1;
-            semaphores_[w * 64 + bit].release(1);
-        }
-    }
+    if (wake_.sleepers.load() == 0 || wake_.sleepers.exchange(0) == 0)
+        return;
+    wake_.word.fetch_add(1);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wake_.word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void ArrivalGate::open()

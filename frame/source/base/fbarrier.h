@@ -151,9 +151,11 @@ protected:
 // is written by two threads and nothing is reset between cycles. Each thread numbers its own
 // cycles, so an announcement is told from an older one by its number; one from a later cycle
 // means that thread has passed this one, which is then complete. A thread with no work
-// announces nothing. Waiting threads spin for the bounded time and then sleep, each on a
-// semaphore of its own (the last blockCount indexes at once); any thread that finds its cycle
-// complete wakes the sleepers, and one woken for another cycle than its own sleeps again.
+// announces nothing. Waiting threads spin for the bounded time (the last blockCount indexes not
+// at all) and then sleep on one word of the gate; any thread that finds its cycle complete, or
+// leaves it, wakes every sleeper with one system call when there are any, and one woken for
+// another cycle than its own sleeps again. No woken thread owes a wake-up to another, so none
+// waits for a thread that does not get a processor.
 // Every thread of the count passes every cycle of its own in order (a thread that does work for
 // a cycle arrives in it), and no thread arrives at cycle c + 1 before the cycle c is complete.
 class ArrivalGate
@@ -182,8 +184,8 @@ public:
     // waits until the cycle's work has reached the threshold or the gate was opened for good,
     // at most the time given (negative: without limit). True once it may go on. False when the
     // limit ran out first (its work still counts), for an index outside the count, or on an
-    // invalid gate. Real-time threads: no allocation, and no lock: sleepers are woken through
-    // their semaphores, which take none.
+    // invalid gate. Real-time threads: no allocation, and no lock: sleepers wait on the gate's
+    // word in the kernel, which takes none.
     bool pass(int32_t index, int32_t work, int32_t milliseconds = -1);
     // Thread index arrives at its next cycle, or is still in the one it arrived at before, with
     // the units of work it has completed for it in all, and spins at most spinMicroseconds
@@ -227,26 +229,28 @@ private:
     bool spinFor(uint32_t cycle, int32_t microseconds) const;
     // Whether the cycle of that number is complete.
     bool isComplete(uint32_t cycle) const;
-    // Wakes every thread that is marked asleep.
+    // Sleeps on the wake word until the cycle is complete (true) or the deadline (negative:
+    // none) has passed (false).
+    bool sleepUntilComplete(uint32_t cycle, int64_t deadlineNs);
+    // Wakes every sleeper with one system call, when any counted itself since the last wake.
     void wakeSleepers();
-    // Marks the thread asleep, and takes the mark back: false when a waker took it first, and
-    // with it owes the thread a wake-up.
-    void markAsleep(int32_t index);
-    bool takeBackMark(int32_t index);
-    // Sleeps until woken or until the deadline; false when it ran out and the mark was taken
-    // back.
-    bool sleepUntil(int32_t index, int64_t deadlineNs);
+
+    // What the sleepers and their wakers share: the word the sleepers wait on, which every wake
+    // moves on, and how many counted themselves sleepers since the last wake.
+    struct alignas(kCacheLineBytes) WakeLine
+    {
+        std::atomic<uint32_t> word{0};
+        std::atomic<int32_t> sleepers{0};
+    };
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "the kernel waits on the word itself");
 
     int32_t count_;
     int32_t blockCount_;
     int32_t threshold_ = 0;
     int32_t spinLimit_;
-    int32_t markWords_;
     Line* lines_;
     Own* own_;
-    FSemaphore* semaphores_;
-    // One bit per thread asleep, 64 to a word.
-    std::atomic<uint64_t>* asleep_;
+    WakeLine wake_;
     alignas(kCacheLineBytes) std::atomic<int32_t> opened_{0};
 };
 

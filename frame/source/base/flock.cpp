@@ -2,6 +2,7 @@
 #include "base/flock.h"
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,10 +16,25 @@ namespace vorn {
 
 void FSpinLock::lock()
 {
-    for (;;) {
+    // A holder that lost its processor gets it back only once the threads waiting on that
+    // processor give it up: real-time waiters that outnumber the processors they may use would
+    // otherwise spin there for ever. After a bounded spin a waiter yields to the threads of its
+    // own priority, and after a few yields sleeps for a moment, which lets threads of any
+    // priority run. A holder that runs releases long before.
+    constexpr uint32_t kPausesPerYield = 1024;
+    constexpr uint32_t kYieldsPerSleep = 8;
+    constexpr timespec kSleep{0, 50 * 1000};
+    for (uint32_t pauses = 0;;) {
         // Spin on a plain read so that waiting threads do not fight over the cache line.
-        while (flag_.load(std::memory_order_relaxed) == 1)
+        while (flag_.load(std::memory_order_relaxed) == 1) {
             cpuPauseHint();
+            if (++pauses % kPausesPerYield != 0)
+                continue;
+            if (pauses / kPausesPerYield % kYieldsPerSleep == 0)
+                nanosleep(&kSleep, nullptr);
+            else
+                sched_yield();
+        }
         int32_t expected = 0;
         if (flag_.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
             return;

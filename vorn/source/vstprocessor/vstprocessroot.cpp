@@ -255,7 +255,20 @@ constexpr int32_t kMaxWorkers = 31;
 VstProcessRoot::~VstProcessRoot()
 {
     setPowerScheme(false);
-    waitUntilOrderLeft();
+    // No block enters from here on, and the release of the order's barriers, which leave the
+    // root as children, restarts nothing: a restart would start the workers again on the root
+    // that is going.
+    stopAcknowledged_.store(true);
+    stopped_.store(true);
+    // A thread still inside a block, or a worker that has not ended, runs on in the order, its
+    // gates and the workers' own state: nothing of them is freed before it has left, however
+    // long past the limit that takes.
+    if (!waitUntilOrderLeft()) {
+        while (blocksInside_.load() != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (const auto& worker : workers_)
+            worker->waitForEnd(-1);
+    }
     releaseOrder();
     releaseWorkers();
 }

@@ -344,6 +344,8 @@ public:
     static int32_t getSharedBufferFrames();
 
 protected:
+    // Waits for every thread inside a block and for every worker to end, past the leave limit
+    // without limit: they use the order, the gates and the workers that it frees.
     ~VstProcessRoot() override;
 
     void restart();

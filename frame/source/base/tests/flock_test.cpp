@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -70,6 +73,71 @@ TEST(FSpinLock, LockWaitsUntilTheHolderUnlocks)
     lock.unlock();
     waiter.join();
     EXPECT_TRUE(entered);
+}
+
+void pinCallingThread(int processor)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+// A holder that lost its processor to a real-time waiter spinning on that processor gets it
+// back: the waiter gives the processor up after a bounded spin. The system's real-time limit, where
+// one is set, hands an ordinary thread the processor only after most of a second; the holder has
+// to be through well before. Needs two processors and the right to make a thread real-time.
+TEST(FSpinLock, ARealTimeWaiterGivesItsProcessorBackToTheHolderThatLostIt)
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    if (CPU_COUNT(&mask) < 2)
+        GTEST_SKIP() << "needs two processors";
+    int shared = CPU_SETSIZE - 1;
+    while (!CPU_ISSET(shared, &mask))
+        --shared;
+    FSpinLock lock;
+    std::atomic<bool> held{false};
+    std::atomic<bool> spinning{false};
+    std::atomic<bool> refused{false};
+    std::atomic<bool> entered{false};
+    std::thread holder([&] {
+        pinCallingThread(shared);
+        lock.lock();
+        held = true;
+        while (!spinning)
+            std::this_thread::yield();
+        // The waiter spins on the processor meanwhile; the holder needs it back to unlock.
+        std::this_thread::sleep_for(kSettle);
+        lock.unlock();
+    });
+    while (!held)
+        std::this_thread::yield();
+    std::thread waiter([&] {
+        pinCallingThread(shared);
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0;
+        spinning = true;
+        if (refused)
+            return;
+        lock.lock();
+        entered = true;
+        lock.unlock();
+    });
+    const auto limit = std::chrono::steady_clock::now() + 500ms;
+    while (!entered && !refused && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(1ms);
+    const bool enteredInTime = entered;
+    // A waiter that kept the holder off its processor gets the lock from here, so that it ends.
+    if (!enteredInTime && !refused)
+        lock.unlock();
+    waiter.join();
+    holder.join();
+    if (refused)
+        GTEST_SKIP() << "the system refuses real-time threads";
+    EXPECT_TRUE(enteredInTime);
 }
 
 TEST(ILock, ConcurrentSectionsExcludeEachOther)

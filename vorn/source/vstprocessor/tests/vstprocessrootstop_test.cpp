@@ -12,7 +12,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace vorn {
@@ -155,23 +158,37 @@ TEST(VstProcessRootStop, AStoppedRootRendersNoOfflineBlock)
     EXPECT_EQ(root->getOfflinePosition(), 64);
 }
 
+// A started root with one worker over one level of two units, the second held whenever the
+// worker runs it. A level's units keep the order they joined the root in, so the one added first
+// is the driver thread's; it waits until the worker is inside the held one, so that the driver
+// cannot take that instead.
+struct HeldWorkerGraph
+{
+    explicit HeldWorkerGraph(bool offline)
+    {
+        root->setSampleRate(44100.0);
+        root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+        first->onProcess = [held = held.get()](TestUnit&) { held->waitUntilInside(); };
+        root->addChild(first);
+        root->addChild(held);
+        root->createWorkers({1});
+        if (offline)
+            root->setOfflineMode(true);
+        root->requestRestart();
+        root->processPendingRestarts();
+    }
+
+    IPtr<TestRoot> root = IPtr<TestRoot>::adopt(new TestRoot());
+    IPtr<HeldUnit> held = IPtr<HeldUnit>::adopt(new HeldUnit(true));
+    IPtr<TestUnit> first = IPtr<TestUnit>::adopt(new TestUnit());
+};
+
 TEST(VstProcessRootStop, AnOfflineBlockAWorkerDoesNotFinishInTimeIsNotReportedAsRendered)
 {
-    auto root = IPtr<TestRoot>::adopt(new TestRoot());
-    root->setSampleRate(44100.0);
-    root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
-    // One level of two units; a level's units keep the order they joined the root in, so the
-    // one added first is the driver thread's. The driver's unit waits until the worker is inside
-    // its own, so that the driver cannot take it instead.
-    auto held = IPtr<HeldUnit>::adopt(new HeldUnit(true));
-    auto first = IPtr<TestUnit>::adopt(new TestUnit());
-    first->onProcess = [&held](TestUnit&) { held->waitUntilInside(); };
-    root->addChild(first);
-    root->addChild(held);
-    root->createWorkers({1});
-    root->setOfflineMode(true);
-    root->requestRestart();
-    root->processPendingRestarts();
+    HeldWorkerGraph graph(true);
+    IPtr<TestRoot>& root = graph.root;
+    IPtr<HeldUnit>& held = graph.held;
+    IPtr<TestUnit>& first = graph.first;
     ASSERT_FALSE(root->isStopped());
     root->setLeaveLimit(100);
 
@@ -217,6 +234,66 @@ TEST(VstProcessRootStop, AnOfflineBlockAWorkerDoesNotFinishInTimeIsNotReportedAs
     EXPECT_EQ(first->processCount.load(), 2);
     EXPECT_EQ(held->processCount.load(), 2);
     root->stopProcessing();
+}
+
+// How many threads of the process carry the workers' name.
+int32_t countWorkerThreads()
+{
+    int32_t found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        found += name.rfind("VST Realtime", 0) == 0 ? 1 : 0;
+    }
+    return found;
+}
+
+// A root released while a worker is held in a block past the leave limit, after an offline block
+// that gave up on it or while the driver's block waits for it: the worker runs on in the order,
+// its gates and its own state, so the release returns only once it has left. A release that went
+// on after the limit freed them under the worker, which the address checks catch once it moves.
+// The release of a running root leaves no worker behind: the order's barriers leave the root as
+// its children, and the restart that brings started the workers again.
+TEST(VstProcessRootStop, ARootReleasedWhileAWorkerIsHeldPastTheLimitWaitsUntilItHasLeft)
+{
+    for (const bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline block given up" : "driver's block waiting");
+        const int32_t threadsBefore = countWorkerThreads();
+        HeldWorkerGraph graph(offline);
+        IPtr<TestRoot>& root = graph.root;
+        IPtr<HeldUnit>& held = graph.held;
+        ASSERT_FALSE(root->isStopped());
+        root->setLeaveLimit(50);
+
+        TestRoot* driven = root.get();
+        std::thread block([driven, offline] {
+            if (offline)
+                driven->processOffline();
+            else
+                driven->processBuffer(0, 0);
+        });
+        ASSERT_TRUE(held->waitUntilInside()) << "a worker runs the held unit";
+        if (offline)
+            block.join();
+        std::atomic<bool> released{false};
+        std::thread release([&] {
+            root.reset();
+            released.store(true);
+        });
+        // Many times the limit, for a release that does not wait to have gone on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const bool releasedWhileHeld = released.load();
+        held->letGo();
+        release.join();
+        if (!offline)
+            block.join();
+
+        EXPECT_FALSE(releasedWhileHeld);
+        EXPECT_TRUE(released.load());
+        EXPECT_EQ(held->processCount.load(), 1);
+        EXPECT_EQ(countWorkerThreads(), threadsBefore);
+    }
 }
 
 // Counts the threads inside it; each block spins a while so that the driver is often inside one

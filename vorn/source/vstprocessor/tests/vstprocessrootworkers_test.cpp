@@ -3,6 +3,7 @@
 // workers.
 #include "vstprocessor/vstprocessroot.h"
 
+#include "vstprocessor/tests/boundeddriver.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
@@ -24,6 +25,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,7 @@
 namespace vorn {
 namespace {
 
+using testing::BoundedDriver;
 using testing::RealtimeAllocationGuard;
 using testing::TestRoot;
 using testing::TestUnit;
@@ -51,6 +54,57 @@ bool awaitWorkers(const VstProcessRoot& root)
     }
     return true;
 }
+
+// Runs a root's buffers on a driver thread that the test waits for a bounded time, and the
+// workers' return after each. Should either not come back, as after a lost wake-up, the failure
+// is recorded and no later buffer runs; once the test is done with the root, a root with a thread
+// still inside its order is kept to the process's end rather than released under that thread.
+// Made after the root, so that it goes first.
+template <class Root>
+class RootDriver
+{
+public:
+    explicit RootDriver(IPtr<Root>& root) : root_(root) {}
+    RootDriver(const RootDriver&) = delete;
+    RootDriver& operator=(const RootDriver&) = delete;
+    ~RootDriver()
+    {
+        if (!failed_)
+            return;
+        root_->stopProcessing();
+        if (driver_.isGivenUp() || !root_->hasLeftOrder())
+            root_.detach();
+    }
+
+    // One buffer at the position, with real-time allocations counted when guarded; false when
+    // the buffer or a worker did not come back, or an earlier one did not.
+    bool runBlock(int64_t position, bool guarded = false)
+    {
+        if (failed_)
+            return false;
+        Root* driven = root_.get();
+        const bool returned = driver_.run([driven, position, guarded] {
+            if (guarded) {
+                RealtimeAllocationGuard guard;
+                driven->processBuffer(0, position);
+            } else {
+                driven->processBuffer(0, position);
+            }
+        });
+        failed_ = !returned || !awaitWorkers(*root_);
+        if (failed_)
+            ADD_FAILURE() << (returned ? "a worker did not come back after the block at "
+                                       : "the driver's block did not return: the block at ")
+                          << position;
+        return !failed_;
+    }
+    bool hasFailed() const { return failed_; }
+
+private:
+    IPtr<Root>& root_;
+    BoundedDriver driver_;
+    bool failed_ = false;
+};
 
 // Sources make a signal of their own; the others sum their sources with a gain.
 class MixUnit : public TestUnit
@@ -115,12 +169,10 @@ std::vector<std::array<float, kFrames>> render(const std::vector<int32_t>& worke
     std::vector<std::array<float, kFrames>> rendered;
     rendered.reserve(static_cast<size_t>(blocks));
     RealtimeAllocationGuard::reset();
+    RootDriver driver(root);
     for (int32_t b = 0; b < blocks; ++b) {
-        {
-            RealtimeAllocationGuard guard;
-            root->processBuffer(0, int64_t(b) * kFrames);
-        }
-        awaitWorkers(*root);
+        if (!driver.runBlock(int64_t(b) * kFrames, true))
+            return rendered;
         rendered.push_back(out->samples);
     }
     root->stopProcessing();
@@ -439,9 +491,9 @@ TEST(VstProcessRootWorkers, ThreadsWithoutWorkAroundABarrierLeaveItOrSleepThereA
     }
 
     constexpr int32_t kBlocks = 6;
+    RootDriver driver(root);
     for (int32_t b = 0; b < kBlocks; ++b) {
-        root->processBuffer(0, int64_t(b) * kFrames);
-        ASSERT_TRUE(awaitWorkers(*root));
+        ASSERT_TRUE(driver.runBlock(int64_t(b) * kFrames));
         for (SequencedUnit* source : sources)
             EXPECT_GT(narrow->started.load(), source->ended.load());
         EXPECT_GT(middle->started.load(), narrow->ended.load()) << "block " << b;
@@ -490,17 +542,19 @@ private:
 // thread and the workers for blocks blocks, each run alone or spread as chosen for it, and hands
 // the root to inspect before it stops; answers the dependency faults. With pauseEvery, the driver
 // waits before every such block, and before the stop, until the workers sleep at their slot gate.
+// A block that does not return, or after which a worker does not come back, fails the run at
+// once (see RootDriver).
 int32_t runOrderedGraph(int32_t blocks, const std::function<VstProcessRoot::BlockSpread(int32_t)>& wayOf,
                         const std::function<void(TestRoot&)>& inspect = {},
                         const std::vector<int32_t>& workers = {1, 2, 3}, int32_t pauseEvery = 0)
 {
-    std::atomic<int32_t> violations{0};
+    auto violations = std::make_unique<std::atomic<int32_t>>(0);
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
     root->setSampleRate(48000.0);
     root->setBlockSize(kFrames, kFrames);
     std::vector<IPtr<OrderedUnit>> units;
     auto make = [&] {
-        units.push_back(IPtr<OrderedUnit>::adopt(new OrderedUnit(static_cast<int32_t>(units.size()), violations)));
+        units.push_back(IPtr<OrderedUnit>::adopt(new OrderedUnit(static_cast<int32_t>(units.size()), *violations)));
         root->addChild(units.back());
         return units.back().get();
     };
@@ -520,15 +574,16 @@ int32_t runOrderedGraph(int32_t blocks, const std::function<VstProcessRoot::Bloc
     // Twice the slot gates' spin.
     const auto asleep = std::chrono::microseconds(2 * VstProcessRoot::computeSlotSpinMicroseconds(kFrames, 48000.0));
     RealtimeAllocationGuard::reset();
+    RootDriver driver(root);
     for (int32_t b = 0; b < blocks; ++b) {
         if (pauseEvery > 0 && b % pauseEvery == 0)
             std::this_thread::sleep_for(asleep);
         root->setBlockSpread(wayOf(b));
-        {
-            RealtimeAllocationGuard guard;
-            root->processBuffer(0, int64_t(b) * kFrames);
+        if (!driver.runBlock(int64_t(b) * kFrames, true)) {
+            // Its units count into it on threads that may still run.
+            violations.release();
+            return -1;
         }
-        EXPECT_TRUE(awaitWorkers(*root)) << "block " << b;
         EXPECT_EQ(out->processCount.load(), b + 1) << "the output ran in block " << b;
     }
     EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
@@ -544,7 +599,7 @@ int32_t runOrderedGraph(int32_t blocks, const std::function<VstProcessRoot::Bloc
         EXPECT_FALSE(root->getWorker(w)->isRunning()) << w;
     for (const IPtr<OrderedUnit>& unit : units)
         EXPECT_EQ(unit->processCount.load(), blocks) << "no block ran after the stop";
-    return violations.load();
+    return violations->load();
 }
 
 TEST(VstProcessRootWorkers, OverManyBlocksEveryUnitRunsOnceAfterAllItsSources)
@@ -655,9 +710,9 @@ TEST(VstProcessRootWorkers, WorkersSpinAtTheSlotGatesBeforeTheySleep)
     EXPECT_EQ(root->getSlotGate(-1), nullptr);
     EXPECT_EQ(root->getSlotGate(VstRealtimeThread::kRingSize), nullptr);
     // Blocks run back to back pass the spinning gates in every slot of the ring, twice round.
+    RootDriver driver(root);
     for (int32_t b = 0; b < 2 * VstRealtimeThread::kRingSize; ++b) {
-        root->processBuffer(0, int64_t(b) * kFrames);
-        ASSERT_TRUE(awaitWorkers(*root)) << "block " << b;
+        ASSERT_TRUE(driver.runBlock(int64_t(b) * kFrames)) << "block " << b;
     }
     EXPECT_EQ(root->getPosition(), 2 * VstRealtimeThread::kRingSize * kFrames);
     EXPECT_FALSE(root->isStalled());
@@ -722,9 +777,9 @@ TEST(VstProcessRootWorkers, WorkersSleepThroughTheRestOfTheirBufferPeriod)
     for (const std::string& task : workers)
         before.push_back(countVoluntarySwitches(task));
     const auto period = std::chrono::microseconds(static_cast<int64_t>(1e6 * kBlock / kRate));
+    RootDriver driver(root);
     for (int32_t b = 0; b < kWaits; ++b) {
-        root->processBuffer(0, int64_t(b) * kBlock);
-        ASSERT_TRUE(awaitWorkers(*root)) << "block " << b;
+        ASSERT_TRUE(driver.runBlock(int64_t(b) * kBlock)) << "block " << b;
         std::this_thread::sleep_for(period);
     }
     for (size_t k = 0; k < workers.size(); ++k) {
@@ -796,12 +851,12 @@ TEST(VstProcessRootWorkers, AtSmallBuffersALightGraphSettlesOnRunningAloneAndAHe
         root->createWorkers(workers);
         root->requestRestart();
         root->processPendingRestarts();
+        RootDriver driver(root);
         auto next = std::chrono::steady_clock::now();
         for (int32_t b = 0; b < kBlocks; ++b) {
             next += period;
             std::this_thread::sleep_until(next);
-            root->processBuffer(0, int64_t(b) * kFrames);
-            ASSERT_TRUE(awaitWorkers(*root)) << c.what << ": block " << b;
+            ASSERT_TRUE(driver.runBlock(int64_t(b) * kFrames)) << c.what << ": block " << b;
         }
         root->stopProcessing();
         // A probe of the spread way now and then may find the workers still awake, and its
@@ -829,9 +884,9 @@ TEST(VstProcessRootWorkers, EmptyGraphWithWorkersCompletesItsBlocks)
     root->createWorkers({1, 2});
     root->requestRestart();
     root->processPendingRestarts();
+    RootDriver driver(root);
     for (int32_t b = 0; b < 20; ++b) {
-        root->processBuffer(0, int64_t(b) * kFrames);
-        awaitWorkers(*root);
+        ASSERT_TRUE(driver.runBlock(int64_t(b) * kFrames)) << "block " << b;
     }
     EXPECT_EQ(root->getPosition(), 20 * kFrames);
     EXPECT_EQ(root->countBarriers(), 0);

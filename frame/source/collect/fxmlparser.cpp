@@ -771,9 +771,14 @@ bool FXmlParser::addAttribute(char* token, int32_t length)
     if (!attribute)
         return false;
     assignUnlessEqual(attribute->name_, nameStart, int32_t(nameEnd - nameStart));
+    // Only a reference changes the value: most have none, and keep the length they have.
     bool nonAscii = false;
-    decodeEntities(value, nonAscii, usesMacEntities(), codePage_);
-    assignUnlessEqual(attribute->value_, value, int32_t(std::strlen(value)));
+    int32_t valueLength = int32_t(end - value);
+    if (std::memchr(value, '&', size_t(valueLength))) {
+        decodeEntities(value, nonAscii, usesMacEntities(), codePage_);
+        valueLength = int32_t(std::strlen(value));
+    }
+    assignUnlessEqual(attribute->value_, value, valueLength);
     if (nonAscii && widensEntityValues())
         attribute->value_.toWideString(codePage_);
     return true;

@@ -520,23 +520,26 @@ void AttributesHandler::characters(const char* text, int32_t length, FXmlScope* 
         scope->work = -1;
         return;
     }
+    // The pending high digit lives in a local through the loop and in the scope between pieces.
     uint8_t bytes[256];
     int32_t n = 0;
+    int32_t high = scope->work;
     for (int32_t i = 0; i < length; ++i) {
         const int digit = hexDigitValue(text[i]);
         if (digit < 0)
             continue;
-        if (scope->work < 0) {
-            scope->work = digit;
+        if (high < 0) {
+            high = digit;
             continue;
         }
-        bytes[n++] = uint8_t((scope->work << 4) | digit);
-        scope->work = -1;
+        bytes[n++] = uint8_t((high << 4) | digit);
+        high = -1;
         if (n == int32_t(sizeof(bytes))) {
             stream->writeRaw(bytes, n);
             n = 0;
         }
     }
+    scope->work = high;
     if (n > 0)
         stream->writeRaw(bytes, n);
 }

@@ -212,21 +212,6 @@ void FXmlParser::lineEnd(uint8_t first)
     ++line_;
 }
 
-void FXmlParser::countLines(uint8_t c, bool& pairOpen, uint8_t& previous)
-{
-    if (!isLineEndByte(c)) {
-        pairOpen = false;
-        return;
-    }
-    if (pairOpen && isLineEndPartner(previous, c)) {
-        pairOpen = false;
-        return;
-    }
-    ++line_;
-    pairOpen = true;
-    previous = c;
-}
-
 // Tokens.
 
 int32_t FXmlParser::nextToken(char* buffer, int32_t& length, bool inTag)

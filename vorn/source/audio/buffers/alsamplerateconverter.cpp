@@ -345,24 +345,29 @@ struct Pass
     bool periodic;
 };
 
+// Takes the phase below the resolution, the current sample along with it, while input remains;
+// answers whether an output is due there.
+bool nextOutputDue(double& phase, int32_t& current, int32_t last)
+{
+    constexpr int32_t resolution = ALSampleRateConverter::kResolution;
+    while (phase >= resolution && current < last) {
+        phase -= resolution;
+        ++current;
+    }
+    return phase < resolution && current < last;
+}
+
 // Plans the next outputs while the input lasts, at most kPlanLength; answers their number. The
 // phase is below the resolution at each output, its whole part picking the row.
 int32_t planOutputs(Pass& pass)
 {
-    constexpr int32_t resolution = ALSampleRateConverter::kResolution;
     PlannedOutput* const plan = pass.plan;
     const int32_t last = pass.last;
     const double step = pass.step;
     double phase = pass.phase;
     int32_t current = pass.current;
     int32_t planned = 0;
-    while (planned < ALSampleRateConverter::kPlanLength) {
-        while (phase >= resolution && current < last) {
-            phase -= resolution;
-            ++current;
-        }
-        if (phase >= resolution || current >= last)
-            break;
+    while (planned < ALSampleRateConverter::kPlanLength && nextOutputDue(phase, current, last)) {
         const int32_t whole = int32_t(phase);
         plan[planned++] = {whole, float(phase - whole), current};
         phase += step;
@@ -461,7 +466,6 @@ template <class Kernel, class Sample>
 int32_t produceInOrder(Pass& pass, Sample* output)
 {
     // Locals, so that the stores of the outputs do not make the loop read the pass again.
-    constexpr int32_t resolution = ALSampleRateConverter::kResolution;
     const TapBlock* const rows = pass.rows;
     const int32_t blocks = pass.blocks, channels = pass.channels, last = pass.last;
     const float* const first = pass.history - pass.taps + 1;
@@ -471,13 +475,7 @@ int32_t produceInOrder(Pass& pass, Sample* output)
     double phase = pass.phase;
     int32_t current = pass.current;
     int32_t produced = 0;
-    while (true) {
-        while (phase >= resolution && current < last) {
-            phase -= resolution;
-            ++current;
-        }
-        if (phase >= resolution || current >= last)
-            break;
+    while (nextOutputDue(phase, current, last)) {
         const int32_t whole = int32_t(phase);
         const float fraction = float(phase - whole);
         const TapBlock* row = rows + size_t(whole) * size_t(blocks);

@@ -399,15 +399,4 @@ int32_t foldPrecomposed(const char16_t* text, int32_t length, char16_t* out, int
     return sink.result();
 }
 
-int32_t hexDigitValue(char32_t c)
-{
-    if (c >= U'0' && c <= U'9')
-        return int32_t(c - U'0');
-    if (c >= U'A' && c <= U'F')
-        return int32_t(c - U'A') + 10;
-    if (c >= U'a' && c <= U'f')
-        return int32_t(c - U'a') + 10;
-    return -1;
-}
-
 } // namespace vorn

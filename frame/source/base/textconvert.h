@@ -52,7 +52,17 @@ bool isLetterUnit(char16_t unit);
 inline bool isDigitUnit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 bool isWhiteSpaceUnit(char16_t unit);
 // The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'); -1 for any other character.
-int32_t hexDigitValue(char32_t c);
+// Inline: readers of hexadecimal data ask it for every character.
+inline int32_t hexDigitValue(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return int32_t(c - U'0');
+    if (c >= U'A' && c <= U'F')
+        return int32_t(c - U'A') + 10;
+    if (c >= U'a' && c <= U'f')
+        return int32_t(c - U'a') + 10;
+    return -1;
+}
 
 // Composes base characters followed by combining marks into precomposed characters, as far as
 // a precomposed character exists. With a null output (or capacity 0) answers the units needed

@@ -189,24 +189,47 @@ private:
 bool AttributesHandler::startElement(const char* name, const FXmlAttributeList& attributes, bool empty, FXmlScope* scope)
 {
     FAttributes* set = currentSet(scope);
-    if (std::strcmp(name, "int") == 0 || std::strcmp(name, "float") == 0)
-        return readValue(name, attributes, set);
-    if (std::strcmp(name, "string") == 0)
-        return readString(attributes, set);
-    if (std::strcmp(name, "member") == 0)
-        return readMember(attributes, empty, set);
-    if (std::strcmp(name, "bin") == 0)
-        return readBin(attributes, empty, set);
-    if (std::strcmp(name, "list") == 0)
-        return readList(attributes, empty, set);
-    if (std::strcmp(name, "item") == 0)
-        return readItem(attributes, empty, scope);
-    if (std::strcmp(name, "obj") == 0)
-        return readObject(attributes, empty, scope);
-    if (std::strcmp(name, "rootObjects") == 0)
-        return true;
-    if (std::strcmp(name, "root") == 0)
-        return readRoot(attributes, empty);
+    // By the first letter, so that a tag is compared with the names it could be, not all of them.
+    switch (name[0]) {
+    case 'i':
+        if (std::strcmp(name, "int") == 0)
+            return readValue(name, attributes, set);
+        if (std::strcmp(name, "item") == 0)
+            return readItem(attributes, empty, scope);
+        break;
+    case 'f':
+        if (std::strcmp(name, "float") == 0)
+            return readValue(name, attributes, set);
+        break;
+    case 's':
+        if (std::strcmp(name, "string") == 0)
+            return readString(attributes, set);
+        break;
+    case 'm':
+        if (std::strcmp(name, "member") == 0)
+            return readMember(attributes, empty, set);
+        break;
+    case 'b':
+        if (std::strcmp(name, "bin") == 0)
+            return readBin(attributes, empty, set);
+        break;
+    case 'l':
+        if (std::strcmp(name, "list") == 0)
+            return readList(attributes, empty, set);
+        break;
+    case 'o':
+        if (std::strcmp(name, "obj") == 0)
+            return readObject(attributes, empty, scope);
+        break;
+    case 'r':
+        if (std::strcmp(name, "rootObjects") == 0)
+            return true;
+        if (std::strcmp(name, "root") == 0)
+            return readRoot(attributes, empty);
+        break;
+    default:
+        break;
+    }
     if (scope && scope->kind == kDocumentScope && rootName_ && std::strcmp(name, rootName_) == 0) {
         rootFound_ = true;
         return true;
@@ -497,23 +520,26 @@ void AttributesHandler::characters(const char* text, int32_t length, FXmlScope* 
         scope->work = -1;
         return;
     }
+    // The pending high digit lives in a local through the loop and in the scope between pieces.
     uint8_t bytes[256];
     int32_t n = 0;
+    int32_t high = scope->work;
     for (int32_t i = 0; i < length; ++i) {
         const int digit = hexDigitValue(text[i]);
         if (digit < 0)
             continue;
-        if (scope->work < 0) {
-            scope->work = digit;
+        if (high < 0) {
+            high = digit;
             continue;
         }
-        bytes[n++] = uint8_t((scope->work << 4) | digit);
-        scope->work = -1;
+        bytes[n++] = uint8_t((high << 4) | digit);
+        high = -1;
         if (n == int32_t(sizeof(bytes))) {
             stream->writeRaw(bytes, n);
             n = 0;
         }
     }
+    scope->work = high;
     if (n > 0)
         stream->writeRaw(bytes, n);
 }

@@ -212,21 +212,6 @@ void FXmlParser::lineEnd(uint8_t first)
     ++line_;
 }
 
-void FXmlParser::countLines(uint8_t c, bool& pairOpen, uint8_t& previous)
-{
-    if (!isLineEndByte(c)) {
-        pairOpen = false;
-        return;
-    }
-    if (pairOpen && isLineEndPartner(previous, c)) {
-        pairOpen = false;
-        return;
-    }
-    ++line_;
-    pairOpen = true;
-    previous = c;
-}
-
 // Tokens.
 
 int32_t FXmlParser::nextToken(char* buffer, int32_t& length, bool inTag)
@@ -771,9 +756,14 @@ bool FXmlParser::addAttribute(char* token, int32_t length)
     if (!attribute)
         return false;
     assignUnlessEqual(attribute->name_, nameStart, int32_t(nameEnd - nameStart));
+    // Only a reference changes the value: most have none, and keep the length they have.
     bool nonAscii = false;
-    decodeEntities(value, nonAscii, usesMacEntities(), codePage_);
-    assignUnlessEqual(attribute->value_, value, int32_t(std::strlen(value)));
+    int32_t valueLength = int32_t(end - value);
+    if (std::memchr(value, '&', size_t(valueLength))) {
+        decodeEntities(value, nonAscii, usesMacEntities(), codePage_);
+        valueLength = int32_t(std::strlen(value));
+    }
+    assignUnlessEqual(attribute->value_, value, valueLength);
     if (nonAscii && widensEntityValues())
         attribute->value_.toWideString(codePage_);
     return true;

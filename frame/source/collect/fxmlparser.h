@@ -297,8 +297,22 @@ private:
     void readComment(FXmlScope* scope);
     void skipCData();
     void skipDocType();
-    // Counts the line ends in delivered or skipped bytes.
-    void countLines(uint8_t c, bool& pairOpen, uint8_t& previous);
+    // Counts the line ends in delivered or skipped bytes. Inline: the text and value loops call it
+    // for every byte.
+    void countLines(uint8_t c, bool& pairOpen, uint8_t& previous)
+    {
+        if (c != '\r' && c != '\n') {
+            pairOpen = false;
+            return;
+        }
+        if (pairOpen && isLineEndPartner(previous, c)) {
+            pairOpen = false;
+            return;
+        }
+        ++line_;
+        pairOpen = true;
+        previous = c;
+    }
 
     FStream* stream_ = nullptr;
     int32_t line_ = 0;

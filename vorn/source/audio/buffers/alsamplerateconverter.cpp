@@ -109,7 +109,11 @@ struct Sse
             a2 = _mm_add_ps(a2, _mm_mul_ps(weights(b, 2), _mm_loadu_ps(x + 8)));
             a3 = _mm_add_ps(a3, _mm_mul_ps(weights(b, 3), _mm_loadu_ps(x + 12)));
         }
-        __m128 total = _mm_add_ps(_mm_add_ps(a0, a1), _mm_add_ps(a2, a3));
+        return fold(_mm_add_ps(_mm_add_ps(a0, a1), _mm_add_ps(a2, a3)));
+    }
+
+    static float fold(__m128 total)
+    {
         total = _mm_add_ps(total, _mm_movehl_ps(total, total));
         total = _mm_add_ss(total, _mm_shuffle_ps(total, total, 1));
         return _mm_cvtss_f32(total);
@@ -131,6 +135,26 @@ struct Sse
     static float dot(const float* weights, int32_t blocks, const float* x)
     {
         return sum(FromList{weights}, blocks, x);
+    }
+
+    // Two dots with one list, each summed as dot sums it.
+    static void dot2(const float* weights, int32_t blocks, const float* x, const float* y, float* results)
+    {
+        __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+        for (int32_t b = 0; b < blocks; ++b, x += 16, y += 16, weights += 16) {
+            const __m128 w0 = _mm_loadu_ps(weights), w1 = _mm_loadu_ps(weights + 4);
+            const __m128 w2 = _mm_loadu_ps(weights + 8), w3 = _mm_loadu_ps(weights + 12);
+            a0 = _mm_add_ps(a0, _mm_mul_ps(w0, _mm_loadu_ps(x)));
+            b0 = _mm_add_ps(b0, _mm_mul_ps(w0, _mm_loadu_ps(y)));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(w1, _mm_loadu_ps(x + 4)));
+            b1 = _mm_add_ps(b1, _mm_mul_ps(w1, _mm_loadu_ps(y + 4)));
+            a2 = _mm_add_ps(a2, _mm_mul_ps(w2, _mm_loadu_ps(x + 8)));
+            b2 = _mm_add_ps(b2, _mm_mul_ps(w2, _mm_loadu_ps(y + 8)));
+            a3 = _mm_add_ps(a3, _mm_mul_ps(w3, _mm_loadu_ps(x + 12)));
+            b3 = _mm_add_ps(b3, _mm_mul_ps(w3, _mm_loadu_ps(y + 12)));
+        }
+        results[0] = fold(_mm_add_ps(_mm_add_ps(a0, a1), _mm_add_ps(a2, a3)));
+        results[1] = fold(_mm_add_ps(_mm_add_ps(b0, b1), _mm_add_ps(b2, b3)));
     }
 };
 
@@ -199,6 +223,26 @@ struct Avx2
     {
         return sum(FromList{weights}, blocks, x);
     }
+
+    __attribute__((target("avx2,fma"))) static void dot2(const float* weights, int32_t blocks, const float* x,
+                                                         const float* y, float* results)
+    {
+        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+        for (int32_t b = 0; b < blocks; b += 2, x += 32, y += 32, weights += 32) {
+            const __m256 w0 = _mm256_loadu_ps(weights), w1 = _mm256_loadu_ps(weights + 8);
+            const __m256 w2 = _mm256_loadu_ps(weights + 16), w3 = _mm256_loadu_ps(weights + 24);
+            a0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(x), a0);
+            b0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(y), b0);
+            a1 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(x + 8), a1);
+            b1 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(y + 8), b1);
+            a2 = _mm256_fmadd_ps(w2, _mm256_loadu_ps(x + 16), a2);
+            b2 = _mm256_fmadd_ps(w2, _mm256_loadu_ps(y + 16), b2);
+            a3 = _mm256_fmadd_ps(w3, _mm256_loadu_ps(x + 24), a3);
+            b3 = _mm256_fmadd_ps(w3, _mm256_loadu_ps(y + 24), b3);
+        }
+        results[0] = fold(_mm256_add_ps(_mm256_add_ps(a0, a1), _mm256_add_ps(a2, a3)));
+        results[1] = fold(_mm256_add_ps(_mm256_add_ps(b0, b1), _mm256_add_ps(b2, b3)));
+    }
 };
 
 // Sixteen lanes, a block at a time, with fused multiply-adds (AVX-512).
@@ -223,8 +267,6 @@ struct Avx512
         }
     };
 
-    // The upper eight lanes are added to the lower ones through memory (the compiler makes it a
-    // register extract), then as with eight lanes.
     template <class Weights>
     __attribute__((target("avx512f"))) static float sum(const Weights& weights, int32_t blocks, const float* x)
     {
@@ -233,8 +275,15 @@ struct Avx512
             a0 = _mm512_fmadd_ps(weights(b), _mm512_loadu_ps(x), a0);
             a1 = _mm512_fmadd_ps(weights(b + 1), _mm512_loadu_ps(x + 16), a1);
         }
+        return fold(_mm512_add_ps(a0, a1));
+    }
+
+    // The upper eight lanes are added to the lower ones through memory (the compiler makes it a
+    // register extract), then as with eight lanes.
+    __attribute__((target("avx512f"))) static float fold(__m512 total)
+    {
         alignas(64) float lanes[16];
-        _mm512_store_ps(lanes, _mm512_add_ps(a0, a1));
+        _mm512_store_ps(lanes, total);
         return Avx2::fold(_mm256_add_ps(_mm256_load_ps(lanes), _mm256_load_ps(lanes + 8)));
     }
 
@@ -256,11 +305,29 @@ struct Avx512
     {
         return sum(FromList{weights}, blocks, x);
     }
+
+    __attribute__((target("avx512f"))) static void dot2(const float* weights, int32_t blocks, const float* x,
+                                                        const float* y, float* results)
+    {
+        __m512 a0 = _mm512_setzero_ps(), a1 = a0, b0 = a0, b1 = a0;
+        for (int32_t b = 0; b < blocks; b += 2, x += 32, y += 32, weights += 32) {
+            const __m512 w0 = _mm512_loadu_ps(weights), w1 = _mm512_loadu_ps(weights + 16);
+            a0 = _mm512_fmadd_ps(w0, _mm512_loadu_ps(x), a0);
+            b0 = _mm512_fmadd_ps(w0, _mm512_loadu_ps(y), b0);
+            a1 = _mm512_fmadd_ps(w1, _mm512_loadu_ps(x + 16), a1);
+            b1 = _mm512_fmadd_ps(w1, _mm512_loadu_ps(y + 16), b1);
+        }
+        results[0] = fold(_mm512_add_ps(a0, a1));
+        results[1] = fold(_mm512_add_ps(b0, b1));
+    }
 };
 
+using PlannedOutput = ALSampleRateConverter::PlannedOutput;
+
 // One block's run over the band-limited outputs: the filter rows, the histories (one per channel,
-// stride apart), the weights of the current output, the phase and current sample carried from
-// output to output, and last, the first current sample without taps inputs after it.
+// stride apart), the weights of the current output, the room for a plan, the phase and current
+// sample carried from output to output, and last, the first current sample without taps inputs
+// after it.
 struct Pass
 {
     const TapBlock* rows;
@@ -270,19 +337,135 @@ struct Pass
     int64_t stride;
     int32_t channels;
     float* weights;
+    PlannedOutput* plan;
     int32_t last;
     double step;
     double phase;
     int32_t current;
+    bool periodic;
 };
 
-// Produces outputs while the input lasts; answers their number. The phase is below the
-// resolution at each output, its whole part picking the row.
+// Takes the phase below the resolution, the current sample along with it, while input remains;
+// answers whether an output is due there.
+bool nextOutputDue(double& phase, int32_t& current, int32_t last)
+{
+    constexpr int32_t resolution = ALSampleRateConverter::kResolution;
+    while (phase >= resolution && current < last) {
+        phase -= resolution;
+        ++current;
+    }
+    return phase < resolution && current < last;
+}
+
+// Plans the next outputs while the input lasts, at most kPlanLength; answers their number. The
+// phase is below the resolution at each output, its whole part picking the row.
+int32_t planOutputs(Pass& pass)
+{
+    PlannedOutput* const plan = pass.plan;
+    const int32_t last = pass.last;
+    const double step = pass.step;
+    double phase = pass.phase;
+    int32_t current = pass.current;
+    int32_t planned = 0;
+    while (planned < ALSampleRateConverter::kPlanLength && nextOutputDue(phase, current, last)) {
+        const int32_t whole = int32_t(phase);
+        plan[planned++] = {whole, float(phase - whole), current};
+        phase += step;
+    }
+    pass.phase = phase;
+    pass.current = current;
+    return planned;
+}
+
+bool sameWeights(const PlannedOutput& a, const PlannedOutput& b) { return a.row == b.row && a.fraction == b.fraction; }
+
+// The period of a ratio of small whole numbers in a plan of that many outputs: the outputs after
+// one of the first few until its row and fraction come again (then they repeat for good, but
+// for the odd fraction that the phase's rounding moves, hence several tries); else the whole
+// plan.
+int32_t periodOf(const PlannedOutput* plan, int32_t planned)
+{
+    constexpr int32_t kTries = 4;
+    for (int32_t j = 0; j < kTries && j < planned; ++j)
+        for (int32_t i = j + 1; i < planned; ++i)
+            if (sameWeights(plan[i], plan[j]))
+                return i - j;
+    return planned;
+}
+
+// What the making of planned outputs reads, as locals, so that the stores of the outputs do not
+// make the loops read the pass again: the rows, the first input of current sample 0 per
+// channel (stride apart), the weights list and the plan.
+struct Making
+{
+    const TapBlock* rows;
+    int32_t blocks;
+    const float* start;
+    int64_t stride;
+    int32_t channels;
+    float* weights;
+    const PlannedOutput* plan;
+};
+
+// Makes the samples of the planned outputs first, first + period, ... that have its row and
+// fraction: the weights once, then the sums of the outputs' channels two at a time. Answers
+// whether another output of these is left to make on its own.
 template <class Kernel, class Sample>
-int32_t produce(Pass& pass, Sample* output)
+bool produceShared(const Making& m, int32_t first, int32_t period, int32_t planned, Sample* run)
+{
+    const PlannedOutput& shared = m.plan[first];
+    Kernel::weigh(m.rows + size_t(shared.row) * size_t(m.blocks), m.blocks, shared.fraction, m.weights);
+    const float* held = nullptr;
+    Sample* heldTarget = nullptr;
+    bool apart = false;
+    for (int32_t i = first; i < planned; i += period) {
+        if (!sameWeights(m.plan[i], shared)) {
+            apart = true;
+            continue;
+        }
+        for (int32_t c = 0; c < m.channels; ++c) {
+            const float* x = m.start + m.plan[i].current + c * m.stride;
+            Sample* target = run + int64_t(i) * m.channels + c;
+            if (!held) {
+                held = x;
+                heldTarget = target;
+                continue;
+            }
+            float results[2];
+            Kernel::dot2(m.weights, m.blocks, held, x, results);
+            *heldTarget = SampleOf<Sample>::out(results[0]);
+            *target = SampleOf<Sample>::out(results[1]);
+            held = nullptr;
+        }
+    }
+    if (held)
+        *heldTarget = SampleOf<Sample>::out(Kernel::dot(m.weights, m.blocks, held));
+    return apart;
+}
+
+// Makes the samples of one planned output with weights of its own.
+template <class Kernel, class Sample>
+void produceAlone(const Making& m, int32_t index, Sample* run)
+{
+    const PlannedOutput& output = m.plan[index];
+    const TapBlock* row = m.rows + size_t(output.row) * size_t(m.blocks);
+    const float* x = m.start + output.current;
+    Sample* frame = run + int64_t(index) * m.channels;
+    if (m.channels == 1) {
+        frame[0] = SampleOf<Sample>::out(Kernel::rowSum(row, m.blocks, output.fraction, x));
+        return;
+    }
+    Kernel::weigh(row, m.blocks, output.fraction, m.weights);
+    for (int32_t c = 0; c < m.channels; ++c)
+        frame[c] = SampleOf<Sample>::out(Kernel::dot(m.weights, m.blocks, x + c * m.stride));
+}
+
+// Produces outputs one after the other while the input lasts; answers their number. The phase
+// is below the resolution at each output, its whole part picking the row.
+template <class Kernel, class Sample>
+int32_t produceInOrder(Pass& pass, Sample* output)
 {
     // Locals, so that the stores of the outputs do not make the loop read the pass again.
-    constexpr int32_t resolution = ALSampleRateConverter::kResolution;
     const TapBlock* const rows = pass.rows;
     const int32_t blocks = pass.blocks, channels = pass.channels, last = pass.last;
     const float* const first = pass.history - pass.taps + 1;
@@ -292,13 +475,7 @@ int32_t produce(Pass& pass, Sample* output)
     double phase = pass.phase;
     int32_t current = pass.current;
     int32_t produced = 0;
-    while (true) {
-        while (phase >= resolution && current < last) {
-            phase -= resolution;
-            ++current;
-        }
-        if (phase >= resolution || current >= last)
-            break;
+    while (nextOutputDue(phase, current, last)) {
         const int32_t whole = int32_t(phase);
         const float fraction = float(phase - whole);
         const TapBlock* row = rows + size_t(whole) * size_t(blocks);
@@ -316,6 +493,43 @@ int32_t produce(Pass& pass, Sample* output)
     }
     pass.phase = phase;
     pass.current = current;
+    return produced;
+}
+
+// Produces outputs while the input lasts; answers their number. Outputs a period apart (a ratio
+// of small whole numbers repeats the rows and fractions) have the same weights: they are made
+// together, the weights once for all of them and their row read once, where consecutive
+// outputs read rows far apart in a table that does not fit the first-level cache. Each output
+// is the same sum as in any other order. A full plan without a period shows a ratio that does
+// not repeat within one: the pass is marked not periodic and goes on in order, without plans.
+template <class Kernel, class Sample>
+int32_t produce(Pass& pass, Sample* output)
+{
+    if (!pass.periodic)
+        return produceInOrder<Kernel>(pass, output);
+    const Making m{pass.rows, pass.blocks, pass.history - pass.taps + 1, pass.stride, pass.channels, pass.weights,
+                   pass.plan};
+    int32_t produced = 0;
+    while (const int32_t planned = planOutputs(pass)) {
+        Sample* const run = output + int64_t(produced) * m.channels;
+        produced += planned;
+        const int32_t period = periodOf(m.plan, planned);
+        if (period == planned) {
+            for (int32_t i = 0; i < planned; ++i)
+                produceAlone<Kernel>(m, i, run);
+            if (planned < ALSampleRateConverter::kPlanLength)
+                continue;
+            pass.periodic = false;
+            return produced + produceInOrder<Kernel>(pass, output + int64_t(produced) * m.channels);
+        }
+        for (int32_t first = 0; first < period; ++first) {
+            if (!produceShared<Kernel>(m, first, period, planned, run))
+                continue;
+            for (int32_t i = first + period; i < planned; i += period)
+                if (!sameWeights(m.plan[i], m.plan[first]))
+                    produceAlone<Kernel>(m, i, run);
+        }
+    }
     return produced;
 }
 
@@ -438,6 +652,7 @@ void ALSampleRateConverter::setQuality(int32_t quality)
         histories_.reset();
         rows_.reset();
         weights_.reset();
+        plan_.reset();
         reset();
         return;
     }
@@ -462,6 +677,7 @@ void ALSampleRateConverter::reset()
     primed_ = true;
     historyFill_ = 0;
     current_ = 0;
+    periodic_ = true;
 }
 
 bool ALSampleRateConverter::buildFilter()
@@ -473,11 +689,14 @@ bool ALSampleRateConverter::buildFilter()
     std::unique_ptr<float[]> deltas(new (std::nothrow) float[size_t(length)]);
     rows_.reset(new (std::nothrow) TapBlock[size_t(kResolution) * size_t(blocks)]);
     weights_.reset(new (std::nothrow) float[size_t(2 * taps_)]);
-    if (!wing || !table || !deltas || !rows_ || !weights_) {
+    plan_.reset(new (std::nothrow) PlannedOutput[size_t(kPlanLength)]);
+    if (!wing || !table || !deltas || !rows_ || !weights_ || !plan_) {
         rows_.reset();
         weights_.reset();
+        plan_.reset();
         return false;
     }
+    periodic_ = true;
     const double cutoff = ratio_ > 1.0 ? 0.5 / ratio_ : 0.5;
     const double windowScale = 1.0 / besselI0(kKaiserBeta);
     const double span = double(taps_) * kResolution;
@@ -570,11 +789,12 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
     historyFill_ += frames + (lastBlock ? taps : 0);
 
     // An output needs taps inputs after the current sample.
-    Pass pass{rows_.get(), taps / 8, taps, histories_.get(), historyLength_, channels, weights_.get(),
-              historyFill_ - taps, phaseStep_, phase_, current_};
+    Pass pass{rows_.get(), taps / 8, taps, histories_.get(), historyLength_, channels, weights_.get(), plan_.get(),
+              historyFill_ - taps, phaseStep_, phase_, current_, periodic_};
     const int32_t produced = produceOutputs(pass, output);
     phase_ = pass.phase;
     current_ = pass.current;
+    periodic_ = pass.periodic;
     // Keep the context around the current sample for the next block.
     const int32_t from = current_ - taps;
     const int32_t kept = historyFill_ - from;

@@ -39,6 +39,16 @@ public:
         float slopes[16];
     };
 
+    // One band-limited output: its phase row and fraction, and its current sample.
+    struct PlannedOutput
+    {
+        int32_t row;
+        float fraction;
+        int32_t current;
+    };
+    // Band-limited outputs planned at a time, then made by their rows and fractions.
+    static constexpr int32_t kPlanLength = 2048;
+
     // Quality 0 or less: linear; any higher quality is taken as kHighestQuality (64 taps a wing).
     ALSampleRateConverter(int32_t channelCount, double sourceRate, double destinationRate, int32_t quality);
     ALSampleRateConverter(const ALSampleRateConverter& other);
@@ -120,12 +130,16 @@ private:
     std::unique_ptr<TapBlock[]> rows_;
     // The weights of the current output, shared by its channels.
     std::unique_ptr<float[]> weights_;
+    // The outputs planned (kPlanLength).
+    std::unique_ptr<PlannedOutput[]> plan_;
     // Per channel one history of historyLength_ samples, channel c at c x historyLength_.
     std::unique_ptr<float[]> histories_;
     int32_t historyLength_ = 0;
     // The history's valid samples and the current sample's index (band-limited mode).
     int32_t historyFill_ = 0;
     int32_t current_ = 0;
+    // False once a full plan of outputs showed no period: the outputs are made in order.
+    bool periodic_ = true;
 };
 
 } // namespace vorn

@@ -53,8 +53,10 @@ bool storedSignature(int32_t numerator, int32_t denominator)
 }
 
 // Counts the bars of the signature events a reader takes by their tick starts, from the last
-// event it kept. An event without a place (before bar 0, or beyond the bar range) is dropped as
-// if it had never been there: the next one counts from the same kept event.
+// event it kept. An event without a place (its start before the first one's, its bar before bar
+// 0 or beyond the bar range) is dropped as if it had never been there: the next one counts from
+// the same kept event. The start is compared with the first one's because the bar count rounds
+// towards zero: less than a bar before the first event would count as its bar.
 class StartCounter
 {
 public:
@@ -62,23 +64,28 @@ public:
     bool barAt(int64_t start, int64_t& bar) const
     {
         int64_t span = 0;
-        return !__builtin_sub_overflow(start, start_, &span) &&
+        return start >= first_ && !__builtin_sub_overflow(start, start_, &span) &&
                !__builtin_add_overflow(bar_, span / barLength_, &bar) && bar >= 0;
     }
     // The next events count from the kept event, which starts at the tick.
     void keep(const MTimeSignatureEvent& event, int64_t start)
     {
+        if (!counting_)
+            first_ = start;
         start_ = start;
         keep(event);
     }
     // The same for an event kept by its bar: the start stays the one counted from before.
     void keep(const MTimeSignatureEvent& event)
     {
+        counting_ = true;
         bar_ = event.getBar();
         barLength_ = event.getBarLength();
     }
 
 private:
+    bool counting_ = false;
+    int64_t first_ = 0;
     int64_t start_ = 0;
     int64_t bar_ = 0;
     int64_t barLength_ = 1;

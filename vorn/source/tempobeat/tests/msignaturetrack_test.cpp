@@ -271,8 +271,9 @@ TEST(MSignatureTrackEvent, ReadersDropEventsPlacedBeforeTheFirstBar)
         {{{bar4, ""}, {bar9, ""}, {position9, positioned(std::numeric_limits<int64_t>::min())}},
          {{0, 4, 4}, {4, 3, 4}}},
     };
-    // The 3/4 moved before the first bar: the 7/8 counts its bars from the first event.
-    const int32_t secondStarts[] = {-1920, -3840};
+    // The 3/4 moved before the first event, also by less than a bar: the 7/8 counts its bars
+    // from the first event.
+    const int32_t secondStarts[] = {-1920, -3840, -960};
     const std::vector<Sig> withoutSecond = {{0, 4, 4}, {7, 7, 8}};
     for (const int32_t start : secondStarts)
         cases.push_back({{{bar4, ""}, {bar9, ""}, {position4, positioned(start)}}, withoutSecond});

@@ -52,6 +52,45 @@ bool storedSignature(int32_t numerator, int32_t denominator)
     return numerator >= 1 && denominator >= 0 && denominator <= 1920;
 }
 
+// Counts the bars of the signature events a reader takes by their tick starts, from the last
+// event it kept. An event without a place (its start before the first one's, its bar before bar
+// 0 or beyond the bar range) is dropped as if it had never been there: the next one counts from
+// the same kept event. The start is compared with the first one's because the bar count rounds
+// towards zero: less than a bar before the first event would count as its bar.
+class StartCounter
+{
+public:
+    // The bar of an event at the tick start; false when it has no place.
+    bool barAt(int64_t start, int64_t& bar) const
+    {
+        int64_t span = 0;
+        return start >= first_ && !__builtin_sub_overflow(start, start_, &span) &&
+               !__builtin_add_overflow(bar_, span / barLength_, &bar) && bar >= 0;
+    }
+    // The next events count from the kept event, which starts at the tick.
+    void keep(const MTimeSignatureEvent& event, int64_t start)
+    {
+        if (!counting_)
+            first_ = start;
+        start_ = start;
+        keep(event);
+    }
+    // The same for an event kept by its bar: the start stays the one counted from before.
+    void keep(const MTimeSignatureEvent& event)
+    {
+        counting_ = true;
+        bar_ = event.getBar();
+        barLength_ = event.getBarLength();
+    }
+
+private:
+    bool counting_ = false;
+    int64_t first_ = 0;
+    int64_t start_ = 0;
+    int64_t bar_ = 0;
+    int64_t barLength_ = 1;
+};
+
 } // namespace
 
 MetaClass MTimeSignatureEvent::metaClass("MTimeSignatureEvent", &createSignatureEvent, nullptr, &MEvent::metaClass);
@@ -501,8 +540,7 @@ bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
     if (!streamer.readInt32(count) || (count > 0 && !archive.countFits(count, 8)))
         return false;
     std::vector<IPtr<MTimeSignatureEvent>> read;
-    int64_t bar = 0;
-    int32_t previousStart = 0;
+    StartCounter counter;
     for (int32_t i = 0; i < count; ++i) {
         int32_t start = 0;
         int16_t numerator = 0;
@@ -516,21 +554,20 @@ bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
             return false;
         if (!storedSignature(numerator, denominator))
             return false;
-        if (i > 0)
-            bar += (int64_t(start) - previousStart) / read.back()->getBarLength();
-        previousStart = start;
+        // The first event is at bar 0: one whose start lies before it has no place.
+        int64_t bar = 0;
+        if (i > 0 && !counter.barAt(start, bar))
+            continue;
         IPtr<MTimeSignatureEvent> event = IPtr<MTimeSignatureEvent>::adopt(new MTimeSignatureEvent(bar, numerator, denominator));
         event->setExtras(extras);
+        counter.keep(*event, start);
         read.push_back(event);
     }
     if (archive.getVersion() > 1 && !readAttributeList(archive))
         return false;
     MSignatureTrackNode* node = getSignatureNode();
     node->clearEvents();
-    // The first event is at bar 0: one whose start lies before it has no place.
     for (IPtr<MTimeSignatureEvent>& event : read) {
-        if (event->getBar() < 0)
-            continue;
         event->addRef();
         node->addEvent(event.get());
     }
@@ -567,23 +604,20 @@ bool MSignatureTrackEvent::restore(const FAttributes& attributes)
             return false;
     node->clearEvents();
     MTimeSignatureEvent* previous = nullptr;
-    int64_t previousPosition = 0;
+    StartCounter counter;
     while (MTimeSignatureEvent* event = read->firstSignature()) {
         event->addRef();
         read->removeEvent(event);
         event->release();
         int64_t position = 0;
-        bool placed = true;
         // Older documents place the events by tick position: bars follow from the lengths.
-        if (event->getIntAttribute(MTimeSignatureEvent::kIdStoredPosition, position)) {
+        const bool positioned = event->getIntAttribute(MTimeSignatureEvent::kIdStoredPosition, position);
+        bool placed = true;
+        if (positioned) {
             event->removeAttribute(MTimeSignatureEvent::kIdStoredPosition);
-            int64_t span = 0;
             int64_t bar = 0;
-            placed = !previous || (!__builtin_sub_overflow(position, previousPosition, &span) &&
-                                   !__builtin_add_overflow(previous->getBar(), span / previous->getBarLength(), &bar));
+            placed = !previous || counter.barAt(position, bar);
             event->setBar(bar);
-            if (placed)
-                previousPosition = position;
         }
         // The first event is at bar 0: one placed before it, or beyond the bar range, has no
         // place.
@@ -593,6 +627,10 @@ bool MSignatureTrackEvent::restore(const FAttributes& attributes)
         }
         if (!previous)
             event->setBar(0);
+        if (positioned)
+            counter.keep(*event, position);
+        else
+            counter.keep(*event);
         node->addEvent(event);
         previous = event;
     }

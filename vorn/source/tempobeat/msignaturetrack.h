@@ -263,13 +263,15 @@ public:
     // Event count; per event its tick start (int32), numerator, denominator and extras (int16
     // each); the additional attributes. A count below 1 reads as one 4/4 event; a numerator
     // below 1 or a damaged stream refuses the track; an event whose start lies before the
-    // first one's is dropped.
+    // first one's, or whose bar would lie before bar 0, is dropped, and the bars of the events
+    // after it are counted as if it had never been there.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "SignatureEvent" (every event, each with its tick start under "Position") and the
     // additional attributes; reading takes bars from "Bar", else from the stored positions
-    // (the first event at bar 0), drops an event before bar 0 or beyond the bar range, and an
-    // empty list reads as one 4/4 event.
+    // (the first event at bar 0), drops an event before bar 0, beyond the bar range or stored
+    // at a position before the first one's as if it had never been there, and an empty list
+    // reads as one 4/4 event.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 

@@ -246,7 +246,8 @@ TEST(MSignatureTrackEvent, AProjectWrittenAndReadKeepsItsSignatures)
 }
 
 // Every reader keeps the first event at bar 0: an event a damaged document places before it,
-// by its bar or by its tick position, or beyond the bar range, is dropped.
+// by its bar or by its tick start, or beyond the bar range, is dropped, and the events after it
+// are placed as if it had never been there.
 TEST(MSignatureTrackEvent, ReadersDropEventsPlacedBeforeTheFirstBar)
 {
     SignatureProject p({{4, 3, 4}, {9, 7, 8}});
@@ -255,24 +256,33 @@ TEST(MSignatureTrackEvent, ReadersDropEventsPlacedBeforeTheFirstBar)
     const std::string document(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
     const std::string bar4 = "<int name=\"Bar\" value=\"4\"/>";
     const std::string bar9 = "<int name=\"Bar\" value=\"9\"/>";
-    const std::string position = "name=\"Position\" value=\"14880\"";
+    const std::string position4 = "name=\"Position\" value=\"7680\"";
+    const std::string position9 = "name=\"Position\" value=\"14880\"";
+    const auto positioned = [](int64_t start) { return "name=\"Position\" value=\"" + std::to_string(start) + "\""; };
     struct Case
     {
         std::vector<std::pair<std::string, std::string>> replaced;
         std::vector<Sig> read;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {{{bar9, "<int name=\"Bar\" value=\"-1\"/>"}}, {{0, 4, 4}, {4, 3, 4}}},
         {{{bar4, "<int name=\"Bar\" value=\"-9223372036854775808\"/>"}}, {{0, 4, 4}, {9, 7, 8}}},
-        {{{bar4, ""}, {bar9, ""}, {position, "name=\"Position\" value=\"-1920\""}}, {{0, 4, 4}, {4, 3, 4}}},
-        {{{bar4, ""}, {bar9, ""}, {position, "name=\"Position\" value=\"-9223372036854775808\""}},
+        {{{bar4, ""}, {bar9, ""}, {position9, positioned(-1920)}}, {{0, 4, 4}, {4, 3, 4}}},
+        {{{bar4, ""}, {bar9, ""}, {position9, positioned(std::numeric_limits<int64_t>::min())}},
          {{0, 4, 4}, {4, 3, 4}}},
     };
+    // The 3/4 moved before the first event, also by less than a bar: the 7/8 counts its bars
+    // from the first event.
+    const int32_t secondStarts[] = {-1920, -3840, -960};
+    const std::vector<Sig> withoutSecond = {{0, 4, 4}, {7, 7, 8}};
+    for (const int32_t start : secondStarts)
+        cases.push_back({{{bar4, ""}, {bar9, ""}, {position4, positioned(start)}}, withoutSecond});
     for (const Case& c : cases) {
         std::string damaged = document;
         for (const auto& [from, to] : c.replaced) {
             const size_t at = damaged.find(from);
             ASSERT_NE(at, std::string::npos) << from;
+            ASSERT_EQ(damaged.find(from, at + 1), std::string::npos) << from;
             damaged.replace(at, from.size(), to);
         }
         SCOPED_TRACE(c.replaced.back().second);
@@ -285,19 +295,24 @@ TEST(MSignatureTrackEvent, ReadersDropEventsPlacedBeforeTheFirstBar)
         EXPECT_EQ(sigsOf(*back->getSignatureTrackEvent()), c.read);
     }
 
-    // The binary form: the second event's tick start, 3840, becomes -1920.
+    // The binary form of the same events, the second one's tick start 7680 replaced.
     IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(4, 4));
-    ASSERT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(2, 3, 4)));
-    std::vector<uint8_t> bytes = archived(static_cast<MTrackEvent*>(track.get()));
-    const int32_t stored = 3840;
-    const int32_t before = -1920;
-    const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&stored),
-                                reinterpret_cast<const uint8_t*>(&stored) + 4);
+    ASSERT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(4, 3, 4)));
+    ASSERT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(9, 7, 8)));
+    const std::vector<uint8_t> bytes = archived(static_cast<MTrackEvent*>(track.get()));
+    const int32_t stored = 7680;
+    const auto storedBytes = reinterpret_cast<const uint8_t*>(&stored);
+    const auto at = std::search(bytes.begin(), bytes.end(), storedBytes, storedBytes + 4);
     ASSERT_NE(at, bytes.end());
-    std::memcpy(&*at, &before, 4);
-    IPtr<MSignatureTrackEvent> read = readBack<MSignatureTrackEvent, MTrackEvent>(bytes, "MSignatureTrackEvent");
-    ASSERT_TRUE(read);
-    EXPECT_EQ(sigsOf(*read), (std::vector<Sig>{{0, 4, 4}}));
+    ASSERT_EQ(std::search(at + 1, bytes.end(), storedBytes, storedBytes + 4), bytes.end());
+    for (const int32_t start : secondStarts) {
+        SCOPED_TRACE(start);
+        std::vector<uint8_t> damaged = bytes;
+        std::memcpy(damaged.data() + (at - bytes.begin()), &start, 4);
+        IPtr<MSignatureTrackEvent> read = readBack<MSignatureTrackEvent, MTrackEvent>(damaged, "MSignatureTrackEvent");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(sigsOf(*read), withoutSecond);
+    }
 }
 
 TEST(MSignatureTrackEvent, TheBinaryFormKeepsBarsAndExtras)

@@ -420,6 +420,7 @@ bool FUrlHttpHandler::exchange(Step& step)
     responseText_.append16(u"\n");
 
     bool chunked = false;
+    int64_t headBytes = int64_t(bytes.size());
     for (;;) {
         const int64_t n = connection->readLine(line);
         if (n < 0) {
@@ -441,6 +442,11 @@ bool FUrlHttpHandler::exchange(Step& step)
             if (chunked)
                 connection->setChunked();
             return true;
+        }
+        headBytes += n;
+        if (headBytes > kMaxHeadBytes) {
+            dropStream();
+            return false;
         }
         responseText_.append(line);
         responseText_.append16(u"\n");

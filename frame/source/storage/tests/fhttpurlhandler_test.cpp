@@ -232,6 +232,40 @@ TEST(FUrlHttpHandler, TruncatedResponses)
     }
 }
 
+TEST(FUrlHttpHandler, HeadPastItsLimitFailsTheOpen)
+{
+    // Filler header lines of 1000 bytes each; the status line counts towards the limit too.
+    const std::string status = "HTTP/1.0 200 OK";
+    const std::string filler = "X-Filler: " + std::string(990, 'a');
+    const int64_t fitting = (FUrlHttpHandler::kMaxHeadBytes - int64_t(status.size())) / int64_t(filler.size());
+    struct Case
+    {
+        int64_t lines;
+        bool ended;
+        bool opens;
+    };
+    const Case cases[] = {
+        {fitting, true, true},       // the largest head that fits
+        {fitting + 1, true, false},  // one line past the limit
+        {fitting + 1, false, false}, // past the limit and never ended
+    };
+    for (const Case& c : cases) {
+        std::string answer = status + "\r\n";
+        for (int64_t i = 0; i < c.lines; ++i)
+            answer += filler + "\r\n";
+        if (c.ended)
+            answer += "\r\nbody";
+        HttpTestServer server(always(answer));
+        FUrl url("http", "127.0.0.1", server.port(), u"h", nullptr, nullptr);
+        IPtr<FUrlHttpHandler> handler = httpHandler(url);
+        ASSERT_EQ(openWithin(*handler), c.opens) << c.lines << " lines, ended " << c.ended;
+        if (c.opens)
+            EXPECT_EQ(readAll(*handler->getStream(), 100), "body");
+        else
+            EXPECT_EQ(handler->getStream(), nullptr);
+    }
+}
+
 TEST(FUrlHttpHandler, RedirectIsFollowedToTheNewHost)
 {
     HttpTestServer target(always(reply("HTTP/1.0 200 OK\r\nContent-Length: 2", "ok")));

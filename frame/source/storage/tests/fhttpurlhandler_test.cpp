@@ -795,6 +795,25 @@ TEST_F(HttpsTest, TunnelChallengeIsAnsweredAndRefusalFails)
     EXPECT_EQ(refusing.requests().size(), 1u);
 }
 
+TEST_F(HttpsTest, TunnelAnswerPastTheHeadLimitFails)
+{
+    // The head's bytes are counted without their line ends; this one is just past the limit.
+    const std::string status = "HTTP/1.0 200 Connection established";
+    const std::string filler = "X-Filler: " + std::string(990, 'a');
+    std::string answer = status + "\r\n";
+    for (int64_t counted = int64_t(status.size()); counted <= FUrlHttpHandler::kMaxHeadBytes;
+         counted += int64_t(filler.size()))
+        answer += filler + "\r\n";
+    answer += "\r\n";
+    HttpTestServer proxy(always(reply("HTTP/1.0 200 OK", "tunnelled")), localhost_, answer.c_str());
+    ProxyDefaults defaults(proxy.port(), u"", u"");
+    FUrl url("https", "localhost", 443, u"x", nullptr, nullptr);
+    IPtr<FUrlHttpsHandler> handler = httpsHandler(url, trustFile(*localhost_, "trusted.pem"));
+    EXPECT_FALSE(openWithin(*handler));
+    EXPECT_EQ(handler->getStream(), nullptr);
+    EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
 TEST(FHttpConnection, ReadLineSplitsAtLineEndsAndZeroBytes)
 {
     HttpTestServer server(always(std::string("one\r\ntwo\n\nthree\0four", 20)));

@@ -309,7 +309,8 @@ bool FUrlHttpHandler::openTunnel(FHttpConnection& connection, const String& prox
     if (!request.toMultiByte(kCodePageSystem) || connection.writeRaw(request.text8(), length) < length)
         return false;
     String line;
-    if (connection.readLine(line) <= 0)
+    int64_t headBytes = connection.readLine(line);
+    if (headBytes <= 0)
         return false;
     const int32_t status = statusCodeOf(bytesOf(line));
     bool basicChallenge = false;
@@ -319,6 +320,10 @@ bool FUrlHttpHandler::openTunnel(FHttpConnection& connection, const String& prox
             return false;
         if (n == 0)
             break;
+        // A proxy that never ends its head would keep the open from returning.
+        headBytes += n;
+        if (headBytes > kMaxHeadBytes)
+            return false;
         const std::string bytes = bytesOf(line);
         if (status == 407 && beginsWith(bytes, "Proxy-Authenticate:") &&
             bytes.compare(std::min<size_t>(20, bytes.size()), 5, "Basic") == 0)
@@ -420,6 +425,7 @@ bool FUrlHttpHandler::exchange(Step& step)
     responseText_.append16(u"\n");
 
     bool chunked = false;
+    int64_t headBytes = int64_t(bytes.size());
     for (;;) {
         const int64_t n = connection->readLine(line);
         if (n < 0) {
@@ -441,6 +447,11 @@ bool FUrlHttpHandler::exchange(Step& step)
             if (chunked)
                 connection->setChunked();
             return true;
+        }
+        headBytes += n;
+        if (headBytes > kMaxHeadBytes) {
+            dropStream();
+            return false;
         }
         responseText_.append(line);
         responseText_.append16(u"\n");

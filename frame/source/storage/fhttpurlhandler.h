@@ -31,6 +31,10 @@ public:
 
     // Restarts of one open (redirects and challenges) after which it gives up and fails.
     static constexpr int32_t kMaxRestarts = 10;
+    // Bytes of a response head (a proxy's answer to a tunnel request too) after which it counts
+    // as broken and the open fails: a server that never ends its head would otherwise grow the
+    // response text without bound.
+    static constexpr int64_t kMaxHeadBytes = 1 << 20;
 
     // The create function of the "http" registry entry; null only when memory is short.
     static FUrlHandler* create(FUrl& url);

@@ -232,6 +232,40 @@ TEST(FUrlHttpHandler, TruncatedResponses)
     }
 }
 
+TEST(FUrlHttpHandler, HeadPastItsLimitFailsTheOpen)
+{
+    // Filler header lines of 1000 bytes each; the status line counts towards the limit too.
+    const std::string status = "HTTP/1.0 200 OK";
+    const std::string filler = "X-Filler: " + std::string(990, 'a');
+    const int64_t fitting = (FUrlHttpHandler::kMaxHeadBytes - int64_t(status.size())) / int64_t(filler.size());
+    struct Case
+    {
+        int64_t lines;
+        bool ended;
+        bool opens;
+    };
+    const Case cases[] = {
+        {fitting, true, true},       // the largest head that fits
+        {fitting + 1, true, false},  // one line past the limit
+        {fitting + 1, false, false}, // past the limit and never ended
+    };
+    for (const Case& c : cases) {
+        std::string answer = status + "\r\n";
+        for (int64_t i = 0; i < c.lines; ++i)
+            answer += filler + "\r\n";
+        if (c.ended)
+            answer += "\r\nbody";
+        HttpTestServer server(always(answer));
+        FUrl url("http", "127.0.0.1", server.port(), u"h", nullptr, nullptr);
+        IPtr<FUrlHttpHandler> handler = httpHandler(url);
+        ASSERT_EQ(openWithin(*handler), c.opens) << c.lines << " lines, ended " << c.ended;
+        if (c.opens)
+            EXPECT_EQ(readAll(*handler->getStream(), 100), "body");
+        else
+            EXPECT_EQ(handler->getStream(), nullptr);
+    }
+}
+
 TEST(FUrlHttpHandler, RedirectIsFollowedToTheNewHost)
 {
     HttpTestServer target(always(reply("HTTP/1.0 200 OK\r\nContent-Length: 2", "ok")));
@@ -759,6 +793,25 @@ TEST_F(HttpsTest, TunnelChallengeIsAnsweredAndRefusalFails)
     IPtr<FUrlHttpsHandler> handler = httpsHandler(url, trustFile(*localhost_, "trusted.pem"));
     EXPECT_FALSE(openWithin(*handler));
     EXPECT_EQ(refusing.requests().size(), 1u);
+}
+
+TEST_F(HttpsTest, TunnelAnswerPastTheHeadLimitFails)
+{
+    // The head's bytes are counted without their line ends; this one is just past the limit.
+    const std::string status = "HTTP/1.0 200 Connection established";
+    const std::string filler = "X-Filler: " + std::string(990, 'a');
+    std::string answer = status + "\r\n";
+    for (int64_t counted = int64_t(status.size()); counted <= FUrlHttpHandler::kMaxHeadBytes;
+         counted += int64_t(filler.size()))
+        answer += filler + "\r\n";
+    answer += "\r\n";
+    HttpTestServer proxy(always(reply("HTTP/1.0 200 OK", "tunnelled")), localhost_, answer.c_str());
+    ProxyDefaults defaults(proxy.port(), u"", u"");
+    FUrl url("https", "localhost", 443, u"x", nullptr, nullptr);
+    IPtr<FUrlHttpsHandler> handler = httpsHandler(url, trustFile(*localhost_, "trusted.pem"));
+    EXPECT_FALSE(openWithin(*handler));
+    EXPECT_EQ(handler->getStream(), nullptr);
+    EXPECT_EQ(proxy.requests().size(), 1u);
 }
 
 TEST(FHttpConnection, ReadLineSplitsAtLineEndsAndZeroBytes)

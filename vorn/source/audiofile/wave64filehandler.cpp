@@ -23,7 +23,7 @@ constexpr int64_t kRiffSizeAt = 16;
 // A marker chunk of no loops holds the count and four zero records of four 64-bit values.
 constexpr int32_t kMarkerRecords = 4;
 constexpr uint64_t kMarkerSize = 28 + 32 * kMarkerRecords;
-// Headers, metadata and padding chunks before the data are a handful in any real file.
+// Headers, metadata and padding chunks are a handful in any real file.
 constexpr int32_t kMaxChunks = 512;
 
 bool isChunk(const uint8_t* bytes, const Wave64FileHandler::Identifier& identifier)
@@ -69,14 +69,19 @@ bool Wave64FileHandler::parseHeader(FStream& stream)
     int64_t dataAt = -1;
     int64_t dataSize = 0;
     int64_t position = kRiffHeader;
-    for (int32_t n = 0; n < kMaxChunks && position + kChunkHeader <= end && !(formatSeen && dataAt >= 0); ++n) {
+    // The walk goes on behind the data, where other writers put their metadata chunks; a chunk
+    // there that does not lie inside the riff chunk ends it.
+    for (int32_t n = 0; n < kMaxChunks && position + kChunkHeader <= end; ++n) {
         uint8_t chunk[kChunkHeader];
         if (!readAt(stream, position, chunk, int32_t(kChunkHeader)))
             return false;
         // The size counts the chunk's header; the chunk lies wholly inside the riff chunk.
         const uint64_t size = get64(chunk + 16, false);
-        if (size < uint64_t(kChunkHeader) || size > uint64_t(end - position))
+        if (size < uint64_t(kChunkHeader) || size > uint64_t(end - position)) {
+            if (formatSeen && dataAt >= 0)
+                break;
             return false;
+        }
         const int64_t body = position + kChunkHeader;
         const int64_t bodySize = int64_t(size) - kChunkHeader;
         if (!formatSeen && isChunk(chunk, kFormat)) {

@@ -4,7 +4,9 @@
 
 #include "collect/fstream.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 namespace vorn {
@@ -18,6 +20,21 @@ constexpr uint32_t kFormatExtensible = 0xFFFE;
 uint32_t blockAlignOf(const AudioFileFormat& format)
 {
     return uint32_t(format.getFrameSize());
+}
+
+// Headers, metadata and padding chunks are a handful in any real file.
+constexpr int32_t kMaxChunks = 512;
+// Behind the format and data chunks the walk ends at this many unknown chunks: what follows is
+// taken for bytes that are no chunk chain.
+constexpr int32_t kMaxUnknownBehind = 20;
+
+// The chunk identifiers of Wave files this handler knows of, whether it reads them or not.
+bool isKnownChunk(const uint8_t* identifier)
+{
+    static const char* const known[] = {"RIFF", "fmt ", "data", "cue ", "elm1", "iXML", "umid", "strc", "acid",
+                                        "Fake", "minf", "ovwf", "smpl", "Junk", "regn", "inst", "bext"};
+    return std::any_of(std::begin(known), std::end(known),
+                       [&](const char* name) { return std::memcmp(identifier, name, 4) == 0; });
 }
 
 double storedRate(const AudioFileFormat& format)
@@ -36,25 +53,38 @@ bool WaveFileHandler::parseHeader(FStream& stream)
     bool formatSeen = false;
     int64_t dataAt = -1;
     int64_t dataSize = 0;
+    int32_t unknownBehind = 0;
     format_.broadcast.reset();
-    const bool walked = walkChunks(stream, end, false, [&](const Chunk& chunk) {
-        if (!formatSeen && isIdentifier(chunk.identifier, "fmt ")) {
-            if (!parseFormatBody(stream, chunk.body, chunk.size, format_))
-                return kWalkFailed;
+    // The walk goes on behind the data, where other writers put their metadata chunks; chunks
+    // there that reach past the end are not read.
+    int64_t position = 12;
+    for (int32_t n = 0; n < kMaxChunks && position + 8 <= end; ++n) {
+        uint8_t head[8];
+        if (!readAt(stream, position, head, 8))
+            return false;
+        const int64_t body = position + 8;
+        const int64_t size = get32(head + 4, false);
+        const bool essentialsSeen = formatSeen && dataAt >= 0;
+        if (!essentialsSeen && body + size > end)
+            return false;
+        if (!formatSeen && isIdentifier(head, "fmt ")) {
+            if (!parseFormatBody(stream, body, size, format_))
+                return false;
             formatSeen = true;
-        } else if (!format_.broadcast && isIdentifier(chunk.identifier, "bext")) {
+        } else if (!format_.broadcast && isIdentifier(head, "bext")) {
             // A body too short for the fixed fields is passed over: the file reads without it.
             BroadcastInfo info;
-            if (stream.seek(chunk.body, FStreamer::kSeekSet) == chunk.body &&
-                ABroadcastChunkHandler(info).read(stream, chunk.size))
+            if (stream.seek(body, FStreamer::kSeekSet) == body && ABroadcastChunkHandler(info).read(stream, size))
                 format_.broadcast = std::move(info);
-        } else if (dataAt < 0 && isIdentifier(chunk.identifier, "data")) {
-            dataAt = chunk.body;
-            dataSize = chunk.size;
+        } else if (dataAt < 0 && isIdentifier(head, "data")) {
+            dataAt = body;
+            dataSize = size;
+        } else if (essentialsSeen && !isKnownChunk(head) && ++unknownBehind == kMaxUnknownBehind) {
+            break;
         }
-        return formatSeen && dataAt >= 0 ? kWalkStop : kWalkOn;
-    });
-    if (!walked || !formatSeen || dataAt < 0)
+        position = body + size + (size & 1);
+    }
+    if (!formatSeen || dataAt < 0)
         return false;
     format_.frames = dataSize / format_.getFrameSize();
     dataOffset_ = dataAt;

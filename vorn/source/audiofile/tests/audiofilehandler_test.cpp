@@ -194,6 +194,75 @@ bool hasIdentifierAt(const Bytes& bytes, size_t at, const Wave64FileHandler::Ide
     return bytes.size() >= at + 16 && std::memcmp(bytes.data() + at, identifier, 16) == 0;
 }
 
+// Appends a Wave chunk: identifier, size and body, and a pad byte behind an odd body when asked.
+void appendWaveChunk(Bytes& file, const char* identifier, const Bytes& body, bool pad = true)
+{
+    file.insert(file.end(), identifier, identifier + 4);
+    file.resize(file.size() + 4);
+    put32(file, file.size() - 4, uint32_t(body.size()), false);
+    file.insert(file.end(), body.begin(), body.end());
+    if (pad && (body.size() & 1))
+        file.push_back(0);
+}
+
+// Appends a Wave64 chunk (its size counts its 24-byte header), padded to 8 bytes.
+void appendWave64Chunk(Bytes& file, const uint8_t* identifier, const Bytes& body)
+{
+    file.insert(file.end(), identifier, identifier + 16);
+    file.resize(file.size() + 8);
+    put64(file, file.size() - 8, body.size() + 24);
+    file.insert(file.end(), body.begin(), body.end());
+    file.resize((file.size() + 7) / 8 * 8, 0);
+}
+
+// The start of a Wave file: "RIFF", a size put in by finishedWave, "WAVE".
+Bytes waveStart()
+{
+    return {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+}
+
+Bytes finishedWave(Bytes file)
+{
+    put32(file, 4, uint32_t(file.size() - 8), false);
+    return file;
+}
+
+// The start of a Wave64 file: the riff chunk, a size put in by finishedWave64, the form type.
+Bytes wave64Start()
+{
+    Bytes file(Wave64FileHandler::kRiff, Wave64FileHandler::kRiff + 16);
+    file.resize(24);
+    file.insert(file.end(), Wave64FileHandler::kWave, Wave64FileHandler::kWave + 16);
+    return file;
+}
+
+Bytes finishedWave64(Bytes file)
+{
+    put64(file, 16, file.size());
+    return file;
+}
+
+// The body of a format chunk of 16-bit stereo samples at 48 kHz: 4 bytes a frame.
+Bytes stereoFormatBody()
+{
+    Bytes body(16, 0);
+    put16(body, 0, 1, false);
+    put16(body, 2, 2, false);
+    put32(body, 4, 48000, false);
+    put32(body, 8, 48000 * 4, false);
+    put16(body, 12, 4, false);
+    put16(body, 14, 16, false);
+    return body;
+}
+
+// A broadcast body of size bytes with the description; the rest is zeros.
+Bytes broadcastBodyOf(const std::string& description, size_t size)
+{
+    Bytes body(size, 0);
+    std::memcpy(body.data(), description.data(), description.size());
+    return body;
+}
+
 // The format answers of a stream to be written; it has no frames of its own.
 class FormatStream : public AudioStream
 {
@@ -787,16 +856,8 @@ TEST(AudioFileHandler, NewWave64HeadersHaveTheirLayout)
 // and three channels, the data, then a chunk of its own behind it.
 TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
 {
-    auto chunk = [](Bytes& file, const uint8_t* identifier, const Bytes& body) {
-        file.insert(file.end(), identifier, identifier + 16);
-        file.resize(file.size() + 8);
-        put64(file, file.size() - 8, body.size() + 24);
-        file.insert(file.end(), body.begin(), body.end());
-        file.resize((file.size() + 7) / 8 * 8, 0);
-    };
-    Bytes file(Wave64FileHandler::kRiff, Wave64FileHandler::kRiff + 16);
-    file.resize(24);
-    file.insert(file.end(), Wave64FileHandler::kWave, Wave64FileHandler::kWave + 16);
+    const auto chunk = appendWave64Chunk;
+    Bytes file = wave64Start();
     const uint8_t junk[16] = {'j', 'u', 'n', 'k', 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
     chunk(file, junk, Bytes(13, 0xAB));
     Bytes broadcast(602 + 6, 0);
@@ -855,6 +916,64 @@ TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
     EXPECT_FALSE(parses(Kind::kWave64, shortened));
     shortened = Bytes(file.begin(), file.end() - 3);
     EXPECT_TRUE(parses(Kind::kWave64, shortened));
+}
+
+// Files of other writers that put the broadcast chunk behind the data, made byte by byte. The
+// walk behind the data ends at the twentieth unknown chunk.
+TEST_F(AudioFileHandlerTest, ABroadcastChunkBehindTheDataIsRead)
+{
+    const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const uint8_t other[16] = {'o', 't', 'h', 'r', 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    const struct
+    {
+        int32_t unknownBefore; // unknown chunks between the data and the broadcast chunk
+        bool broadcastRead;
+    } cases[] = {{0, true}, {19, true}, {20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unknownBefore);
+        Bytes wave = waveStart();
+        appendWaveChunk(wave, "fmt ", stereoFormatBody());
+        appendWaveChunk(wave, "data", data);
+        const auto waveDataAt = int64_t(wave.size() - data.size());
+        for (int32_t i = 0; i < c.unknownBefore; ++i)
+            appendWaveChunk(wave, "othr", Bytes(3, 0xEE));
+        appendWaveChunk(wave, "bext", broadcastBodyOf("Behind the data", 802));
+        saveBytes("behind.wav", finishedWave(wave));
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf("behind.wav")));
+        ASSERT_TRUE(file->isValid());
+        EXPECT_EQ(file->getFrameCount(), 3);
+        EXPECT_EQ(file->getFileType(), AudioFileTypes::getBuiltIn(c.broadcastRead ? AudioFileTypes::kBroadcastWave
+                                                                                 : AudioFileTypes::kWave));
+        ASSERT_EQ(file->getBroadcastInfo() != nullptr, c.broadcastRead);
+        if (c.broadcastRead) {
+            EXPECT_EQ(file->getBroadcastInfo()->description, "Behind the data");
+        }
+        AudioAccessStream* reader = file->openAccess(0);
+        ASSERT_NE(reader, nullptr);
+        Bytes got(data.size() + 8, 0);
+        EXPECT_EQ(reader->read(5, got.data()), 3);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+        reader->close();
+        reader->dispose();
+        AudioFileFormat waveRead;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(Kind::kWave, finishedWave(wave), waveRead, &dataOffset));
+        EXPECT_EQ(dataOffset, waveDataAt);
+
+        Bytes wave64 = wave64Start();
+        appendWave64Chunk(wave64, Wave64FileHandler::kFormat, stereoFormatBody());
+        appendWave64Chunk(wave64, Wave64FileHandler::kData, data);
+        const auto wave64DataAt = int64_t(wave64.size() - 16);
+        for (int32_t i = 0; i < c.unknownBefore; ++i)
+            appendWave64Chunk(wave64, other, Bytes(3, 0xEE));
+        appendWave64Chunk(wave64, Wave64FileHandler::kBroadcast, broadcastBodyOf("Behind the data", 802));
+        AudioFileFormat read;
+        ASSERT_TRUE(parses(Kind::kWave64, finishedWave64(wave64), read, &dataOffset));
+        EXPECT_EQ(read.frames, 3);
+        EXPECT_EQ(dataOffset, wave64DataAt);
+        ASSERT_TRUE(read.broadcast.has_value());
+        EXPECT_EQ(read.broadcast->description, "Behind the data");
+    }
 }
 
 TEST(AudioFileHandler, TheContentTellsTheAudioFileType)

@@ -27,7 +27,9 @@ public:
     VORN_DECLARE_CMCLASS(AudioFile, AudioStream)
 
     // Over an existing file; its format is read at once. isValid tells whether it is an audio
-    // file this class reads: a damaged header, or data that reaches past the file's end, is none.
+    // file this class reads: a damaged header, or AIFF data that reaches past the file's end, is
+    // none. A Wave or Wave64 file whose data chunk cannot count its frames (cut short, or a
+    // recording whose header was never finished) holds the whole frames behind its header.
     // The class registry makes one over an empty path, to be read.
     explicit AudioFile(const FNPath& path);
     AudioFile(const AudioFile&) = delete;

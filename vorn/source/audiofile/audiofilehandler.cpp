@@ -157,6 +157,13 @@ bool AudioFileHandler::writeAt(FStream& stream, int64_t position, const void* by
     return stream.seek(position, FStreamer::kSeekSet) == position && stream.writeRaw(bytes, size) == size;
 }
 
+int64_t AudioFileHandler::framesHeld(int64_t length, int64_t dataOffset, int32_t frameSize, int64_t declared,
+                                     bool followed)
+{
+    const int64_t held = frameSize > 0 && length > dataOffset ? (length - dataOffset) / frameSize : 0;
+    return held >= declared && (declared > 0 || held < 1 || followed) ? declared : held;
+}
+
 bool AudioFileHandler::isPlausible(double sampleRate, int64_t channels)
 {
     return std::isfinite(sampleRate) && sampleRate >= 1.0 && sampleRate <= kMaxSampleRate && channels >= 1 &&

@@ -46,27 +46,28 @@ double storedRate(const AudioFileFormat& format)
 
 bool WaveFileHandler::parseHeader(FStream& stream)
 {
-    uint8_t formType[4];
-    const int64_t end = readForm(stream, "RIFF", false, formType);
-    if (end < 0 || !isIdentifier(formType, "WAVE"))
+    // The walk goes to the stream's end, whatever the outer size says: a truncated file and a
+    // recording whose header was never finished hold their frames behind a size that is wrong.
+    const int64_t end = lengthOf(stream);
+    uint8_t head[12];
+    if (end < 12 || !readAt(stream, 0, head, 12) || !isIdentifier(head, "RIFF") || !isIdentifier(head + 8, "WAVE"))
         return false;
     bool formatSeen = false;
     int64_t dataAt = -1;
     int64_t dataSize = 0;
+    int32_t knownBehind = 0;
     int32_t unknownBehind = 0;
+    bool endsInGarbage = false;
     format_.broadcast.reset();
     // The walk goes on behind the data, where other writers put their metadata chunks; chunks
-    // there that reach past the end are not read.
+    // that reach past the end are not read.
     int64_t position = 12;
     for (int32_t n = 0; n < kMaxChunks && position + 8 <= end; ++n) {
-        uint8_t head[8];
         if (!readAt(stream, position, head, 8))
             return false;
         const int64_t body = position + 8;
         const int64_t size = get32(head + 4, false);
         const bool essentialsSeen = formatSeen && dataAt >= 0;
-        if (!essentialsSeen && body + size > end)
-            return false;
         if (!formatSeen && isIdentifier(head, "fmt ")) {
             if (!parseFormatBody(stream, body, size, format_))
                 return false;
@@ -79,14 +80,20 @@ bool WaveFileHandler::parseHeader(FStream& stream)
         } else if (dataAt < 0 && isIdentifier(head, "data")) {
             dataAt = body;
             dataSize = size;
-        } else if (essentialsSeen && !isKnownChunk(head) && ++unknownBehind == kMaxUnknownBehind) {
+        }
+        if (essentialsSeen && isKnownChunk(head)) {
+            ++knownBehind;
+        } else if (essentialsSeen && ++unknownBehind == kMaxUnknownBehind) {
+            endsInGarbage = dataSize == 0;
             break;
         }
         position = body + size + (size & 1);
     }
     if (!formatSeen || dataAt < 0)
         return false;
-    format_.frames = dataSize / format_.getFrameSize();
+    // Known chunks behind the data tell that a header with no frames was finished so.
+    const int32_t frameSize = format_.getFrameSize();
+    format_.frames = framesHeld(end, dataAt, frameSize, dataSize / frameSize, knownBehind > 0 && !endsInGarbage);
     dataOffset_ = dataAt;
     return true;
 }

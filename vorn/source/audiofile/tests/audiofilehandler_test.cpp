@@ -1,8 +1,9 @@
 // Tests of the Wave, AIFF and Wave64 header handlers and the audio file over them: the written
-// layouts, every written format decoded by libsndfile, damaged headers and truncations refused,
-// reads that stop at the data, the 32-bit size limit and the 64-bit sizes, a recording's writer
-// keeping its frames after a failed write, the 80-bit sample rate, and the broadcast-wave chunk
-// of Wave and Wave64 files read and written.
+// layouts, every written format decoded by libsndfile, damaged headers refused, truncated files
+// and unfinished recordings read with the frames they hold, reads that stop at the data, the
+// 32-bit size limit and the 64-bit sizes, a recording's writer keeping its frames after a failed
+// write, the 80-bit sample rate, and the broadcast-wave chunk of Wave and Wave64 files read and
+// written.
 #include "audiofile/aifffilehandler.h"
 #include "audiofile/audiofile.h"
 #include "audiofile/audiofiletypes.h"
@@ -519,14 +520,96 @@ TEST_F(AudioFileHandlerTest, TheChannelMaskIsTheStreamsSpeakers)
     }
 }
 
-TEST(AudioFileHandler, EveryTruncationOfAFileIsRefused)
+// A Wave or Wave64 file cut short inside its data holds the whole frames left; one cut inside
+// its header, and an AIFF file cut anywhere, is refused.
+TEST(AudioFileHandler, ATruncatedFileHoldsTheFramesLeft)
 {
     for (Kind kind : {Kind::kWave, Kind::kAiff, Kind::kWave64}) {
         const AudioFileFormat format = formatOf(kSampleSigned, 16, kind == Kind::kAiff ? 1 : 0, 2);
         const Bytes file = writtenFile(kind, format, samplesOf(format, 50));
-        ASSERT_TRUE(parses(kind, file));
-        for (size_t length = 0; length < file.size(); ++length)
-            EXPECT_FALSE(parses(kind, Bytes(file.begin(), file.begin() + long(length)))) << length;
+        AudioFileFormat whole;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(kind, file, whole, &dataOffset));
+        for (size_t length = 0; length < file.size(); ++length) {
+            AudioFileFormat read;
+            const bool parsed = parses(kind, Bytes(file.begin(), file.begin() + long(length)), read);
+            if (kind == Kind::kAiff || int64_t(length) < dataOffset) {
+                EXPECT_FALSE(parsed) << length;
+                continue;
+            }
+            ASSERT_TRUE(parsed) << length;
+            EXPECT_EQ(read.frames, (int64_t(length) - dataOffset) / 4) << length;
+        }
+    }
+}
+
+// Sizes that cannot count the frames behind the header (the outer size, a data size past the
+// end or, with nothing behind the data, a data size of 0) are taken from the file's length.
+TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    const Bytes data = samplesOf(format, 20);
+    // Wave: the outer size at 4, the data size at 40. Wave64: the riff size at 16, the data
+    // size at 256.
+    const struct
+    {
+        const char* what;
+        Kind kind;
+        void (*damage)(Bytes&);
+        int64_t frames;
+    } cases[] = {
+        {"outer size past the end", Kind::kWave, [](Bytes& b) { put32(b, 4, uint32_t(b.size()), false); }, 20},
+        {"outer size below the form type", Kind::kWave, [](Bytes& b) { put32(b, 4, 3, false); }, 20},
+        {"data past the end by a byte", Kind::kWave, [](Bytes& b) { put32(b, 40, 81, false); }, 20},
+        {"data past the end", Kind::kWave, [](Bytes& b) { put32(b, 40, 0x7FFFFFF0, false); }, 20},
+        {"data shorter than the file", Kind::kWave, [](Bytes& b) { put32(b, 40, 40, false); }, 10},
+        {"no data size", Kind::kWave, [](Bytes& b) { put32(b, 40, 0, false); }, 20},
+        {"finished with no frames, a known chunk behind", Kind::kWave,
+         [](Bytes& b) {
+             b.resize(44);
+             put32(b, 40, 0, false);
+             appendWaveChunk(b, "cue ", Bytes(4, 0));
+         },
+         0},
+        {"riff size below the form type", Kind::kWave64, [](Bytes& b) { put64(b, 16, 39); }, 20},
+        {"riff size past the end", Kind::kWave64, [](Bytes& b) { put64(b, 16, b.size() + 8); }, 20},
+        {"riff size beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 16, ~uint64_t(0)); }, 20},
+        {"data past the end by a byte", Kind::kWave64, [](Bytes& b) { put64(b, 256, 24 + 81); }, 20},
+        {"data past the end", Kind::kWave64, [](Bytes& b) { put64(b, 256, uint64_t(1) << 40); }, 20},
+        {"data size beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 256, ~uint64_t(0)); }, 20},
+        {"data shorter than the file", Kind::kWave64, [](Bytes& b) { put64(b, 256, 24 + 40); }, 10},
+        {"data size below its header", Kind::kWave64, [](Bytes& b) { put64(b, 256, 20); }, 20},
+        {"finished with no frames, a chunk behind", Kind::kWave64,
+         [](Bytes& b) {
+             b.resize(264);
+             put64(b, 256, 24);
+             appendWave64Chunk(b, Wave64FileHandler::kMarker, Bytes(4, 0));
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = writtenFile(c.kind, format, data);
+        c.damage(file);
+        AudioFileFormat read;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(c.kind, file, read, &dataOffset));
+        EXPECT_EQ(read.frames, c.frames);
+        EXPECT_EQ(dataOffset, c.kind == Kind::kWave ? 44 : 264);
+    }
+
+    // A recording whose header was never finished: the header as written at its start, the
+    // frames behind it.
+    for (Kind kind : {Kind::kWave, Kind::kWave64}) {
+        AudioFileFormat written = format;
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, written);
+        ASSERT_TRUE(handler->writeHeader(*stream));
+        const Bytes frames = samplesOf(format, 1000);
+        ASSERT_EQ(stream->writeRaw(frames.data(), int64_t(frames.size())), int64_t(frames.size()));
+        AudioFileFormat read;
+        ASSERT_TRUE(parses(kind, bytesOf(*stream), read));
+        EXPECT_EQ(read.frames, 1000);
     }
 }
 
@@ -548,8 +631,6 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
     } cases[] = {
         {"outer identifier", Kind::kWave, [](Bytes& b) { b[0] = 'X'; }},
         {"form type", Kind::kWave, [](Bytes& b) { b[8] = 'X'; }},
-        {"outer size past the end", Kind::kWave, [](Bytes& b) { put32(b, 4, uint32_t(b.size()), false); }},
-        {"outer size below the form type", Kind::kWave, [](Bytes& b) { put32(b, 4, 3, false); }},
         {"zero channels", Kind::kWave, [](Bytes& b) { put16(b, 22, 0, false); }},
         {"zero rate", Kind::kWave, [](Bytes& b) { put32(b, 24, 0, false); }},
         {"absurd rate", Kind::kWave, [](Bytes& b) { put32(b, 24, 0xFFFFFFFF, false); }},
@@ -561,7 +642,6 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"extensible without extension", Kind::kWave, [](Bytes& b) { put16(b, 20, 0xFFFE, false); }},
         {"format chunk too short", Kind::kWave, [](Bytes& b) { put32(b, 16, 14, false); }},
         {"format chunk past the end", Kind::kWave, [](Bytes& b) { put32(b, 16, 0x7FFFFFF0, false); }},
-        {"data past the end", Kind::kWave, [](Bytes& b) { put32(b, 40, 81, false); }},
         {"no data chunk", Kind::kWave, [](Bytes& b) { std::memcpy(&b[36], "datx", 4); }},
         {"no format chunk", Kind::kWave, [](Bytes& b) { std::memcpy(&b[12], "fmtx", 4); }},
         {"outer identifier", Kind::kAiff, [](Bytes& b) { b[0] = 'X'; }},
@@ -584,9 +664,6 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"no common chunk", Kind::kAiff, [](Bytes& b) { std::memcpy(&b[12], "COMX", 4); }},
         {"riff identifier", Kind::kWave64, [](Bytes& b) { b[15] ^= 1; }},
         {"form type", Kind::kWave64, [](Bytes& b) { b[24] ^= 1; }},
-        {"riff size below the form type", Kind::kWave64, [](Bytes& b) { put64(b, 16, 39); }},
-        {"riff size past the end", Kind::kWave64, [](Bytes& b) { put64(b, 16, b.size() + 8); }},
-        {"riff size beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 16, ~uint64_t(0)); }},
         {"zero channels", Kind::kWave64, [](Bytes& b) { put16(b, 66, 0, false); }},
         {"zero rate", Kind::kWave64, [](Bytes& b) { put32(b, 68, 0, false); }},
         {"block align of another frame", Kind::kWave64, [](Bytes& b) { put16(b, 76, 6, false); }},
@@ -597,8 +674,6 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"format chunk past the end", Kind::kWave64, [](Bytes& b) { put64(b, 56, uint64_t(1) << 40); }},
         {"format chunk beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 56, ~uint64_t(0) - 7); }},
         {"marker chunk past the end", Kind::kWave64, [](Bytes& b) { put64(b, 96, b.size()); }},
-        {"data past the end", Kind::kWave64, [](Bytes& b) { put64(b, 256, 24 + 81); }},
-        {"data size below its header", Kind::kWave64, [](Bytes& b) { put64(b, 256, 20); }},
         {"no data chunk", Kind::kWave64, [](Bytes& b) { b[240] ^= 1; }},
         {"no format chunk", Kind::kWave64, [](Bytes& b) { b[40] ^= 1; }},
     };
@@ -909,11 +984,14 @@ TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
     EXPECT_EQ(frames.read(6, got.data()), 5) << "the chunk behind the data is no frame";
     EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
 
-    // Without its riff size the file ends at the form type; a riff size missing only the padding
-    // behind the last chunk is forgiven.
+    // The walk goes to the file's end whatever the riff size says; a file missing the padding
+    // behind its last chunk is read.
     Bytes shortened = file;
     put64(shortened, 16, 40);
-    EXPECT_FALSE(parses(Kind::kWave64, shortened));
+    AudioFileFormat again;
+    ASSERT_TRUE(parses(Kind::kWave64, shortened, again));
+    EXPECT_EQ(again.frames, 5);
+    EXPECT_TRUE(again.broadcast.has_value());
     shortened = Bytes(file.begin(), file.end() - 3);
     EXPECT_TRUE(parses(Kind::kWave64, shortened));
 }
@@ -1354,10 +1432,16 @@ TEST_F(AudioFileHandlerTest, AFileChangedOnDiskIsReadAsItIsNow)
     ASSERT_TRUE(file->isValid());
     EXPECT_EQ(file->getFrameCount(), 100);
 
-    // Cut short behind the object's back: the reader is refused, not sent past the end.
+    // Cut short behind the object's back: the reader gets the whole frames left, never more.
     const Bytes whole = writtenFile(Kind::kWave, format, data);
     saveBytes("changed.wav", Bytes(whole.begin(), whole.end() - 10));
-    EXPECT_EQ(file->openAccess(0), nullptr);
+    AudioAccessStream* cut = file->openAccess(0);
+    ASSERT_NE(cut, nullptr);
+    Bytes left(data.size());
+    EXPECT_EQ(cut->read(100, left.data()), 97);
+    EXPECT_TRUE(std::equal(left.begin(), left.begin() + 97 * 4, data.begin()));
+    cut->close();
+    cut->dispose();
     // Another format in its place: refused as well.
     const AudioFileFormat mono = formatOf(kSampleSigned, 16, 0, 1);
     saveBytes("changed.wav", writtenFile(Kind::kWave, mono, samplesOf(mono, 100)));

@@ -52,6 +52,7 @@ bool WaveFileHandler::parseHeader(FStream& stream)
     uint8_t head[12];
     if (end < 12 || !readAt(stream, 0, head, 12) || !isIdentifier(head, "RIFF") || !isIdentifier(head + 8, "WAVE"))
         return false;
+    const bool padded = isPadded(stream, end);
     bool formatSeen = false;
     int64_t dataAt = -1;
     int64_t dataSize = 0;
@@ -87,7 +88,7 @@ bool WaveFileHandler::parseHeader(FStream& stream)
             endsInGarbage = dataSize == 0;
             break;
         }
-        position = body + size + (size & 1);
+        position = body + size + (padded ? size & 1 : 0);
     }
     if (!formatSeen || dataAt < 0)
         return false;
@@ -96,6 +97,36 @@ bool WaveFileHandler::parseHeader(FStream& stream)
     format_.frames = framesHeld(end, dataAt, frameSize, dataSize / frameSize, knownBehind > 0 && !endsInGarbage);
     dataOffset_ = dataAt;
     return true;
+}
+
+bool WaveFileHandler::isPadded(FStream& stream, int64_t length)
+{
+    // Headers examined by each walk.
+    constexpr int32_t kMaxHeaders = 99;
+    struct Counts
+    {
+        int32_t known = 0;
+        int32_t unknown = 0;
+    };
+    auto walk = [&](bool padding) {
+        Counts counts;
+        int64_t position = 0;
+        uint8_t head[8];
+        for (int32_t n = 0; n < kMaxHeaders && position + 8 <= length && readAt(stream, position, head, 8); ++n) {
+            // The outer chunk is entered: its extent is the form type.
+            const int64_t size = n == 0 && isIdentifier(head, "RIFF") ? 4 : get32(head + 4, false);
+            if (isKnownChunk(head))
+                ++counts.known;
+            else if (size == 0 || position + 8 + size > length ||
+                     !std::all_of(head, head + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7F; }))
+                ++counts.unknown;
+            position += 8 + size + (padding ? size & 1 : 0);
+        }
+        return counts;
+    };
+    const Counts padding = walk(true);
+    const Counts plain = walk(false);
+    return !(plain.known > padding.known || (plain.known == padding.known && plain.unknown < padding.unknown));
 }
 
 bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format)

@@ -30,6 +30,10 @@ public:
 
 private:
     bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) override;
+    // Whether an odd chunk of the file is followed by a pad byte, as the rules ask but not every
+    // writer does: the chain is walked both ways, and the way that meets more known chunks (as
+    // many, and fewer that look like no chunk) wins; a tie is taken as padded.
+    static bool isPadded(FStream& stream, int64_t length);
 };
 
 } // namespace vorn

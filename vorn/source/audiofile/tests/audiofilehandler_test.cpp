@@ -1054,6 +1054,32 @@ TEST_F(AudioFileHandlerTest, ABroadcastChunkBehindTheDataIsRead)
     }
 }
 
+// An odd broadcast chunk of another writer, with or without the pad byte behind it: the file is
+// read either way.
+TEST(AudioFileHandler, AnOddChunkIsReadWithOrWithoutItsPadByte)
+{
+    Bytes body = broadcastBodyOf("Odd", 603);
+    body[602] = 'X';
+    const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad);
+        Bytes wave = waveStart();
+        appendWaveChunk(wave, "bext", body, pad);
+        appendWaveChunk(wave, "fmt ", stereoFormatBody());
+        appendWaveChunk(wave, "data", data);
+        const auto dataAt = int64_t(wave.size() - data.size());
+        AudioFileFormat read;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(Kind::kWave, finishedWave(wave), read, &dataOffset));
+        EXPECT_EQ(dataOffset, dataAt);
+        EXPECT_EQ(read.frames, 2);
+        EXPECT_EQ(read.channels, 2);
+        ASSERT_TRUE(read.broadcast.has_value());
+        EXPECT_EQ(read.broadcast->description, "Odd");
+        EXPECT_EQ(read.broadcast->codingHistory, "X");
+    }
+}
+
 TEST(AudioFileHandler, TheContentTellsTheAudioFileType)
 {
     const AudioFileFormat little = formatOf(kSampleSigned, 16, 0, 2);

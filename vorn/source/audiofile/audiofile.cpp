@@ -327,7 +327,8 @@ const FFileType* AudioFile::getFileType() const
 
 bool AudioFile::setBroadcastInfo(const BroadcastInfo& info)
 {
-    if (!format_.broadcast)
+    // Only the Wave writer stores broadcast values.
+    if (container_ != kWaveContainer || !format_.broadcast)
         return false;
     format_.broadcast = info;
     return true;

@@ -69,9 +69,9 @@ public:
     const FFileType* getFileType() const;
     // The broadcast values of the file; null when it has none.
     const BroadcastInfo* getBroadcastInfo() const { return format_.broadcast ? &*format_.broadcast : nullptr; }
-    // Replaces the broadcast values of a file that has them; a writer open or opened later
-    // stores them when it closes. False (nothing changed) for a file without them. One thread
-    // with the writer.
+    // Replaces the broadcast values of a Wave file that has them; a writer open or opened later
+    // stores them when it closes. False (nothing changed) for a file without them, and for a
+    // Wave64 file read with them, whose writer stores none. One thread with the writer.
     bool setBroadcastInfo(const BroadcastInfo& info);
 
     int32_t getFrameSize() override { return format_.getFrameSize(); }

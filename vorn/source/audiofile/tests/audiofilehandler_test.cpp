@@ -1080,6 +1080,25 @@ TEST(AudioFileHandler, AnOddChunkIsReadWithOrWithoutItsPadByte)
     }
 }
 
+// A Wave64 file read with broadcast values shows them but takes no new ones: its writer stores
+// none.
+TEST_F(AudioFileHandlerTest, AWave64FileTakesNoBroadcastValues)
+{
+    Bytes wave64 = wave64Start();
+    appendWave64Chunk(wave64, Wave64FileHandler::kBroadcast, broadcastBodyOf("Read", 802));
+    appendWave64Chunk(wave64, Wave64FileHandler::kFormat, stereoFormatBody());
+    appendWave64Chunk(wave64, Wave64FileHandler::kData, Bytes(16, 0x11));
+    saveBytes("read.w64", finishedWave64(wave64));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf("read.w64")));
+    ASSERT_TRUE(file->isValid());
+    EXPECT_EQ(file->getFileType(), AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64));
+    ASSERT_NE(file->getBroadcastInfo(), nullptr);
+    BroadcastInfo other = *file->getBroadcastInfo();
+    other.description = "Given";
+    EXPECT_FALSE(file->setBroadcastInfo(other));
+    EXPECT_EQ(file->getBroadcastInfo()->description, "Read");
+}
+
 TEST(AudioFileHandler, TheContentTellsTheAudioFileType)
 {
     const AudioFileFormat little = formatOf(kSampleSigned, 16, 0, 2);

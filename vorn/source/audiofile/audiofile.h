@@ -51,7 +51,8 @@ public:
     // QvMedia::IMedium answers the medium part.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     // The file as a medium of the media browser: "MediaType" "Audio", "FilePath" (a copy of the
-    // path) and, for a file read, "MediaFrameCount"; users may keep further objects there.
+    // path), for a file read, "MediaFrameCount" and, for a broadcast-wave file, "FileType" (the
+    // type's name); users may keep further objects there.
     // Made on first request, owned by the file (no reference added). GUI thread.
     FAttributes* getMediaAttributes();
     const FNPath& getPath() const { return path_; }
@@ -120,6 +121,10 @@ private:
     AudioFile(const FNPath& path, int32_t container, const AudioFileFormat& format);
     friend class AudioFileWriter;
 
+    // The container of a built-in file type by its index (AudioFileTypes); kNoContainer for none.
+    static int32_t containerOfType(int32_t index);
+    // Whether the stream's samples are stored in a little-endian container (Wave, Wave64).
+    static bool storesLittleEndian(AudioStream& format);
     // A file to be written in the container, with a broadcast chunk when asked; null when the
     // format has no form there.
     static AudioFile* createInContainer(const FNPath& path, AudioStream& format, int32_t container, bool broadcast);

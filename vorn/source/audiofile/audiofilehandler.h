@@ -105,6 +105,11 @@ protected:
         bool bigEndian_;
     };
 
+    // The format tags of Wave and Wave64 format chunks: integer, float and extensible samples.
+    static constexpr uint32_t kWaveFormatPcm = 1;
+    static constexpr uint32_t kWaveFormatFloat = 3;
+    static constexpr uint32_t kWaveFormatExtensible = 0xFFFE;
+
     AudioFileHandler(AudioFileFormat& format, bool bigEndian) : format_(format), bigEndian_(bigEndian) {}
 
     // Puts the sizes and counts other than the outer size into the header of a file whose data
@@ -121,6 +126,10 @@ protected:
     // Appends a "bext" chunk of the format's broadcast values (a 32-bit size field) and notes
     // where its body lies for finishHeader. Nothing without broadcast values.
     void addBroadcastChunk(HeaderBuilder& header);
+    // Reads a broadcast body of size bytes at body into the format's broadcast values unless it
+    // has some already. A body the stream does not hold, or one too short for the fixed fields,
+    // is passed over: the file reads without it.
+    void readBroadcastChunk(FStream& stream, int64_t body, int64_t size);
     // Rewrites the noted broadcast body with the format's values; true without one.
     bool rewriteBroadcastChunk(FStream& stream) const;
     // A 32-bit field in the handler's byte order; false when the seek or write fails.

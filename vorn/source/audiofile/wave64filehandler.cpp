@@ -13,9 +13,6 @@ namespace vorn {
 
 namespace {
 
-constexpr uint32_t kFormatPcm = 1;
-constexpr uint32_t kFormatFloat = 3;
-constexpr uint32_t kFormatExtensible = 0xFFFE;
 constexpr int64_t kChunkHeader = 24;
 // The riff header: identifier, size and the form type.
 constexpr int64_t kRiffHeader = 40;
@@ -82,11 +79,8 @@ bool Wave64FileHandler::parseHeader(FStream& stream)
             if (size < uint64_t(kChunkHeader) || !WaveFileHandler::parseFormatBody(stream, body, bodySize, format_))
                 return false;
             formatSeen = true;
-        } else if (!format_.broadcast && isChunk(chunk, kBroadcast)) {
-            // A body too short for the fixed fields is passed over: the file reads without it.
-            BroadcastInfo info;
-            if (stream.seek(body, FStreamer::kSeekSet) == body && ABroadcastChunkHandler(info).read(stream, bodySize))
-                format_.broadcast = std::move(info);
+        } else if (isChunk(chunk, kBroadcast)) {
+            readBroadcastChunk(stream, body, bodySize);
         } else if (dataAt < 0 && isChunk(chunk, kData)) {
             dataAt = body;
             dataSize = bodyBytes;
@@ -120,9 +114,9 @@ bool Wave64FileHandler::writeHeader(FStream& stream)
     const AudioFileFormat& f = format_;
     const bool isFloat = f.sampleFormat == kSampleFloat;
     const bool extensible = f.channels >= 3;
-    const uint32_t tag = extensible ? kFormatExtensible : isFloat ? kFormatFloat : kFormatPcm;
+    const uint32_t tag = extensible ? kWaveFormatExtensible : isFloat ? kWaveFormatFloat : kWaveFormatPcm;
     const uint32_t extension = extensible ? 22 : 0;
-    const uint64_t formatSize = uint64_t(kChunkHeader) + (tag == kFormatPcm ? 16 : 18 + extension);
+    const uint64_t formatSize = uint64_t(kChunkHeader) + (tag == kWaveFormatPcm ? 16 : 18 + extension);
 
     HeaderBuilder header(false);
     header.bytes(kRiff, 16);

@@ -13,9 +13,6 @@ namespace vorn {
 
 namespace {
 
-constexpr uint32_t kFormatPcm = 1;
-constexpr uint32_t kFormatFloat = 3;
-constexpr uint32_t kFormatExtensible = 0xFFFE;
 
 uint32_t blockAlignOf(const AudioFileFormat& format)
 {
@@ -73,11 +70,8 @@ bool WaveFileHandler::parseHeader(FStream& stream)
             if (!parseFormatBody(stream, body, size, format_))
                 return false;
             formatSeen = true;
-        } else if (!format_.broadcast && isIdentifier(head, "bext")) {
-            // A body too short for the fixed fields is passed over: the file reads without it.
-            BroadcastInfo info;
-            if (stream.seek(body, FStreamer::kSeekSet) == body && ABroadcastChunkHandler(info).read(stream, size))
-                format_.broadcast = std::move(info);
+        } else if (isIdentifier(head, "bext")) {
+            readBroadcastChunk(stream, body, size);
         } else if (dataAt < 0 && isIdentifier(head, "data")) {
             dataAt = body;
             dataSize = size;
@@ -139,13 +133,13 @@ bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t siz
     const uint32_t rate = get32(fields + 4, false);
     const uint32_t blockAlign = get16(fields + 12, false);
     const uint32_t bits = get16(fields + 14, false);
-    if (tag == kFormatExtensible) {
+    if (tag == kWaveFormatExtensible) {
         if (size < 40 || get16(fields + 16, false) < 22 || std::memcmp(fields + 26, kWaveSubFormatTail, 14) != 0)
             return false;
         tag = get16(fields + 24, false);
     }
-    const bool isFloat = tag == kFormatFloat;
-    if (isFloat ? bits != 32 && bits != 64 : tag != kFormatPcm || bits < 1 || bits > 32)
+    const bool isFloat = tag == kWaveFormatFloat;
+    if (isFloat ? bits != 32 && bits != 64 : tag != kWaveFormatPcm || bits < 1 || bits > 32)
         return false;
     const uint32_t bytes = (bits + 7) / 8;
     if (!isPlausible(rate, channels) || blockAlign != channels * bytes)
@@ -181,9 +175,9 @@ bool WaveFileHandler::writeHeader(FStream& stream)
     const AudioFileFormat& f = format_;
     const bool isFloat = f.sampleFormat == kSampleFloat;
     const bool extensible = f.channels > 2 || (!isFloat && f.sampleSize > 16);
-    const uint32_t tag = extensible ? kFormatExtensible : isFloat ? kFormatFloat : kFormatPcm;
+    const uint32_t tag = extensible ? kWaveFormatExtensible : isFloat ? kWaveFormatFloat : kWaveFormatPcm;
     const uint32_t extension = extensible ? 22 : 0;
-    const uint32_t formatSize = tag == kFormatPcm ? 16 : 18 + extension;
+    const uint32_t formatSize = tag == kWaveFormatPcm ? 16 : 18 + extension;
     const uint32_t broadcastSize = f.broadcast ? 8 + ABroadcastChunkHandler(*format_.broadcast).getPayloadSize() : 0;
     // The filler puts the first frame at a multiple of 4 bytes.
     const uint32_t headerWithoutFiller = 12 + broadcastSize + 8 + formatSize + 8;

@@ -10,6 +10,7 @@
 #include "audiofile/wave64filehandler.h"
 #include "audiofile/wavefilehandler.h"
 
+#include "collect/fattributes.h"
 #include "collect/ffiletype.h"
 
 #include "collect/fmemorystream.h"
@@ -1023,8 +1024,11 @@ TEST_F(AudioFileHandlerTest, ABroadcastChunkBehindTheDataIsRead)
         EXPECT_EQ(file->getFileType(), AudioFileTypes::getBuiltIn(c.broadcastRead ? AudioFileTypes::kBroadcastWave
                                                                                  : AudioFileTypes::kWave));
         ASSERT_EQ(file->getBroadcastInfo() != nullptr, c.broadcastRead);
+        String type;
+        ASSERT_EQ(file->getMediaAttributes()->getString("FileType", type), c.broadcastRead);
         if (c.broadcastRead) {
             EXPECT_EQ(file->getBroadcastInfo()->description, "Behind the data");
+            EXPECT_EQ(std::string(type.text8()), "Broadcast Wave File");
         }
         AudioAccessStream* reader = file->openAccess(0);
         ASSERT_NE(reader, nullptr);

@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 namespace vorn {
 
 namespace {
-
 
 uint32_t blockAlignOf(const AudioFileFormat& format)
 {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace vorn;
@@ -57,8 +58,9 @@ void writeAgain(Kind kind, const AudioFileFormat& read)
     if (!reader->parseHeader(*out) || again.channels != read.channels || again.sampleFormat != read.sampleFormat ||
         again.sampleSize != read.sampleSize || again.byteOrder != read.byteOrder || again.frames != 0)
         std::abort();
-    // Only Wave headers are written with broadcast values.
-    if (again.broadcast.has_value() != (kind == Kind::kWave && read.broadcast.has_value()))
+    // Only Wave headers are written with broadcast values: those read.
+    const std::optional<BroadcastInfo> written = kind == Kind::kWave ? read.broadcast : std::nullopt;
+    if (again.broadcast != written)
         std::abort();
 }
 

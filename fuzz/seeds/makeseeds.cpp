@@ -1221,6 +1221,8 @@ void audioFileSeeds()
         kAiff,
         kWave64,
         kBroadcastWave,
+        // A Wave64 file with a broadcast chunk behind its data, as other writers put it.
+        kBroadcastWave64,
     };
     const struct
     {
@@ -1236,7 +1238,8 @@ void audioFileSeeds()
                  {"aiff-8-mono-odd", kAiff, kSampleSigned, 8, 1, 7},   {"aifc-float", kAiff, kSampleFloat, 32, 2, 10},
                  {"aifc-double", kAiff, kSampleFloat, 64, 1, 5},       {"wave64-16-stereo", kWave64, kSampleSigned, 16, 2, 20},
                  {"wave64-8-mono-odd", kWave64, kSampleUnsigned8, 8, 1, 7}, {"wave64-float-stereo", kWave64, kSampleFloat, 32, 2, 10},
-                 {"wave64-24-six", kWave64, kSampleSigned, 24, 6, 3},  {"broadcast-wave-24", kBroadcastWave, kSampleSigned, 24, 2, 10}};
+                 {"wave64-24-six", kWave64, kSampleSigned, 24, 6, 3},  {"broadcast-wave-24", kBroadcastWave, kSampleSigned, 24, 2, 10},
+                 {"broadcast-wave64-16", kBroadcastWave64, kSampleSigned, 16, 2, 10}};
     for (const auto& f : files) {
         AudioFileFormat format;
         format.channels = f.channels;
@@ -1245,7 +1248,7 @@ void audioFileSeeds()
         format.sampleSize = f.bits;
         format.byteOrder = f.kind == kAiff ? 1 : 0;
         format.channelMask = f.channels == 6 ? 0x3F : 0;
-        if (f.kind == kBroadcastWave) {
+        if (f.kind == kBroadcastWave || f.kind == kBroadcastWave64) {
             BroadcastInfo broadcast;
             broadcast.description = "Take 1";
             broadcast.originator = "Vorn";
@@ -1264,7 +1267,7 @@ void audioFileSeeds()
         std::unique_ptr<AudioFileHandler> handler;
         if (f.kind == kWave || f.kind == kBroadcastWave)
             handler = std::make_unique<WaveFileHandler>(format);
-        else if (f.kind == kWave64)
+        else if (f.kind == kWave64 || f.kind == kBroadcastWave64)
             handler = std::make_unique<Wave64FileHandler>(format);
         else
             handler = std::make_unique<AIFFFileHandler>(format);
@@ -1278,7 +1281,20 @@ void audioFileSeeds()
             ++gFailures;
             continue;
         }
-        save("audiofile", f.name, bytesOf(*stream));
+        Bytes file = bytesOf(*stream);
+        if (f.kind == kBroadcastWave64) {
+            const std::vector<uint8_t> body = ABroadcastChunkHandler(*format.broadcast).makeBody(-1);
+            Bytes chunk(reinterpret_cast<const char*>(Wave64FileHandler::kBroadcast), 16);
+            for (int32_t b = 0; b < 8; ++b)
+                chunk.push_back(char((body.size() + 24) >> (8 * b)));
+            chunk.append(reinterpret_cast<const char*>(body.data()), body.size());
+            chunk.resize((chunk.size() + 7) / 8 * 8, '\0');
+            file.resize((file.size() + 7) / 8 * 8, '\0');
+            file += chunk;
+            for (int32_t b = 0; b < 8; ++b)
+                file[16 + size_t(b)] = char(file.size() >> (8 * b));
+        }
+        save("audiofile", f.name, file);
     }
 }
 

@@ -225,6 +225,10 @@ FAttributes* AudioFile::getMediaAttributes()
     mediaAttributes_->setObject("FilePath", new FNPath(path_), true);
     if (isValid())
         mediaAttributes_->setInt("MediaFrameCount", format_.frames);
+    // A broadcast-wave file tells its type, which its extension does not.
+    const FFileType* type = getFileType();
+    if (type && type == AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave))
+        mediaAttributes_->setString("FileType", type->getName(), true);
     return mediaAttributes_;
 }
 
@@ -268,9 +272,7 @@ int32_t AudioFile::readHeader(const FNPath& path, AudioFileFormat& format, IPtr<
 
 AudioFile* AudioFile::createForWriting(const FNPath& path, AudioStream& format)
 {
-    // 8-bit unsigned samples have only the Wave form.
-    const bool littleEndian = format.getSampleFormat() == kSampleUnsigned8 || format.getByteOrder() == 0;
-    return createInContainer(path, format, littleEndian ? kWaveContainer : kAiffContainer, false);
+    return createInContainer(path, format, storesLittleEndian(format) ? kWaveContainer : kAiffContainer, false);
 }
 
 AudioFile* AudioFile::createForWriting(const FNPath& path, AudioStream& format, const FFileType& type)
@@ -279,13 +281,31 @@ AudioFile* AudioFile::createForWriting(const FNPath& path, AudioStream& format, 
     while (index < AudioFileTypes::countBuiltIn() && AudioFileTypes::getBuiltIn(index) != &type &&
            AudioFileTypes::getBuiltIn(index)->getName() != type.getName())
         ++index;
-    const int32_t containers[] = {kWaveContainer, kWaveContainer, kAiffContainer, kWave64Container};
-    if (index >= AudioFileTypes::countBuiltIn())
+    const int32_t container = containerOfType(index);
+    if (container == kNoContainer || storesLittleEndian(format) != (container != kAiffContainer))
         return nullptr;
-    const bool littleEndian = format.getSampleFormat() == kSampleUnsigned8 || format.getByteOrder() == 0;
-    if (littleEndian != (containers[index] != kAiffContainer))
-        return nullptr;
-    return createInContainer(path, format, containers[index], index == AudioFileTypes::kBroadcastWave);
+    return createInContainer(path, format, container, index == AudioFileTypes::kBroadcastWave);
+}
+
+int32_t AudioFile::containerOfType(int32_t index)
+{
+    switch (index) {
+    case AudioFileTypes::kWave:
+    case AudioFileTypes::kBroadcastWave:
+        return kWaveContainer;
+    case AudioFileTypes::kAiff:
+        return kAiffContainer;
+    case AudioFileTypes::kWave64:
+        return kWave64Container;
+    default:
+        return kNoContainer;
+    }
+}
+
+bool AudioFile::storesLittleEndian(AudioStream& format)
+{
+    // 8-bit unsigned samples have only the Wave form.
+    return format.getSampleFormat() == kSampleUnsigned8 || format.getByteOrder() == 0;
 }
 
 AudioFile* AudioFile::createInContainer(const FNPath& path, AudioStream& format, int32_t container, bool broadcast)
@@ -327,7 +347,8 @@ const FFileType* AudioFile::getFileType() const
 
 bool AudioFile::setBroadcastInfo(const BroadcastInfo& info)
 {
-    if (!format_.broadcast)
+    // Only the Wave writer stores broadcast values.
+    if (container_ != kWaveContainer || !format_.broadcast)
         return false;
     format_.broadcast = info;
     return true;

@@ -27,7 +27,9 @@ public:
     VORN_DECLARE_CMCLASS(AudioFile, AudioStream)
 
     // Over an existing file; its format is read at once. isValid tells whether it is an audio
-    // file this class reads: a damaged header, or data that reaches past the file's end, is none.
+    // file this class reads: a damaged header, or AIFF data that reaches past the file's end, is
+    // none. A Wave or Wave64 file whose data chunk cannot count its frames (cut short, or a
+    // recording whose header was never finished) holds the whole frames behind its header.
     // The class registry makes one over an empty path, to be read.
     explicit AudioFile(const FNPath& path);
     AudioFile(const AudioFile&) = delete;
@@ -49,7 +51,8 @@ public:
     // QvMedia::IMedium answers the medium part.
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     // The file as a medium of the media browser: "MediaType" "Audio", "FilePath" (a copy of the
-    // path) and, for a file read, "MediaFrameCount"; users may keep further objects there.
+    // path), for a file read, "MediaFrameCount" and, for a broadcast-wave file, "FileType" (the
+    // type's name); users may keep further objects there.
     // Made on first request, owned by the file (no reference added). GUI thread.
     FAttributes* getMediaAttributes();
     const FNPath& getPath() const { return path_; }
@@ -67,9 +70,9 @@ public:
     const FFileType* getFileType() const;
     // The broadcast values of the file; null when it has none.
     const BroadcastInfo* getBroadcastInfo() const { return format_.broadcast ? &*format_.broadcast : nullptr; }
-    // Replaces the broadcast values of a file that has them; a writer open or opened later
-    // stores them when it closes. False (nothing changed) for a file without them. One thread
-    // with the writer.
+    // Replaces the broadcast values of a Wave file that has them; a writer open or opened later
+    // stores them when it closes. False (nothing changed) for a file without them, and for a
+    // Wave64 file read with them, whose writer stores none. One thread with the writer.
     bool setBroadcastInfo(const BroadcastInfo& info);
 
     int32_t getFrameSize() override { return format_.getFrameSize(); }
@@ -118,6 +121,10 @@ private:
     AudioFile(const FNPath& path, int32_t container, const AudioFileFormat& format);
     friend class AudioFileWriter;
 
+    // The container of a built-in file type by its index (AudioFileTypes); kNoContainer for none.
+    static int32_t containerOfType(int32_t index);
+    // Whether the stream's samples are stored in a little-endian container (Wave, Wave64).
+    static bool storesLittleEndian(AudioStream& format);
     // A file to be written in the container, with a broadcast chunk when asked; null when the
     // format has no form there.
     static AudioFile* createInContainer(const FNPath& path, AudioStream& format, int32_t container, bool broadcast);

@@ -52,9 +52,6 @@ bool AudioFileHandler::putHeader(FStream& stream, HeaderBuilder& header)
 
 void AudioFileHandler::addWaveFormatBody(HeaderBuilder& header, uint32_t tag, uint32_t rate) const
 {
-    constexpr uint32_t kPcm = 1;
-    constexpr uint32_t kFloat = 3;
-    constexpr uint32_t kExtensible = 0xFFFE;
     const auto blockAlign = uint32_t(format_.getFrameSize());
     header.half(tag);
     header.half(uint32_t(format_.channels));
@@ -62,12 +59,12 @@ void AudioFileHandler::addWaveFormatBody(HeaderBuilder& header, uint32_t tag, ui
     header.word(uint32_t(double(rate) * blockAlign));
     header.half(blockAlign);
     header.half(uint32_t(format_.sampleSize));
-    if (tag != kPcm)
-        header.half(tag == kExtensible ? 22 : 0);
-    if (tag == kExtensible) {
+    if (tag != kWaveFormatPcm)
+        header.half(tag == kWaveFormatExtensible ? 22 : 0);
+    if (tag == kWaveFormatExtensible) {
         header.half(uint32_t(format_.sampleSize));
         header.word(format_.channelMask);
-        header.half(format_.sampleFormat == kSampleFloat ? kFloat : kPcm);
+        header.half(format_.sampleFormat == kSampleFloat ? kWaveFormatFloat : kWaveFormatPcm);
         header.bytes(kWaveSubFormatTail, 14);
     }
 }
@@ -82,6 +79,13 @@ void AudioFileHandler::addBroadcastChunk(HeaderBuilder& header)
     broadcastAt_ = header.size();
     broadcastRoom_ = int64_t(body.size());
     header.bytes(body.data(), int32_t(body.size()));
+}
+
+void AudioFileHandler::readBroadcastChunk(FStream& stream, int64_t body, int64_t size)
+{
+    BroadcastInfo info;
+    if (!format_.broadcast && stream.seek(body, FStreamer::kSeekSet) == body && ABroadcastChunkHandler(info).read(stream, size))
+        format_.broadcast = std::move(info);
 }
 
 bool AudioFileHandler::rewriteBroadcastChunk(FStream& stream) const
@@ -155,6 +159,13 @@ bool AudioFileHandler::readAt(FStream& stream, int64_t position, void* bytes, in
 bool AudioFileHandler::writeAt(FStream& stream, int64_t position, const void* bytes, int32_t size)
 {
     return stream.seek(position, FStreamer::kSeekSet) == position && stream.writeRaw(bytes, size) == size;
+}
+
+int64_t AudioFileHandler::framesHeld(int64_t length, int64_t dataOffset, int32_t frameSize, int64_t declared,
+                                     bool followed)
+{
+    const int64_t held = frameSize > 0 && length > dataOffset ? (length - dataOffset) / frameSize : 0;
+    return held >= declared && (declared > 0 || held < 1 || followed) ? declared : held;
 }
 
 bool AudioFileHandler::isPlausible(double sampleRate, int64_t channels)

@@ -55,7 +55,9 @@ public:
     virtual ~AudioFileHandler() = default;
 
     // Reads the header into the format and the data offset. False, with the format left
-    // undefined, for anything but a complete header whose data lies wholly inside the stream.
+    // undefined, for anything but a complete header; the frame count never reaches past the
+    // stream's end (the Wave and Wave64 readers take it from the stream's length where the
+    // header's count cannot be right).
     virtual bool parseHeader(FStream& stream) = 0;
     // Writes the header of a file of no frames yet at the start of the stream and leaves the
     // stream at the data offset. False when the format has no form here or a write fails.
@@ -103,6 +105,11 @@ protected:
         bool bigEndian_;
     };
 
+    // The format tags of Wave and Wave64 format chunks: integer, float and extensible samples.
+    static constexpr uint32_t kWaveFormatPcm = 1;
+    static constexpr uint32_t kWaveFormatFloat = 3;
+    static constexpr uint32_t kWaveFormatExtensible = 0xFFFE;
+
     AudioFileHandler(AudioFileFormat& format, bool bigEndian) : format_(format), bigEndian_(bigEndian) {}
 
     // Puts the sizes and counts other than the outer size into the header of a file whose data
@@ -119,6 +126,10 @@ protected:
     // Appends a "bext" chunk of the format's broadcast values (a 32-bit size field) and notes
     // where its body lies for finishHeader. Nothing without broadcast values.
     void addBroadcastChunk(HeaderBuilder& header);
+    // Reads a broadcast body of size bytes at body into the format's broadcast values unless it
+    // has some already. A body the stream does not hold, or one too short for the fixed fields,
+    // is passed over: the file reads without it.
+    void readBroadcastChunk(FStream& stream, int64_t body, int64_t size);
     // Rewrites the noted broadcast body with the format's values; true without one.
     bool rewriteBroadcastChunk(FStream& stream) const;
     // A 32-bit field in the handler's byte order; false when the seek or write fails.
@@ -129,6 +140,12 @@ protected:
     // Exactly size bytes at the position; false when the stream has fewer.
     static bool readAt(FStream& stream, int64_t position, void* bytes, int32_t size);
     static bool writeAt(FStream& stream, int64_t position, const void* bytes, int32_t size);
+    // The frame count of a data chunk at dataOffset of a stream of length bytes that declares
+    // declared frames: the declared count when the stream holds that many frames, unless it is 0
+    // while frames follow and nothing shows that the header was finished (followed: chunks behind
+    // the data); otherwise the whole frames from the data offset to the stream's end. This opens
+    // a truncated file and a recording whose header was never finished.
+    static int64_t framesHeld(int64_t length, int64_t dataOffset, int32_t frameSize, int64_t declared, bool followed);
     // A sample rate and channel count a reader accepts and a writer stores.
     static bool isPlausible(double sampleRate, int64_t channels);
     // Unsigned integers of 2, 4 and 8 bytes in the byte order asked for, and back.

@@ -13,9 +13,6 @@ namespace vorn {
 
 namespace {
 
-constexpr uint32_t kFormatPcm = 1;
-constexpr uint32_t kFormatFloat = 3;
-constexpr uint32_t kFormatExtensible = 0xFFFE;
 constexpr int64_t kChunkHeader = 24;
 // The riff header: identifier, size and the form type.
 constexpr int64_t kRiffHeader = 40;
@@ -23,7 +20,7 @@ constexpr int64_t kRiffSizeAt = 16;
 // A marker chunk of no loops holds the count and four zero records of four 64-bit values.
 constexpr int32_t kMarkerRecords = 4;
 constexpr uint64_t kMarkerSize = 28 + 32 * kMarkerRecords;
-// Headers, metadata and padding chunks before the data are a handful in any real file.
+// Headers, metadata and padding chunks are a handful in any real file.
 constexpr int32_t kMaxChunks = 512;
 
 bool isChunk(const uint8_t* bytes, const Wave64FileHandler::Identifier& identifier)
@@ -54,49 +51,53 @@ const Wave64FileHandler::Identifier Wave64FileHandler::kBroadcast = {
 
 bool Wave64FileHandler::parseHeader(FStream& stream)
 {
-    const int64_t length = lengthOf(stream);
+    // The walk goes to the stream's end, whatever the riff size says: a truncated file and a
+    // recording whose header was never finished hold their frames behind a size that is wrong.
+    const int64_t end = lengthOf(stream);
     uint8_t head[kRiffHeader];
-    if (length < kRiffHeader || !readAt(stream, 0, head, int32_t(kRiffHeader)) || !isChunk(head, kRiff) ||
+    if (end < kRiffHeader || !readAt(stream, 0, head, int32_t(kRiffHeader)) || !isChunk(head, kRiff) ||
         !isChunk(head + 24, kWave))
         return false;
-    // A writer that counted the padding behind the last chunk but left it out is forgiven it.
-    const uint64_t riffSize = get64(head + kRiffSizeAt, false);
-    if (riffSize < uint64_t(kRiffHeader) || riffSize > uint64_t(length) + 7)
-        return false;
-    const int64_t end = std::min(int64_t(riffSize), length);
     format_.broadcast.reset();
     bool formatSeen = false;
     int64_t dataAt = -1;
-    int64_t dataSize = 0;
+    uint64_t dataSize = 0;
+    bool lastWasData = false;
     int64_t position = kRiffHeader;
-    for (int32_t n = 0; n < kMaxChunks && position + kChunkHeader <= end && !(formatSeen && dataAt >= 0); ++n) {
+    // The walk goes on behind the data, where other writers put their metadata chunks; a chunk
+    // that reaches past the end is not read, and ends the walk.
+    for (int32_t n = 0; n < kMaxChunks && position + kChunkHeader <= end; ++n) {
         uint8_t chunk[kChunkHeader];
         if (!readAt(stream, position, chunk, int32_t(kChunkHeader)))
             return false;
-        // The size counts the chunk's header; the chunk lies wholly inside the riff chunk.
+        // The size counts the chunk's header.
         const uint64_t size = get64(chunk + 16, false);
-        if (size < uint64_t(kChunkHeader) || size > uint64_t(end - position))
-            return false;
         const int64_t body = position + kChunkHeader;
-        const int64_t bodySize = int64_t(size) - kChunkHeader;
+        const uint64_t bodyBytes = size < uint64_t(kChunkHeader) ? 0 : size - uint64_t(kChunkHeader);
+        const auto bodySize = int64_t(std::min<uint64_t>(bodyBytes, uint64_t(end)));
         if (!formatSeen && isChunk(chunk, kFormat)) {
-            if (!WaveFileHandler::parseFormatBody(stream, body, bodySize, format_))
+            if (size < uint64_t(kChunkHeader) || !WaveFileHandler::parseFormatBody(stream, body, bodySize, format_))
                 return false;
             formatSeen = true;
-        } else if (!format_.broadcast && isChunk(chunk, kBroadcast)) {
-            // A body too short for the fixed fields is passed over: the file reads without it.
-            BroadcastInfo info;
-            if (stream.seek(body, FStreamer::kSeekSet) == body && ABroadcastChunkHandler(info).read(stream, bodySize))
-                format_.broadcast = std::move(info);
+        } else if (isChunk(chunk, kBroadcast)) {
+            readBroadcastChunk(stream, body, bodySize);
         } else if (dataAt < 0 && isChunk(chunk, kData)) {
             dataAt = body;
-            dataSize = bodySize;
+            dataSize = bodyBytes;
         }
+        lastWasData = dataAt == body;
+        // A size below the header's own cannot lead to the next chunk: the data chunk of a
+        // recording whose header was never finished has size 0.
+        if (size < uint64_t(kChunkHeader) || size > uint64_t(end - position))
+            break;
         position = alignedTo8(position + int64_t(size));
     }
     if (!formatSeen || dataAt < 0)
         return false;
-    format_.frames = dataSize / format_.getFrameSize();
+    // A chunk behind the data tells that a header with no frames was finished so.
+    const int32_t frameSize = format_.getFrameSize();
+    const auto declared = int64_t(std::min<uint64_t>(dataSize / uint64_t(frameSize), uint64_t(end)));
+    format_.frames = framesHeld(end, dataAt, frameSize, declared, !lastWasData);
     dataOffset_ = dataAt;
     return true;
 }
@@ -113,9 +114,9 @@ bool Wave64FileHandler::writeHeader(FStream& stream)
     const AudioFileFormat& f = format_;
     const bool isFloat = f.sampleFormat == kSampleFloat;
     const bool extensible = f.channels >= 3;
-    const uint32_t tag = extensible ? kFormatExtensible : isFloat ? kFormatFloat : kFormatPcm;
+    const uint32_t tag = extensible ? kWaveFormatExtensible : isFloat ? kWaveFormatFloat : kWaveFormatPcm;
     const uint32_t extension = extensible ? 22 : 0;
-    const uint64_t formatSize = uint64_t(kChunkHeader) + (tag == kFormatPcm ? 16 : 18 + extension);
+    const uint64_t formatSize = uint64_t(kChunkHeader) + (tag == kWaveFormatPcm ? 16 : 18 + extension);
 
     HeaderBuilder header(false);
     header.bytes(kRiff, 16);

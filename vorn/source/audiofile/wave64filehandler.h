@@ -9,9 +9,8 @@ namespace vorn {
 // chunk sizes that count the 24-byte chunk header, every chunk starting at a multiple of 8
 // bytes. Reads and writes the samples the Wave handler does. A new header holds the format
 // chunk (format tag 1, 3 for float samples, the extensible format for three or more
-// channels), a marker chunk of no loops and the data chunk; a "bext" chunk met before the
-// format and data chunks are both found is read into the format's broadcast values, none is
-// written. The data starts at offset 264 for format tag 1.
+// channels), a marker chunk of no loops and the data chunk; the first "bext" chunk, before or
+// behind the data, is read into the format's broadcast values, none is written. The data starts at offset 264 for format tag 1.
 class Wave64FileHandler final : public AudioFileHandler
 {
 public:

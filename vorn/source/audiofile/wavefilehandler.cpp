@@ -4,20 +4,33 @@
 
 #include "collect/fstream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace vorn {
 
 namespace {
 
-constexpr uint32_t kFormatPcm = 1;
-constexpr uint32_t kFormatFloat = 3;
-constexpr uint32_t kFormatExtensible = 0xFFFE;
-
 uint32_t blockAlignOf(const AudioFileFormat& format)
 {
     return uint32_t(format.getFrameSize());
+}
+
+// Headers, metadata and padding chunks are a handful in any real file.
+constexpr int32_t kMaxChunks = 512;
+// Behind the format and data chunks the walk ends at this many unknown chunks: what follows is
+// taken for bytes that are no chunk chain.
+constexpr int32_t kMaxUnknownBehind = 20;
+
+// The chunk identifiers of Wave files this handler knows of, whether it reads them or not.
+bool isKnownChunk(const uint8_t* identifier)
+{
+    static const char* const known[] = {"RIFF", "fmt ", "data", "cue ", "elm1", "iXML", "umid", "strc", "acid",
+                                        "Fake", "minf", "ovwf", "smpl", "Junk", "regn", "inst", "bext"};
+    return std::any_of(std::begin(known), std::end(known),
+                       [&](const char* name) { return std::memcmp(identifier, name, 4) == 0; });
 }
 
 double storedRate(const AudioFileFormat& format)
@@ -29,36 +42,84 @@ double storedRate(const AudioFileFormat& format)
 
 bool WaveFileHandler::parseHeader(FStream& stream)
 {
-    uint8_t formType[4];
-    const int64_t end = readForm(stream, "RIFF", false, formType);
-    if (end < 0 || !isIdentifier(formType, "WAVE"))
+    // The walk goes to the stream's end, whatever the outer size says: a truncated file and a
+    // recording whose header was never finished hold their frames behind a size that is wrong.
+    const int64_t end = lengthOf(stream);
+    uint8_t head[12];
+    if (end < 12 || !readAt(stream, 0, head, 12) || !isIdentifier(head, "RIFF") || !isIdentifier(head + 8, "WAVE"))
         return false;
+    const bool padded = isPadded(stream, end);
     bool formatSeen = false;
     int64_t dataAt = -1;
     int64_t dataSize = 0;
+    int32_t knownBehind = 0;
+    int32_t unknownBehind = 0;
+    bool endsInGarbage = false;
     format_.broadcast.reset();
-    const bool walked = walkChunks(stream, end, false, [&](const Chunk& chunk) {
-        if (!formatSeen && isIdentifier(chunk.identifier, "fmt ")) {
-            if (!parseFormatBody(stream, chunk.body, chunk.size, format_))
-                return kWalkFailed;
+    // The walk goes on behind the data, where other writers put their metadata chunks; chunks
+    // that reach past the end are not read.
+    int64_t position = 12;
+    for (int32_t n = 0; n < kMaxChunks && position + 8 <= end; ++n) {
+        if (!readAt(stream, position, head, 8))
+            return false;
+        const int64_t body = position + 8;
+        const int64_t size = get32(head + 4, false);
+        const bool essentialsSeen = formatSeen && dataAt >= 0;
+        if (!formatSeen && isIdentifier(head, "fmt ")) {
+            if (!parseFormatBody(stream, body, size, format_))
+                return false;
             formatSeen = true;
-        } else if (!format_.broadcast && isIdentifier(chunk.identifier, "bext")) {
-            // A body too short for the fixed fields is passed over: the file reads without it.
-            BroadcastInfo info;
-            if (stream.seek(chunk.body, FStreamer::kSeekSet) == chunk.body &&
-                ABroadcastChunkHandler(info).read(stream, chunk.size))
-                format_.broadcast = std::move(info);
-        } else if (dataAt < 0 && isIdentifier(chunk.identifier, "data")) {
-            dataAt = chunk.body;
-            dataSize = chunk.size;
+        } else if (isIdentifier(head, "bext")) {
+            readBroadcastChunk(stream, body, size);
+        } else if (dataAt < 0 && isIdentifier(head, "data")) {
+            dataAt = body;
+            dataSize = size;
         }
-        return formatSeen && dataAt >= 0 ? kWalkStop : kWalkOn;
-    });
-    if (!walked || !formatSeen || dataAt < 0)
+        if (essentialsSeen && isKnownChunk(head)) {
+            ++knownBehind;
+        } else if (essentialsSeen && ++unknownBehind == kMaxUnknownBehind) {
+            endsInGarbage = dataSize == 0;
+            break;
+        }
+        position = body + size + (padded ? size & 1 : 0);
+    }
+    if (!formatSeen || dataAt < 0)
         return false;
-    format_.frames = dataSize / format_.getFrameSize();
+    // Known chunks behind the data tell that a header with no frames was finished so.
+    const int32_t frameSize = format_.getFrameSize();
+    format_.frames = framesHeld(end, dataAt, frameSize, dataSize / frameSize, knownBehind > 0 && !endsInGarbage);
     dataOffset_ = dataAt;
     return true;
+}
+
+bool WaveFileHandler::isPadded(FStream& stream, int64_t length)
+{
+    // Headers examined by each walk.
+    constexpr int32_t kMaxHeaders = 99;
+    struct Counts
+    {
+        int32_t known = 0;
+        int32_t unknown = 0;
+    };
+    auto walk = [&](bool padding) {
+        Counts counts;
+        int64_t position = 0;
+        uint8_t head[8];
+        for (int32_t n = 0; n < kMaxHeaders && position + 8 <= length && readAt(stream, position, head, 8); ++n) {
+            // The outer chunk is entered: its extent is the form type.
+            const int64_t size = n == 0 && isIdentifier(head, "RIFF") ? 4 : get32(head + 4, false);
+            if (isKnownChunk(head))
+                ++counts.known;
+            else if (size == 0 || position + 8 + size > length ||
+                     !std::all_of(head, head + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7F; }))
+                ++counts.unknown;
+            position += 8 + size + (padding ? size & 1 : 0);
+        }
+        return counts;
+    };
+    const Counts padding = walk(true);
+    const Counts plain = walk(false);
+    return !(plain.known > padding.known || (plain.known == padding.known && plain.unknown < padding.unknown));
 }
 
 bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format)
@@ -71,13 +132,13 @@ bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t siz
     const uint32_t rate = get32(fields + 4, false);
     const uint32_t blockAlign = get16(fields + 12, false);
     const uint32_t bits = get16(fields + 14, false);
-    if (tag == kFormatExtensible) {
+    if (tag == kWaveFormatExtensible) {
         if (size < 40 || get16(fields + 16, false) < 22 || std::memcmp(fields + 26, kWaveSubFormatTail, 14) != 0)
             return false;
         tag = get16(fields + 24, false);
     }
-    const bool isFloat = tag == kFormatFloat;
-    if (isFloat ? bits != 32 && bits != 64 : tag != kFormatPcm || bits < 1 || bits > 32)
+    const bool isFloat = tag == kWaveFormatFloat;
+    if (isFloat ? bits != 32 && bits != 64 : tag != kWaveFormatPcm || bits < 1 || bits > 32)
         return false;
     const uint32_t bytes = (bits + 7) / 8;
     if (!isPlausible(rate, channels) || blockAlign != channels * bytes)
@@ -113,9 +174,9 @@ bool WaveFileHandler::writeHeader(FStream& stream)
     const AudioFileFormat& f = format_;
     const bool isFloat = f.sampleFormat == kSampleFloat;
     const bool extensible = f.channels > 2 || (!isFloat && f.sampleSize > 16);
-    const uint32_t tag = extensible ? kFormatExtensible : isFloat ? kFormatFloat : kFormatPcm;
+    const uint32_t tag = extensible ? kWaveFormatExtensible : isFloat ? kWaveFormatFloat : kWaveFormatPcm;
     const uint32_t extension = extensible ? 22 : 0;
-    const uint32_t formatSize = tag == kFormatPcm ? 16 : 18 + extension;
+    const uint32_t formatSize = tag == kWaveFormatPcm ? 16 : 18 + extension;
     const uint32_t broadcastSize = f.broadcast ? 8 + ABroadcastChunkHandler(*format_.broadcast).getPayloadSize() : 0;
     // The filler puts the first frame at a multiple of 4 bytes.
     const uint32_t headerWithoutFiller = 12 + broadcastSize + 8 + formatSize + 8;

@@ -9,9 +9,9 @@ namespace vorn {
 // plain or in the extensible format; writes 8-bit unsigned, 16, 24 and 32-bit signed and 32
 // and 64-bit float samples, little-endian. The extensible format is written for more than two
 // channels and for integer samples of more than 16 bits, as the Wave rules ask; the data
-// starts at a multiple of 4 bytes (a "Fake" filler chunk makes it so). A "bext" chunk met
-// before the format and data chunks are both found is read into the format's broadcast values;
-// a format with broadcast values is written with the chunk before the format chunk.
+// starts at a multiple of 4 bytes (a "Fake" filler chunk makes it so). The first "bext" chunk,
+// before or behind the data, is read into the format's broadcast values; a format with
+// broadcast values is written with the chunk before the format chunk.
 class WaveFileHandler final : public AudioFileHandler
 {
 public:
@@ -30,6 +30,10 @@ public:
 
 private:
     bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) override;
+    // Whether an odd chunk of the file is followed by a pad byte, as the rules ask but not every
+    // writer does: the chain is walked both ways, and the way that meets more known chunks (as
+    // many, and fewer that look like no chunk) wins; a tie is taken as padded.
+    static bool isPadded(FStream& stream, int64_t length);
 };
 
 } // namespace vorn

@@ -1,14 +1,16 @@
 // Tests of the Wave, AIFF and Wave64 header handlers and the audio file over them: the written
-// layouts, every written format decoded by libsndfile, damaged headers and truncations refused,
-// reads that stop at the data, the 32-bit size limit and the 64-bit sizes, a recording's writer
-// keeping its frames after a failed write, the 80-bit sample rate, and the broadcast-wave chunk
-// of Wave and Wave64 files read and written.
+// layouts, every written format decoded by libsndfile, damaged headers refused, truncated files
+// and unfinished recordings read with the frames they hold, reads that stop at the data, the
+// 32-bit size limit and the 64-bit sizes, a recording's writer keeping its frames after a failed
+// write, the 80-bit sample rate, and the broadcast-wave chunk of Wave and Wave64 files read and
+// written.
 #include "audiofile/aifffilehandler.h"
 #include "audiofile/audiofile.h"
 #include "audiofile/audiofiletypes.h"
 #include "audiofile/wave64filehandler.h"
 #include "audiofile/wavefilehandler.h"
 
+#include "collect/fattributes.h"
 #include "collect/ffiletype.h"
 
 #include "collect/fmemorystream.h"
@@ -192,6 +194,75 @@ uint32_t get16(const Bytes& bytes, size_t at)
 bool hasIdentifierAt(const Bytes& bytes, size_t at, const Wave64FileHandler::Identifier& identifier)
 {
     return bytes.size() >= at + 16 && std::memcmp(bytes.data() + at, identifier, 16) == 0;
+}
+
+// Appends a Wave chunk: identifier, size and body, and a pad byte behind an odd body when asked.
+void appendWaveChunk(Bytes& file, const char* identifier, const Bytes& body, bool pad = true)
+{
+    file.insert(file.end(), identifier, identifier + 4);
+    file.resize(file.size() + 4);
+    put32(file, file.size() - 4, uint32_t(body.size()), false);
+    file.insert(file.end(), body.begin(), body.end());
+    if (pad && (body.size() & 1))
+        file.push_back(0);
+}
+
+// Appends a Wave64 chunk (its size counts its 24-byte header), padded to 8 bytes.
+void appendWave64Chunk(Bytes& file, const uint8_t* identifier, const Bytes& body)
+{
+    file.insert(file.end(), identifier, identifier + 16);
+    file.resize(file.size() + 8);
+    put64(file, file.size() - 8, body.size() + 24);
+    file.insert(file.end(), body.begin(), body.end());
+    file.resize((file.size() + 7) / 8 * 8, 0);
+}
+
+// The start of a Wave file: "RIFF", a size put in by finishedWave, "WAVE".
+Bytes waveStart()
+{
+    return {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+}
+
+Bytes finishedWave(Bytes file)
+{
+    put32(file, 4, uint32_t(file.size() - 8), false);
+    return file;
+}
+
+// The start of a Wave64 file: the riff chunk, a size put in by finishedWave64, the form type.
+Bytes wave64Start()
+{
+    Bytes file(Wave64FileHandler::kRiff, Wave64FileHandler::kRiff + 16);
+    file.resize(24);
+    file.insert(file.end(), Wave64FileHandler::kWave, Wave64FileHandler::kWave + 16);
+    return file;
+}
+
+Bytes finishedWave64(Bytes file)
+{
+    put64(file, 16, file.size());
+    return file;
+}
+
+// The body of a format chunk of 16-bit stereo samples at 48 kHz: 4 bytes a frame.
+Bytes stereoFormatBody()
+{
+    Bytes body(16, 0);
+    put16(body, 0, 1, false);
+    put16(body, 2, 2, false);
+    put32(body, 4, 48000, false);
+    put32(body, 8, 48000 * 4, false);
+    put16(body, 12, 4, false);
+    put16(body, 14, 16, false);
+    return body;
+}
+
+// A broadcast body of size bytes with the description; the rest is zeros.
+Bytes broadcastBodyOf(const std::string& description, size_t size)
+{
+    Bytes body(size, 0);
+    std::memcpy(body.data(), description.data(), description.size());
+    return body;
 }
 
 // The format answers of a stream to be written; it has no frames of its own.
@@ -450,14 +521,96 @@ TEST_F(AudioFileHandlerTest, TheChannelMaskIsTheStreamsSpeakers)
     }
 }
 
-TEST(AudioFileHandler, EveryTruncationOfAFileIsRefused)
+// A Wave or Wave64 file cut short inside its data holds the whole frames left; one cut inside
+// its header, and an AIFF file cut anywhere, is refused.
+TEST(AudioFileHandler, ATruncatedFileHoldsTheFramesLeft)
 {
     for (Kind kind : {Kind::kWave, Kind::kAiff, Kind::kWave64}) {
         const AudioFileFormat format = formatOf(kSampleSigned, 16, kind == Kind::kAiff ? 1 : 0, 2);
         const Bytes file = writtenFile(kind, format, samplesOf(format, 50));
-        ASSERT_TRUE(parses(kind, file));
-        for (size_t length = 0; length < file.size(); ++length)
-            EXPECT_FALSE(parses(kind, Bytes(file.begin(), file.begin() + long(length)))) << length;
+        AudioFileFormat whole;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(kind, file, whole, &dataOffset));
+        for (size_t length = 0; length < file.size(); ++length) {
+            AudioFileFormat read;
+            const bool parsed = parses(kind, Bytes(file.begin(), file.begin() + long(length)), read);
+            if (kind == Kind::kAiff || int64_t(length) < dataOffset) {
+                EXPECT_FALSE(parsed) << length;
+                continue;
+            }
+            ASSERT_TRUE(parsed) << length;
+            EXPECT_EQ(read.frames, (int64_t(length) - dataOffset) / 4) << length;
+        }
+    }
+}
+
+// Sizes that cannot count the frames behind the header (the outer size, a data size past the
+// end or, with nothing behind the data, a data size of 0) are taken from the file's length.
+TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    const Bytes data = samplesOf(format, 20);
+    // Wave: the outer size at 4, the data size at 40. Wave64: the riff size at 16, the data
+    // size at 256.
+    const struct
+    {
+        const char* what;
+        Kind kind;
+        void (*damage)(Bytes&);
+        int64_t frames;
+    } cases[] = {
+        {"outer size past the end", Kind::kWave, [](Bytes& b) { put32(b, 4, uint32_t(b.size()), false); }, 20},
+        {"outer size below the form type", Kind::kWave, [](Bytes& b) { put32(b, 4, 3, false); }, 20},
+        {"data past the end by a byte", Kind::kWave, [](Bytes& b) { put32(b, 40, 81, false); }, 20},
+        {"data past the end", Kind::kWave, [](Bytes& b) { put32(b, 40, 0x7FFFFFF0, false); }, 20},
+        {"data shorter than the file", Kind::kWave, [](Bytes& b) { put32(b, 40, 40, false); }, 10},
+        {"no data size", Kind::kWave, [](Bytes& b) { put32(b, 40, 0, false); }, 20},
+        {"finished with no frames, a known chunk behind", Kind::kWave,
+         [](Bytes& b) {
+             b.resize(44);
+             put32(b, 40, 0, false);
+             appendWaveChunk(b, "cue ", Bytes(4, 0));
+         },
+         0},
+        {"riff size below the form type", Kind::kWave64, [](Bytes& b) { put64(b, 16, 39); }, 20},
+        {"riff size past the end", Kind::kWave64, [](Bytes& b) { put64(b, 16, b.size() + 8); }, 20},
+        {"riff size beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 16, ~uint64_t(0)); }, 20},
+        {"data past the end by a byte", Kind::kWave64, [](Bytes& b) { put64(b, 256, 24 + 81); }, 20},
+        {"data past the end", Kind::kWave64, [](Bytes& b) { put64(b, 256, uint64_t(1) << 40); }, 20},
+        {"data size beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 256, ~uint64_t(0)); }, 20},
+        {"data shorter than the file", Kind::kWave64, [](Bytes& b) { put64(b, 256, 24 + 40); }, 10},
+        {"data size below its header", Kind::kWave64, [](Bytes& b) { put64(b, 256, 20); }, 20},
+        {"finished with no frames, a chunk behind", Kind::kWave64,
+         [](Bytes& b) {
+             b.resize(264);
+             put64(b, 256, 24);
+             appendWave64Chunk(b, Wave64FileHandler::kMarker, Bytes(4, 0));
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = writtenFile(c.kind, format, data);
+        c.damage(file);
+        AudioFileFormat read;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(c.kind, file, read, &dataOffset));
+        EXPECT_EQ(read.frames, c.frames);
+        EXPECT_EQ(dataOffset, c.kind == Kind::kWave ? 44 : 264);
+    }
+
+    // A recording whose header was never finished: the header as written at its start, the
+    // frames behind it.
+    for (Kind kind : {Kind::kWave, Kind::kWave64}) {
+        AudioFileFormat written = format;
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, written);
+        ASSERT_TRUE(handler->writeHeader(*stream));
+        const Bytes frames = samplesOf(format, 1000);
+        ASSERT_EQ(stream->writeRaw(frames.data(), int64_t(frames.size())), int64_t(frames.size()));
+        AudioFileFormat read;
+        ASSERT_TRUE(parses(kind, bytesOf(*stream), read));
+        EXPECT_EQ(read.frames, 1000);
     }
 }
 
@@ -479,8 +632,6 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
     } cases[] = {
         {"outer identifier", Kind::kWave, [](Bytes& b) { b[0] = 'X'; }},
         {"form type", Kind::kWave, [](Bytes& b) { b[8] = 'X'; }},
-        {"outer size past the end", Kind::kWave, [](Bytes& b) { put32(b, 4, uint32_t(b.size()), false); }},
-        {"outer size below the form type", Kind::kWave, [](Bytes& b) { put32(b, 4, 3, false); }},
         {"zero channels", Kind::kWave, [](Bytes& b) { put16(b, 22, 0, false); }},
         {"zero rate", Kind::kWave, [](Bytes& b) { put32(b, 24, 0, false); }},
         {"absurd rate", Kind::kWave, [](Bytes& b) { put32(b, 24, 0xFFFFFFFF, false); }},
@@ -492,7 +643,6 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"extensible without extension", Kind::kWave, [](Bytes& b) { put16(b, 20, 0xFFFE, false); }},
         {"format chunk too short", Kind::kWave, [](Bytes& b) { put32(b, 16, 14, false); }},
         {"format chunk past the end", Kind::kWave, [](Bytes& b) { put32(b, 16, 0x7FFFFFF0, false); }},
-        {"data past the end", Kind::kWave, [](Bytes& b) { put32(b, 40, 81, false); }},
         {"no data chunk", Kind::kWave, [](Bytes& b) { std::memcpy(&b[36], "datx", 4); }},
         {"no format chunk", Kind::kWave, [](Bytes& b) { std::memcpy(&b[12], "fmtx", 4); }},
         {"outer identifier", Kind::kAiff, [](Bytes& b) { b[0] = 'X'; }},
@@ -515,9 +665,6 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"no common chunk", Kind::kAiff, [](Bytes& b) { std::memcpy(&b[12], "COMX", 4); }},
         {"riff identifier", Kind::kWave64, [](Bytes& b) { b[15] ^= 1; }},
         {"form type", Kind::kWave64, [](Bytes& b) { b[24] ^= 1; }},
-        {"riff size below the form type", Kind::kWave64, [](Bytes& b) { put64(b, 16, 39); }},
-        {"riff size past the end", Kind::kWave64, [](Bytes& b) { put64(b, 16, b.size() + 8); }},
-        {"riff size beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 16, ~uint64_t(0)); }},
         {"zero channels", Kind::kWave64, [](Bytes& b) { put16(b, 66, 0, false); }},
         {"zero rate", Kind::kWave64, [](Bytes& b) { put32(b, 68, 0, false); }},
         {"block align of another frame", Kind::kWave64, [](Bytes& b) { put16(b, 76, 6, false); }},
@@ -528,8 +675,6 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"format chunk past the end", Kind::kWave64, [](Bytes& b) { put64(b, 56, uint64_t(1) << 40); }},
         {"format chunk beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 56, ~uint64_t(0) - 7); }},
         {"marker chunk past the end", Kind::kWave64, [](Bytes& b) { put64(b, 96, b.size()); }},
-        {"data past the end", Kind::kWave64, [](Bytes& b) { put64(b, 256, 24 + 81); }},
-        {"data size below its header", Kind::kWave64, [](Bytes& b) { put64(b, 256, 20); }},
         {"no data chunk", Kind::kWave64, [](Bytes& b) { b[240] ^= 1; }},
         {"no format chunk", Kind::kWave64, [](Bytes& b) { b[40] ^= 1; }},
     };
@@ -787,16 +932,8 @@ TEST(AudioFileHandler, NewWave64HeadersHaveTheirLayout)
 // and three channels, the data, then a chunk of its own behind it.
 TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
 {
-    auto chunk = [](Bytes& file, const uint8_t* identifier, const Bytes& body) {
-        file.insert(file.end(), identifier, identifier + 16);
-        file.resize(file.size() + 8);
-        put64(file, file.size() - 8, body.size() + 24);
-        file.insert(file.end(), body.begin(), body.end());
-        file.resize((file.size() + 7) / 8 * 8, 0);
-    };
-    Bytes file(Wave64FileHandler::kRiff, Wave64FileHandler::kRiff + 16);
-    file.resize(24);
-    file.insert(file.end(), Wave64FileHandler::kWave, Wave64FileHandler::kWave + 16);
+    const auto chunk = appendWave64Chunk;
+    Bytes file = wave64Start();
     const uint8_t junk[16] = {'j', 'u', 'n', 'k', 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
     chunk(file, junk, Bytes(13, 0xAB));
     Bytes broadcast(602 + 6, 0);
@@ -848,13 +985,122 @@ TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
     EXPECT_EQ(frames.read(6, got.data()), 5) << "the chunk behind the data is no frame";
     EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
 
-    // Without its riff size the file ends at the form type; a riff size missing only the padding
-    // behind the last chunk is forgiven.
+    // The walk goes to the file's end whatever the riff size says; a file missing the padding
+    // behind its last chunk is read.
     Bytes shortened = file;
     put64(shortened, 16, 40);
-    EXPECT_FALSE(parses(Kind::kWave64, shortened));
+    AudioFileFormat again;
+    ASSERT_TRUE(parses(Kind::kWave64, shortened, again));
+    EXPECT_EQ(again.frames, 5);
+    EXPECT_TRUE(again.broadcast.has_value());
     shortened = Bytes(file.begin(), file.end() - 3);
     EXPECT_TRUE(parses(Kind::kWave64, shortened));
+}
+
+// Files of other writers that put the broadcast chunk behind the data, made byte by byte. The
+// walk behind the data ends at the twentieth unknown chunk.
+TEST_F(AudioFileHandlerTest, ABroadcastChunkBehindTheDataIsRead)
+{
+    const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const uint8_t other[16] = {'o', 't', 'h', 'r', 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    const struct
+    {
+        int32_t unknownBefore; // unknown chunks between the data and the broadcast chunk
+        bool broadcastRead;
+    } cases[] = {{0, true}, {19, true}, {20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unknownBefore);
+        Bytes wave = waveStart();
+        appendWaveChunk(wave, "fmt ", stereoFormatBody());
+        appendWaveChunk(wave, "data", data);
+        const auto waveDataAt = int64_t(wave.size() - data.size());
+        for (int32_t i = 0; i < c.unknownBefore; ++i)
+            appendWaveChunk(wave, "othr", Bytes(3, 0xEE));
+        appendWaveChunk(wave, "bext", broadcastBodyOf("Behind the data", 802));
+        saveBytes("behind.wav", finishedWave(wave));
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf("behind.wav")));
+        ASSERT_TRUE(file->isValid());
+        EXPECT_EQ(file->getFrameCount(), 3);
+        EXPECT_EQ(file->getFileType(), AudioFileTypes::getBuiltIn(c.broadcastRead ? AudioFileTypes::kBroadcastWave
+                                                                                 : AudioFileTypes::kWave));
+        ASSERT_EQ(file->getBroadcastInfo() != nullptr, c.broadcastRead);
+        String type;
+        ASSERT_EQ(file->getMediaAttributes()->getString("FileType", type), c.broadcastRead);
+        if (c.broadcastRead) {
+            EXPECT_EQ(file->getBroadcastInfo()->description, "Behind the data");
+            EXPECT_EQ(std::string(type.text8()), "Broadcast Wave File");
+        }
+        AudioAccessStream* reader = file->openAccess(0);
+        ASSERT_NE(reader, nullptr);
+        Bytes got(data.size() + 8, 0);
+        EXPECT_EQ(reader->read(5, got.data()), 3);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+        reader->close();
+        reader->dispose();
+        AudioFileFormat waveRead;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(Kind::kWave, finishedWave(wave), waveRead, &dataOffset));
+        EXPECT_EQ(dataOffset, waveDataAt);
+
+        Bytes wave64 = wave64Start();
+        appendWave64Chunk(wave64, Wave64FileHandler::kFormat, stereoFormatBody());
+        appendWave64Chunk(wave64, Wave64FileHandler::kData, data);
+        const auto wave64DataAt = int64_t(wave64.size() - 16);
+        for (int32_t i = 0; i < c.unknownBefore; ++i)
+            appendWave64Chunk(wave64, other, Bytes(3, 0xEE));
+        appendWave64Chunk(wave64, Wave64FileHandler::kBroadcast, broadcastBodyOf("Behind the data", 802));
+        AudioFileFormat read;
+        ASSERT_TRUE(parses(Kind::kWave64, finishedWave64(wave64), read, &dataOffset));
+        EXPECT_EQ(read.frames, 3);
+        EXPECT_EQ(dataOffset, wave64DataAt);
+        ASSERT_TRUE(read.broadcast.has_value());
+        EXPECT_EQ(read.broadcast->description, "Behind the data");
+    }
+}
+
+// An odd broadcast chunk of another writer, with or without the pad byte behind it: the file is
+// read either way.
+TEST(AudioFileHandler, AnOddChunkIsReadWithOrWithoutItsPadByte)
+{
+    Bytes body = broadcastBodyOf("Odd", 603);
+    body[602] = 'X';
+    const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad);
+        Bytes wave = waveStart();
+        appendWaveChunk(wave, "bext", body, pad);
+        appendWaveChunk(wave, "fmt ", stereoFormatBody());
+        appendWaveChunk(wave, "data", data);
+        const auto dataAt = int64_t(wave.size() - data.size());
+        AudioFileFormat read;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(Kind::kWave, finishedWave(wave), read, &dataOffset));
+        EXPECT_EQ(dataOffset, dataAt);
+        EXPECT_EQ(read.frames, 2);
+        EXPECT_EQ(read.channels, 2);
+        ASSERT_TRUE(read.broadcast.has_value());
+        EXPECT_EQ(read.broadcast->description, "Odd");
+        EXPECT_EQ(read.broadcast->codingHistory, "X");
+    }
+}
+
+// A Wave64 file read with broadcast values shows them but takes no new ones: its writer stores
+// none.
+TEST_F(AudioFileHandlerTest, AWave64FileTakesNoBroadcastValues)
+{
+    Bytes wave64 = wave64Start();
+    appendWave64Chunk(wave64, Wave64FileHandler::kBroadcast, broadcastBodyOf("Read", 802));
+    appendWave64Chunk(wave64, Wave64FileHandler::kFormat, stereoFormatBody());
+    appendWave64Chunk(wave64, Wave64FileHandler::kData, Bytes(16, 0x11));
+    saveBytes("read.w64", finishedWave64(wave64));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf("read.w64")));
+    ASSERT_TRUE(file->isValid());
+    EXPECT_EQ(file->getFileType(), AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64));
+    ASSERT_NE(file->getBroadcastInfo(), nullptr);
+    BroadcastInfo other = *file->getBroadcastInfo();
+    other.description = "Given";
+    EXPECT_FALSE(file->setBroadcastInfo(other));
+    EXPECT_EQ(file->getBroadcastInfo()->description, "Read");
 }
 
 TEST(AudioFileHandler, TheContentTellsTheAudioFileType)
@@ -1235,10 +1481,16 @@ TEST_F(AudioFileHandlerTest, AFileChangedOnDiskIsReadAsItIsNow)
     ASSERT_TRUE(file->isValid());
     EXPECT_EQ(file->getFrameCount(), 100);
 
-    // Cut short behind the object's back: the reader is refused, not sent past the end.
+    // Cut short behind the object's back: the reader gets the whole frames left, never more.
     const Bytes whole = writtenFile(Kind::kWave, format, data);
     saveBytes("changed.wav", Bytes(whole.begin(), whole.end() - 10));
-    EXPECT_EQ(file->openAccess(0), nullptr);
+    AudioAccessStream* cut = file->openAccess(0);
+    ASSERT_NE(cut, nullptr);
+    Bytes left(data.size());
+    EXPECT_EQ(cut->read(100, left.data()), 97);
+    EXPECT_TRUE(std::equal(left.begin(), left.begin() + 97 * 4, data.begin()));
+    cut->close();
+    cut->dispose();
     // Another format in its place: refused as well.
     const AudioFileFormat mono = formatOf(kSampleSigned, 16, 0, 1);
     saveBytes("changed.wav", writtenFile(Kind::kWave, mono, samplesOf(mono, 100)));

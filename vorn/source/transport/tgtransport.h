@@ -380,7 +380,8 @@ private:
     bool punchInOn_ = false;
     bool punchOutOn_ = false;
     bool cycleOn_ = false;
-    bool cycleActive_ = false;
+    // Read by the engine's processing thread for every block.
+    std::atomic<bool> cycleActive_{false};
     TGTransportClock* clock_ = nullptr;
     IRefClock* referenceClock_;
     double startTime_ = 0.0;

@@ -233,8 +233,6 @@ int64_t AudioFileHandler::readForm(FStream& stream, const char* outer, bool bigE
 bool AudioFileHandler::walkChunks(FStream& stream, int64_t end, bool bigEndian,
                                   const std::function<WalkStep(const Chunk&)>& visit)
 {
-    // Headers, metadata and padding chunks before the data are a handful in any real file.
-    constexpr int32_t kMaxChunks = 512;
     int64_t position = 12;
     for (int32_t n = 0; n < kMaxChunks && position + 8 <= end; ++n) {
         uint8_t head[8];

@@ -80,6 +80,10 @@ public:
     void setBroadcast(const BroadcastInfo& info);
 
 protected:
+    // Headers, metadata and padding chunks are a handful in any real file: a walk over more
+    // is over bytes that are no chunk chain.
+    static constexpr int32_t kMaxChunks = 512;
+
     // A header put together in memory in the handler's byte order, written in one piece.
     class HeaderBuilder
     {
@@ -169,7 +173,7 @@ protected:
         kWalkStop,
         kWalkOn,
     };
-    // Reads the outer header ("RIFF" or "FORM", its size, the form type into formType) and
+    // Reads the outer header named outer (its size, the form type into formType) and
     // answers the end of what its size covers, at most the stream's end; -1 for another
     // identifier, a size below 4 or one that reaches more than a pad byte past the stream.
     static int64_t readForm(FStream& stream, const char* outer, bool bigEndian, uint8_t formType[4]);

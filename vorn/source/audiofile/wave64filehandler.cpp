@@ -20,8 +20,6 @@ constexpr int64_t kRiffSizeAt = 16;
 // A marker chunk of no loops holds the count and four zero records of four 64-bit values.
 constexpr int32_t kMarkerRecords = 4;
 constexpr uint64_t kMarkerSize = 28 + 32 * kMarkerRecords;
-// Headers, metadata and padding chunks are a handful in any real file.
-constexpr int32_t kMaxChunks = 512;
 
 bool isChunk(const uint8_t* bytes, const Wave64FileHandler::Identifier& identifier)
 {
@@ -85,10 +83,15 @@ bool Wave64FileHandler::parseHeader(FStream& stream)
             dataAt = body;
             dataSize = bodyBytes;
         }
+        // A size below the header's own cannot lead to the next chunk (the data chunk of a
+        // recording whose header was never finished has size 0), and one past the end is cut:
+        // either ends the walk, and a header that is no chunk, such as the first samples behind
+        // a data chunk that counts none, does not stand behind the data.
+        const bool ends = size < uint64_t(kChunkHeader) || size > uint64_t(end - position);
+        if (ends && dataAt != body)
+            break;
         lastWasData = dataAt == body;
-        // A size below the header's own cannot lead to the next chunk: the data chunk of a
-        // recording whose header was never finished has size 0.
-        if (size < uint64_t(kChunkHeader) || size > uint64_t(end - position))
+        if (ends)
             break;
         position = alignedTo8(position + int64_t(size));
     }

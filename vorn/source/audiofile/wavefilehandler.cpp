@@ -18,8 +18,6 @@ uint32_t blockAlignOf(const AudioFileFormat& format)
     return uint32_t(format.getFrameSize());
 }
 
-// Headers, metadata and padding chunks are a handful in any real file.
-constexpr int32_t kMaxChunks = 512;
 // Behind the format and data chunks the walk ends at this many unknown chunks: what follows is
 // taken for bytes that are no chunk chain.
 constexpr int32_t kMaxUnknownBehind = 20;
@@ -78,7 +76,7 @@ bool WaveFileHandler::parseHeader(FStream& stream)
         if (essentialsSeen && isKnownChunk(head)) {
             ++knownBehind;
         } else if (essentialsSeen && ++unknownBehind == kMaxUnknownBehind) {
-            endsInGarbage = dataSize == 0;
+            endsInGarbage = dataSize < format_.getFrameSize();
             break;
         }
         position = body + size + (padded ? size & 1 : 0);

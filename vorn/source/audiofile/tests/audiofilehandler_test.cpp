@@ -572,6 +572,16 @@ TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
              appendWaveChunk(b, "cue ", Bytes(4, 0));
          },
          0},
+        {"less than a frame of data, then garbage with a known chunk", Kind::kWave,
+         [](Bytes& b) {
+             b.resize(44);
+             put32(b, 40, 2, false);
+             b.insert(b.end(), {1, 2});
+             appendWaveChunk(b, "cue ", Bytes(4, 0));
+             for (int i = 0; i < 20; ++i)
+                 appendWaveChunk(b, "abcd", Bytes());
+         },
+         (44 + 2 + 12 + 20 * 8 - 44) / 4},
         {"riff size below the form type", Kind::kWave64, [](Bytes& b) { put64(b, 16, 39); }, 20},
         {"riff size past the end", Kind::kWave64, [](Bytes& b) { put64(b, 16, b.size() + 8); }, 20},
         {"riff size beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 16, ~uint64_t(0)); }, 20},
@@ -580,6 +590,13 @@ TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
         {"data size beyond 63 bits", Kind::kWave64, [](Bytes& b) { put64(b, 256, ~uint64_t(0)); }, 20},
         {"data shorter than the file", Kind::kWave64, [](Bytes& b) { put64(b, 256, 24 + 40); }, 10},
         {"data size below its header", Kind::kWave64, [](Bytes& b) { put64(b, 256, 20); }, 20},
+        {"data size of its header alone, frames behind", Kind::kWave64, [](Bytes& b) { put64(b, 256, 24); }, 20},
+        {"data size of its header alone, silent frames behind", Kind::kWave64,
+         [](Bytes& b) {
+             std::fill(b.begin() + 264, b.end(), uint8_t(0));
+             put64(b, 256, 24);
+         },
+         20},
         {"finished with no frames, a chunk behind", Kind::kWave64,
          [](Bytes& b) {
              b.resize(264);

@@ -322,62 +322,6 @@ TEST(FXmlParser, AttributeValuesAreDecodedAndWidenedOnRequest)
     EXPECT_EQ(widening.events[0], "start e a=(wide) b=& / @0");
 }
 
-// Records each attribute value with its length.
-class ValueRecorder : public FXmlParser
-{
-public:
-    explicit ValueRecorder(FStream* stream) : FXmlParser(stream, true) {}
-
-    bool run()
-    {
-        FXmlScope top;
-        return parse(&top);
-    }
-
-    std::vector<std::string> values;
-
-protected:
-    bool startElement(const char*, const FXmlAttributeList& attributes, bool empty, FXmlScope* scope) override
-    {
-        for (int32_t i = 0; i < attributes.count(); ++i) {
-            const String& value = attributes.at(i)->getValue();
-            values.push_back(std::string(value.text8()) + " (" + std::to_string(value.length()) + ")");
-        }
-        if (!empty)
-            parse(scope);
-        return true;
-    }
-};
-
-// References that do not complete are kept as written, whether or not the tag before had a
-// value of the same length or a reference of its own; a decoded value has its decoded length.
-TEST(FXmlParser, AttributeValuesWithIncompleteReferencesKeepThem)
-{
-    struct Case
-    {
-        const char* value;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"a & b", "a & b"},   {"&amp", "&amp"}, {"&#x41", "&#x41"}, {"a&&amp;b", "a&&b"},
-        {"ab&", "ab&"},       {"&", "&"},       {"x&lt;", "x<"},    {"&#x41;&#x41", "A&#x41"},
-        {"plain", "plain"},   {"&amp;&amp;", "&&"},
-    };
-    std::string document = "<r>";
-    for (const Case& c : cases)
-        document += std::string("<e a=\"") + c.value + "\" b='" + c.value + "'/>";
-    document += "</r>";
-    ValueRecorder parser(streamOf(document));
-    ASSERT_TRUE(parser.run());
-    ASSERT_EQ(parser.values.size(), 2 * std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const std::string expected = std::string(cases[i].expected) + " (" +
-                                     std::to_string(std::strlen(cases[i].expected)) + ")";
-        EXPECT_EQ(parser.values[2 * i], expected) << cases[i].value;
-        EXPECT_EQ(parser.values[2 * i + 1], expected) << cases[i].value;
-    }
-}
-
 // Line ends inside quoted values count as anywhere else: a pair once, two alike twice; the error
 // after them reports the line it is on.
 TEST(FXmlParser, LineEndsInsideValuesCountForTheErrorsLine)
@@ -445,6 +389,33 @@ TEST(FXmlParser, AttributesAHandlerHoldsKeepTheirTextsThroughLaterTags)
     ASSERT_EQ(parser.kept.size(), 5u);
     for (size_t i = 0; i < parser.kept.size(); ++i)
         EXPECT_EQ(std::string(parser.kept[i]->getName().text8()) + "=" + parser.kept[i]->getValue().text8(), parser.seen[i]) << i;
+}
+
+// References that do not complete are kept as written; a decoded value has its decoded length.
+TEST(FXmlParser, AttributeValuesWithIncompleteReferencesKeepThem)
+{
+    struct Case
+    {
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a & b", "a & b"},   {"&amp", "&amp"}, {"&#x41", "&#x41"}, {"a&&amp;b", "a&&b"},
+        {"ab&", "ab&"},       {"&", "&"},       {"x&lt;", "x<"},    {"&#x41;&#x41", "A&#x41"},
+        {"plain", "plain"},   {"&amp;&amp;", "&&"},
+    };
+    std::string document = "<r>";
+    for (const Case& c : cases)
+        document += std::string("<e a=\"") + c.value + "\" b='" + c.value + "'/>";
+    document += "</r>";
+    Keeper parser(streamOf(document));
+    ASSERT_TRUE(parser.run());
+    ASSERT_EQ(parser.kept.size(), 2 * std::size(cases));
+    for (size_t i = 0; i < parser.kept.size(); ++i) {
+        const Case& c = cases[i / 2];
+        EXPECT_STREQ(parser.kept[i]->getValue().text8(), c.expected) << c.value;
+        EXPECT_EQ(parser.kept[i]->getValue().length(), int32_t(std::strlen(c.expected))) << c.value;
+    }
 }
 
 TEST(FXmlParser, XmlDeclarationChoosesTheCodePage)

@@ -1,8 +1,9 @@
 // Benchmarks of the sample-rate converter against libsoxr at its high-quality setting on the
 // same signal, in the same run: the speed of 44.1 kHz to 48 kHz and back on mono blocks of 4096
-// frames (and of 44.1 kHz to 48 kHz on stereo ones), and the quality of both on one second of a
-// 5 kHz tone (the counters errorDb and refErrorDb: what is left after fitting the tone, in dB
-// below it).
+// frames (and of 44.1 kHz to 48 kHz on stereo ones), of ratios whose weights do not repeat
+// within a plan (44.1 kHz to 44.11 kHz and to 62.3664 kHz) and of 44.1 kHz to 48 kHz on blocks
+// of the sizes a real-time stream has, and the quality of both on one second of a 5 kHz tone
+// (the counters errorDb and refErrorDb: what is left after fitting the tone, in dB below it).
 #include "audio/buffers/alsamplerateconverter.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +19,6 @@ namespace {
 using namespace vorn;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int32_t kBlock = 4096;
 
 std::vector<float> toneAt(double rate, int32_t frames, double frequency)
 {
@@ -66,19 +66,19 @@ std::vector<float> soxrConvert(double from, double to, const std::vector<float>&
     return out;
 }
 
-// The quality counters come from mono conversions; the timed blocks have the given channels,
-// each the same tone.
-void BM_ConverterVsSoxr(benchmark::State& state, double from, double to, int32_t channels)
+// The quality counters come from mono conversions; the timed blocks have the given frames and
+// channels, each the same tone.
+void BM_ConverterVsSoxr(benchmark::State& state, double from, double to, int32_t channels, int32_t frames)
 {
     const std::vector<float> second = toneAt(from, int32_t(from), 5000.0);
     state.counters["errorDb"] = residualDb(ownConvert(from, to, second), 5000.0, to);
     state.counters["refErrorDb"] = residualDb(soxrConvert(from, to, second), 5000.0, to);
 
-    const std::vector<float> tone = toneAt(from, kBlock, 5000.0);
+    const std::vector<float> tone = toneAt(from, frames, 5000.0);
     std::vector<float> block(tone.size() * size_t(channels));
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = tone[i / size_t(channels)];
-    std::vector<float> out((size_t(ALSampleRateConverter::maxOutputFrames(kBlock, from, to, true)) + 64) *
+    std::vector<float> out((size_t(ALSampleRateConverter::maxOutputFrames(frames, from, to, true)) + 64) *
                            size_t(channels));
     auto own = IPtr<ALSampleRateConverter>::adopt(new ALSampleRateConverter(channels, from, to, 1));
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
@@ -90,17 +90,21 @@ void BM_ConverterVsSoxr(benchmark::State& state, double from, double to, int32_t
     }
     vorn::bench::compareSideBySide(
         state, 4,
-        [&] { benchmark::DoNotOptimize(own->processFloat(block.data(), out.data(), kBlock, channels, false)); },
+        [&] { benchmark::DoNotOptimize(own->processFloat(block.data(), out.data(), frames, channels, false)); },
         [&] {
             size_t used = 0, made = 0;
-            soxr_process(reference, block.data(), kBlock, &used, out.data(), out.size() / size_t(channels), &made);
+            soxr_process(reference, block.data(), size_t(frames), &used, out.data(), out.size() / size_t(channels), &made);
             benchmark::DoNotOptimize(made);
         });
     soxr_delete(reference);
 }
 
-BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Up44100To48000, 44100.0, 48000.0, 1);
-BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Down48000To44100, 48000.0, 44100.0, 1);
-BENCHMARK_CAPTURE(BM_ConverterVsSoxr, StereoUp44100To48000, 44100.0, 48000.0, 2);
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Up44100To48000, 44100.0, 48000.0, 1, 4096);
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Down48000To44100, 48000.0, 44100.0, 1, 4096);
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, StereoUp44100To48000, 44100.0, 48000.0, 2, 4096);
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Up44100To44110Block256, 44100.0, 44110.0, 1, 256);
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Up44100To62366Block512, 44100.0, 62366.4, 1, 512);
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, StereoUp44100To62366Block128, 44100.0, 62366.4, 2, 128);
+BENCHMARK_CAPTURE(BM_ConverterVsSoxr, Up44100To48000Block64, 44100.0, 48000.0, 1, 64);
 
 } // namespace

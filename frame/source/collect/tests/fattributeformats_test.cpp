@@ -511,6 +511,49 @@ TEST(FAttributesXml, ReadsHandWrittenDocuments)
     EXPECT_FALSE(set->hasAttribute("unknown"));
 }
 
+// Binary content longer than the reader's 4096-byte token arrives in pieces; a byte whose two
+// digits lie in two pieces is whole, whatever the digits before it.
+TEST(FAttributesXml, BinaryContentLongerThanATokenReadsWhole)
+{
+    std::vector<uint8_t> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + 3);
+    std::string digits;
+    for (const uint8_t b : bytes) {
+        const char* hex = "0123456789ABCDEF";
+        digits += hex[b >> 4];
+        digits += hex[b & 15];
+    }
+    // The first piece holds 4095 bytes of content: 4095, 4094 and 4093 digits.
+    for (const std::string before : {"", "x", "x "}) {
+        const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings><bin name=\"big\">" + before +
+                                 digits + "</bin></Settings>";
+        auto set = newSet();
+        ASSERT_TRUE(readXml(text, *set)) << "'" << before << "'";
+        ASSERT_EQ(set->getBinarySize("big"), bytes.size()) << "'" << before << "'";
+        EXPECT_EQ(std::memcmp(set->getBinaryData("big"), bytes.data(), bytes.size()), 0) << "'" << before << "'";
+    }
+}
+
+// Tags that share a first letter with the format's elements are unknown all the same, and a
+// root element may have a name that starts like one of them.
+TEST(FAttributesXml, NamesAreComparedWholeWhateverTheirFirstLetter)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    for (const char* tag : {"integer", "items", "roots", "rootObject", "i", "flo", "strings", "members", "binary",
+                            "lists", "object", "in"}) {
+        auto set = newSet();
+        EXPECT_FALSE(readXml(head + "<Settings><" + tag + " name=\"a\" value=\"1\"/></Settings>", *set)) << tag;
+    }
+    for (const char* root : {"items", "roots", "index", "float2", "bins", "o", "listing", "members", "Settings"}) {
+        auto set = newSet();
+        const std::string text = head + "<" + root + "><int name=\"a\" value=\"7\"/></" + root + ">";
+        ASSERT_TRUE(readXml(text, *set, root)) << root;
+        EXPECT_EQ(set->getIntValue("a"), 7) << root;
+        EXPECT_FALSE(readXml(text, *newSet(), "Other")) << root;
+    }
+}
+
 // Asking for an object that cannot be made leaves its stored copy whole: the document is
 // written again as if nobody had asked.
 TEST(FAttributesXml, AnObjectThatCannotBeMadeIsWrittenBackAsItWasRead)

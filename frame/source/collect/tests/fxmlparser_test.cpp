@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,35 @@ TEST(FXmlParser, AttributeValuesAreDecodedAndWidenedOnRequest)
     EXPECT_EQ(widening.events[0], "start e a=(wide) b=& / @0");
 }
 
+// Line ends inside quoted values count as anywhere else: a pair once, two alike twice; the error
+// after them reports the line it is on.
+TEST(FXmlParser, LineEndsInsideValuesCountForTheErrorsLine)
+{
+    struct Case
+    {
+        std::string value;
+        int32_t line;
+    };
+    const Case cases[] = {{"1\r\n2", 1}, {"1\n\r2", 1}, {"1\n\n2", 2}, {"1\r\r2", 2}, {"\r\n\n\r", 2},
+                          {"\n\r\n", 2},  {"\r\n\n", 2},  {"x\r", 1}, {"", 0}};
+    // A value ending in \r is a line of its own before a \n after its quote.
+    for (const Case& c : cases) {
+        for (const char* after : {"></x>", "\n></x>", " b='\r\n' c=\"1\" <"}) {
+            const std::string document = "<r a=\"" + c.value + "\"" + after;
+            int32_t expected = c.line;
+            if (std::string(after).find('\n') != std::string::npos)
+                ++expected;
+            Recorder parser(streamOf(document), true);
+            EXPECT_FALSE(parser.run()) << document;
+            EXPECT_EQ(parser.getError(), FXmlParser::kMalformed) << document;
+            EXPECT_EQ(parser.getLine(), expected) << document;
+            String where;
+            parser.lineText(where);
+            EXPECT_STREQ(where.text8(), ("Line " + std::to_string(expected + 1)).c_str()) << document;
+        }
+    }
+}
+
 // Keeps a reference to every attribute it is handed, as a handler that holds them past the tag.
 class Keeper : public FXmlParser
 {
@@ -359,6 +389,33 @@ TEST(FXmlParser, AttributesAHandlerHoldsKeepTheirTextsThroughLaterTags)
     ASSERT_EQ(parser.kept.size(), 5u);
     for (size_t i = 0; i < parser.kept.size(); ++i)
         EXPECT_EQ(std::string(parser.kept[i]->getName().text8()) + "=" + parser.kept[i]->getValue().text8(), parser.seen[i]) << i;
+}
+
+// References that do not complete are kept as written; a decoded value has its decoded length.
+TEST(FXmlParser, AttributeValuesWithIncompleteReferencesKeepThem)
+{
+    struct Case
+    {
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a & b", "a & b"},   {"&amp", "&amp"}, {"&#x41", "&#x41"}, {"a&&amp;b", "a&&b"},
+        {"ab&", "ab&"},       {"&", "&"},       {"x&lt;", "x<"},    {"&#x41;&#x41", "A&#x41"},
+        {"plain", "plain"},   {"&amp;&amp;", "&&"},
+    };
+    std::string document = "<r>";
+    for (const Case& c : cases)
+        document += std::string("<e a=\"") + c.value + "\" b='" + c.value + "'/>";
+    document += "</r>";
+    Keeper parser(streamOf(document));
+    ASSERT_TRUE(parser.run());
+    ASSERT_EQ(parser.kept.size(), 2 * std::size(cases));
+    for (size_t i = 0; i < parser.kept.size(); ++i) {
+        const Case& c = cases[i / 2];
+        EXPECT_STREQ(parser.kept[i]->getValue().text8(), c.expected) << c.value;
+        EXPECT_EQ(parser.kept[i]->getValue().length(), int32_t(std::strlen(c.expected))) << c.value;
+    }
 }
 
 TEST(FXmlParser, XmlDeclarationChoosesTheCodePage)

@@ -1,6 +1,7 @@
 // ALSampleRateConverter: the Kaiser-windowed sinc table, the band-limited and linear kernels
 // over float, 16-bit and unsigned 8-bit samples, and the block-wise plain conversion. The
-// band-limited loop exists for SSE, AVX2 and AVX-512; the widest the processor has is used.
+// band-limited loop exists for SSE, AVX2 and AVX-512; the widest the processor has is used
+// unless another is chosen.
 #include "audio/buffers/alsamplerateconverter.h"
 
 #include <algorithm>
@@ -326,8 +327,8 @@ using PlannedOutput = ALSampleRateConverter::PlannedOutput;
 
 // One block's run over the band-limited outputs: the filter rows, the histories (one per channel,
 // stride apart), the weights of the current output, the room for a plan, the phase and current
-// sample carried from output to output, and last, the first current sample without taps inputs
-// after it.
+// sample carried from output to output, the first current sample without taps inputs after it,
+// and whether the stream still plans, with the outputs it planned in a row without a period.
 struct Pass
 {
     const TapBlock* rows;
@@ -343,6 +344,7 @@ struct Pass
     double phase;
     int32_t current;
     bool periodic;
+    int32_t aperiodic;
 };
 
 // Takes the phase below the resolution, the current sample along with it, while input remains;
@@ -407,6 +409,35 @@ struct Making
     const PlannedOutput* plan;
 };
 
+Making makingOf(const Pass& pass)
+{
+    return {pass.rows, pass.blocks, pass.history - pass.taps + 1, pass.stride, pass.channels, pass.weights, pass.plan};
+}
+
+// Makes the samples of one output with weights of its own: the row and fraction given, over the
+// inputs from current sample current.
+template <class Kernel, class Sample>
+void produceAlone(const Making& m, int32_t row, float fraction, int32_t current, Sample* frame)
+{
+    const TapBlock* weights = m.rows + size_t(row) * size_t(m.blocks);
+    const float* x = m.start + current;
+    if (m.channels == 1) {
+        frame[0] = SampleOf<Sample>::out(Kernel::rowSum(weights, m.blocks, fraction, x));
+        return;
+    }
+    Kernel::weigh(weights, m.blocks, fraction, m.weights);
+    for (int32_t c = 0; c < m.channels; ++c)
+        frame[c] = SampleOf<Sample>::out(Kernel::dot(m.weights, m.blocks, x + c * m.stride));
+}
+
+// Makes the samples of planned output index of a run.
+template <class Kernel, class Sample>
+void producePlanned(const Making& m, int32_t index, Sample* run)
+{
+    const PlannedOutput& output = m.plan[index];
+    produceAlone<Kernel>(m, output.row, output.fraction, output.current, run + int64_t(index) * m.channels);
+}
+
 // Makes the samples of the planned outputs first, first + period, ... that have its row and
 // fraction: the weights once, then the sums of the outputs' channels two at a time. Answers
 // whether another output of these is left to make on its own.
@@ -443,51 +474,21 @@ bool produceShared(const Making& m, int32_t first, int32_t period, int32_t plann
     return apart;
 }
 
-// Makes the samples of one planned output with weights of its own.
-template <class Kernel, class Sample>
-void produceAlone(const Making& m, int32_t index, Sample* run)
-{
-    const PlannedOutput& output = m.plan[index];
-    const TapBlock* row = m.rows + size_t(output.row) * size_t(m.blocks);
-    const float* x = m.start + output.current;
-    Sample* frame = run + int64_t(index) * m.channels;
-    if (m.channels == 1) {
-        frame[0] = SampleOf<Sample>::out(Kernel::rowSum(row, m.blocks, output.fraction, x));
-        return;
-    }
-    Kernel::weigh(row, m.blocks, output.fraction, m.weights);
-    for (int32_t c = 0; c < m.channels; ++c)
-        frame[c] = SampleOf<Sample>::out(Kernel::dot(m.weights, m.blocks, x + c * m.stride));
-}
-
 // Produces outputs one after the other while the input lasts; answers their number. The phase
 // is below the resolution at each output, its whole part picking the row.
 template <class Kernel, class Sample>
 int32_t produceInOrder(Pass& pass, Sample* output)
 {
     // Locals, so that the stores of the outputs do not make the loop read the pass again.
-    const TapBlock* const rows = pass.rows;
-    const int32_t blocks = pass.blocks, channels = pass.channels, last = pass.last;
-    const float* const first = pass.history - pass.taps + 1;
-    const int64_t stride = pass.stride;
-    float* const weights = pass.weights;
+    const Making m = makingOf(pass);
+    const int32_t last = pass.last;
     const double step = pass.step;
     double phase = pass.phase;
     int32_t current = pass.current;
     int32_t produced = 0;
     while (nextOutputDue(phase, current, last)) {
         const int32_t whole = int32_t(phase);
-        const float fraction = float(phase - whole);
-        const TapBlock* row = rows + size_t(whole) * size_t(blocks);
-        const float* x = first + current;
-        Sample* frame = output + int64_t(produced) * channels;
-        if (channels == 1) {
-            frame[0] = SampleOf<Sample>::out(Kernel::rowSum(row, blocks, fraction, x));
-        } else {
-            Kernel::weigh(row, blocks, fraction, weights);
-            for (int32_t c = 0; c < channels; ++c)
-                frame[c] = SampleOf<Sample>::out(Kernel::dot(weights, blocks, x + c * stride));
-        }
+        produceAlone<Kernel>(m, whole, float(phase - whole), current, output + int64_t(produced) * m.channels);
         ++produced;
         phase += step;
     }
@@ -500,15 +501,15 @@ int32_t produceInOrder(Pass& pass, Sample* output)
 // of small whole numbers repeats the rows and fractions) have the same weights: they are made
 // together, the weights once for all of them and their row read once, where consecutive
 // outputs read rows far apart in a table that does not fit the first-level cache. Each output
-// is the same sum as in any other order. A full plan without a period shows a ratio that does
-// not repeat within one: the pass is marked not periodic and goes on in order, without plans.
+// is the same sum as in any other order. Plans of a full plan's length in a row without a
+// period, in one block or over several, show a ratio that does not repeat within one or blocks
+// too short for its period: the pass is marked not periodic and goes on in order, without plans.
 template <class Kernel, class Sample>
 int32_t produce(Pass& pass, Sample* output)
 {
     if (!pass.periodic)
         return produceInOrder<Kernel>(pass, output);
-    const Making m{pass.rows, pass.blocks, pass.history - pass.taps + 1, pass.stride, pass.channels, pass.weights,
-                   pass.plan};
+    const Making m = makingOf(pass);
     int32_t produced = 0;
     while (const int32_t planned = planOutputs(pass)) {
         Sample* const run = output + int64_t(produced) * m.channels;
@@ -516,18 +517,20 @@ int32_t produce(Pass& pass, Sample* output)
         const int32_t period = periodOf(m.plan, planned);
         if (period == planned) {
             for (int32_t i = 0; i < planned; ++i)
-                produceAlone<Kernel>(m, i, run);
-            if (planned < ALSampleRateConverter::kPlanLength)
+                producePlanned<Kernel>(m, i, run);
+            pass.aperiodic += planned;
+            if (pass.aperiodic < ALSampleRateConverter::kPlanLength)
                 continue;
             pass.periodic = false;
             return produced + produceInOrder<Kernel>(pass, output + int64_t(produced) * m.channels);
         }
+        pass.aperiodic = 0;
         for (int32_t first = 0; first < period; ++first) {
             if (!produceShared<Kernel>(m, first, period, planned, run))
                 continue;
             for (int32_t i = first + period; i < planned; i += period)
                 if (!sameWeights(m.plan[i], m.plan[first]))
-                    produceAlone<Kernel>(m, i, run);
+                    producePlanned<Kernel>(m, i, run);
         }
     }
     return produced;
@@ -552,26 +555,39 @@ __attribute__((target("avx512f"), flatten)) int32_t produceAvx512(Pass& pass, Sa
     return produce<Avx512>(pass, output);
 }
 
-// The widest loop the processor runs, chosen on first use.
+// The loop of the kernel, which the processor must have.
 template <class Sample>
-int32_t produceOutputs(Pass& pass, Sample* output)
+int32_t produceOutputs(Pass& pass, Sample* output, ALSampleRateConverter::Kernel kernel)
 {
-    using Loop = int32_t (*)(Pass&, Sample*);
-    static const Loop chosen = [] {
-        if (__builtin_cpu_supports("avx512f"))
-            return Loop(produceAvx512<Sample>);
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            return Loop(produceAvx2<Sample>);
-        return Loop(produceSse<Sample>);
+    switch (kernel) {
+    case ALSampleRateConverter::kAvx512Kernel:
+        return produceAvx512(pass, output);
+    case ALSampleRateConverter::kAvx2Kernel:
+        return produceAvx2(pass, output);
+    case ALSampleRateConverter::kSseKernel:
+        break;
+    }
+    return produceSse(pass, output);
+}
+
+// The widest kernel the processor has, found on first use.
+ALSampleRateConverter::Kernel widestKernel()
+{
+    static const ALSampleRateConverter::Kernel widest = [] {
+        if (ALSampleRateConverter::supportsKernel(ALSampleRateConverter::kAvx512Kernel))
+            return ALSampleRateConverter::kAvx512Kernel;
+        if (ALSampleRateConverter::supportsKernel(ALSampleRateConverter::kAvx2Kernel))
+            return ALSampleRateConverter::kAvx2Kernel;
+        return ALSampleRateConverter::kSseKernel;
     }();
-    return chosen(pass, output);
+    return widest;
 }
 
 } // namespace
 
 ALSampleRateConverter::ALSampleRateConverter(int32_t channelCount, double sourceRate, double destinationRate,
                                              int32_t quality)
-    : sourceRate_(sourceRate), destinationRate_(destinationRate), channelCount_(channelCount)
+    : sourceRate_(sourceRate), destinationRate_(destinationRate), channelCount_(channelCount), kernel_(widestKernel())
 {
     updateRatio();
     allocateChannels();
@@ -582,6 +598,28 @@ ALSampleRateConverter::ALSampleRateConverter(const ALSampleRateConverter& other)
     : ALSampleRateConverter(other.channelCount_, other.sourceRate_, other.destinationRate_, 0)
 {
     setQuality(other.quality_);
+    kernel_ = other.kernel_;
+}
+
+bool ALSampleRateConverter::supportsKernel(Kernel kernel)
+{
+    switch (kernel) {
+    case kSseKernel:
+        return true;
+    case kAvx2Kernel:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case kAvx512Kernel:
+        return __builtin_cpu_supports("avx512f");
+    }
+    return false;
+}
+
+bool ALSampleRateConverter::useKernel(Kernel kernel)
+{
+    if (!supportsKernel(kernel))
+        return false;
+    kernel_ = kernel;
+    return true;
 }
 
 void ALSampleRateConverter::updateRatio()
@@ -594,6 +632,9 @@ void ALSampleRateConverter::updateRatio()
 
 void ALSampleRateConverter::setSampleRates(double sourceRate, double destinationRate)
 {
+    // The output the input so far is due stays; the new rates apply to the input from here on.
+    trimOutputs_ = dueOutputs();
+    trimInputs_ = inputFrames_;
     sourceRate_ = sourceRate;
     destinationRate_ = destinationRate;
     const double before = ratio_;
@@ -673,11 +714,14 @@ void ALSampleRateConverter::reset()
     originOutputs_ = 0;
     inputFrames_ = 0;
     outputFrames_ = 0;
+    trimInputs_ = 0;
+    trimOutputs_ = 0.0;
     phase_ = 0.0;
     primed_ = true;
     historyFill_ = 0;
     current_ = 0;
     periodic_ = true;
+    aperiodic_ = 0;
 }
 
 bool ALSampleRateConverter::buildFilter()
@@ -697,6 +741,7 @@ bool ALSampleRateConverter::buildFilter()
         return false;
     }
     periodic_ = true;
+    aperiodic_ = 0;
     const double cutoff = ratio_ > 1.0 ? 0.5 / ratio_ : 0.5;
     const double windowScale = 1.0 / besselI0(kKaiserBeta);
     const double span = double(taps_) * kResolution;
@@ -736,11 +781,17 @@ bool ALSampleRateConverter::buildFilter()
     return true;
 }
 
+double ALSampleRateConverter::dueOutputs() const
+{
+    const int64_t frames = inputFrames_ - trimInputs_;
+    return trimOutputs_ + (sourceRate_ > 0.0 ? destinationRate_ / sourceRate_ * double(frames) : 0.0);
+}
+
 int32_t ALSampleRateConverter::trimLast(int32_t produced, bool lastBlock)
 {
     if (lastBlock) {
         const int64_t before = outputFrames_ - produced;
-        const int64_t total = outputFramesFor(inputFrames_, sourceRate_, destinationRate_);
+        const auto total = int64_t(dueOutputs());
         const int64_t allowed = std::max<int64_t>(0, total - before);
         if (produced > allowed) {
             produced = int32_t(allowed);
@@ -790,11 +841,12 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
 
     // An output needs taps inputs after the current sample.
     Pass pass{rows_.get(), taps / 8, taps, histories_.get(), historyLength_, channels, weights_.get(), plan_.get(),
-              historyFill_ - taps, phaseStep_, phase_, current_, periodic_};
-    const int32_t produced = produceOutputs(pass, output);
+              historyFill_ - taps, phaseStep_, phase_, current_, periodic_, aperiodic_};
+    const int32_t produced = produceOutputs(pass, output, kernel_);
     phase_ = pass.phase;
     current_ = pass.current;
     periodic_ = pass.periodic;
+    aperiodic_ = pass.aperiodic;
     // Keep the context around the current sample for the next block.
     const int32_t from = current_ - taps;
     const int32_t kept = historyFill_ - from;

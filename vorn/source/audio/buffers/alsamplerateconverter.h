@@ -46,8 +46,18 @@ public:
         float fraction;
         int32_t current;
     };
-    // Band-limited outputs planned at a time, then made by their rows and fractions.
+    // Band-limited outputs planned at a time, then made by their rows and fractions. A stream
+    // that has planned this many outputs in a row without finding a period makes its outputs in
+    // order, without plans, until its rates change or it is reset.
     static constexpr int32_t kPlanLength = 2048;
+
+    // The instruction sets the band-limited sums can run on.
+    enum Kernel : int32_t
+    {
+        kSseKernel = 0,
+        kAvx2Kernel = 1,
+        kAvx512Kernel = 2,
+    };
 
     // Quality 0 or less: linear; any higher quality is taken as kHighestQuality (64 taps a wing).
     ALSampleRateConverter(int32_t channelCount, double sourceRate, double destinationRate, int32_t quality);
@@ -67,7 +77,8 @@ public:
     // Each converts frames interleaved frames and answers the output frames written (0 when the
     // converter is disabled, the channel count is not usable or memory ran out). With lastBlock
     // the held-back look-ahead is drained and the total output is cut to destination / source x
-    // the total input. The output must hold maxOutputFrames(frames, ...) frames.
+    // the total input (each part of it at the rates it had, where they changed). The output must
+    // hold maxOutputFrames(frames, ...) frames.
     int32_t processFloat(const float* input, float* output, int32_t frames, int32_t channels, bool lastBlock);
     // 16-bit values, filtered as integers, clipped and rounded half away from zero; more than two
     // channels in linear mode switch the converter to quality 1 for good.
@@ -83,6 +94,12 @@ public:
     // first frame), linearly; the output holds at least trunc(inputFrames / ratio + 1) frames.
     // Answers the frames produced, 0 for an unsupported ratio, sample type or argument.
     int64_t convert(const void* input, void* output, int64_t inputFrames, int32_t sampleType, int32_t flags);
+
+    // The widest kernel the processor has is used unless another is chosen. For tests and
+    // measurements: answers false, and keeps the kernel, when the processor lacks that one.
+    static bool supportsKernel(Kernel kernel);
+    bool useKernel(Kernel kernel);
+    Kernel getKernel() const { return kernel_; }
 
     double getRatio() const { return ratio_; }
     bool isUsable() const { return ratio_ != 0.0 && channelCount_ > 0; }
@@ -105,6 +122,9 @@ private:
     int32_t processBandLimited(const Sample* input, Sample* output, int32_t frames, bool lastBlock);
     template <class Sample>
     int32_t processLinear(const Sample* input, Sample* output, int32_t frames, bool lastBlock);
+    // The output the input so far is due: destination / source x the input frames at each pair of
+    // rates the stream had.
+    double dueOutputs() const;
     int32_t trimLast(int32_t produced, bool lastBlock);
 
     double sourceRate_;
@@ -121,6 +141,9 @@ private:
     bool primed_ = true;
     int64_t inputFrames_ = 0;
     int64_t outputFrames_ = 0;
+    // The input frames at the last change of rates and the output due for them.
+    int64_t trimInputs_ = 0;
+    double trimOutputs_ = 0.0;
     int32_t capacity_ = kInitialCapacity;
     // Per channel: the last input frame of the previous block (linear mode).
     std::unique_ptr<float[]> lastFrame_;
@@ -138,8 +161,11 @@ private:
     // The history's valid samples and the current sample's index (band-limited mode).
     int32_t historyFill_ = 0;
     int32_t current_ = 0;
-    // False once a full plan of outputs showed no period: the outputs are made in order.
+    // False once kPlanLength outputs in a row were planned without a period: the outputs are
+    // made in order. The outputs planned so far without a period.
     bool periodic_ = true;
+    int32_t aperiodic_ = 0;
+    Kernel kernel_;
 };
 
 } // namespace vorn

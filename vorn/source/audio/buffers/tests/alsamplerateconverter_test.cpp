@@ -2,7 +2,8 @@
 // any block sizes, the band-limited output against the filter's definition and every channel
 // alike, the disabled ratios, the linear, 16-bit and 8-bit paths, and the measured quality of
 // the band-limited mode (passband ripple, error against the ideal resampled tone, stop-band
-// rejection) with a 44.1 kHz to 48 kHz and back round trip.
+// rejection) with a 44.1 kHz to 48 kHz and back round trip; outputs made together or one by one,
+// on every kernel the processor has, through rate changes, resets and long streams, bit for bit.
 #include "audio/buffers/alsamplerateconverter.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 namespace vorn {
@@ -392,6 +394,201 @@ TEST(ALSampleRateConverter, CopiesConvertAlikeAndStartFresh)
     ASSERT_EQ(na, nb);
     for (int32_t i = 0; i < 2 * na; ++i)
         ASSERT_EQ(a[size_t(i)], b[size_t(i)]) << i;
+}
+
+// One part of a stream: its rates (set when they differ from the converter's), its frames, and
+// whether the converter is reset before it (the part before then ends with a last block).
+struct Part
+{
+    double from;
+    double to;
+    int32_t frames;
+    bool resetBefore = false;
+};
+
+// Converts an interleaved stream part by part in blocks of the given size through the float or
+// the 16-bit entry; the output of each part (reset or not) goes into its own vector.
+template <class Sample>
+std::vector<std::vector<Sample>> convertParts(ALSampleRateConverter& c, const std::vector<Sample>& in, int32_t channels,
+                                              const std::vector<Part>& parts, int32_t block)
+{
+    std::vector<std::vector<Sample>> outputs(parts.size());
+    std::vector<Sample> chunk;
+    int64_t start = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Part& part = parts[p];
+        if (part.resetBefore)
+            c.reset();
+        if (part.from / part.to != c.getRatio())
+            c.setSampleRates(part.from, part.to);
+        const bool endsStream = p + 1 == parts.size() || parts[p + 1].resetBefore;
+        for (int32_t done = 0; done < part.frames;) {
+            const int32_t n = std::min(block, part.frames - done);
+            const bool last = endsStream && done + n == part.frames;
+            chunk.resize(size_t(ALSampleRateConverter::maxOutputFrames(n, part.from, part.to, true) * channels));
+            const Sample* from = in.data() + (start + done) * channels;
+            int32_t got = 0;
+            if constexpr (std::is_same_v<Sample, int16_t>)
+                got = c.process16Bit(from, chunk.data(), n, channels, last);
+            else
+                got = c.processFloat(from, chunk.data(), n, channels, last);
+            outputs[p].insert(outputs[p].end(), chunk.begin(), chunk.begin() + int64_t(got) * channels);
+            done += n;
+        }
+        start += part.frames;
+    }
+    return outputs;
+}
+
+std::vector<int16_t> noise16(int64_t frames, uint32_t seed)
+{
+    const std::vector<float> values = noise(frames, seed);
+    std::vector<int16_t> x(values.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = int16_t(std::lround(values[i] * 60000.0));
+    return x;
+}
+
+const ALSampleRateConverter::Kernel kKernels[] = {ALSampleRateConverter::kSseKernel, ALSampleRateConverter::kAvx2Kernel,
+                                                  ALSampleRateConverter::kAvx512Kernel};
+
+// Large blocks make outputs a period apart together (or, for a ratio without a period, plan
+// and fall back to the one-by-one loop); single frames and blocks of 97 make them one by one
+// or in short plans. Each stream is converted on every kernel the processor has.
+struct StreamCase
+{
+    const char* what;
+    int32_t channels;
+    bool sixteenBits;
+    std::vector<Part> parts;
+    int32_t smallBlock;
+};
+
+template <class Sample>
+void expectPlannedAsSmallBlocks(const StreamCase& c, ALSampleRateConverter::Kernel kernel, const std::vector<Sample>& in)
+{
+    const auto run = [&](int32_t block) {
+        auto converting = converter(c.channels, c.parts[0].from, c.parts[0].to, 1);
+        EXPECT_TRUE(converting->useKernel(kernel));
+        EXPECT_EQ(converting->getKernel(), kernel);
+        return convertParts(*converting, in, c.channels, c.parts, block);
+    };
+    const auto planned = run(65536);
+    for (const int32_t block : {1, c.smallBlock}) {
+        const auto small = run(block);
+        ASSERT_EQ(small.size(), planned.size());
+        for (size_t p = 0; p < planned.size(); ++p) {
+            ASSERT_EQ(small[p].size(), planned[p].size()) << c.what << " part " << p << " block " << block;
+            ASSERT_GT(planned[p].size(), size_t(c.parts[p].frames / 2)) << c.what;
+            for (size_t i = 0; i < planned[p].size(); ++i)
+                ASSERT_EQ(small[p][i], planned[p][i])
+                    << c.what << " kernel " << kernel << " part " << p << " block " << block << " sample " << i;
+        }
+    }
+    // A part after a reset is what a new converter makes of it.
+    int64_t start = 0;
+    for (size_t p = 0; p < c.parts.size(); ++p) {
+        if (c.parts[p].resetBefore) {
+            auto fresh = converter(c.channels, c.parts[p].from, c.parts[p].to, 1);
+            fresh->useKernel(kernel);
+            const std::vector<Sample> rest(in.begin() + start * c.channels, in.end());
+            const std::vector<Part> alone(c.parts.begin() + long(p), c.parts.end());
+            EXPECT_EQ(convertParts(*fresh, rest, c.channels, alone, 65536)[0], planned[p]) << c.what;
+        }
+        start += c.parts[p].frames;
+    }
+}
+
+TEST(ALSampleRateConverter, OutputsMadeTogetherAreTheOutputsMadeOneByOneOnEveryKernel)
+{
+    const StreamCase cases[] = {
+        {"44.1 to 48 kHz", 1, false, {{44100, 48000, 9000}}, 97},
+        {"48 to 44.1 kHz, three channels", 3, false, {{48000, 44100, 9000}}, 97},
+        {"44.1 to 48 kHz, 16 bits, two channels", 2, true, {{44100, 48000, 9000}}, 97},
+        {"48 to 44.1 kHz, 16 bits", 1, true, {{48000, 44100, 9000}}, 64},
+        {"no period: 44.1 to 62.3664 kHz", 1, false, {{44100, 62366.4, 9000}}, 97},
+        {"no period: 44.1 to 44.11 kHz, two channels", 2, false, {{44100, 44110, 9000}}, 97},
+        {"periodic, then none, then periodic again",
+         2,
+         false,
+         {{44100, 48000, 5000}, {44100, 62366.4, 5000}, {44100, 48000, 5000}},
+         97},
+        {"a reset after the fall back", 1, false, {{44100, 44110, 5000}, {44100, 44110, 5000, true}}, 97},
+        {"a reset while periodic, then none", 2, true, {{48000, 44100, 5000}, {44100, 62366.4, 5000, true}}, 61},
+        {"200000 frames of 48 to 44.1 kHz", 1, false, {{48000, 44100, 200000}}, 97},
+    };
+    for (const ALSampleRateConverter::Kernel kernel : kKernels) {
+        if (!ALSampleRateConverter::supportsKernel(kernel)) {
+            auto unsupported = converter(1, 44100, 48000, 1);
+            const ALSampleRateConverter::Kernel before = unsupported->getKernel();
+            EXPECT_FALSE(unsupported->useKernel(kernel));
+            EXPECT_EQ(unsupported->getKernel(), before);
+            continue;
+        }
+        for (const StreamCase& c : cases) {
+            int32_t frames = 0;
+            for (const Part& part : c.parts)
+                frames += part.frames;
+            if (c.sixteenBits)
+                expectPlannedAsSmallBlocks(c, kernel, noise16(int64_t(frames) * c.channels, 3));
+            else
+                expectPlannedAsSmallBlocks(c, kernel, noise(int64_t(frames) * c.channels, 3));
+        }
+    }
+}
+
+// The last block cuts the output to what each part of the input is due at its own rates, where
+// it was cut to the whole input at the last rates (which cut a large last block short and let
+// small ones through). The band-limited look-ahead held at the change goes out at the new rates:
+// going down, the stream makes a little less than it is due.
+TEST(ALSampleRateConverter, ARateChangeMidStreamCutsTheOutputToWhatEachPartIsDue)
+{
+    struct Case { double to; int32_t quality; bool makesAllItIsDue; };
+    const Case cases[] = {{22050, 0, true}, {96000, 0, true}, {96000, 1, true}, {22050, 1, false}};
+    const std::vector<float> in = noise(10000, 9);
+    for (const Case& c : cases) {
+        const std::vector<Part> parts = {{44100, 48000, 4000}, {44100, c.to, 6000}};
+        const auto due = int64_t(4000.0 * 48000.0 / 44100.0 + 6000.0 * c.to / 44100.0);
+        std::vector<float> whole;
+        for (const int32_t block : {65536, 7, 1}) {
+            auto changing = converter(1, 44100, 48000, c.quality);
+            const auto outputs = convertParts(*changing, in, 1, parts, block);
+            std::vector<float> joined = outputs[0];
+            joined.insert(joined.end(), outputs[1].begin(), outputs[1].end());
+            EXPECT_EQ(changing->getOutputFrames(), int64_t(joined.size()));
+            if (c.makesAllItIsDue)
+                EXPECT_EQ(int64_t(joined.size()), due) << c.to << " quality " << c.quality << " block " << block;
+            else
+                EXPECT_GT(int64_t(joined.size()), due - 64) << c.to << " quality " << c.quality << " block " << block;
+            if (whole.empty())
+                whole = joined;
+            EXPECT_EQ(joined, whole) << c.to << " quality " << c.quality << " block " << block;
+        }
+    }
+}
+
+// Both ends of a kernel, the sums of a period's outputs together and of one output alone, follow
+// the filter's definition, so that the comparison above cannot pass with a kernel wrong in both.
+TEST(ALSampleRateConverter, EveryKernelFollowsTheFilterDefinition)
+{
+    const std::vector<float> in = noise(9000, 5);
+    for (const ALSampleRateConverter::Kernel kernel : kKernels) {
+        if (!ALSampleRateConverter::supportsKernel(kernel))
+            continue;
+        for (const double to : {48000.0, 62366.4}) {
+            for (const int32_t block : {1, 65536}) {
+                auto c = converter(1, 44100, to, 1);
+                ASSERT_TRUE(c->useKernel(kernel));
+                const std::vector<float> got = convertAll(*c, in, block, 44100, to);
+                const std::vector<double> expected = definedOutput(in, 44100, to, c->getTaps());
+                ASSERT_EQ(got.size(), expected.size());
+                double worst = 0.0;
+                for (size_t k = 0; k < got.size(); ++k)
+                    worst = std::max(worst, std::fabs(double(got[k]) - expected[k]));
+                EXPECT_LT(worst, 1e-6) << "kernel " << kernel << " to " << to << " block " << block;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -170,6 +171,12 @@ int createTemporaryBeside(const std::string& target, std::string& temporary, mod
 
 void removeStaleTemporaries(const std::string& target, TemporaryNames names)
 {
+    time_t started = 0;
+    removeStaleTemporaries(target, names, processStartSeconds(started) ? std::optional<time_t>(started) : std::nullopt);
+}
+
+void removeStaleTemporaries(const std::string& target, TemporaryNames names, std::optional<time_t> processStart)
+{
     std::string folder;
     std::string name;
     splitTarget(target, folder, name);
@@ -196,10 +203,9 @@ void removeStaleTemporaries(const std::string& target, TemporaryNames names)
             // user may not signal) may be writing; so may one in another process-number space,
             // which holds the temporary's lock.
             if (writer == ::getpid()) {
-                time_t started = 0;
-                if (!processStartSeconds(started))
+                if (!processStart)
                     continue;
-                modifiedBefore = std::min(modifiedBefore, started - kStartUncertaintySeconds);
+                modifiedBefore = std::min(modifiedBefore, *processStart - kStartUncertaintySeconds);
             } else if (!hasEnded(writer)) {
                 continue;
             }

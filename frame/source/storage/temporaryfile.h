@@ -2,6 +2,8 @@
 // removal of those a crashed writer left.
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -37,5 +39,9 @@ enum class TemporaryNames
 // locks. Nothing is removed for a name longer than 200 bytes, whose cut form other names share.
 // Any thread; failures are ignored.
 void removeStaleTemporaries(const std::string& target, TemporaryNames names = TemporaryNames::kOwn);
+// The same with this process's start given, in whole seconds of the real-time clock, in place of
+// the one the system tells; none keeps the temporaries of this process's number. The tests give
+// a start long before the clock's minute, which the rule of this number then decides alone.
+void removeStaleTemporaries(const std::string& target, TemporaryNames names, std::optional<time_t> processStart);
 
 } // namespace vorn

@@ -251,7 +251,7 @@ PMarkerAttributeSettings::PMarkerAttributeSettings(MRoot* owner) : owner_(owner)
 }
 
 PMarkerAttributeSettings::PMarkerAttributeSettings(const PMarkerAttributeSettings& other)
-    : CmObject(other), lastUserID_(other.lastUserID_), owner_(other.owner_)
+    : CmObject(other), lastUserID_(other.lastUserID_), lowestTopUserID_(other.lowestTopUserID_), owner_(other.owner_)
 {
     definitions_.reserve(other.definitions_.size());
     for (const PMarkerAttributeDef* definition : other.definitions_)
@@ -423,23 +423,26 @@ const char* PMarkerAttributeSettings::addUserAttribute(const ConstString& name, 
         return nullptr;
     // The last number used comes from the file the settings were read from, and may be the last
     // of the range (a damaged ID raises it there): numbers are then taken from below it.
-    const int32_t number =
-        lastUserID_ < std::numeric_limits<int32_t>::max() ? lastUserID_ + 1 : findUnusedUserNumber();
+    const bool fromTop = lastUserID_ == std::numeric_limits<int32_t>::max();
+    const int32_t number = fromTop ? findUnusedUserNumber() : lastUserID_ + 1;
     if (number <= 0)
         return nullptr;
     auto* definition = new (std::nothrow) PMarkerAttributeDef(name, type, number);
     if (!definition)
         return nullptr;
     lastUserID_ = std::max(lastUserID_, number);
+    if (fromTop)
+        lowestTopUserID_ = number;
     definitions_.push_back(definition);
     return definition->getIdString();
 }
 
 int32_t PMarkerAttributeSettings::findUnusedUserNumber() const
 {
-    // From the top down: counting from 1 never came near, so a number there was not given to an
-    // attribute removed before, whose values an undo may bring back.
-    for (int32_t number = std::numeric_limits<int32_t>::max() - 1; number > 0; --number) {
+    // Downwards from below the last number given here: an attribute given one of those and
+    // removed since may have values in markers that only an undo brings back (a deleted marker,
+    // a removed track), which no search of the project finds. Counting from 1 never came near.
+    for (int32_t number = lowestTopUserID_ - 1; number > 0; --number) {
         String id;
         id.printf8("User:%i", number);
         if (indexOf(id.text8(), kBuiltInCount) >= 0)

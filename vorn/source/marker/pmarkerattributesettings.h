@@ -7,6 +7,7 @@
 #include "marker/iuserattributesettings.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -81,7 +82,7 @@ public:
 
     // The 27 built-in definitions and the default user attributes, numbered from 1.
     explicit PMarkerAttributeSettings(MRoot* owner = nullptr);
-    // Copies of the definitions, the same last user number and owner.
+    // Copies of the definitions, the same last user numbers and owner.
     PMarkerAttributeSettings(const PMarkerAttributeSettings& other);
     CmObject* clone() const override { return new PMarkerAttributeSettings(*this); }
 
@@ -121,7 +122,8 @@ public:
 
     // The new attribute's ID, or null when that name and type exist already. Numbered after the
     // last number used; once that is the last of the range (a damaged file), with the highest
-    // number below it that no definition and no marker value of the project holds.
+    // number below those given so far that no definition and no marker value of the project
+    // holds.
     const char* addUserAttribute(const ConstString& name, int32_t type);
     // Removes the user attribute and every marker's value of it, handing each value to the
     // recorder first; false when there is no such user attribute.
@@ -158,8 +160,8 @@ private:
     int32_t indexOf(const char* id, int32_t from) const;
     int32_t indexOf(const ConstString& name, int32_t type, int32_t from) const;
     void removeUserDefinitions();
-    // The highest number below the last of the range that no user definition's "User:%i" ID and
-    // no marker of the owner holds a value under; 0 when there is none.
+    // The highest number below lowestTopUserID that no user definition's "User:%i" ID and no
+    // marker of the owner holds a value under; 0 when there is none.
     int32_t findUnusedUserNumber() const;
     // Raises lastUserID to at least 0 and to the highest number of the user definitions'
     // "User:%i" IDs, so that a file holding a lower, negative or damaged "LastUserID" gives
@@ -190,6 +192,10 @@ private:
     Face face_{*this};
     std::vector<PMarkerAttributeDef*> definitions_;
     int32_t lastUserID_ = 0;
+    // The last number given from below the last of the range by these settings (the last of the
+    // range while none was). Not stored: what it guards, the values in the undo history, is not
+    // either.
+    int32_t lowestTopUserID_ = std::numeric_limits<int32_t>::max();
     MRoot* owner_;
 };
 

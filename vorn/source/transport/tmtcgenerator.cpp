@@ -12,6 +12,7 @@
 #include "transport/transportdevice.h"
 #include "transport/ttimefields.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -103,13 +104,19 @@ void TMTCGenerator::savePortSettings()
 
 TTimeDomain TMTCGenerator::timecodeDomain() const { return TTimeDomain(kind_, transport_->getSampleRate()); }
 
+double TMTCGenerator::offsetOfStored(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return 0.0;
+    return std::clamp(seconds, -kOffsetLimitSeconds, kOffsetLimitSeconds);
+}
+
 void TMTCGenerator::readOffset()
 {
     double seconds = 0.0;
     if (FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false))
-        // A damaged stored offset that is no number of seconds counts as none.
         if (section->getFloatChecked("MtcTimecodeOffset", seconds))
-            offsetSeconds_ = std::isfinite(seconds) ? seconds : 0.0;
+            offsetSeconds_ = offsetOfStored(seconds);
     TransportDevice* device = TransportDevice::instance();
     startSeconds_ = device ? device->getTimecodeStart().getSeconds() : 0.0;
 }

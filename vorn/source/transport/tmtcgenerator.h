@@ -29,6 +29,13 @@ public:
     static constexpr int32_t kTaskId = 1;
     // A full frame of the same position is not sent again within this time.
     static constexpr double kFullFrameResendSeconds = 2.0;
+    // The user's offset of the labels, "Transport"/"MtcTimecodeOffset", lies within this many
+    // seconds either way (a year): the range of the sync dialog's field.
+    static constexpr double kOffsetLimitSeconds = 31536000.0;
+
+    // The stored offset as the generator and the sync dialog take it: none when it is no number,
+    // else held within kOffsetLimitSeconds either way.
+    static double offsetOfStored(double seconds);
 
     // Follows the global transport; null makes a generator that never becomes active.
     explicit TMTCGenerator(TGTransport* transport = TGTransport::instance());

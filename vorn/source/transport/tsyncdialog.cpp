@@ -31,7 +31,6 @@
 #include "storage/fdefaultpool.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -251,9 +250,9 @@ TSyncDialog::TSyncDialog() : device_(TransportDevice::instance())
     auto* offset = new TTimeValue(timecode, true);
     offset->setRelative(true);
     offset->setLength(true);
-    // A damaged stored offset that is no number of seconds counts as none.
-    const double storedOffset = stored->getFloat("MtcTimecodeOffset");
-    offset->setSeconds(std::isfinite(storedOffset) ? storedOffset : 0.0, false);
+    offset->setMinimum(TTime(TTimeDomain::secondsDomain(), -TMTCGenerator::kOffsetLimitSeconds));
+    offset->setMaximum(TTime(TTimeDomain::secondsDomain(), TMTCGenerator::kOffsetLimitSeconds));
+    offset->setSeconds(TMTCGenerator::offsetOfStored(stored->getFloat("MtcTimecodeOffset")), false);
     addValue(offset, this, kOffsetTag, "MtcTimecodeOffset");
     for (const GeneratorSwitch& each : kSwitches)
         newIntValue(0, 1, this, each.tag, each.name)->setInt(stored->getInt(each.key) != 0);

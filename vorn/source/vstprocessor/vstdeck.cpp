@@ -489,7 +489,7 @@ int64_t VstDeck::notify(FMessage* message)
         writePendingPerformanceReport();
         if (restartPending_)
             restartEngine(false);
-        if (!recorder_->hasTakes() && latencyChangePending_.exchange(false))
+        if (latencyChange_.take([this] { return recorder_->hasTakes(); }))
             applyLatencyChange();
         return 1;
     }
@@ -519,10 +519,8 @@ int64_t VstDeck::notify(FMessage* message)
         // Held while takes record, ending ones too: the rebuild's restart would end them and
         // start the engine position, by which they are cut out of their rings, from 0 again.
         // The idle after the last take applies it (without a controller, the change posted
-        // again at the end of the last take).
-        if (recorder_->hasTakes())
-            latencyChangePending_.store(true);
-        else
+        // again at the end of the last take, which may come on another thread meanwhile).
+        if (latencyChange_.offer([this] { return recorder_->hasTakes(); }))
             applyLatencyChange();
         return 1;
     }
@@ -600,8 +598,8 @@ void VstDeck::recordingSwitched(FNode* channel, bool started)
     // ended the take (without a controller the recorder ends takes on the caller's thread, the
     // transport's "Timer" thread among them) must not rebuild it meanwhile.
     FMessenger* messenger = FMessenger::instance();
-    if (!started && messenger && !UController::instance() && !recorder_->hasTakes() &&
-        latencyChangePending_.exchange(false))
+    if (!started && messenger && !UController::instance() &&
+        latencyChange_.take([this] { return recorder_->hasTakes(); }))
         messenger->postMessage(this, new FMessage("latencyChanged"), true);
 }
 

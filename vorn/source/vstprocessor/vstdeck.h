@@ -8,6 +8,7 @@
 #include "engine/mproject.h"
 #include "transport/itransport.h"
 #include "velkor/ivelkor.h"
+#include "vstprocessor/vstheldchange.h"
 #include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vstrecordspace.h"
 
@@ -469,9 +470,9 @@ private:
     int64_t lastRecordSpaceCheckMs_ = 0;
     uint32_t engineFlags_ = kRecordLatencyCompensation | kCheckRecordSpace | kApplicationActive;
     bool restartPending_ = false;
-    // A latency change came while takes recorded. Without a controller the end of the last
-    // take, on the thread that ended it, takes it over.
-    std::atomic<bool> latencyChangePending_{false};
+    // A latency change held while takes record. Without a controller the end of the last take,
+    // on the thread that ended it, takes it over.
+    VstHeldChange latencyChange_;
     // Registered with the GUI controller for "Idle" while active.
     bool idleClient_ = false;
     std::string lastDriverError_;

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 #include <fcntl.h>
@@ -130,11 +131,14 @@ TEST(FNFileSystem, ASaveRemovesTheTemporaryFilesOfItsNameOnlyThatAnEndedWriterLe
     const std::string fresh = ".song.txt." + hex(ended) + "-1-1.tmp";
     temp.write(fresh, "being written");
     ASSERT_TRUE(makeOlder(temp.native(fresh), 30));
-    // This process's writer holds its own locked.
+    // This process's writer holds its own locked. Modified before the machine started, so that
+    // the lock alone keeps it, however long this process has run.
     std::string ours;
     const int writing = createTemporaryBeside(temp.native("song.txt"), ours);
     ASSERT_GE(writing, 0);
-    ASSERT_TRUE(makeOlder(ours, 120));
+    timespec up{};
+    ASSERT_EQ(::clock_gettime(CLOCK_BOOTTIME, &up), 0);
+    ASSERT_TRUE(makeOlder(ours, int(up.tv_sec) + 3600));
 
     ASSERT_TRUE(save(temp.path("song.txt"), "new"));
     EXPECT_EQ(temp.read("song.txt"), "new");

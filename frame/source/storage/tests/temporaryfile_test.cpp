@@ -9,9 +9,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/sched.h>
+#include <optional>
 #include <sched.h>
 #include <string>
 #include <sys/stat.h>
@@ -75,6 +77,35 @@ TEST(TemporaryFile, TheTemporariesAnEarlierProcessOfThisNumberLeftGoAndThoseThis
     EXPECT_EQ(::lstat(written.c_str(), &info), 0) << "this process's writer holds it";
     ::close(writing);
     ::unlink(written.c_str());
+}
+
+// Past the minute, the start of this process decides for a temporary of its number: one modified
+// before the start goes, one modified since stays (this process may be writing it), and without
+// a known start every one stays.
+TEST(TemporaryFile, ATemporaryOfThisNumberGoesOnlyWhenModifiedBeforeThisProcessStarted)
+{
+    constexpr int kStartedAgo = 3600;
+    const struct
+    {
+        int modifiedAgo;
+        bool startKnown;
+        bool kept;
+    } cases[] = {{2 * kStartedAgo, true, false}, {kStartedAgo / 2, true, true}, {2 * kStartedAgo, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modifiedAgo);
+        SCOPED_TRACE(c.startKnown);
+        TempFolder temp;
+        char name[48];
+        std::snprintf(name, sizeof(name), ".song.txt.%x-0-1.tmp", unsigned(::getpid()));
+        temp.write(name, "left by a crash");
+        ASSERT_TRUE(makeOlder(temp.native(name), c.modifiedAgo));
+        timespec now{};
+        ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+        const std::optional<time_t> started =
+            c.startKnown ? std::optional<time_t>(now.tv_sec - kStartedAgo) : std::nullopt;
+        removeStaleTemporaries(temp.native("song.txt"), TemporaryNames::kOwn, started);
+        EXPECT_EQ(temp.exists(name), c.kept);
+    }
 }
 
 // Writes the text to a file of the process's own /proc entry; false on any failure.

@@ -9,6 +9,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "collect/utranslator.h"
+#include "engine/minsertcommand.h"
 #include "engine/mroot.h"
 #include "engine/tests/testcommands.h"
 #include "marker/mmarkerattributecommands.h"
@@ -402,6 +403,38 @@ TEST(PMarkerAttributeSettings, AtTheLastNumberNewAttributesTakeIDsNothingHolds)
     onlyLast->setInt("LastUserID", INT32_MAX - 1);
     ASSERT_TRUE(settings->restore(*onlyLast));
     EXPECT_EQ(idOf(settings->addUserAttribute(String("Level"), PMarkerAttributeDef::kText)), "User:2147483647");
+}
+
+// At the last number, an attribute removed after its marker was deleted leaves its number to no
+// later one: undoing the deletion brings the marker back with the old value, which is then no
+// value of the new attribute.
+TEST(PMarkerAttributeSettings, AtTheLastNumberARemovedAttributesNumberIsNotGivenAgain)
+{
+    SmallProject project;
+    PMarkerAttributeSettings* settings = PMarkerAttributeSettings::getForRoot(project.root.get());
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    stored->setInt("LastUserID", INT32_MAX);
+    ASSERT_TRUE(settings->restore(*stored));
+    const std::string first = idOf(settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText));
+    MMarkerEvent* marker = addMarker(project, 1.0);
+    ASSERT_TRUE(marker->setUserValue(first.c_str(), String("door")));
+    auto* remove = new MRemoveCommand(marker, project.trackNode());
+    ASSERT_TRUE(remove->executeAsAction(u"Delete", project.root.get()));
+    remove->release();
+    ASSERT_TRUE(settings->removeUserAttribute(first.c_str(), nullptr));
+
+    const std::string second = idOf(settings->addUserAttribute(String("Take"), PMarkerAttributeDef::kText));
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    ASSERT_EQ(project.trackNode()->countEvents(), 1);
+    EXPECT_FALSE(marker->hasUserValue(second.c_str())) << "the deleted marker's old value is not the new attribute's";
+    EXPECT_TRUE(marker->hasUserValue(first.c_str()));
+
+    // A copy goes on below the numbers the settings gave.
+    IPtr<PMarkerAttributeSettings> copy = IPtr<PMarkerAttributeSettings>::adopt(
+        static_cast<PMarkerAttributeSettings*>(settings->clone()));
+    ASSERT_TRUE(copy->removeUserAttribute(second.c_str(), nullptr));
+    EXPECT_NE(idOf(copy->addUserAttribute(String("Level"), PMarkerAttributeDef::kText)), second);
 }
 
 TEST(PMarkerAttributeSettings, TheBinaryFormKeepsTheUserAttributesAndRefusesATruncatedArchive)

@@ -283,6 +283,35 @@ TEST_F(Timecode, ADamagedStoredTimecodeOffsetLeavesTheLabelsWithoutOffset)
     section->removeKey("MtcTimecodeOffset");
 }
 
+// Damaged preferences: a stored offset past a year either way counts as a year, as the sync
+// dialog shows it, and the labels still count on with the position.
+TEST_F(Timecode, AStoredTimecodeOffsetPastAYearCountsAsAYear)
+{
+    FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, true);
+    ASSERT_NE(section, nullptr);
+    auto fullFrameAt = [&](double offset, double position) {
+        section->setFloat("MtcTimecodeOffset", offset);
+        // Elsewhere first: the full frame of the same position is not sent again at once.
+        locateTo(position + 10.0);
+        received();
+        locateTo(position);
+        const auto events = received();
+        return events.size() == 1 ? bytesOf(*events[0]) : std::vector<uint8_t>();
+    };
+    const double limit = TMTCGenerator::kOffsetLimitSeconds;
+    for (const double sign : {1.0, -1.0}) {
+        SCOPED_TRACE(sign);
+        std::vector<std::vector<uint8_t>> labels;
+        for (const double position : {secondsOf(0, 0, 3, 0), secondsOf(0, 0, 7, 5)}) {
+            labels.push_back(fullFrameAt(sign * limit, position));
+            ASSERT_EQ(labels.back().size(), 10u);
+            EXPECT_EQ(fullFrameAt(sign * 1e300, position), labels.back());
+        }
+        EXPECT_NE(labels[0], labels[1]);
+    }
+    section->removeKey("MtcTimecodeOffset");
+}
+
 TEST_F(Timecode, StoppedItSendsNoQuarterFrames)
 {
     locateTo(5.0);

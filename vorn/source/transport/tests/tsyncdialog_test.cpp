@@ -488,6 +488,8 @@ TEST_F(SyncSetup, ADamagedStoredTimecodeOffsetOpensAsANumberInTheValuesRange)
             else
                 offset->getMinimum(end);
             EXPECT_DOUBLE_EQ(seconds, end.getSeconds());
+            EXPECT_DOUBLE_EQ(seconds, std::copysign(TMTCGenerator::kOffsetLimitSeconds, c.stored))
+                << "the generator's range";
         } else {
             EXPECT_DOUBLE_EQ(seconds, c.shown);
         }

@@ -887,6 +887,19 @@ TEST_F(TakeWithTheGuiThread, APunchInPostedWhileTheDeviceDeactivatesStartsNoTake
     // Goes when the recorder's posted messages are dropped.
     FMessenger::instance()->postMessage(static_cast<CmObject*>(recorder), new FMessage("Probe"));
     std::thread timer([&] { transport->startRecording(); });
+    // Let go and joined on every path, a failed assertion's return too: a thread left joinable
+    // ends the whole test program.
+    struct Joined
+    {
+        HeldRecord& held;
+        std::thread& thread;
+        ~Joined()
+        {
+            held.letGo();
+            if (thread.joinable())
+                thread.join();
+        }
+    } joined{held, timer};
     ASSERT_TRUE(held.waitUntilEntered());
     // The transport's recording goes on once the device dropped the posted messages, or after a
     // while when it drops them only once the transport let go of its recorder.

@@ -340,10 +340,12 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
         auto* wanted = static_cast<ASpeakerArrangement*>(in[1].get());
         ASpeakerArrangement* current = sideChainBus_->getOutputArrangement(0);
         if (!current || !current->hasSameSpeakers(*wanted)) {
+            // The sends into the bus change with it, and so the routing between their units
+            // and this one: under one stop of the root, whose fades and restart the other
+            // units go through, where holding each sending unit would drop its blocks.
+            VstScopedRootStop change(sideChainBus_->getProcessRoot());
             sideChainBus_->setArrangements(wanted, wanted);
-            for (VstOperator* source : std::vector<VstOperator*>(sideChainBus_->getSources()))
-                if (VstOpPatcher::isPatcher(source))
-                    rebuildSource(static_cast<VstOpPatcher*>(source));
+            reattachSideChainSources();
             setName(getName().text8());
         }
     }
@@ -355,21 +357,22 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
     return true;
 }
 
-void VstOpEffect::rebuildSource(VstOpPatcher* source)
+void VstOpEffect::reattachSideChainSources()
 {
-    // The source runs in a unit of its own: its rebuild makes new mergers and splitters, whose
-    // buffers only a preparation of that unit gives them; until then its blocks would read the
-    // old ones. The unit is held for both, unless a change holds it already; one that stays
-    // busy keeps its links as they were, which its blocks still run consistently.
-    VstProcessUnit* unit = source->getOwnerUnit();
-    const bool hold = unit && !unit->isStopRequested();
-    if (hold && !unit->suspendForChange())
-        return;
-    source->rebuild();
-    if (unit)
-        unit->prepareBuffers();
-    if (hold)
-        unit->resumeAfterChange();
+    // Each send takes the bus as its destination again: it follows the bus's new speakers with
+    // its automatic routes, its links are rebuilt for them, and its unit gets the buffers of the
+    // new links before it runs a block with them. Taken again in list order, the sources keep
+    // their order.
+    for (VstOperator* source : std::vector<VstOperator*>(sideChainBus_->getSources())) {
+        if (!source || !source->isTypeOf("VstOpOutputPatcher"))
+            continue;
+        auto* send = static_cast<VstOpOutputPatcher*>(source);
+        send->setDestination(sideChainBus_);
+        send->rebuild();
+        send->changed(kMsgChanged);
+        if (VstProcessUnit* unit = send->getOwnerUnit())
+            unit->prepareBuffers();
+    }
 }
 
 bool VstOpEffect::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)

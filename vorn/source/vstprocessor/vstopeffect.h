@@ -17,7 +17,6 @@ namespace vorn {
 
 class VstCtrlInternalEffect;
 class VstOpBus;
-class VstOpPatcher;
 
 // process, armSilenceCheck, checkSilent and setCurrentSlot run on the real-time thread of the
 // owning unit and neither allocate nor lock. Everything else runs in a control thread while the
@@ -183,9 +182,9 @@ protected:
     // cannot be read is left out.
     void collectPluginArrangements(int32_t direction, int32_t first, std::vector<IPtr<CmObject>>& list);
     bool negotiate(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs, bool ownLists);
-    // A source of the side-chain bus rebuilt for the bus's new speakers, its unit prepared again
-    // under a hold of its own. Control thread.
-    void rebuildSource(VstOpPatcher* source);
+    // The side-chain bus's sends take it as their destination again, after it changed its
+    // speakers. Control thread, with the root stopped.
+    void reattachSideChainSources();
     void fillContext(Vst::ProcessContext& context) const;
     // The project time in seconds at which the block's parameter changes start.
     double parameterTime(const Vst::ProcessContext& context) const;

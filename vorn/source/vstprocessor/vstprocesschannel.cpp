@@ -1084,7 +1084,7 @@ bool VstProcessChannel::process()
 
 void VstProcessChannel::start()
 {
-    if (!stopped_)
+    if (!stopped_ || isHeldForChange())
         return;
     if (preparePending_)
         prepareBuffers();

@@ -140,7 +140,10 @@ void VstProcessChannel::attachInsertPlugin(APluginSlot* slot)
     prepareBuffers();
     resumeAfterChange();
     const int32_t latency = getLatencySamples();
-    if (latency != latencySamples_) {
+    // A restart of the root while the plug-in was out, for a change of its side chain, made the
+    // order without the units that feed it.
+    const bool sourcesChanged = getOrderedSourceCount() >= 0 && getOrderedSourceCount() != countSources();
+    if (latency != latencySamples_ || sourcesChanged) {
         latencySamples_ = latency;
         requestReplan();
     }

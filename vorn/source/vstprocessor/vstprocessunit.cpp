@@ -148,7 +148,7 @@ void VstProcessUnit::requestReplan()
 
 void VstProcessUnit::start()
 {
-    if (!stopped_)
+    if (!stopped_ || heldForChange_)
         return;
     if (preparePending_)
         prepareBuffers();
@@ -214,12 +214,14 @@ bool VstProcessUnit::suspendForChange()
     }
     if (!stopped_)
         stop();
+    heldForChange_ = true;
     return true;
 }
 
 void VstProcessUnit::resumeAfterChange()
 {
     VstProcessRoot* root = getRoot();
+    heldForChange_ = false;
     if (stopped_ && root && !root->isStopped())
         start();
     // The root's fade-in passed the unit while the change held it: the unit takes it now, still
@@ -237,6 +239,7 @@ void VstProcessUnit::collectProcessOrder(std::vector<VstProcessUnit*>& list,
     if (collectingOrder_ || contains(list, this))
         return;
     collectingOrder_ = true;
+    orderedSourceCount_ = countSources();
     for (int32_t i = 0; i < countSources(); ++i) {
         if (VstProcessUnit* source = getSource(i))
             source->collectProcessOrder(list, secondary);

@@ -77,8 +77,12 @@ public:
     // it), then stops it. False when it stays busy for more than 1000 ms: the caller then leaves
     // the unit unchanged.
     bool suspendForChange();
-    // Starts the unit again when the root runs.
+    // Starts the unit again when the root runs. A restart of the root in between leaves the held
+    // unit stopped: its operators may be switched off for the change, and would not start.
     void resumeAfterChange();
+    bool isHeldForChange() const { return heldForChange_; }
+    // The number of sources the unit had when the root last placed it in the order; -1 before.
+    int32_t getOrderedSourceCount() const { return orderedSourceCount_; }
     // Asks the root for a new processing order after a latency pass; a running root is
     // restarted with it at once, since nothing else would restart it. Control thread.
     void requestReplan();
@@ -197,6 +201,9 @@ protected:
     std::atomic<bool> skippedFadeIn_{false};
     bool stopped_ = true;
     bool preparePending_ = false;
+    // From a suspendForChange to its resumeAfterChange. Control thread.
+    bool heldForChange_ = false;
+    int32_t orderedSourceCount_ = -1;
     // Set while collectProcessOrder walks the unit's sources.
     bool collectingOrder_ = false;
     // A run is its first line's address with the number of its lines less one in the bits below

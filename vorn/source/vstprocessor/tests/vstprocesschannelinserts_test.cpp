@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -120,6 +125,33 @@ protected:
         EXPECT_TRUE(effect->setSideChainActive(true));
         effect->setEnabled(true);
         return effect;
+    }
+
+    // A channel fed by the sample function into the destination, with a pre-fader send at full
+    // level into the side chain.
+    VstProcessChannel* addSideChainSender(const testing::SampleSource::Sample& sample, VstOpBus* destination,
+                                          VstOpBus* sideChain, const IPtr<VstOpOutputPatcher>& send)
+    {
+        auto sender = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 1, nullptr, 0));
+        adoptChannel(sender, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(sample)), destination);
+        sender->getPreSplitter()->setSend(0, send, sideChain);
+        sender->getPreSplitter()->setSendLevel(0, 1.0f);
+        sender->getPreSplitter()->setSendEnabled(0, true);
+        sender->rebuildConnectedOutputs();
+        return sender.get();
+    }
+
+    // The side chain of the plug-in in slot 0 asked for as its controller changes its busses:
+    // announced to the slot, the plug-in off around it; the main busses stay stereo.
+    bool changeSideChain(VstOpEffect* effect, ASpeakerArrangement* wanted)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        slots_[0]->announceBusChange(false);
+        effect->setEnabled(false);
+        const bool accepted = effect->setBusArrangements({&stereo, wanted}, {&stereo});
+        effect->setEnabled(true);
+        slots_[0]->announceBusChange(true);
+        return accepted;
     }
 
     // A panner over a gain plug-in of its own, made by its controller and switched on.
@@ -408,9 +440,10 @@ TEST_F(VstProcessChannelInsertTest, RemovingASideChainLetsGoOfAllItsSourcesUnder
 }
 
 // A send whose right channel merges both of its channel's sides feeds a plug-in's side chain; the
-// plug-in then asks for a mono side chain and for stereo again. The send's links are made anew
-// for the bus each time, and the sending channel, a unit of its own, is prepared for them: its
-// blocks never read the buffers of the links they replaced.
+// plug-in then asks for a mono side chain and for stereo again. The send follows the bus each
+// time, its links made anew (the merge goes with its right speaker, which comes back routed
+// from the channel's right), and the sending channel, a unit of its own, is prepared for them:
+// its blocks never read the buffers of the links they replaced.
 TEST_F(VstProcessChannelInsertTest, ASideChainsSendsArePreparedWhenTheSideChainChangesItsSpeakers)
 {
     addInsertChannel(1, 1, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(
@@ -419,13 +452,8 @@ TEST_F(VstProcessChannelInsertTest, ASideChainsSendsArePreparedWhenTheSideChainC
     VstOpBus* sideChain = effect->getSideChain(0);
     // The sender's sides rise a little every frame, so that a block read twice shows.
     const auto senderSample = [](int64_t frame, int32_t c) { return 1.0f + float(c) + 0.001f * float(frame); };
-    auto sender = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 1, nullptr, 0));
-    adoptChannel(sender, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(senderSample)), outputBus());
     auto send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
-    sender->getPreSplitter()->setSend(0, send, sideChain);
-    sender->getPreSplitter()->setSendLevel(0, 1.0f);
-    sender->getPreSplitter()->setSendEnabled(0, true);
-    sender->rebuildConnectedOutputs();
+    VstProcessChannel* sender = addSideChainSender(senderSample, outputBus(), sideChain, send);
     ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
     ASpeakerArrangement mono(ASpeakerArrangement::kMono);
     const int32_t left = stereo.getSpeakerType(0);
@@ -438,17 +466,15 @@ TEST_F(VstProcessChannelInsertTest, ASideChainsSendsArePreparedWhenTheSideChainC
     startGraph();
 
     int64_t blocks = 0;
+    bool merged = true;
     for (ASpeakerArrangement* wanted : {&stereo, &mono, &stereo}) {
         if (blocks > 0) {
-            // As the plug-in's controller changes its busses: announced to the slot, the plug-in
-            // off around it.
-            slots_[0]->announceBusChange(false);
-            effect->setEnabled(false);
-            ASSERT_TRUE(effect->setBusArrangements({&stereo, wanted}, {&stereo}));
-            effect->setEnabled(true);
-            slots_[0]->announceBusChange(true);
+            ASSERT_TRUE(changeSideChain(effect, wanted));
         }
         ASSERT_EQ(sideChain->getInputChannels(), wanted->countSpeakers());
+        ASSERT_EQ(send->getInputChannels(), wanted->countSpeakers());
+        merged = merged && wanted->countSpeakers() == 2;
+        EXPECT_EQ(send->countMergers(), merged ? 1 : 0);
         for (int32_t b = 0; b < 3; ++b, ++blocks)
             ASSERT_TRUE(runBlock(blocks));
         const float* const* out = outputBus()->getOutputs(0);
@@ -457,13 +483,164 @@ TEST_F(VstProcessChannelInsertTest, ASideChainsSendsArePreparedWhenTheSideChainC
             const float l = senderSample(frame, 0);
             const float r = senderSample(frame, 1);
             // Each side: the sender's main output, the channel's input, and through the plug-in
-            // the side chain: the send's left, and (stereo) its merged right.
+            // the side chain: the send's left, and (stereo) its right, merged or the channel's.
+            const float sentRight = merged ? l + r : r;
             const bool both = wanted->countSpeakers() == 2;
             ASSERT_FLOAT_EQ(out[0][i], l + 0.25f + l) << wanted->countSpeakers() << " frame " << i;
-            ASSERT_FLOAT_EQ(out[1][i], both ? r + 0.5f + (l + r) : r + 0.5f) << wanted->countSpeakers() << " frame " << i;
+            ASSERT_FLOAT_EQ(out[1][i], both ? r + 0.5f + sentRight : r + 0.5f) << wanted->countSpeakers() << " frame " << i;
         }
     }
     sender->getPreSplitter()->setSend(0, nullptr, nullptr);
+}
+
+// A send joins a plug-in's side chain while it is mono; the plug-in then asks for a stereo side
+// chain. The send takes the bus's new speakers, and the plug-in hears the send's right side.
+TEST_F(VstProcessChannelInsertTest, ASendIntoASideChainThatGainsASpeakerCarriesIt)
+{
+    addInsertChannel(1, 1, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(
+                               [](int64_t, int32_t c) { return c == 0 ? 0.25f : 0.5f; })));
+    VstOpEffect* effect = placeSideChainedGain(1.0f);
+    VstOpBus* sideChain = effect->getSideChain(0);
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    ASSERT_TRUE(changeSideChain(effect, &mono));
+    const auto senderSample = [](int64_t frame, int32_t c) { return 1.0f + float(c) + 0.001f * float(frame); };
+    auto send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
+    VstProcessChannel* sender = addSideChainSender(senderSample, outputBus(), sideChain, send);
+    ASSERT_EQ(send->getInputChannels(), 1);
+    startGraph();
+
+    int64_t blocks = 0;
+    for (ASpeakerArrangement* wanted : {&mono, &stereo}) {
+        if (blocks > 0) {
+            ASSERT_TRUE(changeSideChain(effect, wanted));
+        }
+        ASSERT_EQ(sideChain->getInputChannels(), wanted->countSpeakers());
+        EXPECT_TRUE(send->getArrangement().hasSameSpeakers(*sideChain->getInputArrangement(0)))
+            << wanted->countSpeakers();
+        for (int32_t b = 0; b < 3; ++b, ++blocks)
+            ASSERT_TRUE(runBlock(blocks));
+        const float* const* out = outputBus()->getOutputs(0);
+        for (int32_t i = 0; i < kChannelFrames; ++i) {
+            const int64_t frame = (blocks - 1) * kChannelFrames + i;
+            const float l = senderSample(frame, 0);
+            const float r = senderSample(frame, 1);
+            // Each side: the sender's main output, the channel's input and, through the plug-in,
+            // the side chain's speaker of that side.
+            const bool both = wanted->countSpeakers() == 2;
+            ASSERT_FLOAT_EQ(out[0][i], l + 0.25f + l) << wanted->countSpeakers() << " frame " << i;
+            ASSERT_FLOAT_EQ(out[1][i], both ? r + 0.5f + r : r + 0.5f) << wanted->countSpeakers() << " frame " << i;
+        }
+    }
+    sender->getPreSplitter()->setSend(0, nullptr, nullptr);
+}
+
+// A bus that keeps both sides of every block it sums, up to its capacity, in storage made before
+// the blocks run; a block in which no source delivered is kept as silence.
+class RecordingBus : public VstOpBus
+{
+public:
+    explicit RecordingBus(int32_t capacity) : VstOpBus("recording"), capacity_(capacity)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setArrangements(&stereo, &stereo);
+        for (std::vector<float>& side : sides_)
+            side.assign(static_cast<size_t>(capacity) * kChannelFrames, 0.0f);
+    }
+    bool process() override
+    {
+        const bool summed = VstOpBus::process();
+        const int32_t block = blocks_.load(std::memory_order_relaxed);
+        if (block < capacity_ && blockFrames_ == kChannelFrames) {
+            float* const* outputs = getOutputs(0);
+            for (size_t c = 0; c < sides_.size(); ++c)
+                for (int32_t i = 0; i < kChannelFrames; ++i)
+                    sides_[c][static_cast<size_t>(block * kChannelFrames + i)] = summed ? outputs[c][i] : 0.0f;
+            blocks_.store(block + 1, std::memory_order_release);
+        }
+        return summed;
+    }
+    int32_t countBlocks() const { return blocks_.load(std::memory_order_acquire); }
+    int32_t getCapacity() const { return capacity_; }
+    // Side c of the frame'th frame recorded; read once countBlocks covers it.
+    float sample(int32_t c, int64_t frame) const { return sides_[static_cast<size_t>(c)][static_cast<size_t>(frame)]; }
+
+private:
+    int32_t capacity_;
+    std::array<std::vector<float>, 2> sides_;
+    std::atomic<int32_t> blocks_{0};
+};
+
+// The side chain of a plug-in changes its speakers while a driver thread runs blocks. The sending
+// channel's main output goes to a bus of its own: every block that bus sums holds the sender's
+// next block, none lost to the change, and the plug-in's channel hears the send in the side
+// chain's speakers.
+TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockOfItsSenders)
+{
+    constexpr int32_t kCapacity = 4096;
+    auto mainRecording = IPtr<RecordingBus>::adopt(new RecordingBus(kCapacity));
+    output_->setOperator(mainRecording);
+    auto chainOutput = IPtr<VstProcessBus>::adopt(new VstProcessBus("plug-in channel output"));
+    auto chainRecording = IPtr<RecordingBus>::adopt(new RecordingBus(kCapacity));
+    chainOutput->setOperator(chainRecording);
+    root_->addChild(chainOutput);
+    VstProcessChannel* chain = addInsertChannel(1, 1, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(
+                                                          [](int64_t, int32_t c) { return c == 0 ? 0.25f : 0.5f; })));
+    chain->setOutputBus(chainRecording);
+    VstOpEffect* effect = placeSideChainedGain(1.0f);
+    VstOpBus* sideChain = effect->getSideChain(0);
+    const auto senderSample = [](int64_t frame, int32_t c) { return 1.0f + float(c) + 0.001f * float(frame % 4096); };
+    auto send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
+    VstProcessChannel* sender = addSideChainSender(senderSample, mainRecording, sideChain, send);
+    startGraph();
+
+    root_->setDriverProcessing(true);
+    std::atomic<bool> driving{true};
+    std::thread driver([this, &driving] {
+        for (int64_t b = 0; driving.load(); ++b) {
+            root_->processBuffer(0, b * kChannelFrames);
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+    });
+    // Waits until the main bus has summed `more` blocks more; false when it does not within 5 s.
+    const auto waitForBlocks = [&mainRecording](int32_t more) {
+        const int32_t until = mainRecording->countBlocks() + more;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (mainRecording->countBlocks() < until) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    bool ran = waitForBlocks(40);
+    std::vector<int32_t> heardSpeakers;
+    for (ASpeakerArrangement* wanted : {&mono, &stereo, &mono, &stereo}) {
+        if (!ran)
+            break;
+        EXPECT_TRUE(changeSideChain(effect, wanted));
+        ran = waitForBlocks(40);
+        // The last block of the plug-in's channel: its left holds the send's left, its right the
+        // send's right (the sender's left plus one) only with a stereo side chain.
+        const int64_t last = int64_t(chainRecording->countBlocks() - 1) * kChannelFrames;
+        const float sentLeft = chainRecording->sample(0, last) - 0.25f;
+        heardSpeakers.push_back(std::abs(chainRecording->sample(1, last) - 0.5f - (sentLeft + 1.0f)) < 1e-3f ? 2 : 1);
+    }
+    driving.store(false);
+    driver.join();
+    root_->setDriverProcessing(false);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(heardSpeakers, (std::vector<int32_t>{1, 2, 1, 2}));
+    const int32_t recorded = mainRecording->countBlocks();
+    ASSERT_LT(recorded, kCapacity);
+    for (int64_t frame = 0; frame < int64_t(recorded) * kChannelFrames; ++frame)
+        for (int32_t c = 0; c < 2; ++c)
+            ASSERT_EQ(mainRecording->sample(c, frame), senderSample(frame, c))
+                << "side " << c << ", block " << frame / kChannelFrames << " of " << recorded;
+    sender->getPreSplitter()->setSend(0, nullptr, nullptr);
+    root_->removeChild(chainOutput);
 }
 
 TEST_F(VstProcessChannelInsertTest, ABusChangeOfThePluginHoldsTheChannelAndRelinksThePlugin)

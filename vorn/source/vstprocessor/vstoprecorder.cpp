@@ -55,12 +55,13 @@ void VstOpRecorder::HistorySlot::store(const HistoryEntry& entry)
     writePos.store(entry.writePos, std::memory_order_release);
     enginePosition.store(entry.enginePosition, std::memory_order_release);
     songPosition.store(entry.songPosition, std::memory_order_release);
+    firstPosition.store(entry.firstPosition, std::memory_order_release);
 }
 
 VstOpRecorder::HistoryEntry VstOpRecorder::HistorySlot::load() const
 {
     return {writePos.load(std::memory_order_acquire), enginePosition.load(std::memory_order_acquire),
-            songPosition.load(std::memory_order_acquire)};
+            songPosition.load(std::memory_order_acquire), firstPosition.load(std::memory_order_acquire)};
 }
 
 void VstOpRecorder::resetHistory()
@@ -164,7 +165,8 @@ void VstOpRecorder::captureBlock()
     // also sees that a capture began.
     capturesStarted_.store(count + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    int32_t pos = history_[count % kHistorySize].writePos.load(std::memory_order_relaxed);
+    const HistorySlot& previous = history_[count % kHistorySize];
+    int32_t pos = previous.writePos.load(std::memory_order_relaxed);
     int32_t remaining = blockFrames_;
     int32_t done = 0;
     while (remaining > 0) {
@@ -180,7 +182,14 @@ void VstOpRecorder::captureBlock()
     }
     HistoryEntry entry;
     entry.writePos = pos;
-    entry.enginePosition = (root_ ? root_->getPosition() : 0) + blockFrames_;
+    const int64_t blockStart = root_ ? root_->getPosition() : 0;
+    entry.enginePosition = blockStart + blockFrames_;
+    // The ring before the first block since the reset holds no capture, only the reset's zeros;
+    // before a block whose position does not follow the last one's (the engine restarted from 0)
+    // it holds blocks that the new positions do not name.
+    const int64_t firstPosition = previous.firstPosition.load(std::memory_order_relaxed);
+    const bool follows = blockStart == previous.enginePosition.load(std::memory_order_relaxed);
+    entry.firstPosition = firstPosition == kNoCapture || !follows ? blockStart : firstPosition;
     entry.songPosition = root_ && root_->isClockRunning() ? root_->getProjectSamplePosition(false) + getTimeOffsetSamples()
                                                          : -1;
     history_[(count + 1) % kHistorySize].store(entry);
@@ -189,8 +198,9 @@ void VstOpRecorder::captureBlock()
 
 bool VstOpRecorder::getCapturedRange(int64_t& first, int32_t& count)
 {
-    first = latest().enginePosition + 2 * blockFrames_ - ringFrames_;
-    count = ringFrames_ - 2 * blockFrames_;
+    const HistoryEntry entry = latest();
+    first = std::max(entry.enginePosition + 2 * blockFrames_ - ringFrames_, entry.firstPosition);
+    count = static_cast<int32_t>(entry.enginePosition - first);
     return true;
 }
 
@@ -215,8 +225,10 @@ bool VstOpRecorder::readChannels(int64_t engineStart, int32_t frames, float* dst
     uint32_t published = 0;
     const HistoryEntry entry = latest(&published);
     // A start at or past the latest captured position would read the previous lap's samples, one
-    // more than a ring's length before it a later lap's.
-    if (engineStart >= entry.enginePosition || engineStart < entry.enginePosition - ringFrames_)
+    // more than a ring's length before it a later lap's, and one before the first capture since
+    // the reset the zeros the reset left.
+    if (engineStart >= entry.enginePosition || engineStart < entry.enginePosition - ringFrames_ ||
+        engineStart < entry.firstPosition)
         return false;
     int64_t p = entry.writePos + engineStart - entry.enginePosition;
     if (p < 0)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace vorn {
@@ -26,12 +27,14 @@ public:
     // The ring length, channels and history; no ring until the next resize.
     CmObject* clone() const override { return new VstOpRecorder(*this); }
 
-    // The engine position of the oldest valid sample and the count of samples before the
-    // latest captured position; true.
+    // The engine position of the oldest valid sample and the count of samples from it to the
+    // latest captured position: the ring less two blocks at most, and only what was captured
+    // since the ring was last emptied or the engine position started again; true.
     virtual bool getCapturedRange(int64_t& first, int32_t& count);
     // Copies frames samples from engineStart on, interleaved by channel, into dst; false
-    // without a ring or when engineStart lies outside it: older than the ring holds, or not
-    // yet captured.
+    // without a ring or when engineStart lies outside it: older than the ring holds, before the
+    // first capture since the ring was emptied or the engine position started again, or not yet
+    // captured.
     virtual bool read(int64_t engineStart, int32_t frames, float* dst);
     // The engine position minus the project position of the latest captured block; false
     // until a block was captured with the clock running.
@@ -59,11 +62,15 @@ public:
     bool hasRing() const { return ring_ != nullptr; }
 
 protected:
+    static constexpr int64_t kNoCapture = std::numeric_limits<int64_t>::min();
     struct HistoryEntry
     {
         int32_t writePos = 0;
         int64_t enginePosition = 0;
         int64_t songPosition = -1;
+        // The engine position of the first of the blocks captured one after the other since the
+        // last reset; before the first capture the lowest position.
+        int64_t firstPosition = kNoCapture;
     };
     // One entry of the history ring. The capture rewrites a slot four blocks after it published
     // it, so a reader that was overtaken meanwhile could mix two blocks' fields: the fields are
@@ -74,6 +81,7 @@ protected:
         std::atomic<int32_t> writePos{0};
         std::atomic<int64_t> enginePosition{0};
         std::atomic<int64_t> songPosition{-1};
+        std::atomic<int64_t> firstPosition{kNoCapture};
 
         void store(const HistoryEntry& entry);
         HistoryEntry load() const;

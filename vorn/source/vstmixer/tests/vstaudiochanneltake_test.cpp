@@ -426,6 +426,29 @@ TEST_F(TakeOverNullDevice, AnEngineRestartForAnotherChannelsRemovalEndsARunningT
         << "the take holds what was recorded before the restart";
 }
 
+// A new buffer size empties the record input's ring: a take started less than the pre-record
+// time later reaches back only to the first frame recorded since, none of its frames the silence
+// the emptied ring held.
+TEST_F(TakeOverNullDevice, ATakeSoonAfterTheRingWasEmptiedStartsAtTheFirstFrameRecordedSince)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    waitForPreRecord();
+    ASSERT_TRUE(deck->setBlockSize(512));
+    runFor(0.1);
+    // The engine clock runs again from project position 0.
+    VstProcessTimer::getInstance()->setReference(double(VstProcessTimer::nowNs()) * 1e-9, 0.0);
+    runFor(0.15);
+    ASSERT_LT(root->getPosition(), int64_t(44100.0 * deck->getPreRecordSeconds()))
+        << "less than the pre-record time was recorded since";
+    const std::string path = channel->getRecordFilePath();
+    deck->getRecorder()->punchIn(VSTRecorder::getEngineSeconds());
+    ASSERT_TRUE(channel->isRecording());
+    runFor(0.5);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+}
+
 // The record input goes under a running take (its input channel is removed, the input bus
 // changes): the take ends first, whole, with what was recorded from it. Another channel records
 // from the same input, so that the input's unit goes on running.

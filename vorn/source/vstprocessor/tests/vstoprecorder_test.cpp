@@ -188,6 +188,55 @@ TEST_F(VstOpRecorderTest, BlocksWrapAroundTheRingAndReadBackInterleaved)
     EXPECT_TRUE(recorder_->hasRing());
 }
 
+// Until the ring has come round once after it was emptied, it holds only the blocks captured
+// since: the range starts at the first of them and nothing before it reads, on the first start
+// and after a resume. Blocks whose positions start again from 0 without a resume (an engine
+// restart, here while the range starts at 132) begin the range anew too: the new positions do
+// not name the blocks before them.
+TEST_F(VstOpRecorderTest, TheRangeOfARingEmptiedMeanwhileStartsAtItsFirstCapture)
+{
+    build(2, 40);
+    struct Case
+    {
+        int64_t from;
+        int64_t to;
+        int64_t first;
+        bool holdsBlockBefore;
+    };
+    // Blocks from..to (exclusive) after the ring was emptied: the range reaches back to first;
+    // once the ring came round, the two blocks of margin before it still read.
+    const Case cases[] = {{100, 112, 100, false}, {112, 164, 132, true}};
+    std::vector<float> out(8, -1.0f);
+    for (const Case& c : cases) {
+        for (int64_t position = c.from; position < c.to; position += kFrames)
+            block(position);
+        int64_t first = 0;
+        int32_t count = 0;
+        ASSERT_TRUE(recorder_->getCapturedRange(first, count));
+        EXPECT_EQ(first, c.first) << c.to;
+        EXPECT_EQ(first + count, c.to) << c.to;
+        EXPECT_EQ(recorder_->read(first - kFrames, kFrames, out.data()), c.holdsBlockBefore) << c.to;
+        ASSERT_TRUE(recorder_->read(first, kFrames, out.data())) << c.to;
+        EXPECT_EQ(out[0], float(first)) << c.to;
+    }
+
+    for (const bool resumed : {false, true}) {
+        SCOPED_TRACE(resumed ? "resumed" : "restarted");
+        if (resumed)
+            recorder_->resume();
+        block(0);
+        block(4);
+        int64_t first = -1;
+        int32_t count = 0;
+        ASSERT_TRUE(recorder_->getCapturedRange(first, count));
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(count, 2 * kFrames);
+        EXPECT_FALSE(recorder_->read(-kFrames, kFrames, out.data()));
+        ASSERT_TRUE(recorder_->read(0, kFrames, out.data()));
+        EXPECT_EQ(out, (std::vector<float>{0, 1000, 1, 1001, 2, 1002, 3, 1003}));
+    }
+}
+
 TEST_F(VstOpRecorderTest, ChildReadsItsSpeakersInParentOrderWithoutARing)
 {
     build(6, 16);

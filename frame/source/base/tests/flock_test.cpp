@@ -84,6 +84,15 @@ void pinCallingThread(int processor)
     pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
+// The processors the process may run on; none when they cannot be told.
+cpu_set_t allowedProcessors()
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    EXPECT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    return mask;
+}
+
 // The voluntary context switches of the calling thread so far: each time it gave its processor
 // up to wait.
 long voluntarySwitches()
@@ -99,9 +108,7 @@ long voluntarySwitches()
 // back, shows nothing and is not counted.
 TEST(FSpinLock, AWaiterSpinsThroughAHoldOfHalfAMillisecondWithoutSleeping)
 {
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    const cpu_set_t mask = allowedProcessors();
     if (CPU_COUNT(&mask) < 2)
         GTEST_SKIP() << "needs two processors";
     int processors[2] = {-1, -1};
@@ -159,9 +166,7 @@ TEST(FSpinLock, AWaiterSpinsThroughAHoldOfHalfAMillisecondWithoutSleeping)
 // to be through well before. Needs two processors and the right to make a thread real-time.
 TEST(FSpinLock, ARealTimeWaiterGivesItsProcessorBackToTheHolderThatLostIt)
 {
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    const cpu_set_t mask = allowedProcessors();
     if (CPU_COUNT(&mask) < 2)
         GTEST_SKIP() << "needs two processors";
     int shared = CPU_SETSIZE - 1;

@@ -154,8 +154,10 @@ protected:
 // announces nothing. Waiting threads spin for the bounded time (the last blockCount indexes not
 // at all) and then sleep on one word of the gate; any thread that finds its cycle complete, or
 // leaves it, wakes every sleeper with one system call when there are any, and one woken for
-// another cycle than its own sleeps again. No woken thread owes a wake-up to another, so none
-// waits for a thread that does not get a processor.
+// another cycle than its own sleeps again. A woken thread owes no wake-up to another. The waker
+// that took the sleepers' count owes them theirs until it has moved the wake word on and made
+// the call: should it lose its processor in between, the sleepers wait until it runs again,
+// since any other waker meanwhile finds the count taken.
 // Every thread of the count passes every cycle of its own in order (a thread that does work for
 // a cycle arrives in it), and no thread arrives at cycle c + 1 before the cycle c is complete.
 class ArrivalGate

@@ -2,7 +2,6 @@
 #include "base/flock.h"
 
 #include <linux/futex.h>
-#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,24 +15,29 @@ namespace vorn {
 
 void FSpinLock::lock()
 {
-    // A holder that lost its processor gets it back only once the threads waiting on that
-    // processor give it up: real-time waiters that outnumber the processors they may use would
-    // otherwise spin there for ever. After a bounded spin a waiter yields to the threads of its
-    // own priority, and after a few yields sleeps for a moment, which lets threads of any
-    // priority run. A holder that runs releases long before.
-    constexpr uint32_t kPausesPerYield = 1024;
-    constexpr uint32_t kYieldsPerSleep = 8;
+    // Pure spinning: a holder that runs releases within microseconds, and a real-time waiter
+    // must not wait in the kernel. As a last resort only, a waiter that has spun for longer than
+    // any block may take sleeps for a moment between spins: a holder that lost its processor to
+    // real-time waiters that outnumber the processors they may use gets it back only once they
+    // give it up. The clock is read every few hundred pauses, through the vDSO without a system
+    // call where the system offers it, and first once the waiter has spun a while.
+    constexpr uint32_t kPausesPerClockRead = 256;
+    constexpr int64_t kGiveBackAfterNs = 2 * 1000 * 1000;
     constexpr timespec kSleep{0, 50 * 1000};
+    int64_t firstReadNs = -1;
     for (uint32_t pauses = 0;;) {
         // Spin on a plain read so that waiting threads do not fight over the cache line.
         while (flag_.load(std::memory_order_relaxed) == 1) {
             cpuPauseHint();
-            if (++pauses % kPausesPerYield != 0)
+            if (++pauses % kPausesPerClockRead != 0)
                 continue;
-            if (pauses / kPausesPerYield % kYieldsPerSleep == 0)
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const int64_t nowNs = int64_t(now.tv_sec) * 1000 * 1000 * 1000 + now.tv_nsec;
+            if (firstReadNs < 0)
+                firstReadNs = nowNs;
+            else if (nowNs - firstReadNs >= kGiveBackAfterNs)
                 nanosleep(&kSleep, nullptr);
-            else
-                sched_yield();
         }
         int32_t expected = 0;
         if (flag_.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))

@@ -53,8 +53,11 @@ private:
     std::recursive_mutex mutex_;
 };
 
-// A busy-waiting lock for short sections on real-time threads. Not re-entrant: locking it twice
-// on one thread spins for ever. Any thread may unlock it.
+// A busy-waiting lock for short sections on real-time threads: a waiter spins with a pause hint
+// and does not wait in the kernel. Only a waiter that has spun for 2 ms, longer than a working graph
+// holds any lock, sleeps 50 us between its spins from then on, so that a holder that lost its
+// processor to spinning real-time waiters gets it back. Not re-entrant: locking it twice on one
+// thread spins for ever. Any thread may unlock it.
 class FSpinLock final : public ILock
 {
 public:

@@ -40,6 +40,13 @@ bool VstMpBarrierProcess::leave(int32_t place, int32_t completed)
     return participants_ == 1 || gate_->leave(place, completed);
 }
 
+void VstMpBarrierProcess::open()
+{
+    gate_->open();
+    for (VstMpBarrierProcess* clone : clones_)
+        clone->gate_->open();
+}
+
 void VstMpBarrierProcess::setParticipants(int32_t participants)
 {
     auto replacement = std::make_unique<ArrivalGate>(participants, gate_->getBlockCount());

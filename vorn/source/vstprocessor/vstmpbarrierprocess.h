@@ -43,6 +43,10 @@ public:
     // Real-time threads.
     bool leave(int32_t place, int32_t completed);
 
+    // Lets every thread waiting at the barrier or at one of its clones through, and every later
+    // one, for good: the barrier serves no further cycle. Any thread.
+    void open();
+
     int32_t getParticipants() const { return participants_; }
     // Replaces the barrier by a new one for that count. Only while no thread uses it.
     void setParticipants(int32_t participants);

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -262,8 +263,13 @@ VstProcessRoot::~VstProcessRoot()
     stopped_.store(true);
     // A thread still inside a block, or a worker that has not ended, runs on in the order, its
     // gates and the workers' own state: nothing of them is freed before it has left, however
-    // long past the limit that takes.
+    // long past the limit that takes. One asleep at a barrier whose wake-up was lost would never
+    // leave: every barrier is opened, the order's output no longer counts.
     if (!waitUntilOrderLeft()) {
+        std::fprintf(stderr,
+                     "Vorn: a processing thread has not left the order %d ms after the stop; its barriers are opened.\n",
+                     leaveLimitMs_);
+        openOrder();
         while (blocksInside_.load() != 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (const auto& worker : workers_)
@@ -426,6 +432,18 @@ bool VstProcessRoot::waitUntilOrderLeft()
     const bool ended = endWorkers();
     orderLeft_ = left && ended;
     return orderLeft_;
+}
+
+void VstProcessRoot::openOrder()
+{
+    for (VstMpBarrierProcess* barrier : barriers_)
+        barrier->open();
+    if (endBarrier_)
+        endBarrier_->open();
+    for (ArrivalGate* gate : gatePointers_) {
+        if (gate)
+            gate->open();
+    }
 }
 
 void VstProcessRoot::releaseOrder()

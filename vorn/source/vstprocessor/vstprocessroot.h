@@ -345,7 +345,9 @@ public:
 
 protected:
     // Waits for every thread inside a block and for every worker to end, past the leave limit
-    // without limit: they use the order, the gates and the workers that it frees.
+    // without limit: they use the order, the gates and the workers that it frees. Once the limit
+    // has passed, says so on stderr and opens every barrier of the order and every slot gate for
+    // good, so that a thread asleep at one, as after a lost wake-up, leaves.
     ~VstProcessRoot() override;
 
     void restart();
@@ -374,6 +376,9 @@ protected:
     // Waits until no thread is inside a block and the workers have ended; false when one has
     // not within the bounds.
     bool waitUntilOrderLeft();
+    // Lets every thread waiting at a barrier of the order or at a slot gate through, and every
+    // later one, for good. Any thread.
+    void openOrder();
     void releaseOrder();
     // Removes the barrier waits of threads without work around them: the thread of processor p
     // holds the (p + 1)-th reference of every barrier group and gets units in a level only when

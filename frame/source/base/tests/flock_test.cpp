@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -83,15 +84,89 @@ void pinCallingThread(int processor)
     pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
+// The processors the process may run on; none when they cannot be told.
+cpu_set_t allowedProcessors()
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    EXPECT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    return mask;
+}
+
+// The voluntary context switches of the calling thread so far: each time it gave its processor
+// up to wait.
+long voluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// A holder that keeps the lock for half a millisecond on another processor, as one held up by an
+// interrupt may, costs its waiter no wait in the kernel: the waiter spins through it. A trial in
+// which the machine's load stretched the wait past 2 ms, where a waiter may give its processor
+// back, shows nothing and is not counted.
+TEST(FSpinLock, AWaiterSpinsThroughAHoldOfHalfAMillisecondWithoutSleeping)
+{
+    const cpu_set_t mask = allowedProcessors();
+    if (CPU_COUNT(&mask) < 2)
+        GTEST_SKIP() << "needs two processors";
+    int processors[2] = {-1, -1};
+    for (int p = 0, found = 0; p < CPU_SETSIZE && found < 2; ++p) {
+        if (CPU_ISSET(p, &mask))
+            processors[found++] = p;
+    }
+    constexpr auto kHold = 500us;
+    constexpr auto kGiveBackAfter = 2ms;
+    int counted = 0;
+    for (int trial = 0; trial < 20 && counted < 3; ++trial) {
+        FSpinLock lock;
+        std::atomic<bool> held{false};
+        std::atomic<bool> waiting{false};
+        std::thread holder([&] {
+            pinCallingThread(processors[0]);
+            lock.lock();
+            held = true;
+            while (!waiting)
+                cpuPauseHint();
+            const auto end = std::chrono::steady_clock::now() + kHold;
+            while (std::chrono::steady_clock::now() < end)
+                cpuPauseHint();
+            lock.unlock();
+        });
+        long switches = 0;
+        std::chrono::steady_clock::duration waited{};
+        std::thread waiter([&] {
+            pinCallingThread(processors[1]);
+            while (!held)
+                cpuPauseHint();
+            const long before = voluntarySwitches();
+            const auto begin = std::chrono::steady_clock::now();
+            waiting = true;
+            lock.lock();
+            waited = std::chrono::steady_clock::now() - begin;
+            switches = voluntarySwitches() - before;
+            lock.unlock();
+        });
+        waiter.join();
+        holder.join();
+        ASSERT_GE(waited, kHold);
+        if (waited >= kGiveBackAfter)
+            continue;
+        ++counted;
+        EXPECT_EQ(switches, 0) << "trial " << trial << ", waited "
+                               << std::chrono::duration_cast<std::chrono::microseconds>(waited).count() << " us";
+    }
+    EXPECT_GT(counted, 0) << "no trial's wait stayed under the give-back bound";
+}
+
 // A holder that lost its processor to a real-time waiter spinning on that processor gets it
 // back: the waiter gives the processor up after a bounded spin. The system's real-time limit, where
 // one is set, hands an ordinary thread the processor only after most of a second; the holder has
 // to be through well before. Needs two processors and the right to make a thread real-time.
 TEST(FSpinLock, ARealTimeWaiterGivesItsProcessorBackToTheHolderThatLostIt)
 {
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    const cpu_set_t mask = allowedProcessors();
     if (CPU_COUNT(&mask) < 2)
         GTEST_SKIP() << "needs two processors";
     int shared = CPU_SETSIZE - 1;

@@ -5,6 +5,7 @@
 
 #include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstmpbarrierprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -294,6 +296,96 @@ TEST(VstProcessRootStop, ARootReleasedWhileAWorkerIsHeldPastTheLimitWaitsUntilIt
         EXPECT_EQ(held->processCount.load(), 1);
         EXPECT_EQ(countWorkerThreads(), threadsBefore);
     }
+}
+
+// A root released while its threads sleep at a level barrier that nothing will wake them from,
+// as after a lost wake-up: the level between the sources and their targets asks for more work
+// than the block has, so it never completes. Past the leave limit the release says so and opens
+// the order's barriers; the threads leave and the release ends. Should it not, the root and its
+// units are kept to the process's end rather than freed under the threads.
+TEST(VstProcessRootStop, ARootReleasedWhileItsThreadsSleepAtALevelBarrierForGoodOpensItAndEnds)
+{
+    const int32_t threadsBefore = countWorkerThreads();
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    std::vector<IPtr<TestUnit>> sources;
+    std::vector<IPtr<TestUnit>> targets;
+    for (int32_t i = 0; i < 2; ++i) {
+        sources.push_back(IPtr<TestUnit>::adopt(new TestUnit()));
+        targets.push_back(IPtr<TestUnit>::adopt(new TestUnit()));
+    }
+    for (const auto& target : targets) {
+        for (const auto& source : sources)
+            target->feedFrom(source.get());
+    }
+    root->setSampleRate(44100.0);
+    root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+    for (const auto& unit : sources)
+        root->addChild(unit);
+    for (const auto& unit : targets)
+        root->addChild(unit);
+    root->createWorkers({1});
+    root->requestRestart();
+    root->processPendingRestarts();
+    ASSERT_FALSE(root->isStopped());
+    ASSERT_EQ(root->countWorkers(), 1);
+    int32_t raised = 0;
+    for (int32_t i = 0; i < root->countChildren(); ++i) {
+        VstProcessNode* child = root->getChild(i);
+        const std::string name = child->getName().text8();
+        if (!child->isTypeOf("VstMpBarrierProcess", false) || name.rfind("barrier ", 0) != 0 ||
+            name.find(" clone ") != std::string::npos)
+            continue;
+        auto* barrier = static_cast<VstMpBarrierProcess*>(child);
+        const int32_t unreachable = barrier->getThreshold() + 1000;
+        barrier->setThreshold(unreachable);
+        for (int32_t c = 0; c < barrier->countClones(); ++c)
+            barrier->getClone(c)->setThreshold(unreachable);
+        ++raised;
+    }
+    ASSERT_EQ(raised, 1);
+    root->setLeaveLimit(50);
+
+    TestRoot* driven = root.get();
+    std::thread block([driven] { driven->processBuffer(0, 0); });
+    const auto limit = Clock::now() + std::chrono::seconds(5);
+    while (sources[0]->processCount.load() + sources[1]->processCount.load() < 2 && Clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_EQ(sources[0]->processCount.load() + sources[1]->processCount.load(), 2);
+    // Time for the threads to spin out at the barrier and sleep there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int32_t targetsBeforeRelease = targets[0]->processCount.load() + targets[1]->processCount.load();
+
+    std::mutex mutex;
+    std::condition_variable done;
+    bool released = false;
+    ::testing::internal::CaptureStderr();
+    std::thread release([&mutex, &done, &released, held = root.detach()] {
+        held->release();
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        done.notify_all();
+    });
+    bool releasedInTime = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        releasedInTime = done.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+    }
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    if (releasedInTime) {
+        release.join();
+        block.join();
+    } else {
+        release.detach();
+        block.detach();
+        for (auto& unit : sources)
+            unit.detach();
+        for (auto& unit : targets)
+            unit.detach();
+    }
+    EXPECT_EQ(targetsBeforeRelease, 0) << "no thread got past the barrier before the release";
+    ASSERT_TRUE(releasedInTime) << "the release waits for the sleeping threads for ever";
+    EXPECT_NE(reported.find("has not left the order 50 ms after the stop"), std::string::npos) << reported;
+    EXPECT_EQ(countWorkerThreads(), threadsBefore);
 }
 
 // Counts the threads inside it; each block spins a while so that the driver is often inside one

@@ -71,8 +71,13 @@ public:
     {
         if (!failed_)
             return;
+        // A stop would wait on the driver thread, which may still be inside processBuffer.
+        if (driver_.isGivenUp()) {
+            root_.detach();
+            return;
+        }
         root_->stopProcessing();
-        if (driver_.isGivenUp() || !root_->hasLeftOrder())
+        if (!root_->hasLeftOrder())
             root_.detach();
     }
 

@@ -17,9 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -282,6 +281,22 @@ TEST_F(Clock, WhileStoppedATempoChangeRestartsTheClockFromNowWithoutTheOldSeries
         EXPECT_NEAR(later[i]->getTime() - later[i - 1]->getTime(), 60.0 / 90.0 / 24.0, 1e-9) << i;
 }
 
+// Tempos the edit box does not offer but a project may hold still clock.
+TEST_F(Clock, WhileStoppedATempoAboveTheEditRangeClocks)
+{
+    TMidiClockFlags::clockInStop.store(true);
+    IPtr<TSingleTempoTrack> fast = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(310.0f));
+    ASSERT_TRUE(transport->setTracks(fast.get(), signature.get()));
+    tickAt(1.0);
+    makeGenerator();
+    tickAt(1.25);
+    const auto clocks = withStatus(received(), 0xF8);
+    ASSERT_GT(clocks.size(), 2u);
+    for (size_t i = 1; i < clocks.size(); i++)
+        EXPECT_NEAR(clocks[i]->getTime() - clocks[i - 1]->getTime(), 60.0 / 310.0 / 24.0, 1e-6) << i;
+}
+
+// An endless or enormous tempo (from a damaged project) gives no clock and ends the wake-up.
 TEST_F(Clock, WhileStoppedATempoBeyondTheRangeSendsNoClockAndASaneOneResumes)
 {
     TMidiClockFlags::clockInStop.store(true);
@@ -289,7 +304,8 @@ TEST_F(Clock, WhileStoppedATempoBeyondTheRangeSendsNoClockAndASaneOneResumes)
     makeGenerator();
     received();
     double now = 1.0;
-    for (const float absurd : {std::numeric_limits<float>::infinity(), 1.0e30f, 100000.0f}) {
+    for (const float absurd : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(), 1.0e30f,
+                               1.0e9f, 100000.0f, std::numeric_limits<float>::quiet_NaN()}) {
         SCOPED_TRACE(absurd);
         IPtr<TSingleTempoTrack> damaged = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(absurd));
         ASSERT_TRUE(transport->setTracks(damaged.get(), signature.get()));

@@ -137,7 +137,6 @@ bool TMCLGenerator::stop()
 
 bool TMCLGenerator::locate(const TTime& position)
 {
-    getClockOutput()->refreshCorrections();
     if (state == kTransportOffline || !transport_)
         return true;
     double ticks = transport_->secondsToTicks(position.getSeconds());

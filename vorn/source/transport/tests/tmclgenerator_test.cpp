@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -137,6 +139,45 @@ TEST_F(Clock, ALocateSendsTheSongPositionOfTheNextSixteenth)
         EXPECT_EQ(pointers[0]->getData1(), c.lsb) << c.ticks;
         EXPECT_EQ(pointers[0]->getData2(), c.msb) << c.ticks;
     }
+}
+
+// The locates run on the transport's thread while the GUI connects the ports: they read only
+// the published corrections, which the GUI thread makes when the connections behind the
+// destination change.
+TEST_F(Clock, ALocateReadsNoConnectionTheGuiChangesAndTheCorrectionFollowsTheDestination)
+{
+    makeGenerator();
+    PMidiTimingCorrectionOutput* output = generator->getClockOutput();
+    ASSERT_TRUE(output->isConnectedTo(destination));
+    IPtr<Midi::Device::Device> late = IPtr<Midi::Device::Device>::adopt(new Midi::Device::Device("Late"));
+    late->setTimingCorrection(0.005);
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> locates{0};
+    std::thread clock([&] {
+        while (!done.load()) {
+            generator->locate(seconds(0.25));
+            locates.fetch_add(1);
+        }
+    });
+    for (int32_t round = 0; round < 300 || locates.load() < 300; ++round) {
+        std::vector<IPtr<PMidiOutput>> behind;
+        for (int32_t i = 0; i < 8; ++i) {
+            behind.push_back(IPtr<PMidiOutput>::adopt(new PMidiOutput(late.get(), "Hw")));
+            ASSERT_TRUE(destination->connect(behind.back().get()));
+        }
+        ASSERT_TRUE(destination->disconnect(behind.front().get()));
+        // The rest go with their last reference, which leaves their connections.
+        behind.clear();
+    }
+    done = true;
+    clock.join();
+    received();
+    EXPECT_DOUBLE_EQ(output->getCorrection(0), 0.0);
+    IPtr<PMidiOutput> hardware = IPtr<PMidiOutput>::adopt(new PMidiOutput(late.get(), "Hw"));
+    ASSERT_TRUE(destination->connect(hardware.get()));
+    EXPECT_DOUBLE_EQ(output->getCorrection(0), 0.005);
+    hardware = nullptr;
+    EXPECT_DOUBLE_EQ(output->getCorrection(0), 0.0);
 }
 
 TEST_F(Clock, AStartSendsStartOrContinueThenClocksEvery20TicksAhead)

@@ -279,6 +279,27 @@ TEST_F(CaptureBufferInACycle, InputOfEachLapIsFoldedIntoTheCycleAndBecomesAPartO
     EXPECT_EQ(notes, (std::vector<Recorded>{{0x90, 0, 60, 30, 1.0, 1.5}, {0x90, 0, 62, 20, 1.0, 1.5}}));
 }
 
+// The locators move while the transport plays its third lap: the input after it lies where the
+// playback goes on, from the project position the change found, and its laps count on.
+TEST_F(CaptureBufferInACycle, InputAfterALocatorChangeFoldsAsThePlaybackGoesOn)
+{
+    tickAt(10.0);
+    ASSERT_NEAR(transport->getEnginePosition().getSeconds() - transport->getPosition().getSeconds(), 8.0, 1e-6);
+    play(10.0, 0x90, 60, 100, 10.0);
+    transport->setLocators(seconds(0.0), seconds(5.0));
+    play(13.0, 0x90, 62, 90, 13.0);
+    play(14.5, 0x90, 64, 80, 14.5);
+    std::vector<PCaptureBuffer::Captured> held;
+    buffer.collect(held);
+    ASSERT_EQ(held.size(), 3u);
+    const double positions[] = {1.0, 4.0, 0.5};
+    const int32_t laps[] = {2, 2, 3};
+    for (size_t i = 0; i < held.size(); ++i) {
+        EXPECT_NEAR(held[i].position, positions[i], 1e-9) << i;
+        EXPECT_EQ(held[i].lap, laps[i]) << i;
+    }
+}
+
 TEST(PCaptureBuffer, AFullRingOverwritesTheOldestAndSystemMessagesAreNotKept)
 {
     PCaptureBuffer buffer(&transportState, &arrivalClock);

@@ -5,6 +5,7 @@
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
+#include "engine/mmacrocommand.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "gui/shell/ualertbox.h"
@@ -299,7 +300,9 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
 
     if (placed.empty())
         return refuse(&kNoEvents);
-    // One part per lap, in the order played, each from its first event to its last end.
+    // One part per lap, in the order played, each from its first event to its last end; the
+    // inserts are one action, all made or, when one is refused, none.
+    IPtr<MMacroCommand> inserts = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     std::vector<MMidiPartEvent*> made;
     for (auto first = placed.begin(); first != placed.end();) {
         const int32_t lap = first->lap;
@@ -319,16 +322,12 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
         }
         context->setEventEndFromAbsolute(part, end);
         first = last;
-        // The command takes over the part's reference.
-        IPtr<MInsertCommand> insert = IPtr<MInsertCommand>::adopt(new MInsertCommand(part, track->getListNode()));
-        if (!insert->executeAsAction(kRetrospectiveRecord.text(), root)) {
-            // The parts still to be made own their events no longer: nothing else holds them.
-            for (auto it = first; it != placed.end(); ++it)
-                it->event->release();
-            return refuse(nullptr);
-        }
+        // The command takes over the part's reference, the macro the command's.
+        inserts->addCommand(new MInsertCommand(part, track->getListNode()));
         made.push_back(part);
     }
+    if (!inserts->executeAsAction(kRetrospectiveRecord.text(), root))
+        return refuse(nullptr);
     MDataNode* node = track->getListNode();
     for (int32_t i = 0; i < node->countEvents(); ++i)
         if (MEvent* event = node->eventAt(i); event && event->isPart())

@@ -211,7 +211,8 @@ int32_t PAlsaMidiTranslator::messageOf(const snd_seq_event_t& event, uint8_t (&m
 PAlsaMidiDestination::PAlsaMidiDestination(IAlsaEventSink& sink, Clock clock, FromPlayback fromPlayback)
     : sink_(sink), clock_(clock), fromPlayback_(fromPlayback)
 {
-    held_.reserve(kQueueSize);
+    // Room for every event the ring can hold and a note-off for each.
+    held_.reserve(2 * kQueueSize);
 }
 
 PAlsaMidiDestination::~PAlsaMidiDestination()
@@ -251,7 +252,7 @@ void PAlsaMidiDestination::dropEventsOf(const void* sender)
     push(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(sender) | kDropTag));
 }
 
-void PAlsaMidiDestination::take(void* item)
+void PAlsaMidiDestination::take(void* item, double now)
 {
     const auto tagged = reinterpret_cast<uintptr_t>(item);
     if (tagged & kDropTag) {
@@ -259,11 +260,20 @@ void PAlsaMidiDestination::take(void* item)
         const auto kept = std::stable_partition(held_.begin(), held_.end(), [sender](const Held& held) {
             return held.event->getSender() != sender;
         });
-        // A note that already sounds is ended now; what has not gone out is dropped.
+        // A note that already sounds is ended now; what has not gone out is dropped, with the
+        // note-off of a note-on that is still held (it comes after it in time order).
+        for (auto it = kept; it != held_.end(); ++it)
+            if (!it->noteOff && endsByNoteOff(*it->event)) {
+                const auto pair = std::find_if(it + 1, held_.end(), [event = it->event](const Held& held) {
+                    return held.noteOff && held.event == event;
+                });
+                if (pair != held_.end())
+                    pair->noteOff = false;
+            }
         bool ended = false;
         for (auto it = kept; it != held_.end(); ++it) {
             if (it->noteOff) {
-                send(*it, -1.0);
+                send(*it);
                 ended = true;
             }
             it->event->release();
@@ -274,8 +284,27 @@ void PAlsaMidiDestination::take(void* item)
         return;
     }
     auto* event = static_cast<PMidiEvent*>(item);
+    const bool noteOff = endsByNoteOff(*event);
+    // The queue keeps its reserved room: allocating here would break the sender thread's rules.
+    if (held_.size() + (noteOff ? 2 : 1) > held_.capacity()) {
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+        event->release();
+        return;
+    }
     const bool playback = (event->getFlags() & PEvent::kInputClockTime) != 0 && event->getTime() >= 0.0;
-    hold({playback && fromPlayback_ ? fromPlayback_(event->getTime()) : event->getTime(), event, false});
+    const double time = playback && fromPlayback_ ? fromPlayback_(event->getTime()) : event->getTime();
+    hold({time, event, false});
+    // The note-off is queued with its note-on, so that it goes before a note-on at the same time
+    // handed over later (a repeated note); a note sent at once ends its length after now.
+    if (noteOff) {
+        event->addRef();
+        hold({(event->getTime() < 0.0 ? now : time) + event->getLength(), event, true});
+    }
+}
+
+bool PAlsaMidiDestination::endsByNoteOff(const PMidiEvent& event)
+{
+    return (event.getStatus() & 0xF0) == PMidiEvent::kNoteOn && event.getData2() > 0 && event.getLength() > 0.0;
 }
 
 void PAlsaMidiDestination::hold(const Held& held)
@@ -285,7 +314,7 @@ void PAlsaMidiDestination::hold(const Held& held)
     held_.insert(place, held);
 }
 
-void PAlsaMidiDestination::send(const Held& held, double now)
+void PAlsaMidiDestination::send(const Held& held)
 {
     const PMidiEvent& event = *held.event;
     uint8_t scratch[3];
@@ -304,28 +333,23 @@ void PAlsaMidiDestination::send(const Held& held, double now)
     const int32_t made = translator_.translate(bytes, count, translated, 4);
     for (int32_t i = 0; i < made; ++i)
         sink_.output(translated[i]);
-    const bool noteOn = (event.getStatus() & 0xF0) == PMidiEvent::kNoteOn && event.getData2() > 0;
-    if (!held.noteOff && noteOn && event.getLength() > 0.0) {
-        held.event->addRef();
-        hold({event.getTime() < 0.0 ? now + event.getLength() : held.time + event.getLength(), held.event, true});
-    }
 }
 
 void PAlsaMidiDestination::drain()
 {
+    const double now = clock_();
     void* item = nullptr;
     while (ring_.popOne(item))
-        take(item);
-    const double now = clock_();
-    if (held_.empty() || held_.front().time > now)
+        take(item, now);
+    const auto due = std::upper_bound(held_.begin(), held_.end(), now,
+                                      [](double time, const Held& queued) { return time < queued.time; });
+    if (due == held_.begin())
         return;
-    // Sent one at a time from the front: a note-off a sent note-on adds may already be due.
-    while (!held_.empty() && held_.front().time <= now) {
-        const Held due = held_.front();
-        held_.erase(held_.begin());
-        send(due, now);
-        due.event->release();
+    for (auto it = held_.begin(); it != due; ++it) {
+        send(*it);
+        it->event->release();
     }
+    held_.erase(held_.begin(), due);
     sink_.flush();
 }
 

@@ -63,9 +63,9 @@ protected:
 // One sequencer destination as the receiver of a MIDI port. The playing threads hand events over
 // through a fixed ring, taking a reference and neither allocating nor waiting on a lock; the
 // sender thread drains the ring, keeps what is not yet due and sends what is, in time order. A
-// note-on with a length above 0 is ended by a note-off the destination sends at its end (its
-// length after it is sent, for one sent at once); a withdrawal of its sender sends that note-off
-// at once.
+// note-on with a length above 0 is ended by a note-off the destination queues with it at its end
+// (its length after it is taken, for one sent at once); a withdrawal of its sender sends that
+// note-off at once when the note sounds.
 class PAlsaMidiDestination final : public IMidiReceiver
 {
 public:
@@ -90,13 +90,14 @@ public:
 
     // Sender thread: takes what the ring holds, then sends every held event due by now.
     void drain();
-    // Events and withdrawals lost to a full ring.
+    // Events and withdrawals lost to a full ring, and events taken when the queue of held events
+    // and note-offs had no room left.
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
     // Events and note-offs not yet sent.
     int32_t countHeld() const { return static_cast<int32_t>(held_.size()); }
 
 private:
-    // A queued event, or the note-off ending a note-on that went out.
+    // A queued event, or the note-off ending a note-on with a length.
     struct Held
     {
         double time;
@@ -105,9 +106,10 @@ private:
     };
 
     bool push(void* item);
-    void take(void* item);
+    void take(void* item, double now);
+    static bool endsByNoteOff(const PMidiEvent& event);
     void hold(const Held& held);
-    void send(const Held& held, double now);
+    void send(const Held& held);
 
     IAlsaEventSink& sink_;
     Clock clock_;

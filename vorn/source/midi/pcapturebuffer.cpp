@@ -5,6 +5,7 @@
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
+#include "engine/mmacrocommand.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "gui/shell/ualertbox.h"
@@ -128,17 +129,9 @@ int32_t PCaptureBuffer::receiveEvent(PMidiEvent* event)
     if (state == kRecording)
         return 0;
     const bool running = state == kRunning;
-    // Playback maps engine to project time as it started (engine equals project time until the
-    // first lap), so a lap is folded back into the cycle here, without the mapping's lock.
-    double position = engineTimeOf(event->getTime());
-    int32_t lap = 0;
-    const double left = cycleLeft_.load(std::memory_order_relaxed);
-    const double right = cycleRight_.load(std::memory_order_relaxed);
-    if (running && cycling_.load(std::memory_order_relaxed) && right > left && position >= right) {
-        const double laps = std::floor((position - left) / (right - left));
-        lap = static_cast<int32_t>(std::min(laps, double(std::numeric_limits<int32_t>::max())));
-        position = left + std::fmod(position - left, right - left);
-    }
+    // Folded as the mapping folds, from the copy of its folding, without the mapping's lock.
+    double position = 0.0;
+    const int32_t lap = lapAt(engineTimeOf(event->getTime()), position);
     const uint64_t number = claimed_.fetch_add(1, std::memory_order_relaxed);
     Slot& slot = slots_[number % kCapacity];
     slot.stamp.store(kWriting, std::memory_order_relaxed);
@@ -206,17 +199,47 @@ bool PCaptureBuffer::start()
 {
     // Playing along starts afresh: what was captured before the start is forgotten.
     reset();
-    if (followed_) {
-        setLocators(followed_->getLeftLocator(), followed_->getRightLocator());
-        cycling_.store(installedCycleMode() == TCycleTransformer::kCycle, std::memory_order_relaxed);
-    }
+    takeFolding(true);
     return true;
 }
 
-void PCaptureBuffer::setLocators(const TTime& left, const TTime& right)
+bool PCaptureBuffer::locate(const TTime&)
 {
-    cycleLeft_.store(left.getSeconds(), std::memory_order_relaxed);
-    cycleRight_.store(right.getSeconds(), std::memory_order_relaxed);
+    takeFolding(false);
+    return true;
+}
+
+int32_t PCaptureBuffer::lapAt(double engine, double& position) const
+{
+    const int32_t base = lapBase_.load(std::memory_order_relaxed);
+    position = engine - offset_.load(std::memory_order_relaxed);
+    const double left = cycleLeft_.load(std::memory_order_relaxed);
+    const double right = cycleRight_.load(std::memory_order_relaxed);
+    double laps = 0.0;
+    if (cycling_.load(std::memory_order_relaxed) && right > left && position >= right) {
+        laps = std::floor((position - left) / (right - left));
+        position = left + std::fmod(position - left, right - left);
+    }
+    return static_cast<int32_t>(std::clamp(double(base) + laps, 0.0, double(std::numeric_limits<int32_t>::max())));
+}
+
+void PCaptureBuffer::takeFolding(bool fromStart)
+{
+    TCycleFolding folding;
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    if (!followed_ || !mapping || !mapping->getCycleFolding(folding))
+        folding = TCycleFolding{};
+    double position = 0.0;
+    const double engine = followed_ ? followed_->getEnginePosition().getSeconds() : 0.0;
+    const int32_t lapNow = fromStart ? 0 : lapAt(engine, position);
+    cycling_.store(folding.cycling, std::memory_order_relaxed);
+    cycleLeft_.store(folding.left, std::memory_order_relaxed);
+    cycleRight_.store(folding.right, std::memory_order_relaxed);
+    offset_.store(folding.offset, std::memory_order_relaxed);
+    // The lap played now keeps its count under the new folding.
+    lapBase_.store(0, std::memory_order_relaxed);
+    const int32_t lapAfter = lapAt(engine, position);
+    lapBase_.store(lapNow - lapAfter, std::memory_order_relaxed);
 }
 
 bool PCaptureBuffer::createParts(double position, const char16_t** reason)
@@ -277,7 +300,9 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
 
     if (placed.empty())
         return refuse(&kNoEvents);
-    // One part per lap, in the order played, each from its first event to its last end.
+    // One part per lap, in the order played, each from its first event to its last end; the
+    // inserts are one action, all made or, when one is refused, none.
+    IPtr<MMacroCommand> inserts = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     std::vector<MMidiPartEvent*> made;
     for (auto first = placed.begin(); first != placed.end();) {
         const int32_t lap = first->lap;
@@ -297,16 +322,12 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
         }
         context->setEventEndFromAbsolute(part, end);
         first = last;
-        // The command takes over the part's reference.
-        IPtr<MInsertCommand> insert = IPtr<MInsertCommand>::adopt(new MInsertCommand(part, track->getListNode()));
-        if (!insert->executeAsAction(kRetrospectiveRecord.text(), root)) {
-            // The parts still to be made own their events no longer: nothing else holds them.
-            for (auto it = first; it != placed.end(); ++it)
-                it->event->release();
-            return refuse(nullptr);
-        }
+        // The command takes over the part's reference, the macro the command's.
+        inserts->addCommand(new MInsertCommand(part, track->getListNode()));
         made.push_back(part);
     }
+    if (!inserts->executeAsAction(kRetrospectiveRecord.text(), root))
+        return refuse(nullptr);
     MDataNode* node = track->getListNode();
     for (int32_t i = 0; i < node->countEvents(); ++i)
         if (MEvent* event = node->eventAt(i); event && event->isPart())

@@ -83,27 +83,34 @@ public:
     // Listens to the transport and registers as its recorder (null: none); the transport must
     // outlive the buffer or be followed no more first. GUI thread.
     void follow(TGTransport* transport);
-    // The transport's notifications, from its task processing. The start takes the cycle the
-    // playback folds into; a change of the locators follows it.
+    // The transport's notifications, from its task processing. The start takes the folding of
+    // engine into project time that the playback follows; a locate and a change of the locators
+    // or of the cycle take it anew, the laps counting on.
     bool start() override;
     bool stop() override { return true; }
-    bool locate(const TTime&) override { return true; }
-    void setLocators(const TTime& left, const TTime& right) override;
+    bool locate(const TTime&) override;
+    void setLocators(const TTime&, const TTime&) override { takeFolding(false); }
     void startRecord() override { reset(); }
     void stopRecord() override { reset(); }
 
     // Turns the captured input into MIDI parts on the first record-enabled MIDI track of the
-    // active project, one part per cycle lap, each an undoable action "Retrospective Record",
+    // active project, one part per cycle lap, all in one undoable action "Retrospective Record",
     // and resets. Input captured while the transport stood starts at the position (project
     // seconds) and keeps its distances; input captured while it ran lies where it was played. A
     // note whose note-off never came, or came in a later lap, lasts 0.5 s. False, with nothing
     // changed, when there is no active project (no reason), no record-enabled MIDI track or
-    // nothing captured (the reason is then the alert's text); a part refused midway leaves the
-    // parts of the earlier laps. GUI thread.
+    // nothing captured (the reason is then the alert's text), or when a part is refused (no
+    // reason): no part is then left and the captured input is kept. GUI thread.
     bool createParts(double position, const char16_t** reason = nullptr);
 
 private:
     struct Slot;
+
+    // The installed mapping's folding (engine as project time under another transformer), and
+    // the lap count that makes the laps go on from the lap played now. Not the input thread.
+    void takeFolding(bool fromStart);
+    // The lap of the engine time under the folding the buffer holds, from its lap count on.
+    int32_t lapAt(double engine, double& position) const;
 
     StateSource state_;
     Clock clock_;
@@ -113,10 +120,12 @@ private:
     std::atomic<uint64_t> claimed_{0};
     // The first message after the last reset.
     std::atomic<uint64_t> begin_{0};
-    // The cycle of the running playback, in project seconds; not cycling when right <= left.
+    // The folding of the running playback, in seconds; not cycling when right <= left.
     std::atomic<bool> cycling_{false};
     std::atomic<double> cycleLeft_{0.0};
     std::atomic<double> cycleRight_{0.0};
+    std::atomic<double> offset_{0.0};
+    std::atomic<int32_t> lapBase_{0};
     TGTransport* followed_ = nullptr;
 };
 

@@ -80,15 +80,6 @@ void PMidiOutput::publishTargets()
     swapTargets();
 }
 
-bool PMidiOutput::tryPublishTargets()
-{
-    if (!publishing_.tryLock())
-        return false;
-    swapTargets();
-    publishing_.unlock();
-    return true;
-}
-
 void PMidiOutput::swapTargets()
 {
     const int32_t next = 1 - current_.load();
@@ -151,6 +142,31 @@ PMidiInput::PMidiInput(FNode* owner, const char* name, IMidiReceiver* receiver)
 }
 
 PMidiInput::~PMidiInput() { disconnectAll(); }
+
+bool PMidiInput::addConnection(PPort* other)
+{
+    const bool added = PMultiInput::addConnection(other);
+    if (added)
+        tellConnectedOutputs();
+    return added;
+}
+
+bool PMidiInput::removeConnection(PPort* other)
+{
+    const bool removed = PMultiInput::removeConnection(other);
+    if (removed)
+        tellConnectedOutputs();
+    return removed;
+}
+
+void PMidiInput::tellConnectedOutputs()
+{
+    for (int32_t i = 0; i < countConnections(); ++i) {
+        PPort* port = getConnection(i);
+        if (port->isTypeOf("PMidiOutput"))
+            static_cast<PMidiOutput*>(port)->inputConnectionsChanged();
+    }
+}
 
 bool PMidiInput::disconnectAll()
 {

@@ -61,6 +61,9 @@ public:
     bool addConnection(PPort* other) override;
     bool removeConnection(PPort* other) override;
     bool disconnectAll() override;
+    // The connections of a connected input changed: an output whose corrections depend on what
+    // stands behind its inputs publishes its connections anew; nothing here. GUI thread.
+    virtual void inputConnectionsChanged() {}
 
 protected:
     // A connection as deliveries see it, with the shift of time stamps it gets.
@@ -80,11 +83,9 @@ protected:
     void leaveTargets(int32_t index) { walking_[index].fetch_sub(1); }
     const std::vector<Target>& targetsAt(int32_t index) const { return targets_[index]; }
     // Makes the present connections, with their corrections, the copy deliveries walk; returns
-    // once no delivery walks the copy it replaced. One publisher at a time: any thread but a
-    // delivering one.
+    // once no delivery walks the copy it replaced. The GUI thread, which changes the connections;
+    // one publisher at a time.
     void publishTargets();
-    // The same without waiting for another publisher, whose copy is as new: false then.
-    bool tryPublishTargets();
 
 private:
     // The two copies of the connections; deliveries walk the current one, a publisher rebuilds
@@ -119,12 +120,17 @@ public:
     // a receiver.
     int32_t receive(PEvent* event) override;
     void dropEventsOf(const void* sender) override;
+    // Each tells the MIDI outputs connected to this input once its connections changed.
+    bool addConnection(PPort* other) override;
+    bool removeConnection(PPort* other) override;
     bool disconnectAll() override;
 
 protected:
     ~PMidiInput() override;
 
 private:
+    void tellConnectedOutputs();
+
     IMidiReceiver* receiver_;
     std::string subType_;
 };

@@ -98,12 +98,6 @@ bool MTempoEvent::store(FAttributes& attributes) const
     return true;
 }
 
-bool MTempoEvent::isReadableTempo(double bpm)
-{
-    constexpr double kSlack = 1e-3;
-    return bpm >= kMinTempo - kSlack && bpm <= kMaxTempo + kSlack;
-}
-
 bool MTempoEvent::restore(const FAttributes& attributes)
 {
     double bpm = 0.0;
@@ -114,7 +108,8 @@ bool MTempoEvent::restore(const FAttributes& attributes)
         secondsPerBeat_ = float(secondsPerBeat);
     else
         secondsPerBeat_ = 0.5f;
-    if (!isReadableTempo(60.0 / double(secondsPerBeat_)))
+    // A tempo that converts no time (0, negative, not a number, endless) would stop the clock.
+    if (!(secondsPerBeat_ > 0.0f) || !(secondsPerBeat_ < 3600.0f))
         return false;
     double position = position_;
     attributes.getDouble("PPQ", position);

@@ -44,13 +44,6 @@ public:
 
     static constexpr int32_t kJump = 0;
     static constexpr int32_t kRamp = 1;
-    // The range a tempo is edited in, in beats per minute.
-    static constexpr double kMinTempo = 1.0;
-    static constexpr double kMaxTempo = 300.0;
-
-    // Whether a tempo read from a file lies in the range (give or take the rounding of a
-    // stored float); false for not a number and endless values, which would stop the clocks.
-    static bool isReadableTempo(double bpm);
 
     MTempoEvent(double position = 0.0, float bpm = 120.0f, int32_t type = kJump);
     MTempoEvent(const MTempoEvent& other);

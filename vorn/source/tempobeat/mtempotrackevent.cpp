@@ -391,7 +391,7 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
         double position = 0.0;
         int16_t type = 0;
         if (!streamer.readFloat(secondsPerBeat) || !streamer.readDouble(seconds) || !streamer.readDouble(position) ||
-            !streamer.readInt16(type) || !MTempoEvent::isReadableTempo(60.0 / double(secondsPerBeat)) ||
+            !streamer.readInt16(type) || !(secondsPerBeat > 0.0f) || !(secondsPerBeat < 3600.0f) ||
             !std::isfinite(seconds) || !std::isfinite(position))
             return false;
         IPtr<MTempoEvent> point = IPtr<MTempoEvent>::adopt(new MTempoEvent(position, 120.0f, type));
@@ -403,8 +403,7 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     float rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
     int16_t rehearsalMode = 0;
     if (archive.getVersion() > 0)
-        if (!streamer.readFloat(rehearsalTempo) || !streamer.readInt16(rehearsalMode) ||
-            !MTempoEvent::isReadableTempo(rehearsalTempo))
+        if (!streamer.readFloat(rehearsalTempo) || !streamer.readInt16(rehearsalMode) || !(rehearsalTempo > 0.0f))
             return false;
     if (archive.getVersion() >= 2 && !readAttributeList(archive))
         return false;
@@ -446,7 +445,7 @@ bool MTempoTrackEvent::restore(const FAttributes& attributes)
         return false;
     double rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
     attributes.getDouble("RehearsalTempo", rehearsalTempo);
-    if (!MTempoEvent::isReadableTempo(rehearsalTempo))
+    if (!(rehearsalTempo > 0.0) || rehearsalTempo > 1.0e6)
         return false;
     IPtr<MTempoTrackNode> read = IPtr<MTempoTrackNode>::adopt(new MTempoTrackNode);
     if (!read->restorePoints(attributes) || !read->firstPoint())

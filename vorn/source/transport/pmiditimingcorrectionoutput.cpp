@@ -46,12 +46,9 @@ double PMidiTimingCorrectionOutput::correctionOf(const PPort& port) const
     return port.isTypeOf("PMidiInput") ? correctionBehind(port) : 0.0;
 }
 
-void PMidiTimingCorrectionOutput::refreshCorrections()
-{
-    // A locate on the transport's thread never waits for the GUI thread: a change it is
-    // publishing meanwhile reads every correction anew.
-    tryPublishTargets();
-}
+void PMidiTimingCorrectionOutput::refreshCorrections() { publishTargets(); }
+
+void PMidiTimingCorrectionOutput::inputConnectionsChanged() { publishTargets(); }
 
 double PMidiTimingCorrectionOutput::getCorrection(int32_t index) const
 {

@@ -16,10 +16,12 @@ public:
 
     // One correction per connection in order: for a MIDI input, the last non-zero correction of
     // the device descriptions behind it; 0 for anything else. They travel with the connections
-    // the deliveries walk, so that a refresh never changes what a delivery reads. The GUI
-    // thread, or a locate on the transport's thread; not from a delivery. Nothing while
-    // another thread publishes the connections, which reads the corrections itself.
+    // the deliveries walk, so that a refresh never changes what a delivery reads. They are read
+    // on the GUI thread, which changes the connections and the corrections: when a connection of
+    // this output or of a connected input changes, and here, after a device's correction was
+    // changed. Other threads only read the published copy. GUI thread.
     void refreshCorrections();
+    void inputConnectionsChanged() override;
     // The correction of the connection at the index as deliveries see it; 0 out of range.
     double getCorrection(int32_t index) const;
     // Every connected input receives the event, whatever it answers; a time-stamped event goes

@@ -109,6 +109,11 @@ bool TCycleTransformer::getProjectSlices(double a, double b, const TTimeDomain& 
     return true;
 }
 
+TCycleFolding TCycleTransformer::getFolding() const
+{
+    return {mode_ == kCycle, left_.getSeconds(), right_.getSeconds(), offset_.getValue()};
+}
+
 double TCycleTransformer::eternalToProject(double e, const TTimeDomain& d)
 {
     double y = e - offset_.getValueIn(d);

@@ -49,6 +49,8 @@ public:
     bool skipToNextSegment() override { return false; }
 
     int32_t getMode() const { return mode_; }
+    // In seconds; under the mapping's lock.
+    TCycleFolding getFolding() const;
 
 protected:
     ~TCycleTransformer() override = default;

@@ -3,6 +3,7 @@
 #include "transport/teternaltransformer.h"
 
 #include "base/fuid.h"
+#include "transport/tcycletransformer.h"
 #include "transport/tgtransport.h"
 
 #include <cmath>
@@ -175,6 +176,20 @@ double TEternalToProjectTransformer::getOffset()
 {
     ReadLock guard(lock_);
     return offset_.getValue();
+}
+
+bool TEternalToProjectTransformer::getCycleFolding(TCycleFolding& folding)
+{
+    ReadLock guard(lock_);
+    if (usesPlainMapping()) {
+        folding = TCycleFolding{false, 0.0, 0.0, offset_.getValue()};
+        return true;
+    }
+    CmObject* object = toCmObject(current_);
+    if (!object || !object->isA("TCycleTransformer"))
+        return false;
+    folding = static_cast<TCycleTransformer*>(object)->getFolding();
+    return true;
 }
 
 void TEternalToProjectTransformer::notifyLocateTarget(TTime& target)

@@ -13,6 +13,16 @@
 
 namespace vorn {
 
+// How a mapping turns engine into project seconds: project = engine - offset, folded back by whole
+// cycles from the left locator when it cycles and the result lies at or past the right one.
+struct TCycleFolding
+{
+    bool cycling = false;
+    double left = 0.0;
+    double right = 0.0;
+    double offset = 0.0;
+};
+
 struct TProjectSlice
 {
     static constexpr int32_t kStartsAtLoopStart = 0x1;
@@ -88,6 +98,10 @@ public:
     bool hasChanged(int32_t& lastSeen);
     // Engine minus project time of the plain mapping, in seconds.
     double getOffset();
+    // The folding of the plain mapping or of the installed cycle transformer, as it stands since
+    // the last re-synchronisation; false, with the folding untouched, for another transformer.
+    // Takes the shared lock: not from a real-time thread.
+    bool getCycleFolding(TCycleFolding& folding);
 
     void notifyLocateTarget(TTime& target);
     void notifyBoundaryPassed();

@@ -6,7 +6,6 @@
 #include "devices/pportlist.h"
 #include "midi/pmidievent.h"
 #include "tempobeat/itempotrack.h"
-#include "tempobeat/mtempoevent.h"
 #include "transport/pmiditimingcorrectionoutput.h"
 #include "transport/teternaltransformer.h"
 
@@ -138,7 +137,6 @@ bool TMCLGenerator::stop()
 
 bool TMCLGenerator::locate(const TTime& position)
 {
-    getClockOutput()->refreshCorrections();
     if (state == kTransportOffline || !transport_)
         return true;
     double ticks = transport_->secondsToTicks(position.getSeconds());
@@ -221,10 +219,16 @@ void TMCLGenerator::runClock(int32_t id)
 
 void TMCLGenerator::runStoppedClock(double time)
 {
+    // One clock byte takes 0.32 ms on a MIDI line (ten bits at 31250 baud): a shorter interval
+    // cannot be sent, and one of an endless or enormous tempo (a damaged project) would not
+    // advance the series, so the wake-up would never end.
+    constexpr double kShortestInterval = 10.0 / 31250.0;
     const double tempo = transport_->getTempo(transport_->getPositionSeconds());
-    // None for a tempo beyond the range (endless, not a number, from damage): its interval
-    // would not advance the series, or would flood the output.
-    if (!(tempo > 0.0 && tempo <= MTempoEvent::kMaxTempo))
+    if (!(std::isfinite(tempo) && tempo > 0.0))
+        return;
+    const double interval = 60.0 / tempo / 24.0;
+    const double windowEnd = time + 0.4;
+    if (!(interval >= kShortestInterval && windowEnd + interval > windowEnd))
         return;
     if (stopClockTime_ == 0.0 || tempo != stopClockTempo_) {
         // The clocks of the old tempo queued beyond now would run on beside the new series.
@@ -233,8 +237,7 @@ void TMCLGenerator::runStoppedClock(double time)
         stopClockTime_ = transport_->getCurrentPosition();
         stopClockTempo_ = tempo;
     }
-    const double interval = 60.0 / tempo / 24.0;
-    while (time + 0.4 > stopClockTime_) {
+    while (windowEnd > stopClockTime_) {
         send(0xF8, 0, 0, stopClockTime_, 0, true);
         stopClockTime_ += interval;
     }

@@ -241,6 +241,57 @@ TEST_F(AlsaMidiDestination, ANoteWithALengthIsEndedByANoteOffAtItsEnd)
     }
 }
 
+// The player hands a track's events over ahead of their time: the note-off of a note ends it
+// before the same note played again at its end.
+TEST_F(AlsaMidiDestination, ARepeatedNoteAtTheEndOfTheFirstIsNotCutByItsNoteOff)
+{
+    IPtr<PMidiEvent> first = note(60, 0.5, nullptr);
+    first->setLength(0.5);
+    IPtr<PMidiEvent> again = note(60, 1.0, nullptr);
+    again->setLength(0.5);
+    destination.receiveEvent(first.get());
+    destination.receiveEvent(again.get());
+    testNow = 0.5;
+    destination.drain();
+    testNow = 1.0;
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100},
+                                            {SND_SEQ_EVENT_NOTEOFF, 0, 60, 0},
+                                            {SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
+    testNow = 1.5;
+    destination.drain();
+    EXPECT_EQ(sink.sent.size(), 4u);
+    EXPECT_EQ(sink.sent.back(), (Seen{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}));
+    EXPECT_EQ(destination.countHeld(), 0);
+}
+
+// A queue filled with future events refuses what would not fit its room: a note-on with a length
+// needs room for its note-off too.
+TEST_F(AlsaMidiDestination, AFullQueueOfHeldEventsDropsWithoutAllocating)
+{
+    IPtr<PMidiEvent> future = note(61, 100.0, nullptr);
+    int32_t handed = 0;
+    for (int32_t round = 0; round < 3; ++round) {
+        for (int32_t i = 0; i < PAlsaMidiDestination::kQueueSize - 1; ++i, ++handed)
+            destination.receiveEvent(future.get());
+        destination.drain();
+    }
+    ASSERT_EQ(destination.countDropped(), int64_t(handed - 2 * PAlsaMidiDestination::kQueueSize));
+    IPtr<PMidiEvent> last = note(60, 1.0, nullptr);
+    last->setLength(0.5);
+    destination.receiveEvent(last.get());
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        destination.drain();
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(destination.countDropped(), int64_t(handed - 2 * PAlsaMidiDestination::kQueueSize + 1));
+    EXPECT_EQ(destination.countHeld(), 2 * PAlsaMidiDestination::kQueueSize);
+    EXPECT_EQ(last->addRef(), 2u) << "a dropped event keeps no reference";
+    last->release();
+}
+
 TEST_F(AlsaMidiDestination, AWithdrawalEndsTheSendersSoundingNotesAndDropsTheRest)
 {
     int track = 0;

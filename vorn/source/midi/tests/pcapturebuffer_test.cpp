@@ -65,6 +65,32 @@ void PrintTo(const Recorded& r, std::ostream* out)
          << r.end << "}";
 }
 
+// A track's list whose accessors refuse one add, counted over all of them.
+class RefusingNode final : public MListNode
+{
+    class Accessor final : public MListAccessor
+    {
+    public:
+        Accessor(RefusingNode* node, int32_t kind) : MListAccessor(node, kind), node_(node) {}
+        bool add(MEvent* event) override { return ++node_->adds != node_->refusedAdd && MListAccessor::add(event); }
+
+    private:
+        ~Accessor() override = default;
+        RefusingNode* node_;
+    };
+
+public:
+    MAccessor* newAccessor(int32_t kind) const override
+    {
+        return new Accessor(const_cast<RefusingNode*>(this), kind);
+    }
+    int32_t adds = 0;
+    int32_t refusedAdd = 0;
+
+private:
+    ~RefusingNode() override = default;
+};
+
 // A project with one MIDI track, the active project of the list; the input goes through a
 // stand-in sequencer's source to the capture buffer.
 struct CaptureBuffer : ::testing::Test
@@ -277,6 +303,49 @@ TEST_F(CaptureBufferInACycle, InputOfEachLapIsFoldedIntoTheCycleAndBecomesAPartO
     }
     std::sort(notes.begin(), notes.end(), [](const Recorded& a, const Recorded& b) { return a.data1 < b.data1; });
     EXPECT_EQ(notes, (std::vector<Recorded>{{0x90, 0, 60, 30, 1.0, 1.5}, {0x90, 0, 62, 20, 1.0, 1.5}}));
+}
+
+// The locators move while the transport plays its third lap: the input after it lies where the
+// playback goes on, from the project position the change found, and its laps count on.
+TEST_F(CaptureBufferInACycle, InputAfterALocatorChangeFoldsAsThePlaybackGoesOn)
+{
+    tickAt(10.0);
+    ASSERT_NEAR(transport->getEnginePosition().getSeconds() - transport->getPosition().getSeconds(), 8.0, 1e-6);
+    play(10.0, 0x90, 60, 100, 10.0);
+    transport->setLocators(seconds(0.0), seconds(5.0));
+    play(13.0, 0x90, 62, 90, 13.0);
+    play(14.5, 0x90, 64, 80, 14.5);
+    std::vector<PCaptureBuffer::Captured> held;
+    buffer.collect(held);
+    ASSERT_EQ(held.size(), 3u);
+    const double positions[] = {1.0, 4.0, 0.5};
+    const int32_t laps[] = {2, 2, 3};
+    for (size_t i = 0; i < held.size(); ++i) {
+        EXPECT_NEAR(held[i].position, positions[i], 1e-9) << i;
+        EXPECT_EQ(held[i].lap, laps[i]) << i;
+    }
+}
+
+// The second lap's part is refused: the first one's does not stay behind, and the retry makes
+// every part once, undone as one.
+TEST_F(CaptureBufferInACycle, APartRefusedMidwayLeavesNoPartAndTheRetryMakesThemAll)
+{
+    recordEnable(track);
+    IPtr<RefusingNode> node = IPtr<RefusingNode>::adopt(new RefusingNode);
+    node->setDomain(track->getListNode()->getDomain());
+    ASSERT_TRUE(track->setListNode(node.get()));
+    play(2.0, 0x90, 60, 100, 2.0);
+    play(6.0, 0x90, 62, 90, 6.0);
+    play(10.0, 0x90, 64, 80, 10.0);
+    stateNow = PCaptureBuffer::kStopped;
+    node->refusedAdd = node->adds + 2;
+    EXPECT_FALSE(buffer.createParts(99.0));
+    EXPECT_TRUE(parts().empty());
+    EXPECT_TRUE(buffer.isRecordPossible());
+    ASSERT_TRUE(buffer.createParts(99.0));
+    EXPECT_EQ(parts().size(), 3u);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    EXPECT_TRUE(parts().empty());
 }
 
 TEST(PCaptureBuffer, AFullRingOverwritesTheOldestAndSystemMessagesAreNotKept)

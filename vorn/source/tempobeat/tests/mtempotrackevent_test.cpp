@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -180,10 +181,23 @@ TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
 
     // The values are the last bytes of each record; the tempo track's fixed tempo comes
     // before its mode and the count of its additional attributes.
-    for (const float damaged : {0.0f, 1.0e30f, std::numeric_limits<float>::infinity()}) {
+    for (const float damaged : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
         std::vector<uint8_t> badTempo = archived(static_cast<MTrackEvent*>(tempo.get()));
         std::memcpy(badTempo.data() + badTempo.size() - 10, &damaged, 4);
         EXPECT_FALSE((readBack<MTempoTrackEvent, MTrackEvent>(badTempo, "MTempoTrackEvent"))) << damaged;
+    }
+    // Tempos outside the edit box's range are read as they were stored.
+    for (const float bpm : {0.5f, 400.0f}) {
+        IPtr<MTempoTrackEvent> wide = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(120.0f));
+        auto* point = static_cast<MTempoEvent*>(wide->getTempoNode()->firstPoint());
+        ASSERT_NE(point, nullptr);
+        point->setSecondsPerBeat(60.0f / bpm);
+        wide->setFixedTempo(bpm);
+        IPtr<MTempoTrackEvent> back =
+            readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(wide.get())), "MTempoTrackEvent");
+        ASSERT_TRUE(back) << bpm;
+        EXPECT_FLOAT_EQ(back->getTempoByRule(0.0), bpm);
+        EXPECT_EQ(back->getFixedTempo(), bpm);
     }
     // The numerator comes before the denominator, the four extras and the attribute count.
     std::vector<uint8_t> badSignature = archived(static_cast<MTrackEvent*>(signature.get()));
@@ -267,10 +281,7 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
         {"\"MTempoTrackEvent\"", "\"MTempoTrackEvend\""},
         {"\"MSignatureTrackEvent\"", "\"MSignatureTrackEvend\""},
         {"name=\"BPM\" value=\"120\"", "name=\"BPM\" value=\"0\""},
-        // Seconds per beat of 1e-38: a tempo beyond any float.
-        {"name=\"BPM\" value=\"120\"", "name=\"BPM\" value=\"6e39\""},
         {"name=\"RehearsalTempo\" value=\"120\"", "name=\"RehearsalTempo\" value=\"0\""},
-        {"name=\"RehearsalTempo\" value=\"120\"", "name=\"RehearsalTempo\" value=\"5000\""},
         {"name=\"Numerator\" value=\"4\"", "name=\"Numerator\" value=\"0\""},
     };
     for (const auto& damage : damages) {
@@ -279,6 +290,40 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
         ASSERT_NE(at, std::string::npos) << damage.from;
         damaged.replace(at, std::string(damage.from).size(), damage.to);
         EXPECT_FALSE(read(damaged)) << damage.from;
+    }
+}
+
+// Tempos and fixed tempos beyond the edit box's range, even one of seconds per beat 1e-38 (a
+// tempo beyond any float), load as they were stored: the clocks that use them guard themselves.
+TEST(MTempoTrackEvent, AProjectWithTemposOutsideTheEditRangeLoadsAsStored)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    const std::string document = written(root.get());
+    struct
+    {
+        const char* bpm;
+        const char* fixed;
+        float tempo;
+        float fixedTempo;
+    } cases[] = {
+        {"0.5", "0.5", 0.5f, 0.5f},
+        {"400", "400", 400.0f, 400.0f},
+        {"6e39", "5000", std::numeric_limits<float>::infinity(), 5000.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bpm);
+        std::string stored = document;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"name=\"BPM\" value=\"120\"", std::string("name=\"BPM\" value=\"") + c.bpm + "\""},
+                                       {"name=\"RehearsalTempo\" value=\"120\"", std::string("name=\"RehearsalTempo\" value=\"") + c.fixed + "\""}}) {
+            const size_t at = stored.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            stored.replace(at, from.size(), to);
+        }
+        IPtr<MRoot> back = read(stored);
+        ASSERT_TRUE(back);
+        ASSERT_NE(back->getTempoTrackEvent(), nullptr);
+        EXPECT_FLOAT_EQ(back->getTempoTrackEvent()->getTempoByRule(0.0), c.tempo);
+        EXPECT_FLOAT_EQ(back->getTempoTrackEvent()->getFixedTempo(), c.fixedTempo);
     }
 }
 

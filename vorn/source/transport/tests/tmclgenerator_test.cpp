@@ -17,9 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
+#include <atomic>
 #include <cmath>
+#include <limits>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -138,6 +139,45 @@ TEST_F(Clock, ALocateSendsTheSongPositionOfTheNextSixteenth)
         EXPECT_EQ(pointers[0]->getData1(), c.lsb) << c.ticks;
         EXPECT_EQ(pointers[0]->getData2(), c.msb) << c.ticks;
     }
+}
+
+// The locates run on the transport's thread while the GUI connects the ports: they read only
+// the published corrections, which the GUI thread makes when the connections behind the
+// destination change.
+TEST_F(Clock, ALocateReadsNoConnectionTheGuiChangesAndTheCorrectionFollowsTheDestination)
+{
+    makeGenerator();
+    PMidiTimingCorrectionOutput* output = generator->getClockOutput();
+    ASSERT_TRUE(output->isConnectedTo(destination));
+    IPtr<Midi::Device::Device> late = IPtr<Midi::Device::Device>::adopt(new Midi::Device::Device("Late"));
+    late->setTimingCorrection(0.005);
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> locates{0};
+    std::thread clock([&] {
+        while (!done.load()) {
+            generator->locate(seconds(0.25));
+            locates.fetch_add(1);
+        }
+    });
+    for (int32_t round = 0; round < 300 || locates.load() < 300; ++round) {
+        std::vector<IPtr<PMidiOutput>> behind;
+        for (int32_t i = 0; i < 8; ++i) {
+            behind.push_back(IPtr<PMidiOutput>::adopt(new PMidiOutput(late.get(), "Hw")));
+            ASSERT_TRUE(destination->connect(behind.back().get()));
+        }
+        ASSERT_TRUE(destination->disconnect(behind.front().get()));
+        // The rest go with their last reference, which leaves their connections.
+        behind.clear();
+    }
+    done = true;
+    clock.join();
+    received();
+    EXPECT_DOUBLE_EQ(output->getCorrection(0), 0.0);
+    IPtr<PMidiOutput> hardware = IPtr<PMidiOutput>::adopt(new PMidiOutput(late.get(), "Hw"));
+    ASSERT_TRUE(destination->connect(hardware.get()));
+    EXPECT_DOUBLE_EQ(output->getCorrection(0), 0.005);
+    hardware = nullptr;
+    EXPECT_DOUBLE_EQ(output->getCorrection(0), 0.0);
 }
 
 TEST_F(Clock, AStartSendsStartOrContinueThenClocksEvery20TicksAhead)
@@ -282,6 +322,22 @@ TEST_F(Clock, WhileStoppedATempoChangeRestartsTheClockFromNowWithoutTheOldSeries
         EXPECT_NEAR(later[i]->getTime() - later[i - 1]->getTime(), 60.0 / 90.0 / 24.0, 1e-9) << i;
 }
 
+// Tempos the edit box does not offer but a project may hold still clock.
+TEST_F(Clock, WhileStoppedATempoAboveTheEditRangeClocks)
+{
+    TMidiClockFlags::clockInStop.store(true);
+    IPtr<TSingleTempoTrack> fast = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(310.0f));
+    ASSERT_TRUE(transport->setTracks(fast.get(), signature.get()));
+    tickAt(1.0);
+    makeGenerator();
+    tickAt(1.25);
+    const auto clocks = withStatus(received(), 0xF8);
+    ASSERT_GT(clocks.size(), 2u);
+    for (size_t i = 1; i < clocks.size(); i++)
+        EXPECT_NEAR(clocks[i]->getTime() - clocks[i - 1]->getTime(), 60.0 / 310.0 / 24.0, 1e-6) << i;
+}
+
+// An endless or enormous tempo (from a damaged project) gives no clock and ends the wake-up.
 TEST_F(Clock, WhileStoppedATempoBeyondTheRangeSendsNoClockAndASaneOneResumes)
 {
     TMidiClockFlags::clockInStop.store(true);
@@ -289,7 +345,8 @@ TEST_F(Clock, WhileStoppedATempoBeyondTheRangeSendsNoClockAndASaneOneResumes)
     makeGenerator();
     received();
     double now = 1.0;
-    for (const float absurd : {std::numeric_limits<float>::infinity(), 1.0e30f, 100000.0f}) {
+    for (const float absurd : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(), 1.0e30f,
+                               1.0e9f, 100000.0f, std::numeric_limits<float>::quiet_NaN()}) {
         SCOPED_TRACE(absurd);
         IPtr<TSingleTempoTrack> damaged = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(absurd));
         ASSERT_TRUE(transport->setTracks(damaged.get(), signature.get()));

@@ -342,8 +342,10 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
         if (!current || !current->hasSameSpeakers(*wanted)) {
             // The sends into the bus change with it, and so the routing between their units
             // and this one: under one stop of the root, whose fades and restart the other
-            // units go through, where holding each sending unit would drop its blocks.
-            VstScopedRootStop change(sideChainBus_->getProcessRoot());
+            // units go through, where holding each sending unit would drop its blocks. The
+            // plug-in is out of its slot while its busses change, so the root is found through
+            // the senders: without the stop their buffers would be made again under their blocks.
+            VstScopedRootStop change(findSendersRoot());
             sideChainBus_->setArrangements(wanted, wanted);
             reattachSideChainSources();
             setName(getName().text8());
@@ -355,6 +357,18 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
         audioComponent_->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
     connectSideChains();
     return true;
+}
+
+VstProcessRoot* VstOpEffect::findSendersRoot() const
+{
+    if (VstProcessRoot* root = sideChainBus_->getProcessRoot())
+        return root;
+    for (VstOperator* source : sideChainBus_->getSources()) {
+        VstProcessUnit* unit = source ? source->getOwnerUnit() : nullptr;
+        if (VstProcessRoot* root = unit ? unit->getRoot() : nullptr)
+            return root;
+    }
+    return nullptr;
 }
 
 void VstOpEffect::reattachSideChainSources()

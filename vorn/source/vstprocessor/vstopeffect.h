@@ -185,6 +185,8 @@ protected:
     // The side-chain bus's sends take it as their destination again, after it changed its
     // speakers. Control thread, with the root stopped.
     void reattachSideChainSources();
+    // The root the side chain's senders run in: the bus's own, else that of a sender's unit.
+    VstProcessRoot* findSendersRoot() const;
     void fillContext(Vst::ProcessContext& context) const;
     // The project time in seconds at which the block's parameter changes start.
     double parameterTime(const Vst::ProcessContext& context) const;

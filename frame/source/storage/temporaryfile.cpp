@@ -171,8 +171,12 @@ int createTemporaryBeside(const std::string& target, std::string& temporary, mod
 
 void removeStaleTemporaries(const std::string& target, TemporaryNames names)
 {
-    time_t started = 0;
-    removeStaleTemporaries(target, names, processStartSeconds(started) ? std::optional<time_t>(started) : std::nullopt);
+    // The start does not change: the system is asked once, not at every save.
+    static const std::optional<time_t> started = [] {
+        time_t seconds = 0;
+        return processStartSeconds(seconds) ? std::optional<time_t>(seconds) : std::nullopt;
+    }();
+    removeStaleTemporaries(target, names, started);
 }
 
 void removeStaleTemporaries(const std::string& target, TemporaryNames names, std::optional<time_t> processStart)

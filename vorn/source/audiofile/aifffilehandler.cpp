@@ -4,6 +4,7 @@
 
 #include "collect/fstream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,9 @@ namespace {
 
 // Bytes from the start of the file to the fields the finishing step patches.
 constexpr int64_t kFrameCountAt = 22;
+
+// Unknown chunks behind the sound chunk after which the walk takes the rest for no chunks.
+constexpr int32_t kMaxUnknownBehind = 20;
 
 struct Compression
 {
@@ -60,34 +64,71 @@ void AIFFFileHandler::writeExtended(double value, uint8_t bytes[10])
 
 bool AIFFFileHandler::parseHeader(FStream& stream)
 {
-    uint8_t formType[4];
-    const int64_t end = readForm(stream, "FORM", true, formType);
-    const bool compressed = end >= 0 && isIdentifier(formType, "AIFC");
-    if (end < 0 || (!compressed && !isIdentifier(formType, "AIFF")))
+    // The walk goes to the stream's end, whatever the FORM size says: a truncated file and a
+    // recording whose header was never finished hold their frames behind sizes that are wrong.
+    const int64_t end = lengthOf(stream);
+    uint8_t head[12];
+    if (end < 12 || !readAt(stream, 0, head, 12) || !isIdentifier(head, "FORM"))
+        return false;
+    const bool compressed = isIdentifier(head + 8, "AIFC");
+    if (!compressed && !isIdentifier(head + 8, "AIFF"))
         return false;
     bool commonSeen = false;
     int64_t soundAt = -1;
     int64_t soundSize = 0;
-    const bool walked = walkChunks(stream, end, true, [&](const Chunk& chunk) {
+    bool followed = false;
+    int32_t unknownBehind = 0;
+    // The walk goes on behind the sound chunk, where metadata chunks may stand; a chunk that
+    // reaches past the end is not read.
+    int64_t position = 12;
+    for (int32_t n = 0; n < kMaxChunks && position + 8 <= end; ++n) {
+        if (!readAt(stream, position, head, 8))
+            return false;
+        const Chunk chunk{{head[0], head[1], head[2], head[3]}, position + 8, get32(head + 4, true)};
+        const bool essentialsSeen = commonSeen && soundAt >= 0;
         if (!commonSeen && isIdentifier(chunk.identifier, "COMM")) {
             if (!parseCommon(stream, chunk, compressed))
-                return kWalkFailed;
+                return false;
             commonSeen = true;
         } else if (soundAt < 0 && isIdentifier(chunk.identifier, "SSND")) {
             soundAt = chunk.body;
             soundSize = chunk.size;
         }
-        return commonSeen && soundAt >= 0 ? kWalkStop : kWalkOn;
-    });
+        if (essentialsSeen && isKnownChunk(chunk.identifier))
+            followed = true;
+        else if (essentialsSeen && ++unknownBehind == kMaxUnknownBehind)
+            break;
+        // A sound chunk that counts nothing was never finished: what follows is its frames.
+        if (soundAt == chunk.body && soundSize == 0)
+            break;
+        position = chunk.body + chunk.size + (chunk.size & 1);
+    }
     uint8_t offset[4];
-    if (!walked || !commonSeen || soundAt < 0 || soundSize < 8 || !readAt(stream, soundAt, offset, 4))
+    if (!commonSeen || soundAt < 0 || (soundSize > 0 && soundSize < 8) || !readAt(stream, soundAt, offset, 4))
         return false;
-    // The sound chunk must hold every frame the common chunk announces.
     const int64_t dataAt = soundAt + 8 + get32(offset, true);
-    if (dataAt + format_.frames * format_.getFrameSize() > soundAt + soundSize)
+    const int32_t frameSize = format_.getFrameSize();
+    // A whole sound chunk bounds the frames; one cut by the file's end, or never sized, leaves
+    // them to the file's length.
+    int64_t declared = format_.frames;
+    if (soundSize > 0 && soundAt + soundSize <= end) {
+        if (dataAt > soundAt + soundSize)
+            return false;
+        declared = std::min(declared, (soundAt + soundSize - dataAt) / frameSize);
+    }
+    if (dataAt > end)
         return false;
+    format_.frames = framesHeld(end, dataAt, frameSize, declared, followed);
     dataOffset_ = dataAt;
     return true;
+}
+
+bool AIFFFileHandler::isKnownChunk(const uint8_t identifier[4])
+{
+    static constexpr const char* known[] = {"COMM", "SSND", "MARK", "INST", "APPL", "ANNO", "iXML",
+                                            "COMT", "NAME", "AUTH", "(c) ", "FVER", "MIDI", "AESD"};
+    return std::any_of(std::begin(known), std::end(known),
+                       [&](const char* name) { return std::memcmp(identifier, name, 4) == 0; });
 }
 
 bool AIFFFileHandler::parseCommon(FStream& stream, const Chunk& chunk, bool compressed)

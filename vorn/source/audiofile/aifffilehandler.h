@@ -26,6 +26,9 @@ public:
 private:
     bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) override;
     bool parseCommon(FStream& stream, const Chunk& chunk, bool compressed);
+    // Whether the identifier names a chunk of the form (a header behind the sound chunk that is
+    // no chunk names none of them).
+    static bool isKnownChunk(const uint8_t identifier[4]);
 };
 
 } // namespace vorn

@@ -216,42 +216,6 @@ bool AudioFileHandler::isIdentifier(const uint8_t* bytes, const char* identifier
     return std::memcmp(bytes, identifier, 4) == 0;
 }
 
-int64_t AudioFileHandler::readForm(FStream& stream, const char* outer, bool bigEndian, uint8_t formType[4])
-{
-    const int64_t length = lengthOf(stream);
-    uint8_t head[12];
-    if (length < 12 || !readAt(stream, 0, head, 12) || !isIdentifier(head, outer))
-        return -1;
-    const int64_t end = 8 + int64_t(get32(head + 4, bigEndian));
-    // A writer that counted the final pad byte but left it out is forgiven that byte.
-    if (end < 12 || end > length + 1)
-        return -1;
-    std::memcpy(formType, head + 8, 4);
-    return std::min(end, length);
-}
-
-bool AudioFileHandler::walkChunks(FStream& stream, int64_t end, bool bigEndian,
-                                  const std::function<WalkStep(const Chunk&)>& visit)
-{
-    int64_t position = 12;
-    for (int32_t n = 0; n < kMaxChunks && position + 8 <= end; ++n) {
-        uint8_t head[8];
-        if (!readAt(stream, position, head, 8))
-            return false;
-        Chunk chunk;
-        std::memcpy(chunk.identifier, head, 4);
-        chunk.body = position + 8;
-        chunk.size = get32(head + 4, bigEndian);
-        if (chunk.body + chunk.size > end)
-            return false;
-        const WalkStep step = visit(chunk);
-        if (step != kWalkOn)
-            return step == kWalkStop;
-        position = chunk.body + chunk.size + (chunk.size & 1);
-    }
-    return position + 8 > end;
-}
-
 AudioFileReader::AudioFileReader(FStream* stream, int64_t dataOffset, int64_t frames, int32_t frameSize)
     : stream_(stream), dataOffset_(dataOffset), frames_(frames), frameSize_(frameSize)
 {

@@ -7,7 +7,6 @@
 #include "base/fobject.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -167,20 +166,6 @@ protected:
         int64_t body; // position of the first byte after the header
         int64_t size; // bytes of the body, the pad byte not counted
     };
-    enum WalkStep
-    {
-        kWalkFailed,
-        kWalkStop,
-        kWalkOn,
-    };
-    // Reads the outer header named outer (its size, the form type into formType) and
-    // answers the end of what its size covers, at most the stream's end; -1 for another
-    // identifier, a size below 4 or one that reaches more than a pad byte past the stream.
-    static int64_t readForm(FStream& stream, const char* outer, bool bigEndian, uint8_t formType[4]);
-    // Visits the chunks from position 12 up to end, each odd body followed by a pad byte, until
-    // visit stops or fails. False when visit fails, a chunk's body reaches past end, or more
-    // chunks come than any file of ours holds before its data.
-    static bool walkChunks(FStream& stream, int64_t end, bool bigEndian, const std::function<WalkStep(const Chunk&)>& visit);
 
     AudioFileFormat& format_;
     int64_t dataOffset_ = 0;

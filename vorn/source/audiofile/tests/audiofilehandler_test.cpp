@@ -521,8 +521,8 @@ TEST_F(AudioFileHandlerTest, TheChannelMaskIsTheStreamsSpeakers)
     }
 }
 
-// A Wave or Wave64 file cut short inside its data holds the whole frames left; one cut inside
-// its header, and an AIFF file cut anywhere, is refused.
+// A file cut short inside its data holds the whole frames left; one cut inside its header is
+// refused.
 TEST(AudioFileHandler, ATruncatedFileHoldsTheFramesLeft)
 {
     for (Kind kind : {Kind::kWave, Kind::kAiff, Kind::kWave64}) {
@@ -534,7 +534,7 @@ TEST(AudioFileHandler, ATruncatedFileHoldsTheFramesLeft)
         for (size_t length = 0; length < file.size(); ++length) {
             AudioFileFormat read;
             const bool parsed = parses(kind, Bytes(file.begin(), file.begin() + long(length)), read);
-            if (kind == Kind::kAiff || int64_t(length) < dataOffset) {
+            if (int64_t(length) < dataOffset) {
                 EXPECT_FALSE(parsed) << length;
                 continue;
             }
@@ -549,9 +549,10 @@ TEST(AudioFileHandler, ATruncatedFileHoldsTheFramesLeft)
 TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
 {
     const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
-    const Bytes data = samplesOf(format, 20);
+    const AudioFileFormat aiffFormat = formatOf(kSampleSigned, 16, 1, 2);
     // Wave: the outer size at 4, the data size at 40. Wave64: the riff size at 16, the data
-    // size at 256.
+    // size at 256. AIFF: the outer size at 4, the frame count at 22, the sound chunk's size at
+    // 52, its data at 64.
     const struct
     {
         const char* what;
@@ -604,22 +605,52 @@ TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
              appendWave64Chunk(b, Wave64FileHandler::kMarker, Bytes(4, 0));
          },
          0},
+        {"outer size past the end", Kind::kAiff, [](Bytes& b) { put32(b, 4, uint32_t(b.size()), true); }, 20},
+        {"no outer size", Kind::kAiff, [](Bytes& b) { put32(b, 4, 0, true); }, 20},
+        {"more frames than the sound chunk holds", Kind::kAiff, [](Bytes& b) { put32(b, 22, 21, true); }, 20},
+        {"sound chunk past the end", Kind::kAiff, [](Bytes& b) { put32(b, 52, 0x7FFFFFF0, true); }, 20},
+        {"sound chunk shorter than the file", Kind::kAiff, [](Bytes& b) { put32(b, 52, 8 + 40, true); }, 10},
+        {"no sound size, no frame count", Kind::kAiff,
+         [](Bytes& b) {
+             put32(b, 52, 0, true);
+             put32(b, 22, 0, true);
+         },
+         20},
+        {"finished with no frames, a chunk behind", Kind::kAiff,
+         [](Bytes& b) {
+             b.resize(64);
+             put32(b, 22, 0, true);
+             put32(b, 52, 8, true);
+             b.insert(b.end(), {'C', 'O', 'M', 'T', 0, 0, 0, 2, 0, 0});
+         },
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes file = writtenFile(c.kind, format, data);
+        const AudioFileFormat& written = c.kind == Kind::kAiff ? aiffFormat : format;
+        Bytes file = writtenFile(c.kind, written, samplesOf(written, 20));
         c.damage(file);
         AudioFileFormat read;
         int64_t dataOffset = 0;
         ASSERT_TRUE(parses(c.kind, file, read, &dataOffset));
         EXPECT_EQ(read.frames, c.frames);
-        EXPECT_EQ(dataOffset, c.kind == Kind::kWave ? 44 : 264);
+        EXPECT_EQ(dataOffset, c.kind == Kind::kWave ? 44 : c.kind == Kind::kAiff ? 64 : 264);
+    }
+    {
+        // A sound offset of one byte leaves room for one frame less.
+        Bytes shifted = writtenFile(Kind::kAiff, aiffFormat, samplesOf(aiffFormat, 20));
+        put32(shifted, 56, 1, true);
+        AudioFileFormat read;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(Kind::kAiff, shifted, read, &dataOffset));
+        EXPECT_EQ(read.frames, 19);
+        EXPECT_EQ(dataOffset, 65);
     }
 
     // A recording whose header was never finished: the header as written at its start, the
     // frames behind it.
-    for (Kind kind : {Kind::kWave, Kind::kWave64}) {
-        AudioFileFormat written = format;
+    for (Kind kind : {Kind::kWave, Kind::kWave64, Kind::kAiff}) {
+        AudioFileFormat written = kind == Kind::kAiff ? aiffFormat : format;
         auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
         std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, written);
         ASSERT_TRUE(handler->writeHeader(*stream));
@@ -664,10 +695,8 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"no format chunk", Kind::kWave, [](Bytes& b) { std::memcpy(&b[12], "fmtx", 4); }},
         {"outer identifier", Kind::kAiff, [](Bytes& b) { b[0] = 'X'; }},
         {"form type", Kind::kAiff, [](Bytes& b) { b[11] = 'X'; }},
-        {"outer size past the end", Kind::kAiff, [](Bytes& b) { put32(b, 4, uint32_t(b.size()), true); }},
         {"zero channels", Kind::kAiff, [](Bytes& b) { put16(b, 20, 0, true); }},
         {"negative channels", Kind::kAiff, [](Bytes& b) { put16(b, 20, 0xFFFE, true); }},
-        {"more frames than the sound chunk", Kind::kAiff, [](Bytes& b) { put32(b, 22, 21, true); }},
         {"zero bits", Kind::kAiff, [](Bytes& b) { put16(b, 26, 0, true); }},
         {"too many bits", Kind::kAiff, [](Bytes& b) { put16(b, 26, 33, true); }},
         {"zero rate", Kind::kAiff, [](Bytes& b) { std::fill(b.begin() + 28, b.begin() + 38, 0); }},
@@ -676,7 +705,12 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"absurd rate", Kind::kAiff, [](Bytes& b) { put16(b, 28, 0x4100, true); }},
         {"common chunk too short", Kind::kAiff, [](Bytes& b) { put32(b, 16, 17, true); }},
         {"common chunk past the end", Kind::kAiff, [](Bytes& b) { put32(b, 16, 0xFFFFFF00, true); }},
-        {"sound offset past the chunk", Kind::kAiff, [](Bytes& b) { put32(b, 56, 1, true); }},
+        {"sound offset past the chunk", Kind::kAiff, [](Bytes& b) { put32(b, 56, 81, true); }},
+        {"sound offset past the end", Kind::kAiff,
+         [](Bytes& b) {
+             put32(b, 52, 0, true);
+             put32(b, 56, 81, true);
+         }},
         {"sound chunk too short", Kind::kAiff, [](Bytes& b) { put32(b, 52, 7, true); }},
         {"no sound chunk", Kind::kAiff, [](Bytes& b) { std::memcpy(&b[48], "SSNX", 4); }},
         {"no common chunk", Kind::kAiff, [](Bytes& b) { std::memcpy(&b[12], "COMX", 4); }},
@@ -734,8 +768,8 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
     EXPECT_EQ(read.frames, 1);
     EXPECT_EQ(dataOffset, 32);
 
-    // AIFC compression types decide the stored samples; an unknown type is refused, and so is
-    // a type whose frames the sound chunk cannot hold.
+    // AIFC compression types decide the stored samples; an unknown type is refused, and a type
+    // whose frames the sound chunk cannot all hold keeps those it holds.
     const struct
     {
         const char* type;
@@ -744,11 +778,12 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
         int32_t sampleFormat; // -1: refused
         int32_t bits;
         int32_t byteOrder;
-    } compressions[] = {{"NONE", 32, 20, kSampleSigned, 24, 1}, {"twos", 32, 16, kSampleSigned, 16, 1},
-                        {"sowt", 32, 16, kSampleSigned, 16, 0}, {"in24", 32, 16, kSampleSigned, 24, 1},
-                        {"in32", 32, 32, kSampleSigned, 32, 1}, {"FL32", 32, 32, kSampleFloat, 32, 1},
-                        {"FL64", 64, 64, kSampleFloat, 64, 1},  {"fl64", 32, 64, -1, 0, 0},
-                        {"ulaw", 32, 16, -1, 0, 0}};
+        int64_t frames;
+    } compressions[] = {{"NONE", 32, 20, kSampleSigned, 24, 1, 16}, {"twos", 32, 16, kSampleSigned, 16, 1, 16},
+                        {"sowt", 32, 16, kSampleSigned, 16, 0, 16}, {"in24", 32, 16, kSampleSigned, 24, 1, 16},
+                        {"in32", 32, 32, kSampleSigned, 32, 1, 16}, {"FL32", 32, 32, kSampleFloat, 32, 1, 16},
+                        {"FL64", 64, 64, kSampleFloat, 64, 1, 16},  {"fl64", 32, 64, kSampleFloat, 64, 1, 8},
+                        {"ulaw", 32, 16, -1, 0, 0, 0}};
     for (const auto& c : compressions) {
         const AudioFileFormat stored = formatOf(kSampleFloat, c.writtenBits, 1, 1);
         Bytes aifc = writtenFile(Kind::kAiff, stored, samplesOf(stored, 16));
@@ -762,7 +797,7 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
         EXPECT_EQ(format.sampleFormat, c.sampleFormat) << c.type;
         EXPECT_EQ(format.sampleSize, c.bits) << c.type;
         EXPECT_EQ(format.byteOrder, c.byteOrder) << c.type;
-        EXPECT_EQ(format.frames, 16) << c.type;
+        EXPECT_EQ(format.frames, c.frames) << c.type;
     }
 }
 
@@ -1566,7 +1601,8 @@ TEST_F(AudioFileHandlerTest, DamagedOrForeignFilesMakeNoValidAudioFile)
     saveBytes("empty.wav", Bytes{});
     const AudioFileFormat format = formatOf(kSampleSigned, 16, 1, 2);
     const Bytes aiff = writtenFile(Kind::kAiff, format, samplesOf(format, 10));
-    saveBytes("cut.aif", Bytes(aiff.begin(), aiff.end() - 1));
+    saveBytes("cut.aif", Bytes(aiff.begin(), aiff.begin() + 40));
+    saveBytes("short.aif", Bytes(aiff.begin(), aiff.end() - 1));
     saveBytes("whole.aif", aiff);
     for (const char* name : {"text.wav", "empty.wav", "cut.aif", "missing.wav"}) {
         auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(name)));
@@ -1578,6 +1614,10 @@ TEST_F(AudioFileHandlerTest, DamagedOrForeignFilesMakeNoValidAudioFile)
     auto whole = IPtr<AudioFile>::adopt(new AudioFile(pathOf("whole.aif")));
     EXPECT_TRUE(whole->isValid());
     EXPECT_EQ(whole->getFrameCount(), 10);
+    // A file cut inside its frames keeps the whole frames left.
+    auto cutShort = IPtr<AudioFile>::adopt(new AudioFile(pathOf("short.aif")));
+    EXPECT_TRUE(cutShort->isValid());
+    EXPECT_EQ(cutShort->getFrameCount(), 9);
 }
 
 } // namespace

@@ -381,7 +381,7 @@ double MCommandPreparer::shuffleTarget(double position, const MContext& context,
     if (!nearest)
         return 0.0;
     const double start = nearest->getStart();
-    const double end = start + nearest->getLength();
+    const double end = context.getLocalEnd(nearest);
     double target = start;
     if (position > end)
         target = end;

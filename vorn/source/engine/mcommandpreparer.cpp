@@ -227,6 +227,14 @@ bool MCommandPreparer::removeEvent(MEvent* event, const MContext& context, bool 
             addCommand(new MVGroupRemoveCommand(root_, event));
         }
     } else {
+        // Removed alone, the event leaves its group; a group left with one member goes.
+        if (MVirtualGroupEvent* group = event->isGrouped() && root_ ? root_->findVirtualGroup(event) : nullptr) {
+            removeFromGroup(event, group->getGroup());
+            std::vector<MEvent*> members;
+            collectUntouchedGroupMembers(event, members);
+            if (members.size() == 1)
+                addCommand(new MVGroupRemoveCommand(root_, event));
+        }
         addCommand(new MRemoveCommand(event, node));
     }
     if (shuffles(event))

@@ -80,7 +80,9 @@ public:
     virtual void insertEvent(MEvent* event, const MContext& context, bool newPriority);
     // Removes the event unless its removal test (or, with positionLockOnly, its position lock)
     // refuses; force removes it anyway. A member of a virtual group takes the other untouched
-    // members that allow it along and the group is dissolved. Whether a removal was collected.
+    // members that allow it along and the group is dissolved; with positionLockOnly or force it
+    // only leaves the group, which is dissolved when one untouched member remains. Whether a
+    // removal was collected.
     virtual bool removeEvent(MEvent* event, const MContext& context, bool positionLockOnly, bool force);
     // The event joins (leaves) the virtual group whose member list is the node; the group holds
     // its own reference, so the command owns nothing, and the event's activation stays.

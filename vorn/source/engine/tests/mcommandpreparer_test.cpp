@@ -244,5 +244,46 @@ TEST_F(PreparerTest, RemovingAGroupMemberRemovesTheWholeGroupInOneStep)
     EXPECT_TRUE(member->hasFlag(MEvent::kGrouped));
 }
 
+TEST_F(PreparerTest, AMemberRemovedAloneLeavesItsGroupAndAGroupOfOneIsDissolved)
+{
+    struct { bool positionLockOnly; bool force; bool third; int32_t groupsLeft; } cases[] = {
+        {true, false, false, 0},
+        {false, true, false, 0},
+        {true, false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.force ? "force" : c.third ? "three members" : "position lock only");
+        SmallProject fresh{{0.0, 2.0, 4.0}};
+        MContext freshRoot{top, fresh.root.get()};
+        MContext track{freshRoot, fresh.track};
+        MEvent* removed = fresh.eventAt(0);
+        MEvent* kept = fresh.eventAt(1);
+        MVirtualGroupEvent* group = fresh.root->createVirtualGroup(ConstString("Group"));
+        ASSERT_TRUE(group->getGroup()->addMember(removed));
+        ASSERT_TRUE(group->getGroup()->addMember(kept));
+        if (c.third) {
+            ASSERT_TRUE(group->getGroup()->addMember(fresh.eventAt(2)));
+        }
+        const std::string before = storedProject(fresh.root.get());
+        MCommandPreparer preparer(fresh.root.get());
+        ASSERT_TRUE(preparer.removeEvent(removed, track, c.positionLockOnly, c.force));
+        ASSERT_TRUE(preparer.commit(u"Delete"));
+        EXPECT_EQ(fresh.trackNode()->countEvents(), 2);
+        EXPECT_EQ(fresh.root->findVirtualGroup(removed), nullptr);
+        EXPECT_FALSE(removed->hasFlag(MEvent::kGrouped));
+        EXPECT_EQ(fresh.root->countVirtualGroups(), c.groupsLeft);
+        EXPECT_EQ(kept->hasFlag(MEvent::kGrouped), c.third);
+        const std::string after = storedProject(fresh.root.get());
+        GActionProcessor* freshHistory = fresh.root->getActionProcessor();
+        ASSERT_TRUE(freshHistory->undo());
+        EXPECT_EQ(storedProject(fresh.root.get()), before);
+        EXPECT_EQ(fresh.root->findVirtualGroup(removed), group);
+        EXPECT_EQ(fresh.root->findVirtualGroup(kept), group);
+        EXPECT_TRUE(removed->hasFlag(MEvent::kGrouped));
+        ASSERT_TRUE(freshHistory->redo());
+        EXPECT_EQ(storedProject(fresh.root.get()), after);
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -269,11 +269,29 @@ void MCommandPreparer::moveEvent(MEvent* event, const MContext& from, const MCon
     MListNode* destination = nodeOf(to);
     if (!event || !source || !destination || event->hasFlag(MEvent::kPositionLocked))
         return;
+    const bool otherDomain = event->isPart() && !MContext::sameDomain(from.getDomain(), to.getDomain());
+    // Shared content would change domain under the parts that stay.
+    if (otherDomain && event->getListNode() && event->getListNode()->getInstanceCount() > 1)
+        return;
     const bool shuffled = shuffles(event);
-    if (shuffled) {
+    if (shuffled)
         position = shuffleTarget(position, to, {event}, true, true);
-        addCommand(new MShuffleMoveCommand(source, event, -shuffleLengthOf(event, from), false));
+    // The content is converted as the part will lie at its new place; the start is set back at
+    // once, the source list keeping its order.
+    IPtr<MMacroCommand> conversion;
+    if (otherDomain) {
+        conversion = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+        const double start = event->getStart();
+        event->setStart(position);
+        const bool converted = event->switchDomain(to, conversion.get(), to.getDomain());
+        event->setStart(start);
+        if (!converted)
+            return;
     }
+    if (shuffled)
+        addCommand(new MShuffleMoveCommand(source, event, -shuffleLengthOf(event, from), false));
+    if (conversion && !conversion->isEmpty())
+        addCommand(conversion.detach());
     addCommand(new MMoveCommand(event, source, destination, position, priorityOffset + event->getPriority()));
     if (shuffled) {
         const double start = from.localToAbsolute(position);

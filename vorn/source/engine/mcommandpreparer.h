@@ -89,7 +89,8 @@ public:
     virtual void addToGroup(MEvent* event, MDataNode* group);
     virtual void removeFromGroup(MEvent* event, MDataNode* group);
     // Moves the event into the other context's node at the local position, its priority raised
-    // by the offset; a position-locked event stays.
+    // by the offset; a position-locked event stays. A part moving into a context of another
+    // domain has its content converted to that domain; one whose content is shared stays.
     virtual void moveEvent(MEvent* event, const MContext& from, const MContext& to, double position,
                            int32_t priorityOffset);
     // Moves the event to the local position in its node; a vertical value of -1 keeps it.

@@ -8,6 +8,7 @@
 #include "engine/mreplacecommand.h"
 #include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testcontexts.h"
 #include "graphed/gactionprocessor.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,69 @@ TEST_F(PreparerTest, AMemberRemovedAloneLeavesItsGroupAndAGroupOfOneIsDissolved)
         ASSERT_TRUE(freshHistory->redo());
         EXPECT_EQ(storedProject(fresh.root.get()), after);
     }
+}
+
+// A musical track (the project's) with a part at tick 0, 960 ticks (1 s) long, whose musical
+// content holds a leaf at tick 480, and a linear track beside it. The tempo halves at 2 s.
+struct PreparerDomainTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        project.track->getListNode()->setDomain(project.musical());
+        part = project.addPart(0.0, 960.0, project.musical());
+        leaf = test::makeLeaf(480.0, 480.0);
+        part->getListNode()->addEvent(leaf);
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        linearTrack = new MTrackEvent(node.get(), implementation.get());
+        project.root->getListNode()->addEvent(linearTrack);
+        musical = MContext(rootContext, project.track);
+        linear = MContext(rootContext, linearTrack);
+        ASSERT_FALSE(MContext::sameDomain(musical.getDomain(), linear.getDomain()));
+    }
+
+    test::TempoProject project;
+    MContext rootContext{project.root.get()};
+    MContext musical;
+    MContext linear;
+    MTrackEvent* linearTrack = nullptr;
+    MPartEvent* part = nullptr;
+    MEvent* leaf = nullptr;
+};
+
+TEST_F(PreparerDomainTest, APartMovedIntoAnotherDomainHasItsContentConverted)
+{
+    const std::string before = storedProject(project.root.get());
+    MCommandPreparer preparer(project.root.get());
+    preparer.moveEvent(part, musical, linear, 3.0, 0);
+    ASSERT_TRUE(preparer.commit(u"Move"));
+    ASSERT_EQ(part->getParentNode(), linearTrack->getListNode());
+    EXPECT_EQ(part->getStart(), 3.0);
+    EXPECT_TRUE(MContext::sameDomain(part->getListNode()->getDomain(), linear.getDomain()));
+    // At 3 s the part begins at tick 2400: its leaf at tick 2880 is 4 s, its end at tick 3360 5 s.
+    EXPECT_DOUBLE_EQ(part->getLength(), 2.0);
+    EXPECT_DOUBLE_EQ(leaf->getStart(), 1.0);
+    EXPECT_DOUBLE_EQ(leaf->getLength(), 1.0);
+    const std::string after = storedProject(project.root.get());
+    test::expectUndoAndRedo(project.root.get(), before, after);
+}
+
+TEST_F(PreparerDomainTest, ASharedPartMovesOnlyInsideItsDomain)
+{
+    auto* shared = new test::TestPart;
+    shared->setListNode(part->getListNode());
+    shared->setStart(3840.0);
+    shared->setLength(960.0);
+    project.track->getListNode()->addEvent(shared);
+    ASSERT_EQ(part->getListNode()->getInstanceCount(), 2);
+    MCommandPreparer preparer(project.root.get());
+    preparer.moveEvent(part, musical, linear, 3.0, 0);
+    EXPECT_TRUE(preparer.isEmpty());
+    MContext alsoMusical(musical);
+    preparer.moveEvent(part, musical, alsoMusical, 1920.0, 0);
+    ASSERT_TRUE(preparer.commit(u"Move"));
+    EXPECT_EQ(part->getStart(), 1920.0);
+    EXPECT_TRUE(MContext::sameDomain(part->getListNode()->getDomain(), musical.getDomain()));
 }
 
 } // namespace

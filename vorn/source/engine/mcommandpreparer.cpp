@@ -1,11 +1,13 @@
 // MCommandPreparer: the commands of one action collected into a main and a post macro.
 #include "engine/mcommandpreparer.h"
 
+#include "automation/mautomationnode.h"
 #include "collect/cmarray.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
+#include "engine/mhideautotrackcommand.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mmovecommands.h"
@@ -191,7 +193,22 @@ void MCommandPreparer::removeTrack(MTrackEvent* track)
     MDataNode* holder = track ? track->getParentNode() : nullptr;
     if (!holder || !track->getRoot() || !track->canDelete() || !holder->isTypeOf("MListNode"))
         return;
-    addCommand(new MRemoveTrackCommand(track, static_cast<MListNode*>(holder)));
+    // An automation track stays in its node, hidden; its points go.
+    const bool automation = track->isAutomationTrack();
+    if (!automation)
+        addCommand(new MRemoveTrackCommand(track, static_cast<MListNode*>(holder)));
+    else if (track->isTypeOf("MAutomationTrackEvent", true) && static_cast<MAutomationTrackEvent*>(track)->isShown())
+        addCommand(new MHideAutoTrackCommand(static_cast<MAutomationTrackEvent*>(track)));
+    MListNode* events = track->getListNode();
+    MAccessor* accessor = root_ && events ? events->newAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor)
+        return;
+    while (MEvent* event = accessor->next()) {
+        if (automation)
+            addCommand(new MRemoveCommand(event, events));
+        leaveGroup(event);
+    }
+    accessor->release();
 }
 
 void MCommandPreparer::insertEvent(MEvent* event, const MContext& context, bool newPriority)
@@ -227,19 +244,24 @@ bool MCommandPreparer::removeEvent(MEvent* event, const MContext& context, bool 
             addCommand(new MVGroupRemoveCommand(root_, event));
         }
     } else {
-        // Removed alone, the event leaves its group; a group left with one member goes.
-        if (MVirtualGroupEvent* group = event->isGrouped() && root_ ? root_->findVirtualGroup(event) : nullptr) {
-            removeFromGroup(event, group->getGroup());
-            std::vector<MEvent*> members;
-            collectUntouchedGroupMembers(event, members);
-            if (members.size() == 1)
-                addCommand(new MVGroupRemoveCommand(root_, event));
-        }
+        leaveGroup(event);
         addCommand(new MRemoveCommand(event, node));
     }
     if (shuffles(event))
         addCommand(new MShuffleMoveCommand(node, event, -shuffleLengthOf(event, context), false));
     return true;
+}
+
+void MCommandPreparer::leaveGroup(MEvent* event)
+{
+    MVirtualGroupEvent* group = event->isGrouped() && root_ ? root_->findVirtualGroup(event) : nullptr;
+    if (!group)
+        return;
+    removeFromGroup(event, group->getGroup());
+    std::vector<MEvent*> members;
+    collectUntouchedGroupMembers(event, members);
+    if (members.size() == 1)
+        addCommand(new MVGroupRemoveCommand(root_, event));
 }
 
 void MCommandPreparer::addToGroup(MEvent* event, MDataNode* group)

@@ -73,7 +73,8 @@ public:
     // Inserts the track (the step owns it until it is in the tree) in front of the index, or at
     // the end; nothing unless the node is a track list. numberName gives it a numbered name.
     virtual void insertTrack(MTrackEvent* track, MListNode* node, int32_t index, bool numberName);
-    // Removes a track of a project when its removal test allows it.
+    // Removes a track of a project when its removal test allows it; an automation track is
+    // hidden instead and its points are removed. The track's events leave their virtual groups.
     virtual void removeTrack(MTrackEvent* track);
     // Inserts the event (the step owns it until it is in the tree); with newPriority it gets
     // the node's next free priority.
@@ -147,6 +148,8 @@ private:
     // Releases the main macro.
     void dropMainMacro();
 
+    // A grouped event leaves its group; a group left with one untouched member is dissolved.
+    void leaveGroup(MEvent* event);
     bool shuffles(const MEvent* event) const;
     // In shuffle mode the events after an end moved to the local position follow it.
     void addEndShuffle(MEvent* event, const MContext& context, double position);

@@ -3,6 +3,8 @@
 // finishing.
 #include "engine/mcommandpreparer.h"
 
+#include "automation/mautomationnode.h"
+#include "automation/mparamevent.h"
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mreplacecommand.h"
@@ -284,6 +286,65 @@ TEST_F(PreparerTest, AMemberRemovedAloneLeavesItsGroupAndAGroupOfOneIsDissolved)
         ASSERT_TRUE(freshHistory->redo());
         EXPECT_EQ(storedProject(fresh.root.get()), after);
     }
+}
+
+TEST_F(PreparerTest, ARemovedTracksEventsLeaveTheirGroups)
+{
+    MEvent* member = project.eventAt(0);
+    MEvent* onBass = bass->getListNode()->eventAt(0);
+    MVirtualGroupEvent* group = project.root->createVirtualGroup(ConstString("Group"));
+    ASSERT_TRUE(group->getGroup()->addMember(member));
+    ASSERT_TRUE(group->getGroup()->addMember(onBass));
+    const std::string before = storedProject(project.root.get());
+    MCommandPreparer preparer(project.root.get());
+    preparer.removeTrack(bass);
+    ASSERT_TRUE(preparer.commit(u"Remove Track"));
+    EXPECT_EQ(project.root->getListNode()->countEvents(), 1);
+    EXPECT_EQ(project.root->findVirtualGroup(onBass), nullptr);
+    EXPECT_EQ(project.root->countVirtualGroups(), 0);
+    EXPECT_FALSE(member->hasFlag(MEvent::kGrouped));
+    const std::string after = storedProject(project.root.get());
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(project.root->findVirtualGroup(onBass), group);
+    EXPECT_EQ(project.root->findVirtualGroup(member), group);
+    ASSERT_TRUE(history()->redo());
+    EXPECT_EQ(storedProject(project.root.get()), after);
+}
+
+TEST_F(PreparerTest, AShownAutomationTrackIsHiddenAndLosesItsPoints)
+{
+    IPtr<MAutomationNode> lanes = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    project.trackNode()->addEvent(new MTrackEvent(lanes.get(), implementation.get()));
+    MAutomationTrackEvent* shown = nullptr;
+    MAutomationTrackEvent* hidden = nullptr;
+    for (MAutomationTrackEvent** lane : {&shown, &hidden}) {
+        IPtr<MListNode> points = IPtr<MListNode>::adopt(new MListNode);
+        *lane = new MAutomationTrackEvent(points.get(), implementation.get());
+        (*lane)->setShown(lane == &shown);
+        for (double start : {0.0, 1.0})
+            (*lane)->getListNode()->addEvent(new MParamEvent(start, 0.5f, false));
+        lanes->addEvent(*lane);
+    }
+    lanes->setNodeFlag(MAutomationNode::kShowsAutomation, true);
+    ASSERT_TRUE(shown->getRoot());
+    const std::string before = storedProject(project.root.get());
+    MCommandPreparer preparer(project.root.get());
+    preparer.removeTrack(shown);
+    preparer.removeTrack(hidden);
+    ASSERT_TRUE(preparer.commit(u"Remove Track"));
+    EXPECT_EQ(lanes->countEvents(), 2);
+    EXPECT_FALSE(shown->isShown());
+    EXPECT_EQ(shown->getListNode()->countEvents(), 0);
+    EXPECT_EQ(hidden->getListNode()->countEvents(), 0);
+    const std::string after = storedProject(project.root.get());
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_TRUE(shown->isShown());
+    EXPECT_EQ(shown->getListNode()->countEvents(), 2);
+    ASSERT_TRUE(history()->redo());
+    EXPECT_EQ(storedProject(project.root.get()), after);
 }
 
 // A musical track (the project's) with a part at tick 0, 960 ticks (1 s) long, whose musical

@@ -1,11 +1,13 @@
 // MCommandPreparer: the commands of one action collected into a main and a post macro.
 #include "engine/mcommandpreparer.h"
 
+#include "automation/mautomationnode.h"
 #include "collect/cmarray.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
+#include "engine/mhideautotrackcommand.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mmovecommands.h"
@@ -191,7 +193,22 @@ void MCommandPreparer::removeTrack(MTrackEvent* track)
     MDataNode* holder = track ? track->getParentNode() : nullptr;
     if (!holder || !track->getRoot() || !track->canDelete() || !holder->isTypeOf("MListNode"))
         return;
-    addCommand(new MRemoveTrackCommand(track, static_cast<MListNode*>(holder)));
+    // An automation track stays in its node, hidden; its points go.
+    const bool automation = track->isAutomationTrack();
+    if (!automation)
+        addCommand(new MRemoveTrackCommand(track, static_cast<MListNode*>(holder)));
+    else if (track->isTypeOf("MAutomationTrackEvent", true) && static_cast<MAutomationTrackEvent*>(track)->isShown())
+        addCommand(new MHideAutoTrackCommand(static_cast<MAutomationTrackEvent*>(track)));
+    MListNode* events = track->getListNode();
+    MAccessor* accessor = root_ && events ? events->newAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor)
+        return;
+    while (MEvent* event = accessor->next()) {
+        if (automation)
+            addCommand(new MRemoveCommand(event, events));
+        leaveGroup(event);
+    }
+    accessor->release();
 }
 
 void MCommandPreparer::insertEvent(MEvent* event, const MContext& context, bool newPriority)
@@ -227,11 +244,24 @@ bool MCommandPreparer::removeEvent(MEvent* event, const MContext& context, bool 
             addCommand(new MVGroupRemoveCommand(root_, event));
         }
     } else {
+        leaveGroup(event);
         addCommand(new MRemoveCommand(event, node));
     }
     if (shuffles(event))
         addCommand(new MShuffleMoveCommand(node, event, -shuffleLengthOf(event, context), false));
     return true;
+}
+
+void MCommandPreparer::leaveGroup(MEvent* event)
+{
+    MVirtualGroupEvent* group = event->isGrouped() && root_ ? root_->findVirtualGroup(event) : nullptr;
+    if (!group)
+        return;
+    removeFromGroup(event, group->getGroup());
+    std::vector<MEvent*> members;
+    collectUntouchedGroupMembers(event, members);
+    if (members.size() == 1)
+        addCommand(new MVGroupRemoveCommand(root_, event));
 }
 
 void MCommandPreparer::addToGroup(MEvent* event, MDataNode* group)
@@ -261,11 +291,29 @@ void MCommandPreparer::moveEvent(MEvent* event, const MContext& from, const MCon
     MListNode* destination = nodeOf(to);
     if (!event || !source || !destination || event->hasFlag(MEvent::kPositionLocked))
         return;
+    const bool otherDomain = event->isPart() && !MContext::sameDomain(from.getDomain(), to.getDomain());
+    // Shared content would change domain under the parts that stay.
+    if (otherDomain && event->getListNode() && event->getListNode()->getInstanceCount() > 1)
+        return;
     const bool shuffled = shuffles(event);
-    if (shuffled) {
+    if (shuffled)
         position = shuffleTarget(position, to, {event}, true, true);
-        addCommand(new MShuffleMoveCommand(source, event, -shuffleLengthOf(event, from), false));
+    // The content is converted as the part will lie at its new place; the start is set back at
+    // once, the source list keeping its order.
+    IPtr<MMacroCommand> conversion;
+    if (otherDomain) {
+        conversion = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+        const double start = event->getStart();
+        event->setStart(position);
+        const bool converted = event->switchDomain(to, conversion.get(), to.getDomain());
+        event->setStart(start);
+        if (!converted)
+            return;
     }
+    if (shuffled)
+        addCommand(new MShuffleMoveCommand(source, event, -shuffleLengthOf(event, from), false));
+    if (conversion && !conversion->isEmpty())
+        addCommand(conversion.detach());
     addCommand(new MMoveCommand(event, source, destination, position, priorityOffset + event->getPriority()));
     if (shuffled) {
         const double start = from.localToAbsolute(position);
@@ -381,7 +429,7 @@ double MCommandPreparer::shuffleTarget(double position, const MContext& context,
     if (!nearest)
         return 0.0;
     const double start = nearest->getStart();
-    const double end = start + nearest->getLength();
+    const double end = context.getLocalEnd(nearest);
     double target = start;
     if (position > end)
         target = end;

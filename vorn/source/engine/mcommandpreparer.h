@@ -73,21 +73,25 @@ public:
     // Inserts the track (the step owns it until it is in the tree) in front of the index, or at
     // the end; nothing unless the node is a track list. numberName gives it a numbered name.
     virtual void insertTrack(MTrackEvent* track, MListNode* node, int32_t index, bool numberName);
-    // Removes a track of a project when its removal test allows it.
+    // Removes a track of a project when its removal test allows it; an automation track is
+    // hidden instead and its points are removed. The track's events leave their virtual groups.
     virtual void removeTrack(MTrackEvent* track);
     // Inserts the event (the step owns it until it is in the tree); with newPriority it gets
     // the node's next free priority.
     virtual void insertEvent(MEvent* event, const MContext& context, bool newPriority);
     // Removes the event unless its removal test (or, with positionLockOnly, its position lock)
     // refuses; force removes it anyway. A member of a virtual group takes the other untouched
-    // members that allow it along and the group is dissolved. Whether a removal was collected.
+    // members that allow it along and the group is dissolved; with positionLockOnly or force it
+    // only leaves the group, which is dissolved when one untouched member remains. Whether a
+    // removal was collected.
     virtual bool removeEvent(MEvent* event, const MContext& context, bool positionLockOnly, bool force);
     // The event joins (leaves) the virtual group whose member list is the node; the group holds
     // its own reference, so the command owns nothing, and the event's activation stays.
     virtual void addToGroup(MEvent* event, MDataNode* group);
     virtual void removeFromGroup(MEvent* event, MDataNode* group);
     // Moves the event into the other context's node at the local position, its priority raised
-    // by the offset; a position-locked event stays.
+    // by the offset; a position-locked event stays. A part moving into a context of another
+    // domain has its content converted to that domain; one whose content is shared stays.
     virtual void moveEvent(MEvent* event, const MContext& from, const MContext& to, double position,
                            int32_t priorityOffset);
     // Moves the event to the local position in its node; a vertical value of -1 keeps it.
@@ -144,6 +148,8 @@ private:
     // Releases the main macro.
     void dropMainMacro();
 
+    // A grouped event leaves its group; a group left with one untouched member is dissolved.
+    void leaveGroup(MEvent* event);
     bool shuffles(const MEvent* event) const;
     // In shuffle mode the events after an end moved to the local position follow it.
     void addEndShuffle(MEvent* event, const MContext& context, double position);

@@ -269,14 +269,16 @@ void MArrayAccessor::seek(double position)
     if (n < 3) {
         if (n == 2)
             MAccessor::seek(position);
+        else if (n == 1)
+            landOn(0);
         else
-            cursor_ = n - 1;
+            cursor_ = -1;
         return;
     }
     if (isDone())
         first();
     if (MEvent* e = current(); e && e->getStart() == position) {
-        toFirstOfEqualStarts();
+        landOn(cursor_);
         return;
     }
     int32_t low = 0;
@@ -285,9 +287,7 @@ void MArrayAccessor::seek(double position)
     while (low <= high) {
         double start = array.eventAt(middle)->getStart();
         if (start == position) {
-            while (middle > 0 && array.eventAt(middle - 1)->getStart() == position)
-                --middle;
-            cursor_ = middle;
+            landOn(middle);
             return;
         }
         if (start > position)
@@ -296,7 +296,32 @@ void MArrayAccessor::seek(double position)
             low = middle + 1;
         middle = (low + high) / 2;
     }
-    cursor_ = middle < 0 ? 0 : (middle >= n ? n - 1 : middle);
+    landOn(middle < 0 ? 0 : (middle >= n ? n - 1 : middle));
+}
+
+void MArrayAccessor::landOn(int32_t index)
+{
+    const MEventArray& array = node_->array_;
+    const int32_t n = array.count();
+    const double start = array.eventAt(index)->getStart();
+    while (index > 0 && array.eventAt(index - 1)->getStart() == start)
+        --index;
+    cursor_ = index;
+    if (!filter_)
+        return;
+    for (int32_t i = index; i < n && array.eventAt(i)->getStart() == start; ++i)
+        if (accepts(array.eventAt(i))) {
+            cursor_ = i;
+            return;
+        }
+    int32_t before = index - 1;
+    while (before >= 0 && !accepts(array.eventAt(before)))
+        --before;
+    if (before < 0) {
+        first();
+        return;
+    }
+    cursor_ = before;
     toFirstOfEqualStarts();
 }
 

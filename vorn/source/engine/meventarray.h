@@ -104,6 +104,12 @@ protected:
     ~MArrayAccessor() override;
 
 private:
+    // The cursor to the first event of the start of the event at the index. With a filter, to
+    // the first accepted event of that start, else to the last accepted one before it (the
+    // first of its start), else to the first accepted one, so that a walk from there visits
+    // only accepted events. The index must be inside the array.
+    void landOn(int32_t index);
+
     MArrayNode* node_;
     int32_t cursor_;
 };

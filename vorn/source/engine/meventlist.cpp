@@ -8,6 +8,7 @@
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
 
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -27,6 +28,9 @@ int32_t indexIn(MDataNode* node, MEvent* event, bool& hasAccessor)
     accessor->release();
     return index;
 }
+
+// A position is stored in 16 bits: a larger index would name another event.
+constexpr int32_t kMaxPosition = std::numeric_limits<int16_t>::max();
 
 } // namespace
 
@@ -118,7 +122,7 @@ bool makePath(MEventPath& path, MDataNode* node, MEvent* event)
     bool hasAccessor = true;
     if (node) {
         int32_t index = indexIn(node, event, hasAccessor);
-        if (!hasAccessor)
+        if (!hasAccessor || index > kMaxPosition)
             return false;
         if (index >= 0)
             reversed.push_back(int16_t(index));
@@ -129,7 +133,7 @@ bool makePath(MEventPath& path, MDataNode* node, MEvent* event)
         if (!parent)
             break;
         int32_t index = indexIn(parent, owner, hasAccessor);
-        if (!hasAccessor)
+        if (!hasAccessor || index > kMaxPosition)
             return false;
         if (index >= 0)
             reversed.push_back(int16_t(index));

@@ -57,8 +57,9 @@ struct MEventPath
 };
 
 // The positions of the event in its node and of each node's first owner in its own parent
-// node, up to the root. False when a node gives no accessor or the tree is deeper than the
-// path holds; an event not found in its node is left out.
+// node, up to the root. False when a node gives no accessor, the tree is deeper than the path
+// holds or an index is beyond 32767 (a position holds 16 bits); an event not found in its node
+// is left out.
 bool makePath(MEventPath& path, MDataNode* node, MEvent* event);
 // The event at the path below the root event; null when a position is missing.
 MEvent* resolvePath(const MEventPath& path, MEvent* root);

@@ -3,11 +3,14 @@
 // finishing.
 #include "engine/mcommandpreparer.h"
 
+#include "automation/mautomationnode.h"
+#include "automation/mparamevent.h"
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testcontexts.h"
 #include "graphed/gactionprocessor.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +245,169 @@ TEST_F(PreparerTest, RemovingAGroupMemberRemovesTheWholeGroupInOneStep)
     EXPECT_EQ(storedProject(project.root.get()), before);
     EXPECT_EQ(project.root->countVirtualGroups(), 1);
     EXPECT_TRUE(member->hasFlag(MEvent::kGrouped));
+}
+
+TEST_F(PreparerTest, AMemberRemovedAloneLeavesItsGroupAndAGroupOfOneIsDissolved)
+{
+    struct { bool positionLockOnly; bool force; bool third; int32_t groupsLeft; } cases[] = {
+        {true, false, false, 0},
+        {false, true, false, 0},
+        {true, false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.force ? "force" : c.third ? "three members" : "position lock only");
+        SmallProject fresh{{0.0, 2.0, 4.0}};
+        MContext freshRoot{top, fresh.root.get()};
+        MContext track{freshRoot, fresh.track};
+        MEvent* removed = fresh.eventAt(0);
+        MEvent* kept = fresh.eventAt(1);
+        MVirtualGroupEvent* group = fresh.root->createVirtualGroup(ConstString("Group"));
+        ASSERT_TRUE(group->getGroup()->addMember(removed));
+        ASSERT_TRUE(group->getGroup()->addMember(kept));
+        if (c.third) {
+            ASSERT_TRUE(group->getGroup()->addMember(fresh.eventAt(2)));
+        }
+        const std::string before = storedProject(fresh.root.get());
+        MCommandPreparer preparer(fresh.root.get());
+        ASSERT_TRUE(preparer.removeEvent(removed, track, c.positionLockOnly, c.force));
+        ASSERT_TRUE(preparer.commit(u"Delete"));
+        EXPECT_EQ(fresh.trackNode()->countEvents(), 2);
+        EXPECT_EQ(fresh.root->findVirtualGroup(removed), nullptr);
+        EXPECT_FALSE(removed->hasFlag(MEvent::kGrouped));
+        EXPECT_EQ(fresh.root->countVirtualGroups(), c.groupsLeft);
+        EXPECT_EQ(kept->hasFlag(MEvent::kGrouped), c.third);
+        const std::string after = storedProject(fresh.root.get());
+        GActionProcessor* freshHistory = fresh.root->getActionProcessor();
+        ASSERT_TRUE(freshHistory->undo());
+        EXPECT_EQ(storedProject(fresh.root.get()), before);
+        EXPECT_EQ(fresh.root->findVirtualGroup(removed), group);
+        EXPECT_EQ(fresh.root->findVirtualGroup(kept), group);
+        EXPECT_TRUE(removed->hasFlag(MEvent::kGrouped));
+        ASSERT_TRUE(freshHistory->redo());
+        EXPECT_EQ(storedProject(fresh.root.get()), after);
+    }
+}
+
+TEST_F(PreparerTest, ARemovedTracksEventsLeaveTheirGroups)
+{
+    MEvent* member = project.eventAt(0);
+    MEvent* onBass = bass->getListNode()->eventAt(0);
+    MVirtualGroupEvent* group = project.root->createVirtualGroup(ConstString("Group"));
+    ASSERT_TRUE(group->getGroup()->addMember(member));
+    ASSERT_TRUE(group->getGroup()->addMember(onBass));
+    const std::string before = storedProject(project.root.get());
+    MCommandPreparer preparer(project.root.get());
+    preparer.removeTrack(bass);
+    ASSERT_TRUE(preparer.commit(u"Remove Track"));
+    EXPECT_EQ(project.root->getListNode()->countEvents(), 1);
+    EXPECT_EQ(project.root->findVirtualGroup(onBass), nullptr);
+    EXPECT_EQ(project.root->countVirtualGroups(), 0);
+    EXPECT_FALSE(member->hasFlag(MEvent::kGrouped));
+    const std::string after = storedProject(project.root.get());
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_EQ(project.root->findVirtualGroup(onBass), group);
+    EXPECT_EQ(project.root->findVirtualGroup(member), group);
+    ASSERT_TRUE(history()->redo());
+    EXPECT_EQ(storedProject(project.root.get()), after);
+}
+
+TEST_F(PreparerTest, AShownAutomationTrackIsHiddenAndLosesItsPoints)
+{
+    IPtr<MAutomationNode> lanes = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    project.trackNode()->addEvent(new MTrackEvent(lanes.get(), implementation.get()));
+    MAutomationTrackEvent* shown = nullptr;
+    MAutomationTrackEvent* hidden = nullptr;
+    for (MAutomationTrackEvent** lane : {&shown, &hidden}) {
+        IPtr<MListNode> points = IPtr<MListNode>::adopt(new MListNode);
+        *lane = new MAutomationTrackEvent(points.get(), implementation.get());
+        (*lane)->setShown(lane == &shown);
+        for (double start : {0.0, 1.0})
+            (*lane)->getListNode()->addEvent(new MParamEvent(start, 0.5f, false));
+        lanes->addEvent(*lane);
+    }
+    lanes->setNodeFlag(MAutomationNode::kShowsAutomation, true);
+    ASSERT_TRUE(shown->getRoot());
+    const std::string before = storedProject(project.root.get());
+    MCommandPreparer preparer(project.root.get());
+    preparer.removeTrack(shown);
+    preparer.removeTrack(hidden);
+    ASSERT_TRUE(preparer.commit(u"Remove Track"));
+    EXPECT_EQ(lanes->countEvents(), 2);
+    EXPECT_FALSE(shown->isShown());
+    EXPECT_EQ(shown->getListNode()->countEvents(), 0);
+    EXPECT_EQ(hidden->getListNode()->countEvents(), 0);
+    const std::string after = storedProject(project.root.get());
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(storedProject(project.root.get()), before);
+    EXPECT_TRUE(shown->isShown());
+    EXPECT_EQ(shown->getListNode()->countEvents(), 2);
+    ASSERT_TRUE(history()->redo());
+    EXPECT_EQ(storedProject(project.root.get()), after);
+}
+
+// A musical track (the project's) with a part at tick 0, 960 ticks (1 s) long, whose musical
+// content holds a leaf at tick 480, and a linear track beside it. The tempo halves at 2 s.
+struct PreparerDomainTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        project.track->getListNode()->setDomain(project.musical());
+        part = project.addPart(0.0, 960.0, project.musical());
+        leaf = test::makeLeaf(480.0, 480.0);
+        part->getListNode()->addEvent(leaf);
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        linearTrack = new MTrackEvent(node.get(), implementation.get());
+        project.root->getListNode()->addEvent(linearTrack);
+        musical = MContext(rootContext, project.track);
+        linear = MContext(rootContext, linearTrack);
+        ASSERT_FALSE(MContext::sameDomain(musical.getDomain(), linear.getDomain()));
+    }
+
+    test::TempoProject project;
+    MContext rootContext{project.root.get()};
+    MContext musical;
+    MContext linear;
+    MTrackEvent* linearTrack = nullptr;
+    MPartEvent* part = nullptr;
+    MEvent* leaf = nullptr;
+};
+
+TEST_F(PreparerDomainTest, APartMovedIntoAnotherDomainHasItsContentConverted)
+{
+    const std::string before = storedProject(project.root.get());
+    MCommandPreparer preparer(project.root.get());
+    preparer.moveEvent(part, musical, linear, 3.0, 0);
+    ASSERT_TRUE(preparer.commit(u"Move"));
+    ASSERT_EQ(part->getParentNode(), linearTrack->getListNode());
+    EXPECT_EQ(part->getStart(), 3.0);
+    EXPECT_TRUE(MContext::sameDomain(part->getListNode()->getDomain(), linear.getDomain()));
+    // At 3 s the part begins at tick 2400: its leaf at tick 2880 is 4 s, its end at tick 3360 5 s.
+    EXPECT_DOUBLE_EQ(part->getLength(), 2.0);
+    EXPECT_DOUBLE_EQ(leaf->getStart(), 1.0);
+    EXPECT_DOUBLE_EQ(leaf->getLength(), 1.0);
+    const std::string after = storedProject(project.root.get());
+    test::expectUndoAndRedo(project.root.get(), before, after);
+}
+
+TEST_F(PreparerDomainTest, ASharedPartMovesOnlyInsideItsDomain)
+{
+    auto* shared = new test::TestPart;
+    shared->setListNode(part->getListNode());
+    shared->setStart(3840.0);
+    shared->setLength(960.0);
+    project.track->getListNode()->addEvent(shared);
+    ASSERT_EQ(part->getListNode()->getInstanceCount(), 2);
+    MCommandPreparer preparer(project.root.get());
+    preparer.moveEvent(part, musical, linear, 3.0, 0);
+    EXPECT_TRUE(preparer.isEmpty());
+    MContext alsoMusical(musical);
+    preparer.moveEvent(part, musical, alsoMusical, 1920.0, 0);
+    ASSERT_TRUE(preparer.commit(u"Move"));
+    EXPECT_EQ(part->getStart(), 1920.0);
+    EXPECT_TRUE(MContext::sameDomain(part->getListNode()->getDomain(), musical.getDomain()));
 }
 
 } // namespace

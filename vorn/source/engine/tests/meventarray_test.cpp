@@ -113,6 +113,43 @@ TEST(MArrayAccessor, FilteredCountAtAndIndexAgree)
     accessor->release();
 }
 
+TEST(MArrayAccessor, AFilteredSeekLandsOnlyOnAcceptedEvents)
+{
+    struct Rejecting : MEventFilter {
+        bool accept(MEvent* e) const override
+        {
+            return std::find(rejected.begin(), rejected.end(), static_cast<LeafEvent*>(e)->tag) == rejected.end();
+        }
+        std::vector<int32_t> rejected;
+    };
+    // The first accepted event of the position's start, else the last accepted one before it,
+    // else the first accepted one; tags count the events from 0 in array order.
+    struct { std::initializer_list<double> starts; std::vector<int32_t> rejected; double position; int32_t tag; } cases[] = {
+        {{0.0, 1.0, 2.0}, {1}, 1.0, 0},
+        {{0.0, 1.0, 1.0, 2.0, 3.0, 4.0}, {1}, 1.0, 2},
+        {{0.0, 1.0, 1.0, 2.0, 3.0, 4.0}, {1, 2}, 1.0, 0},
+        {{0.0, 1.0, 1.0, 2.0, 3.0, 4.0}, {1, 2}, 1.5, 0},
+        {{0.0, 1.0, 1.0, 2.0, 3.0, 4.0}, {0}, 0.0, 1},
+        {{0.0, 1.0, 1.0, 2.0, 3.0, 4.0}, {4}, 3.5, 3},
+        {{0.0, 1.0, 1.0, 2.0, 3.0, 4.0}, {}, 3.5, 4},
+        {{0.0, 1.0, 2.0}, {1}, 1.5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        Rejecting filter;
+        filter.rejected = c.rejected;
+        IPtr<MArrayNode> node = nodeWithStarts(c.starts);
+        MAccessor* accessor = node->newAccessor(MAccessor::kRead);
+        accessor->setFilter(&filter);
+        accessor->next();
+        accessor->seek(c.position);
+        MEvent* landed = accessor->next();
+        ASSERT_NE(landed, nullptr);
+        EXPECT_EQ(static_cast<LeafEvent*>(landed)->tag, c.tag);
+        accessor->release();
+    }
+}
+
 TEST(MArrayAccessor, AnEventTheArrayRefusesKeepsItsNode)
 {
     std::vector<LeafEvent*> events;

@@ -117,5 +117,23 @@ TEST_F(PathTest, PathsGoThroughStreamsAndBadCountsAreRefused)
     EXPECT_EQ(resolvePath(back, root.get()), note);
 }
 
+TEST_F(PathTest, AnIndexThePathCannotHoldIsRefused)
+{
+    MListNode* notes = part->getListNode();
+    for (int32_t i = 0; i < 70000; ++i)
+        notes->addEvent(new MMidiNote(3.0 + i * 0.001, 0.001, 60));
+    MEvent* beyond = notes->eventAt(70000);
+    ASSERT_NE(beyond, nullptr);
+    MEventPath path;
+    EXPECT_FALSE(makePath(path, notes, beyond));
+    EXPECT_FALSE(makePath(path, notes, notes->eventAt(32768)));
+    MEvent* highest = notes->eventAt(32767);
+    ASSERT_TRUE(makePath(path, notes, highest));
+    EXPECT_EQ(resolvePath(path, root.get()), highest);
+    // A negative position read from a stream names no event.
+    path.positions[2] = -2;
+    EXPECT_EQ(resolvePath(path, root.get()), nullptr);
+}
+
 } // namespace
 } // namespace vorn

@@ -209,5 +209,19 @@ TEST_F(MusicalTrackShuffle, ALongerEndPushesByTheTicksFromTheLocalEnd)
     EXPECT_DOUBLE_EQ(track.getAbsoluteEnd(part), 5.0);
 }
 
+TEST_F(MusicalTrackShuffle, ADropSnapsToTheLocalEndOfAContentInAnotherDomain)
+{
+    // The part ends at tick 2880 of the track although its content counts 3 s.
+    EXPECT_DOUBLE_EQ(MCommandPreparer::shuffleTarget(2500.0, track, {leaf}, true, true), 2880.0);
+    // A linear track with a musical part at 10 s, 1920 ticks long (4 s at 60 bpm): it ends at 14 s.
+    test::TempoProject linear;
+    MPartEvent* musicalPart = linear.addPart(10.0, 1920.0, linear.musical());
+    MEvent* dropped = test::makeLeaf(0.0);
+    linear.track->getListNode()->addEvent(dropped);
+    MContext linearTrack(MContext(linear.root.get()), linear.track);
+    ASSERT_DOUBLE_EQ(linearTrack.getLocalEnd(musicalPart), 14.0);
+    EXPECT_DOUBLE_EQ(MCommandPreparer::shuffleTarget(13.0, linearTrack, {dropped}, true, true), 14.0);
+}
+
 } // namespace
 } // namespace vorn

@@ -3,10 +3,17 @@
 // the track-list index.
 #include "engine/mtrackcommands.h"
 
+#include "devices/pmididevice.h"
+#include "devices/pportregistry.h"
 #include "engine/mproject.h"
 #include "engine/mtracklist.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
+#include "gui/values/uvalue.h"
+#include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
+#include "midi/pmidichannel.h"
+#include "midi/pmidiport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +105,47 @@ TEST_F(TrackCommandTest, TracksOfTheActiveProjectAreConnectedWhileTheyAreIn)
     ASSERT_TRUE(insert->unexecute());
     EXPECT_FALSE(drums->getTrack()->isConnected());
     ASSERT_TRUE(project.root->deactivate());
+}
+
+TEST_F(TrackCommandTest, ARemovedTrackOfTheActiveProjectComesBackWithItsRouting)
+{
+    IPtr<PMidiDevice> keys = IPtr<PMidiDevice>::adopt(new PMidiDevice("Routing Keys"));
+    // The devices take over their ports.
+    auto* keyboard = new PMidiOutput(keys.get(), "Routing Keys Out");
+    ASSERT_TRUE(keys->addOutput(keyboard, true));
+    IPtr<PMidiDevice> synth = IPtr<PMidiDevice>::adopt(new PMidiDevice("Routing Synth"));
+    auto* sound = new PMidiInput(synth.get(), "Routing Synth In");
+    ASSERT_TRUE(synth->addInput(sound, true));
+    auto* midi = new MMidiTrackEvent(ConstString("MIDI"));
+    tracks()->addEvent(midi);
+    ASSERT_TRUE(list->setActiveRoot(project.root.get()));
+    auto* track = static_cast<MMidiTrack*>(midi->getTrack());
+    ASSERT_TRUE(track->isConnected());
+    ASSERT_TRUE(track->setOutputPort(sound));
+    ASSERT_TRUE(track->setInputPort(keyboard));
+    PMidiChannel* channel = track->getChannel();
+    ASSERT_NE(channel, nullptr);
+    channel->getValueByTag(PMidiChannel::kTagVolume)->setInt(77);
+    const auto expectRouted = [&](bool routed) {
+        EXPECT_EQ(track->isConnected(), routed);
+        EXPECT_EQ(track->getMidiOutput()->isConnectedTo(sound), routed);
+        EXPECT_EQ(track->getMidiInput()->isConnectedTo(keyboard), routed);
+        EXPECT_EQ(track->getChannel(), channel);
+        EXPECT_EQ(channel->getValueByTag(PMidiChannel::kTagVolume)->getInt(), 77);
+    };
+    auto* remove = new MRemoveTrackCommand(midi, tracks());
+    ASSERT_TRUE(remove->executeAsAction(u"Remove Track", project.root.get()));
+    remove->release();
+    expectRouted(false);
+    ASSERT_TRUE(history()->undo());
+    expectRouted(true);
+    ASSERT_TRUE(history()->redo());
+    expectRouted(false);
+    ASSERT_TRUE(history()->undo());
+    expectRouted(true);
+    ASSERT_TRUE(project.root->deactivate());
+    for (PPort* port : {static_cast<PPort*>(keyboard), static_cast<PPort*>(sound)})
+        PPortRegistry::instance().unregisterPort(port);
 }
 
 TEST_F(TrackCommandTest, InAnInactiveProjectNothingIsConnected)

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace vorn {
@@ -145,59 +146,197 @@ struct ChannelGraph
     int64_t position = 0;
 };
 
-// The root on the driver thread alone against the channels' arithmetic in one plain loop: the
-// source's drift, the send's level, the fader and the balance law's gain of each side.
-void BM_ChannelsAgainstPlainLoop(benchmark::State& state)
+// The channels' arithmetic in one plain loop: the source's drift, the send's level, the fader and
+// the balance law's gain of each side, each sample added straight into the two sums.
+struct PlainChannels
 {
-    const auto channels = static_cast<int32_t>(state.range(0));
-    const auto frames = static_cast<int32_t>(state.range(1));
-    ChannelGraph graph(channels, frames, 1);
-    const VstPlugPanner::Gains pan = VstPlugPanner::positionGains(VstPlugPanner::kBalance, 1, kPan);
-    const float sideGains[2] = {kVolume * pan.left, kVolume * pan.right};
-    std::vector<float> plainSamples(static_cast<size_t>(channels * frames * 2), 0.0f);
-    std::vector<float> mainSum(static_cast<size_t>(frames * 2), 0.0f);
-    std::vector<float> sendSum(static_cast<size_t>(frames * 2), 0.0f);
-    const auto plainBlock = [&plainSamples, &mainSum, &sendSum, &sideGains, channels, frames] {
+    PlainChannels(int32_t channels, int32_t frames)
+        : channels(channels), frames(frames), samples(static_cast<size_t>(channels * frames * 2), 0.0f),
+          mainSum(static_cast<size_t>(frames * 2), 0.0f), sendSum(static_cast<size_t>(frames * 2), 0.0f)
+    {
+        const VstPlugPanner::Gains pan = VstPlugPanner::positionGains(VstPlugPanner::kBalance, 1, kPan);
+        sideGains[0] = kVolume * pan.left;
+        sideGains[1] = kVolume * pan.right;
+    }
+    void runBlock()
+    {
         std::fill(mainSum.begin(), mainSum.end(), 0.0f);
         std::fill(sendSum.begin(), sendSum.end(), 0.0f);
         for (int32_t c = 0; c < channels * 2; ++c) {
-            float* samples = plainSamples.data() + c * frames;
+            float* row = samples.data() + c * frames;
             float* main = mainSum.data() + (c & 1) * frames;
             float* send = sendSum.data() + (c & 1) * frames;
             const float gain = sideGains[c & 1];
             for (int32_t i = 0; i < frames; ++i) {
-                samples[i] = samples[i] * 0.999f + 0.001f;
-                send[i] += samples[i] * kSendLevel;
-                main[i] += samples[i] * gain;
+                row[i] = row[i] * 0.999f + 0.001f;
+                send[i] += row[i] * kSendLevel;
+                main[i] += row[i] * gain;
             }
         }
         benchmark::DoNotOptimize(mainSum.data());
         benchmark::DoNotOptimize(sendSum.data());
-    };
-    // Past the fader's and the panner's first ramps.
+    }
+
+    int32_t channels;
+    int32_t frames;
+    float sideGains[2] = {};
+    std::vector<float> samples;
+    std::vector<float> mainSum;
+    std::vector<float> sendSum;
+};
+
+// The same arithmetic over the buffers the graph passes its samples through, without the graph:
+// each channel's source keeps its own levels and writes them into the channel's buffer; then,
+// with kBuffered, one pass writes the send's buffer and the faded samples in place and each bus
+// sums every channel's buffer of its side afterwards, as the graph's units do; with
+// kAccumulated, the pass adds the send and the faded samples straight into the sums. Against the
+// plain loop they show what these passes cost, and the graph against the buffered loop what its
+// units, operators and hand-overs cost on top.
+enum class Passes { kBuffered, kAccumulated };
+
+template <Passes passes>
+struct LoopOverBuffers
+{
+    LoopOverBuffers(int32_t channels, int32_t frames)
+        : plain(channels, frames), levels(plain.samples.size(), 0.0f), buffers(plain.samples.size(), 0.0f),
+          sendBuffers(passes == Passes::kBuffered ? plain.samples.size() : 0, 0.0f)
+    {
+    }
+    void runBlock()
+    {
+        const int32_t frames = plain.frames;
+        std::fill(plain.mainSum.begin(), plain.mainSum.end(), 0.0f);
+        std::fill(plain.sendSum.begin(), plain.sendSum.end(), 0.0f);
+        for (int32_t c = 0; c < plain.channels * 2; ++c) {
+            float* level = levels.data() + c * frames;
+            float* row = buffers.data() + c * frames;
+            for (int32_t i = 0; i < frames; ++i) {
+                level[i] = level[i] * 0.999f + 0.001f;
+                row[i] = level[i];
+            }
+            const float gain = plain.sideGains[c & 1];
+            if constexpr (passes == Passes::kBuffered) {
+                float* send = sendBuffers.data() + c * frames;
+                for (int32_t i = 0; i < frames; ++i) {
+                    send[i] = row[i] * kSendLevel;
+                    row[i] *= gain;
+                }
+            } else {
+                float* main = plain.mainSum.data() + (c & 1) * frames;
+                float* send = plain.sendSum.data() + (c & 1) * frames;
+                for (int32_t i = 0; i < frames; ++i) {
+                    send[i] += row[i] * kSendLevel;
+                    main[i] += row[i] * gain;
+                }
+            }
+        }
+        if constexpr (passes == Passes::kBuffered) {
+            for (int32_t c = 0; c < plain.channels * 2; ++c) {
+                const float* row = buffers.data() + c * frames;
+                const float* send = sendBuffers.data() + c * frames;
+                float* main = plain.mainSum.data() + (c & 1) * frames;
+                float* sendSum = plain.sendSum.data() + (c & 1) * frames;
+                for (int32_t i = 0; i < frames; ++i) {
+                    main[i] += row[i];
+                    sendSum[i] += send[i];
+                }
+            }
+        }
+        benchmark::DoNotOptimize(plain.mainSum.data());
+        benchmark::DoNotOptimize(plain.sendSum.data());
+    }
+
+    PlainChannels plain;
+    std::vector<float> levels;
+    std::vector<float> buffers;
+    std::vector<float> sendBuffers;
+};
+
+// The last sample of each side of the output and the effect bus against the sums of a loop that
+// ran as many blocks: false when the graph did other arithmetic than the one it is compared with.
+bool heardAsSummed(const IPtr<VstProcessBus>& unit, const std::vector<float>& sums, int32_t frames)
+{
+    float* const* heard = static_cast<VstOpBus*>(unit->getOperator())->getOutputs(0);
+    for (int32_t side = 0; side < 2; ++side) {
+        const float expected = sums[static_cast<size_t>(side * frames + frames - 1)];
+        if (std::fabs(heard[side][frames - 1] - expected) > 1e-4f * std::fabs(expected) + 1e-6f)
+            return false;
+    }
+    return true;
+}
+
+// The root on the driver thread alone against a loop of the same arithmetic (Loop: the plain or
+// the buffered one), both past the fader's and the panner's first ramps.
+template <class Loop>
+void compareChannelsWith(benchmark::State& state)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    ChannelGraph graph(channels, frames, 1);
+    Loop loop(channels, frames);
     for (int32_t b = 0; b < 16; ++b) {
         graph.runBlock();
-        plainBlock();
+        loop.runBlock();
     }
-    bench::compareSideBySide(state, 8, [&graph] { graph.runBlock(); }, plainBlock);
-    // Both ran as many blocks: the output and the effect bus hold the plain loop's sums, or the
-    // graph did other arithmetic than the one it is compared with.
-    const auto differs = [frames](const IPtr<VstProcessBus>& unit, const std::vector<float>& sums) {
-        float* const* heard = static_cast<VstOpBus*>(unit->getOperator())->getOutputs(0);
-        for (int32_t side = 0; side < 2; ++side) {
-            const float expected = sums[static_cast<size_t>(side * frames + frames - 1)];
-            if (std::fabs(heard[side][frames - 1] - expected) > 1e-4f * std::fabs(expected) + 1e-6f)
-                return true;
-        }
-        return false;
-    };
-    if (differs(graph.output, mainSum))
-        state.SkipWithError("the channels' output differs from the plain loop's");
-    if (differs(graph.effects, sendSum))
-        state.SkipWithError("the channels' sends differ from the plain loop's");
+    bench::compareSideBySide(state, 8, [&graph] { graph.runBlock(); }, [&loop] { loop.runBlock(); });
+    const PlainChannels& sums = [&loop]() -> const PlainChannels& {
+        if constexpr (std::is_same_v<Loop, PlainChannels>)
+            return loop;
+        else
+            return loop.plain;
+    }();
+    if (!heardAsSummed(graph.output, sums.mainSum, frames))
+        state.SkipWithError("the channels' output differs from the loop's");
+    if (!heardAsSummed(graph.effects, sums.sendSum, frames))
+        state.SkipWithError("the channels' sends differ from the loop's");
+}
+
+void BM_ChannelsAgainstPlainLoop(benchmark::State& state)
+{
+    compareChannelsWith<PlainChannels>(state);
 }
 
 BENCHMARK(BM_ChannelsAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32, 64, 256, 512}});
+
+// The graph against the loop over its own buffers: the cost of the graph's objects alone.
+void BM_ChannelsAgainstBufferedLoop(benchmark::State& state)
+{
+    compareChannelsWith<LoopOverBuffers<Passes::kBuffered>>(state);
+}
+
+BENCHMARK(BM_ChannelsAgainstBufferedLoop)->ArgsProduct({{64, 256}, {64, 256}});
+
+// A loop over the graph's buffers against the plain loop (range 2: 0 buffered, 1 accumulated):
+// the cost of the passes alone.
+void BM_BufferLoopAgainstPlainLoop(benchmark::State& state)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    LoopOverBuffers<Passes::kBuffered> buffered(channels, frames);
+    LoopOverBuffers<Passes::kAccumulated> accumulated(channels, frames);
+    PlainChannels plain(channels, frames);
+    const bool accumulating = state.range(2) != 0;
+    const PlainChannels& sums = accumulating ? accumulated.plain : buffered.plain;
+    bench::compareSideBySide(
+        state, 8,
+        [&] {
+            if (accumulating)
+                accumulated.runBlock();
+            else
+                buffered.runBlock();
+        },
+        [&plain] { plain.runBlock(); });
+    const auto differs = [](const std::vector<float>& heard, const std::vector<float>& expected) {
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (std::fabs(heard[i] - expected[i]) > 1e-4f * std::fabs(expected[i]) + 1e-6f)
+                return true;
+        return false;
+    };
+    if (differs(sums.mainSum, plain.mainSum) || differs(sums.sendSum, plain.sendSum))
+        state.SkipWithError("the loop's sums differ from the plain loop's");
+}
+
+BENCHMARK(BM_BufferLoopAgainstPlainLoop)->ArgsProduct({{64, 256}, {64, 256}, {0, 1}});
 
 // The same graph spread over threads (0: every usable processor), with its buffer share.
 void BM_ChannelsOverThreads(benchmark::State& state)

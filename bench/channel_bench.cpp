@@ -185,13 +185,14 @@ struct PlainChannels
     std::vector<float> sendSum;
 };
 
-// The same arithmetic over the buffers the graph passes its samples through, without the graph:
-// each channel's source keeps its own levels and writes them into the channel's buffer; then,
-// with kBuffered, one pass writes the send's buffer and the faded samples in place and each bus
-// sums every channel's buffer of its side afterwards, as the graph's units do; with
+// The same arithmetic over the buffers the graph passes its samples through, with the graph's
+// kernels but without its units: each channel's source keeps its own levels and writes them into
+// the channel's buffer, as the drifting source does; then, with kBuffered, the fused fader's
+// kernel writes the send's buffer and the faded, panned and metered samples in place, and each
+// bus mixes every channel's buffer of its side afterwards, as the graph's units do; with
 // kAccumulated, the pass adds the send and the faded samples straight into the sums. Against the
 // plain loop they show what these passes cost, and the graph against the buffered loop what its
-// units, operators and hand-overs cost on top.
+// units, operators and hand-overs cost on top. Uses the installed kernels.
 enum class Passes { kBuffered, kAccumulated };
 
 template <Passes passes>
@@ -201,12 +202,21 @@ struct LoopOverBuffers
         : plain(channels, frames), levels(plain.samples.size(), 0.0f), buffers(plain.samples.size(), 0.0f),
           sendBuffers(passes == Passes::kBuffered ? plain.samples.size() : 0, 0.0f)
     {
+        const VstPlugPanner::Gains pan = VstPlugPanner::positionGains(VstPlugPanner::kBalance, 1, kPan);
+        panGains[0] = pan.left;
+        panGains[1] = pan.right;
+        if constexpr (passes == Passes::kBuffered) {
+            for (int32_t side = 0; side < 2; ++side) {
+                for (int32_t c = side; c < channels * 2; c += 2) {
+                    mainLists[side].push_back(buffers.data() + c * frames);
+                    sendLists[side].push_back(sendBuffers.data() + c * frames);
+                }
+            }
+        }
     }
     void runBlock()
     {
         const int32_t frames = plain.frames;
-        std::fill(plain.mainSum.begin(), plain.mainSum.end(), 0.0f);
-        std::fill(plain.sendSum.begin(), plain.sendSum.end(), 0.0f);
         for (int32_t c = 0; c < plain.channels * 2; ++c) {
             float* level = levels.data() + c * frames;
             float* row = buffers.data() + c * frames;
@@ -214,42 +224,46 @@ struct LoopOverBuffers
                 level[i] = level[i] * 0.999f + 0.001f;
                 row[i] = level[i];
             }
-            const float gain = plain.sideGains[c & 1];
             if constexpr (passes == Passes::kBuffered) {
                 float* send = sendBuffers.data() + c * frames;
-                for (int32_t i = 0; i < frames; ++i) {
-                    send[i] = row[i] * kSendLevel;
-                    row[i] *= gain;
-                }
+                float peak = 0.0f;
+                gOptChannelSplitter->splitWithTwoGains(frames, row, row, &send, &kSendLevel, 1, kVolume, panGains[c & 1],
+                                                       &peak);
+                peaks[c & 1] = std::max(peaks[c & 1], peak);
             } else {
-                float* main = plain.mainSum.data() + (c & 1) * frames;
-                float* send = plain.sendSum.data() + (c & 1) * frames;
-                for (int32_t i = 0; i < frames; ++i) {
-                    send[i] += row[i] * kSendLevel;
-                    main[i] += row[i] * gain;
+                if (c < 2) {
+                    gOptAudioprimitives->copyWithGain(frames, row, plain.sendSum.data() + c * frames, kSendLevel);
+                    gOptAudioprimitives->copyWithGain(frames, row, plain.mainSum.data() + c * frames,
+                                                      plain.sideGains[c]);
+                } else {
+                    gOptAudioprimitives->addWithGain(frames, row, plain.sendSum.data() + (c & 1) * frames, kSendLevel);
+                    gOptAudioprimitives->addWithGain(frames, row, plain.mainSum.data() + (c & 1) * frames,
+                                                     plain.sideGains[c & 1]);
                 }
             }
         }
         if constexpr (passes == Passes::kBuffered) {
-            for (int32_t c = 0; c < plain.channels * 2; ++c) {
-                const float* row = buffers.data() + c * frames;
-                const float* send = sendBuffers.data() + c * frames;
-                float* main = plain.mainSum.data() + (c & 1) * frames;
-                float* sendSum = plain.sendSum.data() + (c & 1) * frames;
-                for (int32_t i = 0; i < frames; ++i) {
-                    main[i] += row[i];
-                    sendSum[i] += send[i];
-                }
+            for (int32_t side = 0; side < 2; ++side) {
+                const auto count = static_cast<int32_t>(mainLists[side].size());
+                gOptAudioprimitives->mixToOne(frames, mainLists[side].data(), plain.mainSum.data() + side * frames,
+                                              count, 1.0f);
+                gOptAudioprimitives->mixToOne(frames, sendLists[side].data(), plain.sendSum.data() + side * frames,
+                                              count, 1.0f);
             }
         }
         benchmark::DoNotOptimize(plain.mainSum.data());
         benchmark::DoNotOptimize(plain.sendSum.data());
+        benchmark::DoNotOptimize(peaks);
     }
 
     PlainChannels plain;
+    float panGains[2] = {};
+    float peaks[2] = {};
     std::vector<float> levels;
     std::vector<float> buffers;
     std::vector<float> sendBuffers;
+    std::vector<const float*> mainLists[2];
+    std::vector<const float*> sendLists[2];
 };
 
 // The last sample of each side of the output and the effect bus against the sums of a loop that
@@ -312,6 +326,8 @@ void BM_BufferLoopAgainstPlainLoop(benchmark::State& state)
 {
     const auto channels = static_cast<int32_t>(state.range(0));
     const auto frames = static_cast<int32_t>(state.range(1));
+    installOptAudioprimitives();
+    installOptChannelSplitter();
     LoopOverBuffers<Passes::kBuffered> buffered(channels, frames);
     LoopOverBuffers<Passes::kAccumulated> accumulated(channels, frames);
     PlainChannels plain(channels, frames);
@@ -334,6 +350,8 @@ void BM_BufferLoopAgainstPlainLoop(benchmark::State& state)
     };
     if (differs(sums.mainSum, plain.mainSum) || differs(sums.sendSum, plain.sendSum))
         state.SkipWithError("the loop's sums differ from the plain loop's");
+    releaseOptChannelSplitter();
+    releaseOptAudioprimitives();
 }
 
 BENCHMARK(BM_BufferLoopAgainstPlainLoop)->ArgsProduct({{64, 256}, {64, 256}, {0, 1}});

@@ -37,16 +37,16 @@ constexpr float kVolume = 0.8f;
 constexpr float kPan = 0.7f;
 constexpr float kSendLevel = 0.5f;
 
-// The largest block of the benchmarks.
-constexpr int32_t kMaxFrames = 512;
-
 // The channel's input, in its track's place: a stereo bus whose samples drift a little each
 // block. It keeps its samples apart and writes them into its output every block, as a track
-// does, since the channel processes that output in place.
+// does, since the channel processes that output in place. Its samples are one block's, both
+// sides in a row: rows kept for a larger block would lie apart by more than a block and, over
+// many sources, fall into few first-level cache sets.
 class DriftSource : public VstOpBus
 {
 public:
-    DriftSource() : VstOpBus("source"), levels_(2 * kMaxFrames, 0.0f)
+    explicit DriftSource(int32_t frames)
+        : VstOpBus("source"), frames_(frames), levels_(static_cast<size_t>(2 * frames), 0.0f)
     {
         ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
         setArrangements(&stereo, &stereo);
@@ -54,9 +54,9 @@ public:
     bool process() override
     {
         float* const* outputs = getOutputs(0);
-        const int32_t frames = std::min(blockFrames_, kMaxFrames);
+        const int32_t frames = std::min(blockFrames_, frames_);
         for (int32_t c = 0; c < 2; ++c) {
-            float* levels = levels_.data() + c * kMaxFrames;
+            float* levels = levels_.data() + c * frames_;
             float* samples = outputs[c];
             for (int32_t i = 0; i < frames; ++i) {
                 levels[i] = levels[i] * 0.999f + 0.001f;
@@ -67,6 +67,7 @@ public:
     }
 
 private:
+    int32_t frames_;
     std::vector<float> levels_;
 };
 
@@ -96,7 +97,7 @@ struct ChannelGraph
         for (int32_t c = 0; c < channels; ++c) {
             auto mixerChannel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio", nullptr, nullptr));
             VstProcessChannel* channel = mixerChannel->getProcessUnit();
-            auto source = IPtr<DriftSource>::adopt(new DriftSource());
+            auto source = IPtr<DriftSource>::adopt(new DriftSource(frames));
             root->addChild(channel);
             channel->setSource(source);
             channel->setOutputBus(static_cast<VstOpBus*>(output->getOperator()));
@@ -160,17 +161,26 @@ struct PlainChannels
     }
     void runBlock()
     {
+        // The fields in locals: the samples' stores could alias them, which the loop would then
+        // read again after every store.
+        const int32_t rows = channels * 2;
+        const int32_t length = frames;
+        const float gains[2] = {sideGains[0], sideGains[1]};
+        float* const rowsData = samples.data();
+        float* const mainData = mainSum.data();
+        float* const sendData = sendSum.data();
         std::fill(mainSum.begin(), mainSum.end(), 0.0f);
         std::fill(sendSum.begin(), sendSum.end(), 0.0f);
-        for (int32_t c = 0; c < channels * 2; ++c) {
-            float* row = samples.data() + c * frames;
-            float* main = mainSum.data() + (c & 1) * frames;
-            float* send = sendSum.data() + (c & 1) * frames;
-            const float gain = sideGains[c & 1];
-            for (int32_t i = 0; i < frames; ++i) {
-                row[i] = row[i] * 0.999f + 0.001f;
-                send[i] += row[i] * kSendLevel;
-                main[i] += row[i] * gain;
+        for (int32_t c = 0; c < rows; ++c) {
+            float* row = rowsData + c * length;
+            float* main = mainData + (c & 1) * length;
+            float* send = sendData + (c & 1) * length;
+            const float gain = gains[c & 1];
+            for (int32_t i = 0; i < length; ++i) {
+                const float sample = row[i] * 0.999f + 0.001f;
+                row[i] = sample;
+                send[i] += sample * kSendLevel;
+                main[i] += sample * gain;
             }
         }
         benchmark::DoNotOptimize(mainSum.data());
@@ -227,8 +237,8 @@ struct LoopOverBuffers
             if constexpr (passes == Passes::kBuffered) {
                 float* send = sendBuffers.data() + c * frames;
                 float peak = 0.0f;
-                gOptChannelSplitter->splitWithTwoGains(frames, row, row, &send, &kSendLevel, 1, kVolume, panGains[c & 1],
-                                                       &peak);
+                gOptChannelSplitter->splitWithTwoGains(frames, row, row, &send, &kSendLevel, 1, kVolume,
+                                                       panGains[c & 1], &peak);
                 peaks[c & 1] = std::max(peaks[c & 1], peak);
             } else {
                 if (c < 2) {

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace vorn {
@@ -36,16 +37,16 @@ constexpr float kVolume = 0.8f;
 constexpr float kPan = 0.7f;
 constexpr float kSendLevel = 0.5f;
 
-// The largest block of the benchmarks.
-constexpr int32_t kMaxFrames = 512;
-
 // The channel's input, in its track's place: a stereo bus whose samples drift a little each
 // block. It keeps its samples apart and writes them into its output every block, as a track
-// does, since the channel processes that output in place.
+// does, since the channel processes that output in place. Its samples are one block's, both
+// sides in a row: rows kept for a larger block would lie apart by more than a block and, over
+// many sources, fall into few first-level cache sets.
 class DriftSource : public VstOpBus
 {
 public:
-    DriftSource() : VstOpBus("source"), levels_(2 * kMaxFrames, 0.0f)
+    explicit DriftSource(int32_t frames)
+        : VstOpBus("source"), frames_(frames), levels_(static_cast<size_t>(2 * frames), 0.0f)
     {
         ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
         setArrangements(&stereo, &stereo);
@@ -53,9 +54,9 @@ public:
     bool process() override
     {
         float* const* outputs = getOutputs(0);
-        const int32_t frames = std::min(blockFrames_, kMaxFrames);
+        const int32_t frames = std::min(blockFrames_, frames_);
         for (int32_t c = 0; c < 2; ++c) {
-            float* levels = levels_.data() + c * kMaxFrames;
+            float* levels = levels_.data() + c * frames_;
             float* samples = outputs[c];
             for (int32_t i = 0; i < frames; ++i) {
                 levels[i] = levels[i] * 0.999f + 0.001f;
@@ -66,6 +67,7 @@ public:
     }
 
 private:
+    int32_t frames_;
     std::vector<float> levels_;
 };
 
@@ -95,7 +97,7 @@ struct ChannelGraph
         for (int32_t c = 0; c < channels; ++c) {
             auto mixerChannel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio", nullptr, nullptr));
             VstProcessChannel* channel = mixerChannel->getProcessUnit();
-            auto source = IPtr<DriftSource>::adopt(new DriftSource());
+            auto source = IPtr<DriftSource>::adopt(new DriftSource(frames));
             root->addChild(channel);
             channel->setSource(source);
             channel->setOutputBus(static_cast<VstOpBus*>(output->getOperator()));
@@ -145,59 +147,224 @@ struct ChannelGraph
     int64_t position = 0;
 };
 
-// The root on the driver thread alone against the channels' arithmetic in one plain loop: the
-// source's drift, the send's level, the fader and the balance law's gain of each side.
-void BM_ChannelsAgainstPlainLoop(benchmark::State& state)
+// The channels' arithmetic in one plain loop: the source's drift, the send's level, the fader and
+// the balance law's gain of each side, each sample added straight into the two sums.
+struct PlainChannels
 {
-    const auto channels = static_cast<int32_t>(state.range(0));
-    const auto frames = static_cast<int32_t>(state.range(1));
-    ChannelGraph graph(channels, frames, 1);
-    const VstPlugPanner::Gains pan = VstPlugPanner::positionGains(VstPlugPanner::kBalance, 1, kPan);
-    const float sideGains[2] = {kVolume * pan.left, kVolume * pan.right};
-    std::vector<float> plainSamples(static_cast<size_t>(channels * frames * 2), 0.0f);
-    std::vector<float> mainSum(static_cast<size_t>(frames * 2), 0.0f);
-    std::vector<float> sendSum(static_cast<size_t>(frames * 2), 0.0f);
-    const auto plainBlock = [&plainSamples, &mainSum, &sendSum, &sideGains, channels, frames] {
+    PlainChannels(int32_t channels, int32_t frames)
+        : channels(channels), frames(frames), samples(static_cast<size_t>(channels * frames * 2), 0.0f),
+          mainSum(static_cast<size_t>(frames * 2), 0.0f), sendSum(static_cast<size_t>(frames * 2), 0.0f)
+    {
+        const VstPlugPanner::Gains pan = VstPlugPanner::positionGains(VstPlugPanner::kBalance, 1, kPan);
+        sideGains[0] = kVolume * pan.left;
+        sideGains[1] = kVolume * pan.right;
+    }
+    void runBlock()
+    {
+        // The fields in locals: the samples' stores could alias them, which the loop would then
+        // read again after every store.
+        const int32_t rows = channels * 2;
+        const int32_t length = frames;
+        const float gains[2] = {sideGains[0], sideGains[1]};
+        float* const rowsData = samples.data();
+        float* const mainData = mainSum.data();
+        float* const sendData = sendSum.data();
         std::fill(mainSum.begin(), mainSum.end(), 0.0f);
         std::fill(sendSum.begin(), sendSum.end(), 0.0f);
-        for (int32_t c = 0; c < channels * 2; ++c) {
-            float* samples = plainSamples.data() + c * frames;
-            float* main = mainSum.data() + (c & 1) * frames;
-            float* send = sendSum.data() + (c & 1) * frames;
-            const float gain = sideGains[c & 1];
-            for (int32_t i = 0; i < frames; ++i) {
-                samples[i] = samples[i] * 0.999f + 0.001f;
-                send[i] += samples[i] * kSendLevel;
-                main[i] += samples[i] * gain;
+        for (int32_t c = 0; c < rows; ++c) {
+            float* row = rowsData + c * length;
+            float* main = mainData + (c & 1) * length;
+            float* send = sendData + (c & 1) * length;
+            const float gain = gains[c & 1];
+            for (int32_t i = 0; i < length; ++i) {
+                const float sample = row[i] * 0.999f + 0.001f;
+                row[i] = sample;
+                send[i] += sample * kSendLevel;
+                main[i] += sample * gain;
             }
         }
         benchmark::DoNotOptimize(mainSum.data());
         benchmark::DoNotOptimize(sendSum.data());
-    };
-    // Past the fader's and the panner's first ramps.
+    }
+
+    int32_t channels;
+    int32_t frames;
+    float sideGains[2] = {};
+    std::vector<float> samples;
+    std::vector<float> mainSum;
+    std::vector<float> sendSum;
+};
+
+// The same arithmetic over the buffers the graph passes its samples through, with the graph's
+// kernels but without its units: each channel's source keeps its own levels and writes them into
+// the channel's buffer, as the drifting source does; then, with kBuffered, the fused fader's
+// kernel writes the send's buffer and the faded, panned and metered samples in place, and each
+// bus mixes every channel's buffer of its side afterwards, as the graph's units do; with
+// kAccumulated, the pass adds the send and the faded samples straight into the sums. Against the
+// plain loop they show what these passes cost, and the graph against the buffered loop what its
+// units, operators and hand-overs cost on top. Uses the installed kernels.
+enum class Passes { kBuffered, kAccumulated };
+
+template <Passes passes>
+struct LoopOverBuffers
+{
+    LoopOverBuffers(int32_t channels, int32_t frames)
+        : plain(channels, frames), levels(plain.samples.size(), 0.0f), buffers(plain.samples.size(), 0.0f),
+          sendBuffers(passes == Passes::kBuffered ? plain.samples.size() : 0, 0.0f)
+    {
+        const VstPlugPanner::Gains pan = VstPlugPanner::positionGains(VstPlugPanner::kBalance, 1, kPan);
+        panGains[0] = pan.left;
+        panGains[1] = pan.right;
+        if constexpr (passes == Passes::kBuffered) {
+            for (int32_t side = 0; side < 2; ++side) {
+                for (int32_t c = side; c < channels * 2; c += 2) {
+                    mainLists[side].push_back(buffers.data() + c * frames);
+                    sendLists[side].push_back(sendBuffers.data() + c * frames);
+                }
+            }
+        }
+    }
+    void runBlock()
+    {
+        const int32_t frames = plain.frames;
+        for (int32_t c = 0; c < plain.channels * 2; ++c) {
+            float* level = levels.data() + c * frames;
+            float* row = buffers.data() + c * frames;
+            for (int32_t i = 0; i < frames; ++i) {
+                level[i] = level[i] * 0.999f + 0.001f;
+                row[i] = level[i];
+            }
+            if constexpr (passes == Passes::kBuffered) {
+                float* send = sendBuffers.data() + c * frames;
+                float peak = 0.0f;
+                gOptChannelSplitter->splitWithTwoGains(frames, row, row, &send, &kSendLevel, 1, kVolume,
+                                                       panGains[c & 1], &peak);
+                peaks[c & 1] = std::max(peaks[c & 1], peak);
+            } else {
+                if (c < 2) {
+                    gOptAudioprimitives->copyWithGain(frames, row, plain.sendSum.data() + c * frames, kSendLevel);
+                    gOptAudioprimitives->copyWithGain(frames, row, plain.mainSum.data() + c * frames,
+                                                      plain.sideGains[c]);
+                } else {
+                    gOptAudioprimitives->addWithGain(frames, row, plain.sendSum.data() + (c & 1) * frames, kSendLevel);
+                    gOptAudioprimitives->addWithGain(frames, row, plain.mainSum.data() + (c & 1) * frames,
+                                                     plain.sideGains[c & 1]);
+                }
+            }
+        }
+        if constexpr (passes == Passes::kBuffered) {
+            for (int32_t side = 0; side < 2; ++side) {
+                const auto count = static_cast<int32_t>(mainLists[side].size());
+                gOptAudioprimitives->mixToOne(frames, mainLists[side].data(), plain.mainSum.data() + side * frames,
+                                              count, 1.0f);
+                gOptAudioprimitives->mixToOne(frames, sendLists[side].data(), plain.sendSum.data() + side * frames,
+                                              count, 1.0f);
+            }
+        }
+        benchmark::DoNotOptimize(plain.mainSum.data());
+        benchmark::DoNotOptimize(plain.sendSum.data());
+        benchmark::DoNotOptimize(peaks);
+    }
+
+    PlainChannels plain;
+    float panGains[2] = {};
+    float peaks[2] = {};
+    std::vector<float> levels;
+    std::vector<float> buffers;
+    std::vector<float> sendBuffers;
+    std::vector<const float*> mainLists[2];
+    std::vector<const float*> sendLists[2];
+};
+
+// The last sample of each side of the output and the effect bus against the sums of a loop that
+// ran as many blocks: false when the graph did other arithmetic than the one it is compared with.
+bool heardAsSummed(const IPtr<VstProcessBus>& unit, const std::vector<float>& sums, int32_t frames)
+{
+    float* const* heard = static_cast<VstOpBus*>(unit->getOperator())->getOutputs(0);
+    for (int32_t side = 0; side < 2; ++side) {
+        const float expected = sums[static_cast<size_t>(side * frames + frames - 1)];
+        if (std::fabs(heard[side][frames - 1] - expected) > 1e-4f * std::fabs(expected) + 1e-6f)
+            return false;
+    }
+    return true;
+}
+
+// The root on the driver thread alone against a loop of the same arithmetic (Loop: the plain or
+// the buffered one), both past the fader's and the panner's first ramps.
+template <class Loop>
+void compareChannelsWith(benchmark::State& state)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    ChannelGraph graph(channels, frames, 1);
+    Loop loop(channels, frames);
     for (int32_t b = 0; b < 16; ++b) {
         graph.runBlock();
-        plainBlock();
+        loop.runBlock();
     }
-    bench::compareSideBySide(state, 8, [&graph] { graph.runBlock(); }, plainBlock);
-    // Both ran as many blocks: the output and the effect bus hold the plain loop's sums, or the
-    // graph did other arithmetic than the one it is compared with.
-    const auto differs = [frames](const IPtr<VstProcessBus>& unit, const std::vector<float>& sums) {
-        float* const* heard = static_cast<VstOpBus*>(unit->getOperator())->getOutputs(0);
-        for (int32_t side = 0; side < 2; ++side) {
-            const float expected = sums[static_cast<size_t>(side * frames + frames - 1)];
-            if (std::fabs(heard[side][frames - 1] - expected) > 1e-4f * std::fabs(expected) + 1e-6f)
-                return true;
-        }
-        return false;
-    };
-    if (differs(graph.output, mainSum))
-        state.SkipWithError("the channels' output differs from the plain loop's");
-    if (differs(graph.effects, sendSum))
-        state.SkipWithError("the channels' sends differ from the plain loop's");
+    bench::compareSideBySide(state, 8, [&graph] { graph.runBlock(); }, [&loop] { loop.runBlock(); });
+    const PlainChannels& sums = [&loop]() -> const PlainChannels& {
+        if constexpr (std::is_same_v<Loop, PlainChannels>)
+            return loop;
+        else
+            return loop.plain;
+    }();
+    if (!heardAsSummed(graph.output, sums.mainSum, frames))
+        state.SkipWithError("the channels' output differs from the loop's");
+    if (!heardAsSummed(graph.effects, sums.sendSum, frames))
+        state.SkipWithError("the channels' sends differ from the loop's");
+}
+
+void BM_ChannelsAgainstPlainLoop(benchmark::State& state)
+{
+    compareChannelsWith<PlainChannels>(state);
 }
 
 BENCHMARK(BM_ChannelsAgainstPlainLoop)->ArgsProduct({{64, 256, 1024}, {32, 64, 256, 512}});
+
+// The graph against the loop over its own buffers: the cost of the graph's objects alone.
+void BM_ChannelsAgainstBufferedLoop(benchmark::State& state)
+{
+    compareChannelsWith<LoopOverBuffers<Passes::kBuffered>>(state);
+}
+
+BENCHMARK(BM_ChannelsAgainstBufferedLoop)->ArgsProduct({{64, 256}, {64, 256}});
+
+// A loop over the graph's buffers against the plain loop (range 2: 0 buffered, 1 accumulated):
+// the cost of the passes alone.
+void BM_BufferLoopAgainstPlainLoop(benchmark::State& state)
+{
+    const auto channels = static_cast<int32_t>(state.range(0));
+    const auto frames = static_cast<int32_t>(state.range(1));
+    installOptAudioprimitives();
+    installOptChannelSplitter();
+    LoopOverBuffers<Passes::kBuffered> buffered(channels, frames);
+    LoopOverBuffers<Passes::kAccumulated> accumulated(channels, frames);
+    PlainChannels plain(channels, frames);
+    const bool accumulating = state.range(2) != 0;
+    const PlainChannels& sums = accumulating ? accumulated.plain : buffered.plain;
+    bench::compareSideBySide(
+        state, 8,
+        [&] {
+            if (accumulating)
+                accumulated.runBlock();
+            else
+                buffered.runBlock();
+        },
+        [&plain] { plain.runBlock(); });
+    const auto differs = [](const std::vector<float>& heard, const std::vector<float>& expected) {
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (std::fabs(heard[i] - expected[i]) > 1e-4f * std::fabs(expected[i]) + 1e-6f)
+                return true;
+        return false;
+    };
+    if (differs(sums.mainSum, plain.mainSum) || differs(sums.sendSum, plain.sendSum))
+        state.SkipWithError("the loop's sums differ from the plain loop's");
+    releaseOptChannelSplitter();
+    releaseOptAudioprimitives();
+}
+
+BENCHMARK(BM_BufferLoopAgainstPlainLoop)->ArgsProduct({{64, 256}, {64, 256}, {0, 1}});
 
 // The same graph spread over threads (0: every usable processor), with its buffer share.
 void BM_ChannelsOverThreads(benchmark::State& state)

@@ -266,6 +266,43 @@ TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
     EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data."));
 }
 
+// An older "CHAN" chunk holds a channel in a binary layout that is not read: its file is
+// refused with the invalid-data text, alone or after a chunk that could be read, and no channel
+// takes anything from it.
+TEST_F(VSTMixerSettingsFileTest, AFileWithAnOlderBinaryChannelChunkIsRefusedAndTheMixerStays)
+{
+    for (const char* name : {"One", "Two"})
+        mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    const std::vector<uint8_t> good = readFile(path);
+    const std::vector<Chunk> chunks = chunksOf(good);
+    ASSERT_EQ(chunks.size(), 2u);
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    mixer->addOutputBusOfType("A", ASpeakerArrangement::kStereo, false);
+    mixer->addOutputBusOfType("B", ASpeakerArrangement::kStereo, false);
+
+    std::vector<std::vector<uint8_t>> older;
+    // One chunk alone, its root length counting it.
+    older.emplace_back(good.begin(), good.begin() + chunks[1].offset);
+    older.back()[chunks[0].offset + 3] = 'N';
+    const uint32_t length = uint32_t(older.back().size() - 12);
+    for (size_t i = 0; i < 4; ++i)
+        older.back()[4 + i] = uint8_t(length >> (24 - 8 * i));
+    // After a chunk that could be read.
+    older.push_back(good);
+    older.back()[chunks[1].offset + 3] = 'N';
+    for (size_t k = 0; k < older.size(); ++k) {
+        ASSERT_EQ(chunksOf(older[k]).back().id, "CHAN") << k;
+        writeFile(path, older[k]);
+        EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message)) << k;
+        EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data.")) << k;
+        EXPECT_STREQ(output(0)->getDeviceNodeName(), "A") << k;
+        EXPECT_STREQ(output(1)->getDeviceNodeName(), "B") << k;
+    }
+}
+
 TEST_F(VSTMixerSettingsFileTest, AFailedSaveKeepsThePreviousFileAndAnswersFalse)
 {
     mixer->addOutputBusOfType("One", ASpeakerArrangement::kStereo, false);

@@ -250,17 +250,18 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
             String name;
             entry->getString("BusName", name);
             const std::string text(name.text8());
-            if (isInput)
-                addInputBusOfType(text.c_str(), code, false);
-            else
-                addOutputBusOfType(text.c_str(), code, false);
-            const std::vector<VSTChannel*>& list = *listOfKind(kind);
-            channel = list.empty() ? nullptr : list.back();
-            if (channel && entryIndex == defaultIndex)
+            const bool added = isInput ? addInputBusOfType(text.c_str(), code, false) != nullptr
+                                       : addOutputBusOfType(text.c_str(), code, false) != nullptr;
+            // A bus that could not be made leaves the entry out: the last channel is another's.
+            if (!added) {
+                entry->release();
+                continue;
+            }
+            channel = listOfKind(kind)->back();
+            if (entryIndex == defaultIndex)
                 makeDefaultBusChannel(channel);
         }
-        if (channel)
-            channel->restoreBus(*entry);
+        channel->restoreBus(*entry);
         entry->release();
     }
     for (VSTChannel* channel : candidates)

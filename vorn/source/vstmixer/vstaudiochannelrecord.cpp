@@ -167,10 +167,13 @@ int32_t VSTAudioChannel::getRecordLatency() const
 
 std::string VSTAudioChannel::makeRecordFileName()
 {
+    if (recordFileCounter_ >= kLastRecordFileCounter)
+        return {};
     ++recordFileCounter_;
-    char name[64];
-    std::snprintf(name, sizeof name, "%s_%02d", recordBaseName_.c_str(), recordFileCounter_);
-    return name;
+    // The base holds up to 128 bytes: the name is built at its full length, never cut.
+    char counter[16];
+    std::snprintf(counter, sizeof counter, "_%02d", recordFileCounter_);
+    return recordBaseName_ + counter;
 }
 
 bool VSTAudioChannel::prepareRecordFile()
@@ -190,12 +193,16 @@ bool VSTAudioChannel::prepareRecordFile()
     const bool aiff = type.getName() == AudioFileTypes::getBuiltIn(AudioFileTypes::kAiff)->getName();
     const std::string extension = String(type.getExtension()).text8();
     FNPath path(*folder);
+    // The first free name; none once the counter ran out of names to try.
     std::string native;
-    do {
+    for (std::string name = makeRecordFileName(); !name.empty(); name = makeRecordFileName()) {
         path.assign(*folder);
-        path.descend(String().assignUtf8((makeRecordFileName() + "." + extension).c_str()), kFile);
+        path.descend(String().assignUtf8((name + "." + extension).c_str()), kFile);
         native = nativeTextOf(path);
-    } while (!native.empty() && !reserveRecordPath(native));
+        if (native.empty() || reserveRecordPath(native))
+            break;
+        native.clear();
+    }
     const int32_t bits = deck->getRecordBitDepth() == 24 || deck->getRecordBitDepth() == 32 ? deck->getRecordBitDepth() : 16;
     auto format = IPtr<RecordFormat>::adopt(
         new RecordFormat(arrangement->countSpeakers(), deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace vorn {
 
@@ -36,6 +37,9 @@ bool VSTChannelMeter::update(int64_t nowNs, bool hold, VSTPeakTap& tap, bool cle
     for (int32_t i = 0; i < getCount(); ++i) {
         State& state = states_[i];
         float level = clearTap ? tap.take(i) : tap.peek(i);
+        // An infinite sample would never fall off: it shows as just over full scale.
+        if (level > std::numeric_limits<float>::max())
+            level = kOverFullScale;
         const float fallen = state.last * factor;
         if (level < fallen)
             level = fallen < kSilence ? 0.0f : fallen;
@@ -85,8 +89,14 @@ void VSTChannelMeter::reset(bool clearLevels, bool clearPeakAndClip, int64_t now
     for (State& state : states_) {
         if (state.maximum > 0.0f)
             state.maximum = 0.0f;
-        if (clearLevels)
+        // The level falls off from nothing and the queued levels go too: none of them comes
+        // back with the next pass.
+        if (clearLevels) {
             state.level = 0.0f;
+            state.current = 0.0f;
+            state.last = 0.0f;
+            state.queue.clear();
+        }
     }
     if (allMaximum_ > 0.0f)
         allMaximum_ = 0.0f;

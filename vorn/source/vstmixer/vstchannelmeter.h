@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -19,6 +20,9 @@ public:
     static constexpr int64_t kMinPassNs = 25000000;
     static constexpr int64_t kClipHoldOffNs = 250000000;
     static constexpr float kSilence = 1e-7f;
+    // What an infinite level shows: the smallest level above full scale, which clips on every
+    // channel.
+    static constexpr float kOverFullScale = 1.0f + std::numeric_limits<float>::epsilon();
 
     // Input channels clip at full scale, the others above it.
     explicit VSTChannelMeter(bool inputChannel = false);
@@ -40,8 +44,9 @@ public:
     // Shows the queued levels that are due at now: the levels, the maxima (only rising with
     // hold, else cleared on every change), the combined level, the peak and the clip value.
     void deliver(int64_t nowNs, bool hold);
-    // Clears the maxima (and the levels with clearLevels); clearPeakAndClip also clears the
-    // peak and the clip value and keeps the peak at 0 for the next 250 ms.
+    // Clears the maxima (and the levels with clearLevels, with what they would fall off from
+    // and the levels still queued); clearPeakAndClip also clears the peak and the clip value
+    // and keeps the peak at 0 for the next 250 ms.
     void reset(bool clearLevels, bool clearPeakAndClip, int64_t nowNs);
 
     // 0 outside the channels.

@@ -77,7 +77,6 @@ constexpr int32_t kAnyKind = -1;
 struct SettingsChunk
 {
     int32_t kind = kAnyKind;
-    // Null for an older "CHAN" chunk, whose binary channel layout these channels do not read.
     IPtr<FAttributes> settings;
 };
 
@@ -126,7 +125,9 @@ bool writeSettingsChunks(FStream& stream, const std::vector<VSTChannel*>& channe
 
 // Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX", its length
 // is 0 or more than the file holds, or a chunk (or its header) runs past the end or holds no
-// readable tree. Unknown chunk identifiers end the list. The trees are read a few bytes at a
+// readable tree. Unknown chunk identifiers end the list. An older "CHAN" chunk holds a channel
+// in a binary layout these channels do not read: its file is refused as a whole, where loading
+// the rest would report success for settings never applied. The trees are read a few bytes at a
 // time, which from a file stream would be one system call each: the file is read in blocks.
 bool readSettingsChunks(FStream& file, std::vector<SettingsChunk>& chunks)
 {
@@ -159,24 +160,23 @@ bool readSettingsChunks(FStream& file, std::vector<SettingsChunk>& chunks)
         int32_t kind = 0;
         if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(size) || !stream.readInt32(kind))
             break;
-        const bool current = std::memcmp(id, kChannelChunk, 4) == 0;
-        if (!current && std::memcmp(id, kOldChannelChunk, 4) != 0)
+        if (std::memcmp(id, kOldChannelChunk, 4) == 0)
+            return false;
+        if (std::memcmp(id, kChannelChunk, 4) != 0)
             break;
         const int64_t chunkEnd = position + 8 + static_cast<int64_t>(size);
         if (size < 4 || chunkEnd > end)
             return false;
+        CmObjectArchive archive(stream, false);
+        CmObject* object = archive.readObject("FAttributes");
+        if (!object || archive.getResult() != 0 || stream.tell() > chunkEnd) {
+            if (object)
+                object->release();
+            return false;
+        }
         SettingsChunk chunk;
         chunk.kind = kind;
-        if (current) {
-            CmObjectArchive archive(stream, false);
-            CmObject* object = archive.readObject("FAttributes");
-            if (!object || archive.getResult() != 0 || stream.tell() > chunkEnd) {
-                if (object)
-                    object->release();
-                return false;
-            }
-            chunk.settings = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(object));
-        }
+        chunk.settings = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(object));
         chunks.push_back(std::move(chunk));
         position = stream.seek(chunkEnd, FStreamer::kSeekSet);
     }
@@ -250,17 +250,18 @@ bool VSTMixerDevice::restoreBusSetup(FAttributes& attributes, bool isInput, bool
             String name;
             entry->getString("BusName", name);
             const std::string text(name.text8());
-            if (isInput)
-                addInputBusOfType(text.c_str(), code, false);
-            else
-                addOutputBusOfType(text.c_str(), code, false);
-            const std::vector<VSTChannel*>& list = *listOfKind(kind);
-            channel = list.empty() ? nullptr : list.back();
-            if (channel && entryIndex == defaultIndex)
+            const bool added = isInput ? addInputBusOfType(text.c_str(), code, false) != nullptr
+                                       : addOutputBusOfType(text.c_str(), code, false) != nullptr;
+            // A bus that could not be made leaves the entry out: the last channel is another's.
+            if (!added) {
+                entry->release();
+                continue;
+            }
+            channel = listOfKind(kind)->back();
+            if (entryIndex == defaultIndex)
                 makeDefaultBusChannel(channel);
         }
-        if (channel)
-            channel->restoreBus(*entry);
+        channel->restoreBus(*entry);
         entry->release();
     }
     for (VSTChannel* channel : candidates)
@@ -474,7 +475,7 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
     }
     // A damaged channel record refuses the file before any channel takes anything from it.
     for (const SettingsChunk& chunk : chunks)
-        valid = valid && (!chunk.settings || VSTChannel::isRestorable(*chunk.settings, kAnyKind));
+        valid = valid && VSTChannel::isRestorable(*chunk.settings, kAnyKind);
     if (!valid) {
         setTranslated(message, u"The file could not be opened because it contains invalid data.");
         return false;
@@ -503,8 +504,7 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
                              String(target->getDeviceNodeName()).text16());
             return false;
         }
-        if (chunk.settings)
-            target->restoreState(*chunk.settings, VSTChannel::kRestoreSettings);
+        target->restoreState(*chunk.settings, VSTChannel::kRestoreSettings);
         position = indexInOrder(target) + 1;
     }
     // The channels' warnings become the message the command shows.

@@ -1235,8 +1235,9 @@ void VstDeck::loadSettings()
         setAudioBoost(value != 0);
     else
         broadcastUpdatePriority();
+    // Within the preference's 2 to 6 seconds: every streamed buffer is sized by it.
     if (section->getIntChecked("PreloadSeconds", value))
-        recorder_->setPreload(value);
+        recorder_->setPreload(std::clamp(value, 2, 6));
     if (!root_)
         return;
     // The reserve decides how many processors multiprocessing may use, so it goes first.

@@ -35,10 +35,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -978,6 +980,45 @@ TEST_F(TakeOverNullDevice, ALongNameIsCutToThirtyTwoWholeCharactersForTheFileNam
               std::string(31, 'a') + "\xC3\xA9" + "_01.wav");
 }
 
+// 22 three-byte characters: a base of 66 bytes, whose file names are longer than 64 bytes.
+std::string longByteName()
+{
+    std::string name;
+    for (int32_t i = 0; i < 22; ++i)
+        name += "\xE9\x8C\xB2";
+    return name;
+}
+
+// The record file name of the base and counter, "%s_%02d" and the Wave extension.
+std::string recordFileName(const std::string& base, int32_t counter)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "_%02d.wav", counter);
+    return base + digits;
+}
+
+// A base name of many bytes keeps its counter, whole: the first file is "_01", and with that
+// name on disk the next free one is taken. A search that never ended would hold the channel's
+// record lock for good, so the test gives up on it after a while.
+TEST_F(TakeOverNullDevice, ANameOfManyBytesKeepsItsCounterAndTheNextFreeNameIsTaken)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string name = longByteName();
+    channel->setChannelName(name.c_str());
+    ASSERT_EQ(channel->getRecordBaseName(), name);
+    EXPECT_EQ(fs::path(channel->getRecordFilePath()).filename().string(), recordFileName(name, 1));
+    std::ofstream(folder / recordFileName(name, 1)) << "an earlier take";
+    auto renewed = std::async(std::launch::async, [this] { return channel->renewRecordFile(); });
+    if (renewed.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the search for a free record file name did not end";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(renewed.get());
+    EXPECT_EQ(fs::path(channel->getRecordFilePath()).filename().string(), recordFileName(name, 2));
+}
+
 // Renaming an armed channel makes its prepared file again under the new name, the counter from
 // the start; renaming it during a take leaves the take's file alone, and the next take is named
 // after the new name.
@@ -1074,6 +1115,26 @@ TEST_F(TakeOverNullDevice, ATakeIsWrittenInTheChosenRecordFileType)
         EXPECT_EQ(file->getBroadcastInfo()->year, today.getYear());
         EXPECT_EQ(file->getBroadcastInfo()->umid.size(), 16u);
     }
+}
+
+// With every name of the counter's range (up to 9999) on disk the search ends: no record file,
+// and the alert says it could not be created.
+TEST_F(TakeWithAlerts, WithEveryNameTakenNoRecordFileIsMadeAndTheAlertSaysSo)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string name = longByteName();
+    for (int32_t counter = 1; counter <= 9999; ++counter)
+        std::ofstream(rig.folder / recordFileName(name, counter));
+    pressKey(shelltest::kVkReturn);
+    rig.channel->setChannelName(name.c_str());
+    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    // Without a record file the channel tries again, and fails again.
+    pressKey(shelltest::kVkReturn);
+    EXPECT_FALSE(rig.channel->prepareRecordFile());
+    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_EQ(std::distance(fs::directory_iterator(rig.folder), fs::directory_iterator()), 9999);
 }
 
 } // namespace

@@ -194,6 +194,41 @@ TEST_F(VSTChannelMeterTest, AfterAPeakResetThePeakStaysZeroFor250Ms)
     EXPECT_EQ(meter.getPeak(), 0.95f);
 }
 
+// An infinite sample shows just over full scale, clipped, and falls off as such a level does;
+// a reset with the levels clears it at once, the levels still queued for the display too.
+TEST(VSTChannelMeter, AnInfiniteSampleShowsOverFullScaleAndFallsAndAResetClearsIt)
+{
+    VSTPeakTap tap;
+    VSTChannelMeter meter;
+    meter.setCount(1);
+    tap.raise(0, std::numeric_limits<float>::infinity());
+    int64_t now = 1000 * kMs;
+    ASSERT_TRUE(meter.update(now, false, tap, true, 0.0, 0));
+    EXPECT_EQ(meter.getLevel(0), VSTChannelMeter::kOverFullScale);
+    EXPECT_EQ(meter.getPeak(), VSTChannelMeter::kOverFullScale);
+    EXPECT_TRUE(meter.isClipped());
+    float before = meter.getLevel(0);
+    for (int32_t pass = 1; pass <= 100; ++pass) {
+        SCOPED_TRACE(pass);
+        now += 30 * kMs;
+        // The display runs 100 ms behind: at the reset, the levels of three passes are queued.
+        ASSERT_TRUE(meter.update(now, false, tap, true, 0.1, 0));
+        const float level = meter.getLevel(0);
+        ASSERT_TRUE(std::isfinite(level));
+        if (pass < 50)
+            EXPECT_LE(level, before);
+        else
+            EXPECT_EQ(level, 0.0f);
+        before = level;
+        if (pass == 49) {
+            EXPECT_GT(level, 0.0f);
+            meter.reset(true, true, now);
+            EXPECT_EQ(meter.getLevel(0), 0.0f);
+        }
+    }
+    EXPECT_FALSE(meter.isClipped());
+}
+
 TEST_F(VSTChannelMeterTest, TheTapIsLeftAsItIsWhenNotClearing)
 {
     feedLevel(tap, 0, 0.5f);

@@ -90,6 +90,32 @@ protected:
         String message;
         ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
     }
+    // Saves busses "One" and "Two" and gives the file's bytes; the mixer then holds "A" and "B".
+    void saveTwoBussesAndStartAgainWithOthers(std::vector<uint8_t>& saved)
+    {
+        for (const char* name : {"One", "Two"})
+            mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
+        String message;
+        ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+        saved = readFile(path);
+        ASSERT_EQ(chunksOf(saved).size(), 2u);
+        mixer->release();
+        mixer = new VSTMixerDevice();
+        mixer->addOutputBusOfType("A", ASpeakerArrangement::kStereo, false);
+        mixer->addOutputBusOfType("B", ASpeakerArrangement::kStereo, false);
+    }
+    // Each file is refused with the invalid-data text, and "A" and "B" keep their names.
+    void expectRefusedAndTheMixerStays(const std::vector<std::vector<uint8_t>>& files)
+    {
+        for (size_t k = 0; k < files.size(); ++k) {
+            writeFile(path, files[k]);
+            String message;
+            EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message)) << k;
+            EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data.")) << k;
+            EXPECT_STREQ(output(0)->getDeviceNodeName(), "A") << k;
+            EXPECT_STREQ(output(1)->getDeviceNodeName(), "B") << k;
+        }
+    }
     static std::u16string text(const String& message) { return message.text16(); }
     static std::u16string translated(const char16_t* key) { return UTranslator::translateText(key); }
 
@@ -222,17 +248,9 @@ TEST_F(VSTMixerSettingsFileTest, SavingWithoutASelectedChannelLeavesNoFile)
 
 TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
 {
-    for (const char* name : {"One", "Two"})
-        mixer->addOutputBusOfType(name, ASpeakerArrangement::kStereo, false);
-    String message;
-    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
-    const std::vector<uint8_t> good = readFile(path);
+    std::vector<uint8_t> good;
+    ASSERT_NO_FATAL_FAILURE(saveTwoBussesAndStartAgainWithOthers(good));
     const std::vector<Chunk> chunks = chunksOf(good);
-    ASSERT_EQ(chunks.size(), 2u);
-    mixer->release();
-    mixer = new VSTMixerDevice();
-    mixer->addOutputBusOfType("A", ASpeakerArrangement::kStereo, false);
-    mixer->addOutputBusOfType("B", ASpeakerArrangement::kStereo, false);
 
     std::vector<std::vector<uint8_t>> damaged;
     damaged.emplace_back(good.begin(), good.begin() + chunks[1].offset + 20);  // cut inside the second chunk
@@ -254,16 +272,35 @@ TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
     for (size_t i = 4; i < 8; ++i)
         damaged.back()[i] = 0;  // a header alone with an unwritten length
     damaged.emplace_back();  // empty
-    for (size_t k = 0; k < damaged.size(); ++k) {
-        writeFile(path, damaged[k]);
-        EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message)) << k;
-        EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data.")) << k;
-        EXPECT_STREQ(output(0)->getDeviceNodeName(), "A") << k;
-        EXPECT_STREQ(output(1)->getDeviceNodeName(), "B") << k;
-    }
+    expectRefusedAndTheMixerStays(damaged);
     std::filesystem::remove(path);
+    String message;
     EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
     EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data."));
+}
+
+// An older "CHAN" chunk holds a channel in a binary layout that is not read: its file is
+// refused with the invalid-data text, alone or after a chunk that could be read, and no channel
+// takes anything from it.
+TEST_F(VSTMixerSettingsFileTest, AFileWithAnOlderBinaryChannelChunkIsRefusedAndTheMixerStays)
+{
+    std::vector<uint8_t> good;
+    ASSERT_NO_FATAL_FAILURE(saveTwoBussesAndStartAgainWithOthers(good));
+    const std::vector<Chunk> chunks = chunksOf(good);
+
+    std::vector<std::vector<uint8_t>> older;
+    // One chunk alone, its root length counting it.
+    older.emplace_back(good.begin(), good.begin() + chunks[1].offset);
+    older.back()[chunks[0].offset + 3] = 'N';
+    const uint32_t length = uint32_t(older.back().size() - 12);
+    for (size_t i = 0; i < 4; ++i)
+        older.back()[4 + i] = uint8_t(length >> (24 - 8 * i));
+    // After a chunk that could be read.
+    older.push_back(good);
+    older.back()[chunks[1].offset + 3] = 'N';
+    for (const std::vector<uint8_t>& file : older)
+        ASSERT_EQ(chunksOf(file).back().id, "CHAN");
+    expectRefusedAndTheMixerStays(older);
 }
 
 TEST_F(VSTMixerSettingsFileTest, AFailedSaveKeepsThePreviousFileAndAnswersFalse)

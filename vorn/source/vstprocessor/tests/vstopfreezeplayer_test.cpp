@@ -7,6 +7,7 @@
 #include "vstmixer/vstchannel.h"
 
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstprocessbus.h"
@@ -21,6 +22,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
 #include "transport/teternaltransformer.h"
 
@@ -240,6 +242,36 @@ TEST_F(VstOpFreezePlayerTest, StreamingNeedsARecorderAndSizesTheBufferByThePrelo
     EXPECT_EQ(recorder->countStreamedBuffers(), 0);
     EXPECT_FALSE(recorder->isPreloadThreadRunning());
     VstOpFreezePlayer::stopStreaming(nullptr);
+}
+
+// A damaged "PreloadSeconds" setting loads as a preload time of 2 to 6 seconds, and a player
+// streamed with it reads its file.
+TEST_F(VstOpFreezePlayerTest, ADamagedPreloadSettingLoadsWithinTwoToSixSecondsAndThePlayerStillReads)
+{
+    for (int32_t stored : {0, -5, 7, 100000}) {
+        SCOPED_TRACE(stored);
+        FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+        FDefaults* section = FDefaultPool::instance().getSection(VstDeck::kName, 0, true);
+        ASSERT_NE(section, nullptr);
+        section->setInt("PreloadSeconds", stored);
+        auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+        deck->loadSettings();
+        VSTRecorder* recorder = deck->getRecorder();
+        ASSERT_NE(recorder, nullptr);
+        EXPECT_GE(recorder->getPreload(), 2.0);
+        EXPECT_LE(recorder->getPreload(), 6.0);
+        recorder->setOfflineRendering(true);
+        IPtr<VstOpFreezePlayer> player = playerOver(1, 48000, "frozen" + std::to_string(stored) + ".wav");
+        ASSERT_TRUE(player->startStreaming());
+        recorder->preload(1000);
+        std::vector<float> mono(64);
+        float* one[] = {mono.data()};
+        ASSERT_TRUE(player->getTimeBuffer().read(1000, 1064, one));
+        EXPECT_EQ(mono[0], sampleOf(0, 1000));
+        EXPECT_EQ(mono[63], sampleOf(0, 1063));
+        VstOpFreezePlayer::stopStreaming(player.get());
+    }
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
 }
 
 // A player joining its channel takes the channel's rate and delay while the preloader already

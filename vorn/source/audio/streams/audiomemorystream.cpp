@@ -137,15 +137,20 @@ bool AudioMemoryStream::store(FAttributes& attributes) const
 bool AudioMemoryStream::restore(const FAttributes& attributes)
 {
     const uint32_t size = attributes.getBinarySize("Data");
-    if (size == 0 || !data_->setSize(size) || !attributes.getBinary("Data", data_->getData(), size))
+    auto data = IPtr<CmBuffer>::adopt(new CmBuffer);
+    if (size == 0 || !data->setSize(size) || !attributes.getBinary("Data", data->getData(), size))
         return false;
-    attributes.getFloat("Rate", sampleRate_);
-    attributes.getInt64("FrameCount", frameCount_);
-    attributes.getInt16("Sample Size", sampleSize_);
-    attributes.getInt16("Channels", channels_);
-    attributes.getInt32("Format", sampleFormat_);
-    frameCount_ = std::max<int64_t>(0, std::min(frameCount_, framesHeldInBlock()));
-    return true;
+    float rate = sampleRate_;
+    int64_t frameCount = frameCount_;
+    int16_t sampleSize = sampleSize_;
+    int16_t channels = channels_;
+    int32_t format = sampleFormat_;
+    attributes.getFloat("Rate", rate);
+    attributes.getInt64("FrameCount", frameCount);
+    attributes.getInt16("Sample Size", sampleSize);
+    attributes.getInt16("Channels", channels);
+    attributes.getInt32("Format", format);
+    return take(data, frameCount, rate, sampleSize, channels, format);
 }
 
 bool AudioMemoryStream::writeBinary(CmStreamContext& archive) const
@@ -159,18 +164,41 @@ bool AudioMemoryStream::writeBinary(CmStreamContext& archive) const
 
 bool AudioMemoryStream::readBinary(CmStreamContext& archive)
 {
-    if (!data_->readBinary(archive))
+    auto data = IPtr<CmBuffer>::adopt(new CmBuffer);
+    if (!data->readBinary(archive))
         return false;
     FStreamer& s = archive.getStreamer();
+    float rate = sampleRate_;
+    int64_t frameCount = frameCount_;
+    int16_t sampleSize = sampleSize_;
+    int16_t channels = channels_;
+    int32_t format = sampleFormat_;
     int32_t ignored = 0;
-    s.readInt64(frameCount_);
-    s.readFloat(sampleRate_);
-    s.readInt16(sampleSize_);
-    s.readInt16(channels_);
-    s.readInt32(sampleFormat_);
+    s.readInt64(frameCount);
+    s.readFloat(rate);
+    s.readInt16(sampleSize);
+    s.readInt16(channels);
+    s.readInt32(format);
     s.readInt32(ignored);
-    frameCount_ = std::max<int64_t>(0, std::min(frameCount_, framesHeldInBlock()));
-    return archive.getResult() == 0;
+    if (archive.getResult() != 0)
+        return false;
+    return take(data, frameCount, rate, sampleSize, channels, format);
+}
+
+bool AudioMemoryStream::take(IPtr<CmBuffer>& data, int64_t frameCount, float rate, int16_t sampleSize,
+                             int16_t channels, int32_t format)
+{
+    // A negative channel count or sample size is damage: its frame size would be negative.
+    if (sampleSize < 0 || channels < 0)
+        return false;
+    data_->release();
+    data_ = data.detach();
+    sampleRate_ = rate;
+    sampleSize_ = sampleSize;
+    channels_ = channels;
+    sampleFormat_ = format;
+    frameCount_ = std::max<int64_t>(0, std::min(frameCount, framesHeldInBlock()));
+    return true;
 }
 
 int64_t AudioMemoryStream::framesHeldInBlock() const

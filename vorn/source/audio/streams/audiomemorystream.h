@@ -53,7 +53,8 @@ public:
     // The same block capacity and bytes.
     bool isEqual(const CmObject* other) const override;
     // "Data", "FrameCount", "Sample Size", "Channels", "Format", "Rate". Restoring fails without
-    // "Data"; a frame count beyond the data restored is held to the frames there are.
+    // "Data" and with a negative channel count or sample size, leaving the stream as it was; a
+    // frame count beyond the data restored is held to the frames there are.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
     bool writeBinary(CmStreamContext& archive) const override;
@@ -64,6 +65,9 @@ protected:
 
 private:
     int32_t frameSize() const { return int32_t(channels_) * (sampleSize_ / 8); }
+    // Takes a restored block and format unless the format is damaged; false then, nothing taken.
+    bool take(IPtr<CmBuffer>& data, int64_t frameCount, float rate, int16_t sampleSize, int16_t channels,
+              int32_t format);
     // The frames the block really holds, at most the frame count.
     int64_t framesHeld() const;
     // The frames the block has room for.

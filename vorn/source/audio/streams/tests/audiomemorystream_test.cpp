@@ -127,6 +127,41 @@ TEST(AudioMemoryStream, StoredFormsKeepEveryFrameAndTheFormat)
     EXPECT_EQ(copy->openAccess(0), copy.get());
 }
 
+TEST(AudioMemoryStream, ADamagedStoredFormatIsRefusedAndTheStreamKeepsWhatItHeld)
+{
+    struct Damage
+    {
+        int16_t channels;
+        int16_t sampleSize;
+    };
+    for (const Damage damage : {Damage{-1, 16}, Damage{2, -16}, Damage{-2, -8}}) {
+        SCOPED_TRACE(testing::Message() << damage.channels << " channels, " << damage.sampleSize << " bits");
+        auto damaged = memoryWith(ramp(100));
+        damaged->setChannelCount(damage.channels);
+        damaged->setSampleSize(damage.sampleSize);
+        auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(damaged->store(*attributes));
+        auto archived = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        {
+            CmObjectArchive writer(*archived, true);
+            ASSERT_TRUE(damaged->writeBinary(writer));
+        }
+        archived->rewind();
+
+        auto restored = memoryWith(ramp(5));
+        EXPECT_FALSE(restored->restore(*attributes));
+        CmObjectArchive reader(*archived, false);
+        EXPECT_FALSE(restored->readBinary(reader));
+        ASSERT_EQ(restored->getFrameSize(), 2);
+        EXPECT_EQ(restored->getChannelCount(), 1);
+        EXPECT_EQ(restored->getSampleSize(), 16);
+        EXPECT_EQ(restored->getFrameCount(), 5);
+        std::vector<int16_t> out(7, 9);
+        EXPECT_EQ(restored->read(7, out.data()), 7);
+        EXPECT_EQ(out, (std::vector<int16_t>{1, 2, 3, 4, 5, 0, 0}));
+    }
+}
+
 std::vector<int16_t> readAt(AudioManipStream& manip, int64_t at, int32_t n)
 {
     std::vector<int16_t> out(static_cast<size_t>(n));

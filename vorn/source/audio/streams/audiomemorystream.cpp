@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace vorn {
 
@@ -62,8 +63,10 @@ bool AudioMemoryStream::setSampleFormat(int32_t format)
 
 bool AudioMemoryStream::setFrameCount(int64_t count)
 {
-    const int64_t bytes = std::max<int64_t>(count, 0) * frameSize() + kHeader;
-    if (bytes > int64_t(UINT32_MAX) || !data_->grow(uint32_t(bytes)))
+    const int64_t frames = std::max<int64_t>(count, 0);
+    if (frames > maxFramesInBlock())
+        return false;
+    if (!data_->grow(uint32_t(frames * frameSize() + kHeader)))
         return false;
     frameCount_ = count;
     return true;
@@ -82,10 +85,10 @@ int32_t AudioMemoryStream::read(int32_t frames, void* buffer)
     const int64_t size = frameSize();
     auto* out = static_cast<uint8_t*>(buffer);
     const int64_t p = position_;
-    position_ += frames;
+    position_ = p > std::numeric_limits<int64_t>::max() - frames ? std::numeric_limits<int64_t>::max() : p + frames;
     int64_t done = 0;
     if (p < 0) {
-        done = std::min<int64_t>(-p, frames);
+        done = p <= -int64_t(frames) ? frames : -p;
         std::memset(out, silence, size_t(done * size));
     }
     const int64_t held = framesHeld();
@@ -104,10 +107,11 @@ int32_t AudioMemoryStream::write(int32_t frames, const void* buffer)
 {
     if (position_ < 0 || frames <= 0)
         return 0;
+    if (position_ > maxFramesInBlock() - frames)
+        return 0;
     const int64_t size = frameSize();
     const int64_t end = position_ + frames;
-    const int64_t bytes = end * size + kHeader;
-    if (bytes > int64_t(UINT32_MAX) || !data_->grow(uint32_t(bytes)))
+    if (!data_->grow(uint32_t(end * size + kHeader)))
         return 0;
     std::memcpy(data_->getData() + kHeader + position_ * size, buffer, size_t(int64_t(frames) * size));
     std::memset(data_->getData(), 0, kHeader);
@@ -199,6 +203,12 @@ bool AudioMemoryStream::take(IPtr<CmBuffer>& data, int64_t frameCount, float rat
     sampleFormat_ = format;
     frameCount_ = std::max<int64_t>(0, std::min(frameCount, framesHeldInBlock()));
     return true;
+}
+
+int64_t AudioMemoryStream::maxFramesInBlock() const
+{
+    const int64_t size = frameSize();
+    return size > 0 ? (int64_t(UINT32_MAX) - kHeader) / size : std::numeric_limits<int64_t>::max();
 }
 
 int64_t AudioMemoryStream::framesHeldInBlock() const

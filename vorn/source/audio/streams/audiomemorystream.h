@@ -38,13 +38,14 @@ public:
     bool setSampleRate(float rate);
     bool setSampleSize(int16_t bits);
     bool setSampleFormat(int32_t format);
-    // Grows the block (never shrinks it, grown bytes not cleared); false when it cannot grow.
+    // Grows the block (never shrinks it, grown bytes not cleared); false, nothing changed, when it
+    // cannot grow or the count is more than a block can hold.
     virtual bool setFrameCount(int64_t count);
 
     AudioAccessStream* openAccess(int32_t mode) override { return this; }
 
     int32_t read(int32_t frames, void* buffer) override;
-    // 0 at a negative position or when the block cannot grow.
+    // 0, nothing changed, at a negative position or when the block cannot grow to the end.
     int32_t write(int32_t frames, const void* buffer) override;
     int64_t setPosition(int64_t frame) override { return position_ = frame; }
     int64_t getPosition() override { return position_; }
@@ -70,6 +71,8 @@ private:
               int32_t format);
     // The frames the block really holds, at most the frame count.
     int64_t framesHeld() const;
+    // The most frames a block can hold: its size is a 32-bit count.
+    int64_t maxFramesInBlock() const;
     // The frames the block has room for.
     int64_t framesHeldInBlock() const;
 

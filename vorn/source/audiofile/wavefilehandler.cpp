@@ -66,6 +66,9 @@ bool WaveFileHandler::parseHeader(FStream& stream)
         if (!formatSeen && isIdentifier(head, "fmt ")) {
             if (!parseFormatBody(stream, body, size, format_))
                 return false;
+            // Writers of five channels gave them as both masks: this system reads them as one.
+            if (format_.channelMask == 0x1F || format_.channelMask == 0x2F)
+                format_.channelMask = 0x10F;
             formatSeen = true;
         } else if (isIdentifier(head, "bext")) {
             readBroadcastChunk(stream, body, size);
@@ -130,9 +133,11 @@ bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t siz
     const uint32_t rate = get32(fields + 4, false);
     const uint32_t blockAlign = get16(fields + 12, false);
     const uint32_t bits = get16(fields + 14, false);
+    format.channelMask = 0;
     if (tag == kWaveFormatExtensible) {
         if (size < 40 || get16(fields + 16, false) < 22 || std::memcmp(fields + 26, kWaveSubFormatTail, 14) != 0)
             return false;
+        format.channelMask = get32(fields + 20, false);
         tag = get16(fields + 24, false);
     }
     const bool isFloat = tag == kWaveFormatFloat;

@@ -22,7 +22,8 @@ public:
     bool canWrite() const override;
 
     // Reads the body of a Wave format chunk (size bytes at body) into the format's channels,
-    // rate, sample format, size and byte order; the Wave64 format chunk has the same body.
+    // rate, sample format, size, byte order and the extensible format's channel mask as stored
+    // (0 for the other formats); the Wave64 format chunk has the same body.
     // False for a body too short, a format not read here or values no file holds.
     static bool parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format);
     // Whether the format has a form in a Wave or Wave64 file: the samples are stored in it.

@@ -4,6 +4,7 @@
 // 32-bit size limit and the 64-bit sizes, a recording's writer keeping its frames after a failed
 // write, the 80-bit sample rate, and the broadcast-wave chunk of Wave and Wave64 files read and
 // written.
+#include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/aifffilehandler.h"
 #include "audiofile/audiofile.h"
 #include "audiofile/audiofiletypes.h"
@@ -276,6 +277,14 @@ public:
     float getSampleRate() override { return float(format_.sampleRate); }
     int32_t getSampleFormat() override { return format_.sampleFormat; }
     int32_t getSampleSize() override { return format_.sampleSize; }
+    // The speakers of the format's channel mask where it has one.
+    bool getSpeakerArrangement(ASpeakerArrangement& arrangement) override
+    {
+        if (format_.channelMask == 0)
+            return AudioStream::getSpeakerArrangement(arrangement);
+        arrangement.setChannelMask(format_.channelMask);
+        return true;
+    }
     AudioAccessStream* openAccess(int32_t mode) override { return nullptr; }
 
 private:
@@ -518,6 +527,49 @@ TEST_F(AudioFileHandlerTest, TheChannelMaskIsTheStreamsSpeakers)
         Bytes head(48);
         in.read(reinterpret_cast<char*>(head.data()), 48);
         EXPECT_EQ(uint32_t(head[40] | head[41] << 8 | head[42] << 16 | head[43] << 24), c.mask) << c.channels;
+    }
+}
+
+TEST_F(AudioFileHandlerTest, AReadFileHasTheSpeakersItsChannelMaskNames)
+{
+    const struct
+    {
+        bool wave64;
+        int32_t channels;
+        uint32_t written; // the mask in the file, put over the written one
+        uint32_t speakers; // the mask of the arrangement read, 0 for the channel count's
+    } cases[] = {
+        {false, 3, 0x7, 0x7},    {true, 3, 0x7, 0x7},     {false, 4, 0x33, 0x33},  {false, 3, 0x103, 0x103},
+        {false, 5, 0x2F, 0x10F}, {false, 5, 0x1F, 0x10F}, {true, 5, 0x2F, 0x2F},   {true, 5, 0x1F, 0x1F},
+        {false, 3, 0x3, 0},      {true, 4, 0x7, 0},
+    };
+    int32_t n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "speakers" + std::to_string(n++) + (c.wave64 ? ".w64" : ".wav");
+        SCOPED_TRACE(name);
+        AudioFileFormat format = formatOf(kSampleSigned, 16, 0, c.channels);
+        format.channelMask = c.written;
+        const FFileType* type = c.wave64 ? AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64) : nullptr;
+        ASSERT_NE(writeFile(name, format, samplesOf(format, 10), type).get(), nullptr);
+        {
+            std::fstream file(folder / name, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(c.wave64 ? 84 : 40);
+            const uint8_t mask[4] = {uint8_t(c.written), uint8_t(c.written >> 8), uint8_t(c.written >> 16),
+                                     uint8_t(c.written >> 24)};
+            file.write(reinterpret_cast<const char*>(mask), 4);
+        }
+        auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf(name)));
+        ASSERT_TRUE(read->isValid());
+        // Without a mask, the speakers of the channel count.
+        AudioFileFormat named = format;
+        named.channelMask = c.speakers;
+        ASpeakerArrangement expected;
+        IPtr<FormatStream>::adopt(new FormatStream(named))->getSpeakerArrangement(expected);
+        ASpeakerArrangement speakers;
+        EXPECT_TRUE(read->getSpeakerArrangement(speakers));
+        EXPECT_EQ(speakers.countSpeakers(), c.channels);
+        for (int32_t i = 0; i < expected.countSpeakers(); ++i)
+            EXPECT_EQ(speakers.getSpeakerType(i), expected.getSpeakerType(i)) << i;
     }
 }
 

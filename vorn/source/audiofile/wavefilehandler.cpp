@@ -176,7 +176,9 @@ bool WaveFileHandler::writeHeader(FStream& stream)
         return false;
     const AudioFileFormat& f = format_;
     const bool isFloat = f.sampleFormat == kSampleFloat;
-    const bool extensible = f.channels > 2 || (!isFloat && f.sampleSize > 16);
+    // The plain tags give 32-bit samples to float: 32-bit integers keep the extensible
+    // format's PCM sub-format.
+    const bool extensible = f.channels > 2 || (!isFloat && f.sampleSize > 24);
     const uint32_t tag = extensible ? kWaveFormatExtensible : isFloat ? kWaveFormatFloat : kWaveFormatPcm;
     const uint32_t extension = extensible ? 22 : 0;
     const uint32_t formatSize = tag == kWaveFormatPcm ? 16 : 18 + extension;

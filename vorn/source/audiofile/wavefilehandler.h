@@ -8,8 +8,8 @@ namespace vorn {
 // Reads integer (1 to 32 bits, 8 and fewer unsigned) and IEEE float (32 and 64-bit) samples,
 // plain or in the extensible format; writes 8-bit unsigned, 16, 24 and 32-bit signed and 32
 // and 64-bit float samples, little-endian. The extensible format is written for more than two
-// channels and for integer samples of more than 16 bits, as the Wave rules ask; the data
-// starts at a multiple of 4 bytes (a "Fake" filler chunk makes it so). The first "bext" chunk,
+// channels and for 32-bit integer samples, the plain format for the others (24-bit stereo
+// too); the data starts at a multiple of 4 bytes (a "Fake" filler chunk makes it so). The first "bext" chunk,
 // before or behind the data, is read into the format's broadcast values; a format with
 // broadcast values is written with the chunk before the format chunk.
 class WaveFileHandler final : public AudioFileHandler

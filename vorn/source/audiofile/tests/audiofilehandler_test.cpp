@@ -350,7 +350,8 @@ TEST(AudioFileHandler, NewHeadersHaveTheLayoutOfTheirFormat)
         {Kind::kWave, formatOf(kSampleUnsigned8, 8, 0, 1), 44, 12, "fmt ", 1},
         {Kind::kWave, formatOf(kSampleFloat, 32, 0, 2), 56, 12, "Fake", 3},
         {Kind::kWave, formatOf(kSampleFloat, 64, 0, 1), 56, 12, "Fake", 3},
-        {Kind::kWave, formatOf(kSampleSigned, 24, 0, 2), 68, 12, "fmt ", 0xFFFE},
+        {Kind::kWave, formatOf(kSampleSigned, 24, 0, 2), 44, 12, "fmt ", 1},
+        {Kind::kWave, formatOf(kSampleSigned, 24, 0, 1), 44, 12, "fmt ", 1},
         {Kind::kWave, formatOf(kSampleSigned, 32, 0, 1), 68, 12, "fmt ", 0xFFFE},
         {Kind::kWave, formatOf(kSampleSigned, 16, 0, 6), 68, 12, "fmt ", 0xFFFE},
         {Kind::kWave, formatOf(kSampleFloat, 32, 0, 3), 68, 12, "fmt ", 0xFFFE},
@@ -472,7 +473,7 @@ TEST_F(AudioFileHandlerTest, LibsndfileDecodesEveryWrittenFormat)
         {formatOf(kSampleUnsigned8, 8, 0, 2), SF_FORMAT_WAV, SF_FORMAT_PCM_U8},
         {formatOf(kSampleSigned, 16, 0, 1), SF_FORMAT_WAV, SF_FORMAT_PCM_16},
         {formatOf(kSampleSigned, 16, 0, 6), SF_FORMAT_WAVEX, SF_FORMAT_PCM_16},
-        {formatOf(kSampleSigned, 24, 0, 2), SF_FORMAT_WAVEX, SF_FORMAT_PCM_24},
+        {formatOf(kSampleSigned, 24, 0, 2), SF_FORMAT_WAV, SF_FORMAT_PCM_24},
         {formatOf(kSampleSigned, 32, 0, 2), SF_FORMAT_WAVEX, SF_FORMAT_PCM_32},
         {formatOf(kSampleFloat, 32, 0, 2), SF_FORMAT_WAV, SF_FORMAT_FLOAT},
         {formatOf(kSampleFloat, 64, 0, 1), SF_FORMAT_WAV, SF_FORMAT_DOUBLE},
@@ -521,13 +522,43 @@ TEST_F(AudioFileHandlerTest, TheChannelMaskIsTheStreamsSpeakers)
     } cases[] = {{1, 0x1}, {2, 0x3}, {6, 0x3F}, {8, 0xFF}, {3, 0x7}};
     for (const auto& c : cases) {
         const std::string name = "mask" + std::to_string(c.channels) + ".wav";
-        const AudioFileFormat format = formatOf(kSampleSigned, 24, 0, c.channels);
+        // 32-bit integers are written extensible whatever the channel count.
+        const AudioFileFormat format = formatOf(kSampleSigned, 32, 0, c.channels);
         ASSERT_NE(writeFile(name, format, samplesOf(format, 10)).get(), nullptr);
         std::ifstream in(folder / name, std::ios::binary);
         Bytes head(48);
         in.read(reinterpret_cast<char*>(head.data()), 48);
         EXPECT_EQ(uint32_t(head[40] | head[41] << 8 | head[42] << 16 | head[43] << 24), c.mask) << c.channels;
     }
+}
+
+// Files of other writers keep 24-bit stereo samples in the extensible format.
+TEST(AudioFileHandler, AnExtensible24BitStereoFileIsRead)
+{
+    Bytes body(40, 0);
+    put16(body, 0, 0xFFFE, false);
+    put16(body, 2, 2, false);
+    put32(body, 4, 48000, false);
+    put32(body, 8, 48000 * 6, false);
+    put16(body, 12, 6, false);
+    put16(body, 14, 24, false);
+    put16(body, 16, 22, false);
+    put16(body, 18, 24, false);
+    put32(body, 20, 0x3, false);
+    put16(body, 24, 1, false);
+    std::memcpy(body.data() + 26, AudioFileHandler::kWaveSubFormatTail, 14);
+    Bytes file = waveStart();
+    appendWaveChunk(file, "fmt ", body);
+    appendWaveChunk(file, "data", Bytes(6 * 4, 0x11));
+    AudioFileFormat read;
+    int64_t dataOffset = 0;
+    ASSERT_TRUE(parses(Kind::kWave, finishedWave(file), read, &dataOffset));
+    EXPECT_EQ(read.channels, 2);
+    EXPECT_EQ(read.sampleSize, 24);
+    EXPECT_EQ(read.sampleFormat, kSampleSigned);
+    EXPECT_EQ(read.frames, 4);
+    EXPECT_EQ(read.channelMask, 0x3u);
+    EXPECT_EQ(dataOffset, 68);
 }
 
 TEST_F(AudioFileHandlerTest, AReadFileHasTheSpeakersItsChannelMaskNames)

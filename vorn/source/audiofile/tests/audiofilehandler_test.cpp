@@ -258,6 +258,26 @@ Bytes stereoFormatBody()
     return body;
 }
 
+// The body of an extensible format chunk: channels of bits-bit samples at the rate, the mask,
+// and the sub-format of the plain tag (1 integer, 3 float).
+Bytes extensibleFormatBody(uint32_t channels, uint32_t rate, uint32_t bits, uint32_t mask, uint32_t tag)
+{
+    const uint32_t blockAlign = channels * (bits / 8);
+    Bytes body(40, 0);
+    put16(body, 0, 0xFFFE, false);
+    put16(body, 2, channels, false);
+    put32(body, 4, rate, false);
+    put32(body, 8, rate * blockAlign, false);
+    put16(body, 12, blockAlign, false);
+    put16(body, 14, bits, false);
+    put16(body, 16, 22, false);
+    put16(body, 18, bits, false);
+    put32(body, 20, mask, false);
+    put16(body, 24, tag, false);
+    std::memcpy(body.data() + 26, AudioFileHandler::kWaveSubFormatTail, 14);
+    return body;
+}
+
 // A broadcast body of size bytes with the description; the rest is zeros.
 Bytes broadcastBodyOf(const std::string& description, size_t size)
 {
@@ -535,20 +555,8 @@ TEST_F(AudioFileHandlerTest, TheChannelMaskIsTheStreamsSpeakers)
 // Files of other writers keep 24-bit stereo samples in the extensible format.
 TEST(AudioFileHandler, AnExtensible24BitStereoFileIsRead)
 {
-    Bytes body(40, 0);
-    put16(body, 0, 0xFFFE, false);
-    put16(body, 2, 2, false);
-    put32(body, 4, 48000, false);
-    put32(body, 8, 48000 * 6, false);
-    put16(body, 12, 6, false);
-    put16(body, 14, 24, false);
-    put16(body, 16, 22, false);
-    put16(body, 18, 24, false);
-    put32(body, 20, 0x3, false);
-    put16(body, 24, 1, false);
-    std::memcpy(body.data() + 26, AudioFileHandler::kWaveSubFormatTail, 14);
     Bytes file = waveStart();
-    appendWaveChunk(file, "fmt ", body);
+    appendWaveChunk(file, "fmt ", extensibleFormatBody(2, 48000, 24, 0x3, 1));
     appendWaveChunk(file, "data", Bytes(6 * 4, 0x11));
     AudioFileFormat read;
     int64_t dataOffset = 0;
@@ -1077,19 +1085,7 @@ TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
     put32(broadcast, 338, 96000 * 60, false);
     std::memcpy(broadcast.data() + 602, "A=PCM", 5);
     chunk(file, Wave64FileHandler::kBroadcast, broadcast);
-    Bytes format(40, 0);
-    put16(format, 0, 0xFFFE, false);
-    put16(format, 2, 3, false);
-    put32(format, 4, 96000, false);
-    put32(format, 8, 96000 * 12, false);
-    put16(format, 12, 12, false);
-    put16(format, 14, 32, false);
-    put16(format, 16, 22, false);
-    put16(format, 18, 32, false);
-    put32(format, 20, 0x7, false);
-    put16(format, 24, 3, false);
-    std::memcpy(format.data() + 26, AudioFileHandler::kWaveSubFormatTail, 14);
-    chunk(file, Wave64FileHandler::kFormat, format);
+    chunk(file, Wave64FileHandler::kFormat, extensibleFormatBody(3, 96000, 32, 0x7, 3));
     Bytes data(12 * 5);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i * 7);

@@ -66,7 +66,7 @@ bool WaveFileHandler::parseHeader(FStream& stream)
         if (!formatSeen && isIdentifier(head, "fmt ")) {
             if (!parseFormatBody(stream, body, size, format_))
                 return false;
-            // Writers of five channels gave them as both masks: this system reads them as one.
+            // The two five-channel masks are read as 0x10F, the one this system writes for them.
             if (format_.channelMask == 0x1F || format_.channelMask == 0x2F)
                 format_.channelMask = 0x10F;
             formatSeen = true;

@@ -331,6 +331,16 @@ AudioFile* AudioFile::createInContainer(const FNPath& path, AudioStream& format,
     return new AudioFile(path, container, stored);
 }
 
+bool AudioFile::getSpeakerArrangement(ASpeakerArrangement& arrangement)
+{
+    if (format_.channelMask != 0) {
+        arrangement.setChannelMask(format_.channelMask);
+        if (arrangement.countSpeakers() == format_.channels)
+            return true;
+    }
+    return AudioStream::getSpeakerArrangement(arrangement);
+}
+
 const FFileType* AudioFile::getFileType() const
 {
     switch (container_) {

@@ -82,6 +82,9 @@ public:
     int64_t getFrameCount() override { return format_.frames; }
     int32_t getSampleFormat() override { return format_.sampleFormat; }
     int32_t getSampleSize() override { return format_.sampleSize; }
+    // The speakers the file's channel mask names; by the channel count where the file names
+    // none or a number of speakers other than its channels. Always true.
+    bool getSpeakerArrangement(ASpeakerArrangement& arrangement) override;
     bool isValid() override { return container_ != kNoContainer; }
     // The path as the object "Path"; restoring points the object at the stored path (setPath).
     // Restoring answers false without a stored path.

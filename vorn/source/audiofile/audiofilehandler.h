@@ -24,7 +24,8 @@ struct AudioFileFormat
     int32_t sampleSize = 0;
     int32_t byteOrder = 0;
     int64_t frames = 0;
-    // The speakers of the channels as a Wave channel mask; written where the header has room.
+    // The speakers of the channels as a Wave channel mask; written where the header has room,
+    // read from the extensible format (0 where a header names no speakers).
     uint32_t channelMask = 0;
     // The broadcast-wave values a Wave or Wave64 header carries in its "bext" chunk; none for
     // a file without one. A Wave header is written with the chunk when they are present.

@@ -66,6 +66,9 @@ bool WaveFileHandler::parseHeader(FStream& stream)
         if (!formatSeen && isIdentifier(head, "fmt ")) {
             if (!parseFormatBody(stream, body, size, format_))
                 return false;
+            // The two five-channel masks are read as 0x10F, the one this system writes for them.
+            if (format_.channelMask == 0x1F || format_.channelMask == 0x2F)
+                format_.channelMask = 0x10F;
             formatSeen = true;
         } else if (isIdentifier(head, "bext")) {
             readBroadcastChunk(stream, body, size);
@@ -130,9 +133,11 @@ bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t siz
     const uint32_t rate = get32(fields + 4, false);
     const uint32_t blockAlign = get16(fields + 12, false);
     const uint32_t bits = get16(fields + 14, false);
+    format.channelMask = 0;
     if (tag == kWaveFormatExtensible) {
         if (size < 40 || get16(fields + 16, false) < 22 || std::memcmp(fields + 26, kWaveSubFormatTail, 14) != 0)
             return false;
+        format.channelMask = get32(fields + 20, false);
         tag = get16(fields + 24, false);
     }
     const bool isFloat = tag == kWaveFormatFloat;
@@ -171,7 +176,9 @@ bool WaveFileHandler::writeHeader(FStream& stream)
         return false;
     const AudioFileFormat& f = format_;
     const bool isFloat = f.sampleFormat == kSampleFloat;
-    const bool extensible = f.channels > 2 || (!isFloat && f.sampleSize > 16);
+    // The plain tags give 32-bit samples to float: 32-bit integers keep the extensible
+    // format's PCM sub-format.
+    const bool extensible = f.channels > 2 || (!isFloat && f.sampleSize > 24);
     const uint32_t tag = extensible ? kWaveFormatExtensible : isFloat ? kWaveFormatFloat : kWaveFormatPcm;
     const uint32_t extension = extensible ? 22 : 0;
     const uint32_t formatSize = tag == kWaveFormatPcm ? 16 : 18 + extension;

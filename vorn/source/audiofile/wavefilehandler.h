@@ -8,8 +8,8 @@ namespace vorn {
 // Reads integer (1 to 32 bits, 8 and fewer unsigned) and IEEE float (32 and 64-bit) samples,
 // plain or in the extensible format; writes 8-bit unsigned, 16, 24 and 32-bit signed and 32
 // and 64-bit float samples, little-endian. The extensible format is written for more than two
-// channels and for integer samples of more than 16 bits, as the Wave rules ask; the data
-// starts at a multiple of 4 bytes (a "Fake" filler chunk makes it so). The first "bext" chunk,
+// channels and for 32-bit integer samples, the plain format for the others (24-bit stereo
+// too); the data starts at a multiple of 4 bytes (a "Fake" filler chunk makes it so). The first "bext" chunk,
 // before or behind the data, is read into the format's broadcast values; a format with
 // broadcast values is written with the chunk before the format chunk.
 class WaveFileHandler final : public AudioFileHandler
@@ -22,7 +22,8 @@ public:
     bool canWrite() const override;
 
     // Reads the body of a Wave format chunk (size bytes at body) into the format's channels,
-    // rate, sample format, size and byte order; the Wave64 format chunk has the same body.
+    // rate, sample format, size, byte order and the extensible format's channel mask as stored
+    // (0 for the other formats); the Wave64 format chunk has the same body.
     // False for a body too short, a format not read here or values no file holds.
     static bool parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format);
     // Whether the format has a form in a Wave or Wave64 file: the samples are stored in it.

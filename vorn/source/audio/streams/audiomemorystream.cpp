@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace vorn {
 
@@ -62,8 +63,10 @@ bool AudioMemoryStream::setSampleFormat(int32_t format)
 
 bool AudioMemoryStream::setFrameCount(int64_t count)
 {
-    const int64_t bytes = std::max<int64_t>(count, 0) * frameSize() + kHeader;
-    if (bytes > int64_t(UINT32_MAX) || !data_->grow(uint32_t(bytes)))
+    const int64_t frames = std::max<int64_t>(count, 0);
+    if (frames > maxFramesInBlock())
+        return false;
+    if (!data_->grow(uint32_t(frames * frameSize() + kHeader)))
         return false;
     frameCount_ = count;
     return true;
@@ -82,10 +85,10 @@ int32_t AudioMemoryStream::read(int32_t frames, void* buffer)
     const int64_t size = frameSize();
     auto* out = static_cast<uint8_t*>(buffer);
     const int64_t p = position_;
-    position_ += frames;
+    position_ = p > std::numeric_limits<int64_t>::max() - frames ? std::numeric_limits<int64_t>::max() : p + frames;
     int64_t done = 0;
     if (p < 0) {
-        done = std::min<int64_t>(-p, frames);
+        done = p <= -int64_t(frames) ? frames : -p;
         std::memset(out, silence, size_t(done * size));
     }
     const int64_t held = framesHeld();
@@ -104,10 +107,11 @@ int32_t AudioMemoryStream::write(int32_t frames, const void* buffer)
 {
     if (position_ < 0 || frames <= 0)
         return 0;
+    if (position_ > maxFramesInBlock() - frames)
+        return 0;
     const int64_t size = frameSize();
     const int64_t end = position_ + frames;
-    const int64_t bytes = end * size + kHeader;
-    if (bytes > int64_t(UINT32_MAX) || !data_->grow(uint32_t(bytes)))
+    if (!data_->grow(uint32_t(end * size + kHeader)))
         return 0;
     std::memcpy(data_->getData() + kHeader + position_ * size, buffer, size_t(int64_t(frames) * size));
     std::memset(data_->getData(), 0, kHeader);
@@ -137,15 +141,20 @@ bool AudioMemoryStream::store(FAttributes& attributes) const
 bool AudioMemoryStream::restore(const FAttributes& attributes)
 {
     const uint32_t size = attributes.getBinarySize("Data");
-    if (size == 0 || !data_->setSize(size) || !attributes.getBinary("Data", data_->getData(), size))
+    auto data = IPtr<CmBuffer>::adopt(new CmBuffer);
+    if (size == 0 || !data->setSize(size) || !attributes.getBinary("Data", data->getData(), size))
         return false;
-    attributes.getFloat("Rate", sampleRate_);
-    attributes.getInt64("FrameCount", frameCount_);
-    attributes.getInt16("Sample Size", sampleSize_);
-    attributes.getInt16("Channels", channels_);
-    attributes.getInt32("Format", sampleFormat_);
-    frameCount_ = std::max<int64_t>(0, std::min(frameCount_, framesHeldInBlock()));
-    return true;
+    float rate = sampleRate_;
+    int64_t frameCount = frameCount_;
+    int16_t sampleSize = sampleSize_;
+    int16_t channels = channels_;
+    int32_t format = sampleFormat_;
+    attributes.getFloat("Rate", rate);
+    attributes.getInt64("FrameCount", frameCount);
+    attributes.getInt16("Sample Size", sampleSize);
+    attributes.getInt16("Channels", channels);
+    attributes.getInt32("Format", format);
+    return take(data, frameCount, rate, sampleSize, channels, format);
 }
 
 bool AudioMemoryStream::writeBinary(CmStreamContext& archive) const
@@ -159,18 +168,47 @@ bool AudioMemoryStream::writeBinary(CmStreamContext& archive) const
 
 bool AudioMemoryStream::readBinary(CmStreamContext& archive)
 {
-    if (!data_->readBinary(archive))
+    auto data = IPtr<CmBuffer>::adopt(new CmBuffer);
+    if (!data->readBinary(archive))
         return false;
     FStreamer& s = archive.getStreamer();
+    float rate = sampleRate_;
+    int64_t frameCount = frameCount_;
+    int16_t sampleSize = sampleSize_;
+    int16_t channels = channels_;
+    int32_t format = sampleFormat_;
     int32_t ignored = 0;
-    s.readInt64(frameCount_);
-    s.readFloat(sampleRate_);
-    s.readInt16(sampleSize_);
-    s.readInt16(channels_);
-    s.readInt32(sampleFormat_);
+    s.readInt64(frameCount);
+    s.readFloat(rate);
+    s.readInt16(sampleSize);
+    s.readInt16(channels);
+    s.readInt32(format);
     s.readInt32(ignored);
-    frameCount_ = std::max<int64_t>(0, std::min(frameCount_, framesHeldInBlock()));
-    return archive.getResult() == 0;
+    if (archive.getResult() != 0)
+        return false;
+    return take(data, frameCount, rate, sampleSize, channels, format);
+}
+
+bool AudioMemoryStream::take(IPtr<CmBuffer>& data, int64_t frameCount, float rate, int16_t sampleSize,
+                             int16_t channels, int32_t format)
+{
+    // A negative channel count or sample size is damage: its frame size would be negative.
+    if (sampleSize < 0 || channels < 0)
+        return false;
+    data_->release();
+    data_ = data.detach();
+    sampleRate_ = rate;
+    sampleSize_ = sampleSize;
+    channels_ = channels;
+    sampleFormat_ = format;
+    frameCount_ = std::max<int64_t>(0, std::min(frameCount, framesHeldInBlock()));
+    return true;
+}
+
+int64_t AudioMemoryStream::maxFramesInBlock() const
+{
+    const int64_t size = frameSize();
+    return size > 0 ? (int64_t(UINT32_MAX) - kHeader) / size : std::numeric_limits<int64_t>::max();
 }
 
 int64_t AudioMemoryStream::framesHeldInBlock() const

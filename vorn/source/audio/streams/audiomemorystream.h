@@ -38,13 +38,14 @@ public:
     bool setSampleRate(float rate);
     bool setSampleSize(int16_t bits);
     bool setSampleFormat(int32_t format);
-    // Grows the block (never shrinks it, grown bytes not cleared); false when it cannot grow.
+    // Grows the block (never shrinks it, grown bytes not cleared); false, nothing changed, when it
+    // cannot grow or the count is more than a block can hold.
     virtual bool setFrameCount(int64_t count);
 
     AudioAccessStream* openAccess(int32_t mode) override { return this; }
 
     int32_t read(int32_t frames, void* buffer) override;
-    // 0 at a negative position or when the block cannot grow.
+    // 0, nothing changed, at a negative position or when the block cannot grow to the end.
     int32_t write(int32_t frames, const void* buffer) override;
     int64_t setPosition(int64_t frame) override { return position_ = frame; }
     int64_t getPosition() override { return position_; }
@@ -53,7 +54,8 @@ public:
     // The same block capacity and bytes.
     bool isEqual(const CmObject* other) const override;
     // "Data", "FrameCount", "Sample Size", "Channels", "Format", "Rate". Restoring fails without
-    // "Data"; a frame count beyond the data restored is held to the frames there are.
+    // "Data" and with a negative channel count or sample size, leaving the stream as it was; a
+    // frame count beyond the data restored is held to the frames there are.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
     bool writeBinary(CmStreamContext& archive) const override;
@@ -64,8 +66,13 @@ protected:
 
 private:
     int32_t frameSize() const { return int32_t(channels_) * (sampleSize_ / 8); }
+    // Takes a restored block and format unless the format is damaged; false then, nothing taken.
+    bool take(IPtr<CmBuffer>& data, int64_t frameCount, float rate, int16_t sampleSize, int16_t channels,
+              int32_t format);
     // The frames the block really holds, at most the frame count.
     int64_t framesHeld() const;
+    // The most frames a block can hold: its size is a 32-bit count.
+    int64_t maxFramesInBlock() const;
     // The frames the block has room for.
     int64_t framesHeldInBlock() const;
 

@@ -90,6 +90,8 @@ void VSTAudioStreamPlayer::handToGuiThread(Condition condition)
     controller->addIdleClient(this);
     for (int32_t step = 0; step < kWaitSteps && condition(); ++step)
         std::this_thread::sleep_for(kWaitStep);
+    // The controller holds its idle lock while it calls its clients: this waits for an idle pass
+    // that is opening or closing the player, so what the caller reads after it is final.
     controller->removeIdleClient(this);
 }
 

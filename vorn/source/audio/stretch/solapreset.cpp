@@ -7,6 +7,7 @@
 #include "collect/fattributes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -142,8 +143,13 @@ bool SolaPreset::restore(const FAttributes& attributes)
     constexpr int64_t kHighest = std::numeric_limits<int32_t>::max();
     precision = int32_t(std::clamp<int64_t>(attributes.getIntValue("precision"), kLowest, kHighest));
     grainSize = int32_t(2 * std::clamp<int64_t>(attributes.getIntValue("grainSize"), kLowest / 2, kHighest / 2));
-    overlap = attributes.getDoubleValue("overlap");
-    variance = attributes.getDoubleValue("variance");
+    // A number that is no finite one keeps the value the preset had: no clamp can hold it.
+    const double storedOverlap = attributes.getDoubleValue("overlap");
+    const double storedVariance = attributes.getDoubleValue("variance");
+    if (std::isfinite(storedOverlap))
+        overlap = storedOverlap;
+    if (std::isfinite(storedVariance))
+        variance = storedVariance;
     return true;
 }
 

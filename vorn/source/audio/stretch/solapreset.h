@@ -54,7 +54,8 @@ public:
     bool isEqual(FUnknown* other) override;
     // "precision", "grainSize" (half the grain), "overlap" and "variance".
     bool store(FAttributes& attributes) const override;
-    // Missing keys read as 0; nothing is clamped here (the algorithm's setters clamp).
+    // Missing keys read as 0; nothing is clamped here (the algorithm's setters clamp). An overlap
+    // or variance that is not a finite number keeps the preset's value.
     bool restore(const FAttributes& attributes) override;
 
 private:

@@ -4,6 +4,7 @@
 // 32-bit size limit and the 64-bit sizes, a recording's writer keeping its frames after a failed
 // write, the 80-bit sample rate, and the broadcast-wave chunk of Wave and Wave64 files read and
 // written.
+#include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/aifffilehandler.h"
 #include "audiofile/audiofile.h"
 #include "audiofile/audiofiletypes.h"
@@ -257,6 +258,26 @@ Bytes stereoFormatBody()
     return body;
 }
 
+// The body of an extensible format chunk: channels of bits-bit samples at the rate, the mask,
+// and the sub-format of the plain tag (1 integer, 3 float).
+Bytes extensibleFormatBody(uint32_t channels, uint32_t rate, uint32_t bits, uint32_t mask, uint32_t tag)
+{
+    const uint32_t blockAlign = channels * (bits / 8);
+    Bytes body(40, 0);
+    put16(body, 0, 0xFFFE, false);
+    put16(body, 2, channels, false);
+    put32(body, 4, rate, false);
+    put32(body, 8, rate * blockAlign, false);
+    put16(body, 12, blockAlign, false);
+    put16(body, 14, bits, false);
+    put16(body, 16, 22, false);
+    put16(body, 18, bits, false);
+    put32(body, 20, mask, false);
+    put16(body, 24, tag, false);
+    std::memcpy(body.data() + 26, AudioFileHandler::kWaveSubFormatTail, 14);
+    return body;
+}
+
 // A broadcast body of size bytes with the description; the rest is zeros.
 Bytes broadcastBodyOf(const std::string& description, size_t size)
 {
@@ -276,6 +297,14 @@ public:
     float getSampleRate() override { return float(format_.sampleRate); }
     int32_t getSampleFormat() override { return format_.sampleFormat; }
     int32_t getSampleSize() override { return format_.sampleSize; }
+    // The speakers of the format's channel mask where it has one.
+    bool getSpeakerArrangement(ASpeakerArrangement& arrangement) override
+    {
+        if (format_.channelMask == 0)
+            return AudioStream::getSpeakerArrangement(arrangement);
+        arrangement.setChannelMask(format_.channelMask);
+        return true;
+    }
     AudioAccessStream* openAccess(int32_t mode) override { return nullptr; }
 
 private:
@@ -341,7 +370,8 @@ TEST(AudioFileHandler, NewHeadersHaveTheLayoutOfTheirFormat)
         {Kind::kWave, formatOf(kSampleUnsigned8, 8, 0, 1), 44, 12, "fmt ", 1},
         {Kind::kWave, formatOf(kSampleFloat, 32, 0, 2), 56, 12, "Fake", 3},
         {Kind::kWave, formatOf(kSampleFloat, 64, 0, 1), 56, 12, "Fake", 3},
-        {Kind::kWave, formatOf(kSampleSigned, 24, 0, 2), 68, 12, "fmt ", 0xFFFE},
+        {Kind::kWave, formatOf(kSampleSigned, 24, 0, 2), 44, 12, "fmt ", 1},
+        {Kind::kWave, formatOf(kSampleSigned, 24, 0, 1), 44, 12, "fmt ", 1},
         {Kind::kWave, formatOf(kSampleSigned, 32, 0, 1), 68, 12, "fmt ", 0xFFFE},
         {Kind::kWave, formatOf(kSampleSigned, 16, 0, 6), 68, 12, "fmt ", 0xFFFE},
         {Kind::kWave, formatOf(kSampleFloat, 32, 0, 3), 68, 12, "fmt ", 0xFFFE},
@@ -463,7 +493,7 @@ TEST_F(AudioFileHandlerTest, LibsndfileDecodesEveryWrittenFormat)
         {formatOf(kSampleUnsigned8, 8, 0, 2), SF_FORMAT_WAV, SF_FORMAT_PCM_U8},
         {formatOf(kSampleSigned, 16, 0, 1), SF_FORMAT_WAV, SF_FORMAT_PCM_16},
         {formatOf(kSampleSigned, 16, 0, 6), SF_FORMAT_WAVEX, SF_FORMAT_PCM_16},
-        {formatOf(kSampleSigned, 24, 0, 2), SF_FORMAT_WAVEX, SF_FORMAT_PCM_24},
+        {formatOf(kSampleSigned, 24, 0, 2), SF_FORMAT_WAV, SF_FORMAT_PCM_24},
         {formatOf(kSampleSigned, 32, 0, 2), SF_FORMAT_WAVEX, SF_FORMAT_PCM_32},
         {formatOf(kSampleFloat, 32, 0, 2), SF_FORMAT_WAV, SF_FORMAT_FLOAT},
         {formatOf(kSampleFloat, 64, 0, 1), SF_FORMAT_WAV, SF_FORMAT_DOUBLE},
@@ -512,12 +542,73 @@ TEST_F(AudioFileHandlerTest, TheChannelMaskIsTheStreamsSpeakers)
     } cases[] = {{1, 0x1}, {2, 0x3}, {6, 0x3F}, {8, 0xFF}, {3, 0x7}};
     for (const auto& c : cases) {
         const std::string name = "mask" + std::to_string(c.channels) + ".wav";
-        const AudioFileFormat format = formatOf(kSampleSigned, 24, 0, c.channels);
+        // 32-bit integers are written extensible whatever the channel count.
+        const AudioFileFormat format = formatOf(kSampleSigned, 32, 0, c.channels);
         ASSERT_NE(writeFile(name, format, samplesOf(format, 10)).get(), nullptr);
         std::ifstream in(folder / name, std::ios::binary);
         Bytes head(48);
         in.read(reinterpret_cast<char*>(head.data()), 48);
         EXPECT_EQ(uint32_t(head[40] | head[41] << 8 | head[42] << 16 | head[43] << 24), c.mask) << c.channels;
+    }
+}
+
+// Files of other writers keep 24-bit stereo samples in the extensible format.
+TEST(AudioFileHandler, AnExtensible24BitStereoFileIsRead)
+{
+    Bytes file = waveStart();
+    appendWaveChunk(file, "fmt ", extensibleFormatBody(2, 48000, 24, 0x3, 1));
+    appendWaveChunk(file, "data", Bytes(6 * 4, 0x11));
+    AudioFileFormat read;
+    int64_t dataOffset = 0;
+    ASSERT_TRUE(parses(Kind::kWave, finishedWave(file), read, &dataOffset));
+    EXPECT_EQ(read.channels, 2);
+    EXPECT_EQ(read.sampleSize, 24);
+    EXPECT_EQ(read.sampleFormat, kSampleSigned);
+    EXPECT_EQ(read.frames, 4);
+    EXPECT_EQ(read.channelMask, 0x3u);
+    EXPECT_EQ(dataOffset, 68);
+}
+
+TEST_F(AudioFileHandlerTest, AReadFileHasTheSpeakersItsChannelMaskNames)
+{
+    const struct
+    {
+        bool wave64;
+        int32_t channels;
+        uint32_t written; // the mask in the file, put over the written one
+        uint32_t speakers; // the mask of the arrangement read, 0 for the channel count's
+    } cases[] = {
+        {false, 3, 0x7, 0x7},    {true, 3, 0x7, 0x7},     {false, 4, 0x33, 0x33},  {false, 3, 0x103, 0x103},
+        {false, 5, 0x2F, 0x10F}, {false, 5, 0x1F, 0x10F}, {true, 5, 0x2F, 0x2F},   {true, 5, 0x1F, 0x1F},
+        {false, 3, 0x3, 0},      {true, 4, 0x7, 0},
+    };
+    int32_t n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "speakers" + std::to_string(n++) + (c.wave64 ? ".w64" : ".wav");
+        SCOPED_TRACE(name);
+        AudioFileFormat format = formatOf(kSampleSigned, 16, 0, c.channels);
+        format.channelMask = c.written;
+        const FFileType* type = c.wave64 ? AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64) : nullptr;
+        ASSERT_NE(writeFile(name, format, samplesOf(format, 10), type).get(), nullptr);
+        {
+            std::fstream file(folder / name, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(c.wave64 ? 84 : 40);
+            const uint8_t mask[4] = {uint8_t(c.written), uint8_t(c.written >> 8), uint8_t(c.written >> 16),
+                                     uint8_t(c.written >> 24)};
+            file.write(reinterpret_cast<const char*>(mask), 4);
+        }
+        auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf(name)));
+        ASSERT_TRUE(read->isValid());
+        // Without a mask, the speakers of the channel count.
+        AudioFileFormat named = format;
+        named.channelMask = c.speakers;
+        ASpeakerArrangement expected;
+        IPtr<FormatStream>::adopt(new FormatStream(named))->getSpeakerArrangement(expected);
+        ASpeakerArrangement speakers;
+        EXPECT_TRUE(read->getSpeakerArrangement(speakers));
+        EXPECT_EQ(speakers.countSpeakers(), c.channels);
+        for (int32_t i = 0; i < expected.countSpeakers(); ++i)
+            EXPECT_EQ(speakers.getSpeakerType(i), expected.getSpeakerType(i)) << i;
     }
 }
 
@@ -994,19 +1085,7 @@ TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
     put32(broadcast, 338, 96000 * 60, false);
     std::memcpy(broadcast.data() + 602, "A=PCM", 5);
     chunk(file, Wave64FileHandler::kBroadcast, broadcast);
-    Bytes format(40, 0);
-    put16(format, 0, 0xFFFE, false);
-    put16(format, 2, 3, false);
-    put32(format, 4, 96000, false);
-    put32(format, 8, 96000 * 12, false);
-    put16(format, 12, 12, false);
-    put16(format, 14, 32, false);
-    put16(format, 16, 22, false);
-    put16(format, 18, 32, false);
-    put32(format, 20, 0x7, false);
-    put16(format, 24, 3, false);
-    std::memcpy(format.data() + 26, AudioFileHandler::kWaveSubFormatTail, 14);
-    chunk(file, Wave64FileHandler::kFormat, format);
+    chunk(file, Wave64FileHandler::kFormat, extensibleFormatBody(3, 96000, 32, 0x7, 3));
     Bytes data(12 * 5);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i * 7);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -30,6 +31,14 @@ std::vector<int16_t> ramp(int32_t n, int16_t start = 1)
     for (int32_t i = 0; i < n; ++i)
         v[size_t(i)] = int16_t(start + i);
     return v;
+}
+
+std::vector<int16_t> readAt(AudioMemoryStream& stream, int64_t at, int32_t n)
+{
+    std::vector<int16_t> out(static_cast<size_t>(n), 9);
+    stream.setPosition(at);
+    EXPECT_EQ(stream.read(n, out.data()), n);
+    return out;
 }
 
 TEST(AudioMemoryStream, ReadsOutsideTheFramesAreSilenceAndNeverShort)
@@ -125,6 +134,64 @@ TEST(AudioMemoryStream, StoredFormsKeepEveryFrameAndTheFormat)
     auto copy = IPtr<AudioMemoryStream>::adopt(static_cast<AudioMemoryStream*>(stream->clone()));
     EXPECT_TRUE(copy->isEqual(stream));
     EXPECT_EQ(copy->openAccess(0), copy.get());
+}
+
+TEST(AudioMemoryStream, ADamagedStoredFormatIsRefusedAndTheStreamKeepsWhatItHeld)
+{
+    struct Damage
+    {
+        int16_t channels;
+        int16_t sampleSize;
+    };
+    for (const Damage damage : {Damage{-1, 16}, Damage{2, -16}, Damage{-2, -8}}) {
+        SCOPED_TRACE(testing::Message() << damage.channels << " channels, " << damage.sampleSize << " bits");
+        auto damaged = memoryWith(ramp(100));
+        damaged->setChannelCount(damage.channels);
+        damaged->setSampleSize(damage.sampleSize);
+        auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(damaged->store(*attributes));
+        auto archived = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        {
+            CmObjectArchive writer(*archived, true);
+            ASSERT_TRUE(damaged->writeBinary(writer));
+        }
+        archived->rewind();
+
+        auto restored = memoryWith(ramp(5));
+        EXPECT_FALSE(restored->restore(*attributes));
+        CmObjectArchive reader(*archived, false);
+        EXPECT_FALSE(restored->readBinary(reader));
+        ASSERT_EQ(restored->getFrameSize(), 2);
+        EXPECT_EQ(restored->getChannelCount(), 1);
+        EXPECT_EQ(restored->getSampleSize(), 16);
+        EXPECT_EQ(restored->getFrameCount(), 5);
+        std::vector<int16_t> out(7, 9);
+        EXPECT_EQ(restored->read(7, out.data()), 7);
+        EXPECT_EQ(out, (std::vector<int16_t>{1, 2, 3, 4, 5, 0, 0}));
+    }
+}
+
+TEST(AudioMemoryStream, PositionsAndCountsBeyondWhatABlockHoldsChangeNothing)
+{
+    constexpr int64_t kFar = (int64_t(1) << 62) + 1000;
+    constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+    for (const int64_t at : {kFar, kLast - 1, (int64_t(UINT32_MAX) - 4) / 2 + 1}) {
+        SCOPED_TRACE(at);
+        auto stream = memoryWith(ramp(2000));
+        stream->setPosition(at);
+        const int16_t written = 77;
+        EXPECT_EQ(stream->write(1, &written), 0);
+        EXPECT_EQ(stream->getPosition(), at);
+        EXPECT_EQ(stream->getFrameCount(), 2000);
+        EXPECT_FALSE(stream->setFrameCount(at));
+        EXPECT_EQ(stream->getFrameCount(), 2000);
+        EXPECT_EQ(readAt(*stream, 998, 4), ramp(4, 999));
+    }
+    for (const int64_t at : {kLast - 2, std::numeric_limits<int64_t>::min()}) {
+        SCOPED_TRACE(at);
+        auto stream = memoryWith(ramp(10));
+        EXPECT_EQ(readAt(*stream, at, 5), std::vector<int16_t>(5, 0));
+    }
 }
 
 std::vector<int16_t> readAt(AudioManipStream& manip, int64_t at, int32_t n)

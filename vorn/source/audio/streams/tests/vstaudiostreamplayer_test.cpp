@@ -8,7 +8,9 @@
 #include "gui/app/tests/controllertesting.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstoptrack.h"
+#include "vstprocessor/vstprocessroot.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +395,42 @@ TEST_F(VSTAudioStreamPlayerHandOverTest, AHandOverTheGuiThreadDoesNotPerformFail
     controller().idle(false);
     EXPECT_FALSE(player->isConnected());
     EXPECT_FALSE(mixer->isPreviewActive());
+}
+
+// An engine whose suspension takes long: the GUI thread's open is still running when a poll of
+// the waiting thread looks at the player.
+class SlowSuspendingDeck : public VstDeck
+{
+public:
+    using VstDeck::VstDeck;
+    void suspendProcessing() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        VstDeck::suspendProcessing();
+    }
+};
+
+TEST_F(VSTAudioStreamPlayerHandOverTest, AWaiterAnswersTheOpenTheGuiThreadIsStillPerforming)
+{
+    auto root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+    auto deck = IPtr<VstDeck>::adopt(new SlowSuspendingDeck(root.get()));
+    auto player = IPtr<VSTAudioStreamPlayer>::adopt(new VSTAudioStreamPlayer(2));
+    std::atomic<bool> opened{false};
+    AudioAccessStream* access = nullptr;
+    bool connectedOnAnswer = false;
+    std::thread producer([&] {
+        access = player->openAccess(AudioStream::kWriteMode);
+        connectedOnAnswer = player->isConnected();
+        opened.store(true);
+    });
+    ASSERT_TRUE(idleUntil(opened));
+    producer.join();
+    EXPECT_EQ(access, static_cast<AudioAccessStream*>(player.get()));
+    EXPECT_TRUE(connectedOnAnswer);
+    EXPECT_EQ(mixer->getPreviewPlayer(), player.get());
+    player->stop();
+    EXPECT_TRUE(player->close());
+    deck->deactivate();
 }
 
 } // namespace

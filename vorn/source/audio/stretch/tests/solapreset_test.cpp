@@ -2,6 +2,7 @@
 // stored forms and re-creation by the archived class name.
 #include "audio/stretch/solapreset.h"
 #include "audio/stretch/solaalgorithm.h"
+#include "audio/algorithms/tests/memoryinput.h"
 
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -129,6 +132,54 @@ TEST(SolaPreset, StoredNumbersBeyondThe32BitRangeReadAsTheNearestOnes)
         const auto* sola = static_cast<SolaAlgorithm*>(toCmObject(algorithm.get()));
         EXPECT_EQ(sola->getGrainSize(), c.algorithmGrain) << c.stored;
         EXPECT_EQ(sola->getPrecision(), c.algorithmPrecision) << c.stored;
+    }
+}
+
+// A damaged preset can store numbers that are none: the preset keeps its own, and an algorithm
+// made from it renders.
+TEST(SolaPreset, StoredOverlapAndVarianceThatAreNoFiniteNumbersKeepThePresetsValues)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double overlap;
+        double variance;
+        double restoredOverlap;
+        double restoredVariance;
+    } cases[] = {{0.3, kNaN, 0.3, 0.5}, {kNaN, 0.25, 0.1, 0.25}, {kInfinity, -kInfinity, 0.1, 0.5},
+                 {kNaN, kNaN, 0.1, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.overlap << " " << c.variance);
+        auto attributes = owned(new FAttributes);
+        attributes->setInt("grainSize", 1740);
+        attributes->setInt("precision", 3);
+        attributes->setFloat("overlap", c.overlap);
+        attributes->setFloat("variance", c.variance);
+        auto restored = owned(new SolaPreset(3480, 0.1, 0.5, 3));
+        ASSERT_TRUE(restored->restore(*attributes));
+        EXPECT_EQ(restored->getOverlap(), c.restoredOverlap);
+        EXPECT_EQ(restored->getVariance(), c.restoredVariance);
+
+        auto algorithm = owned(restored->createAlgorithm());
+        ASSERT_NE(algorithm, nullptr);
+        auto* sola = static_cast<SolaAlgorithm*>(toCmObject(algorithm.get()));
+        constexpr int64_t kFrames = 10000;
+        auto input = owned(new MemoryInput({sineTone(440.0, 44100.0, kFrames)}, 44100.0));
+        ASSERT_EQ(sola->setInput(input), 0);
+        std::vector<float> out(size_t(kFrames) + 512);
+        int64_t done = 0;
+        tresult result = 0;
+        while (done < kFrames) {
+            float* at = out.data() + done;
+            int32_t produced = 0;
+            result = sola->process(512, &at, produced);
+            if (result != 0 || produced == 0)
+                break;
+            done += produced;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(done, kFrames);
     }
 }
 

@@ -122,14 +122,31 @@ void VsResampleSinc<T>::setKernel(int32_t order, int32_t windowType, T beta)
 }
 
 template <class T>
-T VsResampleSinc<T>::passBand() const
+typename VsResampleSinc<T>::Band VsResampleSinc<T>::bandOf(T step) const
 {
-    const T inverse = T(1.0 / double(currentStep));
-    return inverse < T(1) ? inverse : T(1);
+    const T inverse = T(1.0 / double(step));
+    Band result;
+    result.band = inverse < T(1) ? inverse : T(1);
+    result.angle = double(pi) * double(result.band);
+    const double cosine = std::cos(result.angle);
+    const double sine = std::sin(result.angle);
+    const int32_t pairs = (this->length >> 1) < kChunk ? (this->length >> 1) : kChunk;
+    // Each multiple of phi one rotation by phi from the last: its error grows by a few units in
+    // the last place of a double per pair.
+    double c = 1;
+    double s = 0;
+    for (int32_t j = 0; j < pairs; ++j) {
+        const double next = c * cosine - s * sine;
+        s = s * cosine + c * sine;
+        c = next;
+        result.cosines[j] = c;
+        result.sines[j] = s;
+    }
+    return result;
 }
 
 template <class T>
-T VsResampleSinc<T>::weight(T u, T band) const
+T VsResampleSinc<T>::windowAt(T u) const
 {
     const T p = std::fabs(u) * tableScale;
     const int32_t i = int32_t(p);
@@ -138,59 +155,99 @@ T VsResampleSinc<T>::weight(T u, T band) const
     // The double kind rounds the fraction and the looked-up value to single precision.
     const T fraction = T(float(p - T(i)));
     const Entry& entry = windowTable[size_t(i)];
-    const T window = T(float(entry.value + fraction * entry.delta));
-    const T s = std::fabs(u) > T(1e-8) ? std::sin(pi * band * u) / (pi * u) : band;
-    return s * window;
+    return T(float(entry.value + fraction * entry.delta));
 }
 
 template <class T>
-void VsResampleSinc<T>::sum(const T* window, T* out, int32_t stride, float phase) const
+T VsResampleSinc<T>::weight(T u, double numerator, const Band& band) const
+{
+    const double s = std::fabs(u) > T(1e-8) ? numerator / (double(pi) * double(u)) : double(band.band);
+    return T(s * double(windowAt(u)));
+}
+
+template <class T>
+void VsResampleSinc<T>::sum(const T* window, T* out, int32_t channels, float phase, const Band& band) const
 {
     const int32_t c = this->length >> 1;
-    const T band = passBand();
-    const T* centreFrame = window + int64_t(c) * stride;
-    T total = weight(T(phase), band) * centreFrame[0];
-    if (this->length >= 2) {
-        for (int32_t k = 1; k <= c; ++k) {
-            total += weight(T(phase - float(k)), band) * centreFrame[int64_t(k) * stride];
-            total += weight(T(phase + float(k)), band) * centreFrame[-int64_t(k) * stride];
+    const T* centreFrame = window + int64_t(c) * channels;
+    // With theta = pi b x and phi = pi b, the numerators of the frames k after and before the
+    // centre are sin(theta - k phi) and sin(theta + k phi): one sine and cosine per output frame,
+    // the multiples of phi from the band's table, rotated by whole chunks past its end.
+    const double theta = band.angle * double(phase);
+    const double sinTheta = std::sin(theta);
+    const double cosTheta = std::cos(theta);
+    const T centreWeight = weight(T(phase), sinTheta, band);
+    for (int32_t channel = 0; channel < channels; ++channel)
+        out[channel] = centreWeight * centreFrame[channel];
+    T after[kChunk];
+    T before[kChunk];
+    for (int32_t first = 1; first <= c; first += kChunk) {
+        const int32_t n = c - first + 1 < kChunk ? c - first + 1 : kChunk;
+        double sinA = sinTheta;
+        double cosA = cosTheta;
+        double sinB = sinTheta;
+        double cosB = cosTheta;
+        if (first > 1) {
+            const double skipped = band.angle * double(first - 1);
+            const double cosSkipped = std::cos(skipped);
+            const double sinSkipped = std::sin(skipped);
+            sinA = sinTheta * cosSkipped - cosTheta * sinSkipped;
+            cosA = cosTheta * cosSkipped + sinTheta * sinSkipped;
+            sinB = sinTheta * cosSkipped + cosTheta * sinSkipped;
+            cosB = cosTheta * cosSkipped - sinTheta * sinSkipped;
+        }
+        for (int32_t j = 0; j < n; ++j) {
+            const float k = float(first + j);
+            after[j] = weight(T(phase - k), sinA * band.cosines[j] - cosA * band.sines[j], band);
+            before[j] = weight(T(phase + k), sinB * band.cosines[j] + cosB * band.sines[j], band);
+        }
+        // Each channel adds the frame after the centre, then the one before, k by k.
+        for (int32_t channel = 0; channel < channels; ++channel) {
+            const T* y = centreFrame + channel;
+            T total = out[channel];
+            for (int32_t j = 0; j < n; ++j) {
+                const int64_t offset = int64_t(first + j) * channels;
+                total += after[j] * y[offset];
+                total += before[j] * y[-offset];
+            }
+            out[channel] = total;
         }
     }
-    out[0] = total;
 }
 
 template <class T>
 void VsResampleSinc<T>::interpolateMono(const T* window, T* out, float phase)
 {
-    sum(window, out, 1, phase);
+    sum(window, out, 1, phase, bandOf(currentStep));
 }
 
 template <class T>
 void VsResampleSinc<T>::interpolateStereo(const T* window, T* out, float phase)
 {
-    sum(window, out, 2, phase);
-    sum(window + 1, out + 1, 2, phase);
+    sum(window, out, 2, phase, bandOf(currentStep));
 }
 
 template <class T>
 void VsResampleSinc<T>::interpolateChannels(const T* window, T* out, int32_t channels, float phase)
 {
-    for (int32_t c = 0; c < channels; ++c)
-        sum(window + c, out + c, channels, phase);
+    sum(window, out, channels, phase, bandOf(currentStep));
 }
 
+// The block operations sum inline, with the band's rotation made once per block.
 template <class T>
 void VsResampleSinc<T>::resampleMono(const T* src, T* dst, float phase, float step, int32_t count)
 {
     currentStep = T(step);
-    VsIResampleStrategy<T>::resampleMono(src, dst, phase, step, count);
+    const Band band = bandOf(currentStep);
+    this->runBlock(src, dst, 1, phase, step, count, [this, &band](const T* w, T* o, float x) { sum(w, o, 1, x, band); });
 }
 
 template <class T>
 void VsResampleSinc<T>::resampleStereo(const T* src, T* dst, float phase, float step, int32_t count)
 {
     currentStep = T(step);
-    VsIResampleStrategy<T>::resampleStereo(src, dst, phase, step, count);
+    const Band band = bandOf(currentStep);
+    this->runBlock(src, dst, 2, phase, step, count, [this, &band](const T* w, T* o, float x) { sum(w, o, 2, x, band); });
 }
 
 template <class T>
@@ -198,7 +255,11 @@ void VsResampleSinc<T>::resampleChannels(const T* src, T* dst, int32_t channels,
                                          int32_t count)
 {
     currentStep = T(step);
-    VsIResampleStrategy<T>::resampleChannels(src, dst, channels, phase, step, count);
+    if (channels <= 0)
+        return;
+    const Band band = bandOf(currentStep);
+    this->runBlock(src, dst, channels, phase, step, count,
+                   [this, channels, &band](const T* w, T* o, float x) { sum(w, o, channels, x, band); });
 }
 
 template class VsResampleSinc<float>;

@@ -55,10 +55,27 @@ private:
         T delta;
     };
 
-    // The weight of a frame at signed distance u from the interpolated position.
-    T weight(T u, T band) const;
-    T passBand() const;
-    void sum(const T* window, T* out, int32_t stride, float phase) const;
+    // The weights of up to this many frame pairs are made at a time, so that a kernel of any
+    // order needs no more room on the stack.
+    static constexpr int32_t kChunk = 32;
+
+    // The pass band b of a step and, with phi = pi b, the cosines and sines of phi, 2 phi, ...
+    // for the first chunk of frame pairs.
+    struct Band
+    {
+        T band;
+        double angle;
+        double cosines[kChunk];
+        double sines[kChunk];
+    };
+
+    Band bandOf(T step) const;
+    // The window at signed distance u, 0 beyond the table.
+    T windowAt(T u) const;
+    // The weight at signed distance u whose numerator sin(pi b u) is given.
+    T weight(T u, double numerator, const Band& band) const;
+    // The sums of all channels of one output frame; the weights are made once for every channel.
+    void sum(const T* window, T* out, int32_t channels, float phase, const Band& band) const;
 
     std::unique_ptr<Entry[]> windowTable;
     int32_t tableResolution = 0;

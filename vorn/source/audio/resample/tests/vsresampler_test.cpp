@@ -227,21 +227,23 @@ void expectStrategyNearExact()
 {
     VsResampleSinc<T> sinc;
     struct Case { int32_t channels; float phase; float step; int32_t count; };
-    // Unit and near-unit steps, the common rate pairs, extreme ratios both ways, and blocks of
-    // one and no frames.
+    // Unit and near-unit steps, the common rate pairs, extreme ratios both ways, blocks of one
+    // and no frames, a phase past 1 on entry and a step of 0.
     const Case cases[] = {
         {1, 0.37f, 1.0f, 300},   {1, 0.0f, 0.91875f, 300}, {1, 0.5f, 1.0884354f, 300},
         {1, 0.25f, 2.0f, 200},   {1, 0.1f, 0.0625f, 300},  {1, 0.9f, 16.0f, 40},
         {2, 0.37f, 0.91875f, 300}, {2, 0.6f, 1.0884354f, 300}, {3, 0.2f, 0.70711f, 200},
         {5, 0.8f, 1.4142135f, 100}, {1, 0.3f, 1.5f, 1},      {2, 0.3f, 0.5f, 1},
-        {1, 0.3f, 1.5f, 0},
+        {1, 0.3f, 1.5f, 0},      {1, 1.25f, 0.91875f, 50}, {1, 0.3f, 0.0f, 10},
     };
     for (const Case& c : cases)
         expectBlockNearExact(sinc, c.channels, c.phase, c.step, c.count);
     // A rate change between blocks: each block follows its own step.
     expectBlockNearExact(sinc, 1, 0.4f, 3.0f, 100);
     expectBlockNearExact(sinc, 1, 0.4f, 0.75f, 100);
-    // A kernel wider than the pairs made at once, and a narrow one.
+    // Kernels of as many frame pairs as are made at once and of more, and a narrow one.
+    sinc.setKernel(64, VsResampleSinc<T>::kKaiser, T(8));
+    expectBlockNearExact(sinc, 3, 0.37f, 1.0884354f, 100);
     sinc.setKernel(80, VsResampleSinc<T>::kKaiser, T(8));
     expectBlockNearExact(sinc, 1, 0.37f, 0.91875f, 200);
     expectBlockNearExact(sinc, 2, 0.6f, 2.5f, 100);

@@ -1,6 +1,8 @@
 // The windowed-sinc resampling strategy.
 #include "audio/resample/vsresamplesinc.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <new>
 
@@ -122,14 +124,33 @@ void VsResampleSinc<T>::setKernel(int32_t order, int32_t windowType, T beta)
 }
 
 template <class T>
-T VsResampleSinc<T>::passBand() const
+typename VsResampleSinc<T>::Band VsResampleSinc<T>::bandOf(T step) const
 {
-    const T inverse = T(1.0 / double(currentStep));
-    return inverse < T(1) ? inverse : T(1);
+    const T inverse = T(1.0 / double(step));
+    Band result;
+    result.band = inverse < T(1) ? inverse : T(1);
+    result.angle = double(pi) * double(result.band);
+    const double cosine = std::cos(result.angle);
+    const double sine = std::sin(result.angle);
+    const int32_t pairs = (this->length >> 1) + 1 < kChunk ? (this->length >> 1) + 1 : kChunk;
+    // Each multiple of phi one rotation by phi from the last: its error grows by a few units in
+    // the last place of a double per pair.
+    double c = 1;
+    double s = 0;
+    for (int32_t j = 0; j < pairs; ++j) {
+        const double next = c * cosine - s * sine;
+        s = s * cosine + c * sine;
+        c = next;
+        result.cosines[2 * j] = c;
+        result.cosines[2 * j + 1] = c;
+        result.sines[2 * j] = -s;
+        result.sines[2 * j + 1] = s;
+    }
+    return result;
 }
 
 template <class T>
-T VsResampleSinc<T>::weight(T u, T band) const
+T VsResampleSinc<T>::windowAt(T u) const
 {
     const T p = std::fabs(u) * tableScale;
     const int32_t i = int32_t(p);
@@ -138,59 +159,164 @@ T VsResampleSinc<T>::weight(T u, T band) const
     // The double kind rounds the fraction and the looked-up value to single precision.
     const T fraction = T(float(p - T(i)));
     const Entry& entry = windowTable[size_t(i)];
-    const T window = T(float(entry.value + fraction * entry.delta));
-    const T s = std::fabs(u) > T(1e-8) ? std::sin(pi * band * u) / (pi * u) : band;
-    return s * window;
+    return T(float(entry.value + fraction * entry.delta));
 }
 
 template <class T>
-void VsResampleSinc<T>::sum(const T* window, T* out, int32_t stride, float phase) const
+T VsResampleSinc<T>::weight(T u, double numerator, const Band& band) const
+{
+    const double s = std::fabs(u) > T(1e-8) ? numerator / (double(pi) * double(u)) : double(band.band);
+    return T(s * double(windowAt(u)));
+}
+
+template <class T>
+void VsResampleSinc<T>::chunkWeights(float phase, int32_t first, int32_t pairs, const Start& start, const Band& band,
+                                     T* out) const
+{
+    for (int32_t j = 0; j < pairs; ++j) {
+        const float k = float(first + j);
+        out[2 * j] = weight(T(phase - k), start.sinAfter * band.cosines[2 * j] + start.cosAfter * band.sines[2 * j],
+                            band);
+        out[2 * j + 1] = weight(T(phase + k),
+                                start.sinBefore * band.cosines[2 * j + 1] + start.cosBefore * band.sines[2 * j + 1],
+                                band);
+    }
+}
+
+// Four single-precision weights at a time, two frame pairs: the numerators in double, the
+// distances, the sinc's division and the window's interpolation in single precision, as the float
+// kind's weights are.
+template <>
+void VsResampleSinc<float>::chunkWeights(float phase, int32_t first, int32_t pairs, const Start& start,
+                                         const Band& band, float* out) const
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 scale = _mm_set1_ps(tableScale);
+    const __m128i last = _mm_set1_epi32(tableResolution);
+    const __m128 piTimes = _mm_set1_ps(pi);
+    const __m128 tiny = _mm_set1_ps(1e-8f);
+    const __m128 height = _mm_set1_ps(band.band);
+    const __m128 x = _mm_set1_ps(phase);
+    const __m128d sines = _mm_setr_pd(start.sinAfter, start.sinBefore);
+    const __m128d cosines = _mm_setr_pd(start.cosAfter, start.cosBefore);
+    const __m128 advance = _mm_setr_ps(-2.0f, 2.0f, -2.0f, 2.0f);
+    const float f = float(first);
+    // phase + (-k) is phase - k to the last bit.
+    __m128 offsets = _mm_setr_ps(-f, f, -(f + 1.0f), f + 1.0f);
+    const Entry* table = windowTable.get();
+    for (int32_t i = 0; i < 2 * pairs; i += 4) {
+        const __m128 distance = _mm_add_ps(x, offsets);
+        offsets = _mm_add_ps(offsets, advance);
+        const __m128 magnitude = _mm_andnot_ps(sign, distance);
+        const __m128 p = _mm_mul_ps(magnitude, scale);
+        __m128i index = _mm_cvttps_epi32(p);
+        // Past the table, or past the integer range where the conversion answers INT_MIN, the
+        // window is 0; entry 0 is read in its place.
+        const __m128i outside =
+            _mm_or_si128(_mm_cmpgt_epi32(index, last), _mm_cmplt_epi32(index, _mm_setzero_si128()));
+        index = _mm_andnot_si128(outside, index);
+        alignas(16) int32_t at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        // Each entry is a (value, delta) pair: four pairs make the values and the deltas.
+        const __m128 e0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + at[0])));
+        const __m128 e1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + at[1])));
+        const __m128 e2 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + at[2])));
+        const __m128 e3 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + at[3])));
+        const __m128 low = _mm_unpacklo_ps(e0, e1);
+        const __m128 high = _mm_unpacklo_ps(e2, e3);
+        const __m128 value = _mm_movelh_ps(low, high);
+        const __m128 delta = _mm_movehl_ps(high, low);
+        const __m128 fraction = _mm_sub_ps(p, _mm_cvtepi32_ps(index));
+        const __m128 window =
+            _mm_andnot_ps(_mm_castsi128_ps(outside), _mm_add_ps(value, _mm_mul_ps(fraction, delta)));
+        const __m128d first2 = _mm_add_pd(_mm_mul_pd(sines, _mm_loadu_pd(band.cosines + i)),
+                                          _mm_mul_pd(cosines, _mm_loadu_pd(band.sines + i)));
+        const __m128d second2 = _mm_add_pd(_mm_mul_pd(sines, _mm_loadu_pd(band.cosines + i + 2)),
+                                           _mm_mul_pd(cosines, _mm_loadu_pd(band.sines + i + 2)));
+        const __m128 numerator = _mm_movelh_ps(_mm_cvtpd_ps(first2), _mm_cvtpd_ps(second2));
+        const __m128 near = _mm_cmple_ps(magnitude, tiny);
+        const __m128 sinc = _mm_div_ps(numerator, _mm_mul_ps(piTimes, distance));
+        const __m128 s = _mm_or_ps(_mm_and_ps(near, height), _mm_andnot_ps(near, sinc));
+        _mm_store_ps(out + i, _mm_mul_ps(s, window));
+    }
+}
+
+template <class T>
+void VsResampleSinc<T>::sum(const T* window, T* out, int32_t channels, float phase, const Band& band) const
 {
     const int32_t c = this->length >> 1;
-    const T band = passBand();
-    const T* centreFrame = window + int64_t(c) * stride;
-    T total = weight(T(phase), band) * centreFrame[0];
-    if (this->length >= 2) {
-        for (int32_t k = 1; k <= c; ++k) {
-            total += weight(T(phase - float(k)), band) * centreFrame[int64_t(k) * stride];
-            total += weight(T(phase + float(k)), band) * centreFrame[-int64_t(k) * stride];
+    const T* centreFrame = window + int64_t(c) * channels;
+    // With theta = pi b x and phi = pi b, the numerators of the frames k after and before the
+    // centre are sin(theta - k phi) and sin(theta + k phi): one sine and cosine per output frame,
+    // the multiples of phi from the band's entries, rotated by whole chunks past their end.
+    const double theta = band.angle * double(phase);
+    const double sinTheta = std::sin(theta);
+    const double cosTheta = std::cos(theta);
+    const T centreWeight = weight(T(phase), sinTheta, band);
+    for (int32_t channel = 0; channel < channels; ++channel)
+        out[channel] = centreWeight * centreFrame[channel];
+    // Entry 2j is the frame first + j after the centre, entry 2j + 1 the one as far before it.
+    alignas(16) T w[2 * kChunk];
+    for (int32_t first = 1; first <= c; first += kChunk) {
+        const int32_t n = c - first + 1 < kChunk ? c - first + 1 : kChunk;
+        Start start{sinTheta, cosTheta, sinTheta, cosTheta};
+        if (first > 1) {
+            const double skipped = band.angle * double(first - 1);
+            const double cosSkipped = std::cos(skipped);
+            const double sinSkipped = std::sin(skipped);
+            start.sinAfter = sinTheta * cosSkipped - cosTheta * sinSkipped;
+            start.cosAfter = cosTheta * cosSkipped + sinTheta * sinSkipped;
+            start.sinBefore = sinTheta * cosSkipped + cosTheta * sinSkipped;
+            start.cosBefore = cosTheta * cosSkipped - sinTheta * sinSkipped;
+        }
+        chunkWeights(phase, first, n, start, band, w);
+        // Each channel adds the frame after the centre, then the one before, k by k.
+        for (int32_t channel = 0; channel < channels; ++channel) {
+            const T* y = centreFrame + channel;
+            T total = out[channel];
+            for (int32_t j = 0; j < n; ++j) {
+                const int64_t offset = int64_t(first + j) * channels;
+                total += w[2 * j] * y[offset];
+                total += w[2 * j + 1] * y[-offset];
+            }
+            out[channel] = total;
         }
     }
-    out[0] = total;
 }
 
 template <class T>
 void VsResampleSinc<T>::interpolateMono(const T* window, T* out, float phase)
 {
-    sum(window, out, 1, phase);
+    sum(window, out, 1, phase, bandOf(currentStep));
 }
 
 template <class T>
 void VsResampleSinc<T>::interpolateStereo(const T* window, T* out, float phase)
 {
-    sum(window, out, 2, phase);
-    sum(window + 1, out + 1, 2, phase);
+    sum(window, out, 2, phase, bandOf(currentStep));
 }
 
 template <class T>
 void VsResampleSinc<T>::interpolateChannels(const T* window, T* out, int32_t channels, float phase)
 {
-    for (int32_t c = 0; c < channels; ++c)
-        sum(window + c, out + c, channels, phase);
+    sum(window, out, channels, phase, bandOf(currentStep));
 }
 
+// The block operations sum inline, with the band's rotation made once per block.
 template <class T>
 void VsResampleSinc<T>::resampleMono(const T* src, T* dst, float phase, float step, int32_t count)
 {
     currentStep = T(step);
-    VsIResampleStrategy<T>::resampleMono(src, dst, phase, step, count);
+    const Band band = bandOf(currentStep);
+    this->runBlock(src, dst, 1, phase, step, count, [this, &band](const T* w, T* o, float x) { sum(w, o, 1, x, band); });
 }
 
 template <class T>
 void VsResampleSinc<T>::resampleStereo(const T* src, T* dst, float phase, float step, int32_t count)
 {
     currentStep = T(step);
-    VsIResampleStrategy<T>::resampleStereo(src, dst, phase, step, count);
+    const Band band = bandOf(currentStep);
+    this->runBlock(src, dst, 2, phase, step, count, [this, &band](const T* w, T* o, float x) { sum(w, o, 2, x, band); });
 }
 
 template <class T>
@@ -198,7 +324,11 @@ void VsResampleSinc<T>::resampleChannels(const T* src, T* dst, int32_t channels,
                                          int32_t count)
 {
     currentStep = T(step);
-    VsIResampleStrategy<T>::resampleChannels(src, dst, channels, phase, step, count);
+    if (channels <= 0)
+        return;
+    const Band band = bandOf(currentStep);
+    this->runBlock(src, dst, channels, phase, step, count,
+                   [this, channels, &band](const T* w, T* o, float x) { sum(w, o, channels, x, band); });
 }
 
 template class VsResampleSinc<float>;

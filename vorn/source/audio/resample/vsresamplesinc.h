@@ -55,10 +55,43 @@ private:
         T delta;
     };
 
-    // The weight of a frame at signed distance u from the interpolated position.
-    T weight(T u, T band) const;
-    T passBand() const;
-    void sum(const T* window, T* out, int32_t stride, float phase) const;
+    // The weights of up to this many frame pairs are made at a time, so that a kernel of any
+    // order needs no more room on the stack.
+    static constexpr int32_t kChunk = 32;
+
+    // The pass band b of a step and, with phi = pi b, the multiples of phi for the first chunk
+    // of frame pairs, one entry per frame in the order the sums take them: for the frame k after
+    // the centre cos(k phi) and -sin(k phi), for the frame k before it cos(k phi) and sin(k phi).
+    // The entries run one pair past the chunk's frames, so that four at a time can be read. The
+    // numerators stay in double: near a whole-frame distance they are a small difference of
+    // large products.
+    struct Band
+    {
+        T band;
+        double angle;
+        double cosines[2 * kChunk];
+        double sines[2 * kChunk];
+    };
+
+    // The sine and cosine of pi b x less and plus the multiples of phi that precede a chunk.
+    struct Start
+    {
+        double sinAfter;
+        double cosAfter;
+        double sinBefore;
+        double cosBefore;
+    };
+
+    Band bandOf(T step) const;
+    // The window at signed distance u, 0 beyond the table.
+    T windowAt(T u) const;
+    // The weight at signed distance u whose numerator sin(pi b u) is given.
+    T weight(T u, double numerator, const Band& band) const;
+    // The weights of the frames first ... first + pairs - 1 after and before the phase, in the
+    // order of the band's entries; out has room for 2 pairs rounded up to a multiple of 4.
+    void chunkWeights(float phase, int32_t first, int32_t pairs, const Start& start, const Band& band, T* out) const;
+    // The sums of all channels of one output frame; the weights are made once for every channel.
+    void sum(const T* window, T* out, int32_t channels, float phase, const Band& band) const;
 
     std::unique_ptr<Entry[]> windowTable;
     int32_t tableResolution = 0;
@@ -67,6 +100,10 @@ private:
     T pi;
     T currentStep = 1;
 };
+
+template <>
+void VsResampleSinc<float>::chunkWeights(float phase, int32_t first, int32_t pairs, const Start& start,
+                                         const Band& band, float* out) const;
 
 extern template class VsResampleSinc<float>;
 extern template class VsResampleSinc<double>;

@@ -4,9 +4,11 @@
 #include "audio/resample/vsresampler.h"
 #include "audio/resample/vsresamplesinc.h"
 #include "freshprocess.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -155,6 +157,123 @@ TEST(VsResampleSinc, ConstantInputStaysNearOneAndTheCentreWeightFollowsTheStep)
     sinc.resampleMono(ones.data(), out.data(), 0.5f, 1.0f, 1);
     sinc.interpolateMono(impulse.data(), &centre, 0.0f);
     EXPECT_NEAR(centre, 1.0f, 1e-6f);
+}
+
+// One output of the sinc strategy worked out tap by tap in long double, at the exact distances
+// phase - k, from the strategy's window table: what its sums must stay near.
+template <class T>
+double exactSinc(const VsResampleSinc<T>& sinc, const T* window, int32_t stride, float phase, float step)
+{
+    const int32_t c = sinc.centre();
+    const long double pi = std::acos(-1.0L);
+    const long double band = step > 1.0f ? 1.0L / step : 1.0L;
+    long double total = 0;
+    for (int32_t k = -c; k <= c; ++k) {
+        const long double u = (long double)phase - k;
+        const long double p = std::fabs(u) / (long double)sinc.getTableStep();
+        const int32_t i = int32_t(p);
+        long double w = 0;
+        if (i <= sinc.getTableResolution())
+            w = sinc.tableValue(i) + (p - i) * ((long double)sinc.tableValue(i + 1) - sinc.tableValue(i));
+        const long double s = std::fabs(u) > 1e-8L ? std::sin(pi * band * u) / (pi * u) : band;
+        total += s * w * (long double)window[int64_t(c + k) * stride];
+    }
+    return double(total);
+}
+
+// A block of count frames of the given channels, each channel a sine of its own frequency and
+// amplitude 1, resampled by one block operation and checked per sample against exactSinc at the
+// window and phase the block loop gives each output.
+template <class T>
+void expectBlockNearExact(VsResampleSinc<T>& sinc, int32_t channels, float phase, float step, int32_t count)
+{
+    const int32_t frames = int32_t(std::ceil(double(phase) + double(count) * double(step))) + sinc.getLength() + 2;
+    std::vector<T> in(size_t(frames) * size_t(channels));
+    for (int32_t n = 0; n < frames; ++n)
+        for (int32_t ch = 0; ch < channels; ++ch)
+            in[size_t(n * channels + ch)] = T(std::sin(0.37 + 2.0 * M_PI * (0.05 + 0.13 * ch) * n));
+    std::vector<T> out(size_t(count) * size_t(channels) + 1, T(-7));
+    {
+        testing::RealtimeAllocationGuard guard;
+        testing::RealtimeAllocationGuard::reset();
+        if (channels == 1)
+            sinc.resampleMono(in.data(), out.data(), phase, step, count);
+        else if (channels == 2)
+            sinc.resampleStereo(in.data(), out.data(), phase, step, count);
+        else
+            sinc.resampleChannels(in.data(), out.data(), channels, phase, step, count);
+        EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    }
+    EXPECT_EQ(out.back(), T(-7)) << "wrote past the block";
+    const T* window = in.data();
+    float x = phase;
+    double worst = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        for (int32_t ch = 0; ch < channels; ++ch)
+            worst = std::max(worst, std::fabs(double(out[size_t(k * channels + ch)]) -
+                                              exactSinc(sinc, window + ch, channels, x, step)));
+        x += step;
+        while (x >= 1.0f) {
+            x -= 1.0f;
+            window += channels;
+        }
+    }
+    EXPECT_LT(worst, 1e-6) << channels << " channels, phase " << phase << ", step " << step << ", order "
+                           << sinc.getOrder();
+}
+
+template <class T>
+void expectStrategyNearExact()
+{
+    VsResampleSinc<T> sinc;
+    struct Case { int32_t channels; float phase; float step; int32_t count; };
+    // Unit and near-unit steps, the common rate pairs, extreme ratios both ways, blocks of one
+    // and no frames, a phase past 1 on entry and a step of 0.
+    const Case cases[] = {
+        {1, 0.37f, 1.0f, 300},   {1, 0.0f, 0.91875f, 300}, {1, 0.5f, 1.0884354f, 300},
+        {1, 0.25f, 2.0f, 200},   {1, 0.1f, 0.0625f, 300},  {1, 0.9f, 16.0f, 40},
+        {2, 0.37f, 0.91875f, 300}, {2, 0.6f, 1.0884354f, 300}, {3, 0.2f, 0.70711f, 200},
+        {5, 0.8f, 1.4142135f, 100}, {1, 0.3f, 1.5f, 1},      {2, 0.3f, 0.5f, 1},
+        {1, 0.3f, 1.5f, 0},      {1, 1.25f, 0.91875f, 50}, {1, 0.3f, 0.0f, 10},
+    };
+    for (const Case& c : cases)
+        expectBlockNearExact(sinc, c.channels, c.phase, c.step, c.count);
+    // A rate change between blocks: each block follows its own step.
+    expectBlockNearExact(sinc, 1, 0.4f, 3.0f, 100);
+    expectBlockNearExact(sinc, 1, 0.4f, 0.75f, 100);
+    // Kernels of as many frame pairs as are made at once and of more, and a narrow one.
+    sinc.setKernel(64, VsResampleSinc<T>::kKaiser, T(8));
+    expectBlockNearExact(sinc, 3, 0.37f, 1.0884354f, 100);
+    sinc.setKernel(80, VsResampleSinc<T>::kKaiser, T(8));
+    expectBlockNearExact(sinc, 1, 0.37f, 0.91875f, 200);
+    expectBlockNearExact(sinc, 2, 0.6f, 2.5f, 100);
+    sinc.setKernel(2, VsResampleSinc<T>::kHann, T(8));
+    expectBlockNearExact(sinc, 1, 0.37f, 1.25f, 100);
+}
+
+TEST(VsResampleSinc, BlocksMatchTheExactSincSumPerSample)
+{
+    expectStrategyNearExact<float>();
+    expectStrategyNearExact<double>();
+}
+
+TEST(VsResampleSinc, ChannelsAreSummedAsTheirOwnMonoSignals)
+{
+    VsResampleSinc<float> sinc;
+    std::vector<float> frames(3 * 120);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = std::sin(0.3f * float(i)) + 0.1f * float(i % 3);
+    std::vector<float> together(3 * 60);
+    sinc.resampleChannels(frames.data(), together.data(), 3, 0.41f, 1.37f, 60);
+    for (int32_t ch = 0; ch < 3; ++ch) {
+        std::vector<float> mono(120);
+        for (size_t n = 0; n < mono.size(); ++n)
+            mono[n] = frames[n * 3 + size_t(ch)];
+        std::vector<float> alone(60);
+        sinc.resampleMono(mono.data(), alone.data(), 0.41f, 1.37f, 60);
+        for (size_t n = 0; n < alone.size(); ++n)
+            EXPECT_EQ(together[n * 3 + size_t(ch)], alone[n]) << "channel " << ch << " frame " << n;
+    }
 }
 
 // The RMS of a resampled tone of f cycles per input frame, against the input's RMS.

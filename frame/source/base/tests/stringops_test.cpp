@@ -622,6 +622,38 @@ TEST(StringCompare, IgnoringCaseFoldsOnlyAsciiLettersAtEveryPositionInBothWidths
     }
 }
 
+TEST(StringCompare, IgnoringCaseAnswersAsTheFoldedWidenedTextsInEveryPairOfWidths)
+{
+    // Lengths over several 32-byte blocks; at each position a pair that folds alike, neighbours
+    // of the letters, bytes that widen through the code page and the 16-bit characters that do
+    // not fold, in every pair of widths.
+    const char pairs[][2] = {{'a', 'A'}, {'Z', 'z'}, {'@', '`'}, {'[', '{'}, {'A', 'B'}, {'\x80', '\x80'},
+                             {'\xC0', '\xE0'}, {'\x9F', 'x'}, {'m', '\x8A'}};
+    for (int length = 1; length <= 136; length += length < 72 ? 1 : 21) {
+        for (int at = 0; at < length; ++at) {
+            for (const auto& pair : pairs) {
+                std::string left(size_t(length), 'k');
+                std::string right(size_t(length), 'K');
+                left[size_t(at)] = pair[0];
+                right[size_t(at)] = pair[1];
+                const String left8(left.c_str());
+                const String right8(right.c_str());
+                String left16(left.c_str());
+                String right16(right.c_str());
+                const std::u16string wideLeft(left16.text16());
+                const std::u16string wideRight(right16.text16());
+                ASSERT_TRUE(left16.isWide() && right16.isWide() && !left8.isWide() && !right8.isWide());
+                const int32_t expected = foldedOrder(wideLeft, wideRight);
+                EXPECT_EQ(left8.compare(right8, true), expected) << "8/8 length " << length << " at " << at;
+                EXPECT_EQ(left16.compare(right16, true), expected) << "16/16 length " << length << " at " << at;
+                EXPECT_EQ(left8.compare(right16, true), expected) << "8/16 length " << length << " at " << at;
+                EXPECT_EQ(left16.compare(right8, true), expected) << "16/8 length " << length << " at " << at;
+                EXPECT_EQ(left8.compareN(right16, at, true), 0) << "8/16 length " << length << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(StringCompare, MixedWidthsWidenThroughTheCodePageNotByValue)
 {
     // Byte 0x80 is the euro sign; a 16-bit text holding U+0080 there differs from it, though

@@ -180,8 +180,7 @@ char16_t orderUnit(char16_t c)
 // on from there.
 #if defined(__x86_64__)
 // One bit for each of the 32 characters from at that is not ASCII or differs (AVX2).
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) uint32_t
-widenedStops32(const char* narrow, const char16_t* wide, int32_t at)
+__attribute__((target("avx2"))) uint32_t widenedStops32(const char* narrow, const char16_t* wide, int32_t at)
 {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(narrow + at));
     const __m256i low = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes));
@@ -195,8 +194,8 @@ widenedStops32(const char* narrow, const char16_t* wide, int32_t at)
 }
 
 // The equal prefix in blocks of 32 characters, for limits of at least 32.
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) int32_t
-equalWidenedPrefixAvx2(const char* narrow, const char16_t* wide, int32_t limit)
+__attribute__((target("avx2"))) int32_t equalWidenedPrefixAvx2(const char* narrow, const char16_t* wide,
+                                                               int32_t limit)
 {
     int32_t k = 0;
     for (; k + 32 <= limit; k += 32)
@@ -250,6 +249,8 @@ int32_t equalWidenedPrefix(const char* narrow, const char16_t* wide, int32_t lim
 #if defined(__x86_64__)
     if (limit >= 64 && hasAvx512)
         return equalWidenedPrefixAvx512(narrow, wide, limit);
+    if (limit >= 32 && hasAvx2)
+        return equalWidenedPrefixAvx2(narrow, wide, limit);
 #endif
 #if defined(__SSE2__)
     // One bit for each of the 16 characters from at that is not ASCII or differs.
@@ -409,21 +410,13 @@ inline int32_t orderFrom(const A* a, int32_t la, const B* b, int32_t lb, int32_t
 }
 
 #if defined(__x86_64__)
-// The comparison of texts of one width ignoring case, or of mixed widths, for limits of at least
-// one block of 32 bytes: the equal prefix in blocks and the rest in one function, with no call
-// between them.
-template <class A, class B>
-__attribute__((target("avx2"))) int32_t compareInBlocksAvx2(const A* a, int32_t la, const B* b, int32_t lb,
-                                                            int32_t n, int32_t limit, bool ignoreCase)
+// The comparison of texts of one width ignoring case, for limits of at least one block of 32
+// bytes: the equal prefix in blocks and the rest in one function, with no call between them.
+template <class T>
+__attribute__((target("avx2"))) int32_t compareFoldedAvx2(const T* a, int32_t la, const T* b, int32_t lb, int32_t n,
+                                                          int32_t limit)
 {
-    int32_t k = 0;
-    if constexpr (std::is_same_v<A, B>)
-        k = equalFoldedPrefixAvx2(a, b, limit);
-    else if constexpr (std::is_same_v<A, char>)
-        k = equalWidenedPrefixAvx2(a, b, limit);
-    else
-        k = equalWidenedPrefixAvx2(b, a, limit);
-    return orderFrom(a, la, b, lb, n, limit, k, ignoreCase);
+    return orderFrom(a, la, b, lb, n, limit, equalFoldedPrefixAvx2(a, b, limit), true);
 }
 #endif
 
@@ -446,20 +439,14 @@ int32_t compareUnits(const A* a, int32_t la, const B* b, int32_t lb, int32_t n, 
         } else {
 #if defined(__x86_64__)
             if (limit >= 32 / int32_t(sizeof(A)) && hasAvx2)
-                return compareInBlocksAvx2(a, la, b, lb, n, limit, true);
+                return compareFoldedAvx2(a, la, b, lb, n, limit);
 #endif
             k = equalFoldedPrefix(a, b, limit);
         }
+    } else if constexpr (std::is_same_v<A, char>) {
+        k = equalWidenedPrefix(a, b, limit);
     } else {
-#if defined(__x86_64__)
-        // AVX-512 takes limits of 64 and more where the processor has it.
-        if (limit >= 32 && hasAvx2 && !(limit >= 64 && hasAvx512))
-            return compareInBlocksAvx2(a, la, b, lb, n, limit, ignoreCase);
-#endif
-        if constexpr (std::is_same_v<A, char>)
-            k = equalWidenedPrefix(a, b, limit);
-        else
-            k = equalWidenedPrefix(b, a, limit);
+        k = equalWidenedPrefix(b, a, limit);
     }
     return orderFrom(a, la, b, lb, n, limit, k, ignoreCase);
 }

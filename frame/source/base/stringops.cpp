@@ -243,7 +243,8 @@ const bool hasAvx2 = __builtin_cpu_supports("avx2");
 const bool hasAvx512 = __builtin_cpu_supports("avx512bw");
 #endif
 
-int32_t equalWidenedPrefix(const char* narrow, const char16_t* wide, int32_t limit)
+// In line in the comparison, which then calls the block loops directly.
+[[gnu::always_inline]] inline int32_t equalWidenedPrefix(const char* narrow, const char16_t* wide, int32_t limit)
 {
     int32_t k = 0;
 #if defined(__x86_64__)

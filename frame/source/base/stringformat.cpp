@@ -334,12 +334,14 @@ bool narrowedCopy(const ConstString& source, String& copy)
 }
 
 // Reads one number at each position from index on (only at index without skip) of a terminated
-// 8-bit text of the given length; parse answers whether a number was found at a position.
+// 8-bit text of the given length; parse(at, end), end the terminator, answers whether a number
+// was found at a position. In line in each caller, so that the parsed value stays in registers.
 template <class Parse>
-bool scanPositions(const char* text, int32_t length, int32_t index, bool skip, Parse parse)
+[[gnu::always_inline]] inline bool scanPositions(const char* text, int32_t length, int32_t index, bool skip,
+                                                 Parse parse)
 {
     for (int32_t at = index; at < length; ++at) {
-        if (parse(text + at))
+        if (parse(text + at, text + length))
             return true;
         if (!skip)
             return false;
@@ -347,16 +349,25 @@ bool scanPositions(const char* text, int32_t length, int32_t index, bool skip, P
     return false;
 }
 
-// The same over the source's 8-bit form: an 8-bit text of the given length is read in place, a
-// 16-bit one narrowed into a copy (false when it cannot be) and read over the copy's own length,
-// which is shorter where narrowing joins a surrogate pair into one character.
+// A 16-bit source narrowed into a copy (false when it cannot be) and read over the copy's own
+// length, which is shorter where narrowing joins a surrogate pair into one character. Out of
+// line, so that the in-place reading of 8-bit texts keeps no copy on its stack.
 template <class Parse>
-bool scanAt(const ConstString& source, int32_t length, int32_t index, bool skip, Parse parse)
+[[gnu::noinline]] bool scanNarrowedCopy(const ConstString& source, int32_t index, bool skip, Parse parse)
 {
-    if (!source.isWide())
-        return scanPositions(static_cast<const char*>(source.rawBuffer()), length, index, skip, parse);
     String copy;
     return narrowedCopy(source, copy) && scanPositions(copy.text8(), copy.length(), index, skip, parse);
+}
+
+// The same over the source's 8-bit form: an 8-bit text (narrow, the source's own buffer, of the
+// given length) is read in place, a 16-bit one through a narrowed copy.
+template <class Parse>
+[[gnu::always_inline]] inline bool scanAt(const ConstString& source, const char* narrow, int32_t length,
+                                          int32_t index, bool skip, Parse parse)
+{
+    if (!source.isWide())
+        return scanPositions(narrow, length, index, skip, parse);
+    return scanNarrowedCopy(source, index, skip, parse);
 }
 
 // A decimal digit of an 8-bit text, tested in the char's own width: widening it first costs a
@@ -376,23 +387,17 @@ inline const char* skipSpaceAndSign(const char* p, bool& negative)
 }
 
 // A decimal number as strtoll and strtoull read it in the C locale (the program sets no other):
-// white space, a sign, then digits; found is false when no digit follows, overflow tells that
-// the digits exceed 64 bits. Their library forms cost several times more. Answered by value so
-// that the results stay in registers.
-struct Decimal
-{
-    uint64_t magnitude;
-    bool found;
-    bool negative;
-    bool overflow;
-};
-
-inline Decimal parseDecimal(const char* at)
+// white space, a sign, then digits; false when no digit follows. Otherwise answers true after
+// handing the value of the digits, whether the sign was a minus and whether the digits exceed
+// 64 bits to store, which writes the result. Their library forms cost several times more.
+// store is called in line, so that nothing passes through memory on the way.
+template <class Store>
+[[gnu::always_inline]] inline bool parseDecimal(const char* at, Store store)
 {
     bool negative = false;
     const char* p = skipSpaceAndSign(at, negative);
     if (!isDecimalDigit(*p))
-        return {0, false, negative, false};
+        return false;
     // Nineteen digits always fit in 64 bits; only those after them are checked.
     uint64_t sum = 0;
     for (int32_t n = 0; n < 19 && isDecimalDigit(*p); ++n, ++p)
@@ -405,58 +410,55 @@ inline Decimal parseDecimal(const char* at)
         else
             sum = sum * 10 + digit;
     }
-    return {sum, true, negative, over};
+    store(sum, negative, over);
+    return true;
 }
 
 // strtoll: out-of-range values clamp to the nearest end.
-bool parseInt64(const char* at, int64_t& value)
+inline bool parseInt64(const char* at, int64_t& value)
 {
-    const Decimal read = parseDecimal(at);
-    if (!read.found)
-        return false;
-    const uint64_t limit = read.negative ? uint64_t(1) << 63 : uint64_t(INT64_MAX);
-    if (read.overflow || read.magnitude > limit)
-        value = read.negative ? INT64_MIN : INT64_MAX;
-    else
-        value = read.negative ? static_cast<int64_t>(0 - read.magnitude) : static_cast<int64_t>(read.magnitude);
-    return true;
+    return parseDecimal(at, [&value](uint64_t magnitude, bool negative, bool overflow) {
+        const uint64_t limit = negative ? uint64_t(1) << 63 : uint64_t(INT64_MAX);
+        if (overflow || magnitude > limit)
+            value = negative ? INT64_MIN : INT64_MAX;
+        else
+            value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    });
 }
 
 // strtoull: a minus sign negates in unsigned arithmetic; beyond 64 bits the value is UINT64_MAX.
-bool parseUInt64(const char* at, uint64_t& value)
+inline bool parseUInt64(const char* at, uint64_t& value)
 {
-    const Decimal read = parseDecimal(at);
-    if (!read.found)
-        return false;
-    value = read.overflow ? UINT64_MAX : (read.negative ? 0 - read.magnitude : read.magnitude);
-    return true;
+    return parseDecimal(at, [&value](uint64_t magnitude, bool negative, bool overflow) {
+        value = overflow ? UINT64_MAX : (negative ? 0 - magnitude : magnitude);
+    });
 }
-
-} // namespace
 
 // The plain decimal forms go through std::from_chars, which costs a fraction of strtod and
 // rounds the same (correctly); the others (hexadecimal, infinity, NaN with its payload, values
-// out of range) go to strtod itself.
-bool parseDouble(const char* at, double& value)
+// out of range) go to strtod itself. end is the text's terminator: std::from_chars reads no
+// further than the run of digits, points, exponent letters and signs that a decimal form is
+// made of, so the whole rest of the text can be handed to it.
+inline bool readDouble(const char* at, const char* end, double& value)
 {
     bool negative = false;
     const char* p = skipSpaceAndSign(at, negative);
     const bool hexadecimal = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
     if ((isDecimalDigit(p[0]) && !hexadecimal) || (p[0] == '.' && isDecimalDigit(p[1]))) {
-        // The number lies within the run of characters a decimal form can hold.
-        const char* end = p;
-        while (isDecimalDigit(*end) || *end == '.' || *end == 'e' || *end == 'E' || *end == '+' || *end == '-')
-            ++end;
         double magnitude = 0;
         if (std::from_chars(p, end, magnitude, std::chars_format::general).ec == std::errc()) {
             value = negative ? -magnitude : magnitude;
             return true;
         }
     }
-    char* end = nullptr;
-    value = std::strtod(at, &end);
-    return end != at;
+    char* stop = nullptr;
+    value = std::strtod(at, &stop);
+    return stop != at;
 }
+
+} // namespace
+
+bool parseDouble(const char* at, double& value) { return readDouble(at, at + std::strlen(at), value); }
 
 // Formatting ----------------------------------------------------------------------------------
 
@@ -595,7 +597,8 @@ bool ConstString::scanInt64(int64_t& value, int32_t index, bool skip) const
     if (!buffer_ || index < 0 || index >= storedLength())
         return false;
     int64_t parsed = 0;
-    if (!scanAt(*this, storedLength(), index, skip, [&parsed](const char* at) { return parseInt64(at, parsed); }))
+    if (!scanAt(*this, buffer8(), storedLength(), index, skip,
+                [&parsed](const char* at, const char*) { return parseInt64(at, parsed); }))
         return false;
     value = parsed;
     return true;
@@ -606,7 +609,8 @@ bool ConstString::scanUInt64(uint64_t& value, int32_t index, bool skip) const
     if (!buffer_ || index < 0 || index >= storedLength())
         return false;
     uint64_t parsed = 0;
-    if (!scanAt(*this, storedLength(), index, skip, [&parsed](const char* at) { return parseUInt64(at, parsed); }))
+    if (!scanAt(*this, buffer8(), storedLength(), index, skip,
+                [&parsed](const char* at, const char*) { return parseUInt64(at, parsed); }))
         return false;
     value = parsed;
     return true;
@@ -635,12 +639,12 @@ bool ConstString::scanHexByte(uint8_t& value, int32_t index, bool skip) const
     if (!buffer_ || index < 0 || index >= storedLength())
         return false;
     unsigned long parsed = 0;
-    const auto parse = [&parsed](const char* at) {
+    const auto parse = [&parsed](const char* at, const char*) {
         char* end = nullptr;
         parsed = std::strtoul(at, &end, 16);
         return end != at;
     };
-    if (!scanAt(*this, storedLength(), index, skip, parse))
+    if (!scanAt(*this, buffer8(), storedLength(), index, skip, parse))
         return false;
     value = static_cast<uint8_t>(parsed);
     return true;
@@ -651,11 +655,11 @@ bool ConstString::scanFloat(double& value, int32_t index, bool skip) const
     if (!buffer_ || index < 0 || index >= storedLength())
         return false;
     double parsed = 0;
-    const auto parse = [&parsed](const char* at) { return parseDouble(at, parsed); };
+    const auto parse = [&parsed](const char* at, const char* end) { return readDouble(at, end, parsed); };
     // Only a decimal comma needs a changed copy; an 8-bit text without one is read in place.
     const int32_t length = storedLength();
     if (!isWide() && !std::memchr(buffer8() + index, ',', size_t(length - index))) {
-        if (!scanAt(*this, length, index, skip, parse))
+        if (!scanAt(*this, buffer8(), length, index, skip, parse))
             return false;
     } else {
         String copy;
@@ -664,7 +668,7 @@ bool ConstString::scanFloat(double& value, int32_t index, bool skip) const
         const int32_t comma = copy.findNextChar8(index, ',');
         if (comma >= 0)
             copy.setChar8(comma, '.');
-        if (!scanAt(copy, copy.length(), index, skip, parse))
+        if (!scanAt(copy, copy.text8(), copy.length(), index, skip, parse))
             return false;
     }
     value = parsed;

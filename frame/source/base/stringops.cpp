@@ -243,7 +243,8 @@ const bool hasAvx2 = __builtin_cpu_supports("avx2");
 const bool hasAvx512 = __builtin_cpu_supports("avx512bw");
 #endif
 
-int32_t equalWidenedPrefix(const char* narrow, const char16_t* wide, int32_t limit)
+// In line in the comparison, which then calls the block loops directly.
+[[gnu::always_inline]] inline int32_t equalWidenedPrefix(const char* narrow, const char16_t* wide, int32_t limit)
 {
     int32_t k = 0;
 #if defined(__x86_64__)
@@ -294,6 +295,53 @@ inline __m128i foldAscii16(__m128i v)
 }
 #endif
 
+#if defined(__x86_64__)
+// The same foldings on 32 bytes (AVX2).
+__attribute__((target("avx2"))) inline __m256i foldAscii8x32(__m256i v)
+{
+    const __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(char(-128 + 26)),
+                                            _mm256_add_epi8(v, _mm256_set1_epi8(char(128 - 'A'))));
+    return _mm256_add_epi8(v, _mm256_and_si256(upper, _mm256_set1_epi8(32)));
+}
+
+__attribute__((target("avx2"))) inline __m256i foldAscii16x16(__m256i v)
+{
+    const __m256i upper = _mm256_cmpgt_epi16(_mm256_set1_epi16(short(-0x8000 + 26)),
+                                             _mm256_add_epi16(v, _mm256_set1_epi16(short(0x8000 - 'A'))));
+    return _mm256_add_epi16(v, _mm256_and_si256(upper, _mm256_set1_epi16(32)));
+}
+
+// One bit for each of the 32 bytes from at that differ once folded.
+template <class T>
+__attribute__((target("avx2"))) inline uint32_t foldedDifferences32(const T* a, const T* b, int32_t at)
+{
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at));
+    if constexpr (sizeof(T) == 1)
+        return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(foldAscii8x32(x), foldAscii8x32(y))));
+    else
+        return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(foldAscii16x16(x), foldAscii16x16(y))));
+}
+
+// The equal folded prefix 32 bytes at a time, for limits of at least 32 bytes; the rest as the
+// last 32 bytes, which overlap those already known to be equal.
+template <class T>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) int32_t
+equalFoldedPrefixAvx2(const T* a, const T* b, int32_t limit)
+{
+    constexpr int32_t step = 32 / int32_t(sizeof(T));
+    int32_t k = 0;
+    for (; k + step <= limit; k += step)
+        if (const uint32_t differ = foldedDifferences32(a, b, k))
+            return k + int32_t(__builtin_ctz(differ) / sizeof(T));
+    if (k < limit) {
+        const uint32_t differ = foldedDifferences32(a, b, limit - step);
+        return differ ? limit - step + int32_t(__builtin_ctz(differ) / sizeof(T)) : limit;
+    }
+    return k;
+}
+#endif
+
 // How many leading characters of two texts of one width, both at least limit long, are equal
 // once 'A'-'Z' are folded, found 16 bytes at a time; the caller compares on from there.
 int32_t equalFoldedPrefix(const char* a, const char* b, int32_t limit)
@@ -341,6 +389,38 @@ int32_t equalFoldedPrefix(const char16_t* a, const char16_t* b, int32_t limit)
     return k;
 }
 
+// The order of two texts of the given lengths compared up to limit characters (the lesser length,
+// or n when n >= 0 is less), the first k of them known to be equal.
+template <class A, class B>
+inline int32_t orderFrom(const A* a, int32_t la, const B* b, int32_t lb, int32_t n, int32_t limit, int32_t k,
+                         bool ignoreCase)
+{
+    for (; k < limit; ++k) {
+        char16_t x = orderUnit<B>(a[k]);
+        char16_t y = orderUnit<A>(b[k]);
+        if (ignoreCase) {
+            x = foldAscii(x);
+            y = foldAscii(y);
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (n >= 0 && limit == n)
+        return 0;
+    return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+#if defined(__x86_64__)
+// The comparison of texts of one width ignoring case, for limits of at least one block of 32
+// bytes: the equal prefix in blocks and the rest in one function, with no call between them.
+template <class T>
+__attribute__((target("avx2"))) int32_t compareFoldedAvx2(const T* a, int32_t la, const T* b, int32_t lb, int32_t n,
+                                                          int32_t limit)
+{
+    return orderFrom(a, la, b, lb, n, limit, equalFoldedPrefixAvx2(a, b, limit), true);
+}
+#endif
+
 // Ordinal comparison of up to n characters (n < 0: all) of two texts of the given lengths, of
 // the same or different widths.
 template <class A, class B>
@@ -358,6 +438,10 @@ int32_t compareUnits(const A* a, int32_t la, const B* b, int32_t lb, int32_t n, 
                 return order < 0 ? -1 : 1;
             k = limit;
         } else {
+#if defined(__x86_64__)
+            if (limit >= 32 / int32_t(sizeof(A)) && hasAvx2)
+                return compareFoldedAvx2(a, la, b, lb, n, limit);
+#endif
             k = equalFoldedPrefix(a, b, limit);
         }
     } else if constexpr (std::is_same_v<A, char>) {
@@ -365,19 +449,7 @@ int32_t compareUnits(const A* a, int32_t la, const B* b, int32_t lb, int32_t n, 
     } else {
         k = equalWidenedPrefix(b, a, limit);
     }
-    for (; k < limit; ++k) {
-        char16_t x = orderUnit<B>(a[k]);
-        char16_t y = orderUnit<A>(b[k]);
-        if (ignoreCase) {
-            x = foldAscii(x);
-            y = foldAscii(y);
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (n >= 0 && limit == n)
-        return 0;
-    return la == lb ? 0 : (la < lb ? -1 : 1);
+    return orderFrom(a, la, b, lb, n, limit, k, ignoreCase);
 }
 
 char lowerUnit(char c) { return ConstString::toLowerChar8(c); }

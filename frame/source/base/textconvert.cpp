@@ -7,6 +7,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn {
 
 namespace {
@@ -134,6 +138,61 @@ void putUtf16(Sink<char16_t>& sink, uint32_t value)
     }
 }
 
+// UTF-8 into out, which has room for as many units as the input has bytes: no unit takes less
+// than a byte, so nothing is checked for room. ASCII goes 16 bytes at a time while 48 or more
+// bytes remain: the 16 units stored may run past the ASCII, but every unit takes at most three
+// bytes, so the output grows over all of them later and nothing is left written past the end.
+// Well-formed two- and three-byte sequences are decoded directly, the rest by the general
+// decoder. Answers the number of units.
+int64_t decodeUtf8WithRoom(const unsigned char* bytes, int64_t end, char16_t* out)
+{
+    int64_t i = 0;
+    int64_t n = 0;
+    while (i < end) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+#if defined(__SSE2__)
+            if (end - i >= 48) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi8(chunk, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8), _mm_unpackhi_epi8(chunk, zero));
+                const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(chunk));
+                const int64_t run = high ? __builtin_ctz(high) : 16;
+                n += run;
+                i += run;
+                continue;
+            }
+#endif
+            out[n++] = lead;
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF && end - i >= 2 && (bytes[i + 1] & 0xC0) == 0x80) {
+            out[n++] = static_cast<char16_t>(((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        // E0 and ED limit their first trail byte (no overlong forms, no surrogates): left to the
+        // general decoder.
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && end - i >= 3 && (bytes[i + 1] & 0xC0) == 0x80 &&
+            (bytes[i + 2] & 0xC0) == 0x80) {
+            out[n++] = static_cast<char16_t>(((lead & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) |
+                                             (bytes[i + 2] & 0x3F));
+            i += 3;
+            continue;
+        }
+        const uint32_t value = decodeUtf8(bytes, i, end);
+        if (value >= 0x10000) {
+            out[n++] = static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+            out[n++] = static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+        } else {
+            out[n++] = static_cast<char16_t>(value);
+        }
+    }
+    return n;
+}
+
 bool findCase(const unicode::CaseRun* runs, int32_t count, char16_t unit, char16_t& mapped)
 {
     for (int32_t k = 0; k < count; ++k) {
@@ -205,6 +264,10 @@ int32_t multiByteToWide(uint32_t codePage, const char* text, int32_t length, cha
     if (isSystemCodePage(codePage)) {
         for (int64_t i = 0; i < end && !sink.overflow; ++i)
             sink.put(widenSystemChar(static_cast<char>(bytes[i])));
+        return sink.result();
+    }
+    if (out && int64_t(capacity) >= end) {
+        sink.count = decodeUtf8WithRoom(bytes, end, out);
         return sink.result();
     }
     int64_t i = 0;

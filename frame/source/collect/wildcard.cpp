@@ -48,26 +48,47 @@ private:
     T* items_;
 };
 
-// The steps of the pattern's n units into steps, which has room for n; answers their count.
-size_t stepsOf(const char16_t* pattern, int32_t n, PatternStep* steps)
+// What one pass over a pattern finds besides its steps.
+struct PatternShape
 {
-    size_t count = 0;
+    size_t stepCount;
+    // A doubled star as usesWildcards finds it: the pattern is then plain text. (usesWildcards
+    // stops at a 0 unit; a pattern holding one matches no text either way.)
+    bool doubledStar;
+    // Literals and stars only, no two stars in a row (an escaped backslash before a doubled star
+    // leaves both stars wildcards, and the table alone treats the first of them as a step that
+    // is not the last).
+    bool literalsAndRuns;
+};
+
+// The steps of the pattern's n units into steps, which has room for n, in one pass with what
+// the pattern's shape needs.
+PatternShape stepsOf(const char16_t* pattern, int32_t n, PatternStep* steps)
+{
+    PatternShape shape{0, false, true};
     for (int32_t i = 0; i < n; ++i) {
         const char16_t c = pattern[i];
         if (c == u'?') {
-            steps[count++] = {PatternStep::kOptionalChar, c};
+            steps[shape.stepCount++] = {PatternStep::kOptionalChar, c};
+            shape.literalsAndRuns = false;
         } else if (c == u'*') {
-            steps[count++] = {PatternStep::kAnyRun, c};
+            if (i + 1 < n && pattern[i + 1] == u'*' && (i == 0 || pattern[i - 1] != u'\\'))
+                shape.doubledStar = true;
+            if (shape.stepCount > 0 && steps[shape.stepCount - 1].kind == PatternStep::kAnyRun)
+                shape.literalsAndRuns = false;
+            steps[shape.stepCount++] = {PatternStep::kAnyRun, c};
         } else if (c == u'\\') {
-            if (i + 1 < n)
-                steps[count++] = {PatternStep::kLiteral, pattern[++i]};
-            else
-                steps[count++] = {PatternStep::kTrailingEscape, c};
+            if (i + 1 < n) {
+                steps[shape.stepCount++] = {PatternStep::kLiteral, pattern[++i]};
+            } else {
+                steps[shape.stepCount++] = {PatternStep::kTrailingEscape, c};
+                shape.literalsAndRuns = false;
+            }
         } else {
-            steps[count++] = {PatternStep::kLiteral, c};
+            steps[shape.stepCount++] = {PatternStep::kLiteral, c};
         }
     }
-    return count;
+    return shape;
 }
 
 bool unitsEqual(char16_t a, char16_t b, bool caseSensitive)
@@ -132,32 +153,19 @@ bool wildcardMatch(const PatternStep* steps, size_t stepCount, const char16_t* t
     return next[0] != 0;
 }
 
-// Whether the steps are literals and stars only, no two stars in a row (an escaped backslash
-// before a doubled star leaves both stars wildcards, and the table alone treats the first of
-// them as a step that is not the last).
-bool onlyLiteralsAndRuns(const PatternStep* steps, size_t stepCount)
-{
-    for (size_t j = 0; j < stepCount; ++j) {
-        if (steps[j].kind != PatternStep::kLiteral && steps[j].kind != PatternStep::kAnyRun)
-            return false;
-        if (steps[j].kind == PatternStep::kAnyRun && j > 0 && steps[j - 1].kind == PatternStep::kAnyRun)
-            return false;
-    }
-    return true;
-}
-
 // The match of literals and stars: the walk that takes each star as short as it can and, where
 // a literal fails, lets the last star take one character more. Its answers are the table's for
 // such patterns: a star that the text's end reaches is followed by nothing or by a literal, so
 // it matches there as the table says. Time is near the text's length for the usual names, at
 // most its length times the pattern's.
-bool runMatch(const PatternStep* steps, size_t stepCount, const char16_t* text, size_t length, bool caseSensitive)
+// The text is read up to its terminator, with no pass to measure it first.
+bool runMatch(const PatternStep* steps, size_t stepCount, const char16_t* text, bool caseSensitive)
 {
     size_t step = 0;
     size_t at = 0;
     size_t lastRun = stepCount;
     size_t resumeAt = 0;
-    while (at < length) {
+    while (text[at] != 0) {
         if (step < stepCount && steps[step].kind == PatternStep::kAnyRun) {
             lastRun = step++;
             resumeAt = at;
@@ -169,8 +177,16 @@ bool runMatch(const PatternStep* steps, size_t stepCount, const char16_t* text, 
             // is where the walk can go on.
             step = lastRun + 1;
             at = resumeAt + 1;
-            while (step < stepCount && at < length && !unitsEqual(text[at], steps[step].unit, caseSensitive))
-                ++at;
+            if (step < stepCount) {
+                const char16_t unit = steps[step].unit;
+                if (caseSensitive) {
+                    while (text[at] != 0 && text[at] != unit)
+                        ++at;
+                } else {
+                    while (text[at] != 0 && !unitsEqual(text[at], unit, false))
+                        ++at;
+                }
+            }
             resumeAt = at;
         } else {
             return false;
@@ -221,14 +237,14 @@ bool CmRegularExpression::match(const char16_t* text) const
         text = u"";
     const char16_t* pattern = pattern_.text16();
     const int32_t n = pattern_.length();
-    if (n >= 2 && !usesWildcards(pattern))
-        return pattern_.compare(ConstString(text), !caseSensitive_) == 0;
     try {
         WorkingRoom<PatternStep, 64> steps(static_cast<size_t>(n));
-        const size_t count = stepsOf(pattern, n, steps.get());
-        if (onlyLiteralsAndRuns(steps.get(), count))
-            return runMatch(steps.get(), count, text, lengthOf(text), caseSensitive_);
-        return wildcardMatch(steps.get(), count, text, lengthOf(text), caseSensitive_);
+        const PatternShape shape = stepsOf(pattern, n, steps.get());
+        if (shape.doubledStar)
+            return pattern_.compare(ConstString(text), !caseSensitive_) == 0;
+        if (shape.literalsAndRuns)
+            return runMatch(steps.get(), shape.stepCount, text, caseSensitive_);
+        return wildcardMatch(steps.get(), shape.stepCount, text, lengthOf(text), caseSensitive_);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -239,6 +239,40 @@ TEST(StringScan, FloatsReadAsTheCLibraryReadsThem)
     }
 }
 
+// A number followed by more text, and texts where the number starts later: each scan from every
+// index, with and without skipping, reads what strtod reads at the first position where strtod
+// finds a number (at the index only, without skipping).
+TEST(StringScan, FloatsFollowedByTextReadAsTheCLibraryReadsThem)
+{
+    const char* const texts[] = {
+        "1.5e3x", "2.5 3.5", "1e5e5", "1.2.3", "-1e-5-2", "7e+", "3.", "5e-x", "1.5E+2+3", "+.5.5", "8-9",
+        "x-2.5e1y", "ab 0.125", "  -.75e1 rest", "1e400 more", "0x1p4y", "inf5", "-nan!", "4.9e-324e",
+        "12345678901234567890.5x", "..5", "-", "e-1",
+    };
+    for (const char* text : texts) {
+        const int32_t length = int32_t(std::strlen(text));
+        const std::u16string wide = widenedAscii(text);
+        for (int32_t index = 0; index < length; ++index) {
+            for (const bool skip : {false, true}) {
+                bool found = false;
+                double expected = 0;
+                for (int32_t at = index; at < length && !found && (skip || at == index); ++at) {
+                    char* end = nullptr;
+                    expected = std::strtod(text + at, &end);
+                    found = end != text + at;
+                }
+                for (const ConstString& view : {ConstString(text), ConstString(wide.c_str())}) {
+                    double value = 77.0;
+                    EXPECT_EQ(view.scanFloat(value, index, skip), found) << text << " at " << index;
+                    const double shown = found ? expected : 77.0;
+                    EXPECT_EQ(std::memcmp(&value, &shown, sizeof value), 0)
+                        << text << " at " << index << ": " << value << " against " << shown;
+                }
+            }
+        }
+    }
+}
+
 TEST(StringScan, ReadingLeavesTheTextAsItWas)
 {
     String comma("x 3,5");

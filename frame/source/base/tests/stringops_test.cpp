@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -593,6 +594,16 @@ int32_t foldedOrder(const std::u16string& a, const std::u16string& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Texts of the given length, 'k' on the left and 'K' on the right but for the pair at position at.
+std::pair<std::string, std::string> casePair(int length, int at, const char (&pair)[2])
+{
+    std::string left(size_t(length), 'k');
+    std::string right(size_t(length), 'K');
+    left[size_t(at)] = pair[0];
+    right[size_t(at)] = pair[1];
+    return {left, right};
+}
+
 TEST(StringCompare, IgnoringCaseFoldsOnlyAsciiLettersAtEveryPositionInBothWidths)
 {
     // Lengths around the 8- and 16-character blocks; at each position a pair that folds alike,
@@ -602,10 +613,7 @@ TEST(StringCompare, IgnoringCaseFoldsOnlyAsciiLettersAtEveryPositionInBothWidths
     for (int length = 1; length <= 40; ++length) {
         for (int at = 0; at < length; ++at) {
             for (const auto& pair : pairs) {
-                std::string left(size_t(length), 'k');
-                std::string right(size_t(length), 'K');
-                left[size_t(at)] = pair[0];
-                right[size_t(at)] = pair[1];
+                const auto [left, right] = casePair(length, at, pair);
                 std::u16string wideLeft, wideRight;
                 for (size_t i = 0; i < left.size(); ++i) {
                     wideLeft.push_back(char16_t(static_cast<unsigned char>(left[i])));
@@ -617,6 +625,35 @@ TEST(StringCompare, IgnoringCaseFoldsOnlyAsciiLettersAtEveryPositionInBothWidths
                 EXPECT_EQ(String(wideLeft.c_str()).compare(String(wideRight.c_str()), true), expected)
                     << "16-bit length " << length << " at " << at << " " << pair[0] << pair[1];
                 EXPECT_EQ(String(left.c_str()).compareN(String(right.c_str()), at, true), 0) << length << " " << at;
+            }
+        }
+    }
+}
+
+TEST(StringCompare, IgnoringCaseAnswersAsTheFoldedWidenedTextsInEveryPairOfWidths)
+{
+    // Lengths over several 32-byte blocks; at each position a pair that folds alike, neighbours
+    // of the letters, bytes that widen through the code page and the 16-bit characters that do
+    // not fold, in every pair of widths.
+    const char pairs[][2] = {{'a', 'A'}, {'Z', 'z'}, {'@', '`'}, {'[', '{'}, {'A', 'B'}, {'\x80', '\x80'},
+                             {'\xC0', '\xE0'}, {'\x9F', 'x'}, {'m', '\x8A'}};
+    for (int length = 1; length <= 136; length += length < 72 ? 1 : 21) {
+        for (int at = 0; at < length; ++at) {
+            for (const auto& pair : pairs) {
+                const auto [left, right] = casePair(length, at, pair);
+                const String left8(left.c_str());
+                const String right8(right.c_str());
+                String left16(left.c_str());
+                String right16(right.c_str());
+                const std::u16string wideLeft(left16.text16());
+                const std::u16string wideRight(right16.text16());
+                ASSERT_TRUE(left16.isWide() && right16.isWide() && !left8.isWide() && !right8.isWide());
+                const int32_t expected = foldedOrder(wideLeft, wideRight);
+                EXPECT_EQ(left8.compare(right8, true), expected) << "8/8 length " << length << " at " << at;
+                EXPECT_EQ(left16.compare(right16, true), expected) << "16/16 length " << length << " at " << at;
+                EXPECT_EQ(left8.compare(right16, true), expected) << "8/16 length " << length << " at " << at;
+                EXPECT_EQ(left16.compare(right8, true), expected) << "16/8 length " << length << " at " << at;
+                EXPECT_EQ(left8.compareN(right16, at, true), 0) << "8/16 length " << length << " at " << at;
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -169,6 +170,47 @@ TEST(TextConvert, AsciiRunsOfEveryLengthAroundOtherCharactersDecode)
                           room == 0 ? int32_t(units.size()) : 0);
                 EXPECT_EQ(out[units.size() - 1], u'#');
                 EXPECT_EQ(out[units.size()], u'#');
+            }
+        }
+    }
+}
+
+TEST(TextConvert, RoomForEveryByteDecodesAsTheExactRoomAndWritesNothingBeyond)
+{
+    // ASCII runs around the 16- and 48-byte marks before and after runs of each kind of
+    // sequence, well-formed and not. With room for as many units as bytes the decoder checks no
+    // room; the exact room (fewer units than bytes) takes the checked way, the reference here.
+    const std::string pieces[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x8E\xB5", "\xE4\xB8", "\xFF",
+                                  "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80", "\xC3\xA9\xE4\xB8\xAD" "a"};
+    const size_t runs[] = {0, 1, 15, 16, 17, 31, 47, 48, 49, 64, 80};
+    for (const std::string& piece : pieces) {
+        for (const size_t repeats : {size_t(1), size_t(3), size_t(20)}) {
+            for (const size_t before : runs) {
+                for (const size_t after : runs) {
+                    std::string bytes;
+                    for (size_t i = 0; i < before; ++i)
+                        bytes.push_back(char('a' + i % 26));
+                    for (size_t r = 0; r < repeats; ++r)
+                        bytes += piece;
+                    bytes += "\xC3\xA9"; // fewer units than bytes, whatever the piece
+                    for (size_t i = 0; i < after; ++i)
+                        bytes.push_back(char('0' + i % 10));
+                    SCOPED_TRACE(bytes);
+                    const std::vector<char> input(bytes.begin(), bytes.end());
+                    const int32_t length = int32_t(input.size());
+                    const int32_t n = multiByteToWide(kCodePageUtf8, input.data(), length, nullptr, 0);
+                    ASSERT_GT(n, 0);
+                    ASSERT_LT(n, length);
+                    std::vector<char16_t> exact(size_t(n), u'#');
+                    ASSERT_EQ(multiByteToWide(kCodePageUtf8, input.data(), length, exact.data(), n), n);
+                    for (const int32_t extra : {0, 3}) {
+                        const int32_t room = length + extra;
+                        std::vector<char16_t> roomy(size_t(room), u'#');
+                        ASSERT_EQ(multiByteToWide(kCodePageUtf8, input.data(), length, roomy.data(), room), n);
+                        EXPECT_TRUE(std::equal(exact.begin(), exact.end(), roomy.begin()));
+                        EXPECT_TRUE(std::all_of(roomy.begin() + n, roomy.end(), [](char16_t c) { return c == u'#'; }));
+                    }
+                }
             }
         }
     }

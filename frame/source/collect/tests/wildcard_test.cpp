@@ -100,6 +100,95 @@ TEST(CmRegularExpression, MatchesTheTable)
     }
 }
 
+// The rule written out on ASCII texts: a pattern holding a doubled star that usesWildcards
+// finds is plain text ('A'-'Z' folded without case); otherwise, from the pattern's last step
+// back, can[t] tells whether the steps from there match the text from t on.
+bool ruleMatches(const std::u16string& pattern, const std::u16string& text, bool caseSensitive)
+{
+    const auto fold = [caseSensitive](char16_t c) {
+        return !caseSensitive && c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    };
+    const auto same = [&fold](const std::u16string& a, const std::u16string& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (fold(a[i]) != fold(b[i]))
+                return false;
+        return true;
+    };
+    if (!CmRegularExpression::usesWildcards(pattern.c_str()))
+        return same(pattern, text);
+    const size_t length = text.size();
+    std::vector<bool> can(length + 1, false);
+    can[length] = true;
+    for (size_t j = pattern.size(); j-- > 0;) {
+        // The step that ends at j: an escaped unit, a trailing backslash, or the unit itself.
+        size_t start = j;
+        while (start > 0 && pattern[start - 1] == u'\\')
+            --start;
+        const size_t backslashes = j - start;
+        const bool escaped = backslashes % 2 == 1;
+        const char16_t c = pattern[j];
+        const bool last = j + 1 == pattern.size();
+        std::vector<bool> next = can;
+        if (escaped) {
+            for (size_t t = 0; t < length; ++t)
+                can[t] = next[t + 1] && fold(text[t]) == fold(c);
+            can[length] = false;
+            --j; // the backslash belongs to this step
+        } else if (c == u'\\' && last) {
+            std::fill(can.begin(), can.end(), false);
+            can[length] = true;
+        } else if (c == u'?') {
+            for (size_t t = 0; t < length; ++t)
+                can[t] = next[t] || next[t + 1];
+        } else if (c == u'*') {
+            bool anyLater = next[length];
+            for (size_t t = length; t-- > 0;) {
+                anyLater = anyLater || next[t];
+                can[t] = anyLater;
+            }
+            can[length] = last;
+        } else {
+            for (size_t t = 0; t < length; ++t)
+                can[t] = next[t + 1] && fold(text[t]) == fold(c);
+            can[length] = false;
+        }
+    }
+    return can[0];
+}
+
+// Every pattern of up to five units of a, '*', '?' and backslash against every text of up to
+// three units of a, A, '*' and backslash, in both cases.
+TEST(CmRegularExpression, MatchesAsTheRuleForEverySmallPatternAndText)
+{
+    const char16_t alphabet[] = {u'a', u'*', u'?', u'\\'};
+    const char16_t textAlphabet[] = {u'a', u'A', u'*', u'\\'};
+    const auto all = [](const char16_t* units, size_t longest) {
+        std::vector<std::u16string> words{u""};
+        for (size_t from = 0; words.back().size() < longest;) {
+            const size_t to = words.size();
+            for (size_t w = from; w < to; ++w)
+                for (size_t u = 0; u < 4; ++u)
+                    words.push_back(words[w] + units[u]);
+            from = to;
+        }
+        return words;
+    };
+    const std::vector<std::u16string> patterns = all(alphabet, 5);
+    const std::vector<std::u16string> texts = all(textAlphabet, 3);
+    for (const bool caseSensitive : {true, false}) {
+        for (const std::u16string& pattern : patterns) {
+            IPtr<CmRegularExpression> e = expression(pattern.c_str(), caseSensitive);
+            for (const std::u16string& text : texts) {
+                ASSERT_EQ(e->match(text.c_str()), ruleMatches(pattern, text, caseSensitive))
+                    << std::string(pattern.begin(), pattern.end()) << " on "
+                    << std::string(text.begin(), text.end()) << (caseSensitive ? "" : " ignoring case");
+            }
+        }
+    }
+}
+
 TEST(CmRegularExpression, UsesWildcardsUnlessAnUnescapedDoubleStar)
 {
     EXPECT_TRUE(CmRegularExpression::usesWildcards(u"*.wav"));

@@ -16,9 +16,6 @@ namespace {
 // Bytes from the start of the file to the fields the finishing step patches.
 constexpr int64_t kFrameCountAt = 22;
 
-// Unknown chunks behind the sound chunk after which the walk takes the rest for no chunks.
-constexpr int32_t kMaxUnknownBehind = 20;
-
 struct Compression
 {
     const char* type;
@@ -76,7 +73,13 @@ bool AIFFFileHandler::parseHeader(FStream& stream)
     bool commonSeen = false;
     int64_t soundAt = -1;
     int64_t soundSize = 0;
+    // Whether chunks stand behind the sound chunk: one of the form, or headers that chain to the
+    // file's end, tell that a frame count of 0 was written so; sample frames behind a header
+    // never finished are neither.
     bool followed = false;
+    bool chained = true;
+    bool garbage = false;
+    int32_t behind = 0;
     int32_t unknownBehind = 0;
     // The walk goes on behind the sound chunk, where metadata chunks may stand; a chunk that
     // reaches past the end is not read.
@@ -94,15 +97,23 @@ bool AIFFFileHandler::parseHeader(FStream& stream)
             soundAt = chunk.body;
             soundSize = chunk.size;
         }
-        if (essentialsSeen && isKnownChunk(chunk.identifier))
-            followed = true;
-        else if (essentialsSeen && ++unknownBehind == kMaxUnknownBehind)
-            break;
+        if (essentialsSeen) {
+            ++behind;
+            chained = chained && isChunkName(chunk.identifier) && chunk.body + chunk.size <= end;
+            if (isKnownChunk(chunk.identifier)) {
+                followed = true;
+            } else if (++unknownBehind == kMaxUnknownBehind) {
+                garbage = true;
+                break;
+            }
+        }
         // A sound chunk that counts nothing was never finished: what follows is its frames.
         if (soundAt == chunk.body && soundSize == 0)
             break;
         position = chunk.body + chunk.size + (chunk.size & 1);
     }
+    // The last chunk's pad byte may be missing.
+    followed = !garbage && (followed || (behind > 0 && chained && (position == end || position == end + 1)));
     uint8_t offset[4];
     if (!commonSeen || soundAt < 0 || (soundSize > 0 && soundSize < 8) || !readAt(stream, soundAt, offset, 4))
         return false;

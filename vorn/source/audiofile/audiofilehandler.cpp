@@ -161,6 +161,11 @@ bool AudioFileHandler::writeAt(FStream& stream, int64_t position, const void* by
     return stream.seek(position, FStreamer::kSeekSet) == position && stream.writeRaw(bytes, size) == size;
 }
 
+bool AudioFileHandler::isChunkName(const uint8_t* bytes)
+{
+    return std::all_of(bytes, bytes + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7F; });
+}
+
 int64_t AudioFileHandler::framesHeld(int64_t length, int64_t dataOffset, int32_t frameSize, int64_t declared,
                                      bool followed)
 {

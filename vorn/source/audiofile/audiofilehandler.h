@@ -83,6 +83,8 @@ protected:
     // Headers, metadata and padding chunks are a handful in any real file: a walk over more
     // is over bytes that are no chunk chain.
     static constexpr int32_t kMaxChunks = 512;
+    // Unknown chunks behind the data after which a walk takes the rest for no chunks at all.
+    static constexpr int32_t kMaxUnknownBehind = 20;
 
     // A header put together in memory in the handler's byte order, written in one piece.
     class HeaderBuilder
@@ -160,6 +162,8 @@ protected:
     static void put32(uint8_t* bytes, uint32_t value, bool bigEndian);
     static void put64(uint8_t* bytes, uint64_t value, bool bigEndian);
     static bool isIdentifier(const uint8_t* bytes, const char* identifier);
+    // Whether the four bytes can name a chunk: each a printable character.
+    static bool isChunkName(const uint8_t* bytes);
 
     struct Chunk
     {

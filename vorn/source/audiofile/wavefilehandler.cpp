@@ -20,7 +20,6 @@ uint32_t blockAlignOf(const AudioFileFormat& format)
 
 // Behind the format and data chunks the walk ends at this many unknown chunks: what follows is
 // taken for bytes that are no chunk chain.
-constexpr int32_t kMaxUnknownBehind = 20;
 
 // The chunk identifiers of Wave files this handler knows of, whether it reads them or not.
 bool isKnownChunk(const uint8_t* identifier)
@@ -112,7 +111,7 @@ bool WaveFileHandler::isPadded(FStream& stream, int64_t length)
             if (isKnownChunk(head))
                 ++counts.known;
             else if (size == 0 || position + 8 + size > length ||
-                     !std::all_of(head, head + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7F; }))
+                     !isChunkName(head))
                 ++counts.unknown;
             position += 8 + size + (padding ? size & 1 : 0);
         }

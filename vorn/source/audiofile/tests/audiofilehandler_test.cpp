@@ -715,6 +715,25 @@ TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
              b.insert(b.end(), {'C', 'O', 'M', 'T', 0, 0, 0, 2, 0, 0});
          },
          0},
+        {"finished with no frames, another writer's chunk behind", Kind::kAiff,
+         [](Bytes& b) {
+             b.resize(64);
+             put32(b, 22, 0, true);
+             put32(b, 52, 8, true);
+             b.insert(b.end(), {'I', 'D', '3', ' ', 0, 0, 0, 100});
+             b.insert(b.end(), 100, uint8_t(0x55));
+         },
+         0},
+        {"no frames, a chunk of the form behind, then garbage", Kind::kAiff,
+         [](Bytes& b) {
+             b.resize(64);
+             put32(b, 22, 0, true);
+             put32(b, 52, 8, true);
+             b.insert(b.end(), {'C', 'O', 'M', 'T', 0, 0, 0, 2, 0, 0});
+             for (int i = 0; i < 20; ++i)
+                 b.insert(b.end(), {'a', 'b', 'c', 'd', 0, 0, 0, 0});
+         },
+         (10 + 20 * 8) / 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

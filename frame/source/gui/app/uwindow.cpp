@@ -832,7 +832,7 @@ bool UWindow::restore(const FAttributes& attributes)
             setSize(size);
     }
     float opacity = alpha_;
-    if (storesOpacity() && attributes.getFloat("Opacity", opacity))
+    if (storesOpacity() && attributes.getFloat("Opacity", opacity) && !std::isnan(opacity))
         setOpacity(opacity);
     // Reading the list moves only its cursor of "SubViews" entries, which it sets back.
     if (style_ & kStoreSubviews)
@@ -1309,7 +1309,8 @@ UView* UWindow::getTopBaseView() const
 
 void UWindow::setOpacity(float alpha)
 {
-    alpha_ = alpha < 0.0f ? 0.0f : alpha > 1.0f ? 1.0f : alpha;
+    // A value that is no number leaves the window opaque rather than invisible.
+    alpha_ = std::isnan(alpha) ? 1.0f : std::clamp(alpha, 0.0f, 1.0f);
     if (platform_)
         platform_->setAlpha(alpha_);
 }

@@ -398,7 +398,7 @@ public:
     // The colour of the name in the window's scheme (its default scheme unless it has its own);
     // false, nothing changed, when the scheme does not know the name.
     bool setTransparencyColorByName(const char* name);
-    // Whole-window opacity, 0 to 1.
+    // Whole-window opacity, clamped to 0 to 1; a value that is no number gives 1 (opaque).
     void setOpacity(float alpha);
     float getOpacity() const { return alpha_; }
     // Retains the shape and applies it to the native window; null removes the shape.

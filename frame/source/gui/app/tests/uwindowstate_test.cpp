@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vorn {
 
 namespace {
@@ -111,6 +113,34 @@ TEST_F(WindowStateTest, AMissingOrDamagedSectionLeavesTheDefaults)
         window->close();
         window->release();
     }
+}
+
+TEST_F(WindowStateTest, AnOpacityThatIsNoNumberLeavesTheWindowVisibleAndIsNotWrittenBack)
+{
+    const uint32_t layered = UWindow::kLayered | UWindow::kStoreOpacity;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    UWindow* window = makeWindow(URect(10, 20, 210, 170), layered);
+    window->setOpacity(nan);
+    EXPECT_FLOAT_EQ(window->getOpacity(), 1.0f);
+
+    // A damaged value in a state list leaves the opacity as it was.
+    window->setOpacity(0.4f);
+    auto stateSet = IPtr<FAttributes>::adopt(new FAttributes());
+    stateSet->setFloat("Opacity", double(nan));
+    ASSERT_TRUE(window->restore(*stateSet));
+    EXPECT_FLOAT_EQ(window->getOpacity(), 0.4f);
+    ASSERT_TRUE(window->store(*stateSet));
+    EXPECT_NEAR(stateSet->getDoubleValue("Opacity"), 0.4, 1e-6);
+    window->release();
+
+    // In the defaults section it gives the default.
+    FDefaultPool::instance().getSection(kSection, 0, true)->setFloat("Opacity", double(nan));
+    UWindow* opened = makeWindow(URect(10, 20, 210, 170), layered);
+    ASSERT_TRUE(opened->open());
+    EXPECT_FLOAT_EQ(opened->getOpacity(), 1.0f);
+    opened->close();
+    opened->release();
+    EXPECT_NEAR(section()->getFloat("Opacity"), 1.0, 1e-6);
 }
 
 TEST_F(WindowStateTest, AWindowThatNeverOpenedWritesNothing)

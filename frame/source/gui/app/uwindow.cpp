@@ -121,6 +121,15 @@ const UPoint* keptPoint(const FAttributeList& list, const ConstString& name)
     return object && object->isTypeOf("UPoint", false) ? static_cast<const UPoint*>(object) : nullptr;
 }
 
+// The corner of a stored state, cut to the range a frame can hold.
+UPoint storedCorner(const UPoint& point)
+{
+    const auto cut = [](int32_t value) {
+        return std::clamp(value, -UWindow::kMaxStoredCoordinate, UWindow::kMaxStoredCoordinate);
+    };
+    return UPoint(cut(point.x), cut(point.y));
+}
+
 } // namespace
 
 const FUID& IWindow::iid()
@@ -683,7 +692,7 @@ void UWindow::applyDefaults()
     if (style_ & kStoreLocation) {
         if (auto* location = static_cast<UPoint*>(section->getObject("Location", "UPoint"))) {
             centerOnOpen_ = false;
-            setPosition(*location);
+            setPosition(storedCorner(*location));
         }
     }
     if (storesOpacity()) {
@@ -826,7 +835,7 @@ bool UWindow::restore(const FAttributes& attributes)
     if (isShown() || sizeState_ == kRestored || !platform_) {
         UPoint point(frameRect_.left, frameRect_.top);
         if (restorePoint(attributes, "Position", point))
-            setPosition(point);
+            setPosition(storedCorner(point));
         UPoint size(getWidth(), getHeight());
         if ((style_ & kResizable) && restorePoint(attributes, "Size", size))
             setSize(size);

@@ -63,6 +63,9 @@ public:
         kShownWithParent = 0x2000000, // a child window shown only while its parent is active
         kStoreOpacity = 0x4000000, // with kLayered
     };
+    // A stored corner is cut to this many pixels either way: a damaged state must not push the
+    // far edges past what coordinates hold.
+    static constexpr int32_t kMaxStoredCoordinate = 1 << 24;
 
     // State bits of getState.
     enum State : uint32_t

@@ -135,8 +135,10 @@ bool UWindowState::getFrame(URect& frame, String& name) const
     state_->restoreObject("Size", size);
     // A damaged state gives a frame that coordinates can hold: the corner within the range, the
     // size not negative and within it, so that the far edges cannot overflow.
-    const auto corner = [](int32_t value) { return std::clamp(value, -kMaxFrameCoordinate, kMaxFrameCoordinate); };
-    const auto extent = [](int32_t value) { return std::clamp(value, 0, kMaxFrameCoordinate); };
+    const auto corner = [](int32_t value) {
+        return std::clamp(value, -UWindow::kMaxStoredCoordinate, UWindow::kMaxStoredCoordinate);
+    };
+    const auto extent = [](int32_t value) { return std::clamp(value, 0, UWindow::kMaxStoredCoordinate); };
     frame.left = corner(position.x);
     frame.top = corner(position.y);
     frame.right = frame.left + extent(size.x);

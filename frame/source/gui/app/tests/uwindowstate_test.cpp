@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 
 namespace vorn {
@@ -141,6 +142,31 @@ TEST_F(WindowStateTest, AnOpacityThatIsNoNumberLeavesTheWindowVisibleAndIsNotWri
     opened->close();
     opened->release();
     EXPECT_NEAR(section()->getFloat("Opacity"), 1.0, 1e-6);
+}
+
+TEST_F(WindowStateTest, AStoredCornerFarOutIsCutSoThatTheFrameHoldsIt)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const UPoint corners[] = {UPoint(kMax, 0), UPoint(0, kMin), UPoint(kMin, kMax)};
+    for (const UPoint& corner : corners) {
+        SCOPED_TRACE(testing::Message() << corner.x << ", " << corner.y);
+        FDefaultPool::instance().removeSection(kSection, 0);
+        FDefaultPool::instance().getSection(kSection, 0, true)->setObject("Location", new UPoint(corner));
+        UWindow* window = makeWindow(URect(10, 20, 210, 170), kRemembered);
+        ASSERT_TRUE(window->open());
+        auto stateSet = IPtr<FAttributes>::adopt(new FAttributes());
+        auto* position = new FAttributes();
+        ASSERT_TRUE(corner.store(*position));
+        stateSet->setObject("Position", position, true);
+        ASSERT_TRUE(window->restore(*stateSet));
+        const URect frame = window->getFrameRect();
+        EXPECT_EQ(frame.getWidth(), 200);
+        EXPECT_EQ(frame.getHeight(), 150);
+        EXPECT_LE(std::abs(int64_t(frame.left)), int64_t(UWindow::kMaxStoredCoordinate));
+        EXPECT_LE(std::abs(int64_t(frame.top)), int64_t(UWindow::kMaxStoredCoordinate));
+        window->cancel();
+    }
 }
 
 TEST_F(WindowStateTest, AWindowThatNeverOpenedWritesNothing)

@@ -161,7 +161,7 @@ TEST(UWindowState, AFrameOutOfRangeIsCutToFrameCoordinates)
 {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-    constexpr int32_t kLimit = UWindowState::kMaxFrameCoordinate;
+    constexpr int32_t kLimit = UWindow::kMaxStoredCoordinate;
     const struct
     {
         UPoint position;

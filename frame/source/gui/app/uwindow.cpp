@@ -121,6 +121,15 @@ const UPoint* keptPoint(const FAttributeList& list, const ConstString& name)
     return object && object->isTypeOf("UPoint", false) ? static_cast<const UPoint*>(object) : nullptr;
 }
 
+// The corner of a stored state, cut to the range a frame can hold.
+UPoint storedCorner(const UPoint& point)
+{
+    const auto cut = [](int32_t value) {
+        return std::clamp(value, -UWindow::kMaxStoredCoordinate, UWindow::kMaxStoredCoordinate);
+    };
+    return UPoint(cut(point.x), cut(point.y));
+}
+
 } // namespace
 
 const FUID& IWindow::iid()
@@ -683,7 +692,7 @@ void UWindow::applyDefaults()
     if (style_ & kStoreLocation) {
         if (auto* location = static_cast<UPoint*>(section->getObject("Location", "UPoint"))) {
             centerOnOpen_ = false;
-            setPosition(*location);
+            setPosition(storedCorner(*location));
         }
     }
     if (storesOpacity()) {
@@ -826,13 +835,13 @@ bool UWindow::restore(const FAttributes& attributes)
     if (isShown() || sizeState_ == kRestored || !platform_) {
         UPoint point(frameRect_.left, frameRect_.top);
         if (restorePoint(attributes, "Position", point))
-            setPosition(point);
+            setPosition(storedCorner(point));
         UPoint size(getWidth(), getHeight());
         if ((style_ & kResizable) && restorePoint(attributes, "Size", size))
             setSize(size);
     }
     float opacity = alpha_;
-    if (storesOpacity() && attributes.getFloat("Opacity", opacity))
+    if (storesOpacity() && attributes.getFloat("Opacity", opacity) && !std::isnan(opacity))
         setOpacity(opacity);
     // Reading the list moves only its cursor of "SubViews" entries, which it sets back.
     if (style_ & kStoreSubviews)
@@ -1309,7 +1318,8 @@ UView* UWindow::getTopBaseView() const
 
 void UWindow::setOpacity(float alpha)
 {
-    alpha_ = alpha < 0.0f ? 0.0f : alpha > 1.0f ? 1.0f : alpha;
+    // A value that is no number leaves the window opaque rather than invisible.
+    alpha_ = std::isnan(alpha) ? 1.0f : std::clamp(alpha, 0.0f, 1.0f);
     if (platform_)
         platform_->setAlpha(alpha_);
 }

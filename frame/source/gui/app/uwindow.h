@@ -63,6 +63,9 @@ public:
         kShownWithParent = 0x2000000, // a child window shown only while its parent is active
         kStoreOpacity = 0x4000000, // with kLayered
     };
+    // A stored corner is cut to this many pixels either way: a damaged state must not push the
+    // far edges past what coordinates hold.
+    static constexpr int32_t kMaxStoredCoordinate = 1 << 24;
 
     // State bits of getState.
     enum State : uint32_t
@@ -398,7 +401,7 @@ public:
     // The colour of the name in the window's scheme (its default scheme unless it has its own);
     // false, nothing changed, when the scheme does not know the name.
     bool setTransparencyColorByName(const char* name);
-    // Whole-window opacity, 0 to 1.
+    // Whole-window opacity, clamped to 0 to 1; a value that is no number gives 1 (opaque).
     void setOpacity(float alpha);
     float getOpacity() const { return alpha_; }
     // Retains the shape and applies it to the native window; null removes the shape.

@@ -17,6 +17,7 @@
 #include "gui/os/win/mswindow.h"
 #include "gui/shell/msmdiclient.h"
 #include "storage/applicationfolders.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <algorithm>
@@ -25,12 +26,13 @@
 #include <climits>
 #include <csignal>
 #include <cstddef>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
-#include <poll.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -43,10 +45,10 @@ constexpr int32_t kEmbeddedMode = 3;
 // A handed-over document is read up to this many characters.
 constexpr int32_t kMaxHandedOverChars = 520;
 constexpr size_t kMaxHandedOverBytes = size_t(kMaxHandedOverChars) * 4;
-// How long the first start waits for a later one to finish writing, and how many later starts
-// it takes in one frame tick.
-constexpr int kHandOverWaitMs = 100;
-constexpr int kHandOversPerTick = 8;
+// How many later starts are read at once (more wait in the listen queue), and how many bytes
+// one frame tick reads of them all.
+constexpr size_t kHandOversAtOnce = 8;
+constexpr size_t kHandOverBytesPerTick = 4096;
 // The attribute file and section of the frame placement.
 constexpr const char* kPlacementFile = "Frame";
 constexpr const char* kPlacementSection = "frame";
@@ -101,61 +103,102 @@ void setEndSignalHandler(struct sigaction* previousTerminate, struct sigaction* 
     ::sigaction(SIGINT, &action, previousInterrupt);
 }
 
-// The socket address of an abstract name (no file: nothing is left behind by a crash).
-socklen_t abstractAddress(const std::string& name, sockaddr_un& address)
+// The socket address of a file path; false when the path does not fit in one.
+bool fileAddress(const std::string& path, sockaddr_un& address)
 {
     address = sockaddr_un{};
     address.sun_family = AF_UNIX;
-    const size_t length = std::min(name.size(), sizeof(address.sun_path) - 1);
-    // sun_path[0] stays 0: the abstract namespace.
-    std::copy(name.begin(), name.begin() + std::ptrdiff_t(length), address.sun_path + 1);
-    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return false;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    return true;
 }
 
-int listenAt(const std::string& name)
+// True when the process at the other end of the connection runs as this process's user.
+bool peerIsThisUser(int fd)
 {
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && size == sizeof(credentials) &&
+           credentials.uid == ::geteuid();
+}
+
+// The folder of the socket file, opened for the lock that lets one start at a time check and
+// listen, and made owner-only: no other user reaches the socket or puts a file in its place.
+// -1 when it is no folder of this user.
+int openPrivateFolder(const std::string& socketPath)
+{
+    const std::string folder = socketPath.substr(0, socketPath.rfind('/') + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat status{};
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() ||
+        ((status.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
+    return fd;
+}
+
+// Listens at the socket file, owner-only. Called with the folder's lock held after no start
+// answered there: a socket file found is one a start that ended left behind and is replaced;
+// any other file stays, and nothing listens.
+int listenAt(const std::string& path)
+{
+    sockaddr_un address;
+    if (!fileAddress(path, address))
+        return -1;
+    struct stat existing{};
+    if (::lstat(path.c_str(), &existing) == 0 && (!S_ISSOCK(existing.st_mode) || ::unlink(path.c_str()) != 0))
+        return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_un address;
-    const socklen_t length = abstractAddress(name, address);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 8) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         ::close(fd);
+        return -1;
+    }
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
         return -1;
     }
     return fd;
 }
 
-// What one later start wrote, up to the limit; waits a short while for it.
-std::string readHandedOver(int fd)
+enum class HandOverState
 {
-    std::string text;
-    char buffer[512];
-    while (text.size() < kMaxHandedOverBytes) {
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, kHandOverWaitMs);
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled <= 0)
-            break;
-        const ssize_t n = ::read(fd, buffer, std::min(sizeof(buffer), kMaxHandedOverBytes - text.size()));
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, size_t(n));
-    }
-    return text;
-}
+    kWriting,
+    kComplete,
+    kDropped
+};
 
-uint64_t hashOf(const char16_t* text)
+// Reads what has arrived of a later start's text without waiting, at most budget bytes (taken
+// from it). Complete at the end of the connection, at the length limit, or with a first byte 0
+// (the question for the identification, which no document starts with).
+HandOverState readHandOver(int fd, std::string& text, size_t& budget)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (; text && *text; ++text) {
-        hash ^= uint64_t(*text);
-        hash *= 1099511628211ull;
+    char buffer[512];
+    while (budget > 0) {
+        const ssize_t n = ::read(fd, buffer, std::min({sizeof(buffer), kMaxHandedOverBytes - text.size(), budget}));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK ? HandOverState::kWriting : HandOverState::kDropped;
+        if (n == 0)
+            return HandOverState::kComplete;
+        text.append(buffer, size_t(n));
+        budget -= size_t(n);
+        if (text.size() >= kMaxHandedOverBytes || text[0] == '\0')
+            return HandOverState::kComplete;
     }
-    return hash;
+    return HandOverState::kWriting;
 }
 
 // The "frame" section of the placement file; null when the file or the section cannot be read
@@ -332,21 +375,24 @@ String MsEventHandler::getFrameClassName()
 
 std::string MsEventHandler::instanceAddress()
 {
-    char16_t folder[FNPath::kNativeBufferSize] = {};
-    getUserSettingsFolder().getNativePath(folder);
-    char prefix[40];
-    std::snprintf(prefix, sizeof(prefix), "vorn-%016llx-", static_cast<unsigned long long>(hashOf(folder)));
-    return std::string(prefix) + getFrameClassName().text8();
+    char folder[FNFileSystem::kNativeTextSize];
+    FNFileSystem::getNativeText(getUserSettingsFolder(), folder);
+    std::string path(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path + getFrameClassName().text8() + ".socket";
 }
 
 bool MsEventHandler::handOver(const std::string& address, const std::string& document)
 {
+    sockaddr_un target;
+    if (!fileAddress(address, target))
+        return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    sockaddr_un target;
-    const socklen_t length = abstractAddress(address, target);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), length) != 0) {
+    // A socket of another user is no start of this program for this user.
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0 || !peerIsThisUser(fd)) {
         ::close(fd);
         return false;
     }
@@ -417,9 +463,20 @@ bool MsEventHandler::createMainWindow(int32_t mode)
         startDocument_ = absoluteDocument(startDocument_);
     if (mode != kEmbeddedMode) {
         const std::string address = instanceAddress();
-        if (handOver(address, startDocument_))
+        // Two starts at once: the second waits for the first to listen and hands over to it.
+        const int folder = openPrivateFolder(address);
+        const bool handed = handOver(address, startDocument_);
+        if (!handed && folder >= 0) {
+            listener_ = listenAt(address);
+            if (listener_ >= 0) {
+                listenerPath_ = address;
+                listenerProcess_ = ::getpid();
+            }
+        }
+        if (folder >= 0)
+            ::close(folder);
+        if (handed)
             return false;
-        listener_ = listenAt(address);
     }
     const Rect screen = OsDisplay::instance().virtualScreen();
     URect rect(0, 0, std::max(screen.right - screen.left - 20, 200), std::max(screen.bottom - screen.top - 50, 150));
@@ -499,9 +556,16 @@ void MsEventHandler::closeMainWindow(bool skipSave)
         OsDisplay::instance().setScreenSaverTimeout(savedScreenSaver_);
         screenSaverChanged_ = false;
     }
+    for (const HandOver& pending : handOvers_)
+        ::close(pending.fd);
+    handOvers_.clear();
     if (listener_ >= 0) {
         ::close(listener_);
         listener_ = -1;
+        // A forked copy of this process closes its listener but leaves the file to its maker.
+        if (listenerProcess_ == ::getpid())
+            ::unlink(listenerPath_.c_str());
+        listenerPath_.clear();
     }
     UWindow* frame = frame_;
     if (!frame)
@@ -588,20 +652,40 @@ bool MsEventHandler::receiveHandedOver()
 {
     if (listener_ < 0)
         return false;
-    bool received = false;
-    for (int i = 0; i < kHandOversPerTick; ++i) {
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    while (handOvers_.size() < kHandOversAtOnce) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             break;
-        const std::string text = readHandedOver(fd);
-        if (text == std::string(1, '\0')) {
-            const unsigned char number[4] = {uint8_t(kIdentification), uint8_t(kIdentification >> 8),
-                                             uint8_t(kIdentification >> 16), uint8_t(kIdentification >> 24)};
-            ::send(fd, number, sizeof(number), MSG_NOSIGNAL);
+        if (peerIsThisUser(fd))
+            handOvers_.push_back(HandOver{fd, std::string(), 0});
+        else
             ::close(fd);
+    }
+    // The texts read to their end leave the list before any document opens: opening one may
+    // run a nested loop whose frame timer reads on.
+    std::vector<std::string> texts;
+    size_t budget = kHandOverBytesPerTick;
+    for (size_t i = 0; i < handOvers_.size();) {
+        HandOver& pending = handOvers_[i];
+        HandOverState state = readHandOver(pending.fd, pending.text, budget);
+        if (state == HandOverState::kWriting && ++pending.ticks >= kHandOverTicks)
+            state = HandOverState::kDropped;
+        if (state == HandOverState::kWriting) {
+            ++i;
             continue;
         }
-        ::close(fd);
+        if (state == HandOverState::kComplete && !pending.text.empty() && pending.text[0] == '\0') {
+            const unsigned char number[4] = {uint8_t(kIdentification), uint8_t(kIdentification >> 8),
+                                             uint8_t(kIdentification >> 16), uint8_t(kIdentification >> 24)};
+            ::send(pending.fd, number, sizeof(number), MSG_NOSIGNAL | MSG_DONTWAIT);
+        } else if (state == HandOverState::kComplete) {
+            texts.push_back(std::move(pending.text));
+        }
+        ::close(pending.fd);
+        handOvers_.erase(handOvers_.begin() + std::ptrdiff_t(i));
+    }
+    bool received = false;
+    for (const std::string& text : texts) {
         String path;
         path.assignUtf8(text.c_str());
         if (path.length() > kMaxHandedOverChars)

@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace vorn {
 
@@ -47,8 +50,14 @@ public:
     // that connects to instanceAddress and sends the single byte 0 in place of a document gets
     // it back as four bytes, least significant first. The same in every start.
     static constexpr uint32_t kIdentification = 0x6E726F56;
-    // The name of the socket at which a start with a frame window listens for later starts of
-    // this program and settings folder (an abstract Unix-domain socket address).
+    // How many frame ticks a later start may take to write its document; one still writing
+    // then is dropped unread.
+    static constexpr int32_t kHandOverTicks = 300;
+    // The path of the socket file at which a start with a frame window listens for later starts
+    // of this program and settings folder: the frame class name with ".socket" in the settings
+    // folder. The folder is made owner-only and the file is the owner's alone; only processes
+    // of the same user are heard. A path too long for a socket address leaves every start
+    // unchecked.
     static std::string instanceAddress();
 
     // {33E81A69-057F-4EB7-942E-8A6FB35751DB}, the platform interface it answers.
@@ -117,8 +126,9 @@ public:
     MsMdiClient* getMdiClient() const { return mdiClient_.get(); }
     // Reads what later starts handed over and opens each non-empty document with the
     // application (the frame restored and brought to the front first), and answers the
-    // processes that ask for the identification; the frame timer calls it. True when a document
-    // was handed over.
+    // processes that ask for the identification; the frame timer calls it. It never waits: a
+    // tick reads what has arrived, up to a byte budget, and a start still writing is read on
+    // at the next ticks (see kHandOverTicks). True when a document was handed over.
     bool receiveHandedOver();
 
     // The process command line as one text, the program name quoted: read from the process
@@ -180,7 +190,18 @@ private:
     UWindow* frame_ = nullptr; // the creator's reference
     std::unique_ptr<MsMdiClient> mdiClient_;
     int32_t mode_ = 0;
+    // What a later start has written so far, read on until it ends its connection.
+    struct HandOver
+    {
+        int fd = -1;
+        std::string text;
+        int32_t ticks = 0;
+    };
     int listener_ = -1;
+    // The socket file made for listener_, removed by the process that made it.
+    std::string listenerPath_;
+    pid_t listenerProcess_ = 0;
+    std::vector<HandOver> handOvers_;
     bool looping_ = false;
     bool endSignalsCaught_ = false;
     struct sigaction previousTerminate_{};

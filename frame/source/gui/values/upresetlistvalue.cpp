@@ -84,6 +84,55 @@ bool sameText(const char16_t* a, const String& b)
     return std::u16string_view(a ? a : u"") == std::u16string_view(b.text16());
 }
 
+// The position of the list's own preset of the name; -1 when there is none.
+int32_t indexOfName(FPresetList& list, const String& name)
+{
+    for (int32_t n = 0; n < list.countPresets(); ++n)
+        if (sameText(list.getPresetName(n), name))
+            return n;
+    return -1;
+}
+
+// Puts the object, under the name, in place of the preset at the position: the new preset's
+// position, or -1 with the old preset kept. A folder list holds one file per name: the old file
+// steps aside under a free name until the new one is written and comes back unchanged when it
+// is not. A list in memory takes a reference to the object, also when it fails, and gets the
+// old object back in its place.
+int32_t replacePreset(FPresetList& list, int32_t position, CmObject& object, const String& name)
+{
+    const bool renamed = list.isRenamed(position);
+    if (list.getStorageKind() == kPresetListFolder) {
+        String aside(name);
+        do
+            aside.append16(u"~");
+        while (indexOfName(list, aside) >= 0);
+        if (!list.renamePreset(position, aside.text16()))
+            return -1;
+        const int32_t stored = list.addPreset(&object, name.text16(), true, -1);
+        const int32_t old = indexOfName(list, aside);
+        if (stored < 0) {
+            if (old >= 0 && list.renamePreset(old, name.text16()) && !renamed)
+                list.clearRenamed(indexOfName(list, name));
+            return -1;
+        }
+        // Should the old file stay, it stays under the free name: the new preset is in.
+        list.removePreset(old);
+        return indexOfName(list, name);
+    }
+    IPtr<CmObject> previous(list.getPresetObject(position));
+    object.addRef();
+    if (!list.removePreset(position)) {
+        object.release();
+        return -1;
+    }
+    const int32_t stored = list.addPreset(&object, name.text16(), true, position);
+    if (stored < 0 && previous) {
+        previous->addRef();
+        list.addPreset(previous.get(), name.text16(), true, position);
+    }
+    return stored;
+}
+
 } // namespace
 
 MetaClass UPresetListValue::metaClass("UPresetListValue", &createPresetListValue, nullptr, &UValue::metaClass);
@@ -344,13 +393,7 @@ int32_t UPresetListValue::checkPresetName(FPresetList* list, const String& name,
 {
     if (name.isEmpty())
         return -3;
-    int32_t found = -1;
-    for (int32_t n = 0; list && n < list->countPresets(); ++n) {
-        if (sameText(list->getPresetName(n), name)) {
-            found = n;
-            break;
-        }
-    }
+    const int32_t found = list ? indexOfName(*list, name) : -1;
     if (found < 0)
         return -1;
     if (nameCallback_)
@@ -429,17 +472,19 @@ bool UPresetListValue::storePreset(const char16_t* title)
                 return false;
         }
     }
-    // The preset being overwritten goes only once its replacement exists, so a failed store keeps
-    // it.
-    if (position >= 0)
-        list->removePreset(position);
-    // Lists in memory take over a reference; a folder list writes the object to a file and
-    // leaves the reference with the caller.
-    if (list->getStorageKind() != kPresetListFolder)
-        object->addRef();
-    const int32_t stored = list->addPreset(object.get(), name.text16(), true, position);
-    if (stored >= 0)
-        index_ = stored + getListOffset(list);
+    int32_t stored = -1;
+    if (position >= 0) {
+        stored = replacePreset(*list, position, *object, name);
+    } else {
+        // Lists in memory take over a reference; a folder list writes the object to a file and
+        // leaves the reference with the caller.
+        if (list->getStorageKind() != kPresetListFolder)
+            object->addRef();
+        stored = list->addPreset(object.get(), name.text16(), true, position);
+    }
+    if (stored < 0)
+        return false;
+    index_ = stored + getListOffset(list);
     changed(kMsgChanged);
     return true;
 }

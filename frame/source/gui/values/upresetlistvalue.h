@@ -87,7 +87,9 @@ public:
     void onChanged(CmObject* changedObject, int32_t message) override;
 
     virtual void setEmptyText(const ConstString& text);
-    // True when a preset was stored; title (may be null) heads the name prompt.
+    // True when a preset was stored; title (may be null) heads the name prompt. False when the
+    // list cannot take the new preset: an overwritten preset is then kept (put back when it was
+    // already removed) and the index is unchanged.
     virtual bool storePreset(const char16_t* title);
     virtual bool removePreset();
     virtual bool getPresetName(String& out);

@@ -10,6 +10,7 @@
 #include "gui/graphics/urect.h"
 #include "gui/workspace/uwindowmanager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -132,10 +133,16 @@ bool UWindowState::getFrame(URect& frame, String& name) const
         return false;
     UPoint size(10, 10);
     state_->restoreObject("Size", size);
-    frame.left = position.x;
-    frame.top = position.y;
-    frame.right = position.x + size.x;
-    frame.bottom = position.y + size.y;
+    // A damaged state gives a frame that coordinates can hold: the corner within the range, the
+    // size not negative and within it, so that the far edges cannot overflow.
+    const auto corner = [](int32_t value) {
+        return std::clamp(value, -UWindow::kMaxStoredCoordinate, UWindow::kMaxStoredCoordinate);
+    };
+    const auto extent = [](int32_t value) { return std::clamp(value, 0, UWindow::kMaxStoredCoordinate); };
+    frame.left = corner(position.x);
+    frame.top = corner(position.y);
+    frame.right = frame.left + extent(size.x);
+    frame.bottom = frame.top + extent(size.y);
     return true;
 }
 

@@ -69,7 +69,8 @@ public:
 
     // The frame the window had: false without a set or for a minimised window; else the name
     // becomes the factory ID, and without "Position" the answer is false; the size is "Size",
-    // 10 x 10 when absent.
+    // 10 x 10 when absent. The corner is cut to UWindow::kMaxStoredCoordinate either way and the
+    // size to 0 to it.
     bool getFrame(URect& frame, String& name) const;
     // The registered factory of the factory ID applies the state to the window; false when there
     // is no such factory or no set.

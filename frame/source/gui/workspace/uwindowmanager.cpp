@@ -515,6 +515,9 @@ bool UWindowManager::store(FAttributes& attributes) const
 
 bool UWindowManager::restore(const FAttributes& attributes)
 {
+    // The active preset must stay an element of the current list: it goes with the global
+    // presets replaced here, and with the list it was in when the flags switch the list.
+    const bool wasProjectList = useProjectLayouts();
     if (indexIn(globalLayouts_, activeLayout_) >= 0)
         activeLayout_ = nullptr;
     globalLayouts_ = restoreList(attributes);
@@ -529,6 +532,9 @@ bool UWindowManager::restore(const FAttributes& attributes)
         if (attributes.getInt64(key.key, value))
             setFlag(key.flag, value > 0);
     }
+    if (useProjectLayouts() != wasProjectList)
+        activeLayout_ = nullptr;
+    updateMenus();
     return true;
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <limits>
+
 namespace vorn {
 
 namespace {
@@ -110,6 +113,59 @@ TEST_F(WindowStateTest, AMissingOrDamagedSectionLeavesTheDefaults)
         EXPECT_FLOAT_EQ(window->getOpacity(), 1.0f) << c.name;
         window->close();
         window->release();
+    }
+}
+
+TEST_F(WindowStateTest, AnOpacityThatIsNoNumberLeavesTheWindowVisibleAndIsNotWrittenBack)
+{
+    const uint32_t layered = UWindow::kLayered | UWindow::kStoreOpacity;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    UWindow* window = makeWindow(URect(10, 20, 210, 170), layered);
+    window->setOpacity(nan);
+    EXPECT_FLOAT_EQ(window->getOpacity(), 1.0f);
+
+    // A damaged value in a state list leaves the opacity as it was.
+    window->setOpacity(0.4f);
+    auto stateSet = IPtr<FAttributes>::adopt(new FAttributes());
+    stateSet->setFloat("Opacity", double(nan));
+    ASSERT_TRUE(window->restore(*stateSet));
+    EXPECT_FLOAT_EQ(window->getOpacity(), 0.4f);
+    ASSERT_TRUE(window->store(*stateSet));
+    EXPECT_NEAR(stateSet->getDoubleValue("Opacity"), 0.4, 1e-6);
+    window->release();
+
+    // In the defaults section it gives the default.
+    FDefaultPool::instance().getSection(kSection, 0, true)->setFloat("Opacity", double(nan));
+    UWindow* opened = makeWindow(URect(10, 20, 210, 170), layered);
+    ASSERT_TRUE(opened->open());
+    EXPECT_FLOAT_EQ(opened->getOpacity(), 1.0f);
+    opened->close();
+    opened->release();
+    EXPECT_NEAR(section()->getFloat("Opacity"), 1.0, 1e-6);
+}
+
+TEST_F(WindowStateTest, AStoredCornerFarOutIsCutSoThatTheFrameHoldsIt)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const UPoint corners[] = {UPoint(kMax, 0), UPoint(0, kMin), UPoint(kMin, kMax)};
+    for (const UPoint& corner : corners) {
+        SCOPED_TRACE(testing::Message() << corner.x << ", " << corner.y);
+        FDefaultPool::instance().removeSection(kSection, 0);
+        FDefaultPool::instance().getSection(kSection, 0, true)->setObject("Location", new UPoint(corner));
+        UWindow* window = makeWindow(URect(10, 20, 210, 170), kRemembered);
+        ASSERT_TRUE(window->open());
+        auto stateSet = IPtr<FAttributes>::adopt(new FAttributes());
+        auto* position = new FAttributes();
+        ASSERT_TRUE(corner.store(*position));
+        stateSet->setObject("Position", position, true);
+        ASSERT_TRUE(window->restore(*stateSet));
+        const URect frame = window->getFrameRect();
+        EXPECT_EQ(frame.getWidth(), 200);
+        EXPECT_EQ(frame.getHeight(), 150);
+        EXPECT_LE(std::abs(int64_t(frame.left)), int64_t(UWindow::kMaxStoredCoordinate));
+        EXPECT_LE(std::abs(int64_t(frame.top)), int64_t(UWindow::kMaxStoredCoordinate));
+        window->cancel();
     }
 }
 

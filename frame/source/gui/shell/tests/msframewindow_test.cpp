@@ -15,23 +15,52 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace vorn {
 namespace {
+
+// A connection to the socket file at the path; -1 when none is made.
+int connectTo(const std::string& path)
+{
+    sockaddr_un target{};
+    target.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(target.sun_path))
+        return -1;
+    std::memcpy(target.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the peer has closed the connection (its end read, nothing more to come).
+bool peerClosed(int fd)
+{
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
 
 // Records what the event handler asks of it; refuses to quit as often as told.
 class ShellApplication : public UApplication
@@ -252,13 +281,8 @@ TEST_F(FrameWindowTest, AnotherProcessAskingForTheIdentificationGetsItAndNoDocum
     const pid_t child = ::fork();
     if (child == 0) {
         // The other process: asks with a single 0 byte and reads the four-byte answer.
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un target{};
-        target.sun_family = AF_UNIX;
-        const size_t length = std::min(address.size(), sizeof(target.sun_path) - 1);
-        std::memcpy(target.sun_path + 1, address.data(), length);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&target),
-                                socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length)) != 0)
+        const int fd = connectTo(address);
+        if (fd < 0)
             ::_exit(2);
         const char query = 0;
         if (::send(fd, &query, 1, MSG_NOSIGNAL) != 1 || ::shutdown(fd, SHUT_WR) != 0)
@@ -291,6 +315,150 @@ TEST_F(FrameWindowTest, AnotherProcessAskingForTheIdentificationGetsItAndNoDocum
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(received);
     EXPECT_TRUE(application_->documents.empty()) << "the question is no document";
+}
+
+TEST_F(FrameWindowTest, TheListenerIsAnOwnerOnlySocketFileInTheSettingsFolderGoneWithTheFrame)
+{
+    const std::string folder = sandbox_.settingsFile("");
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    EXPECT_EQ(address.substr(0, folder.size()), folder);
+    EXPECT_EQ(address.find('/', folder.size()), std::string::npos) << address;
+    struct stat file{};
+    ASSERT_EQ(::lstat(address.c_str(), &file), 0) << address;
+    EXPECT_TRUE(S_ISSOCK(file.st_mode));
+    EXPECT_EQ(file.st_uid, ::geteuid());
+    EXPECT_EQ(file.st_mode & 077, 0u);
+    struct stat place{};
+    ASSERT_EQ(::stat(folder.c_str(), &place), 0);
+    EXPECT_EQ(place.st_mode & 0777, 0700u);
+    EXPECT_FALSE(laterStartRuns("\"vorn\"")) << "a forked copy leaves the file to the start that made it";
+    EXPECT_EQ(::lstat(address.c_str(), &file), 0);
+
+    controller_ = nullptr;
+    application_->release();
+    application_ = nullptr;
+    EXPECT_NE(::lstat(address.c_str(), &file), 0) << "the frame's end removes its socket file";
+}
+
+TEST_F(FrameWindowTest, ASlowStartDoesNotHoldTheFrameTimerAndIsReadOnAtTheNextTicks)
+{
+    start(0, "\"vorn\"");
+    const std::string document = "/songs/slow.vorn";
+    std::atomic<size_t> sent{0};
+    std::atomic<bool> connected{false};
+    std::thread later([&] {
+        const int fd = connectTo(MsEventHandler::instanceAddress());
+        connected = fd >= 0;
+        for (size_t i = 0; fd >= 0 && i < document.size(); ++i) {
+            if (::send(fd, &document[i], 1, MSG_NOSIGNAL) != 1)
+                break;
+            sent = i + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(90));
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    for (int i = 0; i < 5000 && sent == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool firstTick = MsEventHandler::instance().receiveHandedOver();
+    const size_t sentByThen = sent;
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(firstTick);
+    EXPECT_LT(sentByThen, document.size()) << "the tick returned before the start finished writing";
+    int ticks = 1;
+    bool received = false;
+    while (!received && ticks < MsEventHandler::kHandOverTicks / 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        received = MsEventHandler::instance().receiveHandedOver();
+        ++ticks;
+    }
+    later.join();
+    EXPECT_TRUE(received);
+    EXPECT_GT(ticks, 2);
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/slow.vorn"});
+}
+
+TEST_F(FrameWindowTest, AStartThatStopsWritingIsDroppedUnreadAfterItsTicks)
+{
+    start(0, "\"vorn\"");
+    const int fd = connectTo(MsEventHandler::instanceAddress());
+    ASSERT_GE(fd, 0);
+    const std::string part = "/songs/ha";
+    ASSERT_EQ(::send(fd, part.data(), part.size(), MSG_NOSIGNAL), ssize_t(part.size()));
+    for (int tick = 1; tick < MsEventHandler::kHandOverTicks; ++tick)
+        ASSERT_FALSE(MsEventHandler::instance().receiveHandedOver()) << tick;
+    EXPECT_FALSE(peerClosed(fd)) << "still waited for";
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(peerClosed(fd)) << "dropped at the last tick";
+    const std::string rest = "lf.vorn";
+    ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+    ::close(fd);
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(application_->documents.empty());
+}
+
+TEST_F(FrameWindowTest, ASocketFileLeftByAnEndedStartIsReplaced)
+{
+    const std::string address = MsEventHandler::instanceAddress();
+    sockaddr_un stale{};
+    stale.sun_family = AF_UNIX;
+    ASSERT_LT(address.size(), sizeof(stale.sun_path));
+    std::memcpy(stale.sun_path, address.data(), address.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&stale), sizeof(stale)), 0);
+    ::close(fd);
+    start(0, "\"vorn\"");
+    EXPECT_FALSE(laterStartRuns("\"vorn\" /songs/after.vorn"));
+    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/after.vorn"});
+}
+
+TEST_F(FrameWindowTest, AnotherFileInThePlaceOfTheSocketStaysAndEveryStartRuns)
+{
+    const std::string address = MsEventHandler::instanceAddress();
+    const std::string kept = "not a socket";
+    {
+        std::ofstream file(address, std::ios::binary);
+        file << kept;
+    }
+    start(0, "\"vorn\"");
+    ASSERT_NE(MsEventHandler::instance().getFrameWindow(), nullptr);
+    EXPECT_TRUE(laterStartRuns("\"vorn\" song.vorn"));
+    std::ifstream in(address, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, kept);
+}
+
+TEST_F(FrameWindowTest, AProcessOfAnotherUserIsNotHeard)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to run as root to make a process of another user";
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    // The folder and the file are opened to everyone here and the other process finds the file
+    // from inside the folder, so that only the check of the peer stands.
+    const std::string folder = sandbox_.settingsFile("");
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(address.c_str(), 0777), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(folder.c_str()) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = connectTo(address.substr(folder.size()));
+        const std::string document = "/songs/foreign.vorn";
+        const bool written =
+            fd >= 0 && ::send(fd, document.data(), document.size(), MSG_NOSIGNAL) == ssize_t(document.size());
+        ::_exit(written ? 0 : 3);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user reached the socket";
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(application_->documents.empty());
 }
 
 TEST_F(FrameWindowTest, ALaterStartWithoutDocumentEndsAndHandsNothingOver)

@@ -8,12 +8,18 @@
 #include "collect/fmessage.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/menus/umenu.h"
+#include "storage/fnpath.h"
 #include "storage/fpresetlist.h"
+#include "storage/fpresetpool.h"
+#include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -293,6 +299,52 @@ TEST_F(PresetListValue, AttributeSnapshotsAreStoredAndRestoredAndAFailedStoreKee
     EXPECT_EQ(target->level, 5);
     EXPECT_TRUE(display().steps.empty()) << "both dialogs were answered";
     EXPECT_FALSE(display().exhausted);
+}
+
+TEST_F(PresetListValue, AFailedOverwriteInAFolderListKeepsThePresetAndAnswersFalse)
+{
+    enum class Failure
+    {
+        kReadOnlyFolder,
+        kUnwritablePreset
+    };
+    for (const Failure failure : {Failure::kReadOnlyFolder, Failure::kUnwritablePreset}) {
+        SCOPED_TRACE(failure == Failure::kReadOnlyFolder ? "read-only folder" : "unwritable preset");
+        // Root writes into a read-only folder.
+        if (failure == Failure::kReadOnlyFolder && ::geteuid() == 0)
+            continue;
+        TempFolder temp;
+        temp.makeFolder("Patches");
+        IPtr<FNPath> folder = temp.folder("Patches");
+        folder->addRef();
+        list = IPtr<FPresetList>::adopt(new FFilePresetList(folder.get(), "Patches"));
+        IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(5));
+        IPtr<UPresetListValue> value = makeValue(target.get());
+        FixedName name(u"Snap");
+        value->setNameCallback(&name);
+        ASSERT_TRUE(value->storePreset(nullptr));
+        ASSERT_EQ(list->countPresets(), 1);
+        const std::string before = temp.read("Patches/Snap.xml");
+        ASSERT_NE(before.find("Level"), std::string::npos);
+
+        target->level = 9;
+        if (failure == Failure::kReadOnlyFolder)
+            ASSERT_EQ(::chmod(temp.native("Patches").c_str(), 0500), 0);
+        else
+            target->failStore = true;
+        value->setNameCallback(nullptr);
+        answerNextDialog(key::kReturn);
+        answerNextDialog(key::kReturn);
+        const int32_t changes = counter->changes;
+        EXPECT_FALSE(value->storePreset(nullptr));
+        ::chmod(temp.native("Patches").c_str(), 0700);
+        EXPECT_EQ(list->countPresets(), 1);
+        EXPECT_EQ(nameAt(*list, 0), "Snap");
+        EXPECT_EQ(value->getInt(), 0);
+        EXPECT_EQ(counter->changes, changes) << "nothing changed to report";
+        EXPECT_EQ(temp.read("Patches/Snap.xml"), before);
+        EXPECT_TRUE(display().steps.empty()) << "both dialogs were answered";
+    }
 }
 
 TEST_F(PresetListValue, RemoveAndRenameRespectReadOnlyPresets)

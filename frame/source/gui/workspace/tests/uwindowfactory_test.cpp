@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,39 @@ TEST(UWindowState, FrameRunsFromThePositionByTheSize)
     URect frame;
     String name;
     EXPECT_FALSE(empty->getFrame(frame, name));
+}
+
+TEST(UWindowState, AFrameOutOfRangeIsCutToFrameCoordinates)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kLimit = UWindow::kMaxStoredCoordinate;
+    const struct
+    {
+        UPoint position;
+        UPoint size;
+        URect frame;
+    } cases[] = {
+        {UPoint(kMax, 0), UPoint(10, 10), URect(kLimit, 0, kLimit + 10, 10)},
+        {UPoint(100, kMin), UPoint(kMax, 20), URect(100, -kLimit, 100 + kLimit, 20 - kLimit)},
+        {UPoint(-5, 7), UPoint(-30, kMin), URect(-5, 7, -5, 7)},
+    };
+    for (const auto& row : cases) {
+        IPtr<UWindowState> state = IPtr<UWindowState>::adopt(new UWindowState);
+        IPtr<FAttributes> recorded = newAttributes();
+        recorded->storeObject("Position", row.position);
+        recorded->storeObject("Size", row.size);
+        IPtr<FAttributes> stored = newAttributes();
+        stored->setObject("State", recorded->clone(), true);
+        ASSERT_TRUE(state->restore(*stored));
+        URect frame;
+        String name;
+        ASSERT_TRUE(state->getFrame(frame, name));
+        EXPECT_EQ(frame.left, row.frame.left) << row.position.x;
+        EXPECT_EQ(frame.top, row.frame.top) << row.position.y;
+        EXPECT_EQ(frame.right, row.frame.right) << row.size.x;
+        EXPECT_EQ(frame.bottom, row.frame.bottom) << row.size.y;
+    }
 }
 
 // The older binary form with the count given and the bytes that follow it.

@@ -277,6 +277,40 @@ TEST_F(WorkspaceCommands, TheMenusItemsCanBeChosenWhileAProjectIsOpen)
     }
 }
 
+TEST_F(WorkspaceCommands, RestoringThePresetsRefreshesTheMenusAndDropsAPresetOfTheListLeft)
+{
+    makeWorkspaces(2);
+    UMenu* menu = manager.createWorkspacesMenu();
+    ASSERT_NE(menu, nullptr);
+    // A name given to the layout itself reaches the menu only with its next refresh, which the
+    // restore of the presets makes.
+    ASSERT_GT(menu->countItems(), 4);
+    manager.getWorkspace(0)->setName(ConstString("Mixing"));
+    EXPECT_EQ(text8(menu->getItem(4)->getTitle()), "(1) - Workspace 1");
+    IPtr<FAttributes> ids = IPtr<FAttributes>::adopt(new FAttributes);
+    ids->setInt("UseLayoutIDs", 0);
+    ASSERT_TRUE(manager.restore(*ids));
+    ASSERT_GT(menu->countItems(), 4);
+    EXPECT_EQ(text8(menu->getItem(4)->getTitle()), "(1) - Mixing");
+
+    // The active project preset is no element of the global list: restoring the switch there
+    // drops it, and it stays dropped when a later restore switches back.
+    manager.setUseProjectLayouts(true);
+    ASSERT_EQ(manager.newLayout(), 0);
+    ASSERT_EQ(manager.getActiveLayoutIndex(), 0);
+    for (const int on : {0, 1}) {
+        IPtr<FAttributes> flags = IPtr<FAttributes>::adopt(new FAttributes);
+        flags->setInt("UseProjectLayouts", on);
+        ASSERT_TRUE(manager.restore(*flags));
+    }
+    EXPECT_TRUE(manager.useProjectLayouts());
+    ASSERT_EQ(manager.getActiveLayoutIndex(), -1);
+    EXPECT_FALSE(manager.recaptureLayout()) << "no active preset";
+    EXPECT_TRUE(manager.removeLayout(0));
+    manager.setUseProjectLayouts(false);
+    manager.forgetMenu(menu);
+}
+
 TEST_F(WorkspaceCommands, TheWindowMenuTitleShowsTheActiveWorkspace)
 {
     makeWorkspaces(3);

@@ -57,7 +57,8 @@ public:
     // Reallocates to exactly n bytes (0 frees); the fill is cut to the size. Answers false
     // when the allocation failed, the buffer then being empty.
     bool setSize(uint32_t n);
-    // Makes the size at least n, in multiples of the growth step.
+    // Makes the size at least n, in multiples of the growth step; a failed allocation empties
+    // the buffer, as setSize does.
     bool grow(uint32_t n);
     // As grow, but a failed allocation leaves the buffer as it was, bytes and size.
     bool tryGrow(uint32_t n);

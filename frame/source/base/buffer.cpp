@@ -106,14 +106,33 @@ bool Buffer::setSize(uint32_t n)
     return block != nullptr;
 }
 
+uint32_t Buffer::grownSize(uint32_t n)
+{
+    if (growth_ == 0)
+        growth_ = kDefaultGrowth;
+    const uint64_t rounded = (uint64_t(n) + growth_ - 1) / growth_ * growth_;
+    return uint32_t(std::min(rounded, kMaxSize));
+}
+
 bool Buffer::grow(uint32_t n)
 {
     if (size_ >= n)
         return true;
-    if (growth_ == 0)
-        growth_ = kDefaultGrowth;
-    const uint64_t rounded = (uint64_t(n) + growth_ - 1) / growth_ * growth_;
-    return setSize(uint32_t(std::min(rounded, kMaxSize)));
+    return setSize(grownSize(n));
+}
+
+bool Buffer::tryGrow(uint32_t n)
+{
+    if (size_ >= n)
+        return true;
+    const uint32_t size = grownSize(n);
+    // A failed realloc leaves the old block allocated and its bytes unchanged.
+    auto* block = static_cast<uint8_t*>(std::realloc(memory_, size));
+    if (!block)
+        return false;
+    memory_ = block;
+    size_ = size;
+    return true;
 }
 
 bool Buffer::shrinkToFill()

@@ -57,8 +57,11 @@ public:
     // Reallocates to exactly n bytes (0 frees); the fill is cut to the size. Answers false
     // when the allocation failed, the buffer then being empty.
     bool setSize(uint32_t n);
-    // Makes the size at least n, in multiples of the growth step.
+    // Makes the size at least n, in multiples of the growth step; a failed allocation empties
+    // the buffer, as setSize does.
     bool grow(uint32_t n);
+    // As grow, but a failed allocation leaves the buffer as it was, bytes and size.
+    bool tryGrow(uint32_t n);
     // False when n exceeds the size.
     bool setFillSize(uint32_t n)
     {
@@ -122,6 +125,8 @@ public:
     bool fromHexString(const char* text);
 
 private:
+    // The size grow makes for at least n bytes: n rounded up to the growth step, at most 2^32 - 1.
+    uint32_t grownSize(uint32_t n);
     // Makes room for extra more bytes at the fill.
     bool reserve(uint64_t extra);
     bool putDataGrowing(const void* data, uint32_t n);

@@ -169,6 +169,26 @@ TEST(Buffer, SizeAndFillRules)
     EXPECT_EQ(growing.getSize(), 200u);
 }
 
+TEST(Buffer, TryGrowRoundsToTheGrowthStepAndKeepsBytesAndFill)
+{
+    struct Case
+    {
+        uint32_t growth;
+        uint32_t asked;
+        uint32_t size;
+    };
+    for (const Case c : {Case{100, 150, 200}, Case{100, 6, 6}, Case{0, 7, 4096}, Case{3, 10, 12}}) {
+        SCOPED_TRACE(c.asked);
+        Buffer buffer("abcdef", 6);
+        buffer.setGrowth(c.growth);
+        ASSERT_TRUE(buffer.tryGrow(c.asked));
+        EXPECT_EQ(buffer.getSize(), c.size);
+        EXPECT_EQ(buffer.getFill(), 6u);
+        EXPECT_EQ(std::memcmp(buffer.getData(), "abcdef", 6), 0);
+        EXPECT_EQ(buffer.getGrowth(), c.growth == 0 ? Buffer::kDefaultGrowth : c.growth);
+    }
+}
+
 TEST(Buffer, TextsAreAppendedWithoutTerminator)
 {
     Buffer buffer;

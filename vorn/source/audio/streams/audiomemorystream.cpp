@@ -66,7 +66,7 @@ bool AudioMemoryStream::setFrameCount(int64_t count)
     const int64_t frames = std::max<int64_t>(count, 0);
     if (frames > maxFramesInBlock())
         return false;
-    if (!data_->grow(uint32_t(frames * frameSize() + kHeader)))
+    if (!data_->tryGrow(uint32_t(frames * frameSize() + kHeader)))
         return false;
     frameCount_ = count;
     return true;
@@ -111,7 +111,7 @@ int32_t AudioMemoryStream::write(int32_t frames, const void* buffer)
         return 0;
     const int64_t size = frameSize();
     const int64_t end = position_ + frames;
-    if (!data_->grow(uint32_t(end * size + kHeader)))
+    if (!data_->tryGrow(uint32_t(end * size + kHeader)))
         return 0;
     std::memcpy(data_->getData() + kHeader + position_ * size, buffer, size_t(int64_t(frames) * size));
     std::memset(data_->getData(), 0, kHeader);

@@ -5,13 +5,21 @@
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "freshprocess.h"
 #include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -192,6 +200,73 @@ TEST(AudioMemoryStream, PositionsAndCountsBeyondWhatABlockHoldsChangeNothing)
         auto stream = memoryWith(ramp(10));
         EXPECT_EQ(readAt(*stream, at, 5), std::vector<int16_t>(5, 0));
     }
+}
+
+// The bytes of address space this process has mapped; 0 when they cannot be read.
+uint64_t mappedBytes()
+{
+    FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0;
+    unsigned long long pages = 0;
+    const bool read = std::fscanf(file, "%llu", &pages) == 1;
+    std::fclose(file);
+    return read ? pages * uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// A grow the memory cannot supply, inside what a block can hold: a limit on the address space
+// a little above what is mapped, in a fresh process, refuses the gigabytes asked for.
+TEST(AudioMemoryStream, AGrowTheMemoryCannotSupplyChangesNothing)
+{
+    rlimit present{};
+    if (::getrlimit(RLIMIT_AS, &present) != 0 || ::setrlimit(RLIMIT_AS, &present) != 0)
+        GTEST_SKIP() << "the address-space limit cannot be set here";
+    // The sanitizer's allocator then answers null for memory it cannot map, as the C heap does,
+    // instead of ending the process.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const bool hadOptions = options != nullptr;
+    const std::string saved = hadOptions ? options : "";
+    const std::string nullOnFailure = (saved.empty() ? "" : saved + ":") + "allocator_may_return_null=1";
+    ::setenv("ASAN_OPTIONS", nullOnFailure.c_str(), 1);
+    runInFreshProcess([] {
+        constexpr int64_t kFar = int64_t(1) << 30;
+        struct Case
+        {
+            const char* name;
+            bool (*refused)(AudioMemoryStream& stream);
+        };
+        const Case cases[] = {
+            {"frame count", [](AudioMemoryStream& stream) { return !stream.setFrameCount(kFar); }},
+            {"write", [](AudioMemoryStream& stream) {
+                 const int16_t frame = 77;
+                 stream.setPosition(kFar);
+                 return stream.write(1, &frame) == 0;
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto stream = memoryWith(ramp(5000));
+            auto copy = IPtr<AudioMemoryStream>::adopt(static_cast<AudioMemoryStream*>(stream->clone()));
+            rlimit limit{};
+            ASSERT_EQ(::getrlimit(RLIMIT_AS, &limit), 0);
+            const rlim_t unlimited = limit.rlim_cur;
+            const uint64_t mapped = mappedBytes();
+            ASSERT_GT(mapped, 0u);
+            limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, mapped + (uint64_t(64) << 20));
+            ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+            const bool refused = c.refused(*stream);
+            limit.rlim_cur = unlimited;
+            ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(stream->getFrameCount(), 5000);
+            EXPECT_TRUE(stream->isEqual(copy.get()));
+            EXPECT_EQ(readAt(*stream, 0, 5000), ramp(5000));
+        }
+    });
+    if (hadOptions)
+        ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+        ::unsetenv("ASAN_OPTIONS");
 }
 
 std::vector<int16_t> readAt(AudioManipStream& manip, int64_t at, int32_t n)

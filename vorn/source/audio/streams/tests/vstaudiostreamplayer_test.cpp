@@ -360,8 +360,11 @@ TEST_F(VSTAudioStreamPlayerHandOverTest, OpenAndCloseFromAProducerThreadRunInThe
         access = player->openAccess(AudioStream::kWriteMode);
         opened.store(true);
     });
-    ASSERT_TRUE(idleUntil(opened));
+    // Joined before the answer is checked: the open gives up on its own when no idle pass
+    // performs it.
+    const bool performed = idleUntil(opened);
     producer.join();
+    ASSERT_TRUE(performed);
     EXPECT_EQ(access, static_cast<AudioAccessStream*>(player.get()));
     EXPECT_TRUE(player->isConnected());
     EXPECT_EQ(mixer->getPreviewPlayer(), player.get());
@@ -374,8 +377,9 @@ TEST_F(VSTAudioStreamPlayerHandOverTest, OpenAndCloseFromAProducerThreadRunInThe
         answer = player->close();
         closed.store(true);
     });
-    ASSERT_TRUE(idleUntil(closed));
+    const bool closePerformed = idleUntil(closed);
     closer.join();
+    ASSERT_TRUE(closePerformed);
     EXPECT_TRUE(answer);
     EXPECT_FALSE(player->isConnected());
     EXPECT_FALSE(mixer->isPreviewActive());
@@ -412,6 +416,9 @@ public:
 
 TEST_F(VSTAudioStreamPlayerHandOverTest, AWaiterAnswersTheOpenTheGuiThreadIsStillPerforming)
 {
+    // The test deck becomes the process's engine deck and its end leaves none, so it is made
+    // only where there is none to put back.
+    ASSERT_EQ(VstDeck::getEngineDevice(), nullptr);
     auto root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
     auto deck = IPtr<VstDeck>::adopt(new SlowSuspendingDeck(root.get()));
     auto player = IPtr<VSTAudioStreamPlayer>::adopt(new VSTAudioStreamPlayer(2));
@@ -423,8 +430,9 @@ TEST_F(VSTAudioStreamPlayerHandOverTest, AWaiterAnswersTheOpenTheGuiThreadIsStil
         connectedOnAnswer = player->isConnected();
         opened.store(true);
     });
-    ASSERT_TRUE(idleUntil(opened));
+    const bool performed = idleUntil(opened);
     producer.join();
+    ASSERT_TRUE(performed);
     EXPECT_EQ(access, static_cast<AudioAccessStream*>(player.get()));
     EXPECT_TRUE(connectedOnAnswer);
     EXPECT_EQ(mixer->getPreviewPlayer(), player.get());

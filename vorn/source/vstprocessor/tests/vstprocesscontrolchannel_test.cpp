@@ -206,6 +206,85 @@ TEST_F(ControlChannelTest, ListenersWithDifferentLatenciesReachTheRoomAlignedToT
         EXPECT_EQ(heard[f], f == size_t(kImpulse + 40) ? 3.0f : 0.0f) << "frame " << f;
 }
 
+// A mono control room takes a listener; while a driver thread runs blocks the room's source
+// turns stereo, then mono and stereo again. The listener's taps follow the merger bus each time
+// (their links made anew, the listener's unit prepared for them), the room hears the listener's
+// right side once it is stereo, and the listener's own output loses no block to the changes.
+TEST_F(ControlChannelTest, ListenersFollowTheMergerBusWhenTheRoomChangesItsSpeakersWhileRunning)
+{
+    using testing::RecordingBus;
+    constexpr int32_t kCapacity = 4096;
+    const auto roomSample = [](int64_t, int32_t c) { return c == 0 ? 0.25f : 0.5f; };
+    const auto listenerSample = [](int64_t frame, int32_t c) {
+        return 1.0f + float(c) + 0.001f * float(frame % 4096);
+    };
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    // Held by the fixture, which lets go of them after the channels.
+    std::vector<testing::SampleSource*> roomSources;
+    for (int32_t speakers : {1, 2}) {
+        sources_.push_back(IPtr<testing::SampleSource>::adopt(new testing::SampleSource(roomSample)));
+        if (speakers == 1)
+            sources_.back()->setArrangements(&mono, &mono);
+        roomSources.push_back(sources_.back());
+    }
+    inserts_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    auto room = IPtr<VstProcessControlChannel>::adopt(
+        new VstProcessControlChannel(nullptr, inserts_, nullptr, nullptr, nullptr));
+    auto roomRecording = IPtr<RecordingBus>::adopt(new RecordingBus(kCapacity));
+    auto monitor = IPtr<VstProcessBus>::adopt(new VstProcessBus("monitor"));
+    monitor->setOperator(roomRecording);
+    root_->addChild(monitor);
+    adoptChannel(IPtr<VstProcessChannel>(room.get()), IPtr<testing::SampleSource>(roomSources[0]), roomRecording);
+    auto listenerRecording = IPtr<RecordingBus>::adopt(new RecordingBus(kCapacity));
+    output_->setOperator(listenerRecording);
+    auto listener = IPtr<VstProcessChannel>::adopt(
+        new VstProcessChannel(nullptr, nullptr, nullptr, nullptr, nullptr, true, false, nullptr, nullptr));
+    adoptChannel(listener, IPtr<testing::SampleSource>::adopt(new testing::SampleSource(listenerSample)),
+                 listenerRecording);
+    VstOpBus* mergerBus = room->getMerger()->getMergerBus();
+    listener->setListenTarget(mergerBus);
+    listener->setListenEnabled(true);
+    ASSERT_EQ(mergerBus->getInputChannels(), 1);
+    startGraph();
+
+    testing::DriverThread driver(root_, kChannelFrames);
+    bool ran = testing::waitForRecordedBlocks(*listenerRecording, 20);
+    std::vector<int32_t> tapSpeakers;
+    for (int32_t source : {1, 0, 1}) {
+        if (!ran)
+            break;
+        room->setSource(roomSources[size_t(source)]);
+        for (VstOpOutputPatcher* tap : {listener->getPreListenPatcher(), listener->getPostListenPatcher()}) {
+            EXPECT_TRUE(tap->getArrangement().hasSameSpeakers(*mergerBus->getInputArrangement(0)))
+                << "source " << source;
+        }
+        tapSpeakers.push_back(listener->getPostListenPatcher()->getArrangement().countSpeakers());
+        ran = testing::waitForRecordedBlocks(*roomRecording, 20);
+    }
+    driver.stop();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(tapSpeakers, (std::vector<int32_t>{2, 1, 2}));
+    // The room's last block, stereo: each side its own source and the listener's side of the
+    // block the listener ran beside it.
+    const int32_t last = roomRecording->countBlocks() - 1;
+    ASSERT_EQ(listenerRecording->countBlocks(), roomRecording->countBlocks());
+    for (int32_t i = 0; i < kChannelFrames; ++i) {
+        const int64_t frame = int64_t(last) * kChannelFrames + i;
+        for (int32_t c = 0; c < 2; ++c)
+            ASSERT_FLOAT_EQ(roomRecording->sample(c, frame), roomSample(frame, c) + listenerSample(frame, c))
+                << "side " << c << " frame " << i;
+    }
+    const int32_t recorded = listenerRecording->countBlocks();
+    ASSERT_LT(recorded, kCapacity);
+    for (int64_t frame = 0; frame < int64_t(recorded) * kChannelFrames; ++frame)
+        for (int32_t c = 0; c < 2; ++c)
+            ASSERT_EQ(listenerRecording->sample(c, frame), listenerSample(frame, c))
+                << "side " << c << ", block " << frame / kChannelFrames << " of " << recorded;
+    listener->setListenTarget(nullptr);
+    room->setOutputBus(nullptr);
+    root_->removeChild(monitor);
+}
+
 TEST_F(ControlChannelTest, WithoutListenersTheOutputIsTheInputAndTheGainStillMoves)
 {
     VstProcessControlChannel* room = addControlChannel(2);

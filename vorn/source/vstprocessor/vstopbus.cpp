@@ -375,6 +375,33 @@ VstOperator* VstOpBus::getSourceAt(int32_t index) const
     return nullptr;
 }
 
+VstProcessRoot* VstOpBus::findSourcesRoot() const
+{
+    if (root_)
+        return root_;
+    for (VstOperator* source : sources_) {
+        VstProcessUnit* unit = source ? source->getOwnerUnit() : nullptr;
+        if (VstProcessRoot* root = unit ? unit->getRoot() : nullptr)
+            return root;
+    }
+    return nullptr;
+}
+
+void VstOpBus::reattachSources()
+{
+    // setDestination takes the patcher out of the list and appends it again: a copy is walked.
+    for (VstOperator* source : std::vector<VstOperator*>(sources_)) {
+        if (!source || !source->isTypeOf("VstOpOutputPatcher"))
+            continue;
+        auto* patcher = static_cast<VstOpOutputPatcher*>(source);
+        patcher->setDestination(this);
+        patcher->rebuild();
+        patcher->changed(kMsgChanged);
+        if (VstProcessUnit* unit = patcher->getOwnerUnit())
+            unit->prepareBuffers();
+    }
+}
+
 void VstOpBus::rebuildSourceTable()
 {
     releaseMixTables();

@@ -127,6 +127,16 @@ public:
     int32_t getFlags() const { return flags_; }
     void setFlags(int32_t flags) { flags_ = flags; }
     const std::vector<VstOperator*>& getSources() const { return sources_; }
+    // The root the bus's sources run in: the bus's own, else the first found through a source's
+    // unit (a bus whose operator is out of its unit for a change has none of its own); null when
+    // none runs them.
+    VstProcessRoot* findSourcesRoot() const;
+    // After the bus changed its speakers: every output patcher among the sources takes the bus
+    // as its destination again, so that it follows the bus's speakers with its automatic routes,
+    // its links are rebuilt for them, and its unit gets the buffers of the new links before it
+    // runs a block with them. Taken again in list order, the sources keep their order. Control
+    // thread, under a stop of findSourcesRoot's root.
+    void reattachSources();
 
     // The process-wide UID counter; a restored UID whose remainder modulo 1000000 reaches it
     // moves it past that remainder.

@@ -62,12 +62,17 @@ bool VstOpChannelMerger::setArrangements(ASpeakerArrangement* input, ASpeakerArr
     ASpeakerArrangement* current = getInputArrangement(0);
     if (current && united.hasSameSpeakers(*current))
         return true;
+    // The channels routed into the bus change with it, and so the links of their units: under
+    // one stop of the root they run in, so that none of them runs a block on links being made
+    // again.
+    VstScopedRootStop change(mergerBus_->findSourcesRoot());
     setInputArrangement(0, &united);
     setInputArrangement(1, &united);
     setOutputArrangement(0, &united);
     allocateBuffers();
     mergerBus_->setArrangements(&united, &united);
     reconnectMergerBus();
+    mergerBus_->reattachSources();
     return true;
 }
 

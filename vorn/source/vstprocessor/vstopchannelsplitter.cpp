@@ -121,7 +121,10 @@ bool VstOpChannelSplitter::setArrangements(ASpeakerArrangement* input, ASpeakerA
     selectFirstSlot();
     for (int32_t s = 0; s < sendCount_; ++s) {
         if (VstOpPatcher* source = sends_[static_cast<size_t>(s)].sourcePatcher) {
-            source->setArrangement(&united, false);
+            // Passed on to the send's output patcher, which routes its input anew from the new
+            // speakers and rebuilds its links: the source patcher's own refresh leaves the links
+            // into the output patcher on the old speakers, and the send would carry nothing.
+            source->setArrangement(&united, true);
             refreshSourcePatcher(s);
         }
     }

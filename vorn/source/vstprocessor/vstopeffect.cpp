@@ -345,9 +345,9 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
             // units go through, where holding each sending unit would drop its blocks. The
             // plug-in is out of its slot while its busses change, so the root is found through
             // the senders: without the stop their buffers would be made again under their blocks.
-            VstScopedRootStop change(findSendersRoot());
+            VstScopedRootStop change(sideChainBus_->findSourcesRoot());
             sideChainBus_->setArrangements(wanted, wanted);
-            reattachSideChainSources();
+            sideChainBus_->reattachSources();
             setName(getName().text8());
         }
     }
@@ -357,36 +357,6 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
         audioComponent_->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
     connectSideChains();
     return true;
-}
-
-VstProcessRoot* VstOpEffect::findSendersRoot() const
-{
-    if (VstProcessRoot* root = sideChainBus_->getProcessRoot())
-        return root;
-    for (VstOperator* source : sideChainBus_->getSources()) {
-        VstProcessUnit* unit = source ? source->getOwnerUnit() : nullptr;
-        if (VstProcessRoot* root = unit ? unit->getRoot() : nullptr)
-            return root;
-    }
-    return nullptr;
-}
-
-void VstOpEffect::reattachSideChainSources()
-{
-    // Each send takes the bus as its destination again: it follows the bus's new speakers with
-    // its automatic routes, its links are rebuilt for them, and its unit gets the buffers of the
-    // new links before it runs a block with them. Taken again in list order, the sources keep
-    // their order.
-    for (VstOperator* source : std::vector<VstOperator*>(sideChainBus_->getSources())) {
-        if (!source || !source->isTypeOf("VstOpOutputPatcher"))
-            continue;
-        auto* send = static_cast<VstOpOutputPatcher*>(source);
-        send->setDestination(sideChainBus_);
-        send->rebuild();
-        send->changed(kMsgChanged);
-        if (VstProcessUnit* unit = send->getOwnerUnit())
-            unit->prepareBuffers();
-    }
 }
 
 bool VstOpEffect::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output)

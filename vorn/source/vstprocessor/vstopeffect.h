@@ -182,11 +182,6 @@ protected:
     // cannot be read is left out.
     void collectPluginArrangements(int32_t direction, int32_t first, std::vector<IPtr<CmObject>>& list);
     bool negotiate(const std::vector<CmObject*>& inputs, const std::vector<CmObject*>& outputs, bool ownLists);
-    // The side-chain bus's sends take it as their destination again, after it changed its
-    // speakers. Control thread, with the root stopped.
-    void reattachSideChainSources();
-    // The root the side chain's senders run in: the bus's own, else that of a sender's unit.
-    VstProcessRoot* findSendersRoot() const;
     void fillContext(Vst::ProcessContext& context) const;
     // The project time in seconds at which the block's parameter changes start.
     double parameterTime(const Vst::ProcessContext& context) const;

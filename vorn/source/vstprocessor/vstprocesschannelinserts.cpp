@@ -138,12 +138,17 @@ void VstProcessChannel::attachInsertPlugin(APluginSlot* slot)
     if (slot->getPluginOperator())
         installInsertOperator(slot);
     prepareBuffers();
-    resumeAfterChange();
     const int32_t latency = getLatencySamples();
     // A restart of the root while the plug-in was out, for a change of its side chain, made the
     // order without the units that feed it.
     const bool sourcesChanged = getOrderedSourceCount() >= 0 && getOrderedSourceCount() != countSources();
-    if (latency != latencySamples_ || sourcesChanged) {
+    const bool replan = latency != latencySamples_ || sourcesChanged;
+    // The new order is made under the stop the channel resumes in, so that its first block runs
+    // after its senders' and with its new compensation: resumed first, it would run blocks
+    // ahead of them in the old order, and the replan's stop would fade it out again.
+    VstScopedRootStop change(replan ? getRoot() : nullptr);
+    resumeAfterChange();
+    if (replan) {
         latencySamples_ = latency;
         requestReplan();
     }

@@ -100,6 +100,18 @@ void VstProcessSynth::connectInstrumentOutput(int32_t index, VstOpBus* bus)
     // bus's own stop for its new source would restart the root before the pair is a child of
     // the unit, and the replan would stop it again.
     VstScopedRootStop change(getRoot() ? getRoot() : bus ? bus->getProcessRoot() : nullptr);
+    // An instrument whose busses are changing may have an output the unit has no pair for yet.
+    if (instrument_ && instrument_->countOutputBusses() != countOutputs())
+        matchInstrumentOutputs();
+    if (index < 0 || index >= countOutputs())
+        return;
+    linkOutput(index, bus);
+    prepareBuffers();
+    requestReplan();
+}
+
+void VstProcessSynth::linkOutput(int32_t index, VstOpBus* bus)
+{
     VstOpPatcher* source = sourcePatchers_[size_t(index)];
     VstOpOutputPatcher* output = outputPatchers_[size_t(index)];
     if (bus) {
@@ -128,8 +140,6 @@ void VstProcessSynth::connectInstrumentOutput(int32_t index, VstOpBus* bus)
     source->changed(kMsgChanged);
     output->rebuild();
     output->changed(kMsgChanged);
-    prepareBuffers();
-    requestReplan();
 }
 
 void VstProcessSynth::rebuildConnectedOutputs()
@@ -327,6 +337,46 @@ void VstProcessSynth::releaseAfterChange()
     }
 }
 
+void VstProcessSynth::releaseAfterBusChange()
+{
+    // The instrument's outputs were made again, and may have been added, removed or given other
+    // speakers: the pairs follow them and the connected ones are linked to them again, under one
+    // stop of the root that the unit resumes in with its new order. Resumed first, it would run
+    // blocks in the old order and on links to the old buffers.
+    VstScopedRootStop change(getRoot());
+    matchInstrumentOutputs();
+    prepareBuffers();
+    resumeAfterChange();
+    latencySamples_ = getLatencySamples();
+    requestReplan();
+}
+
+void VstProcessSynth::matchInstrumentOutputs()
+{
+    const int32_t count = instrument_ ? instrument_->countOutputBusses() : 0;
+    while (countOutputs() > count) {
+        const int32_t last = countOutputs() - 1;
+        if (getFreezePlayer(last))
+            setFreezePlayer(last, nullptr);
+        if (getOutputDestination(last))
+            linkOutput(last, nullptr);
+        sourcePatchers_.back()->release();
+        outputPatchers_.back()->release();
+        sourcePatchers_.pop_back();
+        outputPatchers_.pop_back();
+    }
+    if (freezePlayers_.size() > outputPatchers_.size())
+        freezePlayers_.resize(outputPatchers_.size());
+    while (countOutputs() < count) {
+        sourcePatchers_.push_back(new VstOpPatcher("synth output source patcher"));
+        outputPatchers_.push_back(new VstOpOutputPatcher("synth output patcher"));
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (VstOpBus* destination = getOutputDestination(i))
+            linkOutput(i, destination);
+    }
+}
+
 void VstProcessSynth::onChanged(CmObject* changedObject, int32_t message)
 {
     switch (message) {
@@ -341,8 +391,10 @@ void VstProcessSynth::onChanged(CmObject* changedObject, int32_t message)
             suspendForChange();
         break;
     case APluginSlot::kMsgOnChanged:
-    case APluginSlot::kMsgBusesChanged:
         releaseAfterChange();
+        break;
+    case APluginSlot::kMsgBusesChanged:
+        releaseAfterBusChange();
         break;
     default:
         break;

@@ -56,6 +56,8 @@ public:
     // With a bus: output index's pair reads the instrument's output bus index speaker by
     // speaker and delivers to the bus; without: the pair leaves the graph. Prepares the buffers
     // and asks the root for a new order; a running root restarts once, with the new order.
+    // The pairs follow the instrument's outputs first (its busses may be changing); nothing for
+    // an index without pair then.
     void connectInstrumentOutput(int32_t index, VstOpBus* bus);
     void rebuildConnectedOutputs();
     // The operator becomes the output patcher's when that output has a destination.
@@ -79,7 +81,9 @@ public:
     // Null for a negative index or an output without destination.
     VstOpBus* getOutputDestination(int32_t index) const;
     // The instrument slot's notifications: 1007 and 1012 hold the unit, 1009 holds it when the
-    // instrument's state and the slot's next state differ, 1010 and 1013 release it.
+    // instrument's state and the slot's next state differ, 1010 and 1013 release it. At 1013 the
+    // pairs follow the instrument's outputs, which the change of its busses made again and may
+    // have added, removed or given other speakers.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
     VstOperator* getInstrument() const { return instrument_; }
@@ -93,6 +97,18 @@ protected:
 
     void propagateOffsets();
     void releaseAfterChange();
+    // The release of 1013: the pairs follow the instrument's outputs, and the unit resumes with
+    // a new order.
+    void releaseAfterBusChange();
+    // Output index's pair into the graph towards the bus, or out of it without one; the
+    // connection lists rebuilt, the buffers not prepared.
+    void linkOutput(int32_t index, VstOpBus* bus);
+    // Makes the pairs follow the instrument's outputs: a pair for each new output, unconnected;
+    // the pair of an output the instrument no longer has leaves the graph (its freeze player
+    // stopped) and goes; every connected pair is linked again to its output's buffers and
+    // speakers.
+    // Control thread, the unit held or the root stopped.
+    void matchInstrumentOutputs();
 
     static constexpr int32_t kLatencyUnknown = -1;
 

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -101,6 +103,88 @@ private:
     int64_t written_ = 0;
     std::vector<std::vector<float>> lines_;
 };
+
+// A bus that keeps both sides of every block it sums, up to its capacity, in storage made before
+// the blocks run; a block in which no source delivered is kept as silence.
+class RecordingBus : public VstOpBus
+{
+public:
+    explicit RecordingBus(int32_t capacity) : VstOpBus("recording"), capacity_(capacity)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setArrangements(&stereo, &stereo);
+        for (std::vector<float>& side : sides_)
+            side.assign(static_cast<size_t>(capacity) * kChannelFrames, 0.0f);
+    }
+    bool process() override
+    {
+        const bool summed = VstOpBus::process();
+        const int32_t block = blocks_.load(std::memory_order_relaxed);
+        if (block < capacity_ && blockFrames_ == kChannelFrames) {
+            float* const* outputs = getOutputs(0);
+            for (size_t c = 0; c < sides_.size(); ++c)
+                for (int32_t i = 0; i < kChannelFrames; ++i)
+                    sides_[c][static_cast<size_t>(block * kChannelFrames + i)] = summed ? outputs[c][i] : 0.0f;
+            blocks_.store(block + 1, std::memory_order_release);
+        }
+        return summed;
+    }
+    int32_t countBlocks() const { return blocks_.load(std::memory_order_acquire); }
+    int32_t getCapacity() const { return capacity_; }
+    // Side c of the frame'th frame recorded; read once countBlocks covers it.
+    float sample(int32_t c, int64_t frame) const { return sides_[static_cast<size_t>(c)][static_cast<size_t>(frame)]; }
+
+private:
+    int32_t capacity_;
+    std::array<std::vector<float>, 2> sides_;
+    std::atomic<int32_t> blocks_{0};
+};
+
+// Runs the root's blocks on a thread of its own, as a driver calls back, until stop or
+// destruction; the root reports the driver processing meanwhile.
+class DriverThread
+{
+public:
+    DriverThread(VstProcessRoot* root, int32_t frames) : root_(root)
+    {
+        root_->setDriverProcessing(true);
+        thread_ = std::thread([this, frames] {
+            for (int64_t b = 0; driving_.load(); ++b) {
+                root_->processBuffer(0, b * frames);
+                std::this_thread::sleep_for(std::chrono::microseconds(250));
+            }
+        });
+    }
+    ~DriverThread() { stop(); }
+    DriverThread(const DriverThread&) = delete;
+    DriverThread& operator=(const DriverThread&) = delete;
+    void stop()
+    {
+        if (!thread_.joinable())
+            return;
+        driving_.store(false);
+        thread_.join();
+        root_->setDriverProcessing(false);
+    }
+
+private:
+    VstProcessRoot* root_;
+    std::atomic<bool> driving_{true};
+    std::thread thread_;
+};
+
+// Waits until the bus has recorded `more` blocks more; false when it does not within 5 s.
+inline bool waitForRecordedBlocks(const RecordingBus& bus, int32_t more)
+{
+    const int32_t until = bus.countBlocks() + more;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (bus.countBlocks() < until) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class ChannelGraphTest : public ::testing::Test
 {

@@ -535,48 +535,13 @@ TEST_F(VstProcessChannelInsertTest, ASendIntoASideChainThatGainsASpeakerCarriesI
     sender->getPreSplitter()->setSend(0, nullptr, nullptr);
 }
 
-// A bus that keeps both sides of every block it sums, up to its capacity, in storage made before
-// the blocks run; a block in which no source delivered is kept as silence.
-class RecordingBus : public VstOpBus
-{
-public:
-    explicit RecordingBus(int32_t capacity) : VstOpBus("recording"), capacity_(capacity)
-    {
-        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
-        setArrangements(&stereo, &stereo);
-        for (std::vector<float>& side : sides_)
-            side.assign(static_cast<size_t>(capacity) * kChannelFrames, 0.0f);
-    }
-    bool process() override
-    {
-        const bool summed = VstOpBus::process();
-        const int32_t block = blocks_.load(std::memory_order_relaxed);
-        if (block < capacity_ && blockFrames_ == kChannelFrames) {
-            float* const* outputs = getOutputs(0);
-            for (size_t c = 0; c < sides_.size(); ++c)
-                for (int32_t i = 0; i < kChannelFrames; ++i)
-                    sides_[c][static_cast<size_t>(block * kChannelFrames + i)] = summed ? outputs[c][i] : 0.0f;
-            blocks_.store(block + 1, std::memory_order_release);
-        }
-        return summed;
-    }
-    int32_t countBlocks() const { return blocks_.load(std::memory_order_acquire); }
-    int32_t getCapacity() const { return capacity_; }
-    // Side c of the frame'th frame recorded; read once countBlocks covers it.
-    float sample(int32_t c, int64_t frame) const { return sides_[static_cast<size_t>(c)][static_cast<size_t>(frame)]; }
-
-private:
-    int32_t capacity_;
-    std::array<std::vector<float>, 2> sides_;
-    std::atomic<int32_t> blocks_{0};
-};
-
 // The side chain of a plug-in changes its speakers while a driver thread runs blocks. The sending
 // channel's main output goes to a bus of its own: every block that bus sums holds the sender's
 // next block, none lost to the change, and the plug-in's channel hears the send in the side
 // chain's speakers.
 TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockOfItsSenders)
 {
+    using testing::RecordingBus;
     constexpr int32_t kCapacity = 4096;
     auto mainRecording = IPtr<RecordingBus>::adopt(new RecordingBus(kCapacity));
     output_->setOperator(mainRecording);
@@ -594,43 +559,25 @@ TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockO
     VstProcessChannel* sender = addSideChainSender(senderSample, mainRecording, sideChain, send);
     startGraph();
 
-    root_->setDriverProcessing(true);
-    std::atomic<bool> driving{true};
-    std::thread driver([this, &driving] {
-        for (int64_t b = 0; driving.load(); ++b) {
-            root_->processBuffer(0, b * kChannelFrames);
-            std::this_thread::sleep_for(std::chrono::microseconds(250));
-        }
-    });
-    // Waits until the main bus has summed `more` blocks more; false when it does not within 5 s.
-    const auto waitForBlocks = [&mainRecording](int32_t more) {
-        const int32_t until = mainRecording->countBlocks() + more;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (mainRecording->countBlocks() < until) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    };
+    testing::DriverThread driver(root_, kChannelFrames);
     ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
     ASpeakerArrangement mono(ASpeakerArrangement::kMono);
-    bool ran = waitForBlocks(40);
+    bool ran = testing::waitForRecordedBlocks(*mainRecording, 40);
     std::vector<int32_t> heardSpeakers;
+    int32_t changes = 0;
     for (ASpeakerArrangement* wanted : {&mono, &stereo, &mono, &stereo}) {
         if (!ran)
             break;
         EXPECT_TRUE(changeSideChain(effect, wanted));
-        ran = waitForBlocks(40);
+        ++changes;
+        ran = testing::waitForRecordedBlocks(*mainRecording, 40);
         // The last block of the plug-in's channel: its left holds the send's left, its right the
         // send's right (the sender's left plus one) only with a stereo side chain.
         const int64_t last = int64_t(chainRecording->countBlocks() - 1) * kChannelFrames;
         const float sentLeft = chainRecording->sample(0, last) - 0.25f;
         heardSpeakers.push_back(std::abs(chainRecording->sample(1, last) - 0.5f - (sentLeft + 1.0f)) < 1e-3f ? 2 : 1);
     }
-    driving.store(false);
-    driver.join();
-    root_->setDriverProcessing(false);
+    driver.stop();
     ASSERT_TRUE(ran);
     EXPECT_EQ(heardSpeakers, (std::vector<int32_t>{1, 2, 1, 2}));
     const int32_t recorded = mainRecording->countBlocks();
@@ -639,6 +586,27 @@ TEST_F(VstProcessChannelInsertTest, ASideChainChangeOnARunningGraphLosesNoBlockO
         for (int32_t c = 0; c < 2; ++c)
             ASSERT_EQ(mainRecording->sample(c, frame), senderSample(frame, c))
                 << "side " << c << ", block " << frame / kChannelFrames << " of " << recorded;
+    // Both busses sum once in every block, so that block b of the plug-in's channel ran beside
+    // block b of the sender. Each block the channel ran holds its own left and, through the
+    // plug-in, the send's left of the same block; only the channel's fade-in after each change
+    // may differ. A block that ran ahead of the sender heard a silent or an old side chain.
+    ASSERT_EQ(chainRecording->countBlocks(), recorded);
+    int32_t held = 0;
+    int32_t faded = 0;
+    for (int32_t b = 0; b < recorded; ++b) {
+        bool silent = true;
+        bool whole = true;
+        for (int32_t i = 0; i < kChannelFrames; ++i) {
+            const int64_t frame = int64_t(b) * kChannelFrames + i;
+            const float left = chainRecording->sample(0, frame);
+            silent = silent && left == 0.0f && chainRecording->sample(1, frame) == 0.0f;
+            whole = whole && std::abs(left - (0.25f + senderSample(frame, 0))) < 1e-5f;
+        }
+        held += silent ? 1 : 0;
+        faded += silent || whole ? 0 : 1;
+    }
+    EXPECT_LE(faded, changes) << "blocks of the plug-in's channel without its sender's block, " << held
+                              << " held of " << recorded;
     sender->getPreSplitter()->setSend(0, nullptr, nullptr);
     root_->removeChild(chainOutput);
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -204,6 +206,186 @@ TEST_F(ControlChannelTest, ListenersWithDifferentLatenciesReachTheRoomAlignedToT
     const std::vector<float> heard = renderLeft(6);
     for (size_t f = 0; f < heard.size(); ++f)
         EXPECT_EQ(heard[f], f == size_t(kImpulse + 40) ? 3.0f : 0.0f) << "frame " << f;
+}
+
+// A control room fed by a source of roomSpeakers speakers into a recording bus of its own, and
+// a listener fed by a source of listenerSpeakers speakers, its output into the fixture's output
+// bus, now a recording one too, and its listen taps into the room's merger bus.
+struct ListenScene
+{
+    static float roomSample(int64_t, int32_t c) { return c == 0 ? 0.25f : 0.5f; }
+    static float listenerSample(int64_t frame, int32_t c) { return 1.0f + float(c) + 0.001f * float(frame % 4096); }
+    static constexpr int32_t kCapacity = 4096;
+
+    IPtr<VstProcessControlChannel> room;
+    testing::SampleSource* roomSource = nullptr;
+    VstProcessChannel* listener = nullptr;
+    IPtr<testing::RecordingBus> roomRecording;
+    IPtr<testing::RecordingBus> listenerRecording;
+    IPtr<VstProcessBus> monitor;
+};
+
+class ListenSceneTest : public ControlChannelTest
+{
+protected:
+    // A source of that many speakers (one or two) playing the sample, held by the fixture,
+    // which lets go of it after the channels.
+    testing::SampleSource* speakerSource(int32_t speakers, const testing::SampleSource::Sample& sample)
+    {
+        sources_.push_back(IPtr<testing::SampleSource>::adopt(new testing::SampleSource(sample)));
+        ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+        if (speakers == 1)
+            sources_.back()->setArrangements(&mono, &mono);
+        return sources_.back();
+    }
+    ListenScene makeScene(int32_t roomSpeakers, int32_t listenerSpeakers)
+    {
+        ListenScene scene;
+        inserts_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+        scene.room = IPtr<VstProcessControlChannel>::adopt(
+            new VstProcessControlChannel(nullptr, inserts_, nullptr, nullptr, nullptr));
+        scene.roomRecording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(ListenScene::kCapacity));
+        scene.monitor = IPtr<VstProcessBus>::adopt(new VstProcessBus("monitor"));
+        scene.monitor->setOperator(scene.roomRecording);
+        root_->addChild(scene.monitor);
+        scene.roomSource = speakerSource(roomSpeakers, &ListenScene::roomSample);
+        adoptChannel(IPtr<VstProcessChannel>(scene.room.get()), IPtr<testing::SampleSource>(scene.roomSource),
+                     scene.roomRecording);
+        scene.listenerRecording = IPtr<testing::RecordingBus>::adopt(new testing::RecordingBus(ListenScene::kCapacity));
+        output_->setOperator(scene.listenerRecording);
+        auto listener = IPtr<VstProcessChannel>::adopt(
+            new VstProcessChannel(nullptr, nullptr, nullptr, nullptr, nullptr, true, false, nullptr, nullptr));
+        adoptChannel(listener, IPtr<testing::SampleSource>(speakerSource(listenerSpeakers, &ListenScene::listenerSample)),
+                     scene.listenerRecording);
+        listener->setListenTarget(scene.room->getMerger()->getMergerBus());
+        listener->setListenEnabled(true);
+        scene.listener = listener;
+        return scene;
+    }
+    void dropScene(ListenScene& scene)
+    {
+        root_->stopProcessing();
+        scene.listener->setListenTarget(nullptr);
+        for (auto& channel : channels_) {
+            channel->setOutputBus(nullptr);
+            root_->removeChild(channel);
+        }
+        channels_.clear();
+        root_->removeChild(scene.monitor);
+    }
+    // The last block both recordings hold (the blocks of both pair up); read while blocks run,
+    // it is complete in both.
+    static int32_t lastPairedBlock(const ListenScene& scene)
+    {
+        return std::min(scene.roomRecording->countBlocks(), scene.listenerRecording->countBlocks()) - 1;
+    }
+    // The room's output less its own source in that block, per side.
+    static std::array<std::vector<float>, 2> heardFromListener(const ListenScene& scene, int32_t last)
+    {
+        std::array<std::vector<float>, 2> heard;
+        for (int32_t c = 0; c < 2; ++c)
+            for (int32_t i = 0; i < kChannelFrames; ++i) {
+                const int64_t frame = int64_t(last) * kChannelFrames + i;
+                heard[size_t(c)].push_back(scene.roomRecording->sample(c, frame) - ListenScene::roomSample(frame, c));
+            }
+        return heard;
+    }
+    // Each block the listener's own output recorded is the listener's next block.
+    static void expectEveryListenerBlock(const ListenScene& scene)
+    {
+        const int32_t recorded = scene.listenerRecording->countBlocks();
+        ASSERT_LT(recorded, ListenScene::kCapacity);
+        for (int64_t frame = 0; frame < int64_t(recorded) * kChannelFrames; ++frame)
+            for (int32_t c = 0; c < 2; ++c)
+                ASSERT_EQ(scene.listenerRecording->sample(c, frame), ListenScene::listenerSample(frame, c))
+                    << "side " << c << ", block " << frame / kChannelFrames << " of " << recorded;
+    }
+};
+
+// A mono control room takes a listener; while a driver thread runs blocks the room's source
+// turns stereo, then mono and stereo again. The listener's taps follow the merger bus each time
+// (their links made anew, the listener's unit prepared for them), the room hears the listener's
+// right side once it is stereo, and the listener's own output loses no block to the changes.
+TEST_F(ListenSceneTest, ListenersFollowTheMergerBusWhenTheRoomChangesItsSpeakersWhileRunning)
+{
+    ListenScene scene = makeScene(1, 2);
+    std::array<testing::SampleSource*, 2> roomSources{scene.roomSource, speakerSource(2, &ListenScene::roomSample)};
+    VstOpBus* mergerBus = scene.room->getMerger()->getMergerBus();
+    ASSERT_EQ(mergerBus->getInputChannels(), 1);
+    startGraph();
+
+    testing::DriverThread driver(root_, kChannelFrames);
+    bool ran = testing::waitForRecordedBlocks(*scene.listenerRecording, 20);
+    std::vector<int32_t> tapSpeakers;
+    for (int32_t source : {1, 0, 1}) {
+        if (!ran)
+            break;
+        scene.room->setSource(roomSources[size_t(source)]);
+        for (VstOpOutputPatcher* tap : {scene.listener->getPreListenPatcher(), scene.listener->getPostListenPatcher()}) {
+            EXPECT_TRUE(tap->getArrangement().hasSameSpeakers(*mergerBus->getInputArrangement(0)))
+                << "source " << source;
+        }
+        tapSpeakers.push_back(scene.listener->getPostListenPatcher()->getArrangement().countSpeakers());
+        ran = testing::waitForRecordedBlocks(*scene.roomRecording, 20);
+    }
+    driver.stop();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(tapSpeakers, (std::vector<int32_t>{2, 1, 2}));
+    ASSERT_EQ(scene.listenerRecording->countBlocks(), scene.roomRecording->countBlocks());
+    const int32_t last = lastPairedBlock(scene);
+    const std::array<std::vector<float>, 2> heard = heardFromListener(scene, last);
+    const int64_t first = int64_t(last) * kChannelFrames;
+    for (int32_t c = 0; c < 2; ++c)
+        for (int32_t i = 0; i < kChannelFrames; ++i)
+            ASSERT_NEAR(heard[size_t(c)][size_t(i)], ListenScene::listenerSample(first + i, c), 1e-5f)
+                << "side " << c << " frame " << i;
+    expectEveryListenerBlock(scene);
+    dropScene(scene);
+}
+
+// A listener's source turns mono, stereo and mono again while a driver thread runs blocks, its
+// tap before the fader and after it: the tap is routed anew from the new speakers each time, so
+// that the stereo room hears from it what its own output into a stereo bus carries, routed from
+// the same speakers.
+TEST_F(ListenSceneTest, AListenerThatChangesItsSpeakersWhileRunningIsHeardInTheRoom)
+{
+    for (bool preFader : {true, false}) {
+        SCOPED_TRACE(preFader ? "pre-fader" : "post-fader");
+        ListenScene scene = makeScene(2, 2);
+        scene.listener->setListenPreFader(preFader);
+        std::array<testing::SampleSource*, 2> listenerSources{speakerSource(1, &ListenScene::listenerSample),
+                                                              speakerSource(2, &ListenScene::listenerSample)};
+        startGraph();
+        testing::DriverThread driver(root_, kChannelFrames);
+        bool ran = testing::waitForRecordedBlocks(*scene.roomRecording, 20);
+        std::vector<std::vector<int32_t>> heardSides;
+        for (int32_t speakers : {1, 2, 1}) {
+            if (!ran)
+                break;
+            scene.listener->setSource(listenerSources[size_t(speakers - 1)]);
+            ran = testing::waitForRecordedBlocks(*scene.roomRecording, 20);
+            const int32_t last = lastPairedBlock(scene);
+            const std::array<std::vector<float>, 2> heard = heardFromListener(scene, last);
+            const int64_t first = int64_t(last) * kChannelFrames;
+            std::vector<int32_t> sides;
+            for (int32_t c = 0; c < 2; ++c) {
+                for (int32_t i = 0; i < kChannelFrames; ++i)
+                    ASSERT_NEAR(heard[size_t(c)][size_t(i)], scene.listenerRecording->sample(c, first + i), 1e-5f)
+                        << speakers << " speakers, side " << c << " frame " << i;
+                if (std::abs(heard[size_t(c)][0]) > 1e-5f)
+                    sides.push_back(c);
+            }
+            heardSides.push_back(sides);
+        }
+        driver.stop();
+        ASSERT_TRUE(ran);
+        // Heard on some side with one speaker, on both with two.
+        ASSERT_EQ(heardSides.size(), 3u);
+        EXPECT_FALSE(heardSides[0].empty());
+        EXPECT_EQ(heardSides[1], (std::vector<int32_t>{0, 1}));
+        EXPECT_EQ(heardSides[2], heardSides[0]);
+        dropScene(scene);
+    }
 }
 
 TEST_F(ControlChannelTest, WithoutListenersTheOutputIsTheInputAndTheGainStillMoves)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <vector>
 
@@ -54,6 +55,22 @@ public:
     int32_t rateCalls = 0;
     int32_t releases = 0;
     int32_t renders = 0;
+};
+
+// The tone plug-in whose outputs change as its controller asks: each output added has the main
+// output's speakers (stereo).
+class ChangingTone : public VstPlugTone
+{
+public:
+    explicit ChangingTone(int32_t outputs) : VstPlugTone(outputs) {}
+    void setOutputCount(int32_t count)
+    {
+        const Bus main = outputs_.front();
+        outputs_.resize(size_t(count), Bus{main.arrangement, Vst::kAux, true});
+    }
+
+protected:
+    ~ChangingTone() override = default;
 };
 
 class VstProcessSynthTest : public testing::ChannelGraphTest
@@ -374,6 +391,137 @@ TEST_F(VstProcessSynthTest, TheReWireSlotMakesAReWireUnitThatFollowsItsOnSwitch)
     EXPECT_FALSE(device->getOperator()->isEnabled());
     slot->setDevice(nullptr, nullptr);
     EXPECT_EQ(slot->getProcessUnit(), nullptr);
+}
+
+// An instrument gains a second output and loses it again while a driver thread runs blocks; its
+// slot announces each change of its busses, as the plug-in's controller does. A channel for the
+// new output joins while the unit is held (as the mixer adds it) or after the change, and leaves
+// with the output. The channel is ordered after the instrument and before the bus it feeds, the
+// main output loses no block but those of the holds, and every block of the new channel holds
+// the instrument's second output of that block, never one of an old buffer.
+TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirChannels)
+{
+    using testing::RecordingBus;
+    constexpr int32_t kCapacity = 4096;
+    UpdateHandler::instance(true);
+    for (bool whileHeld : {true, false}) {
+        SCOPED_TRACE(whileHeld ? "channel joins while held" : "channel joins after the change");
+        auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(1));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+        instrument->setAudioComponent(component);
+        instrument->setEnabled(true);
+        auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+        slot->setInstrument(instrument, "Tone");
+        VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+        auto mainRecording = IPtr<RecordingBus>::adopt(new RecordingBus(kCapacity));
+        output_->setOperator(mainRecording);
+        unit->connectInstrumentOutput(0, mainRecording);
+        auto secondRecording = IPtr<RecordingBus>::adopt(new RecordingBus(kCapacity));
+        auto secondBus = IPtr<VstProcessBus>::adopt(new VstProcessBus("second output bus"));
+        secondBus->setOperator(secondRecording);
+        root_->addChild(secondBus);
+        IPtr<VstProcessChannel> channel;
+        auto channelInput = testing::stereoBus("second output");
+        startGraph();
+
+        testing::DriverThread driver(root_, kChannelFrames);
+        // The plug-in's busses change as its controller changes them: announced, the plug-in off
+        // around the change; between the two announcements the mixer's part, if any.
+        const auto changeOutputs = [&](int32_t count, const std::function<void()>& whileChanging) {
+            slot->announceBusChange(false);
+            instrument->setEnabled(false);
+            plugin->setOutputCount(count);
+            EXPECT_TRUE(instrument->renegotiateArrangements(true, false));
+            instrument->setEnabled(true);
+            whileChanging();
+            slot->announceBusChange(true);
+        };
+        const auto addChannel = [&] {
+            channel = IPtr<VstProcessChannel>::adopt(new VstProcessChannel(nullptr, 0, nullptr, 0));
+            root_->addChild(channel);
+            channel->setSource(channelInput);
+            channel->setOutputBus(secondRecording);
+            unit->connectInstrumentOutput(1, channelInput);
+        };
+        bool ran = testing::waitForRecordedBlocks(*mainRecording, 20);
+        if (ran) {
+            changeOutputs(2, [&] {
+                if (whileHeld)
+                    addChannel();
+            });
+            if (!whileHeld)
+                addChannel();
+            ASSERT_EQ(unit->countOutputs(), 2);
+            ASSERT_EQ(unit->getOutputDestination(1), channelInput.get());
+            const std::vector<VstProcessUnit*>& order = root_->getSingleOrder();
+            const auto at = [&order](VstProcessUnit* u) { return std::find(order.begin(), order.end(), u) - order.begin(); };
+            EXPECT_LT(at(unit), at(channel));
+            EXPECT_LT(at(channel), at(secondBus));
+            ran = testing::waitForRecordedBlocks(*secondRecording, 30);
+        }
+        if (ran) {
+            changeOutputs(1, [&] {
+                unit->connectInstrumentOutput(1, nullptr);
+                root_->removeChild(channel);
+            });
+            EXPECT_EQ(unit->countOutputs(), 1);
+            ran = testing::waitForRecordedBlocks(*mainRecording, 20);
+        }
+        driver.stop();
+        ASSERT_TRUE(ran);
+
+        // The main output: blocks of the tone's first output one after the other, the blocks of
+        // the holds silent.
+        const int32_t recorded = std::min(mainRecording->countBlocks(), secondRecording->countBlocks());
+        ASSERT_LT(mainRecording->countBlocks(), kCapacity);
+        int64_t played = 0;
+        // Each hold of the unit, one for each change of the busses, silences a run of blocks.
+        int32_t silentRuns = 0;
+        bool wasSilent = false;
+        int32_t heardSecond = 0;
+        int32_t heardRuns = 0;
+        bool lastHeard = false;
+        for (int32_t b = 0; b < mainRecording->countBlocks(); ++b) {
+            const int64_t first = int64_t(b) * kChannelFrames;
+            bool silent = true;
+            for (int32_t i = 0; i < kChannelFrames; ++i)
+                silent = silent && mainRecording->sample(0, first + i) == 0.0f && mainRecording->sample(1, first + i) == 0.0f;
+            if (silent) {
+                silentRuns += wasSilent ? 0 : 1;
+                wasSilent = true;
+                continue;
+            }
+            wasSilent = false;
+            for (int32_t i = 0; i < kChannelFrames; ++i)
+                for (int32_t c = 0; c < 2; ++c)
+                    ASSERT_EQ(mainRecording->sample(c, first + i), VstPlugTone::sampleAt(0, played + i))
+                        << "side " << c << ", block " << b;
+            // The second output's block, when the channel ran: the same frames of the second
+            // output. It runs from joining to leaving without a gap.
+            const bool heard = b < recorded && secondRecording->sample(0, first + 1) != 0.0f;
+            heardRuns += heard && !lastHeard ? 1 : 0;
+            lastHeard = heard;
+            if (heard) {
+                ++heardSecond;
+                for (int32_t i = 0; i < kChannelFrames; ++i)
+                    for (int32_t c = 0; c < 2; ++c)
+                        ASSERT_EQ(secondRecording->sample(c, first + i), VstPlugTone::sampleAt(1, played + i))
+                            << "side " << c << ", block " << b;
+            }
+            played += kChannelFrames;
+        }
+        EXPECT_GE(heardSecond, 30);
+        EXPECT_EQ(heardRuns, 1);
+        EXPECT_LE(silentRuns, 2);
+        unit->connectInstrumentOutput(0, nullptr);
+        root_->stopProcessing();
+        root_->removeChild(secondBus);
+        root_->removeChild(unit);
+        units_.clear();
+        channel = nullptr;
+        root_->resumeProcessing();
+    }
 }
 
 } // namespace

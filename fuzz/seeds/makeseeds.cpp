@@ -1416,13 +1416,29 @@ void timeTextSeeds()
 }
 
 // Incoming timecode: two whole labels of quarter frames forwards, the pieces of one backwards,
-// a full frame and a time-code response.
+// a full frame and a time-code response; for the reader also machine control and clock ticks.
 void mtcSeeds()
 {
     save("mtcposition", "forwards", Bytes("\x04\x11\x23\x30\x45\x50\x61\x72\x06\x11\x23\x30\x45\x50\x61\x72", 16));
     save("mtcposition", "backwards", Bytes("\x72\x61\x50\x45\x30\x23\x11\x04\x72", 9));
     save("mtcposition", "full-frame", Bytes("\xf0\x0a\xf0\x7f\x7f\x01\x01\x21\x02\x03\x04\xf7"
                                             "\xf0\x0b\xf0\x7f\x7f\x07\x01\x01\x02\x03\x04\x00\xf7", 25));
+
+    // The reader: lock frames 6 at a 25 fps project; eight labels of 25 fps quarter frames from
+    // 01:00:00:00 on by two frames, a clock tick of 10 ms after each piece, then a drop-out.
+    Bytes locking("\x06\x03", 2);
+    for (int frame = 0; frame < 16; frame += 2) {
+        const int values[8] = {frame & 0xF, frame >> 4, 0, 0, 0, 0, 1, 1 << 1};
+        for (int piece = 0; piece < 8; ++piece)
+            locking += Bytes{'\xf1', char(piece << 4 | values[piece]), '\x00', '\x01'};
+    }
+    save("mtcreader", "locking", locking + Bytes("\x7f\x7f", 2));
+    save("mtcreader", "full-frame", Bytes("\x07\x03\xf0\x0a\xf0\x7f\x7f\x01\x01\x21\x02\x03\x04\xf7\x05"
+                                          "\xf0\x0b\xf0\x7f\x7f\x07\x01\x01\x02\x03\x04\x00\xf7\x05", 29));
+    // Machine control: a stop, a locate to 01:02:03:04 at 25 fps and a command whose count runs
+    // past the end; then a note and a controller.
+    save("mtcreader", "machine-control", Bytes("\x06\x03\xf0\x12\xf0\x7f\x7f\x06\x01\x00\x44\x06\x01\x21\x02"
+                                               "\x03\x04\x00\x47\x09\x00\xf7\x05\x90\x3c\x64\xb0\x07\x7f\x05", 30));
 }
 
 // Another program's clipboard: a text in every text target, a URI list with an escaped name, a

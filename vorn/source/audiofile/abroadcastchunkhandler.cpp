@@ -34,6 +34,8 @@ constexpr int32_t kVersionAt = 346;
 constexpr int32_t kUmidAt = 348;
 constexpr int32_t kUmidSize = 64;
 constexpr int32_t kMinCodingHistory = 200;
+constexpr int32_t kFirstStoredYear = 100;
+constexpr int32_t kLastStoredYear = 9999;
 constexpr double kSecondsPerDay = 86400.0;
 
 // The template of the reference: country, organisation, serial number, hour, minute, second and
@@ -157,7 +159,9 @@ std::vector<uint8_t> ABroadcastChunkHandler::makeBody(int64_t room) const
     putText(fixed + kDescriptionAt, kDescriptionSize, info_.description);
     putText(fixed + kOriginatorAt, kOriginatorSize, info_.originator);
     putText(fixed + kReferenceAt, kReferenceSize, info_.reference);
-    if (info_.year != 0) {
+    // The date field holds four digits and a year below 100 reads as one from 1900: a year the
+    // field cannot give back writes no date and time rather than a cut or another year.
+    if (info_.year >= kFirstStoredYear && info_.year <= kLastStoredYear) {
         char text[32];
         std::snprintf(text, sizeof text, "%04d:%02d:%02d", info_.year, info_.month, info_.day);
         putText(fixed + kDateAt, kDateSize, text);

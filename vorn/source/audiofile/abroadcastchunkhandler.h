@@ -10,7 +10,8 @@ namespace vorn {
 
 class FStream;
 
-// Texts are UTF-8. The date and time of origin are local; a year of 0 means none.
+// Texts are UTF-8. The date and time of origin are local; a year of 0 means none, and a year
+// outside 100 to 9999 is written as none.
 struct BroadcastInfo
 {
     std::string description;

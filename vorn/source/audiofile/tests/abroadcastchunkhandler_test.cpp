@@ -153,6 +153,42 @@ TEST(ABroadcastChunkHandler, DatesAndUmidsAreReadAsTheyStand)
     }
 }
 
+TEST(ABroadcastChunkHandler, ADateIsWrittenOnlyWhenItReadsBackTheSame)
+{
+    // The field holds four digits, and a year below 100 reads as one from 1900: other years
+    // write no date and time rather than a cut text or one that reads as another year.
+    const struct
+    {
+        int32_t year;
+        bool written;
+    } cases[] = {{2023, true}, {9999, true}, {100, true}, {12345, false}, {10000, false}, {99, false}, {-5, false}};
+    for (const auto& c : cases) {
+        BroadcastInfo info;
+        info.year = c.year;
+        info.month = 12;
+        info.day = 31;
+        info.hour = 8;
+        info.minute = 30;
+        const Bytes body = ABroadcastChunkHandler(info).makeBody(-1);
+        BroadcastInfo read;
+        ASSERT_TRUE(readBody(body, read)) << c.year;
+        if (c.written) {
+            EXPECT_EQ(read, info) << c.year;
+        } else {
+            EXPECT_EQ(fieldOf(body, 320, 18), std::string(18, '\0')) << c.year;
+            EXPECT_EQ((std::vector<int32_t>{read.year, read.month, read.day, read.hour, read.minute}),
+                      (std::vector<int32_t>{0, 0, 0, 0, 0}))
+                << c.year;
+        }
+    }
+    // A date text of a longer year is no date when read.
+    Bytes body(602, 0);
+    std::memcpy(body.data() + 320, "12345-1-1", 9);
+    BroadcastInfo read;
+    ASSERT_TRUE(readBody(body, read));
+    EXPECT_EQ(read.year, 0);
+}
+
 TEST(ABroadcastChunkHandler, ABodyShorterThanItsFixedFieldsIsRefused)
 {
     BroadcastInfo info;

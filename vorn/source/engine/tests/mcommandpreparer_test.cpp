@@ -515,7 +515,7 @@ TEST_F(PreparerDomainTest, TheConvertedPartsNewLengthIsAnnouncedByTheListHolding
             EXPECT_TRUE(heard.held) << (node == from.get() ? "source" : "destination") << ", length " << heard.length;
 }
 
-TEST_F(PreparerDomainTest, AShuffledMoveIntoAnotherDomainOpensTheGapThePartTakesThere)
+TEST_F(PreparerDomainTest, AShuffledMoveOpensTheGapThePartTakesAtItsNewPlace)
 {
     // The musical track: the part (ticks 0 to 960, 1 s) and leaves at ticks 1920 and 2880. The
     // linear track: leaves at 1, 3 and 6 s. A linear part of 2 s at 10 s goes the other way, to
@@ -533,6 +533,15 @@ TEST_F(PreparerDomainTest, AShuffledMoveIntoAnotherDomainOpensTheGapThePartTakes
     linearPart->setStart(10.0);
     linearPart->setLength(2.0);
     linearNode->addEvent(linearPart);
+    // A second musical track with leaves at ticks 1920 and 2880, where the part keeps 960 ticks.
+    IPtr<MListNode> otherNode = IPtr<MListNode>::adopt(new MListNode);
+    otherNode->setDomain(project.musical());
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* otherTrack = new MTrackEvent(otherNode.get(), implementation.get());
+    project.root->getListNode()->addEvent(otherTrack);
+    for (double start : {1920.0, 2880.0})
+        otherNode->addEvent(test::makeLeaf(start, 480.0));
+    const MContext otherMusical(rootContext, otherTrack);
     struct
     {
         MEvent* moved;
@@ -545,9 +554,10 @@ TEST_F(PreparerDomainTest, AShuffledMoveIntoAnotherDomainOpensTheGapThePartTakes
     } cases[] = {
         {part, &musical, &linear, 3.0, 2.0, {960.0, 1920.0}, {1.0, 3.0, 5.0, 8.0, 12.0}},
         {linearPart, &linear, &musical, 2400.0, 960.0, {1.0, 3.0, 6.0}, {0.0, 1920.0, 2400.0, 3840.0}},
+        {part, &musical, &otherMusical, 2400.0, 960.0, {960.0, 1920.0}, {1920.0, 2400.0, 3840.0}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.position);
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         const std::string before = storedProject(project.root.get());
         MCommandPreparer preparer(project.root.get(), nullptr, true);
         preparer.moveEvent(c.moved, *c.from, *c.to, c.position, 0);

@@ -298,16 +298,14 @@ void MCommandPreparer::moveEvent(MEvent* event, const MContext& from, const MCon
     const bool shuffled = shuffles(event);
     if (shuffled)
         position = shuffleTarget(position, to, {event}, true, true);
-    // The content is converted as the part will lie at its new place; the start is set back at
-    // once, the source list keeping its order.
+    // The event measured at its new place by the context alone: it stays as it is in the source
+    // list, which the player may be walking meanwhile.
+    MContext placed(to);
+    placed.placeEvent(event, position);
     IPtr<MMacroCommand> conversion;
     if (otherDomain) {
         conversion = IPtr<MMacroCommand>::adopt(new MMacroCommand);
-        const double start = event->getStart();
-        event->setStart(position);
-        const bool converted = event->switchDomain(to, conversion.get(), to.getDomain());
-        event->setStart(start);
-        if (!converted)
+        if (!event->switchDomain(placed, conversion.get(), to.getDomain()))
             return;
     }
     if (shuffled)
@@ -315,11 +313,9 @@ void MCommandPreparer::moveEvent(MEvent* event, const MContext& from, const MCon
     if (conversion && !conversion->isEmpty())
         addCommand(conversion.detach());
     addCommand(new MMoveCommand(event, source, destination, position, priorityOffset + event->getPriority()));
-    if (shuffled) {
-        const double start = from.localToAbsolute(position);
-        const double length = from.getAbsoluteLength(event);
-        addCommand(new MShuffleMoveCommand(destination, event, from.absoluteToLocal(start + length) - from.absoluteToLocal(start), false));
-    }
+    // The gap opened is the length the event takes at its new place, in the destination's domain.
+    if (shuffled)
+        addCommand(new MShuffleMoveCommand(destination, event, placed.getContextLength(event), false));
 }
 
 void MCommandPreparer::moveEventInside(MEvent* event, const MContext& context, double position,

@@ -121,6 +121,8 @@ void MContext::copyFrom(const MContext& other)
     origin_ = other.origin_;
     end_ = other.end_;
     trackDelay_ = other.trackDelay_;
+    placedEvent_ = other.placedEvent_;
+    placedStart_ = other.placedStart_;
 }
 
 void MContext::setWarp(IWarpContext* warp)
@@ -388,9 +390,20 @@ double MContext::ticksToLocal(double t) const
 // ---------------------------------------------------------------------------------------------
 // Events
 
+void MContext::placeEvent(const MEvent* event, double start)
+{
+    placedEvent_ = event;
+    placedStart_ = start;
+}
+
+double MContext::startOf(const MEvent* event) const
+{
+    return event == placedEvent_ ? placedStart_ : event->getStart();
+}
+
 double MContext::getAbsoluteStart(const MEvent* event) const
 {
-    return event ? localToAbsolute(event->getStart()) : -1.0;
+    return event ? localToAbsolute(startOf(event)) : -1.0;
 }
 
 double MContext::localLengthToAbsolute(const MEvent* event, double x) const
@@ -399,7 +412,7 @@ double MContext::localLengthToAbsolute(const MEvent* event, double x) const
         return -1.0;
     if (x == 0.0)
         return 0.0;
-    const double start = event->getStart();
+    const double start = startOf(event);
     if (warpContext_)
         x = warp(start + x) - warp(start);
     const TTimeDomain child = getDomainFor(event);
@@ -450,7 +463,7 @@ double MContext::absoluteLengthToLocal(const MEvent* event, double x, const TTim
         x = conv(seconds(), child, x);
     }
     if (warpContext_) {
-        const double start = event->getStart();
+        const double start = startOf(event);
         x = unwarp(start + x) - unwarp(start);
     }
     return x;
@@ -465,7 +478,7 @@ double MContext::lengthInContextDomain(const MEvent* event, double x) const
 {
     if (!event)
         return -1.0;
-    const double start = event->getStart();
+    const double start = startOf(event);
     if (warpContext_)
         x = warp(start + x) - start;
     const TTimeDomain child = getDomainFor(event);
@@ -492,7 +505,7 @@ double MContext::getLocalEnd(const MEvent* event) const
     if (!event)
         return -1.0;
     if (MContext::sameDomain(getDomainFor(event), domain_))
-        return event->getStart() + event->getLength();
+        return startOf(event) + event->getLength();
     return unwarp(conv(seconds(), domain_, getAbsoluteEnd(event)) - origin_.getValue());
 }
 
@@ -502,7 +515,7 @@ double MContext::absolutePositionInEvent(const MEvent* event, double x) const
         return -1.0;
     const TTimeDomain child = getDomainFor(event);
     if (MContext::sameDomain(child, domain_))
-        return conv(domain_, seconds(), warp(event->getStart() + x) + origin_.getValue());
+        return conv(domain_, seconds(), warp(startOf(event) + x) + origin_.getValue());
     return conv(child, seconds(), conv(seconds(), child, getAbsoluteStart(event)) + x);
 }
 
@@ -520,7 +533,7 @@ double MContext::absolutePositionBeforeEnd(const MEvent* event, double x) const
         return -1.0;
     const TTimeDomain child = getDomainFor(event);
     if (MContext::sameDomain(child, domain_))
-        return conv(domain_, seconds(), warp(event->getLength() + event->getStart() - x) + origin_.getValue());
+        return conv(domain_, seconds(), warp(event->getLength() + startOf(event) - x) + origin_.getValue());
     return conv(child, seconds(), conv(seconds(), child, getAbsoluteEnd(event)) - x);
 }
 
@@ -539,7 +552,7 @@ double MContext::absoluteLengthOfLastPart(const MEvent* event, double x) const
         return -1.0;
     const TTimeDomain child = getDomainFor(event);
     if (MContext::sameDomain(child, domain_)) {
-        const double end = event->getLength() + event->getStart();
+        const double end = event->getLength() + startOf(event);
         return conv(domain_, seconds(), warp(end) + origin_.getValue()) -
                conv(domain_, seconds(), warp(end - x) + origin_.getValue());
     }
@@ -553,7 +566,7 @@ double MContext::absolutePositionInContent(const MEvent* event, double x) const
         return -1.0;
     const TTimeDomain child = getDomainFor(event);
     if (MContext::sameDomain(child, domain_))
-        return conv(domain_, seconds(), warp(event->getStart() - event->getOffset() + x) + origin_.getValue());
+        return conv(domain_, seconds(), warp(startOf(event) - event->getOffset() + x) + origin_.getValue());
     return conv(child, seconds(), conv(seconds(), child, getAbsoluteContentStart(event)) + x);
 }
 

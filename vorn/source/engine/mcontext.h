@@ -122,6 +122,12 @@ public:
     double localToTicks(double x) const;
     double ticksToLocal(double ticks) const;
 
+    // The measures of events below take the event as starting at start, the event itself left
+    // as it is: a move works out the event's values at its new place while the event stays
+    // listed where other threads may read it. Copies measure the same; null ends it. The event
+    // is not counted.
+    void placeEvent(const MEvent* event, double start);
+
     // Values of an event of this context, absolute in seconds. A null event answers -1 (and
     // the setters do nothing).
     virtual double getAbsoluteStart(const MEvent* event) const;
@@ -186,6 +192,8 @@ private:
     void setWarp(IWarpContext* warp);
     // The warp context set to the context domain; null without one.
     IWarpContext* warpInDomain() const;
+    // The event's start, or the start it is placed at.
+    double startOf(const MEvent* event) const;
 
     MEvent* root_ = nullptr;
     MEvent* event_ = nullptr;
@@ -199,6 +207,8 @@ private:
     TTime end_;
     double trackDelay_ = 0.0;
     IWarpContext* warpContext_ = nullptr;
+    const MEvent* placedEvent_ = nullptr;
+    double placedStart_ = 0.0;
 };
 
 } // namespace vorn

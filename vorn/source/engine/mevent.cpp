@@ -137,8 +137,12 @@ bool MEvent::switchDomain(const MContext& ctx, MMacroCommand* macro, const TTime
 void MEvent::switchOwnMeasures(const MContext& outer, MMacroCommand* macro, const TTimeDomain& domain)
 {
     // The event's own length, offset and tail count in its content's domain: they are given
-    // anew in the domain the content takes, at the same absolute extent.
-    MListNode* holder = outer.getListNode();
+    // anew in the domain the content takes, at the same absolute extent. The change is
+    // announced to the list that holds the event, which is not the measuring context's when
+    // the event is converted on its way into another list.
+    MDataNode* parent = getParentNode();
+    MListNode* holder = parent && parent->isTypeOf("MListNode", true) ? static_cast<MListNode*>(parent)
+                                                                      : outer.getListNode();
     const double length = outer.getAbsoluteLength(this);
     const double offset = outer.getAbsoluteOffset(this);
     const double tail = outer.getAbsoluteTail(this);

@@ -274,7 +274,9 @@ public:
     // nothing to do (no content node, or one counting in that domain already); false without
     // macro or accessor, and for a part whose shared content also lies in another node (the
     // commands added so far are the caller's to drop). ctx is the context of the event's
-    // content or of the list holding the event.
+    // content, or one measuring the event in a list: the list holding it, or the one it is
+    // about to move into (placed there, MContext::placeEvent). The change of the event's own
+    // measures goes to the list holding it.
     virtual bool switchDomain(const MContext& ctx, MMacroCommand* macro, const TTimeDomain& domain,
                               const MEditMethods* converter = nullptr);
     // The shared edit operations of the event's kind; the plain events' in the base.

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -408,6 +410,168 @@ TEST_F(PreparerDomainTest, ASharedPartMovesOnlyInsideItsDomain)
     ASSERT_TRUE(preparer.commit(u"Move"));
     EXPECT_EQ(part->getStart(), 1920.0);
     EXPECT_TRUE(MContext::sameDomain(part->getListNode()->getDomain(), musical.getDomain()));
+}
+
+TEST_F(PreparerDomainTest, APartConvertedOnItsWayStaysInPlaceForReadersOfItsList)
+{
+    // The player walks the source list on its own thread, under the read lock only, while the
+    // move into the other domain is prepared again and again. The part, at tick 0 before a leaf
+    // at tick 1920, goes to 4000 s: read at that start it would be out of order.
+    MListNode* source = project.track->getListNode();
+    source->addEvent(test::makeLeaf(1920.0, 480.0));
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> walks{0};
+    std::atomic<int32_t> misplaced{0};
+    std::thread player([&] {
+        while (!stop.load()) {
+            MAccessor* accessor = source->newAccessor(MAccessor::kRead);
+            double previous = -1.0;
+            while (MEvent* event = accessor->next()) {
+                const double start = event->getStart();
+                if (start < previous || (event == part && start != 0.0))
+                    misplaced.fetch_add(1);
+                previous = start;
+            }
+            accessor->release();
+            walks.fetch_add(1);
+        }
+    });
+    while (walks.load() == 0)
+        std::this_thread::yield();
+    bool prepared = true;
+    for (int32_t round = 0; round < 3000 && prepared; ++round) {
+        MCommandPreparer preparer(project.root.get());
+        preparer.moveEvent(part, musical, linear, 4000.0, 0);
+        prepared = !preparer.isEmpty();
+    }
+    stop.store(true);
+    player.join();
+    EXPECT_TRUE(prepared);
+    EXPECT_EQ(misplaced.load(), 0);
+    EXPECT_EQ(part->getStart(), 0.0);
+    EXPECT_EQ(test::startsOf(source), (std::vector<double>{0.0, 1920.0}));
+}
+
+// A list node noting each change announced for the watched event: whether the node held the
+// event then (or had just let it go) and the event's length at that moment.
+class AnnouncingNode : public MListNode
+{
+public:
+    struct Heard
+    {
+        bool held;
+        double length;
+    };
+
+    void childChanged(MEvent* event, bool modified) override
+    {
+        if (event == watched)
+            heard.push_back({!event->getParentNode() || event->getParentNode() == this, event->getLength()});
+        MListNode::childChanged(event, modified);
+    }
+
+    MEvent* watched = nullptr;
+    std::vector<Heard> heard;
+};
+
+TEST_F(PreparerDomainTest, TheConvertedPartsNewLengthIsAnnouncedByTheListHoldingIt)
+{
+    // Both tracks get nodes that hear the part; the part's length of 960 ticks becomes 2 s.
+    IPtr<AnnouncingNode> from = IPtr<AnnouncingNode>::adopt(new AnnouncingNode);
+    IPtr<AnnouncingNode> into = IPtr<AnnouncingNode>::adopt(new AnnouncingNode);
+    from->setDomain(project.musical());
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* fromTrack = new MTrackEvent(from.get(), implementation.get());
+    auto* intoTrack = new MTrackEvent(into.get(), implementation.get());
+    project.root->getListNode()->addEvent(fromTrack);
+    project.root->getListNode()->addEvent(intoTrack);
+    IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
+    content->setDomain(project.musical());
+    content->addEvent(test::makeLeaf(480.0, 480.0));
+    auto* moved = new test::TestPart;
+    moved->setListNode(content.get());
+    moved->setLength(960.0);
+    from->addEvent(moved);
+    from->watched = moved;
+    into->watched = moved;
+    MContext fromContext(rootContext, fromTrack);
+    MContext intoContext(rootContext, intoTrack);
+    MCommandPreparer preparer(project.root.get());
+    preparer.moveEvent(moved, fromContext, intoContext, 3.0, 0);
+    ASSERT_TRUE(preparer.commit(u"Move"));
+    ASSERT_EQ(moved->getParentNode(), into.get());
+    ASSERT_DOUBLE_EQ(moved->getLength(), 2.0);
+    ASSERT_FALSE(from->heard.empty());
+    // Undone, the part goes back before its length does: the source announces the length.
+    from->heard.clear();
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
+    ASSERT_EQ(moved->getParentNode(), from.get());
+    ASSERT_EQ(moved->getLength(), 960.0);
+    ASSERT_FALSE(from->heard.empty());
+    EXPECT_EQ(from->heard.back().length, 960.0);
+    ASSERT_TRUE(project.root->getActionProcessor()->redo());
+    for (const AnnouncingNode* node : {from.get(), into.get()})
+        for (const AnnouncingNode::Heard& heard : node->heard)
+            EXPECT_TRUE(heard.held) << (node == from.get() ? "source" : "destination") << ", length " << heard.length;
+}
+
+TEST_F(PreparerDomainTest, AShuffledMoveOpensTheGapThePartTakesAtItsNewPlace)
+{
+    // The musical track: the part (ticks 0 to 960, 1 s) and leaves at ticks 1920 and 2880. The
+    // linear track: leaves at 1, 3 and 6 s. A linear part of 2 s at 10 s goes the other way, to
+    // 3 s (tick 2400) in the musical track, where 2 s are 960 ticks.
+    MListNode* musicalNode = project.track->getListNode();
+    MListNode* linearNode = linearTrack->getListNode();
+    for (double start : {1920.0, 2880.0})
+        musicalNode->addEvent(test::makeLeaf(start, 480.0));
+    for (double start : {1.0, 3.0, 6.0})
+        linearNode->addEvent(test::makeLeaf(start, 1.0));
+    IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
+    content->addEvent(test::makeLeaf(0.5, 1.0));
+    auto* linearPart = new test::TestPart;
+    linearPart->setListNode(content.get());
+    linearPart->setStart(10.0);
+    linearPart->setLength(2.0);
+    linearNode->addEvent(linearPart);
+    // A second musical track with leaves at ticks 1920 and 2880, where the part keeps 960 ticks.
+    IPtr<MListNode> otherNode = IPtr<MListNode>::adopt(new MListNode);
+    otherNode->setDomain(project.musical());
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* otherTrack = new MTrackEvent(otherNode.get(), implementation.get());
+    project.root->getListNode()->addEvent(otherTrack);
+    for (double start : {1920.0, 2880.0})
+        otherNode->addEvent(test::makeLeaf(start, 480.0));
+    const MContext otherMusical(rootContext, otherTrack);
+    struct
+    {
+        MEvent* moved;
+        const MContext* from;
+        const MContext* to;
+        double position;
+        double length;
+        std::vector<double> sourceStarts;
+        std::vector<double> destinationStarts;
+    } cases[] = {
+        {part, &musical, &linear, 3.0, 2.0, {960.0, 1920.0}, {1.0, 3.0, 5.0, 8.0, 12.0}},
+        {linearPart, &linear, &musical, 2400.0, 960.0, {1.0, 3.0, 6.0}, {0.0, 1920.0, 2400.0, 3840.0}},
+        {part, &musical, &otherMusical, 2400.0, 960.0, {960.0, 1920.0}, {1920.0, 2400.0, 3840.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
+        const std::string before = storedProject(project.root.get());
+        MCommandPreparer preparer(project.root.get(), nullptr, true);
+        preparer.moveEvent(c.moved, *c.from, *c.to, c.position, 0);
+        ASSERT_TRUE(preparer.commit(u"Move"));
+        EXPECT_EQ(c.moved->getParentNode(), c.to->getListNode());
+        EXPECT_EQ(c.moved->getStart(), c.position);
+        EXPECT_DOUBLE_EQ(c.moved->getLength(), c.length);
+        EXPECT_EQ(test::startsOf(c.from->getListNode()), c.sourceStarts);
+        EXPECT_EQ(test::startsOf(c.to->getListNode()), c.destinationStarts);
+        const std::string after = storedProject(project.root.get());
+        test::expectUndoAndRedo(project.root.get(), before, after);
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        EXPECT_EQ(storedProject(project.root.get()), before);
+    }
 }
 
 } // namespace

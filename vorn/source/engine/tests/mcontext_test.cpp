@@ -157,6 +157,59 @@ TEST(MContext, EventOfAnotherDomainConvertsThroughItsOwnDomainWithoutTheWarp)
     EXPECT_DOUBLE_EQ(inPart.absoluteToEventPosition(inner, 3.0), 480.0);
 }
 
+TEST(MContext, APlacedEventMeasuresAsAnEventAtThatStartAndStaysAsItIs)
+{
+    // A musical part at 0 s placed at 3 s against its twin there (past the tempo change), and
+    // a leaf of a warped part placed at 2 against its twin there.
+    TempoProject project;
+    MPartEvent* part = project.addPart(0.0, 960.0, project.musical());
+    MPartEvent* partTwin = project.addPart(3.0, 960.0, project.musical());
+    MPartEvent* warped = project.addPart(4.0, 10.0, TTimeDomain::secondsDomain());
+    LeafEvent* leaf = makeLeaf(1.0, 1.0);
+    LeafEvent* leafTwin = makeLeaf(2.0, 1.0);
+    warped->getListNode()->addEvent(leaf);
+    warped->getListNode()->addEvent(leafTwin);
+    IPtr<DoublingWarp> warp = IPtr<DoublingWarp>::adopt(new DoublingWarp);
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    const std::function<double(const MContext&, const MEvent*)> measures[] = {
+        [](const MContext& c, const MEvent* e) { return c.getAbsoluteStart(e); },
+        [](const MContext& c, const MEvent* e) { return c.getAbsoluteLength(e); },
+        [](const MContext& c, const MEvent* e) { return c.getAbsoluteContentStart(e); },
+        [](const MContext& c, const MEvent* e) { return c.getContextLength(e); },
+        [](const MContext& c, const MEvent* e) { return c.getLocalEnd(e); },
+        [](const MContext& c, const MEvent* e) { return c.absoluteLengthToLocal(e, 0.5); },
+        [](const MContext& c, const MEvent* e) { return c.absolutePositionInEvent(e, 0.25); },
+    };
+    struct
+    {
+        MContext context;
+        MEvent* event;
+        MEvent* twin;
+    } cases[] = {
+        {track, part, partTwin},
+        {warpedPartContext(project, warped, warp.get()), leaf, leafTwin},
+    };
+    for (auto& c : cases) {
+        const double start = c.event->getStart();
+        MContext placed(c.context);
+        placed.placeEvent(c.event, c.twin->getStart());
+        const MContext copy(placed);
+        for (size_t i = 0; i < std::size(measures); ++i) {
+            SCOPED_TRACE(::testing::Message() << "measure " << i << (c.event == part ? " of the part" : " of the leaf"));
+            EXPECT_DOUBLE_EQ(measures[i](placed, c.event), measures[i](c.context, c.twin));
+            EXPECT_DOUBLE_EQ(measures[i](copy, c.event), measures[i](c.context, c.twin));
+        }
+        EXPECT_EQ(c.event->getStart(), start);
+        placed.placeEvent(nullptr, 0.0);
+        EXPECT_DOUBLE_EQ(placed.getAbsoluteStart(c.event), c.context.getAbsoluteStart(c.event));
+    }
+    // The content of the placed part counts from its place.
+    MContext placed(track);
+    placed.placeEvent(part, 3.0);
+    EXPECT_DOUBLE_EQ(MContext(placed, part).getOrigin().getValue(), MContext(track, partTwin).getOrigin().getValue());
+}
+
 TEST(MContext, MovingTheStartAcrossATempoChangeKeepsEndAndContent)
 {
     TempoProject project;

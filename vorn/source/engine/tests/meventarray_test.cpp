@@ -123,7 +123,8 @@ TEST(MArrayAccessor, AFilteredSeekLandsOnlyOnAcceptedEvents)
         std::vector<int32_t> rejected;
     };
     // The first accepted event of the position's start, else the last accepted one before it,
-    // else the first accepted one; tags count the events from 0 in array order.
+    // else the first accepted one, else none (-1); tags count the events from 0 in array order.
+    // One or two events take their own ways.
     struct { std::initializer_list<double> starts; std::vector<int32_t> rejected; double position; int32_t tag; } cases[] = {
         {{0.0, 1.0, 2.0}, {1}, 1.0, 0},
         {{0.0, 1.0, 1.0, 2.0, 3.0, 4.0}, {1}, 1.0, 2},
@@ -133,9 +134,17 @@ TEST(MArrayAccessor, AFilteredSeekLandsOnlyOnAcceptedEvents)
         {{0.0, 1.0, 1.0, 2.0, 3.0, 4.0}, {4}, 3.5, 3},
         {{0.0, 1.0, 1.0, 2.0, 3.0, 4.0}, {}, 3.5, 4},
         {{0.0, 1.0, 2.0}, {1}, 1.5, 0},
+        {{1.0}, {0}, 1.0, -1},
+        {{1.0}, {}, 0.5, 0},
+        {{0.0, 1.0}, {0}, 0.5, 1},
+        {{0.0, 1.0}, {1}, 1.5, 0},
+        {{1.0, 1.0}, {0}, 1.0, 1},
+        {{0.0, 2.0}, {}, 1.0, 0},
+        {{0.0, 2.0}, {}, 3.0, 1},
+        {{0.0, 1.0}, {0, 1}, 0.5, -1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.position);
+        SCOPED_TRACE(::testing::Message() << c.starts.size() << " events, at " << c.position);
         Rejecting filter;
         filter.rejected = c.rejected;
         IPtr<MArrayNode> node = nodeWithStarts(c.starts);
@@ -144,8 +153,7 @@ TEST(MArrayAccessor, AFilteredSeekLandsOnlyOnAcceptedEvents)
         accessor->next();
         accessor->seek(c.position);
         MEvent* landed = accessor->next();
-        ASSERT_NE(landed, nullptr);
-        EXPECT_EQ(static_cast<LeafEvent*>(landed)->tag, c.tag);
+        EXPECT_EQ(landed ? static_cast<LeafEvent*>(landed)->tag : -1, c.tag);
         accessor->release();
     }
 }

@@ -168,7 +168,7 @@ namespace {
 // sine: a less the nearest multiple n of pi, pi in four parts of which the first three times any
 // n below 2^31 are exact, then the odd Taylor series to the 21st power on [-pi/2, pi/2], its sign
 // flipped for an odd n.
-__m128d sineOfSingles(__m128d a)
+[[gnu::always_inline]] inline __m128d sineOfSingles(__m128d a)
 {
     const __m128d shifter = _mm_set1_pd(6755399441055744.0); // 1.5 * 2^52: adding it rounds to a whole number
     const __m128d shifted = _mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(0.31830988618379067154)), shifter);
@@ -177,17 +177,24 @@ __m128d sineOfSingles(__m128d a)
     r = _mm_sub_pd(r, _mm_mul_pd(n, _mm_set1_pd(0x1.5110b0p-21)));
     r = _mm_sub_pd(r, _mm_mul_pd(n, _mm_set1_pd(0x1.184698p-43)));
     r = _mm_sub_pd(r, _mm_mul_pd(n, _mm_set1_pd(0x1.3198a2e037073p-68)));
-    const __m128d r2 = _mm_mul_pd(r, r);
-    // 1/(2m+1)! for m = 10 down to 1, each with the sign of (-1)^m.
-    static const double kTerms[10] = {1.0 / 51090942171709440000.0, -1.0 / 121645100408832000.0,
-                                      1.0 / 355687428096000.0,      -1.0 / 1307674368000.0,
-                                      1.0 / 6227020800.0,           -1.0 / 39916800.0,
-                                      1.0 / 362880.0,               -1.0 / 5040.0,
-                                      1.0 / 120.0,                  -1.0 / 6.0};
-    __m128d poly = _mm_set1_pd(kTerms[0]);
-    for (int32_t m = 1; m < 10; ++m)
-        poly = _mm_add_pd(_mm_mul_pd(poly, r2), _mm_set1_pd(kTerms[m]));
-    const __m128d sine = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(poly, r2), r));
+    // The terms (-1)^m r^(2m) / (2m+1)! for m = 1 to 10, two by two, then in pairs of pairs, so
+    // that few steps wait on one another.
+    const __m128d z = _mm_mul_pd(r, r);
+    const __m128d z2 = _mm_mul_pd(z, z);
+    const __m128d z4 = _mm_mul_pd(z2, z2);
+    const __m128d z8 = _mm_mul_pd(z4, z4);
+    auto pair = [z](double low, double high) {
+        return _mm_add_pd(_mm_set1_pd(low), _mm_mul_pd(z, _mm_set1_pd(high)));
+    };
+    const __m128d terms12 = pair(-1.0 / 6.0, 1.0 / 120.0);
+    const __m128d terms34 = pair(-1.0 / 5040.0, 1.0 / 362880.0);
+    const __m128d terms56 = pair(-1.0 / 39916800.0, 1.0 / 6227020800.0);
+    const __m128d terms78 = pair(-1.0 / 1307674368000.0, 1.0 / 355687428096000.0);
+    const __m128d terms910 = pair(-1.0 / 121645100408832000.0, 1.0 / 51090942171709440000.0);
+    const __m128d terms14 = _mm_add_pd(terms12, _mm_mul_pd(z2, terms34));
+    const __m128d terms58 = _mm_add_pd(terms56, _mm_mul_pd(z2, terms78));
+    const __m128d poly = _mm_add_pd(_mm_add_pd(terms14, _mm_mul_pd(z4, terms58)), _mm_mul_pd(z8, terms910));
+    const __m128d sine = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(poly, z), r));
     // The lowest bit of the shifted sum is n's parity; moved to the sign bit it flips the sine.
     const __m128d odd = _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(shifted), 63));
     return _mm_xor_pd(sine, odd);

@@ -127,26 +127,8 @@ template <class T>
 typename VsResampleSinc<T>::Band VsResampleSinc<T>::bandOf(T step) const
 {
     const T inverse = T(1.0 / double(step));
-    Band result;
-    result.band = inverse < T(1) ? inverse : T(1);
-    result.angle = double(pi) * double(result.band);
-    const double cosine = std::cos(result.angle);
-    const double sine = std::sin(result.angle);
-    const int32_t pairs = (this->length >> 1) + 1 < kChunk ? (this->length >> 1) + 1 : kChunk;
-    // Each multiple of phi one rotation by phi from the last: its error grows by a few units in
-    // the last place of a double per pair.
-    double c = 1;
-    double s = 0;
-    for (int32_t j = 0; j < pairs; ++j) {
-        const double next = c * cosine - s * sine;
-        s = s * cosine + c * sine;
-        c = next;
-        result.cosines[2 * j] = c;
-        result.cosines[2 * j + 1] = c;
-        result.sines[2 * j] = -s;
-        result.sines[2 * j + 1] = s;
-    }
-    return result;
+    const T band = inverse < T(1) ? inverse : T(1);
+    return Band{band, pi * band};
 }
 
 template <class T>
@@ -163,42 +145,78 @@ T VsResampleSinc<T>::windowAt(T u) const
 }
 
 template <class T>
-T VsResampleSinc<T>::weight(T u, double numerator, const Band& band) const
+T VsResampleSinc<T>::weight(T u, const Band& band) const
 {
-    const double s = std::fabs(u) > T(1e-8) ? numerator / (double(pi) * double(u)) : double(band.band);
-    return T(s * double(windowAt(u)));
+    const T s = std::fabs(u) > T(1e-8) ? std::sin(band.piBand * u) / (pi * u) : band.band;
+    return s * windowAt(u);
 }
 
 template <class T>
-void VsResampleSinc<T>::chunkWeights(float phase, int32_t first, int32_t pairs, const Start& start, const Band& band,
-                                     T* out) const
+void VsResampleSinc<T>::chunkWeights(float phase, int32_t first, int32_t pairs, const Band& band, T* out) const
 {
     for (int32_t j = 0; j < pairs; ++j) {
         const float k = float(first + j);
-        out[2 * j] = weight(T(phase - k), start.sinAfter * band.cosines[2 * j] + start.cosAfter * band.sines[2 * j],
-                            band);
-        out[2 * j + 1] = weight(T(phase + k),
-                                start.sinBefore * band.cosines[2 * j + 1] + start.cosBefore * band.sines[2 * j + 1],
-                                band);
+        out[2 * j] = weight(T(phase - k), band);
+        out[2 * j + 1] = weight(T(phase + k), band);
     }
 }
 
-// Four single-precision weights at a time, two frame pairs: the numerators in double, the
-// distances, the sinc's division and the window's interpolation in single precision, as the float
-// kind's weights are.
+namespace {
+
+// sin(a) in double for two single-precision arguments a held in double, within a few units in
+// the last place of a double, so that rounded to single precision it is the correctly rounded
+// sine: a less the nearest multiple n of pi, pi in four parts of which the first three times any
+// n below 2^31 are exact, then the odd Taylor series to the 21st power on [-pi/2, pi/2], its sign
+// flipped for an odd n.
+[[gnu::always_inline]] inline __m128d sineOfSingles(__m128d a)
+{
+    const __m128d shifter = _mm_set1_pd(6755399441055744.0); // 1.5 * 2^52: adding it rounds to a whole number
+    const __m128d shifted = _mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(0.31830988618379067154)), shifter);
+    const __m128d n = _mm_sub_pd(shifted, shifter);
+    __m128d r = _mm_sub_pd(a, _mm_mul_pd(n, _mm_set1_pd(0x1.921fb0p+1)));
+    r = _mm_sub_pd(r, _mm_mul_pd(n, _mm_set1_pd(0x1.5110b0p-21)));
+    r = _mm_sub_pd(r, _mm_mul_pd(n, _mm_set1_pd(0x1.184698p-43)));
+    r = _mm_sub_pd(r, _mm_mul_pd(n, _mm_set1_pd(0x1.3198a2e037073p-68)));
+    // The terms (-1)^m r^(2m) / (2m+1)! for m = 1 to 10, two by two, then in pairs of pairs, so
+    // that few steps wait on one another.
+    const __m128d z = _mm_mul_pd(r, r);
+    const __m128d z2 = _mm_mul_pd(z, z);
+    const __m128d z4 = _mm_mul_pd(z2, z2);
+    const __m128d z8 = _mm_mul_pd(z4, z4);
+    auto pair = [z](double low, double high) {
+        return _mm_add_pd(_mm_set1_pd(low), _mm_mul_pd(z, _mm_set1_pd(high)));
+    };
+    const __m128d terms12 = pair(-1.0 / 6.0, 1.0 / 120.0);
+    const __m128d terms34 = pair(-1.0 / 5040.0, 1.0 / 362880.0);
+    const __m128d terms56 = pair(-1.0 / 39916800.0, 1.0 / 6227020800.0);
+    const __m128d terms78 = pair(-1.0 / 1307674368000.0, 1.0 / 355687428096000.0);
+    const __m128d terms910 = pair(-1.0 / 121645100408832000.0, 1.0 / 51090942171709440000.0);
+    const __m128d terms14 = _mm_add_pd(terms12, _mm_mul_pd(z2, terms34));
+    const __m128d terms58 = _mm_add_pd(terms56, _mm_mul_pd(z2, terms78));
+    const __m128d poly = _mm_add_pd(_mm_add_pd(terms14, _mm_mul_pd(z4, terms58)), _mm_mul_pd(z8, terms910));
+    const __m128d sine = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(poly, z), r));
+    // The lowest bit of the shifted sum is n's parity; moved to the sign bit it flips the sine.
+    const __m128d odd = _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(shifted), 63));
+    return _mm_xor_pd(sine, odd);
+}
+
+} // namespace
+
+// Four single-precision weights at a time, two frame pairs, each as the scalar weight makes it:
+// the distances, the sinc's argument and division and the window's interpolation in single
+// precision; the sine is evaluated in double and rounded to single precision.
 template <>
-void VsResampleSinc<float>::chunkWeights(float phase, int32_t first, int32_t pairs, const Start& start,
-                                         const Band& band, float* out) const
+void VsResampleSinc<float>::chunkWeights(float phase, int32_t first, int32_t pairs, const Band& band,
+                                         float* out) const
 {
     const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128 scale = _mm_set1_ps(tableScale);
     const __m128i last = _mm_set1_epi32(tableResolution);
     const __m128 piTimes = _mm_set1_ps(pi);
+    const __m128 piBand = _mm_set1_ps(band.piBand);
     const __m128 tiny = _mm_set1_ps(1e-8f);
     const __m128 height = _mm_set1_ps(band.band);
     const __m128 x = _mm_set1_ps(phase);
-    const __m128d sines = _mm_setr_pd(start.sinAfter, start.sinBefore);
-    const __m128d cosines = _mm_setr_pd(start.cosAfter, start.cosBefore);
     const __m128 advance = _mm_setr_ps(-2.0f, 2.0f, -2.0f, 2.0f);
     const float f = float(first);
     // phase + (-k) is phase - k to the last bit.
@@ -218,10 +236,10 @@ void VsResampleSinc<float>::chunkWeights(float phase, int32_t first, int32_t pai
         alignas(16) int32_t at[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
         // Each entry is a (value, delta) pair: four pairs make the values and the deltas.
-        const __m128 e0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + at[0])));
-        const __m128 e1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + at[1])));
-        const __m128 e2 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + at[2])));
-        const __m128 e3 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + at[3])));
+        const __m128 e0 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[0])));
+        const __m128 e1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[1])));
+        const __m128 e2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[2])));
+        const __m128 e3 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[3])));
         const __m128 low = _mm_unpacklo_ps(e0, e1);
         const __m128 high = _mm_unpacklo_ps(e2, e3);
         const __m128 value = _mm_movelh_ps(low, high);
@@ -229,11 +247,10 @@ void VsResampleSinc<float>::chunkWeights(float phase, int32_t first, int32_t pai
         const __m128 fraction = _mm_sub_ps(p, _mm_cvtepi32_ps(index));
         const __m128 window =
             _mm_andnot_ps(_mm_castsi128_ps(outside), _mm_add_ps(value, _mm_mul_ps(fraction, delta)));
-        const __m128d first2 = _mm_add_pd(_mm_mul_pd(sines, _mm_loadu_pd(band.cosines + i)),
-                                          _mm_mul_pd(cosines, _mm_loadu_pd(band.sines + i)));
-        const __m128d second2 = _mm_add_pd(_mm_mul_pd(sines, _mm_loadu_pd(band.cosines + i + 2)),
-                                           _mm_mul_pd(cosines, _mm_loadu_pd(band.sines + i + 2)));
-        const __m128 numerator = _mm_movelh_ps(_mm_cvtpd_ps(first2), _mm_cvtpd_ps(second2));
+        const __m128 argument = _mm_mul_ps(piBand, distance);
+        const __m128 lowSines = _mm_cvtpd_ps(sineOfSingles(_mm_cvtps_pd(argument)));
+        const __m128 highSines = _mm_cvtpd_ps(sineOfSingles(_mm_cvtps_pd(_mm_movehl_ps(argument, argument))));
+        const __m128 numerator = _mm_movelh_ps(lowSines, highSines);
         const __m128 near = _mm_cmple_ps(magnitude, tiny);
         const __m128 sinc = _mm_div_ps(numerator, _mm_mul_ps(piTimes, distance));
         const __m128 s = _mm_or_ps(_mm_and_ps(near, height), _mm_andnot_ps(near, sinc));
@@ -246,30 +263,13 @@ void VsResampleSinc<T>::sum(const T* window, T* out, int32_t channels, float pha
 {
     const int32_t c = this->length >> 1;
     const T* centreFrame = window + int64_t(c) * channels;
-    // With theta = pi b x and phi = pi b, the numerators of the frames k after and before the
-    // centre are sin(theta - k phi) and sin(theta + k phi): one sine and cosine per output frame,
-    // the multiples of phi from the band's entries, rotated by whole chunks past their end.
-    const double theta = band.angle * double(phase);
-    const double sinTheta = std::sin(theta);
-    const double cosTheta = std::cos(theta);
-    const T centreWeight = weight(T(phase), sinTheta, band);
+    const T centreWeight = weight(T(phase), band);
     for (int32_t channel = 0; channel < channels; ++channel)
         out[channel] = centreWeight * centreFrame[channel];
-    // Entry 2j is the frame first + j after the centre, entry 2j + 1 the one as far before it.
     alignas(16) T w[2 * kChunk];
     for (int32_t first = 1; first <= c; first += kChunk) {
         const int32_t n = c - first + 1 < kChunk ? c - first + 1 : kChunk;
-        Start start{sinTheta, cosTheta, sinTheta, cosTheta};
-        if (first > 1) {
-            const double skipped = band.angle * double(first - 1);
-            const double cosSkipped = std::cos(skipped);
-            const double sinSkipped = std::sin(skipped);
-            start.sinAfter = sinTheta * cosSkipped - cosTheta * sinSkipped;
-            start.cosAfter = cosTheta * cosSkipped + sinTheta * sinSkipped;
-            start.sinBefore = sinTheta * cosSkipped + cosTheta * sinSkipped;
-            start.cosBefore = cosTheta * cosSkipped - sinTheta * sinSkipped;
-        }
-        chunkWeights(phase, first, n, start, band, w);
+        chunkWeights(phase, first, n, band, w);
         // Each channel adds the frame after the centre, then the one before, k by k.
         for (int32_t channel = 0; channel < channels; ++channel) {
             const T* y = centreFrame + channel;
@@ -302,7 +302,7 @@ void VsResampleSinc<T>::interpolateChannels(const T* window, T* out, int32_t cha
     sum(window, out, channels, phase, bandOf(currentStep));
 }
 
-// The block operations sum inline, with the band's rotation made once per block.
+// The block operations sum inline, with the band made once per block.
 template <class T>
 void VsResampleSinc<T>::resampleMono(const T* src, T* dst, float phase, float step, int32_t count)
 {

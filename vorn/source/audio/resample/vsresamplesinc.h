@@ -59,37 +59,22 @@ private:
     // order needs no more room on the stack.
     static constexpr int32_t kChunk = 32;
 
-    // The pass band b of a step and, with phi = pi b, the multiples of phi for the first chunk
-    // of frame pairs, one entry per frame in the order the sums take them: for the frame k after
-    // the centre cos(k phi) and -sin(k phi), for the frame k before it cos(k phi) and sin(k phi).
-    // The entries run one pair past the chunk's frames, so that four at a time can be read. The
-    // numerators stay in double: near a whole-frame distance they are a small difference of
-    // large products.
+    // The pass band b of a step and pi b, the factor of the sinc's argument.
     struct Band
     {
         T band;
-        double angle;
-        double cosines[2 * kChunk];
-        double sines[2 * kChunk];
-    };
-
-    // The sine and cosine of pi b x less and plus the multiples of phi that precede a chunk.
-    struct Start
-    {
-        double sinAfter;
-        double cosAfter;
-        double sinBefore;
-        double cosBefore;
+        T piBand;
     };
 
     Band bandOf(T step) const;
     // The window at signed distance u, 0 beyond the table.
     T windowAt(T u) const;
-    // The weight at signed distance u whose numerator sin(pi b u) is given.
-    T weight(T u, double numerator, const Band& band) const;
-    // The weights of the frames first ... first + pairs - 1 after and before the phase, in the
-    // order of the band's entries; out has room for 2 pairs rounded up to a multiple of 4.
-    void chunkWeights(float phase, int32_t first, int32_t pairs, const Start& start, const Band& band, T* out) const;
+    // The weight at signed distance u: sin(pi b u) / (pi u) times the window.
+    T weight(T u, const Band& band) const;
+    // The weights of the frames first ... first + pairs - 1 after and before the phase: entry 2j
+    // is the frame first + j after it, entry 2j + 1 the one as far before it; out has room for
+    // 2 pairs rounded up to a multiple of 4.
+    void chunkWeights(float phase, int32_t first, int32_t pairs, const Band& band, T* out) const;
     // The sums of all channels of one output frame; the weights are made once for every channel.
     void sum(const T* window, T* out, int32_t channels, float phase, const Band& band) const;
 
@@ -102,8 +87,8 @@ private:
 };
 
 template <>
-void VsResampleSinc<float>::chunkWeights(float phase, int32_t first, int32_t pairs, const Start& start,
-                                         const Band& band, float* out) const;
+void VsResampleSinc<float>::chunkWeights(float phase, int32_t first, int32_t pairs, const Band& band,
+                                         float* out) const;
 
 extern template class VsResampleSinc<float>;
 extern template class VsResampleSinc<double>;

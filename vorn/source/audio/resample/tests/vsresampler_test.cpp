@@ -181,11 +181,44 @@ double exactSinc(const VsResampleSinc<T>& sinc, const T* window, int32_t stride,
     return double(total);
 }
 
-// A block of count frames of the given channels, each channel a sine of its own frequency and
-// amplitude 1, resampled by one block operation and checked per sample against exactSinc at the
-// window and phase the block loop gives each output.
+// One output of the sinc strategy as its weight formula gives it, one tap at a time in the
+// sample type: the distances phase - k and phase + k in single precision, the weight
+// sin(pi b u) / (pi u) times the window looked up with its fraction and value rounded to single
+// precision, the centre frame first, then the frames k after and before it, k by k.
 template <class T>
-void expectBlockNearExact(VsResampleSinc<T>& sinc, int32_t channels, float phase, float step, int32_t count)
+double formulaSinc(const VsResampleSinc<T>& sinc, const T* window, int32_t stride, float phase, float step)
+{
+    const int32_t c = sinc.centre();
+    const T pi = T(std::acos(-1.0));
+    const T inverse = T(1.0 / double(step));
+    const T band = inverse < T(1) ? inverse : T(1);
+    const T scale = T(1.0 / double(sinc.getTableStep()));
+    auto weight = [&](T u) {
+        const T p = std::fabs(u) * scale;
+        const int32_t i = int32_t(p);
+        T w = 0;
+        if (i <= sinc.getTableResolution()) {
+            const T fraction = T(float(p - T(i)));
+            w = T(float(sinc.tableValue(i) + fraction * (sinc.tableValue(i + 1) - sinc.tableValue(i))));
+        }
+        const T s = std::fabs(u) > T(1e-8) ? std::sin(pi * band * u) / (pi * u) : band;
+        return s * w;
+    };
+    const T* y = window + int64_t(c) * stride;
+    T total = weight(T(phase)) * y[0];
+    for (int32_t k = 1; k <= c; ++k) {
+        total += weight(T(phase - float(k))) * y[int64_t(k) * stride];
+        total += weight(T(phase + float(k))) * y[-int64_t(k) * stride];
+    }
+    return double(total);
+}
+
+// The largest difference between a block of count frames of the given channels, each channel a
+// sine of its own frequency and amplitude 1, resampled by one block operation, and the reference
+// at the window and phase the block loop gives each output.
+template <class T>
+double blockWorst(VsResampleSinc<T>& sinc, int32_t channels, float phase, float step, int32_t count,
+                  double (*reference)(const VsResampleSinc<T>&, const T*, int32_t, float, float))
 {
     const int32_t frames = int32_t(std::ceil(double(phase) + double(count) * double(step))) + sinc.getLength() + 2;
     std::vector<T> in(size_t(frames) * size_t(channels));
@@ -211,21 +244,26 @@ void expectBlockNearExact(VsResampleSinc<T>& sinc, int32_t channels, float phase
     for (int32_t k = 0; k < count; ++k) {
         for (int32_t ch = 0; ch < channels; ++ch)
             worst = std::max(worst, std::fabs(double(out[size_t(k * channels + ch)]) -
-                                              exactSinc(sinc, window + ch, channels, x, step)));
+                                              reference(sinc, window + ch, channels, x, step)));
         x += step;
         while (x >= 1.0f) {
             x -= 1.0f;
             window += channels;
         }
     }
-    EXPECT_LT(worst, 1e-6) << channels << " channels, phase " << phase << ", step " << step << ", order "
-                           << sinc.getOrder();
+    return worst;
 }
 
+// Every case's block within bound of the reference, for the default kernel and others.
 template <class T>
-void expectStrategyNearExact()
+void expectStrategyNear(double (*reference)(const VsResampleSinc<T>&, const T*, int32_t, float, float),
+                        double bound)
 {
     VsResampleSinc<T> sinc;
+    auto expectNear = [&](int32_t channels, float phase, float step, int32_t count) {
+        EXPECT_LE(blockWorst(sinc, channels, phase, step, count, reference), bound)
+            << channels << " channels, phase " << phase << ", step " << step << ", order " << sinc.getOrder();
+    };
     struct Case { int32_t channels; float phase; float step; int32_t count; };
     // Unit and near-unit steps, the common rate pairs, extreme ratios both ways, blocks of one
     // and no frames, a phase past 1 on entry and a step of 0.
@@ -237,43 +275,91 @@ void expectStrategyNearExact()
         {1, 0.3f, 1.5f, 0},      {1, 1.25f, 0.91875f, 50}, {1, 0.3f, 0.0f, 10},
     };
     for (const Case& c : cases)
-        expectBlockNearExact(sinc, c.channels, c.phase, c.step, c.count);
+        expectNear(c.channels, c.phase, c.step, c.count);
     // A rate change between blocks: each block follows its own step.
-    expectBlockNearExact(sinc, 1, 0.4f, 3.0f, 100);
-    expectBlockNearExact(sinc, 1, 0.4f, 0.75f, 100);
-    // Kernels of as many frame pairs as are made at once and of more, and a narrow one.
+    expectNear(1, 0.4f, 3.0f, 100);
+    expectNear(1, 0.4f, 0.75f, 100);
+    // Kernels of as many frame pairs as are made at once and of more: a last chunk of one pair
+    // and of an odd number of pairs, and a narrow one.
     sinc.setKernel(64, VsResampleSinc<T>::kKaiser, T(8));
-    expectBlockNearExact(sinc, 3, 0.37f, 1.0884354f, 100);
+    expectNear(3, 0.37f, 1.0884354f, 100);
+    sinc.setKernel(66, VsResampleSinc<T>::kKaiser, T(8));
+    expectNear(1, 0.37f, 0.91875f, 100);
+    expectNear(2, 0.6f, 2.5f, 60);
     sinc.setKernel(80, VsResampleSinc<T>::kKaiser, T(8));
-    expectBlockNearExact(sinc, 1, 0.37f, 0.91875f, 200);
-    expectBlockNearExact(sinc, 2, 0.6f, 2.5f, 100);
+    expectNear(1, 0.37f, 0.91875f, 200);
+    expectNear(2, 0.6f, 2.5f, 100);
+    sinc.setKernel(126, VsResampleSinc<T>::kBlackman, T(8));
+    expectNear(1, 0.81f, 1.0884354f, 100);
+    expectNear(3, 0.2f, 0.70711f, 60);
     sinc.setKernel(2, VsResampleSinc<T>::kHann, T(8));
-    expectBlockNearExact(sinc, 1, 0.37f, 1.25f, 100);
+    expectNear(1, 0.37f, 1.25f, 100);
 }
 
 TEST(VsResampleSinc, BlocksMatchTheExactSincSumPerSample)
 {
-    expectStrategyNearExact<float>();
-    expectStrategyNearExact<double>();
+    expectStrategyNear<float>(exactSinc<float>, 1e-6);
+    // The double kind's distances and window values are single precision.
+    expectStrategyNear<double>(exactSinc<double>, 2e-7);
+}
+
+TEST(VsResampleSinc, BlocksFollowTheWeightFormulaTapByTap)
+{
+    // The float kind's sines are evaluated in double and rounded once: where the single-precision
+    // sine rounds the other way, a sum moves by at most one unit in the last place of 1.
+    expectStrategyNear<float>(formulaSinc<float>, std::ldexp(1.0, -23));
+    expectStrategyNear<double>(formulaSinc<double>, 1e-12);
+}
+
+// The sums of stereo and of many channels equal the mono sums of each channel on its own, for
+// block operations and for direct interpolations at the step of the last block.
+template <class T>
+void expectChannelsSummedAlone()
+{
+    VsResampleSinc<T> sinc;
+    for (const int32_t order : {16, 66}) {
+        sinc.setKernel(order, VsResampleSinc<T>::kKaiser, T(8));
+        for (const int32_t channels : {2, 3}) {
+            const size_t length = 3 * size_t(order) + 120;
+            std::vector<T> frames(size_t(channels) * length);
+            for (size_t i = 0; i < frames.size(); ++i)
+                frames[i] = T(std::sin(0.3 * double(i)) + 0.1 * double(i % 3));
+            std::vector<T> together(size_t(channels) * 60);
+            if (channels == 2)
+                sinc.resampleStereo(frames.data(), together.data(), 0.41f, 1.37f, 60);
+            else
+                sinc.resampleChannels(frames.data(), together.data(), channels, 0.41f, 1.37f, 60);
+            std::vector<std::vector<T>> monos(size_t(channels), std::vector<T>(length, T(0)));
+            for (int32_t ch = 0; ch < channels; ++ch) {
+                for (size_t n = 0; n < length; ++n)
+                    monos[size_t(ch)][n] = frames[n * size_t(channels) + size_t(ch)];
+                std::vector<T> alone(60);
+                sinc.resampleMono(monos[size_t(ch)].data(), alone.data(), 0.41f, 1.37f, 60);
+                for (size_t n = 0; n < alone.size(); ++n)
+                    EXPECT_EQ(together[n * size_t(channels) + size_t(ch)], alone[n])
+                        << "order " << order << ", channel " << ch << " of " << channels << ", frame " << n;
+            }
+            for (const float phase : {0.0f, 0.37f, 0.93f}) {
+                std::vector<T> direct(size_t(channels), T(-7));
+                if (channels == 2)
+                    sinc.interpolateStereo(frames.data() + 5 * channels, direct.data(), phase);
+                else
+                    sinc.interpolateChannels(frames.data() + 5 * channels, direct.data(), channels, phase);
+                for (int32_t ch = 0; ch < channels; ++ch) {
+                    T alone = T(-7);
+                    sinc.interpolateMono(monos[size_t(ch)].data() + 5, &alone, phase);
+                    EXPECT_EQ(direct[size_t(ch)], alone) << "order " << order << ", channel " << ch << " of "
+                                                         << channels << ", phase " << phase;
+                }
+            }
+        }
+    }
 }
 
 TEST(VsResampleSinc, ChannelsAreSummedAsTheirOwnMonoSignals)
 {
-    VsResampleSinc<float> sinc;
-    std::vector<float> frames(3 * 120);
-    for (size_t i = 0; i < frames.size(); ++i)
-        frames[i] = std::sin(0.3f * float(i)) + 0.1f * float(i % 3);
-    std::vector<float> together(3 * 60);
-    sinc.resampleChannels(frames.data(), together.data(), 3, 0.41f, 1.37f, 60);
-    for (int32_t ch = 0; ch < 3; ++ch) {
-        std::vector<float> mono(120);
-        for (size_t n = 0; n < mono.size(); ++n)
-            mono[n] = frames[n * 3 + size_t(ch)];
-        std::vector<float> alone(60);
-        sinc.resampleMono(mono.data(), alone.data(), 0.41f, 1.37f, 60);
-        for (size_t n = 0; n < alone.size(); ++n)
-            EXPECT_EQ(together[n * 3 + size_t(ch)], alone[n]) << "channel " << ch << " frame " << n;
-    }
+    expectChannelsSummedAlone<float>();
+    expectChannelsSummedAlone<double>();
 }
 
 // The RMS of a resampled tone of f cycles per input frame, against the input's RMS.

@@ -16,6 +16,7 @@
 #include "collect/cmdate.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fnpath.h"
@@ -1117,24 +1118,32 @@ TEST_F(TakeOverNullDevice, ATakeIsWrittenInTheChosenRecordFileType)
     }
 }
 
-// With every name of the counter's range (up to 9999) on disk the search ends: no record file,
-// and the alert says it could not be created.
-TEST_F(TakeWithAlerts, WithEveryNameTakenNoRecordFileIsMadeAndTheAlertSaysSo)
+// The take's dialogs run over a scripted display, which closes an alert nobody expected and
+// tells so.
+class TakeWithScriptedDialogs : public dialogtest::DialogTest
+{
+};
+
+// With the names of the first counters on disk the file takes the next counter, of as many digits
+// as it has: past "_99" comes "_100", past "_9999" "_10000", with no alert.
+TEST_F(TakeWithScriptedDialogs, WithTheFirstNamesTakenTheFileTakesTheNextCounterWithAllItsDigits)
 {
     TakeRig rig(TakeRig::folderOfTest());
     ASSERT_NE(rig.hardware, nullptr);
     ASSERT_TRUE(rig.armChannel());
-    const std::string name = longByteName();
-    for (int32_t counter = 1; counter <= 9999; ++counter)
-        std::ofstream(rig.folder / recordFileName(name, counter));
-    pressKey(shelltest::kVkReturn);
-    rig.channel->setChannelName(name.c_str());
-    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
-    // Without a record file the channel tries again, and fails again.
-    pressKey(shelltest::kVkReturn);
-    EXPECT_FALSE(rig.channel->prepareRecordFile());
-    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
-    EXPECT_EQ(std::distance(fs::directory_iterator(rig.folder), fs::directory_iterator()), 9999);
+    const struct
+    {
+        std::string name;
+        int32_t taken;
+    } cases[] = {{longByteName(), 99}, {"Guitar", 9999}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taken);
+        for (int32_t counter = 1; counter <= c.taken; ++counter)
+            std::ofstream(rig.folder / recordFileName(c.name, counter));
+        rig.channel->setChannelName(c.name.c_str());
+        EXPECT_FALSE(display().exhausted) << "an alert showed";
+        EXPECT_EQ(fs::path(rig.channel->getRecordFilePath()).filename().string(), recordFileName(c.name, c.taken + 1));
+    }
 }
 
 } // namespace

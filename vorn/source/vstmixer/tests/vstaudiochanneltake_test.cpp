@@ -612,9 +612,29 @@ public:
     uint64_t bytes = 0;
 };
 
-// The program's alerts run modal over a headless display.
-class TakeWithAlerts : public shelltest::ShellTest
+// The program's alerts run modal over a scripted headless display, which closes an alert nobody
+// expected and tells so.
+class TakeWithAlerts : public dialogtest::DialogTest
 {
+protected:
+    // The next alert is answered with Return once it shows, its message kept in alerted; the
+    // script waits for it a while.
+    void answerNextAlert()
+    {
+        alerted.clear();
+        then([this] { answerWhenShown(0); });
+    }
+    void answerWhenShown(int32_t turns)
+    {
+        if (!dialogtest::ScriptedDisplay::frontModal()) {
+            if (turns < 1000)
+                display().steps.push_front([this, turns] { answerWhenShown(turns + 1); });
+            return;
+        }
+        alerted = dialogtest::answerAlert(display());
+    }
+
+    std::string alerted;
 };
 
 // While the transport records a take, the record space watch finds less than two minutes left
@@ -641,9 +661,9 @@ TEST_F(TakeWithAlerts, TheRecordSpaceWatchEndsATakeWithLessThanTwoMinutesLeftAnd
     EXPECT_TRUE(rig.channel->isRecording()) << "three minutes left: the take goes on";
 
     volumes.bytes = 10584000 + 5000;
-    pressKey(shelltest::kVkReturn);
+    answerNextAlert();
     rig.deck->checkRecordSpace(volumes);
-    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 1);
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
@@ -673,10 +693,10 @@ TEST_F(TakeWithAlerts, WritesThatFallARingBehindEndTheTakeStopTheTransportAndSay
     VSTRecorder::editLock(false);
     EXPECT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
         << "the next write finds its frames overwritten";
-    pressKey(shelltest::kVkReturn);
+    answerNextAlert();
     FMessage idle("Idle");
     rig.deck->notify(&idle);
-    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_EQ(alerted, "Recording Error: Too many tracks recording.");
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(transport->isRecording()) << "the transport's recording ends";
     const Take take = readTake(path);
@@ -963,10 +983,10 @@ TEST_F(TakeWithAlerts, ATakeWhoseFileCannotBePutInPlaceSaysTheDiskWriteFailed)
         out << other;
     }
     EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
-    pressKey(shelltest::kVkReturn);
+    answerNextAlert();
     FMessage idle("Idle");
     rig.deck->notify(&idle);
-    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_EQ(alerted, "Recording Error: Disk write error.");
     EXPECT_EQ(fs::file_size(path), uintmax_t(other.size()));
 }
 
@@ -1118,15 +1138,9 @@ TEST_F(TakeOverNullDevice, ATakeIsWrittenInTheChosenRecordFileType)
     }
 }
 
-// The take's dialogs run over a scripted display, which closes an alert nobody expected and
-// tells so.
-class TakeWithScriptedDialogs : public dialogtest::DialogTest
-{
-};
-
 // With the names of the first counters on disk the file takes the next counter, of as many digits
 // as it has: past "_99" comes "_100", past "_9999" "_10000", with no alert.
-TEST_F(TakeWithScriptedDialogs, WithTheFirstNamesTakenTheFileTakesTheNextCounterWithAllItsDigits)
+TEST_F(TakeWithAlerts, WithTheFirstNamesTakenTheFileTakesTheNextCounterWithAllItsDigits)
 {
     TakeRig rig(TakeRig::folderOfTest());
     ASSERT_NE(rig.hardware, nullptr);

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string>
@@ -167,7 +168,7 @@ int32_t VSTAudioChannel::getRecordLatency() const
 
 std::string VSTAudioChannel::makeRecordFileName()
 {
-    if (recordFileCounter_ >= kLastRecordFileCounter)
+    if (recordFileCounter_ == std::numeric_limits<int32_t>::max())
         return {};
     ++recordFileCounter_;
     // The base holds up to 128 bytes: the name is built at its full length, never cut.
@@ -193,7 +194,10 @@ bool VSTAudioChannel::prepareRecordFile()
     const bool aiff = type.getName() == AudioFileTypes::getBuiltIn(AudioFileTypes::kAiff)->getName();
     const std::string extension = String(type.getExtension()).text8();
     FNPath path(*folder);
-    // The first free name; none once the counter ran out of names to try.
+    // The first free name. Every counter gives a name of its own, so the search ends at the first
+    // free one; only a counter at the end of its range ends it without one, and then the counter
+    // goes back to where the search began, so that a later search tries those names again.
+    const int32_t counterBefore = recordFileCounter_;
     std::string native;
     for (std::string name = makeRecordFileName(); !name.empty(); name = makeRecordFileName()) {
         path.assign(*folder);
@@ -203,6 +207,8 @@ bool VSTAudioChannel::prepareRecordFile()
             break;
         native.clear();
     }
+    if (native.empty())
+        recordFileCounter_ = counterBefore;
     const int32_t bits = deck->getRecordBitDepth() == 24 || deck->getRecordBitDepth() == 32 ? deck->getRecordBitDepth() : 16;
     auto format = IPtr<RecordFormat>::adopt(
         new RecordFormat(arrangement->countSpeakers(), deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));

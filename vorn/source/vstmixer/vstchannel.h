@@ -919,10 +919,9 @@ private:
     static void countConsumer(VstOpRecorder* recorder, bool joined);
     void bindInputMeter(VstOpRecorder* recorder);
 
-    // The take's name for the counter's next value; empty once the counter reached its last
-    // value, when no name is left to try.
+    // The take's name for the counter's next value; empty when the counter is at the end of its
+    // range, where no name is left to try.
     std::string makeRecordFileName();
-    static constexpr int32_t kLastRecordFileCounter = 9999;
     // The write step under the record lock.
     int32_t writeTakeLocked();
     // Ends the take's writing with the failure.

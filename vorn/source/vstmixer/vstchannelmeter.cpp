@@ -89,14 +89,8 @@ void VSTChannelMeter::reset(bool clearLevels, bool clearPeakAndClip, int64_t now
     for (State& state : states_) {
         if (state.maximum > 0.0f)
             state.maximum = 0.0f;
-        // The level falls off from nothing and the queued levels go too: none of them comes
-        // back with the next pass.
-        if (clearLevels) {
+        if (clearLevels)
             state.level = 0.0f;
-            state.current = 0.0f;
-            state.last = 0.0f;
-            state.queue.clear();
-        }
     }
     if (allMaximum_ > 0.0f)
         allMaximum_ = 0.0f;

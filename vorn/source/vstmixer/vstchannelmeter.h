@@ -44,9 +44,9 @@ public:
     // Shows the queued levels that are due at now: the levels, the maxima (only rising with
     // hold, else cleared on every change), the combined level, the peak and the clip value.
     void deliver(int64_t nowNs, bool hold);
-    // Clears the maxima (and the levels with clearLevels, with what they would fall off from
-    // and the levels still queued); clearPeakAndClip also clears the peak and the clip value
-    // and keeps the peak at 0 for the next 250 ms.
+    // Clears the maxima (and the levels with clearLevels: the next pass falls off from the last
+    // measured level, and the queued levels still arrive); clearPeakAndClip also clears the peak
+    // and the clip value and keeps the peak at 0 for the next 250 ms.
     void reset(bool clearLevels, bool clearPeakAndClip, int64_t nowNs);
 
     // 0 outside the channels.

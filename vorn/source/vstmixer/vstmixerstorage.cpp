@@ -77,6 +77,7 @@ constexpr int32_t kAnyKind = -1;
 struct SettingsChunk
 {
     int32_t kind = kAnyKind;
+    // Null for an older "CHAN" chunk, whose binary channel layout these channels do not read.
     IPtr<FAttributes> settings;
 };
 
@@ -125,10 +126,9 @@ bool writeSettingsChunks(FStream& stream, const std::vector<VSTChannel*>& channe
 
 // Reads every chunk of a settings file; false when the header is not "RIFF" and "VSMX", its length
 // is 0 or more than the file holds, or a chunk (or its header) runs past the end or holds no
-// readable tree. Unknown chunk identifiers end the list. An older "CHAN" chunk holds a channel
-// in a binary layout these channels do not read: its file is refused as a whole, where loading
-// the rest would report success for settings never applied. The trees are read a few bytes at a
-// time, which from a file stream would be one system call each: the file is read in blocks.
+// readable tree. Unknown chunk identifiers end the list. An older "CHAN" chunk is listed without
+// settings: its binary layout is not read. The trees are read a few bytes at a time, which from
+// a file stream would be one system call each: the file is read in blocks.
 bool readSettingsChunks(FStream& file, std::vector<SettingsChunk>& chunks)
 {
     constexpr int32_t kReadBlockBytes = 64 * 1024;
@@ -160,23 +160,24 @@ bool readSettingsChunks(FStream& file, std::vector<SettingsChunk>& chunks)
         int32_t kind = 0;
         if (stream.readRaw(id, 4) != 4 || !stream.readInt32u(size) || !stream.readInt32(kind))
             break;
-        if (std::memcmp(id, kOldChannelChunk, 4) == 0)
-            return false;
-        if (std::memcmp(id, kChannelChunk, 4) != 0)
+        const bool current = std::memcmp(id, kChannelChunk, 4) == 0;
+        if (!current && std::memcmp(id, kOldChannelChunk, 4) != 0)
             break;
         const int64_t chunkEnd = position + 8 + static_cast<int64_t>(size);
         if (size < 4 || chunkEnd > end)
             return false;
-        CmObjectArchive archive(stream, false);
-        CmObject* object = archive.readObject("FAttributes");
-        if (!object || archive.getResult() != 0 || stream.tell() > chunkEnd) {
-            if (object)
-                object->release();
-            return false;
-        }
         SettingsChunk chunk;
         chunk.kind = kind;
-        chunk.settings = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(object));
+        if (current) {
+            CmObjectArchive archive(stream, false);
+            CmObject* object = archive.readObject("FAttributes");
+            if (!object || archive.getResult() != 0 || stream.tell() > chunkEnd) {
+                if (object)
+                    object->release();
+                return false;
+            }
+            chunk.settings = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(object));
+        }
         chunks.push_back(std::move(chunk));
         position = stream.seek(chunkEnd, FStreamer::kSeekSet);
     }
@@ -475,16 +476,18 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
     }
     // A damaged channel record refuses the file before any channel takes anything from it.
     for (const SettingsChunk& chunk : chunks)
-        valid = valid && VSTChannel::isRestorable(*chunk.settings, kAnyKind);
-    if (!valid) {
-        setTranslated(message, u"The file could not be opened because it contains invalid data.");
-        return false;
-    }
-    EngineLock lock;
-    ULoadCollecting collecting;
+        valid = valid && (!chunk.settings || VSTChannel::isRestorable(*chunk.settings, kAnyKind));
+    // The channel of each chunk, in turn, up to the first chunk without one or of another kind
+    // than its channel: found before any is filled, so that a file that cannot be applied
+    // changes nothing.
+    std::vector<VSTChannel*> targets;
+    const SettingsChunk* mismatched = nullptr;
+    VSTChannel* mismatchedTarget = nullptr;
     int32_t position = 0;
     int32_t rank = 0;
     for (const SettingsChunk& chunk : chunks) {
+        if (!valid)
+            break;
         VSTChannel* target = nullptr;
         if (selectedOnly) {
             for (int32_t i = 0, seen = 0; VSTChannel* channel = getChannelAt(i); ++i)
@@ -499,13 +502,30 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
         if (!target)
             break;
         if (chunk.kind != kAnyKind && chunk.kind != target->getKind()) {
-            message.printf16(UTranslator::translateText(u"Cannot load settings of a channel \"%s\" into a channel \"%s\": Channel Type Mismatch."),
-                             String(VSTChannel::getKindName(chunk.kind)).text16(),
-                             String(target->getDeviceNodeName()).text16());
-            return false;
+            mismatched = &chunk;
+            mismatchedTarget = target;
+            break;
         }
-        target->restoreState(*chunk.settings, VSTChannel::kRestoreSettings);
+        // An older chunk would give its channel settings that are never read: the file is
+        // refused, where loading the rest would report success.
+        valid = chunk.settings != nullptr;
+        targets.push_back(target);
         position = indexInOrder(target) + 1;
+    }
+    if (!valid) {
+        setTranslated(message, u"The file could not be opened because it contains invalid data.");
+        return false;
+    }
+    EngineLock lock;
+    ULoadCollecting collecting;
+    for (size_t i = 0; i < targets.size(); ++i)
+        targets[i]->restoreState(*chunks[i].settings, VSTChannel::kRestoreSettings);
+    // The channels filled before the mismatched chunk keep what they took.
+    if (mismatched) {
+        message.printf16(UTranslator::translateText(u"Cannot load settings of a channel \"%s\" into a channel \"%s\": Channel Type Mismatch."),
+                         String(VSTChannel::getKindName(mismatched->kind)).text16(),
+                         String(mismatchedTarget->getDeviceNodeName()).text16());
+        return false;
     }
     // The channels' warnings become the message the command shows.
     ULoadReport& report = ULoadReport::instance();

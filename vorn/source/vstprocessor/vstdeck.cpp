@@ -1235,9 +1235,8 @@ void VstDeck::loadSettings()
         setAudioBoost(value != 0);
     else
         broadcastUpdatePriority();
-    // Within the preference's 2 to 6 seconds: every streamed buffer is sized by it.
     if (section->getIntChecked("PreloadSeconds", value))
-        recorder_->setPreload(std::clamp(value, 2, 6));
+        recorder_->setPreload(value);
     if (!root_)
         return;
     // The reserve decides how many processors multiprocessing may use, so it goes first.

@@ -82,7 +82,9 @@ int32_t VSTRecorder::getEditLockDepth()
 
 void VSTRecorder::setPreload(double seconds)
 {
-    preloadSeconds_ = seconds;
+    // Every streamed buffer is sized by it in frames: no time of none or fewer seconds (nor one
+    // that is no number), none past the preference's longest.
+    preloadSeconds_ = seconds > 0.0 ? std::min(seconds, kMaxPreloadSeconds) : kDefaultPreloadSeconds;
 }
 
 bool VSTRecorder::recordStateChanged(FNode* channel)

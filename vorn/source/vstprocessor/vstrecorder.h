@@ -45,6 +45,7 @@ public:
     VORN_DECLARE_CMCLASS(VSTRecorder, CmObject)
 
     static constexpr double kDefaultPreloadSeconds = 2.0;
+    static constexpr double kMaxPreloadSeconds = 6.0;
 
     // The callback is not owned. Publishes the recorder.
     explicit VSTRecorder(IVstRecorderCallback* callback);
@@ -63,6 +64,7 @@ public:
 
     // Seconds of audio the disk streaming reads ahead: the length of the channels' time buffers.
     double getPreload() const { return preloadSeconds_; }
+    // At most kMaxPreloadSeconds; a time of 0 or less, or no number, sets the default.
     void setPreload(double seconds);
 
     // True marks the record start at the transport's engine position (false when a mark exists

@@ -16,6 +16,7 @@
 #include "collect/cmdate.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fnpath.h"
@@ -611,9 +612,29 @@ public:
     uint64_t bytes = 0;
 };
 
-// The program's alerts run modal over a headless display.
-class TakeWithAlerts : public shelltest::ShellTest
+// The program's alerts run modal over a scripted headless display, which closes an alert nobody
+// expected and tells so.
+class TakeWithAlerts : public dialogtest::DialogTest
 {
+protected:
+    // The next alert is answered with Return once it shows, its message kept in alerted; the
+    // script waits for it a while.
+    void answerNextAlert()
+    {
+        alerted.clear();
+        then([this] { answerWhenShown(0); });
+    }
+    void answerWhenShown(int32_t turns)
+    {
+        if (!dialogtest::ScriptedDisplay::frontModal()) {
+            if (turns < 1000)
+                display().steps.push_front([this, turns] { answerWhenShown(turns + 1); });
+            return;
+        }
+        alerted = dialogtest::answerAlert(display());
+    }
+
+    std::string alerted;
 };
 
 // While the transport records a take, the record space watch finds less than two minutes left
@@ -640,9 +661,9 @@ TEST_F(TakeWithAlerts, TheRecordSpaceWatchEndsATakeWithLessThanTwoMinutesLeftAnd
     EXPECT_TRUE(rig.channel->isRecording()) << "three minutes left: the take goes on";
 
     volumes.bytes = 10584000 + 5000;
-    pressKey(shelltest::kVkReturn);
+    answerNextAlert();
     rig.deck->checkRecordSpace(volumes);
-    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_EQ(alerted, "Audio recording aborted. The Disk is full!\n");
     EXPECT_EQ(rig.deck->getRecordMinutesLeft(), 1);
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
@@ -672,10 +693,10 @@ TEST_F(TakeWithAlerts, WritesThatFallARingBehindEndTheTakeStopTheTransportAndSay
     VSTRecorder::editLock(false);
     EXPECT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
         << "the next write finds its frames overwritten";
-    pressKey(shelltest::kVkReturn);
+    answerNextAlert();
     FMessage idle("Idle");
     rig.deck->notify(&idle);
-    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_EQ(alerted, "Recording Error: Too many tracks recording.");
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(transport->isRecording()) << "the transport's recording ends";
     const Take take = readTake(path);
@@ -962,10 +983,10 @@ TEST_F(TakeWithAlerts, ATakeWhoseFileCannotBePutInPlaceSaysTheDiskWriteFailed)
         out << other;
     }
     EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
-    pressKey(shelltest::kVkReturn);
+    answerNextAlert();
     FMessage idle("Idle");
     rig.deck->notify(&idle);
-    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
+    EXPECT_EQ(alerted, "Recording Error: Disk write error.");
     EXPECT_EQ(fs::file_size(path), uintmax_t(other.size()));
 }
 
@@ -1117,24 +1138,26 @@ TEST_F(TakeOverNullDevice, ATakeIsWrittenInTheChosenRecordFileType)
     }
 }
 
-// With every name of the counter's range (up to 9999) on disk the search ends: no record file,
-// and the alert says it could not be created.
-TEST_F(TakeWithAlerts, WithEveryNameTakenNoRecordFileIsMadeAndTheAlertSaysSo)
+// With the names of the first counters on disk the file takes the next counter, of as many digits
+// as it has: past "_99" comes "_100", past "_9999" "_10000", with no alert.
+TEST_F(TakeWithAlerts, WithTheFirstNamesTakenTheFileTakesTheNextCounterWithAllItsDigits)
 {
     TakeRig rig(TakeRig::folderOfTest());
     ASSERT_NE(rig.hardware, nullptr);
     ASSERT_TRUE(rig.armChannel());
-    const std::string name = longByteName();
-    for (int32_t counter = 1; counter <= 9999; ++counter)
-        std::ofstream(rig.folder / recordFileName(name, counter));
-    pressKey(shelltest::kVkReturn);
-    rig.channel->setChannelName(name.c_str());
-    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
-    // Without a record file the channel tries again, and fails again.
-    pressKey(shelltest::kVkReturn);
-    EXPECT_FALSE(rig.channel->prepareRecordFile());
-    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the key";
-    EXPECT_EQ(std::distance(fs::directory_iterator(rig.folder), fs::directory_iterator()), 9999);
+    const struct
+    {
+        std::string name;
+        int32_t taken;
+    } cases[] = {{longByteName(), 99}, {"Guitar", 9999}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taken);
+        for (int32_t counter = 1; counter <= c.taken; ++counter)
+            std::ofstream(rig.folder / recordFileName(c.name, counter));
+        rig.channel->setChannelName(c.name.c_str());
+        EXPECT_FALSE(display().exhausted) << "an alert showed";
+        EXPECT_EQ(fs::path(rig.channel->getRecordFilePath()).filename().string(), recordFileName(c.name, c.taken + 1));
+    }
 }
 
 } // namespace

@@ -194,9 +194,21 @@ TEST_F(VSTChannelMeterTest, AfterAPeakResetThePeakStaysZeroFor250Ms)
     EXPECT_EQ(meter.getPeak(), 0.95f);
 }
 
-// An infinite sample shows just over full scale, clipped, and falls off as such a level does;
-// a reset with the levels clears it at once, the levels still queued for the display too.
-TEST(VSTChannelMeter, AnInfiniteSampleShowsOverFullScaleAndFallsAndAResetClearsIt)
+// A reset of the levels shows 0 at once, but the next pass falls off from the last measured level:
+// 0.8, and 30 ms later 0.8 x (1 - 2.0 x 0.03).
+TEST_F(VSTChannelMeterTest, AfterALevelResetTheNextPassFallsOffFromTheLastMeasuredLevel)
+{
+    feedLevel(tap, 0, 0.8f);
+    ASSERT_TRUE(pass(1000 * kMs));
+    meter.reset(true, false, 1000 * kMs);
+    EXPECT_EQ(meter.getLevel(0), 0.0f);
+    ASSERT_TRUE(pass(1030 * kMs));
+    EXPECT_NEAR(meter.getLevel(0), 0.8f * 0.94f, 1e-6f);
+}
+
+// An infinite sample shows just over full scale, clipped; after a reset it falls off as such a
+// level does, never infinite, and reaches nothing.
+TEST(VSTChannelMeter, AnInfiniteSampleShowsOverFullScaleAndFallsToNothingAfterAReset)
 {
     VSTPeakTap tap;
     VSTChannelMeter meter;
@@ -207,25 +219,20 @@ TEST(VSTChannelMeter, AnInfiniteSampleShowsOverFullScaleAndFallsAndAResetClearsI
     EXPECT_EQ(meter.getLevel(0), VSTChannelMeter::kOverFullScale);
     EXPECT_EQ(meter.getPeak(), VSTChannelMeter::kOverFullScale);
     EXPECT_TRUE(meter.isClipped());
-    float before = meter.getLevel(0);
+    meter.reset(true, true, now);
+    EXPECT_EQ(meter.getLevel(0), 0.0f);
+    float before = VSTChannelMeter::kOverFullScale;
     for (int32_t pass = 1; pass <= 100; ++pass) {
         SCOPED_TRACE(pass);
-        now += 30 * kMs;
-        // The display runs 100 ms behind: at the reset, the levels of three passes are queued.
-        ASSERT_TRUE(meter.update(now, false, tap, true, 0.1, 0));
+        // Each pass of 100 ms leaves 0.8 of the level before.
+        now += 100 * kMs;
+        ASSERT_TRUE(meter.update(now, false, tap, true, 0.0, 0));
         const float level = meter.getLevel(0);
         ASSERT_TRUE(std::isfinite(level));
-        if (pass < 50)
-            EXPECT_LE(level, before);
-        else
-            EXPECT_EQ(level, 0.0f);
+        EXPECT_TRUE(level < before || level == 0.0f);
         before = level;
-        if (pass == 49) {
-            EXPECT_GT(level, 0.0f);
-            meter.reset(true, true, now);
-            EXPECT_EQ(meter.getLevel(0), 0.0f);
-        }
     }
+    EXPECT_EQ(meter.getLevel(0), 0.0f);
     EXPECT_FALSE(meter.isClipped());
 }
 

@@ -279,10 +279,19 @@ TEST_F(VSTMixerSettingsFileTest, ADamagedFileIsRefusedAndTheMixerStays)
     EXPECT_EQ(text(message), translated(u"The file could not be opened because it contains invalid data."));
 }
 
-// An older "CHAN" chunk holds a channel in a binary layout that is not read: its file is
-// refused with the invalid-data text, alone or after a chunk that could be read, and no channel
-// takes anything from it.
-TEST_F(VSTMixerSettingsFileTest, AFileWithAnOlderBinaryChannelChunkIsRefusedAndTheMixerStays)
+// The file's chunk at the offset made an older "CHAN" chunk, of the kind when one is given.
+std::vector<uint8_t> withOlderChunk(std::vector<uint8_t> file, size_t offset, const int32_t* kind = nullptr)
+{
+    file[offset + 3] = 'N';
+    for (size_t i = 0; kind && i < 4; ++i)
+        file[offset + 8 + i] = uint8_t(uint32_t(*kind) >> (24 - 8 * i));
+    return file;
+}
+
+// An older "CHAN" chunk holds a channel in a binary layout that is not read: a file that would
+// give one to a channel is refused with the invalid-data text, alone or after a chunk that could
+// be read, and no channel takes anything from it.
+TEST_F(VSTMixerSettingsFileTest, AnOlderBinaryChannelChunkForAChannelRefusesTheFileAndTheMixerStays)
 {
     std::vector<uint8_t> good;
     ASSERT_NO_FATAL_FAILURE(saveTwoBussesAndStartAgainWithOthers(good));
@@ -290,17 +299,38 @@ TEST_F(VSTMixerSettingsFileTest, AFileWithAnOlderBinaryChannelChunkIsRefusedAndT
 
     std::vector<std::vector<uint8_t>> older;
     // One chunk alone, its root length counting it.
-    older.emplace_back(good.begin(), good.begin() + chunks[1].offset);
-    older.back()[chunks[0].offset + 3] = 'N';
+    older.push_back(withOlderChunk(std::vector<uint8_t>(good.begin(), good.begin() + chunks[1].offset), chunks[0].offset));
     const uint32_t length = uint32_t(older.back().size() - 12);
     for (size_t i = 0; i < 4; ++i)
         older.back()[4 + i] = uint8_t(length >> (24 - 8 * i));
     // After a chunk that could be read.
-    older.push_back(good);
-    older.back()[chunks[1].offset + 3] = 'N';
+    older.push_back(withOlderChunk(good, chunks[1].offset));
     for (const std::vector<uint8_t>& file : older)
         ASSERT_EQ(chunksOf(file).back().id, "CHAN");
     expectRefusedAndTheMixerStays(older);
+}
+
+// An older chunk beyond the channels is ignored as every such chunk is, and one of another kind
+// than its channel ends the loading with the mismatch text before it would be read.
+TEST_F(VSTMixerSettingsFileTest, AnOlderChunkBeyondTheChannelsIsIgnoredAndOneOfAnotherKindGivesTheMismatchText)
+{
+    std::vector<uint8_t> good;
+    ASSERT_NO_FATAL_FAILURE(saveTwoBussesAndStartAgainWithOthers(good));
+    const std::vector<Chunk> chunks = chunksOf(good);
+    output(0)->setSelected(true);
+    output(1)->setSelected(false);
+    writeFile(path, withOlderChunk(good, chunks[1].offset));
+    String message;
+    EXPECT_TRUE(mixer->loadMixerSettings(ConstString(path.c_str()), true, message));
+    EXPECT_EQ(text(message), u"");
+    EXPECT_STREQ(output(0)->getDeviceNodeName(), "One");
+    EXPECT_STREQ(output(1)->getDeviceNodeName(), "B");
+
+    const int32_t audio = kChannelAudio;
+    writeFile(path, withOlderChunk(good, chunks[0].offset, &audio));
+    EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_EQ(text(message), u"Cannot load settings of a channel \"Audio\" into a channel \"One\": Channel Type Mismatch.");
+    EXPECT_STREQ(output(1)->getDeviceNodeName(), "B");
 }
 
 TEST_F(VSTMixerSettingsFileTest, AFailedSaveKeepsThePreviousFileAndAnswersFalse)

@@ -30,6 +30,7 @@
 #include <sndfile.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <chrono>
 #include <thread>
@@ -242,6 +243,27 @@ TEST_F(VstOpFreezePlayerTest, StreamingNeedsARecorderAndSizesTheBufferByThePrelo
     EXPECT_EQ(recorder->countStreamedBuffers(), 0);
     EXPECT_FALSE(recorder->isPreloadThreadRunning());
     VstOpFreezePlayer::stopStreaming(nullptr);
+}
+
+// The recorder keeps a preload time from above 0 to 6 seconds, whoever sets it: a longer one is
+// 6 seconds, none or no number the default 2; the streamed buffer is sized by what it keeps.
+TEST_F(VstOpFreezePlayerTest, APreloadTimeOutsideItsRangeIsKeptWithinItAndSizesTheBuffer)
+{
+    IPtr<VstOpFreezePlayer> player = playerOver(1, 1000);
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    const struct
+    {
+        double set;
+        double kept;
+    } cases[] = {{1e12, 6.0}, {4.5, 4.5}, {-1.0, 2.0}, {0.0, 2.0}, {std::numeric_limits<double>::quiet_NaN(), 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        recorder->setPreload(c.set);
+        EXPECT_EQ(recorder->getPreload(), c.kept);
+        ASSERT_TRUE(player->startStreaming());
+        EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(c.kept * 48000));
+    }
+    VstOpFreezePlayer::stopStreaming(player.get());
 }
 
 // A damaged "PreloadSeconds" setting loads as a preload time of 2 to 6 seconds, and a player

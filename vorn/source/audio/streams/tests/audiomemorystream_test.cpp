@@ -216,18 +216,42 @@ uint64_t mappedBytes()
 
 // A grow the memory cannot supply, inside what a block can hold: a limit on the address space
 // a little above what is mapped, in a fresh process, refuses the gigabytes asked for.
+// Adds an option to a sanitizer's options for the processes started while it lives.
+class SanitizerOption
+{
+public:
+    SanitizerOption(const char* variable, const char* option) : variable_(variable)
+    {
+        const char* present = std::getenv(variable);
+        hadValue_ = present != nullptr;
+        saved_ = hadValue_ ? present : "";
+        ::setenv(variable, ((saved_.empty() ? "" : saved_ + ":") + option).c_str(), 1);
+    }
+    ~SanitizerOption()
+    {
+        if (hadValue_)
+            ::setenv(variable_, saved_.c_str(), 1);
+        else
+            ::unsetenv(variable_);
+    }
+    SanitizerOption(const SanitizerOption&) = delete;
+    SanitizerOption& operator=(const SanitizerOption&) = delete;
+
+private:
+    const char* variable_;
+    bool hadValue_ = false;
+    std::string saved_;
+};
+
 TEST(AudioMemoryStream, AGrowTheMemoryCannotSupplyChangesNothing)
 {
     rlimit present{};
     if (::getrlimit(RLIMIT_AS, &present) != 0 || ::setrlimit(RLIMIT_AS, &present) != 0)
         GTEST_SKIP() << "the address-space limit cannot be set here";
-    // The sanitizer's allocator then answers null for memory it cannot map, as the C heap does,
-    // instead of ending the process.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    const bool hadOptions = options != nullptr;
-    const std::string saved = hadOptions ? options : "";
-    const std::string nullOnFailure = (saved.empty() ? "" : saved + ":") + "allocator_may_return_null=1";
-    ::setenv("ASAN_OPTIONS", nullOnFailure.c_str(), 1);
+    // The sanitizers' allocators then answer null for memory they cannot map, as the C heap
+    // does, instead of ending the process.
+    const SanitizerOption address("ASAN_OPTIONS", "allocator_may_return_null=1");
+    const SanitizerOption thread("TSAN_OPTIONS", "allocator_may_return_null=1");
     runInFreshProcess([] {
         constexpr int64_t kFar = int64_t(1) << 30;
         struct Case
@@ -263,10 +287,6 @@ TEST(AudioMemoryStream, AGrowTheMemoryCannotSupplyChangesNothing)
             EXPECT_EQ(readAt(*stream, 0, 5000), ramp(5000));
         }
     });
-    if (hadOptions)
-        ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    else
-        ::unsetenv("ASAN_OPTIONS");
 }
 
 std::vector<int16_t> readAt(AudioManipStream& manip, int64_t at, int32_t n)

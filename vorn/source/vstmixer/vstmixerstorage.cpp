@@ -520,19 +520,25 @@ bool VSTMixerDevice::loadMixerSettings(const ConstString& path, bool selectedOnl
     ULoadCollecting collecting;
     for (size_t i = 0; i < targets.size(); ++i)
         targets[i]->restoreState(*chunks[i].settings, VSTChannel::kRestoreSettings);
+    // The channels' warnings become the message the command shows, also behind the mismatch
+    // text: the report starts empty for the next load.
+    String warnings;
+    ULoadReport& report = ULoadReport::instance();
+    if (collecting.isOutermost()) {
+        warnings = report.getText();
+        report.clear();
+    }
     // The channels filled before the mismatched chunk keep what they took.
     if (mismatched) {
         message.printf16(UTranslator::translateText(u"Cannot load settings of a channel \"%s\" into a channel \"%s\": Channel Type Mismatch."),
                          String(VSTChannel::getKindName(mismatched->kind)).text16(),
                          String(mismatchedTarget->getDeviceNodeName()).text16());
+        if (!warnings.isEmpty())
+            message.append16(u"\n").append(warnings);
         return false;
     }
-    // The channels' warnings become the message the command shows.
-    ULoadReport& report = ULoadReport::instance();
-    if (collecting.isOutermost()) {
-        message = report.getText();
-        report.clear();
-    }
+    if (collecting.isOutermost())
+        message = warnings;
     return true;
 }
 

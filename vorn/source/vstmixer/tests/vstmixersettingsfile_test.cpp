@@ -6,6 +6,7 @@
 #include "base/fstring.h"
 #include "collect/utranslator.h"
 #include "devices/pport.h"
+#include "gui/app/uloadreport.h"
 #include "storage/fnfilesystem.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "filesizelimit.h"
@@ -198,6 +199,27 @@ TEST_F(VSTMixerSettingsFileTest, AChannelOfAnotherKindStopsTheLoadingWithTheMism
     mixer->createChannel(nullptr, kChannelGroup);
     EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
     EXPECT_EQ(text(message), u"Cannot load settings of a channel \"Audio\" into a channel \"Group 1\": Channel Type Mismatch.");
+}
+
+// Warnings the load collected before the mismatch are shown with its text, not left for the
+// next load.
+TEST_F(VSTMixerSettingsFileTest, WarningsBeforeAMismatchGoWithItsText)
+{
+    mixer->createChannel(nullptr, kChannelAudio);
+    String message;
+    ASSERT_TRUE(mixer->saveMixerSettings(ConstString(path.c_str()), false, message));
+    mixer->release();
+    mixer = new VSTMixerDevice();
+    mixer->createChannel(nullptr, kChannelGroup);
+    {
+        // A warning in the report, as a channel restored before the mismatch leaves one.
+        const ULoadCollecting collecting;
+        ULoadReport::instance().addLine(ConstString("A plug-in was not found."));
+    }
+    EXPECT_FALSE(mixer->loadMixerSettings(ConstString(path.c_str()), false, message));
+    EXPECT_EQ(text(message), u"Cannot load settings of a channel \"Audio\" into a channel \"Group 1\": Channel Type Mismatch.\n"
+                             u"A plug-in was not found.");
+    EXPECT_TRUE(ULoadReport::instance().getLines().empty());
 }
 
 TEST_F(VSTMixerSettingsFileTest, AChunkOfAnyKindLoadsIntoEveryKind)

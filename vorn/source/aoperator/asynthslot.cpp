@@ -90,6 +90,13 @@ void ASynthSlot::setFrozenStream(int32_t index, const std::string& path)
     unit_->setFreezePlayer(index, player.get());
 }
 
+void ASynthSlot::changed(int32_t message)
+{
+    APluginSlot::changed(message);
+    if (message == kMsgBusesChanged && unit_)
+        frozen_.resize(static_cast<size_t>(unit_->countOutputs()));
+}
+
 const std::string& ASynthSlot::getFrozenStream(int32_t index) const
 {
     return index >= 0 && static_cast<size_t>(index) < frozen_.size() ? frozen_[static_cast<size_t>(index)] : kNotFrozen;

@@ -46,6 +46,10 @@ public:
     void setFrozenStream(int32_t index, const std::string& path);
     const std::string& getFrozenStream(int32_t index) const;
 
+    // After the unit heard 1013 its outputs follow the instrument's: the frozen files follow
+    // them, those of the outputs kept staying.
+    void changed(int32_t message = kMsgChanged) override;
+
 protected:
     ~ASynthSlot() override;
 

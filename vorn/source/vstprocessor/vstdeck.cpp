@@ -1235,8 +1235,9 @@ void VstDeck::loadSettings()
         setAudioBoost(value != 0);
     else
         broadcastUpdatePriority();
+    // The preference's range: 2 to 6 seconds.
     if (section->getIntChecked("PreloadSeconds", value))
-        recorder_->setPreload(value);
+        recorder_->setPreload(std::clamp(value, 2, 6));
     if (!root_)
         return;
     // The reserve decides how many processors multiprocessing may use, so it goes first.

@@ -183,6 +183,7 @@ public:
     void resume() override;
     // The section "VER Ovirizuzuz".
     void storeSettings() override;
+    // Also "PreloadSeconds", held in the preference's 2 to 6 seconds.
     void loadSettings();
     // The old keys of the section: "PreloadAmount" becomes "PreloadSeconds" (+2) and
     // "InputLatency" "RecordShiftSamples".

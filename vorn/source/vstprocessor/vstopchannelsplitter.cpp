@@ -309,7 +309,9 @@ void VstOpChannelSplitter::moveSend(int32_t index, VstOpChannelSplitter* other)
     if (source) {
         removeChild(source);
         other->addChild(source);
-        source->setArrangement(other->getInputArrangement(0), false);
+        // Passed on to the send's output patcher, which routes and links anew from the other
+        // splitter's speakers, as a change of the splitter's speakers does.
+        source->setArrangement(other->getInputArrangement(0), true);
     }
     if (patcher) {
         removeChild(patcher);

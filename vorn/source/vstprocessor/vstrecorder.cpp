@@ -2,6 +2,9 @@
 #include "vstprocessor/vstrecorder.h"
 
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopfreezeplayer.h"
+#include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocesscontext.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vsttimebuffer.h"
@@ -84,7 +87,26 @@ void VSTRecorder::setPreload(double seconds)
 {
     // Every streamed buffer is sized by it in frames: no time of none or fewer seconds (nor one
     // that is no number), none past the preference's longest.
-    preloadSeconds_ = seconds > 0.0 ? std::min(seconds, kMaxPreloadSeconds) : kDefaultPreloadSeconds;
+    const double preload = seconds > 0.0 ? std::min(seconds, kMaxPreloadSeconds) : kDefaultPreloadSeconds;
+    if (preload == preloadSeconds_)
+        return;
+    preloadSeconds_ = preload;
+    // The rings are made anew, which the real-time reads must not see: the engine stands
+    // meanwhile.
+    VstDeck* deck = VstDeck::getEngineDevice();
+    IVstEngineMixer* mixer = deck ? deck->getMixer() : nullptr;
+    if (!mixer)
+        return;
+    VstScopedRootStop stop(deck->getProcessRoot());
+    for (int32_t i = 0; i < mixer->countChannelsOfKind(1); ++i) {
+        FNode* node = mixer->getChannelOfKind(1, i);
+        if (!node || !node->isTypeOf("VSTAudioChannel"))
+            continue;
+        VstProcessChannel* unit = static_cast<VSTAudioChannel*>(node)->getProcessUnit();
+        VstOpFreezePlayer* player = unit ? unit->getFreezePlayer() : nullptr;
+        if (player && isStreamed(&player->getTimeBuffer()))
+            player->startStreaming();
+    }
 }
 
 bool VSTRecorder::recordStateChanged(FNode* channel)

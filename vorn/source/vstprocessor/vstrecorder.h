@@ -64,7 +64,9 @@ public:
 
     // Seconds of audio the disk streaming reads ahead: the length of the channels' time buffers.
     double getPreload() const { return preloadSeconds_; }
-    // At most kMaxPreloadSeconds; a time of 0 or less, or no number, sets the default.
+    // At most kMaxPreloadSeconds; a time of 0 or less, or no number, sets the default. A new
+    // time resizes the streamed buffers of the engine device's audio channels (their freeze
+    // players') with the processing root stopped; an unchanged one does nothing. GUI thread.
     void setPreload(double seconds);
 
     // True marks the record start at the transport's engine position (false when a mark exists

@@ -8,7 +8,9 @@
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstoppatcher.h"
@@ -211,6 +213,57 @@ TEST_F(VstChannelFreezeTest, AFrozenChannelPlaysItsFileInPlaceOfItsSourceAndTheI
     EXPECT_GT(plugins_[0]->countProcessCalls(), firstCalls);
     root_->setOfflineMode(false);
     unit->setSource(source_);
+}
+
+TEST_F(VstChannelFreezeTest, ANewPreloadTimeResizesTheFrozenAudioChannelsBuffersUnderOneStop)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(root_));
+    deck->setMixer(mixer_);
+    VSTRecorder* recorder = deck->getRecorder();
+    VSTChannel* second = mixer_->createChannel(nullptr, kChannelAudio);
+    ASSERT_NE(second->getProcessUnit(), nullptr);
+    if (second->getProcessingUnit()->getParent() != root_.get())
+        root_->addChild(second->getProcessingUnit());
+    second->getProcessUnit()->setSource(source_);
+    second->setOutputBus(outputBus());
+    auto counter = IPtr<testing::StartCountingUnit>::adopt(new testing::StartCountingUnit());
+    root_->addChild(counter);
+    startGraph();
+    auto freeze =
+        IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_, second}));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    std::vector<VstOpFreezePlayer*> players;
+    for (VSTChannel* channel : {channel_, second}) {
+        players.push_back(channel->getProcessUnit()->getFreezePlayer());
+        ASSERT_NE(players.back(), nullptr);
+        ASSERT_TRUE(recorder->isStreamed(&players.back()->getTimeBuffer()));
+        ASSERT_EQ(players.back()->getTimeBuffer().getCapacity(), int32_t(2.0 * testing::kChannelRate));
+    }
+    ASSERT_FALSE(root_->isStopped());
+
+    const int32_t starts = counter->starts;
+    recorder->setPreload(4.5);
+    EXPECT_EQ(recorder->getPreload(), 4.5);
+    for (VstOpFreezePlayer* player : players) {
+        EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(4.5 * testing::kChannelRate));
+        EXPECT_EQ(player->getTimeBuffer().getChannelCount(), 2);
+    }
+    EXPECT_EQ(counter->starts, starts + 1) << "one stop and restart of the running engine";
+    EXPECT_FALSE(root_->isStopped());
+
+    // The same time again changes nothing and leaves the engine running.
+    recorder->setPreload(4.5);
+    EXPECT_EQ(counter->starts, starts + 1);
+    for (VstOpFreezePlayer* player : players)
+        EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(4.5 * testing::kChannelRate));
+
+    for (VSTChannel* channel : {channel_, second})
+        static_cast<VSTAudioChannel*>(channel)->setFrozenStream("");
+    root_->stopProcessing();
+    root_->removeChild(counter);
+    second->setOutputBus(nullptr);
+    root_->removeChild(second->getProcessingUnit());
+    deck->setMixer(nullptr);
 }
 
 TEST_F(VstChannelFreezeTest, TheFreezePatcherFollowsTheInsertOfTheFreezePosition)

@@ -1,6 +1,7 @@
 // Tests of insert slots in a channel: a hosted plug-in in the chain rendered offline and in real
 // time, its on switch, its place among the other inserts and its latency compensated.
 #include "aoperator/apluginslot.h"
+#include "aoperator/aslot.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstctrlinternaleffect.h"
 #include "vstaudioplug/vstplugbuiltin.h"
@@ -654,6 +655,77 @@ public:
     static constexpr int32_t kLeft = 1;
     static constexpr int32_t kRight = 2;
 };
+
+// A mono channel whose post-fader insert widens the chain to stereo: its pre-fader splitter is
+// mono, its post-fader one stereo. A send moved from the one to the other carries what a send
+// that was on the new splitter from the start carries, on its speakers.
+TEST_F(VstProcessChannelInsertTest, ASendMovedBetweenSplittersOfOtherSpeakersCarriesItsSignalOnTheNewOnes)
+{
+    using testing::RecordingBus;
+    auto source = IPtr<testing::SampleSource>::adopt(
+        new testing::SampleSource([](int64_t frame, int32_t) { return 0.25f + 0.001f * float(frame % 64); }));
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    source->setArrangements(&mono, &mono);
+    folder_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    slots_.assign(1, IPtr<APluginSlot>::adopt(new APluginSlot()));
+    folder_->addSlot(slots_[0]);
+    folder_->setPreFaderCount(0);
+    auto sends = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    std::vector<IPtr<ASendSlot>> sendSlots;
+    for (int32_t i = 0; i < 2; ++i) {
+        sendSlots.push_back(IPtr<ASendSlot>::adopt(new ASendSlot()));
+        sends->addSlot(sendSlots.back());
+    }
+    auto channel = IPtr<VstProcessChannel>::adopt(
+        new VstProcessChannel(nullptr, folder_, sends, nullptr, nullptr, false, false, nullptr, nullptr));
+    adoptChannel(channel, source, outputBus());
+    slots_[0]->setWidening(1);
+    VstOpEffect* gain = gainEffect(0.5f, 0);
+    ASSERT_TRUE(gain->renegotiateArrangements(true, false));
+    slots_[0]->setPluginOperator(gain);
+    ASSERT_EQ(channel->getPreSplitter()->getInputChannels(), 1);
+    ASSERT_EQ(channel->getPostSplitter()->getInputChannels(), 2);
+
+    std::vector<IPtr<RecordingBus>> heard;
+    std::vector<IPtr<VstProcessBus>> busUnits;
+    for (const char* name : {"moved", "reference"}) {
+        heard.push_back(IPtr<RecordingBus>::adopt(new RecordingBus(64)));
+        busUnits.push_back(IPtr<VstProcessBus>::adopt(new VstProcessBus(name)));
+        busUnits.back()->setOperator(heard.back());
+        root_->addChild(busUnits.back());
+    }
+    startGraph();
+    for (int32_t i = 0; i < 2; ++i) {
+        sendSlots[size_t(i)]->setLevel(1.0f);
+        sendSlots[size_t(i)]->setOn(true);
+        sendSlots[size_t(i)]->setPreFader(i == 0);
+        sendSlots[size_t(i)]->setDestination(heard[size_t(i)]);
+    }
+    ASSERT_EQ(channel->getPreSplitter()->getSendBus(0), heard[0].get());
+    ASSERT_EQ(channel->getPostSplitter()->getSendBus(1), heard[1].get());
+    int64_t block = 0;
+    for (; block < 4; ++block)
+        ASSERT_TRUE(runBlock(block));
+
+    sendSlots[0]->setPreFader(false);
+    ASSERT_EQ(channel->getPostSplitter()->getSendBus(0), heard[0].get());
+    EXPECT_FALSE(root_->isStopped());
+    for (; block < 12; ++block)
+        ASSERT_TRUE(runBlock(block));
+    ASSERT_EQ(heard[0]->countBlocks(), heard[1]->countBlocks());
+    // After the moved send's fade-in, every frame of both sides as the reference has it; the
+    // reference hears the source on the left.
+    for (int64_t frame = 8 * kChannelFrames; frame < block * kChannelFrames; ++frame) {
+        ASSERT_NE(heard[1]->sample(0, frame), 0.0f) << "frame " << frame;
+        for (int32_t c = 0; c < 2; ++c)
+            ASSERT_FLOAT_EQ(heard[0]->sample(c, frame), heard[1]->sample(c, frame)) << "side " << c << " frame " << frame;
+    }
+    for (const IPtr<ASendSlot>& slot : sendSlots)
+        slot->setDestination(nullptr);
+    root_->stopProcessing();
+    for (const IPtr<VstProcessBus>& unit : busUnits)
+        root_->removeChild(unit);
+}
 
 TEST_F(VstProcessChannelInsertTest, ARoutingEditOfAnInsertIsHeardFromTheNextBlock)
 {

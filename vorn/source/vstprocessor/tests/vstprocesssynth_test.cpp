@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include <vector>
 
@@ -522,6 +523,53 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
         channel = nullptr;
         root_->resumeProcessing();
     }
+}
+
+// The slot's frozen files follow the instrument's outputs as they change on a running graph: a
+// new output is frozen through the slot, the frozen file of the first stays, and the file of an
+// output that goes goes with it.
+TEST_F(VstProcessSynthTest, ANewOutputOfARunningInstrumentIsFrozenThroughItsSlot)
+{
+    UpdateHandler::instance(true);
+    auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(1));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+    instrument->setAudioComponent(component);
+    instrument->setEnabled(true);
+    auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+    slot->setInstrument(instrument, "Tone");
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+    unit->connectInstrumentOutput(0, outputBus());
+    startGraph();
+    const std::string first = ::testing::TempDir() + "tone_1.wav";
+    const std::string second = ::testing::TempDir() + "tone_2.wav";
+    slot->setFrozenStream(0, first);
+    ASSERT_NE(unit->getFreezePlayer(0), nullptr);
+
+    const auto changeOutputs = [&](int32_t count) {
+        slot->announceBusChange(false);
+        instrument->setEnabled(false);
+        plugin->setOutputCount(count);
+        EXPECT_TRUE(instrument->renegotiateArrangements(true, false));
+        instrument->setEnabled(true);
+        slot->announceBusChange(true);
+        ASSERT_EQ(unit->countOutputs(), count);
+    };
+    changeOutputs(2);
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_EQ(slot->getFrozenStream(1), "");
+    slot->setFrozenStream(1, second);
+    EXPECT_EQ(slot->getFrozenStream(1), second);
+    EXPECT_NE(unit->getFreezePlayer(1), nullptr) << "the new output's freeze player";
+    EXPECT_EQ(slot->getFrozenStream(0), first);
+    EXPECT_NE(unit->getFreezePlayer(0), nullptr);
+    EXPECT_FALSE(root_->isStopped());
+
+    changeOutputs(1);
+    EXPECT_EQ(slot->getFrozenStream(1), "") << "the output is gone";
+    EXPECT_EQ(slot->getFrozenStream(0), first);
+    slot->setFrozenStream(0, "");
+    EXPECT_EQ(unit->getFreezePlayer(0), nullptr);
 }
 
 } // namespace

@@ -181,9 +181,17 @@ TEST(VSTRecorder, PreloadIsStoredAndLoadedWithTheEngineSettings)
     int32_t stored = 0;
     ASSERT_TRUE(section->getIntChecked("PreloadSeconds", stored));
     EXPECT_EQ(stored, 4);
-    section->setInt("PreloadSeconds", 5);
-    deck->loadSettings();
-    EXPECT_EQ(deck->getRecorder()->getPreload(), 5.0);
+    // A stored time outside the preference's 2 to 6 seconds comes back inside it.
+    const struct
+    {
+        int32_t stored;
+        double loaded;
+    } cases[] = {{5, 5.0}, {1, 2.0}, {9, 6.0}};
+    for (const auto& c : cases) {
+        section->setInt("PreloadSeconds", c.stored);
+        deck->loadSettings();
+        EXPECT_EQ(deck->getRecorder()->getPreload(), c.loaded) << c.stored;
+    }
     FDefaultPool::instance().removeSection(VstDeck::kName, 0);
 }
 

@@ -331,9 +331,11 @@ void MCommandPreparer::moveEventInside(MEvent* event, const MContext& context, d
         const double length = shuffleLengthOf(event, context);
         addCommand(new MShuffleMoveCommand(node, event, -length, false));
         addCommand(new MMoveInsideCommand(event, node, position, priorityOffset + event->getPriority(), vertical));
-        const double start = context.localToAbsolute(position);
-        addCommand(new MShuffleMoveCommand(
-            node, event, context.absoluteToLocal(start + context.getAbsoluteLength(event)) - context.absoluteToLocal(start), false));
+        // The gap opened is the length the event takes at its new place, measured there without
+        // moving it in its list.
+        MContext placed(context);
+        placed.placeEvent(event, position);
+        addCommand(new MShuffleMoveCommand(node, event, placed.getContextLength(event), false));
         return;
     }
     addCommand(new MMoveInsideCommand(event, node, position, priorityOffset + event->getPriority(), vertical));

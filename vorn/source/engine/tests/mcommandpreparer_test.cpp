@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -368,6 +369,18 @@ struct PreparerDomainTest : ::testing::Test
         ASSERT_FALSE(MContext::sameDomain(musical.getDomain(), linear.getDomain()));
     }
 
+    // A new part of the given length whose content counts in seconds, holding one leaf.
+    static test::TestPart* newLinearPart(double start, double length)
+    {
+        IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
+        content->addEvent(test::makeLeaf(0.25, 0.5));
+        auto* made = new test::TestPart;
+        made->setListNode(content.get());
+        made->setStart(start);
+        made->setLength(length);
+        return made;
+    }
+
     test::TempoProject project;
     MContext rootContext{project.root.get()};
     MContext musical;
@@ -526,12 +539,7 @@ TEST_F(PreparerDomainTest, AShuffledMoveOpensTheGapThePartTakesAtItsNewPlace)
         musicalNode->addEvent(test::makeLeaf(start, 480.0));
     for (double start : {1.0, 3.0, 6.0})
         linearNode->addEvent(test::makeLeaf(start, 1.0));
-    IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
-    content->addEvent(test::makeLeaf(0.5, 1.0));
-    auto* linearPart = new test::TestPart;
-    linearPart->setListNode(content.get());
-    linearPart->setStart(10.0);
-    linearPart->setLength(2.0);
+    auto* linearPart = newLinearPart(10.0, 2.0);
     linearNode->addEvent(linearPart);
     // A second musical track with leaves at ticks 1920 and 2880, where the part keeps 960 ticks.
     IPtr<MListNode> otherNode = IPtr<MListNode>::adopt(new MListNode);
@@ -567,6 +575,58 @@ TEST_F(PreparerDomainTest, AShuffledMoveOpensTheGapThePartTakesAtItsNewPlace)
         EXPECT_DOUBLE_EQ(c.moved->getLength(), c.length);
         EXPECT_EQ(test::startsOf(c.from->getListNode()), c.sourceStarts);
         EXPECT_EQ(test::startsOf(c.to->getListNode()), c.destinationStarts);
+        const std::string after = storedProject(project.root.get());
+        test::expectUndoAndRedo(project.root.get(), before, after);
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        EXPECT_EQ(storedProject(project.root.get()), before);
+    }
+}
+
+TEST_F(PreparerDomainTest, ShuffledEditsInsideATrackOpenTheGapTheEventTakesAtItsNewPlace)
+{
+    // The musical track: the part (ticks 0 to 960, 1 s at 120 bpm) and leaves of 480 ticks at
+    // 1920, 2880 and 3840, past the change to 60 bpm at tick 1920, where 960 ticks are 2 s.
+    MListNode* node = project.track->getListNode();
+    std::vector<MEvent*> leaves;
+    for (double start : {1920.0, 2880.0, 3840.0}) {
+        leaves.push_back(test::makeLeaf(start, 480.0));
+        node->addEvent(leaves.back());
+    }
+    // A linear part of 1 s asked in at tick 1800 lands at 1920, where 1 s is 480 ticks (540 at
+    // 1800, whose first 120 ticks go at 120 bpm).
+    auto* linearPart = newLinearPart(1800.0, 1.0);
+    IPtr<MEvent> inserted(linearPart);
+    struct
+    {
+        const char* edit;
+        std::function<void(MCommandPreparer&)> prepare;
+        MEvent* edited;
+        double start;
+        double length;
+        std::vector<double> starts;
+    } cases[] = {
+        // Snapped to 2880 less the part's own 960 ticks.
+        {"move inside", [&](MCommandPreparer& p) { p.moveEventInside(part, musical, 2880.0, 0, -1); }, part, 1920.0,
+         960.0, {960.0, 1920.0, 2880.0, 3840.0}},
+        {"move within the track", [&](MCommandPreparer& p) { p.moveEvent(part, musical, musical, 2880.0, 0); }, part,
+         2880.0, 960.0, {960.0, 1920.0, 2880.0, 3840.0}},
+        {"insert", [&](MCommandPreparer& p) { p.insertEvent(linearPart, musical, false); }, linearPart, 1920.0, 1.0,
+         {0.0, 1920.0, 2400.0, 3360.0, 4320.0}},
+        {"size start", [&](MCommandPreparer& p) { p.sizeStart(leaves[0], musical, 1440.0); }, leaves[0], 1920.0,
+         960.0, {0.0, 1920.0, 3360.0, 4320.0}},
+        {"size end", [&](MCommandPreparer& p) { p.sizeEnd(part, musical, 1920.0); }, part, 0.0, 1920.0,
+         {0.0, 2880.0, 3840.0, 4800.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        const std::string before = storedProject(project.root.get());
+        MCommandPreparer preparer(project.root.get(), nullptr, true);
+        c.prepare(preparer);
+        ASSERT_TRUE(preparer.commit(u"Edit"));
+        EXPECT_EQ(c.edited->getParentNode(), node);
+        EXPECT_DOUBLE_EQ(c.edited->getStart(), c.start);
+        EXPECT_DOUBLE_EQ(c.edited->getLength(), c.length);
+        EXPECT_EQ(test::startsOf(node), c.starts);
         const std::string after = storedProject(project.root.get());
         test::expectUndoAndRedo(project.root.get(), before, after);
         ASSERT_TRUE(project.root->getActionProcessor()->undo());

@@ -369,6 +369,21 @@ struct PreparerDomainTest : ::testing::Test
         ASSERT_FALSE(MContext::sameDomain(musical.getDomain(), linear.getDomain()));
     }
 
+    // Commits in shuffle mode what prepare collects, checks the result, then undoes and redoes it
+    // against the stored project and leaves it undone.
+    void shuffledEditUndone(const std::function<void(MCommandPreparer&)>& prepare, const std::function<void()>& check)
+    {
+        const std::string before = storedProject(project.root.get());
+        MCommandPreparer preparer(project.root.get(), nullptr, true);
+        prepare(preparer);
+        ASSERT_TRUE(preparer.commit(u"Edit"));
+        check();
+        const std::string after = storedProject(project.root.get());
+        test::expectUndoAndRedo(project.root.get(), before, after);
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        EXPECT_EQ(storedProject(project.root.get()), before);
+    }
+
     // A new part of the given length whose content counts in seconds, holding one leaf.
     static test::TestPart* newLinearPart(double start, double length)
     {
@@ -566,19 +581,14 @@ TEST_F(PreparerDomainTest, AShuffledMoveOpensTheGapThePartTakesAtItsNewPlace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
-        const std::string before = storedProject(project.root.get());
-        MCommandPreparer preparer(project.root.get(), nullptr, true);
-        preparer.moveEvent(c.moved, *c.from, *c.to, c.position, 0);
-        ASSERT_TRUE(preparer.commit(u"Move"));
-        EXPECT_EQ(c.moved->getParentNode(), c.to->getListNode());
-        EXPECT_EQ(c.moved->getStart(), c.position);
-        EXPECT_DOUBLE_EQ(c.moved->getLength(), c.length);
-        EXPECT_EQ(test::startsOf(c.from->getListNode()), c.sourceStarts);
-        EXPECT_EQ(test::startsOf(c.to->getListNode()), c.destinationStarts);
-        const std::string after = storedProject(project.root.get());
-        test::expectUndoAndRedo(project.root.get(), before, after);
-        ASSERT_TRUE(project.root->getActionProcessor()->undo());
-        EXPECT_EQ(storedProject(project.root.get()), before);
+        shuffledEditUndone([&](MCommandPreparer& p) { p.moveEvent(c.moved, *c.from, *c.to, c.position, 0); },
+                           [&] {
+                               EXPECT_EQ(c.moved->getParentNode(), c.to->getListNode());
+                               EXPECT_EQ(c.moved->getStart(), c.position);
+                               EXPECT_DOUBLE_EQ(c.moved->getLength(), c.length);
+                               EXPECT_EQ(test::startsOf(c.from->getListNode()), c.sourceStarts);
+                               EXPECT_EQ(test::startsOf(c.to->getListNode()), c.destinationStarts);
+                           });
     }
 }
 
@@ -619,18 +629,38 @@ TEST_F(PreparerDomainTest, ShuffledEditsInsideATrackOpenTheGapTheEventTakesAtIts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edit);
-        const std::string before = storedProject(project.root.get());
-        MCommandPreparer preparer(project.root.get(), nullptr, true);
-        c.prepare(preparer);
-        ASSERT_TRUE(preparer.commit(u"Edit"));
-        EXPECT_EQ(c.edited->getParentNode(), node);
-        EXPECT_DOUBLE_EQ(c.edited->getStart(), c.start);
-        EXPECT_DOUBLE_EQ(c.edited->getLength(), c.length);
-        EXPECT_EQ(test::startsOf(node), c.starts);
-        const std::string after = storedProject(project.root.get());
-        test::expectUndoAndRedo(project.root.get(), before, after);
-        ASSERT_TRUE(project.root->getActionProcessor()->undo());
-        EXPECT_EQ(storedProject(project.root.get()), before);
+        shuffledEditUndone(c.prepare, [&] {
+            EXPECT_EQ(c.edited->getParentNode(), node);
+            EXPECT_DOUBLE_EQ(c.edited->getStart(), c.start);
+            EXPECT_DOUBLE_EQ(c.edited->getLength(), c.length);
+            EXPECT_EQ(test::startsOf(node), c.starts);
+        });
+    }
+}
+
+TEST_F(PreparerDomainTest, AShuffledStartSizeMovesTheLaterEventsAsFarAsThePartsEndMoves)
+{
+    // A part of 1 s counting in seconds at tick 1920 (2 s) ends at tick 2400 (3 s), where a leaf
+    // follows. Its start taken back to tick 960 (1 s) makes it 2 s long; put back at tick 1920
+    // it ends at 4 s, tick 2880, at 60 bpm: 480 ticks later, not the 960 ticks its start moved.
+    MListNode* node = project.track->getListNode();
+    auto* linearPart = newLinearPart(1920.0, 1.0);
+    node->addEvent(linearPart);
+    node->addEvent(test::makeLeaf(2400.0, 480.0));
+    struct
+    {
+        const char* edit;
+        void (MCommandPreparer::*size)(MEvent*, const MContext&, double);
+    } cases[] = {{"size start", &MCommandPreparer::sizeStart}, {"move start", &MCommandPreparer::moveStart}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        shuffledEditUndone([&](MCommandPreparer& p) { (p.*c.size)(linearPart, musical, 960.0); },
+                           [&] {
+                               EXPECT_EQ(linearPart->getStart(), 1920.0);
+                               EXPECT_DOUBLE_EQ(linearPart->getLength(), 2.0);
+                               EXPECT_DOUBLE_EQ(musical.getLocalEnd(linearPart), 2880.0);
+                               EXPECT_EQ(test::startsOf(node), (std::vector<double>{0.0, 1920.0, 2880.0}));
+                           });
     }
 }
 

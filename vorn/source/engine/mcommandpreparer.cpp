@@ -331,9 +331,11 @@ void MCommandPreparer::moveEventInside(MEvent* event, const MContext& context, d
         const double length = shuffleLengthOf(event, context);
         addCommand(new MShuffleMoveCommand(node, event, -length, false));
         addCommand(new MMoveInsideCommand(event, node, position, priorityOffset + event->getPriority(), vertical));
-        const double start = context.localToAbsolute(position);
-        addCommand(new MShuffleMoveCommand(
-            node, event, context.absoluteToLocal(start + context.getAbsoluteLength(event)) - context.absoluteToLocal(start), false));
+        // The gap opened is the length the event takes at its new place, measured there without
+        // moving it in its list.
+        MContext placed(context);
+        placed.placeEvent(event, position);
+        addCommand(new MShuffleMoveCommand(node, event, placed.getContextLength(event), false));
         return;
     }
     addCommand(new MMoveInsideCommand(event, node, position, priorityOffset + event->getPriority(), vertical));
@@ -343,9 +345,10 @@ void MCommandPreparer::sizeStart(MEvent* event, const MContext& context, double 
 {
     if (!event)
         return;
-    addCommand(new MSizeStartCommand(event, context, position));
-    if (shuffles(event))
-        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event, event->getStart() - position, true));
+    auto* sized = new MSizeStartCommand(event, context, position);
+    const double length = sized->getLength();
+    addCommand(sized);
+    addStartShuffle(event, context, position, length);
 }
 
 void MCommandPreparer::sizeEnd(MEvent* event, const MContext& context, double position)
@@ -368,9 +371,10 @@ void MCommandPreparer::moveStart(MEvent* event, const MContext& context, double 
 {
     if (!event)
         return;
-    addCommand(new MMoveStartCommand(event, context, position));
-    if (shuffles(event))
-        addPostCommand(new MShuffleMoveCommand(nodeOf(context), event, event->getStart() - position, true));
+    auto* sized = new MMoveStartCommand(event, context, position);
+    const double length = sized->getLength();
+    addCommand(sized);
+    addStartShuffle(event, context, position, length);
 }
 
 void MCommandPreparer::moveEnd(MEvent* event, const MContext& context, double position)
@@ -379,6 +383,23 @@ void MCommandPreparer::moveEnd(MEvent* event, const MContext& context, double po
         return;
     addCommand(new MMoveEndCommand(event, context, position));
     addEndShuffle(event, context, position);
+}
+
+void MCommandPreparer::addStartShuffle(MEvent* event, const MContext& context, double position, double length)
+{
+    if (!shuffles(event))
+        return;
+    MListNode* node = nodeOf(context);
+    const double back = event->getStart() - position;
+    addPostCommand(new MShuffleMoveCommand(node, event, back, true));
+    // Content counting in another domain, back at its start with its new length, ends elsewhere
+    // than its old end moved by as much as its start: the events after it follow its end.
+    if (MContext::sameDomain(context.getDomainFor(event), context.getDomain()))
+        return;
+    const double end = context.absoluteToLocal(context.absolutePositionInEvent(event, length));
+    const double further = end - context.getLocalEnd(event) - back;
+    if (further != 0.0)
+        addPostCommand(new MShuffleMoveCommand(node, event, further, false));
 }
 
 void MCommandPreparer::addEndShuffle(MEvent* event, const MContext& context, double position)

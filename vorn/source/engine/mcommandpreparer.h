@@ -151,6 +151,9 @@ private:
     // A grouped event leaves its group; a group left with one untouched member is dissolved.
     void leaveGroup(MEvent* event);
     bool shuffles(const MEvent* event) const;
+    // In shuffle mode an event whose start is sized to the local position, to the given length,
+    // goes back to its start and the events after it follow its end.
+    void addStartShuffle(MEvent* event, const MContext& context, double position, double length);
     // In shuffle mode the events after an end moved to the local position follow it.
     void addEndShuffle(MEvent* event, const MContext& context, double position);
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -368,6 +369,33 @@ struct PreparerDomainTest : ::testing::Test
         ASSERT_FALSE(MContext::sameDomain(musical.getDomain(), linear.getDomain()));
     }
 
+    // Commits in shuffle mode what prepare collects, checks the result, then undoes and redoes it
+    // against the stored project and leaves it undone.
+    void shuffledEditUndone(const std::function<void(MCommandPreparer&)>& prepare, const std::function<void()>& check)
+    {
+        const std::string before = storedProject(project.root.get());
+        MCommandPreparer preparer(project.root.get(), nullptr, true);
+        prepare(preparer);
+        ASSERT_TRUE(preparer.commit(u"Edit"));
+        check();
+        const std::string after = storedProject(project.root.get());
+        test::expectUndoAndRedo(project.root.get(), before, after);
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        EXPECT_EQ(storedProject(project.root.get()), before);
+    }
+
+    // A new part of the given length whose content counts in seconds, holding one leaf.
+    static test::TestPart* newLinearPart(double start, double length)
+    {
+        IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
+        content->addEvent(test::makeLeaf(0.25, 0.5));
+        auto* made = new test::TestPart;
+        made->setListNode(content.get());
+        made->setStart(start);
+        made->setLength(length);
+        return made;
+    }
+
     test::TempoProject project;
     MContext rootContext{project.root.get()};
     MContext musical;
@@ -526,12 +554,7 @@ TEST_F(PreparerDomainTest, AShuffledMoveOpensTheGapThePartTakesAtItsNewPlace)
         musicalNode->addEvent(test::makeLeaf(start, 480.0));
     for (double start : {1.0, 3.0, 6.0})
         linearNode->addEvent(test::makeLeaf(start, 1.0));
-    IPtr<MListNode> content = IPtr<MListNode>::adopt(new MPartNode);
-    content->addEvent(test::makeLeaf(0.5, 1.0));
-    auto* linearPart = new test::TestPart;
-    linearPart->setListNode(content.get());
-    linearPart->setStart(10.0);
-    linearPart->setLength(2.0);
+    auto* linearPart = newLinearPart(10.0, 2.0);
     linearNode->addEvent(linearPart);
     // A second musical track with leaves at ticks 1920 and 2880, where the part keeps 960 ticks.
     IPtr<MListNode> otherNode = IPtr<MListNode>::adopt(new MListNode);
@@ -558,19 +581,86 @@ TEST_F(PreparerDomainTest, AShuffledMoveOpensTheGapThePartTakesAtItsNewPlace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
-        const std::string before = storedProject(project.root.get());
-        MCommandPreparer preparer(project.root.get(), nullptr, true);
-        preparer.moveEvent(c.moved, *c.from, *c.to, c.position, 0);
-        ASSERT_TRUE(preparer.commit(u"Move"));
-        EXPECT_EQ(c.moved->getParentNode(), c.to->getListNode());
-        EXPECT_EQ(c.moved->getStart(), c.position);
-        EXPECT_DOUBLE_EQ(c.moved->getLength(), c.length);
-        EXPECT_EQ(test::startsOf(c.from->getListNode()), c.sourceStarts);
-        EXPECT_EQ(test::startsOf(c.to->getListNode()), c.destinationStarts);
-        const std::string after = storedProject(project.root.get());
-        test::expectUndoAndRedo(project.root.get(), before, after);
-        ASSERT_TRUE(project.root->getActionProcessor()->undo());
-        EXPECT_EQ(storedProject(project.root.get()), before);
+        shuffledEditUndone([&](MCommandPreparer& p) { p.moveEvent(c.moved, *c.from, *c.to, c.position, 0); },
+                           [&] {
+                               EXPECT_EQ(c.moved->getParentNode(), c.to->getListNode());
+                               EXPECT_EQ(c.moved->getStart(), c.position);
+                               EXPECT_DOUBLE_EQ(c.moved->getLength(), c.length);
+                               EXPECT_EQ(test::startsOf(c.from->getListNode()), c.sourceStarts);
+                               EXPECT_EQ(test::startsOf(c.to->getListNode()), c.destinationStarts);
+                           });
+    }
+}
+
+TEST_F(PreparerDomainTest, ShuffledEditsInsideATrackOpenTheGapTheEventTakesAtItsNewPlace)
+{
+    // The musical track: the part (ticks 0 to 960, 1 s at 120 bpm) and leaves of 480 ticks at
+    // 1920, 2880 and 3840, past the change to 60 bpm at tick 1920, where 960 ticks are 2 s.
+    MListNode* node = project.track->getListNode();
+    std::vector<MEvent*> leaves;
+    for (double start : {1920.0, 2880.0, 3840.0}) {
+        leaves.push_back(test::makeLeaf(start, 480.0));
+        node->addEvent(leaves.back());
+    }
+    // A linear part of 1 s asked in at tick 1800 lands at 1920, where 1 s is 480 ticks (540 at
+    // 1800, whose first 120 ticks go at 120 bpm).
+    auto* linearPart = newLinearPart(1800.0, 1.0);
+    IPtr<MEvent> inserted(linearPart);
+    struct
+    {
+        const char* edit;
+        std::function<void(MCommandPreparer&)> prepare;
+        MEvent* edited;
+        double start;
+        double length;
+        std::vector<double> starts;
+    } cases[] = {
+        // Snapped to 2880 less the part's own 960 ticks.
+        {"move inside", [&](MCommandPreparer& p) { p.moveEventInside(part, musical, 2880.0, 0, -1); }, part, 1920.0,
+         960.0, {960.0, 1920.0, 2880.0, 3840.0}},
+        {"move within the track", [&](MCommandPreparer& p) { p.moveEvent(part, musical, musical, 2880.0, 0); }, part,
+         2880.0, 960.0, {960.0, 1920.0, 2880.0, 3840.0}},
+        {"insert", [&](MCommandPreparer& p) { p.insertEvent(linearPart, musical, false); }, linearPart, 1920.0, 1.0,
+         {0.0, 1920.0, 2400.0, 3360.0, 4320.0}},
+        {"size start", [&](MCommandPreparer& p) { p.sizeStart(leaves[0], musical, 1440.0); }, leaves[0], 1920.0,
+         960.0, {0.0, 1920.0, 3360.0, 4320.0}},
+        {"size end", [&](MCommandPreparer& p) { p.sizeEnd(part, musical, 1920.0); }, part, 0.0, 1920.0,
+         {0.0, 2880.0, 3840.0, 4800.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        shuffledEditUndone(c.prepare, [&] {
+            EXPECT_EQ(c.edited->getParentNode(), node);
+            EXPECT_DOUBLE_EQ(c.edited->getStart(), c.start);
+            EXPECT_DOUBLE_EQ(c.edited->getLength(), c.length);
+            EXPECT_EQ(test::startsOf(node), c.starts);
+        });
+    }
+}
+
+TEST_F(PreparerDomainTest, AShuffledStartSizeMovesTheLaterEventsAsFarAsThePartsEndMoves)
+{
+    // A part of 1 s counting in seconds at tick 1920 (2 s) ends at tick 2400 (3 s), where a leaf
+    // follows. Its start taken back to tick 960 (1 s) makes it 2 s long; put back at tick 1920
+    // it ends at 4 s, tick 2880, at 60 bpm: 480 ticks later, not the 960 ticks its start moved.
+    MListNode* node = project.track->getListNode();
+    auto* linearPart = newLinearPart(1920.0, 1.0);
+    node->addEvent(linearPart);
+    node->addEvent(test::makeLeaf(2400.0, 480.0));
+    struct
+    {
+        const char* edit;
+        void (MCommandPreparer::*size)(MEvent*, const MContext&, double);
+    } cases[] = {{"size start", &MCommandPreparer::sizeStart}, {"move start", &MCommandPreparer::moveStart}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        shuffledEditUndone([&](MCommandPreparer& p) { (p.*c.size)(linearPart, musical, 960.0); },
+                           [&] {
+                               EXPECT_EQ(linearPart->getStart(), 1920.0);
+                               EXPECT_DOUBLE_EQ(linearPart->getLength(), 2.0);
+                               EXPECT_DOUBLE_EQ(musical.getLocalEnd(linearPart), 2880.0);
+                               EXPECT_EQ(test::startsOf(node), (std::vector<double>{0.0, 1920.0, 2880.0}));
+                           });
     }
 }
 

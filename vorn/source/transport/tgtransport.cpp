@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -301,12 +302,17 @@ void TGTransport::computeLeadTime()
     leadTime_.store(std::max(TTransport::getLatency() + 0.1, 0.2));
 }
 
-void TGTransport::queue(std::initializer_list<TCommand> commands, int32_t request)
+bool TGTransport::queue(std::initializer_list<TCommand> commands, int32_t request)
 {
-    FScopedLock guard(commandLock_);
+    TCommandGroup group{};
     for (const TCommand& command : commands)
-        commands_.push_back(command);
+        group.commands[group.count++] = command;
+    // Stored first, so that the thread that runs the commands finds the request they belong to.
     requestedState_.store(request);
+    if (queued_.push(group))
+        return true;
+    droppedCommands_.fetch_add(group.count, std::memory_order_relaxed);
+    return false;
 }
 
 void TGTransport::runCommandsIfOffline()
@@ -318,7 +324,7 @@ void TGTransport::runCommandsIfOffline()
 bool TGTransport::start()
 {
     computeLeadTime();
-    queue({{kCommandStart, 0.0}}, kRequestStart);
+    queue({{kCommandStart, 0.0, 0.0}}, kRequestStart);
     runCommandsIfOffline();
     return true;
 }
@@ -328,22 +334,31 @@ bool TGTransport::stop()
     if (deviceRecordLock_.load())
         return false;
     computeLeadTime();
-    queue({{kCommandStop, 0.0}}, kRequestStop);
+    queueStop();
     runCommandsIfOffline();
+    return true;
+}
+
+bool TGTransport::queueStop()
+{
+    if (deviceRecordLock_.load())
+        return false;
+    queue({{kCommandStop, 0.0, 0.0}}, kRequestStop);
     return true;
 }
 
 bool TGTransport::locate(const TTime& position)
 {
-    const double seconds = position.getSeconds();
-    {
-        FScopedLock guard(commandLock_);
-        commands_.push_back({kCommandStop, 0.0});
-        commands_.push_back({kCommandLocate, seconds});
-        locateTarget_.setValue(seconds);
-        requestedState_.store(kRequestLocate);
-    }
+    queueLocate(position);
     runCommandsIfOffline();
+    return true;
+}
+
+bool TGTransport::queueLocate(const TTime& position)
+{
+    const double seconds = position.getSeconds();
+    locateTarget_.setValue(seconds);
+    queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, seconds, 0.0}}, kRequestLocate);
     return true;
 }
 
@@ -456,7 +471,7 @@ void TGTransport::stopRecordingIfOn()
 
 bool TGTransport::queueStartRecording()
 {
-    queue({{kCommandStartRecording, 0.0}}, requestedState_.load());
+    queue({{kCommandStartRecording, 0.0, 0.0}}, requestedState_.load());
     return true;
 }
 
@@ -464,7 +479,7 @@ bool TGTransport::queueStopRecording()
 {
     if (deviceRecordLock_.load())
         return false;
-    queue({{kCommandStopRecording, 0.0}}, requestedState_.load());
+    queue({{kCommandStopRecording, 0.0, 0.0}}, requestedState_.load());
     return true;
 }
 
@@ -536,15 +551,14 @@ bool TGTransport::startAt(double systemTime, const TTime& position)
     if (state == kTransportOffline)
         return true;
     const double p = position.getSeconds();
-    startTime_ = p < 0.0 ? systemTime - p : systemTime;
-    {
-        FScopedLock guard(commandLock_);
-        commands_.push_back({kCommandStop, 0.0});
-        commands_.push_back({kCommandLocate, std::max(p, 0.0)});
-        commands_.push_back({kCommandStartAt, 0.0});
-        locateTarget_.setValue(std::max(p, 0.0));
-        requestedState_.store(kRequestStart);
-    }
+    const double target = std::max(p, 0.0);
+    // The start time also travels with the command, so that the start runs at its own request's
+    // time when several requests are queued.
+    const double at = p < 0.0 ? systemTime - p : systemTime;
+    startTime_.store(at);
+    locateTarget_.setValue(target);
+    queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, target, 0.0}, {kCommandStartAt, target, at}},
+          kRequestStart);
     return true;
 }
 
@@ -610,19 +624,11 @@ void TGTransport::waitForCommands()
         std::this_thread::sleep_for(milliseconds(5));
 }
 
-bool TGTransport::hasPendingCommands()
-{
-    FScopedLock guard(commandLock_);
-    return !commands_.empty();
-}
+bool TGTransport::hasPendingCommands() { return mayHavePendingCommands(); }
 
 bool TGTransport::mayHavePendingCommands()
 {
-    if (!commandLock_.tryLock())
-        return true;
-    const bool pending = !commands_.empty();
-    commandLock_.unlock();
-    return pending;
+    return runnableCount_.load(std::memory_order_acquire) > 0 || !queued_.isEmpty();
 }
 
 void TGTransport::setAutoStop(double projectTime, bool locateAfter)
@@ -636,17 +642,53 @@ void TGTransport::setAutoStop(double projectTime, bool locateAfter)
     locateAfterAutoStop_ = locateAfter;
 }
 
+void TGTransport::compactRunnable()
+{
+    if (runnableBegin_ == 0)
+        return;
+    std::copy(runnable_ + runnableBegin_, runnable_ + runnableEnd_, runnable_);
+    runnableEnd_ -= runnableBegin_;
+    runnableBegin_ = 0;
+}
+
+void TGTransport::takeQueued()
+{
+    compactRunnable();
+    // Counts one more while a group is between the queue and the runnable commands, so that
+    // mayHavePendingCommands finds it in one or the other.
+    runnableCount_.store(runnableEnd_ + 1, std::memory_order_release);
+    TCommandGroup group{};
+    while (runnableEnd_ + static_cast<int32_t>(std::size(group.commands)) <= kRunnableCommands
+           && queued_.pop(group)) {
+        for (int32_t i = 0; i < group.count; i++)
+            runnable_[runnableEnd_++] = group.commands[i];
+    }
+    runnableCount_.store(runnableEnd_ - runnableBegin_, std::memory_order_release);
+}
+
+void TGTransport::insertAfterCurrent(std::initializer_list<TCommand> commands)
+{
+    compactRunnable();
+    const auto count = static_cast<int32_t>(commands.size());
+    if (runnableEnd_ == 0 || runnableEnd_ + count > kRunnableCommands) {
+        droppedCommands_.fetch_add(count, std::memory_order_relaxed);
+        return;
+    }
+    std::copy_backward(runnable_ + 1, runnable_ + runnableEnd_, runnable_ + runnableEnd_ + count);
+    std::copy(commands.begin(), commands.end(), runnable_ + 1);
+    runnableEnd_ += count;
+    runnableCount_.store(runnableEnd_, std::memory_order_release);
+}
+
 void TGTransport::runCommands()
 {
+    FScopedLock guard(runLock_);
     for (;;) {
-        int32_t kind = 0;
-        {
-            FScopedLock guard(commandLock_);
-            if (commands_.empty())
-                return;
-            kind = commands_.front().kind;
-        }
-        switch (kind) {
+        takeQueued();
+        if (runnableBegin_ == runnableEnd_)
+            return;
+        const TCommand command = runnable_[runnableBegin_];
+        switch (command.kind) {
         case kCommandStop:
             executeStop();
             break;
@@ -654,7 +696,7 @@ void TGTransport::runCommands()
             executeStart();
             break;
         case kCommandStartAt:
-            executeStartAt();
+            executeStartAt(command);
             break;
         case kCommandLocate:
             executeLocate();
@@ -668,9 +710,9 @@ void TGTransport::runCommands()
         default:
             break;
         }
-        FScopedLock guard(commandLock_);
-        if (!commands_.empty())
-            commands_.pop_front();
+        if (runnableBegin_ != runnableEnd_)
+            runnableBegin_++;
+        runnableCount_.store(runnableEnd_ - runnableBegin_, std::memory_order_release);
     }
 }
 
@@ -691,24 +733,23 @@ void TGTransport::executeStart()
 {
     if (phase_.load() != kLocated) {
         // A start that finds the transport not located first locates to where it stands.
-        FScopedLock guard(commandLock_);
-        const TCommand restartCommands[] = {
-            {kCommandStop, 0.0}, {kCommandLocate, position_.getValue()}, {kCommandStart, 0.0}};
-        commands_.insert(commands_.begin() + 1, std::begin(restartCommands), std::end(restartCommands));
+        insertAfterCurrent(
+            {{kCommandStop, 0.0, 0.0}, {kCommandLocate, position_.getValue(), 0.0}, {kCommandStart, 0.0, 0.0}});
         requestedState_.store(kRequestStart);
         return;
     }
-    startTime_ = leadTime_.load() + clockTime_.load(std::memory_order_relaxed);
-    referenceClock_->setReference(startTime_, position_.getValue());
+    startTime_.store(leadTime_.load() + clockTime_.load(std::memory_order_relaxed));
+    referenceClock_->setReference(startTime_.load(), position_.getValue());
     TTransport::start();
     phase_.store(kStarted);
 }
 
-void TGTransport::executeStartAt()
+void TGTransport::executeStartAt(const TCommand& command)
 {
     if (phase_.load() != kLocated)
         return;
-    referenceClock_->setReference(startTime_, locateTarget_.getValue());
+    startTime_.store(command.time);
+    referenceClock_->setReference(command.time, command.value);
     TTransport::start();
     phase_.store(kStarted);
 }
@@ -718,14 +759,15 @@ void TGTransport::executeLocate()
     double target = 0.0;
     {
         // Only the newest locate of a burst is carried out, with what follows it.
-        FScopedLock guard(commandLock_);
-        auto last = commands_.begin();
-        for (auto at = commands_.begin(); at != commands_.end(); ++at) {
-            if (at->kind == kCommandLocate)
+        takeQueued();
+        int32_t last = runnableBegin_;
+        for (int32_t at = runnableBegin_; at < runnableEnd_; at++) {
+            if (runnable_[at].kind == kCommandLocate)
                 last = at;
         }
-        commands_.erase(commands_.begin(), last);
-        target = commands_.front().value;
+        runnableBegin_ = last;
+        runnableCount_.store(runnableEnd_ - runnableBegin_, std::memory_order_release);
+        target = runnable_[runnableBegin_].value;
     }
     const int32_t phase = phase_.load();
     const bool cycleShouldBeActive = cycleOn_ && position_.isLess(rightLocator_);
@@ -774,10 +816,8 @@ void TGTransport::stopAtAutoStop()
     removeOneShotWakeups();
     phase_.store(kStopped);
     if (locateAfterAutoStop_) {
-        FScopedLock guard(commandLock_);
-        commands_.push_back({kCommandLocate, autoStopTime_});
+        queue({{kCommandLocate, autoStopTime_, 0.0}}, kRequestLocate);
         autoStopTime_ = -1.0;
-        requestedState_.store(kRequestLocate);
     }
     deferUpdate(kMsgChanged);
 }
@@ -804,7 +844,7 @@ void TGTransport::tick()
     tickStamp_ = microsecondCounter();
     clockTime_.store(clock_ ? clock_->getTime() : 0.0, std::memory_order_relaxed);
 
-    if (phase_.load() == kStarted && clockTime_.load(std::memory_order_relaxed) > startTime_) {
+    if (phase_.load() == kStarted && clockTime_.load(std::memory_order_relaxed) > startTime_.load()) {
         phase_.store(kRunning);
         deferUpdate(kMsgChanged);
     }

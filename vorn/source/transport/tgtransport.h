@@ -3,6 +3,7 @@
 // periodic tasks and one-time wake-ups that follow it.
 #pragma once
 
+#include "base/fgroupqueue.h"
 #include "base/flock.h"
 #include "base/tlinkedlist.h"
 #include "tempobeat/ttempomap.h"
@@ -13,7 +14,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <list>
 #include <memory>
 #include <vector>
@@ -26,8 +26,10 @@ class ITempoTrack;
 class ITimerSource;
 class TGTransportClock;
 
-// Requests (start, stop, locate) come from any thread and are queued; the tick on the "Timer"
-// thread carries them out in order (or the caller's thread at once while offline). The phase
+// Requests (start, stop, locate) come from any thread and are queued without a lock or an
+// allocation, each request's commands as one group; the tick on the "Timer" thread carries them
+// out in order (or the caller's thread at once while offline, except for the queue-only requests
+// of real-time threads). A request that finds the queue full is dropped and counted. The phase
 // and the requested state are read by other threads without a lock. Changes made by the tick are
 // announced deferred; the positions are written by the tick under the task lock.
 class TGTransport : public TTransport, public IWakeup
@@ -57,6 +59,8 @@ public:
         kCommandStartRecording = 4,
         kCommandStopRecording = 5
     };
+    // At most this many requests wait in the queue for the thread that runs them.
+    static constexpr int32_t kQueuedRequests = 256;
     // Codes of the transport's own wake-ups.
     static constexpr int32_t kPunchInCode = 10000;
     static constexpr int32_t kPunchOutCode = 10001;
@@ -100,13 +104,20 @@ public:
     // False (nothing queued) while the transport device's record lock is on.
     bool stop() override;
     bool locate(const TTime& position) override;
+    // As stop and locate, but never carry the commands out on the calling thread, also not
+    // while offline: for real-time threads (the MIDI input), which neither wait nor allocate here.
+    // The next thread that runs commands carries them out. queueStop leaves the lead time as it
+    // is: asking the listeners for their latencies takes their lock.
+    bool queueStop();
+    bool queueLocate(const TTime& position);
     // Stores the locators under the task lock, re-synchronises the mapping and tells the
     // listeners.
     void setLocators(const TTime& left, const TTime& right) override;
     double getLatency() override { return leadTime_.load(); }
     bool setState(int32_t newState) override;
     // Locates to the position and starts at the system time (later by a negative position's
-    // amount); ignored while offline. True.
+    // amount); ignored while offline. Only queues, never waits: real-time threads may call it.
+    // True.
     bool startAt(double systemTime, const TTime& position);
     // Locates again to the time, the pending target or the position, also to the same place.
     void relocate(const TTime* time);
@@ -115,7 +126,11 @@ public:
     void restart();
     // Locates at once under the task lock, then starts again when a start was requested.
     void locateNow(const TTime& time);
+    // Consumers (the tick, and callers that run commands while offline) take turns under a lock
+    // that the producers of commands never take.
     void runCommands();
+    // Commands dropped because the queue was full. Any thread.
+    int64_t getDroppedCommands() const { return droppedCommands_.load(std::memory_order_relaxed); }
     // Polls every 5 ms, at most 5 s, until the queue is empty. Never on the audio thread.
     void waitForCommands();
     // Set by the project list before it stops the transport for a switch of the active project;
@@ -124,8 +139,8 @@ public:
     void setProjectSwitchFlag(bool on) { projectSwitch_.store(on ? 1 : 0); }
     bool isSwitchingProject() const { return projectSwitch_.load() != 0; }
     bool hasPendingCommands();
-    // For a real-time thread: never waits; true also when the queue is busy and cannot be looked
-    // at now.
+    // For a real-time thread: never waits; true also while a command is on its way from the
+    // queue to the one that runs it.
     bool mayHavePendingCommands();
     // The project position (seconds) at which the transport stops by itself (negative: never),
     // located there afterwards when asked; ignored while offline. A position, not an engine
@@ -288,7 +303,7 @@ public:
         return phase == kStarted || phase == kRunning;
     }
     int32_t getRequestedState() const { return requestedState_.load(); }
-    double getStartTime() const { return startTime_; }
+    double getStartTime() const { return startTime_.load(); }
     // The clock time of the last tick; the engine position while offline.
     double getClockTime() const;
     TGTransportClock* getClock() const { return clock_; }
@@ -304,17 +319,31 @@ private:
     struct TCommand
     {
         int32_t kind;
-        double value;
+        double value; // the position of a locate or a start at a time
+        double time; // the system time of a start at a time
     };
+    // The commands of one request, kept together in the queue.
+    struct TCommandGroup
+    {
+        TCommand commands[3];
+        int32_t count;
+    };
+    static constexpr int32_t kRunnableCommands = 1024;
 
-    void queue(std::initializer_list<TCommand> commands, int32_t request);
+    // Any thread, never waits: false when the queue was full and the commands were dropped.
+    bool queue(std::initializer_list<TCommand> commands, int32_t request);
     void runCommandsIfOffline();
+    // Under runLock_: moves what is queued behind the runnable commands, as far as it fits.
+    void takeQueued();
+    // Under runLock_: the commands go right after the one being carried out.
+    void insertAfterCurrent(std::initializer_list<TCommand> commands);
+    void compactRunnable();
     void computeLeadTime();
     // Sets the engine position and its copy for other threads.
     void setEnginePosition(double seconds);
     void executeStop();
     void executeStart();
-    void executeStartAt();
+    void executeStartAt(const TCommand& command);
     void executeLocate();
     void stopAtAutoStop();
     void fireWakeups(double until, bool inclusive);
@@ -344,8 +373,16 @@ private:
     FLock wakeupLock_{"FLock"};
     std::list<std::unique_ptr<TWakeup>> wakeups_;
     std::list<std::unique_ptr<TWakeup>>::iterator wakeupCursor_;
-    FLock commandLock_{"FLock"};
-    std::deque<TCommand> commands_;
+    FGroupQueue<TCommandGroup> queued_{kQueuedRequests};
+    // Held by the thread that runs commands; producers never take it.
+    FLock runLock_{"FLock"};
+    // The commands taken from the queue, the first the one being carried out; under runLock_.
+    TCommand runnable_[kRunnableCommands];
+    int32_t runnableBegin_ = 0;
+    int32_t runnableEnd_ = 0;
+    // The count of runnable commands, for threads that do not hold runLock_.
+    std::atomic<int32_t> runnableCount_{0};
+    std::atomic<int64_t> droppedCommands_{0};
     FLock taskLock_{"FLock"};
     int64_t tickStamp_ = 0;
     TTime position_;
@@ -384,7 +421,8 @@ private:
     std::atomic<bool> cycleActive_{false};
     TGTransportClock* clock_ = nullptr;
     IRefClock* referenceClock_;
-    double startTime_ = 0.0;
+    // Set by the thread that asks for a start at a time and by the one that runs starts.
+    std::atomic<double> startTime_{0.0};
     ITempoTrack* tempoTrack_ = nullptr;
     const TTempoMapSlot* tempoMaps_ = nullptr;
     static inline std::atomic<uint64_t> tracksChanges_{0};

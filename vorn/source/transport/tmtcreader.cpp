@@ -210,7 +210,7 @@ double TMtcReader::toProjectSeconds(double frames) const
 
 void TMtcReader::moveTransport(double frames)
 {
-    transport_->locate(TTime(TTimeDomain::secondsDomain(), toProjectSeconds(frames)));
+    transport_->queueLocate(TTime(TTimeDomain::secondsDomain(), toProjectSeconds(frames)));
 }
 
 void TMtcReader::completeFrame()
@@ -227,7 +227,7 @@ void TMtcReader::completeFrame()
             return;
         lockState_ = kIdle;
         if (transport_->isPlaying())
-            transport_->stop();
+            transport_->queueStop();
         if (--repeatCounter_ < 0) {
             parked_ = true;
             moveTransport(mtcFrames_ - 2.0);
@@ -254,7 +254,7 @@ void TMtcReader::completeFrame()
         const double position = toProjectSeconds(mtcFrames_);
         if (position < -0.5) {
             if (transport_->getPositionSeconds() != 0.0) {
-                transport_->locate(TTime(TTimeDomain::secondsDomain(), 0.0));
+                transport_->queueLocate(TTime(TTimeDomain::secondsDomain(), 0.0));
                 if (TransportDevice* device = TransportDevice::instance())
                     device->locateDisplays();
             }

@@ -103,6 +103,7 @@ private:
     // are out of range.
     bool buildTime(double& frames) const;
     double toProjectSeconds(double frames) const;
+    // Queues the locate, never carries it out here: it is called on the MIDI input's thread.
     void moveTransport(double frames);
     void checkRate(int32_t rateCode);
     std::string mismatchText(int32_t incomingKind) const;

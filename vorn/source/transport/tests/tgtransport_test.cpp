@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -744,6 +746,77 @@ TEST_F(TransportGone, AGoneTransportLeavesThePlainMappingWithoutItsOffset)
     ASSERT_TRUE(mapping->getProjectSlices(10.0, 10.5, TTimeDomain::secondsDomain(), slices));
     ASSERT_EQ(slices.total(), 1);
     EXPECT_EQ(slices[0], TProjectSlice(10.0, 10.5, 0.0));
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(TransportFixture, AFullQueueDropsTheRequestsThatDoNotFitAndCountsThem)
+{
+    constexpr int32_t kExtra = 40;
+    for (int32_t k = 0; k < TGTransport::kQueuedRequests + kExtra; k++)
+        transport->queueLocate(seconds(k));
+    EXPECT_EQ(transport->getDroppedCommands(), 2 * kExtra) << "two commands a locate";
+    tickAt(5.0);
+    EXPECT_EQ(transport->getPositionSeconds(), double(TGTransport::kQueuedRequests - 1));
+    EXPECT_FALSE(transport->hasPendingCommands());
+    transport->queueLocate(seconds(3.5));
+    tickAt(5.01);
+    EXPECT_EQ(transport->getPositionSeconds(), 3.5) << "the queue takes requests again";
+}
+
+// Threads queue starts at positions while the clock runs them: each start that is carried out
+// comes whole (its locate, then its start) and each thread's in the order queued.
+TEST_F(TransportFixture, StartsQueuedByThreadsAtOnceRunWholeAndInOrder)
+{
+    constexpr int32_t kThreads = 4;
+    constexpr int32_t kStarts = 40;
+    static_assert(kThreads * kStarts < TGTransport::kQueuedRequests);
+    std::atomic<int32_t> done{0};
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < kThreads; t++) {
+        threads.emplace_back([&, t] {
+            for (int32_t k = 0; k < kStarts; k++)
+                transport->startAt(1000.0, seconds(t * 100 + k));
+            done.fetch_add(1);
+        });
+    }
+    double clock = 1.0;
+    while (done.load() < kThreads || transport->hasPendingCommands()) {
+        clock += 0.01;
+        tickAt(clock);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(transport->getDroppedCommands(), 0);
+    std::vector<int32_t> next(kThreads, 0);
+    std::string lastTarget;
+    size_t at = 0;
+    const std::vector<std::string>& log = listener.log;
+    while (at < log.size()) {
+        if (log[at] == "stop")
+            at++;
+        ASSERT_LT(at + 3, log.size()) << "a start cut short at " << at;
+        const std::string target = log[at + 1].substr(std::string("locate ").size());
+        EXPECT_EQ(log[at], "prepare " + target);
+        EXPECT_EQ(log[at + 1], "locate " + target);
+        EXPECT_EQ(log[at + 2], "done");
+        EXPECT_EQ(log[at + 3], "start");
+        const int32_t value = int32_t(std::lround(std::stod(target)));
+        const int32_t thread = value / 100;
+        ASSERT_GE(thread, 0);
+        ASSERT_LT(thread, kThreads);
+        EXPECT_GE(value % 100, next[thread]) << "thread " << thread << " out of order";
+        next[thread] = value % 100 + 1;
+        lastTarget = target;
+        at += 4;
+    }
+    ASSERT_FALSE(lastTarget.empty());
+    EXPECT_EQ(std::lround(std::stod(lastTarget)) % 100, kStarts - 1) << "the last start queued is carried out";
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
 }
 
 } // namespace

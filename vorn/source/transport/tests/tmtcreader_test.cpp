@@ -11,6 +11,7 @@
 #include "transport/tmtcposition.h"
 #include "transport/transportdevice.h"
 #include "transport/ttimevalue.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,56 @@ TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocki
     tickAt(clock + 0.5);
     EXPECT_NEAR(transport->getLocateTarget().getSeconds(), 6.0 / 25.0, 1e-9);
     TransportDevice::shutDown();
+}
+
+// A machine-control locate to 0:0:s:f at 25 fps.
+IPtr<PSysexEvent> locateEvent(uint8_t s, uint8_t f)
+{
+    const uint8_t bytes[] = {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x20, 0, s, f, 0, 0xF7};
+    return IPtr<PSysexEvent>::adopt(new PSysexEvent(bytes, int32_t(sizeof bytes)));
+}
+
+// The input's thread is real-time: what the reader asks of the transport there neither
+// allocates nor waits, however many requests pile up before the clock runs them.
+TEST_F(Reader, LocatesFromTheInputThreadAllocateNothing)
+{
+    constexpr int32_t kLocates = 100;
+    std::vector<IPtr<PSysexEvent>> events;
+    for (int32_t k = 0; k < kLocates; k++)
+        events.push_back(locateEvent(uint8_t(k % 60), uint8_t(k / 60)));
+    vorn::testing::RealtimeAllocationGuard::reset();
+    std::thread input([&] {
+        vorn::testing::RealtimeAllocationGuard realtime;
+        for (const IPtr<PSysexEvent>& event : events)
+            sender->deliver(event.get());
+    });
+    input.join();
+    EXPECT_EQ(vorn::testing::RealtimeAllocationGuard::count(), 0);
+    clock += 0.01;
+    tickAt(clock);
+    EXPECT_NEAR(transport->getPositionSeconds(), 39.04, 1e-9) << "the last locate is carried out";
+    EXPECT_EQ(transport->getDroppedCommands(), 0);
+}
+
+// Offline the caller's thread carries out a request at once, but not the input's: its locate
+// waits for the next thread that runs commands.
+TEST_F(Reader, OfflineTheInputsLocateWaitsForTheNextThreadThatRunsCommands)
+{
+    transport->setState(kTransportOffline);
+    IPtr<PSysexEvent> event = locateEvent(12, 0);
+    double seenOnInput = -1.0;
+    std::thread input([&] {
+        sender->deliver(event.get());
+        seenOnInput = transport->getPositionSeconds();
+    });
+    input.join();
+    EXPECT_EQ(seenOnInput, 0.0);
+    EXPECT_TRUE(transport->hasPendingCommands());
+    transport->runCommands();
+    EXPECT_NEAR(transport->getPositionSeconds(), 12.0, 1e-9);
+    transport->locate(TTime(TTimeDomain::secondsDomain(), 3.0));
+    EXPECT_EQ(transport->getPositionSeconds(), 3.0) << "the GUI's locate still runs at once";
+    transport->setState(kTransportOwnClock);
 }
 
 TEST(MtcPosition, ReadsQuarterFramesBothWaysAndTheSysexForms)

@@ -1,0 +1,93 @@
+// FGroupQueue: a fixed queue of items from several producer threads to one consumer thread,
+// without a lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+namespace vorn {
+
+// Holds at least capacity items (the capacity is rounded up to a power of two). After the
+// constructor nothing allocates or locks: push may be called from any number of threads at once,
+// real-time ones included, and never waits; pop and isEmpty belong to one consumer thread at a
+// time. An item is copied in and out whole, so a producer that must keep several values together
+// pushes them as one item. A producer that has claimed a slot but not yet filled it holds back the
+// items behind it until it has: pop answers false meanwhile rather than waiting.
+template <typename T>
+class FGroupQueue
+{
+    static_assert(std::is_trivially_copyable_v<T>, "items are copied between threads as bytes");
+
+public:
+    explicit FGroupQueue(int32_t capacity)
+    {
+        uint32_t size = 2;
+        while (size < static_cast<uint32_t>(capacity) && size < (1u << 30))
+            size <<= 1;
+        slots_ = std::make_unique<Slot[]>(size);
+        mask_ = size - 1;
+        for (uint32_t i = 0; i < size; i++)
+            slots_[i].sequence.store(i, std::memory_order_relaxed);
+    }
+    FGroupQueue(const FGroupQueue&) = delete;
+    FGroupQueue& operator=(const FGroupQueue&) = delete;
+
+    // Any thread. False, and nothing queued, when the queue is full.
+    bool push(const T& item)
+    {
+        uint32_t position = head_.load(std::memory_order_relaxed);
+        for (;;) {
+            Slot& slot = slots_[position & mask_];
+            const uint32_t sequence = slot.sequence.load(std::memory_order_acquire);
+            const int32_t lag = static_cast<int32_t>(sequence - position);
+            if (lag == 0) {
+                if (head_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
+                    slot.item = item;
+                    slot.sequence.store(position + 1, std::memory_order_release);
+                    return true;
+                }
+            } else if (lag < 0) {
+                return false;
+            } else {
+                position = head_.load(std::memory_order_relaxed);
+            }
+        }
+    }
+
+    // The consumer thread: the oldest item, removed; false when there is none ready.
+    bool pop(T& item)
+    {
+        const uint32_t position = tail_.load(std::memory_order_relaxed);
+        Slot& slot = slots_[position & mask_];
+        if (slot.sequence.load(std::memory_order_acquire) != position + 1)
+            return false;
+        item = slot.item;
+        slot.sequence.store(position + mask_ + 1, std::memory_order_release);
+        tail_.store(position + 1, std::memory_order_release);
+        return true;
+    }
+
+    // Any thread, without waiting: false also while an item is claimed but not yet filled in.
+    bool isEmpty() const
+    {
+        return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
+    }
+
+    int32_t getCapacity() const { return static_cast<int32_t>(mask_ + 1); }
+
+private:
+    struct Slot
+    {
+        std::atomic<uint32_t> sequence{0};
+        T item{};
+    };
+
+    std::unique_ptr<Slot[]> slots_;
+    uint32_t mask_ = 0;
+    alignas(64) std::atomic<uint32_t> head_{0};
+    alignas(64) std::atomic<uint32_t> tail_{0};
+};
+
+} // namespace vorn

@@ -1,0 +1,92 @@
+// Tests of the fixed queue from several producer threads to one consumer.
+#include "base/fgroupqueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct Group
+{
+    int32_t producer;
+    int32_t serial;
+    int32_t parts[3];
+};
+
+TEST(FGroupQueue, AFullQueueRefusesAndAPopMakesRoomAgain)
+{
+    FGroupQueue<int32_t> queue(3);
+    ASSERT_EQ(queue.getCapacity(), 4) << "rounded up to a power of two";
+    EXPECT_TRUE(queue.isEmpty());
+    for (int32_t i = 0; i < 4; i++)
+        EXPECT_TRUE(queue.push(i));
+    EXPECT_FALSE(queue.push(99));
+    int32_t item = -1;
+    ASSERT_TRUE(queue.pop(item));
+    EXPECT_EQ(item, 0);
+    EXPECT_TRUE(queue.push(4)) << "the write position wraps";
+    for (int32_t expected = 1; expected <= 4; expected++) {
+        ASSERT_TRUE(queue.pop(item));
+        EXPECT_EQ(item, expected);
+    }
+    EXPECT_FALSE(queue.pop(item));
+    EXPECT_TRUE(queue.isEmpty());
+}
+
+// Several producers push groups while one consumer pops: each group arrives whole, each
+// producer's groups in the order pushed, and nothing is lost while the queue has room.
+TEST(FGroupQueue, GroupsOfSeveralProducersArriveWholeAndInOrder)
+{
+    constexpr int32_t kProducers = 4;
+    constexpr int32_t kGroups = 20000;
+    FGroupQueue<Group> queue(64);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> producers;
+    for (int32_t p = 0; p < kProducers; p++) {
+        producers.emplace_back([&, p] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int32_t serial = 0; serial < kGroups;) {
+                const Group group{p, serial, {serial * 3, serial * 3 + 1, serial * 3 + 2}};
+                if (queue.push(group))
+                    serial++;
+                else
+                    std::this_thread::yield();
+            }
+        });
+    }
+    go.store(true);
+    std::vector<int32_t> next(kProducers, 0);
+    int32_t received = 0;
+    int32_t broken = 0;
+    while (received < kProducers * kGroups) {
+        Group group{};
+        if (!queue.pop(group)) {
+            std::this_thread::yield();
+            continue;
+        }
+        received++;
+        const bool whole = group.parts[0] == group.serial * 3 && group.parts[1] == group.serial * 3 + 1
+                           && group.parts[2] == group.serial * 3 + 2;
+        if (group.producer < 0 || group.producer >= kProducers || !whole || group.serial != next[group.producer])
+            broken++;
+        else
+            next[group.producer]++;
+    }
+    for (std::thread& producer : producers)
+        producer.join();
+    EXPECT_EQ(broken, 0);
+    for (int32_t p = 0; p < kProducers; p++)
+        EXPECT_EQ(next[p], kGroups) << "producer " << p;
+    Group extra{};
+    EXPECT_FALSE(queue.pop(extra));
+    EXPECT_TRUE(queue.isEmpty());
+}
+
+} // namespace
+} // namespace vorn

@@ -357,7 +357,7 @@ bool TGTransport::locate(const TTime& position)
 bool TGTransport::queueLocate(const TTime& position)
 {
     const double seconds = position.getSeconds();
-    locateTarget_.setValue(seconds);
+    locateTarget_.store(seconds);
     queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, seconds, 0.0}}, kRequestLocate);
     return true;
 }
@@ -556,7 +556,7 @@ bool TGTransport::startAt(double systemTime, const TTime& position)
     // time when several requests are queued.
     const double at = p < 0.0 ? systemTime - p : systemTime;
     startTime_.store(at);
-    locateTarget_.setValue(target);
+    locateTarget_.store(target);
     queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, target, 0.0}, {kCommandStartAt, target, at}},
           kRequestStart);
     return true;
@@ -572,7 +572,7 @@ void TGTransport::relocate(const TTime* time)
     if (time)
         locate(*time);
     else if (requested == kRequestLocate)
-        locate(TTime(locateTarget_));
+        locate(getLocateTarget());
     else
         locate(TTime(position_));
 }

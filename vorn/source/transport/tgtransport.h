@@ -292,7 +292,7 @@ public:
     // The engine position in seconds, for threads other than the transport's (the MIDI
     // sender's clock): enginePosition_ itself is written by the transport thread unguarded.
     double getEngineSeconds() const { return engineSeconds_.load(std::memory_order_relaxed); }
-    const TTime& getLocateTarget() const { return locateTarget_; }
+    TTime getLocateTarget() const { return TTime(TTimeDomain::secondsDomain(), locateTarget_.load()); }
     const TTime& getLeftLocator() const { return leftLocator_; }
     const TTime& getRightLocator() const { return rightLocator_; }
     int32_t getPhase() const { return phase_.load(); }
@@ -386,7 +386,8 @@ private:
     FLock taskLock_{"FLock"};
     int64_t tickStamp_ = 0;
     TTime position_;
-    TTime locateTarget_;
+    // Seconds; written by every thread that queues a locate.
+    std::atomic<double> locateTarget_{0.0};
     TTime enginePosition_;
     TTime musicalPosition_;
     TTime leftLocator_;

@@ -58,7 +58,8 @@ public:
 };
 
 // The tone plug-in whose outputs change as its controller asks: each output added has the main
-// output's speakers (stereo).
+// output's speakers (stereo). Output k plays a ramp over 4096 frames of all it processed, so that
+// a block lost, repeated or read from an old buffer differs from the one expected.
 class ChangingTone : public VstPlugTone
 {
 public:
@@ -68,9 +69,48 @@ public:
         const Bus main = outputs_.front();
         outputs_.resize(size_t(count), Bus{main.arrangement, Vst::kAux, true});
     }
+    // The sample of output bus `bus` at the plug-in's running sample count `frame`; never 0.
+    static float rampAt(int32_t bus, int64_t frame)
+    {
+        return 0.25f * float(bus + 1) + float(frame % 4096) / 8192.0f;
+    }
+    // The count goes on when the busses' change restarts processing: every block the unit ran
+    // holds the frames after those of the block before.
+    tresult setProcessing(bool state) override { return VstPlugBuiltIn::setProcessing(state); }
+    tresult process(Vst::ProcessData& data) override
+    {
+        if (data.numSamples <= 0 || !data.outputs)
+            return kResultOk;
+        for (int32_t b = 0; b < data.numOutputs; ++b)
+            for (int32_t c = 0; c < data.outputs[b].numChannels; ++c)
+                for (int32_t i = 0; i < data.numSamples; ++i)
+                    data.outputs[b].channelBuffers32[c][i] = rampAt(b, played_ + i);
+        played_ += data.numSamples;
+        return kResultOk;
+    }
 
 protected:
     ~ChangingTone() override = default;
+};
+
+// An instrument unit that counts the preparations of its buffers and the latency passes it took
+// part in.
+class CountingSynth : public VstProcessSynth
+{
+public:
+    using VstProcessSynth::VstProcessSynth;
+    void slotsPrepared() override { ++prepares; }
+    void endLatencyPass() override
+    {
+        ++latencyPasses;
+        VstProcessSynth::endLatencyPass();
+    }
+
+    int32_t prepares = 0;
+    int32_t latencyPasses = 0;
+
+protected:
+    ~CountingSynth() override = default;
 };
 
 class VstProcessSynthTest : public testing::ChannelGraphTest
@@ -89,9 +129,11 @@ protected:
 
     // The tone plug-in with that many outputs as an instrument: the effect takes the plug-in's
     // output busses, as an instrument slot has it do.
-    VstOpEffect* tone(int32_t outputs)
+    VstOpEffect* tone(int32_t outputs) { return instrumentOf(IPtr<VstPlugTone>::adopt(new VstPlugTone(outputs)).get()); }
+    // The same for that plug-in, which the test keeps.
+    VstOpEffect* instrumentOf(VstPlugTone* plugin)
     {
-        plugin_ = IPtr<VstPlugTone>::adopt(new VstPlugTone(outputs));
+        plugin_ = plugin;
         auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin_.get())));
         auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
         effect->setAudioComponent(component);
@@ -393,6 +435,106 @@ TEST_F(VstProcessSynthTest, TheReWireSlotMakesAReWireUnitThatFollowsItsOnSwitch)
     EXPECT_EQ(slot->getProcessUnit(), nullptr);
 }
 
+// The instrument drops its second output without announcing it, and the mixer then disconnects
+// that output on the running graph: the pairs follow, the unit gets the buffers of the first
+// output's new links and the root a new order, and the first output plays on block after block.
+TEST_F(VstProcessSynthTest, DisconnectingAnOutputTheInstrumentDroppedKeepsTheOtherSounding)
+{
+    auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(2));
+    VstOpEffect* instrument = instrumentOf(plugin.get());
+    auto counting = IPtr<CountingSynth>::adopt(new CountingSynth("Tone", instrument));
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(counting.get()));
+    unit->connectInstrumentOutput(0, outputBus());
+    unit->connectInstrumentOutput(1, addBusUnit("Aux"));
+    startGraph(someWorkers());
+    std::vector<float> heard = renderLeft(2);
+    plugin->setOutputCount(1);
+    ASSERT_TRUE(instrument->renegotiateArrangements(true, false));
+    const int32_t prepares = counting->prepares;
+    const int32_t latencyPasses = counting->latencyPasses;
+    unit->connectInstrumentOutput(1, nullptr);
+    EXPECT_GT(counting->prepares, prepares) << "the relinked pair got its buffers";
+    EXPECT_GT(counting->latencyPasses, latencyPasses) << "the new order had its latency pass";
+    EXPECT_EQ(unit->countOutputs(), 1);
+    EXPECT_EQ(unit->countTargets(), 1);
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isGraphChanged()) << "the restart ran the latency pass";
+    const std::vector<float> after = renderLeft(3);
+    heard.insert(heard.end(), after.begin(), after.end());
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], ChangingTone::rampAt(0, int64_t(i))) << i;
+}
+
+// A freeze that recorded the second output detaches its exporter after the instrument dropped
+// that output: the index without pair is ignored, the first output plays on.
+TEST_F(VstProcessSynthTest, AFreezeExporterDetachedFromAnOutputThatWentIsIgnored)
+{
+    auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(2));
+    VstOpEffect* instrument = instrumentOf(plugin.get());
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Tone", instrument)));
+    unit->connectInstrumentOutput(0, outputBus());
+    unit->connectInstrumentOutput(1, addBusUnit("Aux"));
+    startGraph();
+    plugin->setOutputCount(1);
+    ASSERT_TRUE(instrument->renegotiateArrangements(true, false));
+    unit->connectInstrumentOutput(0, outputBus());
+    ASSERT_EQ(unit->countOutputs(), 1);
+    for (int32_t index : {1, -1})
+        unit->setFreezeExporter(index, nullptr);
+    EXPECT_EQ(unit->getOutputPatcher(0)->getOperator(), nullptr);
+    const std::vector<float> heard = renderLeft(2);
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], ChangingTone::rampAt(0, int64_t(i))) << i;
+}
+
+// The instrument's slot announces a change of its busses on the running graph. When the outputs
+// keep their number and speakers, the root runs on and the connected outputs lose no block; when
+// one goes, the root restarts once with the new order.
+TEST_F(VstProcessSynthTest, ABusChangeRestartsTheRootOnlyWhenTheOutputsChanged)
+{
+    UpdateHandler::instance(true);
+    auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(2));
+    VstOpEffect* instrument = instrumentOf(plugin.get());
+    auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+    slot->setInstrument(instrument, "Tone");
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+    VstOpBus* aux = addBusUnit("Aux");
+    unit->connectInstrumentOutput(0, outputBus());
+    unit->connectInstrumentOutput(1, aux);
+    auto counter = IPtr<testing::StartCountingUnit>::adopt(new testing::StartCountingUnit());
+    root_->addChild(counter);
+    startGraph();
+    std::vector<float> heard = renderLeft(2);
+    const std::vector<VstOperator*> sources = outputBus()->getSources();
+    struct Case
+    {
+        int32_t outputs;
+        int32_t restarts;
+    };
+    for (const Case& change : {Case{2, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(change.outputs);
+        const int32_t starts = counter->starts;
+        slot->announceBusChange(false);
+        plugin->setOutputCount(change.outputs);
+        ASSERT_TRUE(instrument->renegotiateArrangements(true, false));
+        slot->announceBusChange(true);
+        EXPECT_EQ(counter->starts, starts + change.restarts);
+        EXPECT_FALSE(root_->isStopped());
+        EXPECT_FALSE(unit->isStopRequested());
+        EXPECT_EQ(unit->countOutputs(), change.outputs);
+        EXPECT_EQ(unit->getOutputDestination(0), outputBus());
+        EXPECT_EQ(outputBus()->getSources(), sources);
+        if (change.restarts == 0) {
+            // The rings kept their counts: the blocks go on from where they were.
+            const std::vector<float> after = renderLeft(2);
+            heard.insert(heard.end(), after.begin(), after.end());
+            for (size_t i = 0; i < heard.size(); ++i)
+                ASSERT_EQ(heard[i], ChangingTone::rampAt(0, int64_t(i))) << i;
+        }
+    }
+    root_->removeChild(counter);
+}
+
 // An instrument gains a second output and loses it again while a driver thread runs blocks; its
 // slot announces each change of its busses, as the plug-in's controller does. A channel for the
 // new output joins while the unit is held (as the mixer adds it) or after the change, and leaves
@@ -495,7 +637,7 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
             wasSilent = false;
             for (int32_t i = 0; i < kChannelFrames; ++i)
                 for (int32_t c = 0; c < 2; ++c)
-                    ASSERT_EQ(mainRecording->sample(c, first + i), VstPlugTone::sampleAt(0, played + i))
+                    ASSERT_EQ(mainRecording->sample(c, first + i), ChangingTone::rampAt(0, played + i))
                         << "side " << c << ", block " << b;
             // The second output's block, when the channel ran: the same frames of the second
             // output. It runs from joining to leaving without a gap.
@@ -506,7 +648,7 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
                 ++heardSecond;
                 for (int32_t i = 0; i < kChannelFrames; ++i)
                     for (int32_t c = 0; c < 2; ++c)
-                        ASSERT_EQ(secondRecording->sample(c, first + i), VstPlugTone::sampleAt(1, played + i))
+                        ASSERT_EQ(secondRecording->sample(c, first + i), ChangingTone::rampAt(1, played + i))
                             << "side " << c << ", block " << b;
             }
             played += kChannelFrames;

@@ -7,6 +7,7 @@
 #include "aoperator/vstrewiredevice.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstplugbuiltin.h"
+#include "vstprocessor/tests/changingtone.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstopeffect.h"
@@ -25,6 +26,7 @@
 namespace vorn {
 namespace {
 
+using testing::ChangingTone;
 using testing::kChannelFrames;
 
 // A device of the tests' own: it counts the engine's calls and renders a constant per channel.
@@ -55,42 +57,6 @@ public:
     int32_t rateCalls = 0;
     int32_t releases = 0;
     int32_t renders = 0;
-};
-
-// The tone plug-in whose outputs change as its controller asks: each output added has the main
-// output's speakers (stereo). Output k plays a ramp over 4096 frames of all it processed, so that
-// a block lost, repeated or read from an old buffer differs from the one expected.
-class ChangingTone : public VstPlugTone
-{
-public:
-    explicit ChangingTone(int32_t outputs) : VstPlugTone(outputs) {}
-    void setOutputCount(int32_t count)
-    {
-        const Bus main = outputs_.front();
-        outputs_.resize(size_t(count), Bus{main.arrangement, Vst::kAux, true});
-    }
-    // The sample of output bus `bus` at the plug-in's running sample count `frame`; never 0.
-    static float rampAt(int32_t bus, int64_t frame)
-    {
-        return 0.25f * float(bus + 1) + float(frame % 4096) / 8192.0f;
-    }
-    // The count goes on when the busses' change restarts processing: every block the unit ran
-    // holds the frames after those of the block before.
-    tresult setProcessing(bool state) override { return VstPlugBuiltIn::setProcessing(state); }
-    tresult process(Vst::ProcessData& data) override
-    {
-        if (data.numSamples <= 0 || !data.outputs)
-            return kResultOk;
-        for (int32_t b = 0; b < data.numOutputs; ++b)
-            for (int32_t c = 0; c < data.outputs[b].numChannels; ++c)
-                for (int32_t i = 0; i < data.numSamples; ++i)
-                    data.outputs[b].channelBuffers32[c][i] = rampAt(b, played_ + i);
-        played_ += data.numSamples;
-        return kResultOk;
-    }
-
-protected:
-    ~ChangingTone() override = default;
 };
 
 // An instrument unit that counts the preparations of its buffers and the latency passes it took
@@ -461,28 +427,6 @@ TEST_F(VstProcessSynthTest, DisconnectingAnOutputTheInstrumentDroppedKeepsTheOth
     EXPECT_FALSE(root_->isGraphChanged()) << "the restart ran the latency pass";
     const std::vector<float> after = renderLeft(3);
     heard.insert(heard.end(), after.begin(), after.end());
-    for (size_t i = 0; i < heard.size(); ++i)
-        ASSERT_EQ(heard[i], ChangingTone::rampAt(0, int64_t(i))) << i;
-}
-
-// A freeze that recorded the second output detaches its exporter after the instrument dropped
-// that output: the index without pair is ignored, the first output plays on.
-TEST_F(VstProcessSynthTest, AFreezeExporterDetachedFromAnOutputThatWentIsIgnored)
-{
-    auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(2));
-    VstOpEffect* instrument = instrumentOf(plugin.get());
-    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Tone", instrument)));
-    unit->connectInstrumentOutput(0, outputBus());
-    unit->connectInstrumentOutput(1, addBusUnit("Aux"));
-    startGraph();
-    plugin->setOutputCount(1);
-    ASSERT_TRUE(instrument->renegotiateArrangements(true, false));
-    unit->connectInstrumentOutput(0, outputBus());
-    ASSERT_EQ(unit->countOutputs(), 1);
-    for (int32_t index : {1, -1})
-        unit->setFreezeExporter(index, nullptr);
-    EXPECT_EQ(unit->getOutputPatcher(0)->getOperator(), nullptr);
-    const std::vector<float> heard = renderLeft(2);
     for (size_t i = 0; i < heard.size(); ++i)
         ASSERT_EQ(heard[i], ChangingTone::rampAt(0, int64_t(i))) << i;
 }

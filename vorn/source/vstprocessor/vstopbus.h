@@ -134,7 +134,8 @@ public:
     // After the bus changed its speakers: every output patcher among the sources takes the bus
     // as its destination again, so that it follows the bus's speakers with its automatic routes,
     // its links are rebuilt for them, and its unit gets the buffers of the new links before it
-    // runs a block with them. Taken again in list order, the sources keep their order. Control
+    // runs a block with them. Taken again in list order, the output patchers keep their order
+    // among themselves and come after the sources of other kinds, which keep theirs. Control
     // thread, under a stop of findSourcesRoot's root.
     void reattachSources();
 

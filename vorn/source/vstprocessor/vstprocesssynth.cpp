@@ -29,6 +29,17 @@ FUnknown* createRewireUnit()
     return new VstProcessRewire();
 }
 
+// The same speaker types in the same order.
+bool sameSpeakers(const ASpeakerArrangement& a, const ASpeakerArrangement& b)
+{
+    if (a.countSpeakers() != b.countSpeakers())
+        return false;
+    for (int32_t s = 0; s < a.countSpeakers(); ++s)
+        if (a.getSpeakerType(s) != b.getSpeakerType(s))
+            return false;
+    return true;
+}
+
 } // namespace
 
 MetaClass VstProcessSynth::metaClass("VstProcessSynth", &createSynth, nullptr, &VstProcessUnit::metaClass);
@@ -101,13 +112,47 @@ void VstProcessSynth::connectInstrumentOutput(int32_t index, VstOpBus* bus)
     // the unit, and the replan would stop it again.
     VstScopedRootStop change(getRoot() ? getRoot() : bus ? bus->getProcessRoot() : nullptr);
     // An instrument whose busses are changing may have an output the unit has no pair for yet.
-    if (instrument_ && instrument_->countOutputBusses() != countOutputs())
+    // Pairs that went or were linked again need their buffers and a new order too, whether or
+    // not the index still has a pair.
+    const bool matched = instrument_ && instrument_->countOutputBusses() != countOutputs();
+    if (matched)
         matchInstrumentOutputs();
-    if (index < 0 || index >= countOutputs())
+    const bool linked = index >= 0 && index < countOutputs();
+    if (linked)
+        linkOutput(index, bus);
+    if (!matched && !linked)
         return;
-    linkOutput(index, bus);
     prepareBuffers();
     requestReplan();
+}
+
+void VstProcessSynth::routeSource(int32_t index)
+{
+    VstOpPatcher* source = sourcePatchers_[size_t(index)];
+    source->clearInputRoutes();
+    ASpeakerArrangement empty;
+    ASpeakerArrangement* arrangement = getInstrumentOutputArrangement(index);
+    const ASpeakerArrangement& used = arrangement ? *arrangement : empty;
+    source->setArrangement(&used, true);
+    for (int32_t s = 0; s < used.countSpeakers(); ++s) {
+        const int32_t speaker = used.getSpeakerType(s);
+        source->addInputRoute(speaker, instrument_, index, speaker);
+    }
+}
+
+bool VstProcessSynth::pairsMatchInstrument() const
+{
+    if ((instrument_ ? instrument_->countOutputBusses() : 0) != countOutputs())
+        return false;
+    for (int32_t i = 0; i < countOutputs(); ++i) {
+        if (!getOutputDestination(i))
+            continue;
+        const ASpeakerArrangement empty;
+        const ASpeakerArrangement* arrangement = getInstrumentOutputArrangement(i);
+        if (!sameSpeakers(sourcePatchers_[size_t(i)]->getArrangement(), arrangement ? *arrangement : empty))
+            return false;
+    }
+    return true;
 }
 
 void VstProcessSynth::linkOutput(int32_t index, VstOpBus* bus)
@@ -117,15 +162,7 @@ void VstProcessSynth::linkOutput(int32_t index, VstOpBus* bus)
     if (bus) {
         output->setPrevious(source);
         source->setNext(output);
-        source->clearInputRoutes();
-        ASpeakerArrangement empty;
-        ASpeakerArrangement* arrangement = getInstrumentOutputArrangement(index);
-        const ASpeakerArrangement& used = arrangement ? *arrangement : empty;
-        source->setArrangement(&used, true);
-        for (int32_t s = 0; s < used.countSpeakers(); ++s) {
-            const int32_t speaker = used.getSpeakerType(s);
-            source->addInputRoute(speaker, instrument_, index, speaker);
-        }
+        routeSource(index);
         output->setDestination(bus);
         addChild(source);
         addChild(output);
@@ -153,7 +190,10 @@ void VstProcessSynth::rebuildConnectedOutputs()
 
 void VstProcessSynth::setOutputOperator(int32_t index, VstOperator* op)
 {
-    VstOpOutputPatcher* output = outputPatchers_[size_t(index)];
+    // An exporter recorded for an output that has gone since has no pair left to leave.
+    VstOpOutputPatcher* output = getOutputPatcher(index);
+    if (!output)
+        return;
     if (output->getDestination())
         output->setOperator(op, false, true);
     prepareBuffers();
@@ -343,6 +383,20 @@ void VstProcessSynth::releaseAfterBusChange()
     // speakers: the pairs follow them and the connected ones are linked to them again, under one
     // stop of the root that the unit resumes in with its new order. Resumed first, it would run
     // blocks in the old order and on links to the old buffers.
+    if (pairsMatchInstrument()) {
+        // The same outputs with the same speakers: the connected pairs read the outputs made
+        // again while the unit is still held, keep their rings and their places in their busses,
+        // and the root runs on unless the latency changed.
+        for (int32_t i = 0; i < countOutputs(); ++i) {
+            if (!getOutputDestination(i))
+                continue;
+            routeSource(i);
+            sourcePatchers_[size_t(i)]->rebuild();
+            outputPatchers_[size_t(i)]->rebuild();
+        }
+        releaseAfterChange();
+        return;
+    }
     VstScopedRootStop change(getRoot());
     matchInstrumentOutputs();
     prepareBuffers();

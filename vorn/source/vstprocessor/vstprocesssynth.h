@@ -21,7 +21,7 @@ class VstOperator;
 // which follows it; a pair is in the graph only while its output has a destination. process runs
 // on the real-time thread the scheduler gives the unit and neither allocates nor locks; every
 // other operation runs in a control thread while the unit is held or the root is stopped.
-// Indexes of the output operations are not checked: callers pass existing output busses.
+// Indexes of setFreezePlayer are not checked: callers pass existing output busses.
 class VstProcessSynth : public VstProcessUnit
 {
 public:
@@ -60,7 +60,8 @@ public:
     // an index without pair then.
     void connectInstrumentOutput(int32_t index, VstOpBus* bus);
     void rebuildConnectedOutputs();
-    // The operator becomes the output patcher's when that output has a destination.
+    // The operator becomes the output patcher's when that output has a destination; nothing for
+    // an index without pair.
     void setOutputOperator(int32_t index, VstOperator* op);
     void setFreezeExporter(int32_t index, VstOperator* exporter);
     // A freeze player makes the output frozen: it starts streaming and, when the output has a
@@ -83,7 +84,8 @@ public:
     // The instrument slot's notifications: 1007 and 1012 hold the unit, 1009 holds it when the
     // instrument's state and the slot's next state differ, 1010 and 1013 release it. At 1013 the
     // pairs follow the instrument's outputs, which the change of its busses made again and may
-    // have added, removed or given other speakers.
+    // have added, removed or given other speakers; the root restarts only when they did or the
+    // latency changed.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
     VstOperator* getInstrument() const { return instrument_; }
@@ -97,9 +99,15 @@ protected:
 
     void propagateOffsets();
     void releaseAfterChange();
-    // The release of 1013: the pairs follow the instrument's outputs, and the unit resumes with
-    // a new order.
+    // The release of 1013: when the instrument's outputs changed in number or speakers, the
+    // pairs follow them and the unit resumes with a new order; else the connected pairs read the
+    // outputs made again and the root runs on, replanned only for a new latency.
     void releaseAfterBusChange();
+    // Output index's source patcher reads the instrument's output bus index speaker by speaker.
+    void routeSource(int32_t index);
+    // True when the pairs are as many as the instrument's outputs and each connected one routes
+    // its output's speakers.
+    bool pairsMatchInstrument() const;
     // Output index's pair into the graph towards the bus, or out of it without one; the
     // connection lists rebuilt, the buffers not prepared.
     void linkOutput(int32_t index, VstOpBus* bus);

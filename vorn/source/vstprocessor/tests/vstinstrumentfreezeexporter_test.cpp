@@ -6,6 +6,7 @@
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstprocessor/tests/changingtone.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopfreezeplayer.h"
@@ -95,6 +96,53 @@ protected:
     VSTMixerDevice* mixer_ = nullptr;
     IPtr<TGTransport> transport_;
 };
+
+// An instrument freeze whose attaching and detaching of its export busses the tests call.
+class OpenInstrumentFreeze : public VstInstrumentFreezeExporter
+{
+public:
+    using VstInstrumentFreezeExporter::VstInstrumentFreezeExporter;
+    using VstInstrumentFreezeExporter::attachExporters;
+    using VstInstrumentFreezeExporter::detachExporters;
+
+protected:
+    ~OpenInstrumentFreeze() override = default;
+};
+
+// The instrument drops its second output while the freeze's export busses are on both outputs:
+// the detach passes over the output that went and takes the first output's bus away.
+TEST_F(VstInstrumentFreezeTest, TheExportBussesDetachAfterAnOutputWent)
+{
+    auto plugin = IPtr<testing::ChangingTone>::adopt(new testing::ChangingTone(2));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+    effect_->setAudioComponent(component);
+    effect_->setEnabled(true);
+    slot_->setInstrument(effect_, "Tone");
+    VstProcessSynth* unit = slot_->getProcessUnit();
+    ASSERT_EQ(unit->countOutputs(), 2);
+    root_->addChild(unit);
+    auto auxUnit = IPtr<VstProcessBus>::adopt(new VstProcessBus("Aux"));
+    auxUnit->setOperator(testing::stereoBus("Aux"));
+    root_->addChild(auxUnit);
+    unit->connectInstrumentOutput(0, outputBus());
+    unit->connectInstrumentOutput(1, static_cast<VstOpBus*>(auxUnit->getOperator()));
+    startGraph();
+    auto freeze = IPtr<OpenInstrumentFreeze>::adopt(new OpenInstrumentFreeze(folder_.c_str(), slot_));
+    ASSERT_TRUE(freeze->attachExporters(unit, 0, 4096, folder_));
+    EXPECT_EQ(freeze->getBusses().size(), 2u);
+
+    plugin->setOutputCount(1);
+    ASSERT_TRUE(effect_->renegotiateArrangements(true, false));
+    unit->connectInstrumentOutput(0, outputBus());
+    ASSERT_EQ(unit->countOutputs(), 1);
+    freeze->detachExporters(unit);
+    EXPECT_EQ(unit->getOutputPatcher(0)->getOperator(), nullptr);
+    EXPECT_TRUE(freeze->getBusses().empty());
+    EXPECT_FALSE(root_->isStopped());
+    root_->stopProcessing();
+    root_->removeChild(auxUnit);
+}
 
 TEST_F(VstInstrumentFreezeTest, TheConnectedOutputIsRenderedIntoItsFrozenFile)
 {

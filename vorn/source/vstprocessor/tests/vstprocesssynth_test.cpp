@@ -7,6 +7,7 @@
 #include "aoperator/vstrewiredevice.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstplugbuiltin.h"
+#include "vstprocessor/tests/changingtone.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstopeffect.h"
@@ -26,6 +27,7 @@
 namespace vorn {
 namespace {
 
+using testing::ChangingTone;
 using testing::kChannelFrames;
 
 // A device of the tests' own: it counts the engine's calls and renders a constant per channel.
@@ -58,20 +60,24 @@ public:
     int32_t renders = 0;
 };
 
-// The tone plug-in whose outputs change as its controller asks: each output added has the main
-// output's speakers (stereo).
-class ChangingTone : public VstPlugTone
+// An instrument unit that counts the preparations of its buffers and the latency passes it took
+// part in.
+class CountingSynth : public VstProcessSynth
 {
 public:
-    explicit ChangingTone(int32_t outputs) : VstPlugTone(outputs) {}
-    void setOutputCount(int32_t count)
+    using VstProcessSynth::VstProcessSynth;
+    void slotsPrepared() override { ++prepares; }
+    void endLatencyPass() override
     {
-        const Bus main = outputs_.front();
-        outputs_.resize(size_t(count), Bus{main.arrangement, Vst::kAux, true});
+        ++latencyPasses;
+        VstProcessSynth::endLatencyPass();
     }
 
+    int32_t prepares = 0;
+    int32_t latencyPasses = 0;
+
 protected:
-    ~ChangingTone() override = default;
+    ~CountingSynth() override = default;
 };
 
 class VstProcessSynthTest : public testing::ChannelGraphTest
@@ -90,9 +96,11 @@ protected:
 
     // The tone plug-in with that many outputs as an instrument: the effect takes the plug-in's
     // output busses, as an instrument slot has it do.
-    VstOpEffect* tone(int32_t outputs)
+    VstOpEffect* tone(int32_t outputs) { return instrumentOf(IPtr<VstPlugTone>::adopt(new VstPlugTone(outputs)).get()); }
+    // The same for that plug-in, which the test keeps.
+    VstOpEffect* instrumentOf(VstPlugTone* plugin)
     {
-        plugin_ = IPtr<VstPlugTone>::adopt(new VstPlugTone(outputs));
+        plugin_ = plugin;
         auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin_.get())));
         auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
         effect->setAudioComponent(component);
@@ -394,6 +402,84 @@ TEST_F(VstProcessSynthTest, TheReWireSlotMakesAReWireUnitThatFollowsItsOnSwitch)
     EXPECT_EQ(slot->getProcessUnit(), nullptr);
 }
 
+// The instrument drops its second output without announcing it, and the mixer then disconnects
+// that output on the running graph: the pairs follow, the unit gets the buffers of the first
+// output's new links and the root a new order, and the first output plays on block after block.
+TEST_F(VstProcessSynthTest, DisconnectingAnOutputTheInstrumentDroppedKeepsTheOtherSounding)
+{
+    auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(2));
+    VstOpEffect* instrument = instrumentOf(plugin.get());
+    auto counting = IPtr<CountingSynth>::adopt(new CountingSynth("Tone", instrument));
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(counting.get()));
+    unit->connectInstrumentOutput(0, outputBus());
+    unit->connectInstrumentOutput(1, addBusUnit("Aux"));
+    startGraph(someWorkers());
+    std::vector<float> heard = renderLeft(2);
+    plugin->setOutputCount(1);
+    ASSERT_TRUE(instrument->renegotiateArrangements(true, false));
+    const int32_t prepares = counting->prepares;
+    const int32_t latencyPasses = counting->latencyPasses;
+    unit->connectInstrumentOutput(1, nullptr);
+    EXPECT_GT(counting->prepares, prepares) << "the relinked pair got its buffers";
+    EXPECT_GT(counting->latencyPasses, latencyPasses) << "the new order had its latency pass";
+    EXPECT_EQ(unit->countOutputs(), 1);
+    EXPECT_EQ(unit->countTargets(), 1);
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isGraphChanged()) << "the restart ran the latency pass";
+    const std::vector<float> after = renderLeft(3);
+    heard.insert(heard.end(), after.begin(), after.end());
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], ChangingTone::rampAt(0, int64_t(i))) << i;
+}
+
+// The instrument's slot announces a change of its busses on the running graph. When the outputs
+// keep their number and speakers, the root runs on and the connected outputs lose no block; when
+// one goes, the root restarts once with the new order.
+TEST_F(VstProcessSynthTest, ABusChangeRestartsTheRootOnlyWhenTheOutputsChanged)
+{
+    UpdateHandler::instance(true);
+    auto plugin = IPtr<ChangingTone>::adopt(new ChangingTone(2));
+    VstOpEffect* instrument = instrumentOf(plugin.get());
+    auto slot = IPtr<ASynthSlot>::adopt(new ASynthSlot());
+    slot->setInstrument(instrument, "Tone");
+    VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>(slot->getProcessUnit()));
+    VstOpBus* aux = addBusUnit("Aux");
+    unit->connectInstrumentOutput(0, outputBus());
+    unit->connectInstrumentOutput(1, aux);
+    auto counter = IPtr<testing::StartCountingUnit>::adopt(new testing::StartCountingUnit());
+    root_->addChild(counter);
+    startGraph();
+    std::vector<float> heard = renderLeft(2);
+    const std::vector<VstOperator*> sources = outputBus()->getSources();
+    struct Case
+    {
+        int32_t outputs;
+        int32_t restarts;
+    };
+    for (const Case& change : {Case{2, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(change.outputs);
+        const int32_t starts = counter->starts;
+        slot->announceBusChange(false);
+        plugin->setOutputCount(change.outputs);
+        ASSERT_TRUE(instrument->renegotiateArrangements(true, false));
+        slot->announceBusChange(true);
+        EXPECT_EQ(counter->starts, starts + change.restarts);
+        EXPECT_FALSE(root_->isStopped());
+        EXPECT_FALSE(unit->isStopRequested());
+        EXPECT_EQ(unit->countOutputs(), change.outputs);
+        EXPECT_EQ(unit->getOutputDestination(0), outputBus());
+        EXPECT_EQ(outputBus()->getSources(), sources);
+        if (change.restarts == 0) {
+            // The rings kept their counts: the blocks go on from where they were.
+            const std::vector<float> after = renderLeft(2);
+            heard.insert(heard.end(), after.begin(), after.end());
+            for (size_t i = 0; i < heard.size(); ++i)
+                ASSERT_EQ(heard[i], ChangingTone::rampAt(0, int64_t(i))) << i;
+        }
+    }
+    root_->removeChild(counter);
+}
+
 // An instrument gains a second output and loses it again while a driver thread runs blocks; its
 // slot announces each change of its busses, as the plug-in's controller does. A channel for the
 // new output joins while the unit is held (as the mixer adds it) or after the change, and leaves
@@ -496,7 +582,7 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
             wasSilent = false;
             for (int32_t i = 0; i < kChannelFrames; ++i)
                 for (int32_t c = 0; c < 2; ++c)
-                    ASSERT_EQ(mainRecording->sample(c, first + i), VstPlugTone::sampleAt(0, played + i))
+                    ASSERT_EQ(mainRecording->sample(c, first + i), ChangingTone::rampAt(0, played + i))
                         << "side " << c << ", block " << b;
             // The second output's block, when the channel ran: the same frames of the second
             // output. It runs from joining to leaving without a gap.
@@ -507,7 +593,7 @@ TEST_F(VstProcessSynthTest, AnInstrumentsOutputsChangeOnARunningGraphWithTheirCh
                 ++heardSecond;
                 for (int32_t i = 0; i < kChannelFrames; ++i)
                     for (int32_t c = 0; c < 2; ++c)
-                        ASSERT_EQ(secondRecording->sample(c, first + i), VstPlugTone::sampleAt(1, played + i))
+                        ASSERT_EQ(secondRecording->sample(c, first + i), ChangingTone::rampAt(1, played + i))
                             << "side " << c << ", block " << b;
             }
             played += kChannelFrames;

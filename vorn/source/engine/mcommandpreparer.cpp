@@ -398,7 +398,9 @@ void MCommandPreparer::addStartShuffle(MEvent* event, const MContext& context, d
         return;
     const double end = context.absoluteToLocal(context.absolutePositionInEvent(event, length));
     const double further = end - context.getLocalEnd(event) - back;
-    if (further != 0.0)
+    // The two ways of measuring the end leave rounding where the tempo stays: that is no move.
+    constexpr double kRounding = 1e-6;
+    if (std::abs(further) > kRounding)
         addPostCommand(new MShuffleMoveCommand(node, event, further, false));
 }
 

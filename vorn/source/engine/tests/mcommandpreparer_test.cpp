@@ -664,5 +664,28 @@ TEST_F(PreparerDomainTest, AShuffledStartSizeMovesTheLaterEventsAsFarAsThePartsE
     }
 }
 
+TEST_F(PreparerDomainTest, AShuffledStartSizeAtOneTempoMovesTheLaterEventsByTheStartsMoveExactly)
+{
+    // Before tick 1920 the tempo stays: a part counting in seconds there ends as far from its
+    // old end as its start moved, so the later events move by exactly that, no rounding left.
+    const struct
+    {
+        double start;
+        double seconds;
+        double sizedTo;
+    } cases[] = {{500.0, 0.3, 123.0}, {333.0, 0.1, 7.0}, {900.0, 0.2, 400.0}, {77.0, 0.37, 13.0}, {640.0, 0.123, 99.0}};
+    MListNode* node = project.track->getListNode();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        auto* linearPart = newLinearPart(c.start, c.seconds);
+        node->addEvent(linearPart);
+        const double end = musical.getLocalEnd(linearPart);
+        MEvent* leaf = test::makeLeaf(end, 10.0);
+        node->addEvent(leaf);
+        shuffledEditUndone([&](MCommandPreparer& p) { p.sizeStart(linearPart, musical, c.sizedTo); },
+                           [&] { EXPECT_EQ(leaf->getStart(), end + (c.start - c.sizedTo)); });
+    }
+}
+
 } // namespace
 } // namespace vorn

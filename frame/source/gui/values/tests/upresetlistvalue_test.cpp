@@ -112,6 +112,16 @@ protected:
     {
         into.addPreset(new Patch(level), name, modifiable, -1);
     }
+    // Makes the list a folder list on the folder "Patches" of the temporary folder; answers the
+    // folder's path.
+    IPtr<FNPath> useFolderList(const TempFolder& temp)
+    {
+        temp.makeFolder("Patches");
+        IPtr<FNPath> folder = temp.folder("Patches");
+        folder->addRef();
+        list = IPtr<FPresetList>::adopt(new FFilePresetList(folder.get(), "Patches"));
+        return folder;
+    }
     IPtr<UPresetListValue> makeValue(CmObject* target, int32_t mode = 2)
     {
         IPtr<UPresetListValue> value = IPtr<UPresetListValue>::adopt(new UPresetListValue(target, list.get(), mode));
@@ -317,10 +327,7 @@ TEST_F(PresetListValue, AFailedOverwriteInAFolderListKeepsThePresetAndAnswersFal
         if (failure == Failure::kReadOnlyFolder && ::geteuid() == 0)
             continue;
         TempFolder temp;
-        temp.makeFolder("Patches");
-        IPtr<FNPath> folder = temp.folder("Patches");
-        folder->addRef();
-        list = IPtr<FPresetList>::adopt(new FFilePresetList(folder.get(), "Patches"));
+        useFolderList(temp);
         IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(5));
         IPtr<UPresetListValue> value = makeValue(target.get());
         FixedName name(u"Snap");
@@ -356,10 +363,7 @@ TEST_F(PresetListValue, AnOverwriteInAFolderListLeavesOneFileWithTheNewContent)
     for (const std::u16string& preset : {std::u16string(u"Snap"), std::u16string(251, u'x')}) {
         SCOPED_TRACE(preset.size());
         TempFolder temp;
-        temp.makeFolder("Patches");
-        IPtr<FNPath> folder = temp.folder("Patches");
-        folder->addRef();
-        list = IPtr<FPresetList>::adopt(new FFilePresetList(folder.get(), "Patches"));
+        IPtr<FNPath> folder = useFolderList(temp);
         IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(5));
         IPtr<UPresetListValue> value = makeValue(target.get());
         FixedName name(preset.c_str());

@@ -308,6 +308,20 @@ int32_t FFilePresetList::addPreset(CmObject* object, const char16_t* name, bool 
     return presets_.indexOfObject(preset);
 }
 
+bool FFilePresetList::overwritePreset(int32_t index, CmObject* object)
+{
+    scan();
+    FPreset* preset = getPresetEntry(index);
+    if (!preset || !preset->isModifiable())
+        return false;
+    auto set = IPtr<FAttributes>::adopt(new (std::nothrow) FAttributes);
+    if (!set)
+        return false;
+    set->setInt("Can Modify", 1);
+    set->setOptionalObject("Preset", object, false);
+    return writeDocument(*static_cast<FNPath*>(preset->getObject()), rootElement().text8(), *set);
+}
+
 bool FFilePresetList::removePreset(int32_t index)
 {
     scan();

@@ -47,6 +47,10 @@ public:
     int32_t addPreset(CmObject* object, const char16_t* name, bool modifiable, int32_t index) override;
     // Deletes the file, then the entry.
     bool removePreset(int32_t index) override;
+    // Writes the object over the modifiable preset's file: the old file stays until the new one
+    // replaces it whole. False when it cannot be written (the old file kept). The caller keeps
+    // its reference to the object.
+    bool overwritePreset(int32_t index, CmObject* object);
     bool removeFixedPresets() override;
     // Nothing: the objects live in files. False.
     bool collectPresetObjects(CmContainer& container) override;

@@ -30,6 +30,7 @@
 #include <iterator>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -49,6 +50,11 @@ constexpr size_t kMaxHandedOverBytes = size_t(kMaxHandedOverChars) * 4;
 // one frame tick reads of them all.
 constexpr size_t kHandOversAtOnce = 8;
 constexpr size_t kHandOverBytesPerTick = 4096;
+// How long a later start waits for the first start's answer: longer than the first start reads
+// a start still writing (MsEventHandler::kHandOverTicks frame ticks).
+constexpr int kAnswerWaitMs = 10000;
+// The owner-only folder of the socket file in the settings folder.
+constexpr const char* kSocketFolder = "Instances";
 // The attribute file and section of the frame placement.
 constexpr const char* kPlacementFile = "Frame";
 constexpr const char* kPlacementSection = "frame";
@@ -123,39 +129,53 @@ bool peerIsThisUser(int fd)
            credentials.uid == ::geteuid();
 }
 
-// The folder of the socket file, opened for the lock that lets one start at a time check and
-// listen, and made owner-only: no other user reaches the socket or puts a file in its place.
-// -1 when it is no folder of this user.
-int openPrivateFolder(const std::string& socketPath)
+bool lockFolder(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+// The folder of the socket file, made owner-only for it when missing, opened and locked so that
+// one start at a time checks and listens. -1 when it is no folder of this user or others may
+// enter it: no other user reaches the socket or puts a file in its place. The mode of a folder
+// found is never changed.
+int openSocketFolder(const std::string& socketPath)
 {
     const std::string folder = socketPath.substr(0, socketPath.rfind('/') + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat status{};
-    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() ||
-        ((status.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 || !lockFolder(fd)) {
         ::close(fd);
         return -1;
     }
-    while (::flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) {
-            ::close(fd);
-            return -1;
-        }
     return fd;
 }
 
-// Listens at the socket file, owner-only. Called with the folder's lock held after no start
-// answered there: a socket file found is one a start that ended left behind and is replaced;
-// any other file stays, and nothing listens.
-int listenAt(const std::string& path)
+// The socket address of the file of the name in the open folder, reached through the folder's
+// descriptor: short whatever the folder's path, and no path changed meanwhile is followed.
+bool addressIn(int folder, const std::string& name, sockaddr_un& address)
+{
+    return fileAddress("/proc/self/fd/" + std::to_string(folder) + "/" + name, address);
+}
+
+// Listens at the socket file of the name in the locked folder, owner-only, and keeps the file's
+// device and inode. Called after no start answered there: a socket file found is replaced only
+// when the connection was refused (a start that ended left it); any other file stays, and
+// nothing listens.
+int listenAt(int folder, const std::string& name, bool refused, struct stat& bound)
 {
     sockaddr_un address;
-    if (!fileAddress(path, address))
+    if (!addressIn(folder, name, address))
         return -1;
     struct stat existing{};
-    if (::lstat(path.c_str(), &existing) == 0 && (!S_ISSOCK(existing.st_mode) || ::unlink(path.c_str()) != 0))
+    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (!refused || !S_ISSOCK(existing.st_mode) || ::unlinkat(folder, name.c_str(), 0) != 0))
         return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -164,12 +184,63 @@ int listenAt(const std::string& path)
         ::close(fd);
         return -1;
     }
-    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
+    if (::fchmodat(folder, name.c_str(), 0600, 0) != 0 || ::listen(fd, 8) != 0 ||
+        ::fstatat(folder, name.c_str(), &bound, AT_SYMLINK_NOFOLLOW) != 0) {
         ::close(fd);
-        ::unlink(path.c_str());
+        ::unlinkat(folder, name.c_str(), 0);
         return -1;
     }
     return fd;
+}
+
+enum class HandOverAnswer
+{
+    kHandedOver,
+    kRefused, // a socket file at which nothing listens
+    kNotHeard
+};
+
+// Hands the document to the start that listens at the socket file of the name in the folder,
+// and waits for its answer: the byte it sends once it has the whole text.
+HandOverAnswer handOver(int folder, const std::string& name, const std::string& document)
+{
+    sockaddr_un target;
+    if (!addressIn(folder, name, target))
+        return HandOverAnswer::kNotHeard;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return HandOverAnswer::kNotHeard;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
+        const bool refused = errno == ECONNREFUSED;
+        ::close(fd);
+        return refused ? HandOverAnswer::kRefused : HandOverAnswer::kNotHeard;
+    }
+    // A socket of another user is no start of this program for this user.
+    if (!peerIsThisUser(fd)) {
+        ::close(fd);
+        return HandOverAnswer::kNotHeard;
+    }
+    size_t sent = 0;
+    while (sent < document.size()) {
+        const ssize_t n = ::send(fd, document.data() + sent, document.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        sent += size_t(n);
+    }
+    char answer = 0;
+    ssize_t got = -1;
+    if (::shutdown(fd, SHUT_WR) == 0) {
+        pollfd ready{fd, POLLIN, 0};
+        int polled;
+        while ((polled = ::poll(&ready, 1, kAnswerWaitMs)) < 0 && errno == EINTR) {
+        }
+        while (polled > 0 && (got = ::recv(fd, &answer, 1, 0)) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(fd);
+    return got == 1 ? HandOverAnswer::kHandedOver : HandOverAnswer::kNotHeard;
 }
 
 enum class HandOverState
@@ -380,33 +451,13 @@ std::string MsEventHandler::instanceAddress()
     std::string path(folder);
     if (path.empty() || path.back() != '/')
         path += '/';
-    return path + getFrameClassName().text8() + ".socket";
-}
-
-bool MsEventHandler::handOver(const std::string& address, const std::string& document)
-{
-    sockaddr_un target;
-    if (!fileAddress(address, target))
-        return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    // A socket of another user is no start of this program for this user.
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0 || !peerIsThisUser(fd)) {
-        ::close(fd);
-        return false;
-    }
-    size_t sent = 0;
-    while (sent < document.size()) {
-        const ssize_t n = ::send(fd, document.data() + sent, document.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        sent += size_t(n);
-    }
-    ::close(fd);
-    return true;
+    // Each host its own file: a settings folder shared between hosts holds a socket of each.
+    char host[256] = {};
+    if (::gethostname(host, sizeof(host) - 1) != 0)
+        host[0] = 0;
+    std::string hostName(host);
+    std::replace(hostName.begin(), hostName.end(), '/', '_');
+    return path + kSocketFolder + "/" + getFrameClassName().text8() + " " + hostName + ".socket";
 }
 
 std::string MsEventHandler::getCommandLine() const
@@ -463,19 +514,25 @@ bool MsEventHandler::createMainWindow(int32_t mode)
         startDocument_ = absoluteDocument(startDocument_);
     if (mode != kEmbeddedMode) {
         const std::string address = instanceAddress();
+        const std::string name = address.substr(address.rfind('/') + 1);
         // Two starts at once: the second waits for the first to listen and hands over to it.
-        const int folder = openPrivateFolder(address);
-        const bool handed = handOver(address, startDocument_);
-        if (!handed && folder >= 0) {
-            listener_ = listenAt(address);
+        const int folder = openSocketFolder(address);
+        const HandOverAnswer answer = folder >= 0 ? handOver(folder, name, startDocument_) : HandOverAnswer::kNotHeard;
+        if (answer != HandOverAnswer::kHandedOver && folder >= 0) {
+            struct stat bound{};
+            listener_ = listenAt(folder, name, answer == HandOverAnswer::kRefused, bound);
             if (listener_ >= 0) {
-                listenerPath_ = address;
+                listenerFolder_ = folder;
+                listenerName_ = name;
+                listenerDevice_ = bound.st_dev;
+                listenerInode_ = bound.st_ino;
                 listenerProcess_ = ::getpid();
+                ::flock(folder, LOCK_UN);
             }
         }
-        if (folder >= 0)
+        if (folder >= 0 && listener_ < 0)
             ::close(folder);
-        if (handed)
+        if (answer == HandOverAnswer::kHandedOver)
             return false;
     }
     const Rect screen = OsDisplay::instance().virtualScreen();
@@ -562,10 +619,18 @@ void MsEventHandler::closeMainWindow(bool skipSave)
     if (listener_ >= 0) {
         ::close(listener_);
         listener_ = -1;
-        // A forked copy of this process closes its listener but leaves the file to its maker.
-        if (listenerProcess_ == ::getpid())
-            ::unlink(listenerPath_.c_str());
-        listenerPath_.clear();
+        // Under the folder's lock the file is removed only while it is the one bound: a later
+        // start may have found it refused and put its own in its place. A forked copy of this
+        // process closes its listener but leaves the file to its maker.
+        if (listenerProcess_ == ::getpid() && lockFolder(listenerFolder_)) {
+            struct stat file{};
+            if (::fstatat(listenerFolder_, listenerName_.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+                file.st_dev == listenerDevice_ && file.st_ino == listenerInode_)
+                ::unlinkat(listenerFolder_, listenerName_.c_str(), 0);
+        }
+        ::close(listenerFolder_);
+        listenerFolder_ = -1;
+        listenerName_.clear();
     }
     UWindow* frame = frame_;
     if (!frame)
@@ -679,6 +744,9 @@ bool MsEventHandler::receiveHandedOver()
                                              uint8_t(kIdentification >> 16), uint8_t(kIdentification >> 24)};
             ::send(pending.fd, number, sizeof(number), MSG_NOSIGNAL | MSG_DONTWAIT);
         } else if (state == HandOverState::kComplete) {
+            // The answer tells the later start that its text arrived whole and it may end.
+            const char received = 1;
+            ::send(pending.fd, &received, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             texts.push_back(std::move(pending.text));
         }
         ::close(pending.fd);

@@ -54,10 +54,12 @@ public:
     // then is dropped unread.
     static constexpr int32_t kHandOverTicks = 300;
     // The path of the socket file at which a start with a frame window listens for later starts
-    // of this program and settings folder: the frame class name with ".socket" in the settings
-    // folder. The folder is made owner-only and the file is the owner's alone; only processes
-    // of the same user are heard. A path too long for a socket address leaves every start
-    // unchecked.
+    // of this program, settings folder and host: the frame class name, a blank, the host name
+    // and ".socket", in the folder "Instances" of the settings folder. That folder is made
+    // owner-only for it; one found that is not this user's or not owner-only leaves every start
+    // unchecked. The file is the owner's alone; only processes of the same user are heard. A
+    // later start hands over its document and ends once the first start answers that it has
+    // the whole text; without that answer it runs itself.
     static std::string instanceAddress();
 
     // {33E81A69-057F-4EB7-942E-8A6FB35751DB}, the platform interface it answers.
@@ -125,8 +127,9 @@ public:
     // mode 0 only); null without frame window and in other modes.
     MsMdiClient* getMdiClient() const { return mdiClient_.get(); }
     // Reads what later starts handed over and opens each non-empty document with the
-    // application (the frame restored and brought to the front first), and answers the
-    // processes that ask for the identification; the frame timer calls it. It never waits: a
+    // application (the frame restored and brought to the front first), answers each start whose
+    // whole text it has with one byte, and answers the processes that ask for the
+    // identification; the frame timer calls it. It never waits: a
     // tick reads what has arrived, up to a byte budget, and a start still writing is read on
     // at the next ticks (see kHandOverTicks). True when a document was handed over.
     bool receiveHandedOver();
@@ -181,8 +184,6 @@ public:
 private:
     MsEventHandler() = default;
     ~MsEventHandler() override;
-    // Hands the document to a running start; false when none listens.
-    static bool handOver(const std::string& address, const std::string& document);
     static void frameTimer();
     // Writes the frame's placement into the placement file.
     static void saveFramePlacement(UWindow& frame);
@@ -198,8 +199,12 @@ private:
         int32_t ticks = 0;
     };
     int listener_ = -1;
-    // The socket file made for listener_, removed by the process that made it.
-    std::string listenerPath_;
+    // The socket file made for listener_ (its name in the open folder, its device and inode),
+    // removed by the process that made it.
+    int listenerFolder_ = -1;
+    std::string listenerName_;
+    dev_t listenerDevice_ = 0;
+    ino_t listenerInode_ = 0;
     pid_t listenerProcess_ = 0;
     std::vector<HandOver> handOvers_;
     bool looping_ = false;

@@ -13,6 +13,7 @@
 #include "gui/shell/ucommondialog.h"
 #include "storage/fpresetlist.h"
 #include "storage/fpresetpointer.h"
+#include "storage/fpresetpool.h"
 
 #include <deque>
 #include <string>
@@ -94,30 +95,17 @@ int32_t indexOfName(FPresetList& list, const String& name)
 }
 
 // Puts the object, under the name, in place of the preset at the position: the new preset's
-// position, or -1 with the old preset kept. A folder list holds one file per name: the old file
-// steps aside under a free name until the new one is written and comes back unchanged when it
-// is not. A list in memory takes a reference to the object, also when it fails, and gets the
-// old object back in its place.
+// position, or -1 with the old preset kept. A folder list writes over the preset's file, which
+// stays as it was until the new one replaces it whole. A list in memory takes a reference to the
+// object, also when it fails, and gets the old object back in its place.
 int32_t replacePreset(FPresetList& list, int32_t position, CmObject& object, const String& name)
 {
-    const bool renamed = list.isRenamed(position);
     if (list.getStorageKind() == kPresetListFolder) {
-        String aside(name);
-        do
-            aside.append16(u"~");
-        while (indexOfName(list, aside) >= 0);
-        if (!list.renamePreset(position, aside.text16()))
+        if (!list.isTypeOf("FFilePresetList", true) ||
+            !static_cast<FFilePresetList&>(list).overwritePreset(position, &object))
             return -1;
-        const int32_t stored = list.addPreset(&object, name.text16(), true, -1);
-        const int32_t old = indexOfName(list, aside);
-        if (stored < 0) {
-            if (old >= 0 && list.renamePreset(old, name.text16()) && !renamed)
-                list.clearRenamed(indexOfName(list, name));
-            return -1;
-        }
-        // Should the old file stay, it stays under the free name: the new preset is in.
-        list.removePreset(old);
-        return indexOfName(list, name);
+        list.clearRenamed(position);
+        return position;
     }
     IPtr<CmObject> previous(list.getPresetObject(position));
     object.addRef();

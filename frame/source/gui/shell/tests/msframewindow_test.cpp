@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -29,7 +30,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -39,20 +42,48 @@
 namespace vorn {
 namespace {
 
-// A connection to the socket file at the path; -1 when none is made.
-int connectTo(const std::string& path)
+// A socket connected to (or, when bound, bound at) the socket file at the path; a path too long
+// for a socket address is reached through its folder's descriptor. -1 when none is made.
+int socketAt(const std::string& path, bool bound)
 {
     sockaddr_un target{};
     target.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(target.sun_path))
-        return -1;
-    std::memcpy(target.sun_path, path.data(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
-        ::close(fd);
-        return -1;
+    const size_t slash = path.rfind('/');
+    const int folder = path.size() < sizeof(target.sun_path)
+                           ? -1
+                           : ::open(path.substr(0, slash + 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string reach = folder < 0 ? path : "/proc/self/fd/" + std::to_string(folder) + path.substr(slash);
+    int fd = -1;
+    if (reach.size() < sizeof(target.sun_path)) {
+        std::memcpy(target.sun_path, reach.data(), reach.size());
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto* address = reinterpret_cast<const sockaddr*>(&target);
+        if (fd >= 0 && (bound ? ::bind(fd, address, sizeof(target)) : ::connect(fd, address, sizeof(target))) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
     }
+    if (folder >= 0)
+        ::close(folder);
     return fd;
+}
+
+int connectTo(const std::string& path) { return socketAt(path, false); }
+
+// The folder of the socket file, made owner-only as a start makes it.
+std::string socketFolder()
+{
+    const std::string address = MsEventHandler::instanceAddress();
+    const std::string folder = address.substr(0, address.rfind('/'));
+    ::mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+// The inode of the file at the path; 0 when there is none.
+ino_t inodeAt(const std::string& path)
+{
+    struct stat file{};
+    return ::lstat(path.c_str(), &file) == 0 ? file.st_ino : 0;
 }
 
 // True when the peer has closed the connection (its end read, nothing more to come).
@@ -125,11 +156,19 @@ protected:
     }
 
     // Another start of the program, as a forked process with the command line: answers whether
-    // it would have started (made its frame window) rather than handing over and ending.
+    // it would have started (made its frame window) rather than handing over and ending. This
+    // start meanwhile reads what it hands over, as its frame timer does.
     static bool laterStartRuns(const char* commandLine, const char* otherSettings = nullptr)
+    {
+        return laterStartEnded(forkLaterStart(commandLine, otherSettings));
+    }
+    // The later start closes its copy of the descriptor kept (one that holds a lock).
+    static pid_t forkLaterStart(const char* commandLine, const char* otherSettings = nullptr, int kept = -1)
     {
         const pid_t child = ::fork();
         if (child == 0) {
+            if (kept >= 0)
+                ::close(kept);
             MsEventHandler& handler = MsEventHandler::instance();
             // The copy of this process's frame and listener are not the later start's.
             handler.closeMainWindow(true);
@@ -140,8 +179,15 @@ protected:
             handler.setCommandLine(commandLine);
             ::_exit(handler.createMainWindow(0) ? 1 : 0);
         }
+        return child;
+    }
+    static bool laterStartEnded(pid_t child)
+    {
         int status = -1;
-        ::waitpid(child, &status, 0);
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            MsEventHandler::instance().receiveHandedOver();
+            ::usleep(1000);
+        }
         EXPECT_TRUE(WIFEXITED(status));
         return WIFEXITED(status) && WEXITSTATUS(status) == 1;
     }
@@ -219,8 +265,6 @@ TEST_F(FrameWindowTest, ALaterStartHandsItsDocumentToTheFirstAndEnds)
 {
     start(0, "\"vorn\"");
     EXPECT_FALSE(laterStartRuns("\"/opt/vorn/vorn\" /songs/second.vorn"));
-    EXPECT_TRUE(application_->documents.empty()) << "handed over documents wait for the frame timer";
-    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
     EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/second.vorn"});
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << "each handover is read once";
 }
@@ -237,7 +281,6 @@ TEST_F(FrameWindowTest, ARelativeDocumentOpensFromTheFolderTheStartWasIn)
     start(0, "\"vorn\" songs/first take.vorn");
     // A later start in the same folder hands over the path the first start can open.
     EXPECT_FALSE(laterStartRuns("\"vorn\" second.vorn"));
-    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
 
     // The application's start makes the program's folder the current one before the loop.
     ASSERT_EQ(::chdir("/"), 0);
@@ -317,14 +360,17 @@ TEST_F(FrameWindowTest, AnotherProcessAskingForTheIdentificationGetsItAndNoDocum
     EXPECT_TRUE(application_->documents.empty()) << "the question is no document";
 }
 
-TEST_F(FrameWindowTest, TheListenerIsAnOwnerOnlySocketFileInTheSettingsFolderGoneWithTheFrame)
+TEST_F(FrameWindowTest, TheListenerIsAnOwnerOnlySocketFileInAFolderOfItsOwnGoneWithTheFrame)
 {
     const std::string folder = sandbox_.settingsFile("");
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     start(0, "\"vorn\"");
     const std::string address = MsEventHandler::instanceAddress();
-    EXPECT_EQ(address.substr(0, folder.size()), folder);
-    EXPECT_EQ(address.find('/', folder.size()), std::string::npos) << address;
+    EXPECT_EQ(address.substr(0, folder.size() + 10), folder + "Instances/");
+    EXPECT_EQ(address.find('/', folder.size() + 10), std::string::npos) << address;
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof(host) - 1), 0);
+    EXPECT_NE(address.find(std::string(" ") + host + ".socket"), std::string::npos) << address;
     struct stat file{};
     ASSERT_EQ(::lstat(address.c_str(), &file), 0) << address;
     EXPECT_TRUE(S_ISSOCK(file.st_mode));
@@ -332,6 +378,8 @@ TEST_F(FrameWindowTest, TheListenerIsAnOwnerOnlySocketFileInTheSettingsFolderGon
     EXPECT_EQ(file.st_mode & 077, 0u);
     struct stat place{};
     ASSERT_EQ(::stat(folder.c_str(), &place), 0);
+    EXPECT_EQ(place.st_mode & 0777, 0755u) << "the settings folder keeps its mode";
+    ASSERT_EQ(::stat((folder + "Instances").c_str(), &place), 0);
     EXPECT_EQ(place.st_mode & 0777, 0700u);
     EXPECT_FALSE(laterStartRuns("\"vorn\"")) << "a forked copy leaves the file to the start that made it";
     EXPECT_EQ(::lstat(address.c_str(), &file), 0);
@@ -401,22 +449,18 @@ TEST_F(FrameWindowTest, AStartThatStopsWritingIsDroppedUnreadAfterItsTicks)
 
 TEST_F(FrameWindowTest, ASocketFileLeftByAnEndedStartIsReplaced)
 {
-    const std::string address = MsEventHandler::instanceAddress();
-    sockaddr_un stale{};
-    stale.sun_family = AF_UNIX;
-    ASSERT_LT(address.size(), sizeof(stale.sun_path));
-    std::memcpy(stale.sun_path, address.data(), address.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&stale), sizeof(stale)), 0);
+    socketFolder();
+    const int fd = socketAt(MsEventHandler::instanceAddress(), true);
+    ASSERT_GE(fd, 0);
     ::close(fd);
     start(0, "\"vorn\"");
     EXPECT_FALSE(laterStartRuns("\"vorn\" /songs/after.vorn"));
-    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
     EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/after.vorn"});
 }
 
 TEST_F(FrameWindowTest, AnotherFileInThePlaceOfTheSocketStaysAndEveryStartRuns)
 {
+    socketFolder();
     const std::string address = MsEventHandler::instanceAddress();
     const std::string kept = "not a socket";
     {
@@ -439,7 +483,7 @@ TEST_F(FrameWindowTest, AProcessOfAnotherUserIsNotHeard)
     const std::string address = MsEventHandler::instanceAddress();
     // The folder and the file are opened to everyone here and the other process finds the file
     // from inside the folder, so that only the check of the peer stands.
-    const std::string folder = sandbox_.settingsFile("");
+    const std::string folder = socketFolder() + "/";
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(address.c_str(), 0777), 0);
     const pid_t child = ::fork();
@@ -459,6 +503,147 @@ TEST_F(FrameWindowTest, AProcessOfAnotherUserIsNotHeard)
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
     EXPECT_TRUE(application_->documents.empty());
+}
+
+TEST_F(FrameWindowTest, TheEndOfTheFirstStartLeavesASocketFilePutInPlaceOfItsOwn)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    ASSERT_EQ(::unlink(address.c_str()), 0);
+    const int fd = socketAt(address, true);
+    ASSERT_GE(fd, 0);
+    const ino_t replaced = inodeAt(address);
+    controller_ = nullptr;
+    application_->release();
+    application_ = nullptr;
+    EXPECT_NE(replaced, 0u);
+    EXPECT_EQ(inodeAt(address), replaced) << "only the file the start bound is removed";
+    ::close(fd);
+}
+
+TEST_F(FrameWindowTest, ASocketAnotherUserListensAtIsLeftInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to run as root to make a process of another user";
+    socketFolder();
+    const std::string address = MsEventHandler::instanceAddress();
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Bound here, listening as another user: its connections are not refused.
+        ::close(ready[0]);
+        ::close(hold[1]);
+        const int fd = socketAt(address, true);
+        char byte = 0;
+        if (fd < 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(fd, 8) != 0)
+            ::_exit(2);
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(3);
+        while (::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const ino_t listened = inodeAt(address);
+    start(0, "\"vorn\"");
+    EXPECT_NE(listened, 0u);
+    EXPECT_EQ(inodeAt(address), listened);
+    EXPECT_TRUE(laterStartRuns("\"vorn\" song.vorn")) << "nothing of this user listens";
+    ::close(hold[1]);
+    ::close(ready[0]);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(FrameWindowTest, ASettingsFolderWithALongPathHoldsALaterStartToTheFirst)
+{
+    std::string folder = sandbox_.temp().native("");
+    while (folder.size() < 150)
+        folder += "/a long folder name";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    initApplicationFolders();
+    start(0, "\"vorn\"");
+    EXPECT_FALSE(laterStartRuns("\"vorn\" /songs/deep.vorn"));
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/deep.vorn"});
+}
+
+TEST_F(FrameWindowTest, ASocketFolderOthersMayEnterIsLeftAsItIsAndEveryStartRuns)
+{
+    const std::string folder = socketFolder();
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    start(0, "\"vorn\"");
+    EXPECT_TRUE(laterStartRuns("\"vorn\" song.vorn"));
+    EXPECT_TRUE(application_->documents.empty());
+    struct stat place{};
+    ASSERT_EQ(::stat(folder.c_str(), &place), 0);
+    EXPECT_EQ(place.st_mode & 0777, 0755u);
+    EXPECT_EQ(inodeAt(MsEventHandler::instanceAddress()), 0u);
+}
+
+TEST_F(FrameWindowTest, ALaterStartThatGetsNoAnswerRunsItself)
+{
+    // An embedded start does not listen: the test's own socket is the start that quits.
+    start(3, "\"vorn\"");
+    socketFolder();
+    const int listener = socketAt(MsEventHandler::instanceAddress(), true);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    std::string text;
+    std::thread quitting([&] {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 20000) <= 0)
+            return;
+        const int fd = ::accept(listener, nullptr, nullptr);
+        char buffer[256];
+        ssize_t n;
+        while (fd >= 0 && (n = ::read(fd, buffer, sizeof(buffer))) > 0)
+            text.append(buffer, size_t(n));
+        // Closes with the whole text read and without answering.
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const bool runs = laterStartRuns("\"vorn\" /songs/lost.vorn");
+    quitting.join();
+    ::close(listener);
+    EXPECT_EQ(text, "/songs/lost.vorn");
+    EXPECT_TRUE(runs) << "a document nobody took is opened by its own start";
+}
+
+TEST_F(FrameWindowTest, OfTwoStartsAtOnceTheSecondWaitsForTheFirstAndHandsOver)
+{
+    start(0, "\"vorn\"");
+    const std::string folder = socketFolder();
+    const int locked = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+    const pid_t later = forkLaterStart("\"vorn\" /songs/together.vorn", nullptr, locked);
+    // The later start waits for the folder's lock: its request shows as blocked.
+    const auto waitsForLock = [later] {
+        std::ifstream locks("/proc/locks");
+        std::string line;
+        while (std::getline(locks, line))
+            if (line.find("-> FLOCK") != std::string::npos &&
+                line.find(" " + std::to_string(later) + " ") != std::string::npos)
+                return true;
+        return false;
+    };
+    bool waiting = false;
+    for (int i = 0; i < 5000 && !(waiting = waitsForLock()); ++i)
+        ::usleep(1000);
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(::waitpid(later, nullptr, WNOHANG), 0) << "still waiting";
+    EXPECT_TRUE(application_->documents.empty());
+    ::close(locked);
+    EXPECT_FALSE(laterStartEnded(later));
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/together.vorn"});
 }
 
 TEST_F(FrameWindowTest, ALaterStartWithoutDocumentEndsAndHandsNothingOver)

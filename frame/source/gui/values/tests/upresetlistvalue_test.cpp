@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -108,6 +111,16 @@ protected:
     static void addPatch(FPresetList& into, int32_t level, const char16_t* name, bool modifiable)
     {
         into.addPreset(new Patch(level), name, modifiable, -1);
+    }
+    // Makes the list a folder list on the folder "Patches" of the temporary folder; answers the
+    // folder's path.
+    IPtr<FNPath> useFolderList(const TempFolder& temp)
+    {
+        temp.makeFolder("Patches");
+        IPtr<FNPath> folder = temp.folder("Patches");
+        folder->addRef();
+        list = IPtr<FPresetList>::adopt(new FFilePresetList(folder.get(), "Patches"));
+        return folder;
     }
     IPtr<UPresetListValue> makeValue(CmObject* target, int32_t mode = 2)
     {
@@ -314,10 +327,7 @@ TEST_F(PresetListValue, AFailedOverwriteInAFolderListKeepsThePresetAndAnswersFal
         if (failure == Failure::kReadOnlyFolder && ::geteuid() == 0)
             continue;
         TempFolder temp;
-        temp.makeFolder("Patches");
-        IPtr<FNPath> folder = temp.folder("Patches");
-        folder->addRef();
-        list = IPtr<FPresetList>::adopt(new FFilePresetList(folder.get(), "Patches"));
+        useFolderList(temp);
         IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(5));
         IPtr<UPresetListValue> value = makeValue(target.get());
         FixedName name(u"Snap");
@@ -344,6 +354,40 @@ TEST_F(PresetListValue, AFailedOverwriteInAFolderListKeepsThePresetAndAnswersFal
         EXPECT_EQ(counter->changes, changes) << "nothing changed to report";
         EXPECT_EQ(temp.read("Patches/Snap.xml"), before);
         EXPECT_TRUE(display().steps.empty()) << "both dialogs were answered";
+    }
+}
+
+TEST_F(PresetListValue, AnOverwriteInAFolderListLeavesOneFileWithTheNewContent)
+{
+    // The longer name fills a file name (255 bytes with the extension).
+    for (const std::u16string& preset : {std::u16string(u"Snap"), std::u16string(251, u'x')}) {
+        SCOPED_TRACE(preset.size());
+        TempFolder temp;
+        IPtr<FNPath> folder = useFolderList(temp);
+        IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(5));
+        IPtr<UPresetListValue> value = makeValue(target.get());
+        FixedName name(preset.c_str());
+        value->setNameCallback(&name);
+        ASSERT_TRUE(value->storePreset(nullptr));
+        const std::string file = "Patches/" + std::string(preset.begin(), preset.end()) + ".xml";
+        const std::string before = temp.read(file);
+
+        target->level = 9;
+        value->setNameCallback(nullptr);
+        answerNextDialog(key::kReturn);
+        answerNextDialog(key::kReturn);
+        EXPECT_TRUE(value->storePreset(nullptr));
+        EXPECT_TRUE(display().steps.empty()) << "both dialogs were answered";
+
+        folder->addRef();
+        IPtr<FFilePresetList> fresh = IPtr<FFilePresetList>::adopt(new FFilePresetList(folder.get(), "Patches"));
+        ASSERT_EQ(fresh->countPresets(), 1);
+        EXPECT_EQ(std::u16string(fresh->getPresetName(0)), preset);
+        const std::string after = temp.read(file);
+        EXPECT_NE(before.find("\"Level\" value=\"5\""), std::string::npos) << before;
+        EXPECT_NE(after.find("\"Level\" value=\"9\""), std::string::npos) << after;
+        const std::filesystem::directory_iterator files(temp.native("Patches"));
+        EXPECT_EQ(std::distance(begin(files), end(files)), 1) << "no other file is left";
     }
 }
 

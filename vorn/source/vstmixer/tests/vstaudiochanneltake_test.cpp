@@ -1013,7 +1013,7 @@ std::string longByteName()
 // The record file name of the base and counter, "%s_%02d" and the Wave extension.
 std::string recordFileName(const std::string& base, int32_t counter)
 {
-    char digits[16];
+    char digits[24];
     std::snprintf(digits, sizeof digits, "_%02d.wav", counter);
     return base + digits;
 }

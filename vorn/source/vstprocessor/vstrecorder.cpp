@@ -6,6 +6,7 @@
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocesscontext.h"
+#include "vstprocessor/vstprocesssynth.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vsttimebuffer.h"
 
@@ -91,22 +92,60 @@ void VSTRecorder::setPreload(double seconds)
     if (preload == preloadSeconds_)
         return;
     preloadSeconds_ = preload;
-    // The rings are made anew, which the real-time reads must not see: the engine stands
-    // meanwhile.
-    VstDeck* deck = VstDeck::getEngineDevice();
-    IVstEngineMixer* mixer = deck ? deck->getMixer() : nullptr;
-    if (!mixer)
+    resizePending_ = true;
+    applyPreload();
+}
+
+namespace {
+
+// The freeze players of the node's tree whose time buffers the recorder streams: those of the
+// audio channels and of the instruments' outputs.
+void collectStreamedPlayers(VSTRecorder& recorder, VstProcessNode* node, std::vector<VstOpFreezePlayer*>& players)
+{
+    if (!node)
         return;
-    VstScopedRootStop stop(deck->getProcessRoot());
-    for (int32_t i = 0; i < mixer->countChannelsOfKind(1); ++i) {
-        FNode* node = mixer->getChannelOfKind(1, i);
-        if (!node || !node->isTypeOf("VSTAudioChannel"))
-            continue;
-        VstProcessChannel* unit = static_cast<VSTAudioChannel*>(node)->getProcessUnit();
-        VstOpFreezePlayer* player = unit ? unit->getFreezePlayer() : nullptr;
-        if (player && isStreamed(&player->getTimeBuffer()))
-            player->startStreaming();
+    const auto add = [&](VstOpFreezePlayer* player) {
+        if (player && recorder.isStreamed(&player->getTimeBuffer()))
+            players.push_back(player);
+    };
+    if (node->isTypeOf("VstProcessChannel"))
+        add(static_cast<VstProcessChannel*>(node)->getFreezePlayer());
+    if (node->isTypeOf("VstProcessSynth")) {
+        auto* synth = static_cast<VstProcessSynth*>(node);
+        for (int32_t i = 0; i < synth->countOutputs(); ++i)
+            add(synth->getFreezePlayer(i));
     }
+    for (int32_t i = 0; i < node->countChildren(); ++i)
+        collectStreamedPlayers(recorder, node->getChild(i), players);
+}
+
+} // namespace
+
+void VSTRecorder::applyPreload()
+{
+    if (!resizePending_)
+        return;
+    VstDeck* deck = VstDeck::getEngineDevice();
+    VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
+    std::vector<VstOpFreezePlayer*> players;
+    collectStreamedPlayers(*this, root, players);
+    // Nothing streamed: nothing to resize and no reason to stop the engine.
+    if (players.empty()) {
+        resizePending_ = false;
+        return;
+    }
+    // A stop would end the running takes: the rings are made anew once the last one ended.
+    if (hasTakes())
+        return;
+    resizePending_ = false;
+    // The rings are made anew, which the real-time reads must not see: the engine stands
+    // meanwhile. A stop that found a block still running keeps the old rings, which the unit
+    // may still read; each player takes the new time at its next start.
+    VstScopedRootStop stop(root);
+    if (!root->hasLeftOrder())
+        return;
+    for (VstOpFreezePlayer* player : players)
+        player->startStreaming();
 }
 
 bool VSTRecorder::recordStateChanged(FNode* channel)
@@ -188,6 +227,10 @@ int64_t VSTRecorder::notify(FMessage* message)
         return startTakes(message->getFloat("time"), message->getInt("punch")) ? 1 : 0;
     if (message && message->isId(kPunchOut))
         return punchOut(message->getFloat("time")) ? 1 : 0;
+    if (message && message->isId(kPreloadResize)) {
+        applyPreload();
+        return 1;
+    }
     return CmObject::notify(message);
 }
 
@@ -302,6 +345,11 @@ void VSTRecorder::endTakes(const std::vector<IPtr<VSTAudioChannel>>& takes, doub
     for (const auto& channel : takes)
         if (callback_)
             callback_->recordingSwitched(channel.get(), false);
+    // A new preload time waited for the takes: its resize stops the engine, which may be
+    // stopping now, so it comes with the next turn of the GUI thread.
+    if (resizePending_ && !hasTakes())
+        if (FMessenger* messenger = FMessenger::instance())
+            messenger->postMessage(static_cast<CmObject*>(this), new FMessage(kPreloadResize));
     stopPreloadThreadWhenIdle();
 }
 

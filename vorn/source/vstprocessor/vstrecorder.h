@@ -65,8 +65,12 @@ public:
     // Seconds of audio the disk streaming reads ahead: the length of the channels' time buffers.
     double getPreload() const { return preloadSeconds_; }
     // At most kMaxPreloadSeconds; a time of 0 or less, or no number, sets the default. A new
-    // time resizes the streamed buffers of the engine device's audio channels (their freeze
-    // players') with the processing root stopped; an unchanged one does nothing. GUI thread.
+    // time resizes the streamed buffers of the engine root's freeze players (the audio
+    // channels' and the instruments' outputs') with the processing root stopped once; without
+    // such a buffer the root runs on. While takes run the resize waits until the last one ended
+    // (then it is posted to the GUI thread). A stop that found a thread still inside a block
+    // keeps the old buffers: each player takes the new time at its next start. An unchanged
+    // time does nothing. GUI thread.
     void setPreload(double seconds);
 
     // True marks the record start at the transport's engine position (false when a mark exists
@@ -91,7 +95,8 @@ public:
     void startRecord() override;
     void stopRecord() override;
     // "PunchIn" and "PunchOut" (float "time", the engine's position when the transport called),
-    // posted by startRecord and stopRecord. GUI thread.
+    // posted by startRecord and stopRecord; "PreloadResize", posted when the takes a new preload
+    // time waited for ended. GUI thread.
     int64_t notify(FMessage* message) override;
     // The punches posted and not yet delivered are dropped, as when the engine closes. GUI thread.
     void cancelPunches();
@@ -163,6 +168,9 @@ private:
     double pendingStopOf(int64_t punch) const;
     static constexpr const char* kPunchIn = "PunchIn";
     static constexpr const char* kPunchOut = "PunchOut";
+    static constexpr const char* kPreloadResize = "PreloadResize";
+    // setPreload's resize of the streamed buffers, when one waits and no take runs.
+    void applyPreload();
     void startPreloadThread();
     void stopPreloadThread();
     // Stops the preload thread when it has nothing left to do: no buffer, context or take.
@@ -197,6 +205,8 @@ private:
     std::atomic<int64_t> jumpTarget_{0};
     std::atomic<bool> jumpPending_{false};
     double preloadSeconds_ = kDefaultPreloadSeconds;
+    // A new preload time whose resize waits for the takes to end.
+    bool resizePending_ = false;
     double recordStart_ = 0.0;
     bool hasRecordStart_ = false;
 };

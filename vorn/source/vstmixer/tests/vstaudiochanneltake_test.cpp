@@ -23,7 +23,9 @@
 #include "transport/tests/timersource.h"
 #include "transport/tgtransport.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
@@ -427,6 +429,52 @@ TEST_F(TakeOverNullDevice, AnEngineRestartForAnotherChannelsRemovalEndsARunningT
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
     EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())))
         << "the take holds what was recorded before the restart";
+}
+
+// A new preload time while a take runs leaves the engine running, so the take goes on; the
+// frozen channel's buffer takes the new time once the take has ended.
+TEST_F(TakeOverNullDevice, ANewPreloadTimeDuringATakeWaitsForItsEndToResizeTheFrozenChannel)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    FNode* node = deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    auto* frozen = static_cast<VSTAudioChannel*>(node);
+    const std::string frozenPath = (folder / "frozen.wav").string();
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(frozenPath.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        const std::vector<int16_t> frames(4410 * 2, 100);
+        ASSERT_EQ(sf_writef_short(file, frames.data(), 4410), 4410);
+        sf_close(file);
+    }
+    frozen->setFrozenStream(frozenPath);
+    VstOpFreezePlayer* player = frozen->getProcessUnit()->getFreezePlayer();
+    ASSERT_NE(player, nullptr);
+    VSTRecorder* recorder = deck->getRecorder();
+    ASSERT_TRUE(recorder->isStreamed(&player->getTimeBuffer()));
+    ASSERT_EQ(player->getTimeBuffer().getCapacity(), int32_t(2.0 * 44100));
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+
+    recorder->setPreload(4.5);
+    EXPECT_TRUE(channel->isRecording()) << "the take still runs";
+    EXPECT_TRUE(recorder->isRecordingActive());
+    EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(2.0 * 44100));
+    runFor(0.5);
+    EXPECT_TRUE(channel->isRecording());
+
+    recorder->punchOut(VSTRecorder::getEngineSeconds());
+    EXPECT_FALSE(recorder->hasTakes());
+    EXPECT_TRUE(runUntil([&] { return player->getTimeBuffer().getCapacity() == int32_t(4.5 * 44100); }))
+        << "the resize came after the take";
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+    frozen->setFrozenStream("");
+    EXPECT_TRUE(deck->removeChannel(frozen));
 }
 
 // A new buffer size empties the record input's ring: a take started less than the pre-record

@@ -266,6 +266,61 @@ TEST_F(VstChannelFreezeTest, ANewPreloadTimeResizesTheFrozenAudioChannelsBuffers
     deck->setMixer(nullptr);
 }
 
+TEST_F(VstChannelFreezeTest, ANewPreloadTimeWithoutAFrozenChannelLeavesTheEngineRunning)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(root_));
+    deck->setMixer(mixer_);
+    auto counter = IPtr<testing::StartCountingUnit>::adopt(new testing::StartCountingUnit());
+    root_->addChild(counter);
+    startGraph();
+    const int32_t starts = counter->starts;
+    deck->getRecorder()->setPreload(4.5);
+    EXPECT_EQ(deck->getRecorder()->getPreload(), 4.5);
+    EXPECT_EQ(counter->starts, starts) << "no buffer to resize: no restart";
+    EXPECT_FALSE(root_->isStopped());
+    root_->stopProcessing();
+    root_->removeChild(counter);
+    deck->setMixer(nullptr);
+}
+
+// A stop that gives up on a block still inside the order keeps the frozen channel's buffer,
+// which that block may read; the player takes the new time at its next start.
+TEST_F(VstChannelFreezeTest, ANewPreloadTimeKeepsTheBuffersWhenTheStopFindsABlockStillInside)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(root_));
+    deck->setMixer(mixer_);
+    VSTRecorder* recorder = deck->getRecorder();
+    startGraph();
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    VstOpFreezePlayer* player = channel_->getProcessUnit()->getFreezePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->getTimeBuffer().getCapacity(), int32_t(2.0 * testing::kChannelRate));
+
+    auto held = IPtr<testing::HeldUnit>::adopt(new testing::HeldUnit());
+    root_->addChild(held);
+    root_->requestRestart();
+    root_->processPendingRestarts();
+    root_->setLeaveLimit(50);
+    root_->setDriverProcessing(false);
+    std::thread block([&] { root_->processBuffer(0, 0); });
+    ASSERT_TRUE(held->waitUntilInside());
+    recorder->setPreload(4.5);
+    EXPECT_FALSE(root_->hasLeftOrder());
+    EXPECT_EQ(recorder->getPreload(), 4.5);
+    EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(2.0 * testing::kChannelRate)) << "the old ring is kept";
+    held->letGo();
+    block.join();
+
+    ASSERT_TRUE(player->startStreaming());
+    EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(4.5 * testing::kChannelRate));
+    root_->setLeaveLimit(5000);
+    root_->stopProcessing();
+    static_cast<VSTAudioChannel*>(channel_)->setFrozenStream("");
+    root_->removeChild(held);
+    deck->setMixer(nullptr);
+}
+
 TEST_F(VstChannelFreezeTest, TheFreezePatcherFollowsTheInsertOfTheFreezePosition)
 {
     APluginSlot* first = addInsert(1.0f);

@@ -233,6 +233,34 @@ TEST_F(VstInstrumentFreezeTest, FreezingAndUnfreezingAnOutputOutsideAnExportRest
     }
 }
 
+TEST_F(VstInstrumentFreezeTest, ANewPreloadTimeResizesAFrozenOutputsBufferUnderOneStop)
+{
+    makeMixer();
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(root_));
+    VSTRecorder* recorder = deck->getRecorder();
+    VstProcessSynth* unit = addInstrument();
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    VstOpFreezePlayer* player = unit->getFreezePlayer(0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(recorder->isStreamed(&player->getTimeBuffer()));
+    ASSERT_EQ(player->getTimeBuffer().getCapacity(), int32_t(2.0 * kChannelRate));
+    auto counter = IPtr<testing::StartCountingUnit>::adopt(new testing::StartCountingUnit());
+    root_->addChild(counter);
+    root_->requestRestart();
+    root_->processPendingRestarts();
+    ASSERT_FALSE(root_->isStopped());
+    const int32_t starts = counter->starts;
+
+    recorder->setPreload(4.5);
+    EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(4.5 * kChannelRate));
+    EXPECT_EQ(player->getTimeBuffer().getChannelCount(), 2);
+    EXPECT_EQ(counter->starts, starts + 1) << "one stop and restart of the running engine";
+    EXPECT_FALSE(root_->isStopped());
+    root_->stopProcessing();
+    root_->removeChild(counter);
+}
+
 TEST_F(VstInstrumentFreezeTest, TheMixersRackSlotsCloseTheirFreezeFilesWhenDiskAccessIsSuspended)
 {
     makeMixer();

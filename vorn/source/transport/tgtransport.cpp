@@ -682,6 +682,9 @@ void TGTransport::insertAfterCurrent(std::initializer_list<TCommand> commands)
 
 void TGTransport::runCommands()
 {
+    // The task lock first: the tick and locateNow hold it when they run commands, and the
+    // commands take it, so every thread takes the two locks in one order.
+    FScopedLock task(taskLock_);
     FScopedLock guard(runLock_);
     for (;;) {
         takeQueued();

@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -766,6 +768,37 @@ TEST_F(TransportFixture, AFullQueueDropsTheRequestsThatDoNotFitAndCountsThem)
     transport->queueLocate(seconds(3.5));
     tickAt(5.01);
     EXPECT_EQ(transport->getPositionSeconds(), 3.5) << "the queue takes requests again";
+}
+
+// Offline, one thread's locates run the commands on it while another locates at once under the
+// task lock: both take the two locks in one order, so neither waits on the other for good.
+TEST_F(TransportFixture, OfflineLocatesFromTwoThreadsNeverWaitOnEachOther)
+{
+    transport->setState(kTransportOffline);
+    constexpr int32_t kRounds = 3000;
+    std::atomic<int32_t> finished{0};
+    std::thread queuing([&] {
+        for (int32_t k = 0; k < kRounds; k++)
+            transport->locate(seconds(k % 7));
+        finished.fetch_add(1);
+    });
+    std::thread atOnce([&] {
+        for (int32_t k = 0; k < kRounds; k++)
+            transport->locateNow(seconds(k % 5));
+        finished.fetch_add(1);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (finished.load() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (finished.load() < 2) {
+        // Threads that wait on each other never end: the binary cannot go on past them.
+        ADD_FAILURE() << "the locating threads wait on each other";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    queuing.join();
+    atOnce.join();
+    EXPECT_FALSE(transport->hasPendingCommands());
 }
 
 // Threads queue starts at positions while the clock runs them: each start that is carried out

@@ -693,7 +693,8 @@ void TGTransport::runCommands()
         const TCommand command = runnable_[runnableBegin_];
         switch (command.kind) {
         case kCommandStop:
-            executeStop();
+            if (!executeStop())
+                dropAfterCurrent(command.dependents);
             break;
         case kCommandStart:
             executeStart();
@@ -719,10 +720,12 @@ void TGTransport::runCommands()
     }
 }
 
-void TGTransport::executeStop()
+bool TGTransport::executeStop()
 {
     const int32_t phase = phase_.load();
-    if ((phase == kStarted || phase == kRunning) && !deviceRecordLock_.load()) {
+    const bool stops = phase == kStarted || phase == kRunning;
+    const bool refused = stops && deviceRecordLock_.load();
+    if (stops && !refused) {
         stopRecordingIfOn();
         TTransport::stop();
         removeOneShotWakeups();
@@ -730,14 +733,28 @@ void TGTransport::executeStop()
         deferUpdate(kMsgChanged);
     }
     projectSwitch_.store(0);
+    return !refused;
+}
+
+void TGTransport::dropAfterCurrent(int32_t count)
+{
+    const int32_t dropped = std::min(count, runnableEnd_ - runnableBegin_ - 1);
+    if (dropped <= 0)
+        return;
+    std::copy(runnable_ + runnableBegin_ + 1 + dropped, runnable_ + runnableEnd_, runnable_ + runnableBegin_ + 1);
+    runnableEnd_ -= dropped;
+    runnableCount_.store(runnableEnd_ - runnableBegin_, std::memory_order_release);
 }
 
 void TGTransport::executeStart()
 {
     if (phase_.load() != kLocated) {
-        // A start that finds the transport not located first locates to where it stands.
-        insertAfterCurrent(
-            {{kCommandStop, 0.0, 0.0}, {kCommandLocate, position_.getValue(), 0.0}, {kCommandStart, 0.0, 0.0}});
+        // A start that finds the transport not located first locates to where it stands. When
+        // the record lock refuses the stop, the locate and start go with it and the transport
+        // runs on: queued again, they would find it running and repeat themselves for ever.
+        insertAfterCurrent({{kCommandStop, 0.0, 0.0, 2},
+                            {kCommandLocate, position_.getValue(), 0.0},
+                            {kCommandStart, 0.0, 0.0}});
         requestedState_.store(kRequestStart);
         return;
     }

@@ -321,6 +321,9 @@ private:
         int32_t kind;
         double value; // the position of a locate or a start at a time
         double time; // the system time of a start at a time
+        // The commands right behind this one that belong to its group: dropped when this one is
+        // refused, so that they do not act on a step that did not happen.
+        int32_t dependents = 0;
     };
     // The commands of one request, kept together in the queue.
     struct TCommandGroup
@@ -341,7 +344,10 @@ private:
     void computeLeadTime();
     // Sets the engine position and its copy for other threads.
     void setEnginePosition(double seconds);
-    void executeStop();
+    // False when the record lock refused a stop the phase called for.
+    bool executeStop();
+    // Under runLock_: drops up to count commands right behind the one being carried out.
+    void dropAfterCurrent(int32_t count);
     void executeStart();
     void executeStartAt(const TCommand& command);
     void executeLocate();

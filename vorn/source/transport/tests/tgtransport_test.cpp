@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +124,55 @@ TEST_F(TransportFixture, StartWhileStartedRelocatesAndStartsAgain)
     EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
     // The commands run before the tick reads the clock: the start counts from the last tick.
     EXPECT_NEAR(transport->getStartTime(), 3.0, 1e-9);
+}
+
+// A start while running restarts from where the transport stands; with the record lock on the
+// stop of that restart is refused, and the transport runs on rather than trying again for ever.
+TEST_F(TransportFixture, StartWhileRunningRestartsUnlessTheRecordLockRefusesTheStop)
+{
+    struct Case
+    {
+        bool recordLock;
+        std::vector<std::string> heard;
+        int32_t phase;
+    };
+    const Case cases[] = {
+        {false, {"stop", "prepare 1.050", "locate 1.050", "done", "start"}, TGTransport::kStarted},
+        {true, {}, TGTransport::kRunning},
+    };
+    double clock = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recordLock ? "record lock on" : "record lock off");
+        clock += 10.0;
+        transport->stop();
+        tickAt(clock);
+        runFrom(1.0, clock + 1.0);
+        tickAt(clock + 1.05);
+        ASSERT_EQ(transport->getPhase(), TGTransport::kRunning);
+        transport->setRecordLock(c.recordLock);
+        transport->start();
+        // Behind the start: what follows it in the queue is carried out in either case.
+        transport->queueStartRecording();
+        // The tick on a thread of its own, so that a run of the commands that never ends is seen
+        // here rather than hanging the test.
+        std::promise<void> ticked;
+        std::future<void> done = ticked.get_future();
+        std::thread ticker([&] {
+            tickAt(clock + 1.05);
+            ticked.set_value();
+        });
+        const bool ended = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        // Releasing the lock lets a stop go through, which ends a run that loops.
+        transport->setRecordLock(false);
+        ticker.join();
+        ASSERT_TRUE(ended) << "the commands were still running";
+        EXPECT_EQ(listener.log, c.heard);
+        EXPECT_EQ(transport->getPhase(), c.phase);
+        EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+        EXPECT_FALSE(transport->hasPendingCommands());
+        EXPECT_TRUE(transport->isRecording());
+        listener.log.clear();
+    }
 }
 
 TEST_F(TransportFixture, StartFromStoppedLocatesToThePositionFirst)

@@ -628,7 +628,9 @@ bool TGTransport::hasPendingCommands() { return mayHavePendingCommands(); }
 
 bool TGTransport::mayHavePendingCommands()
 {
-    return runnableCount_.load(std::memory_order_acquire) > 0 || !queued_.isEmpty();
+    // The queue first: a group taken from it is counted before it leaves the queue, so a reader
+    // that finds the queue empty then finds the group counted.
+    return !queued_.isEmpty() || runnableCount_.load(std::memory_order_acquire) > 0;
 }
 
 void TGTransport::setAutoStop(double projectTime, bool locateAfter)

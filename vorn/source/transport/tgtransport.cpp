@@ -343,8 +343,7 @@ bool TGTransport::queueStop()
 {
     if (deviceRecordLock_.load())
         return false;
-    queue({{kCommandStop, 0.0, 0.0}}, kRequestStop);
-    return true;
+    return queue({{kCommandStop, 0.0, 0.0}}, kRequestStop);
 }
 
 bool TGTransport::locate(const TTime& position)
@@ -358,8 +357,7 @@ bool TGTransport::queueLocate(const TTime& position)
 {
     const double seconds = position.getSeconds();
     locateTarget_.store(seconds);
-    queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, seconds, 0.0}}, kRequestLocate);
-    return true;
+    return queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, seconds, 0.0}}, kRequestLocate);
 }
 
 void TGTransport::setLocators(const TTime& left, const TTime& right)
@@ -471,16 +469,14 @@ void TGTransport::stopRecordingIfOn()
 
 bool TGTransport::queueStartRecording()
 {
-    queue({{kCommandStartRecording, 0.0, 0.0}}, requestedState_.load());
-    return true;
+    return queue({{kCommandStartRecording, 0.0, 0.0}}, requestedState_.load());
 }
 
 bool TGTransport::queueStopRecording()
 {
     if (deviceRecordLock_.load())
         return false;
-    queue({{kCommandStopRecording, 0.0, 0.0}}, requestedState_.load());
-    return true;
+    return queue({{kCommandStopRecording, 0.0, 0.0}}, requestedState_.load());
 }
 
 int64_t TGTransport::notify(FMessage* message)

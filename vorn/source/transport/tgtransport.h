@@ -107,7 +107,8 @@ public:
     // As stop and locate, but never carry the commands out on the calling thread, also not
     // while offline: for real-time threads (the MIDI input), which neither wait nor allocate here.
     // The next thread that runs commands carries them out. queueStop leaves the lead time as it
-    // is: asking the listeners for their latencies takes their lock.
+    // is: asking the listeners for their latencies takes their lock. False when the queue is
+    // full (the request is dropped and counted) or, for the stop, under the record lock.
     bool queueStop();
     bool queueLocate(const TTime& position);
     // Stores the locators under the task lock, re-synchronises the mapping and tells the
@@ -188,8 +189,9 @@ public:
     bool startRecording();
     // False under the record lock or when nothing records (nor was announced to).
     bool stopRecording();
+    // False when the queue is full.
     bool queueStartRecording();
-    // False under the record lock.
+    // False under the record lock or when the queue is full.
     bool queueStopRecording();
     // Cancels the record start a count-in queued: the queued stop of recording undoes it once the
     // start has run and is harmless before. False under the record lock.

@@ -810,8 +810,10 @@ TEST_F(TransportFixture, AFullQueueDropsTheRequestsThatDoNotFitAndCountsThem)
 {
     constexpr int32_t kExtra = 40;
     for (int32_t k = 0; k < TGTransport::kQueuedRequests + kExtra; k++)
-        transport->queueLocate(seconds(k));
-    EXPECT_EQ(transport->getDroppedCommands(), 2 * kExtra) << "two commands a locate";
+        EXPECT_EQ(transport->queueLocate(seconds(k)), k < TGTransport::kQueuedRequests) << k;
+    EXPECT_FALSE(transport->queueStop()) << "a dropped request is no success";
+    EXPECT_FALSE(transport->queueStartRecording());
+    EXPECT_EQ(transport->getDroppedCommands(), 2 * kExtra + 2) << "two commands a locate";
     tickAt(5.0);
     EXPECT_EQ(transport->getPositionSeconds(), double(TGTransport::kQueuedRequests - 1));
     EXPECT_FALSE(transport->hasPendingCommands());

@@ -4,44 +4,15 @@
 
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"
+#include "environmentsetting.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <optional>
-#include <string>
 
 namespace vorn {
 
 namespace {
 
-// Sets or removes an environment variable for one scope and restores it afterwards.
-class EnvironmentSetting
-{
-public:
-    EnvironmentSetting(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvironmentSetting()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    EnvironmentSetting(const EnvironmentSetting&) = delete;
-    EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing::EnvironmentSetting;
 
 // Refills the folders from the restored environment when a test is over.
 class ApplicationFolders : public ::testing::Test

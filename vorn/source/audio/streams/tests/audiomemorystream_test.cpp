@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "environmentsetting.h"
 #include "freshprocess.h"
 #include "storage/cmobjectarchive.h"
 
@@ -152,7 +153,7 @@ TEST(AudioMemoryStream, ADamagedStoredFormatIsRefusedAndTheStreamKeepsWhatItHeld
         int16_t sampleSize;
     };
     for (const Damage damage : {Damage{-1, 16}, Damage{2, -16}, Damage{-2, -8}}) {
-        SCOPED_TRACE(testing::Message() << damage.channels << " channels, " << damage.sampleSize << " bits");
+        SCOPED_TRACE(::testing::Message() << damage.channels << " channels, " << damage.sampleSize << " bits");
         auto damaged = memoryWith(ramp(100));
         damaged->setChannelCount(damage.channels);
         damaged->setSampleSize(damage.sampleSize);
@@ -216,32 +217,13 @@ uint64_t mappedBytes()
 
 // A grow the memory cannot supply, inside what a block can hold: a limit on the address space
 // a little above what is mapped, in a fresh process, refuses the gigabytes asked for.
-// Adds an option to a sanitizer's options for the processes started while it lives.
-class SanitizerOption
+// The options a sanitizer's variable holds with one more, for the processes started while the
+// setting lives.
+std::string withOption(const char* variable, const char* option)
 {
-public:
-    SanitizerOption(const char* variable, const char* option) : variable_(variable)
-    {
-        const char* present = std::getenv(variable);
-        hadValue_ = present != nullptr;
-        saved_ = hadValue_ ? present : "";
-        ::setenv(variable, ((saved_.empty() ? "" : saved_ + ":") + option).c_str(), 1);
-    }
-    ~SanitizerOption()
-    {
-        if (hadValue_)
-            ::setenv(variable_, saved_.c_str(), 1);
-        else
-            ::unsetenv(variable_);
-    }
-    SanitizerOption(const SanitizerOption&) = delete;
-    SanitizerOption& operator=(const SanitizerOption&) = delete;
-
-private:
-    const char* variable_;
-    bool hadValue_ = false;
-    std::string saved_;
-};
+    const char* present = std::getenv(variable);
+    return (present && *present ? std::string(present) + ":" : std::string()) + option;
+}
 
 TEST(AudioMemoryStream, AGrowTheMemoryCannotSupplyChangesNothing)
 {
@@ -250,8 +232,8 @@ TEST(AudioMemoryStream, AGrowTheMemoryCannotSupplyChangesNothing)
         GTEST_SKIP() << "the address-space limit cannot be set here";
     // The sanitizers' allocators then answer null for memory they cannot map, as the C heap
     // does, instead of ending the process.
-    const SanitizerOption address("ASAN_OPTIONS", "allocator_may_return_null=1");
-    const SanitizerOption thread("TSAN_OPTIONS", "allocator_may_return_null=1");
+    const testing::EnvironmentSetting address("ASAN_OPTIONS", withOption("ASAN_OPTIONS", "allocator_may_return_null=1").c_str());
+    const testing::EnvironmentSetting thread("TSAN_OPTIONS", withOption("TSAN_OPTIONS", "allocator_may_return_null=1").c_str());
     runInFreshProcess([] {
         constexpr int64_t kFar = int64_t(1) << 30;
         struct Case

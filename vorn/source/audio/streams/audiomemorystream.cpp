@@ -298,14 +298,16 @@ int32_t AudioManipStream::write(int32_t frames, const void* buffer)
         return 0;
     const int64_t size = getFrameSize();
     const int64_t p = sourceAccess_->getPosition();
-    if (size <= 0 || p < 0)
+    if (size <= 0 || p < 0 || p > INT64_MAX - frames)
         return kStreamFailure;
     const int64_t end = p + frames - 1;
     const int64_t newFirst = first_ < 0 ? p : std::min(first_, p);
     const int64_t newLast = first_ < 0 ? end : std::max(last_, end);
-    const int64_t bytes = (newLast - newFirst + 1) * size;
-    if (bytes > int64_t(UINT32_MAX))
+    // The overlay is one buffer of at most 4 GB: a span past it is refused before its bytes are
+    // counted, so a write far from the overlay cannot overflow the count.
+    if (newLast - newFirst >= int64_t(UINT32_MAX) / size)
         return kStreamFailure;
+    const int64_t bytes = (newLast - newFirst + 1) * size;
     if (first_ >= 0 && (newFirst != first_ || newLast != last_)) {
         auto* grown = new CmBuffer(uint32_t(bytes));
         if (grown->getSize() < bytes) {
@@ -340,9 +342,9 @@ int32_t AudioManipStream::read(int32_t frames, void* buffer)
     if (!sourceAccess_)
         return kStreamFailure;
     const int64_t p = sourceAccess_->getPosition();
-    const int64_t end = p + frames - 1;
-    if (frames <= 0 || first_ < 0 || end < first_ || p > last_)
+    if (frames <= 0 || first_ < 0 || p > last_ || p > INT64_MAX - frames || p + frames - 1 < first_)
         return sourceAccess_->read(frames, buffer);
+    const int64_t end = p + frames - 1;
     const int64_t size = getFrameSize();
     auto* out = static_cast<uint8_t*>(buffer);
     if (p < first_ && !readSource(p, int32_t(first_ - p), out))

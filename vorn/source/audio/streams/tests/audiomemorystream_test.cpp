@@ -332,6 +332,25 @@ TEST(AudioManipStream, AGapToTheOverlayIsFilledFromTheSource)
     manip->close();
 }
 
+TEST(AudioManipStream, AWriteTooFarFromTheOverlayIsRefusedAndKeepsIt)
+{
+    auto source = memoryWith(ramp(400, 1000));
+    auto manip = IPtr<AudioManipStream>::adopt(new AudioManipStream(source));
+    ASSERT_NE(manip->openAccess(1), nullptr);
+    manip->setPosition(100);
+    ASSERT_EQ(manip->write(10, ramp(10, -10).data()), 10);
+    const std::vector<int16_t> frames = ramp(10, 7);
+    for (const int64_t far : {int64_t(1) << 32, int64_t(1) << 62, INT64_MAX - 5}) {
+        SCOPED_TRACE(far);
+        manip->setPosition(far);
+        EXPECT_EQ(manip->write(10, frames.data()), kStreamFailure);
+        EXPECT_EQ(manip->getOverlayFirst(), 100);
+        EXPECT_EQ(manip->getOverlayLast(), 109);
+    }
+    EXPECT_EQ(readAt(*manip, 95, 20)[5], -10);
+    manip->close();
+}
+
 TEST(AudioManipStream, OpensNestAndAClosedOverlayRefuses)
 {
     auto source = memoryWith(ramp(50));

@@ -277,6 +277,11 @@ bool FFileArchive::isPlainName(const ConstString& name)
     return true;
 }
 
+bool FFileArchive::listsLink(const FFileIterator& it)
+{
+    return it.isTypeOf("FNFileIterator", true) && static_cast<const FNFileIterator&>(it).isLinkEntry();
+}
+
 FFileArchiveNode* FFileArchive::findNode(const FPath* path) const
 {
     if (!path || !root_)
@@ -646,8 +651,11 @@ bool FFileArchive::scanOverrideFolder(bool createMissing)
                 IPtr<FFileIterator>::adopt(FNFileSystem::instance().newIterator(listed, 0));
             if (!it)
                 return;
-            while (FPath* entry = it->next()) {
-                const bool link = static_cast<FNFileIterator*>(it.get())->isLinkEntry();
+            for (;;) {
+                const bool link = listsLink(*it);
+                FPath* entry = it->next();
+                if (!entry)
+                    break;
                 IPtr<FNPath> found = IPtr<FNPath>::adopt(static_cast<FNPath*>(entry->clone()));
                 parts.push_back(found->getName());
                 if (found->isFolder()) {

@@ -496,10 +496,13 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
     if (!it)
         return true;
     bool ok = true;
-    while (FPath* listed = it->next()) {
+    for (;;) {
+        const bool link = listsLink(*it);
+        FPath* listed = it->next();
+        if (!listed)
+            break;
         if (*cancelled || (progress && progress->isCanceled()))
             return false;
-        const bool link = static_cast<FNFileIterator*>(it.get())->isLinkEntry();
         IPtr<FNPath> path = IPtr<FNPath>::adopt(static_cast<FNPath*>(listed->clone()));
         const String& name = path->getName();
         if (path->isFolder()) {

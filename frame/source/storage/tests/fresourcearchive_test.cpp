@@ -213,6 +213,30 @@ TEST_F(FResourceArchiveTest, ArchiveIsNotPackedIntoItself)
     EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
 }
 
+// A folder link is never followed: one back to the folder itself would pack the tree again at
+// every level, one elsewhere would pack files from outside. A real folder listed just before a
+// link keeps its files.
+TEST_F(FResourceArchiveTest, LinkedFoldersAreLeftOutAndRealOnesKept)
+{
+    temp.makeFolder("outside");
+    temp.write("outside/secret.txt", "secret");
+    temp.makeFolder("src");
+    temp.write("src/a.txt", "a");
+    temp.makeFolder("src/sub");
+    temp.write("src/sub/kept.txt", "kept");
+    ASSERT_EQ(::symlink(".", temp.native("src/loop").c_str()), 0);
+    ASSERT_TRUE(linkListedAfter(temp, "src", "sub", "../outside"));
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("links.trf")));
+    EXPECT_TRUE(archive->createFromFolder(temp.folder("src"), FResourceArchive::kRecursive, nullptr, nullptr));
+    ASSERT_TRUE(archive->isOpen());
+    EXPECT_EQ(readEntry(*archive, "\\a.txt"), "a");
+    EXPECT_EQ(readEntry(*archive, "\\sub\\kept.txt"), "kept");
+    EXPECT_FALSE(archive->exists(entryPath("\\loop", kFolder)));
+    EXPECT_FALSE(archive->exists(entryPath("\\link0", kFolder)));
+    // a.txt, sub and kept.txt, nothing else.
+    EXPECT_EQ(archive->getRoot()->countFiles(true, true, nullptr), 3);
+}
+
 // A version 3 archive whose trailer names an engine nobody registered.
 TEST_F(FResourceArchiveTest, UnknownCompressionEngineFailsToOpen)
 {

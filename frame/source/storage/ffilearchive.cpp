@@ -317,6 +317,8 @@ FFileArchiveNode* FFileArchive::createNodePath(const FPath* path)
     }
     const bool isFile = path->isFile() && !parts.empty();
     const size_t folderCount = isFile ? parts.size() - 1 : parts.size();
+    if (folderCount > size_t(kMaxFolderDepth))
+        return nullptr;
     FFileArchiveNode* node = root_;
     for (size_t i = 0; i < folderCount; ++i) {
         FFileArchiveNode* folder = node->findChildFolder(parts[i]);

@@ -172,6 +172,9 @@ public:
     static constexpr int32_t kPersistentCache = 0x1;
     static constexpr int32_t kOwnSubStreams = 0x2;
     static constexpr int32_t kBufferedReading = 0x4;
+    // Folders nest at most this deep below the root: the tree is walked recursively, so deeper
+    // entries are neither made nor read.
+    static constexpr int32_t kMaxFolderDepth = 128;
 
     // Over an archive file (copied); flags kBufferedReading.
     explicit FFileArchive(FPath* archivePath);
@@ -220,7 +223,8 @@ public:
     // The entry of the path, or null (not a new reference).
     FFileArchiveNode* findNode(const FPath* path) const;
     // Makes the entry of a file path, or the last folder of a folder path, with the missing
-    // folders; null when a component is not a plain name or the format makes no nodes.
+    // folders; null when a component is not a plain name, the folders nest deeper than
+    // kMaxFolderDepth or the format makes no nodes.
     FFileArchiveNode* createNodePath(const FPath* path);
     // The cache folder, placed on first use; null when the temporary folder cannot be used.
     FNPath* getCacheFolder();

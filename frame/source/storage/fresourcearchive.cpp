@@ -35,8 +35,6 @@ const UTranslatedString kCompressionError("Resource File Error: Compression not 
 
 constexpr int32_t kCopyBlock = 65536;
 constexpr int32_t kMaxNameLength = 255;
-// Deeper folder nesting than any real archive has is refused: the tree is walked recursively.
-constexpr int32_t kMaxDepth = 128;
 
 bool isZeroId(const char* text)
 {
@@ -276,7 +274,7 @@ bool FResourceArchive::readDirectory(FStream& stream, bool& unknownEngine)
         FResourceEntry* added = entry.get();
         folder->addChild(entry.detach());
         if (isFolder) {
-            if (++depth > kMaxDepth)
+            if (++depth > kMaxFolderDepth)
                 return false;
             folder = added;
         }
@@ -488,8 +486,8 @@ bool FResourceArchive::isArchiveFile(FNPath* path) const
            file.st_dev == archive.st_dev && file.st_ino == archive.st_ino;
 }
 
-bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t flags, FProgressHook* progress,
-                                 bool* cancelled)
+bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t depth, int32_t flags,
+                                 FProgressHook* progress, bool* cancelled)
 {
     FNFileSystem& native = FNFileSystem::instance();
     IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(native.newIterator(folder, 1));
@@ -509,13 +507,14 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
             // A linked folder could lead back up the tree: it is not followed.
             if (!(flags & kRecursive) || link || (pathFilter_ && !pathFilter_->accepts(path)))
                 continue;
-            if (!isPlainName(name)) {
+            // A folder too deep for the archive to be read back is not stored.
+            if (!isPlainName(name) || depth >= kMaxFolderDepth) {
                 ok = false;
                 continue;
             }
             IPtr<FResourceEntry> child = IPtr<FResourceEntry>::adopt(new FResourceEntry(FResourceEntry::kFolderRecord));
             child->setName(name);
-            if (!addFolder(path, child, flags, progress, cancelled)) {
+            if (!addFolder(path, child, depth + 1, flags, progress, cancelled)) {
                 if (*cancelled || (progress && progress->isCanceled()))
                     return false;
                 ok = false;
@@ -578,7 +577,7 @@ bool FResourceArchive::createFromFolder(FPath* folder, int32_t flags, FProgressH
         progress->setValue(0);
         progress->begin();
     }
-    bool ok = addFolder(static_cast<FNPath*>(folder), asEntry(getRoot()), flags, progress, &cancelled);
+    bool ok = addFolder(static_cast<FNPath*>(folder), asEntry(getRoot()), 0, flags, progress, &cancelled);
     const bool stopped = cancelled || (progress && progress->isCanceled());
     const bool written = !stopped && writeDirectory();
     if (progress) {

@@ -122,7 +122,9 @@ private:
     // unknownEngine: set when the trailer names a compression engine that is not available.
     bool readDirectory(FStream& stream, bool& unknownEngine);
     bool writeDirectoryOf(FFileArchiveNode* root);
-    bool addFolder(FNPath* folder, FResourceEntry* entry, int32_t flags, FProgressHook* progress, bool* cancelled);
+    // depth: how many folders the entry lies below the root.
+    bool addFolder(FNPath* folder, FResourceEntry* entry, int32_t depth, int32_t flags, FProgressHook* progress,
+                   bool* cancelled);
     bool copyEntries(FFileArchiveNode* folder, FResourceArchive& target, FProgressHook* progress, bool* cancelled);
     bool shouldCompress(FStream& source, FResourceEntry& entry);
     bool isArchiveFile(FNPath* path) const;

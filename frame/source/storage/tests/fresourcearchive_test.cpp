@@ -237,6 +237,55 @@ TEST_F(FResourceArchiveTest, LinkedFoldersAreLeftOutAndRealOnesKept)
     EXPECT_EQ(archive->getRoot()->countFiles(true, true, nullptr), 3);
 }
 
+// The archive-internal path of a file below the given number of nested folders "d".
+std::string nestedEntry(int32_t folders, const std::string& file)
+{
+    std::string text;
+    for (int32_t i = 0; i < folders; ++i)
+        text += "\\d";
+    return text + "\\" + file;
+}
+
+// Folders nested deeper than an archive can be read with are not made, so that a rewrite never
+// puts an unreadable file in place of a good one.
+TEST_F(FResourceArchiveTest, EntriesTooDeepToBeReadBackAreNotMade)
+{
+    temp.makeFolder("src");
+    temp.write("src/a", "alpha");
+    pack("src", "deep.trf", 0);
+    auto archive = openArchive(temp, "deep.trf");
+    ASSERT_TRUE(archive);
+    const std::string deepest = nestedEntry(FFileArchive::kMaxFolderDepth, "f");
+    const std::string tooDeep = nestedEntry(FFileArchive::kMaxFolderDepth + 1, "f");
+    EXPECT_EQ(archive->createStream(entryPath(tooDeep.c_str()), kStreamWrite, nullptr), nullptr);
+    EXPECT_FALSE(archive->exists(entryPath(tooDeep.c_str())));
+    writeEntry(*archive, archive->createStream(entryPath(deepest.c_str()), kStreamWrite, nullptr), "deep");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, deepest.c_str()), "deep");
+    EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
+}
+
+// A folder tree deeper than an archive can be read with is stored down to the deepest level it
+// can hold and answers false; the archive written is readable.
+TEST_F(FResourceArchiveTest, BuildFromATooDeepTreeStoresWhatCanBeReadBack)
+{
+    std::string folder = "src";
+    temp.makeFolder(folder);
+    temp.write("src/top", "top");
+    for (int32_t depth = 1; depth <= FFileArchive::kMaxFolderDepth + 2; ++depth) {
+        folder += "/d";
+        temp.makeFolder(folder);
+        temp.write(folder + "/f", "level " + std::to_string(depth));
+    }
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("tree.trf")));
+    EXPECT_FALSE(archive->createFromFolder(temp.folder("src"), FResourceArchive::kRecursive, nullptr, nullptr));
+    ASSERT_TRUE(archive->isOpen());
+    EXPECT_EQ(readEntry(*archive, "\\top"), "top");
+    const int32_t deepest = FFileArchive::kMaxFolderDepth;
+    EXPECT_EQ(readEntry(*archive, nestedEntry(deepest, "f").c_str()), "level " + std::to_string(deepest));
+    EXPECT_FALSE(archive->exists(entryPath(nestedEntry(deepest + 1, "f").c_str())));
+}
+
 // A version 3 archive whose trailer names an engine nobody registered.
 TEST_F(FResourceArchiveTest, UnknownCompressionEngineFailsToOpen)
 {

@@ -142,20 +142,37 @@ bool FFileArchiveNode::removeChild(FFileArchiveNode* child)
     return children_.remove(static_cast<CmILink*>(child));
 }
 
+namespace {
+
+// The child of the name written exactly so, else the first one of the name ignoring case: an
+// archive made elsewhere may hold names that differ only in case, and each stays reachable.
+FFileArchiveNode* findNamed(const FFileArchiveNode& node, const ConstString& name, bool foldersOnly)
+{
+    FFileArchiveNode* found = nullptr;
+    for (FFileArchiveNode* child = node.getFirstChild(); child; child = child->getNextSibling()) {
+        if (foldersOnly && !child->isFolder())
+            continue;
+        const String childName = nameOf(child);
+        if (childName.compare(name, true) != 0)
+            continue;
+        if (childName == name)
+            return child;
+        if (!found)
+            found = child;
+    }
+    return found;
+}
+
+} // namespace
+
 FFileArchiveNode* FFileArchiveNode::findChildFolder(const ConstString& name) const
 {
-    for (FFileArchiveNode* child = getFirstChild(); child; child = child->getNextSibling())
-        if (child->isFolder() && nameOf(child).compare(name, true) == 0)
-            return child;
-    return nullptr;
+    return findNamed(*this, name, true);
 }
 
 FFileArchiveNode* FFileArchiveNode::findChild(const ConstString& name) const
 {
-    for (FFileArchiveNode* child = getFirstChild(); child; child = child->getNextSibling())
-        if (nameOf(child).compare(name, true) == 0)
-            return child;
-    return nullptr;
+    return findNamed(*this, name, false);
 }
 
 int32_t FFileArchiveNode::countFiles(bool countFolders, bool recursive, uint64_t* totalSize) const

@@ -49,8 +49,10 @@ public:
     void addChild(FFileArchiveNode* child);
     // Unlinks and releases the child; false when it is not a child of this node.
     bool removeChild(FFileArchiveNode* child);
+    // The child folder of the name: the one written exactly so, else the first of the name
+    // ignoring case; null when none.
     FFileArchiveNode* findChildFolder(const ConstString& name) const;
-    // The first child of the name (ignoring case), folder or file; null when none.
+    // As findChildFolder, folder or file.
     FFileArchiveNode* findChild(const ConstString& name) const;
     // As FFileSystem::countFiles over the tree; deleted entries are not counted.
     int32_t countFiles(bool countFolders, bool recursive, uint64_t* totalSize) const;

@@ -507,8 +507,9 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
             // A linked folder could lead back up the tree: it is not followed.
             if (!(flags & kRecursive) || link || (pathFilter_ && !pathFilter_->accepts(path)))
                 continue;
-            // A folder too deep for the archive to be read back is not stored.
-            if (!isPlainName(name) || depth >= kMaxFolderDepth) {
+            // Not stored: a folder too deep for the archive to be read back, and a name that an
+            // entry beside it already has ignoring case (entries are found ignoring case).
+            if (!isPlainName(name) || depth >= kMaxFolderDepth || entry->findChild(name)) {
                 ok = false;
                 continue;
             }
@@ -526,7 +527,8 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
         // The file being written (and its temporary form) is never packed into itself.
         if (isArchiveFile(path) || (pathFilter_ && !pathFilter_->accepts(path)))
             continue;
-        if (!isPlainName(name)) {
+        // A name that an entry beside it already has ignoring case would be found as that entry.
+        if (!isPlainName(name) || entry->findChild(name)) {
             ok = false;
             continue;
         }

@@ -415,6 +415,43 @@ TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHo
     EXPECT_EQ(temp.read("liar.trf"), bytes);
 }
 
+// Names that differ only in case are found as one entry: the second is not stored, and the one
+// stored keeps its own bytes through a rewrite.
+TEST_F(FResourceArchiveTest, BuildLeavesOutANameThatDiffersOnlyInCase)
+{
+    temp.makeFolder("src");
+    temp.write("src/x.txt", "lower");
+    temp.write("src/X.txt", "UPPER");
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("case.trf")));
+    EXPECT_FALSE(archive->createFromFolder(temp.folder("src"), 0, nullptr, nullptr));
+    const auto expectOneEntryWithItsOwnBytes = [&] {
+        ASSERT_TRUE(archive->isOpen());
+        ASSERT_EQ(archive->getRoot()->countFiles(false, true, nullptr), 1);
+        String name;
+        archive->getRoot()->getFirstChild()->getName(name);
+        const std::string stored = name.text8();
+        EXPECT_EQ(readEntry(*archive, ("\\" + stored).c_str()), temp.read("src/" + stored));
+    };
+    expectOneEntryWithItsOwnBytes();
+    EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    expectOneEntryWithItsOwnBytes();
+}
+
+// An archive made elsewhere with names that differ only in case keeps each entry readable by
+// its own name, before and after a rewrite.
+TEST_F(FResourceArchiveTest, NamesThatDifferOnlyInCaseEachReadTheirOwnBytes)
+{
+    temp.write("case.trf",
+               archiveV1("lowerUPPER", fileRecord("x.txt", 25, 5) + fileRecord("X.txt", 30, 5), 2));
+    auto archive = openArchive(temp, "case.trf");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(readEntry(*archive, "\\x.txt"), "lower");
+    EXPECT_EQ(readEntry(*archive, "\\X.txt"), "UPPER");
+    EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\x.txt"), "lower");
+    EXPECT_EQ(readEntry(*archive, "\\X.txt"), "UPPER");
+}
+
 TEST_F(FResourceArchiveTest, ValidHandMadeArchiveOpens)
 {
     // The control for the hostile table: the same layout without a flaw opens.

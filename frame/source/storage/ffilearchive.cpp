@@ -142,20 +142,37 @@ bool FFileArchiveNode::removeChild(FFileArchiveNode* child)
     return children_.remove(static_cast<CmILink*>(child));
 }
 
+namespace {
+
+// The child of the name written exactly so, else the first one of the name ignoring case: an
+// archive made elsewhere may hold names that differ only in case, and each stays reachable.
+FFileArchiveNode* findNamed(const FFileArchiveNode& node, const ConstString& name, bool foldersOnly)
+{
+    FFileArchiveNode* found = nullptr;
+    for (FFileArchiveNode* child = node.getFirstChild(); child; child = child->getNextSibling()) {
+        if (foldersOnly && !child->isFolder())
+            continue;
+        const String childName = nameOf(child);
+        if (childName.compare(name, true) != 0)
+            continue;
+        if (childName == name)
+            return child;
+        if (!found)
+            found = child;
+    }
+    return found;
+}
+
+} // namespace
+
 FFileArchiveNode* FFileArchiveNode::findChildFolder(const ConstString& name) const
 {
-    for (FFileArchiveNode* child = getFirstChild(); child; child = child->getNextSibling())
-        if (child->isFolder() && nameOf(child).compare(name, true) == 0)
-            return child;
-    return nullptr;
+    return findNamed(*this, name, true);
 }
 
 FFileArchiveNode* FFileArchiveNode::findChild(const ConstString& name) const
 {
-    for (FFileArchiveNode* child = getFirstChild(); child; child = child->getNextSibling())
-        if (nameOf(child).compare(name, true) == 0)
-            return child;
-    return nullptr;
+    return findNamed(*this, name, false);
 }
 
 int32_t FFileArchiveNode::countFiles(bool countFolders, bool recursive, uint64_t* totalSize) const
@@ -277,6 +294,11 @@ bool FFileArchive::isPlainName(const ConstString& name)
     return true;
 }
 
+bool FFileArchive::listsLink(const FFileIterator& it)
+{
+    return it.isTypeOf("FNFileIterator", true) && static_cast<const FNFileIterator&>(it).isLinkEntry();
+}
+
 FFileArchiveNode* FFileArchive::findNode(const FPath* path) const
 {
     if (!path || !root_)
@@ -312,6 +334,8 @@ FFileArchiveNode* FFileArchive::createNodePath(const FPath* path)
     }
     const bool isFile = path->isFile() && !parts.empty();
     const size_t folderCount = isFile ? parts.size() - 1 : parts.size();
+    if (folderCount > size_t(kMaxFolderDepth))
+        return nullptr;
     FFileArchiveNode* node = root_;
     for (size_t i = 0; i < folderCount; ++i) {
         FFileArchiveNode* folder = node->findChildFolder(parts[i]);
@@ -646,8 +670,11 @@ bool FFileArchive::scanOverrideFolder(bool createMissing)
                 IPtr<FFileIterator>::adopt(FNFileSystem::instance().newIterator(listed, 0));
             if (!it)
                 return;
-            while (FPath* entry = it->next()) {
-                const bool link = static_cast<FNFileIterator*>(it.get())->isLinkEntry();
+            for (;;) {
+                const bool link = listsLink(*it);
+                FPath* entry = it->next();
+                if (!entry)
+                    break;
                 IPtr<FNPath> found = IPtr<FNPath>::adopt(static_cast<FNPath*>(entry->clone()));
                 parts.push_back(found->getName());
                 if (found->isFolder()) {

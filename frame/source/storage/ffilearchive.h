@@ -49,8 +49,10 @@ public:
     void addChild(FFileArchiveNode* child);
     // Unlinks and releases the child; false when it is not a child of this node.
     bool removeChild(FFileArchiveNode* child);
+    // The child folder of the name: the one written exactly so, else the first of the name
+    // ignoring case; null when none.
     FFileArchiveNode* findChildFolder(const ConstString& name) const;
-    // The first child of the name (ignoring case), folder or file; null when none.
+    // As findChildFolder, folder or file.
     FFileArchiveNode* findChild(const ConstString& name) const;
     // As FFileSystem::countFiles over the tree; deleted entries are not counted.
     int32_t countFiles(bool countFolders, bool recursive, uint64_t* totalSize) const;
@@ -172,6 +174,9 @@ public:
     static constexpr int32_t kPersistentCache = 0x1;
     static constexpr int32_t kOwnSubStreams = 0x2;
     static constexpr int32_t kBufferedReading = 0x4;
+    // Folders nest at most this deep below the root: the tree is walked recursively, so deeper
+    // entries are neither made nor read.
+    static constexpr int32_t kMaxFolderDepth = 128;
 
     // Over an archive file (copied); flags kBufferedReading.
     explicit FFileArchive(FPath* archivePath);
@@ -220,7 +225,8 @@ public:
     // The entry of the path, or null (not a new reference).
     FFileArchiveNode* findNode(const FPath* path) const;
     // Makes the entry of a file path, or the last folder of a folder path, with the missing
-    // folders; null when a component is not a plain name or the format makes no nodes.
+    // folders; null when a component is not a plain name, the folders nest deeper than
+    // kMaxFolderDepth or the format makes no nodes.
     FFileArchiveNode* createNodePath(const FPath* path);
     // The cache folder, placed on first use; null when the temporary folder cannot be used.
     FNPath* getCacheFolder();
@@ -247,6 +253,9 @@ protected:
     // The archive stream (buffered when so flagged); null while closed.
     FStream* getStream() const { return stream_; }
     void setRoot(FFileArchiveNode* root) { root_ = IPtr<FFileArchiveNode>::adopt(root); }
+    // Whether a native listing is at a symbolic link (false for other iterators). Ask before
+    // next(), which moves past the entry it answers.
+    static bool listsLink(const FFileIterator& it);
 
 private:
     // The place of an entry with these path names in the cache folder; null for a name that is

@@ -37,13 +37,15 @@ public:
     const char16_t* getPresetName(int32_t index) override;
     // Read from the preset's file: a new object with one reference for the caller, or null.
     CmObject* getPresetObject(int32_t index) override;
-    // Renames the file too; false when it cannot be renamed.
+    // Renames the file too; false when it cannot be renamed or the name is not a plain name (a
+    // separator, "." or ".." would move the file out of the list's folder).
     bool renamePreset(int32_t index, const char16_t* name) override;
     bool canModifyPreset(int32_t index) override;
     bool isRenamed(int32_t index) override;
     FPreset* clearRenamed(int32_t index) override;
-    // Writes a new preset file and answers the entry's index in the sorted list, or -1 (no name,
-    // the file exists, or it cannot be written). The caller keeps its reference to the object.
+    // Writes a new preset file and answers the entry's index in the sorted list, or -1 (no plain
+    // name, as for renamePreset; the file exists; or it cannot be written). The caller keeps its
+    // reference to the object.
     int32_t addPreset(CmObject* object, const char16_t* name, bool modifiable, int32_t index) override;
     // Deletes the file, then the entry.
     bool removePreset(int32_t index) override;
@@ -60,7 +62,8 @@ public:
     int32_t countSubLists() override;
     FPresetList* getSubList(int32_t index) override;
     FPresetList* findSubList(const char16_t* name) override;
-    // A list on the sub-folder of the name (not made on disk here) with a stem of its own.
+    // A list on the sub-folder of the name (not made on disk here) with a stem of its own; null
+    // for a name that is not plain, as for renamePreset.
     FPresetList* addSubList(const char16_t* name) override;
     int32_t getStorageKind() const override { return kPresetListFolder; }
 

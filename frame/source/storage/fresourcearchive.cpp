@@ -35,8 +35,6 @@ const UTranslatedString kCompressionError("Resource File Error: Compression not 
 
 constexpr int32_t kCopyBlock = 65536;
 constexpr int32_t kMaxNameLength = 255;
-// Deeper folder nesting than any real archive has is refused: the tree is walked recursively.
-constexpr int32_t kMaxDepth = 128;
 
 bool isZeroId(const char* text)
 {
@@ -276,7 +274,7 @@ bool FResourceArchive::readDirectory(FStream& stream, bool& unknownEngine)
         FResourceEntry* added = entry.get();
         folder->addChild(entry.detach());
         if (isFolder) {
-            if (++depth > kMaxDepth)
+            if (++depth > kMaxFolderDepth)
                 return false;
             folder = added;
         }
@@ -488,31 +486,36 @@ bool FResourceArchive::isArchiveFile(FNPath* path) const
            file.st_dev == archive.st_dev && file.st_ino == archive.st_ino;
 }
 
-bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t flags, FProgressHook* progress,
-                                 bool* cancelled)
+bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t depth, int32_t flags,
+                                 FProgressHook* progress, bool* cancelled)
 {
     FNFileSystem& native = FNFileSystem::instance();
     IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(native.newIterator(folder, 1));
     if (!it)
         return true;
     bool ok = true;
-    while (FPath* listed = it->next()) {
+    for (;;) {
+        const bool link = listsLink(*it);
+        FPath* listed = it->next();
+        if (!listed)
+            break;
         if (*cancelled || (progress && progress->isCanceled()))
             return false;
-        const bool link = static_cast<FNFileIterator*>(it.get())->isLinkEntry();
         IPtr<FNPath> path = IPtr<FNPath>::adopt(static_cast<FNPath*>(listed->clone()));
         const String& name = path->getName();
         if (path->isFolder()) {
             // A linked folder could lead back up the tree: it is not followed.
             if (!(flags & kRecursive) || link || (pathFilter_ && !pathFilter_->accepts(path)))
                 continue;
-            if (!isPlainName(name)) {
+            // Not stored: a folder too deep for the archive to be read back, and a name that an
+            // entry beside it already has ignoring case (entries are found ignoring case).
+            if (!isPlainName(name) || depth >= kMaxFolderDepth || entry->findChild(name)) {
                 ok = false;
                 continue;
             }
             IPtr<FResourceEntry> child = IPtr<FResourceEntry>::adopt(new FResourceEntry(FResourceEntry::kFolderRecord));
             child->setName(name);
-            if (!addFolder(path, child, flags, progress, cancelled)) {
+            if (!addFolder(path, child, depth + 1, flags, progress, cancelled)) {
                 if (*cancelled || (progress && progress->isCanceled()))
                     return false;
                 ok = false;
@@ -524,7 +527,8 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
         // The file being written (and its temporary form) is never packed into itself.
         if (isArchiveFile(path) || (pathFilter_ && !pathFilter_->accepts(path)))
             continue;
-        if (!isPlainName(name)) {
+        // A name that an entry beside it already has ignoring case would be found as that entry.
+        if (!isPlainName(name) || entry->findChild(name)) {
             ok = false;
             continue;
         }
@@ -575,7 +579,7 @@ bool FResourceArchive::createFromFolder(FPath* folder, int32_t flags, FProgressH
         progress->setValue(0);
         progress->begin();
     }
-    bool ok = addFolder(static_cast<FNPath*>(folder), asEntry(getRoot()), flags, progress, &cancelled);
+    bool ok = addFolder(static_cast<FNPath*>(folder), asEntry(getRoot()), 0, flags, progress, &cancelled);
     const bool stopped = cancelled || (progress && progress->isCanceled());
     const bool written = !stopped && writeDirectory();
     if (progress) {

@@ -63,7 +63,9 @@ public:
     int64_t getStreamSize(FStream* stream) override;
     // Builds the archive file from the native folder; false when any file could not be stored
     // (the rest is stored), when cancelled, or when the archive file could not be written (the
-    // previous file then stays as it was). Afterwards the archive is open on the new file.
+    // previous file then stays as it was). Not stored: linked folders, folders nested deeper than
+    // kMaxFolderDepth, and a name that differs from one stored beside it only in case.
+    // Afterwards the archive is open on the new file.
     bool createFromFolder(FPath* folder, int32_t flags, FProgressHook* progress, const FUID* engineId) override;
     // Reads header, trailer and directory; false (closed) for a file that is not a well-formed
     // resource archive or names a compression engine that is not available.
@@ -122,7 +124,9 @@ private:
     // unknownEngine: set when the trailer names a compression engine that is not available.
     bool readDirectory(FStream& stream, bool& unknownEngine);
     bool writeDirectoryOf(FFileArchiveNode* root);
-    bool addFolder(FNPath* folder, FResourceEntry* entry, int32_t flags, FProgressHook* progress, bool* cancelled);
+    // depth: how many folders the entry lies below the root.
+    bool addFolder(FNPath* folder, FResourceEntry* entry, int32_t depth, int32_t flags, FProgressHook* progress,
+                   bool* cancelled);
     bool copyEntries(FFileArchiveNode* folder, FResourceArchive& target, FProgressHook* progress, bool* cancelled);
     bool shouldCompress(FStream& source, FResourceEntry& entry);
     bool isArchiveFile(FNPath* path) const;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -32,6 +33,39 @@ inline void finishArchiveTests()
     char native[FNFileSystem::kNativeTextSize];
     if (FNFileSystem::getNativeText(getTemporaryFolder(), native))
         ::rmdir((std::string(native) + "/~Cache").c_str());
+}
+
+// The names of a native folder in the order the file system lists them.
+inline std::vector<std::string> listingOrder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return names;
+    while (const dirent* found = ::readdir(listing)) {
+        const std::string name = found->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+// Adds symbolic links "link0", "link1", ... to the target in the folder until its listing has
+// the entry of the name directly followed by a link; false when it never does.
+inline bool linkListedAfter(const TempFolder& temp, const std::string& folder, const std::string& name,
+                            const std::string& target)
+{
+    for (int i = 0; i < 32; ++i) {
+        const std::vector<std::string> names = listingOrder(temp.native(folder));
+        for (size_t at = 0; at + 1 < names.size(); ++at)
+            if (names[at] == name && names[at + 1].rfind("link", 0) == 0)
+                return true;
+        const std::string link = temp.native(folder + "/link" + std::to_string(i));
+        if (::symlink(target.c_str(), link.c_str()) != 0)
+            return false;
+    }
+    return false;
 }
 
 // An archive-internal path from text with "\" separators.

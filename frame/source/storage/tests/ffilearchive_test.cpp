@@ -126,6 +126,25 @@ TEST_F(FFileArchiveTest, OverrideFolderReplacesEntriesOfTheSamePath)
     EXPECT_EQ(readEntry(*archive, "\\Sounds\\extra.wav"), "extra");
 }
 
+// Links in the override folder are not followed (one back to the folder would attach the same
+// files again at every level); a real folder listed just before a link is still taken.
+TEST_F(FFileArchiveTest, OverrideFolderLeavesLinksOutAndKeepsRealFolders)
+{
+    temp.makeFolder("outside");
+    temp.write("outside/kick.wav", "outside");
+    temp.makeFolder("Pack");
+    temp.makeFolder("Pack/Sounds");
+    temp.write("Pack/Sounds/kick.wav", "override");
+    ASSERT_EQ(::symlink(".", temp.native("Pack/loop").c_str()), 0);
+    ASSERT_TRUE(linkListedAfter(temp, "Pack", "Sounds", "../outside"));
+    ASSERT_TRUE(archive->scanOverrideFolder(true));
+    EXPECT_EQ(readEntry(*archive, "\\Sounds\\kick.wav"), "override");
+    EXPECT_FALSE(archive->exists(entryPath("\\loop", kFolder)));
+    EXPECT_FALSE(archive->exists(entryPath("\\link0", kFolder)));
+    // Sounds, kick.wav and readme.txt, nothing else.
+    EXPECT_EQ(archive->getRoot()->countFiles(true, true, nullptr), 3);
+}
+
 TEST_F(FFileArchiveTest, IteratorListsTheChildrenLeavingOutDeletedOnes)
 {
     EXPECT_TRUE(archive->deleteFile(entryPath("\\readme.txt")));

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -405,6 +407,38 @@ TEST_F(FolderListTest, RenameAndRemoveWorkOnTheFiles)
     EXPECT_TRUE(list_->removePreset(1));
     EXPECT_FALSE(temp_.exists("Base/Presets/Drum Loops/Zed.xml"));
     EXPECT_EQ(list_->countPresets(), 1);
+}
+
+// Every file and folder below the folder, links not followed.
+std::vector<std::string> entriesBelow(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        entries.push_back(entry.path().string());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// A name is one entry of the list's folder: a name that would put the preset file or the
+// sub-list's folder elsewhere is refused, and nothing is written or moved.
+TEST_F(FolderListTest, NamesThatWouldLeaveTheFolderAreRefused)
+{
+    auto setting = IPtr<CmString>::adopt(new CmString("x"));
+    ASSERT_EQ(list_->addPreset(setting.get(), u"Soft", true, -1), 0);
+    const std::string outside = temp_.native("moved");
+    const std::u16string names[] = {u"..\\..\\esc", u"a\\b", u"a/b", u"..", u".",
+                                    std::u16string(outside.begin(), outside.end())};
+    const std::vector<std::string> before = entriesBelow(temp_.native());
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        EXPECT_EQ(list_->addPreset(setting.get(), name.c_str(), true, -1), -1);
+        EXPECT_FALSE(list_->renamePreset(0, name.c_str()));
+        EXPECT_EQ(list_->addSubList(name.c_str()), nullptr);
+    }
+    EXPECT_EQ(entriesBelow(temp_.native()), before);
+    ASSERT_EQ(list_->countPresets(), 1);
+    EXPECT_EQ(nameOf(list_->getPresetName(0)), u"Soft");
+    EXPECT_EQ(list_->countSubLists(), 0);
 }
 
 TEST_F(FolderListTest, SameIdGivesTheSameListWhileHeld)

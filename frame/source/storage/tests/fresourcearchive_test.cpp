@@ -213,6 +213,79 @@ TEST_F(FResourceArchiveTest, ArchiveIsNotPackedIntoItself)
     EXPECT_EQ(readEntry(*archive, "\\a"), "aaa");
 }
 
+// A folder link is never followed: one back to the folder itself would pack the tree again at
+// every level, one elsewhere would pack files from outside. A real folder listed just before a
+// link keeps its files.
+TEST_F(FResourceArchiveTest, LinkedFoldersAreLeftOutAndRealOnesKept)
+{
+    temp.makeFolder("outside");
+    temp.write("outside/secret.txt", "secret");
+    temp.makeFolder("src");
+    temp.write("src/a.txt", "a");
+    temp.makeFolder("src/sub");
+    temp.write("src/sub/kept.txt", "kept");
+    ASSERT_EQ(::symlink(".", temp.native("src/loop").c_str()), 0);
+    ASSERT_TRUE(linkListedAfter(temp, "src", "sub", "../outside"));
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("links.trf")));
+    EXPECT_TRUE(archive->createFromFolder(temp.folder("src"), FResourceArchive::kRecursive, nullptr, nullptr));
+    ASSERT_TRUE(archive->isOpen());
+    EXPECT_EQ(readEntry(*archive, "\\a.txt"), "a");
+    EXPECT_EQ(readEntry(*archive, "\\sub\\kept.txt"), "kept");
+    EXPECT_FALSE(archive->exists(entryPath("\\loop", kFolder)));
+    EXPECT_FALSE(archive->exists(entryPath("\\link0", kFolder)));
+    // a.txt, sub and kept.txt, nothing else.
+    EXPECT_EQ(archive->getRoot()->countFiles(true, true, nullptr), 3);
+}
+
+// The archive-internal path of a file below the given number of nested folders "d".
+std::string nestedEntry(int32_t folders, const std::string& file)
+{
+    std::string text;
+    for (int32_t i = 0; i < folders; ++i)
+        text += "\\d";
+    return text + "\\" + file;
+}
+
+// Folders nested deeper than an archive can be read with are not made, so that a rewrite never
+// puts an unreadable file in place of a good one.
+TEST_F(FResourceArchiveTest, EntriesTooDeepToBeReadBackAreNotMade)
+{
+    temp.makeFolder("src");
+    temp.write("src/a", "alpha");
+    pack("src", "deep.trf", 0);
+    auto archive = openArchive(temp, "deep.trf");
+    ASSERT_TRUE(archive);
+    const std::string deepest = nestedEntry(FFileArchive::kMaxFolderDepth, "f");
+    const std::string tooDeep = nestedEntry(FFileArchive::kMaxFolderDepth + 1, "f");
+    EXPECT_EQ(archive->createStream(entryPath(tooDeep.c_str()), kStreamWrite, nullptr), nullptr);
+    EXPECT_FALSE(archive->exists(entryPath(tooDeep.c_str())));
+    writeEntry(*archive, archive->createStream(entryPath(deepest.c_str()), kStreamWrite, nullptr), "deep");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, deepest.c_str()), "deep");
+    EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
+}
+
+// A folder tree deeper than an archive can be read with is stored down to the deepest level it
+// can hold and answers false; the archive written is readable.
+TEST_F(FResourceArchiveTest, BuildFromATooDeepTreeStoresWhatCanBeReadBack)
+{
+    std::string folder = "src";
+    temp.makeFolder(folder);
+    temp.write("src/top", "top");
+    for (int32_t depth = 1; depth <= FFileArchive::kMaxFolderDepth + 2; ++depth) {
+        folder += "/d";
+        temp.makeFolder(folder);
+        temp.write(folder + "/f", "level " + std::to_string(depth));
+    }
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("tree.trf")));
+    EXPECT_FALSE(archive->createFromFolder(temp.folder("src"), FResourceArchive::kRecursive, nullptr, nullptr));
+    ASSERT_TRUE(archive->isOpen());
+    EXPECT_EQ(readEntry(*archive, "\\top"), "top");
+    const int32_t deepest = FFileArchive::kMaxFolderDepth;
+    EXPECT_EQ(readEntry(*archive, nestedEntry(deepest, "f").c_str()), "level " + std::to_string(deepest));
+    EXPECT_FALSE(archive->exists(entryPath(nestedEntry(deepest + 1, "f").c_str())));
+}
+
 // A version 3 archive whose trailer names an engine nobody registered.
 TEST_F(FResourceArchiveTest, UnknownCompressionEngineFailsToOpen)
 {
@@ -340,6 +413,43 @@ TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHo
     // A rewrite does not take the short entry for a complete one.
     EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
     EXPECT_EQ(temp.read("liar.trf"), bytes);
+}
+
+// Names that differ only in case are found as one entry: the second is not stored, and the one
+// stored keeps its own bytes through a rewrite.
+TEST_F(FResourceArchiveTest, BuildLeavesOutANameThatDiffersOnlyInCase)
+{
+    temp.makeFolder("src");
+    temp.write("src/x.txt", "lower");
+    temp.write("src/X.txt", "UPPER");
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("case.trf")));
+    EXPECT_FALSE(archive->createFromFolder(temp.folder("src"), 0, nullptr, nullptr));
+    const auto expectOneEntryWithItsOwnBytes = [&] {
+        ASSERT_TRUE(archive->isOpen());
+        ASSERT_EQ(archive->getRoot()->countFiles(false, true, nullptr), 1);
+        String name;
+        archive->getRoot()->getFirstChild()->getName(name);
+        const std::string stored = name.text8();
+        EXPECT_EQ(readEntry(*archive, ("\\" + stored).c_str()), temp.read("src/" + stored));
+    };
+    expectOneEntryWithItsOwnBytes();
+    EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    expectOneEntryWithItsOwnBytes();
+}
+
+// An archive made elsewhere with names that differ only in case keeps each entry readable by
+// its own name, before and after a rewrite.
+TEST_F(FResourceArchiveTest, NamesThatDifferOnlyInCaseEachReadTheirOwnBytes)
+{
+    temp.write("case.trf",
+               archiveV1("lowerUPPER", fileRecord("x.txt", 25, 5) + fileRecord("X.txt", 30, 5), 2));
+    auto archive = openArchive(temp, "case.trf");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(readEntry(*archive, "\\x.txt"), "lower");
+    EXPECT_EQ(readEntry(*archive, "\\X.txt"), "UPPER");
+    EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\x.txt"), "lower");
+    EXPECT_EQ(readEntry(*archive, "\\X.txt"), "UPPER");
 }
 
 TEST_F(FResourceArchiveTest, ValidHandMadeArchiveOpens)

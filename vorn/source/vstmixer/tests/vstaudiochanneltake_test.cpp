@@ -1111,6 +1111,61 @@ TEST_F(TakeOverNullDevice, ARenameMakesThePreparedFileUnderTheNewNameAndLeavesAR
     EXPECT_EQ(fs::path(channel->getRecordFilePath()).filename().string(), "Bass_01.wav");
 }
 
+// The record file path names the file the channel has, or the take it put in place last: once
+// a prepared file is dropped, or the next one cannot be made, it names none, neither the dropped
+// file (never on disk) nor the last take's. A take put in place stays whole.
+TEST_F(TakeOverNullDevice, TheRecordFilePathNamesNoFileOnceThePreparedOneIsDroppedOrCannotBeMade)
+{
+    ASSERT_NE(hardware, nullptr);
+    const auto noFolder = [this] { deck->setRecordFolder(nullptr); };
+    const auto disarm = [this] { setArmed(false); };
+    struct Case
+    {
+        const char* sequence;
+        bool take;
+        // During the take; then, after it (or after arming without one), what drops the file.
+        std::function<void()> duringTake;
+        std::function<void()> drop;
+    };
+    const Case cases[] = {
+        {"disarmed before a take", false, nullptr, disarm},
+        {"disarmed after a take", true, nullptr, disarm},
+        {"the record folder goes while armed", false, nullptr, noFolder},
+        // The take's end finds no folder for the next file: the channel is disarmed.
+        {"no record folder is left for the next take", true, noFolder, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequence);
+        ASSERT_TRUE(armChannel());
+        const std::string first = channel->getRecordFilePath();
+        if (c.take) {
+            ASSERT_TRUE(punchIn());
+            runFor(0.3);
+            if (c.duringTake)
+                c.duringTake();
+            ASSERT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+        }
+        const std::string prepared = channel->getRecordFilePath();
+        if (c.drop) {
+            ASSERT_FALSE(prepared.empty());
+            if (c.take) {
+                ASSERT_NE(prepared, first) << "the next take's file is prepared";
+            }
+            c.drop();
+            EXPECT_FALSE(fs::exists(prepared)) << "a dropped file never reached the disk";
+        } else {
+            EXPECT_FALSE(channel->isRecordEnabled());
+        }
+        EXPECT_EQ(channel->getRecordFilePath(), "");
+        if (c.take) {
+            ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(first), 44100));
+        }
+        deck->setRecordFolder(recordFolder.get());
+        ASSERT_TRUE(deck->removeChannel(channel));
+        channel = nullptr;
+    }
+}
+
 // A take lands in a file of the chosen record file type, named with its extension. Our reader
 // and libsndfile read the same frames, in order; a broadcast-wave take carries the recording's
 // defaults and, as its time reference, the frame since midnight where its file starts.

@@ -247,8 +247,12 @@ int64_t VSTRecorder::notify(FMessage* message)
 
 void VSTRecorder::cancelPunches()
 {
+    // Only the punches: a posted resize applies on the closed engine, or waits for its next stop.
     if (FMessenger* messenger = FMessenger::instance())
-        messenger->cancelMessages(static_cast<CmObject*>(this));
+        for (const char* identifier : {kPunchIn, kPunchOut}) {
+            const FMessage punch(identifier);
+            messenger->cancelMessages(static_cast<CmObject*>(this), &punch);
+        }
     FScopedLock streaming(streamLock_);
     deliveredPunchIn_ = postedPunchIns_.load();
     pendingStops_.clear();

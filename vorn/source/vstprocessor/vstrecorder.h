@@ -103,7 +103,8 @@ public:
     // posted by startRecord and stopRecord; "PreloadResize", posted when the takes a new preload
     // time waited for ended. GUI thread.
     int64_t notify(FMessage* message) override;
-    // The punches posted and not yet delivered are dropped, as when the engine closes. GUI thread.
+    // The punches posted and not yet delivered are dropped, as when the engine closes; a
+    // resize posted for a new preload time stays. GUI thread.
     void cancelPunches();
     // Starts a take at the time (project seconds) on every armed audio channel of the engine's
     // mixer that does not record, and has the preload thread write them. GUI thread; true.

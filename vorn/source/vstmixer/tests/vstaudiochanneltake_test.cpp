@@ -202,6 +202,32 @@ public:
         return channel->isRecording() && deck->getRecorder()->isRecordingActive();
     }
 
+    // An audio channel frozen to a short stereo file in the folder, its time buffer streamed at
+    // the preload time; null when that failed.
+    VSTAudioChannel* makeFrozenChannel()
+    {
+        FNode* node = deck->createChannel(1, 0);
+        if (!node || !node->isTypeOf("VSTAudioChannel"))
+            return nullptr;
+        auto* frozen = static_cast<VSTAudioChannel*>(node);
+        const std::string frozenPath = (folder / "frozen.wav").string();
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(frozenPath.c_str(), SFM_WRITE, &info);
+        if (!file)
+            return nullptr;
+        const std::vector<int16_t> frames(4410 * 2, 100);
+        const bool written = sf_writef_short(file, frames.data(), 4410) == 4410;
+        sf_close(file);
+        if (!written)
+            return nullptr;
+        frozen->setFrozenStream(frozenPath);
+        VstOpFreezePlayer* player = frozen->getProcessUnit()->getFreezePlayer();
+        return player && deck->getRecorder()->isStreamed(&player->getTimeBuffer()) ? frozen : nullptr;
+    }
+
     fs::path folder;
     IPtr<FNPath> recordFolder;
     std::vector<float> input;
@@ -437,26 +463,10 @@ TEST_F(TakeOverNullDevice, ANewPreloadTimeDuringATakeWaitsForItsEndToResizeTheFr
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
-    FNode* node = deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    auto* frozen = static_cast<VSTAudioChannel*>(node);
-    const std::string frozenPath = (folder / "frozen.wav").string();
-    {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(frozenPath.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(file, nullptr);
-        const std::vector<int16_t> frames(4410 * 2, 100);
-        ASSERT_EQ(sf_writef_short(file, frames.data(), 4410), 4410);
-        sf_close(file);
-    }
-    frozen->setFrozenStream(frozenPath);
+    VSTAudioChannel* frozen = makeFrozenChannel();
+    ASSERT_NE(frozen, nullptr);
     VstOpFreezePlayer* player = frozen->getProcessUnit()->getFreezePlayer();
-    ASSERT_NE(player, nullptr);
     VSTRecorder* recorder = deck->getRecorder();
-    ASSERT_TRUE(recorder->isStreamed(&player->getTimeBuffer()));
     ASSERT_EQ(player->getTimeBuffer().getCapacity(), int32_t(2.0 * 44100));
     const std::string path = channel->getRecordFilePath();
     ASSERT_TRUE(punchIn());
@@ -473,6 +483,43 @@ TEST_F(TakeOverNullDevice, ANewPreloadTimeDuringATakeWaitsForItsEndToResizeTheFr
     EXPECT_TRUE(runUntil([&] { return player->getTimeBuffer().getCapacity() == int32_t(4.5 * 44100); }))
         << "the resize came after the take";
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+    frozen->setFrozenStream("");
+    EXPECT_TRUE(deck->removeChannel(frozen));
+}
+
+// The resize a new preload time waited for is posted when the take ends; the engine closing
+// before it is delivered, or the posted punches being dropped, does not drop it: the frozen
+// channel's buffer takes the new time.
+TEST_F(TakeOverNullDevice, AResizeWaitingForATakesEndIsNotDroppedWhenTheEngineClosesFirst)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    VSTAudioChannel* frozen = makeFrozenChannel();
+    ASSERT_NE(frozen, nullptr);
+    VstOpFreezePlayer* player = frozen->getProcessUnit()->getFreezePlayer();
+    VSTRecorder* recorder = deck->getRecorder();
+    struct Case
+    {
+        const char* before;
+        double preload;
+        std::function<void()> close;
+    };
+    // The engine's close comes last: the device is activated again only at the end.
+    const Case cases[] = {
+        {"the posted punches are dropped", 3.0, [recorder] { recorder->cancelPunches(); }},
+        {"the engine device deactivates", 4.5, [this] { deck->deactivate(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        ASSERT_TRUE(punchIn());
+        recorder->setPreload(c.preload);
+        ASSERT_TRUE(recorder->punchOut(VSTRecorder::getEngineSeconds()));
+        ASSERT_NE(player->getTimeBuffer().getCapacity(), int32_t(c.preload * 44100)) << "the resize is posted";
+        c.close();
+        FMessenger::instance()->deliverPostedMessages();
+        EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(c.preload * 44100));
+    }
+    deck->activate();
     frozen->setFrozenStream("");
     EXPECT_TRUE(deck->removeChannel(frozen));
 }
@@ -978,8 +1025,9 @@ TEST_F(TakeWithTheGuiThread, APunchInPostedWhileTheDeviceDeactivatesStartsNoTake
     ASSERT_TRUE(rig.armChannel());
     rig.waitForPreRecord();
     VSTRecorder* recorder = rig.deck->getRecorder();
-    // Goes when the recorder's posted messages are dropped.
-    FMessenger::instance()->postMessage(static_cast<CmObject*>(recorder), new FMessage("Probe"));
+    // A punch out, which goes when the recorder's posted punches are dropped (delivered with no
+    // take running, it would do nothing).
+    FMessenger::instance()->postMessage(static_cast<CmObject*>(recorder), new FMessage("PunchOut"));
     std::thread timer([&] { transport->startRecording(); });
     // Let go and joined on every path, a failed assertion's return too: a thread left joinable
     // ends the whole test program.
@@ -999,7 +1047,7 @@ TEST_F(TakeWithTheGuiThread, APunchInPostedWhileTheDeviceDeactivatesStartsNoTake
     // while when it drops them only once the transport let go of its recorder.
     std::thread release([&] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (FMessenger::instance()->hasMessages(static_cast<CmObject*>(recorder), "Probe") &&
+        while (FMessenger::instance()->hasMessages(static_cast<CmObject*>(recorder), "PunchOut") &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         held.letGo();

@@ -458,39 +458,10 @@ TEST_F(TakeOverNullDevice, AnEngineRestartForAnotherChannelsRemovalEndsARunningT
 }
 
 // A new preload time while a take runs leaves the engine running, so the take goes on; the
-// frozen channel's buffer takes the new time once the take has ended.
+// frozen channel's buffer takes the new time once the take has ended, by a resize posted then.
+// The engine closing before it is delivered, or the posted punches being dropped, does not drop
+// the resize.
 TEST_F(TakeOverNullDevice, ANewPreloadTimeDuringATakeWaitsForItsEndToResizeTheFrozenChannel)
-{
-    ASSERT_NE(hardware, nullptr);
-    ASSERT_TRUE(armChannel());
-    VSTAudioChannel* frozen = makeFrozenChannel();
-    ASSERT_NE(frozen, nullptr);
-    VstOpFreezePlayer* player = frozen->getProcessUnit()->getFreezePlayer();
-    VSTRecorder* recorder = deck->getRecorder();
-    ASSERT_EQ(player->getTimeBuffer().getCapacity(), int32_t(2.0 * 44100));
-    const std::string path = channel->getRecordFilePath();
-    ASSERT_TRUE(punchIn());
-
-    recorder->setPreload(4.5);
-    EXPECT_TRUE(channel->isRecording()) << "the take still runs";
-    EXPECT_TRUE(recorder->isRecordingActive());
-    EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(2.0 * 44100));
-    runFor(0.5);
-    EXPECT_TRUE(channel->isRecording());
-
-    recorder->punchOut(VSTRecorder::getEngineSeconds());
-    EXPECT_FALSE(recorder->hasTakes());
-    EXPECT_TRUE(runUntil([&] { return player->getTimeBuffer().getCapacity() == int32_t(4.5 * 44100); }))
-        << "the resize came after the take";
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
-    frozen->setFrozenStream("");
-    EXPECT_TRUE(deck->removeChannel(frozen));
-}
-
-// The resize a new preload time waited for is posted when the take ends; the engine closing
-// before it is delivered, or the posted punches being dropped, does not drop it: the frozen
-// channel's buffer takes the new time.
-TEST_F(TakeOverNullDevice, AResizeWaitingForATakesEndIsNotDroppedWhenTheEngineClosesFirst)
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
@@ -500,24 +471,41 @@ TEST_F(TakeOverNullDevice, AResizeWaitingForATakesEndIsNotDroppedWhenTheEngineCl
     VSTRecorder* recorder = deck->getRecorder();
     struct Case
     {
-        const char* before;
+        const char* afterTheTake;
         double preload;
+        // Null: the posted resize is delivered as the GUI thread runs on.
         std::function<void()> close;
     };
     // The engine's close comes last: the device is activated again only at the end.
     const Case cases[] = {
+        {"the GUI thread runs on", 4.5, nullptr},
         {"the posted punches are dropped", 3.0, [recorder] { recorder->cancelPunches(); }},
-        {"the engine device deactivates", 4.5, [this] { deck->deactivate(); }},
+        {"the engine device deactivates", 5.0, [this] { deck->deactivate(); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.before);
+        SCOPED_TRACE(c.afterTheTake);
+        const int32_t before = player->getTimeBuffer().getCapacity();
+        const int32_t capacity = int32_t(c.preload * 44100);
+        const std::string path = channel->getRecordFilePath();
         ASSERT_TRUE(punchIn());
         recorder->setPreload(c.preload);
+        EXPECT_TRUE(channel->isRecording()) << "the take still runs";
+        EXPECT_TRUE(recorder->isRecordingActive());
+        runFor(0.3);
+        EXPECT_TRUE(channel->isRecording());
+        EXPECT_EQ(player->getTimeBuffer().getCapacity(), before);
+
         ASSERT_TRUE(recorder->punchOut(VSTRecorder::getEngineSeconds()));
-        ASSERT_NE(player->getTimeBuffer().getCapacity(), int32_t(c.preload * 44100)) << "the resize is posted";
-        c.close();
-        FMessenger::instance()->deliverPostedMessages();
-        EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(c.preload * 44100));
+        EXPECT_FALSE(recorder->hasTakes());
+        ASSERT_EQ(player->getTimeBuffer().getCapacity(), before) << "the resize is posted";
+        if (c.close) {
+            c.close();
+            FMessenger::instance()->deliverPostedMessages();
+            EXPECT_EQ(player->getTimeBuffer().getCapacity(), capacity);
+        } else {
+            EXPECT_TRUE(runUntil([&] { return player->getTimeBuffer().getCapacity() == capacity; }));
+        }
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
     }
     deck->activate();
     frozen->setFrozenStream("");

@@ -182,6 +182,8 @@ bool VSTAudioChannel::prepareRecordFile()
     std::unique_lock<FLock> guard(recordLock_);
     if (recordFile_)
         return true;
+    // Until a file is made the path names none: not the last take's, nor a discarded one's.
+    recordFilePath_.clear();
     VstOpRecorder* input = getRecordInput();
     const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
     VstDeck* deck = VstDeck::getEngineDevice();
@@ -239,6 +241,10 @@ bool VSTAudioChannel::discardRecordFile()
     if (isRecording())
         return false;
     dropRecordWriter();
+    // The prepared file never reached the disk: its path names nothing any more (after the
+    // writer's drop, which frees the name by it).
+    if (recordFile_)
+        recordFilePath_.clear();
     recordFile_ = nullptr;
     return true;
 }

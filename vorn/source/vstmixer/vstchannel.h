@@ -859,7 +859,8 @@ public:
     bool hasStopTime() const { return (channelFlags_.load() & kFlagRecordFinishing) != 0; }
     // The project time of the take's first frame (pre-recorded audio included); 0 until set.
     double getActualRecordStart() const;
-    // The record file: the take's, the prepared one, else the last take's; empty before any.
+    // The record file: the take's, the prepared one, else the last take's until a prepare that
+    // made no file or a discard of the prepared one; empty before any and after those.
     std::string getRecordFilePath() const;
     // The failures of the take's writes, for the GUI thread, the gravest last.
     enum class RecordFailure : int32_t

@@ -832,6 +832,13 @@ void VstProcessRoot::stopProcessing()
     stop();
     ++stopNesting_;
     stopped_.store(true);
+    tellOrderLeft();
+}
+
+void VstProcessRoot::tellOrderLeft()
+{
+    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && orderLeft_)
+        recorder->orderLeft(this);
 }
 
 bool VstProcessRoot::hasSeveralProcessors()
@@ -881,9 +888,13 @@ void VstProcessRoot::restart()
     }
     // The order a thread may still be inside stays, and processing with it stopped; the restart
     // stays owed, so that the next round of restarts (a stalled engine's among them) tries again.
-    if (!orderLeft_ && !waitUntilOrderLeft()) {
-        requestRestart();
-        return;
+    if (!orderLeft_) {
+        if (!waitUntilOrderLeft()) {
+            requestRestart();
+            return;
+        }
+        // The stop completes only now: what waited for it is done before the order starts.
+        tellOrderLeft();
     }
     releaseOrder();
     std::vector<VstProcessUnit*> topUnits;

@@ -211,7 +211,8 @@ public:
     // fades out. In every state it then waits until no thread is inside a block (the driver's,
     // an offline one) and the workers have ended, each within the leave limit: once it returns,
     // no thread runs the order. The first stop ends the recorder's running takes before it
-    // stops anything. Control thread.
+    // stops anything, and tells the recorder once no thread runs the order, here or, when a
+    // thread stayed inside, at the restart that finds it left. Control thread.
     void stopProcessing();
     // False while a stop found a thread still inside the order after its bounds: the order and
     // the workers are kept, and a restart keeps processing stopped, and itself pending, until
@@ -376,6 +377,8 @@ protected:
     // Waits until no thread is inside a block and the workers have ended; false when one has
     // not within the bounds.
     bool waitUntilOrderLeft();
+    // Tells the recorder, once a stop completed, that no thread runs the order.
+    void tellOrderLeft();
     // Lets every thread waiting at a barrier of the order or at a slot gate through, and every
     // later one, for good. Any thread.
     void openOrder();

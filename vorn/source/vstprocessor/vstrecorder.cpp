@@ -137,13 +137,24 @@ void VSTRecorder::applyPreload()
     // A stop would end the running takes: the rings are made anew once the last one ended.
     if (hasTakes())
         return;
-    resizePending_ = false;
     // The rings are made anew, which the real-time reads must not see: the engine stands
-    // meanwhile. A stop that found a block still running keeps the old rings, which the unit
-    // may still read; each player takes the new time at its next start.
-    VstScopedRootStop stop(root);
-    if (!root->hasLeftOrder())
+    // meanwhile, and its stop resizes them (orderLeft) once no thread is inside a block. A root
+    // that stands already resizes them now when its stop completed.
+    if (!root->isStopped()) {
+        VstScopedRootStop stop(root);
         return;
+    }
+    orderLeft(root);
+}
+
+void VSTRecorder::orderLeft(VstProcessRoot* root)
+{
+    VstDeck* deck = VstDeck::getEngineDevice();
+    if (!resizePending_ || !root || !deck || deck->getProcessRoot() != root || !root->hasLeftOrder() || hasTakes())
+        return;
+    std::vector<VstOpFreezePlayer*> players;
+    collectStreamedPlayers(*this, root, players);
+    resizePending_ = false;
     for (VstOpFreezePlayer* player : players)
         player->startStreaming();
 }
@@ -236,8 +247,12 @@ int64_t VSTRecorder::notify(FMessage* message)
 
 void VSTRecorder::cancelPunches()
 {
+    // Only the punches: a posted resize applies on the closed engine, or waits for its next stop.
     if (FMessenger* messenger = FMessenger::instance())
-        messenger->cancelMessages(static_cast<CmObject*>(this));
+        for (const char* identifier : {kPunchIn, kPunchOut}) {
+            const FMessage punch(identifier);
+            messenger->cancelMessages(static_cast<CmObject*>(this), &punch);
+        }
     FScopedLock streaming(streamLock_);
     deliveredPunchIn_ = postedPunchIns_.load();
     pendingStops_.clear();

@@ -22,6 +22,7 @@ class FNode;
 class VSTAudioChannel;
 class VSTTimeBuffer;
 class VstProcessContext;
+class VstProcessRoot;
 
 // Told by the recorder in the GUI thread.
 class IVstRecorderCallback
@@ -69,9 +70,13 @@ public:
     // channels' and the instruments' outputs') with the processing root stopped once; without
     // such a buffer the root runs on. While takes run the resize waits until the last one ended
     // (then it is posted to the GUI thread). A stop that found a thread still inside a block
-    // keeps the old buffers: each player takes the new time at its next start. An unchanged
-    // time does nothing. GUI thread.
+    // keeps the old buffers, which that block may read: the resize waits until the root's
+    // order has been left (orderLeft). An unchanged time does nothing. GUI thread.
     void setPreload(double seconds);
+    // Told by the processing root when a stop of it completed, at once or at a later restart:
+    // no thread runs its order. A resize of the streamed buffers that waits for such a stop
+    // is made now, unless takes run or the root is not the engine's. Control thread.
+    void orderLeft(VstProcessRoot* root);
 
     // True marks the record start at the transport's engine position (false when a mark exists
     // already); false clears the mark and answers true.
@@ -98,7 +103,8 @@ public:
     // posted by startRecord and stopRecord; "PreloadResize", posted when the takes a new preload
     // time waited for ended. GUI thread.
     int64_t notify(FMessage* message) override;
-    // The punches posted and not yet delivered are dropped, as when the engine closes. GUI thread.
+    // The punches posted and not yet delivered are dropped, as when the engine closes; a
+    // resize posted for a new preload time stays. GUI thread.
     void cancelPunches();
     // Starts a take at the time (project seconds) on every armed audio channel of the engine's
     // mixer that does not record, and has the preload thread write them. GUI thread; true.

@@ -202,6 +202,32 @@ public:
         return channel->isRecording() && deck->getRecorder()->isRecordingActive();
     }
 
+    // An audio channel frozen to a short stereo file in the folder, its time buffer streamed at
+    // the preload time; null when that failed.
+    VSTAudioChannel* makeFrozenChannel()
+    {
+        FNode* node = deck->createChannel(1, 0);
+        if (!node || !node->isTypeOf("VSTAudioChannel"))
+            return nullptr;
+        auto* frozen = static_cast<VSTAudioChannel*>(node);
+        const std::string frozenPath = (folder / "frozen.wav").string();
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(frozenPath.c_str(), SFM_WRITE, &info);
+        if (!file)
+            return nullptr;
+        const std::vector<int16_t> frames(4410 * 2, 100);
+        const bool written = sf_writef_short(file, frames.data(), 4410) == 4410;
+        sf_close(file);
+        if (!written)
+            return nullptr;
+        frozen->setFrozenStream(frozenPath);
+        VstOpFreezePlayer* player = frozen->getProcessUnit()->getFreezePlayer();
+        return player && deck->getRecorder()->isStreamed(&player->getTimeBuffer()) ? frozen : nullptr;
+    }
+
     fs::path folder;
     IPtr<FNPath> recordFolder;
     std::vector<float> input;
@@ -432,47 +458,56 @@ TEST_F(TakeOverNullDevice, AnEngineRestartForAnotherChannelsRemovalEndsARunningT
 }
 
 // A new preload time while a take runs leaves the engine running, so the take goes on; the
-// frozen channel's buffer takes the new time once the take has ended.
+// frozen channel's buffer takes the new time once the take has ended, by a resize posted then.
+// The engine closing before it is delivered, or the posted punches being dropped, does not drop
+// the resize.
 TEST_F(TakeOverNullDevice, ANewPreloadTimeDuringATakeWaitsForItsEndToResizeTheFrozenChannel)
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
-    FNode* node = deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    auto* frozen = static_cast<VSTAudioChannel*>(node);
-    const std::string frozenPath = (folder / "frozen.wav").string();
-    {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(frozenPath.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(file, nullptr);
-        const std::vector<int16_t> frames(4410 * 2, 100);
-        ASSERT_EQ(sf_writef_short(file, frames.data(), 4410), 4410);
-        sf_close(file);
-    }
-    frozen->setFrozenStream(frozenPath);
+    VSTAudioChannel* frozen = makeFrozenChannel();
+    ASSERT_NE(frozen, nullptr);
     VstOpFreezePlayer* player = frozen->getProcessUnit()->getFreezePlayer();
-    ASSERT_NE(player, nullptr);
     VSTRecorder* recorder = deck->getRecorder();
-    ASSERT_TRUE(recorder->isStreamed(&player->getTimeBuffer()));
-    ASSERT_EQ(player->getTimeBuffer().getCapacity(), int32_t(2.0 * 44100));
-    const std::string path = channel->getRecordFilePath();
-    ASSERT_TRUE(punchIn());
+    struct Case
+    {
+        const char* afterTheTake;
+        double preload;
+        // Null: the posted resize is delivered as the GUI thread runs on.
+        std::function<void()> close;
+    };
+    // The engine's close comes last: the device is activated again only at the end.
+    const Case cases[] = {
+        {"the GUI thread runs on", 4.5, nullptr},
+        {"the posted punches are dropped", 3.0, [recorder] { recorder->cancelPunches(); }},
+        {"the engine device deactivates", 5.0, [this] { deck->deactivate(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afterTheTake);
+        const int32_t before = player->getTimeBuffer().getCapacity();
+        const int32_t capacity = int32_t(c.preload * 44100);
+        const std::string path = channel->getRecordFilePath();
+        ASSERT_TRUE(punchIn());
+        recorder->setPreload(c.preload);
+        EXPECT_TRUE(channel->isRecording()) << "the take still runs";
+        EXPECT_TRUE(recorder->isRecordingActive());
+        runFor(0.3);
+        EXPECT_TRUE(channel->isRecording());
+        EXPECT_EQ(player->getTimeBuffer().getCapacity(), before);
 
-    recorder->setPreload(4.5);
-    EXPECT_TRUE(channel->isRecording()) << "the take still runs";
-    EXPECT_TRUE(recorder->isRecordingActive());
-    EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(2.0 * 44100));
-    runFor(0.5);
-    EXPECT_TRUE(channel->isRecording());
-
-    recorder->punchOut(VSTRecorder::getEngineSeconds());
-    EXPECT_FALSE(recorder->hasTakes());
-    EXPECT_TRUE(runUntil([&] { return player->getTimeBuffer().getCapacity() == int32_t(4.5 * 44100); }))
-        << "the resize came after the take";
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+        ASSERT_TRUE(recorder->punchOut(VSTRecorder::getEngineSeconds()));
+        EXPECT_FALSE(recorder->hasTakes());
+        ASSERT_EQ(player->getTimeBuffer().getCapacity(), before) << "the resize is posted";
+        if (c.close) {
+            c.close();
+            FMessenger::instance()->deliverPostedMessages();
+            EXPECT_EQ(player->getTimeBuffer().getCapacity(), capacity);
+        } else {
+            EXPECT_TRUE(runUntil([&] { return player->getTimeBuffer().getCapacity() == capacity; }));
+        }
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+    }
+    deck->activate();
     frozen->setFrozenStream("");
     EXPECT_TRUE(deck->removeChannel(frozen));
 }
@@ -978,8 +1013,9 @@ TEST_F(TakeWithTheGuiThread, APunchInPostedWhileTheDeviceDeactivatesStartsNoTake
     ASSERT_TRUE(rig.armChannel());
     rig.waitForPreRecord();
     VSTRecorder* recorder = rig.deck->getRecorder();
-    // Goes when the recorder's posted messages are dropped.
-    FMessenger::instance()->postMessage(static_cast<CmObject*>(recorder), new FMessage("Probe"));
+    // A punch out, which goes when the recorder's posted punches are dropped (delivered with no
+    // take running, it would do nothing).
+    FMessenger::instance()->postMessage(static_cast<CmObject*>(recorder), new FMessage("PunchOut"));
     std::thread timer([&] { transport->startRecording(); });
     // Let go and joined on every path, a failed assertion's return too: a thread left joinable
     // ends the whole test program.
@@ -999,7 +1035,7 @@ TEST_F(TakeWithTheGuiThread, APunchInPostedWhileTheDeviceDeactivatesStartsNoTake
     // while when it drops them only once the transport let go of its recorder.
     std::thread release([&] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (FMessenger::instance()->hasMessages(static_cast<CmObject*>(recorder), "Probe") &&
+        while (FMessenger::instance()->hasMessages(static_cast<CmObject*>(recorder), "PunchOut") &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         held.letGo();
@@ -1109,6 +1145,61 @@ TEST_F(TakeOverNullDevice, ARenameMakesThePreparedFileUnderTheNewNameAndLeavesAR
     EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
     EXPECT_EQ(fs::path(channel->getRecordFilePath()).filename().string(), "Bass_01.wav");
+}
+
+// The record file path names the file the channel has, or the take it put in place last: once
+// a prepared file is dropped, or the next one cannot be made, it names none, neither the dropped
+// file (never on disk) nor the last take's. A take put in place stays whole.
+TEST_F(TakeOverNullDevice, TheRecordFilePathNamesNoFileOnceThePreparedOneIsDroppedOrCannotBeMade)
+{
+    ASSERT_NE(hardware, nullptr);
+    const auto noFolder = [this] { deck->setRecordFolder(nullptr); };
+    const auto disarm = [this] { setArmed(false); };
+    struct Case
+    {
+        const char* sequence;
+        bool take;
+        // During the take; then, after it (or after arming without one), what drops the file.
+        std::function<void()> duringTake;
+        std::function<void()> drop;
+    };
+    const Case cases[] = {
+        {"disarmed before a take", false, nullptr, disarm},
+        {"disarmed after a take", true, nullptr, disarm},
+        {"the record folder goes while armed", false, nullptr, noFolder},
+        // The take's end finds no folder for the next file: the channel is disarmed.
+        {"no record folder is left for the next take", true, noFolder, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequence);
+        ASSERT_TRUE(armChannel());
+        const std::string first = channel->getRecordFilePath();
+        if (c.take) {
+            ASSERT_TRUE(punchIn());
+            runFor(0.3);
+            if (c.duringTake)
+                c.duringTake();
+            ASSERT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+        }
+        const std::string prepared = channel->getRecordFilePath();
+        if (c.drop) {
+            ASSERT_FALSE(prepared.empty());
+            if (c.take) {
+                ASSERT_NE(prepared, first) << "the next take's file is prepared";
+            }
+            c.drop();
+            EXPECT_FALSE(fs::exists(prepared)) << "a dropped file never reached the disk";
+        } else {
+            EXPECT_FALSE(channel->isRecordEnabled());
+        }
+        EXPECT_EQ(channel->getRecordFilePath(), "");
+        if (c.take) {
+            ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(first), 44100));
+        }
+        deck->setRecordFolder(recordFolder.get());
+        ASSERT_TRUE(deck->removeChannel(channel));
+        channel = nullptr;
+    }
 }
 
 // A take lands in a file of the chosen record file type, named with its extension. Our reader

@@ -24,10 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -220,6 +223,63 @@ TEST(VSTChannelFader, AFaderSetOutsideADragClearsTheHeldMaximaPeakAndClip)
     EXPECT_EQ(channel->getMeter().getPeak(), 0.0f);
     EXPECT_FALSE(channel->getMeter().isClipped());
     EXPECT_FLOAT_EQ(channel->getProcessUnit()->getPreSplitter()->targetVolume, volume->getGain());
+}
+
+// The clip value across meter passes, the user's reset of the clip and the mixer's resets, with
+// the values' queued changes delivered after each step as the GUI's idle does: a reset that
+// clears the clip keeps it cleared, a level-only reset keeps it, and an over after a reset (past
+// its hold-off) sets it again and it stays.
+TEST(VSTChannelClip, TheClipValueFollowsTheOversAndTheResetsInTheOrderTheyCome)
+{
+    UpdateHandler::instance(true);
+    auto* mixer = new VSTMixerDevice();
+    auto* channel = static_cast<VSTAudioChannel*>(mixer->createChannel(nullptr, kChannelAudio));
+    ASSERT_NE(channel, nullptr);
+    ASSERT_GT(channel->getMeter().getCount(), 0);
+    ASSERT_NE(channel->getPeakTap(), nullptr);
+    // Each pass a second after the last, past any reset's hold-off.
+    int64_t passAt = VSTChannelMeter::clockNs();
+    const auto pass = [&](float level) {
+        const float block[2] = {level, -level};
+        for (int32_t c = 0; c < channel->getMeter().getCount(); ++c)
+            channel->getPeakTap()->feed(c, block, 2);
+        passAt = std::max(passAt, VSTChannelMeter::clockNs()) + 1000000000;
+        EXPECT_TRUE(channel->updateMeters(passAt, false));
+    };
+    const auto over = [&] { pass(1.5f); };
+    const auto quiet = [&] { pass(0.25f); };
+    const auto userReset = [&] { channel->getClipValue()->editInt(0); };
+    const auto mixerReset = [&] { mixer->resetMeters(true); };
+    const auto levelReset = [&] { mixer->resetMeters(false); };
+    struct Case
+    {
+        const char* sequence;
+        std::vector<std::function<void()>> steps;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"an over", {over}, true},
+        {"an over, then a quiet pass", {over, quiet}, true},
+        {"an over, then the user's reset", {over, userReset}, false},
+        {"an over, the user's reset, then a quiet pass", {over, userReset, quiet}, false},
+        {"an over, then the mixer's reset", {over, mixerReset}, false},
+        {"an over, then the mixer's reset of the levels only", {over, levelReset}, true},
+        {"the user's reset, then an over", {userReset, over}, true},
+        {"an over, the user's reset, then an over", {over, userReset, over}, true},
+        {"an over, the mixer's reset, an over, then a quiet pass", {over, mixerReset, over, quiet}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequence);
+        mixerReset();
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        for (const auto& step : c.steps) {
+            step();
+            UpdateHandler::instance()->triggerDeferedUpdates();
+        }
+        EXPECT_EQ(channel->getClipValue()->getInt(), c.clipped ? 1 : 0);
+        EXPECT_EQ(channel->getMeter().isClipped(), c.clipped);
+    }
+    mixer->release();
 }
 
 TEST_F(ChannelFaderTest, SettingTheFaderOrMuteInCodeShowsInTheValues)

@@ -284,8 +284,9 @@ TEST_F(VstChannelFreezeTest, ANewPreloadTimeWithoutAFrozenChannelLeavesTheEngine
 }
 
 // A stop that gives up on a block still inside the order keeps the frozen channel's buffer,
-// which that block may read; the player takes the new time at its next start.
-TEST_F(VstChannelFreezeTest, ANewPreloadTimeKeepsTheBuffersWhenTheStopFindsABlockStillInside)
+// which that block may read; the new time is not lost: the restart that finds the order left
+// resizes the buffer before the engine runs again.
+TEST_F(VstChannelFreezeTest, ANewPreloadTimeWaitsForABlockStillInsideToLeaveAndThenResizesTheBuffers)
 {
     auto deck = IPtr<VstDeck>::adopt(new VstDeck(root_));
     deck->setMixer(mixer_);
@@ -309,11 +310,16 @@ TEST_F(VstChannelFreezeTest, ANewPreloadTimeKeepsTheBuffersWhenTheStopFindsABloc
     EXPECT_FALSE(root_->hasLeftOrder());
     EXPECT_EQ(recorder->getPreload(), 4.5);
     EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(2.0 * testing::kChannelRate)) << "the old ring is kept";
+    EXPECT_TRUE(root_->isStopped()) << "the restart waits for the block";
     held->letGo();
     block.join();
 
-    ASSERT_TRUE(player->startStreaming());
+    // The owed restart, as the next round of restarts runs it.
+    root_->processPendingRestarts();
+    EXPECT_TRUE(root_->hasLeftOrder());
+    EXPECT_FALSE(root_->isStopped());
     EXPECT_EQ(player->getTimeBuffer().getCapacity(), int32_t(4.5 * testing::kChannelRate));
+    EXPECT_EQ(player->getTimeBuffer().getChannelCount(), 2);
     root_->setLeaveLimit(5000);
     root_->stopProcessing();
     static_cast<VSTAudioChannel*>(channel_)->setFrozenStream("");

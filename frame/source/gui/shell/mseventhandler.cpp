@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstddef>
@@ -43,16 +44,13 @@ namespace {
 
 constexpr uint8_t kEscapeKey = 0x1B;
 constexpr int32_t kEmbeddedMode = 3;
-// A handed-over document is read up to this many characters.
-constexpr int32_t kMaxHandedOverChars = 520;
-constexpr size_t kMaxHandedOverBytes = size_t(kMaxHandedOverChars) * 4;
+constexpr size_t kMaxHandedOverBytes = size_t(MsEventHandler::kMaxHandedOverChars) * 4;
 // How many later starts are read at once (more wait in the listen queue), and how many bytes
 // one frame tick reads of them all.
 constexpr size_t kHandOversAtOnce = 8;
 constexpr size_t kHandOverBytesPerTick = 4096;
-// How long a later start waits for the first start's answer: longer than the first start reads
-// a start still writing (MsEventHandler::kHandOverTicks frame ticks).
-constexpr int kAnswerWaitMs = 10000;
+// How long a later start waits for the first start's answer (MsEventHandler::setAnswerWait).
+std::atomic<int32_t> answerWaitMs{10000};
 // The owner-only folder of the socket file in the settings folder.
 constexpr const char* kSocketFolder = "Instances";
 // The attribute file and section of the frame placement.
@@ -200,8 +198,49 @@ enum class HandOverAnswer
     kNotHeard
 };
 
-// Hands the document to the start that listens at the socket file of the name in the folder,
-// and waits for its answer: the byte it sends once it has the whole text.
+// Sends all of the bytes; false when the connection ended first.
+bool sendAll(int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += size_t(n);
+    }
+    return true;
+}
+
+// Reads size bytes within the wait; false when they did not all come in time.
+bool receiveWithin(int fd, unsigned char* bytes, size_t size, int32_t waitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    size_t got = 0;
+    while (got < size) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(std::max<int64_t>(left.count(), 0)));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return false;
+        const ssize_t n = ::recv(fd, bytes + got, size - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+// Hands the document to the start that listens at the socket file of the name in the folder:
+// sends it ended by a byte 0, waits for the answer (the byte the first start sends once it has
+// the whole text) and confirms it with a byte of its own, after which the first start opens the
+// document. Without a document it asks for the identification and takes the answer as the
+// first start's.
 HandOverAnswer handOver(int folder, const std::string& name, const std::string& document)
 {
     sockaddr_un target;
@@ -220,27 +259,22 @@ HandOverAnswer handOver(int folder, const std::string& name, const std::string& 
         ::close(fd);
         return HandOverAnswer::kNotHeard;
     }
-    size_t sent = 0;
-    while (sent < document.size()) {
-        const ssize_t n = ::send(fd, document.data() + sent, document.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        sent += size_t(n);
-    }
-    char answer = 0;
-    ssize_t got = -1;
-    if (::shutdown(fd, SHUT_WR) == 0) {
-        pollfd ready{fd, POLLIN, 0};
-        int polled;
-        while ((polled = ::poll(&ready, 1, kAnswerWaitMs)) < 0 && errno == EINTR) {
-        }
-        while (polled > 0 && (got = ::recv(fd, &answer, 1, 0)) < 0 && errno == EINTR) {
+    bool answered = false;
+    if (sendAll(fd, document + '\0')) {
+        const int32_t wait = answerWaitMs.load();
+        if (document.empty()) {
+            unsigned char number[4] = {};
+            answered = receiveWithin(fd, number, sizeof(number), wait) &&
+                       (uint32_t(number[0]) | uint32_t(number[1]) << 8 | uint32_t(number[2]) << 16 |
+                        uint32_t(number[3]) << 24) == MsEventHandler::kIdentification;
+        } else {
+            unsigned char answer = 0;
+            const char confirmed = 1;
+            answered = receiveWithin(fd, &answer, 1, wait) && ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1;
         }
     }
     ::close(fd);
-    return got == 1 ? HandOverAnswer::kHandedOver : HandOverAnswer::kNotHeard;
+    return answered ? HandOverAnswer::kHandedOver : HandOverAnswer::kNotHeard;
 }
 
 enum class HandOverState
@@ -251,25 +285,45 @@ enum class HandOverState
 };
 
 // Reads what has arrived of a later start's text without waiting, at most budget bytes (taken
-// from it). Complete at the end of the connection, at the length limit, or with a first byte 0
-// (the question for the identification, which no document starts with).
-HandOverState readHandOver(int fd, std::string& text, size_t& budget)
+// from it). Complete once the text reads as a question or a document, dropped when refused or
+// ended before.
+HandOverState readHandOver(int fd, std::string& text, String& path, size_t& budget)
 {
     char buffer[512];
     while (budget > 0) {
-        const ssize_t n = ::read(fd, buffer, std::min({sizeof(buffer), kMaxHandedOverBytes - text.size(), budget}));
+        const ssize_t n =
+            ::read(fd, buffer, std::min({sizeof(buffer), kMaxHandedOverBytes + 1 - text.size(), budget}));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return errno == EAGAIN || errno == EWOULDBLOCK ? HandOverState::kWriting : HandOverState::kDropped;
         if (n == 0)
-            return HandOverState::kComplete;
+            return HandOverState::kDropped;
         text.append(buffer, size_t(n));
         budget -= size_t(n);
-        if (text.size() >= kMaxHandedOverBytes || text[0] == '\0')
+        switch (MsEventHandler::readHandOverText(text, path)) {
+        case MsEventHandler::HandOverText::kIncomplete:
+            break;
+        case MsEventHandler::HandOverText::kQuestion:
+        case MsEventHandler::HandOverText::kDocument:
             return HandOverState::kComplete;
+        case MsEventHandler::HandOverText::kRefused:
+            return HandOverState::kDropped;
+        }
     }
     return HandOverState::kWriting;
+}
+
+// Reads the byte with which an answered start confirms, without waiting.
+HandOverState readConfirmation(int fd)
+{
+    char byte = 0;
+    ssize_t n;
+    while ((n = ::read(fd, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (n == 1)
+        return HandOverState::kComplete;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? HandOverState::kWriting : HandOverState::kDropped;
 }
 
 // The "frame" section of the placement file; null when the file or the section cannot be read
@@ -442,6 +496,31 @@ String MsEventHandler::getFrameClassName()
         }
     name.append(String(text, length));
     return name;
+}
+
+void MsEventHandler::setAnswerWait(int32_t milliseconds)
+{
+    answerWaitMs.store(milliseconds);
+}
+
+MsEventHandler::HandOverText MsEventHandler::readHandOverText(const std::string& received, String& path)
+{
+    if (!received.empty() && received[0] == '\0')
+        return HandOverText::kQuestion;
+    const size_t end = received.find('\0');
+    // A text that reached the length limit is read as it is.
+    if (end == std::string::npos && received.size() < kMaxHandedOverBytes)
+        return HandOverText::kIncomplete;
+    if (end != std::string::npos && end + 1 != received.size())
+        return HandOverText::kRefused;
+    String text;
+    text.assignUtf8(received.substr(0, end).c_str());
+    if (text.length() > kMaxHandedOverChars)
+        text = String(text.text16(), kMaxHandedOverChars);
+    if (text.isEmpty())
+        return HandOverText::kRefused;
+    path = text;
+    return HandOverText::kDocument;
 }
 
 std::string MsEventHandler::instanceAddress()
@@ -722,44 +801,46 @@ bool MsEventHandler::receiveHandedOver()
         if (fd < 0)
             break;
         if (peerIsThisUser(fd))
-            handOvers_.push_back(HandOver{fd, std::string(), 0});
+            handOvers_.push_back(HandOver{fd, std::string(), 0, false, String()});
         else
             ::close(fd);
     }
-    // The texts read to their end leave the list before any document opens: opening one may
-    // run a nested loop whose frame timer reads on.
-    std::vector<std::string> texts;
+    // The confirmed documents leave the list before any opens: opening one may run a nested
+    // loop whose frame timer reads on.
+    std::vector<String> paths;
     size_t budget = kHandOverBytesPerTick;
     for (size_t i = 0; i < handOvers_.size();) {
         HandOver& pending = handOvers_[i];
-        HandOverState state = readHandOver(pending.fd, pending.text, budget);
+        const bool answered = pending.answered;
+        HandOverState state =
+            answered ? readConfirmation(pending.fd) : readHandOver(pending.fd, pending.text, pending.path, budget);
         if (state == HandOverState::kWriting && ++pending.ticks >= kHandOverTicks)
             state = HandOverState::kDropped;
-        if (state == HandOverState::kWriting) {
-            ++i;
-            continue;
-        }
-        if (state == HandOverState::kComplete && !pending.text.empty() && pending.text[0] == '\0') {
+        if (state == HandOverState::kComplete && answered) {
+            paths.push_back(pending.path);
+        } else if (state == HandOverState::kComplete && pending.text[0] == '\0') {
             const unsigned char number[4] = {uint8_t(kIdentification), uint8_t(kIdentification >> 8),
                                              uint8_t(kIdentification >> 16), uint8_t(kIdentification >> 24)};
             ::send(pending.fd, number, sizeof(number), MSG_NOSIGNAL | MSG_DONTWAIT);
         } else if (state == HandOverState::kComplete) {
-            // The answer tells the later start that its text arrived whole and it may end.
-            const char received = 1;
-            ::send(pending.fd, &received, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            texts.push_back(std::move(pending.text));
+            // The answer tells the later start that its text arrived whole; a start that has
+            // given up takes no answer.
+            const char whole = 1;
+            if (::send(pending.fd, &whole, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
+                pending.answered = true;
+                pending.ticks = 0;
+                state = HandOverState::kWriting;
+            }
+        }
+        if (state == HandOverState::kWriting) {
+            ++i;
+            continue;
         }
         ::close(pending.fd);
         handOvers_.erase(handOvers_.begin() + std::ptrdiff_t(i));
     }
     bool received = false;
-    for (const std::string& text : texts) {
-        String path;
-        path.assignUtf8(text.c_str());
-        if (path.length() > kMaxHandedOverChars)
-            path = String(path.text16(), kMaxHandedOverChars);
-        if (path.isEmpty())
-            continue;
+    for (const String& path : paths) {
         received = true;
         if (UWindow* frame = frame_) {
             IPtr<UWindow> keep(frame);

@@ -93,6 +93,13 @@ bool peerClosed(int fd)
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
+// True when the peer has sent a byte that is waiting to be read.
+bool answerWaiting(int fd)
+{
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 1;
+}
+
 // Records what the event handler asks of it; refuses to quit as often as told.
 class ShellApplication : public UApplication
 {
@@ -163,12 +170,15 @@ protected:
         return laterStartEnded(forkLaterStart(commandLine, otherSettings));
     }
     // The later start closes its copy of the descriptor kept (one that holds a lock).
-    static pid_t forkLaterStart(const char* commandLine, const char* otherSettings = nullptr, int kept = -1)
+    // A later start that waits waitMs for the answer.
+    static pid_t forkLaterStart(const char* commandLine, const char* otherSettings = nullptr, int kept = -1,
+                                int32_t waitMs = 10000)
     {
         const pid_t child = ::fork();
         if (child == 0) {
             if (kept >= 0)
                 ::close(kept);
+            MsEventHandler::setAnswerWait(waitMs);
             MsEventHandler& handler = MsEventHandler::instance();
             // The copy of this process's frame and listener are not the later start's.
             handler.closeMainWindow(true);
@@ -181,6 +191,7 @@ protected:
         }
         return child;
     }
+    // The confirmation the later start sent before it ended is read after it.
     static bool laterStartEnded(pid_t child)
     {
         int status = -1;
@@ -188,6 +199,7 @@ protected:
             MsEventHandler::instance().receiveHandedOver();
             ::usleep(1000);
         }
+        MsEventHandler::instance().receiveHandedOver();
         EXPECT_TRUE(WIFEXITED(status));
         return WIFEXITED(status) && WEXITSTATUS(status) == 1;
     }
@@ -393,7 +405,7 @@ TEST_F(FrameWindowTest, TheListenerIsAnOwnerOnlySocketFileInAFolderOfItsOwnGoneW
 TEST_F(FrameWindowTest, ASlowStartDoesNotHoldTheFrameTimerAndIsReadOnAtTheNextTicks)
 {
     start(0, "\"vorn\"");
-    const std::string document = "/songs/slow.vorn";
+    const std::string document = std::string("/songs/slow.vorn") + '\0';
     std::atomic<size_t> sent{0};
     std::atomic<bool> connected{false};
     std::thread later([&] {
@@ -405,6 +417,11 @@ TEST_F(FrameWindowTest, ASlowStartDoesNotHoldTheFrameTimerAndIsReadOnAtTheNextTi
             sent = i + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(90));
         }
+        // The answer, confirmed.
+        pollfd ready{fd, POLLIN, 0};
+        char byte = 1;
+        if (fd >= 0 && ::poll(&ready, 1, 20000) == 1 && ::recv(fd, &byte, 1, 0) == 1)
+            ::send(fd, &byte, 1, MSG_NOSIGNAL);
         if (fd >= 0)
             ::close(fd);
     });
@@ -604,7 +621,7 @@ TEST_F(FrameWindowTest, ALaterStartThatGetsNoAnswerRunsItself)
         const int fd = ::accept(listener, nullptr, nullptr);
         char buffer[256];
         ssize_t n;
-        while (fd >= 0 && (n = ::read(fd, buffer, sizeof(buffer))) > 0)
+        while (fd >= 0 && text.find('\0') == std::string::npos && (n = ::read(fd, buffer, sizeof(buffer))) > 0)
             text.append(buffer, size_t(n));
         // Closes with the whole text read and without answering.
         if (fd >= 0)
@@ -613,8 +630,40 @@ TEST_F(FrameWindowTest, ALaterStartThatGetsNoAnswerRunsItself)
     const bool runs = laterStartRuns("\"vorn\" /songs/lost.vorn");
     quitting.join();
     ::close(listener);
-    EXPECT_EQ(text, "/songs/lost.vorn");
+    EXPECT_EQ(text, std::string("/songs/lost.vorn") + '\0');
     EXPECT_TRUE(runs) << "a document nobody took is opened by its own start";
+}
+
+TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
+{
+    start(0, "\"vorn\"");
+    // The first start is busy past the later start's wait: the later start runs itself.
+    const pid_t later = forkLaterStart("\"vorn\" /songs/twice.vorn", nullptr, -1, 50);
+    int status = -1;
+    ASSERT_EQ(::waitpid(later, &status, 0), later);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the later start ran itself";
+    for (int tick = 0; tick < 3; ++tick)
+        EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << tick;
+    EXPECT_TRUE(application_->documents.empty()) << "the document is open in the later start";
+}
+
+TEST_F(FrameWindowTest, TheDocumentOpensOnlyOnceTheLaterStartConfirmsTheAnswer)
+{
+    start(0, "\"vorn\"");
+    const int fd = connectTo(MsEventHandler::instanceAddress());
+    ASSERT_GE(fd, 0);
+    const std::string text = std::string("/songs/confirmed.vorn") + '\0';
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(answerWaiting(fd)) << "answered";
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(application_->documents.empty()) << "not confirmed yet";
+    const char confirmed = 1;
+    ASSERT_EQ(::send(fd, &confirmed, 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/confirmed.vorn"});
+    ::close(fd);
 }
 
 TEST_F(FrameWindowTest, OfTwoStartsAtOnceTheSecondWaitsForTheFirstAndHandsOver)

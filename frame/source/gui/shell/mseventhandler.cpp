@@ -127,7 +127,7 @@ bool peerIsThisUser(int fd)
            credentials.uid == ::geteuid();
 }
 
-bool lockFolder(int fd)
+bool lockFile(int fd)
 {
     while (::flock(fd, LOCK_EX) != 0)
         if (errno != EINTR)
@@ -135,24 +135,48 @@ bool lockFolder(int fd)
     return true;
 }
 
-// The folder of the socket file, made owner-only for it when missing, opened and locked so that
-// one start at a time checks and listens. -1 when it is no folder of this user or others may
-// enter it: no other user reaches the socket or puts a file in its place. The mode of a folder
-// found is never changed.
-int openSocketFolder(const std::string& socketPath)
+// The open folder of the socket file and its lock file.
+struct InstanceFolder
 {
-    const std::string folder = socketPath.substr(0, socketPath.rfind('/') + 1);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return -1;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat status{};
-    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 || !lockFolder(fd)) {
-        ::close(fd);
-        return -1;
+    int folder = -1;
+    int lock = -1;
+    void close()
+    {
+        if (lock >= 0)
+            ::close(lock);
+        if (folder >= 0)
+            ::close(folder);
+        folder = lock = -1;
     }
-    return fd;
+};
+
+// The folder of the socket file, made owner-only for it when missing, and opened; its lock file
+// (the socket's name with ".lock" in place of ".socket", owner-only) opened for writing, as a
+// lock on a network file system needs, and locked so that one start at a time checks and
+// listens. Nothing open when it is no folder of this user or others may enter it, or the lock
+// file is not this user's regular file: no other user reaches the socket or puts a file in its
+// place. The mode of a folder found is never changed.
+InstanceFolder openSocketFolder(const std::string& socketPath)
+{
+    InstanceFolder place;
+    const size_t slash = socketPath.rfind('/');
+    const std::string folder = socketPath.substr(0, slash + 1);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return place;
+    place.folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status{};
+    if (place.folder < 0 || ::fstat(place.folder, &status) != 0 || status.st_uid != ::geteuid() ||
+        (status.st_mode & 077) != 0) {
+        place.close();
+        return place;
+    }
+    std::string lockName = socketPath.substr(slash + 1);
+    lockName = lockName.substr(0, lockName.rfind('.')) + ".lock";
+    place.lock = ::openat(place.folder, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (place.lock < 0 || ::fstat(place.lock, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 || !lockFile(place.lock))
+        place.close();
+    return place;
 }
 
 // The socket address of the file of the name in the open folder, reached through the folder's
@@ -595,22 +619,24 @@ bool MsEventHandler::createMainWindow(int32_t mode)
         const std::string address = instanceAddress();
         const std::string name = address.substr(address.rfind('/') + 1);
         // Two starts at once: the second waits for the first to listen and hands over to it.
-        const int folder = openSocketFolder(address);
-        const HandOverAnswer answer = folder >= 0 ? handOver(folder, name, startDocument_) : HandOverAnswer::kNotHeard;
-        if (answer != HandOverAnswer::kHandedOver && folder >= 0) {
+        InstanceFolder place = openSocketFolder(address);
+        const HandOverAnswer answer =
+            place.lock >= 0 ? handOver(place.folder, name, startDocument_) : HandOverAnswer::kNotHeard;
+        if (answer != HandOverAnswer::kHandedOver && place.lock >= 0) {
             struct stat bound{};
-            listener_ = listenAt(folder, name, answer == HandOverAnswer::kRefused, bound);
+            listener_ = listenAt(place.folder, name, answer == HandOverAnswer::kRefused, bound);
             if (listener_ >= 0) {
-                listenerFolder_ = folder;
+                listenerFolder_ = place.folder;
+                listenerLock_ = place.lock;
                 listenerName_ = name;
                 listenerDevice_ = bound.st_dev;
                 listenerInode_ = bound.st_ino;
                 listenerProcess_ = ::getpid();
-                ::flock(folder, LOCK_UN);
+                ::flock(place.lock, LOCK_UN);
             }
         }
-        if (folder >= 0 && listener_ < 0)
-            ::close(folder);
+        if (listener_ < 0)
+            place.close();
         if (answer == HandOverAnswer::kHandedOver)
             return false;
     }
@@ -701,14 +727,15 @@ void MsEventHandler::closeMainWindow(bool skipSave)
         // Under the folder's lock the file is removed only while it is the one bound: a later
         // start may have found it refused and put its own in its place. A forked copy of this
         // process closes its listener but leaves the file to its maker.
-        if (listenerProcess_ == ::getpid() && lockFolder(listenerFolder_)) {
+        if (listenerProcess_ == ::getpid() && lockFile(listenerLock_)) {
             struct stat file{};
             if (::fstatat(listenerFolder_, listenerName_.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
                 file.st_dev == listenerDevice_ && file.st_ino == listenerInode_)
                 ::unlinkat(listenerFolder_, listenerName_.c_str(), 0);
         }
+        ::close(listenerLock_);
         ::close(listenerFolder_);
-        listenerFolder_ = -1;
+        listenerFolder_ = listenerLock_ = -1;
         listenerName_.clear();
     }
     UWindow* frame = frame_;

@@ -57,9 +57,10 @@ public:
     static constexpr int32_t kMaxHandedOverChars = 520;
     // The path of the socket file at which a start with a frame window listens for later starts
     // of this program, settings folder and host: the frame class name, a blank, the host name
-    // and ".socket", in the folder "Instances" of the settings folder. That folder is made
-    // owner-only for it; one found that is not this user's or not owner-only leaves every start
-    // unchecked. The file is the owner's alone; only processes of the same user are heard. A
+    // and ".socket", in the folder "Instances" of the settings folder; the starts take turns
+    // through the lock of the file of the same name with ".lock" beside it. That folder is made
+    // owner-only for it; one found that is not this user's or not owner-only, or a lock file that
+    // is not this user's, leaves every start unchecked. The file is the owner's alone; only processes of the same user are heard. A
     // later start sends its document ended by a byte 0 (without a document: the question for
     // the identification, and it ends on the answer). The first start answers one byte once it
     // has the whole text; the later start sends one byte back and ends, and only that byte
@@ -223,8 +224,9 @@ private:
     };
     int listener_ = -1;
     // The socket file made for listener_ (its name in the open folder, its device and inode),
-    // removed by the process that made it.
+    // removed by the process that made it under the lock of listenerLock_.
     int listenerFolder_ = -1;
+    int listenerLock_ = -1;
     std::string listenerName_;
     dev_t listenerDevice_ = 0;
     ino_t listenerInode_ = 0;

@@ -79,6 +79,12 @@ std::string socketFolder()
     return folder;
 }
 
+// The lock file beside the socket file through which the starts take turns.
+std::string lockFileOf(const std::string& address)
+{
+    return address.substr(0, address.rfind('.')) + ".lock";
+}
+
 // The inode of the file at the path; 0 when there is none.
 ino_t inodeAt(const std::string& path)
 {
@@ -669,8 +675,15 @@ TEST_F(FrameWindowTest, TheDocumentOpensOnlyOnceTheLaterStartConfirmsTheAnswer)
 TEST_F(FrameWindowTest, OfTwoStartsAtOnceTheSecondWaitsForTheFirstAndHandsOver)
 {
     start(0, "\"vorn\"");
-    const std::string folder = socketFolder();
-    const int locked = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The lock is a file opened for writing, as a network file system's locks need: an
+    // owner-only file of this user.
+    const std::string lock = lockFileOf(MsEventHandler::instanceAddress());
+    struct stat file{};
+    ASSERT_EQ(::lstat(lock.c_str(), &file), 0) << lock;
+    EXPECT_TRUE(S_ISREG(file.st_mode));
+    EXPECT_EQ(file.st_uid, ::geteuid());
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    const int locked = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(locked, 0);
     ASSERT_EQ(::flock(locked, LOCK_EX), 0);
     const pid_t later = forkLaterStart("\"vorn\" /songs/together.vorn", nullptr, locked);

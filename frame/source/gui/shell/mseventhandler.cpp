@@ -722,17 +722,18 @@ void MsEventHandler::closeMainWindow(bool skipSave)
         ::close(pending.fd);
     handOvers_.clear();
     if (listener_ >= 0) {
-        ::close(listener_);
-        listener_ = -1;
-        // Under the folder's lock the file is removed only while it is the one bound: a later
-        // start may have found it refused and put its own in its place. A forked copy of this
-        // process closes its listener but leaves the file to its maker.
+        // Under the lock the file is removed only while it is the one bound, and before the
+        // listener closes: a later start replaces only a file whose connections are refused, so
+        // none can have put its own in its place meanwhile, whatever inode it got. A forked copy
+        // of this process closes its listener but leaves the file to its maker.
         if (listenerProcess_ == ::getpid() && lockFile(listenerLock_)) {
             struct stat file{};
             if (::fstatat(listenerFolder_, listenerName_.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
                 file.st_dev == listenerDevice_ && file.st_ino == listenerInode_)
                 ::unlinkat(listenerFolder_, listenerName_.c_str(), 0);
         }
+        ::close(listener_);
+        listener_ = -1;
         ::close(listenerLock_);
         ::close(listenerFolder_);
         listenerFolder_ = listenerLock_ = -1;

@@ -544,6 +544,42 @@ TEST_F(FrameWindowTest, TheEndOfTheFirstStartLeavesASocketFilePutInPlaceOfItsOwn
     ::close(fd);
 }
 
+TEST_F(FrameWindowTest, TheEndOfTheFirstStartListensUntilItHasRemovedItsSocketFileUnderTheLock)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const int locked = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+    // Held here as by a later start: the end waits for the lock, and meanwhile its socket takes
+    // connections, so no start takes the file as one left by an ended start.
+    bool waited = false;
+    bool heard = false;
+    std::thread later([&] {
+        const std::string self = " " + std::to_string(::getpid()) + " ";
+        for (int i = 0; i < 5000 && !waited; ++i) {
+            std::ifstream locks("/proc/locks");
+            std::string line;
+            while (std::getline(locks, line))
+                waited = waited || (line.find("-> FLOCK") != std::string::npos && line.find(self) != std::string::npos);
+            if (!waited)
+                ::usleep(1000);
+        }
+        const int fd = connectTo(address);
+        heard = fd >= 0;
+        if (fd >= 0)
+            ::close(fd);
+        ::close(locked);
+    });
+    controller_ = nullptr;
+    application_->release();
+    application_ = nullptr;
+    later.join();
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(heard) << "still listening while it waited for the lock";
+    EXPECT_EQ(inodeAt(address), 0u);
+}
+
 TEST_F(FrameWindowTest, ASocketAnotherUserListensAtIsLeftInPlace)
 {
     if (::geteuid() != 0)

@@ -237,68 +237,95 @@ bool sendAll(int fd, const std::string& bytes)
     return true;
 }
 
-// Reads size bytes within the wait; false when they did not all come in time.
-bool receiveWithin(int fd, unsigned char* bytes, size_t size, int32_t waitMs)
+using Clock = std::chrono::steady_clock;
+
+enum class Reply
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    kAnswered,
+    kEnded,   // the connection ended without the answer
+    kTimedOut // no answer before the deadline
+};
+
+// Reads size bytes before the deadline.
+Reply receiveBefore(int fd, unsigned char* bytes, size_t size, Clock::time_point deadline)
+{
     size_t got = 0;
     while (got < size) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd ready{fd, POLLIN, 0};
         const int polled = ::poll(&ready, 1, int(std::max<int64_t>(left.count(), 0)));
         if (polled < 0 && errno == EINTR)
             continue;
-        if (polled <= 0)
-            return false;
-        const ssize_t n = ::recv(fd, bytes + got, size - got, 0);
+        if (polled == 0)
+            return Reply::kTimedOut;
+        const ssize_t n = polled < 0 ? -1 : ::recv(fd, bytes + got, size - got, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            return Reply::kEnded;
         got += size_t(n);
     }
-    return true;
+    return Reply::kAnswered;
 }
 
-// Hands the document to the start that listens at the socket file of the name in the folder:
-// sends it ended by a byte 0, waits for the answer (the byte the first start sends once it has
-// the whole text) and confirms it with a byte of its own, after which the first start opens the
-// document. Without a document it asks for the identification and takes the answer as the
-// first start's.
-HandOverAnswer handOver(int folder, const std::string& name, const std::string& document)
+// Sends the document ended by a byte 0 over the connection and waits for the answer (the byte
+// the first start sends once it has the whole text), which it confirms with a byte of its own.
+// Without a document it asks for the identification and takes it as the answer.
+Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
+{
+    if (!sendAll(fd, document + '\0'))
+        return Reply::kEnded;
+    if (document.empty()) {
+        unsigned char number[4] = {};
+        const Reply reply = receiveBefore(fd, number, sizeof(number), deadline);
+        const uint32_t identification = uint32_t(number[0]) | uint32_t(number[1]) << 8 |
+                                        uint32_t(number[2]) << 16 | uint32_t(number[3]) << 24;
+        return reply != Reply::kAnswered || identification == MsEventHandler::kIdentification ? reply
+                                                                                                : Reply::kEnded;
+    }
+    unsigned char answer = 0;
+    const Reply reply = receiveBefore(fd, &answer, 1, deadline);
+    const char confirmed = 1;
+    return reply != Reply::kAnswered || ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1 ? reply : Reply::kEnded;
+}
+
+// Hands the document to the start that listens at the socket file of the name in the locked
+// folder, within the answer wait. The lock is left while the answer is awaited, so that a start
+// that quits meanwhile can take it to end; a connection it ended without answering is tried
+// again under the lock, and its socket file is then gone or refused. The lock is held again at
+// the return; when it cannot be taken again the folder is closed.
+HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const std::string& document)
 {
     sockaddr_un target;
-    if (!addressIn(folder, name, target))
+    if (!addressIn(place.folder, name, target))
         return HandOverAnswer::kNotHeard;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return HandOverAnswer::kNotHeard;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
-        const bool refused = errno == ECONNREFUSED;
-        ::close(fd);
-        return refused ? HandOverAnswer::kRefused : HandOverAnswer::kNotHeard;
-    }
-    // A socket of another user is no start of this program for this user.
-    if (!peerIsThisUser(fd)) {
-        ::close(fd);
-        return HandOverAnswer::kNotHeard;
-    }
-    bool answered = false;
-    if (sendAll(fd, document + '\0')) {
-        const int32_t wait = answerWaitMs.load();
-        if (document.empty()) {
-            unsigned char number[4] = {};
-            answered = receiveWithin(fd, number, sizeof(number), wait) &&
-                       (uint32_t(number[0]) | uint32_t(number[1]) << 8 | uint32_t(number[2]) << 16 |
-                        uint32_t(number[3]) << 24) == MsEventHandler::kIdentification;
-        } else {
-            unsigned char answer = 0;
-            const char confirmed = 1;
-            answered = receiveWithin(fd, &answer, 1, wait) && ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return HandOverAnswer::kNotHeard;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
+            const bool refused = errno == ECONNREFUSED;
+            ::close(fd);
+            return refused ? HandOverAnswer::kRefused : HandOverAnswer::kNotHeard;
         }
+        // A socket of another user is no start of this program for this user.
+        if (!peerIsThisUser(fd)) {
+            ::close(fd);
+            return HandOverAnswer::kNotHeard;
+        }
+        ::flock(place.lock, LOCK_UN);
+        const Reply reply = exchange(fd, document, deadline);
+        ::close(fd);
+        if (!lockFile(place.lock)) {
+            place.close();
+            return HandOverAnswer::kNotHeard;
+        }
+        if (reply == Reply::kAnswered)
+            return HandOverAnswer::kHandedOver;
+        if (reply == Reply::kTimedOut || Clock::now() >= deadline)
+            return HandOverAnswer::kNotHeard;
     }
-    ::close(fd);
-    return answered ? HandOverAnswer::kHandedOver : HandOverAnswer::kNotHeard;
 }
 
 enum class HandOverState
@@ -621,7 +648,7 @@ bool MsEventHandler::createMainWindow(int32_t mode)
         // Two starts at once: the second waits for the first to listen and hands over to it.
         InstanceFolder place = openSocketFolder(address);
         const HandOverAnswer answer =
-            place.lock >= 0 ? handOver(place.folder, name, startDocument_) : HandOverAnswer::kNotHeard;
+            place.lock >= 0 ? handOver(place, name, startDocument_) : HandOverAnswer::kNotHeard;
         if (answer != HandOverAnswer::kHandedOver && place.lock >= 0) {
             struct stat bound{};
             listener_ = listenAt(place.folder, name, answer == HandOverAnswer::kRefused, bound);

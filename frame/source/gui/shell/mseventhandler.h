@@ -64,8 +64,10 @@ public:
     // later start sends its document ended by a byte 0 (without a document: the question for
     // the identification, and it ends on the answer). The first start answers one byte once it
     // has the whole text; the later start sends one byte back and ends, and only that byte
-    // makes the first start open the document. Without the answer within the answer wait (see
-    // setAnswerWait) the later start runs itself.
+    // makes the first start open the document. A first start that ends the connection without
+    // answering (it quits) is looked for again, and once its file is gone the later start
+    // listens in its place; without the answer within the answer wait (see setAnswerWait) the
+    // later start runs itself.
     static std::string instanceAddress();
     // How long a later start waits for the first start's answer: 10 seconds unless set. Longer
     // than the first start reads a start still writing (kHandOverTicks frame ticks).

@@ -176,7 +176,8 @@ protected:
         return laterStartEnded(forkLaterStart(commandLine, otherSettings));
     }
     // The later start closes its copy of the descriptor kept (one that holds a lock).
-    // A later start that waits waitMs for the answer.
+    // A later start that waits waitMs for the answer. One that runs ends with 2 when it listens
+    // itself (answers the identification at the socket file), else with 1.
     static pid_t forkLaterStart(const char* commandLine, const char* otherSettings = nullptr, int kept = -1,
                                 int32_t waitMs = 10000)
     {
@@ -193,12 +194,13 @@ protected:
                 initApplicationFolders();
             }
             handler.setCommandLine(commandLine);
-            ::_exit(handler.createMainWindow(0) ? 1 : 0);
+            ::_exit(!handler.createMainWindow(0) ? 0 : answersItself() ? 2 : 1);
         }
         return child;
     }
     // The confirmation the later start sent before it ended is read after it.
-    static bool laterStartEnded(pid_t child)
+    static bool laterStartEnded(pid_t child) { return laterStartEnd(child) != 0; }
+    static int laterStartEnd(pid_t child)
     {
         int status = -1;
         while (::waitpid(child, &status, WNOHANG) == 0) {
@@ -207,7 +209,23 @@ protected:
         }
         MsEventHandler::instance().receiveHandedOver();
         EXPECT_TRUE(WIFEXITED(status));
-        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Whether this start answers the question for the identification at the socket file: the
+    // answer is sent while it reads, so it is there once the read returns.
+    static bool answersItself()
+    {
+        const int fd = connectTo(MsEventHandler::instanceAddress());
+        const char question = 0;
+        if (fd < 0 || ::send(fd, &question, 1, MSG_NOSIGNAL) != 1)
+            return false;
+        MsEventHandler::instance().receiveHandedOver();
+        unsigned char number[4] = {};
+        const bool answered = ::recv(fd, number, sizeof(number), MSG_DONTWAIT) == ssize_t(sizeof(number)) &&
+                              (uint32_t(number[0]) | uint32_t(number[1]) << 8 | uint32_t(number[2]) << 16 |
+                               uint32_t(number[3]) << 24) == MsEventHandler::kIdentification;
+        ::close(fd);
+        return answered;
     }
 
     SettingsSandbox sandbox_;
@@ -676,6 +694,41 @@ TEST_F(FrameWindowTest, ALaterStartThatGetsNoAnswerRunsItself)
     EXPECT_TRUE(runs) << "a document nobody took is opened by its own start";
 }
 
+TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringListensItself)
+{
+    // An embedded start does not listen: the test's own socket is the start that quits.
+    start(3, "\"vorn\"");
+    socketFolder();
+    const std::string address = MsEventHandler::instanceAddress();
+    const int listener = socketAt(address, true);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    std::string text;
+    std::thread quitting([&] {
+        pollfd waiting{listener, POLLIN, 0};
+        const int fd = ::poll(&waiting, 1, 20000) == 1 ? ::accept(listener, nullptr, nullptr) : -1;
+        char buffer[256];
+        ssize_t n;
+        while (fd >= 0 && text.find('\0') == std::string::npos && (n = ::read(fd, buffer, sizeof(buffer))) > 0)
+            text.append(buffer, size_t(n));
+        // The whole text read, it quits without answering as a start's end does: its socket
+        // file removed under the lock, then the connection and the listener closed.
+        const int lock = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
+        if (lock >= 0)
+            ::flock(lock, LOCK_EX);
+        ::unlink(address.c_str());
+        if (fd >= 0)
+            ::close(fd);
+        ::close(listener);
+        if (lock >= 0)
+            ::close(lock);
+    });
+    const int end = laterStartEnd(forkLaterStart("\"vorn\" /songs/quit.vorn"));
+    quitting.join();
+    EXPECT_EQ(text, std::string("/songs/quit.vorn") + '\0');
+    EXPECT_EQ(end, 2) << "it runs and listens in place of the start that quit";
+}
+
 TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
 {
     start(0, "\"vorn\"");
@@ -684,7 +737,7 @@ TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
     int status = -1;
     ASSERT_EQ(::waitpid(later, &status, 0), later);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the later start ran itself";
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the later start ran itself, without listening";
     for (int tick = 0; tick < 3; ++tick)
         EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << tick;
     EXPECT_TRUE(application_->documents.empty()) << "the document is open in the later start";

@@ -296,8 +296,12 @@ Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
 // the return; when it cannot be taken again the folder is closed.
 HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const std::string& document)
 {
+    // A document the first start would refuse is not sent: this start opens it itself.
+    String path;
     sockaddr_un target;
-    if (!addressIn(place.folder, name, target))
+    if ((!document.empty() && MsEventHandler::readHandOverText(document + '\0', path) !=
+                                  MsEventHandler::HandOverText::kDocument) ||
+        !addressIn(place.folder, name, target))
         return HandOverAnswer::kNotHeard;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
     for (;;) {
@@ -559,16 +563,14 @@ MsEventHandler::HandOverText MsEventHandler::readHandOverText(const std::string&
     if (!received.empty() && received[0] == '\0')
         return HandOverText::kQuestion;
     const size_t end = received.find('\0');
-    // A text that reached the length limit is read as it is.
-    if (end == std::string::npos && received.size() < kMaxHandedOverBytes)
-        return HandOverText::kIncomplete;
-    if (end != std::string::npos && end + 1 != received.size())
+    // A text cut at the limit would name another file.
+    if (end == std::string::npos)
+        return received.size() > kMaxHandedOverBytes ? HandOverText::kRefused : HandOverText::kIncomplete;
+    if (end + 1 != received.size())
         return HandOverText::kRefused;
     String text;
     text.assignUtf8(received.substr(0, end).c_str());
-    if (text.length() > kMaxHandedOverChars)
-        text = String(text.text16(), kMaxHandedOverChars);
-    if (text.isEmpty())
+    if (text.isEmpty() || text.length() > kMaxHandedOverChars)
         return HandOverText::kRefused;
     path = text;
     return HandOverText::kDocument;

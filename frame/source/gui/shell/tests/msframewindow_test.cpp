@@ -729,6 +729,59 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringListensIt
     EXPECT_EQ(end, 2) << "it runs and listens in place of the start that quit";
 }
 
+TEST_F(FrameWindowTest, ATextThatReachesTheLengthLimitWithoutItsEndIsRefusedUnanswered)
+{
+    start(0, "\"vorn\"");
+    const int fd = connectTo(MsEventHandler::instanceAddress());
+    ASSERT_GE(fd, 0);
+    const std::string text = "/" + std::string(size_t(MsEventHandler::kMaxHandedOverChars) * 4, 'a');
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(peerClosed(fd)) << "closed without an answer";
+    ::close(fd);
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(application_->documents.empty());
+}
+
+TEST_F(FrameWindowTest, ALaterStartWithADocumentOverTheLengthLimitRunsItself)
+{
+    start(0, "\"vorn\"");
+    const std::string line = "\"vorn\" /" + std::string(size_t(MsEventHandler::kMaxHandedOverChars), 'a');
+    EXPECT_TRUE(laterStartRuns(line.c_str()));
+    EXPECT_TRUE(application_->documents.empty()) << "nothing cut is opened";
+}
+
+TEST(MsEventHandler, AHandedOverTextIsADocumentOnlyWithinTheLimitAndWithItsEnd)
+{
+    const size_t limit = size_t(MsEventHandler::kMaxHandedOverChars);
+    const std::string longest = "/" + std::string(limit - 1, 'a');
+    const std::u16string longestPath(longest.begin(), longest.end());
+    using Text = MsEventHandler::HandOverText;
+    const struct
+    {
+        std::string received;
+        Text text;
+        std::u16string path;
+    } cases[] = {
+        {"", Text::kIncomplete, u""},
+        {"/songs/a.vorn", Text::kIncomplete, u""},
+        {std::string("/songs/a.vorn") + '\0', Text::kDocument, u"/songs/a.vorn"},
+        {std::string("/songs/\xC3\xA9.vorn") + '\0', Text::kDocument, u"/songs/\u00E9.vorn"},
+        {longest + '\0', Text::kDocument, longestPath},
+        {longest + "a" + '\0', Text::kRefused, u""},
+        {std::string(limit * 4, 'a'), Text::kIncomplete, u""},
+        {std::string(limit * 4 + 1, 'a'), Text::kRefused, u""},
+        {std::string("/a.vorn") + '\0' + "more", Text::kRefused, u""},
+        {std::string(1, '\0'), Text::kQuestion, u""},
+        {std::string("\0/a.vorn", 8), Text::kQuestion, u""},
+    };
+    for (const auto& c : cases) {
+        String path;
+        EXPECT_EQ(MsEventHandler::readHandOverText(c.received, path), c.text) << c.received.size();
+        EXPECT_EQ(std::u16string(path.text16()), c.path) << c.received.size();
+    }
+}
+
 TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
 {
     start(0, "\"vorn\"");

@@ -175,7 +175,7 @@ protected:
     {
         return laterStartEnded(forkLaterStart(commandLine, otherSettings));
     }
-    // The later start closes its copy of the descriptor kept (one that holds a lock).
+    // The later start closes its copy of the descriptor kept (one that holds a lock or listens).
     // A later start that waits waitMs for the answer. One that runs ends with 2 when it listens
     // itself (answers the identification at the socket file), else with 1.
     static pid_t forkLaterStart(const char* commandLine, const char* otherSettings = nullptr, int kept = -1,
@@ -665,68 +665,44 @@ TEST_F(FrameWindowTest, ASocketFolderOthersMayEnterIsLeftAsItIsAndEveryStartRuns
     EXPECT_EQ(inodeAt(MsEventHandler::instanceAddress()), 0u);
 }
 
-TEST_F(FrameWindowTest, ALaterStartThatGetsNoAnswerRunsItself)
-{
-    // An embedded start does not listen: the test's own socket is the start that quits.
-    start(3, "\"vorn\"");
-    socketFolder();
-    const int listener = socketAt(MsEventHandler::instanceAddress(), true);
-    ASSERT_GE(listener, 0);
-    ASSERT_EQ(::listen(listener, 8), 0);
-    std::string text;
-    std::thread quitting([&] {
-        pollfd waiting{listener, POLLIN, 0};
-        if (::poll(&waiting, 1, 20000) <= 0)
-            return;
-        const int fd = ::accept(listener, nullptr, nullptr);
-        char buffer[256];
-        ssize_t n;
-        while (fd >= 0 && text.find('\0') == std::string::npos && (n = ::read(fd, buffer, sizeof(buffer))) > 0)
-            text.append(buffer, size_t(n));
-        // Closes with the whole text read and without answering.
-        if (fd >= 0)
-            ::close(fd);
-    });
-    const bool runs = laterStartRuns("\"vorn\" /songs/lost.vorn");
-    quitting.join();
-    ::close(listener);
-    EXPECT_EQ(text, std::string("/songs/lost.vorn") + '\0');
-    EXPECT_TRUE(runs) << "a document nobody took is opened by its own start";
-}
-
-TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringListensItself)
+TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringRunsAndListensItself)
 {
     // An embedded start does not listen: the test's own socket is the start that quits.
     start(3, "\"vorn\"");
     socketFolder();
     const std::string address = MsEventHandler::instanceAddress();
-    const int listener = socketAt(address, true);
-    ASSERT_GE(listener, 0);
-    ASSERT_EQ(::listen(listener, 8), 0);
-    std::string text;
-    std::thread quitting([&] {
-        pollfd waiting{listener, POLLIN, 0};
-        const int fd = ::poll(&waiting, 1, 20000) == 1 ? ::accept(listener, nullptr, nullptr) : -1;
-        char buffer[256];
-        ssize_t n;
-        while (fd >= 0 && text.find('\0') == std::string::npos && (n = ::read(fd, buffer, sizeof(buffer))) > 0)
-            text.append(buffer, size_t(n));
-        // The whole text read, it quits without answering as a start's end does: its socket
-        // file removed under the lock, then the connection and the listener closed.
-        const int lock = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
-        if (lock >= 0)
-            ::flock(lock, LOCK_EX);
+    const struct
+    {
+        bool removesFile; // as a start's end does, under the lock; else left as by a crash
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases) {
         ::unlink(address.c_str());
-        if (fd >= 0)
-            ::close(fd);
-        ::close(listener);
-        if (lock >= 0)
-            ::close(lock);
-    });
-    const int end = laterStartEnd(forkLaterStart("\"vorn\" /songs/quit.vorn"));
-    quitting.join();
-    EXPECT_EQ(text, std::string("/songs/quit.vorn") + '\0');
-    EXPECT_EQ(end, 2) << "it runs and listens in place of the start that quit";
+        const int listener = socketAt(address, true);
+        ASSERT_GE(listener, 0);
+        ASSERT_EQ(::listen(listener, 8), 0);
+        std::string text;
+        std::thread quitting([&] {
+            pollfd waiting{listener, POLLIN, 0};
+            const int fd = ::poll(&waiting, 1, 20000) == 1 ? ::accept(listener, nullptr, nullptr) : -1;
+            char buffer[256];
+            ssize_t n;
+            while (fd >= 0 && text.find('\0') == std::string::npos && (n = ::read(fd, buffer, sizeof(buffer))) > 0)
+                text.append(buffer, size_t(n));
+            // The whole text read, it quits without answering.
+            const int lock = c.removesFile ? ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC) : -1;
+            if (lock >= 0 && ::flock(lock, LOCK_EX) == 0)
+                ::unlink(address.c_str());
+            if (fd >= 0)
+                ::close(fd);
+            ::close(listener);
+            if (lock >= 0)
+                ::close(lock);
+        });
+        const int end = laterStartEnd(forkLaterStart("\"vorn\" /songs/quit.vorn", nullptr, listener));
+        quitting.join();
+        EXPECT_EQ(text, std::string("/songs/quit.vorn") + '\0') << c.removesFile;
+        EXPECT_EQ(end, 2) << "it opens its document and listens in place of the start that quit; " << c.removesFile;
+    }
 }
 
 TEST_F(FrameWindowTest, ATextThatReachesTheLengthLimitWithoutItsEndIsRefusedUnanswered)

@@ -61,14 +61,14 @@ public:
     // and ".socket", in the folder "Instances" of the settings folder; the starts take turns
     // through the lock of the file of the same name with ".lock" beside it. That folder is made
     // owner-only for it; one found that is not this user's or not owner-only, or a lock file that
-    // is not this user's, leaves every start unchecked. The file is the owner's alone; only processes of the same user are heard. A
-    // later start sends its document ended by a byte 0 (without a document: the question for
-    // the identification, and it ends on the answer). The first start answers one byte once it
-    // has the whole text; the later start sends one byte back and ends, and only that byte
-    // makes the first start open the document. A first start that ends the connection without
-    // answering (it quits) is looked for again, and once its file is gone the later start
-    // listens in its place; without the answer within the answer wait (see setAnswerWait) the
-    // later start runs itself.
+    // is not this user's, leaves every start unchecked. The file is the owner's alone; only
+    // processes of the same user are heard. A later start sends its document ended by a byte 0
+    // (without a document: the question for the identification, and it ends on the answer).
+    // The first start answers one byte once it has the whole text; the later start sends one
+    // byte back and ends, and only that byte makes the first start open the document. A first
+    // start that ends the connection without answering (it quits) is looked for again, and once
+    // its file is gone the later start listens in its place; without the answer within the
+    // answer wait (see setAnswerWait) the later start runs itself.
     static std::string instanceAddress();
     // How long a later start waits for the first start's answer: 10 seconds unless set. Longer
     // than the first start reads a start still writing (kHandOverTicks frame ticks).

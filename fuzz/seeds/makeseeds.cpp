@@ -49,6 +49,7 @@
 #include "gui/graphics/upolygon.h"
 #include "gui/menus/gcommand.h"
 #include "gui/menus/gkeycommand.h"
+#include "gui/shell/mseventhandler.h"
 #include "gui/skin/ucompiledskin.h"
 #include "gui/workspace/uwindowfactory.h"
 #include "gui/workspace/uwindowlayout.h"
@@ -1415,6 +1416,16 @@ void timeTextSeeds()
     save("timetext", "typed-bars", Bytes("\x00\x00", 2) + utf16(u"12 3 4 120"));
 }
 
+// What a later start hands over: a document ended by a byte 0, one with characters beyond ASCII,
+// the question for the identification, and a text that reaches the length limit without its end.
+void handOverSeeds()
+{
+    save("handover", "document", Bytes("/songs/first take.vorn\0", 23));
+    save("handover", "accents", Bytes("/songs/caf\xc3\xa9 \xe2\x99\xaa.vorn\0", 22));
+    save("handover", "question", Bytes("\0", 1));
+    save("handover", "too-long", "/" + Bytes(size_t(MsEventHandler::kMaxHandedOverChars) * 4, 'a'));
+}
+
 // Incoming timecode: two whole labels of quarter frames forwards, the pieces of one backwards,
 // a full frame and a time-code response; for the reader also machine control and clock ticks.
 void mtcSeeds()
@@ -1557,6 +1568,7 @@ int main(int argc, char** argv)
     timeTextSeeds();
     mixerValueTextSeeds();
     mtcSeeds();
+    handOverSeeds();
     foreignDataSeeds();
     classRecordSeeds();
     classAttributeSeeds();

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstddef>
@@ -43,16 +44,13 @@ namespace {
 
 constexpr uint8_t kEscapeKey = 0x1B;
 constexpr int32_t kEmbeddedMode = 3;
-// A handed-over document is read up to this many characters.
-constexpr int32_t kMaxHandedOverChars = 520;
-constexpr size_t kMaxHandedOverBytes = size_t(kMaxHandedOverChars) * 4;
+constexpr size_t kMaxHandedOverBytes = size_t(MsEventHandler::kMaxHandedOverChars) * 4;
 // How many later starts are read at once (more wait in the listen queue), and how many bytes
 // one frame tick reads of them all.
 constexpr size_t kHandOversAtOnce = 8;
 constexpr size_t kHandOverBytesPerTick = 4096;
-// How long a later start waits for the first start's answer: longer than the first start reads
-// a start still writing (MsEventHandler::kHandOverTicks frame ticks).
-constexpr int kAnswerWaitMs = 10000;
+// How long a later start waits for the first start's answer (MsEventHandler::setAnswerWait).
+std::atomic<int32_t> answerWaitMs{10000};
 // The owner-only folder of the socket file in the settings folder.
 constexpr const char* kSocketFolder = "Instances";
 // The attribute file and section of the frame placement.
@@ -129,7 +127,7 @@ bool peerIsThisUser(int fd)
            credentials.uid == ::geteuid();
 }
 
-bool lockFolder(int fd)
+bool lockFile(int fd)
 {
     while (::flock(fd, LOCK_EX) != 0)
         if (errno != EINTR)
@@ -137,24 +135,48 @@ bool lockFolder(int fd)
     return true;
 }
 
-// The folder of the socket file, made owner-only for it when missing, opened and locked so that
-// one start at a time checks and listens. -1 when it is no folder of this user or others may
-// enter it: no other user reaches the socket or puts a file in its place. The mode of a folder
-// found is never changed.
-int openSocketFolder(const std::string& socketPath)
+// The open folder of the socket file and its lock file.
+struct InstanceFolder
 {
-    const std::string folder = socketPath.substr(0, socketPath.rfind('/') + 1);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return -1;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat status{};
-    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 || !lockFolder(fd)) {
-        ::close(fd);
-        return -1;
+    int folder = -1;
+    int lock = -1;
+    void close()
+    {
+        if (lock >= 0)
+            ::close(lock);
+        if (folder >= 0)
+            ::close(folder);
+        folder = lock = -1;
     }
-    return fd;
+};
+
+// The folder of the socket file, made owner-only for it when missing, and opened; its lock file
+// (the socket's name with ".lock" in place of ".socket", owner-only) opened for writing, as a
+// lock on a network file system needs, and locked so that one start at a time checks and
+// listens. Nothing open when it is no folder of this user or others may enter it, or the lock
+// file is not this user's regular file: no other user reaches the socket or puts a file in its
+// place. The mode of a folder found is never changed.
+InstanceFolder openSocketFolder(const std::string& socketPath)
+{
+    InstanceFolder place;
+    const size_t slash = socketPath.rfind('/');
+    const std::string folder = socketPath.substr(0, slash + 1);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return place;
+    place.folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status{};
+    if (place.folder < 0 || ::fstat(place.folder, &status) != 0 || status.st_uid != ::geteuid() ||
+        (status.st_mode & 077) != 0) {
+        place.close();
+        return place;
+    }
+    std::string lockName = socketPath.substr(slash + 1);
+    lockName = lockName.substr(0, lockName.rfind('.')) + ".lock";
+    place.lock = ::openat(place.folder, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (place.lock < 0 || ::fstat(place.lock, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 || !lockFile(place.lock))
+        place.close();
+    return place;
 }
 
 // The socket address of the file of the name in the open folder, reached through the folder's
@@ -200,47 +222,114 @@ enum class HandOverAnswer
     kNotHeard
 };
 
-// Hands the document to the start that listens at the socket file of the name in the folder,
-// and waits for its answer: the byte it sends once it has the whole text.
-HandOverAnswer handOver(int folder, const std::string& name, const std::string& document)
+// Sends all of the bytes; false when the connection ended first.
+bool sendAll(int fd, const std::string& bytes)
 {
-    sockaddr_un target;
-    if (!addressIn(folder, name, target))
-        return HandOverAnswer::kNotHeard;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return HandOverAnswer::kNotHeard;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
-        const bool refused = errno == ECONNREFUSED;
-        ::close(fd);
-        return refused ? HandOverAnswer::kRefused : HandOverAnswer::kNotHeard;
-    }
-    // A socket of another user is no start of this program for this user.
-    if (!peerIsThisUser(fd)) {
-        ::close(fd);
-        return HandOverAnswer::kNotHeard;
-    }
     size_t sent = 0;
-    while (sent < document.size()) {
-        const ssize_t n = ::send(fd, document.data() + sent, document.size() - sent, MSG_NOSIGNAL);
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
+            return false;
         sent += size_t(n);
     }
-    char answer = 0;
-    ssize_t got = -1;
-    if (::shutdown(fd, SHUT_WR) == 0) {
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+enum class Reply
+{
+    kAnswered,
+    kEnded,   // the connection ended without the answer
+    kTimedOut // no answer before the deadline
+};
+
+// Reads size bytes before the deadline.
+Reply receiveBefore(int fd, unsigned char* bytes, size_t size, Clock::time_point deadline)
+{
+    size_t got = 0;
+    while (got < size) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd ready{fd, POLLIN, 0};
-        int polled;
-        while ((polled = ::poll(&ready, 1, kAnswerWaitMs)) < 0 && errno == EINTR) {
-        }
-        while (polled > 0 && (got = ::recv(fd, &answer, 1, 0)) < 0 && errno == EINTR) {
-        }
+        const int polled = ::poll(&ready, 1, int(std::max<int64_t>(left.count(), 0)));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0)
+            return Reply::kTimedOut;
+        const ssize_t n = polled < 0 ? -1 : ::recv(fd, bytes + got, size - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Reply::kEnded;
+        got += size_t(n);
     }
-    ::close(fd);
-    return got == 1 ? HandOverAnswer::kHandedOver : HandOverAnswer::kNotHeard;
+    return Reply::kAnswered;
+}
+
+// Sends the document ended by a byte 0 over the connection and waits for the answer (the byte
+// the first start sends once it has the whole text), which it confirms with a byte of its own.
+// Without a document it asks for the identification and takes it as the answer.
+Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
+{
+    if (!sendAll(fd, document + '\0'))
+        return Reply::kEnded;
+    if (document.empty()) {
+        unsigned char number[4] = {};
+        const Reply reply = receiveBefore(fd, number, sizeof(number), deadline);
+        const uint32_t identification = uint32_t(number[0]) | uint32_t(number[1]) << 8 |
+                                        uint32_t(number[2]) << 16 | uint32_t(number[3]) << 24;
+        return reply != Reply::kAnswered || identification == MsEventHandler::kIdentification ? reply
+                                                                                                : Reply::kEnded;
+    }
+    unsigned char answer = 0;
+    const Reply reply = receiveBefore(fd, &answer, 1, deadline);
+    const char confirmed = 1;
+    return reply != Reply::kAnswered || ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1 ? reply : Reply::kEnded;
+}
+
+// Hands the document to the start that listens at the socket file of the name in the locked
+// folder, within the answer wait. The lock is left while the answer is awaited, so that a start
+// that quits meanwhile can take it to end; a connection it ended without answering is tried
+// again under the lock, and its socket file is then gone or refused. The lock is held again at
+// the return; when it cannot be taken again the folder is closed.
+HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const std::string& document)
+{
+    // A document the first start would refuse is not sent: this start opens it itself.
+    String path;
+    sockaddr_un target;
+    if ((!document.empty() && MsEventHandler::readHandOverText(document + '\0', path) !=
+                                  MsEventHandler::HandOverText::kDocument) ||
+        !addressIn(place.folder, name, target))
+        return HandOverAnswer::kNotHeard;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return HandOverAnswer::kNotHeard;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
+            const bool refused = errno == ECONNREFUSED;
+            ::close(fd);
+            return refused ? HandOverAnswer::kRefused : HandOverAnswer::kNotHeard;
+        }
+        // A socket of another user is no start of this program for this user.
+        if (!peerIsThisUser(fd)) {
+            ::close(fd);
+            return HandOverAnswer::kNotHeard;
+        }
+        ::flock(place.lock, LOCK_UN);
+        const Reply reply = exchange(fd, document, deadline);
+        ::close(fd);
+        if (!lockFile(place.lock)) {
+            place.close();
+            return HandOverAnswer::kNotHeard;
+        }
+        if (reply == Reply::kAnswered)
+            return HandOverAnswer::kHandedOver;
+        if (reply == Reply::kTimedOut || Clock::now() >= deadline)
+            return HandOverAnswer::kNotHeard;
+    }
 }
 
 enum class HandOverState
@@ -251,25 +340,45 @@ enum class HandOverState
 };
 
 // Reads what has arrived of a later start's text without waiting, at most budget bytes (taken
-// from it). Complete at the end of the connection, at the length limit, or with a first byte 0
-// (the question for the identification, which no document starts with).
-HandOverState readHandOver(int fd, std::string& text, size_t& budget)
+// from it). Complete once the text reads as a question or a document, dropped when refused or
+// ended before.
+HandOverState readHandOver(int fd, std::string& text, String& path, size_t& budget)
 {
     char buffer[512];
     while (budget > 0) {
-        const ssize_t n = ::read(fd, buffer, std::min({sizeof(buffer), kMaxHandedOverBytes - text.size(), budget}));
+        const ssize_t n =
+            ::read(fd, buffer, std::min({sizeof(buffer), kMaxHandedOverBytes + 1 - text.size(), budget}));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return errno == EAGAIN || errno == EWOULDBLOCK ? HandOverState::kWriting : HandOverState::kDropped;
         if (n == 0)
-            return HandOverState::kComplete;
+            return HandOverState::kDropped;
         text.append(buffer, size_t(n));
         budget -= size_t(n);
-        if (text.size() >= kMaxHandedOverBytes || text[0] == '\0')
+        switch (MsEventHandler::readHandOverText(text, path)) {
+        case MsEventHandler::HandOverText::kIncomplete:
+            break;
+        case MsEventHandler::HandOverText::kQuestion:
+        case MsEventHandler::HandOverText::kDocument:
             return HandOverState::kComplete;
+        case MsEventHandler::HandOverText::kRefused:
+            return HandOverState::kDropped;
+        }
     }
     return HandOverState::kWriting;
+}
+
+// Reads the byte with which an answered start confirms, without waiting.
+HandOverState readConfirmation(int fd)
+{
+    char byte = 0;
+    ssize_t n;
+    while ((n = ::read(fd, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (n == 1)
+        return HandOverState::kComplete;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? HandOverState::kWriting : HandOverState::kDropped;
 }
 
 // The "frame" section of the placement file; null when the file or the section cannot be read
@@ -444,6 +553,29 @@ String MsEventHandler::getFrameClassName()
     return name;
 }
 
+void MsEventHandler::setAnswerWait(int32_t milliseconds)
+{
+    answerWaitMs.store(milliseconds);
+}
+
+MsEventHandler::HandOverText MsEventHandler::readHandOverText(const std::string& received, String& path)
+{
+    if (!received.empty() && received[0] == '\0')
+        return HandOverText::kQuestion;
+    const size_t end = received.find('\0');
+    // A text cut at the limit would name another file.
+    if (end == std::string::npos)
+        return received.size() > kMaxHandedOverBytes ? HandOverText::kRefused : HandOverText::kIncomplete;
+    if (end + 1 != received.size())
+        return HandOverText::kRefused;
+    String text;
+    text.assignUtf8(received.substr(0, end).c_str());
+    if (text.isEmpty() || text.length() > kMaxHandedOverChars)
+        return HandOverText::kRefused;
+    path = text;
+    return HandOverText::kDocument;
+}
+
 std::string MsEventHandler::instanceAddress()
 {
     char folder[FNFileSystem::kNativeTextSize];
@@ -516,22 +648,24 @@ bool MsEventHandler::createMainWindow(int32_t mode)
         const std::string address = instanceAddress();
         const std::string name = address.substr(address.rfind('/') + 1);
         // Two starts at once: the second waits for the first to listen and hands over to it.
-        const int folder = openSocketFolder(address);
-        const HandOverAnswer answer = folder >= 0 ? handOver(folder, name, startDocument_) : HandOverAnswer::kNotHeard;
-        if (answer != HandOverAnswer::kHandedOver && folder >= 0) {
+        InstanceFolder place = openSocketFolder(address);
+        const HandOverAnswer answer =
+            place.lock >= 0 ? handOver(place, name, startDocument_) : HandOverAnswer::kNotHeard;
+        if (answer != HandOverAnswer::kHandedOver && place.lock >= 0) {
             struct stat bound{};
-            listener_ = listenAt(folder, name, answer == HandOverAnswer::kRefused, bound);
+            listener_ = listenAt(place.folder, name, answer == HandOverAnswer::kRefused, bound);
             if (listener_ >= 0) {
-                listenerFolder_ = folder;
+                listenerFolder_ = place.folder;
+                listenerLock_ = place.lock;
                 listenerName_ = name;
                 listenerDevice_ = bound.st_dev;
                 listenerInode_ = bound.st_ino;
                 listenerProcess_ = ::getpid();
-                ::flock(folder, LOCK_UN);
+                ::flock(place.lock, LOCK_UN);
             }
         }
-        if (folder >= 0 && listener_ < 0)
-            ::close(folder);
+        if (listener_ < 0)
+            place.close();
         if (answer == HandOverAnswer::kHandedOver)
             return false;
     }
@@ -617,19 +751,21 @@ void MsEventHandler::closeMainWindow(bool skipSave)
         ::close(pending.fd);
     handOvers_.clear();
     if (listener_ >= 0) {
-        ::close(listener_);
-        listener_ = -1;
-        // Under the folder's lock the file is removed only while it is the one bound: a later
-        // start may have found it refused and put its own in its place. A forked copy of this
-        // process closes its listener but leaves the file to its maker.
-        if (listenerProcess_ == ::getpid() && lockFolder(listenerFolder_)) {
+        // Under the lock the file is removed only while it is the one bound, and before the
+        // listener closes: a later start replaces only a file whose connections are refused, so
+        // none can have put its own in its place meanwhile, whatever inode it got. A forked copy
+        // of this process closes its listener but leaves the file to its maker.
+        if (listenerProcess_ == ::getpid() && lockFile(listenerLock_)) {
             struct stat file{};
             if (::fstatat(listenerFolder_, listenerName_.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
                 file.st_dev == listenerDevice_ && file.st_ino == listenerInode_)
                 ::unlinkat(listenerFolder_, listenerName_.c_str(), 0);
         }
+        ::close(listener_);
+        listener_ = -1;
+        ::close(listenerLock_);
         ::close(listenerFolder_);
-        listenerFolder_ = -1;
+        listenerFolder_ = listenerLock_ = -1;
         listenerName_.clear();
     }
     UWindow* frame = frame_;
@@ -722,44 +858,46 @@ bool MsEventHandler::receiveHandedOver()
         if (fd < 0)
             break;
         if (peerIsThisUser(fd))
-            handOvers_.push_back(HandOver{fd, std::string(), 0});
+            handOvers_.push_back(HandOver{fd, std::string(), 0, false, String()});
         else
             ::close(fd);
     }
-    // The texts read to their end leave the list before any document opens: opening one may
-    // run a nested loop whose frame timer reads on.
-    std::vector<std::string> texts;
+    // The confirmed documents leave the list before any opens: opening one may run a nested
+    // loop whose frame timer reads on.
+    std::vector<String> paths;
     size_t budget = kHandOverBytesPerTick;
     for (size_t i = 0; i < handOvers_.size();) {
         HandOver& pending = handOvers_[i];
-        HandOverState state = readHandOver(pending.fd, pending.text, budget);
+        const bool answered = pending.answered;
+        HandOverState state =
+            answered ? readConfirmation(pending.fd) : readHandOver(pending.fd, pending.text, pending.path, budget);
         if (state == HandOverState::kWriting && ++pending.ticks >= kHandOverTicks)
             state = HandOverState::kDropped;
-        if (state == HandOverState::kWriting) {
-            ++i;
-            continue;
-        }
-        if (state == HandOverState::kComplete && !pending.text.empty() && pending.text[0] == '\0') {
+        if (state == HandOverState::kComplete && answered) {
+            paths.push_back(pending.path);
+        } else if (state == HandOverState::kComplete && pending.text[0] == '\0') {
             const unsigned char number[4] = {uint8_t(kIdentification), uint8_t(kIdentification >> 8),
                                              uint8_t(kIdentification >> 16), uint8_t(kIdentification >> 24)};
             ::send(pending.fd, number, sizeof(number), MSG_NOSIGNAL | MSG_DONTWAIT);
         } else if (state == HandOverState::kComplete) {
-            // The answer tells the later start that its text arrived whole and it may end.
-            const char received = 1;
-            ::send(pending.fd, &received, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            texts.push_back(std::move(pending.text));
+            // The answer tells the later start that its text arrived whole; a start that has
+            // given up takes no answer.
+            const char whole = 1;
+            if (::send(pending.fd, &whole, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
+                pending.answered = true;
+                pending.ticks = 0;
+                state = HandOverState::kWriting;
+            }
+        }
+        if (state == HandOverState::kWriting) {
+            ++i;
+            continue;
         }
         ::close(pending.fd);
         handOvers_.erase(handOvers_.begin() + std::ptrdiff_t(i));
     }
     bool received = false;
-    for (const std::string& text : texts) {
-        String path;
-        path.assignUtf8(text.c_str());
-        if (path.length() > kMaxHandedOverChars)
-            path = String(path.text16(), kMaxHandedOverChars);
-        if (path.isEmpty())
-            continue;
+    for (const String& path : paths) {
         received = true;
         if (UWindow* frame = frame_) {
             IPtr<UWindow> keep(frame);

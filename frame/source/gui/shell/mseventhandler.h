@@ -50,17 +50,29 @@ public:
     // that connects to instanceAddress and sends the single byte 0 in place of a document gets
     // it back as four bytes, least significant first. The same in every start.
     static constexpr uint32_t kIdentification = 0x6E726F56;
-    // How many frame ticks a later start may take to write its document; one still writing
-    // then is dropped unread.
+    // How many frame ticks a later start may take to write its document, and to confirm the
+    // answer; one still writing then is dropped unread, one not confirming is dropped unopened.
     static constexpr int32_t kHandOverTicks = 300;
+    // A handed-over document has at most this many characters; one longer, or still without
+    // its end after four bytes a character, is refused unanswered.
+    static constexpr int32_t kMaxHandedOverChars = 520;
     // The path of the socket file at which a start with a frame window listens for later starts
     // of this program, settings folder and host: the frame class name, a blank, the host name
-    // and ".socket", in the folder "Instances" of the settings folder. That folder is made
-    // owner-only for it; one found that is not this user's or not owner-only leaves every start
-    // unchecked. The file is the owner's alone; only processes of the same user are heard. A
-    // later start hands over its document and ends once the first start answers that it has
-    // the whole text; without that answer it runs itself.
+    // and ".socket", in the folder "Instances" of the settings folder; the starts take turns
+    // through the lock of the file of the same name with ".lock" beside it. That folder is made
+    // owner-only for it; one found that is not this user's or not owner-only, or a lock file that
+    // is not this user's, leaves every start unchecked. The file is the owner's alone; only
+    // processes of the same user are heard. A later start sends its document ended by a byte 0
+    // (without a document: the question for the identification, and it ends on the answer).
+    // The first start answers one byte once it has the whole text; the later start sends one
+    // byte back and ends, and only that byte makes the first start open the document. A first
+    // start that ends the connection without answering (it quits) is looked for again, and once
+    // its file is gone the later start listens in its place; without the answer within the
+    // answer wait (see setAnswerWait) the later start runs itself.
     static std::string instanceAddress();
+    // How long a later start waits for the first start's answer: 10 seconds unless set. Longer
+    // than the first start reads a start still writing (kHandOverTicks frame ticks).
+    static void setAnswerWait(int32_t milliseconds);
 
     // {33E81A69-057F-4EB7-942E-8A6FB35751DB}, the platform interface it answers.
     static const FUID& iid();
@@ -126,13 +138,25 @@ public:
     // The client of the frame window in which the document windows live (multiple-document
     // mode 0 only); null without frame window and in other modes.
     MsMdiClient* getMdiClient() const { return mdiClient_.get(); }
-    // Reads what later starts handed over and opens each non-empty document with the
-    // application (the frame restored and brought to the front first), answers each start whose
-    // whole text it has with one byte, and answers the processes that ask for the
-    // identification; the frame timer calls it. It never waits: a
-    // tick reads what has arrived, up to a byte budget, and a start still writing is read on
-    // at the next ticks (see kHandOverTicks). True when a document was handed over.
+    // Reads what later starts handed over, answers each start whose whole text it has with one
+    // byte and opens its document with the application (the frame restored and brought to the
+    // front first) once the start sends its byte back; one that ends its connection or stays
+    // silent for kHandOverTicks ticks instead has given up, and its document is dropped. Answers
+    // the processes that ask for the identification; the frame timer calls it. It never waits:
+    // a tick reads what has arrived, up to a byte budget, and a start still writing or not yet
+    // confirming is read on at the next ticks. True when a document was handed over.
     bool receiveHandedOver();
+
+    // What the bytes a later start sent so far are.
+    enum class HandOverText
+    {
+        kIncomplete, // more to come
+        kQuestion,   // a first byte 0: the question for the identification
+        kDocument,   // the document's text ended by a byte 0, nothing after it
+        kRefused     // no document: bytes after the end, or a text over the length limit
+    };
+    // Reads the bytes a later start sent so far; path gets the document of kDocument.
+    static HandOverText readHandOverText(const std::string& received, String& path);
 
     // The process command line as one text, the program name quoted: read from the process
     // until set (a start of the program as another process would see it).
@@ -197,11 +221,15 @@ private:
         int fd = -1;
         std::string text;
         int32_t ticks = 0;
+        // Answered: the document, opened once the start confirms.
+        bool answered = false;
+        String path;
     };
     int listener_ = -1;
     // The socket file made for listener_ (its name in the open folder, its device and inode),
-    // removed by the process that made it.
+    // removed by the process that made it under the lock of listenerLock_.
     int listenerFolder_ = -1;
+    int listenerLock_ = -1;
     std::string listenerName_;
     dev_t listenerDevice_ = 0;
     ino_t listenerInode_ = 0;

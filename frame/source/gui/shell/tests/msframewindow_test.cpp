@@ -79,6 +79,12 @@ std::string socketFolder()
     return folder;
 }
 
+// The lock file beside the socket file through which the starts take turns.
+std::string lockFileOf(const std::string& address)
+{
+    return address.substr(0, address.rfind('.')) + ".lock";
+}
+
 // The inode of the file at the path; 0 when there is none.
 ino_t inodeAt(const std::string& path)
 {
@@ -91,6 +97,13 @@ bool peerClosed(int fd)
 {
     char byte = 0;
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// True when the peer has sent a byte that is waiting to be read.
+bool answerWaiting(int fd)
+{
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 1;
 }
 
 // Records what the event handler asks of it; refuses to quit as often as told.
@@ -162,13 +175,17 @@ protected:
     {
         return laterStartEnded(forkLaterStart(commandLine, otherSettings));
     }
-    // The later start closes its copy of the descriptor kept (one that holds a lock).
-    static pid_t forkLaterStart(const char* commandLine, const char* otherSettings = nullptr, int kept = -1)
+    // The later start closes its copy of the descriptor kept (one that holds a lock or listens).
+    // A later start that waits waitMs for the answer. One that runs ends with 2 when it listens
+    // itself (answers the identification at the socket file), else with 1.
+    static pid_t forkLaterStart(const char* commandLine, const char* otherSettings = nullptr, int kept = -1,
+                                int32_t waitMs = 10000)
     {
         const pid_t child = ::fork();
         if (child == 0) {
             if (kept >= 0)
                 ::close(kept);
+            MsEventHandler::setAnswerWait(waitMs);
             MsEventHandler& handler = MsEventHandler::instance();
             // The copy of this process's frame and listener are not the later start's.
             handler.closeMainWindow(true);
@@ -177,19 +194,38 @@ protected:
                 initApplicationFolders();
             }
             handler.setCommandLine(commandLine);
-            ::_exit(handler.createMainWindow(0) ? 1 : 0);
+            ::_exit(!handler.createMainWindow(0) ? 0 : answersItself() ? 2 : 1);
         }
         return child;
     }
-    static bool laterStartEnded(pid_t child)
+    // The confirmation the later start sent before it ended is read after it.
+    static bool laterStartEnded(pid_t child) { return laterStartEnd(child) != 0; }
+    static int laterStartEnd(pid_t child)
     {
         int status = -1;
         while (::waitpid(child, &status, WNOHANG) == 0) {
             MsEventHandler::instance().receiveHandedOver();
             ::usleep(1000);
         }
+        MsEventHandler::instance().receiveHandedOver();
         EXPECT_TRUE(WIFEXITED(status));
-        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Whether this start answers the question for the identification at the socket file: the
+    // answer is sent while it reads, so it is there once the read returns.
+    static bool answersItself()
+    {
+        const int fd = connectTo(MsEventHandler::instanceAddress());
+        const char question = 0;
+        if (fd < 0 || ::send(fd, &question, 1, MSG_NOSIGNAL) != 1)
+            return false;
+        MsEventHandler::instance().receiveHandedOver();
+        unsigned char number[4] = {};
+        const bool answered = ::recv(fd, number, sizeof(number), MSG_DONTWAIT) == ssize_t(sizeof(number)) &&
+                              (uint32_t(number[0]) | uint32_t(number[1]) << 8 | uint32_t(number[2]) << 16 |
+                               uint32_t(number[3]) << 24) == MsEventHandler::kIdentification;
+        ::close(fd);
+        return answered;
     }
 
     SettingsSandbox sandbox_;
@@ -393,7 +429,7 @@ TEST_F(FrameWindowTest, TheListenerIsAnOwnerOnlySocketFileInAFolderOfItsOwnGoneW
 TEST_F(FrameWindowTest, ASlowStartDoesNotHoldTheFrameTimerAndIsReadOnAtTheNextTicks)
 {
     start(0, "\"vorn\"");
-    const std::string document = "/songs/slow.vorn";
+    const std::string document = std::string("/songs/slow.vorn") + '\0';
     std::atomic<size_t> sent{0};
     std::atomic<bool> connected{false};
     std::thread later([&] {
@@ -405,6 +441,11 @@ TEST_F(FrameWindowTest, ASlowStartDoesNotHoldTheFrameTimerAndIsReadOnAtTheNextTi
             sent = i + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(90));
         }
+        // The answer, confirmed.
+        pollfd ready{fd, POLLIN, 0};
+        char byte = 1;
+        if (fd >= 0 && ::poll(&ready, 1, 20000) == 1 && ::recv(fd, &byte, 1, 0) == 1)
+            ::send(fd, &byte, 1, MSG_NOSIGNAL);
         if (fd >= 0)
             ::close(fd);
     });
@@ -521,6 +562,42 @@ TEST_F(FrameWindowTest, TheEndOfTheFirstStartLeavesASocketFilePutInPlaceOfItsOwn
     ::close(fd);
 }
 
+TEST_F(FrameWindowTest, TheEndOfTheFirstStartListensUntilItHasRemovedItsSocketFileUnderTheLock)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const int locked = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+    // Held here as by a later start: the end waits for the lock, and meanwhile its socket takes
+    // connections, so no start takes the file as one left by an ended start.
+    bool waited = false;
+    bool heard = false;
+    std::thread later([&] {
+        const std::string self = " " + std::to_string(::getpid()) + " ";
+        for (int i = 0; i < 5000 && !waited; ++i) {
+            std::ifstream locks("/proc/locks");
+            std::string line;
+            while (std::getline(locks, line))
+                waited = waited || (line.find("-> FLOCK") != std::string::npos && line.find(self) != std::string::npos);
+            if (!waited)
+                ::usleep(1000);
+        }
+        const int fd = connectTo(address);
+        heard = fd >= 0;
+        if (fd >= 0)
+            ::close(fd);
+        ::close(locked);
+    });
+    controller_ = nullptr;
+    application_->release();
+    application_ = nullptr;
+    later.join();
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(heard) << "still listening while it waited for the lock";
+    EXPECT_EQ(inodeAt(address), 0u);
+}
+
 TEST_F(FrameWindowTest, ASocketAnotherUserListensAtIsLeftInPlace)
 {
     if (::geteuid() != 0)
@@ -588,40 +665,143 @@ TEST_F(FrameWindowTest, ASocketFolderOthersMayEnterIsLeftAsItIsAndEveryStartRuns
     EXPECT_EQ(inodeAt(MsEventHandler::instanceAddress()), 0u);
 }
 
-TEST_F(FrameWindowTest, ALaterStartThatGetsNoAnswerRunsItself)
+TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringRunsAndListensItself)
 {
     // An embedded start does not listen: the test's own socket is the start that quits.
     start(3, "\"vorn\"");
     socketFolder();
-    const int listener = socketAt(MsEventHandler::instanceAddress(), true);
-    ASSERT_GE(listener, 0);
-    ASSERT_EQ(::listen(listener, 8), 0);
-    std::string text;
-    std::thread quitting([&] {
-        pollfd waiting{listener, POLLIN, 0};
-        if (::poll(&waiting, 1, 20000) <= 0)
-            return;
-        const int fd = ::accept(listener, nullptr, nullptr);
-        char buffer[256];
-        ssize_t n;
-        while (fd >= 0 && (n = ::read(fd, buffer, sizeof(buffer))) > 0)
-            text.append(buffer, size_t(n));
-        // Closes with the whole text read and without answering.
-        if (fd >= 0)
-            ::close(fd);
-    });
-    const bool runs = laterStartRuns("\"vorn\" /songs/lost.vorn");
-    quitting.join();
-    ::close(listener);
-    EXPECT_EQ(text, "/songs/lost.vorn");
-    EXPECT_TRUE(runs) << "a document nobody took is opened by its own start";
+    const std::string address = MsEventHandler::instanceAddress();
+    const struct
+    {
+        bool removesFile; // as a start's end does, under the lock; else left as by a crash
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases) {
+        ::unlink(address.c_str());
+        const int listener = socketAt(address, true);
+        ASSERT_GE(listener, 0);
+        ASSERT_EQ(::listen(listener, 8), 0);
+        std::string text;
+        std::thread quitting([&] {
+            pollfd waiting{listener, POLLIN, 0};
+            const int fd = ::poll(&waiting, 1, 20000) == 1 ? ::accept(listener, nullptr, nullptr) : -1;
+            char buffer[256];
+            ssize_t n;
+            while (fd >= 0 && text.find('\0') == std::string::npos && (n = ::read(fd, buffer, sizeof(buffer))) > 0)
+                text.append(buffer, size_t(n));
+            // The whole text read, it quits without answering.
+            const int lock = c.removesFile ? ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC) : -1;
+            if (lock >= 0 && ::flock(lock, LOCK_EX) == 0)
+                ::unlink(address.c_str());
+            if (fd >= 0)
+                ::close(fd);
+            ::close(listener);
+            if (lock >= 0)
+                ::close(lock);
+        });
+        const int end = laterStartEnd(forkLaterStart("\"vorn\" /songs/quit.vorn", nullptr, listener));
+        quitting.join();
+        EXPECT_EQ(text, std::string("/songs/quit.vorn") + '\0') << c.removesFile;
+        EXPECT_EQ(end, 2) << "it opens its document and listens in place of the start that quit; " << c.removesFile;
+    }
+}
+
+TEST_F(FrameWindowTest, ATextThatReachesTheLengthLimitWithoutItsEndIsRefusedUnanswered)
+{
+    start(0, "\"vorn\"");
+    const int fd = connectTo(MsEventHandler::instanceAddress());
+    ASSERT_GE(fd, 0);
+    const std::string text = "/" + std::string(size_t(MsEventHandler::kMaxHandedOverChars) * 4, 'a');
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(peerClosed(fd)) << "closed without an answer";
+    ::close(fd);
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(application_->documents.empty());
+}
+
+TEST_F(FrameWindowTest, ALaterStartWithADocumentOverTheLengthLimitRunsItself)
+{
+    start(0, "\"vorn\"");
+    const std::string line = "\"vorn\" /" + std::string(size_t(MsEventHandler::kMaxHandedOverChars), 'a');
+    EXPECT_TRUE(laterStartRuns(line.c_str()));
+    EXPECT_TRUE(application_->documents.empty()) << "nothing cut is opened";
+}
+
+TEST(MsEventHandler, AHandedOverTextIsADocumentOnlyWithinTheLimitAndWithItsEnd)
+{
+    const size_t limit = size_t(MsEventHandler::kMaxHandedOverChars);
+    const std::string longest = "/" + std::string(limit - 1, 'a');
+    const std::u16string longestPath(longest.begin(), longest.end());
+    using Text = MsEventHandler::HandOverText;
+    const struct
+    {
+        std::string received;
+        Text text;
+        std::u16string path;
+    } cases[] = {
+        {"", Text::kIncomplete, u""},
+        {"/songs/a.vorn", Text::kIncomplete, u""},
+        {std::string("/songs/a.vorn") + '\0', Text::kDocument, u"/songs/a.vorn"},
+        {std::string("/songs/\xC3\xA9.vorn") + '\0', Text::kDocument, u"/songs/\u00E9.vorn"},
+        {longest + '\0', Text::kDocument, longestPath},
+        {longest + "a" + '\0', Text::kRefused, u""},
+        {std::string(limit * 4, 'a'), Text::kIncomplete, u""},
+        {std::string(limit * 4 + 1, 'a'), Text::kRefused, u""},
+        {std::string("/a.vorn") + '\0' + "more", Text::kRefused, u""},
+        {std::string(1, '\0'), Text::kQuestion, u""},
+        {std::string("\0/a.vorn", 8), Text::kQuestion, u""},
+    };
+    for (const auto& c : cases) {
+        String path;
+        EXPECT_EQ(MsEventHandler::readHandOverText(c.received, path), c.text) << c.received.size();
+        EXPECT_EQ(std::u16string(path.text16()), c.path) << c.received.size();
+    }
+}
+
+TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
+{
+    start(0, "\"vorn\"");
+    // The first start is busy past the later start's wait: the later start runs itself.
+    const pid_t later = forkLaterStart("\"vorn\" /songs/twice.vorn", nullptr, -1, 50);
+    int status = -1;
+    ASSERT_EQ(::waitpid(later, &status, 0), later);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the later start ran itself, without listening";
+    for (int tick = 0; tick < 3; ++tick)
+        EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << tick;
+    EXPECT_TRUE(application_->documents.empty()) << "the document is open in the later start";
+}
+
+TEST_F(FrameWindowTest, TheDocumentOpensOnlyOnceTheLaterStartConfirmsTheAnswer)
+{
+    start(0, "\"vorn\"");
+    const int fd = connectTo(MsEventHandler::instanceAddress());
+    ASSERT_GE(fd, 0);
+    const std::string text = std::string("/songs/confirmed.vorn") + '\0';
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(answerWaiting(fd)) << "answered";
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(application_->documents.empty()) << "not confirmed yet";
+    const char confirmed = 1;
+    ASSERT_EQ(::send(fd, &confirmed, 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/confirmed.vorn"});
+    ::close(fd);
 }
 
 TEST_F(FrameWindowTest, OfTwoStartsAtOnceTheSecondWaitsForTheFirstAndHandsOver)
 {
     start(0, "\"vorn\"");
-    const std::string folder = socketFolder();
-    const int locked = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The lock is a file opened for writing, as a network file system's locks need: an
+    // owner-only file of this user.
+    const std::string lock = lockFileOf(MsEventHandler::instanceAddress());
+    struct stat file{};
+    ASSERT_EQ(::lstat(lock.c_str(), &file), 0) << lock;
+    EXPECT_TRUE(S_ISREG(file.st_mode));
+    EXPECT_EQ(file.st_uid, ::geteuid());
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    const int locked = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(locked, 0);
     ASSERT_EQ(::flock(locked, LOCK_EX), 0);
     const pid_t later = forkLaterStart("\"vorn\" /songs/together.vorn", nullptr, locked);

@@ -235,12 +235,9 @@ void MTempoTrackEvent::recomputeStaleSeconds() const
     const std::vector<MTempoEvent*> list = points();
     std::vector<TTempoMap::Point> copy;
     copy.reserve(list.size());
-    for (MTempoEvent* point : list) {
-        point->setFlags(point->getFlags() & ~kFirstPointFlags);
+    for (MTempoEvent* point : list)
         copy.push_back({point->getStart(), 0.0, point->getSecondsPerBeat(), point->getTempoType()});
-    }
     if (!list.empty()) {
-        list.front()->setFlags(list.front()->getFlags() | kFirstPointFlags);
         list.front()->setStart(0.0);
         copy.front().position = 0.0;
     }
@@ -252,11 +249,16 @@ void MTempoTrackEvent::recomputeStaleSeconds() const
 
 void MTempoTrackEvent::publishMap() const
 {
-    // A map goes out with the seconds of its points as they are now.
+    // A map goes out with the seconds of its points as they are now. Only the first point is
+    // locked, also when trusted stored seconds need no rebuild: the track never loses it.
+    const std::vector<MTempoEvent*> list = points();
+    for (MTempoEvent* point : list)
+        point->setFlags(point == list.front() ? point->getFlags() | kFirstPointFlags
+                                              : point->getFlags() & ~kFirstPointFlags);
     recomputeStaleSeconds();
     MTempoTrackNode* node = getTempoNode();
     std::vector<TTempoMap::Point> copy;
-    for (const MTempoEvent* point : points())
+    for (const MTempoEvent* point : list)
         copy.push_back({point->getStart(), point->getSeconds(), point->getSecondsPerBeat(), point->getTempoType()});
     maps_.publish(std::move(copy), rehearsalTempo_, rehearsalMode_);
     mapNode_ = node;

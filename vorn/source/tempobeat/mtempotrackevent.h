@@ -165,7 +165,8 @@ private:
     auto readMap(Read read) const;
     // Computes the seconds of every point when an edit made them stale.
     void recomputeStaleSeconds() const;
-    // A new map of the points as they are and the fixed tempo, with their seconds up to date.
+    // Locks the first point, and only it, and publishes a new map of the points as they are and
+    // the fixed tempo, with their seconds up to date.
     void publishMap() const;
 
     float rehearsalTempo_ = TLocalTempoTrack::kDefaultTempo;

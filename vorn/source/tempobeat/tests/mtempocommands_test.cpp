@@ -494,6 +494,44 @@ TEST(MTempoTrackEvent, AProjectWrittenAndReadKeepsItsTempoMap)
     EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(p.stored()));
 }
 
+// However a track comes back, its first point is locked in place and refuses deletion, so
+// the track can never be saved without points; the other points stay deletable.
+TEST(MTempoTrackEvent, AReadTracksFirstPointRefusesDeletion)
+{
+    TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}}, 100.0f);
+    const auto document = [](MRoot* root) {
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        EXPECT_TRUE(root->writeDocument(*stream));
+        stream->seek(0, FStreamer::kSeekSet);
+        String error;
+        return IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+    };
+    const auto binary = [](MRoot* root) { return readBack<MRoot, MRoot>(archived(root), "MRoot"); };
+    IPtr<MTempoTrackEvent> track = standAlone(100.0f, {{960.0, 60.0f, MTempoEvent::kJump}});
+    IPtr<MTempoTrackEvent> streamed =
+        readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(track.get())), "MTempoTrackEvent");
+    ASSERT_TRUE(streamed);
+    ASSERT_EQ(streamed->points().size(), 2u);
+    EXPECT_FALSE(streamed->points()[0]->canDelete());
+    EXPECT_TRUE(streamed->points()[0]->hasFlag(MEvent::kPositionLocked));
+    EXPECT_TRUE(streamed->points()[1]->canDelete());
+    EXPECT_FALSE(streamed->points()[1]->hasFlag(MEvent::kPositionLocked));
+
+    for (const bool inBinary : {false, true}) {
+        SCOPED_TRACE(inBinary ? "binary" : "document");
+        IPtr<MRoot> back = inBinary ? binary(p.root()) : document(p.root());
+        ASSERT_TRUE(back);
+        MTempoTrackEvent* tempo = back->getTempoTrackEvent();
+        ASSERT_EQ(tempo->points().size(), 2u);
+        const MContext ctx(MContext(back.get()), tempo);
+        MCommandPreparer preparer(back.get());
+        EXPECT_FALSE(tempo->getEditMethods().deleteEvent(preparer, ctx, tempo->points()[0]));
+        EXPECT_TRUE(tempo->getEditMethods().deleteEvent(preparer, ctx, tempo->points()[1]));
+        ASSERT_TRUE(preparer.commit(u"Delete"));
+        expectPoints(*tempo, {{0.0, 100.0f, 0}});
+    }
+}
+
 TEST(MTempoTrackEvent, ATrackWithoutUsablePointsIsRefused)
 {
     IPtr<MTempoTrackEvent> track = standAlone(120.0f, {});

@@ -63,18 +63,23 @@ void collectNodeAndEvent(CmContainer* nodes, CmContainer* objects, MListNode* no
 
 // ---- the point commands ----
 
+MSetTempoCommand::MSetTempoCommand(MTempoEvent* point, MListNode* node, float bpm)
+    : point_(point), node_(node), secondsPerBeat_(MTempoEvent::secondsPerBeatOf(bpm))
+{
+}
+
 bool MSetTempoCommand::doAction()
 {
     if (!point_ || !node_)
         return false;
-    const float previous = point_->getTempo();
+    // Seconds per beat, not BPM: a round trip through BPM changes many stored values.
+    const float previous = point_->getSecondsPerBeat();
     MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
     if (!accessor)
         return false;
-    // The exact seconds per beat come back on undo, also for a tempo raised to 1 BPM.
-    point_->putTempo(value_);
+    point_->setSecondsPerBeat(secondsPerBeat_);
     node_->childChanged(point_, true);
-    value_ = previous;
+    secondsPerBeat_ = previous;
     accessor->release();
     return true;
 }

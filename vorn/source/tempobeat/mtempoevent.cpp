@@ -18,8 +18,6 @@ namespace {
 
 FUnknown* createTempoEvent() { return static_cast<FObject*>(static_cast<MEvent*>(new MTempoEvent)); }
 
-float secondsPerBeatOf(float bpm) { return float(60.0 / double(std::max(bpm, 1.0f))); }
-
 } // namespace
 
 PProjectEdit* recordingEdit(FUnknown* edit)
@@ -58,6 +56,8 @@ bool MTempoEvent::isKind(const char* kind) const
 {
     return (kind && strcasecmp(kind, "tempo") == 0) || MEvent::isKind(kind);
 }
+
+float MTempoEvent::secondsPerBeatOf(float bpm) { return float(60.0 / double(std::max(bpm, 1.0f))); }
 
 void MTempoEvent::putTempo(float bpm) { secondsPerBeat_ = secondsPerBeatOf(bpm); }
 

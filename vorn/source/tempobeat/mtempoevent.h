@@ -67,6 +67,8 @@ public:
     int32_t getTempoType() const override { return type_; }
     tresult setTempoType(FUnknown* context, int32_t type, FUnknown* edit) override;
 
+    // The seconds per beat the setters put in for a tempo: a tempo below 1 BPM is raised to 1.
+    static float secondsPerBeatOf(float bpm);
     // Direct changes, without announcement; the tempo is raised to 1 BPM.
     void putTempo(float bpm);
     void putTempoType(int32_t type) { type_ = type; }

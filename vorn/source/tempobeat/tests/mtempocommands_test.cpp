@@ -198,20 +198,27 @@ TEST(MTempoTrackEvent, SetTempoAtInAProjectIsOneUndoableStep)
     EXPECT_FALSE(p.tempo()->setTempoAt(960.0, 75.0f, MTempoEvent::kRamp));
 }
 
+// The seconds per beat that were there come back exactly, also those no tempo in BPM gives
+// back (a stored 0.5 BPM, or a value off the float grid of 60 / BPM), and a tempo raised to
+// 1 BPM comes back the same way on redo.
 TEST(MSetTempoCommand, ExecutingTwiceBringsBackTheExactTempo)
 {
     TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}});
     MTempoEvent* point = p.tempo()->points()[1];
-    const float exact = 60.0f / 0.7f;
-    point->setSecondsPerBeat(0.7f);
-    for (float bpm : {150.0f, 0.5f}) {
-        IPtr<MSetTempoCommand> command =
-            IPtr<MSetTempoCommand>::adopt(new MSetTempoCommand(point, p.tempo()->getListNode(), bpm));
-        ASSERT_TRUE(command->doAction());
-        EXPECT_FLOAT_EQ(point->getTempo(), std::max(bpm, 1.0f));
-        ASSERT_TRUE(command->doAction());
-        EXPECT_EQ(point->getSecondsPerBeat(), 0.7f);
-        EXPECT_FLOAT_EQ(point->getTempo(), exact);
+    for (const float stored : {0.7f, 120.0f, 1.6134545803f}) {
+        for (const float bpm : {100.0f, 150.0f, 0.5f}) {
+            SCOPED_TRACE(testing::Message() << stored << " seconds per beat, " << bpm << " BPM");
+            point->setSecondsPerBeat(stored);
+            IPtr<MSetTempoCommand> command =
+                IPtr<MSetTempoCommand>::adopt(new MSetTempoCommand(point, p.tempo()->getListNode(), bpm));
+            ASSERT_TRUE(command->doAction());
+            EXPECT_FLOAT_EQ(point->getTempo(), std::max(bpm, 1.0f));
+            const float done = point->getSecondsPerBeat();
+            ASSERT_TRUE(command->undoAction());
+            EXPECT_EQ(point->getSecondsPerBeat(), stored);
+            ASSERT_TRUE(command->doAction());
+            EXPECT_EQ(point->getSecondsPerBeat(), done);
+        }
     }
     IPtr<MSetTempoCommand> empty = IPtr<MSetTempoCommand>::adopt(new MSetTempoCommand);
     EXPECT_FALSE(empty->doAction());

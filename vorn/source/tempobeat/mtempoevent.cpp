@@ -109,7 +109,7 @@ bool MTempoEvent::restore(const FAttributes& attributes)
     else
         secondsPerBeat_ = 0.5f;
     // A tempo that converts no time (0, negative, not a number, endless) would stop the clock.
-    if (!(secondsPerBeat_ > 0.0f) || !(secondsPerBeat_ < 3600.0f))
+    if (!isUsableSecondsPerBeat(secondsPerBeat_))
         return false;
     double position = position_;
     attributes.getDouble("PPQ", position);

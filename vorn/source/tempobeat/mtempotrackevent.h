@@ -96,7 +96,8 @@ public:
     // Seconds to ticks is rounded to a thousandth of a tick on the map's path.
     double secondsToTicks(double seconds) override;
     double ticksToSeconds(double ticks) override;
-    // A tempo of 0 or below is refused; an unchanged one announces nothing.
+    // A tempo whose seconds per beat a map cannot count with (0 or below, not a number, below
+    // 1/60 BPM or endless) is refused; an unchanged one announces nothing.
     void setFixedTempo(float bpm) override;
     float getFixedTempo() override;
     void setFixedTempoMode(bool fixed) override;
@@ -163,6 +164,8 @@ private:
     // What the reading gives of the map in force, brought up to date first on the GUI thread.
     template <class Read>
     auto readMap(Read read) const;
+    // True for a fixed tempo whose seconds per beat a map can count with, as for the points.
+    static bool isUsableFixedTempo(float bpm);
     // Computes the seconds of every point when an edit made them stale.
     void recomputeStaleSeconds() const;
     // Locks the first point, and only it, and publishes a new map of the points as they are and

@@ -527,6 +527,40 @@ TEST(MSignatureTrackEditMethods, PastingOverBarsOfASignatureWithoutLengthEnds)
     expectPastedInPlace(source, 1920.0, p, 3, 4, {{0, 4, 4}, {2, 4, 0}, {3, 4, 4}, {4, 4, 0}});
 }
 
+// Six bars of coprime large denominators measure 143793395688635854/45236979375996336757 whole
+// notes, a denominator beyond 64 bits: six pasted 4/4 bars still replace exactly as much music,
+// ending at bar 11442, and the signature after it moves back by as many bars as the paste saves.
+TEST(MSignatureTrackEditMethods, PastingOverBarsOfCoprimeLargeDenominatorsMeasuresExactly)
+{
+    SignatureProject source;
+    SignatureProject p({{1, 1, 1877}, {2, 1, 1879}, {3, 1, 1889}, {4, 1, 1901}, {5, 1, 1907}, {20000, 4, 4}});
+    p.signature()->signatures()[0]->putSignature(1, 1873);
+    expectPastedInPlace(source, 6.0 * 1920.0, p, 0, 6, {{0, 4, 4}, {6, 1, 1907}, {8564, 4, 4}});
+}
+
+// Thirteen coprime denominators measure a length beyond 128 bits: the paste is refused and
+// changes nothing.
+TEST(MSignatureTrackEditMethods, PastingOverBarsWhoseLengthHasNoExactFractionIsRefused)
+{
+    const int32_t primes[] = {1913, 1907, 1901, 1889, 1879, 1877, 1873, 1871, 1867, 1861, 1847, 1831, 1823};
+    std::vector<Sig> more;
+    for (int64_t bar = 1; bar < 13; ++bar)
+        more.push_back({bar, 1, primes[bar]});
+    SignatureProject source;
+    SignatureProject p(more);
+    p.signature()->signatures()[0]->putSignature(1, int16_t(primes[0]));
+    IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(
+        MSignatureTrackEditMethods::instance().copyRange(source.context(), 0.0, source.seconds(1920.0), 0, 0, nullptr));
+    ASSERT_TRUE(copy);
+    const MContext ctx = p.context();
+    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, 0.0, p.seconds(p.signature()->barToTicks(13, 0, 0.0)));
+    const std::string before = p.stored();
+    MCommandPreparer preparer(p.root());
+    EXPECT_FALSE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
+    EXPECT_TRUE(preparer.isEmpty());
+    EXPECT_EQ(p.stored(), before);
+}
+
 TEST(MSignatureTrackEditMethods, ErasingNeverRemovesTheFirstSignature)
 {
     SignatureProject p({{2, 3, 4}, {9, 4, 4}});

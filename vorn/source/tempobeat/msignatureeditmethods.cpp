@@ -47,8 +47,8 @@ double barsAt(MSignatureTrackEvent& track, double seconds)
     if (!track.barInfo(ticksAt(track, seconds), info))
         return 0.0;
     const double length = double(info.barEnd - info.barStart);
-    const double into = double(info.beatIndex) * (length > 0 ? 1920.0 / info.denominator : 0.0) + info.ticksInBeat;
-    return double(info.barIndex) + (length > 0 && info.denominator > 0 ? into / length : 0.0);
+    const double into = double(info.beatIndex) * double(TSignatureMap::beatLengthOf(info.denominator)) + info.ticksInBeat;
+    return double(info.barIndex) + (length > 0 ? into / length : 0.0);
 }
 
 bool sameSignature(const BarInfo& info, int32_t numerator, int32_t denominator)
@@ -532,7 +532,7 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
     const int64_t b = a + count;
     const double f = barToTicks(a, 0, 0.0);
     const double o = barToTicks(b, 0, 0.0);
-    const double l = f + double(count) * double((numerator * 1920) / denominator);
+    const double l = f + double(count) * double(TSignatureMap::barLengthOf(int16_t(numerator), int16_t(denominator)));
     const double sf = tempo->ticksToSeconds(f);
     const double sl = tempo->ticksToSeconds(l);
     const double so = tempo->ticksToSeconds(o);
@@ -576,7 +576,9 @@ void MSignatureTrackEvent::reinterpretBars(MCommandPreparer& preparer, int64_t a
     if (!root || !node)
         return;
     const MContext ownContext(MContext(root), this);
-    const int64_t newLength = (int64_t(numerator) * 1920) / denominator;
+    // Old and new bars are measured as the signature map counts them, also a stored
+    // denominator of 0.
+    const int64_t newLength = TSignatureMap::barLengthOf(int16_t(numerator), int16_t(denominator));
     int64_t sum = 0;
     for (int64_t g = a; g < b; ++g) {
         const int64_t p = barStart(g);
@@ -584,7 +586,7 @@ void MSignatureTrackEvent::reinterpretBars(MCommandPreparer& preparer, int64_t a
         MTimeSignatureEvent* governing = nullptr;
         if (!findBar(double(p), info, &governing))
             return;
-        sum += newLength - (int64_t(info.numerator) * 1920) / std::max<int16_t>(info.denominator, 1);
+        sum += newLength - TSignatureMap::barLengthOf(info.numerator, info.denominator);
         const bool startsHere = info.signatureStart == p && governing->getBar() == g;
         if (g == a) {
             if (startsHere)

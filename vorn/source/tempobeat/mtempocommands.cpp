@@ -455,9 +455,10 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
                          int64_t a, int64_t n, int32_t numerator, int32_t denominator, int64_t shift)
 {
     MListNode* node = tempo.getListNode();
-    if (!node || denominator < 1 || n <= a)
+    if (!node || !MTimeSignatureEvent::isUsableSignature(numerator, denominator) || n <= a)
         return;
-    const double newLength = double((int64_t(numerator) * 1920) / denominator);
+    // Bars are measured as the signature map counts them, also a stored denominator of 0.
+    const double newLength = double(TSignatureMap::barLengthOf(int16_t(numerator), int16_t(denominator)));
     const double e = double(signature.barStart(a));
     const double oldEnd = double(signature.barStart(n));
     const std::vector<MTempoEvent*> points = tempo.points();
@@ -466,9 +467,11 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         const double v = double(signature.barStart(m));
         const double u = double(signature.barStart(m + 1));
         BarInfo info;
-        if (!signature.barInfo(v, info) || info.denominator < 1)
+        if (!signature.barInfo(v, info))
             continue;
-        const double oldLength = double((int64_t(info.numerator) * 1920) / info.denominator);
+        const double oldLength = double(TSignatureMap::barLengthOf(info.numerator, info.denominator));
+        if (!(oldLength > 0.0))
+            continue;
         const double ratio = newLength / oldLength;
         const double target = double(m - a) * newLength + e;
         MTempoEvent* atOrBefore = nullptr;

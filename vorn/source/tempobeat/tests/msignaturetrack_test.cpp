@@ -441,6 +441,49 @@ TEST(MSignatureTrackEvent, ReinterpretBarsKeepsTheirTimeInSeconds)
     EXPECT_FALSE(p.signature()->processBars(1, 4, 9, 3, 4));
 }
 
+// Reinterpreted bars, and the tempo point two bars on, keep their time in seconds with the old
+// bars measured as the map counts them: a denominator of 0 gives bars of 1920 ticks, 5/7 bars
+// of 5 x (1920 / 7) = 1370. Where the length stays, the tempo map stays as it was.
+TEST(MSignatureTrackEvent, ReinterpretingMeasuresTheOldBarsAsTheMapCountsThem)
+{
+    struct Case
+    {
+        int16_t numerator;
+        int16_t denominator;
+        int32_t count;
+        int32_t newNumerator;
+        int32_t newDenominator;
+        std::vector<double> positions;
+    };
+    const Case cases[] = {
+        {3, 0, 1, 4, 4, {0.0, 3840.0}},
+        {3, 0, 1, 3, 4, {0.0, 1440.0, 3360.0}},
+        {5, 7, 1, 4, 4, {0.0, 1920.0, 3290.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.numerator << "/" << c.denominator << " as " << c.newNumerator << "/"
+                                        << c.newDenominator);
+        SignatureProject p;
+        p.signature()->signatures()[0]->putSignature(c.numerator, c.denominator);
+        MTempoTrackEvent* tempo = p.root()->getTempoTrackEvent();
+        const double later = p.signature()->barToTicks(2, 0, 0.0);
+        ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(later, 60.0f, MTempoEvent::kJump)));
+        tempo->updateSecondsCache();
+        const double endBefore = tempo->ticksToSeconds(p.signature()->barToTicks(c.count, 0, 0.0));
+        const double laterBefore = tempo->ticksToSeconds(later);
+        ASSERT_TRUE(p.signature()->processBars(1, c.count, MSignatureTrackEvent::kReinterpretBars, c.newNumerator,
+                                               c.newDenominator));
+        std::vector<double> positions;
+        for (const MTempoEvent* point : tempo->points())
+            positions.push_back(point->getStart());
+        EXPECT_EQ(positions, c.positions);
+        EXPECT_NEAR(tempo->ticksToSeconds(p.signature()->barToTicks(c.count, 0, 0.0)), endBefore, 1e-6);
+        EXPECT_EQ(tempo->points().back()->getStart(), p.signature()->barToTicks(2, 0, 0.0));
+        EXPECT_NEAR(tempo->ticksToSeconds(tempo->points().back()->getStart()), laterBefore, 1e-6);
+        EXPECT_FLOAT_EQ(tempo->points().back()->getTempo(), 60.0f);
+    }
+}
+
 // A signature whose bars or beats would have no length once kept in 16 bits, or whose bar in
 // ticks would not fit, is refused by the bar operations and by the event's own setter, so
 // that bars can still be counted afterwards.

@@ -413,7 +413,9 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
 bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
 {
     MTempoTrackNode* node = getTempoNode();
-    if (!node || !node->firstPoint())
+    // A backward range would scale every point after its start; an endless factor or one that
+    // is no number would put in no usable tempo.
+    if (!node || !node->firstPoint() || !(start <= end) || !std::isfinite(factor))
         return false;
     MRoot* root = getRoot();
     MTempoEvent* afterQ = nullptr;

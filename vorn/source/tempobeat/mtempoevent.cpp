@@ -9,7 +9,6 @@
 #include "engine/pprojectedit.h"
 #include "tempobeat/mtempocommands.h"
 
-#include <algorithm>
 #include <strings.h>
 
 namespace vorn {
@@ -57,7 +56,11 @@ bool MTempoEvent::isKind(const char* kind) const
     return (kind && strcasecmp(kind, "tempo") == 0) || MEvent::isKind(kind);
 }
 
-float MTempoEvent::secondsPerBeatOf(float bpm) { return float(60.0 / double(std::max(bpm, 1.0f))); }
+float MTempoEvent::secondsPerBeatOf(float bpm)
+{
+    // A tempo that is no number is below 1 BPM as far as the setters go.
+    return float(60.0 / double(bpm >= 1.0f ? bpm : 1.0f));
+}
 
 void MTempoEvent::putTempo(float bpm) { secondsPerBeat_ = secondsPerBeatOf(bpm); }
 

@@ -125,8 +125,8 @@ public:
     bool hasTempoEvents() const;
     // Multiplies the tempo of every point from start to end (ticks) by the factor: points are
     // first inserted at both ends when missing ("Insert Tempo Events"), then scaled as one
-    // action "Process Tempo"; the end point is scaled only when it ends a ramp. False without
-    // a node.
+    // action "Process Tempo"; the end point is scaled only when it ends a ramp. False, nothing
+    // changed, without a node, for an end before the start or a factor that is not finite.
     bool scaleTempo(double start, double end, float factor);
 
     MTempoTrackNode* getTempoNode() const;

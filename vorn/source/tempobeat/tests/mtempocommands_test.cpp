@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -408,6 +409,35 @@ TEST(MTempoTrackEvent, ScalingInsertsMissingEndPointsAsAStepOfItsOwn)
     expectPoints(*p.tempo(), {{0.0, 120.0f, 0}, {960.0, 120.0f, 0}, {1920.0, 120.0f, 0}});
     ASSERT_TRUE(p.history()->undo());
     EXPECT_EQ(p.stored(), before);
+}
+
+// A range that ends before it starts, or a factor that is no number or endless, is refused
+// and changes nothing; a tempo that is no number is raised to 1 BPM like one below it.
+TEST(MTempoTrackEvent, ScalingRefusesABackwardRangeAndAFactorThatIsNoNumber)
+{
+    TempoProject p({{960.0, 90.0f, MTempoEvent::kJump},
+                    {1920.0, 60.0f, MTempoEvent::kJump},
+                    {2880.0, 75.0f, MTempoEvent::kJump}});
+    const std::string before = p.stored();
+    struct Case
+    {
+        double start;
+        double end;
+        float factor;
+    };
+    const Case cases[] = {{1920.0, 960.0, 2.0f},
+                          {960.0, 1920.0, std::numeric_limits<float>::quiet_NaN()},
+                          {960.0, 1920.0, std::numeric_limits<float>::infinity()},
+                          {std::numeric_limits<double>::quiet_NaN(), 1920.0, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " to " << c.end << " by " << c.factor);
+        EXPECT_FALSE(p.tempo()->scaleTempo(c.start, c.end, c.factor));
+        EXPECT_EQ(p.stored(), before);
+        EXPECT_EQ(undoTitle(p.history()), "-");
+    }
+    IPtr<MTempoEvent> point = IPtr<MTempoEvent>::adopt(new MTempoEvent);
+    point->putTempo(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(point->getTempo(), 1.0f);
 }
 
 TEST(MTempoTrackEditMethods, TheProcessTempoActionIsTheTempoTracks)

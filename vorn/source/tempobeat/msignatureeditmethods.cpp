@@ -47,7 +47,8 @@ double barsAt(MSignatureTrackEvent& track, double seconds)
     if (!track.barInfo(ticksAt(track, seconds), info))
         return 0.0;
     const double length = double(info.barEnd - info.barStart);
-    const double into = double(info.beatIndex) * double(TSignatureMap::beatLengthOf(info.denominator)) + info.ticksInBeat;
+    const double beat = double(TSignatureMap::beatLengthOf(info.denominator));
+    const double into = double(info.beatIndex) * beat + info.ticksInBeat;
     return double(info.barIndex) + (length > 0 ? into / length : 0.0);
 }
 

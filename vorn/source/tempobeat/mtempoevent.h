@@ -72,7 +72,10 @@ public:
     static float secondsPerBeatOf(float bpm);
     // True for seconds per beat a map can count with: above 0 and below 3600 (not a number is
     // neither). Stored values outside are damage.
-    static bool isUsableSecondsPerBeat(float secondsPerBeat) { return secondsPerBeat > 0.0f && secondsPerBeat < 3600.0f; }
+    static bool isUsableSecondsPerBeat(float secondsPerBeat)
+    {
+        return secondsPerBeat > 0.0f && secondsPerBeat < 3600.0f;
+    }
     // Direct changes, without announcement; the tempo is raised to 1 BPM.
     void putTempo(float bpm);
     void putTempoType(int32_t type) { type_ = type; }

@@ -411,7 +411,8 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     float rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
     int16_t rehearsalMode = 0;
     if (archive.getVersion() > 0)
-        if (!streamer.readFloat(rehearsalTempo) || !streamer.readInt16(rehearsalMode) || !isUsableFixedTempo(rehearsalTempo))
+        if (!streamer.readFloat(rehearsalTempo) || !streamer.readInt16(rehearsalMode) ||
+            !isUsableFixedTempo(rehearsalTempo))
             return false;
     if (archive.getVersion() >= 2 && !readAttributeList(archive))
         return false;

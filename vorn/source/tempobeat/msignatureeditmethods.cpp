@@ -17,8 +17,8 @@
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/transportdevice.h"
 
+#include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 namespace vorn {
@@ -47,8 +47,9 @@ double barsAt(MSignatureTrackEvent& track, double seconds)
     if (!track.barInfo(ticksAt(track, seconds), info))
         return 0.0;
     const double length = double(info.barEnd - info.barStart);
-    const double into = double(info.beatIndex) * (length > 0 ? 1920.0 / info.denominator : 0.0) + info.ticksInBeat;
-    return double(info.barIndex) + (length > 0 && info.denominator > 0 ? into / length : 0.0);
+    const double beat = double(TSignatureMap::beatLengthOf(info.denominator));
+    const double into = double(info.beatIndex) * beat + info.ticksInBeat;
+    return double(info.barIndex) + (length > 0 ? into / length : 0.0);
 }
 
 bool sameSignature(const BarInfo& info, int32_t numerator, int32_t denominator)
@@ -56,27 +57,73 @@ bool sameSignature(const BarInfo& info, int32_t numerator, int32_t denominator)
     return info.numerator == numerator && info.denominator == denominator;
 }
 
-// Whole notes as a reduced fraction.
+// Whole notes as a reduced fraction. The sum of bars of several large coprime denominators
+// needs more than 64 bits, so the fraction is kept in 128 bits; a sum beyond them marks the
+// length as unknown (fits false) rather than wrapping.
 struct Notes
 {
-    int64_t numerator = 0;
-    int64_t denominator = 1;
+    __int128 numerator = 0;
+    __int128 denominator = 1;
+    bool fits = true;
 
-    void add(int64_t n, int64_t d)
+    static __int128 gcd(__int128 a, __int128 b)
     {
-        numerator = numerator * d + n * denominator;
-        denominator *= d;
-        const int64_t divisor = std::gcd(numerator, denominator);
-        if (divisor > 1) {
-            numerator /= divisor;
-            denominator /= divisor;
+        a = a < 0 ? -a : a;
+        b = b < 0 ? -b : b;
+        while (b != 0) {
+            const __int128 rest = a % b;
+            a = b;
+            b = rest;
         }
+        return a;
     }
+    // Adds n / d whole notes, d at least 1.
+    void add(__int128 n, __int128 d)
+    {
+        const __int128 common = gcd(denominator, d);
+        __int128 left = 0;
+        __int128 right = 0;
+        __int128 sum = 0;
+        __int128 lcm = 0;
+        if (!fits || __builtin_mul_overflow(numerator, d / common, &left) ||
+            __builtin_mul_overflow(n, denominator / common, &right) || __builtin_add_overflow(left, right, &sum) ||
+            __builtin_mul_overflow(denominator / common, d, &lcm)) {
+            fits = false;
+            return;
+        }
+        const __int128 divisor = std::max<__int128>(gcd(sum, lcm), 1);
+        numerator = sum / divisor;
+        denominator = lcm / divisor;
+    }
+    // The order of two lengths that fit, by their continued fractions: no product can overflow.
     int compare(const Notes& other) const
     {
-        const __int128 left = __int128(numerator) * other.denominator;
-        const __int128 right = __int128(other.numerator) * denominator;
-        return left < right ? -1 : (left > right ? 1 : 0);
+        __int128 a = numerator;
+        __int128 b = denominator;
+        __int128 c = other.numerator;
+        __int128 d = other.denominator;
+        int sign = 1;
+        for (;;) {
+            // Floor quotients and remainders in [0, denominator).
+            __int128 p = a / b;
+            __int128 q = c / d;
+            if (a % b < 0)
+                --p;
+            if (c % d < 0)
+                --q;
+            if (p != q)
+                return p < q ? -sign : sign;
+            const __int128 r = a - p * b;
+            const __int128 s = c - q * d;
+            if (r == 0 || s == 0)
+                return r == s ? 0 : (r == 0 ? -sign : sign);
+            // r / b against s / d is b / r against d / s the other way round.
+            a = b;
+            b = r;
+            c = d;
+            d = s;
+            sign = -sign;
+        }
     }
 };
 
@@ -101,17 +148,48 @@ Notes measureBars(const std::vector<Span>& spans, int64_t a, int64_t b)
         if (to <= from)
             continue;
         const bool measured = spans[i].numerator >= 1 && spans[i].denominator >= 1;
-        out.add((to - from) * (measured ? spans[i].numerator : 1), measured ? spans[i].denominator : 1);
+        out.add(__int128(to - from) * (measured ? spans[i].numerator : 1), measured ? spans[i].denominator : 1);
     }
     return out;
 }
 
-std::vector<Span> spansOf(const std::vector<MTimeSignatureEvent*>& events)
+template <class Event>
+std::vector<Span> spansOf(const std::vector<Event*>& events)
 {
     std::vector<Span> spans;
-    for (MTimeSignatureEvent* event : events)
-        spans.push_back({event->getBar(), event->getNumerator(), event->getDenominator()});
+    for (Event* event : events) {
+        const auto* signature = static_cast<const MTimeSignatureEvent*>(static_cast<const MEvent*>(event));
+        spans.push_back({signature->getBar(), signature->getNumerator(), signature->getDenominator()});
+    }
     return spans;
+}
+
+// The end bar r of the target bars from c that hold the pasted length, searched from x, and
+// the length they hold beyond it. False when a length does not fit the exact fraction.
+bool findReplacedEnd(const std::vector<Span>& target, int64_t c, int64_t x, const Notes& pasted, int64_t& r,
+                     Notes& remainder)
+{
+    r = x;
+    remainder = Notes();
+    const Notes replaced = measureBars(target, c, x);
+    if (!pasted.fits || !replaced.fits)
+        return false;
+    const int order = replaced.compare(pasted);
+    if (order == 0)
+        return true;
+    for (;;) {
+        const Notes next = order > 0 ? measureBars(target, c, r - 1) : measureBars(target, c, r + 1);
+        if (!next.fits)
+            return false;
+        if (order > 0 ? !(r - 1 > c && next.compare(pasted) > 0) : next.compare(pasted) >= 0)
+            break;
+        r += order > 0 ? -1 : 1;
+    }
+    if (order < 0)
+        ++r;
+    remainder = measureBars(target, c, r);
+    remainder.add(-pasted.numerator, pasted.denominator);
+    return remainder.fits;
 }
 
 MTimeSignatureEvent* newSignature(int64_t bar, int32_t numerator, int32_t denominator)
@@ -345,6 +423,13 @@ bool MSignatureTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MC
         pastesBarZero = pastesBarZero || event->getBar() == 0;
         accepted.push_back(event);
     }
+    const std::vector<MTimeSignatureEvent*> targets = track->signatures();
+    const std::vector<Span> targetSpans = spansOf(targets);
+    // Replace mode: the pasted bars replace as much music as they hold.
+    int64_t r = x;
+    Notes remainder;
+    if (!insertMode && !findReplacedEnd(targetSpans, c, x, measureBars(spansOf(accepted), 0, n), r, remainder))
+        return false;
     std::vector<MEvent*> made;
     if (!copyEvents(track->getRoot(), accepted, made, kCopyPlain, false))
         return false;
@@ -354,9 +439,6 @@ bool MSignatureTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MC
     // The target's first event stays unless the paste at bar 0 brings one of its own.
     const auto kept = [&](const MTimeSignatureEvent* event) { return event->getBar() == 0 && !(c == 0 && pastesBarZero); };
     MListNode* node = track->getListNode();
-    const std::vector<MTimeSignatureEvent*> targets = track->signatures();
-    const std::vector<Span> targetSpans = spansOf(targets);
-    const std::vector<Span> copySpans = spansOf(copies);
     for (MTimeSignatureEvent* copy : copies)
         copy->setBar(c + copy->getBar());
     if (insertMode) {
@@ -377,23 +459,6 @@ bool MSignatureTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MC
             preparer.insertEvent(newSignature(x, before->getNumerator(), before->getDenominator()), ctx, false);
         return true;
     }
-    // The pasted bars replace as much music as they hold.
-    const Notes pasted = measureBars(copySpans, 0, n);
-    const Notes replaced = measureBars(targetSpans, c, x);
-    int64_t r = x;
-    Notes remainder;
-    if (replaced.compare(pasted) > 0) {
-        while (r - 1 > c && measureBars(targetSpans, c, r - 1).compare(pasted) > 0)
-            --r;
-        remainder = measureBars(targetSpans, c, r);
-        remainder.add(-pasted.numerator, pasted.denominator);
-    } else if (replaced.compare(pasted) < 0) {
-        while (measureBars(targetSpans, c, r + 1).compare(pasted) < 0)
-            ++r;
-        r = r + 1;
-        remainder = measureBars(targetSpans, c, r);
-        remainder.add(-pasted.numerator, pasted.denominator);
-    }
     MTimeSignatureEvent* last = nullptr;
     MTimeSignatureEvent* following = nullptr;
     std::vector<MTimeSignatureEvent*> later;
@@ -413,8 +478,8 @@ bool MSignatureTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MC
     int32_t lastDenominator = copies.empty() ? 0 : copies.back()->getDenominator();
     int64_t g = x;
     if (remainder.numerator > 0) {
-        int64_t numerator = remainder.numerator;
-        int64_t denominator = remainder.denominator;
+        __int128 numerator = remainder.numerator;
+        __int128 denominator = remainder.denominator;
         while (denominator < 4) {
             numerator *= 2;
             denominator *= 2;
@@ -468,7 +533,7 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
     const int64_t b = a + count;
     const double f = barToTicks(a, 0, 0.0);
     const double o = barToTicks(b, 0, 0.0);
-    const double l = f + double(count) * double((numerator * 1920) / denominator);
+    const double l = f + double(count) * double(TSignatureMap::barLengthOf(int16_t(numerator), int16_t(denominator)));
     const double sf = tempo->ticksToSeconds(f);
     const double sl = tempo->ticksToSeconds(l);
     const double so = tempo->ticksToSeconds(o);
@@ -512,7 +577,9 @@ void MSignatureTrackEvent::reinterpretBars(MCommandPreparer& preparer, int64_t a
     if (!root || !node)
         return;
     const MContext ownContext(MContext(root), this);
-    const int64_t newLength = (int64_t(numerator) * 1920) / denominator;
+    // Old and new bars are measured as the signature map counts them, also a stored
+    // denominator of 0.
+    const int64_t newLength = TSignatureMap::barLengthOf(int16_t(numerator), int16_t(denominator));
     int64_t sum = 0;
     for (int64_t g = a; g < b; ++g) {
         const int64_t p = barStart(g);
@@ -520,7 +587,7 @@ void MSignatureTrackEvent::reinterpretBars(MCommandPreparer& preparer, int64_t a
         MTimeSignatureEvent* governing = nullptr;
         if (!findBar(double(p), info, &governing))
             return;
-        sum += newLength - (int64_t(info.numerator) * 1920) / std::max<int16_t>(info.denominator, 1);
+        sum += newLength - TSignatureMap::barLengthOf(info.numerator, info.denominator);
         const bool startsHere = info.signatureStart == p && governing->getBar() == g;
         if (g == a) {
             if (startsHere)

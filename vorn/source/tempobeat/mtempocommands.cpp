@@ -63,18 +63,23 @@ void collectNodeAndEvent(CmContainer* nodes, CmContainer* objects, MListNode* no
 
 // ---- the point commands ----
 
+MSetTempoCommand::MSetTempoCommand(MTempoEvent* point, MListNode* node, float bpm)
+    : point_(point), node_(node), secondsPerBeat_(MTempoEvent::secondsPerBeatOf(bpm))
+{
+}
+
 bool MSetTempoCommand::doAction()
 {
     if (!point_ || !node_)
         return false;
-    const float previous = point_->getTempo();
+    // Seconds per beat, not BPM: a round trip through BPM changes many stored values.
+    const float previous = point_->getSecondsPerBeat();
     MAccessor* accessor = node_->newAccessor(MAccessor::kWrite);
     if (!accessor)
         return false;
-    // The exact seconds per beat come back on undo, also for a tempo raised to 1 BPM.
-    point_->putTempo(value_);
+    point_->setSecondsPerBeat(secondsPerBeat_);
     node_->childChanged(point_, true);
-    value_ = previous;
+    secondsPerBeat_ = previous;
     accessor->release();
     return true;
 }
@@ -408,7 +413,9 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
 bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
 {
     MTempoTrackNode* node = getTempoNode();
-    if (!node || !node->firstPoint())
+    // A backward range would scale every point after its start; an endless factor or one that
+    // is no number would put in no usable tempo.
+    if (!node || !node->firstPoint() || !(start <= end) || !std::isfinite(factor))
         return false;
     MRoot* root = getRoot();
     MTempoEvent* afterQ = nullptr;
@@ -450,9 +457,10 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
                          int64_t a, int64_t n, int32_t numerator, int32_t denominator, int64_t shift)
 {
     MListNode* node = tempo.getListNode();
-    if (!node || denominator < 1 || n <= a)
+    if (!node || !MTimeSignatureEvent::isUsableSignature(numerator, denominator) || n <= a)
         return;
-    const double newLength = double((int64_t(numerator) * 1920) / denominator);
+    // Bars are measured as the signature map counts them, also a stored denominator of 0.
+    const double newLength = double(TSignatureMap::barLengthOf(int16_t(numerator), int16_t(denominator)));
     const double e = double(signature.barStart(a));
     const double oldEnd = double(signature.barStart(n));
     const std::vector<MTempoEvent*> points = tempo.points();
@@ -461,9 +469,11 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         const double v = double(signature.barStart(m));
         const double u = double(signature.barStart(m + 1));
         BarInfo info;
-        if (!signature.barInfo(v, info) || info.denominator < 1)
+        if (!signature.barInfo(v, info))
             continue;
-        const double oldLength = double((int64_t(info.numerator) * 1920) / info.denominator);
+        const double oldLength = double(TSignatureMap::barLengthOf(info.numerator, info.denominator));
+        if (!(oldLength > 0.0))
+            continue;
         const double ratio = newLength / oldLength;
         const double target = double(m - a) * newLength + e;
         MTempoEvent* atOrBefore = nullptr;

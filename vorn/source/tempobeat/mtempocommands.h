@@ -21,17 +21,14 @@ class MTempoTrackEvent;
 // the event to objects; a null container or member is skipped.
 void collectNodeAndEvent(CmContainer* nodes, CmContainer* objects, MListNode* node, MEvent* event);
 
-// Puts a tempo into a point, raised to 1 BPM. Each execution keeps the tempo that was there, so
-// undo and redo are executing again. Holds no references. GUI thread.
+// Puts a tempo into a point, raised to 1 BPM. Each execution keeps the seconds per beat that
+// were there, exactly, so undo and redo are executing again. Holds no references. GUI thread.
 class MSetTempoCommand : public MCommand
 {
 public:
     VORN_DECLARE_CMCLASS(MSetTempoCommand, MCommand)
 
-    MSetTempoCommand(MTempoEvent* point = nullptr, MListNode* node = nullptr, float bpm = 0.0f)
-        : point_(point), node_(node), value_(bpm)
-    {
-    }
+    MSetTempoCommand(MTempoEvent* point = nullptr, MListNode* node = nullptr, float bpm = 0.0f);
     MSetTempoCommand(const MSetTempoCommand& other) = default;
     CmObject* clone() const override { return new MSetTempoCommand(*this); }
 
@@ -41,7 +38,6 @@ public:
     void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
 
     MTempoEvent* getPoint() const { return point_; }
-    float getValue() const { return value_; }
 
 protected:
     ~MSetTempoCommand() override = default;
@@ -49,7 +45,8 @@ protected:
 private:
     MTempoEvent* point_;
     MListNode* node_;
-    float value_;
+    // What the next execution puts in: the new tempo's, then the previous value.
+    float secondsPerBeat_;
 };
 
 // Puts a curve type into a point, unchecked; the exchange of MSetTempoCommand. GUI thread.

@@ -9,7 +9,6 @@
 #include "engine/pprojectedit.h"
 #include "tempobeat/mtempocommands.h"
 
-#include <algorithm>
 #include <strings.h>
 
 namespace vorn {
@@ -17,8 +16,6 @@ namespace vorn {
 namespace {
 
 FUnknown* createTempoEvent() { return static_cast<FObject*>(static_cast<MEvent*>(new MTempoEvent)); }
-
-float secondsPerBeatOf(float bpm) { return float(60.0 / double(std::max(bpm, 1.0f))); }
 
 } // namespace
 
@@ -57,6 +54,12 @@ tresult MTempoEvent::queryInterface(const uint8_t* iid, void** obj)
 bool MTempoEvent::isKind(const char* kind) const
 {
     return (kind && strcasecmp(kind, "tempo") == 0) || MEvent::isKind(kind);
+}
+
+float MTempoEvent::secondsPerBeatOf(float bpm)
+{
+    // A tempo that is no number is below 1 BPM as far as the setters go.
+    return float(60.0 / double(bpm >= 1.0f ? bpm : 1.0f));
 }
 
 void MTempoEvent::putTempo(float bpm) { secondsPerBeat_ = secondsPerBeatOf(bpm); }
@@ -109,7 +112,7 @@ bool MTempoEvent::restore(const FAttributes& attributes)
     else
         secondsPerBeat_ = 0.5f;
     // A tempo that converts no time (0, negative, not a number, endless) would stop the clock.
-    if (!(secondsPerBeat_ > 0.0f) || !(secondsPerBeat_ < 3600.0f))
+    if (!isUsableSecondsPerBeat(secondsPerBeat_))
         return false;
     double position = position_;
     attributes.getDouble("PPQ", position);

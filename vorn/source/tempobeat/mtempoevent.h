@@ -67,6 +67,15 @@ public:
     int32_t getTempoType() const override { return type_; }
     tresult setTempoType(FUnknown* context, int32_t type, FUnknown* edit) override;
 
+    // The seconds per beat the setters put in for a tempo: a tempo below 1 BPM, or one that is
+    // no number, is raised to 1.
+    static float secondsPerBeatOf(float bpm);
+    // True for seconds per beat a map can count with: above 0 and below 3600 (not a number is
+    // neither). Stored values outside are damage.
+    static bool isUsableSecondsPerBeat(float secondsPerBeat)
+    {
+        return secondsPerBeat > 0.0f && secondsPerBeat < 3600.0f;
+    }
     // Direct changes, without announcement; the tempo is raised to 1 BPM.
     void putTempo(float bpm);
     void putTempoType(int32_t type) { type_ = type; }

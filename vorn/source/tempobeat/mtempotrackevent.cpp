@@ -235,12 +235,9 @@ void MTempoTrackEvent::recomputeStaleSeconds() const
     const std::vector<MTempoEvent*> list = points();
     std::vector<TTempoMap::Point> copy;
     copy.reserve(list.size());
-    for (MTempoEvent* point : list) {
-        point->setFlags(point->getFlags() & ~kFirstPointFlags);
+    for (MTempoEvent* point : list)
         copy.push_back({point->getStart(), 0.0, point->getSecondsPerBeat(), point->getTempoType()});
-    }
     if (!list.empty()) {
-        list.front()->setFlags(list.front()->getFlags() | kFirstPointFlags);
         list.front()->setStart(0.0);
         copy.front().position = 0.0;
     }
@@ -252,11 +249,16 @@ void MTempoTrackEvent::recomputeStaleSeconds() const
 
 void MTempoTrackEvent::publishMap() const
 {
-    // A map goes out with the seconds of its points as they are now.
+    // A map goes out with the seconds of its points as they are now. Only the first point is
+    // locked, also when trusted stored seconds need no rebuild: the track never loses it.
+    const std::vector<MTempoEvent*> list = points();
+    for (MTempoEvent* point : list)
+        point->setFlags(point == list.front() ? point->getFlags() | kFirstPointFlags
+                                              : point->getFlags() & ~kFirstPointFlags);
     recomputeStaleSeconds();
     MTempoTrackNode* node = getTempoNode();
     std::vector<TTempoMap::Point> copy;
-    for (const MTempoEvent* point : points())
+    for (const MTempoEvent* point : list)
         copy.push_back({point->getStart(), point->getSeconds(), point->getSecondsPerBeat(), point->getTempoType()});
     maps_.publish(std::move(copy), rehearsalTempo_, rehearsalMode_);
     mapNode_ = node;
@@ -271,9 +273,15 @@ void MTempoTrackEvent::announceSettings()
     }
 }
 
+bool MTempoTrackEvent::isUsableFixedTempo(float bpm)
+{
+    // The fixed tempo converts as the points do, by its seconds per beat in a float.
+    return MTempoEvent::isUsableSecondsPerBeat(float(60.0 / double(bpm)));
+}
+
 void MTempoTrackEvent::setFixedTempo(float bpm)
 {
-    if (!(bpm > 0.0f) || bpm == rehearsalTempo_)
+    if (!isUsableFixedTempo(bpm) || bpm == rehearsalTempo_)
         return;
     rehearsalTempo_ = bpm;
     publishMap();
@@ -391,7 +399,7 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
         double position = 0.0;
         int16_t type = 0;
         if (!streamer.readFloat(secondsPerBeat) || !streamer.readDouble(seconds) || !streamer.readDouble(position) ||
-            !streamer.readInt16(type) || !(secondsPerBeat > 0.0f) || !(secondsPerBeat < 3600.0f) ||
+            !streamer.readInt16(type) || !MTempoEvent::isUsableSecondsPerBeat(secondsPerBeat) ||
             !std::isfinite(seconds) || !std::isfinite(position))
             return false;
         IPtr<MTempoEvent> point = IPtr<MTempoEvent>::adopt(new MTempoEvent(position, 120.0f, type));
@@ -403,7 +411,8 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     float rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
     int16_t rehearsalMode = 0;
     if (archive.getVersion() > 0)
-        if (!streamer.readFloat(rehearsalTempo) || !streamer.readInt16(rehearsalMode) || !(rehearsalTempo > 0.0f))
+        if (!streamer.readFloat(rehearsalTempo) || !streamer.readInt16(rehearsalMode) ||
+            !isUsableFixedTempo(rehearsalTempo))
             return false;
     if (archive.getVersion() >= 2 && !readAttributeList(archive))
         return false;
@@ -445,7 +454,7 @@ bool MTempoTrackEvent::restore(const FAttributes& attributes)
         return false;
     double rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
     attributes.getDouble("RehearsalTempo", rehearsalTempo);
-    if (!(rehearsalTempo > 0.0) || rehearsalTempo > 1.0e6)
+    if (!isUsableFixedTempo(float(rehearsalTempo)))
         return false;
     IPtr<MTempoTrackNode> read = IPtr<MTempoTrackNode>::adopt(new MTempoTrackNode);
     if (!read->restorePoints(attributes) || !read->firstPoint())

@@ -96,7 +96,8 @@ public:
     // Seconds to ticks is rounded to a thousandth of a tick on the map's path.
     double secondsToTicks(double seconds) override;
     double ticksToSeconds(double ticks) override;
-    // A tempo of 0 or below is refused; an unchanged one announces nothing.
+    // A tempo whose seconds per beat a map cannot count with (0 or below, not a number, below
+    // 1/60 BPM or endless) is refused; an unchanged one announces nothing.
     void setFixedTempo(float bpm) override;
     float getFixedTempo() override;
     void setFixedTempoMode(bool fixed) override;
@@ -124,8 +125,8 @@ public:
     bool hasTempoEvents() const;
     // Multiplies the tempo of every point from start to end (ticks) by the factor: points are
     // first inserted at both ends when missing ("Insert Tempo Events"), then scaled as one
-    // action "Process Tempo"; the end point is scaled only when it ends a ramp. False without
-    // a node.
+    // action "Process Tempo"; the end point is scaled only when it ends a ramp. False, nothing
+    // changed, without a node, for an end before the start or a factor that is not finite.
     bool scaleTempo(double start, double end, float factor);
 
     MTempoTrackNode* getTempoNode() const;
@@ -163,9 +164,12 @@ private:
     // What the reading gives of the map in force, brought up to date first on the GUI thread.
     template <class Read>
     auto readMap(Read read) const;
+    // True for a fixed tempo whose seconds per beat a map can count with, as for the points.
+    static bool isUsableFixedTempo(float bpm);
     // Computes the seconds of every point when an edit made them stale.
     void recomputeStaleSeconds() const;
-    // A new map of the points as they are and the fixed tempo, with their seconds up to date.
+    // Locks the first point, and only it, and publishes a new map of the points as they are and
+    // the fixed tempo, with their seconds up to date.
     void publishMap() const;
 
     float rehearsalTempo_ = TLocalTempoTrack::kDefaultTempo;

@@ -441,6 +441,49 @@ TEST(MSignatureTrackEvent, ReinterpretBarsKeepsTheirTimeInSeconds)
     EXPECT_FALSE(p.signature()->processBars(1, 4, 9, 3, 4));
 }
 
+// Reinterpreted bars, and the tempo point two bars on, keep their time in seconds with the old
+// bars measured as the map counts them: a denominator of 0 gives bars of 1920 ticks, 5/7 bars
+// of 5 x (1920 / 7) = 1370. Where the length stays, the tempo map stays as it was.
+TEST(MSignatureTrackEvent, ReinterpretingMeasuresTheOldBarsAsTheMapCountsThem)
+{
+    struct Case
+    {
+        int16_t numerator;
+        int16_t denominator;
+        int32_t count;
+        int32_t newNumerator;
+        int32_t newDenominator;
+        std::vector<double> positions;
+    };
+    const Case cases[] = {
+        {3, 0, 1, 4, 4, {0.0, 3840.0}},
+        {3, 0, 1, 3, 4, {0.0, 1440.0, 3360.0}},
+        {5, 7, 1, 4, 4, {0.0, 1920.0, 3290.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.numerator << "/" << c.denominator << " as " << c.newNumerator << "/"
+                                        << c.newDenominator);
+        SignatureProject p;
+        p.signature()->signatures()[0]->putSignature(c.numerator, c.denominator);
+        MTempoTrackEvent* tempo = p.root()->getTempoTrackEvent();
+        const double later = p.signature()->barToTicks(2, 0, 0.0);
+        ASSERT_TRUE(tempo->getListNode()->addEvent(new MTempoEvent(later, 60.0f, MTempoEvent::kJump)));
+        tempo->updateSecondsCache();
+        const double endBefore = tempo->ticksToSeconds(p.signature()->barToTicks(c.count, 0, 0.0));
+        const double laterBefore = tempo->ticksToSeconds(later);
+        ASSERT_TRUE(p.signature()->processBars(1, c.count, MSignatureTrackEvent::kReinterpretBars, c.newNumerator,
+                                               c.newDenominator));
+        std::vector<double> positions;
+        for (const MTempoEvent* point : tempo->points())
+            positions.push_back(point->getStart());
+        EXPECT_EQ(positions, c.positions);
+        EXPECT_NEAR(tempo->ticksToSeconds(p.signature()->barToTicks(c.count, 0, 0.0)), endBefore, 1e-6);
+        EXPECT_EQ(tempo->points().back()->getStart(), p.signature()->barToTicks(2, 0, 0.0));
+        EXPECT_NEAR(tempo->ticksToSeconds(tempo->points().back()->getStart()), laterBefore, 1e-6);
+        EXPECT_FLOAT_EQ(tempo->points().back()->getTempo(), 60.0f);
+    }
+}
+
 // A signature whose bars or beats would have no length once kept in 16 bits, or whose bar in
 // ticks would not fit, is refused by the bar operations and by the event's own setter, so
 // that bars can still be counted afterwards.
@@ -525,6 +568,40 @@ TEST(MSignatureTrackEditMethods, PastingOverBarsOfASignatureWithoutLengthEnds)
     SignatureProject source;
     SignatureProject p({{2, 4, 0}});
     expectPastedInPlace(source, 1920.0, p, 3, 4, {{0, 4, 4}, {2, 4, 0}, {3, 4, 4}, {4, 4, 0}});
+}
+
+// Six bars of coprime large denominators measure 143793395688635854/45236979375996336757 whole
+// notes, a denominator beyond 64 bits: six pasted 4/4 bars still replace exactly as much music,
+// ending at bar 11442, and the signature after it moves back by as many bars as the paste saves.
+TEST(MSignatureTrackEditMethods, PastingOverBarsOfCoprimeLargeDenominatorsMeasuresExactly)
+{
+    SignatureProject source;
+    SignatureProject p({{1, 1, 1877}, {2, 1, 1879}, {3, 1, 1889}, {4, 1, 1901}, {5, 1, 1907}, {20000, 4, 4}});
+    p.signature()->signatures()[0]->putSignature(1, 1873);
+    expectPastedInPlace(source, 6.0 * 1920.0, p, 0, 6, {{0, 4, 4}, {6, 1, 1907}, {8564, 4, 4}});
+}
+
+// Thirteen coprime denominators measure a length beyond 128 bits: the paste is refused and
+// changes nothing.
+TEST(MSignatureTrackEditMethods, PastingOverBarsWhoseLengthHasNoExactFractionIsRefused)
+{
+    const int32_t primes[] = {1913, 1907, 1901, 1889, 1879, 1877, 1873, 1871, 1867, 1861, 1847, 1831, 1823};
+    std::vector<Sig> more;
+    for (int64_t bar = 1; bar < 13; ++bar)
+        more.push_back({bar, 1, primes[bar]});
+    SignatureProject source;
+    SignatureProject p(more);
+    p.signature()->signatures()[0]->putSignature(1, int16_t(primes[0]));
+    IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(
+        MSignatureTrackEditMethods::instance().copyRange(source.context(), 0.0, source.seconds(1920.0), 0, 0, nullptr));
+    ASSERT_TRUE(copy);
+    const MContext ctx = p.context();
+    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, 0.0, p.seconds(p.signature()->barToTicks(13, 0, 0.0)));
+    const std::string before = p.stored();
+    MCommandPreparer preparer(p.root());
+    EXPECT_FALSE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
+    EXPECT_TRUE(preparer.isEmpty());
+    EXPECT_EQ(p.stored(), before);
 }
 
 TEST(MSignatureTrackEditMethods, ErasingNeverRemovesTheFirstSignature)

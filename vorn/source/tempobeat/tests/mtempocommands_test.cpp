@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -198,20 +199,27 @@ TEST(MTempoTrackEvent, SetTempoAtInAProjectIsOneUndoableStep)
     EXPECT_FALSE(p.tempo()->setTempoAt(960.0, 75.0f, MTempoEvent::kRamp));
 }
 
+// The seconds per beat that were there come back exactly, also those no tempo in BPM gives
+// back (a stored 0.5 BPM, or a value off the float grid of 60 / BPM), and a tempo raised to
+// 1 BPM comes back the same way on redo.
 TEST(MSetTempoCommand, ExecutingTwiceBringsBackTheExactTempo)
 {
     TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}});
     MTempoEvent* point = p.tempo()->points()[1];
-    const float exact = 60.0f / 0.7f;
-    point->setSecondsPerBeat(0.7f);
-    for (float bpm : {150.0f, 0.5f}) {
-        IPtr<MSetTempoCommand> command =
-            IPtr<MSetTempoCommand>::adopt(new MSetTempoCommand(point, p.tempo()->getListNode(), bpm));
-        ASSERT_TRUE(command->doAction());
-        EXPECT_FLOAT_EQ(point->getTempo(), std::max(bpm, 1.0f));
-        ASSERT_TRUE(command->doAction());
-        EXPECT_EQ(point->getSecondsPerBeat(), 0.7f);
-        EXPECT_FLOAT_EQ(point->getTempo(), exact);
+    for (const float stored : {0.7f, 120.0f, 1.6134545803f}) {
+        for (const float bpm : {100.0f, 150.0f, 0.5f}) {
+            SCOPED_TRACE(testing::Message() << stored << " seconds per beat, " << bpm << " BPM");
+            point->setSecondsPerBeat(stored);
+            IPtr<MSetTempoCommand> command =
+                IPtr<MSetTempoCommand>::adopt(new MSetTempoCommand(point, p.tempo()->getListNode(), bpm));
+            ASSERT_TRUE(command->doAction());
+            EXPECT_FLOAT_EQ(point->getTempo(), std::max(bpm, 1.0f));
+            const float done = point->getSecondsPerBeat();
+            ASSERT_TRUE(command->undoAction());
+            EXPECT_EQ(point->getSecondsPerBeat(), stored);
+            ASSERT_TRUE(command->doAction());
+            EXPECT_EQ(point->getSecondsPerBeat(), done);
+        }
     }
     IPtr<MSetTempoCommand> empty = IPtr<MSetTempoCommand>::adopt(new MSetTempoCommand);
     EXPECT_FALSE(empty->doAction());
@@ -403,6 +411,35 @@ TEST(MTempoTrackEvent, ScalingInsertsMissingEndPointsAsAStepOfItsOwn)
     EXPECT_EQ(p.stored(), before);
 }
 
+// A range that ends before it starts, or a factor that is no number or endless, is refused
+// and changes nothing; a tempo that is no number is raised to 1 BPM like one below it.
+TEST(MTempoTrackEvent, ScalingRefusesABackwardRangeAndAFactorThatIsNoNumber)
+{
+    TempoProject p({{960.0, 90.0f, MTempoEvent::kJump},
+                    {1920.0, 60.0f, MTempoEvent::kJump},
+                    {2880.0, 75.0f, MTempoEvent::kJump}});
+    const std::string before = p.stored();
+    struct Case
+    {
+        double start;
+        double end;
+        float factor;
+    };
+    const Case cases[] = {{1920.0, 960.0, 2.0f},
+                          {960.0, 1920.0, std::numeric_limits<float>::quiet_NaN()},
+                          {960.0, 1920.0, std::numeric_limits<float>::infinity()},
+                          {std::numeric_limits<double>::quiet_NaN(), 1920.0, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " to " << c.end << " by " << c.factor);
+        EXPECT_FALSE(p.tempo()->scaleTempo(c.start, c.end, c.factor));
+        EXPECT_EQ(p.stored(), before);
+        EXPECT_EQ(undoTitle(p.history()), "-");
+    }
+    IPtr<MTempoEvent> point = IPtr<MTempoEvent>::adopt(new MTempoEvent);
+    point->putTempo(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(point->getTempo(), 1.0f);
+}
+
 TEST(MTempoTrackEditMethods, TheProcessTempoActionIsTheTempoTracks)
 {
     TempoProject p;
@@ -492,6 +529,44 @@ TEST(MTempoTrackEvent, AProjectWrittenAndReadKeepsItsTempoMap)
     EXPECT_EQ(back->getTempoTrackEvent()->getFixedTempo(), 95.0f);
     EXPECT_TRUE(back->getTempoTrackEvent()->isFixedTempo());
     EXPECT_EQ(test::withNumberedIds(test::storedProject(back.get())), test::withNumberedIds(p.stored()));
+}
+
+// However a track comes back, its first point is locked in place and refuses deletion, so
+// the track can never be saved without points; the other points stay deletable.
+TEST(MTempoTrackEvent, AReadTracksFirstPointRefusesDeletion)
+{
+    TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}}, 100.0f);
+    const auto document = [](MRoot* root) {
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        EXPECT_TRUE(root->writeDocument(*stream));
+        stream->seek(0, FStreamer::kSeekSet);
+        String error;
+        return IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+    };
+    const auto binary = [](MRoot* root) { return readBack<MRoot, MRoot>(archived(root), "MRoot"); };
+    IPtr<MTempoTrackEvent> track = standAlone(100.0f, {{960.0, 60.0f, MTempoEvent::kJump}});
+    IPtr<MTempoTrackEvent> streamed =
+        readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(track.get())), "MTempoTrackEvent");
+    ASSERT_TRUE(streamed);
+    ASSERT_EQ(streamed->points().size(), 2u);
+    EXPECT_FALSE(streamed->points()[0]->canDelete());
+    EXPECT_TRUE(streamed->points()[0]->hasFlag(MEvent::kPositionLocked));
+    EXPECT_TRUE(streamed->points()[1]->canDelete());
+    EXPECT_FALSE(streamed->points()[1]->hasFlag(MEvent::kPositionLocked));
+
+    for (const bool inBinary : {false, true}) {
+        SCOPED_TRACE(inBinary ? "binary" : "document");
+        IPtr<MRoot> back = inBinary ? binary(p.root()) : document(p.root());
+        ASSERT_TRUE(back);
+        MTempoTrackEvent* tempo = back->getTempoTrackEvent();
+        ASSERT_EQ(tempo->points().size(), 2u);
+        const MContext ctx(MContext(back.get()), tempo);
+        MCommandPreparer preparer(back.get());
+        EXPECT_FALSE(tempo->getEditMethods().deleteEvent(preparer, ctx, tempo->points()[0]));
+        EXPECT_TRUE(tempo->getEditMethods().deleteEvent(preparer, ctx, tempo->points()[1]));
+        ASSERT_TRUE(preparer.commit(u"Delete"));
+        expectPoints(*tempo, {{0.0, 100.0f, 0}});
+    }
 }
 
 TEST(MTempoTrackEvent, ATrackWithoutUsablePointsIsRefused)

@@ -121,7 +121,10 @@ TEST(MTempoTrackEvent, RefusedValuesLeaveTheMapsAsTheyWere)
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     MTempoTrackEvent* tempo = root->getTempoTrackEvent();
     MSignatureTrackEvent* signature = root->getSignatureTrackEvent();
-    for (float bpm : {0.0f, -60.0f})
+    // Refused too: fixed tempos whose seconds per beat are 0 (endless), endless (a tempo too
+    // small for a float) or beyond the points' bound of 3600.
+    for (float bpm : {0.0f, -60.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                      1e-40f, 0.01f})
         tempo->setFixedTempo(bpm);
     EXPECT_EQ(tempo->getFixedTempo(), 120.0f);
     struct { int32_t numerator, denominator; } refused[] = {{0, 4}, {3, 0}, {3, 1921}, {-1, 8}};
@@ -181,7 +184,8 @@ TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
 
     // The values are the last bytes of each record; the tempo track's fixed tempo comes
     // before its mode and the count of its additional attributes.
-    for (const float damaged : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    for (const float damaged : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity(), 1e-40f, 0.01f}) {
         std::vector<uint8_t> badTempo = archived(static_cast<MTrackEvent*>(tempo.get()));
         std::memcpy(badTempo.data() + badTempo.size() - 10, &damaged, 4);
         EXPECT_FALSE((readBack<MTempoTrackEvent, MTrackEvent>(badTempo, "MTempoTrackEvent"))) << damaged;
@@ -207,6 +211,26 @@ TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
     std::vector<uint8_t> cut = archived(static_cast<MTrackEvent*>(signature.get()));
     cut.resize(cut.size() - 1);
     EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(cut, "MSignatureTrackEvent")));
+}
+
+// A stored fixed tempo that converts no time, or endless time, refuses the track, which keeps
+// its map as it was: conversions in fixed mode stay finite.
+TEST(MTempoTrackEvent, AnUnusableStoredFixedTempoIsRefused)
+{
+    IPtr<MTempoTrackEvent> source = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(90.0f));
+    source->setFixedTempoMode(true);
+    for (const double damaged : {1e-40, 0.01, 1e39, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(damaged);
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(source->store(*attributes));
+        attributes->setFloat("RehearsalTempo", damaged);
+        IPtr<MTempoTrackEvent> read = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(100.0f));
+        EXPECT_FALSE(read->restore(*attributes));
+        EXPECT_FALSE(read->isFixedTempo());
+        read->setFixedTempoMode(true);
+        EXPECT_DOUBLE_EQ(read->ticksToSeconds(480.0), 0.5);
+        EXPECT_DOUBLE_EQ(read->secondsToTicks(0.5), 480.0);
+    }
 }
 
 // A stored map whose first point is not at 0, or whose seconds do not follow its points, is

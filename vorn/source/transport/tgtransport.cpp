@@ -9,6 +9,7 @@
 #include "tempobeat/itempotrack.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "tempobeat/ttrackview.h"
+#include "transport/transportdevice.h"
 #include "transport/treferenceclock.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -365,9 +366,11 @@ bool TGTransport::locate(const TTime& position)
     return true;
 }
 
-bool TGTransport::queueLocate(const TTime& position)
+bool TGTransport::queueLocate(const TTime& position, bool locateDisplays)
 {
-    return queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, position.getSeconds(), 0.0}}, kRequestLocate);
+    return queue({{kCommandStop, 0.0, 0.0},
+                  {kCommandLocate, position.getSeconds(), 0.0, 0, locateDisplays ? kShowOnDisplays : 0}},
+                 kRequestLocate);
 }
 
 void TGTransport::setLocators(const TTime& left, const TTime& right)
@@ -794,6 +797,7 @@ void TGTransport::executeStartAt(const TCommand& command)
 void TGTransport::executeLocate()
 {
     double target = locateTarget_.load();
+    bool showOnDisplays = false;
     {
         // Only the newest locate of a burst is carried out, with what follows it; a locate to the
         // last target takes that of the one before it.
@@ -806,11 +810,15 @@ void TGTransport::executeLocate()
             last = at;
             if ((command.flags & kToLastTarget) == 0)
                 target = command.value;
+            showOnDisplays = showOnDisplays || (command.flags & kShowOnDisplays) != 0;
         }
         runnableBegin_ = last;
         runnableCount_.store(runnableEnd_ - runnableBegin_, std::memory_order_release);
     }
     executeLocateTo(target);
+    if (showOnDisplays)
+        if (TransportDevice* device = TransportDevice::instance())
+            device->locateDisplays();
 }
 
 void TGTransport::executeLocateTo(double target)

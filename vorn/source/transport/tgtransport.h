@@ -111,9 +111,11 @@ public:
     // while offline: for real-time threads (the MIDI input), which neither wait nor allocate here.
     // The next thread that runs commands carries them out. queueStop leaves the lead time as it
     // is: asking the listeners for their latencies takes their lock. False when the queue is
-    // full (the request is dropped and counted) or, for the stop, under the record lock.
+    // full (the request is dropped and counted) or, for the stop, under the record lock. With
+    // locateDisplays the transport device's displays are told to show the position again once the
+    // locate has run, by the thread that runs it.
     bool queueStop();
-    bool queueLocate(const TTime& position);
+    bool queueLocate(const TTime& position, bool locateDisplays = false);
     // Stores the locators under the task lock, re-synchronises the mapping and tells the
     // listeners.
     void setLocators(const TTime& left, const TTime& right) override;
@@ -328,7 +330,9 @@ private:
     enum CommandFlag : int32_t
     {
         // A locate to the target of the locate before it, or of the last one carried out.
-        kToLastTarget = 1
+        kToLastTarget = 1,
+        // After the locate the transport device's displays show the position again.
+        kShowOnDisplays = 2
     };
     struct TCommand
     {
@@ -373,7 +377,8 @@ private:
     void dropAfterCurrent(int32_t count);
     void executeStart(const TCommand& command);
     void executeStartAt(const TCommand& command);
-    // The newest locate of a burst.
+    // The newest locate of a burst; the transport device's displays follow when one of the
+    // burst asked for it.
     void executeLocate();
     // Carried out only when it changes something; then the locate target.
     void executeLocateTo(double target);

@@ -352,7 +352,17 @@ TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocki
     reader->setTolerances(tolerances);
     transport->locate(seconds(5.0));
     tickAt(clock);
-    sendFrames25(0, 3);
+    // The input's thread is real-time: the locate to 0 and the displays' following it ask
+    // nothing of it that allocates.
+    std::vector<IPtr<PMidiEvent>> early;
+    frames25(early, 0, 3);
+    vorn::testing::RealtimeAllocationGuard::reset();
+    std::thread input([&] {
+        vorn::testing::RealtimeAllocationGuard realtime;
+        deliver(early);
+    });
+    input.join();
+    EXPECT_EQ(vorn::testing::RealtimeAllocationGuard::count(), 0);
     EXPECT_FALSE(reader->isLocked());
     tickAt(clock + 0.01);
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);

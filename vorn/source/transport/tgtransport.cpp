@@ -879,8 +879,13 @@ void TGTransport::stopAtAutoStop()
 
 void TGTransport::tick()
 {
-    if (state == kTransportOffline)
+    if (state == kTransportOffline) {
+        // Offline, callers carry out their own requests at once, but real-time threads only
+        // queue theirs: they are carried out here rather than waiting for another request.
+        if (hasPendingCommands())
+            runCommands();
         return;
+    }
     FScopedLock guard(taskLock_);
     if (hasPendingCommands())
         runCommands();

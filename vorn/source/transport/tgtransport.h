@@ -29,7 +29,7 @@ class TGTransportClock;
 // Requests (start, stop, locate) come from any thread and are queued without a lock or an
 // allocation, each request's commands as one group; the tick on the "Timer" thread carries them
 // out in order (or the caller's thread at once while offline, except for the queue-only requests
-// of real-time threads). A request that finds the
+// of real-time threads, which the tick carries out also while offline). A request that finds the
 // queue full is dropped and counted, and changes nothing. The values of a request travel in its
 // commands; the requested state is that of the request queued last, in the queue's order, and the
 // locate target and the start time are those of the locate and start carried out last. The phase
@@ -164,10 +164,12 @@ public:
     void setExportFlag(bool on) { on ? exportFlags_.fetch_or(1) : exportFlags_.fetch_and(~1); }
     bool isExporting() const { return (exportFlags_.load() & 1) != 0; }
 
-    // The tick of the transport clock. A tempo map published since the last tick comes into
-    // force first: while started or running on its own clock, the position moves to the
-    // seconds the new map gives its musical position (the last step's, counted by the old map),
-    // the engine time runs on and the mapping follows, as at a loop's jump.
+    // The tick of the transport clock; while offline it only carries out the queued commands, so
+    // that those of real-time threads do not wait for another request. A tempo map published
+    // since the last tick comes into force first: while started or running on its own clock, the
+    // position moves to the seconds the new map gives its musical position (the last step's,
+    // counted by the old map), the engine time runs on and the mapping follows, as at a loop's
+    // jump.
     void tick();
     // Moves an offline transport to the engine time, in steps of at most 10 ms.
     void advanceOffline(double engineTime);

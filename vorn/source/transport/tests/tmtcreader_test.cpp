@@ -410,8 +410,8 @@ TEST_F(Reader, LocatesFromTheInputThreadAllocateNothing)
 }
 
 // Offline the caller's thread carries out a request at once, but not the input's: its locate
-// waits for the next thread that runs commands.
-TEST_F(Reader, OfflineTheInputsLocateWaitsForTheNextThreadThatRunsCommands)
+// runs at the next step of the transport's timer, without waiting for another request.
+TEST_F(Reader, OfflineTheInputsLocateRunsAtTheNextTimerStep)
 {
     transport->setState(kTransportOffline);
     IPtr<PSysexEvent> event = locateEvent(12, 0);
@@ -423,7 +423,9 @@ TEST_F(Reader, OfflineTheInputsLocateWaitsForTheNextThreadThatRunsCommands)
     input.join();
     EXPECT_EQ(seenOnInput, 0.0);
     EXPECT_TRUE(transport->hasPendingCommands());
-    transport->runCommands();
+    clock += 0.01;
+    tickAt(clock);
+    EXPECT_FALSE(transport->hasPendingCommands());
     EXPECT_NEAR(transport->getPositionSeconds(), 12.0, 1e-9);
     transport->locate(TTime(TTimeDomain::secondsDomain(), 3.0));
     EXPECT_EQ(transport->getPositionSeconds(), 3.0) << "the GUI's locate still runs at once";

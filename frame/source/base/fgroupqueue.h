@@ -14,7 +14,9 @@ namespace vorn {
 // real-time ones included, and never waits; pop and isEmpty belong to one consumer thread at a
 // time. An item is copied in and out whole, so a producer that must keep several values together
 // pushes them as one item. A producer that has claimed a slot but not yet filled it holds back the
-// items behind it until it has: pop answers false meanwhile rather than waiting.
+// items behind it until it has: pop answers false meanwhile rather than waiting. Every item has
+// the position it took in the queue, counted from 0 up (wrapping after 2^32 items), which tells
+// the order of items of different producers.
 template <typename T>
 class FGroupQueue
 {
@@ -34,38 +36,44 @@ public:
     FGroupQueue(const FGroupQueue&) = delete;
     FGroupQueue& operator=(const FGroupQueue&) = delete;
 
-    // Any thread. False, and nothing queued, when the queue is full.
-    bool push(const T& item)
+    // Any thread. False, and nothing queued, when the queue is full; otherwise the item's position
+    // goes to position when one is given.
+    bool push(const T& item, uint32_t* position = nullptr)
     {
-        uint32_t position = head_.load(std::memory_order_relaxed);
+        uint32_t at = head_.load(std::memory_order_relaxed);
         for (;;) {
-            Slot& slot = slots_[position & mask_];
+            Slot& slot = slots_[at & mask_];
             const uint32_t sequence = slot.sequence.load(std::memory_order_acquire);
-            const int32_t lag = static_cast<int32_t>(sequence - position);
+            const int32_t lag = static_cast<int32_t>(sequence - at);
             if (lag == 0) {
-                if (head_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
+                if (head_.compare_exchange_weak(at, at + 1, std::memory_order_relaxed)) {
                     slot.item = item;
-                    slot.sequence.store(position + 1, std::memory_order_release);
+                    slot.sequence.store(at + 1, std::memory_order_release);
+                    if (position)
+                        *position = at;
                     return true;
                 }
             } else if (lag < 0) {
                 return false;
             } else {
-                position = head_.load(std::memory_order_relaxed);
+                at = head_.load(std::memory_order_relaxed);
             }
         }
     }
 
-    // The consumer thread: the oldest item, removed; false when there is none ready.
-    bool pop(T& item)
+    // The consumer thread: the oldest item, removed, and its position when asked for; false when
+    // there is none ready.
+    bool pop(T& item, uint32_t* position = nullptr)
     {
-        const uint32_t position = tail_.load(std::memory_order_relaxed);
-        Slot& slot = slots_[position & mask_];
-        if (slot.sequence.load(std::memory_order_acquire) != position + 1)
+        const uint32_t at = tail_.load(std::memory_order_relaxed);
+        Slot& slot = slots_[at & mask_];
+        if (slot.sequence.load(std::memory_order_acquire) != at + 1)
             return false;
         item = slot.item;
-        slot.sequence.store(position + mask_ + 1, std::memory_order_release);
-        tail_.store(position + 1, std::memory_order_release);
+        if (position)
+            *position = at;
+        slot.sequence.store(at + mask_ + 1, std::memory_order_release);
+        tail_.store(at + 1, std::memory_order_release);
         return true;
     }
 

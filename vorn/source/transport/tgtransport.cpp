@@ -9,6 +9,7 @@
 #include "tempobeat/itempotrack.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "tempobeat/ttrackview.h"
+#include "transport/transportdevice.h"
 #include "transport/treferenceclock.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
@@ -307,12 +308,24 @@ bool TGTransport::queue(std::initializer_list<TCommand> commands, int32_t reques
     TCommandGroup group{};
     for (const TCommand& command : commands)
         group.commands[group.count++] = command;
-    // Stored first, so that the thread that runs the commands finds the request they belong to.
-    requestedState_.store(request);
-    if (queued_.push(group))
-        return true;
-    droppedCommands_.fetch_add(group.count, std::memory_order_relaxed);
-    return false;
+    uint32_t position = 0;
+    if (!queued_.push(group, &position)) {
+        droppedCommands_.fetch_add(group.count, std::memory_order_relaxed);
+        return false;
+    }
+    if (request != kSameRequest)
+        publishRequest(position + 1, request);
+    return true;
+}
+
+void TGTransport::publishRequest(uint32_t order, int32_t request)
+{
+    const uint64_t wanted = static_cast<uint64_t>(order) << 32 | static_cast<uint32_t>(request);
+    uint64_t held = requested_.load();
+    // Orders wrap: the difference tells which of two requests was queued later.
+    while (static_cast<int32_t>(order - static_cast<uint32_t>(held >> 32)) >= 0
+           && !requested_.compare_exchange_weak(held, wanted)) {
+    }
 }
 
 void TGTransport::runCommandsIfOffline()
@@ -353,11 +366,11 @@ bool TGTransport::locate(const TTime& position)
     return true;
 }
 
-bool TGTransport::queueLocate(const TTime& position)
+bool TGTransport::queueLocate(const TTime& position, bool locateDisplays)
 {
-    const double seconds = position.getSeconds();
-    locateTarget_.store(seconds);
-    return queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, seconds, 0.0}}, kRequestLocate);
+    return queue({{kCommandStop, 0.0, 0.0},
+                  {kCommandLocate, position.getSeconds(), 0.0, 0, locateDisplays ? kShowOnDisplays : 0}},
+                 kRequestLocate);
 }
 
 void TGTransport::setLocators(const TTime& left, const TTime& right)
@@ -469,14 +482,14 @@ void TGTransport::stopRecordingIfOn()
 
 bool TGTransport::queueStartRecording()
 {
-    return queue({{kCommandStartRecording, 0.0, 0.0}}, requestedState_.load());
+    return queue({{kCommandStartRecording, 0.0, 0.0}}, kSameRequest);
 }
 
 bool TGTransport::queueStopRecording()
 {
     if (deviceRecordLock_.load())
         return false;
-    return queue({{kCommandStopRecording, 0.0, 0.0}}, requestedState_.load());
+    return queue({{kCommandStopRecording, 0.0, 0.0}}, kSameRequest);
 }
 
 int64_t TGTransport::notify(FMessage* message)
@@ -548,11 +561,9 @@ bool TGTransport::startAt(double systemTime, const TTime& position)
         return true;
     const double p = position.getSeconds();
     const double target = std::max(p, 0.0);
-    // The start time also travels with the command, so that the start runs at its own request's
-    // time when several requests are queued.
+    // The start time travels with the command, so that the start runs at its own request's time
+    // when several requests are queued.
     const double at = p < 0.0 ? systemTime - p : systemTime;
-    startTime_.store(at);
-    locateTarget_.store(target);
     queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, target, 0.0}, {kCommandStartAt, target, at}},
           kRequestStart);
     return true;
@@ -560,22 +571,26 @@ bool TGTransport::startAt(double systemTime, const TTime& position)
 
 void TGTransport::relocate(const TTime* time)
 {
-    const int32_t requested = requestedState_.load();
+    const int32_t requested = getRequestedState();
     if (phase_.load() == kLocated) {
         phase_.store(kStopped);
-        requestedState_.store(kRequestStop);
+        publishRequest(static_cast<uint32_t>(requested_.load() >> 32), kRequestStop);
     }
-    if (time)
+    if (time) {
         locate(*time);
-    else if (requested == kRequestLocate)
-        locate(getLocateTarget());
-    else
+    } else if (requested == kRequestLocate) {
+        // The target of the locate asked for last is known only where the commands run: the
+        // locate before this one in the queue, or else the one carried out last.
+        queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, 0.0, 0.0, 0, kToLastTarget}}, kRequestLocate);
+        runCommandsIfOffline();
+    } else {
         locate(TTime(position_));
+    }
 }
 
 void TGTransport::restart()
 {
-    const bool wasStarting = requestedState_.load() == kRequestStart;
+    const bool wasStarting = getRequestedState() == kRequestStart;
     if (phase_.load() != kRunning) {
         locate(TTime(position_));
         if (wasStarting)
@@ -602,7 +617,7 @@ void TGTransport::restart()
 
 void TGTransport::locateNow(const TTime& time)
 {
-    const bool wasStarting = requestedState_.load() == kRequestStart;
+    const bool wasStarting = getRequestedState() == kRequestStart;
     {
         FScopedLock guard(taskLock_);
         locate(time);
@@ -656,10 +671,14 @@ void TGTransport::takeQueued()
     // mayHavePendingCommands finds it in one or the other.
     runnableCount_.store(runnableEnd_ + 1, std::memory_order_release);
     TCommandGroup group{};
+    uint32_t position = 0;
     while (runnableEnd_ + static_cast<int32_t>(std::size(group.commands)) <= kRunnableCommands
-           && queued_.pop(group)) {
-        for (int32_t i = 0; i < group.count; i++)
-            runnable_[runnableEnd_++] = group.commands[i];
+           && queued_.pop(group, &position)) {
+        takenOrder_ = position + 1;
+        for (int32_t i = 0; i < group.count; i++) {
+            runnable_[runnableEnd_] = group.commands[i];
+            runnable_[runnableEnd_++].order = takenOrder_;
+        }
     }
     runnableCount_.store(runnableEnd_ - runnableBegin_, std::memory_order_release);
 }
@@ -674,6 +693,9 @@ void TGTransport::insertAfterCurrent(std::initializer_list<TCommand> commands)
     }
     std::copy_backward(runnable_ + 1, runnable_ + runnableEnd_, runnable_ + runnableEnd_ + count);
     std::copy(commands.begin(), commands.end(), runnable_ + 1);
+    // They belong to the request of the one being carried out.
+    for (int32_t i = 1; i <= count; i++)
+        runnable_[i].order = runnable_[0].order;
     runnableEnd_ += count;
     runnableCount_.store(runnableEnd_, std::memory_order_release);
 }
@@ -695,7 +717,7 @@ void TGTransport::runCommands()
                 dropAfterCurrent(command.dependents);
             break;
         case kCommandStart:
-            executeStart();
+            executeStart(command);
             break;
         case kCommandStartAt:
             executeStartAt(command);
@@ -744,7 +766,7 @@ void TGTransport::dropAfterCurrent(int32_t count)
     runnableCount_.store(runnableEnd_ - runnableBegin_, std::memory_order_release);
 }
 
-void TGTransport::executeStart()
+void TGTransport::executeStart(const TCommand& command)
 {
     if (phase_.load() != kLocated) {
         // A start that finds the transport not located first locates to where it stands. When
@@ -753,7 +775,7 @@ void TGTransport::executeStart()
         insertAfterCurrent({{kCommandStop, 0.0, 0.0, 2},
                             {kCommandLocate, position_.getValue(), 0.0},
                             {kCommandStart, 0.0, 0.0}});
-        requestedState_.store(kRequestStart);
+        publishRequest(command.order, kRequestStart);
         return;
     }
     startTime_.store(leadTime_.load() + clockTime_.load(std::memory_order_relaxed));
@@ -774,24 +796,39 @@ void TGTransport::executeStartAt(const TCommand& command)
 
 void TGTransport::executeLocate()
 {
-    double target = 0.0;
+    double target = locateTarget_.load();
+    bool showOnDisplays = false;
     {
-        // Only the newest locate of a burst is carried out, with what follows it.
+        // Only the newest locate of a burst is carried out, with what follows it; a locate to the
+        // last target takes that of the one before it.
         takeQueued();
         int32_t last = runnableBegin_;
         for (int32_t at = runnableBegin_; at < runnableEnd_; at++) {
-            if (runnable_[at].kind == kCommandLocate)
-                last = at;
+            const TCommand& command = runnable_[at];
+            if (command.kind != kCommandLocate)
+                continue;
+            last = at;
+            if ((command.flags & kToLastTarget) == 0)
+                target = command.value;
+            showOnDisplays = showOnDisplays || (command.flags & kShowOnDisplays) != 0;
         }
         runnableBegin_ = last;
         runnableCount_.store(runnableEnd_ - runnableBegin_, std::memory_order_release);
-        target = runnable_[runnableBegin_].value;
     }
+    executeLocateTo(target);
+    if (showOnDisplays)
+        if (TransportDevice* device = TransportDevice::instance())
+            device->locateDisplays();
+}
+
+void TGTransport::executeLocateTo(double target)
+{
     const int32_t phase = phase_.load();
     const bool cycleShouldBeActive = cycleOn_ && position_.isLess(rightLocator_);
     if (!(phase == kStopped || (phase == kLocated && target != position_.getValue())
           || cycleActive_ != cycleShouldBeActive))
         return;
+    locateTarget_.store(target);
     stopRecordingIfOn();
     const TTime t(TTimeDomain::secondsDomain(), target);
     // The generation the positions count by and the musical position, by one map: on the
@@ -829,7 +866,7 @@ void TGTransport::executeLocate()
 void TGTransport::stopAtAutoStop()
 {
     stopRecordingIfOn();
-    requestedState_.store(kRequestStop);
+    publishRequest(takenOrder_, kRequestStop);
     TTransport::stop();
     removeOneShotWakeups();
     phase_.store(kStopped);
@@ -842,8 +879,13 @@ void TGTransport::stopAtAutoStop()
 
 void TGTransport::tick()
 {
-    if (state == kTransportOffline)
+    if (state == kTransportOffline) {
+        // Offline, callers carry out their own requests at once, but real-time threads only
+        // queue theirs: they are carried out here rather than waiting for another request.
+        if (hasPendingCommands())
+            runCommands();
         return;
+    }
     FScopedLock guard(taskLock_);
     if (hasPendingCommands())
         runCommands();

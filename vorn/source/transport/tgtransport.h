@@ -29,7 +29,10 @@ class TGTransportClock;
 // Requests (start, stop, locate) come from any thread and are queued without a lock or an
 // allocation, each request's commands as one group; the tick on the "Timer" thread carries them
 // out in order (or the caller's thread at once while offline, except for the queue-only requests
-// of real-time threads). A request that finds the queue full is dropped and counted. The phase
+// of real-time threads, which the tick carries out also while offline). A request that finds the
+// queue full is dropped and counted, and changes nothing. The values of a request travel in its
+// commands; the requested state is that of the request queued last, in the queue's order, and the
+// locate target and the start time are those of the locate and start carried out last. The phase
 // and the requested state are read by other threads without a lock. Changes made by the tick are
 // announced deferred; the positions are written by the tick under the task lock.
 class TGTransport : public TTransport, public IWakeup
@@ -108,9 +111,11 @@ public:
     // while offline: for real-time threads (the MIDI input), which neither wait nor allocate here.
     // The next thread that runs commands carries them out. queueStop leaves the lead time as it
     // is: asking the listeners for their latencies takes their lock. False when the queue is
-    // full (the request is dropped and counted) or, for the stop, under the record lock.
+    // full (the request is dropped and counted) or, for the stop, under the record lock. With
+    // locateDisplays the transport device's displays are told to show the position again once the
+    // locate has run, by the thread that runs it.
     bool queueStop();
-    bool queueLocate(const TTime& position);
+    bool queueLocate(const TTime& position, bool locateDisplays = false);
     // Stores the locators under the task lock, re-synchronises the mapping and tells the
     // listeners.
     void setLocators(const TTime& left, const TTime& right) override;
@@ -120,7 +125,8 @@ public:
     // amount); ignored while offline. Only queues, never waits: real-time threads may call it.
     // True.
     bool startAt(double systemTime, const TTime& position);
-    // Locates again to the time, the pending target or the position, also to the same place.
+    // Locates again to the time, the target of the last locate asked for (found where the
+    // commands run) or the position, also to the same place.
     void relocate(const TTime* time);
     // Re-anchors a running playback: stop, locate and start so that the lead time after now the
     // transport stands where it would have.
@@ -158,10 +164,12 @@ public:
     void setExportFlag(bool on) { on ? exportFlags_.fetch_or(1) : exportFlags_.fetch_and(~1); }
     bool isExporting() const { return (exportFlags_.load() & 1) != 0; }
 
-    // The tick of the transport clock. A tempo map published since the last tick comes into
-    // force first: while started or running on its own clock, the position moves to the
-    // seconds the new map gives its musical position (the last step's, counted by the old map),
-    // the engine time runs on and the mapping follows, as at a loop's jump.
+    // The tick of the transport clock; while offline it only carries out the queued commands, so
+    // that those of real-time threads do not wait for another request. A tempo map published
+    // since the last tick comes into force first: while started or running on its own clock, the
+    // position moves to the seconds the new map gives its musical position (the last step's,
+    // counted by the old map), the engine time runs on and the mapping follows, as at a loop's
+    // jump.
     void tick();
     // Moves an offline transport to the engine time, in steps of at most 10 ms.
     void advanceOffline(double engineTime);
@@ -294,6 +302,7 @@ public:
     // The engine position in seconds, for threads other than the transport's (the MIDI
     // sender's clock): enginePosition_ itself is written by the transport thread unguarded.
     double getEngineSeconds() const { return engineSeconds_.load(std::memory_order_relaxed); }
+    // The target of the last locate carried out.
     TTime getLocateTarget() const { return TTime(TTimeDomain::secondsDomain(), locateTarget_.load()); }
     const TTime& getLeftLocator() const { return leftLocator_; }
     const TTime& getRightLocator() const { return rightLocator_; }
@@ -304,7 +313,9 @@ public:
         const int32_t phase = phase_.load();
         return phase == kStarted || phase == kRunning;
     }
-    int32_t getRequestedState() const { return requestedState_.load(); }
+    // What the request queued last asked for; a dropped request leaves it as it was.
+    int32_t getRequestedState() const { return static_cast<int32_t>(requested_.load() & 0xFFFFFFFFu); }
+    // The system time at which the start carried out last takes effect.
     double getStartTime() const { return startTime_.load(); }
     // The clock time of the last tick; the engine position while offline.
     double getClockTime() const;
@@ -318,6 +329,13 @@ protected:
     ~TGTransport() override;
 
 private:
+    enum CommandFlag : int32_t
+    {
+        // A locate to the target of the locate before it, or of the last one carried out.
+        kToLastTarget = 1,
+        // After the locate the transport device's displays show the position again.
+        kShowOnDisplays = 2
+    };
     struct TCommand
     {
         int32_t kind;
@@ -326,6 +344,9 @@ private:
         // The commands right behind this one that belong to its group: dropped when this one is
         // refused, so that they do not act on a step that did not happen.
         int32_t dependents = 0;
+        int32_t flags = 0;
+        // The request's place in the queue's order (its position plus 1); set where it is taken.
+        uint32_t order = 0;
     };
     // The commands of one request, kept together in the queue.
     struct TCommandGroup
@@ -335,8 +356,14 @@ private:
     };
     static constexpr int32_t kRunnableCommands = 1024;
 
-    // Any thread, never waits: false when the queue was full and the commands were dropped.
+    // A request that leaves the requested state as it is.
+    static constexpr int32_t kSameRequest = -1;
+    // Any thread, never waits: false when the queue was full and the commands were dropped (the
+    // requested state then stays as it was).
     bool queue(std::initializer_list<TCommand> commands, int32_t request);
+    // The requested state of the request at that place in the queue's order, unless a request
+    // queued after it has already set its own. Any thread, never waits.
+    void publishRequest(uint32_t order, int32_t request);
     void runCommandsIfOffline();
     // Under runLock_: moves what is queued behind the runnable commands, as far as it fits.
     void takeQueued();
@@ -350,9 +377,13 @@ private:
     bool executeStop();
     // Under runLock_: drops up to count commands right behind the one being carried out.
     void dropAfterCurrent(int32_t count);
-    void executeStart();
+    void executeStart(const TCommand& command);
     void executeStartAt(const TCommand& command);
+    // The newest locate of a burst; the transport device's displays follow when one of the
+    // burst asked for it.
     void executeLocate();
+    // Carried out only when it changes something; then the locate target.
+    void executeLocateTo(double target);
     void stopAtAutoStop();
     void fireWakeups(double until, bool inclusive);
     void removeOneShotWakeups();
@@ -388,13 +419,15 @@ private:
     TCommand runnable_[kRunnableCommands];
     int32_t runnableBegin_ = 0;
     int32_t runnableEnd_ = 0;
+    // The order of the last group taken from the queue; under runLock_.
+    uint32_t takenOrder_ = 0;
     // The count of runnable commands, for threads that do not hold runLock_.
     std::atomic<int32_t> runnableCount_{0};
     std::atomic<int64_t> droppedCommands_{0};
     FLock taskLock_{"FLock"};
     int64_t tickStamp_ = 0;
     TTime position_;
-    // Seconds; written by every thread that queues a locate.
+    // Seconds; written where a locate runs.
     std::atomic<double> locateTarget_{0.0};
     TTime enginePosition_;
     TTime musicalPosition_;
@@ -408,7 +441,9 @@ private:
     // Written by the clock's tick, read by any thread.
     std::atomic<double> clockTime_{0.0};
     std::atomic<int32_t> phase_{kStopped};
-    std::atomic<int32_t> requestedState_{kRequestStop};
+    // The order of the request that set it (high 32 bits) and the requested state (low 32 bits),
+    // so that of two requests queued at once the one later in the queue sets it.
+    std::atomic<uint64_t> requested_{kRequestStop};
     std::atomic<double> leadTime_{0.2};
     std::atomic<double> engineSeconds_{0.0};
     std::atomic<bool> deviceRecordLock_{false};
@@ -430,7 +465,7 @@ private:
     std::atomic<bool> cycleActive_{false};
     TGTransportClock* clock_ = nullptr;
     IRefClock* referenceClock_;
-    // Set by the thread that asks for a start at a time and by the one that runs starts.
+    // Written where a start runs.
     std::atomic<double> startTime_{0.0};
     ITempoTrack* tempoTrack_ = nullptr;
     const TTempoMapSlot* tempoMaps_ = nullptr;

@@ -253,11 +253,10 @@ void TMtcReader::completeFrame()
             break;
         const double position = toProjectSeconds(mtcFrames_);
         if (position < -0.5) {
-            if (transport_->getPositionSeconds() != 0.0) {
-                transport_->queueLocate(TTime(TTimeDomain::secondsDomain(), 0.0));
-                if (TransportDevice* device = TransportDevice::instance())
-                    device->locateDisplays();
-            }
+            // The displays are told where the locate runs: posting a message here would
+            // allocate on the input's thread.
+            if (transport_->getPositionSeconds() != 0.0)
+                transport_->queueLocate(TTime(TTimeDomain::secondsDomain(), 0.0), true);
             lockCounter_ = tolerances_.lockValue;
             break;
         }

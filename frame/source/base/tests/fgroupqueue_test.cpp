@@ -38,6 +38,29 @@ TEST(FGroupQueue, AFullQueueRefusesAndAPopMakesRoomAgain)
     EXPECT_TRUE(queue.isEmpty());
 }
 
+// Positions count every item queued, on past the capacity, and an item comes out with the
+// position it went in with; a refused item takes none.
+TEST(FGroupQueue, ItemsKeepThePositionsTheyWereQueuedAt)
+{
+    FGroupQueue<int32_t> queue(2);
+    for (uint32_t round = 0; round < 3; round++) {
+        uint32_t pushed[2] = {99, 99};
+        ASSERT_TRUE(queue.push(10, &pushed[0]));
+        ASSERT_TRUE(queue.push(11, &pushed[1]));
+        uint32_t refused = 99;
+        EXPECT_FALSE(queue.push(12, &refused));
+        EXPECT_EQ(refused, 99u);
+        for (uint32_t i = 0; i < 2; i++) {
+            EXPECT_EQ(pushed[i], 2 * round + i);
+            int32_t item = 0;
+            uint32_t popped = 99;
+            ASSERT_TRUE(queue.pop(item, &popped));
+            EXPECT_EQ(item, 10 + int32_t(i));
+            EXPECT_EQ(popped, pushed[i]);
+        }
+    }
+}
+
 // Several producers push groups while one consumer pops: each group arrives whole, each
 // producer's groups in the order pushed, and nothing is lost while the queue has room.
 TEST(FGroupQueue, GroupsOfSeveralProducersArriveWholeAndInOrder)

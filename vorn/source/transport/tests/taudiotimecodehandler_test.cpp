@@ -304,6 +304,7 @@ TEST_F(AudioTimeCodeIdle, TheOtherSidesStopAndStartLocateAndStartTheTransportInS
     handler->frameReceived(samples(3.0), true, 5000000000, 0, kBlock);
     idle();
     EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    tick();
     EXPECT_NE(transport->getStartTime(), 5.0);
     transport->stop();
     tick();
@@ -315,6 +316,7 @@ TEST_F(AudioTimeCodeIdle, TheOtherSidesStopAndStartLocateAndStartTheTransportInS
     ASSERT_FALSE(handler->hasFlag(Handler::kRemoteMovedWhileStopped));
     idle();
     EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    tick();
     EXPECT_DOUBLE_EQ(transport->getStartTime(), 7.0);
     transport->stop();
     tick();

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -902,6 +903,108 @@ TEST_F(TransportFixture, StartsQueuedByThreadsAtOnceRunWholeAndInOrder)
     ASSERT_FALSE(lastTarget.empty());
     EXPECT_EQ(std::lround(std::stod(lastTarget)) % 100, kStarts - 1) << "the last start queued is carried out";
     EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
+}
+
+// A request the full queue drops leaves the requested state, the locate target and the start
+// time as they were, whichever request it is and whichever thread asks.
+TEST_F(TransportFixture, ADroppedRequestChangesNeitherTheRequestedStateNorTheTargets)
+{
+    transport->startAt(20.0, seconds(2.0));
+    tickAt(19.0);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kStarted);
+    std::thread filling([&] {
+        while (transport->queueStartRecording()) {
+        }
+    });
+    filling.join();
+    ASSERT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    const struct
+    {
+        const char* name;
+        std::function<void()> request;
+    } requests[] = {
+        {"locate", [&] { transport->locate(seconds(7.0)); }},
+        {"queued locate", [&] { transport->queueLocate(seconds(8.0)); }},
+        {"start at", [&] { transport->startAt(30.0, seconds(9.0)); }},
+    };
+    for (const auto& r : requests) {
+        std::thread asking(r.request);
+        asking.join();
+        EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart) << r.name;
+    }
+    tickAt(19.5);
+    EXPECT_EQ(transport->getLocateTarget().getSeconds(), 2.0);
+    EXPECT_EQ(transport->getStartTime(), 20.0);
+    tickAt(20.05);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kRunning) << "the start runs at its own time";
+}
+
+// While a start waits for its time another thread asks for a start of its own, whose commands
+// cannot be carried out (the record lock refuses its stop): the waiting start still runs at its
+// own time, and each start that runs is referenced to its own position.
+TEST_F(TransportFixture, AWaitingStartKeepsItsTimeWhenAnotherThreadAsksForAStart)
+{
+    transport->startAt(20.0, seconds(1.0));
+    tickAt(19.0);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kStarted);
+    transport->setRecordLock(true);
+    std::thread other([&] { transport->startAt(30.0, seconds(5.0)); });
+    other.join();
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    tickAt(19.5);
+    EXPECT_EQ(transport->getStartTime(), 20.0);
+    EXPECT_EQ(transport->getLocateTarget().getSeconds(), 1.0);
+    tickAt(20.5);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kRunning);
+    EXPECT_NEAR(transport->getPositionSeconds(), 1.5, 1e-9);
+    transport->setRecordLock(false);
+}
+
+// Two threads ask at once, one for locates and one for starts, each with targets of its own. Once
+// the commands have run, the requested state is that of the request the queue holds last: a
+// located transport was last asked to locate, a started one to start.
+TEST_F(TransportFixture, RequestsOfTwoThreadsAtOnceLeaveTheStateOfTheOneQueuedLast)
+{
+    constexpr int32_t kRounds = 2000;
+    std::atomic<int32_t> round{-1};
+    std::atomic<int32_t> ready{0};
+    const auto ask = [&](bool starts) {
+        for (int32_t k = 0; k < kRounds; k++) {
+            while (round.load() < k)
+                std::this_thread::yield();
+            if (starts)
+                transport->startAt(100.0 + k, seconds(2000.0 + k));
+            else
+                transport->queueLocate(seconds(1000.0 + k));
+            ready.fetch_add(1);
+        }
+    };
+    std::thread locating(ask, false);
+    std::thread starting(ask, true);
+    double clock = 1.0;
+    int32_t mismatches = 0;
+    for (int32_t k = 0; k < kRounds; k++) {
+        round.store(k);
+        while (ready.load() < 2 * (k + 1))
+            std::this_thread::yield();
+        clock += 0.01;
+        tickAt(clock);
+        const int32_t phase = transport->getPhase();
+        const int32_t requested = transport->getRequestedState();
+        const double target = transport->getLocateTarget().getSeconds();
+        if (phase == TGTransport::kStarted) {
+            mismatches += requested != TGTransport::kRequestStart;
+            EXPECT_EQ(target, 2000.0 + k);
+            EXPECT_EQ(transport->getStartTime(), 100.0 + k);
+        } else {
+            mismatches += requested != TGTransport::kRequestLocate;
+            EXPECT_EQ(target, 1000.0 + k);
+        }
+    }
+    locating.join();
+    starting.join();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(transport->getDroppedCommands(), 0);
 }
 
 } // namespace

@@ -48,19 +48,27 @@ struct Reader : testing::TransportFixture
         transport->setFrameRateKind(kTime25);
         testing::TransportFixture::TearDown();
     }
-    void send(uint8_t status, uint8_t data, double time)
-    {
-        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(status, data, 0, time));
-        sender->deliver(event.get());
-    }
     // The eight quarter frames of the label h:m:s:f with the rate code, from the time on at the
-    // frame rate; pieces in the skip list are left out.
-    void sendFrame(int h, int m, int s, int f, int rateCode, double time, double fps, int skip = -1)
+    // frame rate, added to the events; the piece skip is left out.
+    static void addFrame(std::vector<IPtr<PMidiEvent>>& events, int h, int m, int s, int f, int rateCode,
+                         double time, double fps, int skip = -1)
     {
         const int values[8] = {f & 0xF, f >> 4, s & 0xF, s >> 4, m & 0xF, m >> 4, h & 0xF, (h >> 4) | rateCode << 1};
         for (int piece = 0; piece < 8; piece++)
             if (piece != skip)
-                send(0xF1, uint8_t(piece << 4 | values[piece]), time + piece * 0.25 / fps);
+                events.push_back(IPtr<PMidiEvent>::adopt(
+                    new PMidiEvent(0xF1, uint8_t(piece << 4 | values[piece]), 0, time + piece * 0.25 / fps)));
+    }
+    void deliver(const std::vector<IPtr<PMidiEvent>>& events)
+    {
+        for (const IPtr<PMidiEvent>& event : events)
+            sender->deliver(event.get());
+    }
+    void sendFrame(int h, int m, int s, int f, int rateCode, double time, double fps, int skip = -1)
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        addFrame(events, h, m, s, f, rateCode, time, fps, skip);
+        deliver(events);
     }
     void sendFullFrame(uint8_t hours, uint8_t minutes, uint8_t seconds, uint8_t frames)
     {
@@ -72,10 +80,18 @@ struct Reader : testing::TransportFixture
     // `first`.
     double sendFrames25(int first, int count, int skipIn = -1)
     {
+        std::vector<IPtr<PMidiEvent>> events;
+        const double time = frames25(events, first, count, skipIn);
+        deliver(events);
+        return time;
+    }
+    // The events of those frames; answers the time of the last frame's piece 0.
+    double frames25(std::vector<IPtr<PMidiEvent>>& events, int first, int count, int skipIn = -1) const
+    {
         double time = 0.0;
         for (int k = first; k < first + count; k++) {
             time = clock + k * 2.0 / 25.0;
-            sendFrame(1, 0, 0, (2 * k) % 25, 1, time, 25.0, k == skipIn ? 3 : -1);
+            addFrame(events, 1, 0, 0, (2 * k) % 25, 1, time, 25.0, k == skipIn ? 3 : -1);
         }
         return time;
     }
@@ -92,8 +108,8 @@ TEST_F(Reader, LocksAfterTheLockFramesAndStartsAtTheIncomingPosition)
     const double lastPieceZero = sendFrames25(4, 1);
     ASSERT_TRUE(reader->isLocked());
     EXPECT_EQ(reader->getStatusText(), "Lock 25");
-    EXPECT_DOUBLE_EQ(transport->getStartTime(), lastPieceZero);
     tickAt(clock + 0.5);
+    EXPECT_DOUBLE_EQ(transport->getStartTime(), lastPieceZero);
     EXPECT_NEAR(transport->getLocateTarget().getSeconds(), 3600.0 + 8.0 / 25.0, 1e-9);
     EXPECT_TRUE(transport->isPlaying());
 }
@@ -336,7 +352,17 @@ TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocki
     reader->setTolerances(tolerances);
     transport->locate(seconds(5.0));
     tickAt(clock);
-    sendFrames25(0, 3);
+    // The input's thread is real-time: the locate to 0 and the displays' following it ask
+    // nothing of it that allocates.
+    std::vector<IPtr<PMidiEvent>> early;
+    frames25(early, 0, 3);
+    vorn::testing::RealtimeAllocationGuard::reset();
+    std::thread input([&] {
+        vorn::testing::RealtimeAllocationGuard realtime;
+        deliver(early);
+    });
+    input.join();
+    EXPECT_EQ(vorn::testing::RealtimeAllocationGuard::count(), 0);
     EXPECT_FALSE(reader->isLocked());
     tickAt(clock + 0.01);
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);
@@ -384,8 +410,8 @@ TEST_F(Reader, LocatesFromTheInputThreadAllocateNothing)
 }
 
 // Offline the caller's thread carries out a request at once, but not the input's: its locate
-// waits for the next thread that runs commands.
-TEST_F(Reader, OfflineTheInputsLocateWaitsForTheNextThreadThatRunsCommands)
+// runs at the next step of the transport's timer, without waiting for another request.
+TEST_F(Reader, OfflineTheInputsLocateRunsAtTheNextTimerStep)
 {
     transport->setState(kTransportOffline);
     IPtr<PSysexEvent> event = locateEvent(12, 0);
@@ -397,7 +423,9 @@ TEST_F(Reader, OfflineTheInputsLocateWaitsForTheNextThreadThatRunsCommands)
     input.join();
     EXPECT_EQ(seenOnInput, 0.0);
     EXPECT_TRUE(transport->hasPendingCommands());
-    transport->runCommands();
+    clock += 0.01;
+    tickAt(clock);
+    EXPECT_FALSE(transport->hasPendingCommands());
     EXPECT_NEAR(transport->getPositionSeconds(), 12.0, 1e-9);
     transport->locate(TTime(TTimeDomain::secondsDomain(), 3.0));
     EXPECT_EQ(transport->getPositionSeconds(), 3.0) << "the GUI's locate still runs at once";

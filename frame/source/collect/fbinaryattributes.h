@@ -70,6 +70,9 @@ private:
     std::vector<char> valueBuffer_;
     std::vector<char16_t> wideNameBuffer_;
     std::vector<char16_t> wideValueBuffer_;
+    // The bytes of a byte value pass through it on their way into the value.
+    static constexpr int32_t kChunkSize = 4096;
+    std::vector<uint8_t> chunk_;
 };
 
 } // namespace vorn

@@ -6,6 +6,7 @@
 #include "base/fuid.h"
 #include "collect/cmarray.h"
 #include "collect/cmassociation.h"
+#include "collect/cmcompactarchive.h"
 #include "collect/cmstring.h"
 #include "collect/cmvariant.h"
 #include "collect/fattributelist.h"
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <pthread.h>
 
 namespace vorn {
 namespace {
@@ -1215,6 +1218,114 @@ TEST(FAttributesBinary, DamagedDataFailsCleanly)
         deep += std::string("\x01\x00\x00\x00" "\x02\x00\x00\x00" "m\x00" "\x02\x00\x05\x00" "\x01\x00\x00\x00", 18);
     auto back = newSet();
     EXPECT_FALSE(readBinary(deep, *back));
+}
+
+// Runs the body on a thread of its own with a stack of the given size, as a worker thread that
+// loads a document has.
+template <typename Body>
+void runOnStackOf(size_t bytes, Body body)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    void* (*run)(void*) = [](void* argument) -> void* {
+        (*static_cast<Body*>(argument))();
+        return nullptr;
+    };
+    const int created = pthread_create(&thread, &attributes, run, &body);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+// The head of a set of one object record with an empty name and the sub-tag.
+void appendObjectRecordHead(std::string& out, int16_t subTag)
+{
+    appendOrdered(out, int32_t(1), false);
+    appendOrdered(out, int32_t(0), false);
+    appendOrdered(out, int16_t(FAttributeValue::kObject), false);
+    appendOrdered(out, subTag, false);
+}
+
+// A compact archive of attribute sets nested through the earlier record of an object of the
+// object archive (sub-tag 8): set k holds depths[k] sub-sets one in another, the innermost of
+// which holds set k + 1; the innermost sub-set of the last holds the integer "leaf" 7.
+std::string setsNestedThroughTheArchive(const std::vector<int32_t>& depths)
+{
+    std::string out;
+    for (size_t k = 0; k < depths.size(); ++k) {
+        if (k == 0) {
+            appendOrdered(out, int32_t(-1), false);
+            appendArchivedText(out, "FAttributes", false);
+            appendOrdered(out, int16_t(0), false);
+        } else {
+            appendOrdered(out, int32_t(0x80000001u), false); // the class record read first
+        }
+        for (int32_t level = 0; level < depths[k]; ++level)
+            appendObjectRecordHead(out, 6);
+        if (k + 1 < depths.size())
+            appendObjectRecordHead(out, 8);
+    }
+    appendOrdered(out, int32_t(1), false);
+    appendArchivedText(out, "leaf", false);
+    appendOrdered(out, int16_t(FAttributeValue::kInteger), false);
+    appendOrdered(out, int64_t(7), false);
+    return out;
+}
+
+TEST(FAttributesBinary, SetsNestedThroughTheObjectArchiveShareOneDepthLimit)
+{
+    // Every object read counts one level of the archive's nesting, and every set open around a
+    // nested object one more; the sets of the innermost object have the set reader's own limit.
+    constexpr int32_t kLimit = CmCompactObjectArchive::kMaxNesting;
+    constexpr int32_t kDeepest = FAttributesBinaryArchive::kMaxDepth;
+    const int32_t filling = kLimit - 1 - (3 + 201 + 201 + 1);
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> depths;
+        bool reads;
+    };
+    std::vector<int32_t> chained(size_t(kLimit / 2), 0);
+    chained.back() = kDeepest;
+    std::vector<int32_t> overChained(size_t(kLimit / 2) + 1, 0);
+    const Case cases[] = {
+        {"the last object at the limit", {200, 200, filling, 0}, true},
+        {"objects only, the last with the deepest sets", chained, true},
+        {"the last object one past the limit", {200, 200, filling + 1, 0}, false},
+        {"objects only, one past the limit", overChained, false},
+        {"deep sets in many objects", std::vector<int32_t>(600, 250), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = setsNestedThroughTheArchive(c.depths);
+        IPtr<CmObject> read;
+        int32_t result = 0;
+        runOnStackOf(size_t(1) << 20, [&] {
+            auto stream = streamOf(bytes);
+            CmCompactObjectArchive archive(*stream, CmStreamContext::kReading);
+            read = IPtr<CmObject>::adopt(archive.readObject("FAttributes"));
+            result = archive.getResult();
+        });
+        if (!c.reads) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(result, CmStreamContext::kStreamFailed);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(result, 0);
+        auto* set = static_cast<FAttributes*>(read.get());
+        for (size_t k = 0; k < c.depths.size(); ++k) {
+            for (int32_t level = 0; level < c.depths[k] + (k + 1 < c.depths.size() ? 1 : 0); ++level) {
+                ASSERT_EQ(set->countAttributes(), 1);
+                CmObject* inner = set->attributeAt(0)->getObject();
+                ASSERT_TRUE(inner && inner->isTypeOf("FAttributes", true)) << k << " " << level;
+                set = static_cast<FAttributes*>(inner);
+            }
+        }
+        EXPECT_EQ(set->getIntValue("leaf"), 7);
+    }
 }
 
 // Keyed lists.

@@ -579,9 +579,12 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
                 return false;
             CmObject* object = restoredObject(className, *stored);
             if (list) {
-                // A null entry keeps the positions of the entries after it.
-                if (!list->add(object) && object)
-                    object->release();
+                // The list holds no null: an entry without an object is a reference to nothing,
+                // as a null entry of an object list reads back from its own record, so that the
+                // entries after it keep their positions.
+                CmObject* entry = object ? object : new FXmlReference(uint64_t(0));
+                if (!list->add(entry))
+                    entry->release();
             } else if (object && !set.setObject(name, object, true, kAppend)) {
                 object->release();
             }

@@ -1220,6 +1220,42 @@ TEST(FAttributesBinary, DamagedDataFailsCleanly)
     EXPECT_FALSE(readBinary(deep, *back));
 }
 
+TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
+{
+    // An earlier list of objects by class name (sub-tag 101): one of an unknown class, then a point.
+    std::string bytes;
+    appendOrdered(bytes, int32_t(1), false);
+    appendArchivedText(bytes, "points", false);
+    appendOrdered(bytes, int16_t(FAttributeValue::kObject), false);
+    appendOrdered(bytes, int16_t(101), false);
+    appendOrdered(bytes, int32_t(2), false);
+    appendArchivedText(bytes, "NoSuchClass", false);
+    appendOrdered(bytes, int32_t(0), false);
+    appendArchivedText(bytes, "TestPoint", false);
+    appendOrdered(bytes, int32_t(1), false);
+    appendArchivedText(bytes, "x", false);
+    appendOrdered(bytes, int16_t(FAttributeValue::kInteger), false);
+    appendOrdered(bytes, int64_t(3), false);
+
+    auto set = newSet();
+    ASSERT_TRUE(readBinary(bytes, *set));
+    ASSERT_TRUE(set->find("points"));
+    CmObject* value = set->find("points")->getObject();
+    ASSERT_TRUE(value && value->isTypeOf("FObjectList", true));
+    auto* list = static_cast<FObjectList*>(value);
+    ASSERT_EQ(list->count(), 2);
+    CmObject* missing = list->at(0);
+    ASSERT_TRUE(missing && missing->isTypeOf("FXmlObject", true));
+    EXPECT_EQ(static_cast<FXmlObject*>(missing)->getObject(), nullptr);
+    CmObject* point = list->at(1);
+    ASSERT_TRUE(point && point->isTypeOf("TestPoint", true));
+    EXPECT_EQ(static_cast<TestPoint*>(point)->x, 3);
+    // A reader of the list meets nothing first and the point second.
+    EXPECT_EQ(set->getNextObject("points"), nullptr);
+    auto second = IPtr<CmObject>::adopt(set->getNextObject("points", "TestPoint"));
+    EXPECT_EQ(second.get(), point);
+}
+
 // Runs the body on a thread of its own with a stack of the given size, as a worker thread that
 // loads a document has.
 template <typename Body>

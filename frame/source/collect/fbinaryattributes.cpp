@@ -468,9 +468,8 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
         }
         for (int32_t left = size; left > 0;) {
             const int32_t n = left < kChunkSize ? left : kChunkSize;
-            if (streamer_.readRaw(chunk_.data(), n) != n)
+            if (streamer_.readRaw(chunk_.data(), n) != n || stream->writeRaw(chunk_.data(), n) != n)
                 return false;
-            stream->writeRaw(chunk_.data(), n);
             left -= n;
         }
         stream->rewind();

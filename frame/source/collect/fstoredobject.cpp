@@ -268,12 +268,14 @@ bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
                     strings->makeOwned();
             }
         } else if (object->isTypeOf("FAttrBuffer", true)) {
+            // A copy that cannot be made leaves the attribute with the caller's bytes.
             auto* buffer = static_cast<FAttrBuffer*>(object);
-            auto* stream = new FMemoryStream;
-            if (buffer->getSize() > 0)
-                stream->writeRaw(buffer->getData(), buffer->getSize());
+            auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            const int32_t size = buffer->getSize();
+            if (size > 0 && stream->writeRaw(buffer->getData(), size) != size)
+                return false;
             stream->rewind();
-            attribute->setObject(stream, FAttributeValue::kOwned);
+            attribute->setObject(stream.detach(), FAttributeValue::kOwned);
         } else if (object->isTypeOf("CmBuffer", true) || object->isTypeOf("FMemoryStream", true)) {
             if (!(attribute->getFlags() & (FAttributeValue::kRetained | FAttributeValue::kOwned))) {
                 attribute->setObject(nullptr, 0);

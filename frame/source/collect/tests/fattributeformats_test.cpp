@@ -16,6 +16,8 @@
 #include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
 #include "collect/fxmlparser.h"
+#include "addressspacelimit.h"
+#include "freshprocess.h"
 
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -249,6 +251,32 @@ TEST(FAttributesDetach, CyclicObjectsEndAndUnknownClassesKeepTheirSet)
     auto other = newSet();
     other->setObject("f", failing.get(), false);
     EXPECT_FALSE(other->detachObjects());
+}
+
+TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndStayAsTheyWere)
+{
+    if (!testing::AddressSpaceLimit::canBeSet())
+        GTEST_SKIP() << "the address-space limit cannot be set here";
+    const testing::AllocatorMayReturnNull mayReturnNull;
+    runInFreshProcess([] {
+        std::vector<uint8_t> bytes(size_t(32) << 20, 0x5a);
+        auto set = newSet();
+        ASSERT_TRUE(set->setBinary("bin", bytes.data(), int32_t(bytes.size()), false));
+        bool detached = true;
+        {
+            const testing::AddressSpaceLimit limit(uint64_t(8) << 20);
+            ASSERT_TRUE(limit.isSet());
+            detached = set->detachObjects();
+        }
+        EXPECT_FALSE(detached);
+        EXPECT_EQ(set->getBinarySize("bin"), bytes.size());
+        EXPECT_EQ(set->getBinaryData("bin"), bytes.data());
+        // With the memory there, the same detach copies the bytes.
+        EXPECT_TRUE(set->detachObjects());
+        ASSERT_EQ(set->getBinarySize("bin"), bytes.size());
+        EXPECT_NE(set->getBinaryData("bin"), bytes.data());
+        EXPECT_EQ(std::memcmp(set->getBinaryData("bin"), bytes.data(), bytes.size()), 0);
+    });
 }
 
 TEST(FAttributesXml, WritesTheDocumentByteForByte)
@@ -1254,6 +1282,48 @@ TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
     EXPECT_EQ(set->getNextObject("points"), nullptr);
     auto second = IPtr<CmObject>::adopt(set->getNextObject("points", "TestPoint"));
     EXPECT_EQ(second.get(), point);
+}
+
+TEST(FAttributesBinary, BytesThatCannotBeHeldFailTheRead)
+{
+    if (!testing::AddressSpaceLimit::canBeSet())
+        GTEST_SKIP() << "the address-space limit cannot be set here";
+    const testing::AllocatorMayReturnNull mayReturnNull;
+    runInFreshProcess([] {
+        struct Case
+        {
+            int32_t size;
+            bool reads;
+        };
+        const Case cases[] = {{3 * 4096 + 5, true}, {int32_t(32) << 20, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.size);
+            std::string head;
+            appendOrdered(head, int32_t(1), false);
+            appendArchivedText(head, "bin", false);
+            appendOrdered(head, int16_t(FAttributeValue::kObject), false);
+            appendOrdered(head, int16_t(7), false);
+            appendOrdered(head, c.size, false);
+            auto stream = streamOf(head);
+            const std::vector<uint8_t> bytes(size_t(c.size), 0xa5);
+            stream->seek(0, FStreamer::kSeekEnd);
+            ASSERT_EQ(stream->writeRaw(bytes.data(), c.size), c.size);
+            stream->rewind();
+            FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+            auto set = newSet();
+            bool read = false;
+            {
+                const testing::AddressSpaceLimit limit(uint64_t(8) << 20);
+                ASSERT_TRUE(limit.isSet());
+                read = archive.readAttributes(*set);
+            }
+            EXPECT_EQ(read, c.reads);
+            if (c.reads) {
+                ASSERT_EQ(set->getBinarySize("bin"), uint32_t(c.size));
+                EXPECT_EQ(std::memcmp(set->getBinaryData("bin"), bytes.data(), bytes.size()), 0);
+            }
+        }
+    });
 }
 
 // Runs the body on a thread of its own with a stack of the given size, as a worker thread that

@@ -18,6 +18,7 @@
 #include "collect/fxmlparser.h"
 #include "addressspacelimit.h"
 #include "freshprocess.h"
+#include "stackthread.h"
 
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -26,8 +27,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <pthread.h>
 
 namespace vorn {
 namespace {
@@ -1326,25 +1325,6 @@ TEST(FAttributesBinary, BytesThatCannotBeHeldFailTheRead)
     });
 }
 
-// Runs the body on a thread of its own with a stack of the given size, as a worker thread that
-// loads a document has.
-template <typename Body>
-void runOnStackOf(size_t bytes, Body body)
-{
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
-    pthread_t thread;
-    void* (*run)(void*) = [](void* argument) -> void* {
-        (*static_cast<Body*>(argument))();
-        return nullptr;
-    };
-    const int created = pthread_create(&thread, &attributes, run, &body);
-    pthread_attr_destroy(&attributes);
-    ASSERT_EQ(created, 0);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-}
-
 // The head of a set of one object record with an empty name and the sub-tag.
 void appendObjectRecordHead(std::string& out, int16_t subTag)
 {
@@ -1408,7 +1388,7 @@ TEST(FAttributesBinary, SetsNestedThroughTheObjectArchiveShareOneDepthLimit)
         const std::string bytes = setsNestedThroughTheArchive(c.depths);
         IPtr<CmObject> read;
         int32_t result = 0;
-        runOnStackOf(size_t(1) << 20, [&] {
+        testing::runOnStackOf(size_t(1) << 20, [&] {
             auto stream = streamOf(bytes);
             CmCompactObjectArchive archive(*stream, CmStreamContext::kReading);
             read = IPtr<CmObject>::adopt(archive.readObject("FAttributes"));

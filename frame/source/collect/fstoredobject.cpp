@@ -238,6 +238,7 @@ bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
 {
     if (depth > kMaxDetachDepth)
         return false;
+    bool complete = true;
     const int32_t count = set.countAttributes();
     for (int32_t i = 0; i < count; ++i) {
         FStringIDAttribute* attribute = set.attributeAt(i);
@@ -258,10 +259,14 @@ bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
                 if (!detachObjectList(*attribute, *static_cast<FObjectList*>(list), context, depth))
                     return false;
             } else if (list->isTypeOf("FSubList", true)) {
+                // A member that fails does not stop the walk of the others, but the detach
+                // answers false: that member may still point at the caller's memory.
                 auto* sub = static_cast<FSubList*>(list);
-                for (int32_t k = 0; k < sub->count(); ++k)
-                    if (FAttributes* member = sub->at(k))
-                        detachSet(*member, context, depth + 1);
+                for (int32_t k = 0; k < sub->count(); ++k) {
+                    FAttributes* member = sub->at(k);
+                    if (member && !detachSet(*member, context, depth + 1))
+                        complete = false;
+                }
             } else if (list->isTypeOf("FStringList", true)) {
                 auto* strings = static_cast<FStringList*>(list);
                 if (!strings->ownsTexts())
@@ -291,7 +296,7 @@ bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
             attribute->setObject(copy, FAttributeValue::kOwned);
         }
     }
-    return true;
+    return complete;
 }
 
 } // namespace

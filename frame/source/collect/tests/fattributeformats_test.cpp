@@ -278,6 +278,35 @@ TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndStayAsTheyWere)
     });
 }
 
+TEST(FAttributesDetach, AMemberOfASubListThatCannotBeDetachedFailsTheDetachButNotTheWalk)
+{
+    if (!testing::AddressSpaceLimit::canBeSet())
+        GTEST_SKIP() << "the address-space limit cannot be set here";
+    const testing::AllocatorMayReturnNull mayReturnNull;
+    runInFreshProcess([] {
+        std::vector<uint8_t> large(size_t(32) << 20, 0x5a);
+        const uint8_t small[3] = {1, 2, 3};
+        auto set = newSet();
+        auto* first = new FAttributes;
+        ASSERT_TRUE(first->setBinary("bin", large.data(), int32_t(large.size()), false));
+        auto* second = new FAttributes;
+        ASSERT_TRUE(second->setBinary("bin", small, 3, false));
+        ASSERT_TRUE(set->addSubAttributes("members", first));
+        ASSERT_TRUE(set->addSubAttributes("members", second));
+        bool detached = true;
+        {
+            const testing::AddressSpaceLimit limit(uint64_t(8) << 20);
+            ASSERT_TRUE(limit.isSet());
+            detached = set->detachObjects();
+        }
+        EXPECT_FALSE(detached);
+        EXPECT_EQ(first->getBinaryData("bin"), large.data());
+        ASSERT_EQ(second->getBinarySize("bin"), 3u);
+        EXPECT_NE(second->getBinaryData("bin"), static_cast<const void*>(small));
+        EXPECT_EQ(std::memcmp(second->getBinaryData("bin"), small, 3), 0);
+    });
+}
+
 TEST(FAttributesXml, WritesTheDocumentByteForByte)
 {
     auto set = newSet();

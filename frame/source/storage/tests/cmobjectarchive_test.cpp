@@ -9,6 +9,7 @@
 #include "collect/cmarray.h"
 #include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
+#include "collect/fbinaryattributes.h"
 #include "stackthread.h"
 
 #include <gtest/gtest.h>
@@ -852,8 +853,11 @@ TEST(CmObjectArchive, SetsNestedThroughTheArchiveShareItsNestingLimit)
         std::vector<int32_t> depths;
         bool complete;
     };
+    std::vector<int32_t> chained(size_t(CmObjectArchive::kMaxNesting / 2), 0);
+    chained.back() = FAttributesBinaryArchive::kMaxDepth;
     const Case cases[] = {
         {"the last object at the limit", {200, 200, filling, 0}, true},
+        {"objects only, the last with the deepest sets", chained, true},
         {"the last object one past the limit", {200, 200, filling + 1, 0}, false},
         {"deep sets in many objects", std::vector<int32_t>(100, 250), false},
     };

@@ -252,22 +252,33 @@ TEST(FAttributesDetach, CyclicObjectsEndAndUnknownClassesKeepTheirSet)
     EXPECT_FALSE(other->detachObjects());
 }
 
-TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndStayAsTheyWere)
+// Runs the body in a fresh process whose allocators answer null for memory they cannot map, so
+// that the body may cap the address space; skips where no cap can be set.
+template <typename Body>
+void runWhereMemoryCanRunOut(Body body)
 {
     if (!testing::AddressSpaceLimit::canBeSet())
         GTEST_SKIP() << "the address-space limit cannot be set here";
     const testing::AllocatorMayReturnNull mayReturnNull;
-    runInFreshProcess([] {
+    runInFreshProcess(body);
+}
+
+// The call's answer while the process may map only a few megabytes more: large blocks fail.
+template <typename Call>
+bool withLittleMemory(Call call)
+{
+    const testing::AddressSpaceLimit limit(uint64_t(8) << 20);
+    EXPECT_TRUE(limit.isSet());
+    return call();
+}
+
+TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndStayAsTheyWere)
+{
+    runWhereMemoryCanRunOut([] {
         std::vector<uint8_t> bytes(size_t(32) << 20, 0x5a);
         auto set = newSet();
         ASSERT_TRUE(set->setBinary("bin", bytes.data(), int32_t(bytes.size()), false));
-        bool detached = true;
-        {
-            const testing::AddressSpaceLimit limit(uint64_t(8) << 20);
-            ASSERT_TRUE(limit.isSet());
-            detached = set->detachObjects();
-        }
-        EXPECT_FALSE(detached);
+        EXPECT_FALSE(withLittleMemory([&] { return set->detachObjects(); }));
         EXPECT_EQ(set->getBinarySize("bin"), bytes.size());
         EXPECT_EQ(set->getBinaryData("bin"), bytes.data());
         // With the memory there, the same detach copies the bytes.
@@ -280,10 +291,7 @@ TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndStayAsTheyWere)
 
 TEST(FAttributesDetach, AMemberOfASubListThatCannotBeDetachedFailsTheDetachButNotTheWalk)
 {
-    if (!testing::AddressSpaceLimit::canBeSet())
-        GTEST_SKIP() << "the address-space limit cannot be set here";
-    const testing::AllocatorMayReturnNull mayReturnNull;
-    runInFreshProcess([] {
+    runWhereMemoryCanRunOut([] {
         std::vector<uint8_t> large(size_t(32) << 20, 0x5a);
         const uint8_t small[3] = {1, 2, 3};
         auto set = newSet();
@@ -293,13 +301,7 @@ TEST(FAttributesDetach, AMemberOfASubListThatCannotBeDetachedFailsTheDetachButNo
         ASSERT_TRUE(second->setBinary("bin", small, 3, false));
         ASSERT_TRUE(set->addSubAttributes("members", first));
         ASSERT_TRUE(set->addSubAttributes("members", second));
-        bool detached = true;
-        {
-            const testing::AddressSpaceLimit limit(uint64_t(8) << 20);
-            ASSERT_TRUE(limit.isSet());
-            detached = set->detachObjects();
-        }
-        EXPECT_FALSE(detached);
+        EXPECT_FALSE(withLittleMemory([&] { return set->detachObjects(); }));
         EXPECT_EQ(first->getBinaryData("bin"), large.data());
         ASSERT_EQ(second->getBinarySize("bin"), 3u);
         EXPECT_NE(second->getBinaryData("bin"), static_cast<const void*>(small));
@@ -1314,10 +1316,7 @@ TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
 
 TEST(FAttributesBinary, BytesThatCannotBeHeldFailTheRead)
 {
-    if (!testing::AddressSpaceLimit::canBeSet())
-        GTEST_SKIP() << "the address-space limit cannot be set here";
-    const testing::AllocatorMayReturnNull mayReturnNull;
-    runInFreshProcess([] {
+    runWhereMemoryCanRunOut([] {
         struct Case
         {
             int32_t size;
@@ -1339,13 +1338,7 @@ TEST(FAttributesBinary, BytesThatCannotBeHeldFailTheRead)
             stream->rewind();
             FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
             auto set = newSet();
-            bool read = false;
-            {
-                const testing::AddressSpaceLimit limit(uint64_t(8) << 20);
-                ASSERT_TRUE(limit.isSet());
-                read = archive.readAttributes(*set);
-            }
-            EXPECT_EQ(read, c.reads);
+            EXPECT_EQ(withLittleMemory([&] { return archive.readAttributes(*set); }), c.reads);
             if (c.reads) {
                 ASSERT_EQ(set->getBinarySize("bin"), uint32_t(c.size));
                 EXPECT_EQ(std::memcmp(set->getBinaryData("bin"), bytes.data(), bytes.size()), 0);

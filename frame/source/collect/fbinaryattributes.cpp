@@ -460,7 +460,7 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
             return false;
         auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
         // The bytes are taken as they arrive, so a damaged count claims no more than is there.
-        // The chunk is the context's, not this frame's: this frame recurs with the nesting.
+        // The chunk is the reader's, not this frame's: this frame recurs with the nesting.
         try {
             chunk_.resize(kChunkSize);
         } catch (const std::bad_alloc&) {

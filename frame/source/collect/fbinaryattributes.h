@@ -19,7 +19,10 @@ class FXmlIdTable;
 class FXmlInstance;
 
 // One write or one read; the streamer (and the object archive, when given) are not owned. Used
-// by the thread that saves or loads. Sets nested deeper than kMaxDepth are refused both ways.
+// by the thread that saves or loads. Sets nested deeper than kMaxDepth are refused both ways;
+// the sets open around an object read from the object archive also count against the archive's
+// nesting limit (CmStreamContext::getOpenLevels), so that sets inside its objects cannot
+// multiply the two limits.
 class FAttributesBinaryArchive
 {
 public:

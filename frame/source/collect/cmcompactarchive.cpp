@@ -238,7 +238,7 @@ CmObject* CmCompactObjectArchive::readObject(const char* className, bool shared)
         setError(kUnknownObject);
         return nullptr;
     }
-    if (nesting_ >= kMaxNesting) {
+    if (nesting_ + getOpenLevels() >= kMaxNesting) {
         object->release();
         setError(kStreamFailed);
         return nullptr;

@@ -66,8 +66,9 @@ private:
 //
 // Shared objects are held with a reference until the archive is destroyed: while writing so
 // that no later object can take a written one's address, while reading so that every
-// back-reference reaches a living object. Objects nest at most kMaxNesting deep: deeper
-// records fail (reading: -100). One pass in one direction, one thread.
+// back-reference reaches a living object. Objects nest at most kMaxNesting deep, counted
+// while reading together with the levels the objects' readers hold open (getOpenLevels):
+// deeper records fail (reading: -100). One pass in one direction, one thread.
 class CmCompactObjectArchive : public CmStreamContext
 {
 public:

@@ -70,6 +70,30 @@ public:
     // The class version of the object whose binary form is being read (0 outside).
     virtual int16_t getVersion() const { return version_; }
 
+    // Levels of nesting that the readers of objects being read hold open around the objects
+    // they read through this context (the sets of an attribute tree around an object of the
+    // archive). An archive counts them with its own nesting against its limit, so that readers
+    // nested through each other share that one limit and cannot multiply it.
+    int32_t getOpenLevels() const { return openLevels_; }
+
+    // Holds levels open on the context for the length of a scope; a negative count holds none.
+    class LevelScope
+    {
+    public:
+        LevelScope(CmStreamContext& context, int32_t levels)
+            : context_(context), levels_(levels > 0 ? levels : 0)
+        {
+            context_.openLevels_ += levels_;
+        }
+        ~LevelScope() { context_.openLevels_ -= levels_; }
+        LevelScope(const LevelScope&) = delete;
+        LevelScope& operator=(const LevelScope&) = delete;
+
+    private:
+        CmStreamContext& context_;
+        int32_t levels_;
+    };
+
     FStream& getStream() const { return stream_; }
     // The stream's typed reader and writer, in its byte order.
     FStreamer& getStreamer() const;
@@ -104,6 +128,7 @@ private:
     FStream& stream_;
     int32_t mode_;
     int16_t version_ = 0;
+    int32_t openLevels_ = 0;
     IStreamErrorListener* listener_;
     int32_t result_ = 0;
     TArray<int32_t> errorCodes_{0, 10};

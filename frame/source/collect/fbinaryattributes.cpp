@@ -460,12 +460,16 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
             return false;
         auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
         // The bytes are taken as they arrive, so a damaged count claims no more than is there.
-        uint8_t chunk[4096];
+        // The chunk is the reader's, not this frame's: this frame recurs with the nesting.
+        try {
+            chunk_.resize(kChunkSize);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         for (int32_t left = size; left > 0;) {
-            const int32_t n = left < int32_t(sizeof(chunk)) ? left : int32_t(sizeof(chunk));
-            if (streamer_.readRaw(chunk, n) != n)
+            const int32_t n = left < kChunkSize ? left : kChunkSize;
+            if (streamer_.readRaw(chunk_.data(), n) != n || stream->writeRaw(chunk_.data(), n) != n)
                 return false;
-            stream->writeRaw(chunk, n);
             left -= n;
         }
         stream->rewind();
@@ -536,6 +540,9 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
                 return false;
             }
         }
+        // The sets open here count against the object archive's nesting, and the objects'
+        // own sets start again at depth 0: so the two limits add instead of multiplying.
+        const CmStreamContext::LevelScope open(*objectArchive_, depth + 1);
         for (int32_t k = 0; k < n; ++k) {
             CmObject* object = objectArchive_->readHeldObject("CmObject", true);
             if (!object) {
@@ -571,9 +578,12 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
                 return false;
             CmObject* object = restoredObject(className, *stored);
             if (list) {
-                // A null entry keeps the positions of the entries after it.
-                if (!list->add(object) && object)
-                    object->release();
+                // The list holds no null: an entry without an object is a reference to nothing,
+                // as a null entry of an object list reads back from its own record, so that the
+                // entries after it keep their positions.
+                CmObject* entry = object ? object : new FXmlReference(uint64_t(0));
+                if (!list->add(entry))
+                    entry->release();
             } else if (object && !set.setObject(name, object, true, kAppend)) {
                 object->release();
             }

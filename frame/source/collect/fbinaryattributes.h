@@ -19,7 +19,10 @@ class FXmlIdTable;
 class FXmlInstance;
 
 // One write or one read; the streamer (and the object archive, when given) are not owned. Used
-// by the thread that saves or loads. Sets nested deeper than kMaxDepth are refused both ways.
+// by the thread that saves or loads. Sets nested deeper than kMaxDepth are refused both ways;
+// the sets open around an object read from the object archive also count against the archive's
+// nesting limit (CmStreamContext::getOpenLevels), so that sets inside its objects cannot
+// multiply the two limits.
 class FAttributesBinaryArchive
 {
 public:
@@ -70,6 +73,9 @@ private:
     std::vector<char> valueBuffer_;
     std::vector<char16_t> wideNameBuffer_;
     std::vector<char16_t> wideValueBuffer_;
+    // The bytes of a byte value pass through it on their way into the value.
+    static constexpr int32_t kChunkSize = 4096;
+    std::vector<uint8_t> chunk_;
 };
 
 } // namespace vorn

@@ -238,6 +238,7 @@ bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
 {
     if (depth > kMaxDetachDepth)
         return false;
+    bool complete = true;
     const int32_t count = set.countAttributes();
     for (int32_t i = 0; i < count; ++i) {
         FStringIDAttribute* attribute = set.attributeAt(i);
@@ -258,22 +259,28 @@ bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
                 if (!detachObjectList(*attribute, *static_cast<FObjectList*>(list), context, depth))
                     return false;
             } else if (list->isTypeOf("FSubList", true)) {
+                // A member that fails does not stop the walk of the others, but the detach
+                // answers false: that member may still point at the caller's memory.
                 auto* sub = static_cast<FSubList*>(list);
-                for (int32_t k = 0; k < sub->count(); ++k)
-                    if (FAttributes* member = sub->at(k))
-                        detachSet(*member, context, depth + 1);
+                for (int32_t k = 0; k < sub->count(); ++k) {
+                    FAttributes* member = sub->at(k);
+                    if (member && !detachSet(*member, context, depth + 1))
+                        complete = false;
+                }
             } else if (list->isTypeOf("FStringList", true)) {
                 auto* strings = static_cast<FStringList*>(list);
                 if (!strings->ownsTexts())
                     strings->makeOwned();
             }
         } else if (object->isTypeOf("FAttrBuffer", true)) {
+            // A copy that cannot be made leaves the attribute with the caller's bytes.
             auto* buffer = static_cast<FAttrBuffer*>(object);
-            auto* stream = new FMemoryStream;
-            if (buffer->getSize() > 0)
-                stream->writeRaw(buffer->getData(), buffer->getSize());
+            auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            const int32_t size = buffer->getSize();
+            if (size > 0 && stream->writeRaw(buffer->getData(), size) != size)
+                return false;
             stream->rewind();
-            attribute->setObject(stream, FAttributeValue::kOwned);
+            attribute->setObject(stream.detach(), FAttributeValue::kOwned);
         } else if (object->isTypeOf("CmBuffer", true) || object->isTypeOf("FMemoryStream", true)) {
             if (!(attribute->getFlags() & (FAttributeValue::kRetained | FAttributeValue::kOwned))) {
                 attribute->setObject(nullptr, 0);
@@ -289,7 +296,7 @@ bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
             attribute->setObject(copy, FAttributeValue::kOwned);
         }
     }
-    return true;
+    return complete;
 }
 
 } // namespace

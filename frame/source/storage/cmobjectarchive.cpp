@@ -479,7 +479,7 @@ CmObject* CmObjectArchive::readNewObject(const ClassPart& part, const char* clas
     CmObject* object = toCmObject(made);
     if (made && !object)
         made->release();
-    if (!object || (className && !object->isTypeOf(className, true)) || nesting_ >= kMaxNesting) {
+    if (!object || (className && !object->isTypeOf(className, true)) || nesting_ + getOpenLevels() >= kMaxNesting) {
         if (object)
             object->release();
         setError(kBadObject, record->className);

@@ -26,8 +26,9 @@ class FFileType;
 // size and the next record is read in place. Objects read are held by the archive until it is
 // destroyed, so back-references reach living objects; objects written with sharing are held
 // too, so that no later object can take a written one's address. Nesting is limited to
-// kMaxNesting objects. One pass in one direction, one thread; the stream and the listener must
-// outlive the archive.
+// kMaxNesting objects, counted while reading together with the levels the objects' readers
+// hold open (getOpenLevels). One pass in one direction, one thread; the stream and the listener
+// must outlive the archive.
 class CmObjectArchive : public CmStreamContext
 {
 public:

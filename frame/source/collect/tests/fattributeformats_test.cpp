@@ -6,6 +6,7 @@
 #include "base/fuid.h"
 #include "collect/cmarray.h"
 #include "collect/cmassociation.h"
+#include "collect/cmcompactarchive.h"
 #include "collect/cmstring.h"
 #include "collect/cmvariant.h"
 #include "collect/fattributelist.h"
@@ -15,6 +16,9 @@
 #include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
 #include "collect/fxmlparser.h"
+#include "addressspacelimit.h"
+#include "freshprocess.h"
+#include "stackthread.h"
 
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -246,6 +250,63 @@ TEST(FAttributesDetach, CyclicObjectsEndAndUnknownClassesKeepTheirSet)
     auto other = newSet();
     other->setObject("f", failing.get(), false);
     EXPECT_FALSE(other->detachObjects());
+}
+
+// Runs the body in a fresh process whose allocators answer null for memory they cannot map, so
+// that the body may cap the address space; skips where no cap can be set.
+template <typename Body>
+void runWhereMemoryCanRunOut(Body body)
+{
+    if (!testing::AddressSpaceLimit::canBeSet())
+        GTEST_SKIP() << "the address-space limit cannot be set here";
+    const testing::AllocatorMayReturnNull mayReturnNull;
+    runInFreshProcess(body);
+}
+
+// The call's answer while the process may map only a few megabytes more: large blocks fail.
+template <typename Call>
+bool withLittleMemory(Call call)
+{
+    const testing::AddressSpaceLimit limit(uint64_t(8) << 20);
+    EXPECT_TRUE(limit.isSet());
+    return call();
+}
+
+TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndStayAsTheyWere)
+{
+    runWhereMemoryCanRunOut([] {
+        std::vector<uint8_t> bytes(size_t(32) << 20, 0x5a);
+        auto set = newSet();
+        ASSERT_TRUE(set->setBinary("bin", bytes.data(), int32_t(bytes.size()), false));
+        EXPECT_FALSE(withLittleMemory([&] { return set->detachObjects(); }));
+        EXPECT_EQ(set->getBinarySize("bin"), bytes.size());
+        EXPECT_EQ(set->getBinaryData("bin"), bytes.data());
+        // With the memory there, the same detach copies the bytes.
+        EXPECT_TRUE(set->detachObjects());
+        ASSERT_EQ(set->getBinarySize("bin"), bytes.size());
+        EXPECT_NE(set->getBinaryData("bin"), bytes.data());
+        EXPECT_EQ(std::memcmp(set->getBinaryData("bin"), bytes.data(), bytes.size()), 0);
+    });
+}
+
+TEST(FAttributesDetach, AMemberOfASubListThatCannotBeDetachedFailsTheDetachButNotTheWalk)
+{
+    runWhereMemoryCanRunOut([] {
+        std::vector<uint8_t> large(size_t(32) << 20, 0x5a);
+        const uint8_t small[3] = {1, 2, 3};
+        auto set = newSet();
+        auto* first = new FAttributes;
+        ASSERT_TRUE(first->setBinary("bin", large.data(), int32_t(large.size()), false));
+        auto* second = new FAttributes;
+        ASSERT_TRUE(second->setBinary("bin", small, 3, false));
+        ASSERT_TRUE(set->addSubAttributes("members", first));
+        ASSERT_TRUE(set->addSubAttributes("members", second));
+        EXPECT_FALSE(withLittleMemory([&] { return set->detachObjects(); }));
+        EXPECT_EQ(first->getBinaryData("bin"), large.data());
+        ASSERT_EQ(second->getBinarySize("bin"), 3u);
+        EXPECT_NE(second->getBinaryData("bin"), static_cast<const void*>(small));
+        EXPECT_EQ(std::memcmp(second->getBinaryData("bin"), small, 3), 0);
+    });
 }
 
 TEST(FAttributesXml, WritesTheDocumentByteForByte)
@@ -1215,6 +1276,164 @@ TEST(FAttributesBinary, DamagedDataFailsCleanly)
         deep += std::string("\x01\x00\x00\x00" "\x02\x00\x00\x00" "m\x00" "\x02\x00\x05\x00" "\x01\x00\x00\x00", 18);
     auto back = newSet();
     EXPECT_FALSE(readBinary(deep, *back));
+}
+
+TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
+{
+    // An earlier list of objects by class name (sub-tag 101): one of an unknown class, then a point.
+    std::string bytes;
+    appendOrdered(bytes, int32_t(1), false);
+    appendArchivedText(bytes, "points", false);
+    appendOrdered(bytes, int16_t(FAttributeValue::kObject), false);
+    appendOrdered(bytes, int16_t(101), false);
+    appendOrdered(bytes, int32_t(2), false);
+    appendArchivedText(bytes, "NoSuchClass", false);
+    appendOrdered(bytes, int32_t(0), false);
+    appendArchivedText(bytes, "TestPoint", false);
+    appendOrdered(bytes, int32_t(1), false);
+    appendArchivedText(bytes, "x", false);
+    appendOrdered(bytes, int16_t(FAttributeValue::kInteger), false);
+    appendOrdered(bytes, int64_t(3), false);
+
+    auto set = newSet();
+    ASSERT_TRUE(readBinary(bytes, *set));
+    ASSERT_TRUE(set->find("points"));
+    CmObject* value = set->find("points")->getObject();
+    ASSERT_TRUE(value && value->isTypeOf("FObjectList", true));
+    auto* list = static_cast<FObjectList*>(value);
+    ASSERT_EQ(list->count(), 2);
+    CmObject* missing = list->at(0);
+    ASSERT_TRUE(missing && missing->isTypeOf("FXmlObject", true));
+    EXPECT_EQ(static_cast<FXmlObject*>(missing)->getObject(), nullptr);
+    CmObject* point = list->at(1);
+    ASSERT_TRUE(point && point->isTypeOf("TestPoint", true));
+    EXPECT_EQ(static_cast<TestPoint*>(point)->x, 3);
+    // A reader of the list meets nothing first and the point second.
+    EXPECT_EQ(set->getNextObject("points"), nullptr);
+    auto second = IPtr<CmObject>::adopt(set->getNextObject("points", "TestPoint"));
+    EXPECT_EQ(second.get(), point);
+}
+
+TEST(FAttributesBinary, BytesThatCannotBeHeldFailTheRead)
+{
+    runWhereMemoryCanRunOut([] {
+        struct Case
+        {
+            int32_t size;
+            bool reads;
+        };
+        const Case cases[] = {{3 * 4096 + 5, true}, {int32_t(32) << 20, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.size);
+            std::string head;
+            appendOrdered(head, int32_t(1), false);
+            appendArchivedText(head, "bin", false);
+            appendOrdered(head, int16_t(FAttributeValue::kObject), false);
+            appendOrdered(head, int16_t(7), false);
+            appendOrdered(head, c.size, false);
+            auto stream = streamOf(head);
+            const std::vector<uint8_t> bytes(size_t(c.size), 0xa5);
+            stream->seek(0, FStreamer::kSeekEnd);
+            ASSERT_EQ(stream->writeRaw(bytes.data(), c.size), c.size);
+            stream->rewind();
+            FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+            auto set = newSet();
+            EXPECT_EQ(withLittleMemory([&] { return archive.readAttributes(*set); }), c.reads);
+            if (c.reads) {
+                ASSERT_EQ(set->getBinarySize("bin"), uint32_t(c.size));
+                EXPECT_EQ(std::memcmp(set->getBinaryData("bin"), bytes.data(), bytes.size()), 0);
+            }
+        }
+    });
+}
+
+// The head of a set of one object record with an empty name and the sub-tag.
+void appendObjectRecordHead(std::string& out, int16_t subTag)
+{
+    appendOrdered(out, int32_t(1), false);
+    appendOrdered(out, int32_t(0), false);
+    appendOrdered(out, int16_t(FAttributeValue::kObject), false);
+    appendOrdered(out, subTag, false);
+}
+
+// A compact archive of attribute sets nested through the earlier record of an object of the
+// object archive (sub-tag 8): set k holds depths[k] sub-sets one in another, the innermost of
+// which holds set k + 1; the innermost sub-set of the last holds the integer "leaf" 7.
+std::string setsNestedThroughTheArchive(const std::vector<int32_t>& depths)
+{
+    std::string out;
+    for (size_t k = 0; k < depths.size(); ++k) {
+        if (k == 0) {
+            appendOrdered(out, int32_t(-1), false);
+            appendArchivedText(out, "FAttributes", false);
+            appendOrdered(out, int16_t(0), false);
+        } else {
+            appendOrdered(out, int32_t(0x80000001u), false); // the class record read first
+        }
+        for (int32_t level = 0; level < depths[k]; ++level)
+            appendObjectRecordHead(out, 6);
+        if (k + 1 < depths.size())
+            appendObjectRecordHead(out, 8);
+    }
+    appendOrdered(out, int32_t(1), false);
+    appendArchivedText(out, "leaf", false);
+    appendOrdered(out, int16_t(FAttributeValue::kInteger), false);
+    appendOrdered(out, int64_t(7), false);
+    return out;
+}
+
+TEST(FAttributesBinary, SetsNestedThroughTheObjectArchiveShareOneDepthLimit)
+{
+    // Every object read counts one level of the archive's nesting, and every set open around a
+    // nested object one more; the sets of the innermost object have the set reader's own limit.
+    constexpr int32_t kLimit = CmCompactObjectArchive::kMaxNesting;
+    constexpr int32_t kDeepest = FAttributesBinaryArchive::kMaxDepth;
+    const int32_t filling = kLimit - 1 - (3 + 201 + 201 + 1);
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> depths;
+        bool reads;
+    };
+    std::vector<int32_t> chained(size_t(kLimit / 2), 0);
+    chained.back() = kDeepest;
+    std::vector<int32_t> overChained(size_t(kLimit / 2) + 1, 0);
+    const Case cases[] = {
+        {"the last object at the limit", {200, 200, filling, 0}, true},
+        {"objects only, the last with the deepest sets", chained, true},
+        {"the last object one past the limit", {200, 200, filling + 1, 0}, false},
+        {"objects only, one past the limit", overChained, false},
+        {"deep sets in many objects", std::vector<int32_t>(600, 250), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = setsNestedThroughTheArchive(c.depths);
+        IPtr<CmObject> read;
+        int32_t result = 0;
+        testing::runOnStackOf(size_t(1) << 20, [&] {
+            auto stream = streamOf(bytes);
+            CmCompactObjectArchive archive(*stream, CmStreamContext::kReading);
+            read = IPtr<CmObject>::adopt(archive.readObject("FAttributes"));
+            result = archive.getResult();
+        });
+        if (!c.reads) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(result, CmStreamContext::kStreamFailed);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(result, 0);
+        auto* set = static_cast<FAttributes*>(read.get());
+        for (size_t k = 0; k < c.depths.size(); ++k) {
+            for (int32_t level = 0; level < c.depths[k] + (k + 1 < c.depths.size() ? 1 : 0); ++level) {
+                ASSERT_EQ(set->countAttributes(), 1);
+                CmObject* inner = set->attributeAt(0)->getObject();
+                ASSERT_TRUE(inner && inner->isTypeOf("FAttributes", true)) << k << " " << level;
+                set = static_cast<FAttributes*>(inner);
+            }
+        }
+        EXPECT_EQ(set->getIntValue("leaf"), 7);
+    }
 }
 
 // Keyed lists.

@@ -7,7 +7,10 @@
 #include "collect/fmemorystream.h"
 #include "storage/tests/settingssandbox.h"
 #include "collect/cmarray.h"
+#include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
+#include "collect/fbinaryattributes.h"
+#include "stackthread.h"
 
 #include <gtest/gtest.h>
 
@@ -813,6 +816,73 @@ TEST(CmObjectArchive, DeepNestingIsCutOffWithoutExhaustingTheStack)
     ASSERT_NE(top, nullptr); // the refused deepest level reads as a null child
     EXPECT_EQ(log.codes, std::vector<int32_t>{CmObjectArchive::kBadObject});
     EXPECT_EQ(input->tell(), bytes.size());
+}
+
+// The head of an attribute set of one object record with an empty name and the sub-tag.
+Bytes setHead(int16_t subTag) { return Bytes().int32(1).int32(0).int16(2).int16(subTag); }
+
+// An archive of attribute sets nested through the object records of the archive (the sets'
+// earlier record of an object, sub-tag 8): set k holds depths[k] sub-sets one in another, the
+// innermost of which holds set k + 1; the innermost sub-set of the last holds the integer
+// "leaf" 7.
+Bytes setsNestedThroughTheArchive(const std::vector<int32_t>& depths)
+{
+    const Bytes base = Bytes().entry(-2, "CmObject", 0);
+    Bytes data;
+    for (size_t k = depths.size(); k-- > 0;) {
+        Bytes level;
+        for (int32_t i = 0; i < depths[k]; ++i)
+            level.bytes(setHead(6));
+        if (k + 1 == depths.size())
+            level.int32(1).string("leaf").int16(1).int32(7).int32(0);
+        else
+            level.bytes(setHead(8)).int32(int32_t(0x80000000u | uint32_t(base.size()))).int32(data.size()).bytes(data);
+        data = level;
+    }
+    return Bytes().bytes(base).entry(-1, "FAttributes", 0).int32(data.size()).bytes(data);
+}
+
+TEST(CmObjectArchive, SetsNestedThroughTheArchiveShareItsNestingLimit)
+{
+    // Every object read counts one level of nesting, and every set open around a nested object
+    // one more: an object past the limit is refused and passed over.
+    const int32_t filling = CmObjectArchive::kMaxNesting - 1 - (3 + 201 + 201 + 1);
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> depths;
+        bool complete;
+    };
+    std::vector<int32_t> chained(size_t(CmObjectArchive::kMaxNesting / 2), 0);
+    chained.back() = FAttributesBinaryArchive::kMaxDepth;
+    const Case cases[] = {
+        {"the last object at the limit", {200, 200, filling, 0}, true},
+        {"objects only, the last with the deepest sets", chained, true},
+        {"the last object one past the limit", {200, 200, filling + 1, 0}, false},
+        {"deep sets in many objects", std::vector<int32_t>(100, 250), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = setsNestedThroughTheArchive(c.depths);
+        IPtr<CmObject> read;
+        ErrorLog log;
+        int64_t end = 0;
+        testing::runOnStackOf(size_t(1) << 20, [&] {
+            auto input = streamOf(bytes.data);
+            CmObjectArchive reader(*input, false, &log);
+            read = IPtr<CmObject>::adopt(reader.readObject("FAttributes"));
+            end = input->tell();
+        });
+        ASSERT_TRUE(read);
+        EXPECT_EQ(end, bytes.size());
+        EXPECT_EQ(log.codes, c.complete ? std::vector<int32_t>{} : std::vector<int32_t>{CmObjectArchive::kBadObject});
+        // Down the chain to the innermost set read: its object record passed over when refused.
+        auto* set = static_cast<FAttributes*>(read.get());
+        while (set->countAttributes() == 1 && set->attributeAt(0)->getObject()
+               && set->attributeAt(0)->getObject()->isTypeOf("FAttributes", true))
+            set = static_cast<FAttributes*>(set->attributeAt(0)->getObject());
+        EXPECT_EQ(set->getIntValue("leaf"), c.complete ? 7 : 0);
+    }
 }
 
 TEST(CmObjectArchive, ArchiveStartsAtTheStreamPosition)

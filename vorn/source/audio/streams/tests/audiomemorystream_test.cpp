@@ -5,22 +5,18 @@
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
-#include "environmentsetting.h"
+#include "addressspacelimit.h"
 #include "freshprocess.h"
 #include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -203,37 +199,13 @@ TEST(AudioMemoryStream, PositionsAndCountsBeyondWhatABlockHoldsChangeNothing)
     }
 }
 
-// The bytes of address space this process has mapped; 0 when they cannot be read.
-uint64_t mappedBytes()
-{
-    FILE* file = std::fopen("/proc/self/statm", "r");
-    if (!file)
-        return 0;
-    unsigned long long pages = 0;
-    const bool read = std::fscanf(file, "%llu", &pages) == 1;
-    std::fclose(file);
-    return read ? pages * uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
-}
-
 // A grow the memory cannot supply, inside what a block can hold: a limit on the address space
 // a little above what is mapped, in a fresh process, refuses the gigabytes asked for.
-// The options a sanitizer's variable holds with one more, for the processes started while the
-// setting lives.
-std::string withOption(const char* variable, const char* option)
-{
-    const char* present = std::getenv(variable);
-    return (present && *present ? std::string(present) + ":" : std::string()) + option;
-}
-
 TEST(AudioMemoryStream, AGrowTheMemoryCannotSupplyChangesNothing)
 {
-    rlimit present{};
-    if (::getrlimit(RLIMIT_AS, &present) != 0 || ::setrlimit(RLIMIT_AS, &present) != 0)
+    if (!testing::AddressSpaceLimit::canBeSet())
         GTEST_SKIP() << "the address-space limit cannot be set here";
-    // The sanitizers' allocators then answer null for memory they cannot map, as the C heap
-    // does, instead of ending the process.
-    const testing::EnvironmentSetting address("ASAN_OPTIONS", withOption("ASAN_OPTIONS", "allocator_may_return_null=1").c_str());
-    const testing::EnvironmentSetting thread("TSAN_OPTIONS", withOption("TSAN_OPTIONS", "allocator_may_return_null=1").c_str());
+    const testing::AllocatorMayReturnNull mayReturnNull;
     runInFreshProcess([] {
         constexpr int64_t kFar = int64_t(1) << 30;
         struct Case
@@ -253,16 +225,12 @@ TEST(AudioMemoryStream, AGrowTheMemoryCannotSupplyChangesNothing)
             SCOPED_TRACE(c.name);
             auto stream = memoryWith(ramp(5000));
             auto copy = IPtr<AudioMemoryStream>::adopt(static_cast<AudioMemoryStream*>(stream->clone()));
-            rlimit limit{};
-            ASSERT_EQ(::getrlimit(RLIMIT_AS, &limit), 0);
-            const rlim_t unlimited = limit.rlim_cur;
-            const uint64_t mapped = mappedBytes();
-            ASSERT_GT(mapped, 0u);
-            limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, mapped + (uint64_t(64) << 20));
-            ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
-            const bool refused = c.refused(*stream);
-            limit.rlim_cur = unlimited;
-            ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+            bool refused = false;
+            {
+                const testing::AddressSpaceLimit limit(uint64_t(64) << 20);
+                ASSERT_TRUE(limit.isSet());
+                refused = c.refused(*stream);
+            }
             EXPECT_TRUE(refused);
             EXPECT_EQ(stream->getFrameCount(), 5000);
             EXPECT_TRUE(stream->isEqual(copy.get()));

@@ -202,11 +202,12 @@ bool PSoloManager::unregisterHandler(PSoloHandler* handler)
 {
     if (!contains(handlers_, handler))
         return false;
-    if (handler->isSoloed()) {
+    const bool soloed = handler->isSoloed();
+    if (soloed)
         solo(handler, false, kModeNormal);
-        handler->setFlag(PSoloHandler::kSoloed, true);
-    }
     forget(handler);
+    if (soloed)
+        handler->setFlag(PSoloHandler::kSoloed, true);
     if (handler->isMuted())
         updateIndicators();
     return true;
@@ -214,10 +215,18 @@ bool PSoloManager::unregisterHandler(PSoloHandler* handler)
 
 void PSoloManager::forget(const PSoloHandler* handler)
 {
+    // A handler that goes while soloed (destroyed while registered) no longer holds the solo
+    // that mutes the others.
+    const bool soloed = handler->isSoloed() && isSoloable(handler);
     for (List* list : {&handlers_, &inputHandlers_, &workQueue_, &pending_, &soloChain_, &muteReached_})
         list->erase(std::remove(list->begin(), list->end(), handler), list->end());
     if (initiator_ == handler)
         initiator_ = nullptr;
+    if (soloed) {
+        if (soloCount_ > 0)
+            --soloCount_;
+        updateMutes();
+    }
 }
 
 void PSoloManager::registerInputHandler(PSoloHandler* handler)

@@ -203,7 +203,8 @@ private:
     void updateIndicators();
     PSoloManagerFace& face();
     int32_t countSoloed() const;
-    // Takes a going handler out of every list without calling it.
+    // Takes a going handler out of every list without calling it; a soloed one leaves the solo
+    // count, and the mutes follow.
     void forget(const PSoloHandler* handler);
     bool isInputHandler(const PSoloHandler* handler) const;
 

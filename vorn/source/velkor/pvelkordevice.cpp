@@ -217,13 +217,19 @@ void moveConnections(PPort* from, PPort* to)
         to->connect(peer);
 }
 
-void pairPorts(std::vector<PPort*> olds, std::vector<PPort*> news)
+PVelkorDevicePort* asDevicePort(PPort* port)
+{
+    return port->isTypeOf("PVelkorDevicePort") ? static_cast<PVelkorDevicePort*>(port) : nullptr;
+}
+
+// Each new port, in order, that the key picks out is paired with the first remaining old port
+// the key matches; paired ports leave both lists. Ends when no old port is left.
+template <class Picked, class Matches>
+void pairBy(std::vector<PPort*>& olds, std::vector<PPort*>& news, Picked picked, Matches matches)
 {
     for (auto n = news.begin(); n != news.end() && !olds.empty();) {
-        const std::string shown = (*n)->getUserName();
-        auto match = shown.empty() ? olds.end()
-                                   : std::find_if(olds.begin(), olds.end(),
-                                                  [&shown](PPort* o) { return shown == o->getUserName(); });
+        const auto match = picked(*n) ? std::find_if(olds.begin(), olds.end(), [&](PPort* o) { return matches(*n, o); })
+                                      : olds.end();
         if (match == olds.end()) {
             ++n;
             continue;
@@ -232,6 +238,24 @@ void pairPorts(std::vector<PPort*> olds, std::vector<PPort*> news)
         olds.erase(match);
         n = news.erase(n);
     }
+}
+
+// By display name, then by speaker role, then by position.
+void pairPorts(std::vector<PPort*> olds, std::vector<PPort*> news)
+{
+    pairBy(
+        olds, news, [](PPort* n) { return *n->getUserName() != 0; },
+        [](PPort* n, PPort* o) { return std::strcmp(n->getUserName(), o->getUserName()) == 0; });
+    pairBy(
+        olds, news,
+        [](PPort* n) {
+            PVelkorDevicePort* port = asDevicePort(n);
+            return port && port->getSpeaker() != PVelkorDevicePort::kNoRole;
+        },
+        [](PPort* n, PPort* o) {
+            PVelkorDevicePort* old = asDevicePort(o);
+            return old && old->getSpeaker() == asDevicePort(n)->getSpeaker();
+        });
     for (size_t i = 0; i < std::min(olds.size(), news.size()); ++i)
         moveConnections(olds[i], news[i]);
 }

@@ -90,7 +90,7 @@ public:
     // Every port lets go of its channel (the device was unplugged); names and connections stay.
     void releaseChannels();
     // The connections of the replaced device's ports go to this device's ports: by display
-    // name first, then by position.
+    // name first, then by speaker role, then by position.
     void takeOverConnections(PVelkorDevice& old);
 
     // The section named like the device: "ClockSourceIndex", "DirectMonitor",

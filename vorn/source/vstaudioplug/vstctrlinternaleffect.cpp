@@ -105,12 +105,25 @@ void VstCtrlInternalEffect::restartWithChangedBusses()
 
 bool VstCtrlInternalEffect::setParameter(Vst::ParamID id, Vst::ParamValue value)
 {
-    const int32_t write = pendingWrite_.load(std::memory_order_relaxed);
-    const int32_t next = (write + 1) % kPendingCapacity;
-    if (next == pendingRead_.load(std::memory_order_acquire))
+    int32_t slot = 0;
+    while (slot < editedCount_ && edited_[slot].id != id)
+        ++slot;
+    if (slot == kMaxEditedParameters)
         return false;
-    pending_[write] = {id, value};
-    pendingWrite_.store(next, std::memory_order_release);
+    if (slot == editedCount_) {
+        // Published to the real-time thread with the slot's first entry in the ring.
+        edited_[slot].id = id;
+        ++editedCount_;
+    }
+    EditedValue& edited = edited_[slot];
+    // Stored before the mark is looked at: a slot still in the ring is taken out after the
+    // value is there, and one taken out before is put in again.
+    edited.value.store(value);
+    if (!edited.queued.exchange(true)) {
+        const int32_t write = pendingWrite_.load(std::memory_order_relaxed);
+        pending_[write] = slot;
+        pendingWrite_.store((write + 1) % kRingSize, std::memory_order_release);
+    }
     return true;
 }
 
@@ -126,13 +139,16 @@ Vst::IParameterChanges* VstCtrlInternalEffect::collectPendingChanges()
     int32_t read = pendingRead_.load(std::memory_order_relaxed);
     const int32_t write = pendingWrite_.load(std::memory_order_acquire);
     while (read != write) {
-        const Change& change = pending_[read];
+        EditedValue& edited = edited_[pending_[read]];
         int32_t index = 0;
-        // A change that finds no room waits in the ring for the next call.
-        Vst::IParamValueQueue* queue = inputChanges_.addParameterData(change.id, index);
-        if (!queue || queue->addPoint(0, change.value, index) != kResultOk)
+        // A parameter that finds no room waits in the ring for the next call.
+        Vst::IParamValueQueue* queue = inputChanges_.addParameterData(edited.id, index);
+        if (!queue)
             break;
-        read = (read + 1) % kPendingCapacity;
+        // Unmarked before the value is read: an edit after this puts the slot in again.
+        edited.queued.store(false);
+        queue->addPoint(0, edited.value.load(), index);
+        read = (read + 1) % kRingSize;
     }
     pendingRead_.store(read, std::memory_order_release);
     return &inputChanges_;

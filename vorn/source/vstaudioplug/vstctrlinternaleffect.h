@@ -19,8 +19,8 @@ class VstAudioComponent;
 class VstOpEffect;
 
 // setParameter and requestFlush run in the GUI thread; the collect, queue and dispatch operations
-// run on the real-time thread that processes the operator. The two meet only in a single-producer,
-// single-consumer ring of pending changes. The plug-in's MIDI ports and the automation lanes are
+// run on the real-time thread that processes the operator. The two meet only in the latest value
+// of each edited parameter and a single-producer, single-consumer ring of the edited ones. The plug-in's MIDI ports and the automation lanes are
 // not the engine's: this controller passes no events and reads no automation.
 class VstCtrlInternalEffect : public CmObject
 {
@@ -31,7 +31,8 @@ public:
     static constexpr int32_t kKindOfflineProcess = 4;
     static constexpr int32_t kKindInstrument = 8;
     static constexpr int32_t kKindInstrumentTrack = 32;
-    static constexpr int32_t kPendingCapacity = 256;
+    // Parameters the user can have edited; edits of further ones are refused.
+    static constexpr int32_t kMaxEditedParameters = 256;
 
     explicit VstCtrlInternalEffect(int32_t kind = 0);
     VstCtrlInternalEffect(const VstCtrlInternalEffect&) = delete;
@@ -75,8 +76,9 @@ public:
     // operator's unit held.
     void restartWithChangedBusses();
 
-    // A user change; the plug-in receives it with its next processing call or parameter flush.
-    // False when the ring of pending changes is full. GUI thread.
+    // A user change; the plug-in receives the parameter's latest value with its next processing
+    // call or parameter flush, however many edits came before it. False only when
+    // kMaxEditedParameters other parameters were edited before. GUI thread.
     bool setParameter(Vst::ParamID id, Vst::ParamValue value);
     // Asks the operator for a parameter flush when none is pending. GUI thread.
     void requestFlush();
@@ -129,13 +131,28 @@ protected:
     };
 
     VstOpEffect* operator_ = nullptr;
+    // The latest user value of one parameter. The GUI thread gives out the slots (editedCount_)
+    // and writes the values; a slot goes into the ring only while it is not in it, so the ring
+    // never fills and the real-time thread reads the value when it takes the slot out.
+    struct EditedValue
+    {
+        Vst::ParamID id = 0;
+        std::atomic<Vst::ParamValue> value{0.0};
+        std::atomic<bool> queued{false};
+    };
+    static_assert(std::atomic<Vst::ParamValue>::is_always_lock_free);
+    static constexpr int32_t kRingSize = kMaxEditedParameters + 1;
+
     // What every block's hasParameterChanges reads, on a line of its own: the ring's counts and
     // the record's.
     alignas(64) std::atomic<int32_t> pendingRead_{0};
     std::atomic<int32_t> pendingWrite_{0};
     VstParameterChanges inputChanges_;
     VstParameterChanges outputChanges_;
-    Change pending_[kPendingCapacity] = {};
+    // Slot indices of edited_, each at most once.
+    int32_t pending_[kRingSize] = {};
+    EditedValue edited_[kMaxEditedParameters];
+    int32_t editedCount_ = 0;
     std::vector<Change> outputValues_;
     std::string name_;
     FUID classId_;

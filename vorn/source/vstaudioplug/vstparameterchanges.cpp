@@ -6,7 +6,7 @@ namespace vorn {
 tresult VstParamValueQueue::getPoint(int32_t index, int32_t& sampleOffset, Vst::ParamValue& value)
 {
     if (index < 0 || index >= count_)
-        return kInvalidArgument;
+        return kResultFalse;
     sampleOffset = points_[index].offset;
     value = points_[index].value;
     return kResultOk;
@@ -14,16 +14,8 @@ tresult VstParamValueQueue::getPoint(int32_t index, int32_t& sampleOffset, Vst::
 
 tresult VstParamValueQueue::addPoint(int32_t sampleOffset, Vst::ParamValue value, int32_t& index)
 {
-    // A later point at the same offset replaces the earlier one.
-    if (count_ > 0 && points_[count_ - 1].offset == sampleOffset) {
-        points_[count_ - 1].value = value;
-        index = count_ - 1;
-        return kResultOk;
-    }
-    if (count_ == kMaxPoints)
-        return kResultFalse;
-    points_[count_] = {sampleOffset, value};
-    index = count_++;
+    index = count_ < kMaxPoints ? count_++ : kMaxPoints - 1;
+    points_[index] = {sampleOffset, static_cast<float>(value)};
     return kResultOk;
 }
 

@@ -9,14 +9,19 @@
 
 namespace vorn {
 
+// Up to kMaxPoints points in the order added (neither sorted nor merged at equal offsets); the
+// values are kept in single precision, so a value reads back as the double of its float.
 class VstParamValueQueue : public Vst::IParamValueQueue
 {
 public:
-    static constexpr int32_t kMaxPoints = 16;
+    static constexpr int32_t kMaxPoints = 8;
 
     Vst::ParamID getParameterId() override { return id_; }
     int32_t getPointCount() override { return count_; }
+    // kResultFalse, writing nothing, for an index outside the count.
     tresult getPoint(int32_t index, int32_t& sampleOffset, Vst::ParamValue& value) override;
+    // Appends the point; a full queue takes it in place of its last one (its first points and
+    // the latest are kept). Always kResultOk.
     tresult addPoint(int32_t sampleOffset, Vst::ParamValue value, int32_t& index) override;
 
     void reset(Vst::ParamID id)
@@ -29,7 +34,7 @@ private:
     struct Point
     {
         int32_t offset;
-        Vst::ParamValue value;
+        float value;
     };
     Point points_[kMaxPoints] = {};
     Vst::ParamID id_ = 0;

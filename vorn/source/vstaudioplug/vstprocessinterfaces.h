@@ -106,8 +106,9 @@ class IParamValueQueue
 public:
     virtual ParamID getParameterId() = 0;
     virtual int32_t getPointCount() = 0;
+    // kResultFalse for an index outside the point count.
     virtual tresult getPoint(int32_t index, int32_t& sampleOffset, ParamValue& value) = 0;
-    // kResultFalse when the queue is full.
+    // The index of the point written; kResultFalse when the point has no room.
     virtual tresult addPoint(int32_t sampleOffset, ParamValue value, int32_t& index) = 0;
 
 protected:

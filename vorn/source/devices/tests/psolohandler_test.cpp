@@ -1,7 +1,8 @@
 // Tests of the solo handlers and their manager: a solo spreads along the routing and to link
 // groups but not to siblings, mutes everything else and gives the user's mutes back; mute and
 // solo interplay, solo defeat, exclusive solo, registration with stored flags, the commands'
-// operations, input handlers, re-entrant requests, and relations that go with the handler.
+// operations, input handlers, re-entrant requests, and relations and a solo that go with the
+// handler.
 #include "devices/psolohandler.h"
 
 #include "devices/pchannel.h"
@@ -268,6 +269,31 @@ TEST_F(SoloManagerTest, RegistrationAppliesStoredFlagsAndUnregisteringKeepsTheSo
     EXPECT_EQ(safe.mutes, 1);
     manager.unregisterHandler(&safe);
     manager.unregisterHandler(&userMuted);
+}
+
+// A handler destroyed while registered and soloed takes its solo with it: the others are no
+// longer muted, without a "Deactivate All Solo".
+TEST_F(SoloManagerTest, ASoloedHandlerDestroyedWhileRegisteredEndsItsSolo)
+{
+    auto gone = std::make_unique<Owner>();
+    manager.registerHandler(gone.get());
+    ASSERT_TRUE(manager.solo(gone.get(), true, PSoloManager::kModeNormal));
+    ASSERT_TRUE(manager.isSoloActive());
+    ASSERT_EQ(states(), "-M -M -M -M");
+    gone.reset();
+    EXPECT_FALSE(manager.isSoloActive());
+    EXPECT_EQ(states(), "-- -- -- --");
+    EXPECT_FALSE(manager.isAnyMuted());
+    EXPECT_EQ(manager.getSoloIndicator()->getInt(), 0);
+
+    // A solo of another handler stays when a soloed handler goes.
+    gone = std::make_unique<Owner>();
+    manager.registerHandler(gone.get());
+    ASSERT_TRUE(manager.solo(&c, true, PSoloManager::kModeNormal));
+    ASSERT_TRUE(manager.solo(gone.get(), true, PSoloManager::kModeNormal));
+    gone.reset();
+    EXPECT_TRUE(manager.isSoloActive());
+    EXPECT_EQ(states(), "-M -M S- -M");
 }
 
 TEST_F(SoloManagerTest, InputHandlersTakePartInMutesButNeverInSolos)

@@ -1,6 +1,6 @@
 // Tests of the null device's control calls from several threads: a capture set while another
 // thread stops the device, and a buffer's run still busy; the watchdog over a first buffer that
-// comes late.
+// comes late; an unplug while another thread closes the device.
 #include "velkor/ivelkor.h"
 
 #include "velkor/tests/velkortesting.h"
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -171,6 +172,38 @@ TEST(NullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCall
     devices->setProcessor(nullptr);
     hardware->release();
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
+}
+
+// An unplug moves the device out of the open ones from its own thread while the control thread
+// closes it: whichever comes first, the device leaves the list once and is freed once (the
+// sanitizers of the test build report a second release or an erase past the end). The
+// streaming device's watchdog, stopped by the close, and short buffers keep the two close in
+// time. VORN_UNPLUG_ROUNDS sets the rounds (default 300).
+TEST(NullDevice, UnplugWhileAnotherThreadClosesTheDeviceFreesItOnce)
+{
+    const char* text = std::getenv("VORN_UNPLUG_ROUNDS");
+    const int rounds = text ? std::atoi(text) : 300;
+    VelkorComponent component;
+    IVelkorDeviceManager* devices = component.get();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+    for (int round = 0; round < rounds; ++round) {
+        IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+        ASSERT_NE(device, nullptr);
+        void* object = nullptr;
+        ASSERT_EQ(device->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
+        auto* hardware = static_cast<IVelkorNullDevice*>(object);
+        ASSERT_EQ(devices->setBlockSize(16), kResultOk);
+        ASSERT_EQ(devices->start(), kResultOk);
+
+        std::thread unplugger([hardware] { hardware->unplug(); });
+        const tresult result = devices->closeDevice(device);
+        unplugger.join();
+        ASSERT_TRUE(result == kResultOk || result == kInvalidArgument) << result;
+        EXPECT_EQ(devices->getOpenDevice(0), nullptr);
+        hardware->release();
+        ASSERT_EQ(devices->terminate(), kResultOk);
+    }
 }
 
 } // namespace

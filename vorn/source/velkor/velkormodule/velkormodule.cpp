@@ -203,16 +203,27 @@ public:
 
     tresult resetDevice(IVelkorDevice* device) override { return findOpen(device) ? kResultOk : kInvalidArgument; }
 
+    // The device leaves the open ones under one hold of the lock, so an unplug on another
+    // thread either moved it out before (the close answers kInvalidArgument) or finds it gone.
+    // Stopped and released after the lock: its stop waits for a callback that may be inside the
+    // engine, and nothing else reaches it once it is out of the list.
     tresult closeDevice(IVelkorDevice* device) override
     {
-        Device* open = findOpen(device);
-        if (!open)
-            return kInvalidArgument;
-        if (open == streamingDevice())
+        Device* open = nullptr;
+        bool streaming = false;
+        {
+            std::lock_guard<std::mutex> lock(control_);
+            const auto at = std::find(devices_.begin(), devices_.end(), device);
+            if (at == devices_.end())
+                return kInvalidArgument;
+            open = *at;
+            streaming = at == devices_.begin();
+            devices_.erase(at);
+        }
+        // The watchdog holds the streaming device between its checks: it ends before the release.
+        if (streaming)
             stopWatchdog();
-        std::lock_guard<std::mutex> lock(control_);
         open->stop();
-        devices_.erase(std::find(devices_.begin(), devices_.end(), open));
         open->release();
         return kResultOk;
     }

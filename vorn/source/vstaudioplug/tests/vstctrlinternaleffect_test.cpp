@@ -1,6 +1,7 @@
 // Tests of a hosted plug-in's stored form: its class, name and component state go into an
 // attribute set and back into another instance of the same class, and a state stored for
-// another class, an empty one, or one of a plug-in that keeps none, is left out.
+// another class, an empty one, or one of a plug-in that keeps none, is left out. User edits made
+// while the plug-in is not processed reach it as each parameter's latest value.
 #include "vstaudioplug/vstctrlinternaleffect.h"
 
 #include "collect/cmuid.h"
@@ -142,6 +143,46 @@ TEST(VstCtrlInternalEffect, APluginWithoutStateOrClassStoresOnlyItsName)
     EXPECT_STREQ(stored->getString8("Plugin Name"), "Hosted");
     EXPECT_FALSE(stored->hasAttribute("Plugin UID"));
     EXPECT_FALSE(stored->hasAttribute("audioComponent"));
+}
+
+// A drag while nothing processes the plug-in (no driver, engine stopped) edits the same
+// parameters hundreds of times: every edit is taken, and the next call carries each edited
+// parameter once, with its latest value. An edit after that call waits for the next one.
+TEST(VstCtrlInternalEffect, EditsWhileNotProcessedArriveAsEachParametersLatestValue)
+{
+    auto controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(controller->setParameter(0, i / 299.0)) << i;
+        ASSERT_TRUE(controller->setParameter(1, 1.0 - i / 299.0)) << i;
+    }
+    const struct
+    {
+        Vst::ParamID id;
+        Vst::ParamValue value;
+    } latest[] = {{0, 1.0}, {1, 0.0}};
+    Vst::IParameterChanges* changes = controller->collectParameterChanges(-1, -1, false);
+    ASSERT_EQ(changes->getParameterCount(), 2);
+    for (int32_t q = 0; q < 2; ++q) {
+        Vst::IParamValueQueue* queue = changes->getParameterData(q);
+        ASSERT_NE(queue, nullptr);
+        EXPECT_EQ(queue->getParameterId(), latest[q].id);
+        ASSERT_EQ(queue->getPointCount(), 1) << q;
+        int32_t offset = -1;
+        Vst::ParamValue value = -1.0;
+        ASSERT_EQ(queue->getPoint(0, offset, value), kResultOk);
+        EXPECT_EQ(offset, 0);
+        EXPECT_EQ(value, latest[q].value) << q;
+    }
+
+    EXPECT_EQ(controller->collectParameterChanges(-1, -1, false)->getParameterCount(), 0);
+    ASSERT_TRUE(controller->setParameter(1, 0.25));
+    changes = controller->collectParameterChanges(-1, -1, false);
+    ASSERT_EQ(changes->getParameterCount(), 1);
+    int32_t offset = -1;
+    Vst::ParamValue value = -1.0;
+    ASSERT_EQ(changes->getParameterData(0)->getPoint(0, offset, value), kResultOk);
+    EXPECT_EQ(changes->getParameterData(0)->getParameterId(), 1u);
+    EXPECT_EQ(value, 0.25);
 }
 
 } // namespace

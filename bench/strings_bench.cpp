@@ -1,7 +1,7 @@
 // Benchmarks of the string family and text conversion beside the standard library and ICU:
 // substring search, comparison (also ignoring case, beside strcasecmp), appending one character,
-// UTF-8 decoding, numbers read from and written to texts beside std::from_chars and
-// std::to_chars, and the name filter's wildcards beside fnmatch.
+// UTF-8 decoding, numbers read from and written to texts (also parseDouble on short and long
+// texts) beside std::from_chars and std::to_chars, and the name filter's wildcards beside fnmatch.
 #include "base/fstring.h"
 #include "base/textconvert.h"
 #include "collect/wildcard.h"
@@ -213,6 +213,35 @@ void BM_ScanFloat(benchmark::State& state)
     compareScans<double>(state, true, [](const String& text, double& value) { return text.scanFloat(value); });
 }
 BENCHMARK(BM_ScanFloat);
+
+// parseDouble on decimal texts followed by a tail of range(0) more characters (a number at the
+// start of a longer value), beside std::from_chars given the same length.
+void BM_ParseDouble(benchmark::State& state)
+{
+    const std::string tail = state.range(0) > 0 ? " " + std::string(size_t(state.range(0) - 1), 'x') : "";
+    std::vector<std::string> texts;
+    for (const std::string& number : numberTexts(true))
+        texts.push_back(number + tail);
+    size_t at = 0;
+    size_t referenceAt = 0;
+    bench::compareSideBySide(
+        state, 256,
+        [&] {
+            double value = 0;
+            const std::string& text = texts[at];
+            benchmark::DoNotOptimize(parseDouble(text.c_str(), int32_t(text.size()), value));
+            benchmark::DoNotOptimize(value);
+            at = (at + 1) % texts.size();
+        },
+        [&] {
+            double value = 0;
+            const std::string& text = texts[referenceAt];
+            benchmark::DoNotOptimize(std::from_chars(text.data(), text.data() + text.size(), value));
+            benchmark::DoNotOptimize(value);
+            referenceAt = (referenceAt + 1) % texts.size();
+        });
+}
+BENCHMARK(BM_ParseDouble)->Arg(0)->Arg(4096);
 
 // The decimal form of an integer into a string that keeps its block, beside std::to_chars into a
 // std::string that keeps its own.

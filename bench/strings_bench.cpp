@@ -175,11 +175,14 @@ std::vector<std::string> numberTexts(bool fractions)
     return texts;
 }
 
-// Reads the texts in turn, Vorn's scan (own) and std::from_chars side by side.
+// Reads the texts, each followed by the tail, in turn: Vorn's scan (own) and std::from_chars side
+// by side.
 template <class Number, class Scan>
-void compareScans(benchmark::State& state, bool fractions, Scan&& own)
+void compareScans(benchmark::State& state, bool fractions, const std::string& tail, Scan&& own)
 {
-    const std::vector<std::string> texts = numberTexts(fractions);
+    std::vector<std::string> texts = numberTexts(fractions);
+    for (std::string& text : texts)
+        text += tail;
     std::vector<String> strings;
     for (const std::string& text : texts)
         strings.emplace_back(text.c_str());
@@ -204,13 +207,13 @@ void compareScans(benchmark::State& state, bool fractions, Scan&& own)
 
 void BM_ScanInt64(benchmark::State& state)
 {
-    compareScans<int64_t>(state, false, [](const String& text, int64_t& value) { return text.scanInt64(value); });
+    compareScans<int64_t>(state, false, "", [](const String& text, int64_t& value) { return text.scanInt64(value); });
 }
 BENCHMARK(BM_ScanInt64);
 
 void BM_ScanFloat(benchmark::State& state)
 {
-    compareScans<double>(state, true, [](const String& text, double& value) { return text.scanFloat(value); });
+    compareScans<double>(state, true, "", [](const String& text, double& value) { return text.scanFloat(value); });
 }
 BENCHMARK(BM_ScanFloat);
 
@@ -219,27 +222,9 @@ BENCHMARK(BM_ScanFloat);
 void BM_ParseDouble(benchmark::State& state)
 {
     const std::string tail = state.range(0) > 0 ? " " + std::string(size_t(state.range(0) - 1), 'x') : "";
-    std::vector<std::string> texts;
-    for (const std::string& number : numberTexts(true))
-        texts.push_back(number + tail);
-    size_t at = 0;
-    size_t referenceAt = 0;
-    bench::compareSideBySide(
-        state, 256,
-        [&] {
-            double value = 0;
-            const std::string& text = texts[at];
-            benchmark::DoNotOptimize(parseDouble(text.c_str(), int32_t(text.size()), value));
-            benchmark::DoNotOptimize(value);
-            at = (at + 1) % texts.size();
-        },
-        [&] {
-            double value = 0;
-            const std::string& text = texts[referenceAt];
-            benchmark::DoNotOptimize(std::from_chars(text.data(), text.data() + text.size(), value));
-            benchmark::DoNotOptimize(value);
-            referenceAt = (referenceAt + 1) % texts.size();
-        });
+    compareScans<double>(state, true, tail, [](const String& text, double& value) {
+        return parseDouble(text.text8(), text.length(), value);
+    });
 }
 BENCHMARK(BM_ParseDouble)->Arg(0)->Arg(4096);
 

@@ -1,7 +1,7 @@
 // Benchmarks of the string family and text conversion beside the standard library and ICU:
 // substring search, comparison (also ignoring case, beside strcasecmp), appending one character,
-// UTF-8 decoding, numbers read from and written to texts beside std::from_chars and
-// std::to_chars, and the name filter's wildcards beside fnmatch.
+// UTF-8 decoding, numbers read from and written to texts (also parseDouble on short and long
+// texts) beside std::from_chars and std::to_chars, and the name filter's wildcards beside fnmatch.
 #include "base/fstring.h"
 #include "base/textconvert.h"
 #include "collect/wildcard.h"
@@ -175,11 +175,14 @@ std::vector<std::string> numberTexts(bool fractions)
     return texts;
 }
 
-// Reads the texts in turn, Vorn's scan (own) and std::from_chars side by side.
+// Reads the texts, each followed by the tail, in turn: Vorn's scan (own) and std::from_chars side
+// by side.
 template <class Number, class Scan>
-void compareScans(benchmark::State& state, bool fractions, Scan&& own)
+void compareScans(benchmark::State& state, bool fractions, const std::string& tail, Scan&& own)
 {
-    const std::vector<std::string> texts = numberTexts(fractions);
+    std::vector<std::string> texts = numberTexts(fractions);
+    for (std::string& text : texts)
+        text += tail;
     std::vector<String> strings;
     for (const std::string& text : texts)
         strings.emplace_back(text.c_str());
@@ -204,15 +207,26 @@ void compareScans(benchmark::State& state, bool fractions, Scan&& own)
 
 void BM_ScanInt64(benchmark::State& state)
 {
-    compareScans<int64_t>(state, false, [](const String& text, int64_t& value) { return text.scanInt64(value); });
+    compareScans<int64_t>(state, false, "", [](const String& text, int64_t& value) { return text.scanInt64(value); });
 }
 BENCHMARK(BM_ScanInt64);
 
 void BM_ScanFloat(benchmark::State& state)
 {
-    compareScans<double>(state, true, [](const String& text, double& value) { return text.scanFloat(value); });
+    compareScans<double>(state, true, "", [](const String& text, double& value) { return text.scanFloat(value); });
 }
 BENCHMARK(BM_ScanFloat);
+
+// parseDouble on decimal texts followed by a tail of range(0) more characters (a number at the
+// start of a longer value), beside std::from_chars given the same length.
+void BM_ParseDouble(benchmark::State& state)
+{
+    const std::string tail = state.range(0) > 0 ? " " + std::string(size_t(state.range(0) - 1), 'x') : "";
+    compareScans<double>(state, true, tail, [](const String& text, double& value) {
+        return parseDouble(text.text8(), text.length(), value);
+    });
+}
+BENCHMARK(BM_ParseDouble)->Arg(0)->Arg(4096);
 
 // The decimal form of an integer into a string that keeps its block, beside std::to_chars into a
 // std::string that keeps its own.

@@ -402,8 +402,10 @@ String concatStrings(const ConstString& string, const ConstString& other);
 inline String operator+(const ConstString& string, const char* text) { return concatStringText8(string, text); }
 inline String operator+(const ConstString& string, const ConstString& other) { return concatStrings(string, other); }
 
-// Reads a number from the terminated 8-bit text as strtod does in the C locale, to the bit
-// (NaN payloads included); false, with value 0, when no number starts the text.
-bool parseDouble(const char* text, double& value);
+// Reads a number from the 8-bit text of length bytes as strtod does in the C locale, to the bit
+// (NaN payloads included); false, with value 0, when no number starts the text. The text must be
+// terminated at text[length]: the length spares the scan for the end, the terminator bounds the
+// forms that strtod reads.
+bool parseDouble(const char* text, int32_t length, double& value);
 
 } // namespace vorn

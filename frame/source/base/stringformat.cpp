@@ -458,7 +458,7 @@ inline bool readDouble(const char* at, const char* end, double& value)
 
 } // namespace
 
-bool parseDouble(const char* at, double& value) { return readDouble(at, at + std::strlen(at), value); }
+bool parseDouble(const char* text, int32_t length, double& value) { return readDouble(text, text + length, value); }
 
 // Formatting ----------------------------------------------------------------------------------
 

@@ -54,8 +54,11 @@ uint64_t scanUnsigned(const String* text)
 double scanDouble(const String* text)
 {
     double value = 0;
-    if (text && !text->isEmpty())
-        parseDouble(text->text8(), value);
+    if (text && !text->isEmpty()) {
+        // Narrowing may shorten the text, so its length is taken after.
+        const char* narrow = text->text8();
+        parseDouble(narrow, text->length(), value);
+    }
     return value;
 }
 

@@ -90,24 +90,26 @@ bool writeEscaped16(IBStream* stream, const ConstString& text)
     return writeEscaped(stream, bytes.data(), bytes.size(), true);
 }
 
-String fromUtf8(const char* text)
-{
-    String result;
-    result.assignUtf8(text ? text : "");
-    return result;
-}
-
-// Names, values and comments are ASCII mostly: those stay 8-bit, which is the same text in less
-// memory.
-String nameOf(const char* text)
+// A name, value or comment from the parser as the node keeps it. Those are ASCII mostly, which
+// stays 8-bit (the same text in less memory): a view of the parser's bytes. Other text is
+// converted from UTF-8 into converted, which the answer then views.
+ConstString textOf(const char* text, String& converted)
 {
     const char* p = text ? text : "";
     while (*p && uint8_t(*p) < 0x80)
         ++p;
-    if (*p)
-        return fromUtf8(text);
-    return text ? String(text, int32_t(p - text), false) : String("");
+    if (!*p)
+        return ConstString(text ? text : "");
+    converted.assignUtf8(text);
+    return converted;
 }
+
+// Where the placed texts of a node begin: right after its own bytes, which keep the block's
+// alignment.
+char* roomAfter(void* node, size_t nodeBytes) { return static_cast<char*>(node) + nodeBytes; }
+
+// Placed 16-bit texts begin at an even offset.
+size_t evenBytes(size_t bytes) { return bytes + (bytes & 1); }
 
 template <class Entries>
 bool reserveIn(Entries& entries, int32_t count)
@@ -127,7 +129,11 @@ ElementData* newIndent(int32_t tabs)
     return ElementData::make(text.c_str(), int32_t(text.size()));
 }
 
-// Builds the tree from the parser's events; the parser retains it while it parses.
+} // namespace
+
+// Builds the tree from the parser's events; the parser retains it while it parses. Every node
+// it makes goes from its one reference to the list of pending children and from there into
+// its element, moved each time.
 class TreeBuilder final : public FObject, public INewXmlHandler
 {
 public:
@@ -152,7 +158,9 @@ public:
             fail(parser);
             return;
         }
-        IPtr<Element> element = IPtr<Element>::adopt(new (std::nothrow) Element(nameOf(name), current_));
+        String converted;
+        IPtr<Element> element = IPtr<Element>::adopt(Element::make(textOf(name, converted), current_));
+        Element* made = element.get();
         int32_t pairs = 0;
         while (attributes && attributes[2 * pairs] && attributes[2 * pairs + 1])
             ++pairs;
@@ -161,8 +169,10 @@ public:
             return;
         }
         for (int32_t i = 0; i < pairs; ++i) {
-            IPtr<Attribute> attribute = IPtr<Attribute>::adopt(
-                new (std::nothrow) Attribute(nameOf(attributes[2 * i]), nameOf(attributes[2 * i + 1])));
+            String convertedName;
+            String convertedValue;
+            IPtr<Attribute> attribute = IPtr<Attribute>::adopt(Attribute::make(
+                textOf(attributes[2 * i], convertedName), textOf(attributes[2 * i + 1], convertedValue)));
             if (!attribute || !element->addAttribute(attribute)) {
                 fail(parser);
                 return;
@@ -170,7 +180,7 @@ public:
         }
         if (!root_)
             root_ = element;
-        if (current_ && !addPending(element)) {
+        if (current_ && !addPending(IPtr<Node>::adopt(element.detach()))) {
             fail(parser);
             return;
         }
@@ -180,7 +190,7 @@ public:
             fail(parser);
             return;
         }
-        current_ = element;
+        current_ = made;
     }
 
     void endElement(IXmlStreamParser* parser, const char*) override
@@ -193,12 +203,9 @@ public:
             fail(parser);
             return;
         }
-        for (size_t i = first; i < pending_.size(); ++i) {
-            if (!current_->addChild(pending_[i])) {
-                fail(parser);
-                return;
-            }
-        }
+        std::vector<IPtr<Node>>& children = current_->children_;
+        for (size_t i = first; i < pending_.size(); ++i)
+            children.push_back(std::move(pending_[i]));
         pending_.resize(first);
         starts_.pop_back();
         --depth_;
@@ -236,8 +243,9 @@ public:
             fail(parser);
             return;
         }
-        IPtr<Comment> node = IPtr<Comment>::adopt(new (std::nothrow) Comment(nameOf(text)));
-        if (!node || !addPending(node))
+        String converted;
+        IPtr<Node> node = IPtr<Node>::adopt(Comment::make(textOf(text, converted)));
+        if (!node || !addPending(std::move(node)))
             fail(parser);
     }
 
@@ -254,16 +262,16 @@ private:
         if (!inText_)
             return true;
         inText_ = false;
-        IPtr<ElementData> data = IPtr<ElementData>::adopt(ElementData::make(text_.data(), int32_t(text_.size())));
+        IPtr<Node> data = IPtr<Node>::adopt(ElementData::make(text_.data(), int32_t(text_.size())));
         text_.clear();
-        return data && addPending(data);
+        return data && addPending(std::move(data));
     }
 
     // A child of the open element, kept until the element ends.
-    bool addPending(Node* node)
+    bool addPending(IPtr<Node>&& node)
     {
         try {
-            pending_.emplace_back(node);
+            pending_.push_back(std::move(node));
         } catch (...) {
             return false;
         }
@@ -290,8 +298,6 @@ private:
     bool failed_ = false;
 };
 
-} // namespace
-
 Element* asElement(Node* node) { return node && node->isTypeOf("Element", true) ? static_cast<Element*>(node) : nullptr; }
 
 Comment* asComment(Node* node) { return node && node->isTypeOf("Comment", true) ? static_cast<Comment*>(node) : nullptr; }
@@ -301,43 +307,43 @@ ElementData* asElementData(Node* node)
     return node && node->isTypeOf("ElementData", true) ? static_cast<ElementData*>(node) : nullptr;
 }
 
+Attribute* Attribute::make(const ConstString& name, const ConstString& value)
+{
+    const size_t nameBytes = evenBytes(String::placedBytes(name));
+    auto* attribute = new (TextRoom{nameBytes + String::placedBytes(value)}) Attribute;
+    if (!attribute)
+        return nullptr;
+    char* room = roomAfter(attribute, sizeof(Attribute));
+    attribute->name_.placeIn(room, name);
+    attribute->value_.placeIn(room + nameBytes, value);
+    return attribute;
+}
+
 bool Attribute::write(IBStream* stream) const
 {
     return writeEscaped16(stream, name_) && writeText8(stream, "=\"") && writeEscaped16(stream, value_)
            && writeText8(stream, "\"");
 }
 
-ElementData::ElementData()
+ElementData::ElementData(const ElementData& other)
+    : Node(other), copy_(other.bytes_, uint32_t(std::strlen(other.bytes_) + 1))
 {
-    data_.setGrowth(1);
-    data_.put(0);
+    if (copy_.getData())
+        bytes_ = reinterpret_cast<const char*>(copy_.getData());
 }
-
-ElementData::ElementData(const char* bytes, int32_t n)
-{
-    data_.setGrowth(1);
-    const size_t given = !bytes ? 0 : n < 0 ? std::strlen(bytes) : strnlen(bytes, size_t(n));
-    // Room for the bytes and the terminator, exactly.
-    if (given < size_t(UINT32_MAX) && data_.setSize(uint32_t(given) + 1)) {
-        if (given > 0)
-            std::memcpy(data_.getData(), bytes, given);
-        data_.getData()[given] = 0;
-        data_.setFillSize(uint32_t(given) + 1);
-    }
-}
-
-ElementData::ElementData(const ElementData& other) : Node(other) { data_.copyFrom(other.data_); }
 
 ElementData* ElementData::make(const char* bytes, int32_t n)
 {
-    IPtr<ElementData> data = IPtr<ElementData>::adopt(new (std::nothrow) ElementData(bytes, n));
-    return data && data->data_.getFill() > 0 ? data.detach() : nullptr;
-}
-
-const char* ElementData::getBytes() const
-{
-    const uint8_t* bytes = data_.getData();
-    return bytes && data_.getFill() > 0 ? reinterpret_cast<const char*>(bytes) : "";
+    const size_t given = !bytes ? 0 : n < 0 ? std::strlen(bytes) : strnlen(bytes, size_t(n));
+    auto* data = new (TextRoom{given + 1}) ElementData;
+    if (!data)
+        return nullptr;
+    char* room = roomAfter(data, sizeof(ElementData));
+    if (given > 0)
+        std::memcpy(room, bytes, given);
+    room[given] = 0;
+    data->bytes_ = room;
+    return data;
 }
 
 bool ElementData::isWhiteSpace() const
@@ -355,12 +361,28 @@ bool ElementData::write(IBStream* stream) const
     return writeEscaped(stream, bytes, std::strlen(bytes), false);
 }
 
+Comment* Comment::make(const ConstString& text)
+{
+    auto* comment = new (TextRoom{String::placedBytes(text)}) Comment;
+    if (comment)
+        comment->name_.placeIn(roomAfter(comment, sizeof(Comment)), text);
+    return comment;
+}
+
 bool Comment::write(IBStream* stream) const
 {
     return writeText8(stream, "<!--") && writeString(stream, name_) && writeText8(stream, "-->");
 }
 
 Element::Element(const ConstString& name, Element* parent) : Node(name), parent_(parent) {}
+
+Element* Element::make(const ConstString& name, Element* parent)
+{
+    auto* element = new (TextRoom{String::placedBytes(name)}) Element(parent);
+    if (element)
+        element->name_.placeIn(roomAfter(element, sizeof(Element)), name);
+    return element;
+}
 
 Element::Element(const Element& other) : Node(other), parent_(nullptr)
 {

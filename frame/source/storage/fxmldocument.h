@@ -7,8 +7,10 @@
 #include "base/fobject.h"
 #include "base/fstring.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace vorn {
@@ -18,6 +20,7 @@ class IBStream;
 namespace Xml {
 
 class Element;
+class TreeBuilder;
 
 // The base of everything an element holds. Reference counted; not synchronised.
 class Node : public FObject
@@ -30,14 +33,32 @@ public:
     // Writes the node as UTF-8; false as soon as the stream takes fewer bytes than given.
     virtual bool write(IBStream* stream) const = 0;
 
+    // Nodes live in blocks of the C heap, so that the nodes the make functions build can keep
+    // their texts in the same block (String::placeIn). Without memory new answers null.
+    static void* operator new(size_t bytes) noexcept { return std::malloc(bytes); }
+    static void* operator new(size_t bytes, const std::nothrow_t&) noexcept { return std::malloc(bytes); }
+    static void operator delete(void* block) noexcept { std::free(block); }
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+
 protected:
+    // Bytes for placed texts after the node's own.
+    struct TextRoom
+    {
+        size_t bytes;
+    };
+    static void* operator new(size_t bytes, TextRoom room) noexcept
+    {
+        return bytes + room.bytes < bytes ? nullptr : std::malloc(bytes + room.bytes);
+    }
+    static void operator delete(void* block, TextRoom) noexcept { std::free(block); }
+
     Node() = default;
     explicit Node(const ConstString& name) : name_(name) {}
-    explicit Node(String&& name) : name_(std::move(name)) {}
     Node(const Node& other) : FObject(), name_(other.name_) {}
     ~Node() override = default;
 
-    String name_{u""};
+    // Empty and 16-bit until set.
+    String name_;
 };
 
 // A name and a value; both escaped on writing.
@@ -47,8 +68,10 @@ public:
     VORN_DECLARE_TYPE(Attribute, Node)
 
     Attribute(const ConstString& name, const ConstString& value) : Node(name), value_(value) {}
-    Attribute(String&& name, String&& value) : Node(std::move(name)), value_(std::move(value)) {}
     Attribute(const Attribute& other) : Node(other), value_(other.value_) {}
+    // A new attribute (one reference for the caller) that keeps both texts in its own block, as
+    // a loaded document's attributes do; null without memory.
+    static Attribute* make(const ConstString& name, const ConstString& value);
 
     const String& getValue() const { return value_; }
     void setValue(const ConstString& value) { value_.assign(value); }
@@ -59,7 +82,9 @@ protected:
     ~Attribute() override = default;
 
 private:
-    String value_{u""};
+    Attribute() = default;
+
+    String value_;
 };
 
 // A run of text as the parser gave it: UTF-8 bytes with the entities decoded, kept terminated.
@@ -70,14 +95,16 @@ class ElementData : public Node
 public:
     VORN_DECLARE_TYPE(ElementData, Node)
 
-    ElementData();
+    // No bytes.
+    ElementData() = default;
+    // A copy of the other's bytes in a buffer of its own; without memory for it, no bytes.
     ElementData(const ElementData& other);
-    // A new node (one reference for the caller) with the n bytes (n < 0: up to the terminator);
-    // a zero byte inside ends the text there. Null without memory for the node or its bytes.
+    // A new node (one reference for the caller) with the n bytes (n < 0: up to the terminator)
+    // in its own block; a zero byte inside ends the text there. Null without memory.
     static ElementData* make(const char* bytes, int32_t n);
 
     // The terminated UTF-8 bytes; never null.
-    const char* getBytes() const;
+    const char* getBytes() const { return bytes_; }
     // True when every byte is a blank, tab, CR or LF (also for no bytes).
     bool isWhiteSpace() const;
     // The bytes with the markup characters escaped, CR as "&#13;".
@@ -87,10 +114,10 @@ protected:
     ~ElementData() override = default;
 
 private:
-    // Without memory for the bytes the buffer stays empty, with no terminator: make refuses it.
-    ElementData(const char* bytes, int32_t n);
-
-    Buffer data_;
+    // The terminated bytes: after the node in its block when make built it, in copy_ for a copy,
+    // else the empty text.
+    const char* bytes_ = "";
+    Buffer copy_;
 };
 
 // The comment text is the node's name; written as it is between "<!--" and "-->".
@@ -100,13 +127,18 @@ public:
     VORN_DECLARE_TYPE(Comment, Node)
 
     explicit Comment(const ConstString& text) : Node(text) {}
-    explicit Comment(String&& text) : Node(std::move(text)) {}
     Comment(const Comment& other) : Node(other) {}
+    // A new comment (one reference for the caller) with the text in its own block; null without
+    // memory.
+    static Comment* make(const ConstString& text);
 
     bool write(IBStream* stream) const override;
 
 protected:
     ~Comment() override = default;
+
+private:
+    Comment() = default;
 };
 
 // An element with attributes and children in document order (both retained). The parent is
@@ -117,9 +149,11 @@ public:
     VORN_DECLARE_TYPE(Element, Node)
 
     Element(const ConstString& name, Element* parent);
-    Element(String&& name, Element* parent) : Node(std::move(name)), parent_(parent) {}
     // A deep copy: attributes, child elements (with the copy as parent), comments and text.
     Element(const Element& other);
+    // A new element (one reference for the caller) with the name in its own block; null without
+    // memory.
+    static Element* make(const ConstString& name, Element* parent);
 
     Element* getParent() const { return parent_; }
 
@@ -159,6 +193,11 @@ protected:
     ~Element() override = default;
 
 private:
+    // The loader moves the children it gathered in, without touching their counts.
+    friend class TreeBuilder;
+
+    explicit Element(Element* parent) : parent_(parent) {}
+
     Element* parent_;
     std::vector<IPtr<Node>> children_;
     std::vector<IPtr<Attribute>> attributes_;

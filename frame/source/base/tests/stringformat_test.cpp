@@ -273,6 +273,26 @@ TEST(StringScan, FloatsFollowedByTextReadAsTheCLibraryReadsThem)
     }
 }
 
+// The length given is the whole text's: the number at its start reads to its last digit, as strtod
+// reads it, also before a long tail.
+TEST(StringScan, ParseDoubleOfAGivenLengthReadsAsTheCLibraryReads)
+{
+    const std::string tail = " " + std::string(5000, 'x');
+    const std::string texts[] = {
+        "3.25", "-0", " \t+1e10", "1e400", "4.9e-324", "0x1p3", "-Infinity", "nan(123)", ".5", ".", "12abc", "",
+        "x1", "0.1" + tail, "-2.5e-3" + tail, "123456789012345678901234567890" + tail, "1e" + tail, tail,
+    };
+    for (const std::string& text : texts) {
+        char* end = nullptr;
+        const double expected = std::strtod(text.c_str(), &end);
+        const bool found = end != text.c_str();
+        double value = 77.0;
+        EXPECT_EQ(parseDouble(text.c_str(), int32_t(text.size()), value), found) << text.substr(0, 40);
+        const double shown = found ? expected : 0.0;
+        EXPECT_EQ(std::memcmp(&value, &shown, sizeof value), 0) << text.substr(0, 40) << ": " << value;
+    }
+}
+
 TEST(StringScan, ReadingLeavesTheTextAsItWas)
 {
     String comma("x 3,5");

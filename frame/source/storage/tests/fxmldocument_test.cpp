@@ -236,6 +236,39 @@ TEST(XmlDocument, ElementCopyIsDeep)
     EXPECT_EQ(saved(*other, false), kHead + "<a x=\"1\"><!--c--><b y=\"changed\">t</b></a>");
 }
 
+// A loaded node keeps its texts in its own block: they read in both widths in place, take edits
+// of every length and width, and a copy of the tree keeps what it had.
+TEST(XmlDocument, LoadedNamesAndValuesTakeEditsOfEveryLength)
+{
+    const std::string name = "Gr\xc3\xb6\xc3\x9f" "e";
+    const std::string body = "<" + name + " ab=\"\xc3\xa4\" c=\"plain\"><!--n\xc3\xa9--><x y=\"1\"/>t</" + name + ">";
+    IPtr<Xml::Document> document = loaded(body);
+    Xml::Element* root = document->getRoot();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->countAttributes(), 2);
+    ASSERT_EQ(root->countChildren(), 3);
+    EXPECT_EQ(text16(root->getName()), u"Gr\u00f6\u00dfe");
+    EXPECT_EQ(text16(root->attributeAt(0)->getValue()), u"\u00e4");
+    EXPECT_EQ(text16(root->childAt(0)->getName()), u"n\u00e9");
+    // Read in the other width: the text converts itself.
+    EXPECT_EQ(std::u16string(root->attributeAt(0)->getName().text16()), u"ab");
+    EXPECT_EQ(std::u16string(root->attributeAt(1)->getValue().text16()), u"plain");
+    IPtr<Xml::Element> copy = IPtr<Xml::Element>::adopt(new Xml::Element(*root));
+
+    root->setName(ConstString("r"));
+    root->attributeAt(0)->setValue(ConstString("a much longer value than before"));
+    root->attributeAt(1)->setName(ConstString("renamed"));
+    root->attributeAt(1)->setValue(ConstString(u"\u65e5"));
+    Xml::Element* x = Xml::asElement(root->childAt(1));
+    ASSERT_NE(x, nullptr);
+    x->setName(ConstString("longer-name"));
+    x->attributeAt(0)->setValue(ConstString(""));
+    EXPECT_EQ(saved(*document, false), kHead + "<r ab=\"a much longer value than before\" renamed=\"\xe6\x97\xa5\">"
+                                                 "<!--n\xc3\xa9--><longer-name y=\"\"/>t</r>");
+    IPtr<Xml::Document> original = IPtr<Xml::Document>::adopt(new Xml::Document(copy));
+    EXPECT_EQ(saved(*original, false), kHead + body);
+}
+
 TEST(XmlDocument, ElementDataKnowsWhiteSpace)
 {
     const std::pair<const char*, bool> cases[] = {{"", true}, {" \t\r\n", true}, {" x ", false}, {"\xC2\xA0", false}};
@@ -290,9 +323,9 @@ TEST(XmlDocument, TextKeepsEveryCharacterInOneNode)
 
 TEST(XmlDocument, TextWithoutMemoryFailsTheLoad)
 {
-    // The node keeps the text with its terminator: that request is the one refused. The entity
-    // makes the parser hand the text over in three pieces, so the text gathered before the node
-    // grows through other sizes than the node's.
+    // The node keeps the text with its terminator in its own block: that request is the one
+    // refused. The entity makes the parser hand the text over in three pieces, so the text
+    // gathered before the node grows through other sizes than the node's.
     const std::string half(20000, 'w');
     const std::string text = half + "&amp;" + half;
     const std::string decoded = half + "&" + half;
@@ -300,7 +333,7 @@ TEST(XmlDocument, TextWithoutMemoryFailsTheLoad)
     for (const std::string& body : cases) {
         IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document);
         IPtr<FMemoryStream> stream = streamOf(body);
-        testing::RefusedAllocation refused(decoded.size() + 1);
+        testing::RefusedAllocation refused(sizeof(Xml::ElementData) + decoded.size() + 1);
         EXPECT_FALSE(document->load(stream->getIBStream())) << body.substr(text.size());
         EXPECT_GT(refused.refusals(), 0) << body.substr(text.size());
         EXPECT_EQ(document->getRoot(), nullptr);

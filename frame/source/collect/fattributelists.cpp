@@ -366,9 +366,7 @@ bool FAttributes::addStoredObject(const ConstString& name, const CmObject& objec
         stored->release();
         return false;
     }
-    if (detach)
-        stored->detachObjects();
-    if (!addSubAttributes(name, stored)) {
+    if ((detach && !stored->detachObjects()) || !addSubAttributes(name, stored)) {
         stored->release();
         return false;
     }

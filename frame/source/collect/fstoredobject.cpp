@@ -234,10 +234,76 @@ bool detachObjectList(FStringIDAttribute& attribute, FObjectList& list, DetachCo
     return true;
 }
 
+// Detaches one attribute's value in place. False when the value cannot be detached: the caller
+// drops it. A nested set or list member that fails has dropped what it could not detach itself:
+// it stays, and complete turns false.
+bool detachValue(FStringIDAttribute& attribute, DetachContext& context, int32_t depth, bool& complete)
+{
+    CmObject* object = attribute.getObject();
+    if (!object)
+        return true;
+    if (object->isTypeOf("FAttrList", true)) {
+        // Empty lists are kept as they are: they store nothing and are never written.
+        auto* list = static_cast<FAttrList*>(object);
+        if (list->count() < 1)
+            return true;
+        list->rewind();
+        if (list->isTypeOf("FObjectList", true))
+            return detachObjectList(attribute, *static_cast<FObjectList*>(list), context, depth);
+        if (list->isTypeOf("FSubList", true)) {
+            auto* sub = static_cast<FSubList*>(list);
+            for (int32_t k = 0; k < sub->count(); ++k) {
+                FAttributes* member = sub->at(k);
+                if (member && !detachSet(*member, context, depth + 1))
+                    complete = false;
+            }
+        } else if (list->isTypeOf("FStringList", true)) {
+            auto* strings = static_cast<FStringList*>(list);
+            if (!strings->ownsTexts())
+                strings->makeOwned();
+        }
+        return true;
+    }
+    if (object->isTypeOf("FAttrBuffer", true)) {
+        auto* buffer = static_cast<FAttrBuffer*>(object);
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        const int32_t size = buffer->getSize();
+        if (size > 0 && stream->writeRaw(buffer->getData(), size) != size)
+            return false;
+        stream->rewind();
+        attribute.setObject(stream.detach(), FAttributeValue::kOwned);
+        return true;
+    }
+    if (object->isTypeOf("CmBuffer", true) || object->isTypeOf("FMemoryStream", true)) {
+        if (!(attribute.getFlags() & (FAttributeValue::kRetained | FAttributeValue::kOwned))) {
+            attribute.setObject(nullptr, 0);
+            attribute.setObject(object, FAttributeValue::kRetained);
+        }
+        return true;
+    }
+    if (object->isTypeOf("FAttributes", true)) {
+        if (!detachSet(*static_cast<FAttributes*>(object), context, depth + 1))
+            complete = false;
+        return true;
+    }
+    if (!object->isTypeOf("FXmlObject", true)) {
+        FXmlObject* copy = copyOf(*object, context, depth);
+        if (!copy)
+            return false;
+        attribute.setObject(copy, FAttributeValue::kOwned);
+    }
+    return true;
+}
+
 bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
 {
-    if (depth > kMaxDetachDepth)
+    // A set too deep to walk keeps nothing that could still point at the caller's memory.
+    if (depth > kMaxDetachDepth) {
+        set.removeAll();
         return false;
+    }
+    // A value that cannot be detached is dropped, so that nothing in the set still points at
+    // the caller's memory, and the detach answers false; the walk goes on with the others.
     bool complete = true;
     const int32_t count = set.countAttributes();
     for (int32_t i = 0; i < count; ++i) {
@@ -246,54 +312,9 @@ bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
             attribute->makeOwnedCopy();
             continue;
         }
-        CmObject* object = attribute->getObject();
-        if (!object)
-            continue;
-        if (object->isTypeOf("FAttrList", true)) {
-            // Empty lists are kept as they are: they store nothing and are never written.
-            auto* list = static_cast<FAttrList*>(object);
-            if (list->count() < 1)
-                continue;
-            list->rewind();
-            if (list->isTypeOf("FObjectList", true)) {
-                if (!detachObjectList(*attribute, *static_cast<FObjectList*>(list), context, depth))
-                    return false;
-            } else if (list->isTypeOf("FSubList", true)) {
-                // A member that fails does not stop the walk of the others, but the detach
-                // answers false: that member may still point at the caller's memory.
-                auto* sub = static_cast<FSubList*>(list);
-                for (int32_t k = 0; k < sub->count(); ++k) {
-                    FAttributes* member = sub->at(k);
-                    if (member && !detachSet(*member, context, depth + 1))
-                        complete = false;
-                }
-            } else if (list->isTypeOf("FStringList", true)) {
-                auto* strings = static_cast<FStringList*>(list);
-                if (!strings->ownsTexts())
-                    strings->makeOwned();
-            }
-        } else if (object->isTypeOf("FAttrBuffer", true)) {
-            // A copy that cannot be made leaves the attribute with the caller's bytes.
-            auto* buffer = static_cast<FAttrBuffer*>(object);
-            auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-            const int32_t size = buffer->getSize();
-            if (size > 0 && stream->writeRaw(buffer->getData(), size) != size)
-                return false;
-            stream->rewind();
-            attribute->setObject(stream.detach(), FAttributeValue::kOwned);
-        } else if (object->isTypeOf("CmBuffer", true) || object->isTypeOf("FMemoryStream", true)) {
-            if (!(attribute->getFlags() & (FAttributeValue::kRetained | FAttributeValue::kOwned))) {
-                attribute->setObject(nullptr, 0);
-                attribute->setObject(object, FAttributeValue::kRetained);
-            }
-        } else if (object->isTypeOf("FAttributes", true)) {
-            if (!detachSet(*static_cast<FAttributes*>(object), context, depth + 1))
-                return false;
-        } else if (!object->isTypeOf("FXmlObject", true)) {
-            FXmlObject* copy = copyOf(*object, context, depth);
-            if (!copy)
-                return false;
-            attribute->setObject(copy, FAttributeValue::kOwned);
+        if (!detachValue(*attribute, context, depth, complete)) {
+            attribute->setObject(nullptr, 0);
+            complete = false;
         }
     }
     return complete;

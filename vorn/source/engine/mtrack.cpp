@@ -327,7 +327,10 @@ bool MTrack::captureOutputAttributes(FAttributes& attributes, bool markDuplicate
     }
     if (markDuplicate)
         attributes.setInt(kDuplicateKey, 1);
-    attributes.detachObjects();
+    if (!attributes.detachObjects()) {
+        attributes.removeAll();
+        return false;
+    }
     return true;
 }
 

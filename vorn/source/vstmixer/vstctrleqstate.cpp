@@ -125,8 +125,10 @@ void VstCtrlEQ::selectPresetQuietly(int32_t index)
 CmObject* VstCtrlEQ::createPresetObject(CmObject* context)
 {
     auto* preset = new FAttributes();
-    store(*preset);
-    preset->detachObjects();
+    if (!store(*preset) || !preset->detachObjects()) {
+        preset->release();
+        return nullptr;
+    }
     return preset;
 }
 
@@ -227,7 +229,8 @@ bool VSTEqPreset::convertLegacyPresets()
             preset->store(*working);
             working->resetReadPositions();
             device->restore(*working);
-            converted->addPreset(device->createPresetObject(nullptr), old->getPresetName(i), true, -1);
+            if (CmObject* made = device->createPresetObject(nullptr))
+                converted->addPreset(made, old->getPresetName(i), true, -1);
         }
     }
     old->clear();

@@ -600,7 +600,12 @@ bool VSTMixerDevice::copyChannelSettings()
         clipboard_ = new FAttributes();
     // Emptied first: a channel's lists would otherwise grow with every copy.
     clipboard_->removeAll();
-    return source->store(*clipboard_) && clipboard_->detachObjects();
+    // A copy that could not be made whole leaves nothing to paste.
+    if (source->store(*clipboard_) && clipboard_->detachObjects())
+        return true;
+    clipboard_->release();
+    clipboard_ = nullptr;
+    return false;
 }
 
 bool VSTMixerDevice::pasteChannelSettings()

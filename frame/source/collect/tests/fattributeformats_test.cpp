@@ -252,6 +252,21 @@ TEST(FAttributesDetach, CyclicObjectsEndAndUnknownClassesKeepTheirSet)
     EXPECT_FALSE(other->detachObjects());
 }
 
+// A stored object is added detached only when the whole of it could be detached.
+TEST(FAttributesDetach, AStoredObjectThatCannotBeDetachedIsNotAdded)
+{
+    auto failing = IPtr<TestPoint>::adopt(new TestPoint);
+    failing->failStore = true;
+    auto holder = IPtr<TestPoint>::adopt(new TestPoint(1, 2));
+    holder->partner = failing.get();
+    auto set = newSet();
+    EXPECT_FALSE(set->addStoredObject("held", *holder, true));
+    EXPECT_EQ(set->countAttributes(), 0);
+    holder->partner = nullptr;
+    EXPECT_TRUE(set->addStoredObject("held", *holder, true));
+    EXPECT_EQ(set->countAttributes(), 1);
+}
+
 // Runs the body in a fresh process whose allocators answer null for memory they cannot map, so
 // that the body may cap the address space; skips where no cap can be set.
 template <typename Body>
@@ -272,20 +287,25 @@ bool withLittleMemory(Call call)
     return call();
 }
 
-TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndStayAsTheyWere)
+// A detached set is a copy: bytes it cannot copy are dropped from it, so that it never points
+// at the caller's memory, and the detach answers false. The caller's bytes stay as they were.
+TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndAreDroppedFromTheCopy)
 {
     runWhereMemoryCanRunOut([] {
         std::vector<uint8_t> bytes(size_t(32) << 20, 0x5a);
+        const uint8_t small[3] = {1, 2, 3};
         auto set = newSet();
         ASSERT_TRUE(set->setBinary("bin", bytes.data(), int32_t(bytes.size()), false));
+        ASSERT_TRUE(set->setBinary("small", small, 3, false));
+        set->setInt("Count", 7);
         EXPECT_FALSE(withLittleMemory([&] { return set->detachObjects(); }));
-        EXPECT_EQ(set->getBinarySize("bin"), bytes.size());
-        EXPECT_EQ(set->getBinaryData("bin"), bytes.data());
-        // With the memory there, the same detach copies the bytes.
-        EXPECT_TRUE(set->detachObjects());
-        ASSERT_EQ(set->getBinarySize("bin"), bytes.size());
-        EXPECT_NE(set->getBinaryData("bin"), bytes.data());
-        EXPECT_EQ(std::memcmp(set->getBinaryData("bin"), bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(set->getBinaryData("bin"), nullptr);
+        EXPECT_EQ(set->getBinarySize("bin"), 0u);
+        ASSERT_EQ(set->getBinarySize("small"), 3u);
+        EXPECT_NE(set->getBinaryData("small"), static_cast<const void*>(small));
+        EXPECT_EQ(std::memcmp(set->getBinaryData("small"), small, 3), 0);
+        EXPECT_EQ(set->getIntValue("Count"), 7);
+        EXPECT_EQ(bytes.back(), 0x5a);
     });
 }
 
@@ -302,7 +322,7 @@ TEST(FAttributesDetach, AMemberOfASubListThatCannotBeDetachedFailsTheDetachButNo
         ASSERT_TRUE(set->addSubAttributes("members", first));
         ASSERT_TRUE(set->addSubAttributes("members", second));
         EXPECT_FALSE(withLittleMemory([&] { return set->detachObjects(); }));
-        EXPECT_EQ(first->getBinaryData("bin"), large.data());
+        EXPECT_EQ(first->getBinaryData("bin"), nullptr);
         ASSERT_EQ(second->getBinarySize("bin"), 3u);
         EXPECT_NE(second->getBinaryData("bin"), static_cast<const void*>(small));
         EXPECT_EQ(std::memcmp(second->getBinaryData("bin"), small, 3), 0);

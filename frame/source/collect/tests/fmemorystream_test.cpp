@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,48 +93,43 @@ TEST(FMemoryStream, GrowthKeepsTheBytes)
     EXPECT_EQ(std::memcmp(stream->getData(), "abc", 3), 0);
 }
 
-// A growth the stream is refused, as one of the cases below asks for it.
-struct Refusal
+// Grows a stream holding 5000 bytes to `far` bytes by each way in turn and checks that each is
+// refused and keeps the stream's bytes, size, position and block.
+void expectGrowthsToKeepTheStream(int64_t far)
 {
-    const char* name;
-    bool (*refused)(FMemoryStream& stream);
-};
-
-// Runs each refusal on a stream holding 5000 bytes, read position 1234, and checks that it
-// answers the failure and keeps the stream's bytes, size, position and block.
-void expectRefusalsKeepTheStream(const Refusal* begin, const Refusal* end)
-{
-    for (const Refusal* c = begin; c != end; ++c) {
-        SCOPED_TRACE(c->name);
+    const struct
+    {
+        const char* name;
+        // Whether the growth writes 3 bytes that end at far (else it sets the size to far).
+        bool writes;
+        bool (*refused)(FMemoryStream& stream, int64_t far);
+    } cases[] = {
+        {"size", false, [](FMemoryStream& stream, int64_t far) { return !stream.setSize(far); }},
+        {"write", true, [](FMemoryStream& stream, int64_t) { return stream.writeRaw("xyz", 3) == 0; }},
+        {"copy", true, [](FMemoryStream& stream, int64_t) {
+             IPtr<FMemoryStream> source = streamOf("abc");
+             return !stream.copyFrom(*source, 3);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         IPtr<FMemoryStream> stream = streamOf(std::string(5000, 'q') + "end");
-        stream->seek(1234, FStreamer::kSeekSet);
+        const int64_t position = c.writes ? far - 3 : 1234;
+        stream->seek(position, FStreamer::kSeekSet);
         const Bytes before = contentOf(*stream);
         uint8_t* block = stream->getData();
         const int64_t capacity = stream->getCapacity();
-        EXPECT_TRUE(c->refused(*stream));
+        EXPECT_TRUE(c.refused(*stream, far));
         EXPECT_FALSE(stream->isOk());
         EXPECT_EQ(stream->getData(), block);
         EXPECT_EQ(stream->getCapacity(), capacity);
         EXPECT_EQ(stream->getSize(), 5003);
-        EXPECT_EQ(stream->tell(), 1234);
+        EXPECT_EQ(stream->tell(), position);
         EXPECT_EQ(contentOf(*stream), before);
     }
 }
 
-TEST(FMemoryStream, AGrowthBeyondAnySizeKeepsTheStream)
-{
-    constexpr int64_t kFar = INT64_MAX - 100;
-    const Refusal cases[] = {
-        {"size", [](FMemoryStream& stream) { return !stream.setSize(INT64_MAX); }},
-        {"write", [](FMemoryStream& stream) {
-             stream.seek(kFar, FStreamer::kSeekSet);
-             const bool refused = stream.writeRaw("xyz", 3) == 0;
-             stream.seek(1234, FStreamer::kSeekSet);
-             return refused;
-         }},
-    };
-    expectRefusalsKeepTheStream(std::begin(cases), std::end(cases));
-}
+TEST(FMemoryStream, AGrowthBeyondAnySizeKeepsTheStream) { expectGrowthsToKeepTheStream(INT64_MAX - 100); }
 
 TEST(FMemoryStream, AGrowthTheMemoryCannotSupplyKeepsTheStream)
 {
@@ -143,26 +137,9 @@ TEST(FMemoryStream, AGrowthTheMemoryCannotSupplyKeepsTheStream)
         GTEST_SKIP() << "the address-space limit cannot be set here";
     const testing::AllocatorMayReturnNull mayReturnNull;
     runInFreshProcess([] {
-        constexpr int64_t kFar = int64_t(1) << 32;
-        const Refusal cases[] = {
-            {"size", [](FMemoryStream& stream) { return !stream.setSize(kFar); }},
-            {"write", [](FMemoryStream& stream) {
-                 stream.seek(kFar, FStreamer::kSeekSet);
-                 const bool refused = stream.writeRaw("xyz", 3) == 0;
-                 stream.seek(1234, FStreamer::kSeekSet);
-                 return refused;
-             }},
-            {"copy", [](FMemoryStream& stream) {
-                 IPtr<FMemoryStream> source = streamOf("abc");
-                 stream.seek(kFar, FStreamer::kSeekSet);
-                 const bool refused = !stream.copyFrom(*source, 3);
-                 stream.seek(1234, FStreamer::kSeekSet);
-                 return refused;
-             }},
-        };
         const testing::AddressSpaceLimit limit(uint64_t(64) << 20);
         ASSERT_TRUE(limit.isSet());
-        expectRefusalsKeepTheStream(std::begin(cases), std::end(cases));
+        expectGrowthsToKeepTheStream(int64_t(1) << 32);
     });
 }
 

@@ -99,13 +99,12 @@ bool FMemoryStream::setSize(int64_t n)
         failed_ = true;
         return false;
     }
-    ownsMemory_ = true;
+    // A growth that cannot be had leaves the block, size and position as they were.
     if (n > std::numeric_limits<int64_t>::max() - kBlockGranule) {
         failed_ = true;
-        freeBlock();
-        becomeEmpty();
         return false;
     }
+    ownsMemory_ = true;
     const int64_t c = (n + kBlockGranule - 1) / kBlockGranule * kBlockGranule;
     uint8_t* block = nullptr;
     if (uint64_t(c) <= std::numeric_limits<size_t>::max()) {
@@ -124,8 +123,6 @@ bool FMemoryStream::setSize(int64_t n)
     }
     if (!block) {
         failed_ = true;
-        freeBlock();
-        becomeEmpty();
         return false;
     }
     data_ = block;

@@ -64,7 +64,7 @@ public:
     // Sets the used size, growing the block when n exceeds the capacity (new bytes are not
     // cleared); shrinking never reallocates; n of 0 or less empties the stream (a caller's
     // block is let go, not freed). Growth over a caller's block, or out of memory, marks the
-    // stream failed. Answers whether the size is now n.
+    // stream failed and keeps its bytes, size and position. Answers whether the size is now n.
     bool setSize(int64_t n);
     // Cuts the block to the size; false when the block is the caller's.
     bool trimCapacity();

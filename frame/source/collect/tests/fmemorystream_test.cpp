@@ -6,8 +6,12 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 
+#include "addressspacelimit.h"
+#include "freshprocess.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -87,6 +91,56 @@ TEST(FMemoryStream, GrowthKeepsTheBytes)
     IPtr<FMemoryStream> stream = streamOf("abc");
     ASSERT_TRUE(stream->setSize(100000));
     EXPECT_EQ(std::memcmp(stream->getData(), "abc", 3), 0);
+}
+
+// Grows a stream holding 5000 bytes to `far` bytes by each way in turn and checks that each is
+// refused and keeps the stream's bytes, size, position and block.
+void expectGrowthsToKeepTheStream(int64_t far)
+{
+    const struct
+    {
+        const char* name;
+        // Whether the growth writes 3 bytes that end at far (else it sets the size to far).
+        bool writes;
+        bool (*refused)(FMemoryStream& stream, int64_t far);
+    } cases[] = {
+        {"size", false, [](FMemoryStream& stream, int64_t far) { return !stream.setSize(far); }},
+        {"write", true, [](FMemoryStream& stream, int64_t) { return stream.writeRaw("xyz", 3) == 0; }},
+        {"copy", true, [](FMemoryStream& stream, int64_t) {
+             IPtr<FMemoryStream> source = streamOf("abc");
+             return !stream.copyFrom(*source, 3);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<FMemoryStream> stream = streamOf(std::string(5000, 'q') + "end");
+        const int64_t position = c.writes ? far - 3 : 1234;
+        stream->seek(position, FStreamer::kSeekSet);
+        const Bytes before = contentOf(*stream);
+        uint8_t* block = stream->getData();
+        const int64_t capacity = stream->getCapacity();
+        EXPECT_TRUE(c.refused(*stream, far));
+        EXPECT_FALSE(stream->isOk());
+        EXPECT_EQ(stream->getData(), block);
+        EXPECT_EQ(stream->getCapacity(), capacity);
+        EXPECT_EQ(stream->getSize(), 5003);
+        EXPECT_EQ(stream->tell(), position);
+        EXPECT_EQ(contentOf(*stream), before);
+    }
+}
+
+TEST(FMemoryStream, AGrowthBeyondAnySizeKeepsTheStream) { expectGrowthsToKeepTheStream(INT64_MAX - 100); }
+
+TEST(FMemoryStream, AGrowthTheMemoryCannotSupplyKeepsTheStream)
+{
+    if (!testing::AddressSpaceLimit::canBeSet())
+        GTEST_SKIP() << "the address-space limit cannot be set here";
+    const testing::AllocatorMayReturnNull mayReturnNull;
+    runInFreshProcess([] {
+        const testing::AddressSpaceLimit limit(uint64_t(64) << 20);
+        ASSERT_TRUE(limit.isSet());
+        expectGrowthsToKeepTheStream(int64_t(1) << 32);
+    });
 }
 
 TEST(FMemoryStream, CallerBlockTakesWritesWithinItOnly)

@@ -133,10 +133,9 @@ TEST_F(FFileArchiveTest, OverrideFolderLeavesLinksOutAndKeepsRealFolders)
     temp.makeFolder("outside");
     temp.write("outside/kick.wav", "outside");
     temp.makeFolder("Pack");
-    temp.makeFolder("Pack/Sounds");
-    temp.write("Pack/Sounds/kick.wav", "override");
     ASSERT_EQ(::symlink(".", temp.native("Pack/loop").c_str()), 0);
-    ASSERT_TRUE(linkListedAfter(temp, "Pack", "Sounds", "../outside"));
+    ASSERT_TRUE(makeFolderBeforeLink(temp, "Pack", "Sounds", "../outside"));
+    temp.write("Pack/Sounds/kick.wav", "override");
     ASSERT_TRUE(archive->scanOverrideFolder(true));
     EXPECT_EQ(readEntry(*archive, "\\Sounds\\kick.wav"), "override");
     EXPECT_FALSE(archive->exists(entryPath("\\loop", kFolder)));

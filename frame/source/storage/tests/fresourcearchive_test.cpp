@@ -222,10 +222,9 @@ TEST_F(FResourceArchiveTest, LinkedFoldersAreLeftOutAndRealOnesKept)
     temp.write("outside/secret.txt", "secret");
     temp.makeFolder("src");
     temp.write("src/a.txt", "a");
-    temp.makeFolder("src/sub");
-    temp.write("src/sub/kept.txt", "kept");
     ASSERT_EQ(::symlink(".", temp.native("src/loop").c_str()), 0);
-    ASSERT_TRUE(linkListedAfter(temp, "src", "sub", "../outside"));
+    ASSERT_TRUE(makeFolderBeforeLink(temp, "src", "sub", "../outside"));
+    temp.write("src/sub/kept.txt", "kept");
     auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("links.trf")));
     EXPECT_TRUE(archive->createFromFolder(temp.folder("src"), FResourceArchive::kRecursive, nullptr, nullptr));
     ASSERT_TRUE(archive->isOpen());

@@ -414,26 +414,29 @@ TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHo
     EXPECT_EQ(temp.read("liar.trf"), bytes);
 }
 
-// Names that differ only in case are found as one entry: the second is not stored, and the one
-// stored keeps its own bytes through a rewrite.
-TEST_F(FResourceArchiveTest, BuildLeavesOutANameThatDiffersOnlyInCase)
+// Names that differ only in case are each stored, file or folder, and each is found by the name
+// written exactly so with its own bytes, also after a rewrite.
+TEST_F(FResourceArchiveTest, BuildStoresNamesThatDifferOnlyInCase)
 {
     temp.makeFolder("src");
     temp.write("src/x.txt", "lower");
     temp.write("src/X.txt", "UPPER");
+    temp.makeFolder("src/Loops");
+    temp.write("src/Loops/beat.wav", "beat");
+    temp.write("src/loops", "file");
     auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("case.trf")));
-    EXPECT_FALSE(archive->createFromFolder(temp.folder("src"), 0, nullptr, nullptr));
-    const auto expectOneEntryWithItsOwnBytes = [&] {
+    EXPECT_TRUE(archive->createFromFolder(temp.folder("src"), FResourceArchive::kRecursive, nullptr, nullptr));
+    const auto expectEachEntryWithItsOwnBytes = [&] {
         ASSERT_TRUE(archive->isOpen());
-        ASSERT_EQ(archive->getRoot()->countFiles(false, true, nullptr), 1);
-        String name;
-        archive->getRoot()->getFirstChild()->getName(name);
-        const std::string stored = name.text8();
-        EXPECT_EQ(readEntry(*archive, ("\\" + stored).c_str()), temp.read("src/" + stored));
+        EXPECT_EQ(archive->getRoot()->countFiles(true, true, nullptr), 5);
+        EXPECT_EQ(readEntry(*archive, "\\x.txt"), "lower");
+        EXPECT_EQ(readEntry(*archive, "\\X.txt"), "UPPER");
+        EXPECT_EQ(readEntry(*archive, "\\Loops\\beat.wav"), "beat");
+        EXPECT_EQ(readEntry(*archive, "\\loops"), "file");
     };
-    expectOneEntryWithItsOwnBytes();
+    expectEachEntryWithItsOwnBytes();
     EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
-    expectOneEntryWithItsOwnBytes();
+    expectEachEntryWithItsOwnBytes();
 }
 
 // An archive made elsewhere with names that differ only in case keeps each entry readable by

@@ -507,7 +507,9 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
             // A linked folder could lead back up the tree: it is not followed.
             if (!(flags & kRecursive) || link || (pathFilter_ && !pathFilter_->accepts(path)))
                 continue;
-            if (!isPlainName(name) || depth >= kMaxFolderDepth) {
+            // A folder too deep to be read back is never stored; skipping empty folders, it is
+            // still walked, so that it fails the build only with a file in it.
+            if (!isPlainName(name) || (depth >= kMaxFolderDepth && !(flags & kSkipEmptyFolders))) {
                 ok = false;
                 continue;
             }
@@ -526,7 +528,8 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
         // The file being written (and its temporary form) is never packed into itself.
         if (isArchiveFile(path) || (pathFilter_ && !pathFilter_->accepts(path)))
             continue;
-        if (!isPlainName(name)) {
+        // A file in a folder too deep to be read back is not stored.
+        if (!isPlainName(name) || depth > kMaxFolderDepth) {
             ok = false;
             continue;
         }

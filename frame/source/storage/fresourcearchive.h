@@ -64,7 +64,8 @@ public:
     // Builds the archive file from the native folder; false when any file could not be stored
     // (the rest is stored), when cancelled, or when the archive file could not be written (the
     // previous file then stays as it was). Not stored: linked folders and folders nested deeper
-    // than kMaxFolderDepth. Afterwards the archive is open on the new file.
+    // than kMaxFolderDepth (with kSkipEmptyFolders such a folder fails the build only when it
+    // holds a file). Afterwards the archive is open on the new file.
     bool createFromFolder(FPath* folder, int32_t flags, FProgressHook* progress, const FUID* engineId) override;
     // Reads header, trailer and directory; false (closed) for a file that is not a well-formed
     // resource archive or names a compression engine that is not available.

@@ -285,6 +285,41 @@ TEST_F(FResourceArchiveTest, BuildFromATooDeepTreeStoresWhatCanBeReadBack)
     EXPECT_FALSE(archive->exists(entryPath(nestedEntry(deepest + 1, "f").c_str())));
 }
 
+// Skipping empty folders, a folder nested deeper than an archive can be read back fails the
+// build only when it holds a file: an empty one is skipped like any other.
+TEST_F(FResourceArchiveTest, TooDeepFolderFailsASkippingBuildOnlyWithAFileInIt)
+{
+    struct Case
+    {
+        bool fileInTooDeepFolder;
+        bool built;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.fileInTooDeepFolder);
+        TempFolder tree;
+        std::string folder = "src";
+        tree.makeFolder(folder);
+        for (int32_t depth = 1; depth <= FFileArchive::kMaxFolderDepth + 2; ++depth) {
+            folder += "/d";
+            tree.makeFolder(folder);
+            const bool withFile = depth == FFileArchive::kMaxFolderDepth ||
+                                  (depth == FFileArchive::kMaxFolderDepth + 2 && c.fileInTooDeepFolder);
+            if (withFile)
+                tree.write(folder + "/f", "level " + std::to_string(depth));
+        }
+        auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(tree.path("tree.trf")));
+        EXPECT_EQ(archive->createFromFolder(tree.folder("src"),
+                                            FResourceArchive::kRecursive | FResourceArchive::kSkipEmptyFolders, nullptr,
+                                            nullptr),
+                  c.built);
+        ASSERT_TRUE(archive->isOpen());
+        const int32_t deepest = FFileArchive::kMaxFolderDepth;
+        EXPECT_EQ(readEntry(*archive, nestedEntry(deepest, "f").c_str()), "level " + std::to_string(deepest));
+        EXPECT_FALSE(archive->exists(entryPath(nestedEntry(deepest, "d").c_str(), kFolder)));
+        EXPECT_EQ(archive->getRoot()->countFiles(true, true, nullptr), deepest + 1);
+    }
+}
+
 // A version 3 archive whose trailer names an engine nobody registered.
 TEST_F(FResourceArchiveTest, UnknownCompressionEngineFailsToOpen)
 {

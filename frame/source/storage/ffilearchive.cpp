@@ -145,22 +145,28 @@ bool FFileArchiveNode::removeChild(FFileArchiveNode* child)
 namespace {
 
 // The child of the name written exactly so, else the first one of the name ignoring case: an
-// archive made elsewhere may hold names that differ only in case, and each stays reachable.
+// archive made elsewhere may hold names that differ only in case, and each stays reachable. A
+// live child comes before a deleted one, which a rename or a new entry may have taken the name of.
 FFileArchiveNode* findNamed(const FFileArchiveNode& node, const ConstString& name, bool foldersOnly)
 {
-    FFileArchiveNode* found = nullptr;
+    // The best child found by rank: live exact, live ignoring case, deleted exact, deleted.
+    FFileArchiveNode* found[4] = {};
     for (FFileArchiveNode* child = node.getFirstChild(); child; child = child->getNextSibling()) {
         if (foldersOnly && !child->isFolder())
             continue;
         const String childName = nameOf(child);
         if (childName.compare(name, true) != 0)
             continue;
-        if (childName == name)
+        const int rank = (child->isDeleted() ? 2 : 0) + (childName == name ? 0 : 1);
+        if (rank == 0)
             return child;
-        if (!found)
-            found = child;
+        if (!found[rank])
+            found[rank] = child;
     }
-    return found;
+    for (FFileArchiveNode* child : found)
+        if (child)
+            return child;
+    return nullptr;
 }
 
 } // namespace

@@ -50,7 +50,7 @@ public:
     // Unlinks and releases the child; false when it is not a child of this node.
     bool removeChild(FFileArchiveNode* child);
     // The child folder of the name: the one written exactly so, else the first of the name
-    // ignoring case; null when none.
+    // ignoring case, live ones before deleted ones; null when none.
     FFileArchiveNode* findChildFolder(const ConstString& name) const;
     // As findChildFolder, folder or file.
     FFileArchiveNode* findChild(const ConstString& name) const;

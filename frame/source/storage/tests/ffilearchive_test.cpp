@@ -95,6 +95,22 @@ TEST_F(FFileArchiveTest, RenamedCachedEntryKeepsItsContent)
     EXPECT_EQ(readEntry(*archive, "\\final.txt"), "draft");
 }
 
+// A deleted entry leaves its name free: an entry renamed onto it is the one found, read and
+// rewritten.
+TEST_F(FFileArchiveTest, EntryRenamedOntoADeletedOnesNameIsTheOneFound)
+{
+    writeEntry(*archive, archive->createStream(entryPath("\\notes.txt"), kStreamWrite, nullptr), "notes");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\readme.txt")));
+    ASSERT_TRUE(archive->rename(entryPath("\\notes.txt"), String(u"readme.txt")));
+    EXPECT_TRUE(archive->exists(entryPath("\\readme.txt")));
+    EXPECT_EQ(readEntry(*archive, "\\readme.txt"), "notes");
+    EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\readme.txt"), "notes");
+    EXPECT_FALSE(archive->exists(entryPath("\\notes.txt")));
+    EXPECT_EQ(archive->getRoot()->countFiles(true, true, nullptr), 3);
+}
+
 TEST_F(FFileArchiveTest, PersistentCacheFindsAFileWrittenByAnEarlierArchiveObject)
 {
     archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kPersistentCache);

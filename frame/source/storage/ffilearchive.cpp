@@ -311,6 +311,9 @@ FFileArchiveNode* FFileArchive::findNode(const FPath* path) const
         return nullptr;
     FFileArchiveNode* node = root_;
     for (const String& part : splitPath(path)) {
+        // Nothing below a deleted folder is found: it goes with the folder.
+        if (node->isDeleted())
+            return nullptr;
         FFileArchiveNode* child = node->findChild(part);
         if (!child) {
             String trimmed(part);
@@ -345,7 +348,8 @@ FFileArchiveNode* FFileArchive::createNodePath(const FPath* path)
     FFileArchiveNode* node = root_;
     for (size_t i = 0; i < folderCount; ++i) {
         FFileArchiveNode* folder = node->findChildFolder(parts[i]);
-        if (!folder) {
+        // A deleted folder keeps what it held deleted: a new one takes its place.
+        if (!folder || folder->isDeleted()) {
             folder = createNode(true);
             if (!folder)
                 return nullptr;

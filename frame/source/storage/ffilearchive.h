@@ -222,7 +222,8 @@ public:
     // A stream over the stored bytes of the entry (count 1, closed by closeStream), or null.
     virtual FStream* openSubStream(FFileArchiveNode* node);
 
-    // The entry of the path, or null (not a new reference).
+    // The entry of the path, or null (not a new reference). The entry found may be deleted;
+    // nothing below a deleted folder is found.
     FFileArchiveNode* findNode(const FPath* path) const;
     // Makes the entry of a file path, or the last folder of a folder path, with the missing
     // folders; null when a component is not a plain name, the folders nest deeper than

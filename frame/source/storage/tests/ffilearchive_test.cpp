@@ -111,6 +111,20 @@ TEST_F(FFileArchiveTest, EntryRenamedOntoADeletedOnesNameIsTheOneFound)
     EXPECT_EQ(archive->getRoot()->countFiles(true, true, nullptr), 3);
 }
 
+// What a deleted folder held is gone with it. A file written into its place gets a new folder,
+// and the new file goes through a rewrite.
+TEST_F(FFileArchiveTest, FileWrittenIntoADeletedFolderIsKept)
+{
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\Sounds", kFolder)));
+    EXPECT_FALSE(archive->exists(entryPath("\\Sounds\\kick.wav")));
+    writeEntry(*archive, archive->createStream(entryPath("\\Sounds\\snare.wav"), kStreamWrite, nullptr), "snare");
+    EXPECT_TRUE(archive->exists(entryPath("\\Sounds", kFolder)));
+    EXPECT_FALSE(archive->exists(entryPath("\\Sounds\\kick.wav")));
+    EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\Sounds\\snare.wav"), "snare");
+    EXPECT_FALSE(archive->exists(entryPath("\\Sounds\\kick.wav")));
+}
+
 TEST_F(FFileArchiveTest, PersistentCacheFindsAFileWrittenByAnEarlierArchiveObject)
 {
     archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kPersistentCache);

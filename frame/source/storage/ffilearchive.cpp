@@ -286,20 +286,6 @@ FFileArchive::~FFileArchive()
     }
 }
 
-bool FFileArchive::isPlainName(const ConstString& name)
-{
-    const int32_t n = name.length();
-    if (n == 0 || (n == 1 && name.getChar16(0) == u'.') ||
-        (n == 2 && name.getChar16(0) == u'.' && name.getChar16(1) == u'.'))
-        return false;
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t c = name.getChar16(i);
-        if (c < 0x20 || c == u'\\' || c == u'/')
-            return false;
-    }
-    return true;
-}
-
 bool FFileArchive::listsLink(const FFileIterator& it)
 {
     return it.isTypeOf("FNFileIterator", true) && static_cast<const FNFileIterator&>(it).isLinkEntry();

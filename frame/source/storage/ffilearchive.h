@@ -244,10 +244,6 @@ public:
     int32_t getArchiveFlags() const { return flags_; }
     void setArchiveFlags(int32_t flags) { flags_ = flags; }
 
-    // True for a name that may be an archive entry: not empty, not "." or "..", no separator
-    // ("\" or "/") and no control character.
-    static bool isPlainName(const ConstString& name);
-
 protected:
     ~FFileArchive() override;
 

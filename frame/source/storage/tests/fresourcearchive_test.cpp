@@ -489,6 +489,18 @@ TEST_F(FResourceArchiveTest, NamesThatDifferOnlyInCaseEachReadTheirOwnBytes)
     EXPECT_EQ(readEntry(*archive, "\\X.txt"), "UPPER");
 }
 
+// A control character is taken in an entry name as in a native one: such an entry reads back
+// by its name, also after a rewrite.
+TEST_F(FResourceArchiveTest, NameWithAControlCharacterReadsItsBytes)
+{
+    temp.write("tab.trf", archiveV1("bytes", fileRecord("tab\tname", 25, 5), 1));
+    auto archive = openArchive(temp, "tab.trf");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(readEntry(*archive, "\\tab\tname"), "bytes");
+    EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\tab\tname"), "bytes");
+}
+
 TEST_F(FResourceArchiveTest, ValidHandMadeArchiveOpens)
 {
     // The control for the hostile table: the same layout without a flaw opens.

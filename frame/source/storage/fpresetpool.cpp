@@ -572,7 +572,9 @@ bool FPresetPool::load(const FNPath& folder)
             continue;
         FAttributes* stored = set->getAttributes("PresetList");
         auto read = IPtr<FPresetListOwnFile>::adopt(new FPresetListOwnFile);
-        if (stored && read->restore(*stored)) {
+        // The list is saved under its name: one that is not a plain name would place the file
+        // outside the folder, so such a file is not taken and stays as it is.
+        if (stored && read->restore(*stored) && isPlainName(read->getName())) {
             getMemoryList(read->getName().text16(), true)->merge(*read);
             loaded = true;
         }
@@ -596,7 +598,8 @@ bool FPresetPool::save(const FNPath& folder)
     for (const IPtr<FPresetList>& list : lists_) {
         if (list->getStorageKind() != kPresetListOwnFile)
             continue;
-        IPtr<FNPath> file = fileIn(folder, list->getName(), ownFilePresetType());
+        IPtr<FNPath> file =
+            isPlainName(list->getName()) ? fileIn(folder, list->getName(), ownFilePresetType()) : nullptr;
         if (!file) {
             written = false;
             continue;

@@ -145,22 +145,28 @@ bool FFileArchiveNode::removeChild(FFileArchiveNode* child)
 namespace {
 
 // The child of the name written exactly so, else the first one of the name ignoring case: an
-// archive made elsewhere may hold names that differ only in case, and each stays reachable.
+// archive made elsewhere may hold names that differ only in case, and each stays reachable. A
+// live child comes before a deleted one, which a rename or a new entry may have taken the name of.
 FFileArchiveNode* findNamed(const FFileArchiveNode& node, const ConstString& name, bool foldersOnly)
 {
-    FFileArchiveNode* found = nullptr;
+    // The best child found by rank: live exact, live ignoring case, deleted exact, deleted.
+    FFileArchiveNode* found[4] = {};
     for (FFileArchiveNode* child = node.getFirstChild(); child; child = child->getNextSibling()) {
         if (foldersOnly && !child->isFolder())
             continue;
         const String childName = nameOf(child);
         if (childName.compare(name, true) != 0)
             continue;
-        if (childName == name)
+        const int rank = (child->isDeleted() ? 2 : 0) + (childName == name ? 0 : 1);
+        if (rank == 0)
             return child;
-        if (!found)
-            found = child;
+        if (!found[rank])
+            found[rank] = child;
     }
-    return found;
+    for (FFileArchiveNode* child : found)
+        if (child)
+            return child;
+    return nullptr;
 }
 
 } // namespace
@@ -280,20 +286,6 @@ FFileArchive::~FFileArchive()
     }
 }
 
-bool FFileArchive::isPlainName(const ConstString& name)
-{
-    const int32_t n = name.length();
-    if (n == 0 || (n == 1 && name.getChar16(0) == u'.') ||
-        (n == 2 && name.getChar16(0) == u'.' && name.getChar16(1) == u'.'))
-        return false;
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t c = name.getChar16(i);
-        if (c < 0x20 || c == u'\\' || c == u'/')
-            return false;
-    }
-    return true;
-}
-
 bool FFileArchive::listsLink(const FFileIterator& it)
 {
     return it.isTypeOf("FNFileIterator", true) && static_cast<const FNFileIterator&>(it).isLinkEntry();
@@ -305,6 +297,9 @@ FFileArchiveNode* FFileArchive::findNode(const FPath* path) const
         return nullptr;
     FFileArchiveNode* node = root_;
     for (const String& part : splitPath(path)) {
+        // Nothing below a deleted folder is found: it goes with the folder.
+        if (node->isDeleted())
+            return nullptr;
         FFileArchiveNode* child = node->findChild(part);
         if (!child) {
             String trimmed(part);
@@ -339,7 +334,8 @@ FFileArchiveNode* FFileArchive::createNodePath(const FPath* path)
     FFileArchiveNode* node = root_;
     for (size_t i = 0; i < folderCount; ++i) {
         FFileArchiveNode* folder = node->findChildFolder(parts[i]);
-        if (!folder) {
+        // A deleted folder keeps what it held deleted: a new one takes its place.
+        if (!folder || folder->isDeleted()) {
             folder = createNode(true);
             if (!folder)
                 return nullptr;

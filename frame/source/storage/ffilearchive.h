@@ -50,7 +50,7 @@ public:
     // Unlinks and releases the child; false when it is not a child of this node.
     bool removeChild(FFileArchiveNode* child);
     // The child folder of the name: the one written exactly so, else the first of the name
-    // ignoring case; null when none.
+    // ignoring case, live ones before deleted ones; null when none.
     FFileArchiveNode* findChildFolder(const ConstString& name) const;
     // As findChildFolder, folder or file.
     FFileArchiveNode* findChild(const ConstString& name) const;
@@ -222,7 +222,8 @@ public:
     // A stream over the stored bytes of the entry (count 1, closed by closeStream), or null.
     virtual FStream* openSubStream(FFileArchiveNode* node);
 
-    // The entry of the path, or null (not a new reference).
+    // The entry of the path, or null (not a new reference). The entry found may be deleted;
+    // nothing below a deleted folder is found.
     FFileArchiveNode* findNode(const FPath* path) const;
     // Makes the entry of a file path, or the last folder of a folder path, with the missing
     // folders; null when a component is not a plain name, the folders nest deeper than
@@ -242,10 +243,6 @@ public:
     FFileArchiveNode* getRoot() const { return root_; }
     int32_t getArchiveFlags() const { return flags_; }
     void setArchiveFlags(int32_t flags) { flags_ = flags; }
-
-    // True for a name that may be an archive entry: not empty, not "." or "..", no separator
-    // ("\" or "/") and no control character.
-    static bool isPlainName(const ConstString& name);
 
 protected:
     ~FFileArchive() override;

@@ -72,6 +72,20 @@ int32_t comparePathText(const char16_t* a, const char16_t* b, int32_t n)
     return 0;
 }
 
+bool isPlainName(const ConstString& name)
+{
+    const int32_t n = name.length();
+    if (n == 0 || (n == 1 && name.getChar16(0) == u'.') ||
+        (n == 2 && name.getChar16(0) == u'.' && name.getChar16(1) == u'.'))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t c = name.getChar16(i);
+        if (c == 0 || c == kPathSeparator || c == u'/')
+            return false;
+    }
+    return true;
+}
+
 FPath::FPath(const ConstString& text, uint16_t kind) { FPath::setPath(text, kind); }
 
 FPath::FPath(const ConstString& name, const ConstString& folderText, uint16_t kind) : kind_(kind)

@@ -1,5 +1,6 @@
 // FPath, the path object every file operation takes (a folder part, a name, a kind and a file
-// type), PathKind, the module interface IPath and the path-text ordering comparePathText.
+// type), PathKind, the module interface IPath, the path-text ordering comparePathText and the
+// entry-name test isPlainName.
 #pragma once
 
 #include "base/fobject.h"
@@ -203,6 +204,11 @@ private:
 // the shorter of a text and its prefix is the smaller. n < 0 compares the whole texts, else at
 // most n characters. Answers -1, 0 or 1; a null text is the empty text.
 int32_t comparePathText(const char16_t* a, const char16_t* b, int32_t n = -1);
+
+// Whether the name is a single entry of a folder: not empty, not "." or "..", and without a
+// separator ("\" or "/") or a zero character, so that joined to a folder it names an entry
+// inside it, and whole. Other control characters are taken: native names may hold them.
+bool isPlainName(const ConstString& name);
 
 // Kinds from a module: 1, 2 and 3 are kept, anything else is a file.
 inline uint16_t pathKindFromModule(int32_t kind)

@@ -49,20 +49,6 @@ bool isDotName(const ConstString& name, int32_t start, int32_t n)
            (n == 2 && name.getChar16(start) == u'.' && name.getChar16(start + 1) == u'.');
 }
 
-// A single name that stays inside the folder it is joined to.
-bool isPlainName(const String& name)
-{
-    const int32_t n = name.length();
-    if (n == 0 || isDotName(name, 0, n))
-        return false;
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t c = name.getChar16(i);
-        if (c == kPathSeparator || c == u'/')
-            return false;
-    }
-    return true;
-}
-
 // True when a step of the text between separators is "..".
 bool hasUpStep(const String& text)
 {

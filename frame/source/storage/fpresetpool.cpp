@@ -75,16 +75,6 @@ bool writeDocument(FNPath& path, const char* root, FAttributes& set)
     return files.closeStream(stream) && written;
 }
 
-// A preset or sub-list name is one entry of the list's folder: a separator, "." or ".." would
-// place the file or folder elsewhere.
-bool isEntryName(const char16_t* name)
-{
-    const ConstString text(name);
-    if (text.isEmpty() || text == ConstString(u".") || text == ConstString(u".."))
-        return false;
-    return text.findNextChar16(0, u'\\') < 0 && text.findNextChar16(0, u'/') < 0;
-}
-
 IPtr<FNPath> fileIn(const FNPath& folder, const ConstString& name, const FFileType& type)
 {
     auto path = IPtr<FNPath>::adopt(new (std::nothrow) FNPath(name, folder, kFile));
@@ -250,7 +240,7 @@ bool FFilePresetList::renamePreset(int32_t index, const char16_t* name)
 {
     scan();
     FPreset* preset = getPresetEntry(index);
-    if (!preset || !preset->isModifiable() || !name || !isEntryName(name))
+    if (!preset || !preset->isModifiable() || !name || !isPlainName(ConstString(name)))
         return false;
     auto* path = static_cast<FNPath*>(preset->getObject());
     String fileName(name);
@@ -286,7 +276,7 @@ FPreset* FFilePresetList::clearRenamed(int32_t index)
 
 int32_t FFilePresetList::addPreset(CmObject* object, const char16_t* name, bool modifiable, int32_t)
 {
-    if (!name || !isEntryName(name) || !folder_)
+    if (!name || !isPlainName(ConstString(name)) || !folder_)
         return -1;
     IPtr<FNPath> path = fileIn(*folder_, ConstString(name), FPresetPool::xmlPresetType());
     FNFileSystem& files = FNFileSystem::instance();
@@ -378,7 +368,7 @@ FPresetList* FFilePresetList::findSubList(const char16_t* name)
 
 FPresetList* FFilePresetList::addSubList(const char16_t* name)
 {
-    if (!name || !isEntryName(name) || !folder_)
+    if (!name || !isPlainName(ConstString(name)) || !folder_)
         return nullptr;
     scan();
     auto* path = new (std::nothrow) FNPath(ConstString(name), *folder_, kFolder);
@@ -582,7 +572,9 @@ bool FPresetPool::load(const FNPath& folder)
             continue;
         FAttributes* stored = set->getAttributes("PresetList");
         auto read = IPtr<FPresetListOwnFile>::adopt(new FPresetListOwnFile);
-        if (stored && read->restore(*stored)) {
+        // The list is saved under its name: one that is not a plain name would place the file
+        // outside the folder, so such a file is not taken and stays as it is.
+        if (stored && read->restore(*stored) && isPlainName(read->getName())) {
             getMemoryList(read->getName().text16(), true)->merge(*read);
             loaded = true;
         }
@@ -606,7 +598,8 @@ bool FPresetPool::save(const FNPath& folder)
     for (const IPtr<FPresetList>& list : lists_) {
         if (list->getStorageKind() != kPresetListOwnFile)
             continue;
-        IPtr<FNPath> file = fileIn(folder, list->getName(), ownFilePresetType());
+        IPtr<FNPath> file =
+            isPlainName(list->getName()) ? fileIn(folder, list->getName(), ownFilePresetType()) : nullptr;
         if (!file) {
             written = false;
             continue;

@@ -113,10 +113,12 @@ public:
 
     // Reads "RAMPresets.xml" and the ".pxml" files of the folder; true when any of them opened.
     // Nothing is taken from a file that is not a whole document; a damaged "RAMPresets.xml" is
-    // set aside (setAsideUnreadableFile) so that the next save does not write over it.
+    // set aside (setAsideUnreadableFile) so that the next save does not write over it. A ".pxml"
+    // file whose list name is not a plain name (isPlainName) is not taken.
     bool load(const FNPath& folder);
     // Writes the in-memory lists into the folder. A file whose write fails keeps its previous
-    // version, and the others are still written. True when every file was written.
+    // version, and the others are still written. True when every file was written; an own-file
+    // list whose name is not a plain name is not written (false).
     bool save(const FNPath& folder);
 
     // Called in order of registration after the presets were loaded at start.

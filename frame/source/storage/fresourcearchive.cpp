@@ -507,9 +507,9 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
             // A linked folder could lead back up the tree: it is not followed.
             if (!(flags & kRecursive) || link || (pathFilter_ && !pathFilter_->accepts(path)))
                 continue;
-            // Not stored: a folder too deep for the archive to be read back, and a name that an
-            // entry beside it already has ignoring case (entries are found ignoring case).
-            if (!isPlainName(name) || depth >= kMaxFolderDepth || entry->findChild(name)) {
+            // A folder too deep to be read back is never stored; skipping empty folders, it is
+            // still walked, so that it fails the build only with a file in it.
+            if (!isPlainName(name) || (depth >= kMaxFolderDepth && !(flags & kSkipEmptyFolders))) {
                 ok = false;
                 continue;
             }
@@ -520,15 +520,16 @@ bool FResourceArchive::addFolder(FNPath* folder, FResourceEntry* entry, int32_t 
                     return false;
                 ok = false;
             }
-            if (!(flags & kSkipEmptyFolders) || child->countFiles(false, true, nullptr) > 0)
+            // Skipping empty folders, a folder is kept only with a stored file or folder in it.
+            if (!(flags & kSkipEmptyFolders) || child->getFirstChild())
                 entry->addChild(child.detach());
             continue;
         }
         // The file being written (and its temporary form) is never packed into itself.
         if (isArchiveFile(path) || (pathFilter_ && !pathFilter_->accepts(path)))
             continue;
-        // A name that an entry beside it already has ignoring case would be found as that entry.
-        if (!isPlainName(name) || entry->findChild(name)) {
+        // A file in a folder too deep to be read back is not stored.
+        if (!isPlainName(name) || depth > kMaxFolderDepth) {
             ok = false;
             continue;
         }

@@ -63,9 +63,9 @@ public:
     int64_t getStreamSize(FStream* stream) override;
     // Builds the archive file from the native folder; false when any file could not be stored
     // (the rest is stored), when cancelled, or when the archive file could not be written (the
-    // previous file then stays as it was). Not stored: linked folders, folders nested deeper than
-    // kMaxFolderDepth, and a name that differs from one stored beside it only in case.
-    // Afterwards the archive is open on the new file.
+    // previous file then stays as it was). Not stored: linked folders and folders nested deeper
+    // than kMaxFolderDepth (with kSkipEmptyFolders such a folder fails the build only when it
+    // holds a file). Afterwards the archive is open on the new file.
     bool createFromFolder(FPath* folder, int32_t flags, FProgressHook* progress, const FUID* engineId) override;
     // Reads header, trailer and directory; false (closed) for a file that is not a well-formed
     // resource archive or names a compression engine that is not available.

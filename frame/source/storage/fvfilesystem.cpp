@@ -24,21 +24,6 @@ HandlerList& handlerList()
     return list;
 }
 
-// A component that names one entry of the folder itself: not empty, not "." or "..", and with
-// nothing the native boundary would read as a separator.
-bool isEntryName(const String& part)
-{
-    const int32_t n = part.length();
-    if (n == 0 || (n == 1 && part.getChar16(0) == u'.') || (n == 2 && part.getChar16(0) == u'.' && part.getChar16(1) == u'.'))
-        return false;
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t c = part.getChar16(i);
-        if (c < 0x20 || c == u'/')
-            return false;
-    }
-    return true;
-}
-
 IPtr<FPath> copyOf(FPath* path) { return IPtr<FPath>::adopt(static_cast<FPath*>(path->clone())); }
 
 } // namespace
@@ -142,7 +127,7 @@ IPtr<FPath> FVFileSystem::toInnerPath(FPath* path)
         if (end > start) {
             String part;
             full.extract(part, start, end - start);
-            if (!isEntryName(part))
+            if (!isPlainName(part))
                 return nullptr;
             parts.push_back(part);
         }
@@ -219,9 +204,7 @@ bool FVFileSystem::rename(FPath* path, const ConstString& newName)
     if (!inner_ || !isWritable())
         return false;
     // A new name is one entry name; a path would move the entry out of the location.
-    if (root_ && !isEntryName(String(newName)))
-        return false;
-    if (root_ && String(newName).findNextChar16(0, kPathSeparator) >= 0)
+    if (root_ && !isPlainName(newName))
         return false;
     const IPtr<FPath> inner = toInnerPath(path);
     if (!inner || !inner_->rename(inner, newName))

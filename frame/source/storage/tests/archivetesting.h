@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -51,19 +52,31 @@ inline std::vector<std::string> listingOrder(const std::string& folder)
     return names;
 }
 
-// Adds symbolic links "link0", "link1", ... to the target in the folder until its listing has
-// the entry of the name directly followed by a link; false when it never does.
-inline bool linkListedAfter(const TempFolder& temp, const std::string& folder, const std::string& name,
-                            const std::string& target)
+// Whether the native entry is a symbolic link.
+inline bool isLink(const std::string& native)
 {
-    for (int i = 0; i < 32; ++i) {
-        const std::vector<std::string> names = listingOrder(temp.native(folder));
-        for (size_t at = 0; at + 1 < names.size(); ++at)
-            if (names[at] == name && names[at + 1].rfind("link", 0) == 0)
-                return true;
+    struct stat entry;
+    return ::lstat(native.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+}
+
+// Makes the real folder "name" in the folder with symbolic links "link0", "link1", ... to the
+// target on both sides, so that the listing has the folder directly followed by a link whether
+// it lists the newest entries first, the oldest first or in an order of its own (then links are
+// added until one follows); false when it never does.
+inline bool makeFolderBeforeLink(const TempFolder& temp, const std::string& folder, const std::string& name,
+                                 const std::string& target)
+{
+    if (::symlink(target.c_str(), temp.native(folder + "/link0").c_str()) != 0)
+        return false;
+    temp.makeFolder(folder + "/" + name);
+    for (int i = 1; i <= 32; ++i) {
         const std::string link = temp.native(folder + "/link" + std::to_string(i));
         if (::symlink(target.c_str(), link.c_str()) != 0)
             return false;
+        const std::vector<std::string> names = listingOrder(temp.native(folder));
+        for (size_t at = 0; at + 1 < names.size(); ++at)
+            if (names[at] == name && isLink(temp.native(folder + "/" + names[at + 1])))
+                return true;
     }
     return false;
 }

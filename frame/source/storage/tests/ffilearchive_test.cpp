@@ -95,6 +95,36 @@ TEST_F(FFileArchiveTest, RenamedCachedEntryKeepsItsContent)
     EXPECT_EQ(readEntry(*archive, "\\final.txt"), "draft");
 }
 
+// A deleted entry leaves its name free: an entry renamed onto it is the one found, read and
+// rewritten.
+TEST_F(FFileArchiveTest, EntryRenamedOntoADeletedOnesNameIsTheOneFound)
+{
+    writeEntry(*archive, archive->createStream(entryPath("\\notes.txt"), kStreamWrite, nullptr), "notes");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\readme.txt")));
+    ASSERT_TRUE(archive->rename(entryPath("\\notes.txt"), String(u"readme.txt")));
+    EXPECT_TRUE(archive->exists(entryPath("\\readme.txt")));
+    EXPECT_EQ(readEntry(*archive, "\\readme.txt"), "notes");
+    EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\readme.txt"), "notes");
+    EXPECT_FALSE(archive->exists(entryPath("\\notes.txt")));
+    EXPECT_EQ(archive->getRoot()->countFiles(true, true, nullptr), 3);
+}
+
+// What a deleted folder held is gone with it. A file written into its place gets a new folder,
+// and the new file goes through a rewrite.
+TEST_F(FFileArchiveTest, FileWrittenIntoADeletedFolderIsKept)
+{
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\Sounds", kFolder)));
+    EXPECT_FALSE(archive->exists(entryPath("\\Sounds\\kick.wav")));
+    writeEntry(*archive, archive->createStream(entryPath("\\Sounds\\snare.wav"), kStreamWrite, nullptr), "snare");
+    EXPECT_TRUE(archive->exists(entryPath("\\Sounds", kFolder)));
+    EXPECT_FALSE(archive->exists(entryPath("\\Sounds\\kick.wav")));
+    EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\Sounds\\snare.wav"), "snare");
+    EXPECT_FALSE(archive->exists(entryPath("\\Sounds\\kick.wav")));
+}
+
 TEST_F(FFileArchiveTest, PersistentCacheFindsAFileWrittenByAnEarlierArchiveObject)
 {
     archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kPersistentCache);
@@ -133,10 +163,9 @@ TEST_F(FFileArchiveTest, OverrideFolderLeavesLinksOutAndKeepsRealFolders)
     temp.makeFolder("outside");
     temp.write("outside/kick.wav", "outside");
     temp.makeFolder("Pack");
-    temp.makeFolder("Pack/Sounds");
-    temp.write("Pack/Sounds/kick.wav", "override");
     ASSERT_EQ(::symlink(".", temp.native("Pack/loop").c_str()), 0);
-    ASSERT_TRUE(linkListedAfter(temp, "Pack", "Sounds", "../outside"));
+    ASSERT_TRUE(makeFolderBeforeLink(temp, "Pack", "Sounds", "../outside"));
+    temp.write("Pack/Sounds/kick.wav", "override");
     ASSERT_TRUE(archive->scanOverrideFolder(true));
     EXPECT_EQ(readEntry(*archive, "\\Sounds\\kick.wav"), "override");
     EXPECT_FALSE(archive->exists(entryPath("\\loop", kFolder)));

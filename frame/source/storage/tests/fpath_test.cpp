@@ -578,5 +578,22 @@ TEST(FNPath, FromPathOrUrlTakesOnlyNativePaths)
     EXPECT_EQ(FNPath::fromPathOrUrl(nullptr), nullptr);
 }
 
+// One rule for every entry name: archives, virtual locations, preset lists and the search for
+// missing files take the same names.
+TEST(FPathNames, PlainNameIsOneWholeEntryOfAFolder)
+{
+    const std::pair<std::u16string, bool> cases[] = {
+        {u"kick.wav", true},    {u"...", true},        {u".hidden", true},     {u"tab\tname", true},
+        {u"", false},           {u".", false},         {u"..", false},         {u"a\\b", false},
+        {u"a/b", false},        {u"\\", false},      {std::u16string(u"a\0b", 3), false},
+    };
+    for (const auto& [name, plain] : cases) {
+        SCOPED_TRACE(String(name.c_str()).text8());
+        const String text(name.data(), int32_t(name.size()), false);
+        ASSERT_EQ(text.length(), int32_t(name.size()));
+        EXPECT_EQ(isPlainName(text), plain);
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -260,6 +260,38 @@ TEST(FPresetPool, OwnFileListMergesIntoAnExistingListOfTheSameId)
     EXPECT_EQ(nameOf(existing->getPresetName(1)), u"Own");
 }
 
+// An own-file list is saved under its name: a file whose stored list name would lead out of the
+// folder is not taken and stays as it is, and a save writes nothing outside the folder.
+TEST(FPresetPool, OwnFileListNamedOutOfTheFolderIsNotTakenNorWrittenOutside)
+{
+    TempFolder temp;
+    temp.makeFolder("a");
+    temp.makeFolder("a/b");
+    IPtr<FNPath> folder = temp.folder("a/b/Presets");
+    {
+        auto pool = newPool();
+        pool->getMemoryList(u"Evil", true)->addPreset(new CmString("own"), u"Kept", true, -1);
+        ASSERT_TRUE(pool->save(*folder));
+    }
+    std::string content = temp.read("a/b/Presets/Evil.pxml");
+    const std::string name = "\"Evil\"";
+    ASSERT_NE(content.find(name), std::string::npos);
+    content.replace(content.find(name), name.size(), "\"..\\..\\x\"");
+    temp.write("a/b/Presets/Evil.pxml", content);
+
+    auto pool = newPool();
+    pool->load(*folder);
+    EXPECT_EQ(pool->countLists(), 0);
+    pool->getMemoryList(u"Fades", false)->addPreset(new CmString("memory"), u"Soft", true, -1);
+    EXPECT_TRUE(pool->save(*folder));
+    pool->getMemoryList(u"..\\..\\x", true)->addPreset(new CmString("own"), u"Made", true, -1);
+    EXPECT_FALSE(pool->save(*folder));
+    EXPECT_FALSE(temp.exists("a/x.pxml"));
+    EXPECT_EQ(temp.read("a/b/Presets/Evil.pxml"), content);
+    // "b" alone beside the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.native("a")), {}), 1);
+}
+
 TEST(FPresetPool, LegacyStoreMergesItsListsAsInMemoryLists)
 {
     auto first = IPtr<FPresetList>::adopt(new FPresetList(ConstString(u"Quantize")));

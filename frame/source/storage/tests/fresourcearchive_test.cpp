@@ -222,10 +222,9 @@ TEST_F(FResourceArchiveTest, LinkedFoldersAreLeftOutAndRealOnesKept)
     temp.write("outside/secret.txt", "secret");
     temp.makeFolder("src");
     temp.write("src/a.txt", "a");
-    temp.makeFolder("src/sub");
-    temp.write("src/sub/kept.txt", "kept");
     ASSERT_EQ(::symlink(".", temp.native("src/loop").c_str()), 0);
-    ASSERT_TRUE(linkListedAfter(temp, "src", "sub", "../outside"));
+    ASSERT_TRUE(makeFolderBeforeLink(temp, "src", "sub", "../outside"));
+    temp.write("src/sub/kept.txt", "kept");
     auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("links.trf")));
     EXPECT_TRUE(archive->createFromFolder(temp.folder("src"), FResourceArchive::kRecursive, nullptr, nullptr));
     ASSERT_TRUE(archive->isOpen());
@@ -284,6 +283,41 @@ TEST_F(FResourceArchiveTest, BuildFromATooDeepTreeStoresWhatCanBeReadBack)
     const int32_t deepest = FFileArchive::kMaxFolderDepth;
     EXPECT_EQ(readEntry(*archive, nestedEntry(deepest, "f").c_str()), "level " + std::to_string(deepest));
     EXPECT_FALSE(archive->exists(entryPath(nestedEntry(deepest + 1, "f").c_str())));
+}
+
+// Skipping empty folders, a folder nested deeper than an archive can be read back fails the
+// build only when it holds a file: an empty one is skipped like any other.
+TEST_F(FResourceArchiveTest, TooDeepFolderFailsASkippingBuildOnlyWithAFileInIt)
+{
+    struct Case
+    {
+        bool fileInTooDeepFolder;
+        bool built;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.fileInTooDeepFolder);
+        TempFolder tree;
+        std::string folder = "src";
+        tree.makeFolder(folder);
+        for (int32_t depth = 1; depth <= FFileArchive::kMaxFolderDepth + 2; ++depth) {
+            folder += "/d";
+            tree.makeFolder(folder);
+            const bool withFile = depth == FFileArchive::kMaxFolderDepth ||
+                                  (depth == FFileArchive::kMaxFolderDepth + 2 && c.fileInTooDeepFolder);
+            if (withFile)
+                tree.write(folder + "/f", "level " + std::to_string(depth));
+        }
+        auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(tree.path("tree.trf")));
+        EXPECT_EQ(archive->createFromFolder(tree.folder("src"),
+                                            FResourceArchive::kRecursive | FResourceArchive::kSkipEmptyFolders, nullptr,
+                                            nullptr),
+                  c.built);
+        ASSERT_TRUE(archive->isOpen());
+        const int32_t deepest = FFileArchive::kMaxFolderDepth;
+        EXPECT_EQ(readEntry(*archive, nestedEntry(deepest, "f").c_str()), "level " + std::to_string(deepest));
+        EXPECT_FALSE(archive->exists(entryPath(nestedEntry(deepest, "d").c_str(), kFolder)));
+        EXPECT_EQ(archive->getRoot()->countFiles(true, true, nullptr), deepest + 1);
+    }
 }
 
 // A version 3 archive whose trailer names an engine nobody registered.
@@ -415,26 +449,29 @@ TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHo
     EXPECT_EQ(temp.read("liar.trf"), bytes);
 }
 
-// Names that differ only in case are found as one entry: the second is not stored, and the one
-// stored keeps its own bytes through a rewrite.
-TEST_F(FResourceArchiveTest, BuildLeavesOutANameThatDiffersOnlyInCase)
+// Names that differ only in case are each stored, file or folder, and each is found by the name
+// written exactly so with its own bytes, also after a rewrite.
+TEST_F(FResourceArchiveTest, BuildStoresNamesThatDifferOnlyInCase)
 {
     temp.makeFolder("src");
     temp.write("src/x.txt", "lower");
     temp.write("src/X.txt", "UPPER");
+    temp.makeFolder("src/Loops");
+    temp.write("src/Loops/beat.wav", "beat");
+    temp.write("src/loops", "file");
     auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("case.trf")));
-    EXPECT_FALSE(archive->createFromFolder(temp.folder("src"), 0, nullptr, nullptr));
-    const auto expectOneEntryWithItsOwnBytes = [&] {
+    EXPECT_TRUE(archive->createFromFolder(temp.folder("src"), FResourceArchive::kRecursive, nullptr, nullptr));
+    const auto expectEachEntryWithItsOwnBytes = [&] {
         ASSERT_TRUE(archive->isOpen());
-        ASSERT_EQ(archive->getRoot()->countFiles(false, true, nullptr), 1);
-        String name;
-        archive->getRoot()->getFirstChild()->getName(name);
-        const std::string stored = name.text8();
-        EXPECT_EQ(readEntry(*archive, ("\\" + stored).c_str()), temp.read("src/" + stored));
+        EXPECT_EQ(archive->getRoot()->countFiles(true, true, nullptr), 5);
+        EXPECT_EQ(readEntry(*archive, "\\x.txt"), "lower");
+        EXPECT_EQ(readEntry(*archive, "\\X.txt"), "UPPER");
+        EXPECT_EQ(readEntry(*archive, "\\Loops\\beat.wav"), "beat");
+        EXPECT_EQ(readEntry(*archive, "\\loops"), "file");
     };
-    expectOneEntryWithItsOwnBytes();
+    expectEachEntryWithItsOwnBytes();
     EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
-    expectOneEntryWithItsOwnBytes();
+    expectEachEntryWithItsOwnBytes();
 }
 
 // An archive made elsewhere with names that differ only in case keeps each entry readable by
@@ -450,6 +487,18 @@ TEST_F(FResourceArchiveTest, NamesThatDifferOnlyInCaseEachReadTheirOwnBytes)
     EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
     EXPECT_EQ(readEntry(*archive, "\\x.txt"), "lower");
     EXPECT_EQ(readEntry(*archive, "\\X.txt"), "UPPER");
+}
+
+// A control character is taken in an entry name as in a native one: such an entry reads back
+// by its name, also after a rewrite.
+TEST_F(FResourceArchiveTest, NameWithAControlCharacterReadsItsBytes)
+{
+    temp.write("tab.trf", archiveV1("bytes", fileRecord("tab\tname", 25, 5), 1));
+    auto archive = openArchive(temp, "tab.trf");
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(readEntry(*archive, "\\tab\tname"), "bytes");
+    EXPECT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\tab\tname"), "bytes");
 }
 
 TEST_F(FResourceArchiveTest, ValidHandMadeArchiveOpens)

@@ -123,6 +123,23 @@ TEST_F(FVFileSystemTest, PathsThatWouldLeaveTheFolderFail)
     EXPECT_TRUE(temp.exists("Data/Sounds/a.wav"));
 }
 
+// A native name with a control character is one entry of its folder and reached as such.
+TEST_F(FVFileSystemTest, NameWithAControlCharacterIsReached)
+{
+    temp.write("Data/Sounds/tab\tname.wav", "tab");
+    IPtr<FVFileSystem> files = over(false);
+    IPtr<FPath> path = virtualPath("\\Sounds\\tab\tname.wav");
+    EXPECT_TRUE(files->exists(path));
+    FStream* stream = files->openStream(path, kStreamRead, nullptr);
+    ASSERT_NE(stream, nullptr);
+    char content[8] = {};
+    EXPECT_EQ(stream->readRaw(content, sizeof(content)), 3);
+    EXPECT_EQ(std::string(content), "tab");
+    files->closeStream(stream);
+    EXPECT_TRUE(files->rename(path, ConstString(u"new\tname.wav")));
+    EXPECT_EQ(temp.read("Data/Sounds/new\tname.wav"), "tab");
+}
+
 TEST_F(FVFileSystemTest, InnerPathsBesideTheRootKeepTheirFolder)
 {
     IPtr<FVFileSystem> files = over(true);

@@ -49,6 +49,8 @@ constexpr size_t kMaxHandedOverBytes = size_t(MsEventHandler::kMaxHandedOverChar
 // one frame tick reads of them all.
 constexpr size_t kHandOversAtOnce = 8;
 constexpr size_t kHandOverBytesPerTick = 4096;
+// How long a later start waits before it connects again to a start whose listen queue is full.
+constexpr int kBusyRetryMs = 10;
 // How long a later start waits for the first start's answer (MsEventHandler::setAnswerWait).
 std::atomic<int32_t> answerWaitMs{10000};
 // The owner-only folder of the socket file in the settings folder.
@@ -292,8 +294,9 @@ Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
 // Hands the document to the start that listens at the socket file of the name in the locked
 // folder, within the answer wait. The lock is left while the answer is awaited, so that a start
 // that quits meanwhile can take it to end; a connection it ended without answering is tried
-// again under the lock, and its socket file is then gone or refused. The lock is held again at
-// the return; when it cannot be taken again the folder is closed.
+// again under the lock, and its socket file is then gone or refused. So is a start whose listen
+// queue is full, the lock left between the tries. The lock is held again at the return; when it
+// cannot be taken again the folder is closed.
 HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const std::string& document)
 {
     // A document the first start would refuse is not sent: this start opens it itself.
@@ -305,13 +308,31 @@ HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const st
         return HandOverAnswer::kNotHeard;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
     for (;;) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Not blocking: the connection to a start whose listen queue is full would wait under
+        // the lock for that start, which takes the lock to end.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return HandOverAnswer::kNotHeard;
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
-            const bool refused = errno == ECONNREFUSED;
+            const int error = errno;
             ::close(fd);
-            return refused ? HandOverAnswer::kRefused : HandOverAnswer::kNotHeard;
+            if (error != EAGAIN)
+                return error == ECONNREFUSED ? HandOverAnswer::kRefused : HandOverAnswer::kNotHeard;
+            // The start is busy: tried again without the lock held meanwhile.
+            if (Clock::now() >= deadline)
+                return HandOverAnswer::kNotHeard;
+            ::flock(place.lock, LOCK_UN);
+            ::poll(nullptr, 0, kBusyRetryMs);
+            if (!lockFile(place.lock)) {
+                place.close();
+                return HandOverAnswer::kNotHeard;
+            }
+            continue;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            return HandOverAnswer::kNotHeard;
         }
         // A socket of another user is no start of this program for this user.
         if (!peerIsThisUser(fd)) {

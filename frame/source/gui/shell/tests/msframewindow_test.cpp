@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,9 +44,10 @@
 namespace vorn {
 namespace {
 
-// A socket connected to (or, when bound, bound at) the socket file at the path; a path too long
-// for a socket address is reached through its folder's descriptor. -1 when none is made.
-int socketAt(const std::string& path, bool bound)
+// A socket connected to (or, when bound, bound at) the socket file at the path, of the type flags
+// added; a path too long for a socket address is reached through its folder's descriptor. -1
+// when none is made, errno saying why.
+int socketAt(const std::string& path, bool bound, int flags = 0)
 {
     sockaddr_un target{};
     target.sun_family = AF_UNIX;
@@ -56,15 +59,19 @@ int socketAt(const std::string& path, bool bound)
     int fd = -1;
     if (reach.size() < sizeof(target.sun_path)) {
         std::memcpy(target.sun_path, reach.data(), reach.size());
-        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
         const auto* address = reinterpret_cast<const sockaddr*>(&target);
         if (fd >= 0 && (bound ? ::bind(fd, address, sizeof(target)) : ::connect(fd, address, sizeof(target))) != 0) {
+            const int error = errno;
             ::close(fd);
             fd = -1;
+            errno = error;
         }
     }
+    const int error = errno;
     if (folder >= 0)
         ::close(folder);
+    errno = error;
     return fd;
 }
 
@@ -104,6 +111,18 @@ bool answerWaiting(int fd)
 {
     char byte = 0;
     return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 1;
+}
+
+// True while the process waits for a lock of a file (its request shows as blocked).
+bool waitsForLock(pid_t process)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line))
+        if (line.find("-> FLOCK") != std::string::npos &&
+            line.find(" " + std::to_string(process) + " ") != std::string::npos)
+            return true;
+    return false;
 }
 
 // Records what the event handler asks of it; refuses to quit as often as told.
@@ -598,6 +617,56 @@ TEST_F(FrameWindowTest, TheEndOfTheFirstStartListensUntilItHasRemovedItsSocketFi
     EXPECT_EQ(inodeAt(address), 0u);
 }
 
+TEST_F(FrameWindowTest, ALaterStartThatFindsTheListenQueueFullDoesNotHoldTheEndOfTheFirstStart)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    // Connections this start never accepts fill its listen queue.
+    std::vector<int> queued;
+    for (int fd; (fd = socketAt(address, false, SOCK_NONBLOCK)) >= 0;) {
+        queued.push_back(fd);
+        ASSERT_LT(queued.size(), 64u);
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_FALSE(queued.empty());
+    // The later start is held at the folder's lock until it is let go, so that it has the lock
+    // before this start ends.
+    const int locked = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+    const pid_t later = forkLaterStart("\"vorn\" /songs/queued.vorn", nullptr, locked);
+    bool waiting = false;
+    for (int i = 0; i < 5000 && !(waiting = waitsForLock(later)); ++i)
+        ::usleep(1000);
+    EXPECT_TRUE(waiting);
+    ::close(locked);
+    for (int i = 0; i < 5000 && waitsForLock(later); ++i)
+        ::usleep(1000);
+    // A generous bound keeps a hang from holding the whole run: the later start is then ended.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    bool ended = false;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> hold(mutex);
+        if (!changed.wait_for(hold, std::chrono::seconds(60), [&] { return closed; })) {
+            ended = true;
+            ::kill(later, SIGKILL);
+        }
+    });
+    MsEventHandler::instance().closeMainWindow(true);
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        closed = true;
+    }
+    changed.notify_one();
+    watch.join();
+    EXPECT_FALSE(ended) << "the end of the first start waited for the later start";
+    EXPECT_EQ(laterStartEnd(later), 2) << "the later start listens in place of the first";
+    for (const int fd : queued)
+        ::close(fd);
+}
+
 TEST_F(FrameWindowTest, ASocketAnotherUserListensAtIsLeftInPlace)
 {
     if (::geteuid() != 0)
@@ -805,18 +874,9 @@ TEST_F(FrameWindowTest, OfTwoStartsAtOnceTheSecondWaitsForTheFirstAndHandsOver)
     ASSERT_GE(locked, 0);
     ASSERT_EQ(::flock(locked, LOCK_EX), 0);
     const pid_t later = forkLaterStart("\"vorn\" /songs/together.vorn", nullptr, locked);
-    // The later start waits for the folder's lock: its request shows as blocked.
-    const auto waitsForLock = [later] {
-        std::ifstream locks("/proc/locks");
-        std::string line;
-        while (std::getline(locks, line))
-            if (line.find("-> FLOCK") != std::string::npos &&
-                line.find(" " + std::to_string(later) + " ") != std::string::npos)
-                return true;
-        return false;
-    };
+    // The later start waits for the folder's lock.
     bool waiting = false;
-    for (int i = 0; i < 5000 && !(waiting = waitsForLock()); ++i)
+    for (int i = 0; i < 5000 && !(waiting = waitsForLock(later)); ++i)
         ::usleep(1000);
     EXPECT_TRUE(waiting);
     EXPECT_EQ(::waitpid(later, nullptr, WNOHANG), 0) << "still waiting";

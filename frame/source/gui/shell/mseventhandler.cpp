@@ -129,9 +129,11 @@ bool peerIsThisUser(int fd)
            credentials.uid == ::geteuid();
 }
 
+std::atomic<MsEventHandler::FolderLock> folderLock{&::flock};
+
 bool lockFile(int fd)
 {
-    while (::flock(fd, LOCK_EX) != 0)
+    while (folderLock.load()(fd, LOCK_EX) != 0)
         if (errno != EINTR)
             return false;
     return true;
@@ -295,8 +297,8 @@ Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
 // folder, within the answer wait. The lock is left while the answer is awaited, so that a start
 // that quits meanwhile can take it to end; a connection it ended without answering is tried
 // again under the lock, and its socket file is then gone or refused. So is a start whose listen
-// queue is full, the lock left between the tries. The lock is held again at the return; when it
-// cannot be taken again the folder is closed.
+// queue is full, the lock left between the tries. The lock is held again at the return unless
+// the document was handed over; when it cannot be taken again the folder is closed.
 HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const std::string& document)
 {
     // A document the first start would refuse is not sent: this start opens it itself.
@@ -342,12 +344,13 @@ HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const st
         ::flock(place.lock, LOCK_UN);
         const Reply reply = exchange(fd, document, deadline);
         ::close(fd);
+        // Answered, the first start opens the document: this start ends whatever the lock does.
+        if (reply == Reply::kAnswered)
+            return HandOverAnswer::kHandedOver;
         if (!lockFile(place.lock)) {
             place.close();
             return HandOverAnswer::kNotHeard;
         }
-        if (reply == Reply::kAnswered)
-            return HandOverAnswer::kHandedOver;
         if (reply == Reply::kTimedOut || Clock::now() >= deadline)
             return HandOverAnswer::kNotHeard;
     }
@@ -577,6 +580,11 @@ String MsEventHandler::getFrameClassName()
 void MsEventHandler::setAnswerWait(int32_t milliseconds)
 {
     answerWaitMs.store(milliseconds);
+}
+
+void MsEventHandler::setFolderLock(FolderLock lock)
+{
+    folderLock.store(lock ? lock : &::flock);
 }
 
 MsEventHandler::HandOverText MsEventHandler::readHandOverText(const std::string& received, String& path)

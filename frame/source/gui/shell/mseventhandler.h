@@ -73,6 +73,10 @@ public:
     // How long a later start waits for the first start's answer: 10 seconds unless set. Longer
     // than the first start reads a start still writing (kHandOverTicks frame ticks).
     static void setAnswerWait(int32_t milliseconds);
+    // How a start takes the lock of the socket file's folder: flock, unless set (a test makes it
+    // fail); null puts flock back.
+    using FolderLock = int (*)(int fd, int operation);
+    static void setFolderLock(FolderLock lock);
 
     // {33E81A69-057F-4EB7-942E-8A6FB35751DB}, the platform interface it answers.
     static const FUID& iid();

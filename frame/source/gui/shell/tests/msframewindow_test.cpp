@@ -125,6 +125,16 @@ bool waitsForLock(pid_t process)
     return false;
 }
 
+// Takes the lock the first time it is asked only, as a file system that stops granting locks.
+std::atomic<int> lockRequests{0};
+int lockOnce(int fd, int operation)
+{
+    if (lockRequests++ == 0)
+        return ::flock(fd, operation);
+    errno = ENOLCK;
+    return -1;
+}
+
 // Records what the event handler asks of it; refuses to quit as often as told.
 class ShellApplication : public UApplication
 {
@@ -884,6 +894,18 @@ TEST_F(FrameWindowTest, OfTwoStartsAtOnceTheSecondWaitsForTheFirstAndHandsOver)
     ::close(locked);
     EXPECT_FALSE(laterStartEnded(later));
     EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/together.vorn"});
+}
+
+TEST_F(FrameWindowTest, AConfirmedHandOverEndsTheLaterStartThoughItCannotLockAgain)
+{
+    start(0, "\"vorn\"");
+    // The later start takes the lock to check, and no more.
+    lockRequests = 0;
+    MsEventHandler::setFolderLock(&lockOnce);
+    const pid_t later = forkLaterStart("\"vorn\" /songs/once.vorn");
+    MsEventHandler::setFolderLock(nullptr);
+    EXPECT_EQ(laterStartEnd(later), 0) << "handed over, it does not open the document itself";
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/once.vorn"});
 }
 
 TEST_F(FrameWindowTest, ALaterStartWithoutDocumentEndsAndHandsNothingOver)

@@ -250,19 +250,29 @@ enum class Reply
     kTimedOut // no answer before the deadline
 };
 
+// Waits until the connection has something to read (or its end) before the deadline; false when
+// the deadline passed first.
+bool readableBefore(int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(std::max<int64_t>(left.count(), 0)));
+        if (polled != 0 && !(polled < 0 && errno == EINTR))
+            return true;
+        if (polled == 0)
+            return false;
+    }
+}
+
 // Reads size bytes before the deadline.
 Reply receiveBefore(int fd, unsigned char* bytes, size_t size, Clock::time_point deadline)
 {
     size_t got = 0;
     while (got < size) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, int(std::max<int64_t>(left.count(), 0)));
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled == 0)
+        if (!readableBefore(fd, deadline))
             return Reply::kTimedOut;
-        const ssize_t n = polled < 0 ? -1 : ::recv(fd, bytes + got, size - got, 0);
+        const ssize_t n = ::recv(fd, bytes + got, size - got, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -272,9 +282,26 @@ Reply receiveBefore(int fd, unsigned char* bytes, size_t size, Clock::time_point
     return Reply::kAnswered;
 }
 
+// Waits for the first start to close the connection before the deadline: kAnswered for an
+// orderly end (it read everything this start sent), kEnded when the connection is reset (closed
+// with bytes unread: it quit) or more bytes come.
+Reply endBefore(int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        if (!readableBefore(fd, deadline))
+            return Reply::kTimedOut;
+        char byte = 0;
+        const ssize_t n = ::recv(fd, &byte, 1, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n == 0 ? Reply::kAnswered : Reply::kEnded;
+    }
+}
+
 // Sends the document ended by a byte 0 over the connection and waits for the answer (the byte
-// the first start sends once it has the whole text), which it confirms with a byte of its own.
-// Without a document it asks for the identification and takes it as the answer.
+// the first start sends once it has the whole text), which it confirms with a byte of its own;
+// handed over once the first start has read that byte and closed the connection. Without a
+// document it asks for the identification and takes it as the answer.
 Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
 {
     if (!sendAll(fd, document + '\0'))
@@ -290,7 +317,9 @@ Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
     unsigned char answer = 0;
     const Reply reply = receiveBefore(fd, &answer, 1, deadline);
     const char confirmed = 1;
-    return reply != Reply::kAnswered || ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1 ? reply : Reply::kEnded;
+    if (reply != Reply::kAnswered)
+        return reply;
+    return ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1 ? endBefore(fd, deadline) : Reply::kEnded;
 }
 
 // Hands the document to the start that listens at the socket file of the name in the locked
@@ -880,7 +909,9 @@ void MsEventHandler::startup(UApplication* application)
 
 bool MsEventHandler::receiveHandedOver()
 {
-    if (listener_ < 0)
+    // A start that quits could not open a document any more: its end closes the connections, and
+    // those starts run themselves, one whose confirmation is unread seeing its connection reset.
+    if (UController* controller = UController::instance(); listener_ < 0 || (controller && controller->isQuitting()))
         return false;
     while (handOvers_.size() < kHandOversAtOnce) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

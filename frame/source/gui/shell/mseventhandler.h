@@ -65,10 +65,12 @@ public:
     // processes of the same user are heard. A later start sends its document ended by a byte 0
     // (without a document: the question for the identification, and it ends on the answer).
     // The first start answers one byte once it has the whole text; the later start sends one
-    // byte back and ends, and only that byte makes the first start open the document. A first
-    // start that ends the connection without answering (it quits) is looked for again, and once
-    // its file is gone the later start listens in its place; without the answer within the
-    // answer wait (see setAnswerWait) the later start runs itself.
+    // byte back, and only that byte makes the first start open the document: it reads it and
+    // closes the connection, and at that orderly end the later start ends. A first start that
+    // quits answers nothing and reads no such byte; one that ends the connection without
+    // answering or with the byte unread (it quits) is looked for again, and once its file is
+    // gone the later start listens in its place; without the answer within the answer wait (see
+    // setAnswerWait) the later start runs itself.
     static std::string instanceAddress();
     // How long a later start waits for the first start's answer: 10 seconds unless set. Longer
     // than the first start reads a start still writing (kHandOverTicks frame ticks).
@@ -148,7 +150,8 @@ public:
     // silent for kHandOverTicks ticks instead has given up, and its document is dropped. Answers
     // the processes that ask for the identification; the frame timer calls it. It never waits:
     // a tick reads what has arrived, up to a byte budget, and a start still writing or not yet
-    // confirming is read on at the next ticks. True when a document was handed over.
+    // confirming is read on at the next ticks. Nothing once the controller quits. True when a
+    // document was handed over.
     bool receiveHandedOver();
 
     // What the bytes a later start sent so far are.

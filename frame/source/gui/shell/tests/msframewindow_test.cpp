@@ -744,7 +744,7 @@ TEST_F(FrameWindowTest, ASocketFolderOthersMayEnterIsLeftAsItIsAndEveryStartRuns
     EXPECT_EQ(inodeAt(MsEventHandler::instanceAddress()), 0u);
 }
 
-TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringRunsAndListensItself)
+TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsBeforeOpeningRunsAndListensItself)
 {
     // An embedded start does not listen: the test's own socket is the start that quits.
     start(3, "\"vorn\"");
@@ -753,7 +753,8 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringRunsAndLi
     const struct
     {
         bool removesFile; // as a start's end does, under the lock; else left as by a crash
-    } cases[] = {{true}, {false}};
+        bool answers;     // it quits once the confirmation has come, leaving it unread
+    } cases[] = {{true, false}, {false, false}, {true, true}};
     for (const auto& c : cases) {
         ::unlink(address.c_str());
         const int listener = socketAt(address, true);
@@ -767,7 +768,11 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringRunsAndLi
             ssize_t n;
             while (fd >= 0 && text.find('\0') == std::string::npos && (n = ::read(fd, buffer, sizeof(buffer))) > 0)
                 text.append(buffer, size_t(n));
-            // The whole text read, it quits without answering.
+            const char whole = 1;
+            pollfd confirmed{fd, POLLIN, 0};
+            if (c.answers && fd >= 0 && ::send(fd, &whole, 1, MSG_NOSIGNAL) == 1)
+                ::poll(&confirmed, 1, 20000);
+            // The whole text read, it quits.
             const int lock = c.removesFile ? ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC) : -1;
             if (lock >= 0 && ::flock(lock, LOCK_EX) == 0)
                 ::unlink(address.c_str());
@@ -779,9 +784,42 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringRunsAndLi
         });
         const int end = laterStartEnd(forkLaterStart("\"vorn\" /songs/quit.vorn", nullptr, listener));
         quitting.join();
-        EXPECT_EQ(text, std::string("/songs/quit.vorn") + '\0') << c.removesFile;
-        EXPECT_EQ(end, 2) << "it opens its document and listens in place of the start that quit; " << c.removesFile;
+        EXPECT_EQ(text, std::string("/songs/quit.vorn") + '\0') << c.removesFile << c.answers;
+        EXPECT_EQ(end, 2) << "it opens its document and listens in place of the start that quit; " << c.removesFile
+                          << c.answers;
     }
+}
+
+TEST_F(FrameWindowTest, AFirstStartThatQuitsAnswersNoOneAndLeavesAConfirmationUnread)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const int answered = connectTo(address);
+    ASSERT_GE(answered, 0);
+    const std::string text = std::string("/songs/late.vorn") + '\0';
+    ASSERT_EQ(::send(answered, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    ASSERT_TRUE(answerWaiting(answered));
+    ASSERT_TRUE(controller_->requestQuit(false));
+    const char confirmed = 1;
+    ASSERT_EQ(::send(answered, &confirmed, 1, MSG_NOSIGNAL), 1);
+    const int unanswered = connectTo(address);
+    ASSERT_GE(unanswered, 0);
+    const std::string other = std::string("/songs/later.vorn") + '\0';
+    ASSERT_EQ(::send(unanswered, other.data(), other.size(), MSG_NOSIGNAL), ssize_t(other.size()));
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_FALSE(answerWaiting(unanswered));
+    EXPECT_TRUE(application_->documents.empty());
+
+    MsEventHandler::instance().closeMainWindow(true);
+    char byte = 0;
+    EXPECT_EQ(::recv(answered, &byte, 1, MSG_DONTWAIT), 1) << "the answer";
+    EXPECT_EQ(::recv(answered, &byte, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, ECONNRESET) << "the confirmation was left unread";
+    const ssize_t n = ::recv(unanswered, &byte, 1, MSG_DONTWAIT);
+    EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << "ended unanswered";
+    ::close(answered);
+    ::close(unanswered);
 }
 
 TEST_F(FrameWindowTest, ATextThatReachesTheLengthLimitWithoutItsEndIsRefusedUnanswered)

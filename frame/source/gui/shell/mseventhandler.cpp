@@ -192,16 +192,17 @@ bool addressIn(int folder, const std::string& name, sockaddr_un& address)
 
 // Listens at the socket file of the name in the locked folder, owner-only, and keeps the file's
 // device and inode. Called after no start answered there: a socket file found is replaced only
-// when the connection was refused (a start that ended left it); any other file stays, and
+// when told (its connection was refused: a start that ended left it; or the start there took no
+// document within the answer wait, and its end leaves the new file); any other file stays, and
 // nothing listens.
-int listenAt(int folder, const std::string& name, bool refused, struct stat& bound)
+int listenAt(int folder, const std::string& name, bool replace, struct stat& bound)
 {
     sockaddr_un address;
     if (!addressIn(folder, name, address))
         return -1;
     struct stat existing{};
     if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (!refused || !S_ISSOCK(existing.st_mode) || ::unlinkat(folder, name.c_str(), 0) != 0))
+        (!replace || !S_ISSOCK(existing.st_mode) || ::unlinkat(folder, name.c_str(), 0) != 0))
         return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -223,6 +224,7 @@ enum class HandOverAnswer
 {
     kHandedOver,
     kRefused, // a socket file at which nothing listens
+    kBusy,    // a start listens there but took no document within the answer wait
     kNotHeard
 };
 
@@ -351,7 +353,7 @@ HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const st
                 return error == ECONNREFUSED ? HandOverAnswer::kRefused : HandOverAnswer::kNotHeard;
             // The start is busy: tried again without the lock held meanwhile.
             if (Clock::now() >= deadline)
-                return HandOverAnswer::kNotHeard;
+                return HandOverAnswer::kBusy;
             ::flock(place.lock, LOCK_UN);
             ::poll(nullptr, 0, kBusyRetryMs);
             if (!lockFile(place.lock)) {
@@ -381,7 +383,7 @@ HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const st
             return HandOverAnswer::kNotHeard;
         }
         if (reply == Reply::kTimedOut || Clock::now() >= deadline)
-            return HandOverAnswer::kNotHeard;
+            return HandOverAnswer::kBusy;
     }
 }
 
@@ -711,7 +713,8 @@ bool MsEventHandler::createMainWindow(int32_t mode)
             place.lock >= 0 ? handOver(place, name, startDocument_) : HandOverAnswer::kNotHeard;
         if (answer != HandOverAnswer::kHandedOver && place.lock >= 0) {
             struct stat bound{};
-            listener_ = listenAt(place.folder, name, answer == HandOverAnswer::kRefused, bound);
+            listener_ = listenAt(place.folder, name,
+                                 answer == HandOverAnswer::kRefused || answer == HandOverAnswer::kBusy, bound);
             if (listener_ >= 0) {
                 listenerFolder_ = place.folder;
                 listenerLock_ = place.lock;

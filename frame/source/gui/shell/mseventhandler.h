@@ -70,7 +70,8 @@ public:
     // quits answers nothing and reads no such byte; one that ends the connection without
     // answering or with the byte unread (it quits) is looked for again, and once its file is
     // gone the later start listens in its place; without the answer within the answer wait (see
-    // setAnswerWait) the later start runs itself.
+    // setAnswerWait) the later start runs itself and listens in place of the busy start, whose
+    // end leaves the new file.
     static std::string instanceAddress();
     // How long a later start waits for the first start's answer: 10 seconds unless set. Longer
     // than the first start reads a start still writing (kHandOverTicks frame ticks).

@@ -878,15 +878,21 @@ TEST(MsEventHandler, AHandedOverTextIsADocumentOnlyWithinTheLimitAndWithItsEnd)
 TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
 {
     start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const ino_t first = inodeAt(address);
     // The first start is busy past the later start's wait: the later start runs itself.
     const pid_t later = forkLaterStart("\"vorn\" /songs/twice.vorn", nullptr, -1, 50);
     int status = -1;
     ASSERT_EQ(::waitpid(later, &status, 0), later);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the later start ran itself, without listening";
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "the later start ran itself, listening in place of the busy one";
     for (int tick = 0; tick < 3; ++tick)
         EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << tick;
     EXPECT_TRUE(application_->documents.empty()) << "the document is open in the later start";
+    const ino_t taken = inodeAt(address);
+    EXPECT_NE(taken, first);
+    MsEventHandler::instance().closeMainWindow(true);
+    EXPECT_EQ(inodeAt(address), taken) << "the end of the busy start leaves the file of the later one";
 }
 
 TEST_F(FrameWindowTest, TheDocumentOpensOnlyOnceTheLaterStartConfirmsTheAnswer)

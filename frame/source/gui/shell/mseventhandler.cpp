@@ -154,12 +154,34 @@ struct InstanceFolder
     }
 };
 
+// The lock file of the name in the open owner-only folder, opened for writing and owner-only.
+// This user's regular file is taken whatever its mode (a copy restored from a backup may have
+// other bits), its mode put right; anything else but a folder (a symbolic link, a file of another
+// owner, only the administrator can have put there) is removed and a new file made in its place.
+// -1 when none is opened.
+int openLockFile(int folder, const std::string& name)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (attempt > 0 ? O_EXCL : 0);
+        const int fd = ::openat(folder, name.c_str(), flags, 0600);
+        struct stat status{};
+        if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            ((status.st_mode & 07077) == 0 || ::fchmod(fd, 0600) == 0))
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode) ||
+            ::unlinkat(folder, name.c_str(), 0) != 0)
+            return -1;
+    }
+    return -1;
+}
+
 // The folder of the socket file, made owner-only for it when missing, and opened; its lock file
-// (the socket's name with ".lock" in place of ".socket", owner-only) opened for writing, as a
-// lock on a network file system needs, and locked so that one start at a time checks and
-// listens. Nothing open when it is no folder of this user or others may enter it, or the lock
-// file is not this user's regular file: no other user reaches the socket or puts a file in its
-// place. The mode of a folder found is never changed.
+// (the socket's name with ".lock" in place of ".socket", see openLockFile) locked so that one
+// start at a time checks and listens: opened for writing, as a lock on a network file system
+// needs. Nothing open when it is no folder of this user or others may enter it: no other user
+// reaches the socket or puts a file in its place. The mode of a folder found is never changed.
 InstanceFolder openSocketFolder(const std::string& socketPath)
 {
     InstanceFolder place;
@@ -176,9 +198,8 @@ InstanceFolder openSocketFolder(const std::string& socketPath)
     }
     std::string lockName = socketPath.substr(slash + 1);
     lockName = lockName.substr(0, lockName.rfind('.')) + ".lock";
-    place.lock = ::openat(place.folder, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (place.lock < 0 || ::fstat(place.lock, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 || !lockFile(place.lock))
+    place.lock = openLockFile(place.folder, lockName);
+    if (place.lock < 0 || !lockFile(place.lock))
         place.close();
     return place;
 }

@@ -60,8 +60,9 @@ public:
     // of this program, settings folder and host: the frame class name, a blank, the host name
     // and ".socket", in the folder "Instances" of the settings folder; the starts take turns
     // through the lock of the file of the same name with ".lock" beside it. That folder is made
-    // owner-only for it; one found that is not this user's or not owner-only, or a lock file that
-    // is not this user's, leaves every start unchecked. The file is the owner's alone; only
+    // owner-only for it; one found that is not this user's or not owner-only leaves every start
+    // unchecked. The lock file is this user's owner-only regular file: one with other mode bits
+    // is put right, anything else in its place replaced. The socket file is the owner's alone; only
     // processes of the same user are heard. A later start sends its document ended by a byte 0
     // (without a document: the question for the identification, and it ends on the answer).
     // The first start answers one byte once it has the whole text; the later start sends one

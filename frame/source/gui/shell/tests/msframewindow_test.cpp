@@ -952,6 +952,56 @@ TEST_F(FrameWindowTest, AConfirmedHandOverEndsTheLaterStartThoughItCannotLockAga
     EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/once.vorn"});
 }
 
+TEST_F(FrameWindowTest, ALockFileOfOtherModeOrKindIsPutRightAndTheStartsTakeTurns)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const std::string lock = lockFileOf(address);
+    const std::string elsewhere = sandbox_.temp().native("elsewhere");
+    const std::string kept = "not a lock";
+    enum class Found
+    {
+        kOtherModes, // this user's file restored from a backup
+        kLink,       // a symbolic link to a file elsewhere
+        kOtherOwner  // another user's file (made as the administrator)
+    };
+    const struct
+    {
+        Found found;
+        bool sameFile; // kept with its mode put right, else replaced by a new one
+    } cases[] = {{Found::kOtherModes, true}, {Found::kLink, false}, {Found::kOtherOwner, false}};
+    std::vector<std::u16string> opened;
+    for (const auto& c : cases) {
+        if (c.found == Found::kOtherOwner && ::geteuid() != 0)
+            continue;
+        MsEventHandler::instance().closeMainWindow(true);
+        ::unlink(lock.c_str());
+        if (c.found == Found::kLink) {
+            std::ofstream(elsewhere, std::ios::binary) << kept;
+            ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+        } else {
+            std::ofstream(lock, std::ios::binary) << kept;
+            ASSERT_EQ(::chmod(lock.c_str(), 0640), 0);
+            if (c.found == Found::kOtherOwner) {
+                ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+            }
+        }
+        ASSERT_TRUE(MsEventHandler::instance().createMainWindow(0));
+        struct stat file{};
+        ASSERT_EQ(::lstat(lock.c_str(), &file), 0);
+        EXPECT_TRUE(S_ISREG(file.st_mode)) << int(c.found);
+        EXPECT_EQ(file.st_uid, ::geteuid()) << int(c.found);
+        EXPECT_EQ(file.st_mode & 07777, 0600u) << int(c.found);
+        EXPECT_EQ(file.st_size, c.sameFile ? off_t(kept.size()) : 0) << int(c.found);
+        EXPECT_FALSE(laterStartRuns("\"vorn\" /songs/turns.vorn")) << int(c.found);
+        opened.emplace_back(u"/songs/turns.vorn");
+        EXPECT_EQ(application_->documents, opened) << int(c.found);
+    }
+    std::ifstream in(elsewhere, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, kept) << "the file a link named is left as it was";
+}
+
 TEST_F(FrameWindowTest, ALaterStartWithoutDocumentEndsAndHandsNothingOver)
 {
     start(0, "\"vorn\"");

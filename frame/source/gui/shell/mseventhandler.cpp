@@ -4,6 +4,7 @@
 #include "gui/shell/mseventhandler.h"
 
 #include "base/ftimer.h"
+#include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/fstoredobject.h"
 #include "gui/app/uapplication.h"
@@ -649,9 +650,22 @@ MsEventHandler::HandOverText MsEventHandler::readHandOverText(const std::string&
         return received.size() > kMaxHandedOverBytes ? HandOverText::kRefused : HandOverText::kIncomplete;
     if (end + 1 != received.size())
         return HandOverText::kRefused;
+    const std::string bytes = received.substr(0, end);
     String text;
-    text.assignUtf8(received.substr(0, end).c_str());
-    if (text.isEmpty() || text.length() > kMaxHandedOverChars)
+    text.assignUtf8(bytes.c_str());
+    if (text.isEmpty())
+        return HandOverText::kRefused;
+    // Bytes that are no UTF-8 would name another file once decoded: the text must encode back
+    // to them. Three bytes a unit hold any UTF-16.
+    const char16_t* units = text.text16();
+    const int32_t length = text.length();
+    std::string encoded(size_t(length) * 3, '\0');
+    encoded.resize(size_t(std::max(
+        wideToMultiByte(kCodePageUtf8, units, length, encoded.data(), int32_t(encoded.size())), int32_t(0))));
+    // A pair of surrogates is one character.
+    const auto characters =
+        std::count_if(units, units + length, [](char16_t unit) { return unit < 0xDC00 || unit > 0xDFFF; });
+    if (encoded != bytes || characters > kMaxHandedOverChars)
         return HandOverText::kRefused;
     path = text;
     return HandOverText::kDocument;

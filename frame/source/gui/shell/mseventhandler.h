@@ -53,8 +53,9 @@ public:
     // How many frame ticks a later start may take to write its document, and to confirm the
     // answer; one still writing then is dropped unread, one not confirming is dropped unopened.
     static constexpr int32_t kHandOverTicks = 300;
-    // A handed-over document has at most this many characters; one longer, or still without
-    // its end after four bytes a character, is refused unanswered.
+    // A handed-over document is UTF-8 of at most this many characters (a character outside the
+    // Basic Multilingual Plane counts once); one longer, one that is no UTF-8, or one still
+    // without its end after four bytes a character is refused unanswered.
     static constexpr int32_t kMaxHandedOverChars = 520;
     // The path of the socket file at which a start with a frame window listens for later starts
     // of this program, settings folder and host: the frame class name, a blank, the host name
@@ -162,7 +163,7 @@ public:
         kIncomplete, // more to come
         kQuestion,   // a first byte 0: the question for the identification
         kDocument,   // the document's text ended by a byte 0, nothing after it
-        kRefused     // no document: bytes after the end, or a text over the length limit
+        kRefused     // no document: bytes after the end, a text over the length limit or no UTF-8
     };
     // Reads the bytes a later start sent so far; path gets the document of kDocument.
     static HandOverText readHandOverText(const std::string& received, String& path);

@@ -849,6 +849,13 @@ TEST(MsEventHandler, AHandedOverTextIsADocumentOnlyWithinTheLimitAndWithItsEnd)
     const size_t limit = size_t(MsEventHandler::kMaxHandedOverChars);
     const std::string longest = "/" + std::string(limit - 1, 'a');
     const std::u16string longestPath(longest.begin(), longest.end());
+    // Characters outside the Basic Multilingual Plane (U+1F3B5): four bytes, two UTF-16 units.
+    std::string notes = "/";
+    std::u16string notesPath = u"/";
+    for (size_t i = 1; i < limit; ++i) {
+        notes += "\xF0\x9F\x8E\xB5";
+        notesPath += u"\U0001F3B5";
+    }
     using Text = MsEventHandler::HandOverText;
     const struct
     {
@@ -862,6 +869,13 @@ TEST(MsEventHandler, AHandedOverTextIsADocumentOnlyWithinTheLimitAndWithItsEnd)
         {std::string("/songs/\xC3\xA9.vorn") + '\0', Text::kDocument, u"/songs/\u00E9.vorn"},
         {longest + '\0', Text::kDocument, longestPath},
         {longest + "a" + '\0', Text::kRefused, u""},
+        {notes + '\0', Text::kDocument, notesPath},
+        {notes + "a" + '\0', Text::kRefused, u""},
+        {std::string("/songs/\xFF.vorn") + '\0', Text::kRefused, u""},
+        {std::string("/songs/\xC3.vorn") + '\0', Text::kRefused, u""},
+        {std::string("/songs/\xC0\xAF.vorn") + '\0', Text::kRefused, u""},
+        {std::string("/songs/\xED\xA0\x80.vorn") + '\0', Text::kRefused, u""},
+        {std::string("/songs/\xEF\xBF\xBD.vorn") + '\0', Text::kDocument, u"/songs/\uFFFD.vorn"},
         {std::string(limit * 4, 'a'), Text::kIncomplete, u""},
         {std::string(limit * 4 + 1, 'a'), Text::kRefused, u""},
         {std::string("/a.vorn") + '\0' + "more", Text::kRefused, u""},

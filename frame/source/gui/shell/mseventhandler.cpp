@@ -324,8 +324,9 @@ Reply endBefore(int fd, Clock::time_point deadline)
 
 // Sends the document ended by a byte 0 over the connection and waits for the answer (the byte
 // the first start sends once it has the whole text), which it confirms with a byte of its own;
-// handed over once the first start has read that byte and closed the connection. Without a
-// document it asks for the identification and takes it as the answer.
+// handed over once the first start has read that byte and closed the connection, awaited as long
+// again as the answer wait. Without a document it asks for the identification and takes it as
+// the answer.
 Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
 {
     if (!sendAll(fd, document + '\0'))
@@ -343,7 +344,9 @@ Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
     const char confirmed = 1;
     if (reply != Reply::kAnswered)
         return reply;
-    return ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1 ? endBefore(fd, deadline) : Reply::kEnded;
+    // The first start closes at its next tick: an answer that came late still gets the time.
+    const Clock::time_point endDeadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
+    return ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1 ? endBefore(fd, endDeadline) : Reply::kEnded;
 }
 
 // Hands the document to the start that listens at the socket file of the name in the locked
@@ -949,7 +952,8 @@ bool MsEventHandler::receiveHandedOver()
 {
     // A start that quits could not open a document any more: its end closes the connections, and
     // those starts run themselves, one whose confirmation is unread seeing its connection reset.
-    if (UController* controller = UController::instance(); listener_ < 0 || (controller && controller->isQuitting()))
+    UController* controller = UController::instance();
+    if (listener_ < 0 || (controller && controller->isQuitting()))
         return false;
     while (handOvers_.size() < kHandOversAtOnce) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

@@ -63,17 +63,17 @@ public:
     // through the lock of the file of the same name with ".lock" beside it. That folder is made
     // owner-only for it; one found that is not this user's or not owner-only leaves every start
     // unchecked. The lock file is this user's owner-only regular file: one with other mode bits
-    // is put right, anything else in its place replaced. The socket file is the owner's alone; only
-    // processes of the same user are heard. A later start sends its document ended by a byte 0
-    // (without a document: the question for the identification, and it ends on the answer).
-    // The first start answers one byte once it has the whole text; the later start sends one
-    // byte back, and only that byte makes the first start open the document: it reads it and
-    // closes the connection, and at that orderly end the later start ends. A first start that
-    // quits answers nothing and reads no such byte; one that ends the connection without
-    // answering or with the byte unread (it quits) is looked for again, and once its file is
-    // gone the later start listens in its place; without the answer within the answer wait (see
-    // setAnswerWait) the later start runs itself and listens in place of the busy start, whose
-    // end leaves the new file.
+    // is put right, anything else in its place replaced. The socket file is the owner's alone;
+    // only processes of the same user are heard. A later start sends its document ended by a
+    // byte 0 (without a document: the question for the identification, and it ends on the
+    // answer). The first start answers one byte once it has the whole text; the later start
+    // sends one byte back, and only that byte makes the first start open the document: it reads
+    // it and closes the connection, and at that orderly end (awaited as long as the answer) the
+    // later start ends. A first start that quits answers nothing and reads no such byte; one
+    // that ends the connection without answering or with the byte unread (it quits) is looked
+    // for again, and once its file is gone the later start listens in its place; without the
+    // answer within the answer wait (see setAnswerWait) the later start runs itself and listens
+    // in place of the busy start, whose end leaves the new file.
     static std::string instanceAddress();
     // How long a later start waits for the first start's answer: 10 seconds unless set. Longer
     // than the first start reads a start still writing (kHandOverTicks frame ticks).

@@ -77,6 +77,17 @@ int socketAt(const std::string& path, bool bound, int flags = 0)
 
 int connectTo(const std::string& path) { return socketAt(path, false); }
 
+// A connection to the socket file at the path over which the text went whole; -1 when not.
+int connectWithText(const std::string& path, const std::string& text)
+{
+    const int fd = connectTo(path);
+    if (fd >= 0 && ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != ssize_t(text.size())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The folder of the socket file, made owner-only as a start makes it.
 std::string socketFolder()
 {
@@ -226,6 +237,20 @@ protected:
             ::_exit(!handler.createMainWindow(0) ? 0 : answersItself() ? 2 : 1);
         }
         return child;
+    }
+    // A later start forked while the test holds the folder's lock (locked gets its descriptor),
+    // returned once it waits for the lock.
+    static pid_t forkLaterStartAtLock(const char* commandLine, int& locked)
+    {
+        locked = ::open(lockFileOf(MsEventHandler::instanceAddress()).c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(locked, 0);
+        EXPECT_EQ(::flock(locked, LOCK_EX), 0);
+        const pid_t later = forkLaterStart(commandLine, nullptr, locked);
+        bool waiting = false;
+        for (int i = 0; i < 5000 && !(waiting = waitsForLock(later)); ++i)
+            ::usleep(1000);
+        EXPECT_TRUE(waiting);
+        return later;
     }
     // The confirmation the later start sent before it ended is read after it.
     static bool laterStartEnded(pid_t child) { return laterStartEnd(child) != 0; }
@@ -641,14 +666,8 @@ TEST_F(FrameWindowTest, ALaterStartThatFindsTheListenQueueFullDoesNotHoldTheEndO
     ASSERT_FALSE(queued.empty());
     // The later start is held at the folder's lock until it is let go, so that it has the lock
     // before this start ends.
-    const int locked = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(locked, 0);
-    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
-    const pid_t later = forkLaterStart("\"vorn\" /songs/queued.vorn", nullptr, locked);
-    bool waiting = false;
-    for (int i = 0; i < 5000 && !(waiting = waitsForLock(later)); ++i)
-        ::usleep(1000);
-    EXPECT_TRUE(waiting);
+    int locked = -1;
+    const pid_t later = forkLaterStartAtLock("\"vorn\" /songs/queued.vorn", locked);
     ::close(locked);
     for (int i = 0; i < 5000 && waitsForLock(later); ++i)
         ::usleep(1000);
@@ -794,19 +813,15 @@ TEST_F(FrameWindowTest, AFirstStartThatQuitsAnswersNoOneAndLeavesAConfirmationUn
 {
     start(0, "\"vorn\"");
     const std::string address = MsEventHandler::instanceAddress();
-    const int answered = connectTo(address);
+    const int answered = connectWithText(address, std::string("/songs/late.vorn") + '\0');
     ASSERT_GE(answered, 0);
-    const std::string text = std::string("/songs/late.vorn") + '\0';
-    ASSERT_EQ(::send(answered, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
     ASSERT_TRUE(answerWaiting(answered));
     ASSERT_TRUE(controller_->requestQuit(false));
     const char confirmed = 1;
     ASSERT_EQ(::send(answered, &confirmed, 1, MSG_NOSIGNAL), 1);
-    const int unanswered = connectTo(address);
+    const int unanswered = connectWithText(address, std::string("/songs/later.vorn") + '\0');
     ASSERT_GE(unanswered, 0);
-    const std::string other = std::string("/songs/later.vorn") + '\0';
-    ASSERT_EQ(::send(unanswered, other.data(), other.size(), MSG_NOSIGNAL), ssize_t(other.size()));
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
     EXPECT_FALSE(answerWaiting(unanswered));
     EXPECT_TRUE(application_->documents.empty());
@@ -938,15 +953,9 @@ TEST_F(FrameWindowTest, OfTwoStartsAtOnceTheSecondWaitsForTheFirstAndHandsOver)
     EXPECT_TRUE(S_ISREG(file.st_mode));
     EXPECT_EQ(file.st_uid, ::geteuid());
     EXPECT_EQ(file.st_mode & 0777, 0600u);
-    const int locked = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(locked, 0);
-    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
-    const pid_t later = forkLaterStart("\"vorn\" /songs/together.vorn", nullptr, locked);
     // The later start waits for the folder's lock.
-    bool waiting = false;
-    for (int i = 0; i < 5000 && !(waiting = waitsForLock(later)); ++i)
-        ::usleep(1000);
-    EXPECT_TRUE(waiting);
+    int locked = -1;
+    const pid_t later = forkLaterStartAtLock("\"vorn\" /songs/together.vorn", locked);
     EXPECT_EQ(::waitpid(later, nullptr, WNOHANG), 0) << "still waiting";
     EXPECT_TRUE(application_->documents.empty());
     ::close(locked);

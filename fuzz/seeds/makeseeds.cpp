@@ -1416,12 +1416,16 @@ void timeTextSeeds()
     save("timetext", "typed-bars", Bytes("\x00\x00", 2) + utf16(u"12 3 4 120"));
 }
 
-// What a later start hands over: a document ended by a byte 0, one with characters beyond ASCII,
-// the question for the identification, and a text that reaches the length limit without its end.
+// What a later start hands over: a document ended by a byte 0, one with characters beyond ASCII
+// and beyond the Basic Multilingual Plane, bytes that are no UTF-8, bytes after the end, the
+// question for the identification, and a text that reaches the length limit without its end.
 void handOverSeeds()
 {
     save("handover", "document", Bytes("/songs/first take.vorn\0", 23));
     save("handover", "accents", Bytes("/songs/caf\xc3\xa9 \xe2\x99\xaa.vorn\0", 22));
+    save("handover", "beyond-plane", Bytes("/songs/\xf0\x9f\x8e\xb5.vorn\0", 17));
+    save("handover", "not-utf8", Bytes("/songs/\xff\xc0\xaf.vorn\0", 16));
+    save("handover", "after-end", Bytes("/a.vorn\0more", 12));
     save("handover", "question", Bytes("\0", 1));
     save("handover", "too-long", "/" + Bytes(size_t(MsEventHandler::kMaxHandedOverChars) * 4, 'a'));
 }

@@ -4,6 +4,7 @@
 #include "gui/shell/mseventhandler.h"
 
 #include "base/ftimer.h"
+#include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/fstoredobject.h"
 #include "gui/app/uapplication.h"
@@ -49,6 +50,8 @@ constexpr size_t kMaxHandedOverBytes = size_t(MsEventHandler::kMaxHandedOverChar
 // one frame tick reads of them all.
 constexpr size_t kHandOversAtOnce = 8;
 constexpr size_t kHandOverBytesPerTick = 4096;
+// How long a later start waits before it connects again to a start whose listen queue is full.
+constexpr int kBusyRetryMs = 10;
 // How long a later start waits for the first start's answer (MsEventHandler::setAnswerWait).
 std::atomic<int32_t> answerWaitMs{10000};
 // The owner-only folder of the socket file in the settings folder.
@@ -127,9 +130,11 @@ bool peerIsThisUser(int fd)
            credentials.uid == ::geteuid();
 }
 
+std::atomic<MsEventHandler::FolderLock> folderLock{&::flock};
+
 bool lockFile(int fd)
 {
-    while (::flock(fd, LOCK_EX) != 0)
+    while (folderLock.load()(fd, LOCK_EX) != 0)
         if (errno != EINTR)
             return false;
     return true;
@@ -150,12 +155,34 @@ struct InstanceFolder
     }
 };
 
+// The lock file of the name in the open owner-only folder, opened for writing and owner-only.
+// This user's regular file is taken whatever its mode (a copy restored from a backup may have
+// other bits), its mode put right; anything else but a folder (a symbolic link, a file of another
+// owner, only the administrator can have put there) is removed and a new file made in its place.
+// -1 when none is opened.
+int openLockFile(int folder, const std::string& name)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (attempt > 0 ? O_EXCL : 0);
+        const int fd = ::openat(folder, name.c_str(), flags, 0600);
+        struct stat status{};
+        if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            ((status.st_mode & 07077) == 0 || ::fchmod(fd, 0600) == 0))
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode) ||
+            ::unlinkat(folder, name.c_str(), 0) != 0)
+            return -1;
+    }
+    return -1;
+}
+
 // The folder of the socket file, made owner-only for it when missing, and opened; its lock file
-// (the socket's name with ".lock" in place of ".socket", owner-only) opened for writing, as a
-// lock on a network file system needs, and locked so that one start at a time checks and
-// listens. Nothing open when it is no folder of this user or others may enter it, or the lock
-// file is not this user's regular file: no other user reaches the socket or puts a file in its
-// place. The mode of a folder found is never changed.
+// (the socket's name with ".lock" in place of ".socket", see openLockFile) locked so that one
+// start at a time checks and listens: opened for writing, as a lock on a network file system
+// needs. Nothing open when it is no folder of this user or others may enter it: no other user
+// reaches the socket or puts a file in its place. The mode of a folder found is never changed.
 InstanceFolder openSocketFolder(const std::string& socketPath)
 {
     InstanceFolder place;
@@ -172,9 +199,8 @@ InstanceFolder openSocketFolder(const std::string& socketPath)
     }
     std::string lockName = socketPath.substr(slash + 1);
     lockName = lockName.substr(0, lockName.rfind('.')) + ".lock";
-    place.lock = ::openat(place.folder, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (place.lock < 0 || ::fstat(place.lock, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 || !lockFile(place.lock))
+    place.lock = openLockFile(place.folder, lockName);
+    if (place.lock < 0 || !lockFile(place.lock))
         place.close();
     return place;
 }
@@ -188,16 +214,17 @@ bool addressIn(int folder, const std::string& name, sockaddr_un& address)
 
 // Listens at the socket file of the name in the locked folder, owner-only, and keeps the file's
 // device and inode. Called after no start answered there: a socket file found is replaced only
-// when the connection was refused (a start that ended left it); any other file stays, and
+// when told (its connection was refused: a start that ended left it; or the start there took no
+// document within the answer wait, and its end leaves the new file); any other file stays, and
 // nothing listens.
-int listenAt(int folder, const std::string& name, bool refused, struct stat& bound)
+int listenAt(int folder, const std::string& name, bool replace, struct stat& bound)
 {
     sockaddr_un address;
     if (!addressIn(folder, name, address))
         return -1;
     struct stat existing{};
     if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (!refused || !S_ISSOCK(existing.st_mode) || ::unlinkat(folder, name.c_str(), 0) != 0))
+        (!replace || !S_ISSOCK(existing.st_mode) || ::unlinkat(folder, name.c_str(), 0) != 0))
         return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -219,6 +246,7 @@ enum class HandOverAnswer
 {
     kHandedOver,
     kRefused, // a socket file at which nothing listens
+    kBusy,    // a start listens there but took no document within the answer wait
     kNotHeard
 };
 
@@ -246,19 +274,29 @@ enum class Reply
     kTimedOut // no answer before the deadline
 };
 
+// Waits until the connection has something to read (or its end) before the deadline; false when
+// the deadline passed first.
+bool readableBefore(int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(std::max<int64_t>(left.count(), 0)));
+        if (polled != 0 && !(polled < 0 && errno == EINTR))
+            return true;
+        if (polled == 0)
+            return false;
+    }
+}
+
 // Reads size bytes before the deadline.
 Reply receiveBefore(int fd, unsigned char* bytes, size_t size, Clock::time_point deadline)
 {
     size_t got = 0;
     while (got < size) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, int(std::max<int64_t>(left.count(), 0)));
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled == 0)
+        if (!readableBefore(fd, deadline))
             return Reply::kTimedOut;
-        const ssize_t n = polled < 0 ? -1 : ::recv(fd, bytes + got, size - got, 0);
+        const ssize_t n = ::recv(fd, bytes + got, size - got, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -268,9 +306,27 @@ Reply receiveBefore(int fd, unsigned char* bytes, size_t size, Clock::time_point
     return Reply::kAnswered;
 }
 
+// Waits for the first start to close the connection before the deadline: kAnswered for an
+// orderly end (it read everything this start sent), kEnded when the connection is reset (closed
+// with bytes unread: it quit) or more bytes come.
+Reply endBefore(int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        if (!readableBefore(fd, deadline))
+            return Reply::kTimedOut;
+        char byte = 0;
+        const ssize_t n = ::recv(fd, &byte, 1, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n == 0 ? Reply::kAnswered : Reply::kEnded;
+    }
+}
+
 // Sends the document ended by a byte 0 over the connection and waits for the answer (the byte
-// the first start sends once it has the whole text), which it confirms with a byte of its own.
-// Without a document it asks for the identification and takes it as the answer.
+// the first start sends once it has the whole text), which it confirms with a byte of its own;
+// handed over once the first start has read that byte and closed the connection, awaited as long
+// again as the answer wait. Without a document it asks for the identification and takes it as
+// the answer.
 Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
 {
     if (!sendAll(fd, document + '\0'))
@@ -286,14 +342,19 @@ Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
     unsigned char answer = 0;
     const Reply reply = receiveBefore(fd, &answer, 1, deadline);
     const char confirmed = 1;
-    return reply != Reply::kAnswered || ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1 ? reply : Reply::kEnded;
+    if (reply != Reply::kAnswered)
+        return reply;
+    // The first start closes at its next tick: an answer that came late still gets the time.
+    const Clock::time_point endDeadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
+    return ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1 ? endBefore(fd, endDeadline) : Reply::kEnded;
 }
 
 // Hands the document to the start that listens at the socket file of the name in the locked
 // folder, within the answer wait. The lock is left while the answer is awaited, so that a start
 // that quits meanwhile can take it to end; a connection it ended without answering is tried
-// again under the lock, and its socket file is then gone or refused. The lock is held again at
-// the return; when it cannot be taken again the folder is closed.
+// again under the lock, and its socket file is then gone or refused. So is a start whose listen
+// queue is full, the lock left between the tries. The lock is held again at the return unless
+// the document was handed over; when it cannot be taken again the folder is closed.
 HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const std::string& document)
 {
     // A document the first start would refuse is not sent: this start opens it itself.
@@ -305,13 +366,31 @@ HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const st
         return HandOverAnswer::kNotHeard;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
     for (;;) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Not blocking: the connection to a start whose listen queue is full would wait under
+        // the lock for that start, which takes the lock to end.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return HandOverAnswer::kNotHeard;
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
-            const bool refused = errno == ECONNREFUSED;
+            const int error = errno;
             ::close(fd);
-            return refused ? HandOverAnswer::kRefused : HandOverAnswer::kNotHeard;
+            if (error != EAGAIN)
+                return error == ECONNREFUSED ? HandOverAnswer::kRefused : HandOverAnswer::kNotHeard;
+            // The start is busy: tried again without the lock held meanwhile.
+            if (Clock::now() >= deadline)
+                return HandOverAnswer::kBusy;
+            ::flock(place.lock, LOCK_UN);
+            ::poll(nullptr, 0, kBusyRetryMs);
+            if (!lockFile(place.lock)) {
+                place.close();
+                return HandOverAnswer::kNotHeard;
+            }
+            continue;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            return HandOverAnswer::kNotHeard;
         }
         // A socket of another user is no start of this program for this user.
         if (!peerIsThisUser(fd)) {
@@ -321,14 +400,15 @@ HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const st
         ::flock(place.lock, LOCK_UN);
         const Reply reply = exchange(fd, document, deadline);
         ::close(fd);
+        // Answered, the first start opens the document: this start ends whatever the lock does.
+        if (reply == Reply::kAnswered)
+            return HandOverAnswer::kHandedOver;
         if (!lockFile(place.lock)) {
             place.close();
             return HandOverAnswer::kNotHeard;
         }
-        if (reply == Reply::kAnswered)
-            return HandOverAnswer::kHandedOver;
         if (reply == Reply::kTimedOut || Clock::now() >= deadline)
-            return HandOverAnswer::kNotHeard;
+            return HandOverAnswer::kBusy;
     }
 }
 
@@ -558,6 +638,11 @@ void MsEventHandler::setAnswerWait(int32_t milliseconds)
     answerWaitMs.store(milliseconds);
 }
 
+void MsEventHandler::setFolderLock(FolderLock lock)
+{
+    folderLock.store(lock ? lock : &::flock);
+}
+
 MsEventHandler::HandOverText MsEventHandler::readHandOverText(const std::string& received, String& path)
 {
     if (!received.empty() && received[0] == '\0')
@@ -568,9 +653,22 @@ MsEventHandler::HandOverText MsEventHandler::readHandOverText(const std::string&
         return received.size() > kMaxHandedOverBytes ? HandOverText::kRefused : HandOverText::kIncomplete;
     if (end + 1 != received.size())
         return HandOverText::kRefused;
+    const std::string bytes = received.substr(0, end);
     String text;
-    text.assignUtf8(received.substr(0, end).c_str());
-    if (text.isEmpty() || text.length() > kMaxHandedOverChars)
+    text.assignUtf8(bytes.c_str());
+    if (text.isEmpty())
+        return HandOverText::kRefused;
+    // Bytes that are no UTF-8 would name another file once decoded: the text must encode back
+    // to them. Three bytes a unit hold any UTF-16.
+    const char16_t* units = text.text16();
+    const int32_t length = text.length();
+    std::string encoded(size_t(length) * 3, '\0');
+    encoded.resize(size_t(std::max(
+        wideToMultiByte(kCodePageUtf8, units, length, encoded.data(), int32_t(encoded.size())), int32_t(0))));
+    // A pair of surrogates is one character.
+    const auto characters =
+        std::count_if(units, units + length, [](char16_t unit) { return unit < 0xDC00 || unit > 0xDFFF; });
+    if (encoded != bytes || characters > kMaxHandedOverChars)
         return HandOverText::kRefused;
     path = text;
     return HandOverText::kDocument;
@@ -653,7 +751,8 @@ bool MsEventHandler::createMainWindow(int32_t mode)
             place.lock >= 0 ? handOver(place, name, startDocument_) : HandOverAnswer::kNotHeard;
         if (answer != HandOverAnswer::kHandedOver && place.lock >= 0) {
             struct stat bound{};
-            listener_ = listenAt(place.folder, name, answer == HandOverAnswer::kRefused, bound);
+            listener_ = listenAt(place.folder, name,
+                                 answer == HandOverAnswer::kRefused || answer == HandOverAnswer::kBusy, bound);
             if (listener_ >= 0) {
                 listenerFolder_ = place.folder;
                 listenerLock_ = place.lock;
@@ -851,7 +950,10 @@ void MsEventHandler::startup(UApplication* application)
 
 bool MsEventHandler::receiveHandedOver()
 {
-    if (listener_ < 0)
+    // A start that quits could not open a document any more: its end closes the connections, and
+    // those starts run themselves, one whose confirmation is unread seeing its connection reset.
+    UController* controller = UController::instance();
+    if (listener_ < 0 || (controller && controller->isQuitting()))
         return false;
     while (handOvers_.size() < kHandOversAtOnce) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

@@ -53,26 +53,35 @@ public:
     // How many frame ticks a later start may take to write its document, and to confirm the
     // answer; one still writing then is dropped unread, one not confirming is dropped unopened.
     static constexpr int32_t kHandOverTicks = 300;
-    // A handed-over document has at most this many characters; one longer, or still without
-    // its end after four bytes a character, is refused unanswered.
+    // A handed-over document is UTF-8 of at most this many characters (a character outside the
+    // Basic Multilingual Plane counts once); one longer, one that is no UTF-8, or one still
+    // without its end after four bytes a character is refused unanswered.
     static constexpr int32_t kMaxHandedOverChars = 520;
     // The path of the socket file at which a start with a frame window listens for later starts
     // of this program, settings folder and host: the frame class name, a blank, the host name
     // and ".socket", in the folder "Instances" of the settings folder; the starts take turns
     // through the lock of the file of the same name with ".lock" beside it. That folder is made
-    // owner-only for it; one found that is not this user's or not owner-only, or a lock file that
-    // is not this user's, leaves every start unchecked. The file is the owner's alone; only
-    // processes of the same user are heard. A later start sends its document ended by a byte 0
-    // (without a document: the question for the identification, and it ends on the answer).
-    // The first start answers one byte once it has the whole text; the later start sends one
-    // byte back and ends, and only that byte makes the first start open the document. A first
-    // start that ends the connection without answering (it quits) is looked for again, and once
-    // its file is gone the later start listens in its place; without the answer within the
-    // answer wait (see setAnswerWait) the later start runs itself.
+    // owner-only for it; one found that is not this user's or not owner-only leaves every start
+    // unchecked. The lock file is this user's owner-only regular file: one with other mode bits
+    // is put right, anything else in its place replaced. The socket file is the owner's alone;
+    // only processes of the same user are heard. A later start sends its document ended by a
+    // byte 0 (without a document: the question for the identification, and it ends on the
+    // answer). The first start answers one byte once it has the whole text; the later start
+    // sends one byte back, and only that byte makes the first start open the document: it reads
+    // it and closes the connection, and at that orderly end (awaited as long as the answer) the
+    // later start ends. A first start that quits answers nothing and reads no such byte; one
+    // that ends the connection without answering or with the byte unread (it quits) is looked
+    // for again, and once its file is gone the later start listens in its place; without the
+    // answer within the answer wait (see setAnswerWait) the later start runs itself and listens
+    // in place of the busy start, whose end leaves the new file.
     static std::string instanceAddress();
     // How long a later start waits for the first start's answer: 10 seconds unless set. Longer
     // than the first start reads a start still writing (kHandOverTicks frame ticks).
     static void setAnswerWait(int32_t milliseconds);
+    // How a start takes the lock of the socket file's folder: flock, unless set (a test makes it
+    // fail); null puts flock back.
+    using FolderLock = int (*)(int fd, int operation);
+    static void setFolderLock(FolderLock lock);
 
     // {33E81A69-057F-4EB7-942E-8A6FB35751DB}, the platform interface it answers.
     static const FUID& iid();
@@ -144,7 +153,8 @@ public:
     // silent for kHandOverTicks ticks instead has given up, and its document is dropped. Answers
     // the processes that ask for the identification; the frame timer calls it. It never waits:
     // a tick reads what has arrived, up to a byte budget, and a start still writing or not yet
-    // confirming is read on at the next ticks. True when a document was handed over.
+    // confirming is read on at the next ticks. Nothing once the controller quits. True when a
+    // document was handed over.
     bool receiveHandedOver();
 
     // What the bytes a later start sent so far are.
@@ -153,7 +163,7 @@ public:
         kIncomplete, // more to come
         kQuestion,   // a first byte 0: the question for the identification
         kDocument,   // the document's text ended by a byte 0, nothing after it
-        kRefused     // no document: bytes after the end, or a text over the length limit
+        kRefused     // no document: bytes after the end, a text over the length limit or no UTF-8
     };
     // Reads the bytes a later start sent so far; path gets the document of kDocument.
     static HandOverText readHandOverText(const std::string& received, String& path);

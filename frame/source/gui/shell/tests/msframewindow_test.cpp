@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,9 +44,10 @@
 namespace vorn {
 namespace {
 
-// A socket connected to (or, when bound, bound at) the socket file at the path; a path too long
-// for a socket address is reached through its folder's descriptor. -1 when none is made.
-int socketAt(const std::string& path, bool bound)
+// A socket connected to (or, when bound, bound at) the socket file at the path, of the type flags
+// added; a path too long for a socket address is reached through its folder's descriptor. -1
+// when none is made, errno saying why.
+int socketAt(const std::string& path, bool bound, int flags = 0)
 {
     sockaddr_un target{};
     target.sun_family = AF_UNIX;
@@ -56,19 +59,34 @@ int socketAt(const std::string& path, bool bound)
     int fd = -1;
     if (reach.size() < sizeof(target.sun_path)) {
         std::memcpy(target.sun_path, reach.data(), reach.size());
-        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
         const auto* address = reinterpret_cast<const sockaddr*>(&target);
         if (fd >= 0 && (bound ? ::bind(fd, address, sizeof(target)) : ::connect(fd, address, sizeof(target))) != 0) {
+            const int error = errno;
             ::close(fd);
             fd = -1;
+            errno = error;
         }
     }
+    const int error = errno;
     if (folder >= 0)
         ::close(folder);
+    errno = error;
     return fd;
 }
 
 int connectTo(const std::string& path) { return socketAt(path, false); }
+
+// A connection to the socket file at the path over which the text went whole; -1 when not.
+int connectWithText(const std::string& path, const std::string& text)
+{
+    const int fd = connectTo(path);
+    if (fd >= 0 && ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != ssize_t(text.size())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // The folder of the socket file, made owner-only as a start makes it.
 std::string socketFolder()
@@ -104,6 +122,28 @@ bool answerWaiting(int fd)
 {
     char byte = 0;
     return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 1;
+}
+
+// True while the process waits for a lock of a file (its request shows as blocked).
+bool waitsForLock(pid_t process)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line))
+        if (line.find("-> FLOCK") != std::string::npos &&
+            line.find(" " + std::to_string(process) + " ") != std::string::npos)
+            return true;
+    return false;
+}
+
+// Takes the lock the first time it is asked only, as a file system that stops granting locks.
+std::atomic<int> lockRequests{0};
+int lockOnce(int fd, int operation)
+{
+    if (lockRequests++ == 0)
+        return ::flock(fd, operation);
+    errno = ENOLCK;
+    return -1;
 }
 
 // Records what the event handler asks of it; refuses to quit as often as told.
@@ -197,6 +237,20 @@ protected:
             ::_exit(!handler.createMainWindow(0) ? 0 : answersItself() ? 2 : 1);
         }
         return child;
+    }
+    // A later start forked while the test holds the folder's lock (locked gets its descriptor),
+    // returned once it waits for the lock.
+    static pid_t forkLaterStartAtLock(const char* commandLine, int& locked)
+    {
+        locked = ::open(lockFileOf(MsEventHandler::instanceAddress()).c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(locked, 0);
+        EXPECT_EQ(::flock(locked, LOCK_EX), 0);
+        const pid_t later = forkLaterStart(commandLine, nullptr, locked);
+        bool waiting = false;
+        for (int i = 0; i < 5000 && !(waiting = waitsForLock(later)); ++i)
+            ::usleep(1000);
+        EXPECT_TRUE(waiting);
+        return later;
     }
     // The confirmation the later start sent before it ended is read after it.
     static bool laterStartEnded(pid_t child) { return laterStartEnd(child) != 0; }
@@ -598,6 +652,50 @@ TEST_F(FrameWindowTest, TheEndOfTheFirstStartListensUntilItHasRemovedItsSocketFi
     EXPECT_EQ(inodeAt(address), 0u);
 }
 
+TEST_F(FrameWindowTest, ALaterStartThatFindsTheListenQueueFullDoesNotHoldTheEndOfTheFirstStart)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    // Connections this start never accepts fill its listen queue.
+    std::vector<int> queued;
+    for (int fd; (fd = socketAt(address, false, SOCK_NONBLOCK)) >= 0;) {
+        queued.push_back(fd);
+        ASSERT_LT(queued.size(), 64u);
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_FALSE(queued.empty());
+    // The later start is held at the folder's lock until it is let go, so that it has the lock
+    // before this start ends.
+    int locked = -1;
+    const pid_t later = forkLaterStartAtLock("\"vorn\" /songs/queued.vorn", locked);
+    ::close(locked);
+    for (int i = 0; i < 5000 && waitsForLock(later); ++i)
+        ::usleep(1000);
+    // A generous bound keeps a hang from holding the whole run: the later start is then ended.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+    bool ended = false;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> hold(mutex);
+        if (!changed.wait_for(hold, std::chrono::seconds(60), [&] { return closed; })) {
+            ended = true;
+            ::kill(later, SIGKILL);
+        }
+    });
+    MsEventHandler::instance().closeMainWindow(true);
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        closed = true;
+    }
+    changed.notify_one();
+    watch.join();
+    EXPECT_FALSE(ended) << "the end of the first start waited for the later start";
+    EXPECT_EQ(laterStartEnd(later), 2) << "the later start listens in place of the first";
+    for (const int fd : queued)
+        ::close(fd);
+}
+
 TEST_F(FrameWindowTest, ASocketAnotherUserListensAtIsLeftInPlace)
 {
     if (::geteuid() != 0)
@@ -665,7 +763,7 @@ TEST_F(FrameWindowTest, ASocketFolderOthersMayEnterIsLeftAsItIsAndEveryStartRuns
     EXPECT_EQ(inodeAt(MsEventHandler::instanceAddress()), 0u);
 }
 
-TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringRunsAndListensItself)
+TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsBeforeOpeningRunsAndListensItself)
 {
     // An embedded start does not listen: the test's own socket is the start that quits.
     start(3, "\"vorn\"");
@@ -674,7 +772,8 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringRunsAndLi
     const struct
     {
         bool removesFile; // as a start's end does, under the lock; else left as by a crash
-    } cases[] = {{true}, {false}};
+        bool answers;     // it quits once the confirmation has come, leaving it unread
+    } cases[] = {{true, false}, {false, false}, {true, true}};
     for (const auto& c : cases) {
         ::unlink(address.c_str());
         const int listener = socketAt(address, true);
@@ -688,7 +787,11 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringRunsAndLi
             ssize_t n;
             while (fd >= 0 && text.find('\0') == std::string::npos && (n = ::read(fd, buffer, sizeof(buffer))) > 0)
                 text.append(buffer, size_t(n));
-            // The whole text read, it quits without answering.
+            const char whole = 1;
+            pollfd confirmed{fd, POLLIN, 0};
+            if (c.answers && fd >= 0 && ::send(fd, &whole, 1, MSG_NOSIGNAL) == 1)
+                ::poll(&confirmed, 1, 20000);
+            // The whole text read, it quits.
             const int lock = c.removesFile ? ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC) : -1;
             if (lock >= 0 && ::flock(lock, LOCK_EX) == 0)
                 ::unlink(address.c_str());
@@ -700,9 +803,38 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsWithoutAnsweringRunsAndLi
         });
         const int end = laterStartEnd(forkLaterStart("\"vorn\" /songs/quit.vorn", nullptr, listener));
         quitting.join();
-        EXPECT_EQ(text, std::string("/songs/quit.vorn") + '\0') << c.removesFile;
-        EXPECT_EQ(end, 2) << "it opens its document and listens in place of the start that quit; " << c.removesFile;
+        EXPECT_EQ(text, std::string("/songs/quit.vorn") + '\0') << c.removesFile << c.answers;
+        EXPECT_EQ(end, 2) << "it opens its document and listens in place of the start that quit; " << c.removesFile
+                          << c.answers;
     }
+}
+
+TEST_F(FrameWindowTest, AFirstStartThatQuitsAnswersNoOneAndLeavesAConfirmationUnread)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const int answered = connectWithText(address, std::string("/songs/late.vorn") + '\0');
+    ASSERT_GE(answered, 0);
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    ASSERT_TRUE(answerWaiting(answered));
+    ASSERT_TRUE(controller_->requestQuit(false));
+    const char confirmed = 1;
+    ASSERT_EQ(::send(answered, &confirmed, 1, MSG_NOSIGNAL), 1);
+    const int unanswered = connectWithText(address, std::string("/songs/later.vorn") + '\0');
+    ASSERT_GE(unanswered, 0);
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_FALSE(answerWaiting(unanswered));
+    EXPECT_TRUE(application_->documents.empty());
+
+    MsEventHandler::instance().closeMainWindow(true);
+    char byte = 0;
+    EXPECT_EQ(::recv(answered, &byte, 1, MSG_DONTWAIT), 1) << "the answer";
+    EXPECT_EQ(::recv(answered, &byte, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, ECONNRESET) << "the confirmation was left unread";
+    const ssize_t n = ::recv(unanswered, &byte, 1, MSG_DONTWAIT);
+    EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << "ended unanswered";
+    ::close(answered);
+    ::close(unanswered);
 }
 
 TEST_F(FrameWindowTest, ATextThatReachesTheLengthLimitWithoutItsEndIsRefusedUnanswered)
@@ -732,6 +864,13 @@ TEST(MsEventHandler, AHandedOverTextIsADocumentOnlyWithinTheLimitAndWithItsEnd)
     const size_t limit = size_t(MsEventHandler::kMaxHandedOverChars);
     const std::string longest = "/" + std::string(limit - 1, 'a');
     const std::u16string longestPath(longest.begin(), longest.end());
+    // Characters outside the Basic Multilingual Plane (U+1F3B5): four bytes, two UTF-16 units.
+    std::string notes = "/";
+    std::u16string notesPath = u"/";
+    for (size_t i = 1; i < limit; ++i) {
+        notes += "\xF0\x9F\x8E\xB5";
+        notesPath += u"\U0001F3B5";
+    }
     using Text = MsEventHandler::HandOverText;
     const struct
     {
@@ -745,6 +884,13 @@ TEST(MsEventHandler, AHandedOverTextIsADocumentOnlyWithinTheLimitAndWithItsEnd)
         {std::string("/songs/\xC3\xA9.vorn") + '\0', Text::kDocument, u"/songs/\u00E9.vorn"},
         {longest + '\0', Text::kDocument, longestPath},
         {longest + "a" + '\0', Text::kRefused, u""},
+        {notes + '\0', Text::kDocument, notesPath},
+        {notes + "a" + '\0', Text::kRefused, u""},
+        {std::string("/songs/\xFF.vorn") + '\0', Text::kRefused, u""},
+        {std::string("/songs/\xC3.vorn") + '\0', Text::kRefused, u""},
+        {std::string("/songs/\xC0\xAF.vorn") + '\0', Text::kRefused, u""},
+        {std::string("/songs/\xED\xA0\x80.vorn") + '\0', Text::kRefused, u""},
+        {std::string("/songs/\xEF\xBF\xBD.vorn") + '\0', Text::kDocument, u"/songs/\uFFFD.vorn"},
         {std::string(limit * 4, 'a'), Text::kIncomplete, u""},
         {std::string(limit * 4 + 1, 'a'), Text::kRefused, u""},
         {std::string("/a.vorn") + '\0' + "more", Text::kRefused, u""},
@@ -761,15 +907,21 @@ TEST(MsEventHandler, AHandedOverTextIsADocumentOnlyWithinTheLimitAndWithItsEnd)
 TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
 {
     start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const ino_t first = inodeAt(address);
     // The first start is busy past the later start's wait: the later start runs itself.
     const pid_t later = forkLaterStart("\"vorn\" /songs/twice.vorn", nullptr, -1, 50);
     int status = -1;
     ASSERT_EQ(::waitpid(later, &status, 0), later);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the later start ran itself, without listening";
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "the later start ran itself, listening in place of the busy one";
     for (int tick = 0; tick < 3; ++tick)
         EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << tick;
     EXPECT_TRUE(application_->documents.empty()) << "the document is open in the later start";
+    const ino_t taken = inodeAt(address);
+    EXPECT_NE(taken, first);
+    MsEventHandler::instance().closeMainWindow(true);
+    EXPECT_EQ(inodeAt(address), taken) << "the end of the busy start leaves the file of the later one";
 }
 
 TEST_F(FrameWindowTest, TheDocumentOpensOnlyOnceTheLaterStartConfirmsTheAnswer)
@@ -801,29 +953,76 @@ TEST_F(FrameWindowTest, OfTwoStartsAtOnceTheSecondWaitsForTheFirstAndHandsOver)
     EXPECT_TRUE(S_ISREG(file.st_mode));
     EXPECT_EQ(file.st_uid, ::geteuid());
     EXPECT_EQ(file.st_mode & 0777, 0600u);
-    const int locked = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(locked, 0);
-    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
-    const pid_t later = forkLaterStart("\"vorn\" /songs/together.vorn", nullptr, locked);
-    // The later start waits for the folder's lock: its request shows as blocked.
-    const auto waitsForLock = [later] {
-        std::ifstream locks("/proc/locks");
-        std::string line;
-        while (std::getline(locks, line))
-            if (line.find("-> FLOCK") != std::string::npos &&
-                line.find(" " + std::to_string(later) + " ") != std::string::npos)
-                return true;
-        return false;
-    };
-    bool waiting = false;
-    for (int i = 0; i < 5000 && !(waiting = waitsForLock()); ++i)
-        ::usleep(1000);
-    EXPECT_TRUE(waiting);
+    // The later start waits for the folder's lock.
+    int locked = -1;
+    const pid_t later = forkLaterStartAtLock("\"vorn\" /songs/together.vorn", locked);
     EXPECT_EQ(::waitpid(later, nullptr, WNOHANG), 0) << "still waiting";
     EXPECT_TRUE(application_->documents.empty());
     ::close(locked);
     EXPECT_FALSE(laterStartEnded(later));
     EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/together.vorn"});
+}
+
+TEST_F(FrameWindowTest, AConfirmedHandOverEndsTheLaterStartThoughItCannotLockAgain)
+{
+    start(0, "\"vorn\"");
+    // The later start takes the lock to check, and no more.
+    lockRequests = 0;
+    MsEventHandler::setFolderLock(&lockOnce);
+    const pid_t later = forkLaterStart("\"vorn\" /songs/once.vorn");
+    MsEventHandler::setFolderLock(nullptr);
+    EXPECT_EQ(laterStartEnd(later), 0) << "handed over, it does not open the document itself";
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/once.vorn"});
+}
+
+TEST_F(FrameWindowTest, ALockFileOfOtherModeOrKindIsPutRightAndTheStartsTakeTurns)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const std::string lock = lockFileOf(address);
+    const std::string elsewhere = sandbox_.temp().native("elsewhere");
+    const std::string kept = "not a lock";
+    enum class Found
+    {
+        kOtherModes, // this user's file restored from a backup
+        kLink,       // a symbolic link to a file elsewhere
+        kOtherOwner  // another user's file (made as the administrator)
+    };
+    const struct
+    {
+        Found found;
+        bool sameFile; // kept with its mode put right, else replaced by a new one
+    } cases[] = {{Found::kOtherModes, true}, {Found::kLink, false}, {Found::kOtherOwner, false}};
+    std::vector<std::u16string> opened;
+    for (const auto& c : cases) {
+        if (c.found == Found::kOtherOwner && ::geteuid() != 0)
+            continue;
+        MsEventHandler::instance().closeMainWindow(true);
+        ::unlink(lock.c_str());
+        if (c.found == Found::kLink) {
+            std::ofstream(elsewhere, std::ios::binary) << kept;
+            ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+        } else {
+            std::ofstream(lock, std::ios::binary) << kept;
+            ASSERT_EQ(::chmod(lock.c_str(), 0640), 0);
+            if (c.found == Found::kOtherOwner) {
+                ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+            }
+        }
+        ASSERT_TRUE(MsEventHandler::instance().createMainWindow(0));
+        struct stat file{};
+        ASSERT_EQ(::lstat(lock.c_str(), &file), 0);
+        EXPECT_TRUE(S_ISREG(file.st_mode)) << int(c.found);
+        EXPECT_EQ(file.st_uid, ::geteuid()) << int(c.found);
+        EXPECT_EQ(file.st_mode & 07777, 0600u) << int(c.found);
+        EXPECT_EQ(file.st_size, c.sameFile ? off_t(kept.size()) : 0) << int(c.found);
+        EXPECT_FALSE(laterStartRuns("\"vorn\" /songs/turns.vorn")) << int(c.found);
+        opened.emplace_back(u"/songs/turns.vorn");
+        EXPECT_EQ(application_->documents, opened) << int(c.found);
+    }
+    std::ifstream in(elsewhere, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, kept) << "the file a link named is left as it was";
 }
 
 TEST_F(FrameWindowTest, ALaterStartWithoutDocumentEndsAndHandsNothingOver)

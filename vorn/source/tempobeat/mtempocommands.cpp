@@ -413,9 +413,11 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
 bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
 {
     MTempoTrackNode* node = getTempoNode();
-    // A backward range would scale every point after its start; an endless factor or one that
-    // is no number would put in no usable tempo.
-    if (!node || !node->firstPoint() || !(start <= end) || !std::isfinite(factor))
+    // A backward range would scale every point after its start, an endless end would put a
+    // point where no map reaches; an endless factor or one that is no number would put in no
+    // usable tempo.
+    if (!node || !node->firstPoint() || !std::isfinite(start) || !std::isfinite(end) || !(start <= end) ||
+        !std::isfinite(factor))
         return false;
     MRoot* root = getRoot();
     MTempoEvent* afterQ = nullptr;

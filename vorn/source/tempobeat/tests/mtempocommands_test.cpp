@@ -411,8 +411,9 @@ TEST(MTempoTrackEvent, ScalingInsertsMissingEndPointsAsAStepOfItsOwn)
     EXPECT_EQ(p.stored(), before);
 }
 
-// A range that ends before it starts, or a factor that is no number or endless, is refused
-// and changes nothing; a tempo that is no number is raised to 1 BPM like one below it.
+// A range that ends before it starts or at no finite position, or a factor that is no number
+// or endless, is refused and changes nothing; a tempo that is no number is raised to 1 BPM
+// like one below it.
 TEST(MTempoTrackEvent, ScalingRefusesABackwardRangeAndAFactorThatIsNoNumber)
 {
     TempoProject p({{960.0, 90.0f, MTempoEvent::kJump},
@@ -428,7 +429,9 @@ TEST(MTempoTrackEvent, ScalingRefusesABackwardRangeAndAFactorThatIsNoNumber)
     const Case cases[] = {{1920.0, 960.0, 2.0f},
                           {960.0, 1920.0, std::numeric_limits<float>::quiet_NaN()},
                           {960.0, 1920.0, std::numeric_limits<float>::infinity()},
-                          {std::numeric_limits<double>::quiet_NaN(), 1920.0, 2.0f}};
+                          {std::numeric_limits<double>::quiet_NaN(), 1920.0, 2.0f},
+                          {0.0, std::numeric_limits<double>::infinity(), 2.0f},
+                          {-std::numeric_limits<double>::infinity(), 1920.0, 2.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " to " << c.end << " by " << c.factor);
         EXPECT_FALSE(p.tempo()->scaleTempo(c.start, c.end, c.factor));

@@ -70,11 +70,14 @@ public:
     // The seconds per beat the setters put in for a tempo: a tempo below 1 BPM, or one that is
     // no number, is raised to 1.
     static float secondsPerBeatOf(float bpm);
-    // True for seconds per beat a map can count with: above 0 and below 3600 (not a number is
-    // neither). Stored values outside are damage.
+    // The smallest seconds per beat a point holds, 2^-100, those of 60 x 2^100 BPM. Both are
+    // exact, so a point within the bound writes a finite "BPM" and reads back within it.
+    static constexpr float kMinSecondsPerBeat = 0x1p-100f;
+    // True for seconds per beat a map can count with and both stored forms keep: at least the
+    // smallest and below 3600 (not a number is neither). Stored values outside are damage.
     static bool isUsableSecondsPerBeat(float secondsPerBeat)
     {
-        return secondsPerBeat > 0.0f && secondsPerBeat < 3600.0f;
+        return secondsPerBeat >= kMinSecondsPerBeat && secondsPerBeat < 3600.0f;
     }
     // Direct changes, without announcement; the tempo is raised to 1 BPM.
     void putTempo(float bpm);

@@ -98,6 +98,16 @@ struct TempoProject
     test::SmallProject project;
 };
 
+// The project as its document reads back; null when it does not.
+IPtr<MRoot> documentReadBack(MRoot* root)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    EXPECT_TRUE(root->writeDocument(*stream));
+    stream->seek(0, FStreamer::kSeekSet);
+    String error;
+    return IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+}
+
 // Runs the command as one undoable action and lets go of it.
 bool run(MCommand* command, MRoot* root)
 {
@@ -517,16 +527,35 @@ TEST(MTempoTrackEvent, StoredFormsKeepThePoints)
     }
 }
 
+// Seconds per beat below the smallest a point holds would be written as an endless "BPM" the
+// document cannot read: the binary form refuses them, and keeps the smallest usable ones
+// through both forms.
+TEST(MTempoTrackEvent, TheBinaryFormReadsOnlyPointsTheDocumentKeeps)
+{
+    for (const float secondsPerBeat : {1e-38f, std::nextafter(MTempoEvent::kMinSecondsPerBeat, 0.0f),
+                                       MTempoEvent::kMinSecondsPerBeat}) {
+        SCOPED_TRACE(secondsPerBeat);
+        TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}});
+        p.tempo()->points()[1]->setSecondsPerBeat(secondsPerBeat);
+        IPtr<MRoot> read = readBack<MRoot, MRoot>(archived(p.root()), "MRoot");
+        if (secondsPerBeat < MTempoEvent::kMinSecondsPerBeat) {
+            EXPECT_FALSE(read);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        IPtr<MRoot> back = documentReadBack(read.get());
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->getTempoTrackEvent()->points().size(), 2u);
+        EXPECT_EQ(back->getTempoTrackEvent()->points()[1]->getSecondsPerBeat(), secondsPerBeat);
+    }
+}
+
 TEST(MTempoTrackEvent, AProjectWrittenAndReadKeepsItsTempoMap)
 {
     TempoProject p({{960.0, 60.0f, MTempoEvent::kRamp}, {1920.0, 140.0f, MTempoEvent::kJump}}, 100.0f);
     p.tempo()->setFixedTempo(95.0f);
     p.tempo()->setFixedTempoMode(true);
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-    ASSERT_TRUE(p.root()->writeDocument(*stream));
-    stream->seek(0, FStreamer::kSeekSet);
-    String error;
-    IPtr<MRoot> back = IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+    IPtr<MRoot> back = documentReadBack(p.root());
     ASSERT_TRUE(back);
     expectPoints(*back->getTempoTrackEvent(), {{0.0, 100.0f, 0}, {960.0, 60.0f, 1}, {1920.0, 140.0f, 0}});
     EXPECT_EQ(back->getTempoTrackEvent()->getFixedTempo(), 95.0f);
@@ -539,13 +568,6 @@ TEST(MTempoTrackEvent, AProjectWrittenAndReadKeepsItsTempoMap)
 TEST(MTempoTrackEvent, AReadTracksFirstPointRefusesDeletion)
 {
     TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}}, 100.0f);
-    const auto document = [](MRoot* root) {
-        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-        EXPECT_TRUE(root->writeDocument(*stream));
-        stream->seek(0, FStreamer::kSeekSet);
-        String error;
-        return IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
-    };
     const auto binary = [](MRoot* root) { return readBack<MRoot, MRoot>(archived(root), "MRoot"); };
     IPtr<MTempoTrackEvent> track = standAlone(100.0f, {{960.0, 60.0f, MTempoEvent::kJump}});
     IPtr<MTempoTrackEvent> streamed =
@@ -559,7 +581,7 @@ TEST(MTempoTrackEvent, AReadTracksFirstPointRefusesDeletion)
 
     for (const bool inBinary : {false, true}) {
         SCOPED_TRACE(inBinary ? "binary" : "document");
-        IPtr<MRoot> back = inBinary ? binary(p.root()) : document(p.root());
+        IPtr<MRoot> back = inBinary ? binary(p.root()) : documentReadBack(p.root());
         ASSERT_TRUE(back);
         MTempoTrackEvent* tempo = back->getTempoTrackEvent();
         ASSERT_EQ(tempo->points().size(), 2u);

@@ -121,10 +121,11 @@ TEST(MTempoTrackEvent, RefusedValuesLeaveTheMapsAsTheyWere)
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     MTempoTrackEvent* tempo = root->getTempoTrackEvent();
     MSignatureTrackEvent* signature = root->getSignatureTrackEvent();
-    // Refused too: fixed tempos whose seconds per beat are 0 (endless), endless (a tempo too
-    // small for a float) or beyond the points' bound of 3600.
+    // Refused too: fixed tempos whose seconds per beat are 0 (endless), below those of the
+    // largest tempo a point holds, endless (a tempo too small for a float) or beyond the
+    // points' bound of 3600.
     for (float bpm : {0.0f, -60.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                      1e-40f, 0.01f})
+                      1e38f, 1e-40f, 0.01f})
         tempo->setFixedTempo(bpm);
     EXPECT_EQ(tempo->getFixedTempo(), 120.0f);
     struct { int32_t numerator, denominator; } refused[] = {{0, 4}, {3, 0}, {3, 1921}, {-1, 8}};
@@ -314,6 +315,7 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
         {"\"MTempoTrackEvent\"", "\"MTempoTrackEvend\""},
         {"\"MSignatureTrackEvent\"", "\"MSignatureTrackEvend\""},
         {"name=\"BPM\" value=\"120\"", "name=\"BPM\" value=\"0\""},
+        {"name=\"BPM\" value=\"120\"", "name=\"BPM\" value=\"6e39\""},
         {"name=\"Numerator\" value=\"4\"", "name=\"Numerator\" value=\"0\""},
     };
     for (const auto& damage : damages) {
@@ -325,8 +327,8 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
     }
 }
 
-// Tempos and fixed tempos beyond the edit box's range, even one of seconds per beat 1e-38 (a
-// tempo beyond any float), load as they were stored: the clocks that use them guard themselves.
+// Tempos and fixed tempos beyond the edit box's range, up to the largest a point holds, load
+// as they were stored: the clocks that use them guard themselves.
 TEST(MTempoTrackEvent, AProjectWithTemposOutsideTheEditRangeLoadsAsStored)
 {
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
@@ -340,7 +342,7 @@ TEST(MTempoTrackEvent, AProjectWithTemposOutsideTheEditRangeLoadsAsStored)
     } cases[] = {
         {"0.5", "0.5", 0.5f, 0.5f},
         {"400", "400", 400.0f, 400.0f},
-        {"6e39", "5000", std::numeric_limits<float>::infinity(), 5000.0f},
+        {"7e31", "5000", 7e31f, 5000.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bpm);

@@ -485,7 +485,9 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
     MListNode* node = tempo.getListNode();
     if (!node || !MTimeSignatureEvent::isUsableSignature(numerator, denominator) || n <= a)
         return;
-    // Bars are measured as the signature map counts them, also a stored denominator of 0.
+    // Bars are measured as the signature map counts them, also a stored denominator of 0. The
+    // map's count is the one every track's positions follow, so the tempo points stay in line
+    // with the bars of all tracks.
     const double newLength = double(TSignatureMap::barLengthOf(int16_t(numerator), int16_t(denominator)));
     const double e = double(signature.barStart(a));
     const double oldEnd = double(signature.barStart(n));

@@ -192,6 +192,23 @@ bool findReplacedEnd(const std::vector<Span>& target, int64_t c, int64_t x, cons
     return remainder.fits;
 }
 
+// The signature of one bar of the length, with a denominator of at least 4; false when its
+// numerator or denominator is beyond what a signature holds.
+bool barOfLength(const Notes& length, int32_t& numerator, int32_t& denominator)
+{
+    __int128 n = length.numerator;
+    __int128 d = length.denominator;
+    while (d < 4) {
+        n *= 2;
+        d *= 2;
+    }
+    if (n > 0x7FFF || d > 1920)
+        return false;
+    numerator = int32_t(n);
+    denominator = int32_t(d);
+    return true;
+}
+
 MTimeSignatureEvent* newSignature(int64_t bar, int32_t numerator, int32_t denominator)
 {
     return new MTimeSignatureEvent(bar, int16_t(numerator), int16_t(denominator));
@@ -430,6 +447,12 @@ bool MSignatureTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MC
     Notes remainder;
     if (!insertMode && !findReplacedEnd(targetSpans, c, x, measureBars(spansOf(accepted), 0, n), r, remainder))
         return false;
+    // The music beyond the pasted length stays as one bar of its own length; a length no
+    // signature can hold refuses the paste, which changes nothing.
+    int32_t remainderNumerator = 0;
+    int32_t remainderDenominator = 0;
+    if (remainder.numerator > 0 && !barOfLength(remainder, remainderNumerator, remainderDenominator))
+        return false;
     std::vector<MEvent*> made;
     if (!copyEvents(track->getRoot(), accepted, made, kCopyPlain, false))
         return false;
@@ -477,19 +500,11 @@ bool MSignatureTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MC
     int32_t lastNumerator = copies.empty() ? 0 : copies.back()->getNumerator();
     int32_t lastDenominator = copies.empty() ? 0 : copies.back()->getDenominator();
     int64_t g = x;
-    if (remainder.numerator > 0) {
-        __int128 numerator = remainder.numerator;
-        __int128 denominator = remainder.denominator;
-        while (denominator < 4) {
-            numerator *= 2;
-            denominator *= 2;
-        }
-        if (numerator <= 0x7FFF && denominator <= 1920) {
-            preparer.insertEvent(newSignature(x, int32_t(numerator), int32_t(denominator)), ctx, false);
-            lastNumerator = int32_t(numerator);
-            lastDenominator = int32_t(denominator);
-            g = x + 1;
-        }
+    if (remainderNumerator > 0) {
+        preparer.insertEvent(newSignature(x, remainderNumerator, remainderDenominator), ctx, false);
+        lastNumerator = remainderNumerator;
+        lastDenominator = remainderDenominator;
+        g = x + 1;
     }
     if (following && g != r)
         for (MTimeSignatureEvent* event : later)

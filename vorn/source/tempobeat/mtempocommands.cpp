@@ -42,6 +42,11 @@ MTempoTrackEvent* tempoTrackOf(const MContext& ctx)
                                                                      : nullptr;
 }
 
+MTempoEvent* nextPoint(const MTempoEvent* point)
+{
+    return static_cast<MTempoEvent*>(static_cast<MEvent*>(point->getNext()));
+}
+
 // The first point stays where it is: the range edits pass it by.
 bool isMovable(const MTempoTrackEvent& track, const MTempoEvent* point)
 {
@@ -413,23 +418,44 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
 bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
 {
     MTempoTrackNode* node = getTempoNode();
-    // A backward range would scale every point after its start; an endless factor or one that
-    // is no number would put in no usable tempo.
-    if (!node || !node->firstPoint() || !(start <= end) || !std::isfinite(factor))
+    // A backward range would scale every point after its start, an endless end would put a
+    // point where no map reaches; an endless factor or one that is no number would put in no
+    // usable tempo.
+    if (!node || !node->firstPoint() || !std::isfinite(start) || !std::isfinite(end) || !(start <= end) ||
+        !std::isfinite(factor))
         return false;
     MRoot* root = getRoot();
     MTempoEvent* afterQ = nullptr;
     MTempoEvent* q = segmentAt(start, afterQ);
     MTempoEvent* afterR = nullptr;
     MTempoEvent* r = segmentAt(end, afterR);
+    const bool insertsEnd = std::fabs(end - r->getStart()) >= 0.1;
+    const bool insertsStart = std::fabs(start - q->getStart()) >= 0.1;
+    // Every tempo the scale will put in, on the map as it is, must stay within the largest
+    // tempo a point holds; else nothing changes.
+    const auto fits = [factor](float bpm) { return !(bpm * factor > MTempoEvent::kMaxTempo); };
+    bool scalable = !insertsStart || fits(getTempoByRule(start));
+    for (MTempoEvent* point = insertsStart ? nextPoint(q) : q; scalable && point; point = nextPoint(point)) {
+        if (point == r && !insertsEnd) {
+            scalable = point->getTempoType() == MTempoEvent::kJump || fits(point->getTempo());
+            break;
+        }
+        if (point->getStart() > end)
+            break;
+        scalable = fits(point->getTempo());
+    }
+    if (insertsEnd && afterR && afterR->getTempoType() == MTempoEvent::kRamp)
+        scalable = scalable && fits(getTempoByRule(end));
+    if (!scalable)
+        return false;
     IPtr<MMacroCommand> inserts = IPtr<MMacroCommand>::adopt(new MMacroCommand);
-    MTempoEvent* endPoint = nullptr;
-    if (std::fabs(end - r->getStart()) >= 0.1) {
-        endPoint = new MTempoEvent(end, getTempoByRule(end), afterR ? afterR->getTempoType() : MTempoEvent::kJump);
+    if (insertsEnd) {
+        auto* endPoint =
+            new MTempoEvent(end, getTempoByRule(end), afterR ? afterR->getTempoType() : MTempoEvent::kJump);
         inserts->addCommand(new MInsertCommand(endPoint, node));
         r = endPoint;
     }
-    if (std::fabs(start - q->getStart()) >= 0.1) {
+    if (insertsStart) {
         auto* startPoint =
             new MTempoEvent(start, getTempoByRule(start), afterQ ? afterQ->getTempoType() : MTempoEvent::kJump);
         inserts->addCommand(new MInsertCommand(startPoint, node));
@@ -439,7 +465,7 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
     IPtr<MMacroCommand> scale = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     MTempoEvent* following = nullptr;
     for (MTempoEvent* point = segmentAt(start, following); point; point = following) {
-        following = static_cast<MTempoEvent*>(static_cast<MEvent*>(point->getNext()));
+        following = nextPoint(point);
         if (point == r && point->getTempoType() == MTempoEvent::kJump)
             break;
         scale->addCommand(new MSetTempoCommand(point, node, point->getTempo() * factor));
@@ -459,7 +485,9 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
     MListNode* node = tempo.getListNode();
     if (!node || !MTimeSignatureEvent::isUsableSignature(numerator, denominator) || n <= a)
         return;
-    // Bars are measured as the signature map counts them, also a stored denominator of 0.
+    // Bars are measured as the signature map counts them, also a stored denominator of 0. The
+    // map's count is the one every track's positions follow, so the tempo points stay in line
+    // with the bars of all tracks.
     const double newLength = double(TSignatureMap::barLengthOf(int16_t(numerator), int16_t(denominator)));
     const double e = double(signature.barStart(a));
     const double oldEnd = double(signature.barStart(n));

@@ -9,6 +9,7 @@
 #include "engine/pprojectedit.h"
 #include "tempobeat/mtempocommands.h"
 
+#include <algorithm>
 #include <strings.h>
 
 namespace vorn {
@@ -59,7 +60,7 @@ bool MTempoEvent::isKind(const char* kind) const
 float MTempoEvent::secondsPerBeatOf(float bpm)
 {
     // A tempo that is no number is below 1 BPM as far as the setters go.
-    return float(60.0 / double(bpm >= 1.0f ? bpm : 1.0f));
+    return float(60.0 / double(bpm >= 1.0f ? std::min(bpm, kMaxTempo) : 1.0f));
 }
 
 void MTempoEvent::putTempo(float bpm) { secondsPerBeat_ = secondsPerBeatOf(bpm); }

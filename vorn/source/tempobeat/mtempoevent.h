@@ -67,14 +67,19 @@ public:
     int32_t getTempoType() const override { return type_; }
     tresult setTempoType(FUnknown* context, int32_t type, FUnknown* edit) override;
 
+    // The largest tempo a point holds, 60 x 2^100 BPM, and its seconds per beat, 2^-100. Both
+    // are exact, so a point within the bound writes a finite "BPM" and reads back within it.
+    static constexpr float kMaxTempo = 60.0f * 0x1p100f;
+    static constexpr float kMinSecondsPerBeat = 0x1p-100f;
     // The seconds per beat the setters put in for a tempo: a tempo below 1 BPM, or one that is
-    // no number, is raised to 1.
+    // no number, is raised to 1; one above the largest tempo, endless too, is lowered to it.
     static float secondsPerBeatOf(float bpm);
-    // True for seconds per beat a map can count with: above 0 and below 3600 (not a number is
-    // neither). Stored values outside are damage.
+    // True for seconds per beat a map can count with and both stored forms keep: at least
+    // that of the largest tempo and below 3600 (not a number is neither). Stored values
+    // outside are damage.
     static bool isUsableSecondsPerBeat(float secondsPerBeat)
     {
-        return secondsPerBeat > 0.0f && secondsPerBeat < 3600.0f;
+        return secondsPerBeat >= kMinSecondsPerBeat && secondsPerBeat < 3600.0f;
     }
     // Direct changes, without announcement; the tempo is raised to 1 BPM.
     void putTempo(float bpm);

@@ -410,10 +410,11 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     // Version 1 added the fixed tempo and mode, version 2 the additional attributes.
     float rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
     int16_t rehearsalMode = 0;
-    if (archive.getVersion() > 0)
-        if (!streamer.readFloat(rehearsalTempo) || !streamer.readInt16(rehearsalMode) ||
-            !isUsableFixedTempo(rehearsalTempo))
-            return false;
+    if (archive.getVersion() > 0 && (!streamer.readFloat(rehearsalTempo) || !streamer.readInt16(rehearsalMode)))
+        return false;
+    // A damaged fixed tempo loses only itself: the track keeps the default one.
+    if (!isUsableFixedTempo(rehearsalTempo))
+        rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
     if (archive.getVersion() >= 2 && !readAttributeList(archive))
         return false;
     MTempoTrackNode* node = getTempoNode();
@@ -454,8 +455,9 @@ bool MTempoTrackEvent::restore(const FAttributes& attributes)
         return false;
     double rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
     attributes.getDouble("RehearsalTempo", rehearsalTempo);
+    // A damaged fixed tempo loses only itself: the track keeps the default one.
     if (!isUsableFixedTempo(float(rehearsalTempo)))
-        return false;
+        rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
     IPtr<MTempoTrackNode> read = IPtr<MTempoTrackNode>::adopt(new MTempoTrackNode);
     if (!read->restorePoints(attributes) || !read->firstPoint())
         return false;

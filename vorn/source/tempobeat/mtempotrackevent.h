@@ -97,7 +97,8 @@ public:
     double secondsToTicks(double seconds) override;
     double ticksToSeconds(double ticks) override;
     // A tempo whose seconds per beat a map cannot count with (0 or below, not a number, below
-    // 1/60 BPM or endless) is refused; an unchanged one announces nothing.
+    // 1/60 BPM, above the largest tempo a point holds or endless) is refused; an unchanged one
+    // announces nothing.
     void setFixedTempo(float bpm) override;
     float getFixedTempo() override;
     void setFixedTempoMode(bool fixed) override;
@@ -126,7 +127,9 @@ public:
     // Multiplies the tempo of every point from start to end (ticks) by the factor: points are
     // first inserted at both ends when missing ("Insert Tempo Events"), then scaled as one
     // action "Process Tempo"; the end point is scaled only when it ends a ramp. False, nothing
-    // changed, without a node, for an end before the start or a factor that is not finite.
+    // changed, without a node, for an end that is not finite or before the start, a factor
+    // that is not finite, or one that takes a tempo it puts in beyond the largest a point
+    // holds.
     bool scaleTempo(double start, double end, float factor);
 
     MTempoTrackNode* getTempoNode() const;
@@ -141,14 +144,14 @@ public:
 
     // Point count; per point seconds per beat (float), seconds, position (doubles), curve
     // type (int16); fixed tempo (float) and mode (int16); the additional attributes. Reading
-    // refuses a count below 1, a damaged point or stream; the stored seconds are kept when
-    // the first point is at 0 with 0 seconds and they never go back, else counted anew with
-    // the first point pinned to 0.
+    // refuses a count below 1, a damaged point or stream, and takes a damaged fixed tempo as
+    // the default 120 BPM; the stored seconds are kept when the first point is at 0 with 0
+    // seconds and they never go back, else counted anew with the first point pinned to 0.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "TempoEvent" (every point, the first alone under store filter 0x10), "RehearsalTempo",
     // "RehearsalMode" (1, only when on) and the additional attributes. Restoring refuses a
-    // track without a usable point.
+    // track without a usable point and takes a damaged fixed tempo as the default 120 BPM.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 

@@ -571,37 +571,62 @@ TEST(MSignatureTrackEditMethods, PastingOverBarsOfASignatureWithoutLengthEnds)
 }
 
 // Six bars of coprime large denominators measure 143793395688635854/45236979375996336757 whole
-// notes, a denominator beyond 64 bits: six pasted 4/4 bars still replace exactly as much music,
-// ending at bar 11442, and the signature after it moves back by as many bars as the paste saves.
+// notes, a denominator beyond 64 bits, and the bars after them complete all but the last to
+// whole notes: six pasted 4/4 bars still replace exactly as much music, ending in bar 11,
+// whose leftover 1/1907 stays as a bar of its own, and the signature after it moves back by
+// as many bars as the paste saves.
 TEST(MSignatureTrackEditMethods, PastingOverBarsOfCoprimeLargeDenominatorsMeasuresExactly)
 {
+    const int32_t primes[] = {1873, 1877, 1879, 1889, 1901, 1907};
+    std::vector<Sig> bars;
+    for (int64_t bar = 1; bar < 6; ++bar)
+        bars.push_back({bar, 1, primes[bar]});
+    for (int64_t bar = 6; bar < 11; ++bar)
+        bars.push_back({bar, primes[bar - 6] - 1, primes[bar - 6]});
+    bars.push_back({11, 4, 4});
+    bars.push_back({30, 3, 4});
     SignatureProject source;
-    SignatureProject p({{1, 1, 1877}, {2, 1, 1879}, {3, 1, 1889}, {4, 1, 1901}, {5, 1, 1907}, {20000, 4, 4}});
-    p.signature()->signatures()[0]->putSignature(1, 1873);
-    expectPastedInPlace(source, 6.0 * 1920.0, p, 0, 6, {{0, 4, 4}, {6, 1, 1907}, {8564, 4, 4}});
+    SignatureProject p(bars);
+    p.signature()->signatures()[0]->putSignature(1, int16_t(primes[0]));
+    expectPastedInPlace(source, 6.0 * 1920.0, p, 0, 6, {{0, 4, 4}, {6, 1, 1907}, {7, 4, 4}, {25, 3, 4}});
 }
 
-// Thirteen coprime denominators measure a length beyond 128 bits: the paste is refused and
-// changes nothing.
-TEST(MSignatureTrackEditMethods, PastingOverBarsWhoseLengthHasNoExactFractionIsRefused)
+// A paste over bars of coprime large denominators is refused and changes nothing when a
+// length has no exact fraction (thirteen denominators measure beyond 128 bits), or when the
+// music left beyond the pasted length (six reciprocals, a denominator beyond 64 bits) fits no
+// signature.
+TEST(MSignatureTrackEditMethods, PastingOverBarsOfLengthsNoSignatureHoldsIsRefused)
 {
     const int32_t primes[] = {1913, 1907, 1901, 1889, 1879, 1877, 1873, 1871, 1867, 1861, 1847, 1831, 1823};
-    std::vector<Sig> more;
-    for (int64_t bar = 1; bar < 13; ++bar)
-        more.push_back({bar, 1, primes[bar]});
-    SignatureProject source;
-    SignatureProject p(more);
-    p.signature()->signatures()[0]->putSignature(1, int16_t(primes[0]));
-    IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(
-        MSignatureTrackEditMethods::instance().copyRange(source.context(), 0.0, source.seconds(1920.0), 0, 0, nullptr));
-    ASSERT_TRUE(copy);
-    const MContext ctx = p.context();
-    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, 0.0, p.seconds(p.signature()->barToTicks(13, 0, 0.0)));
-    const std::string before = p.stored();
-    MCommandPreparer preparer(p.root());
-    EXPECT_FALSE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
-    EXPECT_TRUE(preparer.isEmpty());
-    EXPECT_EQ(p.stored(), before);
+    struct Case
+    {
+        const char* what;
+        size_t firstPrime;
+        size_t bars; // of reciprocal lengths from bar 0, then 4/4
+        int64_t copiedBars;
+    };
+    const Case cases[] = {{"no exact fraction", 0, 13, 1}, {"leftover", 1, 6, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Sig> more;
+        for (size_t bar = 1; bar < c.bars; ++bar)
+            more.push_back({int64_t(bar), 1, primes[c.firstPrime + bar]});
+        more.push_back({int64_t(c.bars), 4, 4});
+        SignatureProject source;
+        SignatureProject p(more);
+        p.signature()->signatures()[0]->putSignature(1, int16_t(primes[c.firstPrime]));
+        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(
+            source.context(), 0.0, source.seconds(double(c.copiedBars) * 1920.0), 0, 0, nullptr));
+        ASSERT_TRUE(copy);
+        const MContext ctx = p.context();
+        const MRangeTriple range = MRangeTriple::fromSeconds(
+            &ctx, 0.0, p.seconds(p.signature()->barToTicks(int64_t(c.bars), 0, 0.0)));
+        const std::string before = p.stored();
+        MCommandPreparer preparer(p.root());
+        EXPECT_FALSE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
+        EXPECT_TRUE(preparer.isEmpty());
+        EXPECT_EQ(p.stored(), before);
+    }
 }
 
 TEST(MSignatureTrackEditMethods, ErasingNeverRemovesTheFirstSignature)

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -97,6 +98,16 @@ struct TempoProject
 
     test::SmallProject project;
 };
+
+// The project as its document reads back; null when it does not.
+IPtr<MRoot> documentReadBack(MRoot* root)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    EXPECT_TRUE(root->writeDocument(*stream));
+    stream->seek(0, FStreamer::kSeekSet);
+    String error;
+    return IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+}
 
 // Runs the command as one undoable action and lets go of it.
 bool run(MCommand* command, MRoot* root)
@@ -262,6 +273,48 @@ TEST(MTempoEvent, SettersFollowTheProjectEdit)
     EXPECT_FALSE(pending->isEmpty());
 }
 
+// Every way of putting in a tempo lowers an endless or huge one to the largest a point holds:
+// the map counts finite ticks, and the project written with it reads back.
+TEST(MTempoEvent, EveryTempoSetterLowersAnEndlessTempoToTheLargest)
+{
+    const float endless = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        float made;
+        std::function<void(TempoProject&, MTempoEvent*)> set;
+    };
+    const Case cases[] = {
+        {"made", endless, [](TempoProject&, MTempoEvent*) {}},
+        {"put", 60.0f, [&](TempoProject&, MTempoEvent* point) { point->putTempo(endless); }},
+        {"set directly", 60.0f,
+         [&](TempoProject&, MTempoEvent* point) { EXPECT_EQ(point->setTempo(nullptr, endless, nullptr), kEditOk); }},
+        {"command", 60.0f,
+         [&](TempoProject& p, MTempoEvent* point) {
+             EXPECT_TRUE(run(new MSetTempoCommand(point, p.tempo()->getListNode(), endless), p.root()));
+         }},
+        {"at a position", 60.0f,
+         [&](TempoProject& p, MTempoEvent*) { EXPECT_TRUE(p.tempo()->setTempoAt(960.0, endless, MTempoEvent::kJump)); }},
+        {"huge", 60.0f,
+         [&](TempoProject&, MTempoEvent* point) { point->putTempo(std::numeric_limits<float>::max()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempoProject p({{960.0, c.made, MTempoEvent::kJump}});
+        MTempoEvent* point = p.tempo()->points()[1];
+        c.set(p, point);
+        p.tempo()->getTempoNode()->childChanged(point, true);
+        p.tempo()->updateSecondsCache();
+        EXPECT_EQ(point->getSecondsPerBeat(), MTempoEvent::kMinSecondsPerBeat);
+        EXPECT_EQ(point->getTempo(), MTempoEvent::kMaxTempo);
+        EXPECT_TRUE(std::isfinite(p.tempo()->secondsToTicks(2.0)));
+        IPtr<MRoot> back = documentReadBack(p.root());
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->getTempoTrackEvent()->points().size(), 2u);
+        EXPECT_EQ(back->getTempoTrackEvent()->points()[1]->getSecondsPerBeat(), MTempoEvent::kMinSecondsPerBeat);
+    }
+}
+
 TEST(MTempoTrackEditMethods, InsertingTimeInARampKeepsTheInsertedStretchFlat)
 {
     TempoProject p({{3840.0, 60.0f, MTempoEvent::kRamp}});
@@ -399,6 +452,17 @@ TEST(MTempoTrackEvent, ScalingARangeBetweenJumpsScalesItsFirstPointOnly)
     EXPECT_EQ(undoTitle(p.history()), "Process Tempo");
 }
 
+// Only the tempos the scale puts in must stay within the largest a point holds: the jump at
+// the range's end keeps its tempo, however large.
+TEST(MTempoTrackEvent, ScalingPassesTheLargeTempoOfTheJumpAtItsEnd)
+{
+    const float large = MTempoEvent::kMaxTempo / 4.0f;
+    TempoProject p({{960.0, 90.0f, MTempoEvent::kJump}, {1920.0, large, MTempoEvent::kJump}});
+    ASSERT_TRUE(p.tempo()->scaleTempo(960.0, 1920.0, 100.0f));
+    EXPECT_FLOAT_EQ(p.tempo()->points()[1]->getTempo(), 9000.0f);
+    EXPECT_EQ(p.tempo()->points()[2]->getTempo(), large);
+}
+
 TEST(MTempoTrackEvent, ScalingInsertsMissingEndPointsAsAStepOfItsOwn)
 {
     TempoProject p;
@@ -411,8 +475,9 @@ TEST(MTempoTrackEvent, ScalingInsertsMissingEndPointsAsAStepOfItsOwn)
     EXPECT_EQ(p.stored(), before);
 }
 
-// A range that ends before it starts, or a factor that is no number or endless, is refused
-// and changes nothing; a tempo that is no number is raised to 1 BPM like one below it.
+// A range that ends before it starts or at no finite position, a factor that is no number or
+// endless, or one that takes a tempo beyond the largest a point holds, is refused and changes
+// nothing; a tempo that is no number is raised to 1 BPM like one below it.
 TEST(MTempoTrackEvent, ScalingRefusesABackwardRangeAndAFactorThatIsNoNumber)
 {
     TempoProject p({{960.0, 90.0f, MTempoEvent::kJump},
@@ -428,7 +493,12 @@ TEST(MTempoTrackEvent, ScalingRefusesABackwardRangeAndAFactorThatIsNoNumber)
     const Case cases[] = {{1920.0, 960.0, 2.0f},
                           {960.0, 1920.0, std::numeric_limits<float>::quiet_NaN()},
                           {960.0, 1920.0, std::numeric_limits<float>::infinity()},
-                          {std::numeric_limits<double>::quiet_NaN(), 1920.0, 2.0f}};
+                          {std::numeric_limits<double>::quiet_NaN(), 1920.0, 2.0f},
+                          {0.0, std::numeric_limits<double>::infinity(), 2.0f},
+                          {-std::numeric_limits<double>::infinity(), 1920.0, 2.0f},
+                          {960.0, 1920.0, 1e37f},
+                          {1200.0, 1920.0, 1e37f},
+                          {2000.0, 2400.0, 1e37f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " to " << c.end << " by " << c.factor);
         EXPECT_FALSE(p.tempo()->scaleTempo(c.start, c.end, c.factor));
@@ -514,16 +584,35 @@ TEST(MTempoTrackEvent, StoredFormsKeepThePoints)
     }
 }
 
+// Seconds per beat below those of the largest tempo would be written as an endless "BPM" the
+// document cannot read: the binary form refuses them, and keeps the smallest usable ones
+// through both forms.
+TEST(MTempoTrackEvent, TheBinaryFormReadsOnlyPointsTheDocumentKeeps)
+{
+    for (const float secondsPerBeat : {1e-38f, std::nextafter(MTempoEvent::kMinSecondsPerBeat, 0.0f),
+                                       MTempoEvent::kMinSecondsPerBeat}) {
+        SCOPED_TRACE(secondsPerBeat);
+        TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}});
+        p.tempo()->points()[1]->setSecondsPerBeat(secondsPerBeat);
+        IPtr<MRoot> read = readBack<MRoot, MRoot>(archived(p.root()), "MRoot");
+        if (secondsPerBeat < MTempoEvent::kMinSecondsPerBeat) {
+            EXPECT_FALSE(read);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        IPtr<MRoot> back = documentReadBack(read.get());
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->getTempoTrackEvent()->points().size(), 2u);
+        EXPECT_EQ(back->getTempoTrackEvent()->points()[1]->getSecondsPerBeat(), secondsPerBeat);
+    }
+}
+
 TEST(MTempoTrackEvent, AProjectWrittenAndReadKeepsItsTempoMap)
 {
     TempoProject p({{960.0, 60.0f, MTempoEvent::kRamp}, {1920.0, 140.0f, MTempoEvent::kJump}}, 100.0f);
     p.tempo()->setFixedTempo(95.0f);
     p.tempo()->setFixedTempoMode(true);
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-    ASSERT_TRUE(p.root()->writeDocument(*stream));
-    stream->seek(0, FStreamer::kSeekSet);
-    String error;
-    IPtr<MRoot> back = IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+    IPtr<MRoot> back = documentReadBack(p.root());
     ASSERT_TRUE(back);
     expectPoints(*back->getTempoTrackEvent(), {{0.0, 100.0f, 0}, {960.0, 60.0f, 1}, {1920.0, 140.0f, 0}});
     EXPECT_EQ(back->getTempoTrackEvent()->getFixedTempo(), 95.0f);
@@ -536,13 +625,6 @@ TEST(MTempoTrackEvent, AProjectWrittenAndReadKeepsItsTempoMap)
 TEST(MTempoTrackEvent, AReadTracksFirstPointRefusesDeletion)
 {
     TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}}, 100.0f);
-    const auto document = [](MRoot* root) {
-        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-        EXPECT_TRUE(root->writeDocument(*stream));
-        stream->seek(0, FStreamer::kSeekSet);
-        String error;
-        return IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
-    };
     const auto binary = [](MRoot* root) { return readBack<MRoot, MRoot>(archived(root), "MRoot"); };
     IPtr<MTempoTrackEvent> track = standAlone(100.0f, {{960.0, 60.0f, MTempoEvent::kJump}});
     IPtr<MTempoTrackEvent> streamed =
@@ -556,7 +638,7 @@ TEST(MTempoTrackEvent, AReadTracksFirstPointRefusesDeletion)
 
     for (const bool inBinary : {false, true}) {
         SCOPED_TRACE(inBinary ? "binary" : "document");
-        IPtr<MRoot> back = inBinary ? binary(p.root()) : document(p.root());
+        IPtr<MRoot> back = inBinary ? binary(p.root()) : documentReadBack(p.root());
         ASSERT_TRUE(back);
         MTempoTrackEvent* tempo = back->getTempoTrackEvent();
         ASSERT_EQ(tempo->points().size(), 2u);

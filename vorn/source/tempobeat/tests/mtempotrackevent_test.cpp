@@ -121,10 +121,11 @@ TEST(MTempoTrackEvent, RefusedValuesLeaveTheMapsAsTheyWere)
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     MTempoTrackEvent* tempo = root->getTempoTrackEvent();
     MSignatureTrackEvent* signature = root->getSignatureTrackEvent();
-    // Refused too: fixed tempos whose seconds per beat are 0 (endless), endless (a tempo too
-    // small for a float) or beyond the points' bound of 3600.
+    // Refused too: fixed tempos whose seconds per beat are 0 (endless), below those of the
+    // largest tempo a point holds, endless (a tempo too small for a float) or beyond the
+    // points' bound of 3600.
     for (float bpm : {0.0f, -60.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                      1e-40f, 0.01f})
+                      1e38f, 1e-40f, 0.01f})
         tempo->setFixedTempo(bpm);
     EXPECT_EQ(tempo->getFixedTempo(), 120.0f);
     struct { int32_t numerator, denominator; } refused[] = {{0, 4}, {3, 0}, {3, 1921}, {-1, 8}};
@@ -183,12 +184,18 @@ TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
     EXPECT_EQ(readSignature->getDenominator(), 16);
 
     // The values are the last bytes of each record; the tempo track's fixed tempo comes
-    // before its mode and the count of its additional attributes.
+    // before its mode and the count of its additional attributes. A damaged fixed tempo
+    // gives the default one, and the rest of the track reads.
     for (const float damaged : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
                                 std::numeric_limits<float>::infinity(), 1e-40f, 0.01f}) {
+        SCOPED_TRACE(damaged);
         std::vector<uint8_t> badTempo = archived(static_cast<MTrackEvent*>(tempo.get()));
         std::memcpy(badTempo.data() + badTempo.size() - 10, &damaged, 4);
-        EXPECT_FALSE((readBack<MTempoTrackEvent, MTrackEvent>(badTempo, "MTempoTrackEvent"))) << damaged;
+        IPtr<MTempoTrackEvent> back = readBack<MTempoTrackEvent, MTrackEvent>(badTempo, "MTempoTrackEvent");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->getFixedTempo(), 120.0f);
+        EXPECT_TRUE(back->isFixedTempo());
+        EXPECT_EQ(back->getTempoByRule(0.0), 96.0f);
     }
     // Tempos outside the edit box's range are read as they were stored.
     for (const float bpm : {0.5f, 400.0f}) {
@@ -213,21 +220,24 @@ TEST(MTempoTrackEvent, TheBinaryFormKeepsTempoAndSignature)
     EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(cut, "MSignatureTrackEvent")));
 }
 
-// A stored fixed tempo that converts no time, or endless time, refuses the track, which keeps
-// its map as it was: conversions in fixed mode stay finite.
-TEST(MTempoTrackEvent, AnUnusableStoredFixedTempoIsRefused)
+// A stored fixed tempo that converts no time, or endless time, loses only itself: the track
+// reads with the default fixed tempo of 120 BPM, its mode as stored and its points, and
+// conversions in fixed mode stay finite.
+TEST(MTempoTrackEvent, AnUnusableStoredFixedTempoReadsAsTheDefault)
 {
     IPtr<MTempoTrackEvent> source = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(90.0f));
     source->setFixedTempoMode(true);
-    for (const double damaged : {1e-40, 0.01, 1e39, std::numeric_limits<double>::infinity()}) {
+    for (const double damaged : {0.0, 1e-40, 0.01, 1e39, std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(damaged);
         IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
         ASSERT_TRUE(source->store(*attributes));
         attributes->setFloat("RehearsalTempo", damaged);
         IPtr<MTempoTrackEvent> read = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(100.0f));
-        EXPECT_FALSE(read->restore(*attributes));
-        EXPECT_FALSE(read->isFixedTempo());
-        read->setFixedTempoMode(true);
+        EXPECT_TRUE(read->restore(*attributes));
+        EXPECT_EQ(read->getFixedTempo(), 120.0f);
+        EXPECT_TRUE(read->isFixedTempo());
+        EXPECT_EQ(read->getTempoByRule(0.0), 90.0f);
         EXPECT_DOUBLE_EQ(read->ticksToSeconds(480.0), 0.5);
         EXPECT_DOUBLE_EQ(read->secondsToTicks(0.5), 480.0);
     }
@@ -305,7 +315,7 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
         {"\"MTempoTrackEvent\"", "\"MTempoTrackEvend\""},
         {"\"MSignatureTrackEvent\"", "\"MSignatureTrackEvend\""},
         {"name=\"BPM\" value=\"120\"", "name=\"BPM\" value=\"0\""},
-        {"name=\"RehearsalTempo\" value=\"120\"", "name=\"RehearsalTempo\" value=\"0\""},
+        {"name=\"BPM\" value=\"120\"", "name=\"BPM\" value=\"6e39\""},
         {"name=\"Numerator\" value=\"4\"", "name=\"Numerator\" value=\"0\""},
     };
     for (const auto& damage : damages) {
@@ -317,8 +327,8 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
     }
 }
 
-// Tempos and fixed tempos beyond the edit box's range, even one of seconds per beat 1e-38 (a
-// tempo beyond any float), load as they were stored: the clocks that use them guard themselves.
+// Tempos and fixed tempos beyond the edit box's range, up to the largest a point holds, load
+// as they were stored: the clocks that use them guard themselves.
 TEST(MTempoTrackEvent, AProjectWithTemposOutsideTheEditRangeLoadsAsStored)
 {
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
@@ -332,7 +342,7 @@ TEST(MTempoTrackEvent, AProjectWithTemposOutsideTheEditRangeLoadsAsStored)
     } cases[] = {
         {"0.5", "0.5", 0.5f, 0.5f},
         {"400", "400", 400.0f, 400.0f},
-        {"6e39", "5000", std::numeric_limits<float>::infinity(), 5000.0f},
+        {"7e31", "5000", 7e31f, 5000.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bpm);

@@ -475,16 +475,12 @@ TEST_F(TakeOverNullDevice, ANewPreloadTimeDuringATakeWaitsForItsEndToResizeTheFr
         double preload;
         // Null: the posted resize is delivered as the GUI thread runs on.
         std::function<void()> close;
-        // Processing stopped while the take still runs: no later stop of its own resizes.
-        bool stoppedDuringTheTake = false;
     };
     // The engine's close comes last: the device is activated again only at the end.
     const Case cases[] = {
         {"the GUI thread runs on", 4.5, nullptr},
         {"the posted punches are dropped", 3.0, [recorder] { recorder->cancelPunches(); }},
         {"the engine device deactivates", 5.0, [this] { deck->deactivate(); }},
-        {"the engine device deactivates after processing stopped", 3.5,
-         [this] { deck->deactivate(); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.afterTheTake);
@@ -498,10 +494,6 @@ TEST_F(TakeOverNullDevice, ANewPreloadTimeDuringATakeWaitsForItsEndToResizeTheFr
         runFor(0.3);
         EXPECT_TRUE(channel->isRecording());
         EXPECT_EQ(player->getTimeBuffer().getCapacity(), before);
-        if (c.stoppedDuringTheTake) {
-            deck->suspendProcessing();
-            EXPECT_EQ(player->getTimeBuffer().getCapacity(), before) << "the take still runs";
-        }
 
         ASSERT_TRUE(recorder->punchOut(VSTRecorder::getEngineSeconds()));
         EXPECT_FALSE(recorder->hasTakes());

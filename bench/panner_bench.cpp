@@ -85,7 +85,7 @@ void DualStereoBlock(benchmark::State& state)
 {
     IPtr<VstPlugPanner> panner = steadyPanner(0x3);
     Block block(2);
-    VstParameterChanges dual;
+    VstParameterChanges dual(1);
     int32_t index = 0;
     dual.addParameterData(VstPlugPanner::kStereoModeParameter, index)->addPoint(0, 0.0, index);
     block.data.inputParameterChanges = &dual;

@@ -213,10 +213,14 @@ bool PSoloManager::unregisterHandler(PSoloHandler* handler)
     return true;
 }
 
-void PSoloManager::forget(const PSoloHandler* handler)
+void PSoloManager::forget(PSoloHandler* handler)
 {
-    // A handler that goes while soloed (destroyed while registered) no longer holds the solo
-    // that mutes the others.
+    // A handler that goes while soloed (destroyed while registered) releases its solo chain and
+    // what its routing pulled in, as unregistering does. From the destructor its applySolo and
+    // applyMute are the base's, which take the request and touch no owner. Inside a running
+    // propagation the release would only be queued: then it just leaves the solo count.
+    if (handler->isSoloed() && isSoloable(handler) && workQueue_.empty())
+        solo(handler, false, kModeNormal);
     const bool soloed = handler->isSoloed() && isSoloable(handler);
     for (List* list : {&handlers_, &inputHandlers_, &workQueue_, &pending_, &soloChain_, &muteReached_})
         list->erase(std::remove(list->begin(), list->end(), handler), list->end());

@@ -203,9 +203,9 @@ private:
     void updateIndicators();
     PSoloManagerFace& face();
     int32_t countSoloed() const;
-    // Takes a going handler out of every list without calling it; a soloed one leaves the solo
-    // count, and the mutes follow.
-    void forget(const PSoloHandler* handler);
+    // Takes a going handler out of every list; a soloed one first releases its solo as
+    // unregisterHandler does, and the mutes follow.
+    void forget(PSoloHandler* handler);
     bool isInputHandler(const PSoloHandler* handler) const;
 
     int32_t soloMode_ = kModeNormal;

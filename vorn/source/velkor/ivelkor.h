@@ -147,7 +147,8 @@ public:
     virtual int64_t getCapturedFrames() = 0;
     // While held, the timed thread makes no callback.
     virtual void holdCallbacks(bool hold) = 0;
-    // Behaves as an unplugged device: callbacks end and "deviceWasRemoved" is sent.
+    // Behaves as an unplugged device: callbacks end and "deviceWasRemoved" is sent, unless the
+    // device was closed before the unplug took it out of the open ones.
     virtual void unplug() = 0;
     // The inputs play the interleaved frames (frames x channels floats, owned by the caller and
     // kept alive until they are replaced or cleared with null), from the first again after the

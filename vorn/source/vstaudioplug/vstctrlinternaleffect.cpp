@@ -11,10 +11,7 @@
 
 namespace vorn {
 
-VstCtrlInternalEffect::VstCtrlInternalEffect(int32_t kind) : kind_(kind)
-{
-    outputValues_.reserve(VstParameterChanges::kMaxParameters);
-}
+VstCtrlInternalEffect::VstCtrlInternalEffect(int32_t kind) : kind_(kind) {}
 
 VstCtrlInternalEffect::~VstCtrlInternalEffect() = default;
 
@@ -103,18 +100,33 @@ void VstCtrlInternalEffect::restartWithChangedBusses()
         operator_->setSuppressArrangementChanges(false);
 }
 
+void VstCtrlInternalEffect::setParameterIds(const std::vector<Vst::ParamID>& ids)
+{
+    slotOf_.clear();
+    for (const Vst::ParamID id : ids)
+        slotOf_.emplace(id, static_cast<int32_t>(slotOf_.size()));
+    const auto count = static_cast<int32_t>(slotOf_.size());
+    edited_ = std::make_unique<EditedValue[]>(static_cast<size_t>(count));
+    for (const auto& [id, slot] : slotOf_)
+        edited_[slot].id = id;
+    ringSize_ = count + 1;
+    pending_ = std::make_unique<int32_t[]>(static_cast<size_t>(ringSize_));
+    pendingRead_.store(0);
+    pendingWrite_.store(0);
+    // The read-only and automatable parameters are not told apart here: a call can report as
+    // many changes as it can take.
+    inputChanges_.setMaxQueues(count + 1);
+    outputChanges_.setMaxQueues(count + 1);
+    outputValues_.clear();
+    outputValues_.reserve(static_cast<size_t>(count));
+}
+
 bool VstCtrlInternalEffect::setParameter(Vst::ParamID id, Vst::ParamValue value)
 {
-    int32_t slot = 0;
-    while (slot < editedCount_ && edited_[slot].id != id)
-        ++slot;
-    if (slot == kMaxEditedParameters)
+    const auto found = slotOf_.find(id);
+    if (found == slotOf_.end())
         return false;
-    if (slot == editedCount_) {
-        // Published to the real-time thread with the slot's first entry in the ring.
-        edited_[slot].id = id;
-        ++editedCount_;
-    }
+    const int32_t slot = found->second;
     EditedValue& edited = edited_[slot];
     // Stored before the mark is looked at: a slot still in the ring is taken out after the
     // value is there, and one taken out before is put in again.
@@ -122,7 +134,7 @@ bool VstCtrlInternalEffect::setParameter(Vst::ParamID id, Vst::ParamValue value)
     if (!edited.queued.exchange(true)) {
         const int32_t write = pendingWrite_.load(std::memory_order_relaxed);
         pending_[write] = slot;
-        pendingWrite_.store((write + 1) % kRingSize, std::memory_order_release);
+        pendingWrite_.store((write + 1) % ringSize_, std::memory_order_release);
     }
     return true;
 }
@@ -138,6 +150,8 @@ Vst::IParameterChanges* VstCtrlInternalEffect::collectPendingChanges()
     inputChanges_.clear();
     int32_t read = pendingRead_.load(std::memory_order_relaxed);
     const int32_t write = pendingWrite_.load(std::memory_order_acquire);
+    // Only what was in the ring at the start: a slot put in again meanwhile waits for the next
+    // call, so no parameter gets two queues.
     while (read != write) {
         EditedValue& edited = edited_[pending_[read]];
         int32_t index = 0;
@@ -148,7 +162,7 @@ Vst::IParameterChanges* VstCtrlInternalEffect::collectPendingChanges()
         // Unmarked before the value is read: an edit after this puts the slot in again.
         edited.queued.store(false);
         queue->addPoint(0, edited.value.load(), index);
-        read = (read + 1) % kRingSize;
+        read = (read + 1) % ringSize_;
     }
     pendingRead_.store(read, std::memory_order_release);
     return &inputChanges_;
@@ -170,7 +184,7 @@ void VstCtrlInternalEffect::dispatchOutputChanges()
                 found = true;
             }
         }
-        // Reserved for every parameter a call can carry: no allocation here.
+        // Reserved for every parameter: no allocation here.
         if (!found && outputValues_.size() < outputValues_.capacity())
             outputValues_.push_back({id, value});
     }

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -31,8 +33,6 @@ public:
     static constexpr int32_t kKindOfflineProcess = 4;
     static constexpr int32_t kKindInstrument = 8;
     static constexpr int32_t kKindInstrumentTrack = 32;
-    // Parameters the user can have edited; edits of further ones are refused.
-    static constexpr int32_t kMaxEditedParameters = 256;
 
     explicit VstCtrlInternalEffect(int32_t kind = 0);
     VstCtrlInternalEffect(const VstCtrlInternalEffect&) = delete;
@@ -76,9 +76,14 @@ public:
     // operator's unit held.
     void restartWithChangedBusses();
 
+    // The plug-in's parameters, learnt when it is loaded: one latest value per parameter, a ring
+    // of the edited ones with room for each parameter, and count + 1 queues (at most 128) for
+    // the changes of one call in each direction. Pending edits are dropped. Allocates: GUI
+    // thread, while the plug-in is not processed.
+    void setParameterIds(const std::vector<Vst::ParamID>& ids);
     // A user change; the plug-in receives the parameter's latest value with its next processing
-    // call or parameter flush, however many edits came before it. False only when
-    // kMaxEditedParameters other parameters were edited before. GUI thread.
+    // call or parameter flush, however many edits came before it. False only for an id that is
+    // not one of the plug-in's parameters. GUI thread.
     bool setParameter(Vst::ParamID id, Vst::ParamValue value);
     // Asks the operator for a parameter flush when none is pending. GUI thread.
     void requestFlush();
@@ -131,9 +136,9 @@ protected:
     };
 
     VstOpEffect* operator_ = nullptr;
-    // The latest user value of one parameter. The GUI thread gives out the slots (editedCount_)
-    // and writes the values; a slot goes into the ring only while it is not in it, so the ring
-    // never fills and the real-time thread reads the value when it takes the slot out.
+    // The latest user value of one parameter. The GUI thread writes the values; a slot goes into
+    // the ring only while it is not in it, so the ring of count + 1 never fills, and the
+    // real-time thread reads the value when it takes the slot out.
     struct EditedValue
     {
         Vst::ParamID id = 0;
@@ -141,7 +146,6 @@ protected:
         std::atomic<bool> queued{false};
     };
     static_assert(std::atomic<Vst::ParamValue>::is_always_lock_free);
-    static constexpr int32_t kRingSize = kMaxEditedParameters + 1;
 
     // What every block's hasParameterChanges reads, on a line of its own: the ring's counts and
     // the record's.
@@ -149,10 +153,13 @@ protected:
     std::atomic<int32_t> pendingWrite_{0};
     VstParameterChanges inputChanges_;
     VstParameterChanges outputChanges_;
-    // Slot indices of edited_, each at most once.
-    int32_t pending_[kRingSize] = {};
-    EditedValue edited_[kMaxEditedParameters];
-    int32_t editedCount_ = 0;
+    // Slot indices of edited_, each at most once; ringSize_ entries, 0 before the parameters are
+    // known.
+    std::unique_ptr<int32_t[]> pending_;
+    int32_t ringSize_ = 0;
+    // One per parameter, at its index; the GUI thread finds the index of an id.
+    std::unique_ptr<EditedValue[]> edited_;
+    std::unordered_map<Vst::ParamID, int32_t> slotOf_;
     std::vector<Change> outputValues_;
     std::string name_;
     FUID classId_;

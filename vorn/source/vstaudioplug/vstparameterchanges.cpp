@@ -1,6 +1,8 @@
 // VstParameterChanges: queues and points without allocation.
 #include "vstaudioplug/vstparameterchanges.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 tresult VstParamValueQueue::getPoint(int32_t index, int32_t& sampleOffset, Vst::ParamValue& value)
@@ -26,17 +28,19 @@ Vst::IParamValueQueue* VstParameterChanges::getParameterData(int32_t index)
 
 Vst::IParamValueQueue* VstParameterChanges::addParameterData(Vst::ParamID id, int32_t& index)
 {
-    for (int32_t i = 0; i < count_; ++i) {
-        if (queues_[static_cast<size_t>(i)].getParameterId() == id) {
-            index = i;
-            return &queues_[static_cast<size_t>(i)];
-        }
-    }
-    if (count_ == kMaxParameters)
+    if (count_ == getMaxQueues())
         return nullptr;
     index = count_;
     queues_[static_cast<size_t>(count_)].reset(id);
     return &queues_[static_cast<size_t>(count_++)];
+}
+
+void VstParameterChanges::setMaxQueues(int32_t n)
+{
+    const int32_t capacity = std::clamp(n, 0, kMaxQueues);
+    queues_.resize(static_cast<size_t>(capacity));
+    queues_.shrink_to_fit();
+    count_ = std::min(count_, capacity);
 }
 
 } // namespace vorn

@@ -41,18 +41,28 @@ private:
     int32_t count_ = 0;
 };
 
-// Made with room for all its queues; filling and reading allocate nothing, so the real-time
+// Holds the queues setMaxQueues made; filling and reading allocate nothing, so the real-time
 // thread fills it, the plug-in reads it, and clear empties it for the next call.
 class VstParameterChanges : public Vst::IParameterChanges
 {
 public:
-    static constexpr int32_t kMaxParameters = 64;
+    static constexpr int32_t kMaxQueues = 128;
 
-    VstParameterChanges() : queues_(kMaxParameters) {}
+    // No queues until setMaxQueues, or the given number of them.
+    VstParameterChanges() = default;
+    explicit VstParameterChanges(int32_t maxQueues) { setMaxQueues(maxQueues); }
 
     int32_t getParameterCount() override { return count_; }
     Vst::IParamValueQueue* getParameterData(int32_t index) override;
+    // The next free queue, for the id; it does not look for a queue that already carries the
+    // id (twice with the same id gives two queues). Null when every queue is in use.
     Vst::IParamValueQueue* addParameterData(Vst::ParamID id, int32_t& index) override;
+
+    // Makes or releases queues until there are min(n, kMaxQueues) (none for a negative n);
+    // queues in use past the new number leave the record. Allocates: not while the record is
+    // filled or read.
+    void setMaxQueues(int32_t n);
+    int32_t getMaxQueues() const { return static_cast<int32_t>(queues_.size()); }
 
     void clear() { count_ = 0; }
     // Non-virtual, for the real-time thread's check before it walks or refills the record.

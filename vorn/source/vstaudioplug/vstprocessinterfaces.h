@@ -108,7 +108,7 @@ public:
     virtual int32_t getPointCount() = 0;
     // kResultFalse for an index outside the point count.
     virtual tresult getPoint(int32_t index, int32_t& sampleOffset, ParamValue& value) = 0;
-    // The index of the point written; kResultFalse when the point has no room.
+    // The index of the point written; a full queue takes the point in place of its last one.
     virtual tresult addPoint(int32_t sampleOffset, ParamValue value, int32_t& index) = 0;
 
 protected:
@@ -122,7 +122,8 @@ public:
     virtual int32_t getParameterCount() = 0;
     // Null outside the range.
     virtual IParamValueQueue* getParameterData(int32_t index) = 0;
-    // The parameter's queue, added when it has none; null when no queue is left.
+    // A new queue for the parameter, also when one already carries it; null when no queue is
+    // left.
     virtual IParamValueQueue* addParameterData(ParamID id, int32_t& index) = 0;
 
 protected:

@@ -188,9 +188,12 @@ VstCtrlPanner::VstCtrlPanner(const VstCtrlPanner& other)
 
 void VstCtrlPanner::hostStandardPanner()
 {
-    // The plug-in's operator comes with the channel graph; its class and name are known now.
+    // The plug-in's operator comes with the channel graph; its class, name and parameters are
+    // known now.
     classId_ = VstPlugPanner::classId();
     name_ = kPluginName;
+    setParameterIds({VstPlugPanner::kPanParameter, VstPlugPanner::kPan2Parameter, VstPlugPanner::kPanLawParameter,
+                     VstPlugPanner::kBypassParameter, VstPlugPanner::kStereoModeParameter});
 }
 
 VstCtrlPanner::~VstCtrlPanner()

@@ -271,8 +271,8 @@ TEST_F(SoloManagerTest, RegistrationAppliesStoredFlagsAndUnregisteringKeepsTheSo
     manager.unregisterHandler(&userMuted);
 }
 
-// A handler destroyed while registered and soloed takes its solo with it: the others are no
-// longer muted, without a "Deactivate All Solo".
+// A handler destroyed while registered and soloed takes its solo, and what the solo pulled in,
+// with it: the others are no longer muted, without a "Deactivate All Solo".
 TEST_F(SoloManagerTest, ASoloedHandlerDestroyedWhileRegisteredEndsItsSolo)
 {
     auto gone = std::make_unique<Owner>();
@@ -294,6 +294,18 @@ TEST_F(SoloManagerTest, ASoloedHandlerDestroyedWhileRegisteredEndsItsSolo)
     gone.reset();
     EXPECT_TRUE(manager.isSoloActive());
     EXPECT_EQ(states(), "-M -M S- -M");
+    manager.deactivateAllSolo();
+
+    // What its solo pulled in by routing goes with it.
+    gone = std::make_unique<Owner>();
+    manager.registerHandler(gone.get());
+    g.addSource(gone.get());
+    ASSERT_TRUE(manager.solo(gone.get(), true, PSoloManager::kModeNormal));
+    ASSERT_EQ(states(), "-M -M -M S-");
+    gone.reset();
+    EXPECT_FALSE(manager.isSoloActive());
+    EXPECT_EQ(states(), "-- -- -- --");
+    EXPECT_FALSE(manager.isAnyMuted());
 }
 
 TEST_F(SoloManagerTest, InputHandlersTakePartInMutesButNeverInSolos)

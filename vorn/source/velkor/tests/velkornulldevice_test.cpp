@@ -1,6 +1,6 @@
 // Tests of the null device's control calls from several threads: a capture set while another
 // thread stops the device, and a buffer's run still busy; the watchdog over a first buffer that
-// comes late; an unplug while another thread closes the device.
+// comes late; an unplug while another thread closes the device, also one the close overtakes.
 #include "velkor/ivelkor.h"
 
 #include "velkor/tests/velkortesting.h"
@@ -204,6 +204,66 @@ TEST(NullDevice, UnplugWhileAnotherThreadClosesTheDeviceFreesItOnce)
         hardware->release();
         ASSERT_EQ(devices->terminate(), kResultOk);
     }
+}
+
+// Counts the component's "deviceWasRemoved" messages, from the unplugging thread.
+class RemovalCounter final : public IVelkorMessageReceiver
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    void receiveVelkorMessage(const char* id, int64_t, IVelkorDevice*) override
+    {
+        if (std::strcmp(id, "deviceWasRemoved") == 0)
+            removals.fetch_add(1);
+    }
+    std::atomic<int32_t> removals{0};
+};
+
+// A close that takes the device out of the open ones while an unplug waits for the device's
+// buffer to end: the close releases the last reference the manager holds, the unplug still
+// finishes on a live device (the sanitizers of the test build report a read of freed memory) and
+// tells nothing of a device that is no longer open. Long buffers keep the watchdog away.
+TEST(NullDevice, AnUnplugThatACloseOvertakesFinishesOnALiveDeviceAndReportsNoRemoval)
+{
+    GatedProcessor processor;
+    RemovalCounter counter;
+    VelkorComponent component;
+    IVelkorDeviceManager* devices = component.get();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+    devices->setMessageReceiver(&counter);
+    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+    ASSERT_NE(device, nullptr);
+    void* object = nullptr;
+    ASSERT_EQ(device->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
+    auto* hardware = static_cast<IVelkorNullDevice*>(object);
+    ASSERT_EQ(devices->setBlockSize(8192), kResultOk);
+    devices->setProcessor(&processor);
+    ASSERT_EQ(devices->start(), kResultOk);
+    ASSERT_TRUE(processor.waitEntered());
+
+    // The unplug stops the device and waits for the buffer in the processor.
+    std::thread unplugger([hardware] { hardware->unplug(); });
+    ASSERT_TRUE(waitFor([&] { return !devices->isRunning(); }));
+    tresult closed = kResultFalse;
+    std::thread closer([&] { closed = devices->closeDevice(device); });
+    ASSERT_TRUE(waitFor([&] { return devices->getOpenDevice(0) == nullptr; }));
+    // From here only the manager's reference keeps the device, and the close releases it.
+    hardware->release();
+    processor.open();
+    closer.join();
+    unplugger.join();
+    EXPECT_EQ(closed, kResultOk);
+    EXPECT_EQ(counter.removals.load(), 0);
+    devices->setMessageReceiver(nullptr);
+    devices->setProcessor(nullptr);
+    EXPECT_EQ(devices->terminate(), kResultOk);
 }
 
 } // namespace

@@ -326,12 +326,16 @@ void NullDevice::setCapture(float* frames, int64_t frameCount)
 
 void NullDevice::unplug()
 {
+    // Held to the end: a close on another thread may release the manager's reference while the
+    // unplug waits for the last buffer.
+    addRef();
     {
         std::lock_guard<std::mutex> lock(control_);
         stopThread();
         markRemoved();
     }
     host_.deviceRemoved(this);
+    release();
 }
 
 // ----------------------------------------------------------------------------------------------

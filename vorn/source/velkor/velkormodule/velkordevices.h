@@ -48,6 +48,7 @@ class DeviceHost
 {
 public:
     virtual void runProcessor(int64_t systemTimeNs, int64_t samplePosition) = 0;
+    // The device leaves the open ones; the caller holds a reference to it for the call.
     virtual void deviceRemoved(IVelkorDevice* device) = 0;
 
 protected:

@@ -332,7 +332,9 @@ public:
                     break;
                 }
         }
-        send("deviceWasRemoved", index, device);
+        // A device closed before is no longer the front end's: its pointer is not passed on.
+        if (index >= 0)
+            send("deviceWasRemoved", index, device);
     }
 
 protected:

@@ -1,7 +1,8 @@
 // Tests of a hosted plug-in's stored form: its class, name and component state go into an
 // attribute set and back into another instance of the same class, and a state stored for
 // another class, an empty one, or one of a plug-in that keeps none, is left out. User edits made
-// while the plug-in is not processed reach it as each parameter's latest value.
+// while the plug-in is not processed reach it as each parameter's latest value, for every one of
+// the plug-in's parameters, also while another thread drains them.
 #include "vstaudioplug/vstctrlinternaleffect.h"
 
 #include "collect/cmuid.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -151,6 +154,7 @@ TEST(VstCtrlInternalEffect, APluginWithoutStateOrClassStoresOnlyItsName)
 TEST(VstCtrlInternalEffect, EditsWhileNotProcessedArriveAsEachParametersLatestValue)
 {
     auto controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+    controller->setParameterIds({0, 1});
     for (int i = 0; i < 300; ++i) {
         ASSERT_TRUE(controller->setParameter(0, i / 299.0)) << i;
         ASSERT_TRUE(controller->setParameter(1, 1.0 - i / 299.0)) << i;
@@ -183,6 +187,92 @@ TEST(VstCtrlInternalEffect, EditsWhileNotProcessedArriveAsEachParametersLatestVa
     ASSERT_EQ(changes->getParameterData(0)->getPoint(0, offset, value), kResultOk);
     EXPECT_EQ(changes->getParameterData(0)->getParameterId(), 1u);
     EXPECT_EQ(value, 0.25);
+}
+
+// The ids 0 to 400, in reverse order of their indices.
+std::vector<Vst::ParamID> manyParameters()
+{
+    std::vector<Vst::ParamID> ids;
+    for (Vst::ParamID id = 401; id-- > 0;)
+        ids.push_back(id);
+    return ids;
+}
+
+// Drains the controller's pending changes into latest[id] until a call carries none; false when
+// a call carries one parameter twice or one with more or less than one point.
+bool drain(VstCtrlInternalEffect& controller, std::vector<Vst::ParamValue>& latest)
+{
+    for (;;) {
+        Vst::IParameterChanges* changes = controller.collectParameterChanges(-1, -1, false);
+        const int32_t count = changes->getParameterCount();
+        if (count == 0)
+            return true;
+        std::vector<bool> seen(latest.size(), false);
+        for (int32_t q = 0; q < count; ++q) {
+            Vst::IParamValueQueue* queue = changes->getParameterData(q);
+            const Vst::ParamID id = queue->getParameterId();
+            int32_t offset = -1;
+            Vst::ParamValue value = -1.0;
+            if (id >= latest.size() || seen[id] || queue->getPointCount() != 1 ||
+                queue->getPoint(0, offset, value) != kResultOk || offset != 0)
+                return false;
+            seen[id] = true;
+            latest[id] = value;
+        }
+    }
+}
+
+// Every one of the plug-in's parameters can be edited, however many others were: the ids 0 to
+// 256 and then 300 are each taken and each arrives with its value; an id that is no parameter is
+// refused.
+TEST(VstCtrlInternalEffect, EveryParameterOfThePluginCanBeEdited)
+{
+    auto controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+    controller->setParameterIds(manyParameters());
+    std::vector<Vst::ParamID> edited;
+    for (Vst::ParamID id = 0; id <= 256; ++id)
+        edited.push_back(id);
+    edited.push_back(300);
+    for (const Vst::ParamID id : edited)
+        ASSERT_TRUE(controller->setParameter(id, (id + 1) / 1024.0)) << id;
+    EXPECT_FALSE(controller->setParameter(401, 0.5));
+
+    std::vector<Vst::ParamValue> latest(401, -1.0);
+    ASSERT_TRUE(drain(*controller, latest));
+    for (Vst::ParamID id = 0; id < 401; ++id) {
+        const bool wasEdited = id <= 256 || id == 300;
+        EXPECT_EQ(latest[id], wasEdited ? double(float((id + 1) / 1024.0)) : -1.0) << id;
+    }
+}
+
+// One thread edits every parameter over and over while another drains the changes, as the GUI
+// and the processing thread do: each parameter's last value arrives.
+TEST(VstCtrlInternalEffect, EditsOnOneThreadArriveOnAnotherWithEachParametersLastValue)
+{
+    auto controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+    const std::vector<Vst::ParamID> ids = manyParameters();
+    controller->setParameterIds(ids);
+    constexpr int kRounds = 200;
+    const auto valueOf = [](Vst::ParamID id, int round) { return double(round * 401 + id) / (kRounds * 401.0); };
+
+    std::atomic<bool> editing{true};
+    std::vector<Vst::ParamValue> latest(ids.size(), -1.0);
+    bool wellFormed = true;
+    std::thread processing([&] {
+        while (editing.load() && wellFormed)
+            wellFormed = drain(*controller, latest);
+    });
+    bool taken = true;
+    for (int round = 0; round < kRounds; ++round)
+        for (const Vst::ParamID id : ids)
+            taken = controller->setParameter(id, valueOf(id, round)) && taken;
+    editing.store(false);
+    processing.join();
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(wellFormed);
+    ASSERT_TRUE(drain(*controller, latest));
+    for (const Vst::ParamID id : ids)
+        EXPECT_EQ(latest[id], double(float(valueOf(id, kRounds - 1)))) << id;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Tests of a parameter's value queue within one call: a full queue keeps its first points and
 // the latest one, points are kept in the order added (equal offsets too) in single precision,
-// and a point outside the count is refused.
+// and a point outside the count is refused. A record holds the queues it was given (at most
+// 128), and each added queue is a new one.
 #include "vstaudioplug/vstparameterchanges.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ protected:
         value = -7.0;
         return queue->getPoint(index, offset, value);
     }
-    VstParameterChanges changes;
+    VstParameterChanges changes{VstParameterChanges::kMaxQueues};
     Vst::IParamValueQueue* queue = nullptr;
 };
 
@@ -80,6 +81,46 @@ TEST_F(VstParamValueQueueTest, PointsAtEqualOffsetsStayApartInSinglePrecisionAnd
         EXPECT_EQ(offset, -7) << outside;
         EXPECT_EQ(value, -7.0) << outside;
     }
+}
+
+// Every add takes the next queue, the same id again too, until the record's queues are used up.
+TEST(VstParameterChanges, EachAddTakesANewQueueUpToTheNumberMade)
+{
+    const struct
+    {
+        int32_t asked;
+        int32_t made;
+    } cases[] = {{0, 0}, {-3, 0}, {3, 3}, {128, 128}, {500, 128}};
+    for (const auto& c : cases) {
+        VstParameterChanges changes(c.asked);
+        EXPECT_EQ(changes.getMaxQueues(), c.made) << c.asked;
+        for (int32_t i = 0; i < c.made; ++i) {
+            int32_t index = -1;
+            Vst::IParamValueQueue* queue = changes.addParameterData(7, index);
+            ASSERT_NE(queue, nullptr) << c.asked << " " << i;
+            EXPECT_EQ(index, i);
+            EXPECT_EQ(queue->getParameterId(), 7u);
+            EXPECT_EQ(queue->getPointCount(), 0);
+        }
+        int32_t index = -1;
+        EXPECT_EQ(changes.addParameterData(8, index), nullptr) << c.asked;
+        ASSERT_EQ(changes.getParameterCount(), c.made);
+        if (c.made > 1) {
+            EXPECT_NE(changes.getParameterData(0), changes.getParameterData(1));
+        }
+    }
+
+    // Fewer queues take the ones in use past the new number out of the record.
+    VstParameterChanges changes(4);
+    int32_t index = -1;
+    for (int32_t i = 0; i < 4; ++i)
+        ASSERT_NE(changes.addParameterData(Vst::ParamID(i), index), nullptr);
+    changes.setMaxQueues(2);
+    EXPECT_EQ(changes.getParameterCount(), 2);
+    EXPECT_EQ(changes.getParameterData(2), nullptr);
+    EXPECT_EQ(changes.addParameterData(9, index), nullptr);
+    changes.clear();
+    EXPECT_NE(changes.addParameterData(9, index), nullptr);
 }
 
 } // namespace

@@ -158,7 +158,7 @@ TEST(VstPlugPanner, TheRampLastsTheBlockUpToTenMilliseconds)
 TEST(VstPlugPanner, ParametersTakeTheLastPointOfTheirQueue)
 {
     IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
-    VstParameterChanges changes;
+    VstParameterChanges changes(VstParameterChanges::kMaxQueues);
     addChange(changes, VstPlugPanner::kPanParameter, {0.2, 0.8});
     addChange(changes, VstPlugPanner::kPanLawParameter, {0.75});
     addChange(changes, VstPlugPanner::kStereoModeParameter, {0.0});
@@ -189,7 +189,7 @@ TEST(VstPlugPanner, EveryChangeOfItsGainsMovesTheChangeCountAndAQuietBlockDoesNo
     setup.maxSamplesPerBlock = 32;
     const std::function<void()> changes[] = {
         [&] {
-            VstParameterChanges pan;
+            VstParameterChanges pan(VstParameterChanges::kMaxQueues);
             addChange(pan, VstPlugPanner::kPanParameter, {0.9});
             block.run(*panner, &pan);
         },
@@ -212,7 +212,7 @@ TEST(VstPlugPanner, EveryChangeOfItsGainsMovesTheChangeCountAndAQuietBlockDoesNo
 TEST(VstPlugPanner, ABypassedDualPannerPassesEachChannelToItsSide)
 {
     IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
-    VstParameterChanges changes;
+    VstParameterChanges changes(VstParameterChanges::kMaxQueues);
     addChange(changes, VstPlugPanner::kStereoModeParameter, {0.0});
     addChange(changes, VstPlugPanner::kPanParameter, {0.3});
     addChange(changes, VstPlugPanner::kPan2Parameter, {0.6});
@@ -238,7 +238,7 @@ TEST(VstPlugPanner, TheFirstBlockAfterAStartHasNoRamp)
     ASSERT_EQ(panner->setBusArrangements(&in, 1, &out, 1), kResultOk);
     panner->setActive(true);
     ASSERT_EQ(panner->setProcessing(true), kResultOk);
-    VstParameterChanges changes;
+    VstParameterChanges changes(VstParameterChanges::kMaxQueues);
     addChange(changes, VstPlugPanner::kPanParameter, {0.0});
     PannerBlock block(64, 1);
     for (auto& x : block.input(0))
@@ -249,7 +249,7 @@ TEST(VstPlugPanner, TheFirstBlockAfterAStartHasNoRamp)
         ASSERT_FLOAT_EQ(block.output(1)[i], 0.0f) << i;
     }
     // Panned again while processing, the gains ramp over the block.
-    VstParameterChanges again;
+    VstParameterChanges again(VstParameterChanges::kMaxQueues);
     addChange(again, VstPlugPanner::kPanParameter, {1.0});
     block.run(*panner, &again);
     EXPECT_FLOAT_EQ(block.output(0)[0], 0.5f);
@@ -265,7 +265,7 @@ TEST(VstPlugPanner, BlocksShorterThanFourSamplesLandOnTheNewGainsAtOnce)
     // No ramp fits: a pan move must not divide by the empty ramp.
     IPtr<VstPlugPanner> panner = makePanner(48000.0, 2);
     ASSERT_EQ(panner->getRampLength(), 0);
-    VstParameterChanges changes;
+    VstParameterChanges changes(VstParameterChanges::kMaxQueues);
     addChange(changes, VstPlugPanner::kPanParameter, {0.25});
     PannerBlock block(2);
     block.input(0) = {0.5f, 0.5f};
@@ -371,7 +371,7 @@ TEST(VstPlugPanner, InPlaceBlocksGiveTheSamplesOfSeparateOutputsBitForBit)
                 out.push_back(separate[size_t(ch)].data());
                 sharedOut.push_back(shared[size_t(ch)].data());
             }
-            VstParameterChanges changes;
+            VstParameterChanges changes(VstParameterChanges::kMaxQueues);
             if (block == 0) {
                 addChange(changes, VstPlugPanner::kStereoModeParameter, {c.stereoMode});
                 addChange(changes, VstPlugPanner::kPanParameter, {c.position1});
@@ -418,7 +418,7 @@ TEST(VstPlugPanner, TheRegistryMakesTheStandardPannerByItsClassId)
 TEST(VstPlugPanner, ItsStateIsTwentyLittleEndianBytesThatAnotherPannerTakes)
 {
     IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
-    VstParameterChanges changes;
+    VstParameterChanges changes(VstParameterChanges::kMaxQueues);
     addChange(changes, VstPlugPanner::kPanParameter, {0.25});
     addChange(changes, VstPlugPanner::kPan2Parameter, {0.75});
     addChange(changes, VstPlugPanner::kPanLawParameter, {1.0});

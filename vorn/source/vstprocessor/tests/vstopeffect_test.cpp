@@ -119,6 +119,7 @@ protected:
         auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin_.get())));
         if (withController) {
             controller_ = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+            controller_->setParameterIds({VstPlugGain::kGainParameter});
             effect_ = IPtr<VstOpEffect>::adopt(controller_->instantiate(component, "Gain"));
         } else {
             effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
@@ -706,6 +707,9 @@ struct PannerEffect
         plugin = IPtr<VstPlugPanner>::adopt(new VstPlugPanner());
         auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
         controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+        controller->setParameterIds({VstPlugPanner::kPanParameter, VstPlugPanner::kPan2Parameter,
+                                     VstPlugPanner::kPanLawParameter, VstPlugPanner::kBypassParameter,
+                                     VstPlugPanner::kStereoModeParameter});
         effect = IPtr<VstOpEffect>::adopt(controller->instantiate(component, "Panner"));
         effect->setBlockSize(kFrames, kFrames);
         effect->setSampleRate(kRate);

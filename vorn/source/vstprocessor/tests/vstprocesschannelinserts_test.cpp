@@ -162,6 +162,7 @@ protected:
         auto component =
             IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(pannerPlugin_.get())));
         pannerController_ = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+        pannerController_->setParameterIds({VstPlugGain::kGainParameter});
         auto effect = IPtr<VstOpEffect>::adopt(pannerController_->instantiate(component, "Panner"));
         effect->setEnabled(true);
         effects_.push_back(effect);

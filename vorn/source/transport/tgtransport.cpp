@@ -879,13 +879,10 @@ void TGTransport::stopAtAutoStop()
 
 void TGTransport::tick()
 {
-    if (state == kTransportOffline) {
-        // Offline, callers carry out their own requests at once, but real-time threads only
-        // queue theirs: they are carried out here rather than waiting for another request.
-        if (hasPendingCommands())
-            runCommands();
+    // Offline the renderer owns the transport: what real-time threads only queue meanwhile waits
+    // for the first tick online, so that no stop or locate lands inside the render.
+    if (state == kTransportOffline)
         return;
-    }
     FScopedLock guard(taskLock_);
     if (hasPendingCommands())
         runCommands();

@@ -28,9 +28,10 @@ class TGTransportClock;
 
 // Requests (start, stop, locate) come from any thread and are queued without a lock or an
 // allocation, each request's commands as one group; the tick on the "Timer" thread carries them
-// out in order (or the caller's thread at once while offline, except for the queue-only requests
-// of real-time threads, which the tick carries out also while offline). A request that finds the
-// queue full is dropped and counted, and changes nothing. The values of a request travel in its
+// out in order (or the caller's thread at once while offline). The queue-only requests of
+// real-time threads are never carried out on their thread: made while offline, they wait for the
+// next thread that runs commands, at the latest the first tick once the transport is online
+// again. A request that finds the queue full is dropped and counted, and changes nothing. The values of a request travel in its
 // commands; the requested state is that of the request queued last, in the queue's order, and the
 // locate target and the start time are those of the locate and start carried out last. The phase
 // and the requested state are read by other threads without a lock. Changes made by the tick are
@@ -164,12 +165,11 @@ public:
     void setExportFlag(bool on) { on ? exportFlags_.fetch_or(1) : exportFlags_.fetch_and(~1); }
     bool isExporting() const { return (exportFlags_.load() & 1) != 0; }
 
-    // The tick of the transport clock; while offline it only carries out the queued commands, so
-    // that those of real-time threads do not wait for another request. A tempo map published
-    // since the last tick comes into force first: while started or running on its own clock, the
-    // position moves to the seconds the new map gives its musical position (the last step's,
-    // counted by the old map), the engine time runs on and the mapping follows, as at a loop's
-    // jump.
+    // The tick of the transport clock; does nothing while offline, where the renderer advances
+    // the transport and queued requests wait. A tempo map published since the last tick comes
+    // into force first: while started or running on its own clock, the position moves to the
+    // seconds the new map gives its musical position (the last step's, counted by the old map),
+    // the engine time runs on and the mapping follows, as at a loop's jump.
     void tick();
     // Moves an offline transport to the engine time, in steps of at most 10 ms.
     void advanceOffline(double engineTime);

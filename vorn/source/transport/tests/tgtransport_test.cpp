@@ -357,6 +357,31 @@ TEST_F(TransportFixture, OfflineRunsCommandsAtOnceAndAdvancesOnlyOnRequest)
     EXPECT_FALSE(transport->hasPendingCommands());
 }
 
+// A stop that another thread only queues in the middle of an offline render is left to wait by
+// the clock's ticks; the first tick once the transport is online carries it out.
+TEST_F(TransportFixture, OfflineTheTickLeavesAQueuedStopUntilTheTransportIsOnline)
+{
+    transport->setState(kTransportOffline);
+    transport->locate(seconds(1.0));
+    transport->start();
+    transport->advanceOffline(1.5);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kStarted);
+    listener.log.clear();
+    std::thread input([&] { transport->queueStop(); });
+    input.join();
+    tickAt(50.0);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
+    EXPECT_TRUE(listener.log.empty());
+    EXPECT_TRUE(transport->hasPendingCommands());
+    transport->advanceOffline(1.6);
+    EXPECT_NEAR(transport->getPositionSeconds(), 1.6, 1e-9) << "the render goes on";
+    transport->setState(kTransportOwnClock);
+    tickAt(50.01);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStopped);
+    EXPECT_EQ(listener.log, std::vector<std::string>{"stop"});
+    EXPECT_FALSE(transport->hasPendingCommands());
+}
+
 TEST_F(TransportFixture, RestartWhileRunningStandsAtThePositionPlusTheLeadTime)
 {
     runFrom(1.0, 5.0);

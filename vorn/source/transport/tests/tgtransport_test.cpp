@@ -964,6 +964,61 @@ TEST_F(TransportFixture, ADroppedRequestChangesNeitherTheRequestedStateNorTheTar
     EXPECT_EQ(transport->getPhase(), TGTransport::kRunning) << "the start runs at its own time";
 }
 
+// A locate asked for is the locate target as soon as it is queued; one another thread only
+// queues becomes it when it is carried out, and then wins over an older one asked for.
+TEST_F(TransportFixture, ALocateAskedForIsTheTargetAtOnceAQueuedOneWhenItRuns)
+{
+    tickAt(1.0);
+    transport->locate(seconds(4.0));
+    EXPECT_EQ(transport->getLocateTarget().getSeconds(), 4.0);
+    EXPECT_TRUE(transport->hasPendingCommands());
+    std::thread input([&] { transport->queueLocate(seconds(6.0)); });
+    input.join();
+    EXPECT_EQ(transport->getLocateTarget().getSeconds(), 4.0);
+    tickAt(1.01);
+    EXPECT_EQ(transport->getPositionSeconds(), 6.0);
+    EXPECT_EQ(transport->getLocateTarget().getSeconds(), 6.0);
+    transport->locate(seconds(2.0));
+    EXPECT_EQ(transport->getLocateTarget().getSeconds(), 2.0);
+    tickAt(1.02);
+    EXPECT_EQ(transport->getPositionSeconds(), 2.0);
+}
+
+// Two threads ask for locates at once, each to targets of its own: the locate target is that
+// of the locate queued last, the one carried out, both before and after the commands run.
+TEST_F(TransportFixture, LocatesAskedForByTwoThreadsAtOnceLeaveTheTargetOfTheOneQueuedLast)
+{
+    constexpr int32_t kRounds = 5000;
+    std::atomic<int32_t> round{-1};
+    std::atomic<int32_t> ready{0};
+    const auto ask = [&](double base) {
+        for (int32_t k = 0; k < kRounds; k++) {
+            while (round.load() < k)
+                std::this_thread::yield();
+            transport->locate(seconds(base + k));
+            ready.fetch_add(1);
+        }
+    };
+    std::thread first(ask, 1000.0);
+    std::thread second(ask, 2000.0);
+    double clock = 1.0;
+    int32_t mismatches = 0;
+    for (int32_t k = 0; k < kRounds; k++) {
+        round.store(k);
+        while (ready.load() < 2 * (k + 1))
+            std::this_thread::yield();
+        const double asked = transport->getLocateTarget().getSeconds();
+        clock += 0.01;
+        tickAt(clock);
+        mismatches += asked != transport->getPositionSeconds();
+        mismatches += transport->getLocateTarget().getSeconds() != transport->getPositionSeconds();
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(transport->getDroppedCommands(), 0);
+}
+
 // While a start waits for its time another thread asks for a start of its own, whose commands
 // cannot be carried out (the record lock refuses its stop): the waiting start still runs at its
 // own time, and each start that runs is referenced to its own position.

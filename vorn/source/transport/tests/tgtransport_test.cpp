@@ -30,6 +30,33 @@ using testing::Calls;
 using testing::Listener;
 using testing::TransportFixture;
 
+// Two threads ask round by round, each once a round (ask has the thread, 0 or 1, and the round);
+// once both have asked, step has the round, on this thread.
+void askInRounds(int32_t rounds, const std::function<void(int32_t, int32_t)>& ask,
+                 const std::function<void(int32_t)>& step)
+{
+    std::atomic<int32_t> round{-1};
+    std::atomic<int32_t> ready{0};
+    const auto asking = [&](int32_t thread) {
+        for (int32_t k = 0; k < rounds; k++) {
+            while (round.load() < k)
+                std::this_thread::yield();
+            ask(thread, k);
+            ready.fetch_add(1);
+        }
+    };
+    std::thread first(asking, 0);
+    std::thread second(asking, 1);
+    for (int32_t k = 0; k < rounds; k++) {
+        round.store(k);
+        while (ready.load() < 2 * (k + 1))
+            std::this_thread::yield();
+        step(k);
+    }
+    first.join();
+    second.join();
+}
+
 TEST_F(TransportFixture, LeadTimeIsTheLargestListenerLatencyPlusATenthAtLeastAFifth)
 {
     transport->start();
@@ -361,12 +388,7 @@ TEST_F(TransportFixture, OfflineRunsCommandsAtOnceAndAdvancesOnlyOnRequest)
 // the clock's ticks; the first tick once the transport is online carries it out.
 TEST_F(TransportFixture, OfflineTheTickLeavesAQueuedStopUntilTheTransportIsOnline)
 {
-    transport->setState(kTransportOffline);
-    transport->locate(seconds(1.0));
-    transport->start();
-    transport->advanceOffline(1.5);
-    ASSERT_EQ(transport->getPhase(), TGTransport::kStarted);
-    listener.log.clear();
+    renderOffline(1.0, 1.5);
     std::thread input([&] { transport->queueStop(); });
     input.join();
     tickAt(50.0);
@@ -988,33 +1010,17 @@ TEST_F(TransportFixture, ALocateAskedForIsTheTargetAtOnceAQueuedOneWhenItRuns)
 // of the locate queued last, the one carried out, both before and after the commands run.
 TEST_F(TransportFixture, LocatesAskedForByTwoThreadsAtOnceLeaveTheTargetOfTheOneQueuedLast)
 {
-    constexpr int32_t kRounds = 5000;
-    std::atomic<int32_t> round{-1};
-    std::atomic<int32_t> ready{0};
-    const auto ask = [&](double base) {
-        for (int32_t k = 0; k < kRounds; k++) {
-            while (round.load() < k)
-                std::this_thread::yield();
-            transport->locate(seconds(base + k));
-            ready.fetch_add(1);
-        }
-    };
-    std::thread first(ask, 1000.0);
-    std::thread second(ask, 2000.0);
     double clock = 1.0;
     int32_t mismatches = 0;
-    for (int32_t k = 0; k < kRounds; k++) {
-        round.store(k);
-        while (ready.load() < 2 * (k + 1))
-            std::this_thread::yield();
-        const double asked = transport->getLocateTarget().getSeconds();
-        clock += 0.01;
-        tickAt(clock);
-        mismatches += asked != transport->getPositionSeconds();
-        mismatches += transport->getLocateTarget().getSeconds() != transport->getPositionSeconds();
-    }
-    first.join();
-    second.join();
+    askInRounds(
+        5000, [&](int32_t thread, int32_t k) { transport->locate(seconds(1000.0 * (thread + 1) + k)); },
+        [&](int32_t) {
+            const double asked = transport->getLocateTarget().getSeconds();
+            clock += 0.01;
+            tickAt(clock);
+            mismatches += asked != transport->getPositionSeconds();
+            mismatches += transport->getLocateTarget().getSeconds() != transport->getPositionSeconds();
+        });
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(transport->getDroppedCommands(), 0);
 }
@@ -1045,44 +1051,31 @@ TEST_F(TransportFixture, AWaitingStartKeepsItsTimeWhenAnotherThreadAsksForAStart
 // located transport was last asked to locate, a started one to start.
 TEST_F(TransportFixture, RequestsOfTwoThreadsAtOnceLeaveTheStateOfTheOneQueuedLast)
 {
-    constexpr int32_t kRounds = 2000;
-    std::atomic<int32_t> round{-1};
-    std::atomic<int32_t> ready{0};
-    const auto ask = [&](bool starts) {
-        for (int32_t k = 0; k < kRounds; k++) {
-            while (round.load() < k)
-                std::this_thread::yield();
-            if (starts)
+    double clock = 1.0;
+    int32_t mismatches = 0;
+    askInRounds(
+        2000,
+        [&](int32_t thread, int32_t k) {
+            if (thread == 1)
                 transport->startAt(100.0 + k, seconds(2000.0 + k));
             else
                 transport->queueLocate(seconds(1000.0 + k));
-            ready.fetch_add(1);
-        }
-    };
-    std::thread locating(ask, false);
-    std::thread starting(ask, true);
-    double clock = 1.0;
-    int32_t mismatches = 0;
-    for (int32_t k = 0; k < kRounds; k++) {
-        round.store(k);
-        while (ready.load() < 2 * (k + 1))
-            std::this_thread::yield();
-        clock += 0.01;
-        tickAt(clock);
-        const int32_t phase = transport->getPhase();
-        const int32_t requested = transport->getRequestedState();
-        const double target = transport->getLocateTarget().getSeconds();
-        if (phase == TGTransport::kStarted) {
-            mismatches += requested != TGTransport::kRequestStart;
-            EXPECT_EQ(target, 2000.0 + k);
-            EXPECT_EQ(transport->getStartTime(), 100.0 + k);
-        } else {
-            mismatches += requested != TGTransport::kRequestLocate;
-            EXPECT_EQ(target, 1000.0 + k);
-        }
-    }
-    locating.join();
-    starting.join();
+        },
+        [&](int32_t k) {
+            clock += 0.01;
+            tickAt(clock);
+            const int32_t phase = transport->getPhase();
+            const int32_t requested = transport->getRequestedState();
+            const double target = transport->getLocateTarget().getSeconds();
+            if (phase == TGTransport::kStarted) {
+                mismatches += requested != TGTransport::kRequestStart;
+                EXPECT_EQ(target, 2000.0 + k);
+                EXPECT_EQ(transport->getStartTime(), 100.0 + k);
+            } else {
+                mismatches += requested != TGTransport::kRequestLocate;
+                EXPECT_EQ(target, 1000.0 + k);
+            }
+        });
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(transport->getDroppedCommands(), 0);
 }

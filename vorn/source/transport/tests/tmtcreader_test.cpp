@@ -413,12 +413,7 @@ TEST_F(Reader, LocatesFromTheInputThreadAllocateNothing)
 // by the clock's ticks: it waits until the transport is online again.
 TEST_F(Reader, OfflineTheInputsLocateWaitsUntilTheTransportIsOnline)
 {
-    transport->setState(kTransportOffline);
-    transport->locate(seconds(1.0));
-    transport->start();
-    transport->advanceOffline(1.5);
-    ASSERT_EQ(transport->getPhase(), TGTransport::kStarted);
-    listener.log.clear();
+    renderOffline(1.0, 1.5);
     IPtr<PSysexEvent> event = locateEvent(12, 0);
     double seenOnInput = -1.0;
     std::thread input([&] {

@@ -303,7 +303,7 @@ void TGTransport::computeLeadTime()
     leadTime_.store(std::max(TTransport::getLatency() + 0.1, 0.2));
 }
 
-bool TGTransport::queue(std::initializer_list<TCommand> commands, int32_t request)
+bool TGTransport::queue(std::initializer_list<TCommand> commands, int32_t request, uint32_t* order)
 {
     TCommandGroup group{};
     for (const TCommand& command : commands)
@@ -315,6 +315,8 @@ bool TGTransport::queue(std::initializer_list<TCommand> commands, int32_t reques
     }
     if (request != kSameRequest)
         publishRequest(position + 1, request);
+    if (order)
+        *order = position + 1;
     return true;
 }
 
@@ -361,16 +363,32 @@ bool TGTransport::queueStop()
 
 bool TGTransport::locate(const TTime& position)
 {
-    queueLocate(position);
+    const double seconds = position.getSeconds();
+    uint32_t order = 0;
+    if (queueLocateCommands(seconds, 0, &order))
+        storeLocateTarget(order, seconds);
     runCommandsIfOffline();
     return true;
 }
 
 bool TGTransport::queueLocate(const TTime& position, bool locateDisplays)
 {
-    return queue({{kCommandStop, 0.0, 0.0},
-                  {kCommandLocate, position.getSeconds(), 0.0, 0, locateDisplays ? kShowOnDisplays : 0}},
-                 kRequestLocate);
+    return queueLocateCommands(position.getSeconds(), locateDisplays ? kShowOnDisplays : 0, nullptr);
+}
+
+bool TGTransport::queueLocateCommands(double seconds, int32_t flags, uint32_t* order)
+{
+    return queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, seconds, 0.0, 0, flags}}, kRequestLocate, order);
+}
+
+void TGTransport::storeLocateTarget(uint32_t order, double seconds)
+{
+    FScopedLock guard(targetLock_);
+    // Orders wrap: the difference tells which of two locates was queued later.
+    if (static_cast<int32_t>(order - targetOrder_) < 0)
+        return;
+    targetOrder_ = order;
+    locateTarget_.store(seconds);
 }
 
 void TGTransport::setLocators(const TTime& left, const TTime& right)
@@ -579,8 +597,8 @@ void TGTransport::relocate(const TTime* time)
     if (time) {
         locate(*time);
     } else if (requested == kRequestLocate) {
-        // The target of the locate asked for last is known only where the commands run: the
-        // locate before this one in the queue, or else the one carried out last.
+        // The target of the locate queued last is known only where the commands run: the
+        // locate before this one in the queue, or else the locate target.
         queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, 0.0, 0.0, 0, kToLastTarget}}, kRequestLocate);
         runCommandsIfOffline();
     } else {
@@ -815,20 +833,20 @@ void TGTransport::executeLocate()
         runnableBegin_ = last;
         runnableCount_.store(runnableEnd_ - runnableBegin_, std::memory_order_release);
     }
-    executeLocateTo(target);
+    executeLocateTo(target, runnable_[runnableBegin_].order);
     if (showOnDisplays)
         if (TransportDevice* device = TransportDevice::instance())
             device->locateDisplays();
 }
 
-void TGTransport::executeLocateTo(double target)
+void TGTransport::executeLocateTo(double target, uint32_t order)
 {
     const int32_t phase = phase_.load();
     const bool cycleShouldBeActive = cycleOn_ && position_.isLess(rightLocator_);
     if (!(phase == kStopped || (phase == kLocated && target != position_.getValue())
           || cycleActive_ != cycleShouldBeActive))
         return;
-    locateTarget_.store(target);
+    storeLocateTarget(order, target);
     stopRecordingIfOn();
     const TTime t(TTimeDomain::secondsDomain(), target);
     // The generation the positions count by and the musical position, by one map: on the
@@ -879,13 +897,10 @@ void TGTransport::stopAtAutoStop()
 
 void TGTransport::tick()
 {
-    if (state == kTransportOffline) {
-        // Offline, callers carry out their own requests at once, but real-time threads only
-        // queue theirs: they are carried out here rather than waiting for another request.
-        if (hasPendingCommands())
-            runCommands();
+    // Offline the renderer owns the transport: what real-time threads only queue meanwhile waits
+    // for the first tick online, so that no stop or locate lands inside the render.
+    if (state == kTransportOffline)
         return;
-    }
     FScopedLock guard(taskLock_);
     if (hasPendingCommands())
         runCommands();

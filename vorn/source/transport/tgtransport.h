@@ -28,13 +28,16 @@ class TGTransportClock;
 
 // Requests (start, stop, locate) come from any thread and are queued without a lock or an
 // allocation, each request's commands as one group; the tick on the "Timer" thread carries them
-// out in order (or the caller's thread at once while offline, except for the queue-only requests
-// of real-time threads, which the tick carries out also while offline). A request that finds the
-// queue full is dropped and counted, and changes nothing. The values of a request travel in its
-// commands; the requested state is that of the request queued last, in the queue's order, and the
-// locate target and the start time are those of the locate and start carried out last. The phase
-// and the requested state are read by other threads without a lock. Changes made by the tick are
-// announced deferred; the positions are written by the tick under the task lock.
+// out in order (or the caller's thread at once while offline). The queue-only requests of
+// real-time threads are never carried out on their thread: made while offline, they wait for the
+// next thread that runs commands, at the latest the first tick once the transport is online
+// again. A request that finds the queue full is dropped and counted, and changes nothing. The
+// values of a request travel in its commands; the requested state is that of the request queued
+// last, in the queue's order, the locate target that of the locate queued last through locate or
+// carried out last, whichever is later in that order, and the start time that of the start
+// carried out last. The phase and the requested state are read by other threads without a lock.
+// Changes made by the tick are announced deferred; the positions are written by the tick under
+// the task lock.
 class TGTransport : public TTransport, public IWakeup
 {
 public:
@@ -164,12 +167,11 @@ public:
     void setExportFlag(bool on) { on ? exportFlags_.fetch_or(1) : exportFlags_.fetch_and(~1); }
     bool isExporting() const { return (exportFlags_.load() & 1) != 0; }
 
-    // The tick of the transport clock; while offline it only carries out the queued commands, so
-    // that those of real-time threads do not wait for another request. A tempo map published
-    // since the last tick comes into force first: while started or running on its own clock, the
-    // position moves to the seconds the new map gives its musical position (the last step's,
-    // counted by the old map), the engine time runs on and the mapping follows, as at a loop's
-    // jump.
+    // The tick of the transport clock; does nothing while offline, where the renderer advances
+    // the transport and queued requests wait. A tempo map published since the last tick comes
+    // into force first: while started or running on its own clock, the position moves to the
+    // seconds the new map gives its musical position (the last step's, counted by the old map),
+    // the engine time runs on and the mapping follows, as at a loop's jump.
     void tick();
     // Moves an offline transport to the engine time, in steps of at most 10 ms.
     void advanceOffline(double engineTime);
@@ -302,7 +304,9 @@ public:
     // The engine position in seconds, for threads other than the transport's (the MIDI
     // sender's clock): enginePosition_ itself is written by the transport thread unguarded.
     double getEngineSeconds() const { return engineSeconds_.load(std::memory_order_relaxed); }
-    // The target of the last locate carried out.
+    // The target of the last locate: one asked for through locate from the moment it is queued,
+    // one that is only queued (queueLocate, startAt, a relocate to the last target) from the
+    // moment it is carried out.
     TTime getLocateTarget() const { return TTime(TTimeDomain::secondsDomain(), locateTarget_.load()); }
     const TTime& getLeftLocator() const { return leftLocator_; }
     const TTime& getRightLocator() const { return rightLocator_; }
@@ -331,7 +335,7 @@ protected:
 private:
     enum CommandFlag : int32_t
     {
-        // A locate to the target of the locate before it, or of the last one carried out.
+        // A locate to the target of the locate before it, or else to the locate target.
         kToLastTarget = 1,
         // After the locate the transport device's displays show the position again.
         kShowOnDisplays = 2
@@ -360,7 +364,13 @@ private:
     static constexpr int32_t kSameRequest = -1;
     // Any thread, never waits: false when the queue was full and the commands were dropped (the
     // requested state then stays as it was).
-    bool queue(std::initializer_list<TCommand> commands, int32_t request);
+    // The order of the queued request goes to order when one is given.
+    bool queue(std::initializer_list<TCommand> commands, int32_t request, uint32_t* order = nullptr);
+    // A stop and a locate with the flags, as one request.
+    bool queueLocateCommands(double seconds, int32_t flags, uint32_t* order);
+    // The locate target of the request at that place in the queue's order, unless one queued
+    // after it has stored its own. Takes targetLock_: never for real-time threads.
+    void storeLocateTarget(uint32_t order, double seconds);
     // The requested state of the request at that place in the queue's order, unless a request
     // queued after it has already set its own. Any thread, never waits.
     void publishRequest(uint32_t order, int32_t request);
@@ -382,8 +392,8 @@ private:
     // The newest locate of a burst; the transport device's displays follow when one of the
     // burst asked for it.
     void executeLocate();
-    // Carried out only when it changes something; then the locate target.
-    void executeLocateTo(double target);
+    // Carried out only when it changes something; then the locate target, as of the order.
+    void executeLocateTo(double target, uint32_t order);
     void stopAtAutoStop();
     void fireWakeups(double until, bool inclusive);
     void removeOneShotWakeups();
@@ -427,7 +437,10 @@ private:
     FLock taskLock_{"FLock"};
     int64_t tickStamp_ = 0;
     TTime position_;
-    // Seconds; written where a locate runs.
+    // Seconds, and the order of the locate it belongs to; written under targetLock_ by the
+    // threads that ask for locates through locate and where locates run.
+    FLock targetLock_{"FLock"};
+    uint32_t targetOrder_ = 0;
     std::atomic<double> locateTarget_{0.0};
     TTime enginePosition_;
     TTime musicalPosition_;

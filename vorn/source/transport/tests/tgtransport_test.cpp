@@ -30,6 +30,33 @@ using testing::Calls;
 using testing::Listener;
 using testing::TransportFixture;
 
+// Two threads ask round by round, each once a round (ask has the thread, 0 or 1, and the round);
+// once both have asked, step has the round, on this thread.
+void askInRounds(int32_t rounds, const std::function<void(int32_t, int32_t)>& ask,
+                 const std::function<void(int32_t)>& step)
+{
+    std::atomic<int32_t> round{-1};
+    std::atomic<int32_t> ready{0};
+    const auto asking = [&](int32_t thread) {
+        for (int32_t k = 0; k < rounds; k++) {
+            while (round.load() < k)
+                std::this_thread::yield();
+            ask(thread, k);
+            ready.fetch_add(1);
+        }
+    };
+    std::thread first(asking, 0);
+    std::thread second(asking, 1);
+    for (int32_t k = 0; k < rounds; k++) {
+        round.store(k);
+        while (ready.load() < 2 * (k + 1))
+            std::this_thread::yield();
+        step(k);
+    }
+    first.join();
+    second.join();
+}
+
 TEST_F(TransportFixture, LeadTimeIsTheLargestListenerLatencyPlusATenthAtLeastAFifth)
 {
     transport->start();
@@ -354,6 +381,26 @@ TEST_F(TransportFixture, OfflineRunsCommandsAtOnceAndAdvancesOnlyOnRequest)
     transport->advanceOffline(0.025);
     EXPECT_EQ(wakeups.calls.size(), 1u);
     transport->startAt(60.0, seconds(1.0));
+    EXPECT_FALSE(transport->hasPendingCommands());
+}
+
+// A stop that another thread only queues in the middle of an offline render is left to wait by
+// the clock's ticks; the first tick once the transport is online carries it out.
+TEST_F(TransportFixture, OfflineTheTickLeavesAQueuedStopUntilTheTransportIsOnline)
+{
+    renderOffline(1.0, 1.5);
+    std::thread input([&] { transport->queueStop(); });
+    input.join();
+    tickAt(50.0);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
+    EXPECT_TRUE(listener.log.empty());
+    EXPECT_TRUE(transport->hasPendingCommands());
+    transport->advanceOffline(1.6);
+    EXPECT_NEAR(transport->getPositionSeconds(), 1.6, 1e-9) << "the render goes on";
+    transport->setState(kTransportOwnClock);
+    tickAt(50.01);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStopped);
+    EXPECT_EQ(listener.log, std::vector<std::string>{"stop"});
     EXPECT_FALSE(transport->hasPendingCommands());
 }
 
@@ -939,6 +986,45 @@ TEST_F(TransportFixture, ADroppedRequestChangesNeitherTheRequestedStateNorTheTar
     EXPECT_EQ(transport->getPhase(), TGTransport::kRunning) << "the start runs at its own time";
 }
 
+// A locate asked for is the locate target as soon as it is queued; one another thread only
+// queues becomes it when it is carried out, and then wins over an older one asked for.
+TEST_F(TransportFixture, ALocateAskedForIsTheTargetAtOnceAQueuedOneWhenItRuns)
+{
+    tickAt(1.0);
+    transport->locate(seconds(4.0));
+    EXPECT_EQ(transport->getLocateTarget().getSeconds(), 4.0);
+    EXPECT_TRUE(transport->hasPendingCommands());
+    std::thread input([&] { transport->queueLocate(seconds(6.0)); });
+    input.join();
+    EXPECT_EQ(transport->getLocateTarget().getSeconds(), 4.0);
+    tickAt(1.01);
+    EXPECT_EQ(transport->getPositionSeconds(), 6.0);
+    EXPECT_EQ(transport->getLocateTarget().getSeconds(), 6.0);
+    transport->locate(seconds(2.0));
+    EXPECT_EQ(transport->getLocateTarget().getSeconds(), 2.0);
+    tickAt(1.02);
+    EXPECT_EQ(transport->getPositionSeconds(), 2.0);
+}
+
+// Two threads ask for locates at once, each to targets of its own: the locate target is that
+// of the locate queued last, the one carried out, both before and after the commands run.
+TEST_F(TransportFixture, LocatesAskedForByTwoThreadsAtOnceLeaveTheTargetOfTheOneQueuedLast)
+{
+    double clock = 1.0;
+    int32_t mismatches = 0;
+    askInRounds(
+        5000, [&](int32_t thread, int32_t k) { transport->locate(seconds(1000.0 * (thread + 1) + k)); },
+        [&](int32_t) {
+            const double asked = transport->getLocateTarget().getSeconds();
+            clock += 0.01;
+            tickAt(clock);
+            mismatches += asked != transport->getPositionSeconds();
+            mismatches += transport->getLocateTarget().getSeconds() != transport->getPositionSeconds();
+        });
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(transport->getDroppedCommands(), 0);
+}
+
 // While a start waits for its time another thread asks for a start of its own, whose commands
 // cannot be carried out (the record lock refuses its stop): the waiting start still runs at its
 // own time, and each start that runs is referenced to its own position.
@@ -965,44 +1051,31 @@ TEST_F(TransportFixture, AWaitingStartKeepsItsTimeWhenAnotherThreadAsksForAStart
 // located transport was last asked to locate, a started one to start.
 TEST_F(TransportFixture, RequestsOfTwoThreadsAtOnceLeaveTheStateOfTheOneQueuedLast)
 {
-    constexpr int32_t kRounds = 2000;
-    std::atomic<int32_t> round{-1};
-    std::atomic<int32_t> ready{0};
-    const auto ask = [&](bool starts) {
-        for (int32_t k = 0; k < kRounds; k++) {
-            while (round.load() < k)
-                std::this_thread::yield();
-            if (starts)
+    double clock = 1.0;
+    int32_t mismatches = 0;
+    askInRounds(
+        2000,
+        [&](int32_t thread, int32_t k) {
+            if (thread == 1)
                 transport->startAt(100.0 + k, seconds(2000.0 + k));
             else
                 transport->queueLocate(seconds(1000.0 + k));
-            ready.fetch_add(1);
-        }
-    };
-    std::thread locating(ask, false);
-    std::thread starting(ask, true);
-    double clock = 1.0;
-    int32_t mismatches = 0;
-    for (int32_t k = 0; k < kRounds; k++) {
-        round.store(k);
-        while (ready.load() < 2 * (k + 1))
-            std::this_thread::yield();
-        clock += 0.01;
-        tickAt(clock);
-        const int32_t phase = transport->getPhase();
-        const int32_t requested = transport->getRequestedState();
-        const double target = transport->getLocateTarget().getSeconds();
-        if (phase == TGTransport::kStarted) {
-            mismatches += requested != TGTransport::kRequestStart;
-            EXPECT_EQ(target, 2000.0 + k);
-            EXPECT_EQ(transport->getStartTime(), 100.0 + k);
-        } else {
-            mismatches += requested != TGTransport::kRequestLocate;
-            EXPECT_EQ(target, 1000.0 + k);
-        }
-    }
-    locating.join();
-    starting.join();
+        },
+        [&](int32_t k) {
+            clock += 0.01;
+            tickAt(clock);
+            const int32_t phase = transport->getPhase();
+            const int32_t requested = transport->getRequestedState();
+            const double target = transport->getLocateTarget().getSeconds();
+            if (phase == TGTransport::kStarted) {
+                mismatches += requested != TGTransport::kRequestStart;
+                EXPECT_EQ(target, 2000.0 + k);
+                EXPECT_EQ(transport->getStartTime(), 100.0 + k);
+            } else {
+                mismatches += requested != TGTransport::kRequestLocate;
+                EXPECT_EQ(target, 1000.0 + k);
+            }
+        });
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(transport->getDroppedCommands(), 0);
 }

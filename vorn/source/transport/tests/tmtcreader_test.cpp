@@ -409,11 +409,11 @@ TEST_F(Reader, LocatesFromTheInputThreadAllocateNothing)
     EXPECT_EQ(transport->getDroppedCommands(), 0);
 }
 
-// Offline the caller's thread carries out a request at once, but not the input's: its locate
-// runs at the next step of the transport's timer, without waiting for another request.
-TEST_F(Reader, OfflineTheInputsLocateRunsAtTheNextTimerStep)
+// In the middle of an offline render the input's locate is neither carried out on its thread nor
+// by the clock's ticks: it waits until the transport is online again.
+TEST_F(Reader, OfflineTheInputsLocateWaitsUntilTheTransportIsOnline)
 {
-    transport->setState(kTransportOffline);
+    renderOffline(1.0, 1.5);
     IPtr<PSysexEvent> event = locateEvent(12, 0);
     double seenOnInput = -1.0;
     std::thread input([&] {
@@ -421,15 +421,19 @@ TEST_F(Reader, OfflineTheInputsLocateRunsAtTheNextTimerStep)
         seenOnInput = transport->getPositionSeconds();
     });
     input.join();
-    EXPECT_EQ(seenOnInput, 0.0);
+    EXPECT_DOUBLE_EQ(seenOnInput, 1.5);
+    clock += 0.01;
+    tickAt(clock);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 1.5);
+    EXPECT_TRUE(listener.log.empty());
     EXPECT_TRUE(transport->hasPendingCommands());
+    transport->setState(kTransportOwnClock);
     clock += 0.01;
     tickAt(clock);
     EXPECT_FALSE(transport->hasPendingCommands());
     EXPECT_NEAR(transport->getPositionSeconds(), 12.0, 1e-9);
-    transport->locate(TTime(TTimeDomain::secondsDomain(), 3.0));
-    EXPECT_EQ(transport->getPositionSeconds(), 3.0) << "the GUI's locate still runs at once";
-    transport->setState(kTransportOwnClock);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"stop", "prepare 12.000", "locate 12.000", "done"}));
 }
 
 TEST(MtcPosition, ReadsQuarterFramesBothWaysAndTheSysexForms)

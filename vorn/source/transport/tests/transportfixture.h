@@ -97,6 +97,17 @@ struct TransportFixtureOn : Base
         ASSERT_EQ(transport->getPhase(), TGTransport::kStarted);
         listener.log.clear();
     }
+    // Offline, located at the position, started and advanced to the engine time: in the middle of
+    // a render.
+    void renderOffline(double position, double engineTime)
+    {
+        transport->setState(kTransportOffline);
+        transport->locate(seconds(position));
+        transport->start();
+        transport->advanceOffline(engineTime);
+        ASSERT_EQ(transport->getPhase(), TGTransport::kStarted);
+        listener.log.clear();
+    }
     static TTime seconds(double s) { return TTime(TTimeDomain::secondsDomain(), s); }
 };
 

@@ -346,6 +346,31 @@ TEST(XmlDocument, TextWithoutMemoryFailsTheLoad)
     EXPECT_EQ(data->getBytes(), decoded);
 }
 
+// A text beyond ASCII is copied as UTF-8 bytes, then widened: without memory for either, the load
+// fails rather than keep the text empty or as its UTF-8 bytes read as 8-bit characters.
+TEST(XmlDocument, TextThatCannotBeWidenedFailsTheLoad)
+{
+    const size_t count = 3000;
+    std::string value;
+    for (size_t i = 0; i < count; ++i)
+        value += "\xc3\xa9";
+    const std::string bodies[] = {"<r v=\"" + value + "\"/>", "<r><!--" + value + "--></r>"};
+    const size_t refusedSizes[] = {value.size() + 1, (count + 1) * 2};
+    for (const std::string& body : bodies) {
+        for (size_t size : refusedSizes) {
+            IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document);
+            IPtr<FMemoryStream> stream = streamOf(body);
+            testing::RefusedAllocation refused(size);
+            EXPECT_FALSE(document->load(stream->getIBStream())) << body.substr(0, 8) << " " << size;
+            EXPECT_GT(refused.refusals(), 0) << body.substr(0, 8) << " " << size;
+            EXPECT_EQ(document->getRoot(), nullptr) << body.substr(0, 8) << " " << size;
+        }
+    }
+    IPtr<Xml::Document> document = loaded(bodies[0]);
+    ASSERT_NE(document->getRoot(), nullptr);
+    EXPECT_EQ(text16(document->getRoot()->attributeAt(0)->getValue()), std::u16string(count, u'\u00e9'));
+}
+
 std::string utf8Of(const ConstString& text)
 {
     String copy(text);

@@ -15,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!document->load(stream->getIBStream()))
         return 0;
     Xml::Element* root = document->getRoot();
+    // Without memory the copy is null.
     auto copy = IPtr<Xml::Element>::adopt(new Xml::Element(*root));
     String text;
-    copy->getText(text);
+    if (copy)
+        copy->getText(text);
     for (const bool pretty : {false, true}) {
         auto saved = IPtr<FMemoryStream>::adopt(new FMemoryStream);
         if (!document->save(saved->getIBStream(), pretty))

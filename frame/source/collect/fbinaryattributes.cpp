@@ -472,6 +472,8 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
                 return false;
             left -= n;
         }
+        // The set keeps the bytes as long as it lives: the block the growth left is cut to them.
+        stream->trimCapacity();
         stream->rewind();
         if (set.setObject(name, stream.get(), true, kAppend))
             stream.detach();

@@ -105,21 +105,33 @@ bool FMemoryStream::setSize(int64_t n)
         return false;
     }
     ownsMemory_ = true;
-    const int64_t c = (n + kBlockGranule - 1) / kBlockGranule * kBlockGranule;
-    uint8_t* block = nullptr;
-    if (uint64_t(c) <= std::numeric_limits<size_t>::max()) {
-        if (data_) {
-            block = static_cast<uint8_t*>(std::realloc(data_, size_t(c)));
-            if (!block) {
-                block = static_cast<uint8_t*>(std::malloc(size_t(c)));
-                if (block) {
-                    std::memcpy(block, data_, size_t(std::min(capacity_, c)));
-                    std::free(data_);
-                }
-            }
-        } else {
-            block = static_cast<uint8_t*>(std::malloc(size_t(c)));
+    // A block of c bytes holding the stream's bytes, or null (the old block then stays).
+    auto grown = [this](int64_t c) -> uint8_t* {
+        if (uint64_t(c) > std::numeric_limits<size_t>::max())
+            return nullptr;
+        if (!data_)
+            return static_cast<uint8_t*>(std::malloc(size_t(c)));
+        if (auto* block = static_cast<uint8_t*>(std::realloc(data_, size_t(c))))
+            return block;
+        auto* block = static_cast<uint8_t*>(std::malloc(size_t(c)));
+        if (block) {
+            std::memcpy(block, data_, size_t(std::min(capacity_, c)));
+            std::free(data_);
         }
+        return block;
+    };
+    // Each growth at least doubles the block, so the bytes a stream written piece by piece
+    // copies stay within a small multiple of its size where the block cannot grow in place.
+    // When the doubled block cannot be had, the bytes needed are enough. Both are rounded up to
+    // a multiple of 4096.
+    auto rounded = [](int64_t bytes) { return (bytes + kBlockGranule - 1) / kBlockGranule * kBlockGranule; };
+    const int64_t needed = rounded(n);
+    const bool doubles = capacity_ <= (std::numeric_limits<int64_t>::max() - kBlockGranule) / 2;
+    int64_t c = doubles ? std::max(needed, rounded(2 * capacity_)) : needed;
+    uint8_t* block = grown(c);
+    if (!block && c > needed) {
+        c = needed;
+        block = grown(c);
     }
     if (!block) {
         failed_ = true;

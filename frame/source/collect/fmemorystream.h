@@ -10,8 +10,9 @@ class Buffer;
 class CmStreamContext;
 class FAttributes;
 
-// Grows in multiples of 4096 bytes while it owns its block; over a caller's block it never
-// grows, and a write beyond that block fails and leaves the stream failed until detachData.
+// Grows while it owns its block, to at least twice its capacity and in multiples of 4096 bytes;
+// over a caller's block it never grows, and a write beyond that block fails and leaves the
+// stream failed until detachData.
 class FMemoryStream : public FStream
 {
 public:
@@ -72,7 +73,8 @@ public:
     bool truncate();
     // Position and size 0; the block is kept.
     void clear();
-    // Hands the block to the caller, who frees it with std::free; the size stays readable.
+    // Hands the block to the caller, who frees it with std::free; the size stays readable. The
+    // block may be larger than the size: trimCapacity first where the caller keeps it long.
     uint8_t* detachData();
 
 protected:

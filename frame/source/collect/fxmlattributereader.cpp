@@ -55,9 +55,10 @@ double scanDouble(const String* text)
 {
     double value = 0;
     if (text && !text->isEmpty()) {
-        // Narrowing may shorten the text, so its length is taken after.
+        // Narrowing may shorten the text, so its length is taken after; a text that could not
+        // be narrowed reads as the empty text.
         const char* narrow = text->text8();
-        parseDouble(narrow, text->length(), value);
+        parseDouble(narrow, text->isWide() ? 0 : text->length(), value);
     }
     return value;
 }

@@ -90,18 +90,24 @@ bool writeEscaped16(IBStream* stream, const ConstString& text)
     return writeEscaped(stream, bytes.data(), bytes.size(), true);
 }
 
-// A name, value or comment from the parser as the node keeps it. Those are ASCII mostly, which
-// stays 8-bit (the same text in less memory): a view of the parser's bytes. Other text is
-// converted from UTF-8 into converted, which the answer then views.
-ConstString textOf(const char* text, String& converted)
+// A name, value or comment from the parser as the node keeps it, into out. Those are ASCII
+// mostly, which stays 8-bit (the same text in less memory): a view of the parser's bytes. Other
+// text is converted from UTF-8 into converted, which out then views; false when the conversion
+// cannot be had, as the text would otherwise stay empty or keep its UTF-8 bytes as 8-bit
+// characters.
+bool textOf(const char* text, String& converted, ConstString& out)
 {
     const char* p = text ? text : "";
     while (*p && uint8_t(*p) < 0x80)
         ++p;
-    if (!*p)
-        return ConstString(text ? text : "");
-    converted.assignUtf8(text);
-    return converted;
+    if (!*p) {
+        out = ConstString(text ? text : "");
+        return true;
+    }
+    if (converted.assign8(text).isEmpty() || !converted.toWideString(kCodePageUtf8))
+        return false;
+    out = converted;
+    return true;
 }
 
 // Where the placed texts of a node begin: right after its own bytes, which keep the block's
@@ -159,7 +165,12 @@ public:
             return;
         }
         String converted;
-        IPtr<Element> element = IPtr<Element>::adopt(Element::make(textOf(name, converted), current_));
+        ConstString elementName;
+        if (!textOf(name, converted, elementName)) {
+            fail(parser);
+            return;
+        }
+        IPtr<Element> element = IPtr<Element>::adopt(Element::make(elementName, current_));
         Element* made = element.get();
         int32_t pairs = 0;
         while (attributes && attributes[2 * pairs] && attributes[2 * pairs + 1])
@@ -171,8 +182,14 @@ public:
         for (int32_t i = 0; i < pairs; ++i) {
             String convertedName;
             String convertedValue;
-            IPtr<Attribute> attribute = IPtr<Attribute>::adopt(Attribute::make(
-                textOf(attributes[2 * i], convertedName), textOf(attributes[2 * i + 1], convertedValue)));
+            ConstString attributeName;
+            ConstString value;
+            if (!textOf(attributes[2 * i], convertedName, attributeName)
+                || !textOf(attributes[2 * i + 1], convertedValue, value)) {
+                fail(parser);
+                return;
+            }
+            IPtr<Attribute> attribute = IPtr<Attribute>::adopt(Attribute::make(attributeName, value));
             if (!attribute || !element->addAttribute(attribute)) {
                 fail(parser);
                 return;
@@ -244,7 +261,12 @@ public:
             return;
         }
         String converted;
-        IPtr<Node> node = IPtr<Node>::adopt(Comment::make(textOf(text, converted)));
+        ConstString commentText;
+        if (!textOf(text, converted, commentText)) {
+            fail(parser);
+            return;
+        }
+        IPtr<Node> node = IPtr<Node>::adopt(Comment::make(commentText));
         if (!node || !addPending(std::move(node)))
             fail(parser);
     }

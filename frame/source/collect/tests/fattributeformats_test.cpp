@@ -1168,6 +1168,38 @@ TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)
     EXPECT_EQ(static_cast<const uint8_t*>(back->getBinaryData("bin"))[4], 5);
 }
 
+// A binary value read from either format is kept no larger than its bytes, however its stream
+// grew while they arrived.
+TEST(FAttributesBinary, ReadBinaryValuesKeepNoMoreThanTheirBytes)
+{
+    std::vector<uint8_t> bytes(100000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + 3);
+    auto set = newSet();
+    set->setBinary("bin", bytes.data(), int32_t(bytes.size()), false);
+    const struct
+    {
+        const char* format;
+        bool (*read)(const std::string&, FAttributes&);
+        std::string text;
+    } cases[] = {
+        {"binary", readBinary, writeBinary(*set)},
+        {"xml", [](const std::string& text, FAttributes& into) { return readXml(text, into); }, writeXml(*set)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        auto back = newSet();
+        ASSERT_TRUE(c.read(c.text, *back));
+        ASSERT_NE(back->find("bin"), nullptr);
+        CmObject* object = back->find("bin")->getObject();
+        ASSERT_TRUE(object && object->isTypeOf("FMemoryStream", true));
+        const auto* stream = static_cast<FMemoryStream*>(object);
+        ASSERT_EQ(stream->getSize(), int64_t(bytes.size()));
+        EXPECT_EQ(stream->getCapacity(), stream->getSize());
+        EXPECT_EQ(std::memcmp(stream->getData(), bytes.data(), bytes.size()), 0);
+    }
+}
+
 std::string fromHex(const char* hex)
 {
     std::string bytes;

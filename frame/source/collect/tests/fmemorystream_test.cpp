@@ -69,6 +69,62 @@ TEST(FMemoryStream, GrowsInBlocksOf4096)
     EXPECT_TRUE(stream->isOk());
 }
 
+// Each growth takes the larger of the bytes needed and twice the capacity, both rounded up to a
+// multiple of 4096.
+TEST(FMemoryStream, GrowthAtLeastDoublesTheBlock)
+{
+    IPtr<FMemoryStream> stream = newStream();
+    const struct
+    {
+        int64_t size;
+        bool trim;
+        int64_t capacity;
+    } steps[] = {
+        {1, false, 4096},           {4097, false, 8192},    {8193, false, 16384},  {16384, false, 16384},
+        {100000, false, 102400},    {100000, true, 100000}, {100001, false, 200704}, {10, false, 200704},
+        {401409, false, 405504},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.size);
+        ASSERT_TRUE(step.trim ? stream->trimCapacity() : stream->setSize(step.size));
+        EXPECT_EQ(stream->getSize(), step.size);
+        EXPECT_EQ(stream->getCapacity(), step.capacity);
+    }
+    // Written piece by piece, the stream keeps every byte through its growths.
+    IPtr<FMemoryStream> written = newStream();
+    Bytes expected;
+    for (int i = 0; i < 300; ++i) {
+        const Bytes piece(size_t(97 + i), uint8_t(i));
+        ASSERT_EQ(written->writeRaw(piece.data(), int64_t(piece.size())), int64_t(piece.size()));
+        expected.insert(expected.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(contentOf(*written), expected);
+}
+
+// Where twice the capacity cannot be had but the bytes needed can, the growth takes those.
+TEST(FMemoryStream, GrowthTakesTheBytesNeededWhenTwiceTheBlockCannotBeHad)
+{
+    if (!testing::AddressSpaceLimit::canBeSet())
+        GTEST_SKIP() << "the address-space limit cannot be set here";
+    const testing::AllocatorMayReturnNull mayReturnNull;
+    runInFreshProcess([] {
+        const int64_t big = int64_t(48) << 20;
+        IPtr<FMemoryStream> stream = newStream();
+        ASSERT_TRUE(stream->setSize(big));
+        std::memset(stream->getData(), 'b', size_t(big));
+        stream->seek(big, FStreamer::kSeekSet);
+        const testing::AddressSpaceLimit limit(uint64_t(72) << 20);
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_EQ(stream->writeRaw("e", 1), 1);
+        EXPECT_TRUE(stream->isOk());
+        EXPECT_EQ(stream->getCapacity(), big + 4096);
+        EXPECT_EQ(stream->getSize(), big + 1);
+        EXPECT_EQ(stream->getData()[0], 'b');
+        EXPECT_EQ(stream->getData()[big - 1], 'b');
+        EXPECT_EQ(stream->getData()[big], 'e');
+    });
+}
+
 TEST(FMemoryStream, ShrinkingKeepsTheCapacity)
 {
     IPtr<FMemoryStream> stream = newStream();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace vorn {
@@ -237,36 +238,87 @@ TEST(XmlDocument, ElementCopyIsDeep)
 }
 
 // A loaded node keeps its texts in its own block: they read in both widths in place, take edits
-// of every length and width, and a copy of the tree keeps what it had.
+// of every length and width (an edit of the same byte size is written into the block), and a
+// copy of the tree keeps what it had.
 TEST(XmlDocument, LoadedNamesAndValuesTakeEditsOfEveryLength)
 {
     const std::string name = "Gr\xc3\xb6\xc3\x9f" "e";
-    const std::string body = "<" + name + " ab=\"\xc3\xa4\" c=\"plain\"><!--n\xc3\xa9--><x y=\"1\"/>t</" + name + ">";
+    const std::string body = "<" + name + " ab=\"\xc3\xa9\" c=\"plain\" lv=\"\xc3\xa4\"><!--n\xc3\xa9--><x y=\"1\"/>t</"
+                             + name + ">";
     IPtr<Xml::Document> document = loaded(body);
     Xml::Element* root = document->getRoot();
     ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->countAttributes(), 2);
+    ASSERT_EQ(root->countAttributes(), 3);
     ASSERT_EQ(root->countChildren(), 3);
     EXPECT_EQ(text16(root->getName()), u"Gr\u00f6\u00dfe");
-    EXPECT_EQ(text16(root->attributeAt(0)->getValue()), u"\u00e4");
+    EXPECT_EQ(text16(root->attributeAt(0)->getValue()), u"\u00e9");
+    EXPECT_EQ(text16(root->attributeAt(2)->getValue()), u"\u00e4");
     EXPECT_EQ(text16(root->childAt(0)->getName()), u"n\u00e9");
     // Read in the other width: the text converts itself.
-    EXPECT_EQ(std::u16string(root->attributeAt(0)->getName().text16()), u"ab");
+    EXPECT_EQ(std::u16string(root->attributeAt(1)->getName().text16()), u"c");
     EXPECT_EQ(std::u16string(root->attributeAt(1)->getValue().text16()), u"plain");
     IPtr<Xml::Element> copy = IPtr<Xml::Element>::adopt(new Xml::Element(*root));
+    ASSERT_TRUE(copy);
+    // The placed 16-bit name narrows into a block of its own and reads the same.
+    EXPECT_STREQ(root->getName().text8(), "Gr\xf6\xdf" "e");
+    EXPECT_FALSE(root->getName().isWide());
+    EXPECT_EQ(text16(root->getName()), u"Gr\u00f6\u00dfe");
 
+    // The same byte size: "ab" and "xy" take 3 bytes, the 16-bit "\u00e9" (placed at the even
+    // offset after the 3 bytes of "ab") and the 8-bit "abc" take 4.
+    root->attributeAt(0)->setName(ConstString("xy"));
+    root->attributeAt(0)->setValue(ConstString("abc"));
     root->setName(ConstString("r"));
-    root->attributeAt(0)->setValue(ConstString("a much longer value than before"));
     root->attributeAt(1)->setName(ConstString("renamed"));
     root->attributeAt(1)->setValue(ConstString(u"\u65e5"));
+    root->attributeAt(2)->setValue(ConstString("a much longer value than before"));
     Xml::Element* x = Xml::asElement(root->childAt(1));
     ASSERT_NE(x, nullptr);
     x->setName(ConstString("longer-name"));
     x->attributeAt(0)->setValue(ConstString(""));
-    EXPECT_EQ(saved(*document, false), kHead + "<r ab=\"a much longer value than before\" renamed=\"\xe6\x97\xa5\">"
+    EXPECT_EQ(saved(*document, false), kHead + "<r xy=\"abc\" renamed=\"\xe6\x97\xa5\" lv=\"a much longer value than before\">"
                                                  "<!--n\xc3\xa9--><longer-name y=\"\"/>t</r>");
     IPtr<Xml::Document> original = IPtr<Xml::Document>::adopt(new Xml::Document(copy));
     EXPECT_EQ(saved(*original, false), kHead + body);
+}
+
+// A node and its placed texts are one block: when that block cannot be had, the node is null,
+// and a load that needs it fails.
+TEST(XmlDocument, NodesWithoutMemoryAreNull)
+{
+    struct Case
+    {
+        const char* what;
+        size_t bytes;
+        std::function<Xml::Node*()> make;
+    };
+    // "n" and "c" take 2 bytes; "ab" 3, padded to 4 so that the 16-bit "\u00e9" (4 bytes)
+    // follows at an even offset.
+    const Case cases[] = {
+        {"element", sizeof(Xml::Element) + 2, [] { return Xml::Element::make(ConstString("n"), nullptr); }},
+        {"attribute", sizeof(Xml::Attribute) + 4 + 4,
+         [] { return Xml::Attribute::make(ConstString("ab"), ConstString(u"\u00e9")); }},
+        {"comment", sizeof(Xml::Comment) + 2, [] { return Xml::Comment::make(ConstString("c")); }},
+    };
+    const std::string body = "<n ab=\"\xc3\xa9\"><!--c--></n>";
+    for (const Case& c : cases) {
+        {
+            testing::RefusedAllocation refused(c.bytes);
+            EXPECT_EQ(c.make(), nullptr) << c.what;
+            EXPECT_EQ(refused.refusals(), 1) << c.what;
+        }
+        {
+            IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document);
+            IPtr<FMemoryStream> stream = streamOf(body);
+            testing::RefusedAllocation refused(c.bytes);
+            EXPECT_FALSE(document->load(stream->getIBStream())) << c.what;
+            EXPECT_GT(refused.refusals(), 0) << c.what;
+            EXPECT_EQ(document->getRoot(), nullptr) << c.what;
+        }
+        IPtr<Xml::Node> made = IPtr<Xml::Node>::adopt(c.make());
+        EXPECT_TRUE(made) << c.what;
+    }
+    EXPECT_EQ(saved(*loaded(body), false), kHead + body);
 }
 
 TEST(XmlDocument, ElementDataKnowsWhiteSpace)
@@ -344,6 +396,31 @@ TEST(XmlDocument, TextWithoutMemoryFailsTheLoad)
     const Xml::ElementData* data = Xml::asElementData(document->getRoot()->childAt(0));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->getBytes(), decoded);
+}
+
+// A text beyond ASCII is copied as UTF-8 bytes, then widened: without memory for either, the load
+// fails rather than keep the text empty or as its UTF-8 bytes read as 8-bit characters.
+TEST(XmlDocument, TextThatCannotBeWidenedFailsTheLoad)
+{
+    const size_t count = 3000;
+    std::string value;
+    for (size_t i = 0; i < count; ++i)
+        value += "\xc3\xa9";
+    const std::string bodies[] = {"<r v=\"" + value + "\"/>", "<r><!--" + value + "--></r>"};
+    const size_t refusedSizes[] = {value.size() + 1, (count + 1) * 2};
+    for (const std::string& body : bodies) {
+        for (size_t size : refusedSizes) {
+            IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document);
+            IPtr<FMemoryStream> stream = streamOf(body);
+            testing::RefusedAllocation refused(size);
+            EXPECT_FALSE(document->load(stream->getIBStream())) << body.substr(0, 8) << " " << size;
+            EXPECT_GT(refused.refusals(), 0) << body.substr(0, 8) << " " << size;
+            EXPECT_EQ(document->getRoot(), nullptr) << body.substr(0, 8) << " " << size;
+        }
+    }
+    IPtr<Xml::Document> document = loaded(bodies[0]);
+    ASSERT_NE(document->getRoot(), nullptr);
+    EXPECT_EQ(text16(document->getRoot()->attributeAt(0)->getValue()), std::u16string(count, u'\u00e9'));
 }
 
 std::string utf8Of(const ConstString& text)

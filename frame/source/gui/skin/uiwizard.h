@@ -207,8 +207,9 @@ public:
     UView* createView(const char* templateName, IController* controller, UView* view = nullptr);
     // Builds the views of the element's children into view: template logic ("variant",
     // "controller", "for", "set"), frames, rows and columns, and every view element with its own
-    // children; other elements are looked through. A "view" naming a template that is being
-    // built already (or nesting deeper than kMaxBuildDepth) builds nothing. False when view or
+    // children; other elements are looked through. A "view" or a "mutable" child naming a
+    // template that is being built already (or nesting deeper than kMaxBuildDepth) builds
+    // nothing (the mutable's holder stays empty). False when view or
     // element is null.
     bool buildChildren(FTagNode* element, UView* view, IController* controller);
     // The view of one view element (one reference for the caller) with its common fields
@@ -274,7 +275,11 @@ private:
     UView* buildGenericView(FViewNode* element, IController* controller);
     UView* buildControl(FViewNode* element, IController* controller);
     UView* buildRadioButton(FViewNode* element, IController* controller);
-    // Builds a template's content into the top view, the template on the build stack meanwhile.
+    // False for a template that is being built already or when the build stack is
+    // kMaxBuildDepth deep.
+    bool canBuildTemplate(const FTagNode* templateNode) const;
+    // Builds a template's content into the top view, the template on the build stack meanwhile;
+    // nothing when canBuildTemplate refuses it.
     void buildTemplate(FTagNode* templateNode, UView* top, IController* controller);
     void applyCommonFields(UView* view, FViewNode* element);
 

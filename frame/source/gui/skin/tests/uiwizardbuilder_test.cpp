@@ -798,6 +798,42 @@ TEST(UIWizard, MutablePushesItsVariablesAndImposesItsNames)
     wizard->release();
 }
 
+TEST(UIWizard, MutableChildLeadingBackToItsTemplateBuildsAnEmptyHolder)
+{
+    // The number of holders nested below the top view: the last one is left empty because its
+    // template is being built already.
+    const struct {
+        const char* what;
+        const char* templates;
+        int holders;
+    } cases[] = {
+        {"names itself", R"(<template name="A" size="0,0,40,40"><mutable variable="$x" setting="1" child="A"/></template>)",
+         1},
+        {"A and B name each other",
+         R"(<template name="A" size="0,0,40,40"><mutable variable="$x" setting="1" child="B"/></template>
+            <template name="B" size="0,0,40,40"><mutable variable="$y" setting="2" child="A"/></template>)",
+         2},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = std::string("<skin><templates>") + c.templates + "</templates></skin>";
+        skintest::ParsedSkin skin;
+        skintest::parseSkin(xml.c_str(), skin);
+        ASSERT_TRUE(skin.description) << c.what;
+        auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+        wizard->setDescription(skin.description);
+        UView* top = wizard->createView("A", nullptr);
+        ASSERT_TRUE(top) << c.what;
+        UView* holder = top;
+        for (int i = 0; i < c.holders; ++i) {
+            ASSERT_EQ(holder->countSubViews(), 1) << c.what << ", holder " << i;
+            holder = holder->getFirstSubView();
+        }
+        EXPECT_EQ(holder->countSubViews(), 0) << c.what;
+        EXPECT_EQ(wizard->countVariables(), 0) << c.what;
+        top->release();
+    }
+}
+
 TEST(UIWizard, DescriptionIsMadeOnFirstUseAndKeptWithAReference)
 {
     UIWizard* wizard = new UIWizard;

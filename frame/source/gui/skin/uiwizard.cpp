@@ -368,6 +368,7 @@ void UIWizard::setDescription(UIDescription* description)
         resources_ = description_;
         description_->loadPresets();
         USkinScripts::runOnLoad(*description_);
+        description_->loadCursors();
     }
 }
 

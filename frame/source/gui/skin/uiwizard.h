@@ -117,7 +117,7 @@ public:
     // caller. Null only when memory runs out.
     UIDescription* getDescription();
     // Keeps a reference to the description (null allowed), releasing the old one, makes it the
-    // skin's resources, loads its presets and runs its "onLoad" script.
+    // skin's resources, loads its presets, runs its "onLoad" script and registers its cursors.
     void setDescription(UIDescription* description);
     // Loads the skin of a pack: an XML description file (read through a read-only file system
     // over its folder) or a resource archive holding "skin.xml". With the reset-scheme option the

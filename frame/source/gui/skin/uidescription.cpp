@@ -583,6 +583,22 @@ void UIDescription::loadPresets()
     }
 }
 
+void UIDescription::loadCursors()
+{
+    if (!fileSystem_ || !root_)
+        return;
+    FTagNode* const sections[] = {root_->getCachedSection(kTagScheme), getRootSection(kTagResources)};
+    for (FTagNode* section : sections) {
+        for (int32_t i = 0; section && i < section->countChildren(); ++i) {
+            FTagNode* child = section->getChild(i);
+            if (child->getKind() != kTagCursor)
+                continue;
+            if (UCursor* cursor = static_cast<FCursorNode*>(child)->makeCursor(this))
+                UCursor::registerNamed(cursor, child->getName().text8());
+        }
+    }
+}
+
 void UIDescription::loadResources()
 {
     FTagNode* resources = getRootSection(kTagResources);

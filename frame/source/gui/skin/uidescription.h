@@ -172,6 +172,10 @@ public:
     // the data text, under the resource's name (modifiable unless its flags say "temporary").
     // Files that cannot be opened or read are skipped; nothing without a file system.
     void loadPresets();
+    // Loads the cursor of every "cursor" entry of the scheme section (when that section is
+    // there already) and then of the resources, and registers each one loaded under the entry's
+    // name, so that UCursor::getNamed answers the skin's cursor. Nothing without a file system.
+    void loadCursors();
     // Makes every resource object at once, then lets go of the bitmaps of "temporary" entries
     // and makes the preview bitmap.
     void loadResources();

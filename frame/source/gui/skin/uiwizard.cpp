@@ -203,8 +203,6 @@ bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, c
     FTagNode* section = description_ ? description_->getRootSection(kTagScheme) : nullptr;
     if (scheme && section && section->countChildren() > 0)
         scheme->applyDescription(section);
-    if (description_)
-        USkinScripts::runOnLoad(*description_);
     return true;
 }
 
@@ -315,15 +313,23 @@ int64_t UIWizard::notify(FMessage* message)
 {
     if (!message || !message->isId("ReloadDescription"))
         return CmObject::notify(message);
-    if (!description_ || !description_->getFileSystem())
-        return 0;
-    UIDescription* reloaded = UIDescription::load(description_->getFileSystem(), description_->getPath());
-    if (!reloaded)
-        return 0;
-    setDescription(reloaded);
-    reloaded->release();
-    notifySkinDependents();
+    reload();
     return 1;
+}
+
+bool UIWizard::reload()
+{
+    if (!description_ || !description_->getFileSystem())
+        return false;
+    // Both belong to the description that the load replaces.
+    IPtr<FFileSystem> fileSystem(description_->getFileSystem());
+    const FPath path(description_->getPath());
+    String origin;
+    path.getFullPath(origin);
+    if (!loadDescription(fileSystem, path, origin))
+        return false;
+    notifySkinDependents();
+    return true;
 }
 
 UIWizard* UIWizard::getCurrent()
@@ -361,6 +367,8 @@ void UIWizard::setDescription(UIDescription* description)
     if (description_) {
         resources_ = description_;
         description_->loadPresets();
+        USkinScripts::runOnLoad(*description_);
+        description_->loadCursors();
     }
 }
 

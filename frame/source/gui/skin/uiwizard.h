@@ -117,7 +117,7 @@ public:
     // caller. Null only when memory runs out.
     UIDescription* getDescription();
     // Keeps a reference to the description (null allowed), releasing the old one, makes it the
-    // skin's resources and loads its presets.
+    // skin's resources, loads its presets, runs its "onLoad" script and registers its cursors.
     void setDescription(UIDescription* description);
     // Loads the skin of a pack: an XML description file (read through a read-only file system
     // over its folder) or a resource archive holding "skin.xml". With the reset-scheme option the
@@ -148,10 +148,14 @@ public:
     // Takes a template out of the description's templates section; the caller then owns and
     // deletes it. Nothing without a description or for a node that is not there.
     void removeTemplate(FTagNode* templateNode);
-    // "ReloadDescription": reads the description again from where it was read and, when that
-    // succeeds, makes it the description and tells the skin dependents; 1 then. 0 for other
-    // messages or when it cannot be read again (the old description stays).
+    // "ReloadDescription": reload, then 1 whether or not the description read again; 0 for
+    // other messages.
     int64_t notify(FMessage* message) override;
+    // Reads the description again from where it was read, as loadSkin does (the default scheme
+    // reset first with the reset-scheme option, the scheme section applied to it), and tells the
+    // skin dependents. False, the old description kept, when there is nothing to read again or
+    // it does not read (the error and context texts then say why).
+    bool reload();
     // The texts of the last failed load; empty after a good one. A description that does not
     // read gives the parser's message and the file with the line ("skin.xml, Line 12"), of the
     // included file when that one failed.
@@ -207,8 +211,9 @@ public:
     UView* createView(const char* templateName, IController* controller, UView* view = nullptr);
     // Builds the views of the element's children into view: template logic ("variant",
     // "controller", "for", "set"), frames, rows and columns, and every view element with its own
-    // children; other elements are looked through. A "view" naming a template that is being
-    // built already (or nesting deeper than kMaxBuildDepth) builds nothing. False when view or
+    // children; other elements are looked through. A "view" or a "mutable" child naming a
+    // template that is being built already (or nesting deeper than kMaxBuildDepth) builds
+    // nothing (the mutable's holder stays empty). False when view or
     // element is null.
     bool buildChildren(FTagNode* element, UView* view, IController* controller);
     // The view of one view element (one reference for the caller) with its common fields
@@ -274,7 +279,11 @@ private:
     UView* buildGenericView(FViewNode* element, IController* controller);
     UView* buildControl(FViewNode* element, IController* controller);
     UView* buildRadioButton(FViewNode* element, IController* controller);
-    // Builds a template's content into the top view, the template on the build stack meanwhile.
+    // False for a template that is being built already or when the build stack is
+    // kMaxBuildDepth deep.
+    bool canBuildTemplate(const FTagNode* templateNode) const;
+    // Builds a template's content into the top view, the template on the build stack meanwhile;
+    // nothing when canBuildTemplate refuses it.
     void buildTemplate(FTagNode* templateNode, UView* top, IController* controller);
     void applyCommonFields(UView* view, FViewNode* element);
 

@@ -160,8 +160,7 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
     if (!found || found->getKind() != kTagTemplate)
         return nullptr;
     auto* templateNode = static_cast<FTemplateNode*>(found);
-    if (buildStack_.size() >= size_t(kMaxBuildDepth)
-        || std::find(buildStack_.begin(), buildStack_.end(), found) != buildStack_.end())
+    if (!canBuildTemplate(found))
         return nullptr;
 
     if (controller && !templateNode->getData().isEmpty()) {
@@ -258,8 +257,18 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
     return top;
 }
 
+bool UIWizard::canBuildTemplate(const FTagNode* templateNode) const
+{
+    return buildStack_.size() < size_t(kMaxBuildDepth)
+           && std::find(buildStack_.begin(), buildStack_.end(), templateNode) == buildStack_.end();
+}
+
 void UIWizard::buildTemplate(FTagNode* templateNode, UView* top, IController* controller)
 {
+    // Every way into a template passes here, so a template that leads back to itself, or a
+    // chain nesting too deep, ends with nothing built instead of recursing without end.
+    if (!canBuildTemplate(templateNode))
+        return;
     buildStack_.push_back(templateNode);
     buildChildren(templateNode, top, controller);
     buildStack_.pop_back();

@@ -49,10 +49,15 @@ std::vector<FTagNode*> elementsBelow(const FTagNode* section)
     return ordered;
 }
 
+std::string textOf(const FString& text)
+{
+    const char* bytes = text.text8();
+    return bytes ? bytes : "";
+}
+
 std::string nameOf(const FTagNode& element)
 {
-    const char* name = element.getName().text8();
-    return name ? name : "";
+    return textOf(element.getName());
 }
 
 // The root's section of that kind when the description has one (none is made).
@@ -140,7 +145,8 @@ bool USkinValidator::checkTemplateCycles(UIDescription& description, UIDescripti
     FTagNode* section = existingSection(description, kTagTemplates);
     if (!section)
         return true;
-    // A "view" naming a template builds that template in its place: those are the edges.
+    // A "view" naming a template builds that template in its place, a "mutable" builds the
+    // template its child names: those are the edges.
     struct Use
     {
         FTagNode* view;
@@ -154,9 +160,14 @@ bool USkinValidator::checkTemplateCycles(UIDescription& description, UIDescripti
     std::vector<std::vector<Use>> uses(templates.size());
     for (size_t t = 0; t < templates.size(); ++t) {
         for (FTagNode* element : elementsBelow(templates[t])) {
-            if (element->getKind() != kTagView || element->getName().isEmpty())
+            std::string target;
+            if (element->getKind() == kTagView)
+                target = nameOf(*element);
+            else if (element->getKind() == kTagMutable)
+                target = textOf(static_cast<FMutableNode*>(element)->getChildName());
+            if (target.empty())
                 continue;
-            FTagNode* used = description.findTemplate(nameOf(*element).c_str());
+            FTagNode* used = description.findTemplate(target.c_str());
             const auto at = std::find(templates.begin(), templates.end(), used);
             if (at != templates.end())
                 uses[t].push_back(Use{element, int32_t(at - templates.begin())});

@@ -16,7 +16,9 @@
 #include "gui/skin/fstructurenodes.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/tests/descriptiontesting.h"
+#include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/ubitmapcollection.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/skin/upropertycollection.h"
 #include "gui/skin/uscheme.h"
 #include "gui/skin/uskinbitmap.h"
@@ -512,6 +514,31 @@ TEST_F(Description, CursorResourceGivesTheCursorOfItsFileRegisteredUnderItsName)
 
     EXPECT_EQ(description_->getCursor("skintest-icon"), nullptr) << "an icon file is no cursor";
     EXPECT_EQ(UCursor::getNamed("skintest-icon"), nullptr);
+}
+
+TEST_F(Description, LoadedSkinRegistersItsSchemeAndResourceCursorsUnderTheirNames)
+{
+    skintest::SkinOptionsScope options(kSkinIncludes | kSkinSortedLookup);
+    folder_.writePng("pencil.png", 4, 4, 0x102030);
+    folder_.writePng("wand.png", 6, 6, 0x302010);
+    folder_.writeText("skin.xml", R"(<skin><scheme><cursor name="skintest-wand" path="wand.png" hotspot="2,3"/></scheme>
+        <resources><cursor name="skintest-pencil" path="pencil.png" hotspot="0,0"/>
+        <cursor name="skintest-absent" path="absent.png"/></resources></skin>)");
+    auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+    ASSERT_TRUE(wizard->loadSkin(*folder_.temp().path("skin.xml"))) << wizard->getValidationMessage().text8();
+    const struct {
+        const char* name;
+        int32_t width;
+        Point hotSpot;
+    } cases[] = {{"skintest-pencil", 4, Point(0, 0)}, {"skintest-wand", 6, Point(2, 3)}};
+    for (const auto& c : cases) {
+        const OsCursor* native = cursortest::nativeOf(UCursor::getNamed(c.name));
+        ASSERT_NE(native, nullptr) << c.name;
+        EXPECT_EQ(native->shape().type, OsCursorShape::Type::picture) << c.name;
+        EXPECT_EQ(native->shape().width, c.width) << c.name;
+        EXPECT_EQ(native->shape().hotSpot, c.hotSpot) << c.name;
+    }
+    EXPECT_EQ(UCursor::getNamed("skintest-absent"), nullptr) << "a cursor that does not load is not registered";
 }
 
 TEST_F(Description, IncludesAndTranslationFilesAreCollectedByCondition)

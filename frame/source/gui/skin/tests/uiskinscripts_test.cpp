@@ -3,6 +3,8 @@
 // named after the skin and script.
 #include "gui/skin/uiskinscripts.h"
 
+#include "collect/fmessage.h"
+#include "collect/rawresourceref.h"
 #include "gui/controls/uieventcollection.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/os/win/tests/scripttesting.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -48,6 +51,8 @@ UView* childNamed(UView* parent, const char* name)
     return nullptr;
 }
 
+const RawResource scriptedResource("VORN-TEST-SCRIPTED-SKIN", kScriptedSkin, int32_t(std::strlen(kScriptedSkin)));
+
 class SkinScripts : public ::testing::Test
 {
 protected:
@@ -75,6 +80,19 @@ TEST_F(SkinScripts, ALoadedSkinRunsItsOnLoadScript)
 {
     ASSERT_TRUE(wizard->loadSkin(*temp.path("Pack/skin.xml")));
     EXPECT_EQ(engine.console->written, "loaded 3");
+}
+
+TEST_F(SkinScripts, EveryDescriptionMadeCurrentRunsItsOnLoadScriptOnce)
+{
+    ASSERT_TRUE(wizard->loadSkin(*temp.path("Pack/skin.xml")));
+    EXPECT_EQ(engine.console->written, "loaded 3");
+    IPtr<FMessage> reload = IPtr<FMessage>::adopt(new FMessage("ReloadDescription"));
+    EXPECT_EQ(wizard->notify(reload), 1);
+    EXPECT_EQ(engine.console->written, "loaded 3loaded 3");
+    ASSERT_TRUE(wizard->loadResource(nullptr, "VORN-TEST-SCRIPTED-SKIN", false));
+    EXPECT_EQ(engine.console->written, "loaded 3loaded 3loaded 3");
+    ASSERT_TRUE(wizard->loadResource(nullptr, "VORN-TEST-SCRIPTED-SKIN", true));
+    EXPECT_EQ(engine.console->written, "loaded 3loaded 3loaded 3") << "merged into the description, not made it";
 }
 
 TEST_F(SkinScripts, SwitchEventsRunTheirScriptAndInlineHandlersForTheSwitch)

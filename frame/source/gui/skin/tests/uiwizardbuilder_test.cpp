@@ -798,6 +798,42 @@ TEST(UIWizard, MutablePushesItsVariablesAndImposesItsNames)
     wizard->release();
 }
 
+TEST(UIWizard, MutableChildLeadingBackToItsTemplateBuildsAnEmptyHolder)
+{
+    // The number of holders nested below the top view: the last one is left empty because its
+    // template is being built already.
+    const struct {
+        const char* what;
+        const char* templates;
+        int holders;
+    } cases[] = {
+        {"names itself", R"(<template name="A" size="0,0,40,40"><mutable variable="$x" setting="1" child="A"/></template>)",
+         1},
+        {"A and B name each other",
+         R"(<template name="A" size="0,0,40,40"><mutable variable="$x" setting="1" child="B"/></template>
+            <template name="B" size="0,0,40,40"><mutable variable="$y" setting="2" child="A"/></template>)",
+         2},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = std::string("<skin><templates>") + c.templates + "</templates></skin>";
+        skintest::ParsedSkin skin;
+        skintest::parseSkin(xml.c_str(), skin);
+        ASSERT_TRUE(skin.description) << c.what;
+        auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+        wizard->setDescription(skin.description);
+        UView* top = wizard->createView("A", nullptr);
+        ASSERT_TRUE(top) << c.what;
+        UView* holder = top;
+        for (int i = 0; i < c.holders; ++i) {
+            ASSERT_EQ(holder->countSubViews(), 1) << c.what << ", holder " << i;
+            holder = holder->getFirstSubView();
+        }
+        EXPECT_EQ(holder->countSubViews(), 0) << c.what;
+        EXPECT_EQ(wizard->countVariables(), 0) << c.what;
+        top->release();
+    }
+}
+
 TEST(UIWizard, DescriptionIsMadeOnFirstUseAndKeptWithAReference)
 {
     UIWizard* wizard = new UIWizard;
@@ -988,29 +1024,50 @@ public:
     int32_t changes = 0;
 };
 
-TEST(UIWizard, ReloadDescriptionReadsTheSkinAgainAndTellsTheDependents)
+// The 8-bit red, green and blue of the default scheme's colour of that name; 0xFFFFFFFF when it
+// has none.
+uint32_t defaultSchemeRgb(const char* name)
 {
-    skintest::SkinOptionsScope options(kSkinIncludes | kSkinSortedLookup);
+    UColor colour;
+    if (!UDelegatingScheme::getDefaultScheme()->getColor(name, colour))
+        return 0xFFFFFFFFu;
+    return uint32_t(colour.red >> 8) << 16 | uint32_t(colour.green >> 8) << 8 | uint32_t(colour.blue >> 8);
+}
+
+TEST(UIWizard, ReloadDescriptionReadsTheSkinAgainIntoAResetSchemeAndTellsTheDependents)
+{
+    // The scheme is reset before each read, as for a skin loaded the first time.
+    skintest::SkinOptionsScope options(kSkinResetScheme | kSkinIncludes | kSkinSortedLookup);
+    ASSERT_TRUE(UDelegatingScheme::getDefaultScheme());
     TempFolder temp;
-    temp.write("skin.xml", R"(<skin><templates><template name="First" size="0,0,1,1"/></templates></skin>)");
+    temp.write("skin.xml", R"(<skin><scheme><color name="text" value="#FF0000"/><color name="FirstOnly" value="#0000FF"/></scheme>
+        <templates><template name="First" size="0,0,1,1"/></templates></skin>)");
     UIWizard* wizard = new UIWizard;
     CountingDependent dependent;
     wizard->addSkinDependent(&dependent);
     ASSERT_TRUE(wizard->loadSkin(*temp.path("skin.xml")));
     EXPECT_EQ(dependent.changes, 0);
+    EXPECT_EQ(defaultSchemeRgb("text"), 0xFF0000u);
+    EXPECT_EQ(defaultSchemeRgb("FirstOnly"), 0x0000FFu);
 
-    temp.write("skin.xml", R"(<skin><templates><template name="Second" size="0,0,2,2"/></templates></skin>)");
+    temp.write("skin.xml", R"(<skin><scheme><color name="text" value="#00FF00"/></scheme>
+        <templates><template name="Second" size="0,0,2,2"/></templates></skin>)");
     IPtr<FMessage> reload = IPtr<FMessage>::adopt(new FMessage("ReloadDescription"));
     EXPECT_EQ(wizard->notify(reload), 1);
     EXPECT_EQ(dependent.changes, 1);
+    EXPECT_EQ(defaultSchemeRgb("text"), 0x00FF00u);
+    EXPECT_EQ(defaultSchemeRgb("FirstOnly"), 0xFFFFFFFFu) << "what the old skin set is gone";
     EXPECT_EQ(wizard->createView("First", nullptr), nullptr);
     UView* second = wizard->createView("Second", nullptr);
     ASSERT_TRUE(second);
     second->release();
 
-    // A description that no longer reads keeps the current one and tells nobody.
+    // A description that no longer reads keeps the current one and tells nobody; the message is
+    // still answered.
     temp.write("skin.xml", "<skin>");
-    EXPECT_EQ(wizard->notify(reload), 0);
+    EXPECT_EQ(wizard->notify(reload), 1);
+    EXPECT_FALSE(wizard->reload());
+    EXPECT_FALSE(wizard->getErrorText().isEmpty());
     EXPECT_EQ(dependent.changes, 1);
     UView* still = wizard->createView("Second", nullptr);
     ASSERT_TRUE(still);
@@ -1019,6 +1076,12 @@ TEST(UIWizard, ReloadDescriptionReadsTheSkinAgainAndTellsTheDependents)
     EXPECT_EQ(wizard->notify(other), 0);
     wizard->removeSkinDependent(&dependent);
     wizard->release();
+
+    // Nothing to read again: a wizard whose description came from no file.
+    auto empty = IPtr<UIWizard>::adopt(new UIWizard);
+    EXPECT_FALSE(empty->reload());
+    EXPECT_EQ(empty->notify(reload), 1);
+    UDelegatingScheme::getDefaultScheme()->resetToDefaults();
 }
 
 } // namespace

@@ -70,6 +70,15 @@ TEST(SkinValidation, FaultySkinsAreRefusedNamingTheFaultTheFileAndTheLine)
                       "<view name=\"A\" size=\"0,0,1,1\"/>\n</view>\n"
                       "</template>\n"),
          "Templates use each other in a cycle: A > B > A.", 10},
+        {"template building itself through a mutable",
+         skinWith("", "<template name=\"Loop\" size=\"0,0,9,9\">\n<mutable variable=\"$x\" setting=\"1\" child=\"Loop\"/>\n"
+                      "</template>\n"),
+         "Templates use each other in a cycle: Loop > Loop.", 6},
+        {"mutable and view closing a cycle",
+         skinWith("", "<template name=\"A\" size=\"0,0,9,9\">\n<mutable variable=\"$x\" setting=\"1\" child=\"B\"/>\n"
+                      "</template>\n<template name=\"B\" size=\"0,0,9,9\">\n<view name=\"A\" size=\"0,0,1,1\"/>\n"
+                      "</template>\n"),
+         "Templates use each other in a cycle: A > B > A.", 9},
     };
     for (const Case& c : cases) {
         TempFolder temp;

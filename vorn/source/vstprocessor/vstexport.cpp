@@ -457,6 +457,8 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
             break;
         }
     }
+    // The sink finishes only once no export thread can be inside it any more.
+    VstExportThread::stopExportThread();
     processor->finishExport(cancelled_ || !success);
 
     root->setOfflineMode(false);

@@ -37,7 +37,7 @@ public:
     // without file or fewer frames written. Export thread, or the GUI thread before the run.
     bool writeSilence(const char* busName, int64_t frames);
     // Closes every file; without failure (and when every write succeeded) renames each over its
-    // target, else deletes them. GUI thread, after the rings are drained.
+    // target, else deletes them. GUI thread, once the export thread has ended.
     void finishExport(bool failed) override;
     // "Audio Export" and the first target's file name.
     void getTitles(String& title, String& text) override;

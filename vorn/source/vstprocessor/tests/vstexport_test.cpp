@@ -34,9 +34,11 @@
 #include <cmath>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -392,6 +394,66 @@ TEST_F(VstExportTest, RefusedBlockFailsTheRun)
     EXPECT_EQ(sink.taken().size(), 1u);
     EXPECT_EQ(channel->getOutputBus(), outputBus());
     EXPECT_FALSE(root_->isStopped());
+}
+
+TEST_F(VstExportTest, FailedRunFinishesTheSinkOnlyOnceTheExportThreadHasLeftIt)
+{
+    VSTChannel* a = addChannel(0);
+    VSTChannel* b = addChannel(0);
+    b->setChannelName("Audio B");
+    startGraph();
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile(a->getDeviceNodeName(), target().c_str(), 2, kRate));
+    ASSERT_TRUE(writer.addFile(b->getDeviceNodeName(), (target() + "b").c_str(), 2, kRate));
+    // Bus A is refused at once; a write of bus B is held until the sink is finished (or two
+    // seconds have passed), then goes on into the real writer.
+    struct Watch : IAudioExportProcessor
+    {
+        VstExportFileWriter* writer = nullptr;
+        std::string refused;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool finishing = false;
+        bool inWrite = false;
+        bool inWriteAtFinish = true;
+        bool writeBlock(int64_t s, int64_t e, float* const* c, int32_t n, VstOpExportBus* bus) override
+        {
+            if (refused == bus->getName().text8())
+                return false;
+            {
+                std::unique_lock<std::mutex> guard(mutex);
+                inWrite = true;
+                changed.wait_for(guard, std::chrono::seconds(2), [this] { return finishing; });
+            }
+            const bool written = writer->writeBlock(s, e, c, n, bus);
+            std::lock_guard<std::mutex> guard(mutex);
+            inWrite = false;
+            return written;
+        }
+        void finishExport(bool failed) override
+        {
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                inWriteAtFinish = inWrite;
+                finishing = true;
+                changed.notify_all();
+            }
+            writer->finishExport(failed);
+        }
+        void getTitles(String& title, String& text) override { writer->getTitles(title, text); }
+    } watch;
+    watch.writer = &writer;
+    watch.refused = a->getDeviceNodeName();
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&watch, {a, b}, nullptr, seconds(0.0), seconds(3.0), false, false));
+    EXPECT_FALSE(exporter->exportChannels());
+    EXPECT_FALSE(watch.inWriteAtFinish);
+    EXPECT_FALSE(writer.isComplete());
+    EXPECT_FALSE(fileExists(target()));
+    EXPECT_FALSE(fileExists(target() + "b"));
+    EXPECT_EQ(testing::filesBeside(target()), 0);
+    EXPECT_EQ(a->getOutputBus(), outputBus());
+    EXPECT_EQ(b->getOutputBus(), outputBus());
 }
 
 TEST_F(VstExportTest, OfflineRunSilencesTheRackInstrumentsAndGivesBackOnlyThoseItSilenced)

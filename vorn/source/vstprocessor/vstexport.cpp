@@ -492,7 +492,8 @@ bool VstChannelExporter::exportChannels()
 {
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     VstProcessChannel* first = channels_.empty() || !channels_.front() ? nullptr : channels_.front()->getProcessUnit();
-    if (!mixer || !first || !first->getRoot() || downmix_)
+    const bool anyMissing = std::find(channels_.begin(), channels_.end(), nullptr) != channels_.end();
+    if (!mixer || !first || !first->getRoot() || downmix_ || anyMissing)
         return false;
     const int32_t blockFrames = first->getBlockFrames();
     const double sampleRate = first->getSampleRate();

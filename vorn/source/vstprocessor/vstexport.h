@@ -105,7 +105,8 @@ public:
     // Routes each channel into an export bus named after it (through an export channel of the
     // mixer, "Export - " and the channel's name), renders the range and restores the routing,
     // also after a failure. True when the whole range was rendered and written. False at once
-    // without a mixer device or when the first channel has no channel graph.
+    // without a mixer device, when the first channel has no channel graph or for a list with a
+    // missing (null) channel.
     bool exportChannels();
 
 protected:

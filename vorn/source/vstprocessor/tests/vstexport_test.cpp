@@ -515,6 +515,13 @@ TEST_F(VstExportTest, ExportNeedsAChannelWithAGraphAndNoDownmix)
     auto downmix = IPtr<VstChannelExporter>::adopt(
         new VstChannelExporter(&sink, {channel}, &mono, seconds(0.0), seconds(1.0), false, false));
     EXPECT_FALSE(downmix->exportChannels());
+    // A missing channel behind a good one, with the engine running and the transport stopped.
+    startGraph();
+    auto missing = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {channel, nullptr}, nullptr, seconds(0.0), seconds(1.0), false, false));
+    EXPECT_FALSE(missing->exportChannels());
+    EXPECT_EQ(channel->getOutputBus(), outputBus());
+    EXPECT_FALSE(root_->isStopped());
     EXPECT_EQ(sink.finished.load(), 0);
     EXPECT_EQ(mixer_->countExportChannels(), 0);
 }

@@ -182,7 +182,8 @@ bool VstInstrumentFreezeExporter::attachExporters(VstProcessSynth* unit, int64_t
         needed += uint64_t(std::max<int64_t>(lastSample - startSample, 0)) * uint64_t(arrangement->countSpeakers()) * 4u +
                   1000u;
     }
-    if (!enoughSpace(freezeFolder, needed)) {
+    // Without a connected output there is nothing to freeze: no success without a file.
+    if (frozenOutputs_.empty() || !enoughSpace(freezeFolder, needed)) {
         frozenOutputs_.clear();
         return false;
     }

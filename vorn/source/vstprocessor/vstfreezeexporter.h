@@ -118,7 +118,8 @@ public:
 protected:
     ~VstInstrumentFreezeExporter() override = default;
 
-    // Attaches a freeze export bus to every connected output; false on too little space.
+    // Attaches a freeze export bus to every connected output; false without one or on too little
+    // space.
     bool attachExporters(VstProcessSynth* unit, int64_t startSample, int64_t lastSample,
                          const std::string& freezeFolder);
     void detachExporters(VstProcessSynth* unit);

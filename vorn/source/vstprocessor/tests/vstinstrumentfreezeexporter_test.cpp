@@ -396,6 +396,34 @@ TEST_F(VstInstrumentFreezeTest, RefusedFreezesWriteNothing)
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/Freeze/Tone - Tone.wav"));
 }
 
+// The only connected output is one the instrument no longer has: nothing can be frozen.
+TEST_F(VstInstrumentFreezeTest, AFreezeWithoutAnOutputToRenderFails)
+{
+    makeMixer();
+    auto plugin = IPtr<testing::ChangingTone>::adopt(new testing::ChangingTone(2));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
+    effect_->setAudioComponent(component);
+    effect_->setEnabled(true);
+    slot_->setInstrument(effect_, "Tone");
+    VstProcessSynth* unit = slot_->getProcessUnit();
+    root_->addChild(unit);
+    unit->connectInstrumentOutput(1, outputBus());
+    startGraph();
+    plugin->setOutputCount(1);
+    ASSERT_TRUE(effect_->renegotiateArrangements(true, false));
+    ASSERT_GT(unit->countTargets(), 0);
+    ASSERT_EQ(unit->getInstrumentOutputArrangement(1), nullptr);
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    EXPECT_FALSE(freeze->freeze(0.0, 0.05, 0.1, false));
+    EXPECT_TRUE(freeze->getBusses().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/Freeze"));
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(slot_->getFrozenStream(i).empty()) << i;
+    EXPECT_FALSE(unit->isFrozen());
+    EXPECT_FALSE(root_->isStopped());
+}
+
 TEST_F(VstInstrumentFreezeTest, TheSlotNamesItsOutputsAndDropsItsUnitWithTheInstrument)
 {
     auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(3));

@@ -459,7 +459,7 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     }
     // The sink finishes only once no export thread can be inside it any more.
     VstExportThread::stopExportThread();
-    processor->finishExport(cancelled_ || !success);
+    const bool kept = processor->finishExport(cancelled_ || !success);
 
     root->setOfflineMode(false);
     if (offline)
@@ -475,7 +475,7 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     reactivateOutputUnits();
     if (transport)
         transport->setExportFlag(false);
-    return success && !cancelled_;
+    return success && !cancelled_ && kept;
 }
 
 // VstChannelExporter

@@ -252,7 +252,8 @@ bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSecon
         result = runExport(this, TTime(TTimeDomain::secondsDomain(), startSeconds),
                            TTime(TTimeDomain::secondsDomain(), endTime), blockFrames, rate, 1.0 / rate, realTime, false,
                            keep, 120.0);
-    closeFiles(result);
+    // Frozen streams only for files that are all in place.
+    result = closeFiles(result) && result;
     // The exporters leave the outputs first: the freeze players take their places.
     const std::vector<int32_t> outputs = frozenOutputs_;
     detachExporters(unit);
@@ -375,7 +376,8 @@ bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bo
         result = runExport(this, TTime(TTimeDomain::secondsDomain(), startSeconds),
                            TTime(TTimeDomain::secondsDomain(), endTime), blockFrames, rate, 1.0 / rate, realTime, false,
                            keep, 120.0);
-    closeFiles(result);
+    // Frozen streams only for files that are all in place.
+    result = closeFiles(result) && result;
     // The exporters leave the freeze points first: the freeze players take their places.
     detachExporters();
     for (size_t k = 0; result && k < frozen.size(); ++k)

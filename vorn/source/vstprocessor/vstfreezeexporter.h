@@ -88,8 +88,8 @@ protected:
     // file is aligned with the project start. False, with no file left, when it cannot be made.
     bool openFile(VstOpExportBus* bus, const std::string& path, int32_t channels, double sampleRate,
                   int64_t leadingSilence);
-    // Puts every file in place (keep) or deletes them.
-    void closeFiles(bool keep) { files_.finishExport(!keep); }
+    // Puts every file in place (keep) or deletes them; true when every file is in place.
+    bool closeFiles(bool keep) { return files_.finishExport(!keep); }
     const VstExportFileWriter& getFiles() const { return files_; }
 
     std::string folder_;

@@ -24,6 +24,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +61,10 @@ protected:
     void TearDown() override
     {
         root_->stopProcessing();
+        for (VSTChannel* channel : others_) {
+            channel->setOutputBus(nullptr);
+            root_->removeChild(channel->getProcessingUnit());
+        }
         channel_->setOutputBus(nullptr);
         root_->removeChild(channel_->getProcessingUnit());
         plugins_.clear();
@@ -90,7 +96,25 @@ protected:
         return slot;
     }
 
+    // One more audio channel playing the same source into the output bus, named name.
+    VSTChannel* addChannel(const char* name)
+    {
+        VSTChannel* channel = mixer_->createChannel(nullptr, kChannelAudio);
+        if (channel->getProcessingUnit()->getParent() != root_.get())
+            root_->addChild(channel->getProcessingUnit());
+        channel->getProcessUnit()->setSource(source_);
+        channel->setOutputBus(outputBus());
+        channel->setChannelName(name);
+        others_.push_back(channel);
+        return channel;
+    }
+    std::string freezeFile(VSTChannel* channel) const
+    {
+        return folder_ + "/Freeze/" + channel->getProcessUnit()->getName().text8() + ".wav";
+    }
+
     std::string folder_;
+    std::vector<VSTChannel*> others_;
     IPtr<TGTransport> transport_;
     VSTMixerDevice* mixer_ = nullptr;
     VSTChannel* channel_ = nullptr;
@@ -370,6 +394,58 @@ TEST_F(VstChannelFreezeTest, FreezingAndUnfreezingOutsideAnExportRestartTheRunni
         EXPECT_EQ(root_->getPendingRestarts(), 0) << path;
         EXPECT_FALSE(root_->isGraphChanged()) << "the restart ran the latency pass";
     }
+}
+
+// A channel freeze during whose render a folder takes the place of one of its files.
+class BlockedFreeze : public VstChannelFreezeExporter
+{
+public:
+    BlockedFreeze(const char* folder, const std::vector<VSTChannel*>& channels, const std::string& blocked)
+        : VstChannelFreezeExporter(folder, channels), blocked_(blocked)
+    {
+    }
+    bool writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames, VstOpExportBus* bus) override
+    {
+        std::error_code error;
+        if (std::filesystem::create_directories(blocked_, error))
+            std::ofstream(blocked_ + "/inside") << "kept";
+        return VstChannelFreezeExporter::writeBlock(start, end, channels, frames, bus);
+    }
+
+protected:
+    ~BlockedFreeze() override = default;
+
+private:
+    std::string blocked_;
+};
+
+// The second file cannot replace what stands at its place by the end: neither file is put in
+// place, the first channel's older freeze file stays as it was, and no channel is frozen.
+TEST_F(VstChannelFreezeTest, AFileThatCannotBePlacedLeavesEveryOldFileAndFreezesNothing)
+{
+    channel_->setChannelName("First");
+    VSTChannel* second = addChannel("Second");
+    startGraph();
+    const std::string first = freezeFile(channel_);
+    const std::string blocked = freezeFile(second);
+    ASSERT_NE(first, blocked);
+    std::filesystem::create_directories(folder_ + "/Freeze");
+    std::ofstream(first) << "older freeze";
+    auto freeze = IPtr<BlockedFreeze>::adopt(new BlockedFreeze(folder_.c_str(), {channel_, second}, blocked));
+    EXPECT_FALSE(freeze->freeze(0.0, 0.05, 0.1, false));
+    std::ifstream old(first);
+    const bool unchanged = std::string(std::istreambuf_iterator<char>(old), {}) == "older freeze";
+    EXPECT_TRUE(unchanged) << "the older file was replaced";
+    EXPECT_TRUE(std::filesystem::exists(blocked + "/inside"));
+    int32_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/Freeze"))
+        entries += entry.path() != first && entry.path() != blocked ? 100 : 1;
+    EXPECT_EQ(entries, 2) << "nothing beside the two places";
+    for (VSTChannel* channel : {channel_, second}) {
+        EXPECT_TRUE(static_cast<VSTAudioChannel*>(channel)->getFrozenStream().empty());
+        EXPECT_FALSE(channel->getProcessUnit()->isFrozen());
+    }
+    EXPECT_FALSE(root_->isStopped());
 }
 
 TEST_F(VstChannelFreezeTest, RefusedFreezesAnswerFalse)

@@ -254,11 +254,11 @@ TEST_F(VstExportWithControllerTest, ProgressDialogOfTheRunIsTakenDownBeforeTheSi
         {
             return writer->writeBlock(s, e, c, n, bus);
         }
-        void finishExport(bool failed) override
+        bool finishExport(bool failed) override
         {
             // Called once the dialog has been closed.
             *shown = display->topLevelWindows().size();
-            writer->finishExport(failed);
+            return writer->finishExport(failed);
         }
         void getTitles(String& title, String& text) override { writer->getTitles(title, text); }
     } watch;
@@ -430,7 +430,7 @@ TEST_F(VstExportTest, FailedRunFinishesTheSinkOnlyOnceTheExportThreadHasLeftIt)
             inWrite = false;
             return written;
         }
-        void finishExport(bool failed) override
+        bool finishExport(bool failed) override
         {
             {
                 std::lock_guard<std::mutex> guard(mutex);
@@ -438,7 +438,7 @@ TEST_F(VstExportTest, FailedRunFinishesTheSinkOnlyOnceTheExportThreadHasLeftIt)
                 finishing = true;
                 changed.notify_all();
             }
-            writer->finishExport(failed);
+            return writer->finishExport(failed);
         }
         void getTitles(String& title, String& text) override { writer->getTitles(title, text); }
     } watch;
@@ -651,7 +651,7 @@ TEST_F(VstExportTest, TwoChannelsStillFeedTheirOldOutputAndEachGetsItsFile)
         {
             return writer->writeBlock(s, e, c, n, bus);
         }
-        void finishExport(bool failed) override { writer->finishExport(failed); }
+        bool finishExport(bool failed) override { return writer->finishExport(failed); }
         void getTitles(String& title, String& text) override { writer->getTitles(title, text); }
         IAudioExportProgress* getProgress() override
         {

@@ -19,6 +19,7 @@
 #include "base/classfactory.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -162,6 +163,27 @@ bool enoughSpace(const std::string& folder, uint64_t needed)
     return false;
 }
 
+bool samePath(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The file of name in folder; numbered (" 2", " 3", ...) when a file of this freeze has that
+// path already, letters of either case counting as the same, so that no two frozen outputs share
+// a file.
+std::string distinctPath(const std::string& folder, const std::string& name, const std::vector<std::string>& taken)
+{
+    const auto isTaken = [&taken](const std::string& path) {
+        return std::any_of(taken.begin(), taken.end(), [&path](const std::string& other) { return samePath(other, path); });
+    };
+    std::string path = folder + "/" + name + ".wav";
+    for (int32_t n = 2; isTaken(path); ++n)
+        path = folder + "/" + name + " " + std::to_string(n) + ".wav";
+    return path;
+}
+
 } // namespace
 
 void VstInstrumentFreezeExporter::getTitles(String& title, String& text)
@@ -245,7 +267,7 @@ bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSecon
         fileName.append8(" - ");
         fileName.append(bus->getName());
         FNFileSystem::instance().makeValidName(fileName, 0, true);
-        paths_.push_back(freezeFolder + "/" + fileName.text8() + ".wav");
+        paths_.push_back(distinctPath(freezeFolder, fileName.text8(), paths_));
         result = openFile(bus, paths_.back(), bus->getOutputChannels(), rate, startSample);
     }
     if (result)
@@ -369,7 +391,7 @@ bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bo
     for (size_t k = 0; k < busses_.size() && result; ++k) {
         String fileName(busses_[k]->getName());
         FNFileSystem::instance().makeValidName(fileName, 0, true);
-        paths_.push_back(freezeFolder + "/" + fileName.text8() + ".wav");
+        paths_.push_back(distinctPath(freezeFolder, fileName.text8(), paths_));
         result = openFile(busses_[k], paths_.back(), busses_[k]->getOutputChannels(), rate, startSample);
     }
     if (result)

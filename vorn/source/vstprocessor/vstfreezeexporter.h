@@ -100,7 +100,8 @@ protected:
 };
 
 // Freezes the outputs of an instrument slot's unit: one freeze export bus and one file per output
-// that has a destination, in the folder "Freeze" of the exporter's folder; on success each file
+// that has a destination (numbered when another output's file has its name), in the folder
+// "Freeze" of the exporter's folder; on success each file
 // becomes its output's frozen stream, on failure every file is deleted. GUI thread.
 class VstInstrumentFreezeExporter : public VstFreezeExporter
 {
@@ -130,7 +131,7 @@ protected:
 };
 
 // Freezes mixer channels at their freeze points: one freeze export bus and one file (named after
-// the channel) per channel; the inserts behind the freeze point are off during the render. On
+// the channel, numbered when another channel's file has that name) per channel; the inserts behind the freeze point are off during the render. On
 // success an audio channel takes its file as its frozen stream. GUI thread.
 class VstChannelFreezeExporter : public VstFreezeExporter
 {

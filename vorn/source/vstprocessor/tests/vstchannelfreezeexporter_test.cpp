@@ -73,6 +73,7 @@ protected:
         transport_->shutdown();
         transport_ = nullptr;
         source_ = nullptr;
+        otherSources_.clear();
         std::filesystem::remove_all(folder_);
         VstExporter::setPause(nullptr);
         ChannelGraphTest::TearDown();
@@ -96,15 +97,18 @@ protected:
         return slot;
     }
 
-    // One more audio channel playing the same source into the output bus, named name.
-    VSTChannel* addChannel(const char* name)
+    // One more audio channel playing the source (else the first channel's) into the output bus,
+    // its graph named name (the freeze names the file after it).
+    VSTChannel* addChannel(const char* name, IPtr<testing::SampleSource> source = nullptr)
     {
+        if (source)
+            otherSources_.push_back(source);
         VSTChannel* channel = mixer_->createChannel(nullptr, kChannelAudio);
         if (channel->getProcessingUnit()->getParent() != root_.get())
             root_->addChild(channel->getProcessingUnit());
-        channel->getProcessUnit()->setSource(source_);
+        channel->getProcessUnit()->setSource(source ? source.get() : source_.get());
         channel->setOutputBus(outputBus());
-        channel->setChannelName(name);
+        channel->getProcessUnit()->setName(name);
         others_.push_back(channel);
         return channel;
     }
@@ -115,6 +119,7 @@ protected:
 
     std::string folder_;
     std::vector<VSTChannel*> others_;
+    std::vector<IPtr<testing::SampleSource>> otherSources_;
     IPtr<TGTransport> transport_;
     VSTMixerDevice* mixer_ = nullptr;
     VSTChannel* channel_ = nullptr;
@@ -423,7 +428,7 @@ private:
 // place, the first channel's older freeze file stays as it was, and no channel is frozen.
 TEST_F(VstChannelFreezeTest, AFileThatCannotBePlacedLeavesEveryOldFileAndFreezesNothing)
 {
-    channel_->setChannelName("First");
+    channel_->getProcessUnit()->setName("First");
     VSTChannel* second = addChannel("Second");
     startGraph();
     const std::string first = freezeFile(channel_);
@@ -446,6 +451,39 @@ TEST_F(VstChannelFreezeTest, AFileThatCannotBePlacedLeavesEveryOldFileAndFreezes
         EXPECT_FALSE(channel->getProcessUnit()->isFrozen());
     }
     EXPECT_FALSE(root_->isStopped());
+}
+
+// Names that become the same file name: each channel gets a file of its own, holding its own
+// signal.
+TEST_F(VstChannelFreezeTest, ChannelsWhoseNamesGiveTheSameFileNameEachFreezeIntoTheirOwnFile)
+{
+    auto quieter = IPtr<testing::SampleSource>::adopt(new testing::SampleSource([](int64_t, int32_t) { return 0.125f; }));
+    auto quietest = IPtr<testing::SampleSource>::adopt(new testing::SampleSource([](int64_t, int32_t) { return 0.0625f; }));
+    channel_->getProcessUnit()->setName("Drums 1/2");
+    VSTChannel* second = addChannel("Drums 1:2", quieter);
+    VSTChannel* third = addChannel("drums 1_2", quietest);
+    startGraph();
+    const std::vector<VSTChannel*> channels{channel_, second, third};
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), channels));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    std::vector<std::string> paths;
+    for (VSTChannel* channel : channels)
+        paths.push_back(static_cast<VSTAudioChannel*>(channel)->getFrozenStream());
+    EXPECT_EQ(paths, (std::vector<std::string>{folder_ + "/Freeze/Drums 1_2.wav", folder_ + "/Freeze/Drums 1_2 2.wav",
+                                               folder_ + "/Freeze/drums 1_2 3.wav"}));
+    const float levels[] = {0.5f, 0.125f, 0.0625f};
+    for (size_t k = 0; k < paths.size(); ++k) {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(paths[k].c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << paths[k];
+        std::vector<float> frames(size_t(info.frames * info.channels));
+        sf_readf_float(file, frames.data(), info.frames);
+        sf_close(file);
+        ASSERT_GT(frames.size(), size_t(200)) << paths[k];
+        EXPECT_FLOAT_EQ(frames[200], levels[k]) << paths[k];
+    }
+    for (VSTChannel* channel : channels)
+        static_cast<VSTAudioChannel*>(channel)->setFrozenStream("");
 }
 
 TEST_F(VstChannelFreezeTest, RefusedFreezesAnswerFalse)

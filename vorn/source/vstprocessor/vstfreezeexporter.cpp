@@ -176,7 +176,8 @@ bool samePath(const std::string& a, const std::string& b)
 std::string distinctPath(const std::string& folder, const std::string& name, const std::vector<std::string>& taken)
 {
     const auto isTaken = [&taken](const std::string& path) {
-        return std::any_of(taken.begin(), taken.end(), [&path](const std::string& other) { return samePath(other, path); });
+        return std::any_of(taken.begin(), taken.end(),
+                           [&path](const std::string& other) { return samePath(other, path); });
     };
     std::string path = folder + "/" + name + ".wav";
     for (int32_t n = 2; isTaken(path); ++n)

@@ -131,8 +131,9 @@ protected:
 };
 
 // Freezes mixer channels at their freeze points: one freeze export bus and one file (named after
-// the channel, numbered when another channel's file has that name) per channel; the inserts behind the freeze point are off during the render. On
-// success an audio channel takes its file as its frozen stream. GUI thread.
+// the channel, numbered when another channel's file has that name) per channel; the inserts
+// behind the freeze point are off during the render. On success an audio channel takes its file
+// as its frozen stream. GUI thread.
 class VstChannelFreezeExporter : public VstFreezeExporter
 {
 public:

@@ -457,8 +457,9 @@ TEST_F(VstChannelFreezeTest, AFileThatCannotBePlacedLeavesEveryOldFileAndFreezes
 // signal.
 TEST_F(VstChannelFreezeTest, ChannelsWhoseNamesGiveTheSameFileNameEachFreezeIntoTheirOwnFile)
 {
-    auto quieter = IPtr<testing::SampleSource>::adopt(new testing::SampleSource([](int64_t, int32_t) { return 0.125f; }));
-    auto quietest = IPtr<testing::SampleSource>::adopt(new testing::SampleSource([](int64_t, int32_t) { return 0.0625f; }));
+    using testing::SampleSource;
+    auto quieter = IPtr<SampleSource>::adopt(new SampleSource([](int64_t, int32_t) { return 0.125f; }));
+    auto quietest = IPtr<SampleSource>::adopt(new SampleSource([](int64_t, int32_t) { return 0.0625f; }));
     channel_->getProcessUnit()->setName("Drums 1/2");
     VSTChannel* second = addChannel("Drums 1:2", quieter);
     VSTChannel* third = addChannel("drums 1_2", quietest);

@@ -66,17 +66,23 @@ protected:
         ChannelGraphTest::TearDown();
     }
 
-    // A tone instrument in the slot whose unit sits under the root, output 0 on "Stereo Out".
-    VstProcessSynth* addInstrument(bool connect = true)
+    // The plug-in as the slot's instrument "Tone", its unit under the root.
+    VstProcessSynth* loadInstrument(VstPlugTone* plugin)
     {
-        auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(1));
-        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin)));
         effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
         effect_->setAudioComponent(component);
         effect_->setEnabled(true);
         slot_->setInstrument(effect_, "Tone");
         VstProcessSynth* unit = slot_->getProcessUnit();
         root_->addChild(unit);
+        return unit;
+    }
+    // A tone instrument in the slot whose unit sits under the root, output 0 on "Stereo Out".
+    VstProcessSynth* addInstrument(bool connect = true)
+    {
+        auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(1));
+        VstProcessSynth* unit = loadInstrument(plugin.get());
         if (connect)
             unit->connectInstrumentOutput(0, outputBus());
         startGraph();
@@ -114,14 +120,8 @@ protected:
 TEST_F(VstInstrumentFreezeTest, TheExportBussesDetachAfterAnOutputWent)
 {
     auto plugin = IPtr<testing::ChangingTone>::adopt(new testing::ChangingTone(2));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
-    effect_->setAudioComponent(component);
-    effect_->setEnabled(true);
-    slot_->setInstrument(effect_, "Tone");
-    VstProcessSynth* unit = slot_->getProcessUnit();
+    VstProcessSynth* unit = loadInstrument(plugin.get());
     ASSERT_EQ(unit->countOutputs(), 2);
-    root_->addChild(unit);
     auto auxUnit = IPtr<VstProcessBus>::adopt(new VstProcessBus("Aux"));
     auxUnit->setOperator(testing::stereoBus("Aux"));
     root_->addChild(auxUnit);
@@ -401,13 +401,7 @@ TEST_F(VstInstrumentFreezeTest, AFreezeWithoutAnOutputToRenderFails)
 {
     makeMixer();
     auto plugin = IPtr<testing::ChangingTone>::adopt(new testing::ChangingTone(2));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
-    effect_->setAudioComponent(component);
-    effect_->setEnabled(true);
-    slot_->setInstrument(effect_, "Tone");
-    VstProcessSynth* unit = slot_->getProcessUnit();
-    root_->addChild(unit);
+    VstProcessSynth* unit = loadInstrument(plugin.get());
     unit->connectInstrumentOutput(1, outputBus());
     startGraph();
     plugin->setOutputCount(1);

@@ -37,9 +37,9 @@ public:
     // fails. Export thread.
     virtual bool writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames,
                             VstOpExportBus* bus) = 0;
-    // The run is over; failed when it was cancelled or did not render the whole range. GUI
-    // thread.
-    virtual void finishExport(bool failed) {}
+    // The run is over; failed when it was cancelled or did not render the whole range. True when
+    // what the run stored is kept. GUI thread.
+    virtual bool finishExport(bool failed) { return !failed; }
     // The texts of the run's progress display. GUI thread.
     virtual void getTitles(String& title, String& text) = 0;
     // The sink's own progress display, or null for the run's dialog; not counted. GUI thread.

@@ -457,7 +457,9 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
             break;
         }
     }
-    processor->finishExport(cancelled_ || !success);
+    // The sink finishes only once no export thread can be inside it any more.
+    VstExportThread::stopExportThread();
+    const bool kept = processor->finishExport(cancelled_ || !success);
 
     root->setOfflineMode(false);
     if (offline)
@@ -473,7 +475,7 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     reactivateOutputUnits();
     if (transport)
         transport->setExportFlag(false);
-    return success && !cancelled_;
+    return success && !cancelled_ && kept;
 }
 
 // VstChannelExporter
@@ -490,7 +492,8 @@ bool VstChannelExporter::exportChannels()
 {
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     VstProcessChannel* first = channels_.empty() || !channels_.front() ? nullptr : channels_.front()->getProcessUnit();
-    if (!mixer || !first || !first->getRoot() || downmix_)
+    const bool anyMissing = std::find(channels_.begin(), channels_.end(), nullptr) != channels_.end();
+    if (!mixer || !first || !first->getRoot() || downmix_ || anyMissing)
         return false;
     const int32_t blockFrames = first->getBlockFrames();
     const double sampleRate = first->getSampleRate();

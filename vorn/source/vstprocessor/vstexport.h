@@ -46,7 +46,7 @@ public:
     // (offline block by block on this thread, in real time by the driver while this thread
     // watches), progress, cancel and the 5 s real-time time-out, then the ending steps in their
     // fixed order. The root is that of the first unit to keep. True when the whole range was
-    // rendered and written. A root that came stopped (prepareEngine) stays stopped for the
+    // rendered and written and the sink kept it. A root that came stopped (prepareEngine) stays stopped for the
     // caller's restoreEngine; one that came running is left running.
     bool runExport(IAudioExportProcessor* processor, const TTime& start, const TTime& end, int32_t blockFrames,
                    double sampleRate, double secondsPerSample, bool realTime, bool updateDisplay,
@@ -105,7 +105,8 @@ public:
     // Routes each channel into an export bus named after it (through an export channel of the
     // mixer, "Export - " and the channel's name), renders the range and restores the routing,
     // also after a failure. True when the whole range was rendered and written. False at once
-    // without a mixer device or when the first channel has no channel graph.
+    // without a mixer device, when the first channel has no channel graph or for a list with a
+    // missing (null) channel.
     bool exportChannels();
 
 protected:

@@ -7,6 +7,8 @@
 #include "vstprocessor/vstopexportbus.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace vorn {
 
@@ -14,11 +16,17 @@ struct VstExportFileWriter::Target
 {
     std::string busName;
     std::string path;
+    // The closed file waits here until every file can be placed; an older file at the target
+    // waits at keptPath until all are.
+    std::string stagedPath;
+    std::string keptPath;
     IPtr<AudioFile> file;
-    // The writer replaces the target when it closes; disposed unclosed it leaves it as it was.
+    // The writer puts the file at stagedPath when it closes; disposed unclosed it leaves nothing.
     AudioAccessStream* writer = nullptr;
     int32_t channels = 0;
     int64_t frames = 0;
+    bool closed = false;
+    bool keptOld = false;
     bool placed = false;
 };
 
@@ -40,9 +48,11 @@ bool VstExportFileWriter::addFile(const char* busName, const char* path, int32_t
     auto target = std::make_unique<Target>();
     target->busName = busName;
     target->path = path;
+    target->stagedPath = target->path + ".new";
+    target->keptPath = target->path + ".old";
     target->channels = channels;
     target->file = IPtr<AudioFile>::adopt(
-        AudioFile::createForWriting(FNPath(String().assignUtf8(path), kFile), *format));
+        AudioFile::createForWriting(FNPath(String().assignUtf8(target->stagedPath.c_str()), kFile), *format));
     target->writer = target->file ? target->file->openWriteAccess(AudioStream::kWriteMode) : nullptr;
     if (!target->writer)
         return false;
@@ -103,34 +113,86 @@ bool VstExportFileWriter::writeSilence(const char* busName, int64_t frames)
     return true;
 }
 
-void VstExportFileWriter::finishExport(bool failed)
+bool VstExportFileWriter::finishExport(bool failed)
 {
+    if (complete_)
+        return true;
     if (failed || writeFailed_) {
         discardAll();
-        return;
+        return false;
     }
-    bool placed = true;
+    bool closed = true;
     for (const auto& target : targets_) {
         if (!target->writer)
             continue;
-        target->placed = target->writer->close();
+        target->closed = target->writer->close();
         target->writer->dispose();
         target->writer = nullptr;
-        placed = placed && target->placed;
+        closed = closed && target->closed;
     }
-    if (!placed) {
+    complete_ = closed && placeFiles();
+    if (!complete_)
         discardAll();
-        return;
+    return complete_;
+}
+
+bool VstExportFileWriter::placeFiles()
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    bool placed = true;
+    for (const auto& target : targets_) {
+        if (!target->closed)
+            return false;
     }
-    complete_ = true;
+    for (size_t k = 0; k < targets_.size() && placed; ++k) {
+        Target& target = *targets_[k];
+        const fs::file_status old = fs::symlink_status(target.path, error);
+        target.keptOld = fs::is_regular_file(old);
+        if (fs::exists(old) && !target.keptOld) {
+            placed = false;
+            break;
+        }
+        if (target.keptOld) {
+            fs::rename(target.path, target.keptPath, error);
+            target.keptOld = !error;
+            if (error) {
+                placed = false;
+                break;
+            }
+        }
+        fs::rename(target.stagedPath, target.path, error);
+        target.placed = !error;
+        placed = target.placed;
+    }
+    for (const auto& target : targets_) {
+        if (placed) {
+            if (target->keptOld)
+                fs::remove(target->keptPath, error);
+            target->keptOld = false;
+            continue;
+        }
+        // Taken back: the old file returns to its place.
+        if (target->placed)
+            fs::remove(target->path, error);
+        target->placed = false;
+        if (target->keptOld)
+            fs::rename(target->keptPath, target->path, error);
+        target->keptOld = false;
+    }
+    return placed;
 }
 
 void VstExportFileWriter::discardAll()
 {
+    std::error_code error;
     for (const auto& target : targets_) {
         if (target->writer)
             target->writer->dispose();
         target->writer = nullptr;
+        if (target->closed && !target->placed)
+            std::filesystem::remove(target->stagedPath, error);
+        target->closed = false;
     }
 }
 

@@ -11,10 +11,11 @@
 
 namespace vorn {
 
-// Each file is written beside its target and replaces it only when the run ended without
-// failure; a failed or cancelled run, a refused write and a writer destroyed before the end
-// leave no file of theirs behind (an older file at the target stays as it was). Files are added in the GUI thread before the run; the blocks
-// arrive on the export thread.
+// Each file is written beside its target and the files replace their targets only when the run
+// ended without failure and every file was closed, all of them or none: a failed or cancelled
+// run, a refused write, a file that cannot be put in place and a writer destroyed before the end
+// leave no file of theirs behind (older files at the targets stay as they were). Files are added
+// in the GUI thread before the run; the blocks arrive on the export thread.
 class VstExportFileWriter : public IAudioExportProcessor
 {
 public:
@@ -36,9 +37,11 @@ public:
     // Appends frames frames of silence to the file of the bus of that name; false for a name
     // without file or fewer frames written. Export thread, or the GUI thread before the run.
     bool writeSilence(const char* busName, int64_t frames);
-    // Closes every file; without failure (and when every write succeeded) renames each over its
-    // target, else deletes them. GUI thread, after the rings are drained.
-    void finishExport(bool failed) override;
+    // Closes every file; without failure (and when every write and close succeeded) moves each
+    // over its target, an older file kept aside until all are in place and put back when one
+    // cannot be placed (a target that is no file is never replaced); else deletes them. True
+    // when every file is in place. GUI thread, once the export thread has ended.
+    bool finishExport(bool failed) override;
     // "Audio Export" and the first target's file name.
     void getTitles(String& title, String& text) override;
 
@@ -53,6 +56,8 @@ private:
     Target* findTarget(const std::string& busName) const;
     // Closes every open file and deletes each partial one not yet renamed into place.
     void discardAll();
+    // Moves every closed file over its target, all or none; true when all are in place.
+    bool placeFiles();
 
     std::vector<std::unique_ptr<Target>> targets_;
     std::vector<float> interleaved_;

@@ -19,6 +19,7 @@
 #include "base/classfactory.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -162,6 +163,28 @@ bool enoughSpace(const std::string& folder, uint64_t needed)
     return false;
 }
 
+bool samePath(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The file of name in folder; numbered (" 2", " 3", ...) when a file of this freeze has that
+// path already, letters of either case counting as the same, so that no two frozen outputs share
+// a file.
+std::string distinctPath(const std::string& folder, const std::string& name, const std::vector<std::string>& taken)
+{
+    const auto isTaken = [&taken](const std::string& path) {
+        return std::any_of(taken.begin(), taken.end(),
+                           [&path](const std::string& other) { return samePath(other, path); });
+    };
+    std::string path = folder + "/" + name + ".wav";
+    for (int32_t n = 2; isTaken(path); ++n)
+        path = folder + "/" + name + " " + std::to_string(n) + ".wav";
+    return path;
+}
+
 } // namespace
 
 void VstInstrumentFreezeExporter::getTitles(String& title, String& text)
@@ -182,7 +205,8 @@ bool VstInstrumentFreezeExporter::attachExporters(VstProcessSynth* unit, int64_t
         needed += uint64_t(std::max<int64_t>(lastSample - startSample, 0)) * uint64_t(arrangement->countSpeakers()) * 4u +
                   1000u;
     }
-    if (!enoughSpace(freezeFolder, needed)) {
+    // Without a connected output there is nothing to freeze: no success without a file.
+    if (frozenOutputs_.empty() || !enoughSpace(freezeFolder, needed)) {
         frozenOutputs_.clear();
         return false;
     }
@@ -244,14 +268,15 @@ bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSecon
         fileName.append8(" - ");
         fileName.append(bus->getName());
         FNFileSystem::instance().makeValidName(fileName, 0, true);
-        paths_.push_back(freezeFolder + "/" + fileName.text8() + ".wav");
+        paths_.push_back(distinctPath(freezeFolder, fileName.text8(), paths_));
         result = openFile(bus, paths_.back(), bus->getOutputChannels(), rate, startSample);
     }
     if (result)
         result = runExport(this, TTime(TTimeDomain::secondsDomain(), startSeconds),
                            TTime(TTimeDomain::secondsDomain(), endTime), blockFrames, rate, 1.0 / rate, realTime, false,
                            keep, 120.0);
-    closeFiles(result);
+    // Frozen streams only for files that are all in place.
+    result = closeFiles(result) && result;
     // The exporters leave the outputs first: the freeze players take their places.
     const std::vector<int32_t> outputs = frozenOutputs_;
     detachExporters(unit);
@@ -367,14 +392,15 @@ bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bo
     for (size_t k = 0; k < busses_.size() && result; ++k) {
         String fileName(busses_[k]->getName());
         FNFileSystem::instance().makeValidName(fileName, 0, true);
-        paths_.push_back(freezeFolder + "/" + fileName.text8() + ".wav");
+        paths_.push_back(distinctPath(freezeFolder, fileName.text8(), paths_));
         result = openFile(busses_[k], paths_.back(), busses_[k]->getOutputChannels(), rate, startSample);
     }
     if (result)
         result = runExport(this, TTime(TTimeDomain::secondsDomain(), startSeconds),
                            TTime(TTimeDomain::secondsDomain(), endTime), blockFrames, rate, 1.0 / rate, realTime, false,
                            keep, 120.0);
-    closeFiles(result);
+    // Frozen streams only for files that are all in place.
+    result = closeFiles(result) && result;
     // The exporters leave the freeze points first: the freeze players take their places.
     detachExporters();
     for (size_t k = 0; result && k < frozen.size(); ++k)

@@ -88,8 +88,8 @@ protected:
     // file is aligned with the project start. False, with no file left, when it cannot be made.
     bool openFile(VstOpExportBus* bus, const std::string& path, int32_t channels, double sampleRate,
                   int64_t leadingSilence);
-    // Puts every file in place (keep) or deletes them.
-    void closeFiles(bool keep) { files_.finishExport(!keep); }
+    // Puts every file in place (keep) or deletes them; true when every file is in place.
+    bool closeFiles(bool keep) { return files_.finishExport(!keep); }
     const VstExportFileWriter& getFiles() const { return files_; }
 
     std::string folder_;
@@ -100,7 +100,8 @@ protected:
 };
 
 // Freezes the outputs of an instrument slot's unit: one freeze export bus and one file per output
-// that has a destination, in the folder "Freeze" of the exporter's folder; on success each file
+// that has a destination (numbered when another output's file has its name), in the folder
+// "Freeze" of the exporter's folder; on success each file
 // becomes its output's frozen stream, on failure every file is deleted. GUI thread.
 class VstInstrumentFreezeExporter : public VstFreezeExporter
 {
@@ -118,7 +119,8 @@ public:
 protected:
     ~VstInstrumentFreezeExporter() override = default;
 
-    // Attaches a freeze export bus to every connected output; false on too little space.
+    // Attaches a freeze export bus to every connected output; false without one or on too little
+    // space.
     bool attachExporters(VstProcessSynth* unit, int64_t startSample, int64_t lastSample,
                          const std::string& freezeFolder);
     void detachExporters(VstProcessSynth* unit);
@@ -129,8 +131,9 @@ protected:
 };
 
 // Freezes mixer channels at their freeze points: one freeze export bus and one file (named after
-// the channel) per channel; the inserts behind the freeze point are off during the render. On
-// success an audio channel takes its file as its frozen stream. GUI thread.
+// the channel, numbered when another channel's file has that name) per channel; the inserts
+// behind the freeze point are off during the render. On success an audio channel takes its file
+// as its frozen stream. GUI thread.
 class VstChannelFreezeExporter : public VstFreezeExporter
 {
 public:

@@ -81,12 +81,11 @@ void VstExportThread::stopExportThread()
         thread->wakePending_.store(1);
         thread->wakePending_.notify_one();
     }
-    if (thread->waitForEnd(kThreadEndWaitMs)) {
-        delete thread;
-        return;
-    }
-    // A thread stuck in a sink cannot be freed under its feet: it is let go and leaks.
-    thread->terminate();
+    // The drain ends at the next record; a sink still inside a write after the usual wait is
+    // waited for, as its caller frees the sink and the busses next.
+    if (!thread->waitForEnd(kThreadEndWaitMs))
+        thread->waitForEnd(-1);
+    delete thread;
 }
 
 uint32_t VstExportThread::run()
@@ -99,7 +98,7 @@ uint32_t VstExportThread::run()
         for (VstOpExportBus* bus : busses_) {
             if (!running_.load())
                 break;
-            bus->drainRing();
+            bus->drainRing(running_);
         }
     }
     return 0;
@@ -284,10 +283,10 @@ bool VstOpExportBus::pushBlock(int64_t start, int64_t end, float* const* source,
     return true;
 }
 
-void VstOpExportBus::drainRing()
+void VstOpExportBus::drainRing(const std::atomic<bool>& running)
 {
     int32_t read = readIndex_.load(std::memory_order_relaxed);
-    while (read != writeIndex_.load(std::memory_order_acquire)) {
+    while (running.load() && read != writeIndex_.load(std::memory_order_acquire)) {
         Record& record = *ring_[static_cast<size_t>(read)];
         if (!sink_ || !sink_->writeBlock(record.start, record.end, record.channels.data(), record.frames, this)) {
             failed_.store(true);

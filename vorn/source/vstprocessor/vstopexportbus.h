@@ -20,8 +20,8 @@ class IAudioExportProcessor;
 class VstOpExportBus;
 
 // Drains the rings of the registered export busses into their sinks whenever a bus wakes it.
-// Made by the first export bus, stopped and deleted when any export bus is destroyed (or a
-// ring wait gives up); one at a time, reached through instance().
+// Made by the first export bus, stopped and deleted when any export bus is destroyed, a run
+// ends or a ring wait gives up; one at a time, reached through instance().
 class VstExportThread : public FThread
 {
 public:
@@ -32,8 +32,9 @@ public:
     static VstExportThread* instance();
     // Makes and starts the thread when there is none; answers it. GUI thread.
     static VstExportThread* ensure();
-    // Asks the thread to end, waits up to 6000 ms, gives it up when it has not, and deletes it;
-    // a later export bus makes a new one. GUI thread, while no export bus is processed.
+    // Asks the thread to end (its drain stops at the next record), waits until it has ended and
+    // deletes it; a later export bus makes a new one. GUI thread, while no export bus is
+    // processed.
     static void stopExportThread();
 
     uint32_t run() override;
@@ -94,9 +95,9 @@ public:
     // Copies frames samples of every channel into the next record; false (nothing copied) when
     // there is no export thread or ring, or the ring is full. Processing thread.
     bool pushBlock(int64_t start, int64_t end, float* const* source, int32_t frames);
-    // Hands every complete record to the sink; stops at the first refusal, setting the failure
-    // flag and leaving that record in the ring. Export thread.
-    void drainRing();
+    // Hands every complete record to the sink while running holds; stops at the first refusal,
+    // setting the failure flag and leaving that record in the ring. Export thread.
+    void drainRing(const std::atomic<bool>& running);
     // Waits until the ring is empty (untilEmpty) or less than a quarter full. False when the bus
     // has failed, when there is no export thread, or after maxWaitMs + 10 s: then the root is
     // stopped, the export thread too, a restart is requested and the bus fails. Rendering

@@ -80,10 +80,11 @@ public:
         blocks.push_back(std::move(block));
         return true;
     }
-    void finishExport(bool failed) override
+    bool finishExport(bool failed) override
     {
         finished.fetch_add(1);
         finishedFailed = failed;
+        return !failed;
     }
     void getTitles(String& title, String& text) override
     {

@@ -24,6 +24,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +61,10 @@ protected:
     void TearDown() override
     {
         root_->stopProcessing();
+        for (VSTChannel* channel : others_) {
+            channel->setOutputBus(nullptr);
+            root_->removeChild(channel->getProcessingUnit());
+        }
         channel_->setOutputBus(nullptr);
         root_->removeChild(channel_->getProcessingUnit());
         plugins_.clear();
@@ -67,6 +73,7 @@ protected:
         transport_->shutdown();
         transport_ = nullptr;
         source_ = nullptr;
+        otherSources_.clear();
         std::filesystem::remove_all(folder_);
         VstExporter::setPause(nullptr);
         ChannelGraphTest::TearDown();
@@ -90,7 +97,29 @@ protected:
         return slot;
     }
 
+    // One more audio channel playing the source (else the first channel's) into the output bus,
+    // its graph named name (the freeze names the file after it).
+    VSTChannel* addChannel(const char* name, IPtr<testing::SampleSource> source = nullptr)
+    {
+        if (source)
+            otherSources_.push_back(source);
+        VSTChannel* channel = mixer_->createChannel(nullptr, kChannelAudio);
+        if (channel->getProcessingUnit()->getParent() != root_.get())
+            root_->addChild(channel->getProcessingUnit());
+        channel->getProcessUnit()->setSource(source ? source.get() : source_.get());
+        channel->setOutputBus(outputBus());
+        channel->getProcessUnit()->setName(name);
+        others_.push_back(channel);
+        return channel;
+    }
+    std::string freezeFile(VSTChannel* channel) const
+    {
+        return folder_ + "/Freeze/" + channel->getProcessUnit()->getName().text8() + ".wav";
+    }
+
     std::string folder_;
+    std::vector<VSTChannel*> others_;
+    std::vector<IPtr<testing::SampleSource>> otherSources_;
     IPtr<TGTransport> transport_;
     VSTMixerDevice* mixer_ = nullptr;
     VSTChannel* channel_ = nullptr;
@@ -370,6 +399,92 @@ TEST_F(VstChannelFreezeTest, FreezingAndUnfreezingOutsideAnExportRestartTheRunni
         EXPECT_EQ(root_->getPendingRestarts(), 0) << path;
         EXPECT_FALSE(root_->isGraphChanged()) << "the restart ran the latency pass";
     }
+}
+
+// A channel freeze during whose render a folder takes the place of one of its files.
+class BlockedFreeze : public VstChannelFreezeExporter
+{
+public:
+    BlockedFreeze(const char* folder, const std::vector<VSTChannel*>& channels, const std::string& blocked)
+        : VstChannelFreezeExporter(folder, channels), blocked_(blocked)
+    {
+    }
+    bool writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames, VstOpExportBus* bus) override
+    {
+        std::error_code error;
+        if (std::filesystem::create_directories(blocked_, error))
+            std::ofstream(blocked_ + "/inside") << "kept";
+        return VstChannelFreezeExporter::writeBlock(start, end, channels, frames, bus);
+    }
+
+protected:
+    ~BlockedFreeze() override = default;
+
+private:
+    std::string blocked_;
+};
+
+// The second file cannot replace what stands at its place by the end: neither file is put in
+// place, the first channel's older freeze file stays as it was, and no channel is frozen.
+TEST_F(VstChannelFreezeTest, AFileThatCannotBePlacedLeavesEveryOldFileAndFreezesNothing)
+{
+    channel_->getProcessUnit()->setName("First");
+    VSTChannel* second = addChannel("Second");
+    startGraph();
+    const std::string first = freezeFile(channel_);
+    const std::string blocked = freezeFile(second);
+    ASSERT_NE(first, blocked);
+    std::filesystem::create_directories(folder_ + "/Freeze");
+    std::ofstream(first) << "older freeze";
+    auto freeze = IPtr<BlockedFreeze>::adopt(new BlockedFreeze(folder_.c_str(), {channel_, second}, blocked));
+    EXPECT_FALSE(freeze->freeze(0.0, 0.05, 0.1, false));
+    std::ifstream old(first);
+    const bool unchanged = std::string(std::istreambuf_iterator<char>(old), {}) == "older freeze";
+    EXPECT_TRUE(unchanged) << "the older file was replaced";
+    EXPECT_TRUE(std::filesystem::exists(blocked + "/inside"));
+    int32_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/Freeze"))
+        entries += entry.path() != first && entry.path() != blocked ? 100 : 1;
+    EXPECT_EQ(entries, 2) << "nothing beside the two places";
+    for (VSTChannel* channel : {channel_, second}) {
+        EXPECT_TRUE(static_cast<VSTAudioChannel*>(channel)->getFrozenStream().empty());
+        EXPECT_FALSE(channel->getProcessUnit()->isFrozen());
+    }
+    EXPECT_FALSE(root_->isStopped());
+}
+
+// Names that become the same file name: each channel gets a file of its own, holding its own
+// signal.
+TEST_F(VstChannelFreezeTest, ChannelsWhoseNamesGiveTheSameFileNameEachFreezeIntoTheirOwnFile)
+{
+    using testing::SampleSource;
+    auto quieter = IPtr<SampleSource>::adopt(new SampleSource([](int64_t, int32_t) { return 0.125f; }));
+    auto quietest = IPtr<SampleSource>::adopt(new SampleSource([](int64_t, int32_t) { return 0.0625f; }));
+    channel_->getProcessUnit()->setName("Drums 1/2");
+    VSTChannel* second = addChannel("Drums 1:2", quieter);
+    VSTChannel* third = addChannel("drums 1_2", quietest);
+    startGraph();
+    const std::vector<VSTChannel*> channels{channel_, second, third};
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), channels));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    std::vector<std::string> paths;
+    for (VSTChannel* channel : channels)
+        paths.push_back(static_cast<VSTAudioChannel*>(channel)->getFrozenStream());
+    EXPECT_EQ(paths, (std::vector<std::string>{folder_ + "/Freeze/Drums 1_2.wav", folder_ + "/Freeze/Drums 1_2 2.wav",
+                                               folder_ + "/Freeze/drums 1_2 3.wav"}));
+    const float levels[] = {0.5f, 0.125f, 0.0625f};
+    for (size_t k = 0; k < paths.size(); ++k) {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(paths[k].c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << paths[k];
+        std::vector<float> frames(size_t(info.frames * info.channels));
+        sf_readf_float(file, frames.data(), info.frames);
+        sf_close(file);
+        ASSERT_GT(frames.size(), size_t(200)) << paths[k];
+        EXPECT_FLOAT_EQ(frames[200], levels[k]) << paths[k];
+    }
+    for (VSTChannel* channel : channels)
+        static_cast<VSTAudioChannel*>(channel)->setFrozenStream("");
 }
 
 TEST_F(VstChannelFreezeTest, RefusedFreezesAnswerFalse)

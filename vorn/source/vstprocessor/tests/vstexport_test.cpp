@@ -34,9 +34,11 @@
 #include <cmath>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,11 +254,11 @@ TEST_F(VstExportWithControllerTest, ProgressDialogOfTheRunIsTakenDownBeforeTheSi
         {
             return writer->writeBlock(s, e, c, n, bus);
         }
-        void finishExport(bool failed) override
+        bool finishExport(bool failed) override
         {
             // Called once the dialog has been closed.
             *shown = display->topLevelWindows().size();
-            writer->finishExport(failed);
+            return writer->finishExport(failed);
         }
         void getTitles(String& title, String& text) override { writer->getTitles(title, text); }
     } watch;
@@ -394,6 +396,66 @@ TEST_F(VstExportTest, RefusedBlockFailsTheRun)
     EXPECT_FALSE(root_->isStopped());
 }
 
+TEST_F(VstExportTest, FailedRunFinishesTheSinkOnlyOnceTheExportThreadHasLeftIt)
+{
+    VSTChannel* a = addChannel(0);
+    VSTChannel* b = addChannel(0);
+    b->setChannelName("Audio B");
+    startGraph();
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile(a->getDeviceNodeName(), target().c_str(), 2, kRate));
+    ASSERT_TRUE(writer.addFile(b->getDeviceNodeName(), (target() + "b").c_str(), 2, kRate));
+    // Bus A is refused at once; a write of bus B is held until the sink is finished (or two
+    // seconds have passed), then goes on into the real writer.
+    struct Watch : IAudioExportProcessor
+    {
+        VstExportFileWriter* writer = nullptr;
+        std::string refused;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool finishing = false;
+        bool inWrite = false;
+        bool inWriteAtFinish = true;
+        bool writeBlock(int64_t s, int64_t e, float* const* c, int32_t n, VstOpExportBus* bus) override
+        {
+            if (refused == bus->getName().text8())
+                return false;
+            {
+                std::unique_lock<std::mutex> guard(mutex);
+                inWrite = true;
+                changed.wait_for(guard, std::chrono::seconds(2), [this] { return finishing; });
+            }
+            const bool written = writer->writeBlock(s, e, c, n, bus);
+            std::lock_guard<std::mutex> guard(mutex);
+            inWrite = false;
+            return written;
+        }
+        bool finishExport(bool failed) override
+        {
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                inWriteAtFinish = inWrite;
+                finishing = true;
+                changed.notify_all();
+            }
+            return writer->finishExport(failed);
+        }
+        void getTitles(String& title, String& text) override { writer->getTitles(title, text); }
+    } watch;
+    watch.writer = &writer;
+    watch.refused = a->getDeviceNodeName();
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&watch, {a, b}, nullptr, seconds(0.0), seconds(3.0), false, false));
+    EXPECT_FALSE(exporter->exportChannels());
+    EXPECT_FALSE(watch.inWriteAtFinish);
+    EXPECT_FALSE(writer.isComplete());
+    EXPECT_FALSE(fileExists(target()));
+    EXPECT_FALSE(fileExists(target() + "b"));
+    EXPECT_EQ(testing::filesBeside(target()), 0);
+    EXPECT_EQ(a->getOutputBus(), outputBus());
+    EXPECT_EQ(b->getOutputBus(), outputBus());
+}
+
 TEST_F(VstExportTest, OfflineRunSilencesTheRackInstrumentsAndGivesBackOnlyThoseItSilenced)
 {
     ASSERT_TRUE(registerBuiltInPlugins());
@@ -453,6 +515,13 @@ TEST_F(VstExportTest, ExportNeedsAChannelWithAGraphAndNoDownmix)
     auto downmix = IPtr<VstChannelExporter>::adopt(
         new VstChannelExporter(&sink, {channel}, &mono, seconds(0.0), seconds(1.0), false, false));
     EXPECT_FALSE(downmix->exportChannels());
+    // A missing channel behind a good one, with the engine running and the transport stopped.
+    startGraph();
+    auto missing = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&sink, {channel, nullptr}, nullptr, seconds(0.0), seconds(1.0), false, false));
+    EXPECT_FALSE(missing->exportChannels());
+    EXPECT_EQ(channel->getOutputBus(), outputBus());
+    EXPECT_FALSE(root_->isStopped());
     EXPECT_EQ(sink.finished.load(), 0);
     EXPECT_EQ(mixer_->countExportChannels(), 0);
 }
@@ -582,7 +651,7 @@ TEST_F(VstExportTest, TwoChannelsStillFeedTheirOldOutputAndEachGetsItsFile)
         {
             return writer->writeBlock(s, e, c, n, bus);
         }
-        void finishExport(bool failed) override { writer->finishExport(failed); }
+        bool finishExport(bool failed) override { return writer->finishExport(failed); }
         void getTitles(String& title, String& text) override { writer->getTitles(title, text); }
         IAudioExportProgress* getProgress() override
         {

@@ -66,17 +66,23 @@ protected:
         ChannelGraphTest::TearDown();
     }
 
-    // A tone instrument in the slot whose unit sits under the root, output 0 on "Stereo Out".
-    VstProcessSynth* addInstrument(bool connect = true)
+    // The plug-in as the slot's instrument "Tone", its unit under the root.
+    VstProcessSynth* loadInstrument(VstPlugTone* plugin)
     {
-        auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(1));
-        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin)));
         effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
         effect_->setAudioComponent(component);
         effect_->setEnabled(true);
         slot_->setInstrument(effect_, "Tone");
         VstProcessSynth* unit = slot_->getProcessUnit();
         root_->addChild(unit);
+        return unit;
+    }
+    // A tone instrument in the slot whose unit sits under the root, output 0 on "Stereo Out".
+    VstProcessSynth* addInstrument(bool connect = true)
+    {
+        auto plugin = IPtr<VstPlugTone>::adopt(new VstPlugTone(1));
+        VstProcessSynth* unit = loadInstrument(plugin.get());
         if (connect)
             unit->connectInstrumentOutput(0, outputBus());
         startGraph();
@@ -114,14 +120,8 @@ protected:
 TEST_F(VstInstrumentFreezeTest, TheExportBussesDetachAfterAnOutputWent)
 {
     auto plugin = IPtr<testing::ChangingTone>::adopt(new testing::ChangingTone(2));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    effect_ = IPtr<VstOpEffect>::adopt(new VstOpEffect("Tone"));
-    effect_->setAudioComponent(component);
-    effect_->setEnabled(true);
-    slot_->setInstrument(effect_, "Tone");
-    VstProcessSynth* unit = slot_->getProcessUnit();
+    VstProcessSynth* unit = loadInstrument(plugin.get());
     ASSERT_EQ(unit->countOutputs(), 2);
-    root_->addChild(unit);
     auto auxUnit = IPtr<VstProcessBus>::adopt(new VstProcessBus("Aux"));
     auxUnit->setOperator(testing::stereoBus("Aux"));
     root_->addChild(auxUnit);
@@ -394,6 +394,28 @@ TEST_F(VstInstrumentFreezeTest, RefusedFreezesWriteNothing)
     EXPECT_FALSE(freeze->freeze(0.0, 0.05, 0.1, false));
     EXPECT_TRUE(slot_->getFrozenStream(0).empty());
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/Freeze/Tone - Tone.wav"));
+}
+
+// The only connected output is one the instrument no longer has: nothing can be frozen.
+TEST_F(VstInstrumentFreezeTest, AFreezeWithoutAnOutputToRenderFails)
+{
+    makeMixer();
+    auto plugin = IPtr<testing::ChangingTone>::adopt(new testing::ChangingTone(2));
+    VstProcessSynth* unit = loadInstrument(plugin.get());
+    unit->connectInstrumentOutput(1, outputBus());
+    startGraph();
+    plugin->setOutputCount(1);
+    ASSERT_TRUE(effect_->renegotiateArrangements(true, false));
+    ASSERT_GT(unit->countTargets(), 0);
+    ASSERT_EQ(unit->getInstrumentOutputArrangement(1), nullptr);
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    EXPECT_FALSE(freeze->freeze(0.0, 0.05, 0.1, false));
+    EXPECT_TRUE(freeze->getBusses().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/Freeze"));
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(slot_->getFrozenStream(i).empty()) << i;
+    EXPECT_FALSE(unit->isFrozen());
+    EXPECT_FALSE(root_->isStopped());
 }
 
 TEST_F(VstInstrumentFreezeTest, TheSlotNamesItsOutputsAndDropsItsUnitWithTheInstrument)

@@ -444,7 +444,7 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
             break;
         scalable = fits(point->getTempo());
     }
-    if (insertsEnd && afterR && afterR->getTempoType() == MTempoEvent::kRamp)
+    if (insertsEnd && afterR && afterR->getTempoType() != MTempoEvent::kJump)
         scalable = scalable && fits(getTempoByRule(end));
     if (!scalable)
         return false;

@@ -463,6 +463,36 @@ TEST(MTempoTrackEvent, ScalingPassesTheLargeTempoOfTheJumpAtItsEnd)
     EXPECT_EQ(p.tempo()->points()[2]->getTempo(), large);
 }
 
+// The point at the range's end, or the one inserted there, is scaled unless it is a jump: a
+// ramp's end, and the end of a segment of a type the map does not know (read as 120 BPM), must
+// stay within the largest tempo too, however small the tempos before it are.
+TEST(MTempoTrackEvent, ScalingRefusesWhenOnlyTheEndsTempoWouldPassTheLargest)
+{
+    const float large = MTempoEvent::kMaxTempo / 4.0f;
+    struct Case
+    {
+        const char* name;
+        float before;
+        float endTempo;
+        int32_t endType;
+        double end;
+        float factor;
+    };
+    const Case cases[] = {
+        {"a ramp ending at the range's end", 90.0f, large, MTempoEvent::kRamp, 1920.0, 100.0f},
+        {"a ramp's end inserted inside it", 90.0f, large, MTempoEvent::kRamp, 1800.0, 100.0f},
+        {"the end of a segment of an unknown type", 1.0f, 60.0f, 2, 1440.0, MTempoEvent::kMaxTempo / 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoProject p({{960.0, c.before, MTempoEvent::kJump}, {1920.0, c.endTempo, c.endType}});
+        const std::string before = p.stored();
+        EXPECT_FALSE(p.tempo()->scaleTempo(960.0, c.end, c.factor));
+        EXPECT_EQ(p.stored(), before);
+        EXPECT_EQ(undoTitle(p.history()), "-");
+    }
+}
+
 TEST(MTempoTrackEvent, ScalingInsertsMissingEndPointsAsAStepOfItsOwn)
 {
     TempoProject p;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "environmentsetting.h"
+#include "freshprocess.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -88,5 +89,16 @@ private:
     rlimit before_{};
     bool ok_ = false;
 };
+
+// Runs the body in a fresh process whose allocators answer null for memory they cannot map, so
+// that the body may cap the address space; skips the test where no cap can be set.
+template <typename Body>
+void runWhereMemoryCanRunOut(Body body)
+{
+    if (!AddressSpaceLimit::canBeSet())
+        GTEST_SKIP() << "the address-space limit cannot be set here";
+    const AllocatorMayReturnNull mayReturnNull;
+    runInFreshProcess(body);
+}
 
 } // namespace vorn::testing

@@ -267,17 +267,6 @@ TEST(FAttributesDetach, AStoredObjectThatCannotBeDetachedIsNotAdded)
     EXPECT_EQ(set->countAttributes(), 1);
 }
 
-// Runs the body in a fresh process whose allocators answer null for memory they cannot map, so
-// that the body may cap the address space; skips where no cap can be set.
-template <typename Body>
-void runWhereMemoryCanRunOut(Body body)
-{
-    if (!testing::AddressSpaceLimit::canBeSet())
-        GTEST_SKIP() << "the address-space limit cannot be set here";
-    const testing::AllocatorMayReturnNull mayReturnNull;
-    runInFreshProcess(body);
-}
-
 // The call's answer while the process may map only a few megabytes more: large blocks fail.
 template <typename Call>
 bool withLittleMemory(Call call)
@@ -291,7 +280,7 @@ bool withLittleMemory(Call call)
 // at the caller's memory, and the detach answers false. The caller's bytes stay as they were.
 TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndAreDroppedFromTheCopy)
 {
-    runWhereMemoryCanRunOut([] {
+    testing::runWhereMemoryCanRunOut([] {
         std::vector<uint8_t> bytes(size_t(32) << 20, 0x5a);
         const uint8_t small[3] = {1, 2, 3};
         auto set = newSet();
@@ -311,7 +300,7 @@ TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndAreDroppedFromThe
 
 TEST(FAttributesDetach, AMemberOfASubListThatCannotBeDetachedFailsTheDetachButNotTheWalk)
 {
-    runWhereMemoryCanRunOut([] {
+    testing::runWhereMemoryCanRunOut([] {
         std::vector<uint8_t> large(size_t(32) << 20, 0x5a);
         const uint8_t small[3] = {1, 2, 3};
         auto set = newSet();
@@ -1368,7 +1357,7 @@ TEST(FAttributesBinary, ObjectsByClassNameKeepTheirPlacesWhenOneCannotBeMade)
 
 TEST(FAttributesBinary, BytesThatCannotBeHeldFailTheRead)
 {
-    runWhereMemoryCanRunOut([] {
+    testing::runWhereMemoryCanRunOut([] {
         struct Case
         {
             int32_t size;

@@ -104,10 +104,7 @@ TEST(FMemoryStream, GrowthAtLeastDoublesTheBlock)
 // Where twice the capacity cannot be had but the bytes needed can, the growth takes those.
 TEST(FMemoryStream, GrowthTakesTheBytesNeededWhenTwiceTheBlockCannotBeHad)
 {
-    if (!testing::AddressSpaceLimit::canBeSet())
-        GTEST_SKIP() << "the address-space limit cannot be set here";
-    const testing::AllocatorMayReturnNull mayReturnNull;
-    runInFreshProcess([] {
+    testing::runWhereMemoryCanRunOut([] {
         const int64_t big = int64_t(48) << 20;
         IPtr<FMemoryStream> stream = newStream();
         ASSERT_TRUE(stream->setSize(big));
@@ -189,10 +186,7 @@ TEST(FMemoryStream, AGrowthBeyondAnySizeKeepsTheStream) { expectGrowthsToKeepThe
 
 TEST(FMemoryStream, AGrowthTheMemoryCannotSupplyKeepsTheStream)
 {
-    if (!testing::AddressSpaceLimit::canBeSet())
-        GTEST_SKIP() << "the address-space limit cannot be set here";
-    const testing::AllocatorMayReturnNull mayReturnNull;
-    runInFreshProcess([] {
+    testing::runWhereMemoryCanRunOut([] {
         const testing::AddressSpaceLimit limit(uint64_t(64) << 20);
         ASSERT_TRUE(limit.isSet());
         expectGrowthsToKeepTheStream(int64_t(1) << 32);

@@ -203,10 +203,7 @@ TEST(AudioMemoryStream, PositionsAndCountsBeyondWhatABlockHoldsChangeNothing)
 // a little above what is mapped, in a fresh process, refuses the gigabytes asked for.
 TEST(AudioMemoryStream, AGrowTheMemoryCannotSupplyChangesNothing)
 {
-    if (!testing::AddressSpaceLimit::canBeSet())
-        GTEST_SKIP() << "the address-space limit cannot be set here";
-    const testing::AllocatorMayReturnNull mayReturnNull;
-    runInFreshProcess([] {
+    testing::runWhereMemoryCanRunOut([] {
         constexpr int64_t kFar = int64_t(1) << 30;
         struct Case
         {

@@ -324,8 +324,8 @@ Reply endBefore(int fd, Clock::time_point deadline)
 
 // Sends the document ended by a byte 0 over the connection and waits for the answer (the byte
 // the first start sends once it has the whole text), which it confirms with a byte of its own;
-// handed over once the first start has read that byte and closed the connection, awaited as long
-// again as the answer wait. Without a document it asks for the identification and takes it as
+// handed over once the first start has read that byte and closed the connection, or is still
+// open after as long again as the answer wait. Without a document it asks for the identification and takes it as
 // the answer.
 Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
 {
@@ -344,9 +344,14 @@ Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
     const char confirmed = 1;
     if (reply != Reply::kAnswered)
         return reply;
-    // The first start closes at its next tick: an answer that came late still gets the time.
+    if (::send(fd, &confirmed, 1, MSG_NOSIGNAL) != 1)
+        return Reply::kEnded;
+    // The first start closes at its next tick: an answer that came late still gets the time. A
+    // start still busy then reads the confirmation later and opens the document: only a reset
+    // (it quit with the confirmation unread) leaves the document to this start.
     const Clock::time_point endDeadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
-    return ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1 ? endBefore(fd, endDeadline) : Reply::kEnded;
+    const Reply end = endBefore(fd, endDeadline);
+    return end == Reply::kTimedOut ? Reply::kAnswered : end;
 }
 
 // Hands the document to the start that listens at the socket file of the name in the locked

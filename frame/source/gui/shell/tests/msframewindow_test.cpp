@@ -38,6 +38,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,21 @@ bool waitsForLock(pid_t process)
             line.find(" " + std::to_string(process) + " ") != std::string::npos)
             return true;
     return false;
+}
+
+// True while the process waits in poll: a later start does so first once it has sent its text,
+// for the answer.
+bool waitsInPoll(pid_t process)
+{
+    std::ifstream state("/proc/" + std::to_string(process) + "/syscall");
+    long call = -1;
+    if (!(state >> call))
+        return false;
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return true;
+#endif
+    return call == SYS_ppoll;
 }
 
 // Takes the lock the first time it is asked only, as a file system that stops granting locks.
@@ -922,6 +938,24 @@ TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
     EXPECT_NE(taken, first);
     MsEventHandler::instance().closeMainWindow(true);
     EXPECT_EQ(inodeAt(address), taken) << "the end of the busy start leaves the file of the later one";
+}
+
+TEST_F(FrameWindowTest, AConfirmationTheBusyFirstStartReadsOnlyAfterTheLaterStartsWaitStillHandsOver)
+{
+    start(0, "\"vorn\"");
+    const pid_t later = forkLaterStart("\"vorn\" /songs/late.vorn", nullptr, -1, 250);
+    bool waiting = false;
+    for (int i = 0; i < 5000 && !(waiting = waitsInPoll(later)); ++i)
+        ::usleep(1000);
+    ASSERT_TRUE(waiting);
+    // Answered at once, the confirmation left unread until the later start has ended.
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    int status = -1;
+    ASSERT_EQ(::waitpid(later, &status, 0), later);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "confirmed, the later start leaves the document to this one";
+    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/late.vorn"});
 }
 
 TEST_F(FrameWindowTest, TheDocumentOpensOnlyOnceTheLaterStartConfirmsTheAnswer)

@@ -958,6 +958,56 @@ TEST_F(FrameWindowTest, AConfirmationTheBusyFirstStartReadsOnlyAfterTheLaterStar
     EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/late.vorn"});
 }
 
+TEST_F(FrameWindowTest, ALaterStartGivingUpOnABusyStartLeavesTheSocketFileOfAStartThatTookItsPlace)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const ino_t busy = inodeAt(address);
+    // This start stays busy. The second later start waits long for it.
+    const pid_t second = forkLaterStart("\"vorn\" /songs/second.vorn", nullptr, -1, 1500);
+    bool waiting = false;
+    for (int i = 0; i < 5000 && !(waiting = waitsInPoll(second)); ++i)
+        ::usleep(1000);
+    ASSERT_TRUE(waiting);
+    // Meanwhile the first later start gives up on this one, takes the socket file and runs on,
+    // reading what is handed to it until the pipe closes; it ends with the number it opened.
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::close(stop[1]);
+        MsEventHandler::setAnswerWait(50);
+        MsEventHandler& handler = MsEventHandler::instance();
+        handler.closeMainWindow(true);
+        handler.setCommandLine("\"vorn\" /songs/first.vorn");
+        if (!handler.createMainWindow(0))
+            ::_exit(100);
+        pollfd closed{stop[0], POLLIN, 0};
+        while (::poll(&closed, 1, 1) == 0)
+            handler.receiveHandedOver();
+        ::_exit(int(application_->documents.size()));
+    }
+    ::close(stop[0]);
+    ino_t taken = busy;
+    for (int i = 0; i < 5000 && (taken = inodeAt(address)) == busy; ++i)
+        ::usleep(1000);
+    ASSERT_NE(taken, busy);
+    int status = -1;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second later start handed over to the first";
+    EXPECT_EQ(inodeAt(address), taken) << "the socket file is still the first later start's";
+    const int fd = connectTo(address);
+    EXPECT_GE(fd, 0) << "a connection reaches the first later start";
+    if (fd >= 0)
+        ::close(fd);
+    ::close(stop[1]);
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the second later start's document";
+    EXPECT_TRUE(application_->documents.empty());
+}
+
 TEST_F(FrameWindowTest, TheDocumentOpensOnlyOnceTheLaterStartConfirmsTheAnswer)
 {
     start(0, "\"vorn\"");

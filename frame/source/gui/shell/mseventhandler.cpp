@@ -180,7 +180,7 @@ int openLockFile(int folder, const std::string& name)
 
 // The folder of the socket file, made owner-only for it when missing, and opened; its lock file
 // (the socket's name with ".lock" in place of ".socket", see openLockFile) locked so that one
-// start at a time checks and listens: opened for writing, as a lock on a network file system
+// start at a time checks and listens, the file at that name once locked: opened for writing, as a lock on a network file system
 // needs. Nothing open when it is no folder of this user or others may enter it: no other user
 // reaches the socket or puts a file in its place. The mode of a folder found is never changed.
 InstanceFolder openSocketFolder(const std::string& socketPath)
@@ -199,10 +199,22 @@ InstanceFolder openSocketFolder(const std::string& socketPath)
     }
     std::string lockName = socketPath.substr(slash + 1);
     lockName = lockName.substr(0, lockName.rfind('.')) + ".lock";
-    place.lock = openLockFile(place.folder, lockName);
-    if (place.lock < 0 || !lockFile(place.lock))
-        place.close();
-    return place;
+    for (;;) {
+        place.lock = openLockFile(place.folder, lockName);
+        struct stat held{};
+        if (place.lock < 0 || !lockFile(place.lock) || ::fstat(place.lock, &held) != 0) {
+            place.close();
+            return place;
+        }
+        // Another start may have put a new lock file in place of the one opened meanwhile: only
+        // the file at the name is the lock, tried again.
+        struct stat named{};
+        if (::fstatat(place.folder, lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            return place;
+        ::close(place.lock);
+        place.lock = -1;
+    }
 }
 
 // The socket address of the file of the name in the open folder, reached through the folder's

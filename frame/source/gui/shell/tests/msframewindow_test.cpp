@@ -1109,6 +1109,34 @@ TEST_F(FrameWindowTest, ALockFileOfOtherModeOrKindIsPutRightAndTheStartsTakeTurn
     EXPECT_EQ(text, kept) << "the file a link named is left as it was";
 }
 
+TEST_F(FrameWindowTest, AStartWhoseLockFileWasReplacedWhileItWaitedLocksTheNewOne)
+{
+    start(0, "\"vorn\"");
+    MsEventHandler::instance().closeMainWindow(true);
+    const std::string address = MsEventHandler::instanceAddress();
+    const std::string lock = lockFileOf(address);
+    int replaced = -1;
+    const pid_t later = forkLaterStartAtLock("\"vorn\"", replaced);
+    // Another start puts a fresh lock file in place of the one the later start waits for and
+    // locks it, and the lock of the old file ends.
+    ASSERT_EQ(::unlink(lock.c_str()), 0);
+    const int fresh = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fresh, 0);
+    ASSERT_EQ(::flock(fresh, LOCK_EX), 0);
+    ::close(replaced);
+    const auto ended = [later] {
+        siginfo_t end{};
+        return ::waitid(P_PID, id_t(later), &end, WEXITED | WNOHANG | WNOWAIT) == 0 && end.si_pid == later;
+    };
+    bool waiting = false;
+    for (int i = 0; i < 5000 && !(waiting = waitsForLock(later)) && !ended(); ++i)
+        ::usleep(1000);
+    EXPECT_TRUE(waiting) << "the later start waits for the lock of the file now at the name";
+    EXPECT_EQ(inodeAt(address), ino_t(0)) << "nothing listens meanwhile";
+    ::close(fresh);
+    EXPECT_EQ(laterStartEnd(later), 2) << "alone, it runs and listens";
+}
+
 TEST_F(FrameWindowTest, ALaterStartWithoutDocumentEndsAndHandsNothingOver)
 {
     start(0, "\"vorn\"");

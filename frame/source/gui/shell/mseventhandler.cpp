@@ -180,7 +180,7 @@ int openLockFile(int folder, const std::string& name)
 
 // The folder of the socket file, made owner-only for it when missing, and opened; its lock file
 // (the socket's name with ".lock" in place of ".socket", see openLockFile) locked so that one
-// start at a time checks and listens: opened for writing, as a lock on a network file system
+// start at a time checks and listens, the file at that name once locked: opened for writing, as a lock on a network file system
 // needs. Nothing open when it is no folder of this user or others may enter it: no other user
 // reaches the socket or puts a file in its place. The mode of a folder found is never changed.
 InstanceFolder openSocketFolder(const std::string& socketPath)
@@ -199,10 +199,22 @@ InstanceFolder openSocketFolder(const std::string& socketPath)
     }
     std::string lockName = socketPath.substr(slash + 1);
     lockName = lockName.substr(0, lockName.rfind('.')) + ".lock";
-    place.lock = openLockFile(place.folder, lockName);
-    if (place.lock < 0 || !lockFile(place.lock))
-        place.close();
-    return place;
+    for (;;) {
+        place.lock = openLockFile(place.folder, lockName);
+        struct stat held{};
+        if (place.lock < 0 || !lockFile(place.lock) || ::fstat(place.lock, &held) != 0) {
+            place.close();
+            return place;
+        }
+        // Another start may have put a new lock file in place of the one opened meanwhile: only
+        // the file at the name is the lock, tried again.
+        struct stat named{};
+        if (::fstatat(place.folder, lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            return place;
+        ::close(place.lock);
+        place.lock = -1;
+    }
 }
 
 // The socket address of the file of the name in the open folder, reached through the folder's
@@ -214,17 +226,18 @@ bool addressIn(int folder, const std::string& name, sockaddr_un& address)
 
 // Listens at the socket file of the name in the locked folder, owner-only, and keeps the file's
 // device and inode. Called after no start answered there: a socket file found is replaced only
-// when told (its connection was refused: a start that ended left it; or the start there took no
-// document within the answer wait, and its end leaves the new file); any other file stays, and
-// nothing listens.
-int listenAt(int folder, const std::string& name, bool replace, struct stat& bound)
+// when it is the replaceable one (the socket file whose connection was refused: a start that
+// ended left it; or whose start took no document within the answer wait, and its end leaves the
+// new file); any other file stays, and nothing listens.
+int listenAt(int folder, const std::string& name, const struct stat* replaceable, struct stat& bound)
 {
     sockaddr_un address;
     if (!addressIn(folder, name, address))
         return -1;
     struct stat existing{};
     if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (!replace || !S_ISSOCK(existing.st_mode) || ::unlinkat(folder, name.c_str(), 0) != 0))
+        (!replaceable || !S_ISSOCK(existing.st_mode) || existing.st_dev != replaceable->st_dev ||
+         existing.st_ino != replaceable->st_ino || ::unlinkat(folder, name.c_str(), 0) != 0))
         return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -324,8 +337,8 @@ Reply endBefore(int fd, Clock::time_point deadline)
 
 // Sends the document ended by a byte 0 over the connection and waits for the answer (the byte
 // the first start sends once it has the whole text), which it confirms with a byte of its own;
-// handed over once the first start has read that byte and closed the connection, awaited as long
-// again as the answer wait. Without a document it asks for the identification and takes it as
+// handed over once the first start has read that byte and closed the connection, or is still
+// open after as long again as the answer wait. Without a document it asks for the identification and takes it as
 // the answer.
 Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
 {
@@ -344,18 +357,27 @@ Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
     const char confirmed = 1;
     if (reply != Reply::kAnswered)
         return reply;
-    // The first start closes at its next tick: an answer that came late still gets the time.
+    if (::send(fd, &confirmed, 1, MSG_NOSIGNAL) != 1)
+        return Reply::kEnded;
+    // The first start closes at its next tick: an answer that came late still gets the time. A
+    // start still busy then reads the confirmation later and opens the document: only a reset
+    // (it quit with the confirmation unread) leaves the document to this start.
     const Clock::time_point endDeadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
-    return ::send(fd, &confirmed, 1, MSG_NOSIGNAL) == 1 ? endBefore(fd, endDeadline) : Reply::kEnded;
+    const Reply end = endBefore(fd, endDeadline);
+    return end == Reply::kTimedOut ? Reply::kAnswered : end;
 }
 
 // Hands the document to the start that listens at the socket file of the name in the locked
 // folder, within the answer wait. The lock is left while the answer is awaited, so that a start
 // that quits meanwhile can take it to end; a connection it ended without answering is tried
 // again under the lock, and its socket file is then gone or refused. So is a start whose listen
-// queue is full, the lock left between the tries. The lock is held again at the return unless
-// the document was handed over; when it cannot be taken again the folder is closed.
-HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const std::string& document)
+// queue is full, the lock left between the tries. A start that took the socket file's place
+// while the answer was awaited is asked in turn, within an answer wait of its own. tried gets
+// the socket file (device and inode, under the lock) that was last tried. The lock is held again
+// at the return unless the document was handed over; when it cannot be taken again the folder is
+// closed.
+HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const std::string& document,
+                        struct stat& tried)
 {
     // A document the first start would refuse is not sent: this start opens it itself.
     String path;
@@ -364,8 +386,15 @@ HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const st
                                   MsEventHandler::HandOverText::kDocument) ||
         !addressIn(place.folder, name, target))
         return HandOverAnswer::kNotHeard;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
+    const auto stillTried = [&] {
+        struct stat now{};
+        return ::fstatat(place.folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+               now.st_dev == tried.st_dev && now.st_ino == tried.st_ino;
+    };
     for (;;) {
+        tried = {};
+        ::fstatat(place.folder, name.c_str(), &tried, AT_SYMLINK_NOFOLLOW);
         // Not blocking: the connection to a start whose listen queue is full would wait under
         // the lock for that start, which takes the lock to end.
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -407,8 +436,11 @@ HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const st
             place.close();
             return HandOverAnswer::kNotHeard;
         }
-        if (reply == Reply::kTimedOut || Clock::now() >= deadline)
+        if (reply != Reply::kTimedOut && Clock::now() < deadline)
+            continue;
+        if (stillTried())
             return HandOverAnswer::kBusy;
+        deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
     }
 }
 
@@ -747,12 +779,13 @@ bool MsEventHandler::createMainWindow(int32_t mode)
         const std::string name = address.substr(address.rfind('/') + 1);
         // Two starts at once: the second waits for the first to listen and hands over to it.
         InstanceFolder place = openSocketFolder(address);
+        struct stat tried{};
         const HandOverAnswer answer =
-            place.lock >= 0 ? handOver(place, name, startDocument_) : HandOverAnswer::kNotHeard;
+            place.lock >= 0 ? handOver(place, name, startDocument_, tried) : HandOverAnswer::kNotHeard;
         if (answer != HandOverAnswer::kHandedOver && place.lock >= 0) {
             struct stat bound{};
-            listener_ = listenAt(place.folder, name,
-                                 answer == HandOverAnswer::kRefused || answer == HandOverAnswer::kBusy, bound);
+            const bool replace = answer == HandOverAnswer::kRefused || answer == HandOverAnswer::kBusy;
+            listener_ = listenAt(place.folder, name, replace ? &tried : nullptr, bound);
             if (listener_ >= 0) {
                 listenerFolder_ = place.folder;
                 listenerLock_ = place.lock;

@@ -38,6 +38,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,21 @@ bool waitsForLock(pid_t process)
             line.find(" " + std::to_string(process) + " ") != std::string::npos)
             return true;
     return false;
+}
+
+// True while the process waits in poll: a later start does so first once it has sent its text,
+// for the answer.
+bool waitsInPoll(pid_t process)
+{
+    std::ifstream state("/proc/" + std::to_string(process) + "/syscall");
+    long call = -1;
+    if (!(state >> call))
+        return false;
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return true;
+#endif
+    return call == SYS_ppoll;
 }
 
 // Takes the lock the first time it is asked only, as a file system that stops granting locks.
@@ -924,6 +940,74 @@ TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
     EXPECT_EQ(inodeAt(address), taken) << "the end of the busy start leaves the file of the later one";
 }
 
+TEST_F(FrameWindowTest, AConfirmationTheBusyFirstStartReadsOnlyAfterTheLaterStartsWaitStillHandsOver)
+{
+    start(0, "\"vorn\"");
+    const pid_t later = forkLaterStart("\"vorn\" /songs/late.vorn", nullptr, -1, 250);
+    bool waiting = false;
+    for (int i = 0; i < 5000 && !(waiting = waitsInPoll(later)); ++i)
+        ::usleep(1000);
+    ASSERT_TRUE(waiting);
+    // Answered at once, the confirmation left unread until the later start has ended.
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    int status = -1;
+    ASSERT_EQ(::waitpid(later, &status, 0), later);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "confirmed, the later start leaves the document to this one";
+    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/late.vorn"});
+}
+
+TEST_F(FrameWindowTest, ALaterStartGivingUpOnABusyStartLeavesTheSocketFileOfAStartThatTookItsPlace)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const ino_t busy = inodeAt(address);
+    // This start stays busy. The second later start waits long for it.
+    const pid_t second = forkLaterStart("\"vorn\" /songs/second.vorn", nullptr, -1, 1500);
+    bool waiting = false;
+    for (int i = 0; i < 5000 && !(waiting = waitsInPoll(second)); ++i)
+        ::usleep(1000);
+    ASSERT_TRUE(waiting);
+    // Meanwhile the first later start gives up on this one, takes the socket file and runs on,
+    // reading what is handed to it until the pipe closes; it ends with the number it opened.
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::close(stop[1]);
+        MsEventHandler::setAnswerWait(50);
+        MsEventHandler& handler = MsEventHandler::instance();
+        handler.closeMainWindow(true);
+        handler.setCommandLine("\"vorn\" /songs/first.vorn");
+        if (!handler.createMainWindow(0))
+            ::_exit(100);
+        pollfd closed{stop[0], POLLIN, 0};
+        while (::poll(&closed, 1, 1) == 0)
+            handler.receiveHandedOver();
+        ::_exit(int(application_->documents.size()));
+    }
+    ::close(stop[0]);
+    ino_t taken = busy;
+    for (int i = 0; i < 5000 && (taken = inodeAt(address)) == busy; ++i)
+        ::usleep(1000);
+    ASSERT_NE(taken, busy);
+    int status = -1;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second later start handed over to the first";
+    EXPECT_EQ(inodeAt(address), taken) << "the socket file is still the first later start's";
+    const int fd = connectTo(address);
+    EXPECT_GE(fd, 0) << "a connection reaches the first later start";
+    if (fd >= 0)
+        ::close(fd);
+    ::close(stop[1]);
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the second later start's document";
+    EXPECT_TRUE(application_->documents.empty());
+}
+
 TEST_F(FrameWindowTest, TheDocumentOpensOnlyOnceTheLaterStartConfirmsTheAnswer)
 {
     start(0, "\"vorn\"");
@@ -1023,6 +1107,34 @@ TEST_F(FrameWindowTest, ALockFileOfOtherModeOrKindIsPutRightAndTheStartsTakeTurn
     std::ifstream in(elsewhere, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, kept) << "the file a link named is left as it was";
+}
+
+TEST_F(FrameWindowTest, AStartWhoseLockFileWasReplacedWhileItWaitedLocksTheNewOne)
+{
+    start(0, "\"vorn\"");
+    MsEventHandler::instance().closeMainWindow(true);
+    const std::string address = MsEventHandler::instanceAddress();
+    const std::string lock = lockFileOf(address);
+    int replaced = -1;
+    const pid_t later = forkLaterStartAtLock("\"vorn\"", replaced);
+    // Another start puts a fresh lock file in place of the one the later start waits for and
+    // locks it, and the lock of the old file ends.
+    ASSERT_EQ(::unlink(lock.c_str()), 0);
+    const int fresh = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fresh, 0);
+    ASSERT_EQ(::flock(fresh, LOCK_EX), 0);
+    ::close(replaced);
+    const auto ended = [later] {
+        siginfo_t end{};
+        return ::waitid(P_PID, id_t(later), &end, WEXITED | WNOHANG | WNOWAIT) == 0 && end.si_pid == later;
+    };
+    bool waiting = false;
+    for (int i = 0; i < 5000 && !(waiting = waitsForLock(later)) && !ended(); ++i)
+        ::usleep(1000);
+    EXPECT_TRUE(waiting) << "the later start waits for the lock of the file now at the name";
+    EXPECT_EQ(inodeAt(address), ino_t(0)) << "nothing listens meanwhile";
+    ::close(fresh);
+    EXPECT_EQ(laterStartEnd(later), 2) << "alone, it runs and listens";
 }
 
 TEST_F(FrameWindowTest, ALaterStartWithoutDocumentEndsAndHandsNothingOver)

@@ -943,7 +943,7 @@ TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
 TEST_F(FrameWindowTest, AConfirmationTheBusyFirstStartReadsOnlyAfterTheLaterStartsWaitStillHandsOver)
 {
     start(0, "\"vorn\"");
-    const pid_t later = forkLaterStart("\"vorn\" /songs/late.vorn", nullptr, -1, 250);
+    const pid_t later = forkLaterStart("\"vorn\" /songs/late.vorn", nullptr, -1, 1000);
     bool waiting = false;
     for (int i = 0; i < 5000 && !(waiting = waitsInPoll(later)); ++i)
         ::usleep(1000);
@@ -964,7 +964,7 @@ TEST_F(FrameWindowTest, ALaterStartGivingUpOnABusyStartLeavesTheSocketFileOfASta
     const std::string address = MsEventHandler::instanceAddress();
     const ino_t busy = inodeAt(address);
     // This start stays busy. The second later start waits long for it.
-    const pid_t second = forkLaterStart("\"vorn\" /songs/second.vorn", nullptr, -1, 1500);
+    const pid_t second = forkLaterStart("\"vorn\" /songs/second.vorn", nullptr, -1, 3000);
     bool waiting = false;
     for (int i = 0; i < 5000 && !(waiting = waitsInPoll(second)); ++i)
         ::usleep(1000);

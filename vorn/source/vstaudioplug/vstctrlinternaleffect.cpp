@@ -23,6 +23,11 @@ VstOpEffect* VstCtrlInternalEffect::instantiate(VstAudioComponent* component, co
     operator_->setAudioComponent(component);
     operator_->setController(this);
     operator_->setName(name);
+    if (ringSize_ == 0) {
+        makeParameterSlots(kMaxLearntParameters);
+        slotOf_.reserve(kMaxLearntParameters);
+        learnsIds_ = true;
+    }
     return operator_;
 }
 
@@ -100,15 +105,23 @@ void VstCtrlInternalEffect::restartWithChangedBusses()
         operator_->setSuppressArrangementChanges(false);
 }
 
-void VstCtrlInternalEffect::setParameterIds(const std::vector<Vst::ParamID>& ids)
+bool VstCtrlInternalEffect::setParameterIds(const std::vector<Vst::ParamID>& ids)
 {
+    if (operator_ && operator_->isEnabled())
+        return false;
     slotOf_.clear();
     for (const Vst::ParamID id : ids)
         slotOf_.emplace(id, static_cast<int32_t>(slotOf_.size()));
-    const auto count = static_cast<int32_t>(slotOf_.size());
-    edited_ = std::make_unique<EditedValue[]>(static_cast<size_t>(count));
+    makeParameterSlots(static_cast<int32_t>(slotOf_.size()));
     for (const auto& [id, slot] : slotOf_)
         edited_[slot].id = id;
+    learnsIds_ = false;
+    return true;
+}
+
+void VstCtrlInternalEffect::makeParameterSlots(int32_t count)
+{
+    edited_ = std::make_unique<EditedValue[]>(static_cast<size_t>(count));
     ringSize_ = count + 1;
     pending_ = std::make_unique<int32_t[]>(static_cast<size_t>(ringSize_));
     pendingRead_.store(0);
@@ -116,7 +129,9 @@ void VstCtrlInternalEffect::setParameterIds(const std::vector<Vst::ParamID>& ids
     // The read-only and automatable parameters are not told apart here: a call can report as
     // many changes as it can take.
     inputChanges_.setMaxQueues(count + 1);
+    inputChanges_.clear();
     outputChanges_.setMaxQueues(count + 1);
+    outputChanges_.clear();
     outputValues_.clear();
     outputValues_.reserve(static_cast<size_t>(count));
 }
@@ -124,9 +139,17 @@ void VstCtrlInternalEffect::setParameterIds(const std::vector<Vst::ParamID>& ids
 bool VstCtrlInternalEffect::setParameter(Vst::ParamID id, Vst::ParamValue value)
 {
     const auto found = slotOf_.find(id);
-    if (found == slotOf_.end())
-        return false;
-    const int32_t slot = found->second;
+    int32_t slot = 0;
+    if (found != slotOf_.end()) {
+        slot = found->second;
+    } else {
+        slot = static_cast<int32_t>(slotOf_.size());
+        if (!learnsIds_ || slot == ringSize_ - 1)
+            return false;
+        // Published to the real-time thread with the slot's first entry in the ring.
+        edited_[slot].id = id;
+        slotOf_.emplace(id, slot);
+    }
     EditedValue& edited = edited_[slot];
     // Stored before the mark is looked at: a slot still in the ring is taken out after the
     // value is there, and one taken out before is put in again.

@@ -40,7 +40,10 @@ public:
     // Makes the plug-in's effect operator as the host does (audio component, this controller,
     // the name); the caller gets its one reference. The operator holds a reference to the
     // controller; the controller knows its operator until the operator goes. The class id is the
-    // plug-in's class in the component registry (none for a plug-in made outside it).
+    // plug-in's class in the component registry (none for a plug-in made outside it). A
+    // controller not yet told the plug-in's parameters gets room for kMaxLearntParameters of
+    // them, each id taking its place at its first edit: the hosted plug-ins describe no
+    // parameters of their own.
     VstOpEffect* instantiate(VstAudioComponent* component, const char* name, const FUID& classId = FUID());
     VstOpEffect* getOperator() const { return operator_; }
     const FUID& getClassId() const { return classId_; }
@@ -78,12 +81,16 @@ public:
 
     // The plug-in's parameters, learnt when it is loaded: one latest value per parameter, a ring
     // of the edited ones with room for each parameter, and count + 1 queues (at most 128) for
-    // the changes of one call in each direction. Pending edits are dropped. Allocates: GUI
-    // thread, while the plug-in is not processed.
-    void setParameterIds(const std::vector<Vst::ParamID>& ids);
+    // the changes of one call in each direction. Pending edits and output values are dropped.
+    // Refused (false, nothing changed) while the operator is switched on, since the engine may
+    // then be processing it. Allocates: GUI thread.
+    bool setParameterIds(const std::vector<Vst::ParamID>& ids);
+    // The parameters a plug-in without its own description can have edited.
+    static constexpr int32_t kMaxLearntParameters = 256;
     // A user change; the plug-in receives the parameter's latest value with its next processing
     // call or parameter flush, however many edits came before it. False only for an id that is
-    // not one of the plug-in's parameters. GUI thread.
+    // not one of the plug-in's parameters (with learnt ids: a new id once every place is taken).
+    // GUI thread.
     bool setParameter(Vst::ParamID id, Vst::ParamValue value);
     // Asks the operator for a parameter flush when none is pending. GUI thread.
     void requestFlush();
@@ -128,6 +135,8 @@ protected:
     // The slow paths of collectParameterChanges and dispatchOutput.
     Vst::IParameterChanges* collectPendingChanges();
     void dispatchOutputChanges();
+    // Room for count parameters, none of them edited; their ids are the caller's to set.
+    void makeParameterSlots(int32_t count);
 
     struct Change
     {
@@ -160,6 +169,8 @@ protected:
     // One per parameter, at its index; the GUI thread finds the index of an id.
     std::unique_ptr<EditedValue[]> edited_;
     std::unordered_map<Vst::ParamID, int32_t> slotOf_;
+    // The ids are taken at their first edit, up to the count of edited_.
+    bool learnsIds_ = false;
     std::vector<Change> outputValues_;
     std::string name_;
     FUID classId_;

@@ -2,7 +2,9 @@
 // attribute set and back into another instance of the same class, and a state stored for
 // another class, an empty one, or one of a plug-in that keeps none, is left out. User edits made
 // while the plug-in is not processed reach it as each parameter's latest value, for every one of
-// the plug-in's parameters, also while another thread drains them.
+// the plug-in's parameters, also while another thread drains them. A plug-in hosted without a
+// list of its parameters has its ids learnt at their first edits, up to a limit, and the list
+// is not replaced while the plug-in is switched on.
 #include "vstaudioplug/vstctrlinternaleffect.h"
 
 #include "collect/cmuid.h"
@@ -146,6 +148,38 @@ TEST(VstCtrlInternalEffect, APluginWithoutStateOrClassStoresOnlyItsName)
     EXPECT_STREQ(stored->getString8("Plugin Name"), "Hosted");
     EXPECT_FALSE(stored->hasAttribute("Plugin UID"));
     EXPECT_FALSE(stored->hasAttribute("audioComponent"));
+}
+
+// The gain plug-in describes no parameters: any kMaxLearntParameters ids are taken, each
+// arriving with its latest value, and one more is refused. A list given while the operator is
+// switched on is refused and the learnt ids stay.
+TEST(VstCtrlInternalEffect, AHostedPluginWithoutAParameterListHasItsEditedIdsLearnt)
+{
+    Hosted hosted(new VstPlugGain(), VstPlugGain::classId());
+    VstCtrlInternalEffect& controller = *hosted.controller;
+    constexpr auto kLimit = static_cast<Vst::ParamID>(VstCtrlInternalEffect::kMaxLearntParameters);
+    for (Vst::ParamID id = 0; id < kLimit; ++id) {
+        ASSERT_TRUE(controller.setParameter(id * 7, 0.0)) << id;
+        ASSERT_TRUE(controller.setParameter(id * 7, id / double(kLimit))) << id;
+    }
+    EXPECT_FALSE(controller.setParameter(kLimit * 7, 1.0));
+
+    hosted.effect->setEnabled(true);
+    EXPECT_FALSE(controller.setParameterIds({1}));
+    EXPECT_TRUE(controller.setParameter(7, 0.5));
+    EXPECT_FALSE(controller.setParameter(1, 0.5));
+
+    std::vector<Vst::ParamValue> latest(kLimit * 7, -1.0);
+    for (int round = 0; round < 8; ++round) {
+        Vst::IParameterChanges* changes = controller.collectParameterChanges(-1, -1, false);
+        for (int32_t q = 0; q < changes->getParameterCount(); ++q) {
+            Vst::IParamValueQueue* queue = changes->getParameterData(q);
+            int32_t offset = 0;
+            ASSERT_EQ(queue->getPoint(queue->getPointCount() - 1, offset, latest[queue->getParameterId()]), kResultOk);
+        }
+    }
+    for (Vst::ParamID id = 0; id < kLimit; ++id)
+        EXPECT_EQ(latest[id * 7], id == 1 ? 0.5 : static_cast<double>(static_cast<float>(id / double(kLimit)))) << id;
 }
 
 // A drag while nothing processes the plug-in (no driver, engine stopped) edits the same

@@ -1,7 +1,8 @@
 // Tests of a channel's stored inserts: gain and tone plug-ins with their states, switches,
 // pre-fader count and bypass-all go into a stored record and are heard again through the
 // channel graph after a reload, a stored plug-in the host does not have leaves its slot empty
-// with a warning while the rest loads, and the slot's and rack's records refuse damage.
+// with a warning while the rest loads, and the slot's and rack's records refuse damage. A
+// restored plug-in takes user parameter changes and reports its output parameters.
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 
@@ -289,6 +290,33 @@ TEST(VSTChannelIdentifierState, TheStoredIdentifierOutlivesTheChannel)
     EXPECT_STREQ(target->getName(), "Group 1");
     ASSERT_TRUE(target->restoreState(*copy, VSTChannel::kRestoreProject));
     EXPECT_STREQ(target->getName(), "Group 7");
+}
+
+// The restored controller has room for the plug-in's parameters: an edit reaches the plug-in
+// in the next block and the plug-in's report of it comes back.
+TEST(APluginSlotState, ARestoredPluginTakesEditsAndReportsItsOutputParameters)
+{
+    auto source = IPtr<APluginSlot>::adopt(new APluginSlot());
+    source->setPluginOperator(testing::newPlugin(VstPlugGain::classId(), "Gain"));
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source->store(*stored));
+    auto target = IPtr<APluginSlot>::adopt(new APluginSlot());
+    ASSERT_EQ(target->restoreState(*stored), APluginSlot::kRestored);
+    VstPlugGain* gain = testing::gainOf(target.get());
+    ASSERT_NE(gain, nullptr);
+    auto* effect = static_cast<VstOpEffect*>(target->getPluginOperator());
+    VstCtrlInternalEffect* controller = effect->getController();
+    ASSERT_NE(controller, nullptr);
+
+    ASSERT_TRUE(controller->setParameter(VstPlugGain::kGainParameter, 0.25));
+    constexpr int32_t kCount = 16;
+    std::vector<float> left(kCount, 1.0f), right(kCount, 1.0f);
+    float* channels[] = {left.data(), right.data()};
+    ASSERT_TRUE(effect->processOffline(channels, channels, kCount, nullptr, 0));
+    EXPECT_EQ(gain->getGain(), 0.25f);
+    Vst::ParamValue reported = 0.0;
+    ASSERT_TRUE(controller->getOutputValue(VstPlugGain::kGainParameter, reported));
+    EXPECT_EQ(reported, 0.25);
 }
 
 TEST(APluginSlotState, AStoredSlotIsRefusedWhenItsRecordIsDamaged)

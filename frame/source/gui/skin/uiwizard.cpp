@@ -172,11 +172,9 @@ bool UIWizard::loadPack(FStream* stream)
 
 bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, const String& origin)
 {
-    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
-    if (scheme && isSkinOptionSet(kSkinResetScheme))
-        scheme->resetToDefaults();
+    UScheme* scheme = isSkinOptionSet(kSkinResetScheme) ? UDelegatingScheme::getDefaultScheme() : nullptr;
     UIDescription::LoadFailure failure;
-    UIDescription* description = UIDescription::load(fileSystem, relative, 0, &failure);
+    UIDescription* description = UIDescription::load(fileSystem, relative, 0, &failure, scheme);
     if (!description) {
         errorText_ = failure.error;
         if (errorText_.isEmpty())

@@ -198,6 +198,7 @@ bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, c
     contextText_.assign8("");
     setDescription(description);
     description->release();
+    origin_ = origin;
     FTagNode* section = description_ ? description_->getRootSection(kTagScheme) : nullptr;
     if (scheme && section && section->countChildren() > 0)
         scheme->applyDescription(section);
@@ -322,8 +323,9 @@ bool UIWizard::reload()
     // Both belong to the description that the load replaces.
     IPtr<FFileSystem> fileSystem(description_->getFileSystem());
     const FPath path(description_->getPath());
-    String origin;
-    path.getFullPath(origin);
+    String origin(origin_);
+    if (origin.isEmpty())
+        path.getFullPath(origin);
     if (!loadDescription(fileSystem, path, origin))
         return false;
     notifySkinDependents();
@@ -362,6 +364,7 @@ void UIWizard::setDescription(UIDescription* description)
         description_->release();
     }
     description_ = description;
+    origin_.assign8("");
     if (description_) {
         resources_ = description_;
         description_->loadPresets();

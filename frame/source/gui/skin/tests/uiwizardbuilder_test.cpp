@@ -1089,7 +1089,7 @@ TEST(UIWizard, ReloadDescriptionReadsTheSkinAgainIntoAResetSchemeAndTellsTheDepe
     UDelegatingScheme::getDefaultScheme()->resetToDefaults();
 }
 
-TEST(UIWizard, ReloadOfASkinFileThatWillNotOpenKeepsTheScheme)
+TEST(UIWizard, ReloadOfASkinFileThatWillNotOpenKeepsTheSchemeAndNamesTheFileAsLoaded)
 {
     skintest::SkinOptionsScope options(kSkinResetScheme | kSkinIncludes | kSkinSortedLookup);
     ASSERT_TRUE(UDelegatingScheme::getDefaultScheme());
@@ -1108,6 +1108,9 @@ TEST(UIWizard, ReloadOfASkinFileThatWillNotOpenKeepsTheScheme)
     EXPECT_EQ(defaultSchemeRgb("text"), 0xFF0000u) << "the skin's colours stay while it stays current";
     EXPECT_EQ(dependent.changes, 0);
     EXPECT_FALSE(wizard->getErrorText().isEmpty());
+    String loaded;
+    temp.path("skin.xml")->getFullPath(loaded);
+    EXPECT_EQ(std::string(wizard->getContextText().text8()), std::string(loaded.text8()));
     UView* still = wizard->createView("Only", nullptr);
     ASSERT_TRUE(still);
     still->release();

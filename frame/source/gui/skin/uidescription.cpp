@@ -85,7 +85,8 @@ UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, i
     return load(fileSystem, path, level, nullptr);
 }
 
-UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, int32_t level, LoadFailure* failure)
+UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, int32_t level, LoadFailure* failure,
+                                  UScheme* resetScheme)
 {
     auto fail = [&](const char16_t* error, const String* line) -> UIDescription* {
         if (failure) {
@@ -101,6 +102,8 @@ UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, i
     FStream* stream = fileSystem->openStream(&file, kStreamRead | kStreamShareRead, nullptr);
     if (!stream)
         return fail(u"The file could not be opened.", nullptr);
+    if (resetScheme && level == 0)
+        resetScheme->resetToDefaults();
     UIDescription* description = nullptr;
     String parseError;
     String parseLine;

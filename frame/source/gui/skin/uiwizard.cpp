@@ -172,11 +172,9 @@ bool UIWizard::loadPack(FStream* stream)
 
 bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, const String& origin)
 {
-    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
-    if (scheme && isSkinOptionSet(kSkinResetScheme))
-        scheme->resetToDefaults();
+    UScheme* scheme = isSkinOptionSet(kSkinResetScheme) ? UDelegatingScheme::getDefaultScheme() : nullptr;
     UIDescription::LoadFailure failure;
-    UIDescription* description = UIDescription::load(fileSystem, relative, 0, &failure);
+    UIDescription* description = UIDescription::load(fileSystem, relative, 0, &failure, scheme);
     if (!description) {
         errorText_ = failure.error;
         if (errorText_.isEmpty())
@@ -200,6 +198,7 @@ bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, c
     contextText_.assign8("");
     setDescription(description);
     description->release();
+    origin_ = origin;
     FTagNode* section = description_ ? description_->getRootSection(kTagScheme) : nullptr;
     if (scheme && section && section->countChildren() > 0)
         scheme->applyDescription(section);
@@ -324,8 +323,9 @@ bool UIWizard::reload()
     // Both belong to the description that the load replaces.
     IPtr<FFileSystem> fileSystem(description_->getFileSystem());
     const FPath path(description_->getPath());
-    String origin;
-    path.getFullPath(origin);
+    String origin(origin_);
+    if (origin.isEmpty())
+        path.getFullPath(origin);
     if (!loadDescription(fileSystem, path, origin))
         return false;
     notifySkinDependents();
@@ -364,6 +364,7 @@ void UIWizard::setDescription(UIDescription* description)
         description_->release();
     }
     description_ = description;
+    origin_.assign8("");
     if (description_) {
         resources_ = description_;
         description_->loadPresets();

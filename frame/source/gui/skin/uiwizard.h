@@ -290,6 +290,9 @@ private:
     UIDescription* description_ = nullptr;
     String errorText_;
     String contextText_;
+    // What loadSkin or loadPack named the current description by in failure texts, so that a
+    // reload names the same; empty for a description made current otherwise.
+    String origin_;
     std::vector<std::string> defines_;
     // Holds the variables plainly: pushers release what they pop.
     CmStack variables_;

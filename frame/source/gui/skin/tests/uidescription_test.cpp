@@ -521,16 +521,23 @@ TEST_F(Description, LoadedSkinRegistersItsSchemeAndResourceCursorsUnderTheirName
     skintest::SkinOptionsScope options(kSkinIncludes | kSkinSortedLookup);
     folder_.writePng("pencil.png", 4, 4, 0x102030);
     folder_.writePng("wand.png", 6, 6, 0x302010);
+    // A picture's signature followed by what no picture holds.
+    folder_.writeText("damaged.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture");
+    folder_.writeText("earlier.xml", R"(<skin><resources><cursor name="skintest-kept" path="pencil.png"/></resources></skin>)");
     folder_.writeText("skin.xml", R"(<skin><scheme><cursor name="skintest-wand" path="wand.png" hotspot="2,3"/></scheme>
         <resources><cursor name="skintest-pencil" path="pencil.png" hotspot="0,0"/>
-        <cursor name="skintest-absent" path="absent.png"/></resources></skin>)");
+        <cursor name="skintest-damaged" path="damaged.png"/>
+        <cursor name="skintest-kept" path="damaged.png" hotspot="1,1"/></resources></skin>)");
     auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+    ASSERT_TRUE(wizard->loadSkin(*folder_.temp().path("earlier.xml"))) << wizard->getValidationMessage().text8();
+    ASSERT_NE(UCursor::getNamed("skintest-kept"), nullptr);
     ASSERT_TRUE(wizard->loadSkin(*folder_.temp().path("skin.xml"))) << wizard->getValidationMessage().text8();
+    // A name whose cursor does not load in the later skin keeps the earlier skin's cursor.
     const struct {
         const char* name;
         int32_t width;
         Point hotSpot;
-    } cases[] = {{"skintest-pencil", 4, Point(0, 0)}, {"skintest-wand", 6, Point(2, 3)}};
+    } cases[] = {{"skintest-pencil", 4, Point(0, 0)}, {"skintest-wand", 6, Point(2, 3)}, {"skintest-kept", 4, Point(0, 0)}};
     for (const auto& c : cases) {
         const OsCursor* native = cursortest::nativeOf(UCursor::getNamed(c.name));
         ASSERT_NE(native, nullptr) << c.name;
@@ -538,7 +545,7 @@ TEST_F(Description, LoadedSkinRegistersItsSchemeAndResourceCursorsUnderTheirName
         EXPECT_EQ(native->shape().width, c.width) << c.name;
         EXPECT_EQ(native->shape().hotSpot, c.hotSpot) << c.name;
     }
-    EXPECT_EQ(UCursor::getNamed("skintest-absent"), nullptr) << "a cursor that does not load is not registered";
+    EXPECT_EQ(UCursor::getNamed("skintest-damaged"), nullptr) << "a cursor whose file is damaged is not registered";
 }
 
 TEST_F(Description, IncludesAndTranslationFilesAreCollectedByCondition)

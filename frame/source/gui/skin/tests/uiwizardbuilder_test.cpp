@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -1039,6 +1040,9 @@ TEST(UIWizard, ReloadDescriptionReadsTheSkinAgainIntoAResetSchemeAndTellsTheDepe
     // The scheme is reset before each read, as for a skin loaded the first time.
     skintest::SkinOptionsScope options(kSkinResetScheme | kSkinIncludes | kSkinSortedLookup);
     ASSERT_TRUE(UDelegatingScheme::getDefaultScheme());
+    UDelegatingScheme::getDefaultScheme()->resetToDefaults();
+    const uint32_t resetText = defaultSchemeRgb("text");
+    ASSERT_NE(resetText, 0x00FF00u);
     TempFolder temp;
     temp.write("skin.xml", R"(<skin><scheme><color name="text" value="#FF0000"/><color name="FirstOnly" value="#0000FF"/></scheme>
         <templates><template name="First" size="0,0,1,1"/></templates></skin>)");
@@ -1063,9 +1067,10 @@ TEST(UIWizard, ReloadDescriptionReadsTheSkinAgainIntoAResetSchemeAndTellsTheDepe
     second->release();
 
     // A description that no longer reads keeps the current one and tells nobody; the message is
-    // still answered.
+    // still answered. The file opened, so the scheme was reset before the parse failed.
     temp.write("skin.xml", "<skin>");
     EXPECT_EQ(wizard->notify(reload), 1);
+    EXPECT_EQ(defaultSchemeRgb("text"), resetText);
     EXPECT_FALSE(wizard->reload());
     EXPECT_FALSE(wizard->getErrorText().isEmpty());
     EXPECT_EQ(dependent.changes, 1);
@@ -1081,6 +1086,35 @@ TEST(UIWizard, ReloadDescriptionReadsTheSkinAgainIntoAResetSchemeAndTellsTheDepe
     auto empty = IPtr<UIWizard>::adopt(new UIWizard);
     EXPECT_FALSE(empty->reload());
     EXPECT_EQ(empty->notify(reload), 1);
+    UDelegatingScheme::getDefaultScheme()->resetToDefaults();
+}
+
+TEST(UIWizard, ReloadOfASkinFileThatWillNotOpenKeepsTheSchemeAndNamesTheFileAsLoaded)
+{
+    skintest::SkinOptionsScope options(kSkinResetScheme | kSkinIncludes | kSkinSortedLookup);
+    ASSERT_TRUE(UDelegatingScheme::getDefaultScheme());
+    TempFolder temp;
+    temp.write("skin.xml", R"(<skin><scheme><color name="text" value="#FF0000"/></scheme>
+        <templates><template name="Only" size="0,0,1,1"/></templates></skin>)");
+    auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+    CountingDependent dependent;
+    wizard->addSkinDependent(&dependent);
+    ASSERT_TRUE(wizard->loadSkin(*temp.path("skin.xml")));
+    ASSERT_EQ(defaultSchemeRgb("text"), 0xFF0000u);
+
+    ASSERT_EQ(std::remove(temp.native("skin.xml").c_str()), 0);
+    IPtr<FMessage> reload = IPtr<FMessage>::adopt(new FMessage("ReloadDescription"));
+    EXPECT_EQ(wizard->notify(reload), 1);
+    EXPECT_EQ(defaultSchemeRgb("text"), 0xFF0000u) << "the skin's colours stay while it stays current";
+    EXPECT_EQ(dependent.changes, 0);
+    EXPECT_FALSE(wizard->getErrorText().isEmpty());
+    String loaded;
+    temp.path("skin.xml")->getFullPath(loaded);
+    EXPECT_EQ(std::string(wizard->getContextText().text8()), std::string(loaded.text8()));
+    UView* still = wizard->createView("Only", nullptr);
+    ASSERT_TRUE(still);
+    still->release();
+    wizard->removeSkinDependent(&dependent);
     UDelegatingScheme::getDefaultScheme()->resetToDefaults();
 }
 

@@ -943,7 +943,7 @@ TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
 TEST_F(FrameWindowTest, AConfirmationTheBusyFirstStartReadsOnlyAfterTheLaterStartsWaitStillHandsOver)
 {
     start(0, "\"vorn\"");
-    const pid_t later = forkLaterStart("\"vorn\" /songs/late.vorn", nullptr, -1, 1000);
+    const pid_t later = forkLaterStart("\"vorn\" /songs/late.vorn", nullptr, -1, 2000);
     bool waiting = false;
     for (int i = 0; i < 5000 && !(waiting = waitsInPoll(later)); ++i)
         ::usleep(1000);

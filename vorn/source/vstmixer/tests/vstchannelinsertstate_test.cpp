@@ -296,6 +296,7 @@ TEST(VSTChannelIdentifierState, TheStoredIdentifierOutlivesTheChannel)
 // in the next block and the plug-in's report of it comes back.
 TEST(APluginSlotState, ARestoredPluginTakesEditsAndReportsItsOutputParameters)
 {
+    ASSERT_TRUE(registerBuiltInPlugins());
     auto source = IPtr<APluginSlot>::adopt(new APluginSlot());
     source->setPluginOperator(testing::newPlugin(VstPlugGain::classId(), "Gain"));
     auto stored = IPtr<FAttributes>::adopt(new FAttributes());

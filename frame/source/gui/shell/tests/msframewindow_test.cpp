@@ -988,10 +988,12 @@ TEST_F(FrameWindowTest, ALaterStartGivingUpOnABusyStartLeavesTheSocketFileOfASta
         ::_exit(int(application_->documents.size()));
     }
     ::close(stop[0]);
+    // The file goes before the first later start binds its own: wait for the new one.
     ino_t taken = busy;
-    for (int i = 0; i < 5000 && (taken = inodeAt(address)) == busy; ++i)
+    for (int i = 0; i < 5000 && ((taken = inodeAt(address)) == busy || taken == 0); ++i)
         ::usleep(1000);
     ASSERT_NE(taken, busy);
+    ASSERT_NE(taken, ino_t(0));
     int status = -1;
     ASSERT_EQ(::waitpid(second, &status, 0), second);
     ASSERT_TRUE(WIFEXITED(status));

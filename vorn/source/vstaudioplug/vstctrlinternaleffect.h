@@ -22,8 +22,9 @@ class VstOpEffect;
 
 // setParameter and requestFlush run in the GUI thread; the collect, queue and dispatch operations
 // run on the real-time thread that processes the operator. The two meet only in the latest value
-// of each edited parameter and a single-producer, single-consumer ring of the edited ones. The plug-in's MIDI ports and the automation lanes are
-// not the engine's: this controller passes no events and reads no automation.
+// of each edited parameter and a single-producer, single-consumer ring of the edited ones. The
+// plug-in's MIDI ports and the automation lanes are not the engine's: this controller passes no
+// events and reads no automation.
 class VstCtrlInternalEffect : public CmObject
 {
 public:

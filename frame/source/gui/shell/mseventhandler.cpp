@@ -180,9 +180,10 @@ int openLockFile(int folder, const std::string& name)
 
 // The folder of the socket file, made owner-only for it when missing, and opened; its lock file
 // (the socket's name with ".lock" in place of ".socket", see openLockFile) locked so that one
-// start at a time checks and listens, the file at that name once locked: opened for writing, as a lock on a network file system
-// needs. Nothing open when it is no folder of this user or others may enter it: no other user
-// reaches the socket or puts a file in its place. The mode of a folder found is never changed.
+// start at a time checks and listens, the file at that name once locked: opened for writing, as
+// a lock on a network file system needs. Nothing open when it is no folder of this user or
+// others may enter it: no other user reaches the socket or puts a file in its place. The mode of
+// a folder found is never changed.
 InstanceFolder openSocketFolder(const std::string& socketPath)
 {
     InstanceFolder place;

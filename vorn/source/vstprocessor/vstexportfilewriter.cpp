@@ -4,13 +4,31 @@
 
 #include "audio/streams/audiomemorystream.h"
 #include "audiofile/audiofile.h"
+#include "storage/temporaryfile.h"
 #include "vstprocessor/vstopexportbus.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace vorn {
+
+namespace {
+
+// A new name beside the target that no other file has, its empty file made: a place the writer
+// may use and remove without touching a file of the user's.
+bool reserveBeside(const std::string& target, std::string& path)
+{
+    const int fd = createTemporaryBeside(target, path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
 
 struct VstExportFileWriter::Target
 {
@@ -48,14 +66,17 @@ bool VstExportFileWriter::addFile(const char* busName, const char* path, int32_t
     auto target = std::make_unique<Target>();
     target->busName = busName;
     target->path = path;
-    target->stagedPath = target->path + ".new";
-    target->keptPath = target->path + ".old";
     target->channels = channels;
+    if (!reserveBeside(target->path, target->stagedPath))
+        return false;
     target->file = IPtr<AudioFile>::adopt(
         AudioFile::createForWriting(FNPath(String().assignUtf8(target->stagedPath.c_str()), kFile), *format));
     target->writer = target->file ? target->file->openWriteAccess(AudioStream::kWriteMode) : nullptr;
-    if (!target->writer)
+    if (!target->writer) {
+        std::error_code error;
+        std::filesystem::remove(target->stagedPath, error);
         return false;
+    }
     complete_ = false;
     targets_.push_back(std::move(target));
     return true;
@@ -154,9 +175,15 @@ bool VstExportFileWriter::placeFiles()
             break;
         }
         if (target.keptOld) {
+            if (!reserveBeside(target.path, target.keptPath)) {
+                target.keptOld = false;
+                placed = false;
+                break;
+            }
             fs::rename(target.path, target.keptPath, error);
             target.keptOld = !error;
             if (error) {
+                fs::remove(target.keptPath, error);
                 placed = false;
                 break;
             }
@@ -190,7 +217,7 @@ void VstExportFileWriter::discardAll()
         if (target->writer)
             target->writer->dispose();
         target->writer = nullptr;
-        if (target->closed && !target->placed)
+        if (!target->placed)
             std::filesystem::remove(target->stagedPath, error);
         target->closed = false;
     }

@@ -453,6 +453,30 @@ TEST_F(VstChannelFreezeTest, AFileThatCannotBePlacedLeavesEveryOldFileAndFreezes
     EXPECT_FALSE(root_->isStopped());
 }
 
+// A freeze that replaces an older file touches no other file beside it, whatever its name.
+TEST_F(VstChannelFreezeTest, AFreezeReplacingAnOlderFileLeavesTheFilesBesideIt)
+{
+    startGraph();
+    const std::string target = freezeFile(channel_);
+    std::filesystem::create_directories(folder_ + "/Freeze");
+    std::ofstream(target) << "older freeze";
+    for (const char* suffix : {".old", ".new"})
+        std::ofstream(target + suffix) << suffix;
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    int32_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/Freeze")) {
+        ++entries;
+        if (entry.path() == target)
+            continue;
+        std::ifstream beside(entry.path());
+        const std::string content(std::istreambuf_iterator<char>(beside), {});
+        EXPECT_EQ(entry.path().string(), target + content) << "a file beside the target changed";
+    }
+    EXPECT_EQ(entries, 3);
+    EXPECT_GT(std::filesystem::file_size(target), std::string("older freeze").size());
+}
+
 // Names that become the same file name: each channel gets a file of its own, holding its own
 // signal.
 TEST_F(VstChannelFreezeTest, ChannelsWhoseNamesGiveTheSameFileNameEachFreezeIntoTheirOwnFile)

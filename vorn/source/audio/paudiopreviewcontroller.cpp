@@ -228,7 +228,7 @@ const TTimeDomain* PAudioPreviewController::getTimeDomain()
     clip->getSignature(numerator, denominator);
     signatureTrack_->setSignature(0.0, numerator, denominator);
     const double tempo = clip->getTempo();
-    if (tempo == 0.0)
+    if (!TLocalTempoTrack::isUsableTempo(tempo))
         return &TTimeDomain::secondsDomain();
     tempoTrack_->setFixedTempo(float(tempo));
     return &timeDomain_;

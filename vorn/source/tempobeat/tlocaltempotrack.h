@@ -4,6 +4,7 @@
 
 #include "base/fobject.h"
 #include "tempobeat/itempotrack.h"
+#include "tempobeat/mtempoevent.h"
 
 namespace vorn {
 
@@ -33,18 +34,23 @@ public:
     // seconds x tempo x 480 / 60, and back.
     double secondsToTicks(double seconds) override;
     double ticksToSeconds(double ticks) override;
-    // A tempo of 0 is ignored.
+    // A tempo of 0, or one the conversions cannot count with, is ignored.
     void setFixedTempo(float bpm) override { set(bpm); }
     float getFixedTempo() override { return tempo_; }
     void setFixedTempoMode(bool fixed) override { fixed_ = fixed; }
     bool isFixedTempo() override { return fixed_; }
     bool testTrackFlags() override { return false; }
 
-    // Quarter notes per minute; 0 is ignored.
+    // Quarter notes per minute. 0 is ignored, and so is a tempo from a damaged file that is no
+    // number, endless, negative or outside what the project's tempo points hold.
     void set(float tempo)
     {
-        if (tempo != 0.0f)
+        if (isUsableTempo(tempo))
             tempo_ = tempo;
+    }
+    static bool isUsableTempo(double tempo)
+    {
+        return tempo > 0.0 && MTempoEvent::isUsableSecondsPerBeat(static_cast<float>(60.0 / tempo));
     }
 
 protected:

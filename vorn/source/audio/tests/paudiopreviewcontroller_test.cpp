@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -167,6 +169,18 @@ TEST_F(AudioPreviewTest, TheRulerCountsSecondsWithoutATempoAndTheFilesBarsWithOn
     clip->setSignature(6, 8);
     domain = audio_->getTimeDomain();
     EXPECT_NEAR(TTime(*domain, 1440.0).getSeconds(), 2.0, 1e-9) << "a 6/8 bar at 90";
+}
+
+TEST_F(AudioPreviewTest, TheRulerCountsSecondsWhenTheFilesTempoIsDamaged)
+{
+    auto file = makeFile("tempo.wav", 1000);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    PAudioClip* clip = audio_->getClip();
+    ASSERT_NE(clip, nullptr);
+    for (double tempo : {-120.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e300}) {
+        clip->setTempo(tempo);
+        EXPECT_EQ(audio_->getTimeDomain(), &TTimeDomain::secondsDomain()) << tempo;
+    }
 }
 
 TEST_F(AudioPreviewTest, StartPlaysTheFileThroughTheEngineAndStopEndsIt)

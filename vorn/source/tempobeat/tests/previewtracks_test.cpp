@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace vorn {
 namespace {
 
@@ -41,6 +44,29 @@ TEST(TLocalTempoTrack, ConvertsAtItsOneTempoAndIgnoresATempoOf0)
     auto* copied = static_cast<TLocalTempoTrack*>(copy.get());
     EXPECT_EQ(copied->getFixedTempo(), 90.0f);
     EXPECT_TRUE(copied->isFixedTempo());
+}
+
+TEST(TLocalTempoTrack, IgnoresATempoItsConversionsCannotCountWith)
+{
+    const float kept[] = {-90.0f,
+                          std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          MTempoEvent::kMaxTempo * 2.0f,
+                          0.01f};
+    for (float tempo : kept) {
+        auto track = IPtr<TLocalTempoTrack>::adopt(new TLocalTempoTrack());
+        track->set(tempo);
+        track->setFixedTempo(tempo);
+        EXPECT_EQ(track->getTempoAt(0.0), 120.0f) << tempo;
+        EXPECT_EQ(track->ticksToSeconds(480.0), 0.5) << tempo;
+    }
+    auto track = IPtr<TLocalTempoTrack>::adopt(new TLocalTempoTrack());
+    for (float tempo : {0.5f, 999.0f, MTempoEvent::kMaxTempo}) {
+        track->set(tempo);
+        EXPECT_EQ(track->getTempoAt(0.0), tempo);
+        EXPECT_TRUE(std::isfinite(track->ticksToSeconds(480.0))) << tempo;
+    }
 }
 
 TEST(TSimpleSignatureTrack, BarsAndBeatsFollowTheSignatureInTicks)

@@ -171,14 +171,17 @@ bool UController::requestQuit(bool logonEnding)
 {
     if (quitting_)
         return true;
-    if (UApplication* application = UApplication::getApplication()) {
-        if (!application->canQuit(logonEnding))
-            return false;
-    }
-    if (UDesktop* desktop = UDesktop::peek()) {
-        if (!desktop->closeAllWindows())
-            return false;
-    }
+    // A quit asked again while the questions run leaves the mark to the outer one.
+    const bool outerAsking = askingToQuit_;
+    askingToQuit_ = true;
+    UApplication* application = UApplication::getApplication();
+    bool agreed = !application || application->canQuit(logonEnding);
+    if (agreed)
+        if (UDesktop* desktop = UDesktop::peek())
+            agreed = desktop->closeAllWindows();
+    askingToQuit_ = outerAsking;
+    if (!agreed)
+        return false;
     quitting_ = true;
     MsEventHandler::instance().stopLoop();
     return true;

@@ -75,6 +75,9 @@ public:
     // Posts the FMessage "Quit" to the target.
     void postQuit(CmObject* target);
     bool isQuitting() override { return quitting_; }
+    // True while requestQuit asks the application and closes the windows, before it is decided
+    // whether the controller quits.
+    bool isAskingToQuit() const { return askingToQuit_; }
     bool wasStartedTwice() const { return startedTwice_; }
 
     // --- Idle and deferred work
@@ -245,6 +248,7 @@ private:
     std::thread::id mainThread_;
     UMenuBar* menuBar_ = nullptr;
     bool quitting_ = false;
+    bool askingToQuit_ = false;
     bool startedTwice_ = false;
     bool applicationActive_ = true;
     bool mousePressInProgress_ = false;

@@ -320,27 +320,24 @@ Reply receiveBefore(int fd, unsigned char* bytes, size_t size, Clock::time_point
     return Reply::kAnswered;
 }
 
-// Waits for the first start to close the connection before the deadline: kAnswered for an
+// Waits, however long it takes, for the first start to close the connection: kAnswered for an
 // orderly end (it read everything this start sent), kEnded when the connection is reset (closed
-// with bytes unread: it quit) or more bytes come.
-Reply endBefore(int fd, Clock::time_point deadline)
+// with bytes unread: it quit) or more bytes come. Only the first start knows whether it opens
+// the document, so no deadline ends the wait: a start busy past any wait may still read the
+// confirmation, and one that then quits leaves it unread.
+Reply awaitEnd(int fd)
 {
-    for (;;) {
-        if (!readableBefore(fd, deadline))
-            return Reply::kTimedOut;
-        char byte = 0;
-        const ssize_t n = ::recv(fd, &byte, 1, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n == 0 ? Reply::kAnswered : Reply::kEnded;
+    char byte = 0;
+    ssize_t n;
+    while ((n = ::recv(fd, &byte, 1, 0)) < 0 && errno == EINTR) {
     }
+    return n == 0 ? Reply::kAnswered : Reply::kEnded;
 }
 
 // Sends the document ended by a byte 0 over the connection and waits for the answer (the byte
 // the first start sends once it has the whole text), which it confirms with a byte of its own;
-// handed over once the first start has read that byte and closed the connection, or is still
-// open after as long again as the answer wait. Without a document it asks for the identification and takes it as
-// the answer.
+// handed over once the first start has read that byte and closed the connection. Without a
+// document it asks for the identification and takes it as the answer.
 Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
 {
     if (!sendAll(fd, document + '\0'))
@@ -360,12 +357,9 @@ Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
         return reply;
     if (::send(fd, &confirmed, 1, MSG_NOSIGNAL) != 1)
         return Reply::kEnded;
-    // The first start closes at its next tick: an answer that came late still gets the time. A
-    // start still busy then reads the confirmation later and opens the document: only a reset
-    // (it quit with the confirmation unread) leaves the document to this start.
-    const Clock::time_point endDeadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
-    const Reply end = endBefore(fd, endDeadline);
-    return end == Reply::kTimedOut ? Reply::kAnswered : end;
+    // The first start reads the confirmation and closes, opening the document; one that quits
+    // first resets the connection and leaves the document to this start.
+    return awaitEnd(fd);
 }
 
 // Hands the document to the start that listens at the socket file of the name in the locked
@@ -986,8 +980,10 @@ bool MsEventHandler::receiveHandedOver()
 {
     // A start that quits could not open a document any more: its end closes the connections, and
     // those starts run themselves, one whose confirmation is unread seeing its connection reset.
+    // Nothing is read either while the quit asks its questions: a quit that goes on would lose a
+    // document opened meanwhile, and one that is cancelled reads on.
     UController* controller = UController::instance();
-    if (listener_ < 0 || (controller && controller->isQuitting()))
+    if (listener_ < 0 || (controller && (controller->isQuitting() || controller->isAskingToQuit())))
         return false;
     while (handOvers_.size() < kHandOversAtOnce) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

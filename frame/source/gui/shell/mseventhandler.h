@@ -68,8 +68,9 @@ public:
     // byte 0 (without a document: the question for the identification, and it ends on the
     // answer). The first start answers one byte once it has the whole text; the later start
     // sends one byte back, and only that byte makes the first start open the document: it reads
-    // it and closes the connection, and at that orderly end (awaited as long as the answer) the
-    // later start ends. A first start that quits answers nothing and reads no such byte; one
+    // it and closes the connection, and at that orderly end (awaited however long it takes: only
+    // the first start knows whether it opens the document) the later start ends. A first start
+    // that quits, or asks its quit questions, answers nothing and reads no such byte; one
     // that ends the connection without answering or with the byte unread (it quits) is looked
     // for again, and once its file is gone the later start listens in its place; without the
     // answer within the answer wait (see setAnswerWait) the later start runs itself and listens
@@ -153,8 +154,8 @@ public:
     // silent for kHandOverTicks ticks instead has given up, and its document is dropped. Answers
     // the processes that ask for the identification; the frame timer calls it. It never waits:
     // a tick reads what has arrived, up to a byte budget, and a start still writing or not yet
-    // confirming is read on at the next ticks. Nothing once the controller quits. True when a
-    // document was handed over.
+    // confirming is read on at the next ticks. Nothing while the controller asks whether to quit
+    // and once it quits. True when a document was handed over.
     bool receiveHandedOver();
 
     // What the bytes a later start sent so far are.

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace vorn {
@@ -222,6 +223,8 @@ bool readDescription(FStreamer& reader, UIDescription& description, bool headerO
     }
     if (!reader.readInt32(marker))
         return false;
+    // A record damaged after the scheme puts the default scheme back as it was.
+    std::optional<USchemeResetScope> schemeReset;
     if (marker == kSchemeTag) {
         FTagNode* scheme = readNode(reader, 1);
         if (!scheme)
@@ -231,7 +234,7 @@ bool readDescription(FStreamer& reader, UIDescription& description, bool headerO
             return false;
         }
         if (UScheme* defaults = UDelegatingScheme::getDefaultScheme()) {
-            defaults->resetToDefaults();
+            schemeReset.emplace(defaults);
             defaults->applyDescription(scheme);
         }
     }
@@ -242,6 +245,8 @@ bool readDescription(FStreamer& reader, UIDescription& description, bool headerO
         if (!templates || !readChildren(reader, *templates))
             return false;
     }
+    if (schemeReset)
+        schemeReset->keep();
     return true;
 }
 

@@ -33,7 +33,8 @@ bool saveCompiledSkin(UIDescription& description, const FPath& descriptionPath);
 // The description read from the cache file of the path (one reference for the caller), or null
 // when either file is missing, the cache is older than the description or one of its includes,
 // was written for another language or version, or is damaged. With headerOnly only the header
-// is read. A description with a scheme section resets the default scheme and applies it.
+// is read. A description with a scheme section resets the default scheme and applies it; a
+// cache damaged after that section leaves the default scheme as it was.
 UIDescription* loadCompiledSkin(const FPath& descriptionPath, bool headerOnly);
 
 // The records of a cache file, as saveCompiledSkin writes them and loadCompiledSkin reads them:

@@ -102,8 +102,9 @@ UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, i
     FStream* stream = fileSystem->openStream(&file, kStreamRead | kStreamShareRead, nullptr);
     if (!stream)
         return fail(u"The file could not be opened.", nullptr);
-    if (resetScheme && level == 0)
-        resetScheme->resetToDefaults();
+    // The scheme is reset before the parse, which reads colours and sizes from it; a load that
+    // fails puts back what it held.
+    USchemeResetScope schemeReset(level == 0 ? resetScheme : nullptr);
     UIDescription* description = nullptr;
     String parseError;
     String parseLine;
@@ -149,6 +150,7 @@ UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, i
         }
         description->resolveTemplates();
     }
+    schemeReset.keep();
     return description;
 }
 

@@ -60,8 +60,8 @@ public:
         String file;
     };
     // load, telling why it failed (failure may be null). At level 0 a resetScheme given is reset
-    // once the file has opened and before it is parsed, so that a file that will not open
-    // leaves the scheme as it was.
+    // once the file has opened and before it is parsed; a load that fails leaves the scheme as
+    // it was.
     static UIDescription* load(FFileSystem* fileSystem, const FPath& path, int32_t level, LoadFailure* failure,
                                UScheme* resetScheme = nullptr);
     // The outermost load refuses a description that USkinValidator finds faulty (failure then

@@ -249,13 +249,13 @@ bool UIWizard::loadResource(void* module, const char* name, bool merge)
     FStream* stream = resource ? resource->openStream() : nullptr;
     if (!stream)
         return false;
-    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
-    if (!merge && scheme && isSkinOptionSet(kSkinResetScheme))
-        scheme->resetToDefaults();
+    USchemeResetScope schemeReset(!merge && isSkinOptionSet(kSkinResetScheme) ? UDelegatingScheme::getDefaultScheme()
+                                                                              : nullptr);
     UIDescription* parsed = parseDescription(stream);
     stream->release();
     if (!parsed)
         return false;
+    schemeReset.keep();
     if (merge) {
         mergeParsed(parsed, false);
     } else {

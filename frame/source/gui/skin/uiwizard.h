@@ -123,7 +123,7 @@ public:
     // over its folder) or a resource archive holding "skin.xml". With the reset-scheme option the
     // default scheme is reset first; the description's "scheme" section, when it has entries, is
     // applied to the default scheme. False, with the error and context texts set and the previous
-    // description kept, when the pack cannot be opened or read. The caller tells the skin
+    // description and the default scheme kept, when the pack cannot be opened or read. The caller tells the skin
     // dependents (notifySkinDependents) once its own schemes and windows are ready.
     bool loadSkin(const FPath& packPath);
     // Loads "skin.xml" of the resource archive held by the stream as loadSkin does a pack file.
@@ -134,7 +134,8 @@ public:
     // merge, with the reset-scheme option the default scheme is reset first and the result
     // becomes the description; with merge it is merged into the description (or becomes it as
     // it is when there is none). The error and context texts tell the parse. False, the
-    // description unchanged, when there is no such resource or it does not parse.
+    // description and the default scheme unchanged, when there is no such resource or it does
+    // not parse.
     bool loadResource(void* module, const char* name, bool merge);
     // Parses XML text (null or empty reads as nothing) and merges it into the description; with
     // no description yet the parsed one becomes it as it is (no presets) and its "onLoad" script
@@ -153,8 +154,8 @@ public:
     int64_t notify(FMessage* message) override;
     // Reads the description again from where it was read, as loadSkin does (the default scheme
     // reset first with the reset-scheme option, the scheme section applied to it), and tells the
-    // skin dependents. False, the old description kept, when there is nothing to read again or
-    // it does not read (the error and context texts then say why).
+    // skin dependents. False, the old description and the default scheme kept, when there is
+    // nothing to read again or it does not read (the error and context texts then say why).
     bool reload();
     // The texts of the last failed load; empty after a good one. A description that does not
     // read gives the parser's message and the file with the line ("skin.xml, Line 12"), of the

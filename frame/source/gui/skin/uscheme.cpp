@@ -180,10 +180,15 @@ UScheme::UScheme() : transparentColor_(int32_t(1))
     skinColors_.setOwnership(CmContainer::kTakesOver);
 }
 
-UScheme::UScheme(const UScheme& other)
-    : CmObject(other), transparentColor_(other.transparentColor_), customized_(other.customized_),
-      skinColors_(other.skinColors_)
+UScheme::UScheme(const UScheme& other) : CmObject(other)
 {
+    copyFrom(other);
+}
+
+void UScheme::copyFrom(const UScheme& other)
+{
+    if (&other == this)
+        return;
     for (int32_t i = 0; i < kColorCount; ++i) {
         pens_[i] = other.pens_[i];
         brushes_[i].assign(other.brushes_[i]);
@@ -192,6 +197,9 @@ UScheme::UScheme(const UScheme& other)
         fonts_[i] = other.fonts_[i];
     for (int32_t i = 0; i < kMetricCount; ++i)
         metrics_[i] = other.metrics_[i];
+    transparentColor_ = other.transparentColor_;
+    customized_ = other.customized_;
+    skinColors_ = other.skinColors_;
 }
 
 UScheme::~UScheme() = default;
@@ -332,6 +340,20 @@ bool UScheme::resetToDefaults()
     initSystemColors();
     initDefaultFonts();
     return true;
+}
+
+USchemeResetScope::USchemeResetScope(UScheme* scheme) : scheme_(scheme)
+{
+    if (!scheme_)
+        return;
+    saved_.copyFrom(*scheme_);
+    scheme_->resetToDefaults();
+}
+
+USchemeResetScope::~USchemeResetScope()
+{
+    if (scheme_)
+        scheme_->copyFrom(saved_);
 }
 
 bool UScheme::applyColorTheme(const UColorTheme& theme)

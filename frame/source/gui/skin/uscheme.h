@@ -284,6 +284,9 @@ public:
     // Clears customised, removes the skin colours, then initSystemColors and initDefaultFonts.
     // The other metrics and the transparent colour stay. True.
     bool resetToDefaults();
+    // Takes every colour, font and metric, the transparent colour, the customised mark and
+    // clones of the skin colours of other: puts back what a copy made before a reset held.
+    void copyFrom(const UScheme& other);
     int32_t getSkinColorCount() const { return skinColors_.count(); }
 
     // Takes the colours, sizes and fonts of a skin's "scheme" element in document order: known
@@ -320,6 +323,25 @@ protected:
     UColor transparentColor_;
     bool customized_ = false;
     CmLinkedList skinColors_;
+};
+
+// Resets a scheme to its defaults while a skin is read into it (null: nothing), and puts back
+// what the scheme held before unless keep is called: a skin that fails to read leaves the
+// current skin's look. GUI thread only.
+class USchemeResetScope
+{
+public:
+    explicit USchemeResetScope(UScheme* scheme);
+    ~USchemeResetScope();
+    USchemeResetScope(const USchemeResetScope&) = delete;
+    USchemeResetScope& operator=(const USchemeResetScope&) = delete;
+
+    // The read succeeded: the scheme stays as the new skin makes it.
+    void keep() { scheme_ = nullptr; }
+
+private:
+    UScheme* scheme_;
+    UScheme saved_;
 };
 
 // The scheme with a flatter sunken frame and the message font for data texts.

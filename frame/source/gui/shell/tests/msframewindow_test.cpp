@@ -152,6 +152,15 @@ bool waitsInPoll(pid_t process)
     return call == SYS_ppoll;
 }
 
+// True while the process waits in a receive: a later start does so once it has confirmed the
+// answer, for the first start to end the connection.
+bool waitsInReceive(pid_t process)
+{
+    std::ifstream state("/proc/" + std::to_string(process) + "/syscall");
+    long call = -1;
+    return (state >> call) && (call == SYS_recvfrom || call == SYS_recvmsg);
+}
+
 // Takes the lock the first time it is asked only, as a file system that stops granting locks.
 std::atomic<int> lockRequests{0};
 int lockOnce(int fd, int operation)
@@ -173,9 +182,13 @@ public:
     bool canQuit(bool) override
     {
         ++quitQuestions;
+        if (onQuitQuestion)
+            onQuitQuestion();
         return refusals-- <= 0;
     }
     std::vector<std::u16string> documents;
+    // Runs while the quit asks, as the frame timer of a question's dialog would.
+    std::function<void()> onQuitQuestion;
     int startupsDone = 0;
     int quitQuestions = 0;
     int refusals = 0;
@@ -266,6 +279,25 @@ protected:
         for (int i = 0; i < 5000 && !(waiting = waitsForLock(later)); ++i)
             ::usleep(1000);
         EXPECT_TRUE(waiting);
+        return later;
+    }
+    // A later start whose wait is short, answered by this start, that has confirmed the answer,
+    // and is still waiting for this start to read the confirmation well past its wait.
+    static pid_t laterStartConfirmedPastItsWait(const char* commandLine)
+    {
+        constexpr int32_t waitMs = 50;
+        const pid_t later = forkLaterStart(commandLine, nullptr, -1, waitMs);
+        bool waiting = false;
+        for (int i = 0; i < 5000 && !(waiting = waitsInPoll(later)); ++i)
+            ::usleep(1000);
+        EXPECT_TRUE(waiting) << "for the answer";
+        EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+        waiting = false;
+        for (int i = 0; i < 5000 && !(waiting = waitsInReceive(later)); ++i)
+            ::usleep(1000);
+        EXPECT_TRUE(waiting) << "confirmed, for the end";
+        ::usleep(useconds_t(waitMs) * 4000);
+        EXPECT_EQ(::waitpid(later, nullptr, WNOHANG), 0) << "still waiting";
         return later;
     }
     // The confirmation the later start sent before it ended is read after it.
@@ -940,22 +972,71 @@ TEST_F(FrameWindowTest, ADocumentOfAStartThatGaveUpWaitingIsNotOpened)
     EXPECT_EQ(inodeAt(address), taken) << "the end of the busy start leaves the file of the later one";
 }
 
-TEST_F(FrameWindowTest, AConfirmationTheBusyFirstStartReadsOnlyAfterTheLaterStartsWaitStillHandsOver)
+TEST_F(FrameWindowTest, AConfirmationTheBusyFirstStartReadsPastTheLaterStartsWaitHandsOver)
 {
     start(0, "\"vorn\"");
-    const pid_t later = forkLaterStart("\"vorn\" /songs/late.vorn", nullptr, -1, 2000);
-    bool waiting = false;
-    for (int i = 0; i < 5000 && !(waiting = waitsInPoll(later)); ++i)
-        ::usleep(1000);
-    ASSERT_TRUE(waiting);
-    // Answered at once, the confirmation left unread until the later start has ended.
-    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
-    int status = -1;
-    ASSERT_EQ(::waitpid(later, &status, 0), later);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "confirmed, the later start leaves the document to this one";
+    const pid_t later = laterStartConfirmedPastItsWait("\"vorn\" /songs/late.vorn");
     EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_EQ(laterStartEnd(later), 0) << "confirmed and read, the later start leaves the document to this one";
     EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/late.vorn"});
+}
+
+TEST_F(FrameWindowTest, AFirstStartQuittingPastTheLaterStartsWaitWithTheConfirmationUnreadLeavesItTheDocument)
+{
+    start(0, "\"vorn\"");
+    const pid_t later = laterStartConfirmedPastItsWait("\"vorn\" /songs/left.vorn");
+    ASSERT_TRUE(controller_->requestQuit(false));
+    MsEventHandler::instance().closeMainWindow(true);
+    EXPECT_EQ(laterStartEnd(later), 2) << "the later start opens its document and listens in place of this one";
+    EXPECT_TRUE(application_->documents.empty());
+}
+
+TEST_F(FrameWindowTest, AHandOverWhileTheQuitAsksItsQuestionsIsTakenOnlyWhenTheQuitIsCancelled)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    // One start was answered before the quit and confirms while it asks; another writes then.
+    const int confirming = connectWithText(address, std::string("/songs/confirming.vorn") + '\0');
+    ASSERT_GE(confirming, 0);
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    char byte = 0;
+    ASSERT_EQ(::recv(confirming, &byte, 1, MSG_DONTWAIT), 1) << "answered";
+    int writing = -1;
+    const char confirmed = 1;
+    // The frame timer runs in the questions' dialogs: it reads nothing and answers no one.
+    const auto readWhileAsked = [&] {
+        for (int tick = 0; tick < 3; ++tick)
+            EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << tick;
+    };
+    application_->onQuitQuestion = [&] {
+        EXPECT_EQ(::send(confirming, &confirmed, 1, MSG_NOSIGNAL), 1);
+        writing = connectWithText(address, std::string("/songs/writing.vorn") + '\0');
+        readWhileAsked();
+        EXPECT_FALSE(answerWaiting(writing));
+    };
+    application_->refusals = 1;
+    EXPECT_FALSE(controller_->requestQuit(false));
+    EXPECT_TRUE(application_->documents.empty());
+    ASSERT_GE(writing, 0);
+
+    // Cancelled, the quit leaves both to this start.
+    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/confirming.vorn"});
+    EXPECT_TRUE(peerClosed(confirming));
+    ASSERT_EQ(::recv(writing, &byte, 1, MSG_DONTWAIT), 1) << "answered";
+
+    // A quit that goes on leaves the confirmation that came while it asked unread.
+    application_->onQuitQuestion = [&] {
+        EXPECT_EQ(::send(writing, &confirmed, 1, MSG_NOSIGNAL), 1);
+        readWhileAsked();
+    };
+    ASSERT_TRUE(controller_->requestQuit(false));
+    MsEventHandler::instance().closeMainWindow(true);
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/confirming.vorn"});
+    EXPECT_EQ(::recv(writing, &byte, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, ECONNRESET) << "the later start runs itself";
+    ::close(confirming);
+    ::close(writing);
 }
 
 TEST_F(FrameWindowTest, ALaterStartGivingUpOnABusyStartLeavesTheSocketFileOfAStartThatTookItsPlace)

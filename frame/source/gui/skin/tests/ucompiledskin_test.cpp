@@ -15,6 +15,7 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/tests/controlnodetesting.h"
 #include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uiwizard.h"
 #include "storage/ffilesystem.h"
 #include "storage/applicationfolders.h"
@@ -301,11 +302,20 @@ TEST_F(CompiledSkinTest, DamagedAndCutCachesAreRefusedAndRebuilt)
         out.close();
         touch(file, 0);
     };
-    // Every cut after the magic fails cleanly.
+    // Every cut after the magic fails cleanly, leaving the current skin's scheme as it is.
+    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    ASSERT_TRUE(scheme);
+    scheme->resetToDefaults();
+    const UColor current(0x1100, 0x2200, 0x4400);
+    scheme->setColor(UScheme::kButtonFace, current);
+    scheme->setSkinColor("MeterGlow", current);
     for (size_t length = 0; length < whole.size(); length += 7) {
         rewrite(whole.substr(0, length));
         EXPECT_FALSE(loadCache()) << length;
+        EXPECT_EQ(scheme->getColor(UScheme::kButtonFace).blue, current.blue) << length;
+        EXPECT_EQ(scheme->getSkinColorCount(), 1) << length;
     }
+    scheme->resetToDefaults();
     std::string wrongVersion = whole;
     wrongVersion[4] = char(0x0B);
     rewrite(wrongVersion);

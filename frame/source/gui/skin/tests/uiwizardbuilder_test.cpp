@@ -1066,11 +1066,11 @@ TEST(UIWizard, ReloadDescriptionReadsTheSkinAgainIntoAResetSchemeAndTellsTheDepe
     ASSERT_TRUE(second);
     second->release();
 
-    // A description that no longer reads keeps the current one and tells nobody; the message is
-    // still answered. The file opened, so the scheme was reset before the parse failed.
+    // A description that no longer reads keeps the current one with its colours and tells
+    // nobody; the message is still answered.
     temp.write("skin.xml", "<skin>");
     EXPECT_EQ(wizard->notify(reload), 1);
-    EXPECT_EQ(defaultSchemeRgb("text"), resetText);
+    EXPECT_EQ(defaultSchemeRgb("text"), 0x00FF00u);
     EXPECT_FALSE(wizard->reload());
     EXPECT_FALSE(wizard->getErrorText().isEmpty());
     EXPECT_EQ(dependent.changes, 1);
@@ -1087,6 +1087,66 @@ TEST(UIWizard, ReloadDescriptionReadsTheSkinAgainIntoAResetSchemeAndTellsTheDepe
     EXPECT_FALSE(empty->reload());
     EXPECT_EQ(empty->notify(reload), 1);
     UDelegatingScheme::getDefaultScheme()->resetToDefaults();
+}
+
+TEST(UIWizard, AReloadThatOpensButDoesNotReadKeepsEverythingTheSchemeHeld)
+{
+    skintest::SkinOptionsScope options(kSkinResetScheme | kSkinIncludes | kSkinSortedLookup);
+    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    ASSERT_TRUE(scheme);
+    const std::string current = R"(<skin><scheme><color name="text" value="#FF0000"/>
+        <color name="MeterGlow" value="#0000FF"/><font name="label" face="Times New Roman" size="23"/></scheme>
+        <templates><template name="Current" size="0,0,1,1"/></templates></skin>)";
+    struct Case
+    {
+        const char* what;
+        std::string xml;
+    };
+    // Each failing skin has a text colour of its own, which must not reach the scheme.
+    const std::string newColours = R"(<scheme><color name="text" value="#00FF00"/></scheme>)";
+    const Case cases[] = {
+        {"does not parse", "<skin>" + newColours + "<templates>"},
+        {"unknown element", "<skin>" + newColours + "<palette/></skin>"},
+        {"missing bitmap", "<skin>" + newColours + R"(<templates><template name="T" size="0,0,9,9">
+            <image bitmap="absent" size="0,0,1,1"/></template></templates></skin>)"},
+        {"include that does not read", "<skin>" + newColours + R"(<header><include file="part.xml"/></header></skin>)"},
+    };
+    for (const Case& c : cases) {
+        TempFolder temp;
+        temp.write("skin.xml", current);
+        temp.write("part.xml", "<skin><scheme>");
+        auto wizard = IPtr<UIWizard>::adopt(new UIWizard);
+        CountingDependent dependent;
+        wizard->addSkinDependent(&dependent);
+        scheme->resetToDefaults();
+        ASSERT_TRUE(wizard->loadSkin(*temp.path("skin.xml"))) << c.what;
+        const UFont label = scheme->getFont(UScheme::kLabelFont);
+        ASSERT_EQ(label.size, 23) << c.what;
+
+        temp.write("skin.xml", c.xml);
+        EXPECT_FALSE(wizard->reload()) << c.what;
+        EXPECT_FALSE(wizard->getErrorText().isEmpty()) << c.what;
+        EXPECT_EQ(defaultSchemeRgb("text"), 0xFF0000u) << c.what;
+        EXPECT_EQ(defaultSchemeRgb("MeterGlow"), 0x0000FFu) << c.what;
+        EXPECT_EQ(scheme->getSkinColorCount(), 1) << c.what;
+        EXPECT_EQ(scheme->getFont(UScheme::kLabelFont).size, label.size) << c.what;
+        EXPECT_EQ(scheme->getFont(UScheme::kLabelFont).face.compare(label.face), 0) << c.what;
+        EXPECT_TRUE(scheme->isCustomized()) << c.what;
+        EXPECT_EQ(dependent.changes, 0) << c.what;
+        UView* still = wizard->createView("Current", nullptr);
+        EXPECT_TRUE(still) << c.what;
+        if (still)
+            still->release();
+
+        // The skin mended, the reload takes the new colours and drops what only the old set.
+        temp.write("skin.xml", "<skin>" + newColours + "</skin>");
+        EXPECT_TRUE(wizard->reload()) << c.what;
+        EXPECT_EQ(defaultSchemeRgb("text"), 0x00FF00u) << c.what;
+        EXPECT_EQ(defaultSchemeRgb("MeterGlow"), 0xFFFFFFFFu) << c.what;
+        EXPECT_NE(scheme->getFont(UScheme::kLabelFont).size, 23) << c.what;
+        wizard->removeSkinDependent(&dependent);
+    }
+    scheme->resetToDefaults();
 }
 
 TEST(UIWizard, ReloadOfASkinFileThatWillNotOpenKeepsTheSchemeAndNamesTheFileAsLoaded)

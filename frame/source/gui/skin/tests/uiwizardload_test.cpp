@@ -5,6 +5,7 @@
 #include "collect/rawresourceref.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/tests/skinparsetesting.h"
+#include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/view/uview.h"
 #include "storage/fnfilesystem.h"
@@ -183,6 +184,31 @@ TEST_F(UIWizardLoad, AMissingOrBrokenResourceKeepsTheSkin)
     }
     EXPECT_FALSE(wizard_->getErrorText().isEmpty());
     EXPECT_EQ(std::string(wizard_->getContextText().text8()), "Line 3");
+}
+
+TEST_F(UIWizardLoad, AResourceThatDoesNotParseKeepsTheSchemeThatAGoodOneResets)
+{
+    skintest::SkinOptionsScope reset(kSkinResetScheme | kSkinIncludes | kSkinSortedLookup);
+    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    ASSERT_TRUE(scheme);
+    scheme->resetToDefaults();
+    const UColor glow(0x1200, 0x3400, 0x5600);
+    scheme->setSkinColor("MeterGlow", glow);
+    scheme->setColor(UScheme::kText, glow);
+    scheme->setCustomized(true);
+
+    EXPECT_FALSE(wizard_->loadResource(nullptr, "VORN-TEST-WIZARD-BROKEN", false));
+    UColor colour;
+    EXPECT_TRUE(scheme->getSkinColor("MeterGlow", colour));
+    EXPECT_EQ(colour.blue, glow.blue);
+    EXPECT_EQ(scheme->getColor(UScheme::kText).green, glow.green);
+    EXPECT_TRUE(scheme->isCustomized());
+
+    ASSERT_TRUE(wizard_->loadResource(nullptr, "VORN-TEST-WIZARD-SKIN", false));
+    EXPECT_FALSE(scheme->getSkinColor("MeterGlow", colour));
+    EXPECT_NE(scheme->getColor(UScheme::kText).green, glow.green);
+    EXPECT_FALSE(scheme->isCustomized());
+    scheme->resetToDefaults();
 }
 
 } // namespace

@@ -431,8 +431,14 @@ void MMidiTrack::sendQueuedEvents(double before)
     std::lock_guard<MMidiChannelState> guard(channelState_);
     if (output->countConnections() == 0)
         return;
+    const int32_t channel = midiChannel_.load();
     while (PEvent* event = takeDueEvent(before)) {
         auto* midi = event->isTypeOf("PMidiEvent", true) ? static_cast<PMidiEvent*>(event) : nullptr;
+        // A fixed channel replaces the one of every channel message, before the channel state
+        // compares and records it; system-exclusive bytes keep theirs.
+        if (midi && uint32_t(channel) < 16 && !midi->isTypeOf("PSysexEvent", true) && midi->getStatus() >= 0x80 &&
+            midi->getStatus() < 0xF0)
+            midi->setMessage(uint8_t((midi->getStatus() & 0xF0) | channel), midi->getData1(), midi->getData2());
         // A note collected again while it sounds is not struck a second time.
         if (!silenced_ && midi && !channelState_.isSoundingNote(*midi)) {
             midi->setSender(this);

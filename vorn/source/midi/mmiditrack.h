@@ -84,8 +84,9 @@ public:
     // The solo manager's mute, with the same effect on playback. Answers the request.
     bool applyMute(bool on) override;
     // Moves the queued events that start before the engine time to the output port, each sent
-    // by the track (its sender) with its start in engine time (flag kInputClockTime), and notes
-    // them in the channel state; while playback is muted they are taken without being sent, and
+    // by the track (its sender) with its start in engine time (flag kInputClockTime), a channel
+    // message on the track's MIDI channel (its own with kAnyChannel), and notes them in the
+    // channel state; while playback is muted they are taken without being sent, and
     // a note the channel state holds as sounding (the same start and end) is not sent again.
     // While nothing is connected to the output port the queue is left as it is. The player's
     // transport task: no allocation; the channel state's lock is held only by short passes.

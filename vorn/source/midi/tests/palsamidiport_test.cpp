@@ -241,6 +241,42 @@ TEST_F(AlsaMidiDestination, ANoteWithALengthIsEndedByANoteOffAtItsEnd)
     }
 }
 
+// Each event goes out on its own: what follows a note-on gets no meaning from its status, and a
+// system-exclusive event goes out as its one whole message or not at all.
+TEST_F(AlsaMidiDestination, EachEventIsSentOnItsOwnAndSystemExclusiveOnlyAsOneWholeMessage)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> sysex;
+        std::vector<Seen> after;
+    };
+    const Case cases[] = {
+        {"a chunk without its F0", {0x41, 0x10, 0xF7}, {}},
+        {"a chunk with a status inside", {0xF0, 0x41, 0x90, 0x41, 0x7F, 0xF7}, {}},
+        {"bytes after its F7", {0xF0, 0x41, 0x10, 0xF7, 0x90, 0x41, 0x7F}, {{SND_SEQ_EVENT_SYSEX, -1, 4, 0x41}}},
+        {"no F7", {0xF0, 0x41, 0x10}, {}},
+    };
+    const Seen on{SND_SEQ_EVENT_NOTEON, 0, 0x40, 0x7F};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink recorded;
+        PAlsaMidiDestination output{recorded, &testClock};
+        IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 0x40, 0x7F));
+        IPtr<PSysexEvent> sysex =
+            IPtr<PSysexEvent>::adopt(new PSysexEvent(c.sysex.data(), int32_t(c.sysex.size())));
+        // A plain event whose status lost its top bit: two data bytes with no status of their own.
+        IPtr<PMidiEvent> damaged = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x41, 0x7F, 0));
+        output.receiveEvent(note.get());
+        output.receiveEvent(sysex.get());
+        output.receiveEvent(damaged.get());
+        output.drain();
+        std::vector<Seen> expected{on};
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(recorded.sent, expected);
+    }
+}
+
 // The player hands a track's events over ahead of their time: the note-off of a note ends it
 // before the same note played again at its end.
 TEST_F(AlsaMidiDestination, ARepeatedNoteAtTheEndOfTheFirstIsNotCutByItsNoteOff)

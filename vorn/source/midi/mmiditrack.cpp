@@ -25,6 +25,7 @@
 #include <iterator>
 #include <climits>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -287,6 +288,12 @@ void MMidiTrack::takeInput(bool taken)
     if (taken == inputTaken_.load())
         return;
     inputTaken_ = taken;
+    // A delivery that saw the input taken may still be passing a note thru: its note must be
+    // among those ended here, and go out before its note-off. The wait is one delivery long;
+    // the input thread never waits.
+    if (!taken)
+        while (thruDeliveries_.load() != 0)
+            std::this_thread::yield();
     if (!taken && midiOutput_)
         for (int32_t word = 0; word < int32_t(std::size(thruNotes_)); ++word)
             for (uint64_t held = thruNotes_[word].exchange(0); held; held &= held - 1) {
@@ -307,11 +314,18 @@ void MMidiTrack::takeInput(bool taken)
 
 int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
 {
-    if (!event || !inputTaken_.load() || !midiOutput_)
+    if (!event || !midiOutput_)
         return 0;
     const uint8_t status = event->getStatus();
     if (status >= 0xF0 || status < 0x80)
         return 0;
+    // Announced before the switch is looked at, so that a switch-off either is seen here or
+    // waits for this delivery to end.
+    thruDeliveries_.fetch_add(1);
+    if (!inputTaken_.load()) {
+        thruDeliveries_.fetch_sub(1);
+        return 0;
+    }
     const int32_t channel = midiChannel_.load();
     const uint8_t out = channel >= 0 ? uint8_t((status & 0xF0) | channel) : status;
     auto* thru = new PMidiEvent(out, event->getData1(), event->getData2());
@@ -328,6 +342,7 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
     thru->setSender(this);
     midiOutput_->deliver(thru);
     thru->release();
+    thruDeliveries_.fetch_sub(1);
     activity_ = noteOn ? event->getData2() : 64;
     const TGTransport* transport = TGTransport::instance();
     const double holdUntil = (transport ? transport->getEngineSeconds() : 0.0) + 0.1;

@@ -100,7 +100,7 @@ public:
     // The channel's record-enable and monitor switches: while either is on the track takes its
     // input (and is an idle client of the GUI controller, for its meter); monitoring also sets
     // kMonitoring. When the track stops taking input, the notes it passed thru that still sound
-    // end. GUI thread (the channel calls it on a change; connecting takes the channel's
+    // end, those of a delivery running meanwhile too (the switch-off waits for it). GUI thread (the channel calls it on a change; connecting takes the channel's
     // switches, disconnecting stops taking input).
     void setInputSwitches(bool recordEnabled, bool monitoring);
     bool isInputTaken() const { return inputTaken_.load(); }
@@ -238,6 +238,10 @@ private:
     // The notes passed thru and not yet ended, one bit per channel and key: set and cleared by
     // the input thread, ended by the GUI thread when the track stops taking input.
     std::atomic<uint64_t> thruNotes_[16 * 128 / 64]{};
+    // The input threads' deliveries that may pass an event thru, counted from before they look
+    // at inputTaken_ until the event has gone out: the GUI thread ends the notes passed thru
+    // only once none runs.
+    std::atomic<int32_t> thruDeliveries_{0};
     FString drumMapName_;
     int32_t bank_ = -1;
     int32_t patch_ = -1;

@@ -266,12 +266,17 @@ void PAlsaMidiDestination::take(void* item, double now)
     const auto tagged = reinterpret_cast<uintptr_t>(item);
     if (tagged & kDropTag) {
         const auto* sender = reinterpret_cast<const void*>(tagged & ~kDropTag);
-        const auto kept = std::stable_partition(held_.begin(), held_.end(), [sender](const Held& held) {
-            return held.event->getSender() != sender;
-        });
-        // A note that already sounds is ended now; what has not gone out is dropped, with the
-        // note-off of a note-on that is still held (it comes after it in time order).
-        for (auto it = kept; it != held_.end(); ++it)
+        // One pass in time order, closing up the kept entries in place: sorting them apart
+        // would take a buffer. A note that already sounds is ended now; what has not gone out
+        // is dropped, with the note-off of a note-on that is still held (it comes after it in
+        // time order, so the pass has not reached it yet).
+        bool ended = false;
+        auto kept = held_.begin();
+        for (auto it = held_.begin(); it != held_.end(); ++it) {
+            if (it->event->getSender() != sender) {
+                *kept++ = *it;
+                continue;
+            }
             if (!it->noteOff && endsByNoteOff(*it->event)) {
                 const auto pair = std::find_if(it + 1, held_.end(), [event = it->event](const Held& held) {
                     return held.noteOff && held.event == event;
@@ -279,8 +284,6 @@ void PAlsaMidiDestination::take(void* item, double now)
                 if (pair != held_.end())
                     pair->noteOff = false;
             }
-        bool ended = false;
-        for (auto it = kept; it != held_.end(); ++it) {
             if (it->noteOff) {
                 send(*it);
                 ended = true;

@@ -351,6 +351,43 @@ TEST_F(AlsaMidiDestination, AWithdrawalEndsTheSendersSoundingNotesAndDropsTheRes
     EXPECT_EQ(sink.sent.size(), 2u) << "neither the withdrawn note nor a second note-off goes out";
 }
 
+// The withdrawal runs on the sender thread: it allocates nothing, and what other senders handed
+// over keeps its time order.
+TEST_F(AlsaMidiDestination, AWithdrawalAllocatesNothingAndKeepsTheOthersInTimeOrder)
+{
+    int track = 0;
+    int other = 0;
+    std::vector<IPtr<PMidiEvent>> events;
+    for (int32_t i = 0; i < 8; ++i) {
+        events.push_back(note(uint8_t(60 + i), 1.0 + 0.5 * i, i % 2 == 0 ? &track : &other));
+        events.back()->setLength(0.25);
+        destination.receiveEvent(events.back().get());
+    }
+    testNow = 1.1;
+    destination.drain();
+    ASSERT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
+    destination.dropEventsOf(&track);
+    // The record of what is sent has its room already.
+    sink.sent.reserve(16);
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        destination.drain();
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(sink.sent.back(), (Seen{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0})) << "the sounding note ends at once";
+    sink.sent.clear();
+    testNow = 9.0;
+    destination.drain();
+    std::vector<Seen> expected;
+    for (int32_t pitch : {61, 63, 65, 67}) {
+        expected.push_back({SND_SEQ_EVENT_NOTEON, 0, pitch, 100});
+        expected.push_back({SND_SEQ_EVENT_NOTEOFF, 0, pitch, 0});
+    }
+    EXPECT_EQ(sink.sent, expected);
+    EXPECT_EQ(destination.countHeld(), 0);
+}
+
 double hundredLater(double time) { return time + 100.0; }
 
 TEST_F(AlsaMidiDestination, ATracksEventInPlaybackTimeGoesOutAtItsEventTime)

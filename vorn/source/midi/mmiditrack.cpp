@@ -326,8 +326,9 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
         thruDeliveries_.fetch_sub(1);
         return 0;
     }
+    // A number beyond 15 (a damaged file) would change the kind of message: it counts as none.
     const int32_t channel = midiChannel_.load();
-    const uint8_t out = channel >= 0 ? uint8_t((status & 0xF0) | channel) : status;
+    const uint8_t out = uint32_t(channel) < 16 ? uint8_t((status & 0xF0) | channel) : status;
     auto* thru = new PMidiEvent(out, event->getData1(), event->getData2());
     const uint8_t kind = status & 0xF0;
     const bool noteOn = kind == 0x90 && event->getData2() > 0;

@@ -85,11 +85,12 @@ public:
     bool applyMute(bool on) override;
     // Moves the queued events that start before the engine time to the output port, each sent
     // by the track (its sender) with its start in engine time (flag kInputClockTime), a channel
-    // message on the track's MIDI channel (its own with kAnyChannel), and notes them in the
-    // channel state; while playback is muted they are taken without being sent, and
-    // a note the channel state holds as sounding (the same start and end) is not sent again.
-    // While nothing is connected to the output port the queue is left as it is. The player's
-    // transport task: no allocation; the channel state's lock is held only by short passes.
+    // message on the track's MIDI channel (its own with kAnyChannel or a number beyond 15, which
+    // only a damaged file gives), and notes them in the channel state; while playback is muted
+    // they are taken without being sent, and a note the channel state holds as sounding (the
+    // same start and end) is not sent again. While nothing is connected to the output port the
+    // queue is left as it is. The player's transport task: no allocation; the channel state's
+    // lock is held only by short passes.
     void sendQueuedEvents(double before) override;
     // At the transport's stop, and at a reset, the queue is dropped, the output's connections
     // drop what they still hold of the track and the notes still sounding end (at a stop every
@@ -107,10 +108,10 @@ public:
     // The channel's record-enable switch; false without a channel. GUI thread.
     bool isRecordEnabled() const;
     // The input thread's delivery: a taken channel message goes thru to the output port at once,
-    // on the track's MIDI channel (its own with kAnyChannel), sent by the track, and moves the
-    // activity meter. System exclusive and system messages are filtered, as the MIDI filter's
-    // defaults ask. Answers 0, so that the input goes on to its other receivers. No allocation
-    // beyond the event pool, no lock.
+    // on the track's MIDI channel (its own with kAnyChannel or a number beyond 15), sent by the
+    // track, and moves the activity meter. System exclusive and system messages are filtered, as
+    // the MIDI filter's defaults ask. Answers 0, so that the input goes on to its other
+    // receivers. No allocation beyond the event pool, no lock, no wait.
     int32_t receiveEvent(PMidiEvent* event) override;
     void dropEventsOf(const void*) override {}
     // The MIDI input activity meter, 0 to 127: the velocity of the last note-on taken, 64 for

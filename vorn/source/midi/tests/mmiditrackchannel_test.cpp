@@ -48,7 +48,9 @@ TEST_P(ChannelInPlayback, NotesSoundAndEndOnTheTracksChannel)
 
 INSTANTIATE_TEST_SUITE_P(MidiTrack, ChannelInPlayback,
                          ::testing::Values(ChannelCase{MMidiTrack::kAnyChannel, 0}, ChannelCase{3, 3},
-                                           ChannelCase{15, 15}));
+                                           ChannelCase{15, 15},
+                                           // A number beyond 15, as a damaged file may give.
+                                           ChannelCase{0x40, 0}));
 
 } // namespace
 } // namespace vorn

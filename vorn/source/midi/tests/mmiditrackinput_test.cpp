@@ -116,6 +116,22 @@ TEST_F(MidiTrackInput, EitherSwitchPassesChannelMessagesThruOnTheTracksChannelAt
     }
 }
 
+// A channel number beyond 15, as a damaged file may give, leaves each message its own channel.
+TEST_F(MidiTrackInput, AChannelNumberBeyondFifteenLeavesTheMessagesTheirOwn)
+{
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    for (int32_t damaged : {16, 0x40, 0x7F}) {
+        SCOPED_TRACE(damaged);
+        track->setMidiChannelNumber(damaged);
+        play(0x92, 60, 100);
+        play(0xB2, 7, 90);
+        play(0x82, 60, 0);
+        EXPECT_EQ(heard(), (std::vector<Thru>{
+                               {0x92, 60, 100, -1.0, true}, {0xB2, 7, 90, -1.0, true}, {0x82, 60, 0, -1.0, true}}));
+    }
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+}
+
 TEST_F(MidiTrackInput, TheMeterShowsTheVelocityOrHalfAndDecaysAtIdle)
 {
     setSwitch(PMidiChannel::kTagMonitor, 1);

@@ -81,11 +81,13 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
         pe = new PMidiEvent;
         pe->setLength(ctx.getAbsoluteLength(note));
         pe->setOffVelocity(uint8_t(note->getReleaseVelocity() & 0x7F));
-        pe->setMessage(uint8_t(MMidiNote::kStatus | note->getChannel()),
+        pe->setMessage(uint8_t(MMidiNote::kStatus | (note->getChannel() & 0x0F)),
                        uint8_t((note->getPitch() + transpositionAt(part, start)) & 0x7F), uint8_t(velocity));
     } else {
         pe = new PMidiEvent;
-        pe->setMessage(uint8_t(midi->getStatus() | midi->getChannel()), midi->getData1(), midi->getData2());
+        // A record may hold any channel byte: only its channel bits reach the status, so that a
+        // damaged one cannot turn the message into another kind.
+        pe->setMessage(uint8_t(midi->getStatus() | (midi->getChannel() & 0x0F)), midi->getData1(), midi->getData2());
     }
     pe->setTime(start);
     pe->setOwner(static_cast<MEvent*>(midi));

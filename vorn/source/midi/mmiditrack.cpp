@@ -25,6 +25,7 @@
 #include <iterator>
 #include <climits>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -287,6 +288,12 @@ void MMidiTrack::takeInput(bool taken)
     if (taken == inputTaken_.load())
         return;
     inputTaken_ = taken;
+    // A delivery that saw the input taken may still be passing a note thru: its note must be
+    // among those ended here, and go out before its note-off. The wait is one delivery long;
+    // the input thread never waits.
+    if (!taken)
+        while (thruDeliveries_.load() != 0)
+            std::this_thread::yield();
     if (!taken && midiOutput_)
         for (int32_t word = 0; word < int32_t(std::size(thruNotes_)); ++word)
             for (uint64_t held = thruNotes_[word].exchange(0); held; held &= held - 1) {
@@ -307,13 +314,21 @@ void MMidiTrack::takeInput(bool taken)
 
 int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
 {
-    if (!event || !inputTaken_.load() || !midiOutput_)
+    if (!event || !midiOutput_)
         return 0;
     const uint8_t status = event->getStatus();
     if (status >= 0xF0 || status < 0x80)
         return 0;
+    // Announced before the switch is looked at, so that a switch-off either is seen here or
+    // waits for this delivery to end.
+    thruDeliveries_.fetch_add(1);
+    if (!inputTaken_.load()) {
+        thruDeliveries_.fetch_sub(1);
+        return 0;
+    }
+    // A number beyond 15 (a damaged file) would change the kind of message: it counts as none.
     const int32_t channel = midiChannel_.load();
-    const uint8_t out = channel >= 0 ? uint8_t((status & 0xF0) | channel) : status;
+    const uint8_t out = uint32_t(channel) < 16 ? uint8_t((status & 0xF0) | channel) : status;
     auto* thru = new PMidiEvent(out, event->getData1(), event->getData2());
     const uint8_t kind = status & 0xF0;
     const bool noteOn = kind == 0x90 && event->getData2() > 0;
@@ -328,6 +343,7 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
     thru->setSender(this);
     midiOutput_->deliver(thru);
     thru->release();
+    thruDeliveries_.fetch_sub(1);
     activity_ = noteOn ? event->getData2() : 64;
     const TGTransport* transport = TGTransport::instance();
     const double holdUntil = (transport ? transport->getEngineSeconds() : 0.0) + 0.1;
@@ -431,8 +447,14 @@ void MMidiTrack::sendQueuedEvents(double before)
     std::lock_guard<MMidiChannelState> guard(channelState_);
     if (output->countConnections() == 0)
         return;
+    const int32_t channel = midiChannel_.load();
     while (PEvent* event = takeDueEvent(before)) {
         auto* midi = event->isTypeOf("PMidiEvent", true) ? static_cast<PMidiEvent*>(event) : nullptr;
+        // A fixed channel replaces the one of every channel message, before the channel state
+        // compares and records it; system-exclusive bytes keep theirs.
+        if (midi && uint32_t(channel) < 16 && !midi->isTypeOf("PSysexEvent", true) && midi->getStatus() >= 0x80 &&
+            midi->getStatus() < 0xF0)
+            midi->setMessage(uint8_t((midi->getStatus() & 0xF0) | channel), midi->getData1(), midi->getData2());
         // A note collected again while it sounds is not struck a second time.
         if (!silenced_ && midi && !channelState_.isSoundingNote(*midi)) {
             midi->setSender(this);

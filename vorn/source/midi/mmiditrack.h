@@ -84,11 +84,13 @@ public:
     // The solo manager's mute, with the same effect on playback. Answers the request.
     bool applyMute(bool on) override;
     // Moves the queued events that start before the engine time to the output port, each sent
-    // by the track (its sender) with its start in engine time (flag kInputClockTime), and notes
-    // them in the channel state; while playback is muted they are taken without being sent, and
-    // a note the channel state holds as sounding (the same start and end) is not sent again.
-    // While nothing is connected to the output port the queue is left as it is. The player's
-    // transport task: no allocation; the channel state's lock is held only by short passes.
+    // by the track (its sender) with its start in engine time (flag kInputClockTime), a channel
+    // message on the track's MIDI channel (its own with kAnyChannel or a number beyond 15, which
+    // only a damaged file gives), and notes them in the channel state; while playback is muted
+    // they are taken without being sent, and a note the channel state holds as sounding (the
+    // same start and end) is not sent again. While nothing is connected to the output port the
+    // queue is left as it is. The player's transport task: no allocation; the channel state's
+    // lock is held only by short passes.
     void sendQueuedEvents(double before) override;
     // At the transport's stop, and at a reset, the queue is dropped, the output's connections
     // drop what they still hold of the track and the notes still sounding end (at a stop every
@@ -99,17 +101,17 @@ public:
     // The channel's record-enable and monitor switches: while either is on the track takes its
     // input (and is an idle client of the GUI controller, for its meter); monitoring also sets
     // kMonitoring. When the track stops taking input, the notes it passed thru that still sound
-    // end. GUI thread (the channel calls it on a change; connecting takes the channel's
+    // end, those of a delivery running meanwhile too (the switch-off waits for it). GUI thread (the channel calls it on a change; connecting takes the channel's
     // switches, disconnecting stops taking input).
     void setInputSwitches(bool recordEnabled, bool monitoring);
     bool isInputTaken() const { return inputTaken_.load(); }
     // The channel's record-enable switch; false without a channel. GUI thread.
     bool isRecordEnabled() const;
     // The input thread's delivery: a taken channel message goes thru to the output port at once,
-    // on the track's MIDI channel (its own with kAnyChannel), sent by the track, and moves the
-    // activity meter. System exclusive and system messages are filtered, as the MIDI filter's
-    // defaults ask. Answers 0, so that the input goes on to its other receivers. No allocation
-    // beyond the event pool, no lock.
+    // on the track's MIDI channel (its own with kAnyChannel or a number beyond 15), sent by the
+    // track, and moves the activity meter. System exclusive and system messages are filtered, as
+    // the MIDI filter's defaults ask. Answers 0, so that the input goes on to its other
+    // receivers. No allocation beyond the event pool, no lock, no wait.
     int32_t receiveEvent(PMidiEvent* event) override;
     void dropEventsOf(const void*) override {}
     // The MIDI input activity meter, 0 to 127: the velocity of the last note-on taken, 64 for
@@ -237,6 +239,10 @@ private:
     // The notes passed thru and not yet ended, one bit per channel and key: set and cleared by
     // the input thread, ended by the GUI thread when the track stops taking input.
     std::atomic<uint64_t> thruNotes_[16 * 128 / 64]{};
+    // The input threads' deliveries that may pass an event thru, counted from before they look
+    // at inputTaken_ until the event has gone out: the GUI thread ends the notes passed thru
+    // only once none runs.
+    std::atomic<int32_t> thruDeliveries_{0};
     FString drumMapName_;
     int32_t bank_ = -1;
     int32_t patch_ = -1;

@@ -163,9 +163,18 @@ int32_t PAlsaMidiTranslator::translate(const uint8_t* bytes, int32_t count, snd_
 int32_t PAlsaMidiTranslator::bytesOf(const PMidiEvent& event, uint8_t (&scratch)[3], const uint8_t*& bytes)
 {
     if (event.isTypeOf("PSysexEvent")) {
+        // Only one whole message goes out: F0, data bytes, F7. A chunk without its F0 (stored
+        // bytes come unchecked) or with a status inside would reach the device as other
+        // messages, a note-on among them; what follows the F7 is no part of it.
         const auto& sysex = static_cast<const PSysexEvent&>(event);
         bytes = sysex.getBytes();
-        return sysex.getByteCount();
+        const int32_t count = sysex.getByteCount();
+        if (count < 2 || bytes[0] != 0xF0)
+            return 0;
+        int32_t end = 1;
+        while (end < count && bytes[end] < 0x80)
+            ++end;
+        return end < count && bytes[end] == 0xF7 ? end + 1 : 0;
     }
     scratch[0] = event.getStatus();
     scratch[1] = event.getData1();
@@ -257,12 +266,17 @@ void PAlsaMidiDestination::take(void* item, double now)
     const auto tagged = reinterpret_cast<uintptr_t>(item);
     if (tagged & kDropTag) {
         const auto* sender = reinterpret_cast<const void*>(tagged & ~kDropTag);
-        const auto kept = std::stable_partition(held_.begin(), held_.end(), [sender](const Held& held) {
-            return held.event->getSender() != sender;
-        });
-        // A note that already sounds is ended now; what has not gone out is dropped, with the
-        // note-off of a note-on that is still held (it comes after it in time order).
-        for (auto it = kept; it != held_.end(); ++it)
+        // One pass in time order, closing up the kept entries in place: sorting them apart
+        // would take a buffer. A note that already sounds is ended now; what has not gone out
+        // is dropped, with the note-off of a note-on that is still held (it comes after it in
+        // time order, so the pass has not reached it yet).
+        bool ended = false;
+        auto kept = held_.begin();
+        for (auto it = held_.begin(); it != held_.end(); ++it) {
+            if (it->event->getSender() != sender) {
+                *kept++ = *it;
+                continue;
+            }
             if (!it->noteOff && endsByNoteOff(*it->event)) {
                 const auto pair = std::find_if(it + 1, held_.end(), [event = it->event](const Held& held) {
                     return held.noteOff && held.event == event;
@@ -270,8 +284,6 @@ void PAlsaMidiDestination::take(void* item, double now)
                 if (pair != held_.end())
                     pair->noteOff = false;
             }
-        bool ended = false;
-        for (auto it = kept; it != held_.end(); ++it) {
             if (it->noteOff) {
                 send(*it);
                 ended = true;
@@ -329,8 +341,11 @@ void PAlsaMidiDestination::send(const Held& held)
     } else {
         count = PAlsaMidiTranslator::bytesOf(event, scratch, bytes);
     }
+    // Each event is translated on its own: a running status left by one must not give meaning
+    // to the bytes of the next.
+    PAlsaMidiTranslator translator;
     snd_seq_event_t translated[4];
-    const int32_t made = translator_.translate(bytes, count, translated, 4);
+    const int32_t made = translator.translate(bytes, count, translated, 4);
     for (int32_t i = 0; i < made; ++i)
         sink_.output(translated[i]);
 }

@@ -36,8 +36,9 @@ public:
     // byte keeps the running status and may stand inside a message (its event comes first), a
     // system common message ends it.
     int32_t translate(const uint8_t* bytes, int32_t count, snd_seq_event_t* events, int32_t capacity);
-    // The bytes of a playback event: its system-exclusive bytes, or its status and data bytes
-    // copied into the scratch (the status and its data for a system status). Answers the count.
+    // The bytes of a playback event: its system-exclusive message (F0, data bytes, F7; none when
+    // its bytes do not begin with one), or its status and data bytes copied into the scratch
+    // (the status and its data for a system status). Answers the count.
     static int32_t bytesOf(const PMidiEvent& event, uint8_t (&scratch)[3], const uint8_t*& bytes);
     // The MIDI message of a sequencer event other than system exclusive, always with its full
     // status (incoming MIDI never leans on a running status). Answers the count of bytes, 0 for
@@ -65,7 +66,8 @@ protected:
 // sender thread drains the ring, keeps what is not yet due and sends what is, in time order. A
 // note-on with a length above 0 is ended by a note-off the destination queues with it at its end
 // (its length after it is taken, for one sent at once); a withdrawal of its sender sends that
-// note-off at once when the note sounds.
+// note-off at once when the note sounds. Each event goes out on its own, with no running status
+// carried over from the one before.
 class PAlsaMidiDestination final : public IMidiReceiver
 {
 public:
@@ -122,7 +124,6 @@ private:
     // Sender thread only: events taken from the ring and pending note-offs, in time order; each
     // holds a reference to its event.
     std::vector<Held> held_;
-    PAlsaMidiTranslator translator_;
 };
 
 // One sequencer source as a registered MIDI port: the input thread hands it the source's events,

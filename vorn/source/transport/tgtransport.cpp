@@ -49,7 +49,7 @@ TGTransport::~TGTransport()
 {
     changed(kMsgDestroyed);
     shutdown();
-    referenceClock_->release();
+    referenceClock_.load()->release();
     if (tempoMaps_)
         tempoMaps_->withdrawFromForce();
     if (tempoTrack_)
@@ -113,19 +113,33 @@ bool TGTransport::shutdown()
 
 void TGTransport::setReferenceClock(IRefClock* clock)
 {
+    IRefClock* next = clock ? clock : new TReferenceClock();
     FScopedLock guard(taskLock_);
-    referenceClock_->release();
-    referenceClock_ = clock ? clock : new TReferenceClock();
+    IRefClock* old = referenceClock_.exchange(next);
+    // A conversion on another thread may still be inside the old clock; each lasts a moment.
+    while (clockReaders_.load() != 0)
+        std::this_thread::yield();
+    old->release();
 }
+
+TGTransport::ClockReading::ClockReading(const TGTransport& transport) : readers_(transport.clockReaders_)
+{
+    // Counted before the clock is taken: a swap then either is seen here or waits for this
+    // reading to end.
+    readers_.fetch_add(1);
+    clock = transport.referenceClock_.load();
+}
+
+TGTransport::ClockReading::~ClockReading() { readers_.fetch_sub(1); }
 
 double TGTransport::systemToEngineTime(double time) const
 {
-    return state == kTransportOffline ? time : referenceClock_->systemToEngine(time);
+    return state == kTransportOffline ? time : ClockReading(*this).clock->systemToEngine(time);
 }
 
 double TGTransport::engineToSystemTime(double time) const
 {
-    return state == kTransportOffline ? time : referenceClock_->engineToSystem(time);
+    return state == kTransportOffline ? time : ClockReading(*this).clock->engineToSystem(time);
 }
 
 double TGTransport::engineToProjectTime(double time) const
@@ -629,7 +643,7 @@ void TGTransport::restart()
             e -= last.end - last.start;
     }
     locate(TTime(TTimeDomain::secondsDomain(), p));
-    const double s = state == kTransportOffline ? e : referenceClock_->engineToSystem(e);
+    const double s = engineToSystemTime(e);
     startAt(s + lead, TTime(TTimeDomain::secondsDomain(), p + lead));
 }
 
@@ -797,7 +811,7 @@ void TGTransport::executeStart(const TCommand& command)
         return;
     }
     startTime_.store(leadTime_.load() + clockTime_.load(std::memory_order_relaxed));
-    referenceClock_->setReference(startTime_.load(), position_.getValue());
+    referenceClock_.load()->setReference(startTime_.load(), position_.getValue());
     TTransport::start();
     phase_.store(kStarted);
 }
@@ -807,7 +821,7 @@ void TGTransport::executeStartAt(const TCommand& command)
     if (phase_.load() != kLocated)
         return;
     startTime_.store(command.time);
-    referenceClock_->setReference(command.time, command.value);
+    referenceClock_.load()->setReference(command.time, command.value);
     TTransport::start();
     phase_.store(kStarted);
 }
@@ -924,7 +938,7 @@ void TGTransport::tick()
         deferUpdate(kMsgChanged);
     }
     if (phase_.load() == kRunning) {
-        const double target = referenceClock_->systemToEngine(clockTime_.load(std::memory_order_relaxed));
+        const double target = referenceClock_.load()->systemToEngine(clockTime_.load(std::memory_order_relaxed));
         TProjectSlices slices;
         TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
         if (mapping)

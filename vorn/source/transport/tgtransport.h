@@ -238,10 +238,14 @@ public:
     // The installed transformer is a play-order engine of the arranger.
     static bool isPlayOrderActive();
     // Takes over the caller's reference of the mapping of system to engine time (the audio
-    // engine's clock); null installs a fresh reference clock. Under the task lock.
+    // engine's clock); null installs a fresh reference clock. Under the task lock; the clock
+    // given up is released once no conversion of another thread is inside it (the wait is one
+    // conversion long).
     void setReferenceClock(IRefClock* clock);
-    IRefClock* getReferenceClock() const { return referenceClock_; }
-    // System to engine time and back; the time itself while offline.
+    // No reference added: valid until the next setReferenceClock. GUI thread.
+    IRefClock* getReferenceClock() const { return referenceClock_.load(); }
+    // System to engine time and back; the time itself while offline. Any thread: no lock, no
+    // allocation.
     double systemToEngineTime(double time) const;
     double engineToSystemTime(double time) const;
     double toSystemTime(const TTime& time) const { return engineToSystemTime(time.getSeconds()); }
@@ -477,7 +481,23 @@ private:
     // Read by the engine's processing thread for every block.
     std::atomic<bool> cycleActive_{false};
     TGTransportClock* clock_ = nullptr;
-    IRefClock* referenceClock_;
+    // Swapped under the task lock; threads without it read it through a ClockReading.
+    std::atomic<IRefClock*> referenceClock_;
+    // The conversions running inside the reference clock without the task lock.
+    mutable std::atomic<int32_t> clockReaders_{0};
+    // The reference clock in force, kept from release while the reading lasts.
+    struct ClockReading
+    {
+        explicit ClockReading(const TGTransport& transport);
+        ClockReading(const ClockReading&) = delete;
+        ClockReading& operator=(const ClockReading&) = delete;
+        ~ClockReading();
+
+        IRefClock* clock;
+
+    private:
+        std::atomic<int32_t>& readers_;
+    };
     // Written where a start runs.
     std::atomic<double> startTime_{0.0};
     ITempoTrack* tempoTrack_ = nullptr;

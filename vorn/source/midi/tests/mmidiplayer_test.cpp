@@ -8,8 +8,10 @@
 #include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
+#include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
 #include "midi/pmidievent.h"
+#include "storage/tests/objectarchivetesting.h"
 #include "tempobeat/mtransposeplayer.h"
 #include "tempobeat/mtransposetrack.h"
 #include "transport/ttime.h"
@@ -117,6 +119,49 @@ TEST_F(PlayerTest, APartPlaysNoNoteThatBeganBeforeItAndCutsNotesAtItsEnd)
     EXPECT_EQ(static_cast<PMidiEvent*>(due[0].get())->getData1(), 52);
     EXPECT_DOUBLE_EQ(due[0]->getTime(), 1.5);
     EXPECT_DOUBLE_EQ(due[0]->getEnd(), 2.0);
+}
+
+// A stored channel byte outside 0-15 (a damaged record) plays as the channel of its low four
+// bits: the kind of message stays the event's own.
+TEST_F(PlayerTest, ADamagedChannelByteKeepsTheKindOfMessage)
+{
+    constexpr uint8_t kDamaged = 0x4F;
+    MMidiTrackEvent* track = addTrack(root.get());
+    MMidiPartEvent* part = addPart(track, 0.0, 10.0);
+
+    IPtr<MMidiController> written = IPtr<MMidiController>::adopt(new MMidiController(7, 100));
+    written->setStart(1.0);
+    std::vector<uint8_t> bytes = archived(written.get());
+    const char name[] = "MMidiController";
+    const size_t nameAt = size_t(std::search(bytes.begin(), bytes.end(), name, name + sizeof name) - bytes.begin());
+    // After the class entry (name, version, size) the start, then the channel byte.
+    const size_t channelAt = nameAt + sizeof name + 2 + 4 + 8;
+    ASSERT_LT(channelAt, bytes.size());
+    ASSERT_EQ(bytes[channelAt], 0);
+    bytes[channelAt] = kDamaged;
+    IPtr<MMidiController> fromBinary = readBack<MMidiController, MEvent>(bytes, "MMidiController");
+    ASSERT_TRUE(fromBinary);
+    ASSERT_EQ(fromBinary->getChannel(), kDamaged);
+    // The node takes over a reference of its own.
+    fromBinary->addRef();
+    ASSERT_TRUE(part->getListNode()->addEvent(fromBinary.get()));
+
+    IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
+    set->setFloat("Start", 2.0);
+    set->setInt("Channel", kDamaged);
+    set->setInt("Data1", 60);
+    set->setInt("Data2", 100);
+    auto* note = new MMidiNote(2.0, 0.5, 0);
+    ASSERT_TRUE(note->restore(*set));
+    ASSERT_EQ(note->getChannel(), kDamaged);
+    ASSERT_TRUE(part->getListNode()->addEvent(note));
+
+    player->locate(0.0);
+    player->collectUpTo(3.0);
+    std::vector<uint8_t> statuses;
+    for (const IPtr<PEvent>& played : take(track, 10.0))
+        statuses.push_back(static_cast<PMidiEvent*>(played.get())->getStatus());
+    EXPECT_EQ(statuses, (std::vector<uint8_t>{0xBF, 0x9F}));
 }
 
 // The project's transpose track moves the notes from 1 s on by +3 and from 3 s on by -5; the

@@ -1,6 +1,7 @@
 // Tests of a MIDI track's input: taken only while the channel's record-enable or monitor switch
 // is on, passed thru to the output on the track's channel at once, filtered of system messages,
-// and shown on the activity meter that decays at idle.
+// ended at a switch-off even while an input thread delivers, and shown on the activity meter
+// that decays at idle.
 #include "midi/mmiditrack.h"
 
 #include "collect/fmessage.h"
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -112,6 +116,22 @@ TEST_F(MidiTrackInput, EitherSwitchPassesChannelMessagesThruOnTheTracksChannelAt
     }
 }
 
+// A channel number beyond 15, as a damaged file may give, leaves each message its own channel.
+TEST_F(MidiTrackInput, AChannelNumberBeyondFifteenLeavesTheMessagesTheirOwn)
+{
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    for (int32_t damaged : {16, 0x40, 0x7F}) {
+        SCOPED_TRACE(damaged);
+        track->setMidiChannelNumber(damaged);
+        play(0x92, 60, 100);
+        play(0xB2, 7, 90);
+        play(0x82, 60, 0);
+        EXPECT_EQ(heard(), (std::vector<Thru>{
+                               {0x92, 60, 100, -1.0, true}, {0xB2, 7, 90, -1.0, true}, {0x82, 60, 0, -1.0, true}}));
+    }
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+}
+
 TEST_F(MidiTrackInput, TheMeterShowsTheVelocityOrHalfAndDecaysAtIdle)
 {
     setSwitch(PMidiChannel::kTagMonitor, 1);
@@ -145,6 +165,72 @@ TEST_F(MidiTrackInput, SwitchingOffEndsTheNotesStillSoundingThru)
     setSwitch(PMidiChannel::kTagMonitor, 1);
     setSwitch(PMidiChannel::kTagMonitor, 0);
     EXPECT_TRUE(heard().empty()) << "each note ends once";
+}
+
+int32_t switchRounds()
+{
+    const char* value = std::getenv("VORN_THRU_SWITCH_ROUNDS");
+    const int32_t rounds = value ? std::atoi(value) : 0;
+    return rounds > 0 ? rounds : 400;
+}
+
+// Notes arrive on an input thread while the monitor switch goes on and off: every note passed
+// thru has ended when a switch-off returns, and none passes while the switch is off.
+TEST_F(MidiTrackInput, NoNotePassedThruOutlastsTheSwitchOff)
+{
+    // What the switching thread puts into the loopback's stream between the track's events.
+    constexpr uint8_t kSwitchedOff = 0xFC;
+    constexpr uint8_t kSwitchingOn = 0xFA;
+    const auto mark = [this](uint8_t status) {
+        IPtr<PMidiEvent> marker = IPtr<PMidiEvent>::adopt(new PMidiEvent(status, 0, 0));
+        loopback.receiveEvent(marker.get());
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> fed{0};
+    std::thread input([&] {
+        for (int32_t i = 0; !stop.load(); ++i) {
+            play(0x90, uint8_t(i % 128), 100);
+            play(0x80, uint8_t((i + 125) % 128), 0);
+            fed.fetch_add(1);
+        }
+    });
+    const int32_t rounds = switchRounds();
+    int32_t sounding = 0;
+    int32_t sentWhileOff = 0;
+    bool on = false;
+    bool notes[128] = {};
+    const auto look = [&] {
+        std::vector<IPtr<PMidiEvent>> events;
+        loopback.takeAll(events);
+        for (const IPtr<PMidiEvent>& event : events) {
+            const uint8_t status = event->getStatus();
+            if (status == kSwitchingOn || status == kSwitchedOff) {
+                on = status == kSwitchingOn;
+                if (!on)
+                    for (bool note : notes)
+                        sounding += note ? 1 : 0;
+                continue;
+            }
+            if (!on)
+                ++sentWhileOff;
+            notes[event->getData1()] = (status & 0xF0) == 0x90 && event->getData2() > 0;
+        }
+    };
+    for (int32_t round = 0; round < rounds; ++round) {
+        mark(kSwitchingOn);
+        setSwitch(PMidiChannel::kTagMonitor, 1);
+        // Let a few notes through before the switch goes off again.
+        for (const int32_t until = fed.load() + 1 + round % 3; fed.load() < until;)
+            std::this_thread::yield();
+        setSwitch(PMidiChannel::kTagMonitor, 0);
+        mark(kSwitchedOff);
+        look();
+    }
+    stop = true;
+    input.join();
+    look();
+    EXPECT_EQ(sounding, 0) << "notes still sounding after a switch-off";
+    EXPECT_EQ(sentWhileOff, 0) << "events passed thru while the switch was off";
 }
 
 // Counts what reaches it without allocating.

@@ -241,6 +241,42 @@ TEST_F(AlsaMidiDestination, ANoteWithALengthIsEndedByANoteOffAtItsEnd)
     }
 }
 
+// Each event goes out on its own: what follows a note-on gets no meaning from its status, and a
+// system-exclusive event goes out as its one whole message or not at all.
+TEST_F(AlsaMidiDestination, EachEventIsSentOnItsOwnAndSystemExclusiveOnlyAsOneWholeMessage)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> sysex;
+        std::vector<Seen> after;
+    };
+    const Case cases[] = {
+        {"a chunk without its F0", {0x41, 0x10, 0xF7}, {}},
+        {"a chunk with a status inside", {0xF0, 0x41, 0x90, 0x41, 0x7F, 0xF7}, {}},
+        {"bytes after its F7", {0xF0, 0x41, 0x10, 0xF7, 0x90, 0x41, 0x7F}, {{SND_SEQ_EVENT_SYSEX, -1, 4, 0x41}}},
+        {"no F7", {0xF0, 0x41, 0x10}, {}},
+    };
+    const Seen on{SND_SEQ_EVENT_NOTEON, 0, 0x40, 0x7F};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink recorded;
+        PAlsaMidiDestination output{recorded, &testClock};
+        IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 0x40, 0x7F));
+        IPtr<PSysexEvent> sysex =
+            IPtr<PSysexEvent>::adopt(new PSysexEvent(c.sysex.data(), int32_t(c.sysex.size())));
+        // A plain event whose status lost its top bit: two data bytes with no status of their own.
+        IPtr<PMidiEvent> damaged = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x41, 0x7F, 0));
+        output.receiveEvent(note.get());
+        output.receiveEvent(sysex.get());
+        output.receiveEvent(damaged.get());
+        output.drain();
+        std::vector<Seen> expected{on};
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(recorded.sent, expected);
+    }
+}
+
 // The player hands a track's events over ahead of their time: the note-off of a note ends it
 // before the same note played again at its end.
 TEST_F(AlsaMidiDestination, ARepeatedNoteAtTheEndOfTheFirstIsNotCutByItsNoteOff)
@@ -313,6 +349,43 @@ TEST_F(AlsaMidiDestination, AWithdrawalEndsTheSendersSoundingNotesAndDropsTheRes
     testNow = 9.0;
     destination.drain();
     EXPECT_EQ(sink.sent.size(), 2u) << "neither the withdrawn note nor a second note-off goes out";
+}
+
+// The withdrawal runs on the sender thread: it allocates nothing, and what other senders handed
+// over keeps its time order.
+TEST_F(AlsaMidiDestination, AWithdrawalAllocatesNothingAndKeepsTheOthersInTimeOrder)
+{
+    int track = 0;
+    int other = 0;
+    std::vector<IPtr<PMidiEvent>> events;
+    for (int32_t i = 0; i < 8; ++i) {
+        events.push_back(note(uint8_t(60 + i), 1.0 + 0.5 * i, i % 2 == 0 ? &track : &other));
+        events.back()->setLength(0.25);
+        destination.receiveEvent(events.back().get());
+    }
+    testNow = 1.1;
+    destination.drain();
+    ASSERT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
+    destination.dropEventsOf(&track);
+    // The record of what is sent has its room already.
+    sink.sent.reserve(16);
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        destination.drain();
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(sink.sent.back(), (Seen{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0})) << "the sounding note ends at once";
+    sink.sent.clear();
+    testNow = 9.0;
+    destination.drain();
+    std::vector<Seen> expected;
+    for (int32_t pitch : {61, 63, 65, 67}) {
+        expected.push_back({SND_SEQ_EVENT_NOTEON, 0, pitch, 100});
+        expected.push_back({SND_SEQ_EVENT_NOTEOFF, 0, pitch, 0});
+    }
+    EXPECT_EQ(sink.sent, expected);
+    EXPECT_EQ(destination.countHeld(), 0);
 }
 
 double hundredLater(double time) { return time + 100.0; }

@@ -21,6 +21,7 @@
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/app/tests/controllertesting.h"
+#include "storage/tests/settingssandbox.h"
 #include "storage/fdefaultpool.h"
 #include "transport/tgtransport.h"
 #include "vstmixer/vstchannel.h"
@@ -37,7 +38,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -913,6 +916,79 @@ TEST_F(VstExportRealTimeTest, EngineClockThatDoesNotAdvanceForFiveSecondsFailsTh
     EXPECT_EQ(mixer_->countExportChannels(), 0);
     EXPECT_FALSE(root_->isStopped());
     EXPECT_FALSE(transport_->isExporting());
+}
+
+// An event loop whose every dispatch of pending events runs the hook: a GUI event handled while
+// the run pumps the events.
+class HookedLoop : public UEventLoop
+{
+public:
+    bool dispatchPending() override
+    {
+        if (hook)
+            hook();
+        return false;
+    }
+    std::function<void()> hook;
+};
+
+// A headless display, a hooked loop and a controller for one scope: the run pumps its events.
+class HookedController
+{
+public:
+    HookedController()
+        : previousDisplay_(OsDisplay::install(std::make_unique<HeadlessDisplay>())),
+          previousLoop_(UEventLoop::install(std::make_unique<HookedLoop>())),
+          controller_(std::make_unique<UController>())
+    {
+    }
+    ~HookedController()
+    {
+        controller_.reset();
+        UEventLoop::install(std::move(previousLoop_));
+        OsDisplay::install(std::move(previousDisplay_));
+    }
+    HookedLoop& loop() { return static_cast<HookedLoop&>(UEventLoop::instance()); }
+
+private:
+    SettingsSandbox sandbox_;
+    std::unique_ptr<OsDisplay> previousDisplay_;
+    std::unique_ptr<UEventLoop> previousLoop_;
+    std::unique_ptr<UController> controller_;
+};
+
+TEST_F(VstExportRealTimeTest, SampleRateChangedDuringTheRunFailsItAndTheEngineTakesTheRate)
+{
+    constexpr double kStart = 1.5;
+    constexpr double kNewRate = 48000.0;
+    const double rate = channel_->getProcessingUnit()->getSampleRate();
+    ASSERT_NE(rate, kNewRate);
+    // Asked once the engine has rendered part of the range.
+    const int64_t partway = std::llround((kStart + 0.2) * rate);
+    bool asked = false;
+    bool done = true;
+    std::vector<float> frames;
+    {
+        HookedController gui;
+        gui.loop().hook = [&] {
+            if (!asked && transport_->isExporting() && root_->getProjectSamplePosition(false) >= partway) {
+                asked = true;
+                deck_->setSampleRate(kNewRate, 1.0, true);
+            }
+        };
+        frames = exportOnce("realtime.wav", kStart, 2.5, true, done);
+    }
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_EQ(testing::filesBeside(path_ + "realtime.wav"), 0);
+    EXPECT_EQ(deck_->getSampleRate(), kNewRate);
+    EXPECT_EQ(manager_->getSampleRate(), kNewRate);
+    EXPECT_EQ(root_->getSampleRate(), kNewRate);
+    EXPECT_EQ(channel_->getOutputBus(), output_->getOperator());
+    EXPECT_EQ(mixer_->countExportChannels(), 0);
+    EXPECT_FALSE(transport_->isExporting());
+    EXPECT_FALSE(root_->isStopped());
 }
 
 TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)

@@ -21,7 +21,6 @@
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/app/tests/controllertesting.h"
-#include "storage/tests/settingssandbox.h"
 #include "storage/fdefaultpool.h"
 #include "transport/tgtransport.h"
 #include "vstmixer/vstchannel.h"
@@ -40,8 +39,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -771,8 +770,10 @@ protected:
         }
     }
 
-    // One run of exportTo.
-    std::vector<float> exportOnce(const char* suffix, double start, double end, bool realTime, bool& done)
+    // One run of exportTo; whether the run ended cancelled (a time-out cancels it) goes to
+    // cancelled when given.
+    std::vector<float> exportOnce(const char* suffix, double start, double end, bool realTime, bool& done,
+                                  bool* cancelled = nullptr)
     {
         VstExportFileWriter writer;
         const double rate = channel_->getProcessingUnit()->getSampleRate();
@@ -780,6 +781,8 @@ protected:
         auto exporter = IPtr<VstChannelExporter>::adopt(
             new VstChannelExporter(&writer, {channel_}, nullptr, seconds(start), seconds(end), realTime, false));
         done = exporter->exportChannels();
+        if (cancelled)
+            *cancelled = exporter->isCancelled();
         SF_INFO info;
         return readWave(path_ + suffix, info);
     }
@@ -918,78 +921,84 @@ TEST_F(VstExportRealTimeTest, EngineClockThatDoesNotAdvanceForFiveSecondsFailsTh
     EXPECT_FALSE(transport_->isExporting());
 }
 
-// An event loop whose every dispatch of pending events runs the hook: a GUI event handled while
-// the run pumps the events.
-class HookedLoop : public UEventLoop
+// The run's pauses call the hook first: on the run's thread while it waits for the engine, where
+// it also handles the GUI's events. Only that thread sets it.
+std::function<void()> gPauseHook;
+
+void hookedPause(int32_t milliseconds)
 {
-public:
-    bool dispatchPending() override
-    {
-        if (hook)
-            hook();
-        return false;
-    }
-    std::function<void()> hook;
+    if (gPauseHook)
+        gPauseHook();
+    shortPause(milliseconds);
+}
+
+// An engine change asked for while a real-time run waits for the engine, a new sample rate or block
+// size (otherBlock, a size the engine does not run at), and whether the engine has taken it.
+struct EngineChange
+{
+    const char* name;
+    void (*ask)(VstDeck& deck, int32_t otherBlock);
+    bool (*taken)(VstDeck& deck, VstProcessRoot& root, int32_t otherBlock);
 };
 
-// A headless display, a hooked loop and a controller for one scope: the run pumps its events.
-class HookedController
+void PrintTo(const EngineChange& change, std::ostream* out)
 {
-public:
-    HookedController()
-        : previousDisplay_(OsDisplay::install(std::make_unique<HeadlessDisplay>())),
-          previousLoop_(UEventLoop::install(std::make_unique<HookedLoop>())),
-          controller_(std::make_unique<UController>())
-    {
-    }
-    ~HookedController()
-    {
-        controller_.reset();
-        UEventLoop::install(std::move(previousLoop_));
-        OsDisplay::install(std::move(previousDisplay_));
-    }
-    HookedLoop& loop() { return static_cast<HookedLoop&>(UEventLoop::instance()); }
+    *out << change.name;
+}
 
-private:
-    SettingsSandbox sandbox_;
-    std::unique_ptr<OsDisplay> previousDisplay_;
-    std::unique_ptr<UEventLoop> previousLoop_;
-    std::unique_ptr<UController> controller_;
+const EngineChange kEngineChanges[] = {
+    {"SampleRate", [](VstDeck& deck, int32_t) { deck.setSampleRate(48000.0, 1.0, true); },
+     [](VstDeck& deck, VstProcessRoot& root, int32_t) {
+         return deck.getSampleRate() == 48000.0 && root.getSampleRate() == 48000.0 &&
+                PVelkorManager::instance()->getSampleRate() == 48000.0;
+     }},
+    {"BlockSize", [](VstDeck& deck, int32_t otherBlock) { EXPECT_TRUE(deck.setBlockSize(otherBlock)); },
+     [](VstDeck&, VstProcessRoot& root, int32_t otherBlock) {
+         return root.getBlockFrames() == otherBlock && PVelkorManager::instance()->getBlockSize() == otherBlock;
+     }},
 };
 
-TEST_F(VstExportRealTimeTest, SampleRateChangedDuringTheRunFailsItAndTheEngineTakesTheRate)
+class VstExportEngineChangeTest : public VstExportRealTimeTest, public ::testing::WithParamInterface<EngineChange>
+{
+};
+
+TEST_P(VstExportEngineChangeTest, ChangeDuringTheRunFailsItAndTheEngineTakesTheChange)
 {
     constexpr double kStart = 1.5;
-    constexpr double kNewRate = 48000.0;
+    const EngineChange& change = GetParam();
     const double rate = channel_->getProcessingUnit()->getSampleRate();
-    ASSERT_NE(rate, kNewRate);
+    ASSERT_NE(rate, 48000.0);
+    const int32_t otherBlock = root_->getBlockFrames() == 256 ? 512 : 256;
     // Asked once the engine has rendered part of the range.
     const int64_t partway = std::llround((kStart + 0.2) * rate);
     bool asked = false;
+    gPauseHook = [&] {
+        if (!asked && transport_->isExporting() && root_->getProjectSamplePosition(false) >= partway) {
+            asked = true;
+            change.ask(*deck_, otherBlock);
+        }
+    };
+    VstExporter::setPause(&hookedPause);
     bool done = true;
-    std::vector<float> frames;
-    {
-        HookedController gui;
-        gui.loop().hook = [&] {
-            if (!asked && transport_->isExporting() && root_->getProjectSamplePosition(false) >= partway) {
-                asked = true;
-                deck_->setSampleRate(kNewRate, 1.0, true);
-            }
-        };
-        frames = exportOnce("realtime.wav", kStart, 2.5, true, done);
-    }
+    bool cancelled = true;
+    const std::vector<float> frames = exportOnce("realtime.wav", kStart, 2.5, true, done, &cancelled);
+    VstExporter::setPause(&shortPause);
+    gPauseHook = nullptr;
     ASSERT_TRUE(asked);
     EXPECT_FALSE(done);
+    // Failed by the change, not by the time-out of an engine that seemed to stand still.
+    EXPECT_FALSE(cancelled);
     EXPECT_TRUE(frames.empty());
     EXPECT_EQ(testing::filesBeside(path_ + "realtime.wav"), 0);
-    EXPECT_EQ(deck_->getSampleRate(), kNewRate);
-    EXPECT_EQ(manager_->getSampleRate(), kNewRate);
-    EXPECT_EQ(root_->getSampleRate(), kNewRate);
+    EXPECT_TRUE(change.taken(*deck_, *root_, otherBlock));
     EXPECT_EQ(channel_->getOutputBus(), output_->getOperator());
     EXPECT_EQ(mixer_->countExportChannels(), 0);
     EXPECT_FALSE(transport_->isExporting());
     EXPECT_FALSE(root_->isStopped());
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, VstExportEngineChangeTest, ::testing::ValuesIn(kEngineChanges),
+                         [](const ::testing::TestParamInfo<EngineChange>& info) { return info.param.name; });
 
 TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)
 {

@@ -344,6 +344,13 @@ void TGTransport::publishRequest(uint32_t order, int32_t request)
     }
 }
 
+void TGTransport::noteAsked(uint32_t order)
+{
+    uint32_t held = askedOrder_.load();
+    while (static_cast<int32_t>(order - held) > 0 && !askedOrder_.compare_exchange_weak(held, order)) {
+    }
+}
+
 void TGTransport::runCommandsIfOffline()
 {
     if (state == kTransportOffline)
@@ -353,7 +360,9 @@ void TGTransport::runCommandsIfOffline()
 bool TGTransport::start()
 {
     computeLeadTime();
-    queue({{kCommandStart, 0.0, 0.0}}, kRequestStart);
+    uint32_t order = 0;
+    if (queue({{kCommandStart, 0.0, 0.0}}, kRequestStart, &order))
+        noteAsked(order);
     runCommandsIfOffline();
     return true;
 }
@@ -363,7 +372,9 @@ bool TGTransport::stop()
     if (deviceRecordLock_.load())
         return false;
     computeLeadTime();
-    queueStop();
+    uint32_t order = 0;
+    if (queue({{kCommandStop, 0.0, 0.0}}, kRequestStop, &order))
+        noteAsked(order);
     runCommandsIfOffline();
     return true;
 }
@@ -379,8 +390,10 @@ bool TGTransport::locate(const TTime& position)
 {
     const double seconds = position.getSeconds();
     uint32_t order = 0;
-    if (queueLocateCommands(seconds, 0, &order))
+    if (queueLocateCommands(seconds, 0, &order)) {
         storeLocateTarget(order, seconds);
+        noteAsked(order);
+    }
     runCommandsIfOffline();
     return true;
 }
@@ -613,7 +626,9 @@ void TGTransport::relocate(const TTime* time)
     } else if (requested == kRequestLocate) {
         // The target of the locate queued last is known only where the commands run: the
         // locate before this one in the queue, or else the locate target.
-        queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, 0.0, 0.0, 0, kToLastTarget}}, kRequestLocate);
+        uint32_t order = 0;
+        if (queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, 0.0, 0.0, 0, kToLastTarget}}, kRequestLocate, &order))
+            noteAsked(order);
         runCommandsIfOffline();
     } else {
         locate(TTime(position_));
@@ -659,12 +674,18 @@ void TGTransport::locateNow(const TTime& time)
         start();
 }
 
-void TGTransport::waitForCommands()
+bool TGTransport::waitForCommands()
 {
     using namespace std::chrono;
+    const uint32_t asked = askedOrder_.load();
+    // Orders wrap: the difference tells whether the asked request has been reached.
+    const auto carriedOut = [this, asked] {
+        return static_cast<int32_t>(carriedOrder_.load(std::memory_order_acquire) - asked) >= 0;
+    };
     const auto deadline = steady_clock::now() + milliseconds(5000);
-    while (hasPendingCommands() && steady_clock::now() < deadline)
+    while (!carriedOut() && steady_clock::now() < deadline)
         std::this_thread::sleep_for(milliseconds(5));
+    return carriedOut();
 }
 
 bool TGTransport::hasPendingCommands() { return mayHavePendingCommands(); }
@@ -766,8 +787,13 @@ void TGTransport::runCommands()
         default:
             break;
         }
+        // The one carried out: a locate carries out the newest of a burst in place of the first.
+        const uint32_t order = runnableBegin_ != runnableEnd_ ? runnable_[runnableBegin_].order : command.order;
         if (runnableBegin_ != runnableEnd_)
             runnableBegin_++;
+        // The request is carried out once none of its commands is left.
+        if (runnableBegin_ == runnableEnd_ || runnable_[runnableBegin_].order != order)
+            carriedOrder_.store(order, std::memory_order_release);
         runnableCount_.store(runnableEnd_ - runnableBegin_, std::memory_order_release);
     }
 }

@@ -355,6 +355,9 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     const int32_t finalWait = realTime ? 0 : kOfflineRingWaitMs;
     int64_t renderedTo = startSample;
     double elapsed = 0.0;
+    const auto anyBusFailed = [this] {
+        return std::any_of(busses_.begin(), busses_.end(), [](VstOpExportBus* bus) { return bus->hasFailed(); });
+    };
     while (success && startSample < endSample) {
         if (isFinished())
             break;
@@ -379,6 +382,11 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
             if (renderedTo + blockFrames <= position) {
                 deadline = now + kTimeoutMs;
                 renderedTo += blockFrames;
+            } else if (anyBusFailed()) {
+                // Failed while the engine has not come further (an engine change ended the
+                // export thread): no block to wait for.
+                success = false;
+                break;
             } else if (deadline < now) {
                 if (UController::instance())
                     showAlert(u"Sorry, a Timeout occurred during Realtime Audio Export.", kAlertWarning);
@@ -396,7 +404,7 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
                 continue;
             }
         }
-        if (std::any_of(busses_.begin(), busses_.end(), [](VstOpExportBus* bus) { return bus->hasFailed(); })) {
+        if (anyBusFailed()) {
             success = false;
             break;
         }

@@ -88,6 +88,17 @@ void VstExportThread::stopExportThread()
     delete thread;
 }
 
+void VstExportThread::failExport()
+{
+    // Only the GUI thread changes the list of busses: reading it here needs no lock, which would
+    // wait for a whole drain.
+    if (VstExportThread* thread = gExportThread.load()) {
+        for (VstOpExportBus* bus : thread->busses_)
+            bus->setFailed();
+    }
+    stopExportThread();
+}
+
 uint32_t VstExportThread::run()
 {
     while (running_.load()) {

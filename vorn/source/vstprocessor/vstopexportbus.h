@@ -36,6 +36,11 @@ public:
     // deletes it; a later export bus makes a new one. GUI thread, while no export bus is
     // processed.
     static void stopExportThread();
+    // Fails every bus registered with the thread, then stops it as stopExportThread does: the
+    // run those busses belong to ends as failed at its next look at them, and nothing reads
+    // their rings any more, which may then be prepared anew. GUI thread, while no export bus is
+    // processed.
+    static void failExport();
 
     uint32_t run() override;
     // Wakes the thread unless a wake-up is pending already; one covers any number of calls. Any

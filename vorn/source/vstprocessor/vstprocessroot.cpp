@@ -8,6 +8,7 @@
 #include "velkor/pvelkormanager.h"
 
 #include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstopexportbus.h"
 #include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessor.h"
 #include "vstprocessor/vstprocesstimer.h"
@@ -23,6 +24,7 @@
 #include "base/fthread.h"
 #include "base/onetimeprocedure.h"
 #include "storage/fpowermanager.h"
+#include "transport/tgtransport.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -850,6 +852,12 @@ void VstProcessRoot::closeGraph()
 {
     if (graphClosed_++ == 0) {
         stopProcessing();
+        // An export cannot run on across the reopening: the export busses make their rings anew
+        // for the new rate and block under the export thread, and the blocks would no longer
+        // match the files. With processing stopped the thread ends first and the run fails; its
+        // files are discarded.
+        if (TGTransport* transport = TGTransport::instance(); transport && transport->isExporting())
+            VstExportThread::failExport();
         VstProcessNode::suspend();
     }
 }

@@ -235,7 +235,8 @@ public:
     // True when more than one processor is usable.
     bool canUseMultiprocessing() const { return getUsableProcessorCount() > 1; }
     // Closes the graph for a change of sample rate or block size; nests. The first level stops
-    // processing and suspends the children. Control thread.
+    // processing, fails an export that runs (the transport's export flag) and suspends the
+    // children. Control thread.
     void closeGraph();
     // Ends one level of closing; the last re-opens the graph for the driver front end's sample
     // rate and block size (44100 Hz and 64 frames without one): fade lengths, the children

@@ -404,6 +404,40 @@ TEST_F(TransportFixture, OfflineTheTickLeavesAQueuedStopUntilTheTransportIsOnlin
     EXPECT_FALSE(transport->hasPendingCommands());
 }
 
+// Offline, a locate another thread only queues between the renderer's start and its wait for it:
+// the wait ends once the start has been carried out, and the locate is left for the first tick
+// online.
+TEST_F(TransportFixture, OfflineWaitEndsWithTheStartAskedForNotWithARequestQueuedAfterIt)
+{
+    transport->setState(kTransportOffline);
+    transport->locate(seconds(1.0));
+    transport->start();
+    std::thread input([&] { transport->queueLocate(seconds(6.0)); });
+    input.join();
+    ASSERT_TRUE(transport->hasPendingCommands());
+    EXPECT_TRUE(transport->waitForCommands());
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStarted);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"prepare 1.000", "locate 1.000", "done", "start"}));
+    EXPECT_EQ(transport->getPositionSeconds(), 1.0);
+    transport->setState(kTransportOwnClock);
+    tickAt(50.0);
+    EXPECT_EQ(transport->getPositionSeconds(), 6.0);
+    EXPECT_FALSE(transport->hasPendingCommands());
+}
+
+// Offline, a locate another thread queued before the renderer's own: carrying out the first of
+// the burst carries out the newest, the renderer's, which ends the wait.
+TEST_F(TransportFixture, OfflineWaitEndsWhenTheNewestLocateOfABurstStandsForTheOneAskedFor)
+{
+    transport->setState(kTransportOffline);
+    std::thread input([&] { transport->queueLocate(seconds(6.0)); });
+    input.join();
+    transport->locate(seconds(2.0));
+    EXPECT_TRUE(transport->waitForCommands());
+    EXPECT_EQ(transport->getPositionSeconds(), 2.0);
+    EXPECT_FALSE(transport->hasPendingCommands());
+}
+
 TEST_F(TransportFixture, RestartWhileRunningStandsAtThePositionPlusTheLeadTime)
 {
     runFrom(1.0, 5.0);

@@ -37,8 +37,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -768,8 +770,10 @@ protected:
         }
     }
 
-    // One run of exportTo.
-    std::vector<float> exportOnce(const char* suffix, double start, double end, bool realTime, bool& done)
+    // One run of exportTo; whether the run ended cancelled (a time-out cancels it) goes to
+    // cancelled when given.
+    std::vector<float> exportOnce(const char* suffix, double start, double end, bool realTime, bool& done,
+                                  bool* cancelled = nullptr)
     {
         VstExportFileWriter writer;
         const double rate = channel_->getProcessingUnit()->getSampleRate();
@@ -777,6 +781,8 @@ protected:
         auto exporter = IPtr<VstChannelExporter>::adopt(
             new VstChannelExporter(&writer, {channel_}, nullptr, seconds(start), seconds(end), realTime, false));
         done = exporter->exportChannels();
+        if (cancelled)
+            *cancelled = exporter->isCancelled();
         SF_INFO info;
         return readWave(path_ + suffix, info);
     }
@@ -914,6 +920,85 @@ TEST_F(VstExportRealTimeTest, EngineClockThatDoesNotAdvanceForFiveSecondsFailsTh
     EXPECT_FALSE(root_->isStopped());
     EXPECT_FALSE(transport_->isExporting());
 }
+
+// The run's pauses call the hook first: on the run's thread while it waits for the engine, where
+// it also handles the GUI's events. Only that thread sets it.
+std::function<void()> gPauseHook;
+
+void hookedPause(int32_t milliseconds)
+{
+    if (gPauseHook)
+        gPauseHook();
+    shortPause(milliseconds);
+}
+
+// An engine change asked for while a real-time run waits for the engine, a new sample rate or block
+// size (otherBlock, a size the engine does not run at), and whether the engine has taken it.
+struct EngineChange
+{
+    const char* name;
+    void (*ask)(VstDeck& deck, int32_t otherBlock);
+    bool (*taken)(VstDeck& deck, VstProcessRoot& root, int32_t otherBlock);
+};
+
+void PrintTo(const EngineChange& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+const EngineChange kEngineChanges[] = {
+    {"SampleRate", [](VstDeck& deck, int32_t) { deck.setSampleRate(48000.0, 1.0, true); },
+     [](VstDeck& deck, VstProcessRoot& root, int32_t) {
+         return deck.getSampleRate() == 48000.0 && root.getSampleRate() == 48000.0 &&
+                PVelkorManager::instance()->getSampleRate() == 48000.0;
+     }},
+    {"BlockSize", [](VstDeck& deck, int32_t otherBlock) { EXPECT_TRUE(deck.setBlockSize(otherBlock)); },
+     [](VstDeck&, VstProcessRoot& root, int32_t otherBlock) {
+         return root.getBlockFrames() == otherBlock && PVelkorManager::instance()->getBlockSize() == otherBlock;
+     }},
+};
+
+class VstExportEngineChangeTest : public VstExportRealTimeTest, public ::testing::WithParamInterface<EngineChange>
+{
+};
+
+TEST_P(VstExportEngineChangeTest, ChangeDuringTheRunFailsItAndTheEngineTakesTheChange)
+{
+    constexpr double kStart = 1.5;
+    const EngineChange& change = GetParam();
+    const double rate = channel_->getProcessingUnit()->getSampleRate();
+    ASSERT_NE(rate, 48000.0);
+    const int32_t otherBlock = root_->getBlockFrames() == 256 ? 512 : 256;
+    // Asked once the engine has rendered part of the range.
+    const int64_t partway = std::llround((kStart + 0.2) * rate);
+    bool asked = false;
+    gPauseHook = [&] {
+        if (!asked && transport_->isExporting() && root_->getProjectSamplePosition(false) >= partway) {
+            asked = true;
+            change.ask(*deck_, otherBlock);
+        }
+    };
+    VstExporter::setPause(&hookedPause);
+    bool done = true;
+    bool cancelled = true;
+    const std::vector<float> frames = exportOnce("realtime.wav", kStart, 2.5, true, done, &cancelled);
+    VstExporter::setPause(&shortPause);
+    gPauseHook = nullptr;
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(done);
+    // Failed by the change, not by the time-out of an engine that seemed to stand still.
+    EXPECT_FALSE(cancelled);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_EQ(testing::filesBeside(path_ + "realtime.wav"), 0);
+    EXPECT_TRUE(change.taken(*deck_, *root_, otherBlock));
+    EXPECT_EQ(channel_->getOutputBus(), output_->getOperator());
+    EXPECT_EQ(mixer_->countExportChannels(), 0);
+    EXPECT_FALSE(transport_->isExporting());
+    EXPECT_FALSE(root_->isStopped());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, VstExportEngineChangeTest, ::testing::ValuesIn(kEngineChanges),
+                         [](const ::testing::TestParamInfo<EngineChange>& info) { return info.param.name; });
 
 TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)
 {

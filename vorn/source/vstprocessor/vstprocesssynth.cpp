@@ -299,12 +299,12 @@ bool VstProcessSynth::process()
 
 int32_t VstProcessSynth::getLatencySamples()
 {
-    return instrument_ && instrument_->isEnabled() ? instrument_->getLatencySamples() : 0;
+    return instrument_ && instrument_->isEnabled() ? boundLatency(instrument_->getLatencySamples()) : 0;
 }
 
 void VstProcessSynth::computeLatency(int32_t& value, VstOpOutputPatcher* output)
 {
-    value = getLatencySamples() + (output ? output->getLatencySamples() : 0);
+    value = addLatencies(getLatencySamples(), output ? output->getLatencySamples() : 0);
 }
 
 void VstProcessSynth::beginLatencyPass(VstLatencyPassContext& context, VstOpOutputPatcher* output)
@@ -327,7 +327,7 @@ void VstProcessSynth::propagateOffsets()
     int32_t offset = startOffset_;
     if (instrument_) {
         instrument_->setTimeOffset(offset);
-        offset += instrument_->getLatencySamples();
+        offset = addLatencies(offset, instrument_->getLatencySamples());
     }
     for (VstOpOutputPatcher* patcher : connectedOutputs_) {
         // A frozen output plays its file as early as its player's delay asks.

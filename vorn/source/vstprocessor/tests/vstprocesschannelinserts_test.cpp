@@ -299,6 +299,34 @@ TEST_F(VstProcessChannelInsertTest, ALatentInsertIsCompensatedAgainstADryChannel
         ASSERT_NEAR(heard[i], i == size_t(kAt + kLatency) ? 2.0f : 0.0f, 1e-9f) << i;
 }
 
+// A gain that claims a latency it does not have.
+class ClaimedLatencyGain : public VstPlugGain
+{
+public:
+    explicit ClaimedLatencyGain(uint32_t claimed) : VstPlugGain(1.0f, 0), claimed_(claimed) {}
+    uint32_t getLatencySamples() override { return claimed_; }
+
+private:
+    uint32_t claimed_;
+};
+
+TEST_F(VstProcessChannelInsertTest, LatenciesWhoseSumOverflowsCountAsTheBound)
+{
+    addChannelFrom(testing::impulse(0), nullptr, outputBus());
+    VstProcessChannel* latent = addInsertChannel(2, 1, testing::impulse(0));
+    for (const IPtr<APluginSlot>& slot : slots_) {
+        auto plugin = IPtr<ClaimedLatencyGain>::adopt(new ClaimedLatencyGain(0x40000000));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        slot->setPluginOperator(addEffect(component, "Claims"));
+    }
+    startGraph();
+    renderLeft(2);
+    EXPECT_EQ(latent->getLatencySamples(), kMaxLatencySamples);
+    EXPECT_EQ(root_->getTotalLatency(), kMaxLatencySamples);
+    EXPECT_EQ(channels_[0]->getMainOutputPatcher()->getOutputDelay(), kMaxLatencySamples);
+    EXPECT_EQ(latent->getMainOutputPatcher()->getOutputDelay(), 0);
+}
+
 TEST_F(VstProcessChannelInsertTest, ThePannersParametersArriveAlsoWhileTheChannelSleeps)
 {
     IPtr<testing::SampleSource> source = testing::sine(0);

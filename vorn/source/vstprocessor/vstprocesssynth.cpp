@@ -309,16 +309,22 @@ void VstProcessSynth::computeLatency(int32_t& value, VstOpOutputPatcher* output)
 
 void VstProcessSynth::beginLatencyPass(VstLatencyPassContext& context, VstOpOutputPatcher* output)
 {
+    // A frozen output plays its file as early as its own destination asks: its request
+    // compensates its player alone, and its output patcher does not delay. The instrument's
+    // outputs meet the largest offset their destinations asked for, once all have asked.
+    if (VstOpFreezePlayer* player = frozen_ ? freezePlayerOf(output) : nullptr) {
+        player->compensateDelay(context);
+        propagateOffsets();
+        return;
+    }
+    const auto fedByInstrument = [this](VstOpOutputPatcher* patcher) { return !frozen_ || !freezePlayerOf(patcher); };
     requestCount_ += 1;
     startOffset_ = std::max(startOffset_, context.startOffset);
-    if (requestCount_ < countTargets())
+    if (requestCount_ < std::count_if(connectedOutputs_.begin(), connectedOutputs_.end(), fedByInstrument))
         return;
     for (VstOpOutputPatcher* patcher : connectedOutputs_)
-        patcher->setCompensatingDelay(startOffset_);
-    if (VstOpFreezePlayer* player = frozen_ ? freezePlayerOf(output) : nullptr) {
-        context.startOffset = startOffset_;
-        player->compensateDelay(context);
-    }
+        if (fedByInstrument(patcher))
+            patcher->setCompensatingDelay(startOffset_);
     propagateOffsets();
 }
 

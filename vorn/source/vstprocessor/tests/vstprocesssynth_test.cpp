@@ -11,6 +11,7 @@
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoprewire.h"
 
@@ -381,6 +382,36 @@ TEST_F(VstProcessSynthTest, ALatentInstrumentDelaysTheOtherPathsIntoItsBus)
     // blocks carry that offset.
     EXPECT_EQ(unit->getStartOffset(), kLatency);
     EXPECT_EQ(instrument->getTimeOffsetSamples(), kLatency);
+}
+
+TEST_F(VstProcessSynthTest, EveryFrozenOutputsPlayerMeetsTheOffsetItsDestinationAsks)
+{
+    constexpr int32_t kLatency = 40;
+    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(1.0f, kLatency));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+    auto latent = IPtr<VstOpEffect>::adopt(new VstOpEffect("Latent"));
+    latent->setAudioComponent(component);
+    ASSERT_TRUE(latent->renegotiateArrangements(true, false));
+    latent->setEnabled(true);
+    effects_.push_back(latent);
+    addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Latent", latent)))->connectInstrumentOutput(0, outputBus());
+
+    VstProcessSynth* frozen = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Frozen", tone(2))));
+    ASSERT_EQ(frozen->countOutputs(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        frozen->connectInstrumentOutput(i, outputBus());
+        frozen->setFreezePlayer(i, IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Frozen", nullptr)));
+    }
+    startGraph();
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(frozen->getFreezePlayer(i), nullptr);
+        EXPECT_EQ(frozen->getFreezePlayer(i)->getDelayValue(), kLatency);
+        EXPECT_EQ(frozen->getOutputPatcher(i)->getOutputDelay(), 0) << "the player meets the offset alone";
+        EXPECT_EQ(frozen->getOutputPatcher(i)->getTimeOffsetSamples(), kLatency);
+    }
+    for (int32_t i = 0; i < 2; ++i)
+        frozen->setFreezePlayer(i, nullptr);
 }
 
 TEST_F(VstProcessSynthTest, TheReWireSlotMakesAReWireUnitThatFollowsItsOnSwitch)

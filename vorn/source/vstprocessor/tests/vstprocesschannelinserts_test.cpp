@@ -661,6 +661,51 @@ TEST_F(VstProcessChannelInsertTest, ABusChangeOfThePluginHoldsTheChannelAndRelin
         ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i) + kChannelFrames, 0) * 0.5f) << i;
 }
 
+// A channel that counts the preparations of its buffers.
+class PrepareCountingChannel : public VstProcessChannel
+{
+public:
+    using VstProcessChannel::VstProcessChannel;
+    void slotsPrepared() override
+    {
+        ++prepares;
+        VstProcessChannel::slotsPrepared();
+    }
+
+    int32_t prepares = 0;
+};
+
+TEST_F(VstProcessChannelInsertTest, ABusChangeThatCannotHoldTheChannelLeavesTheRunningChainAlone)
+{
+    folder_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    slots_.push_back(IPtr<APluginSlot>::adopt(new APluginSlot()));
+    folder_->addSlot(slots_.back());
+    folder_->setPreFaderCount(1);
+    auto made = IPtr<PrepareCountingChannel>::adopt(
+        new PrepareCountingChannel(nullptr, folder_, nullptr, nullptr, nullptr, false, false, nullptr, nullptr));
+    adoptChannel(IPtr<VstProcessChannel>(made.get()), testing::sine(0), outputBus());
+    VstOpEffect* effect = gainEffect(0.5f, 0);
+    slots_[0]->setPluginOperator(effect);
+    startGraph();
+    renderLeft(1);
+    // A block that stays inside the channel: the hold of 1012 gives up.
+    made->setBusy(true);
+    root_->setInProcess(true);
+    VstOpPatcher* patcher = slots_[0]->getPatcher();
+    const float* input = effect->getInputs(0)[0];
+    const float* output = effect->getOutputs(0)[0];
+    const int32_t prepares = made->prepares;
+    slots_[0]->announceBusChange(false);
+    EXPECT_FALSE(made->isHeldForChange());
+    slots_[0]->announceBusChange(true);
+    EXPECT_EQ(patcher->getOperator(), effect);
+    EXPECT_EQ(made->prepares, prepares) << "no buffer of the running unit is prepared again";
+    EXPECT_EQ(effect->getInputs(0)[0], input);
+    EXPECT_EQ(effect->getOutputs(0)[0], output);
+    root_->setInProcess(false);
+    made->setBusy(false);
+}
+
 // A plug-in operator that carries the left speaker only, at half gain; a stereo link sends the
 // right speaker around it.
 class LeftHalfOperator : public VstOperator

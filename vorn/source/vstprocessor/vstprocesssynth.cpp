@@ -374,8 +374,11 @@ void VstProcessSynth::endLatencyPass()
 
 void VstProcessSynth::releaseAfterChange()
 {
-    prepareBuffers();
-    resumeAfterChange();
+    // Without a hold the unit runs on: its buffers are not touched under it.
+    if (isHeldForChange()) {
+        prepareBuffers();
+        resumeAfterChange();
+    }
     const int32_t latency = getLatencySamples();
     if (latency != latencySamples_) {
         latencySamples_ = latency;
@@ -388,8 +391,9 @@ void VstProcessSynth::releaseAfterBusChange()
     // The instrument's outputs were made again, and may have been added, removed or given other
     // speakers: the pairs follow them and the connected ones are linked to them again, under one
     // stop of the root that the unit resumes in with its new order. Resumed first, it would run
-    // blocks in the old order and on links to the old buffers.
-    if (pairsMatchInstrument()) {
+    // blocks in the old order and on links to the old buffers. A unit the change could not hold
+    // runs on: it is relinked under the root's stop, whatever changed.
+    if (isHeldForChange() && pairsMatchInstrument()) {
         // The same outputs with the same speakers: the connected pairs read the outputs made
         // again while the unit is still held, keep their rings and their places in their busses,
         // and the root runs on unless the latency changed.

@@ -3,6 +3,7 @@
 // render, and the ReWire unit's place behind a barrier.
 #include "vstprocessor/vstprocesssynth.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/asynthslot.h"
 #include "aoperator/vstrewiredevice.h"
 #include "vstaudioplug/vstaudiocomponent.h"
@@ -412,6 +413,34 @@ TEST_F(VstProcessSynthTest, EveryFrozenOutputsPlayerMeetsTheOffsetItsDestination
     }
     for (int32_t i = 0; i < 2; ++i)
         frozen->setFreezePlayer(i, nullptr);
+}
+
+// A block stays inside the unit: the holds of the slot's changes give up.
+TEST_F(VstProcessSynthTest, ChangesTheUnitCouldNotBeHeldForLeaveItRunningOrWaitForTheRootsStop)
+{
+    auto unit = IPtr<CountingSynth>::adopt(new CountingSynth("Tone", tone(2)));
+    addUnit(IPtr<VstProcessSynth>(unit.get()));
+    unit->connectInstrumentOutput(0, outputBus());
+    auto counter = IPtr<testing::StartCountingUnit>::adopt(new testing::StartCountingUnit());
+    root_->addChild(counter);
+    startGraph();
+    renderLeft(1);
+    unit->setBusy(true);
+    root_->setInProcess(true);
+
+    const int32_t prepares = unit->prepares;
+    unit->onChanged(nullptr, APluginSlot::kMsgOnChanged);
+    EXPECT_EQ(unit->prepares, prepares) << "no buffer of the running unit is prepared again";
+
+    const int32_t starts = counter->starts;
+    unit->onChanged(nullptr, APluginSlot::kMsgBusesChanging);
+    ASSERT_FALSE(unit->isHeldForChange());
+    unit->onChanged(nullptr, APluginSlot::kMsgBusesChanged);
+    EXPECT_EQ(counter->starts, starts + 1) << "the outputs are relinked under a stop of the root";
+    root_->setInProcess(false);
+    unit->setBusy(false);
+    EXPECT_FALSE(root_->isStopped());
+    root_->removeChild(counter);
 }
 
 TEST_F(VstProcessSynthTest, TheReWireSlotMakesAReWireUnitThatFollowsItsOnSwitch)

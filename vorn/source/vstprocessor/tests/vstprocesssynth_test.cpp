@@ -112,6 +112,18 @@ protected:
         effects_.push_back(effect);
         return effect;
     }
+    // A gain plug-in of that latency as an instrument, switched on.
+    VstOpEffect* latentInstrument(int32_t latency)
+    {
+        auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(1.0f, latency));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Latent"));
+        instrument->setAudioComponent(component);
+        EXPECT_TRUE(instrument->renegotiateArrangements(true, false));
+        instrument->setEnabled(true);
+        effects_.push_back(instrument);
+        return instrument;
+    }
     VstProcessSynth* addUnit(const IPtr<VstProcessSynth>& unit)
     {
         root_->addChild(unit);
@@ -361,13 +373,7 @@ TEST_F(VstProcessSynthTest, TheSlotSwitchesItsInstrumentWhileTheUnitIsHeld)
 TEST_F(VstProcessSynthTest, ALatentInstrumentDelaysTheOtherPathsIntoItsBus)
 {
     constexpr int32_t kLatency = 40;
-    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(1.0f, kLatency));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Latent"));
-    instrument->setAudioComponent(component);
-    ASSERT_TRUE(instrument->renegotiateArrangements(true, false));
-    instrument->setEnabled(true);
-    effects_.push_back(instrument);
+    VstOpEffect* instrument = latentInstrument(kLatency);
     VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Latent", instrument)));
     unit->connectInstrumentOutput(0, outputBus());
     VstProcessChannel* dry = addChannel(0);
@@ -388,13 +394,7 @@ TEST_F(VstProcessSynthTest, ALatentInstrumentDelaysTheOtherPathsIntoItsBus)
 TEST_F(VstProcessSynthTest, EveryFrozenOutputsPlayerMeetsTheOffsetItsDestinationAsks)
 {
     constexpr int32_t kLatency = 40;
-    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(1.0f, kLatency));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    auto latent = IPtr<VstOpEffect>::adopt(new VstOpEffect("Latent"));
-    latent->setAudioComponent(component);
-    ASSERT_TRUE(latent->renegotiateArrangements(true, false));
-    latent->setEnabled(true);
-    effects_.push_back(latent);
+    VstOpEffect* latent = latentInstrument(kLatency);
     addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Latent", latent)))->connectInstrumentOutput(0, outputBus());
 
     VstProcessSynth* frozen = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Frozen", tone(2))));

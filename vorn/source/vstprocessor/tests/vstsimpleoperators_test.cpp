@@ -257,17 +257,28 @@ TEST_F(SimpleOperatorsTest, BypassFollowsTheEffectsLatencyAndPassesAliasedChanne
     EXPECT_EQ(centre[3], 0.0f);
 }
 
-TEST_F(SimpleOperatorsTest, BypassDelaysTheCommonChannelsInPlace)
+// A mono effect of that latency working in place on the buffer of 4 frames.
+class SimpleOperatorsBypassTest : public SimpleOperatorsTest
 {
-    auto effect = IPtr<LatentEffect>::adopt(new LatentEffect());
-    ASpeakerArrangement mono = speakers({ASpeakerProperty::kMono});
-    effect->setInputArrangement(0, &mono);
-    effect->setOutputArrangement(0, &mono);
-    setUp(effect, 4);
-    effect->latency = 2;
+protected:
+    IPtr<LatentEffect> monoInPlace(int32_t latency, float* io)
+    {
+        auto effect = IPtr<LatentEffect>::adopt(new LatentEffect());
+        ASpeakerArrangement mono = speakers({ASpeakerProperty::kMono});
+        effect->setInputArrangement(0, &mono);
+        effect->setOutputArrangement(0, &mono);
+        setUp(effect, 4);
+        effect->latency = latency;
+        effect->setInputBinding(0, 0, io, 1);
+        effect->setOutputBinding(0, 0, io, 1);
+        return effect;
+    }
+};
+
+TEST_F(SimpleOperatorsBypassTest, BypassDelaysTheCommonChannelsInPlace)
+{
     float* io = buffer(4, 0.0f);
-    effect->setInputBinding(0, 0, io, 1);
-    effect->setOutputBinding(0, 0, io, 1);
+    IPtr<LatentEffect> effect = monoInPlace(2, io);
     auto bypass = IPtr<VstOpBypass>::adopt(new VstOpBypass("bypass", effect));
     setUp(bypass, 4);
     ASSERT_TRUE(bypass->prepareBuffers(pool_));
@@ -280,17 +291,10 @@ TEST_F(SimpleOperatorsTest, BypassDelaysTheCommonChannelsInPlace)
     EXPECT_EQ(copy->countChildren(), 1);
 }
 
-TEST_F(SimpleOperatorsTest, TheBypassOfAnEffectClaimingTheLargestLatencyDelaysByTheBound)
+TEST_F(SimpleOperatorsBypassTest, TheBypassOfAnEffectClaimingTheLargestLatencyDelaysByTheBound)
 {
-    auto effect = IPtr<LatentEffect>::adopt(new LatentEffect());
-    ASpeakerArrangement mono = speakers({ASpeakerProperty::kMono});
-    effect->setInputArrangement(0, &mono);
-    effect->setOutputArrangement(0, &mono);
-    setUp(effect, 4);
-    effect->latency = INT32_MAX;
     float* io = buffer(4, 0.0f);
-    effect->setInputBinding(0, 0, io, 1);
-    effect->setOutputBinding(0, 0, io, 1);
+    IPtr<LatentEffect> effect = monoInPlace(INT32_MAX, io);
     auto bypass = IPtr<VstOpBypass>::adopt(new VstOpBypass("bypass", effect));
     ASSERT_NE(bypass->getDelayOperator(), nullptr);
     VstOpDelay* delay = bypass->getDelayOperator();

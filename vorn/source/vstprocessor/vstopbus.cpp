@@ -445,7 +445,7 @@ int32_t VstOpBus::getInputLatency()
     // A source's block arrives with its unit's input latency plus the latency of its path.
     for (VstOpOutputPatcher* source : sourceTable_) {
         if (source)
-            latency = std::max(latency, source->getSourceLatency() + source->getPathLatency());
+            latency = std::max(latency, addLatencies(source->getSourceLatency(), source->getPathLatency()));
     }
     for (VstOpBus* child : childBusses_)
         latency = std::max(latency, child->getInputLatency());
@@ -454,11 +454,11 @@ int32_t VstOpBus::getInputLatency()
 
 void VstOpBus::compensateDelay(VstLatencyPassContext& context)
 {
-    delayValue_ = context.startOffset + getLatencySamples();
+    delayValue_ = addLatencies(context.startOffset, getLatencySamples());
     int32_t slowest = 0;
     for (VstOpOutputPatcher* source : sourceTable_) {
         if (source)
-            slowest = std::max(slowest, source->getSourceLatency() + source->getPathLatency());
+            slowest = std::max(slowest, addLatencies(source->getSourceLatency(), source->getPathLatency()));
     }
     for (VstOpOutputPatcher* source : sourceTable_) {
         if (source) {

@@ -9,6 +9,7 @@
 #include "base/classfactory.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vorn {
 
@@ -84,11 +85,10 @@ void VstOpDelay::stop()
 
 bool VstOpDelay::setDelay(int32_t samples)
 {
-    if (samples != delay_) {
-        delay_ = samples;
-        reallocate();
-    }
-    return true;
+    if (samples == delay_)
+        return true;
+    delay_ = samples;
+    return !hasLines_ || reallocate();
 }
 
 int32_t VstOpDelay::addChannel()
@@ -106,12 +106,31 @@ bool VstOpDelay::reallocate()
 {
     if (!hasLines_)
         return false;
+    if (delay_ > kMaxLatencySamples) {
+        dropLines();
+        return false;
+    }
     lineLength_ = (blockFrames_ > 0 ? blockFrames_ : 0) + (delay_ > 0 ? delay_ : 0);
-    for (std::vector<float>& line : lines_)
-        line.assign(static_cast<size_t>(lineLength_), 0.0f);
+    try {
+        for (std::vector<float>& line : lines_)
+            line.assign(static_cast<size_t>(lineLength_), 0.0f);
+    } catch (const std::bad_alloc&) {
+        dropLines();
+        return false;
+    }
     writePosition_ = 0;
     readPosition_ = lineLength_ - (delay_ > 0 ? delay_ : 0);
     return true;
+}
+
+void VstOpDelay::dropLines()
+{
+    for (std::vector<float>& line : lines_)
+        std::vector<float>().swap(line);
+    delay_ = 0;
+    lineLength_ = 0;
+    writePosition_ = 0;
+    readPosition_ = 0;
 }
 
 bool VstOpDelay::process()
@@ -196,7 +215,7 @@ VstOpBypass::VstOpBypass(const char* name, VstOperator* effect) : effect_(effect
     for (int32_t bus = 1; bus < countOutputBusses(); ++bus)
         setOutputArrangement(bus, effect->getOutputArrangement(bus));
     blockFrames_ = effect->getBlockFrames();
-    setBypassDelay(effect->getLatencySamples());
+    setBypassDelay(boundLatency(effect->getLatencySamples()));
 }
 
 VstOpBypass::VstOpBypass(const VstOpBypass& other)
@@ -250,7 +269,7 @@ void VstOpBypass::resume()
     VstOperator::resume();
     if (!effect_)
         return;
-    const int32_t latency = effect_->getLatencySamples();
+    const int32_t latency = boundLatency(effect_->getLatencySamples());
     if (latency != (delay_ ? delay_->getDelay() : 0))
         setBypassDelay(latency);
 }

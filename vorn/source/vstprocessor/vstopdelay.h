@@ -33,13 +33,15 @@ public:
     int32_t getLatencySamples() override { return delay_; }
     bool process() override;
 
-    // New, empty lines when the delay changes; the same delay keeps their content. True.
+    // New, empty lines when the delay changes; the same delay keeps their content. False when
+    // the lines cannot be had (see reallocate).
     bool setDelay(int32_t samples);
     int32_t getDelay() const { return delay_; }
     // Adds a channel on both sides; answers the speaker added to the output.
     int32_t addChannel();
     // Lines of block size + delay samples, cleared, with the positions at their start; false
-    // while the arrangement is not set.
+    // while the arrangement is not set. A delay above kMaxLatencySamples, or lines the memory
+    // cannot hold, also answer false and leave a delay of 0 that passes its input through.
     bool reallocate();
 
 protected:
@@ -47,6 +49,8 @@ protected:
     ~VstOpDelay() override = default;
 
     void newLines();
+    // Empty lines and a delay of 0, after lines could not be had.
+    void dropLines();
 
     int32_t writePosition_ = 0;
     int32_t readPosition_ = 0;
@@ -77,7 +81,7 @@ public:
 
     // With an effect: binds to the effect's buffers and takes the copy buffers from the pool.
     bool prepareBuffers(ABufferPool* pool) override;
-    // With an effect: follows a changed latency.
+    // With an effect: follows a changed latency, bounded as every latency of the graph.
     void resume() override;
     bool process() override;
 

@@ -17,6 +17,23 @@ class VstOpBus;
 class VstProcessRoot;
 class VstProcessUnit;
 
+// The largest latency the graph follows, in samples: 5 s at 384 kHz. A latency reported above it
+// counts as the bound and sums of latencies stop at it, so that they never overflow and never ask
+// for delay lines of gigabytes.
+constexpr int32_t kMaxLatencySamples = 384000 * 5;
+
+// The samples as a latency: 0 below 0, the bound above it.
+constexpr int32_t boundLatency(int64_t samples)
+{
+    return samples < 0 ? 0 : samples > kMaxLatencySamples ? kMaxLatencySamples : static_cast<int32_t>(samples);
+}
+
+// The sum of two latencies, bounded.
+constexpr int32_t addLatencies(int32_t a, int32_t b)
+{
+    return boundLatency(static_cast<int64_t>(a) + b);
+}
+
 // Arrangements, connections and buffer tables change only in a control thread while the owning
 // unit is not processed; process, setCurrentSlot and the silence check run on the real-time
 // thread that runs the owning unit. Speakers are named by their type (ASpeakerProperty); the

@@ -287,7 +287,7 @@ int32_t VstExternalBusSet::getExternalLatency() const
     int32_t back = 0;
     for (const IPtr<VstOpReceiverBus>& bus : receivers_)
         back = std::max(back, bus->getLatencySamples());
-    return send + back;
+    return addLatencies(send, back);
 }
 
 bool VstExternalBusSet::anyPinConnected() const

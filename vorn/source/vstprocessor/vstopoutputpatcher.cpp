@@ -523,14 +523,14 @@ void VstOpOutputSplitterPatcher::attachSplitter(VstOpChannelSplitter* splitter)
 
 int32_t VstOpOutputSplitterPatcher::getLatencySamples()
 {
-    return VstOpOutputPatcher::getLatencySamples() + (splitter_ ? splitter_->getLatencySamples() : 0);
+    return addLatencies(VstOpOutputPatcher::getLatencySamples(), splitter_ ? splitter_->getLatencySamples() : 0);
 }
 
 void VstOpOutputSplitterPatcher::setTimeOffset(int32_t samples)
 {
     VstOpOutputPatcher::setTimeOffset(samples);
     if (splitter_)
-        splitter_->setTimeOffset(samples + (operator_ ? operator_->getLatencySamples() : 0));
+        splitter_->setTimeOffset(addLatencies(samples, operator_ ? operator_->getLatencySamples() : 0));
 }
 
 void VstOpOutputSplitterPatcher::detach()

@@ -217,7 +217,7 @@ VstOpBus* VstOpPatcher::getSideChain(int32_t index)
 
 int32_t VstOpPatcher::getLatencySamples()
 {
-    return isEnabled() && operator_ ? operator_->getLatencySamples() : 0;
+    return isEnabled() && operator_ ? boundLatency(operator_->getLatencySamples()) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------

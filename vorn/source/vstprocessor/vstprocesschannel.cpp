@@ -1182,7 +1182,7 @@ void VstProcessChannel::computeLatency(int32_t& value, VstOpOutputPatcher* outpu
     if (latencyIgnored_ || !inputSplitter_)
         return;
     if (output && output == preListenPatcher_) {
-        value = inputSplitter_->getLatencySamples() + inputSplitter_->getSendLatency(0);
+        value = addLatencies(inputSplitter_->getLatencySamples(), inputSplitter_->getSendLatency(0));
         return;
     }
     // The host link of a send's output patcher: the walk stops before it and adds the send.
@@ -1200,17 +1200,17 @@ void VstProcessChannel::computeLatency(int32_t& value, VstOpOutputPatcher* outpu
             hostIndex = i;
         }
     }
-    value = frozen_ ? 0 : inputSplitter_->getLatencySamples();
+    value = frozen_ ? 0 : boundLatency(inputSplitter_->getLatencySamples());
     for (VstOperator* link = firstProcessedLink(); link && link != host;
          link = static_cast<VstOpPatcher*>(link)->getNext())
-        value += link->getLatencySamples();
+        value = addLatencies(value, link->getLatencySamples());
     if (hostSplitter) {
-        value += hostSplitter->getSendLatency(hostIndex);
+        value = addLatencies(value, hostSplitter->getSendLatency(hostIndex));
         return;
     }
     for (int32_t j = 0; output && j < outputSplitter_->getSendCount(); ++j) {
         if (outputSplitter_->getSendPatcher(j) == output) {
-            value += outputSplitter_->getSendLatency(j);
+            value = addLatencies(value, outputSplitter_->getSendLatency(j));
             return;
         }
     }
@@ -1277,7 +1277,7 @@ void VstProcessChannel::beginLatencyPass(VstLatencyPassContext& context, VstOpOu
                 bus->compensateDelay(context);
             }
         }
-        done += link->getLatencySamples();
+        done = addLatencies(done, link->getLatencySamples());
     }
     propagateOffsets();
 }
@@ -1294,11 +1294,11 @@ void VstProcessChannel::propagateOffsets()
         first = freezePatcher_;
     } else {
         inputSplitter_->setTimeOffset(offset);
-        offset += inputSplitter_->getLatencySamples();
+        offset = addLatencies(offset, inputSplitter_->getLatencySamples());
     }
     for (VstOperator* link = first; link; link = static_cast<VstOpPatcher*>(link)->getNext()) {
         link->setTimeOffset(offset);
-        offset += link->getLatencySamples();
+        offset = addLatencies(offset, link->getLatencySamples());
     }
 }
 

@@ -133,7 +133,8 @@ void VstProcessChannel::detachInsertPlugin(APluginSlot* slot)
 
 void VstProcessChannel::attachInsertPlugin(APluginSlot* slot)
 {
-    if (!slot || !inserts_ || inserts_->indexOfSlot(slot) < 0 || !slot->getPatcher())
+    // Without the hold of the bus change the unit runs on: the change is skipped.
+    if (!slot || !inserts_ || inserts_->indexOfSlot(slot) < 0 || !slot->getPatcher() || !isHeldForChange())
         return;
     if (slot->getPluginOperator())
         installInsertOperator(slot);

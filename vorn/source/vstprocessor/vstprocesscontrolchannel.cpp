@@ -129,6 +129,11 @@ void VstProcessControlChannel::attachDownmixPlugin(VstOperator* op)
 {
     if (!downmixPatcher_ || !op)
         return;
+    // Without the hold of the detach the unit ran on with its operator: the change is skipped.
+    if (!isHeldForChange()) {
+        preSplitter_->muteRamp = false;
+        return;
+    }
     downmixPatcher_->VstOpPatcher::setArrangement(op->getOutputArrangement(0), true);
     downmixPatcher_->setOperator(op, false, true);
     prepareBuffers();

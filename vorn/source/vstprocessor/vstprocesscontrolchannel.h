@@ -53,7 +53,8 @@ public:
     void detachDownmixPlugin();
     // Gives the downmix patcher the operator (not owned) in the operator's output arrangement,
     // releases the hold of detachDownmixPlugin and lifts the fade. Nothing without downmix
-    // patcher or operator.
+    // patcher or operator; only the fade is lifted when detachDownmixPlugin could not hold the
+    // unit.
     void attachDownmixPlugin(VstOperator* op);
 
     VstOpChannelMerger* getMerger() const { return merger_; }

@@ -432,8 +432,32 @@ bool VstProcessRoot::waitUntilOrderLeft()
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     const bool ended = endWorkers();
-    orderLeft_ = left && ended;
-    return orderLeft_;
+    orderLeft_.store(left && ended);
+    return left && ended;
+}
+
+bool VstProcessRoot::completeStop()
+{
+    if (orderLeft_.load())
+        return true;
+    if (!waitUntilOrderLeft())
+        return false;
+    if (childrenStopOwed_) {
+        childrenStopOwed_ = false;
+        stop();
+    }
+    tellOrderLeft();
+    return true;
+}
+
+void VstProcessRoot::waitForOrderLeft()
+{
+    if (completeStop())
+        return;
+    std::fprintf(stderr, "Vorn: a processing thread has not left the order %d ms after the stop; the change waits for it.\n",
+                 leaveLimitMs_);
+    while (!completeStop())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void VstProcessRoot::openOrder()
@@ -830,8 +854,11 @@ void VstProcessRoot::stopProcessing()
     // A stop the driver did not fade out (it was not processing, or did not answer in time)
     // still fades in on the restart.
     fadeInPending_.store(true);
-    waitUntilOrderLeft();
-    stop();
+    // A child stopped while a thread is still inside it would change what that thread runs.
+    if (waitUntilOrderLeft())
+        stop();
+    else
+        childrenStopOwed_ = true;
     ++stopNesting_;
     stopped_.store(true);
     tellOrderLeft();
@@ -839,7 +866,7 @@ void VstProcessRoot::stopProcessing()
 
 void VstProcessRoot::tellOrderLeft()
 {
-    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && orderLeft_)
+    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && orderLeft_.load())
         recorder->orderLeft(this);
 }
 
@@ -896,13 +923,10 @@ void VstProcessRoot::restart()
     }
     // The order a thread may still be inside stays, and processing with it stopped; the restart
     // stays owed, so that the next round of restarts (a stalled engine's among them) tries again.
-    if (!orderLeft_) {
-        if (!waitUntilOrderLeft()) {
-            requestRestart();
-            return;
-        }
-        // The stop completes only now: what waited for it is done before the order starts.
-        tellOrderLeft();
+    // The stop completes only now: what waited for it is done before the order starts.
+    if (!completeStop()) {
+        requestRestart();
+        return;
     }
     releaseOrder();
     std::vector<VstProcessUnit*> topUnits;

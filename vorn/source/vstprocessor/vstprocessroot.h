@@ -212,12 +212,19 @@ public:
     // an offline one) and the workers have ended, each within the leave limit: once it returns,
     // no thread runs the order. The first stop ends the recorder's running takes before it
     // stops anything, and tells the recorder once no thread runs the order, here or, when a
-    // thread stayed inside, at the restart that finds it left. Control thread.
+    // thread stayed inside, at the restart that finds it left. The children are stopped only
+    // once no thread runs the order: when one stayed inside, at the first check that finds it
+    // left (waitForOrderLeft, a restart). Control thread.
     void stopProcessing();
     // False while a stop found a thread still inside the order after its bounds: the order and
     // the workers are kept, and a restart keeps processing stopped, and itself pending, until
-    // they have left.
-    bool hasLeftOrder() const { return orderLeft_; }
+    // they have left. Any thread.
+    bool hasLeftOrder() const { return orderLeft_.load(); }
+    // Waits, however long it takes, until no thread runs the order of a stopped root, and
+    // completes a stop that found one inside; tells on the error output when that takes past
+    // the leave limit. At once when none is inside. For changes that free or rewire what the
+    // order runs. Control thread.
+    void waitForOrderLeft();
     // Runs one restart per pending request; only the last outstanding stop restarts: it runs
     // the latency pass when the graph changed, rebuilds the processing order and starts the
     // children; not while a thread is still inside the old order. Control thread.
@@ -378,6 +385,10 @@ protected:
     // Waits until no thread is inside a block and the workers have ended; false when one has
     // not within the bounds.
     bool waitUntilOrderLeft();
+    // True at once when the last stop left the order; else waits again within the bounds and,
+    // once the order is left, stops the children when the stop still owes it and tells the
+    // recorder. False while a thread is still inside.
+    bool completeStop();
     // Tells the recorder, once a stop completed, that no thread runs the order.
     void tellOrderLeft();
     // Lets every thread waiting at a barrier of the order or at a slot gate through, and every
@@ -455,7 +466,9 @@ protected:
     std::atomic<bool> inProcess_{false};
     // Threads between enterBlock and leaveBlock.
     std::atomic<int32_t> blocksInside_{0};
-    bool orderLeft_ = true;
+    std::atomic<bool> orderLeft_{true};
+    // A stop that found a thread inside has not stopped the children yet.
+    bool childrenStopOwed_ = false;
     int32_t leaveLimitMs_ = 5000;
     bool graphChanged_ = false;
     bool multiprocessing_ = false;
@@ -468,7 +481,8 @@ protected:
 
 // Stops a running root for the object's lifetime and restarts it, with a new order, when the
 // object goes; does nothing for a null or stopped root, whose own restart picks the change up.
-// For changes of the routing between units. Control thread.
+// Either way it returns only once no thread runs the order (waitForOrderLeft). For changes of the
+// routing between units. Control thread.
 class VstScopedRootStop
 {
 public:
@@ -476,6 +490,8 @@ public:
     {
         if (restart_)
             root_->stopProcessing();
+        if (root_)
+            root_->waitForOrderLeft();
     }
     ~VstScopedRootStop()
     {

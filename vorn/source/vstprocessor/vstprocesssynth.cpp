@@ -299,26 +299,32 @@ bool VstProcessSynth::process()
 
 int32_t VstProcessSynth::getLatencySamples()
 {
-    return instrument_ && instrument_->isEnabled() ? instrument_->getLatencySamples() : 0;
+    return instrument_ && instrument_->isEnabled() ? boundLatency(instrument_->getLatencySamples()) : 0;
 }
 
 void VstProcessSynth::computeLatency(int32_t& value, VstOpOutputPatcher* output)
 {
-    value = getLatencySamples() + (output ? output->getLatencySamples() : 0);
+    value = addLatencies(getLatencySamples(), output ? output->getLatencySamples() : 0);
 }
 
 void VstProcessSynth::beginLatencyPass(VstLatencyPassContext& context, VstOpOutputPatcher* output)
 {
+    // A frozen output plays its file as early as its own destination asks: its request
+    // compensates its player alone, and its output patcher does not delay. The instrument's
+    // outputs meet the largest offset their destinations asked for, once all have asked.
+    if (VstOpFreezePlayer* player = frozen_ ? freezePlayerOf(output) : nullptr) {
+        player->compensateDelay(context);
+        propagateOffsets();
+        return;
+    }
+    const auto fedByInstrument = [this](VstOpOutputPatcher* patcher) { return !frozen_ || !freezePlayerOf(patcher); };
     requestCount_ += 1;
     startOffset_ = std::max(startOffset_, context.startOffset);
-    if (requestCount_ < countTargets())
+    if (requestCount_ < std::count_if(connectedOutputs_.begin(), connectedOutputs_.end(), fedByInstrument))
         return;
     for (VstOpOutputPatcher* patcher : connectedOutputs_)
-        patcher->setCompensatingDelay(startOffset_);
-    if (VstOpFreezePlayer* player = frozen_ ? freezePlayerOf(output) : nullptr) {
-        context.startOffset = startOffset_;
-        player->compensateDelay(context);
-    }
+        if (fedByInstrument(patcher))
+            patcher->setCompensatingDelay(startOffset_);
     propagateOffsets();
 }
 
@@ -327,7 +333,7 @@ void VstProcessSynth::propagateOffsets()
     int32_t offset = startOffset_;
     if (instrument_) {
         instrument_->setTimeOffset(offset);
-        offset += instrument_->getLatencySamples();
+        offset = addLatencies(offset, instrument_->getLatencySamples());
     }
     for (VstOpOutputPatcher* patcher : connectedOutputs_) {
         // A frozen output plays its file as early as its player's delay asks.
@@ -368,8 +374,11 @@ void VstProcessSynth::endLatencyPass()
 
 void VstProcessSynth::releaseAfterChange()
 {
-    prepareBuffers();
-    resumeAfterChange();
+    // Without a hold the unit runs on: its buffers are not touched under it.
+    if (isHeldForChange()) {
+        prepareBuffers();
+        resumeAfterChange();
+    }
     const int32_t latency = getLatencySamples();
     if (latency != latencySamples_) {
         latencySamples_ = latency;
@@ -382,8 +391,9 @@ void VstProcessSynth::releaseAfterBusChange()
     // The instrument's outputs were made again, and may have been added, removed or given other
     // speakers: the pairs follow them and the connected ones are linked to them again, under one
     // stop of the root that the unit resumes in with its new order. Resumed first, it would run
-    // blocks in the old order and on links to the old buffers.
-    if (pairsMatchInstrument()) {
+    // blocks in the old order and on links to the old buffers. A unit the change could not hold
+    // runs on: it is relinked under the root's stop, whatever changed.
+    if (isHeldForChange() && pairsMatchInstrument()) {
         // The same outputs with the same speakers: the connected pairs read the outputs made
         // again while the unit is still held, keep their rings and their places in their busses,
         // and the root runs on unless the latency changed.

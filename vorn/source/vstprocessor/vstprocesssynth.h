@@ -99,9 +99,10 @@ protected:
 
     void propagateOffsets();
     void releaseAfterChange();
-    // The release of 1013: when the instrument's outputs changed in number or speakers, the
-    // pairs follow them and the unit resumes with a new order; else the connected pairs read the
-    // outputs made again and the root runs on, replanned only for a new latency.
+    // The release of 1013: when the instrument's outputs changed in number or speakers, or the
+    // unit could not be held for the change, the pairs follow them and the unit resumes with a
+    // new order; else the connected pairs read the outputs made again and the root runs on,
+    // replanned only for a new latency.
     void releaseAfterBusChange();
     // Output index's source patcher reads the instrument's output bus index speaker by speaker.
     void routeSource(int32_t index);

@@ -139,9 +139,11 @@ void VSTRecorder::applyPreload()
         return;
     // The rings are made anew, which the real-time reads must not see: the engine stands
     // meanwhile, and its stop resizes them (orderLeft) once no thread is inside a block. A root
-    // that stands already resizes them now when its stop completed.
+    // that stands already resizes them now when its stop completed. Nothing changes under the
+    // stop itself: it need not wait for a block that stays inside.
     if (!root->isStopped()) {
-        VstScopedRootStop stop(root);
+        root->stopProcessing();
+        root->resumeProcessing();
         return;
     }
     orderLeft(root);

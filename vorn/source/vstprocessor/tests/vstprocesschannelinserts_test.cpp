@@ -299,6 +299,34 @@ TEST_F(VstProcessChannelInsertTest, ALatentInsertIsCompensatedAgainstADryChannel
         ASSERT_NEAR(heard[i], i == size_t(kAt + kLatency) ? 2.0f : 0.0f, 1e-9f) << i;
 }
 
+// A gain that claims a latency it does not have.
+class ClaimedLatencyGain : public VstPlugGain
+{
+public:
+    explicit ClaimedLatencyGain(uint32_t claimed) : VstPlugGain(1.0f, 0), claimed_(claimed) {}
+    uint32_t getLatencySamples() override { return claimed_; }
+
+private:
+    uint32_t claimed_;
+};
+
+TEST_F(VstProcessChannelInsertTest, LatenciesWhoseSumOverflowsCountAsTheBound)
+{
+    addChannelFrom(testing::impulse(0), nullptr, outputBus());
+    VstProcessChannel* latent = addInsertChannel(2, 1, testing::impulse(0));
+    for (const IPtr<APluginSlot>& slot : slots_) {
+        auto plugin = IPtr<ClaimedLatencyGain>::adopt(new ClaimedLatencyGain(0x40000000));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        slot->setPluginOperator(addEffect(component, "Claims"));
+    }
+    startGraph();
+    renderLeft(2);
+    EXPECT_EQ(latent->getLatencySamples(), kMaxLatencySamples);
+    EXPECT_EQ(root_->getTotalLatency(), kMaxLatencySamples);
+    EXPECT_EQ(channels_[0]->getMainOutputPatcher()->getOutputDelay(), kMaxLatencySamples);
+    EXPECT_EQ(latent->getMainOutputPatcher()->getOutputDelay(), 0);
+}
+
 TEST_F(VstProcessChannelInsertTest, ThePannersParametersArriveAlsoWhileTheChannelSleeps)
 {
     IPtr<testing::SampleSource> source = testing::sine(0);
@@ -631,6 +659,51 @@ TEST_F(VstProcessChannelInsertTest, ABusChangeOfThePluginHoldsTheChannelAndRelin
     const std::vector<float> heard = renderLeft(3);
     for (size_t i = 0; i < heard.size(); ++i)
         ASSERT_FLOAT_EQ(heard[i], sineSample(int64_t(i) + kChannelFrames, 0) * 0.5f) << i;
+}
+
+// A channel that counts the preparations of its buffers.
+class PrepareCountingChannel : public VstProcessChannel
+{
+public:
+    using VstProcessChannel::VstProcessChannel;
+    void slotsPrepared() override
+    {
+        ++prepares;
+        VstProcessChannel::slotsPrepared();
+    }
+
+    int32_t prepares = 0;
+};
+
+TEST_F(VstProcessChannelInsertTest, ABusChangeThatCannotHoldTheChannelLeavesTheRunningChainAlone)
+{
+    folder_ = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+    slots_.push_back(IPtr<APluginSlot>::adopt(new APluginSlot()));
+    folder_->addSlot(slots_.back());
+    folder_->setPreFaderCount(1);
+    auto made = IPtr<PrepareCountingChannel>::adopt(
+        new PrepareCountingChannel(nullptr, folder_, nullptr, nullptr, nullptr, false, false, nullptr, nullptr));
+    adoptChannel(IPtr<VstProcessChannel>(made.get()), testing::sine(0), outputBus());
+    VstOpEffect* effect = gainEffect(0.5f, 0);
+    slots_[0]->setPluginOperator(effect);
+    startGraph();
+    renderLeft(1);
+    // A block that stays inside the channel: the hold of 1012 gives up.
+    made->setBusy(true);
+    root_->setInProcess(true);
+    VstOpPatcher* patcher = slots_[0]->getPatcher();
+    const float* input = effect->getInputs(0)[0];
+    const float* output = effect->getOutputs(0)[0];
+    const int32_t prepares = made->prepares;
+    slots_[0]->announceBusChange(false);
+    EXPECT_FALSE(made->isHeldForChange());
+    slots_[0]->announceBusChange(true);
+    EXPECT_EQ(patcher->getOperator(), effect);
+    EXPECT_EQ(made->prepares, prepares) << "no buffer of the running unit is prepared again";
+    EXPECT_EQ(effect->getInputs(0)[0], input);
+    EXPECT_EQ(effect->getOutputs(0)[0], output);
+    root_->setInProcess(false);
+    made->setBusy(false);
 }
 
 // A plug-in operator that carries the left speaker only, at half gain; a stereo link sends the

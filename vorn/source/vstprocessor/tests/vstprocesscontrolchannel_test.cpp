@@ -483,6 +483,30 @@ TEST_F(ControlChannelTest, DetachingTheDownmixPlugInFadesFirstAndHoldsUntilItIsB
         ASSERT_FLOAT_EQ(heard[f], sineSample(int64_t(f) + from, 0) * 0.5f) << "frame " << f;
 }
 
+TEST_F(ControlChannelTest, ADownmixDetachThatCannotHoldTheUnitKeepsItsOperatorThroughTheAttach)
+{
+    VstProcessControlChannel* room = addControlChannel(0);
+    auto downmix = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("downmix"));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    room->setDownmix(downmix, &stereo, VstProcessControlChannel::kDownmixBehindFader);
+    startGraph();
+    renderLeft(1);
+    // A block that stays inside the unit: the hold gives up.
+    room->setBusy(true);
+    root_->setInProcess(true);
+    room->detachDownmixPlugin();
+    EXPECT_FALSE(room->isHeldForChange());
+    EXPECT_EQ(room->getDownmixPatcher()->getOperator(), downmix.get());
+
+    auto next = IPtr<VstOpGainVu>::adopt(new VstOpGainVu("next downmix"));
+    ASSERT_TRUE(next->setArrangements(&stereo, &stereo));
+    room->attachDownmixPlugin(next);
+    EXPECT_EQ(room->getDownmixPatcher()->getOperator(), downmix.get()) << "the change is skipped";
+    EXPECT_FALSE(room->getPreSplitter()->muteRamp) << "the fade is lifted";
+    root_->setInProcess(false);
+    room->setBusy(false);
+}
+
 TEST_F(ControlChannelTest, AtNoSampleRateTheDetachWaitsFiftyMilliseconds)
 {
     auto inserts = IPtr<ASlotFolder>::adopt(new ASlotFolder());

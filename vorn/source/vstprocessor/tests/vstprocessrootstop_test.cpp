@@ -144,6 +144,62 @@ TEST(VstProcessRootStop, ABlockThatDoesNotLeaveInTimeKeepsProcessingStoppedUntil
     root->stopProcessing();
 }
 
+// A held unit that counts its stops, apart those that came while a block was inside it.
+class StopCountingHeldUnit : public HeldUnit
+{
+public:
+    StopCountingHeldUnit(std::atomic<int32_t>& inside, std::atomic<int32_t>& outside)
+        : inside_(inside), outside_(outside)
+    {
+    }
+    void stop() override
+    {
+        (isInside() ? inside_ : outside_).fetch_add(1);
+        HeldUnit::stop();
+    }
+
+private:
+    std::atomic<int32_t>& inside_;
+    std::atomic<int32_t>& outside_;
+};
+
+TEST(VstProcessRootStop, ARemovalUnderAStopThatDidNotLeaveTheOrderWaitsUntilItHas)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+    root->setLeaveLimit(20);
+    std::atomic<int32_t> stopsInside{0};
+    std::atomic<int32_t> stopsOutside{0};
+    auto* unit = new StopCountingHeldUnit(stopsInside, stopsOutside);
+    root->addChild(unit);
+    root->requestRestart();
+    root->processPendingRestarts();
+    root->setDriverProcessing(false);
+    stopsOutside.store(0);
+    std::thread block([&] { root->processBuffer(0, 0); });
+    ASSERT_TRUE(unit->waitUntilInside());
+
+    // Lets the block go only once a stop has given up waiting for it.
+    std::thread opener([&] {
+        while (root->hasLeftOrder())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        unit->letGo();
+    });
+    root->removeChild(unit);
+    const bool insideAtReturn = unit->isInside();
+    opener.join();
+    EXPECT_FALSE(insideAtReturn);
+    EXPECT_EQ(root->countChildren(), 0);
+    EXPECT_EQ(stopsInside.load(), 0);
+    EXPECT_EQ(stopsOutside.load(), 1) << "the stop owed is made once the block has left";
+    unit->release();
+    block.join();
+    EXPECT_TRUE(root->hasLeftOrder());
+    EXPECT_FALSE(root->isStopped());
+    root->stopProcessing();
+}
+
 TEST(VstProcessRootStop, AStoppedRootRendersNoOfflineBlock)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());

@@ -3,6 +3,7 @@
 // render, and the ReWire unit's place behind a barrier.
 #include "vstprocessor/vstprocesssynth.h"
 
+#include "aoperator/apluginslot.h"
 #include "aoperator/asynthslot.h"
 #include "aoperator/vstrewiredevice.h"
 #include "vstaudioplug/vstaudiocomponent.h"
@@ -11,6 +12,7 @@
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoprewire.h"
 
@@ -109,6 +111,18 @@ protected:
         effect->setEnabled(true);
         effects_.push_back(effect);
         return effect;
+    }
+    // A gain plug-in of that latency as an instrument, switched on.
+    VstOpEffect* latentInstrument(int32_t latency)
+    {
+        auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(1.0f, latency));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Latent"));
+        instrument->setAudioComponent(component);
+        EXPECT_TRUE(instrument->renegotiateArrangements(true, false));
+        instrument->setEnabled(true);
+        effects_.push_back(instrument);
+        return instrument;
     }
     VstProcessSynth* addUnit(const IPtr<VstProcessSynth>& unit)
     {
@@ -359,13 +373,7 @@ TEST_F(VstProcessSynthTest, TheSlotSwitchesItsInstrumentWhileTheUnitIsHeld)
 TEST_F(VstProcessSynthTest, ALatentInstrumentDelaysTheOtherPathsIntoItsBus)
 {
     constexpr int32_t kLatency = 40;
-    auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(1.0f, kLatency));
-    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-    auto instrument = IPtr<VstOpEffect>::adopt(new VstOpEffect("Latent"));
-    instrument->setAudioComponent(component);
-    ASSERT_TRUE(instrument->renegotiateArrangements(true, false));
-    instrument->setEnabled(true);
-    effects_.push_back(instrument);
+    VstOpEffect* instrument = latentInstrument(kLatency);
     VstProcessSynth* unit = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Latent", instrument)));
     unit->connectInstrumentOutput(0, outputBus());
     VstProcessChannel* dry = addChannel(0);
@@ -381,6 +389,58 @@ TEST_F(VstProcessSynthTest, ALatentInstrumentDelaysTheOtherPathsIntoItsBus)
     // blocks carry that offset.
     EXPECT_EQ(unit->getStartOffset(), kLatency);
     EXPECT_EQ(instrument->getTimeOffsetSamples(), kLatency);
+}
+
+TEST_F(VstProcessSynthTest, EveryFrozenOutputsPlayerMeetsTheOffsetItsDestinationAsks)
+{
+    constexpr int32_t kLatency = 40;
+    VstOpEffect* latent = latentInstrument(kLatency);
+    addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Latent", latent)))->connectInstrumentOutput(0, outputBus());
+
+    VstProcessSynth* frozen = addUnit(IPtr<VstProcessSynth>::adopt(new VstProcessSynth("Frozen", tone(2))));
+    ASSERT_EQ(frozen->countOutputs(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        frozen->connectInstrumentOutput(i, outputBus());
+        frozen->setFreezePlayer(i, IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer("Frozen", nullptr)));
+    }
+    startGraph();
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(frozen->getFreezePlayer(i), nullptr);
+        EXPECT_EQ(frozen->getFreezePlayer(i)->getDelayValue(), kLatency);
+        EXPECT_EQ(frozen->getOutputPatcher(i)->getOutputDelay(), 0) << "the player meets the offset alone";
+        EXPECT_EQ(frozen->getOutputPatcher(i)->getTimeOffsetSamples(), kLatency);
+    }
+    for (int32_t i = 0; i < 2; ++i)
+        frozen->setFreezePlayer(i, nullptr);
+}
+
+// A block stays inside the unit: the holds of the slot's changes give up.
+TEST_F(VstProcessSynthTest, ChangesTheUnitCouldNotBeHeldForLeaveItRunningOrWaitForTheRootsStop)
+{
+    auto unit = IPtr<CountingSynth>::adopt(new CountingSynth("Tone", tone(2)));
+    addUnit(IPtr<VstProcessSynth>(unit.get()));
+    unit->connectInstrumentOutput(0, outputBus());
+    auto counter = IPtr<testing::StartCountingUnit>::adopt(new testing::StartCountingUnit());
+    root_->addChild(counter);
+    startGraph();
+    renderLeft(1);
+    unit->setBusy(true);
+    root_->setInProcess(true);
+
+    const int32_t prepares = unit->prepares;
+    unit->onChanged(nullptr, APluginSlot::kMsgOnChanged);
+    EXPECT_EQ(unit->prepares, prepares) << "no buffer of the running unit is prepared again";
+
+    const int32_t starts = counter->starts;
+    unit->onChanged(nullptr, APluginSlot::kMsgBusesChanging);
+    ASSERT_FALSE(unit->isHeldForChange());
+    unit->onChanged(nullptr, APluginSlot::kMsgBusesChanged);
+    EXPECT_EQ(counter->starts, starts + 1) << "the outputs are relinked under a stop of the root";
+    root_->setInProcess(false);
+    unit->setBusy(false);
+    EXPECT_FALSE(root_->isStopped());
+    root_->removeChild(counter);
 }
 
 TEST_F(VstProcessSynthTest, TheReWireSlotMakesAReWireUnitThatFollowsItsOnSwitch)

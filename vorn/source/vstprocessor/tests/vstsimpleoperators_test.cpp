@@ -181,6 +181,32 @@ TEST_F(SimpleOperatorsTest, DelayLagsByItsLengthAcrossBlocks)
     EXPECT_FALSE(plain->reallocate());
 }
 
+TEST_F(SimpleOperatorsTest, ADelayBeyondTheLatencyBoundPassesItsInputThroughAndSaysSo)
+{
+    ASpeakerArrangement mono = speakers({ASpeakerProperty::kMono});
+    for (int32_t length : {INT32_MAX, kMaxLatencySamples + 1}) {
+        auto delay = IPtr<VstOpDelay>::adopt(new VstOpDelay("d", &mono, length, 4));
+        setUp(delay, 4);
+        EXPECT_EQ(delay->getDelay(), 0) << length;
+        EXPECT_EQ(delay->getLatencySamples(), 0) << length;
+        float* in = buffer(4, 0.0f);
+        float* out = buffer(4, 0.0f);
+        delay->setInputBinding(0, 0, in, 1);
+        delay->setOutputBinding(0, 0, out, 1);
+        std::copy_n(std::array<float, 4>{1, 2, 3, 4}.begin(), 4, in);
+        ASSERT_TRUE(delay->process());
+        EXPECT_EQ(Block(out, out + 4), (Block{1, 2, 3, 4})) << length;
+        EXPECT_FALSE(delay->setDelay(length)) << length;
+        EXPECT_EQ(delay->getDelay(), 0) << length;
+        // A delay within the bound is had again, up to the bound itself.
+        EXPECT_TRUE(delay->setDelay(1));
+        ASSERT_TRUE(delay->process());
+        EXPECT_EQ(Block(out, out + 4), (Block{0, 1, 2, 3})) << length;
+        EXPECT_TRUE(delay->setDelay(kMaxLatencySamples));
+        EXPECT_EQ(delay->getLatencySamples(), kMaxLatencySamples);
+    }
+}
+
 // An effect with a latency and its own buffer tables.
 class LatentEffect : public VstOperator
 {
@@ -231,17 +257,28 @@ TEST_F(SimpleOperatorsTest, BypassFollowsTheEffectsLatencyAndPassesAliasedChanne
     EXPECT_EQ(centre[3], 0.0f);
 }
 
-TEST_F(SimpleOperatorsTest, BypassDelaysTheCommonChannelsInPlace)
+// A mono effect of that latency working in place on the buffer of 4 frames.
+class SimpleOperatorsBypassTest : public SimpleOperatorsTest
 {
-    auto effect = IPtr<LatentEffect>::adopt(new LatentEffect());
-    ASpeakerArrangement mono = speakers({ASpeakerProperty::kMono});
-    effect->setInputArrangement(0, &mono);
-    effect->setOutputArrangement(0, &mono);
-    setUp(effect, 4);
-    effect->latency = 2;
+protected:
+    IPtr<LatentEffect> monoInPlace(int32_t latency, float* io)
+    {
+        auto effect = IPtr<LatentEffect>::adopt(new LatentEffect());
+        ASpeakerArrangement mono = speakers({ASpeakerProperty::kMono});
+        effect->setInputArrangement(0, &mono);
+        effect->setOutputArrangement(0, &mono);
+        setUp(effect, 4);
+        effect->latency = latency;
+        effect->setInputBinding(0, 0, io, 1);
+        effect->setOutputBinding(0, 0, io, 1);
+        return effect;
+    }
+};
+
+TEST_F(SimpleOperatorsBypassTest, BypassDelaysTheCommonChannelsInPlace)
+{
     float* io = buffer(4, 0.0f);
-    effect->setInputBinding(0, 0, io, 1);
-    effect->setOutputBinding(0, 0, io, 1);
+    IPtr<LatentEffect> effect = monoInPlace(2, io);
     auto bypass = IPtr<VstOpBypass>::adopt(new VstOpBypass("bypass", effect));
     setUp(bypass, 4);
     ASSERT_TRUE(bypass->prepareBuffers(pool_));
@@ -252,6 +289,23 @@ TEST_F(SimpleOperatorsTest, BypassDelaysTheCommonChannelsInPlace)
     ASSERT_NE(copy->getDelayOperator(), nullptr);
     EXPECT_NE(copy->getDelayOperator(), bypass->getDelayOperator());
     EXPECT_EQ(copy->countChildren(), 1);
+}
+
+TEST_F(SimpleOperatorsBypassTest, TheBypassOfAnEffectClaimingTheLargestLatencyDelaysByTheBound)
+{
+    float* io = buffer(4, 0.0f);
+    IPtr<LatentEffect> effect = monoInPlace(INT32_MAX, io);
+    auto bypass = IPtr<VstOpBypass>::adopt(new VstOpBypass("bypass", effect));
+    ASSERT_NE(bypass->getDelayOperator(), nullptr);
+    VstOpDelay* delay = bypass->getDelayOperator();
+    EXPECT_EQ(delay->getDelay(), kMaxLatencySamples);
+    setUp(bypass, 4);
+    bypass->resume();
+    EXPECT_EQ(bypass->getDelayOperator(), delay) << "the same bound latency keeps the delay";
+    ASSERT_TRUE(bypass->prepareBuffers(pool_));
+    std::copy_n(std::array<float, 4>{1, 2, 3, 4}.begin(), 4, io);
+    ASSERT_TRUE(bypass->process());
+    EXPECT_EQ(Block(io, io + 4), (Block{0, 0, 0, 0}));
 }
 
 } // namespace

@@ -1388,6 +1388,95 @@ TEST(FAttributesBinary, BytesThatCannotBeHeldFailTheRead)
     });
 }
 
+// The entries of the list named "l", or of the set itself when it holds no such list.
+int32_t entriesRead(FAttributes& set)
+{
+    const FStringIDAttribute* list = set.find("l");
+    CmObject* value = list ? list->getObject() : nullptr;
+    return value && value->isTypeOf("FAttrList", true) ? static_cast<FAttrList*>(value)->count()
+                                                       : set.countAttributes();
+}
+
+// A set, a list of integers or a list of objects by class name that cannot grow for lack of
+// memory fails the read: none of the entries read is dropped while the read answers true.
+TEST(FAttributesBinary, EntriesThatCannotBeHeldFailTheRead)
+{
+    testing::runWhereMemoryCanRunOut([] {
+        constexpr int32_t kEntries = 1 << 17;
+        const struct
+        {
+            const char* name;
+            // The stream's head, ending in the count of entries, and one entry.
+            std::string head;
+            std::string entry;
+        } cases[] = {
+            {"set", [] {
+                 std::string head;
+                 appendOrdered(head, kEntries, false);
+                 return head;
+             }(),
+             [] {
+                 std::string entry;
+                 appendArchivedText(entry, "", false);
+                 appendOrdered(entry, int16_t(FAttributeValue::kInteger), false);
+                 appendOrdered(entry, int64_t(5), false);
+                 return entry;
+             }()},
+            {"integer list", [] {
+                 std::string head;
+                 appendOrdered(head, int32_t(1), false);
+                 appendArchivedText(head, "l", false);
+                 appendOrdered(head, int16_t(FAttributeValue::kObject), false);
+                 appendOrdered(head, int16_t(2), false);
+                 appendOrdered(head, kEntries, false);
+                 return head;
+             }(),
+             std::string(8, '\x05')},
+            {"objects by class name", [] {
+                 std::string head;
+                 appendOrdered(head, int32_t(1), false);
+                 appendArchivedText(head, "l", false);
+                 appendOrdered(head, int16_t(FAttributeValue::kObject), false);
+                 appendOrdered(head, int16_t(101), false);
+                 appendOrdered(head, kEntries, false);
+                 return head;
+             }(),
+             [] {
+                 std::string entry;
+                 appendArchivedText(entry, "", false);
+                 appendOrdered(entry, int32_t(0), false);
+                 return entry;
+             }()},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The same records read whole where memory is plenty (with three entries for
+            // the count, so that the list stays short).
+            std::string few = c.head;
+            std::string bytes = c.head;
+            std::memcpy(few.data() + few.size() - 4, "\x03\0\0\0", 4);
+            for (int32_t k = 0; k < kEntries; ++k)
+                bytes += c.entry;
+            auto whole = newSet();
+            ASSERT_TRUE(readBinary(few + c.entry + c.entry + c.entry, *whole));
+            ASSERT_EQ(entriesRead(*whole), 3);
+            auto stream = streamOf(bytes);
+            FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+            auto set = newSet();
+            bool read = false;
+            {
+                // Room for the small blocks of the entries, not for the block of a list of them.
+                const testing::AddressSpaceLimit limit(uint64_t(256) << 10);
+                ASSERT_TRUE(limit.isSet());
+                read = archive.readAttributes(*set);
+            }
+            if (read) {
+                EXPECT_EQ(entriesRead(*set), kEntries);
+            }
+        }
+    });
+}
+
 // The head of a set of one object record with an empty name and the sub-tag.
 void appendObjectRecordHead(std::string& out, int16_t subTag)
 {

@@ -24,6 +24,15 @@ namespace {
 
 using Components = std::vector<String>;
 
+// A name an entry may have: a plain name no longer than a directory record keeps.
+bool isEntryName(const ConstString& name) { return name.length() <= FFileArchive::kMaxNameLength && isPlainName(name); }
+
+bool hasOverlongName(const Components& parts)
+{
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const String& part) { return part.length() > FFileArchive::kMaxNameLength; });
+}
+
 String nameOf(const FFileArchiveNode* node)
 {
     String name;
@@ -319,7 +328,7 @@ FFileArchiveNode* FFileArchive::createNodePath(const FPath* path)
         return nullptr;
     Components parts = splitPath(path);
     for (const String& part : parts)
-        if (!isPlainName(part))
+        if (!isEntryName(part))
             return nullptr;
     if (!root_) {
         FFileArchiveNode* root = createNode(true);
@@ -439,6 +448,11 @@ FStream* FFileArchive::createStream(FPath* path, int32_t mode, int32_t* error)
     FFileArchiveNode* node = findNode(path);
     if (node && node->isFolder())
         return nullptr;
+    if (!node && hasOverlongName(splitPath(path))) {
+        if (error)
+            *error = ENAMETOOLONG;
+        return nullptr;
+    }
     if (!node)
         node = createNodePath(path);
     if (!node)
@@ -527,7 +541,7 @@ bool FFileArchive::exists(FPath* path)
 bool FFileArchive::rename(FPath* path, const ConstString& newName)
 {
     FFileArchiveNode* node = findNode(path);
-    if (!node || node == root_ || node->isDeleted() || !isPlainName(newName))
+    if (!node || node == root_ || node->isDeleted() || !isEntryName(newName))
         return false;
     FFileArchiveNode* same = node->getParent()->findChild(newName);
     if (same && same != node && !same->isDeleted())

@@ -34,7 +34,6 @@ std::atomic<FResourceArchive::Alert> gAlert{nullptr};
 const UTranslatedString kCompressionError("Resource File Error: Compression not supported!");
 
 constexpr int32_t kCopyBlock = 65536;
-constexpr int32_t kMaxNameLength = 255;
 
 bool isZeroId(const char* text)
 {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -262,6 +263,56 @@ TEST_F(FResourceArchiveTest, EntriesTooDeepToBeReadBackAreNotMade)
     ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
     EXPECT_EQ(readEntry(*archive, deepest.c_str()), "deep");
     EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
+}
+
+// Names longer than a directory record keeps are refused where an entry would get them, so
+// that a save never meets one; a name of the longest length is kept whole.
+TEST_F(FResourceArchiveTest, EntryNamesLongerThanARecordKeepsAreNotMade)
+{
+    temp.makeFolder("src");
+    temp.write("src/a", "alpha");
+    temp.write("attached", "file");
+    pack("src", "names.trf", 0);
+    auto archive = openArchive(temp, "names.trf");
+    ASSERT_TRUE(archive);
+    const std::string longest(FFileArchive::kMaxNameLength, 'n');
+    const std::string tooLong = "\\" + std::string(FFileArchive::kMaxNameLength + 1, 'm');
+    const struct
+    {
+        const char* name;
+        std::string path;
+        bool (*refused)(FResourceArchive& archive, const std::string& path, TempFolder& temp);
+    } cases[] = {
+        {"file", tooLong,
+         [](FResourceArchive& archive, const std::string& path, TempFolder&) {
+             int32_t error = 0;
+             FStream* stream = archive.createStream(entryPath(path.c_str()), kStreamWrite, &error);
+             if (stream)
+                 archive.closeStream(stream);
+             return !stream && error == ENAMETOOLONG;
+         }},
+        {"folder", tooLong + "\\f",
+         [](FResourceArchive& archive, const std::string& path, TempFolder&) {
+             return !archive.createStream(entryPath(path.c_str()), kStreamWrite, nullptr);
+         }},
+        {"attached file", tooLong,
+         [](FResourceArchive& archive, const std::string& path, TempFolder& temp) {
+             return !archive.attachFile(entryPath(path.c_str()), temp.path("attached"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.refused(*archive, c.path, temp));
+        EXPECT_FALSE(archive->exists(entryPath(c.path.c_str())));
+        EXPECT_FALSE(archive->exists(entryPath(tooLong.c_str(), kFolder)));
+    }
+    IPtr<FPath> renamed = entryPath("\\a");
+    EXPECT_FALSE(archive->rename(renamed, String(tooLong.c_str() + 1)));
+    writeEntry(*archive, archive->createStream(entryPath(("\\" + longest).c_str()), kStreamWrite, nullptr),
+               "longest");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
+    EXPECT_EQ(readEntry(*archive, ("\\" + longest).c_str()), "longest");
 }
 
 // A folder tree deeper than an archive can be read with is stored down to the deepest level it

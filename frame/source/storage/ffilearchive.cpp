@@ -2,6 +2,7 @@
 #include "storage/ffilearchive.h"
 
 #include "base/classfactory.h"
+#include "base/textconvert.h"
 #include "base/texthash.h"
 #include "collect/cmtime.h"
 #include "storage/fbufferedstream.h"
@@ -24,14 +25,17 @@ namespace {
 
 using Components = std::vector<String>;
 
-// A name an entry may have: a plain name no longer than a directory record keeps.
-bool isEntryName(const ConstString& name) { return name.length() <= FFileArchive::kMaxNameLength && isPlainName(name); }
-
-bool hasOverlongName(const Components& parts)
+// Whether the name is short enough for an entry: a directory record keeps kMaxNameLength
+// characters, and a written entry waits in a native cache file of the same name.
+bool fitsEntryName(const ConstString& name)
 {
-    return std::any_of(parts.begin(), parts.end(),
-                       [](const String& part) { return part.length() > FFileArchive::kMaxNameLength; });
+    if (name.length() > FFileArchive::kMaxNameLength)
+        return false;
+    const String wide(name);
+    return wideToMultiByte(kCodePageUtf8, wide.text16(), wide.length(), nullptr, 0) <= NAME_MAX;
 }
+
+bool isEntryName(const ConstString& name) { return fitsEntryName(name) && isPlainName(name); }
 
 String nameOf(const FFileArchiveNode* node)
 {
@@ -448,13 +452,15 @@ FStream* FFileArchive::createStream(FPath* path, int32_t mode, int32_t* error)
     FFileArchiveNode* node = findNode(path);
     if (node && node->isFolder())
         return nullptr;
-    if (!node && hasOverlongName(splitPath(path))) {
-        if (error)
-            *error = ENAMETOOLONG;
-        return nullptr;
-    }
-    if (!node)
+    if (!node) {
+        const Components parts = splitPath(path);
+        if (!std::all_of(parts.begin(), parts.end(), fitsEntryName)) {
+            if (error)
+                *error = ENAMETOOLONG;
+            return nullptr;
+        }
         node = createNodePath(path);
+    }
     if (!node)
         return nullptr;
     IPtr<FNPath> cache = getCacheFile(node);

@@ -177,9 +177,10 @@ public:
     // Folders nest at most this deep below the root: the tree is walked recursively, so deeper
     // entries are neither made nor read.
     static constexpr int32_t kMaxFolderDepth = 128;
-    // An entry's name holds at most this many characters, as many as a directory record keeps:
-    // longer ones are refused when an entry would be made or renamed, so that no save fails on
-    // them.
+    // An entry's name holds at most this many characters, as many as a directory record keeps,
+    // and at most NAME_MAX bytes in UTF-8, as a native name does (written entries wait in cache
+    // files of their names): longer ones are refused when an entry would be made or renamed, so
+    // that no save fails on them.
     static constexpr int32_t kMaxNameLength = 255;
 
     // Over an archive file (copied); flags kBufferedReading.
@@ -190,7 +191,8 @@ public:
     // Archives are not copied: null.
     CmObject* clone() const override { return nullptr; }
 
-    // A new entry's name longer than kMaxNameLength gives null and the error ENAMETOOLONG.
+    // A new entry's name longer than an entry's name may be (kMaxNameLength) gives null and the
+    // error ENAMETOOLONG.
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
     bool closeStream(FStream* stream) override;
@@ -232,7 +234,7 @@ public:
     // nothing below a deleted folder is found.
     FFileArchiveNode* findNode(const FPath* path) const;
     // Makes the entry of a file path, or the last folder of a folder path, with the missing
-    // folders; null when a component is not a plain name or is longer than kMaxNameLength, the
+    // folders; null when a component is not a plain name or is too long (kMaxNameLength), the
     // folders nest deeper than kMaxFolderDepth or the format makes no nodes.
     FFileArchiveNode* createNodePath(const FPath* path);
     // The cache folder, placed on first use; null when the temporary folder cannot be used.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -265,8 +266,8 @@ TEST_F(FResourceArchiveTest, EntriesTooDeepToBeReadBackAreNotMade)
     EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
 }
 
-// Names longer than a directory record keeps are refused where an entry would get them, so
-// that a save never meets one; a name of the longest length is kept whole.
+// Names longer than a directory record or a native name keeps are refused where an entry would
+// get them, so that a save never meets one; names of the longest lengths are kept whole.
 TEST_F(FResourceArchiveTest, EntryNamesLongerThanARecordKeepsAreNotMade)
 {
     temp.makeFolder("src");
@@ -275,22 +276,30 @@ TEST_F(FResourceArchiveTest, EntryNamesLongerThanARecordKeepsAreNotMade)
     pack("src", "names.trf", 0);
     auto archive = openArchive(temp, "names.trf");
     ASSERT_TRUE(archive);
+    // The longest names in characters and in native bytes (two for each "\xC3\xA9"), and one
+    // character more.
     const std::string longest(FFileArchive::kMaxNameLength, 'n');
+    std::string longestNative;
+    for (int32_t k = 0; k < NAME_MAX / 2; ++k)
+        longestNative += "\xC3\xA9";
     const std::string tooLong = "\\" + std::string(FFileArchive::kMaxNameLength + 1, 'm');
+    const std::string tooLongNative = "\\" + longestNative + "\xC3\xA9";
+    using Refusal = bool (*)(FResourceArchive& archive, const std::string& path, TempFolder& temp);
+    const Refusal fileRefused = [](FResourceArchive& archive, const std::string& path, TempFolder&) {
+        int32_t error = 0;
+        FStream* stream = archive.createStream(entryPath(path.c_str()), kStreamWrite, &error);
+        if (stream)
+            archive.closeStream(stream);
+        return !stream && error == ENAMETOOLONG;
+    };
     const struct
     {
         const char* name;
         std::string path;
-        bool (*refused)(FResourceArchive& archive, const std::string& path, TempFolder& temp);
+        Refusal refused;
     } cases[] = {
-        {"file", tooLong,
-         [](FResourceArchive& archive, const std::string& path, TempFolder&) {
-             int32_t error = 0;
-             FStream* stream = archive.createStream(entryPath(path.c_str()), kStreamWrite, &error);
-             if (stream)
-                 archive.closeStream(stream);
-             return !stream && error == ENAMETOOLONG;
-         }},
+        {"file", tooLong, fileRefused},
+        {"file of a name too long for a native name", tooLongNative, fileRefused},
         {"folder", tooLong + "\\f",
          [](FResourceArchive& archive, const std::string& path, TempFolder&) {
              return !archive.createStream(entryPath(path.c_str()), kStreamWrite, nullptr);
@@ -306,13 +315,18 @@ TEST_F(FResourceArchiveTest, EntryNamesLongerThanARecordKeepsAreNotMade)
         EXPECT_FALSE(archive->exists(entryPath(c.path.c_str())));
         EXPECT_FALSE(archive->exists(entryPath(tooLong.c_str(), kFolder)));
     }
-    IPtr<FPath> renamed = entryPath("\\a");
-    EXPECT_FALSE(archive->rename(renamed, String(tooLong.c_str() + 1)));
-    writeEntry(*archive, archive->createStream(entryPath(("\\" + longest).c_str()), kStreamWrite, nullptr),
-               "longest");
+    for (const std::string& path : {tooLong, tooLongNative}) {
+        String name;
+        name.assignUtf8(path.c_str() + 1);
+        IPtr<FPath> renamed = entryPath("\\a");
+        EXPECT_FALSE(archive->rename(renamed, name));
+    }
+    for (const std::string& name : {longest, longestNative})
+        writeEntry(*archive, archive->createStream(entryPath(("\\" + name).c_str()), kStreamWrite, nullptr), name);
     ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
     EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
-    EXPECT_EQ(readEntry(*archive, ("\\" + longest).c_str()), "longest");
+    for (const std::string& name : {longest, longestNative})
+        EXPECT_EQ(readEntry(*archive, ("\\" + name).c_str()), name);
 }
 
 // A folder tree deeper than an archive can be read with is stored down to the deepest level it

@@ -493,11 +493,19 @@ FStream* FFileArchive::openStream(FPath* path, int32_t mode, int32_t* error)
         if (cache && copyBetween(*this, path, native, cache, nullptr, true, nullptr))
             node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kCached);
     }
+    return openEntry(node, mode, error);
+}
+
+FStream* FFileArchive::openEntry(FFileArchiveNode* node, int32_t mode, int32_t* error)
+{
+    if (!node || node->isFolder() || node->isDeleted() || !isOpen())
+        return nullptr;
     if (node->isCached()) {
         IPtr<FNPath> cache = getCacheFile(node);
         if (!cache)
             return nullptr;
-        return native.openStream(cache, node->getAttachedFile() ? (mode | kStreamShareRead) : mode, error);
+        const int32_t shared = node->getAttachedFile() ? (mode | kStreamShareRead) : mode;
+        return FNFileSystem::instance().openStream(cache, shared, error);
     }
     if (node->getOffset() >= 0 && node->getStoredSize() > 0)
         return openSubStream(node);

@@ -591,6 +591,26 @@ TEST_F(FResourceArchiveTest, OverLongNameIsCutAndStaysInsideTheDestination)
     EXPECT_EQ(entries, 2);
 }
 
+// An archive made elsewhere may hold two entries of the same name: the rewrite copies each
+// entry's own bytes, and each entry opened as it is found reads its own.
+TEST_F(FResourceArchiveTest, RewriteCopiesEachOfTwoEntriesOfOneName)
+{
+    temp.write("same.trf", archiveV1("firstother", fileRecord("a", 25, 5) + fileRecord("a", 30, 5), 2));
+    auto archive = openArchive(temp, "same.trf");
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(temp.read("same.trf").substr(FResourceArchive::kHeaderSize, 10), "firstother");
+    std::vector<std::string> contents;
+    for (FFileArchiveNode* entry = archive->getRoot()->getFirstChild(); entry; entry = entry->getNextSibling()) {
+        FStream* stream = archive->openEntry(entry, kStreamRead, nullptr);
+        ASSERT_TRUE(stream);
+        char bytes[8] = {};
+        contents.emplace_back(bytes, size_t(stream->readRaw(bytes, sizeof(bytes))));
+        archive->closeStream(stream);
+    }
+    EXPECT_EQ(contents, (std::vector<std::string>{"first", "other"}));
+}
+
 TEST_F(FResourceArchiveTest, ArchiveOverAStreamIsRead)
 {
     const std::string bytes = archiveV1("abc", fileRecord("a", 25, 3), 1);

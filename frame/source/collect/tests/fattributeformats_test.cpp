@@ -267,14 +267,18 @@ TEST(FAttributesDetach, AStoredObjectThatCannotBeDetachedIsNotAdded)
     EXPECT_EQ(set->countAttributes(), 1);
 }
 
-// The call's answer while the process may map only a few megabytes more: large blocks fail.
+// The call's answer while the process may map only the headroom more (a few megabytes unless
+// given): larger blocks fail.
 template <typename Call>
-bool withLittleMemory(Call call)
+bool withLittleMemory(Call call, uint64_t headroom = uint64_t(8) << 20)
 {
-    const testing::AddressSpaceLimit limit(uint64_t(8) << 20);
+    const testing::AddressSpaceLimit limit(headroom);
     EXPECT_TRUE(limit.isSet());
     return call();
 }
+
+// Headroom for the small blocks of many entries, not for the block of a list of them.
+constexpr uint64_t kRoomForSmallBlocks = uint64_t(256) << 10;
 
 // A detached set is a copy: bytes it cannot copy are dropped from it, so that it never points
 // at the caller's memory, and the detach answers false. The caller's bytes stay as they were.
@@ -603,6 +607,55 @@ TEST(FAttributesXml, BinaryContentLongerThanATokenReadsWhole)
         ASSERT_EQ(set->getBinarySize("big"), bytes.size()) << "'" << before << "'";
         EXPECT_EQ(std::memcmp(set->getBinaryData("big"), bytes.data(), bytes.size()), 0) << "'" << before << "'";
     }
+}
+
+// A set, a list or a byte value that cannot grow for lack of memory fails the read: nothing
+// read is dropped while the read answers true.
+TEST(FAttributesXml, ValuesThatCannotBeHeldFailTheRead)
+{
+    testing::runWhereMemoryCanRunOut([] {
+        constexpr int32_t kEntries = 1 << 17;
+        const struct
+        {
+            const char* name;
+            // The document's head and tail around the entries, and one entry.
+            std::string head;
+            std::string entry;
+            std::string tail;
+            // The entries the set holds.
+            int64_t (*entries)(FAttributes& set);
+        } cases[] = {
+            {"set", "", "<int name=\"\" value=\"5\"/>", "",
+             [](FAttributes& set) { return int64_t(set.countAttributes()); }},
+            {"integer list", "<list name=\"l\" type=\"int\">", "<item value=\"5\"/>", "</list>",
+             [](FAttributes& set) {
+                 const FStringIDAttribute* list = set.find("l");
+                 CmObject* value = list ? list->getObject() : nullptr;
+                 return value && value->isTypeOf("FIntList", true) ? int64_t(static_cast<FIntList*>(value)->count())
+                                                                   : int64_t(0);
+             }},
+            {"byte value", "<bin name=\"l\">", "A5A5A5A5A5A5A5A5", "</bin>",
+             [](FAttributes& set) { return int64_t(set.getBinarySize("l")) / 8; }},
+        };
+        const std::string start = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The same elements read whole where memory is plenty, with three entries.
+            auto few = newSet();
+            ASSERT_TRUE(readXml(start + c.head + c.entry + c.entry + c.entry + c.tail + "</Settings>", *few));
+            ASSERT_EQ(c.entries(*few), 3);
+            std::string text = start + c.head;
+            for (int32_t k = 0; k < kEntries; ++k)
+                text += c.entry;
+            text += c.tail + "</Settings>";
+            auto stream = streamOf(text);
+            FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kLoading);
+            auto set = newSet();
+            if (withLittleMemory([&] { return archive.readAttributes("Settings", *set); }, kRoomForSmallBlocks)) {
+                EXPECT_EQ(c.entries(*set), kEntries);
+            }
+        }
+    });
 }
 
 // Tags that share a first letter with the format's elements are unknown all the same, and a
@@ -1463,14 +1516,8 @@ TEST(FAttributesBinary, EntriesThatCannotBeHeldFailTheRead)
             auto stream = streamOf(bytes);
             FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
             auto set = newSet();
-            bool read = false;
-            {
-                // Room for the small blocks of the entries, not for the block of a list of them.
-                const testing::AddressSpaceLimit limit(uint64_t(256) << 10);
-                ASSERT_TRUE(limit.isSet());
-                read = archive.readAttributes(*set);
-            }
-            if (read) {
+            // Room for the small blocks of the entries, not for the block of a list of them.
+            if (withLittleMemory([&] { return archive.readAttributes(*set); }, kRoomForSmallBlocks)) {
                 EXPECT_EQ(entriesRead(*set), kEntries);
             }
         }

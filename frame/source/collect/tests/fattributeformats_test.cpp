@@ -609,52 +609,71 @@ TEST(FAttributesXml, BinaryContentLongerThanATokenReadsWhole)
     }
 }
 
-// A set, a list or a byte value that cannot grow for lack of memory fails the read: nothing
-// read is dropped while the read answers true.
-TEST(FAttributesXml, ValuesThatCannotBeHeldFailTheRead)
+constexpr int32_t kManyEntries = 1 << 17;
+constexpr const char* kXmlStart = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>";
+
+// The values read into the set: the entries of the list or the bytes of the value named "l",
+// else the set's own attributes.
+int64_t entriesRead(FAttributes& set)
 {
-    testing::runWhereMemoryCanRunOut([] {
-        constexpr int32_t kEntries = 1 << 17;
-        const struct
-        {
-            const char* name;
-            // The document's head and tail around the entries, and one entry.
-            std::string head;
-            std::string entry;
-            std::string tail;
-            // The entries the set holds.
-            int64_t (*entries)(FAttributes& set);
-        } cases[] = {
-            {"set", "", "<int name=\"\" value=\"5\"/>", "",
-             [](FAttributes& set) { return int64_t(set.countAttributes()); }},
-            {"integer list", "<list name=\"l\" type=\"int\">", "<item value=\"5\"/>", "</list>",
-             [](FAttributes& set) {
-                 const FStringIDAttribute* list = set.find("l");
-                 CmObject* value = list ? list->getObject() : nullptr;
-                 return value && value->isTypeOf("FIntList", true) ? int64_t(static_cast<FIntList*>(value)->count())
-                                                                   : int64_t(0);
-             }},
-            {"byte value", "<bin name=\"l\">", "A5A5A5A5A5A5A5A5", "</bin>",
-             [](FAttributes& set) { return int64_t(set.getBinarySize("l")) / 8; }},
-        };
-        const std::string start = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>";
-        for (const auto& c : cases) {
+    const FStringIDAttribute* found = set.find("l");
+    CmObject* value = found ? found->getObject() : nullptr;
+    if (value && value->isTypeOf("FAttrList", true))
+        return static_cast<FAttrList*>(value)->count();
+    return value ? int64_t(set.getBinarySize("l")) : int64_t(set.countAttributes());
+}
+
+// A document of many entries of one value.
+struct ManyEntries
+{
+    const char* name;
+    // The document's start for the count of entries, one entry and the document's end.
+    std::string (*head)(int32_t count);
+    std::string entry;
+    std::string tail;
+    // The values one entry gives.
+    int64_t values;
+};
+
+// Each document read with three entries holds them all. Read with many entries where only small
+// blocks can be had, the read fails or holds every one: none is dropped while it answers true.
+template <size_t n>
+void expectNoEntryDropped(const ManyEntries (&cases)[n], bool (*read)(FStream& stream, FAttributes& set))
+{
+    testing::runWhereMemoryCanRunOut([&cases, read] {
+        for (const ManyEntries& c : cases) {
             SCOPED_TRACE(c.name);
-            // The same elements read whole where memory is plenty, with three entries.
+            auto document = [&c](int32_t count) {
+                std::string text = c.head(count);
+                for (int32_t k = 0; k < count; ++k)
+                    text += c.entry;
+                return text + c.tail;
+            };
             auto few = newSet();
-            ASSERT_TRUE(readXml(start + c.head + c.entry + c.entry + c.entry + c.tail + "</Settings>", *few));
-            ASSERT_EQ(c.entries(*few), 3);
-            std::string text = start + c.head;
-            for (int32_t k = 0; k < kEntries; ++k)
-                text += c.entry;
-            text += c.tail + "</Settings>";
-            auto stream = streamOf(text);
-            FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kLoading);
+            ASSERT_TRUE(read(*streamOf(document(3)), *few));
+            ASSERT_EQ(entriesRead(*few), 3 * c.values);
+            auto many = streamOf(document(kManyEntries));
             auto set = newSet();
-            if (withLittleMemory([&] { return archive.readAttributes("Settings", *set); }, kRoomForSmallBlocks)) {
-                EXPECT_EQ(c.entries(*set), kEntries);
+            if (withLittleMemory([&] { return read(*many, *set); }, kRoomForSmallBlocks)) {
+                EXPECT_EQ(entriesRead(*set), kManyEntries * c.values);
             }
         }
+    });
+}
+
+// A set, a list or a byte value that cannot grow for lack of memory fails the read.
+TEST(FAttributesXml, ValuesThatCannotBeHeldFailTheRead)
+{
+    const ManyEntries cases[] = {
+        {"set", [](int32_t) { return std::string(kXmlStart); }, "<int name=\"\" value=\"5\"/>", "</Settings>", 1},
+        {"integer list", [](int32_t) { return std::string(kXmlStart) + "<list name=\"l\" type=\"int\">"; },
+         "<item value=\"5\"/>", "</list></Settings>", 1},
+        {"byte value", [](int32_t) { return std::string(kXmlStart) + "<bin name=\"l\">"; }, "A5A5A5A5A5A5A5A5",
+         "</bin></Settings>", 8},
+    };
+    expectNoEntryDropped(cases, [](FStream& stream, FAttributes& set) {
+        FAttributesXmlArchive archive(stream, FAttributesXmlArchive::kLoading);
+        return archive.readAttributes("Settings", set);
     });
 }
 
@@ -1441,86 +1460,43 @@ TEST(FAttributesBinary, BytesThatCannotBeHeldFailTheRead)
     });
 }
 
-// The entries of the list named "l", or of the set itself when it holds no such list.
-int32_t entriesRead(FAttributes& set)
+// The head of a set of one object value named "l" with the sub-tag and the count of entries.
+std::string listHead(int16_t subTag, int32_t count)
 {
-    const FStringIDAttribute* list = set.find("l");
-    CmObject* value = list ? list->getObject() : nullptr;
-    return value && value->isTypeOf("FAttrList", true) ? static_cast<FAttrList*>(value)->count()
-                                                       : set.countAttributes();
+    std::string head;
+    appendOrdered(head, int32_t(1), false);
+    appendArchivedText(head, "l", false);
+    appendOrdered(head, int16_t(FAttributeValue::kObject), false);
+    appendOrdered(head, subTag, false);
+    appendOrdered(head, count, false);
+    return head;
 }
 
 // A set, a list of integers or a list of objects by class name that cannot grow for lack of
-// memory fails the read: none of the entries read is dropped while the read answers true.
+// memory fails the read.
 TEST(FAttributesBinary, EntriesThatCannotBeHeldFailTheRead)
 {
-    testing::runWhereMemoryCanRunOut([] {
-        constexpr int32_t kEntries = 1 << 17;
-        const struct
-        {
-            const char* name;
-            // The stream's head, ending in the count of entries, and one entry.
-            std::string head;
-            std::string entry;
-        } cases[] = {
-            {"set", [] {
-                 std::string head;
-                 appendOrdered(head, kEntries, false);
-                 return head;
-             }(),
-             [] {
-                 std::string entry;
-                 appendArchivedText(entry, "", false);
-                 appendOrdered(entry, int16_t(FAttributeValue::kInteger), false);
-                 appendOrdered(entry, int64_t(5), false);
-                 return entry;
-             }()},
-            {"integer list", [] {
-                 std::string head;
-                 appendOrdered(head, int32_t(1), false);
-                 appendArchivedText(head, "l", false);
-                 appendOrdered(head, int16_t(FAttributeValue::kObject), false);
-                 appendOrdered(head, int16_t(2), false);
-                 appendOrdered(head, kEntries, false);
-                 return head;
-             }(),
-             std::string(8, '\x05')},
-            {"objects by class name", [] {
-                 std::string head;
-                 appendOrdered(head, int32_t(1), false);
-                 appendArchivedText(head, "l", false);
-                 appendOrdered(head, int16_t(FAttributeValue::kObject), false);
-                 appendOrdered(head, int16_t(101), false);
-                 appendOrdered(head, kEntries, false);
-                 return head;
-             }(),
-             [] {
-                 std::string entry;
-                 appendArchivedText(entry, "", false);
-                 appendOrdered(entry, int32_t(0), false);
-                 return entry;
-             }()},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            // The same records read whole where memory is plenty (with three entries for
-            // the count, so that the list stays short).
-            std::string few = c.head;
-            std::string bytes = c.head;
-            std::memcpy(few.data() + few.size() - 4, "\x03\0\0\0", 4);
-            for (int32_t k = 0; k < kEntries; ++k)
-                bytes += c.entry;
-            auto whole = newSet();
-            ASSERT_TRUE(readBinary(few + c.entry + c.entry + c.entry, *whole));
-            ASSERT_EQ(entriesRead(*whole), 3);
-            auto stream = streamOf(bytes);
-            FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
-            auto set = newSet();
-            // Room for the small blocks of the entries, not for the block of a list of them.
-            if (withLittleMemory([&] { return archive.readAttributes(*set); }, kRoomForSmallBlocks)) {
-                EXPECT_EQ(entriesRead(*set), kEntries);
-            }
-        }
+    std::string integer;
+    appendArchivedText(integer, "", false);
+    appendOrdered(integer, int16_t(FAttributeValue::kInteger), false);
+    appendOrdered(integer, int64_t(5), false);
+    std::string unnamedObject;
+    appendArchivedText(unnamedObject, "", false);
+    appendOrdered(unnamedObject, int32_t(0), false);
+    const ManyEntries cases[] = {
+        {"set",
+         [](int32_t count) {
+             std::string head;
+             appendOrdered(head, count, false);
+             return head;
+         },
+         integer, "", 1},
+        {"integer list", [](int32_t count) { return listHead(2, count); }, std::string(8, '\x05'), "", 1},
+        {"objects by class name", [](int32_t count) { return listHead(101, count); }, unnamedObject, "", 1},
+    };
+    expectNoEntryDropped(cases, [](FStream& stream, FAttributes& set) {
+        FAttributesBinaryArchive archive(stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        return archive.readAttributes(set);
     });
 }
 

@@ -97,7 +97,11 @@ void BM_RewriteOfOneLargeFolderVsReadingItsEntries(benchmark::State& state)
     state.counters["entries"] = entries;
     state.counters["nsPerEntry"] = state.counters["ns"] / entries;
 }
-BENCHMARK(BM_RewriteOfOneLargeFolderVsReadingItsEntries)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteOfOneLargeFolderVsReadingItsEntries)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn

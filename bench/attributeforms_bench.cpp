@@ -8,6 +8,7 @@
 #include "heapcounter.h"
 
 #include "collect/fattributes.h"
+#include "collect/fattrlist.h"
 #include "collect/fbinaryattributes.h"
 #include "collect/fxmlattributearchive.h"
 #include "collect/fmemorystream.h"
@@ -356,6 +357,37 @@ void BM_AttributeBinaryRead(benchmark::State& state)
     compare(state, own, reference, true);
 }
 BENCHMARK(BM_AttributeBinaryRead)->Unit(benchmark::kMillisecond);
+
+// One list of 100,000 integers read from its binary record, beside the same integers read into a
+// std::vector: the cost of growing the list as it fills.
+void BM_AttributeBinaryReadOfOneLongList(benchmark::State& state)
+{
+    auto set = IPtr<FAttributes>::adopt(new FAttributes);
+    for (int32_t i = 0; i < kAttributes; ++i)
+        set->addInt("list", int64_t(i) * 7);
+    const std::string bytes = vornBinary(*set);
+    auto own = [&] {
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(const_cast<char*>(bytes.data()), int32_t(bytes.size())));
+        auto read = IPtr<FAttributes>::adopt(new FAttributes);
+        FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        const FStringIDAttribute* list = archive.readAttributes(*read) ? read->find("list") : nullptr;
+        CmObject* value = list ? list->getObject() : nullptr;
+        return value && value->isTypeOf("FIntList", true) && static_cast<FIntList*>(value)->count() == kAttributes;
+    };
+    auto reference = [&] {
+        // The list record ends the stream with its integers.
+        std::vector<int64_t> read;
+        const size_t first = bytes.size() - size_t(kAttributes) * sizeof(int64_t);
+        for (size_t at = first; at < bytes.size(); at += sizeof(int64_t)) {
+            int64_t value = 0;
+            std::memcpy(&value, bytes.data() + at, sizeof(value));
+            read.push_back(value);
+        }
+        return read.size() == size_t(kAttributes);
+    };
+    compare(state, own, reference, false);
+}
+BENCHMARK(BM_AttributeBinaryReadOfOneLongList)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn

@@ -92,7 +92,7 @@ bool FStringList::makeOwned()
     return true;
 }
 
-FObjectList::FObjectList(bool owning) : array_(new CmArray(0, 10))
+FObjectList::FObjectList(bool owning) : array_(new CmArray(0, kGrowth))
 {
     array_->setOwnership(owning ? CmContainer::kTakesOver : CmContainer::kHoldsPlain);
 }
@@ -109,7 +109,7 @@ bool FObjectList::add(CmObject* object) { return array_->add(object); }
 
 CmObject* FObjectList::at(int32_t index) const { return array_->at(index); }
 
-FSubList::FSubList() : array_(new CmArray(0, 10)) { array_->setOwnership(CmContainer::kTakesOver); }
+FSubList::FSubList() : array_(new CmArray(0, kGrowth)) { array_->setOwnership(CmContainer::kTakesOver); }
 
 FSubList::FSubList(const FSubList& other) : FAttrList(other), array_(new CmArray(*other.array_)) {}
 

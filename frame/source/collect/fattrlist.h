@@ -26,6 +26,10 @@ public:
     void rewind() { readPosition_ = 0; }
 
 protected:
+    // The growth step of every list's entries: doubling, as a fixed step made every tenth entry
+    // copy the whole list, which is quadratic in its length when a long list is read.
+    static constexpr int32_t kGrowth = -1;
+
     FAttrList() = default;
     FAttrList(const FAttrList& other) : CmObject(other), readPosition_(other.readPosition_) {}
     ~FAttrList() override = default;
@@ -54,7 +58,7 @@ protected:
     ~FIntList() override = default;
 
 private:
-    TArray<int64_t> entries_{0, 10};
+    TArray<int64_t> entries_{0, kGrowth};
 };
 
 class FFloatList : public FAttrList
@@ -75,7 +79,7 @@ protected:
     ~FFloatList() override = default;
 
 private:
-    TArray<double> entries_{0, 10};
+    TArray<double> entries_{0, kGrowth};
 };
 
 // Terminated 16-bit texts. A list that owns its texts holds copies from the C heap and frees
@@ -106,7 +110,7 @@ protected:
     ~FStringList() override;
 
 private:
-    TArray<char16_t*> entries_{0, 10};
+    TArray<char16_t*> entries_{0, kGrowth};
     bool ownsTexts_;
 };
 

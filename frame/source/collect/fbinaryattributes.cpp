@@ -319,16 +319,14 @@ bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int
         switch (kind) {
         case FAttributeValue::kInteger: {
             int64_t value = 0;
-            if (!streamer_.readInt64(value))
+            if (!streamer_.readInt64(value) || !set.setInt(name, value, kAppend))
                 return false;
-            set.setInt(name, value, kAppend);
             break;
         }
         case FAttributeValue::kFloat: {
             double value = 0;
-            if (!streamer_.readDouble(value))
+            if (!streamer_.readDouble(value) || !set.setFloat(name, value, kAppend))
                 return false;
-            set.setFloat(name, value, kAppend);
             break;
         }
         case FAttributeValue::kString: {
@@ -341,10 +339,10 @@ bool FAttributesBinaryArchive::readSet(FAttributes& set, FXmlIdTable& table, int
                 const char16_t* wide = widened(text, wideValueBuffer_);
                 if (!wide)
                     return false;
-                if (*wide)
-                    set.setString16(name, wide, true, kAppend);
-            } else {
-                set.setString8(name, text.text, true, kAppend);
+                if (*wide && !set.setString16(name, wide, true, kAppend))
+                    return false;
+            } else if (!set.setString8(name, text.text, true, kAppend)) {
+                return false;
             }
             break;
         }
@@ -392,8 +390,10 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
             sub->release();
             return false;
         }
-        if (!set.setObject(name, sub, true, 0))
+        if (!set.setObject(name, sub, true, 0)) {
             sub->release();
+            return false;
+        }
         return true;
     }
     case kSubList: {
@@ -422,14 +422,12 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
         for (int32_t k = 0; k < n; ++k) {
             if (tag == kIntList) {
                 int64_t value = 0;
-                if (!streamer_.readInt64(value))
+                if (!streamer_.readInt64(value) || !set.addInt(name, value))
                     return false;
-                set.addInt(name, value);
             } else {
                 double value = 0;
-                if (!streamer_.readDouble(value))
+                if (!streamer_.readDouble(value) || !set.addFloat(name, value))
                     return false;
-                set.addFloat(name, value);
             }
         }
         return true;
@@ -475,16 +473,19 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
         // The set keeps the bytes as long as it lives: the block the growth left is cut to them.
         stream->trimCapacity();
         stream->rewind();
-        if (set.setObject(name, stream.get(), true, kAppend))
-            stream.detach();
+        if (!set.setObject(name, stream.get(), true, kAppend))
+            return false;
+        stream.detach();
         return true;
     }
     case kObjectRecord: {
         FXmlInstance* instance = readObjectRecord(table, depth + 1);
         if (!instance)
             return false;
-        if (!set.setObject(name, instance, true, kAppend))
+        if (!set.setObject(name, instance, true, kAppend)) {
             instance->release();
+            return false;
+        }
         return true;
     }
     case kObjectReference: {
@@ -492,10 +493,10 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
         if (!streamer_.readInt64u(id))
             return false;
         auto* reference = new FXmlReference(id);
-        table.addPending(reference);
-        if (!set.setObject(name, reference, true, kAppend))
+        const bool kept = table.addPending(reference) && set.setObject(name, reference, true, kAppend);
+        if (!kept)
             reference->release();
-        return true;
+        return kept;
     }
     case kObjectList: {
         int32_t n = 0;
@@ -519,11 +520,16 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
                 if (!streamer_.readInt64u(id))
                     return false;
                 auto* reference = new FXmlReference(id);
-                table.addPending(reference);
+                if (!table.addPending(reference)) {
+                    reference->release();
+                    return false;
+                }
                 entry = reference;
             }
-            if (entry && !list->add(entry))
+            if (entry && !list->add(entry)) {
                 entry->release();
+                return false;
+            }
         }
         return true;
     }
@@ -553,8 +559,10 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
                 continue;
             }
             const bool kept = list ? list->add(object) : set.setObject(name, object, true, 0);
-            if (!kept)
+            if (!kept) {
                 object->release();
+                return false;
+            }
         }
         return true;
     }
@@ -584,10 +592,13 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
                 // as a null entry of an object list reads back from its own record, so that the
                 // entries after it keep their positions.
                 CmObject* entry = object ? object : new FXmlReference(uint64_t(0));
-                if (!list->add(entry))
+                if (!list->add(entry)) {
                     entry->release();
+                    return false;
+                }
             } else if (object && !set.setObject(name, object, true, kAppend)) {
                 object->release();
+                return false;
             }
         }
         return true;
@@ -629,7 +640,11 @@ FXmlInstance* FAttributesBinaryArchive::readObjectRecord(FXmlIdTable& table, int
         return nullptr;
     }
     auto* instance = new FXmlInstance(id, className, stored);
-    table.add(instance);
+    // The references to it are resolved through the table: one it cannot hold would lose them.
+    if (!table.add(instance)) {
+        instance->release();
+        return nullptr;
+    }
     return instance;
 }
 

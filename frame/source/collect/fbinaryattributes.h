@@ -45,8 +45,9 @@ public:
     // handed (nothing more is written then, so the stream holds no gap); a failed seek is left to
     // the caller.
     bool writeAttributes(FAttributes& set);
-    // Reads into the set and resolves the references read. False for damaged or truncated data;
-    // what was read so far stays in the set.
+    // Reads into the set and resolves the references read. False for damaged or truncated data
+    // and when a value read cannot be held (no memory): nothing read is dropped silently. What
+    // was read so far stays in the set.
     bool readAttributes(FAttributes& set);
 
 private:

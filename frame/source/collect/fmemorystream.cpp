@@ -279,11 +279,15 @@ bool FMemoryStream::copyFrom(FStream& source, int64_t n)
         return FStream::copyFrom(source, n);
     if (position_ < 0 || n > std::numeric_limits<int64_t>::max() - position_)
         return false;
-    setSize(position_ + n);
     int64_t available = 0;
     if (memory->data_ && memory->position_ >= 0 && memory->position_ < memory->size_)
         available = memory->size_ - memory->position_;
     const int64_t count = std::min(n, available);
+    // The size is set to the copy's end only when the source holds all n bytes: a short source
+    // leaves the bytes it gave on top of what the stream held, and no size counting bytes that
+    // were never written.
+    if (count == n)
+        setSize(position_ + n);
     const int64_t written = count > 0 ? writeRaw(memory->data_ + memory->position_, count) : 0;
     memory->seek(count, kSeekCurrent);
     return written == n;

@@ -50,7 +50,9 @@ public:
 
     void rewind() override { position_ = 0; }
     bool isOk() const override { return !failed_; }
-    // From another memory stream the bytes go block to block.
+    // From another memory stream the bytes go block to block and the size becomes the copy's
+    // end. A memory stream holding fewer than n bytes gives those on top of what this stream
+    // held, which keeps its size unless they reach beyond it, and the answer is false.
     bool copyFrom(FStream& source, int64_t n) override;
     bool writeTo(FStream& target) override;
 

@@ -48,8 +48,8 @@ public:
     void addRootObject(const char* name, CmObject* object);
 
     // Reads an attribute document with that root element into the set. False for malformed
-    // input, another root element or an element the format does not know; what was read so far
-    // stays in the set.
+    // input, another root element, an element the format does not know, or a value that could
+    // not be held (no memory); what was read so far stays in the set.
     bool readAttributes(const char* rootName, FAttributes& set);
     // Reads a root-objects document; with a filter only that root reference's definition is
     // read. macEntities decodes entity names to Mac OS Roman bytes.

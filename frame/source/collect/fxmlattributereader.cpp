@@ -124,7 +124,9 @@ public:
         } else if (!rootFound_) {
             errorText.assign8("Root element not found");
         }
-        if (!parsed || !rootFound_)
+        if (parsed && unheld_)
+            errorText.assign8("Out of memory: a value read could not be held");
+        if (!parsed || !rootFound_ || unheld_)
             return false;
         table_.resolvePending();
         return true;
@@ -170,6 +172,17 @@ private:
         return &store;
     }
 
+    // Passes the answer of storing a value read on; a value that could not be stored (no
+    // memory) ends the parse, and the read fails instead of going on without it.
+    bool held(bool stored)
+    {
+        if (!stored) {
+            unheld_ = true;
+            stop();
+        }
+        return stored;
+    }
+
     bool readValue(const char* element, const FXmlAttributeList& attributes, FAttributes* set);
     bool readString(const FXmlAttributeList& attributes, FAttributes* set);
     bool readMember(const FXmlAttributeList& attributes, bool empty, FAttributes* set);
@@ -188,6 +201,7 @@ private:
     FXmlIdTable table_;
     int32_t pendingCount_ = 0;
     bool rootFound_ = false;
+    bool unheld_ = false;
 };
 
 bool AttributesHandler::startElement(const char* name, const FXmlAttributeList& attributes, bool empty, FXmlScope* scope)
@@ -251,9 +265,9 @@ bool AttributesHandler::readValue(const char* element, const FXmlAttributeList& 
         return true;
     const String* value = attributes.findValue("value");
     if (element[0] == 'i')
-        set->setInt(*name, scanSigned(value), kAppend);
+        held(set->setInt(*name, scanSigned(value), kAppend));
     else
-        set->setFloat(*name, scanDouble(value), kAppend);
+        held(set->setFloat(*name, scanDouble(value), kAppend));
     return true;
 }
 
@@ -269,15 +283,15 @@ bool AttributesHandler::readString(const FXmlAttributeList& attributes, FAttribu
     if (!name || !value)
         return true;
     if (value->isWide()) {
-        set->setString16(*name, value->text16(), true, kAppend);
+        held(set->setString16(*name, value->text16(), true, kAppend));
         return true;
     }
     if (value->isEmpty()) {
-        set->setString16(*name, u"", true, kAppend);
+        held(set->setString16(*name, u"", true, kAppend));
         return true;
     }
     if (!wide && value->isAsciiOnly()) {
-        set->setString8(*name, value->text8(), true, kAppend);
+        held(set->setString8(*name, value->text8(), true, kAppend));
         return true;
     }
     // Character references give the document's code page; raw bytes of a value not marked
@@ -288,7 +302,7 @@ bool AttributesHandler::readString(const FXmlAttributeList& attributes, FAttribu
         return true;
     if (!wide)
         mapControlsToSystem(decoded);
-    set->setString16(*name, decoded.text16(), true, kAppend);
+    held(set->setString16(*name, decoded.text16(), true, kAppend));
     return true;
 }
 
@@ -303,7 +317,7 @@ bool AttributesHandler::readMember(const FXmlAttributeList& attributes, bool emp
     const String name(*nameValue);
     auto* member = new FAttributes;
     readContent(empty, kMemberScope, member);
-    if (!set->setObject(name, member, true, 0))
+    if (!held(set->setObject(name, member, true, 0)))
         member->release();
     return true;
 }
@@ -318,7 +332,7 @@ bool AttributesHandler::readBin(const FXmlAttributeList& attributes, bool empty,
     auto* stream = new FMemoryStream;
     readContent(empty, kBinScope, stream);
     stream->rewind();
-    if (!set->setObject(name, stream, true, kAppend))
+    if (!held(stream->isOk() && set->setObject(name, stream, true, kAppend)))
         stream->release();
     return true;
 }
@@ -352,7 +366,7 @@ bool AttributesHandler::readList(const FXmlAttributeList& attributes, bool empty
         return true;
     }
     readContent(empty, kind, list);
-    if (!set->setObject(name, list, true, kAppend))
+    if (!held(set->setObject(name, list, true, kAppend)))
         list->release();
     return true;
 }
@@ -369,20 +383,20 @@ bool AttributesHandler::readItem(const FXmlAttributeList& attributes, bool empty
     const String* value = attributes.findValue("value");
     switch (kind) {
     case kIntListScope:
-        static_cast<FIntList*>(scope->target)->add(scanSigned(value));
+        held(static_cast<FIntList*>(scope->target)->add(scanSigned(value)));
         return true;
     case kFloatListScope:
-        static_cast<FFloatList*>(scope->target)->add(scanDouble(value));
+        held(static_cast<FFloatList*>(scope->target)->add(scanDouble(value)));
         return true;
     case kStringListScope: {
         auto* list = static_cast<FStringList*>(scope->target);
         String decoded;
         if (value && value->isWide())
-            list->add(value->text16());
+            held(list->add(value->text16()));
         else if (value && decode8(*value, getCodePage(), decoded))
-            list->add(decoded.text16());
+            held(list->add(decoded.text16()));
         else
-            list->add(u"");
+            held(list->add(u""));
         return true;
     }
     case kObjectListScope: {
@@ -390,16 +404,15 @@ bool AttributesHandler::readItem(const FXmlAttributeList& attributes, bool empty
         if (id == 0)
             return false;
         auto* reference = new FXmlReference(uint64_t(id));
-        table_.addPending(reference);
         ++pendingCount_;
-        if (!static_cast<FObjectList*>(scope->target)->add(reference))
+        if (!held(table_.addPending(reference) && static_cast<FObjectList*>(scope->target)->add(reference)))
             reference->release();
         return true;
     }
     case kSubListScope: {
         auto* member = new FAttributes;
         readContent(false, kSubListItemScope, member);
-        if (!static_cast<FSubList*>(scope->target)->add(member))
+        if (!held(static_cast<FSubList*>(scope->target)->add(member)))
             member->release();
         return true;
     }
@@ -435,10 +448,10 @@ bool AttributesHandler::readObject(const FXmlAttributeList& attributes, bool emp
         if (!hasName || (!set && !list))
             return true;
         auto* reference = new FXmlReference(id);
-        table_.addPending(reference);
         ++pendingCount_;
-        const bool given = set ? set->setObject(name, reference, true, kAppend) : list->add(reference);
-        if (!given)
+        const bool given = table_.addPending(reference) &&
+                           (set ? set->setObject(name, reference, true, kAppend) : list->add(reference));
+        if (!held(given))
             reference->release();
         return true;
     }
@@ -451,12 +464,14 @@ bool AttributesHandler::readObject(const FXmlAttributeList& attributes, bool emp
     auto* stored = new FAttributes;
     readContent(empty, kObjectScope, stored);
     auto* instance = new FXmlInstance(id, className, stored);
-    table_.add(instance);
+    // The references to it are resolved through the table: one it cannot hold would lose them.
     bool given = false;
-    if (set && hasName)
-        given = set->setObject(name, instance, true, kAppend);
-    else if (!set && list)
-        given = list->add(instance);
+    if (held(table_.add(instance))) {
+        if (set && hasName)
+            given = held(set->setObject(name, instance, true, kAppend));
+        else if (!set && list)
+            given = held(list->add(instance));
+    }
     if (!given)
         instance->release();
     if (wantedId_ != 0 && wantedId_ == id && pendingCount_ == 1)
@@ -489,7 +504,7 @@ bool AttributesHandler::readRoot(const FXmlAttributeList& attributes, bool empty
         }
         if (!*inlineRoots_)
             *inlineRoots_ = new FAttributes;
-        if (!(*inlineRoots_)->setObject(name, set, true, kAppend))
+        if (!held((*inlineRoots_)->setObject(name, set, true, kAppend)))
             set->release();
         return true;
     }
@@ -500,7 +515,10 @@ bool AttributesHandler::readRoot(const FXmlAttributeList& attributes, bool empty
     if (filter_)
         wantedId_ = id;
     auto* reference = new FXmlReference(id);
-    table_.addPending(reference);
+    if (!held(table_.addPending(reference))) {
+        reference->release();
+        return true;
+    }
     ++pendingCount_;
     if (!references_) {
         reference->release();
@@ -508,7 +526,7 @@ bool AttributesHandler::readRoot(const FXmlAttributeList& attributes, bool empty
     }
     if (!*references_)
         *references_ = new FAttributes;
-    if (!(*references_)->setObject(*nameValue, reference, true, kAppend))
+    if (!held((*references_)->setObject(*nameValue, reference, true, kAppend)))
         reference->release();
     return true;
 }

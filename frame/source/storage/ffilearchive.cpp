@@ -2,6 +2,7 @@
 #include "storage/ffilearchive.h"
 
 #include "base/classfactory.h"
+#include "base/textconvert.h"
 #include "base/texthash.h"
 #include "collect/cmtime.h"
 #include "storage/fbufferedstream.h"
@@ -23,6 +24,18 @@ MetaClass FFileArchive::metaClass("FFileArchive", nullptr, nullptr, &FFileSystem
 namespace {
 
 using Components = std::vector<String>;
+
+// Whether the name is short enough for an entry: a directory record keeps kMaxNameLength
+// characters, and a written entry waits in a native cache file of the same name.
+bool fitsEntryName(const ConstString& name)
+{
+    if (name.length() > FFileArchive::kMaxNameLength)
+        return false;
+    const String wide(name);
+    return wideToMultiByte(kCodePageUtf8, wide.text16(), wide.length(), nullptr, 0) <= NAME_MAX;
+}
+
+bool isEntryName(const ConstString& name) { return fitsEntryName(name) && isPlainName(name); }
 
 String nameOf(const FFileArchiveNode* node)
 {
@@ -319,7 +332,7 @@ FFileArchiveNode* FFileArchive::createNodePath(const FPath* path)
         return nullptr;
     Components parts = splitPath(path);
     for (const String& part : parts)
-        if (!isPlainName(part))
+        if (!isEntryName(part))
             return nullptr;
     if (!root_) {
         FFileArchiveNode* root = createNode(true);
@@ -439,8 +452,15 @@ FStream* FFileArchive::createStream(FPath* path, int32_t mode, int32_t* error)
     FFileArchiveNode* node = findNode(path);
     if (node && node->isFolder())
         return nullptr;
-    if (!node)
+    if (!node) {
+        const Components parts = splitPath(path);
+        if (!std::all_of(parts.begin(), parts.end(), fitsEntryName)) {
+            if (error)
+                *error = ENAMETOOLONG;
+            return nullptr;
+        }
         node = createNodePath(path);
+    }
     if (!node)
         return nullptr;
     IPtr<FNPath> cache = getCacheFile(node);
@@ -473,11 +493,19 @@ FStream* FFileArchive::openStream(FPath* path, int32_t mode, int32_t* error)
         if (cache && copyBetween(*this, path, native, cache, nullptr, true, nullptr))
             node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kCached);
     }
+    return openEntry(node, mode, error);
+}
+
+FStream* FFileArchive::openEntry(FFileArchiveNode* node, int32_t mode, int32_t* error)
+{
+    if (!node || node->isFolder() || node->isDeleted() || !isOpen())
+        return nullptr;
     if (node->isCached()) {
         IPtr<FNPath> cache = getCacheFile(node);
         if (!cache)
             return nullptr;
-        return native.openStream(cache, node->getAttachedFile() ? (mode | kStreamShareRead) : mode, error);
+        const int32_t shared = node->getAttachedFile() ? (mode | kStreamShareRead) : mode;
+        return FNFileSystem::instance().openStream(cache, shared, error);
     }
     if (node->getOffset() >= 0 && node->getStoredSize() > 0)
         return openSubStream(node);
@@ -527,7 +555,7 @@ bool FFileArchive::exists(FPath* path)
 bool FFileArchive::rename(FPath* path, const ConstString& newName)
 {
     FFileArchiveNode* node = findNode(path);
-    if (!node || node == root_ || node->isDeleted() || !isPlainName(newName))
+    if (!node || node == root_ || node->isDeleted() || !isEntryName(newName))
         return false;
     FFileArchiveNode* same = node->getParent()->findChild(newName);
     if (same && same != node && !same->isDeleted())

@@ -177,6 +177,11 @@ public:
     // Folders nest at most this deep below the root: the tree is walked recursively, so deeper
     // entries are neither made nor read.
     static constexpr int32_t kMaxFolderDepth = 128;
+    // An entry's name holds at most this many characters, as many as a directory record keeps,
+    // and at most NAME_MAX bytes in UTF-8, as a native name does (written entries wait in cache
+    // files of their names): longer ones are refused when an entry would be made or renamed, so
+    // that no save fails on them.
+    static constexpr int32_t kMaxNameLength = 255;
 
     // Over an archive file (copied); flags kBufferedReading.
     explicit FFileArchive(FPath* archivePath);
@@ -186,12 +191,15 @@ public:
     // Archives are not copied: null.
     CmObject* clone() const override { return nullptr; }
 
+    // A new entry's name longer than an entry's name may be (kMaxNameLength) gives null and the
+    // error ENAMETOOLONG.
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
     bool closeStream(FStream* stream) override;
     bool deleteFile(FPath* path) override;
     bool exists(FPath* path) override;
-    // The name must be a plain name ("\", "/", "." and ".." refused).
+    // The name must be a plain name ("\", "/", "." and ".." refused) of at most kMaxNameLength
+    // characters.
     bool rename(FPath* path, const ConstString& newName) override;
     bool getFileTimes(FPath* path, CmTime& modified, CmTime& created) override;
     int64_t getStreamSize(FStream* stream) override;
@@ -221,13 +229,18 @@ public:
     virtual FFileArchiveNode* createNode(bool folder) { return nullptr; }
     // A stream over the stored bytes of the entry (count 1, closed by closeStream), or null.
     virtual FStream* openSubStream(FFileArchiveNode* node);
+    // The entry's content as openStream gives it for the entry's path, from its cache or attached
+    // file, else its stored bytes, without looking the entry up (count 1, closed by
+    // closeStream); null for folders, deleted entries and a closed archive. A stream to write is
+    // had through openStream, which first copies the content into the cache.
+    virtual FStream* openEntry(FFileArchiveNode* node, int32_t mode, int32_t* error);
 
     // The entry of the path, or null (not a new reference). The entry found may be deleted;
     // nothing below a deleted folder is found.
     FFileArchiveNode* findNode(const FPath* path) const;
     // Makes the entry of a file path, or the last folder of a folder path, with the missing
-    // folders; null when a component is not a plain name, the folders nest deeper than
-    // kMaxFolderDepth or the format makes no nodes.
+    // folders; null when a component is not a plain name or is too long (kMaxNameLength), the
+    // folders nest deeper than kMaxFolderDepth or the format makes no nodes.
     FFileArchiveNode* createNodePath(const FPath* path);
     // The cache folder, placed on first use; null when the temporary folder cannot be used.
     FNPath* getCacheFolder();

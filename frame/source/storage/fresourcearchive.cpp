@@ -34,7 +34,6 @@ std::atomic<FResourceArchive::Alert> gAlert{nullptr};
 const UTranslatedString kCompressionError("Resource File Error: Compression not supported!");
 
 constexpr int32_t kCopyBlock = 65536;
-constexpr int32_t kMaxNameLength = 255;
 
 bool isZeroId(const char* text)
 {
@@ -283,12 +282,11 @@ bool FResourceArchive::readDirectory(FStream& stream, bool& unknownEngine)
     return true;
 }
 
-FStream* FResourceArchive::openStream(FPath* path, int32_t mode, int32_t* error)
+FStream* FResourceArchive::openEntry(FFileArchiveNode* node, int32_t mode, int32_t* error)
 {
-    FFileArchiveNode* node = isOpen() ? findNode(path) : nullptr;
-    if (!node || node->isFolder() || node->isDeleted() || node->isCached() || (mode & kStreamWrite) ||
+    if (!node || !isOpen() || node->isFolder() || node->isDeleted() || node->isCached() || (mode & kStreamWrite) ||
         !(asEntry(node)->getFlags() & FResourceEntry::kCompressed))
-        return FFileArchive::openStream(path, mode, error);
+        return FFileArchive::openEntry(node, mode, error);
     if (node->getOffset() < 0 || node->getStoredSize() <= 0)
         return nullptr;
     FStream* window = openSubStream(node);
@@ -610,9 +608,9 @@ bool FResourceArchive::copyEntries(FFileArchiveNode* folder, FResourceArchive& t
                 return false;
             continue;
         }
-        IPtr<FPath> path = IPtr<FPath>::adopt(new FPath);
-        child->getPath(*path);
-        FStream* source = openStream(path, kStreamRead, nullptr);
+        // Opened as it is found in the walk: a look-up by its path would search the whole folder
+        // again for every entry.
+        FStream* source = openEntry(child, kStreamRead, nullptr);
         if (!source) {
             bool stop = true;
             if (pathFilter_)

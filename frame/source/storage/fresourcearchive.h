@@ -58,7 +58,7 @@ public:
     // A compressed entry opened for reading comes as an FCompressionStream over its window
     // (count 1, closed by closeStream); damaged data reads short. Null when the decompressor
     // cannot start. Else as FFileArchive.
-    FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
+    FStream* openEntry(FFileArchiveNode* node, int32_t mode, int32_t* error) override;
     // For a compression stream the entry's size as the directory gives it; else as FFileArchive.
     int64_t getStreamSize(FStream* stream) override;
     // Builds the archive file from the native folder; false when any file could not be stored

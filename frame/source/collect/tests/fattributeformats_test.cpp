@@ -267,14 +267,18 @@ TEST(FAttributesDetach, AStoredObjectThatCannotBeDetachedIsNotAdded)
     EXPECT_EQ(set->countAttributes(), 1);
 }
 
-// The call's answer while the process may map only a few megabytes more: large blocks fail.
+// The call's answer while the process may map only the headroom more (a few megabytes unless
+// given): larger blocks fail.
 template <typename Call>
-bool withLittleMemory(Call call)
+bool withLittleMemory(Call call, uint64_t headroom = uint64_t(8) << 20)
 {
-    const testing::AddressSpaceLimit limit(uint64_t(8) << 20);
+    const testing::AddressSpaceLimit limit(headroom);
     EXPECT_TRUE(limit.isSet());
     return call();
 }
+
+// Headroom for the small blocks of many entries, not for the block of a list of them.
+constexpr uint64_t kRoomForSmallBlocks = uint64_t(256) << 10;
 
 // A detached set is a copy: bytes it cannot copy are dropped from it, so that it never points
 // at the caller's memory, and the detach answers false. The caller's bytes stay as they were.
@@ -603,6 +607,74 @@ TEST(FAttributesXml, BinaryContentLongerThanATokenReadsWhole)
         ASSERT_EQ(set->getBinarySize("big"), bytes.size()) << "'" << before << "'";
         EXPECT_EQ(std::memcmp(set->getBinaryData("big"), bytes.data(), bytes.size()), 0) << "'" << before << "'";
     }
+}
+
+constexpr int32_t kManyEntries = 1 << 17;
+constexpr const char* kXmlStart = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Settings>";
+
+// The values read into the set: the entries of the list or the bytes of the value named "l",
+// else the set's own attributes.
+int64_t entriesRead(FAttributes& set)
+{
+    const FStringIDAttribute* found = set.find("l");
+    CmObject* value = found ? found->getObject() : nullptr;
+    if (value && value->isTypeOf("FAttrList", true))
+        return static_cast<FAttrList*>(value)->count();
+    return value ? int64_t(set.getBinarySize("l")) : int64_t(set.countAttributes());
+}
+
+// A document of many entries of one value.
+struct ManyEntries
+{
+    const char* name;
+    // The document's start for the count of entries, one entry and the document's end.
+    std::string (*head)(int32_t count);
+    std::string entry;
+    std::string tail;
+    // The values one entry gives.
+    int64_t values;
+};
+
+// Each document read with three entries holds them all. Read with many entries where only small
+// blocks can be had, the read fails or holds every one: none is dropped while it answers true.
+template <size_t n>
+void expectNoEntryDropped(const ManyEntries (&cases)[n], bool (*read)(FStream& stream, FAttributes& set))
+{
+    testing::runWhereMemoryCanRunOut([&cases, read] {
+        for (const ManyEntries& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto document = [&c](int32_t count) {
+                std::string text = c.head(count);
+                for (int32_t k = 0; k < count; ++k)
+                    text += c.entry;
+                return text + c.tail;
+            };
+            auto few = newSet();
+            ASSERT_TRUE(read(*streamOf(document(3)), *few));
+            ASSERT_EQ(entriesRead(*few), 3 * c.values);
+            auto many = streamOf(document(kManyEntries));
+            auto set = newSet();
+            if (withLittleMemory([&] { return read(*many, *set); }, kRoomForSmallBlocks)) {
+                EXPECT_EQ(entriesRead(*set), kManyEntries * c.values);
+            }
+        }
+    });
+}
+
+// A set, a list or a byte value that cannot grow for lack of memory fails the read.
+TEST(FAttributesXml, ValuesThatCannotBeHeldFailTheRead)
+{
+    const ManyEntries cases[] = {
+        {"set", [](int32_t) { return std::string(kXmlStart); }, "<int name=\"\" value=\"5\"/>", "</Settings>", 1},
+        {"integer list", [](int32_t) { return std::string(kXmlStart) + "<list name=\"l\" type=\"int\">"; },
+         "<item value=\"5\"/>", "</list></Settings>", 1},
+        {"byte value", [](int32_t) { return std::string(kXmlStart) + "<bin name=\"l\">"; }, "A5A5A5A5A5A5A5A5",
+         "</bin></Settings>", 8},
+    };
+    expectNoEntryDropped(cases, [](FStream& stream, FAttributes& set) {
+        FAttributesXmlArchive archive(stream, FAttributesXmlArchive::kLoading);
+        return archive.readAttributes("Settings", set);
+    });
 }
 
 // Tags that share a first letter with the format's elements are unknown all the same, and a
@@ -1385,6 +1457,46 @@ TEST(FAttributesBinary, BytesThatCannotBeHeldFailTheRead)
                 EXPECT_EQ(std::memcmp(set->getBinaryData("bin"), bytes.data(), bytes.size()), 0);
             }
         }
+    });
+}
+
+// The head of a set of one object value named "l" with the sub-tag and the count of entries.
+std::string listHead(int16_t subTag, int32_t count)
+{
+    std::string head;
+    appendOrdered(head, int32_t(1), false);
+    appendArchivedText(head, "l", false);
+    appendOrdered(head, int16_t(FAttributeValue::kObject), false);
+    appendOrdered(head, subTag, false);
+    appendOrdered(head, count, false);
+    return head;
+}
+
+// A set, a list of integers or a list of objects by class name that cannot grow for lack of
+// memory fails the read.
+TEST(FAttributesBinary, EntriesThatCannotBeHeldFailTheRead)
+{
+    std::string integer;
+    appendArchivedText(integer, "", false);
+    appendOrdered(integer, int16_t(FAttributeValue::kInteger), false);
+    appendOrdered(integer, int64_t(5), false);
+    std::string unnamedObject;
+    appendArchivedText(unnamedObject, "", false);
+    appendOrdered(unnamedObject, int32_t(0), false);
+    const ManyEntries cases[] = {
+        {"set",
+         [](int32_t count) {
+             std::string head;
+             appendOrdered(head, count, false);
+             return head;
+         },
+         integer, "", 1},
+        {"integer list", [](int32_t count) { return listHead(2, count); }, std::string(8, '\x05'), "", 1},
+        {"objects by class name", [](int32_t count) { return listHead(101, count); }, unnamedObject, "", 1},
+    };
+    expectNoEntryDropped(cases, [](FStream& stream, FAttributes& set) {
+        FAttributesBinaryArchive archive(stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        return archive.readAttributes(set);
     });
 }
 

@@ -433,6 +433,29 @@ TEST(FMemoryStream, CopyFromAnotherMemoryStreamGoesBlockToBlock)
     EXPECT_FALSE(target->copyFrom(*source, -1));
 }
 
+// A short source gives what it holds: the stream keeps its bytes around them, and its size
+// counts no byte that was never written.
+TEST(FMemoryStream, CopyFromAShortMemoryStreamKeepsWhatTheStreamHeld)
+{
+    const struct
+    {
+        const char* held;
+        int64_t position;
+        const char* after;
+    } cases[] = {{"", 0, "789"}, {"abcdefghij", 2, "ab789fghij"}, {"abc", 2, "ab789"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        IPtr<FMemoryStream> source = streamOf("0123456789");
+        source->seek(7, FStreamer::kSeekSet);
+        IPtr<FMemoryStream> target = streamOf(c.held);
+        target->seek(c.position, FStreamer::kSeekSet);
+        EXPECT_FALSE(target->copyFrom(*source, 10));
+        EXPECT_EQ(contentOf(*target), Bytes(c.after, c.after + std::strlen(c.after)));
+        EXPECT_EQ(target->tell(), c.position + 3);
+        EXPECT_EQ(source->tell(), 10);
+    }
+}
+
 TEST(FMemoryStream, CopyFromOtherStreamsUsesPieces)
 {
     std::string text(3000, 'k');

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -262,6 +264,69 @@ TEST_F(FResourceArchiveTest, EntriesTooDeepToBeReadBackAreNotMade)
     ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
     EXPECT_EQ(readEntry(*archive, deepest.c_str()), "deep");
     EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
+}
+
+// Names longer than a directory record or a native name keeps are refused where an entry would
+// get them, so that a save never meets one; names of the longest lengths are kept whole.
+TEST_F(FResourceArchiveTest, EntryNamesLongerThanARecordKeepsAreNotMade)
+{
+    temp.makeFolder("src");
+    temp.write("src/a", "alpha");
+    temp.write("attached", "file");
+    pack("src", "names.trf", 0);
+    auto archive = openArchive(temp, "names.trf");
+    ASSERT_TRUE(archive);
+    // The longest names in characters and in native bytes (two for each "\xC3\xA9"), and one
+    // character more.
+    const std::string longest(FFileArchive::kMaxNameLength, 'n');
+    std::string longestNative;
+    for (int32_t k = 0; k < NAME_MAX / 2; ++k)
+        longestNative += "\xC3\xA9";
+    const std::string tooLong = "\\" + std::string(FFileArchive::kMaxNameLength + 1, 'm');
+    const std::string tooLongNative = "\\" + longestNative + "\xC3\xA9";
+    using Refusal = bool (*)(FResourceArchive& archive, const std::string& path, TempFolder& temp);
+    const Refusal fileRefused = [](FResourceArchive& archive, const std::string& path, TempFolder&) {
+        int32_t error = 0;
+        FStream* stream = archive.createStream(entryPath(path.c_str()), kStreamWrite, &error);
+        if (stream)
+            archive.closeStream(stream);
+        return !stream && error == ENAMETOOLONG;
+    };
+    const struct
+    {
+        const char* name;
+        std::string path;
+        Refusal refused;
+    } cases[] = {
+        {"file", tooLong, fileRefused},
+        {"file of a name too long for a native name", tooLongNative, fileRefused},
+        {"folder", tooLong + "\\f",
+         [](FResourceArchive& archive, const std::string& path, TempFolder&) {
+             return !archive.createStream(entryPath(path.c_str()), kStreamWrite, nullptr);
+         }},
+        {"attached file", tooLong,
+         [](FResourceArchive& archive, const std::string& path, TempFolder& temp) {
+             return !archive.attachFile(entryPath(path.c_str()), temp.path("attached"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.refused(*archive, c.path, temp));
+        EXPECT_FALSE(archive->exists(entryPath(c.path.c_str())));
+        EXPECT_FALSE(archive->exists(entryPath(tooLong.c_str(), kFolder)));
+    }
+    for (const std::string& path : {tooLong, tooLongNative}) {
+        String name;
+        name.assignUtf8(path.c_str() + 1);
+        IPtr<FPath> renamed = entryPath("\\a");
+        EXPECT_FALSE(archive->rename(renamed, name));
+    }
+    for (const std::string& name : {longest, longestNative})
+        writeEntry(*archive, archive->createStream(entryPath(("\\" + name).c_str()), kStreamWrite, nullptr), name);
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
+    for (const std::string& name : {longest, longestNative})
+        EXPECT_EQ(readEntry(*archive, ("\\" + name).c_str()), name);
 }
 
 // A folder tree deeper than an archive can be read with is stored down to the deepest level it
@@ -524,6 +589,26 @@ TEST_F(FResourceArchiveTest, OverLongNameIsCutAndStaysInsideTheDestination)
     for (const auto& entry : std::filesystem::directory_iterator(temp.native()))
         entries += entry.is_regular_file() || entry.is_directory() ? 1 : 0;
     EXPECT_EQ(entries, 2);
+}
+
+// An archive made elsewhere may hold two entries of the same name: the rewrite copies each
+// entry's own bytes, and each entry opened as it is found reads its own.
+TEST_F(FResourceArchiveTest, RewriteCopiesEachOfTwoEntriesOfOneName)
+{
+    temp.write("same.trf", archiveV1("firstother", fileRecord("a", 25, 5) + fileRecord("a", 30, 5), 2));
+    auto archive = openArchive(temp, "same.trf");
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(temp.read("same.trf").substr(FResourceArchive::kHeaderSize, 10), "firstother");
+    std::vector<std::string> contents;
+    for (FFileArchiveNode* entry = archive->getRoot()->getFirstChild(); entry; entry = entry->getNextSibling()) {
+        FStream* stream = archive->openEntry(entry, kStreamRead, nullptr);
+        ASSERT_TRUE(stream);
+        char bytes[8] = {};
+        contents.emplace_back(bytes, size_t(stream->readRaw(bytes, sizeof(bytes))));
+        archive->closeStream(stream);
+    }
+    EXPECT_EQ(contents, (std::vector<std::string>{"first", "other"}));
 }
 
 TEST_F(FResourceArchiveTest, ArchiveOverAStreamIsRead)

@@ -352,11 +352,24 @@ RtDevice::~RtDevice()
 
 RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, int api, std::string& error)
 {
+    std::unique_ptr<RtAudio> audio;
+    try {
+        audio = std::make_unique<RtAudio>(static_cast<RtAudio::Api>(api));
+    } catch (const RtAudioError& e) {
+        error = e.getMessage();
+        return nullptr;
+    }
+    return open(host, driverName, std::move(audio), error);
+}
+
+RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::unique_ptr<RtAudio> backEnd,
+                         std::string& error)
+{
     RtDevice* device = nullptr;
     try {
-        auto* audio = new RtAudio(static_cast<RtAudio::Api>(api));
+        RtAudio* audio = backEnd.get();
         audio->showWarnings(false);
-        device = new RtDevice(host, driverName, audio);
+        device = new RtDevice(host, driverName, backEnd.release());
         if (audio->getDeviceCount() == 0) {
             error = "The driver has no audio device.";
             device->release();
@@ -448,6 +461,9 @@ int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigne
 
 bool RtDevice::start()
 {
+    // The stream has an error callback: RtAudio reports a failed start there and returns
+    // instead of throwing, so the start counts only when no error came and the stream runs.
+    const int64_t errors = countStreamErrors();
     try {
         if (!audio_->isStreamOpen()) {
             std::string error;
@@ -459,7 +475,9 @@ bool RtDevice::start()
     } catch (const RtAudioError&) {
         return false;
     }
-    return true;
+    if (countStreamErrors() != errors)
+        stop();
+    return isRunning();
 }
 
 void RtDevice::stop()

@@ -216,6 +216,9 @@ class RtDevice final : public Device
 public:
     // Null with the reason in error when the back end has no usable device or refuses.
     static RtDevice* open(DeviceHost& host, const std::string& driverName, int api, std::string& error);
+    // The same over a back end already made; the device owns it (freed on failure).
+    static RtDevice* open(DeviceHost& host, const std::string& driverName, std::unique_ptr<RtAudio> backEnd,
+                          std::string& error);
 
     bool start() override;
     void stop() override;

@@ -129,16 +129,18 @@ public:
     tresult start() override
     {
         int64_t countAtStart = 0;
+        int64_t errorsAtStart = 0;
         {
             std::lock_guard<std::mutex> lock(control_);
             Device* device = streamingDevice();
             if (!device || released_)
                 return kResultFalse;
             countAtStart = device->countCallbacks();
+            errorsAtStart = countStreamErrors();
             if (!device->start())
                 return kResultFalse;
         }
-        startWatchdog(countAtStart);
+        startWatchdog(countAtStart, errorsAtStart);
         return kResultOk;
     }
 
@@ -392,13 +394,14 @@ private:
             receiver->receiveVelkorMessage(id, index, device);
     }
 
-    // countAtStart: the device's callback count read before it was started.
-    void startWatchdog(int64_t countAtStart)
+    // countAtStart and errorsAtStart: the device's callback count and the stream errors read
+    // before it was started, so that an error between the start and the first look counts.
+    void startWatchdog(int64_t countAtStart, int64_t errorsAtStart)
     {
         stopWatchdog();
         std::lock_guard<std::mutex> lock(watchLock_);
         watching_ = true;
-        watchdog_ = std::thread([this, countAtStart] { watch(countAtStart); });
+        watchdog_ = std::thread([this, countAtStart, errorsAtStart] { watch(countAtStart, errorsAtStart); });
     }
 
     void stopWatchdog()
@@ -416,11 +419,10 @@ private:
     // or whose stream reported an error is stopped and "velkorStopped" is sent; late buffers
     // give "overloadDetected". A device not yet called back since its start is starting: it is
     // stopped only when its first callback has not come within the limit (see CallbackWatch).
-    void watch(int64_t countAtStart)
+    void watch(int64_t countAtStart, int64_t errors)
     {
         CallbackWatch callbacks(countAtStart, CallbackWatch::Clock::now());
         int64_t overloads = -1;
-        int64_t errors = countStreamErrors();
         std::unique_lock<std::mutex> lock(watchLock_);
         while (watching_) {
             Device* device = nullptr;

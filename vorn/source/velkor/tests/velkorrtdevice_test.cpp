@@ -1,0 +1,108 @@
+// Tests of the device over an RtAudio back end: its start answers whether the stream runs, also
+// when RtAudio reports the failure through the stream's error callback instead of throwing.
+#include "velkor/velkormodule/velkordevices.h"
+
+#include <RtAudio.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace vorn {
+namespace {
+
+// One stereo output whose stream opens and, as asked, starts or fails to start the way a back
+// end does: through RtAudio's own error report.
+class StubApi final : public RtApi
+{
+public:
+    explicit StubApi(bool startFails) : startFails_(startFails) {}
+
+    RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
+    unsigned int getDeviceCount() override { return 1; }
+    RtAudio::DeviceInfo getDeviceInfo(unsigned int) override
+    {
+        RtAudio::DeviceInfo info;
+        info.probed = true;
+        info.name = "Stub";
+        info.outputChannels = 2;
+        info.isDefaultOutput = true;
+        info.sampleRates = {44100, 48000};
+        info.preferredSampleRate = 48000;
+        info.nativeFormats = RTAUDIO_FLOAT32;
+        return info;
+    }
+    void closeStream() override { stream_.state = STREAM_CLOSED; }
+    void startStream() override
+    {
+        if (startFails_) {
+            errorText_ = "The stub device cannot start.";
+            error(RtAudioError::SYSTEM_ERROR);
+            return;
+        }
+        stream_.state = STREAM_RUNNING;
+    }
+    void stopStream() override { stream_.state = STREAM_STOPPED; }
+    void abortStream() override { stream_.state = STREAM_STOPPED; }
+
+private:
+    bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
+                         RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
+    {
+        stream_.mode = mode;
+        stream_.sampleRate = sampleRate;
+        stream_.bufferSize = *bufferSize;
+        stream_.nUserChannels[0] = channels;
+        stream_.latency[0] = 0;
+        stream_.latency[1] = 0;
+        return SUCCESS;
+    }
+
+    bool startFails_;
+};
+
+// An RtAudio object whose back end is the stub (RtAudio owns it).
+struct BackEndAccess : RtAudio
+{
+    static std::unique_ptr<RtAudio> over(RtApi* api)
+    {
+        auto audio = std::make_unique<RtAudio>(RtAudio::LINUX_ALSA);
+        RtApi*& held = (*audio).*(&BackEndAccess::rtapi_);
+        delete held;
+        held = api;
+        return audio;
+    }
+};
+
+class SilentHost final : public velkormodule::DeviceHost
+{
+public:
+    void runProcessor(int64_t, int64_t) override {}
+    void deviceRemoved(IVelkorDevice*) override {}
+};
+
+TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
+{
+    const struct
+    {
+        bool startFails;
+        bool started;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SilentHost host;
+        std::string error;
+        velkormodule::RtDevice* device =
+            velkormodule::RtDevice::open(host, "Stub", BackEndAccess::over(new StubApi(c.startFails)), error);
+        ASSERT_NE(device, nullptr) << error;
+        const int64_t errors = velkormodule::countStreamErrors();
+        EXPECT_EQ(device->start(), c.started) << "start fails: " << c.startFails;
+        EXPECT_EQ(device->isRunning(), c.started);
+        EXPECT_EQ(velkormodule::countStreamErrors() - errors, c.startFails ? 1 : 0) << "the error is counted";
+        device->stop();
+        device->release();
+    }
+}
+
+} // namespace
+} // namespace vorn

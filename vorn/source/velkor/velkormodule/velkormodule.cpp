@@ -133,8 +133,13 @@ public:
         {
             std::lock_guard<std::mutex> lock(control_);
             Device* device = streamingDevice();
-            if (!device || released_)
+            if (!device)
                 return kResultFalse;
+            if (released_) {
+                // Refused while the hardware is given up; it streams once taken back.
+                resumeOnReacquire_ = true;
+                return kResultFalse;
+            }
             countAtStart = device->countCallbacks();
             errorsAtStart = countStreamErrors();
             if (!device->start())
@@ -148,6 +153,7 @@ public:
     {
         stopWatchdog();
         std::lock_guard<std::mutex> lock(control_);
+        resumeOnReacquire_ = false;
         if (Device* device = streamingDevice())
             device->stop();
         return kResultOk;
@@ -160,12 +166,31 @@ public:
         return device && device->isRunning();
     }
 
+    // Giving the hardware up stops streaming; taking it back starts the device again when it
+    // streamed then, or a start was refused in between (the start's answer is answered).
     tresult releaseHardware(bool release) override
     {
-        if (release)
+        if (release) {
+            bool resume = false;
+            {
+                std::lock_guard<std::mutex> lock(control_);
+                resume = resumeOnReacquire_;
+            }
+            resume = resume || isRunning();
             stop(true);
-        released_ = release;
-        return kResultOk;
+            std::lock_guard<std::mutex> lock(control_);
+            resumeOnReacquire_ = resume;
+            released_ = true;
+            return kResultOk;
+        }
+        bool resume = false;
+        {
+            std::lock_guard<std::mutex> lock(control_);
+            resume = released_ && resumeOnReacquire_;
+            released_ = false;
+            resumeOnReacquire_ = false;
+        }
+        return resume ? start() : kResultOk;
     }
 
     int32_t countDrivers() override { return static_cast<int32_t>(drivers_.size()); }
@@ -465,6 +490,8 @@ private:
     std::thread watchdog_;
     bool watching_ = false;
     bool released_ = false;
+    // Whether taking the hardware back starts streaming again. Under the control lock, as released_.
+    bool resumeOnReacquire_ = false;
     bool boost_ = false;
     int32_t callbackProcessor_ = -1;
     std::atomic<IVelkorProcessor*> processor_{nullptr};

@@ -496,6 +496,22 @@ TEST(VstDeck, RefusedRateOrBlockSizeKeepsTheEnginePlaying)
     EXPECT_GT(checkContinuousTone(played), 1500);
 }
 
+TEST(VstDeck, HardwareReleasedInTheBackgroundStreamsAgainInTheForeground)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    ASSERT_TRUE(setup.manager->isRunning());
+    setup.deck->setEngineFlag(VstDeck::kReleaseHardware, true);
+    setup.deck->setApplicationActive(false);
+    EXPECT_FALSE(setup.manager->isRunning());
+    setup.deck->setApplicationActive(true);
+    EXPECT_TRUE(setup.manager->isRunning());
+    std::vector<float> played;
+    ASSERT_TRUE(setup.capture(played, 2048));
+    EXPECT_GT(checkContinuousTone(played), 1500);
+}
+
 TEST(VstDeck, DeviceThatStopsCallingBackOrDisappearsNeverHangsTheEngine)
 {
     EngineSetup setup;

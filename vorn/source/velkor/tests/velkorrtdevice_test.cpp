@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -102,6 +103,34 @@ TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
         device->stop();
         device->release();
     }
+}
+
+TEST(VelkorRtDevice, OnlyTheBackEndsWholeRatesAreSupported)
+{
+    SilentHost host;
+    std::string error;
+    velkormodule::RtDevice* device =
+        velkormodule::RtDevice::open(host, "Stub", BackEndAccess::over(new StubApi(false)), error);
+    ASSERT_NE(device, nullptr) << error;
+    const struct
+    {
+        double rate;
+        bool supported;
+    } cases[] = {{48000.0, true},
+                 {44100.0, true},
+                 {96000.0, false},
+                 {48000.5, false},
+                 {std::numeric_limits<double>::quiet_NaN(), false},
+                 {std::numeric_limits<double>::infinity(), false},
+                 {-48000.0, false},
+                 {1e30, false},
+                 {4294967296.0 + 48000.0, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(device->supportsSampleRate(c.rate), c.supported) << c.rate;
+        EXPECT_EQ(device->setSampleRate(c.rate), c.supported) << c.rate;
+    }
+    EXPECT_EQ(device->getSampleRate(), 44100.0);
+    device->release();
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <RtAudio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace vorn::velkormodule {
 
@@ -498,8 +500,11 @@ bool RtDevice::isRunning() const
 
 bool RtDevice::supportsSampleRate(double rate)
 {
-    return std::find(rates_.begin(), rates_.end(), static_cast<unsigned int>(rate)) != rates_.end() &&
-           static_cast<double>(static_cast<unsigned int>(rate)) == rate;
+    // Only a whole rate that an unsigned int holds is converted (NaN fails every comparison).
+    if (!(rate >= 1.0 && rate <= static_cast<double>(std::numeric_limits<unsigned int>::max())) ||
+        rate != std::floor(rate))
+        return false;
+    return std::find(rates_.begin(), rates_.end(), static_cast<unsigned int>(rate)) != rates_.end();
 }
 
 bool RtDevice::setSampleRate(double rate)

@@ -105,6 +105,33 @@ TEST(NullDevice, CaptureSetWhileAnotherThreadStopsTheDeviceWaitsForNeither)
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 
+TEST(NullDevice, ClearingTheProcessorReturnsOnlyOnceItsRunningCallEnded)
+{
+    GatedProcessor processor;
+    VelkorComponent component;
+    IVelkorDeviceManager* devices = component.get();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+    ASSERT_NE(device, nullptr);
+    devices->setProcessor(&processor);
+    ASSERT_EQ(devices->start(), kResultOk);
+    ASSERT_TRUE(processor.waitEntered());
+    std::atomic<bool> cleared{false};
+    std::thread clearer([&] {
+        devices->setProcessor(nullptr);
+        cleared.store(true);
+    });
+    // Longer than any fixed wait the clearing might give up after: the call still runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    EXPECT_FALSE(cleared.load()) << "the processor may be freed while it runs";
+    processor.open();
+    clearer.join();
+    EXPECT_TRUE(cleared.load());
+    devices->stop(true);
+    EXPECT_EQ(devices->closeDevice(device), kResultOk);
+}
+
 // Counts the component's "velkorStopped" messages, from the watchdog's thread.
 class StopCounter final : public IVelkorMessageReceiver
 {

@@ -278,8 +278,11 @@ public:
     tresult setProcessor(IVelkorProcessor* processor) override
     {
         processor_.store(processor);
-        // A callback that took the old processor finishes before the caller may drop it.
-        for (int i = 0; i < 2000 && inProcessor_.load(); ++i)
+        // A callback that took the old processor finishes before the caller may drop it: the calls
+        // begun so far may have taken it, those that begin later take the new one. However long
+        // such a call takes, the caller frees what it runs only after it.
+        const uint64_t begun = callsBegun_.load();
+        while (callsEnded_.load() < begun)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return kResultOk;
     }
@@ -339,10 +342,10 @@ public:
     // DeviceHost
     void runProcessor(int64_t systemTimeNs, int64_t samplePosition) override
     {
-        inProcessor_.store(true);
+        callsBegun_.fetch_add(1);
         if (IVelkorProcessor* processor = processor_.load())
             processor->process(systemTimeNs, samplePosition);
-        inProcessor_.store(false);
+        callsEnded_.fetch_add(1);
     }
 
     void deviceRemoved(IVelkorDevice* device) override
@@ -495,7 +498,9 @@ private:
     bool boost_ = false;
     int32_t callbackProcessor_ = -1;
     std::atomic<IVelkorProcessor*> processor_{nullptr};
-    std::atomic<bool> inProcessor_{false};
+    // Callbacks that began and that ended running the processor.
+    std::atomic<uint64_t> callsBegun_{0};
+    std::atomic<uint64_t> callsEnded_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
 };
 

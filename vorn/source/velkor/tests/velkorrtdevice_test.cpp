@@ -20,6 +20,10 @@ class StubApi final : public RtApi
 public:
     explicit StubApi(bool startFails) : startFails_(startFails) {}
 
+    // Opens from now on fail, or succeed with the given block size (0: the size asked for).
+    bool opensFail = false;
+    unsigned int chosenFrames = 0;
+
     RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
     unsigned int getDeviceCount() override { return 1; }
     RtAudio::DeviceInfo getDeviceInfo(unsigned int) override
@@ -51,6 +55,12 @@ private:
     bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
                          RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
     {
+        if (opensFail) {
+            errorText_ = "The stub device cannot open.";
+            return FAILURE;
+        }
+        if (chosenFrames != 0)
+            *bufferSize = chosenFrames;
         stream_.mode = mode;
         stream_.sampleRate = sampleRate;
         stream_.bufferSize = *bufferSize;
@@ -81,6 +91,8 @@ class SilentHost final : public velkormodule::DeviceHost
 public:
     void runProcessor(int64_t, int64_t) override {}
     void deviceRemoved(IVelkorDevice*) override {}
+    void blockSizeChanged() override { ++blockSizeChanges; }
+    int32_t blockSizeChanges = 0;
 };
 
 TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
@@ -130,6 +142,36 @@ TEST(VelkorRtDevice, OnlyTheBackEndsWholeRatesAreSupported)
         EXPECT_EQ(device->setSampleRate(c.rate), c.supported) << c.rate;
     }
     EXPECT_EQ(device->getSampleRate(), 44100.0);
+    device->release();
+}
+
+// Both opens of a refused rate change fail (the new rate, then the old one): the stream stays
+// closed, and the next start opens it again, where the back end may choose another block size.
+// The engine runs on the channels' buffers at the old size: the device does not stream on new
+// ones until the engine was told and starts it again.
+TEST(VelkorRtDevice, AStreamReopenedAtAnotherBlockSizeStartsOnlyOnceTheEngineWasTold)
+{
+    SilentHost host;
+    std::string error;
+    auto* api = new StubApi(false);
+    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Stub", BackEndAccess::over(api), error);
+    ASSERT_NE(device, nullptr) << error;
+    const int32_t frames = device->getBlockSize();
+    ASSERT_TRUE(device->start());
+    device->stop();
+    api->opensFail = true;
+    EXPECT_FALSE(device->setSampleRate(44100.0));
+    EXPECT_EQ(device->getSampleRate(), 48000.0);
+    api->opensFail = false;
+    api->chosenFrames = static_cast<unsigned int>(frames * 2);
+    EXPECT_FALSE(device->start()) << "the engine's buffers were replaced under it";
+    EXPECT_FALSE(device->isRunning());
+    EXPECT_EQ(host.blockSizeChanges, 1);
+    EXPECT_EQ(device->getBlockSize(), frames * 2);
+    // The engine took up the new buffers and starts the device again.
+    EXPECT_TRUE(device->start());
+    EXPECT_EQ(host.blockSizeChanges, 1);
+    device->stop();
     device->release();
 }
 

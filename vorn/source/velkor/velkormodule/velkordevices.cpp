@@ -468,9 +468,16 @@ bool RtDevice::start()
     const int64_t errors = countStreamErrors();
     try {
         if (!audio_->isStreamOpen()) {
+            const int32_t frames = blockSize_;
             std::string error;
             if (!openStream(error))
                 return false;
+            if (blockSize_ != frames) {
+                // The back end chose another size (the stream was closed by a failed change):
+                // the engine still runs on the replaced buffers. It rebuilds and starts again.
+                host_.blockSizeChanged();
+                return false;
+            }
         }
         if (!audio_->isStreamRunning())
             audio_->startStream();

@@ -50,6 +50,9 @@ public:
     virtual void runProcessor(int64_t systemTimeNs, int64_t samplePosition) = 0;
     // The device leaves the open ones; the caller holds a reference to it for the call.
     virtual void deviceRemoved(IVelkorDevice* device) = 0;
+    // The device's block size and channel buffers changed outside a block size change the host
+    // asked for; the device does not stream until started again. Control thread.
+    virtual void blockSizeChanged() = 0;
 
 protected:
     ~DeviceHost() = default;

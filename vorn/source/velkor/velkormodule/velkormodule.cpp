@@ -348,6 +348,8 @@ public:
         callsEnded_.fetch_add(1);
     }
 
+    void blockSizeChanged() override { send("blockSizeChanged"); }
+
     void deviceRemoved(IVelkorDevice* device) override
     {
         int64_t index = -1;

@@ -15,10 +15,10 @@ namespace {
 
 // One stereo output whose stream opens and, as asked, starts or fails to start the way a back
 // end does: through RtAudio's own error report.
-class StubApi final : public RtApi
+class ScriptedBackEnd final : public RtApi
 {
 public:
-    explicit StubApi(bool startFails) : startFails_(startFails) {}
+    explicit ScriptedBackEnd(bool startFails) : startFails_(startFails) {}
 
     // Opens from now on fail, or succeed with the given block size (0: the size asked for).
     bool opensFail = false;
@@ -30,7 +30,7 @@ public:
     {
         RtAudio::DeviceInfo info;
         info.probed = true;
-        info.name = "Stub";
+        info.name = "Scripted";
         info.outputChannels = 2;
         info.isDefaultOutput = true;
         info.sampleRates = {44100, 48000};
@@ -42,7 +42,7 @@ public:
     void startStream() override
     {
         if (startFails_) {
-            errorText_ = "The stub device cannot start.";
+            errorText_ = "The device cannot start.";
             error(RtAudioError::SYSTEM_ERROR);
             return;
         }
@@ -56,7 +56,7 @@ private:
                          RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
     {
         if (opensFail) {
-            errorText_ = "The stub device cannot open.";
+            errorText_ = "The device cannot open.";
             return FAILURE;
         }
         if (chosenFrames != 0)
@@ -73,7 +73,7 @@ private:
     bool startFails_;
 };
 
-// An RtAudio object whose back end is the stub (RtAudio owns it).
+// An RtAudio object whose back end is the scripted one (RtAudio owns it).
 struct BackEndAccess : RtAudio
 {
     static std::unique_ptr<RtAudio> over(RtApi* api)
@@ -106,7 +106,7 @@ TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
         SilentHost host;
         std::string error;
         velkormodule::RtDevice* device =
-            velkormodule::RtDevice::open(host, "Stub", BackEndAccess::over(new StubApi(c.startFails)), error);
+            velkormodule::RtDevice::open(host, "Scripted", BackEndAccess::over(new ScriptedBackEnd(c.startFails)), error);
         ASSERT_NE(device, nullptr) << error;
         const int64_t errors = velkormodule::countStreamErrors();
         EXPECT_EQ(device->start(), c.started) << "start fails: " << c.startFails;
@@ -122,7 +122,7 @@ TEST(VelkorRtDevice, OnlyTheBackEndsWholeRatesAreSupported)
     SilentHost host;
     std::string error;
     velkormodule::RtDevice* device =
-        velkormodule::RtDevice::open(host, "Stub", BackEndAccess::over(new StubApi(false)), error);
+        velkormodule::RtDevice::open(host, "Scripted", BackEndAccess::over(new ScriptedBackEnd(false)), error);
     ASSERT_NE(device, nullptr) << error;
     const struct
     {
@@ -153,8 +153,8 @@ TEST(VelkorRtDevice, AStreamReopenedAtAnotherBlockSizeStartsOnlyOnceTheEngineWas
 {
     SilentHost host;
     std::string error;
-    auto* api = new StubApi(false);
-    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Stub", BackEndAccess::over(api), error);
+    auto* api = new ScriptedBackEnd(false);
+    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", BackEndAccess::over(api), error);
     ASSERT_NE(device, nullptr) << error;
     const int32_t frames = device->getBlockSize();
     ASSERT_TRUE(device->start());

@@ -47,6 +47,16 @@ bool stopClick()
 OneTimeProcedure gStartClick(true, &startClick, "VstAudioClick", 50);
 OneTimeProcedure gStopClick(false, &stopClick, "VstAudioClick", 50);
 
+// Whether a discard mark lies between the read and the write index of a queue's ring; a reader
+// that already passed it has dropped nothing it should keep.
+bool isAhead(int32_t read, int32_t mark, int32_t write)
+{
+    const auto distance = [](int32_t a, int32_t b) {
+        return (b - a + VstAudioClick::kQueueSize) % VstAudioClick::kQueueSize;
+    };
+    return mark >= 0 && distance(read, mark) <= distance(read, write);
+}
+
 } // namespace
 
 MetaClass VstAudioClick::metaClass("VstAudioClick", &createClick, nullptr, &CmObject::metaClass);
@@ -214,10 +224,20 @@ void VstAudioClick::Queue::push(bool accent, int64_t time)
     write.store((at + 1) % kQueueSize, std::memory_order_release);
 }
 
-void VstAudioClick::Queue::clear()
+int32_t VstAudioClick::Queue::firstKept() const
 {
-    write.store(0);
-    read.store(0);
+    const int32_t at = read.load(std::memory_order_acquire);
+    const int32_t mark = discardTo.load(std::memory_order_acquire);
+    return isAhead(at, mark, write.load(std::memory_order_acquire)) ? mark : at;
+}
+
+void VstAudioClick::Queue::takeDiscard()
+{
+    // Taken in one step: a discard asked meanwhile waits for the next look.
+    const int32_t mark = discardTo.exchange(-1, std::memory_order_acq_rel);
+    const int32_t at = read.load(std::memory_order_relaxed);
+    if (isAhead(at, mark, write.load(std::memory_order_acquire)))
+        read.store(mark, std::memory_order_release);
 }
 
 void VstAudioClick::queuePlayClick(bool accent, int64_t samplePosition)
@@ -232,13 +252,16 @@ void VstAudioClick::queueFreeClick(bool accent, int64_t samplePosition)
 
 bool VstAudioClick::hasPendingClicks() const
 {
-    return !playQueue_.isEmpty() || !freeQueue_.isEmpty();
+    for (const Queue* queue : {&playQueue_, &freeQueue_})
+        if (queue->firstKept() != queue->write.load(std::memory_order_acquire))
+            return true;
+    return false;
 }
 
 bool VstAudioClick::stop()
 {
-    playQueue_.clear();
-    freeQueue_.clear();
+    playQueue_.discard();
+    freeQueue_.discard();
     return true;
 }
 
@@ -246,6 +269,8 @@ void VstAudioClick::render(bool clockRunning, int32_t frames, int64_t blockStart
                            float* left, float* right)
 {
     renderers_.fetch_add(1);
+    playQueue_.takeDiscard();
+    freeQueue_.takeDiscard();
     const Sound* accentSound = accentSample_.load();
     const Sound* normalSound = normalSample_.load();
     const double rate = VstProcessTimer::getInstance()->getSampleRate();

@@ -17,7 +17,9 @@ class String;
 
 // The metronome writes the queues and settings from its thread; an output bus renders in its
 // real-time thread. Each queue has one writer and one reader and hands entries over through its
-// two indices alone. A queue holds at most 63 pending clicks: a 64th makes it look empty.
+// two indices alone; the transport's stop, on a third thread, writes neither: it marks how far
+// the reader drops entries at its next block. A queue holds at most 63 pending clicks: a 64th
+// makes it look empty.
 class VstAudioClick : public CmObject, public ITransport
 {
 public:
@@ -85,10 +87,11 @@ public:
     // nothing but the buffers and the read indices.
     void render(bool clockRunning, int32_t frames, int64_t blockStart, float gainLeft, float gainRight, float* left,
                 float* right);
-    // True while a queue holds an entry.
+    // True while a queue holds an entry that no stop discarded. Any thread.
     bool hasPendingClicks() const;
 
-    // The transport's stop discards every pending click.
+    // The transport's stop discards every pending click: they never sound, the bus drops them
+    // at its next block. Any thread.
     bool start() override { return true; }
     bool stop() override;
     bool locate(const TTime& position) override { return true; }
@@ -108,11 +111,21 @@ protected:
         Entry entries[kQueueSize];
         std::atomic<int32_t> write{0};
         std::atomic<int32_t> read{0};
+        // The write index a discard saw, -1 for none: the reader drops the entries before it.
+        std::atomic<int32_t> discardTo{-1};
 
+        // Reader.
         bool isEmpty() const { return write.load(std::memory_order_acquire) == read.load(std::memory_order_relaxed); }
+        // Writer.
         void push(bool accent, int64_t time);
+        // Reader.
         void advance() { read.store((read.load(std::memory_order_relaxed) + 1) % kQueueSize, std::memory_order_release); }
-        void clear();
+        // Any thread: the entries queued so far are dropped at the reader's next look.
+        void discard() { discardTo.store(write.load(std::memory_order_acquire), std::memory_order_release); }
+        // Reader: drops what a discard asked for.
+        void takeDiscard();
+        // Any thread: the read index past the entries a pending discard drops.
+        int32_t firstKept() const;
     };
     // A loaded sound; never changed once a bus may see it.
     struct Sound

@@ -10,6 +10,7 @@
 #include "vstprocessor/vstprocesstimer.h"
 
 #include "audio/numeric/sampleratehelpers.h"
+#include "audiofile/audiofilehandler.h"
 #include "audiofile/audiofiletypes.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
@@ -56,6 +57,14 @@ VstDeck* gEngineDevice = nullptr;
 
 const char16_t kSampleRateQuestion[] =
     u"Do you want to adjust the Project Settings, or allow the Project to run at the\ndifferent Sample Rate?";
+
+// A rate the engine can run and record at: a number above 0 no higher than an audio file
+// holds, at a pull factor above 0 that keeps it so. NaN fails every comparison.
+bool isUsableRate(double rate, double pull)
+{
+    return rate > 0.0 && pull > 0.0 && std::isfinite(pull) && rate <= AudioFileHandler::kMaxSampleRate &&
+           rate * pull <= AudioFileHandler::kMaxSampleRate;
+}
 
 FUnknown* createDeck()
 {
@@ -739,7 +748,7 @@ double VstDeck::getHardwareSampleRate() const
 
 void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
 {
-    if (rate <= 0.0)
+    if (!isUsableRate(rate, pull))
         return;
     bool hardwareAsked = false;
     PVelkorManager* driver = PVelkorManager::instance();

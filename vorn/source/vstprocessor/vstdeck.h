@@ -194,7 +194,8 @@ public:
     double getPullFactor() const override { return pullFactor_; }
     bool isSampleRateSupported(double rate) const override;
     double getSampleRate() const override { return sampleRate_; }
-    // A rate of 0 or less does nothing. Restarts the engine when the effective rate changed or
+    // A rate of 0 or less, one that is no number or beyond what an audio file holds, or a pull
+    // factor that is no number above 0, does nothing. Restarts the engine when the effective rate changed or
     // the hardware was asked to change; a new effective rate relocates the transport to where it
     // stands (one that played plays on); announces kMsgSampleRateHandled.
     void setSampleRate(double rate, double pull, bool applyToHardware) override;

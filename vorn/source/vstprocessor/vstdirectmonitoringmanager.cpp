@@ -108,8 +108,10 @@ void VstDirectMonitoringMatrix::setGain(const PPort* input, const PPort* output,
 VstDirectMonitoringManager::VstDirectMonitoringManager(std::unique_ptr<IDirectMonitoringDriver> driver)
     : driver_(driver ? std::move(driver) : std::make_unique<FrontEndDriver>()), transport_(TGTransport::instance())
 {
+    // On the transport's clock, whether or not the transport runs: the wake-up times are compared
+    // with the times at which the driver's commits are heard.
     if (transport_)
-        task_ = transport_->addTask(this, 0, 0.01, 1, false);
+        task_ = transport_->addTask(this, 0, 0.01, 1, true);
 }
 
 VstDirectMonitoringManager::~VstDirectMonitoringManager()

@@ -46,7 +46,7 @@ private:
     static std::vector<Queued> entriesOf(const Queue& queue)
     {
         std::vector<Queued> clicks;
-        for (int32_t i = queue.read.load(); i != queue.write.load(); i = (i + 1) % kQueueSize)
+        for (int32_t i = queue.firstKept(); i != queue.write.load(); i = (i + 1) % kQueueSize)
             clicks.push_back({queue.entries[i].time, queue.entries[i].accent != 0});
         return clicks;
     }

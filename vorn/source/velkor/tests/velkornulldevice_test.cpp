@@ -1,6 +1,7 @@
 // Tests of the null device's control calls from several threads: a capture set while another
-// thread stops the device, and a buffer's run still busy; the watchdog over a first buffer that
-// comes late; an unplug while another thread closes the device, also one the close overtakes.
+// thread stops the device, and a buffer's run still busy; the processor cleared while a run is
+// in it; the watchdog over a first buffer that comes late; an unplug while another thread closes
+// the device, also one the close overtakes.
 #include "velkor/ivelkor.h"
 
 #include "velkor/tests/velkortesting.h"
@@ -61,22 +62,33 @@ private:
     bool open_ = false;
 };
 
-TEST(NullDevice, CaptureSetWhileAnotherThreadStopsTheDeviceWaitsForNeither)
+// The null device streaming into the gated processor, its thread inside a buffer's run.
+class NullDeviceInARun : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(devices, nullptr);
+        ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+        device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+        ASSERT_NE(device, nullptr);
+        devices->setProcessor(&processor);
+        ASSERT_EQ(devices->start(), kResultOk);
+        ASSERT_TRUE(processor.waitEntered());
+    }
+
     // Made first so that it outlives the device thread.
     GatedProcessor processor;
     VelkorComponent component;
     IVelkorDeviceManager* devices = component.get();
-    ASSERT_NE(devices, nullptr);
-    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
-    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
-    ASSERT_NE(device, nullptr);
+    IVelkorDevice* device = nullptr;
+};
+
+TEST_F(NullDeviceInARun, CaptureSetWhileAnotherThreadStopsTheDeviceWaitsForNeither)
+{
     void* object = nullptr;
     ASSERT_EQ(device->queryInterface(kIVelkorNullDeviceId.bytes, &object), kResultOk);
     auto* hardware = static_cast<IVelkorNullDevice*>(object);
-    devices->setProcessor(&processor);
-    ASSERT_EQ(devices->start(), kResultOk);
-    ASSERT_TRUE(processor.waitEntered());
     const int32_t blockSize = devices->getBlockSize();
 
     // The device's thread is inside a buffer's run: the stop waits for it, as the watchdog's
@@ -102,6 +114,23 @@ TEST(NullDevice, CaptureSetWhileAnotherThreadStopsTheDeviceWaitsForNeither)
     EXPECT_EQ(hardware->getCapturedFrames(), 0);
     devices->setProcessor(nullptr);
     hardware->release();
+    EXPECT_EQ(devices->closeDevice(device), kResultOk);
+}
+
+TEST_F(NullDeviceInARun, ClearingTheProcessorReturnsOnlyOnceItsRunningCallEnded)
+{
+    std::atomic<bool> cleared{false};
+    std::thread clearer([&] {
+        devices->setProcessor(nullptr);
+        cleared.store(true);
+    });
+    // Longer than any fixed wait the clearing might give up after: the call still runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    EXPECT_FALSE(cleared.load()) << "the processor may be freed while it runs";
+    processor.open();
+    clearer.join();
+    EXPECT_TRUE(cleared.load());
+    devices->stop(true);
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 

@@ -5,8 +5,10 @@
 #include <RtAudio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace vorn::velkormodule {
 
@@ -352,11 +354,24 @@ RtDevice::~RtDevice()
 
 RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, int api, std::string& error)
 {
+    std::unique_ptr<RtAudio> audio;
+    try {
+        audio = std::make_unique<RtAudio>(static_cast<RtAudio::Api>(api));
+    } catch (const RtAudioError& e) {
+        error = e.getMessage();
+        return nullptr;
+    }
+    return open(host, driverName, std::move(audio), error);
+}
+
+RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::unique_ptr<RtAudio> backEnd,
+                         std::string& error)
+{
     RtDevice* device = nullptr;
     try {
-        auto* audio = new RtAudio(static_cast<RtAudio::Api>(api));
+        RtAudio* audio = backEnd.get();
         audio->showWarnings(false);
-        device = new RtDevice(host, driverName, audio);
+        device = new RtDevice(host, driverName, backEnd.release());
         if (audio->getDeviceCount() == 0) {
             error = "The driver has no audio device.";
             device->release();
@@ -448,18 +463,30 @@ int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigne
 
 bool RtDevice::start()
 {
+    // The stream has an error callback: RtAudio reports a failed start there and returns
+    // instead of throwing, so the start counts only when no error came and the stream runs.
+    const int64_t errors = countStreamErrors();
     try {
         if (!audio_->isStreamOpen()) {
+            const int32_t frames = blockSize_;
             std::string error;
             if (!openStream(error))
                 return false;
+            if (blockSize_ != frames) {
+                // The back end chose another size (the stream was closed by a failed change):
+                // the engine still runs on the replaced buffers. It rebuilds and starts again.
+                host_.blockSizeChanged();
+                return false;
+            }
         }
         if (!audio_->isStreamRunning())
             audio_->startStream();
     } catch (const RtAudioError&) {
         return false;
     }
-    return true;
+    if (countStreamErrors() != errors)
+        stop();
+    return isRunning();
 }
 
 void RtDevice::stop()
@@ -480,8 +507,11 @@ bool RtDevice::isRunning() const
 
 bool RtDevice::supportsSampleRate(double rate)
 {
-    return std::find(rates_.begin(), rates_.end(), static_cast<unsigned int>(rate)) != rates_.end() &&
-           static_cast<double>(static_cast<unsigned int>(rate)) == rate;
+    // Only a whole rate that an unsigned int holds is converted (NaN fails every comparison).
+    if (!(rate >= 1.0 && rate <= static_cast<double>(std::numeric_limits<unsigned int>::max())) ||
+        rate != std::floor(rate))
+        return false;
+    return std::find(rates_.begin(), rates_.end(), static_cast<unsigned int>(rate)) != rates_.end();
 }
 
 bool RtDevice::setSampleRate(double rate)

@@ -50,6 +50,9 @@ public:
     virtual void runProcessor(int64_t systemTimeNs, int64_t samplePosition) = 0;
     // The device leaves the open ones; the caller holds a reference to it for the call.
     virtual void deviceRemoved(IVelkorDevice* device) = 0;
+    // The device's block size and channel buffers changed outside a block size change the host
+    // asked for; the device does not stream until started again. Control thread.
+    virtual void blockSizeChanged() = 0;
 
 protected:
     ~DeviceHost() = default;
@@ -216,6 +219,9 @@ class RtDevice final : public Device
 public:
     // Null with the reason in error when the back end has no usable device or refuses.
     static RtDevice* open(DeviceHost& host, const std::string& driverName, int api, std::string& error);
+    // The same over a back end already made; the device owns it (freed on failure).
+    static RtDevice* open(DeviceHost& host, const std::string& driverName, std::unique_ptr<RtAudio> backEnd,
+                          std::string& error);
 
     bool start() override;
     void stop() override;

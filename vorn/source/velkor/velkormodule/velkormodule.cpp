@@ -129,16 +129,23 @@ public:
     tresult start() override
     {
         int64_t countAtStart = 0;
+        int64_t errorsAtStart = 0;
         {
             std::lock_guard<std::mutex> lock(control_);
             Device* device = streamingDevice();
-            if (!device || released_)
+            if (!device)
                 return kResultFalse;
+            if (released_) {
+                // Refused while the hardware is given up; it streams once taken back.
+                resumeOnReacquire_ = true;
+                return kResultFalse;
+            }
             countAtStart = device->countCallbacks();
+            errorsAtStart = countStreamErrors();
             if (!device->start())
                 return kResultFalse;
         }
-        startWatchdog(countAtStart);
+        startWatchdog(countAtStart, errorsAtStart);
         return kResultOk;
     }
 
@@ -146,6 +153,7 @@ public:
     {
         stopWatchdog();
         std::lock_guard<std::mutex> lock(control_);
+        resumeOnReacquire_ = false;
         if (Device* device = streamingDevice())
             device->stop();
         return kResultOk;
@@ -158,12 +166,31 @@ public:
         return device && device->isRunning();
     }
 
+    // Giving the hardware up stops streaming; taking it back starts the device again when it
+    // streamed then, or a start was refused in between (the start's answer is answered).
     tresult releaseHardware(bool release) override
     {
-        if (release)
+        if (release) {
+            bool resume = false;
+            {
+                std::lock_guard<std::mutex> lock(control_);
+                resume = resumeOnReacquire_;
+            }
+            resume = resume || isRunning();
             stop(true);
-        released_ = release;
-        return kResultOk;
+            std::lock_guard<std::mutex> lock(control_);
+            resumeOnReacquire_ = resume;
+            released_ = true;
+            return kResultOk;
+        }
+        bool resume = false;
+        {
+            std::lock_guard<std::mutex> lock(control_);
+            resume = released_ && resumeOnReacquire_;
+            released_ = false;
+            resumeOnReacquire_ = false;
+        }
+        return resume ? start() : kResultOk;
     }
 
     int32_t countDrivers() override { return static_cast<int32_t>(drivers_.size()); }
@@ -251,8 +278,11 @@ public:
     tresult setProcessor(IVelkorProcessor* processor) override
     {
         processor_.store(processor);
-        // A callback that took the old processor finishes before the caller may drop it.
-        for (int i = 0; i < 2000 && inProcessor_.load(); ++i)
+        // A callback that took the old processor finishes before the caller may drop it: the calls
+        // begun so far may have taken it, those that begin later take the new one. However long
+        // such a call takes, the caller frees what it runs only after it.
+        const uint64_t begun = callsBegun_.load();
+        while (callsEnded_.load() < begun)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return kResultOk;
     }
@@ -312,11 +342,13 @@ public:
     // DeviceHost
     void runProcessor(int64_t systemTimeNs, int64_t samplePosition) override
     {
-        inProcessor_.store(true);
+        callsBegun_.fetch_add(1);
         if (IVelkorProcessor* processor = processor_.load())
             processor->process(systemTimeNs, samplePosition);
-        inProcessor_.store(false);
+        callsEnded_.fetch_add(1);
     }
+
+    void blockSizeChanged() override { send("blockSizeChanged"); }
 
     void deviceRemoved(IVelkorDevice* device) override
     {
@@ -392,13 +424,14 @@ private:
             receiver->receiveVelkorMessage(id, index, device);
     }
 
-    // countAtStart: the device's callback count read before it was started.
-    void startWatchdog(int64_t countAtStart)
+    // countAtStart and errorsAtStart: the device's callback count and the stream errors read
+    // before it was started, so that an error between the start and the first look counts.
+    void startWatchdog(int64_t countAtStart, int64_t errorsAtStart)
     {
         stopWatchdog();
         std::lock_guard<std::mutex> lock(watchLock_);
         watching_ = true;
-        watchdog_ = std::thread([this, countAtStart] { watch(countAtStart); });
+        watchdog_ = std::thread([this, countAtStart, errorsAtStart] { watch(countAtStart, errorsAtStart); });
     }
 
     void stopWatchdog()
@@ -416,11 +449,10 @@ private:
     // or whose stream reported an error is stopped and "velkorStopped" is sent; late buffers
     // give "overloadDetected". A device not yet called back since its start is starting: it is
     // stopped only when its first callback has not come within the limit (see CallbackWatch).
-    void watch(int64_t countAtStart)
+    void watch(int64_t countAtStart, int64_t errors)
     {
         CallbackWatch callbacks(countAtStart, CallbackWatch::Clock::now());
         int64_t overloads = -1;
-        int64_t errors = countStreamErrors();
         std::unique_lock<std::mutex> lock(watchLock_);
         while (watching_) {
             Device* device = nullptr;
@@ -463,10 +495,14 @@ private:
     std::thread watchdog_;
     bool watching_ = false;
     bool released_ = false;
+    // Whether taking the hardware back starts streaming again. Under the control lock, as released_.
+    bool resumeOnReacquire_ = false;
     bool boost_ = false;
     int32_t callbackProcessor_ = -1;
     std::atomic<IVelkorProcessor*> processor_{nullptr};
-    std::atomic<bool> inProcessor_{false};
+    // Callbacks that began and that ended running the processor.
+    std::atomic<uint64_t> callsBegun_{0};
+    std::atomic<uint64_t> callsEnded_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
 };
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,49 @@ TEST_F(VstAudioClickTest, WithTheClockStoppedOnlyTheFreeQueueSounds)
     std::vector<float> after = block(true, 1000, 512);
     for (float sample : after)
         ASSERT_EQ(sample, 0.0f);
+}
+
+// The transport's stop comes on its own thread while the metronome queues clicks: whatever
+// the two threads' order, no click queued before the stop sounds afterwards. The first clicks
+// are queued before the threads start; they lie at 0, the later ones after every block the bus
+// renders at 0. VORN_CLICK_STOP_ROUNDS sets the rounds (default 500).
+TEST_F(VstAudioClickTest, AStopWhileTheMetronomeQueuesNeverBringsBackAClickQueuedBeforeIt)
+{
+    const char* text = std::getenv("VORN_CLICK_STOP_ROUNDS");
+    const int32_t rounds = text ? std::atoi(text) : 500;
+    constexpr int32_t kBefore = 4;
+    constexpr int32_t kDuring = 50;
+    constexpr int64_t kSpacing = kDuration + 1;
+    int32_t reappeared = 0;
+    for (int32_t round = 0; round < rounds; ++round) {
+        for (int32_t k = 0; k < kBefore; ++k)
+            click_->queueFreeClick(false, k * kSpacing);
+        std::atomic<int32_t> ready{0};
+        const auto together = [&ready] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+        };
+        std::thread metronome([&] {
+            together();
+            for (int32_t k = kBefore; k < kBefore + kDuring; ++k)
+                click_->queueFreeClick(false, k * kSpacing);
+        });
+        std::thread transport([&] {
+            together();
+            // A different moment inside the metronome's run each round.
+            for (std::atomic<int32_t> spin{0}; spin.load() < round % 97; spin.fetch_add(1)) {
+            }
+            click_->stop();
+        });
+        metronome.join();
+        transport.join();
+        reappeared += block(false, 0, 64)[0] != 0.0f;
+        click_->stop();
+        block(false, int64_t(1) << 40, 64);
+        ASSERT_FALSE(click_->hasPendingClicks()) << round;
+    }
+    EXPECT_EQ(reappeared, 0);
 }
 
 TEST_F(VstAudioClickTest, PitchRanges)

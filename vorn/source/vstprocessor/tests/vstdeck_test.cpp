@@ -16,6 +16,7 @@
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "audio/primitives/optchannelsplitter.h"
+#include "audiofile/audiofilehandler.h"
 
 #include "base/classfactory.h"
 #include "collect/ffiletype.h"
@@ -46,6 +47,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -496,6 +498,22 @@ TEST(VstDeck, RefusedRateOrBlockSizeKeepsTheEnginePlaying)
     EXPECT_GT(checkContinuousTone(played), 1500);
 }
 
+TEST(VstDeck, HardwareReleasedInTheBackgroundStreamsAgainInTheForeground)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    ASSERT_TRUE(setup.manager->isRunning());
+    setup.deck->setEngineFlag(VstDeck::kReleaseHardware, true);
+    setup.deck->setApplicationActive(false);
+    EXPECT_FALSE(setup.manager->isRunning());
+    setup.deck->setApplicationActive(true);
+    EXPECT_TRUE(setup.manager->isRunning());
+    std::vector<float> played;
+    ASSERT_TRUE(setup.capture(played, 2048));
+    EXPECT_GT(checkContinuousTone(played), 1500);
+}
+
 TEST(VstDeck, DeviceThatStopsCallingBackOrDisappearsNeverHangsTheEngine)
 {
     EngineSetup setup;
@@ -865,6 +883,37 @@ TEST(VstDeck, SampleRateWithoutDriver)
     EXPECT_EQ(deck->createChannel(1, 0), nullptr);
     EXPECT_EQ(deck->countChannels(), 0);
     EXPECT_EQ(deck->selectDriverByName(u"Anything", false), 1);
+}
+
+// Counts the announcements that the sample rate handling ended.
+class AnnouncingDeck final : public VstDeck
+{
+public:
+    AnnouncingDeck() : VstDeck(nullptr) {}
+    void updateDone(int32_t message) override { handled += message == kMsgSampleRateHandled; }
+    int32_t handled = 0;
+};
+
+TEST(VstDeck, RatesNoDeviceRunsAtAreRefusedWithoutAnAnnouncement)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double endless = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double rate;
+        double pull;
+    } refused[] = {{nan, 1.0}, {1e30, 1.0}, {endless, 1.0}, {-48000.0, 1.0}, {20000000.0, 1.0},
+                   {48000.0, nan}, {48000.0, 0.0}, {48000.0, -1.0}, {48000.0, endless}, {9000000.0, 2.0}};
+    auto deck = IPtr<AnnouncingDeck>::adopt(new AnnouncingDeck());
+    for (const auto& c : refused) {
+        deck->setSampleRate(c.rate, c.pull, false);
+        EXPECT_EQ(deck->getSampleRate(), 44100.0) << c.rate << " at " << c.pull;
+        EXPECT_EQ(deck->getPullFactor(), 1.0) << c.rate << " at " << c.pull;
+    }
+    EXPECT_EQ(deck->handled, 0);
+    deck->setSampleRate(AudioFileHandler::kMaxSampleRate, 1.0, false);
+    EXPECT_EQ(deck->getSampleRate(), AudioFileHandler::kMaxSampleRate);
+    EXPECT_EQ(deck->handled, 1);
 }
 
 TEST(VstDeck, PreInitAddsTheEngineDeviceToTheStudioAsAHiddenBuiltInDevice)

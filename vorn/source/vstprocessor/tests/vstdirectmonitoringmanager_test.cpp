@@ -12,6 +12,7 @@
 
 #include "audio/speakers/aspeakerarrangement.h"
 #include "collect/fnode.h"
+#include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,45 @@ TEST_F(DirectMonitoringTest, SwitchOffSilencesTheHardwareFirstAndSwitchesTheSoft
     wakeAt(2.011);
     ASSERT_EQ(monitor_.switches.size(), 1u);
     EXPECT_FALSE(monitor_.switches[0].on);
+}
+
+// The manager's task on the transport of a stepped clock, which the test ticks.
+class DirectMonitoringOnTheTransportTest : public testing::TransportFixtureOn<DirectMonitoringTest>
+{
+protected:
+    void SetUp() override
+    {
+        TransportFixtureOn::SetUp();
+        manager_ = IPtr<VstDirectMonitoringManager>::adopt(
+            new VstDirectMonitoringManager(std::make_unique<RecordingDriver>(&clock_, &sent_, &commits_)));
+    }
+    void TearDown() override
+    {
+        manager_ = nullptr;
+        TransportFixtureOn::TearDown();
+    }
+    void tickAt(double seconds)
+    {
+        clock_ = seconds;
+        TransportFixtureOn::tickAt(seconds);
+    }
+};
+
+TEST_F(DirectMonitoringOnTheTransportTest, TheWakeupRunsOnTheClockAlsoWhileTheTransportIsStopped)
+{
+    ASSERT_EQ(transport->getPhase(), TGTransport::kStopped);
+    manager_->activate();
+    manager_->switchNativeMonitoring(&monitor_, true);
+    manager_->setPairGain(in1_, out_, 1.0f);
+    for (int32_t i = 0; i <= 20; ++i)
+        tickAt(5.0 + 0.01 * i);
+    ASSERT_EQ(monitor_.switches.size(), 1u);
+    EXPECT_TRUE(monitor_.switches[0].on);
+    EXPECT_GE(monitor_.switches[0].time, 5.0);
+    ASSERT_EQ(sent_.size(), 1u) << "the gain follows once the software switch is heard";
+    EXPECT_EQ(sent_[0].gain, 1.0f);
+    EXPECT_GE(sent_[0].time, monitor_.switches[0].time + 0.05 - 1e-9);
+    EXPECT_LE(sent_[0].time, monitor_.switches[0].time + 0.07 + 1e-9);
 }
 
 TEST_F(DirectMonitoringTest, DeactivationSilencesEveryRouteAndAppliesTheWaitingSwitches)

@@ -6,6 +6,7 @@
 #include "velkor/iaudioport.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
 
 namespace vorn {
 
@@ -37,6 +38,45 @@ PPortDescriptor::PPortDescriptor(const PPortDescriptor& other)
       userName(other.userName),
       role(other.role)
 {
+}
+
+namespace {
+
+// The stored texts besides the identifier, in their order.
+struct StoredText
+{
+    const char* key;
+    std::string PPortDescriptor::*field;
+};
+constexpr StoredText kStoredTexts[] = {
+    {"Type", &PPortDescriptor::type},         {"Subtype", &PPortDescriptor::subType},
+    {"SysName", &PPortDescriptor::sysName},   {"UserName", &PPortDescriptor::userName},
+    {"Role", &PPortDescriptor::role},
+};
+
+} // namespace
+
+bool PPortDescriptor::store(FAttributes& attributes) const
+{
+    if (!id.isValid())
+        return false;
+    attributes.setString8("ID", id.text().c_str(), true);
+    for (const StoredText& text : kStoredTexts)
+        if (!(this->*text.field).empty())
+            attributes.setString8(text.key, (this->*text.field).c_str(), true);
+    return true;
+}
+
+bool PPortDescriptor::restore(const FAttributes& attributes)
+{
+    const char* stored = attributes.getString8("ID");
+    if (!stored)
+        return false;
+    id = PPortID(stored);
+    for (const StoredText& text : kStoredTexts)
+        if (const char* value = attributes.getString8(text.key))
+            this->*text.field = value;
+    return true;
 }
 
 std::string PPortDescriptor::roleOf(PPort& port)

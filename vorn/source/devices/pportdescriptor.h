@@ -22,6 +22,11 @@ public:
     PPortDescriptor(const PPortDescriptor& other);
 
     CmObject* clone() const override { return new PPortDescriptor(*this); }
+    // "ID", then "Type", "Subtype", "SysName", "UserName" and "Role" where not empty; false,
+    // with nothing written, without a valid identifier.
+    bool store(FAttributes& attributes) const override;
+    // False, with nothing changed, without "ID"; the other texts where present.
+    bool restore(const FAttributes& attributes) override;
 
     // Describes a present port; an alias port gives the description of the port it stands for.
     void fillFromPort(PPort& port);

@@ -8,6 +8,7 @@
 #include "devices/pportquery.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 
@@ -259,6 +260,67 @@ void PPortRegistry::checkMissingPorts(const char* type)
         for (PPort* port : present)
             if (!port->isSubType("alias") && missing[i]->getDescriptor()->matches(*port, false))
                 port->connectAllFrom(missing[i]);
+}
+
+PPort* PPortRegistry::findAlias(const char* identifier)
+{
+    PPort* port = findPortByID(identifier);
+    return port ? port : findOrCreateAlias(identifier);
+}
+
+PPort* PPortRegistry::findOrCreateAlias(const char* identifier)
+{
+    if (!identifier)
+        return nullptr;
+    const auto found = std::find_if(descriptors_.begin(), descriptors_.end(), [identifier](const IPtr<PPortDescriptor>& d) {
+        return d->id.text() == identifier;
+    });
+    if (found == descriptors_.end())
+        return nullptr;
+    PPortDescriptor* descriptor = *found;
+    if (descriptor->subType == "system") {
+        // The first visible port described by name; else the least used one of the same role.
+        PPort* byRole = nullptr;
+        for (PPort* port : ports_) {
+            if (!port->isVisible())
+                continue;
+            if (descriptor->matches(*port, false))
+                return port;
+            if (descriptor->matches(*port, true) && (!byRole || port->countConnections() < byRole->countConnections()))
+                byRole = port;
+        }
+        if (byRole)
+            return byRole;
+    }
+    return createAlias(descriptor);
+}
+
+void PPortRegistry::storeDescriptors(FAttributes& attributes)
+{
+    for (PPort* port : ports_) {
+        // An alias port describes the port it stands for: a set-up saved while a port is
+        // missing still names it when it is read again.
+        if (port->countConnections() == 0 || port->isSubType("merged"))
+            continue;
+        auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        descriptor->fillFromPort(*port);
+        attributes.addStoredObject("PortDescriptors", *descriptor, true);
+    }
+}
+
+void PPortRegistry::restoreDescriptors(FAttributes& attributes)
+{
+    descriptors_.clear();
+    attributes.resetList("PortDescriptors");
+    while (FAttributes* entry = attributes.getNextSubAttributes("PortDescriptors")) {
+        auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        const bool restored = descriptor->restore(*entry);
+        entry->release();
+        if (!restored)
+            break;
+        descriptors_.push_back(descriptor);
+    }
+    attributes.resetList("PortDescriptors");
 }
 
 int64_t PPortRegistry::notify(FMessage* message)

@@ -4,6 +4,7 @@
 
 #include "base/fobject.h"
 #include "devices/paliasport.h"
+#include "devices/pportdescriptor.h"
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 
 namespace vorn {
 
+class FAttributes;
 class FMessage;
 class PAliasPort;
 class PPort;
@@ -93,6 +95,18 @@ public:
     // (ignoring case) when one is given, to the first present port its descriptor matches.
     void checkMissingPorts(const char* type);
     int32_t countAliases() const { return static_cast<int32_t>(aliases_.size()); }
+    // The registered port with the identifier, else what findOrCreateAlias gives.
+    PPort* findAlias(const char* identifier);
+    // For an identifier the restored descriptors describe: the best present port for a
+    // "system" port, else a new alias port built on the descriptor. Null without such a
+    // descriptor. Not counted for the caller.
+    PPort* findOrCreateAlias(const char* identifier);
+    // Appends to "PortDescriptors" a detached description of every registered port with
+    // connections that is not "merged"; an alias port gives the description it stands for.
+    void storeDescriptors(FAttributes& attributes);
+    // The descriptors of "PortDescriptors" replace the restored ones, up to the first entry
+    // that cannot be read.
+    void restoreDescriptors(FAttributes& attributes);
     // "CheckAliasPort".
     int64_t notify(FMessage* message) override;
 
@@ -111,6 +125,7 @@ private:
 
     std::vector<PPort*> ports_;
     std::vector<IPtr<PAliasPort>> aliases_;
+    std::vector<IPtr<PPortDescriptor>> descriptors_;
     std::vector<Wish> wishes_;
     int32_t nextNumber_ = 1;
 };

@@ -1,10 +1,14 @@
-// Tests of alias ports: what they take from their descriptor, descriptor matching, and the
-// registry moving their connections to present ports and dropping them once unconnected.
+// Tests of alias ports: what they take from their descriptor, descriptor matching and storing,
+// the registry moving their connections to present ports and dropping them once unconnected,
+// and stored references to missing ports resolved through the set-up's descriptors.
 #include "devices/paliasport.h"
 #include "devices/pport.h"
 #include "devices/pportdescriptor.h"
 #include "devices/pportid.h"
 #include "devices/pportregistry.h"
+#include "devices/pstudio.h"
+
+#include "collect/fattributes.h"
 
 #include "collect/fmessenger.h"
 #include "collect/fnode.h"
@@ -329,6 +333,97 @@ TEST(PPortRegistry, AliasPortsOfADeviceAreDisconnectedAndDroppedTogether)
     registry.removeDeviceAliases("Dropped Box 2");
     EXPECT_EQ(registry.countAliases(), aliases);
     deliverMessages();
+}
+
+TEST(PPortDescriptor, StoresItsTextsAndRestoresOnlyWithAnIdentifier)
+{
+    const auto full = describe("I|Box|In 1", "audio", "system", "Vocal", "Analog 1", "Left");
+    const auto bare = describe("O|Box|Out 1", "midi", "");
+    for (PPortDescriptor* descriptor : {full.get(), bare.get()}) {
+        auto set = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(descriptor->store(*set));
+        EXPECT_EQ(set->hasAttribute("Subtype"), !descriptor->subType.empty());
+        EXPECT_EQ(set->hasAttribute("Role"), !descriptor->role.empty());
+        auto read = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        ASSERT_TRUE(read->restore(*set));
+        EXPECT_EQ(read->id.text(), descriptor->id.text());
+        EXPECT_EQ(read->type, descriptor->type);
+        EXPECT_EQ(read->subType, descriptor->subType);
+        EXPECT_EQ(read->sysName, descriptor->sysName);
+        EXPECT_EQ(read->userName, descriptor->userName);
+        EXPECT_EQ(read->role, descriptor->role);
+    }
+    auto empty = IPtr<FAttributes>::adopt(new FAttributes());
+    EXPECT_FALSE(describe("", "audio")->store(*empty));
+    EXPECT_FALSE(empty->hasAttribute("Type"));
+    ASSERT_TRUE(empty->setString8("Type", "midi", true));
+    auto kept = describe("I|Box|In 1", "audio");
+    EXPECT_FALSE(kept->restore(*empty));
+    EXPECT_EQ(kept->type, "audio");
+}
+
+TEST(PPortRegistry, AStoredReferenceToAMissingPortFindsAPresentSystemPortOrAStandIn)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    {
+        ConnectedPort system("Old Card", "Out 3");
+        ConnectedPort plain("Old Card", "Out 4");
+        plain.port->setVisible(false);
+        registry.storeDescriptors(*setup);
+    }
+    ASSERT_GE(setup->getListCount("PortDescriptors"), 2);
+    registry.restoreDescriptors(*setup);
+    EXPECT_EQ(registry.findOrCreateAlias("O|Never Stored|Out 3"), nullptr);
+    {
+        // A present "system" port of that name on another card is taken.
+        ConnectedPort other("New Card", "Out 3");
+        EXPECT_EQ(registry.findAlias("O|Old Card|Out 3"), other.port.get());
+        EXPECT_EQ(registry.countAliases(), aliases);
+        // A hidden one is not: a stand-in is made, and found again by its identifier.
+        other.port->setVisible(false);
+        PPort* standIn = registry.findAlias("O|Old Card|Out 3");
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_TRUE(standIn->isSubType("alias"));
+        EXPECT_EQ(registry.findAlias("O|Old Card|Out 3"), standIn);
+        EXPECT_EQ(registry.countAliases(), aliases + 1);
+        registry.removeAlias(standIn);
+    }
+    auto none = IPtr<FAttributes>::adopt(new FAttributes());
+    registry.restoreDescriptors(*none);
+    EXPECT_EQ(registry.findAlias("O|Old Card|Out 4"), nullptr);
+    EXPECT_EQ(registry.countAliases(), aliases);
+}
+
+TEST(PPortRegistry, ASetUpSavedWhileAPortIsMissingStillDescribesIt)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    auto studio = IPtr<PStudio>::adopt(new PStudio());
+    auto peer = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "bus", "audio", nullptr));
+    {
+        ConnectedPort gone("Saved Card", "Out 1");
+        ASSERT_TRUE(peer->connect(gone.port));
+        registry.getAliasFor(gone.port, true);
+    }
+    ASSERT_EQ(peer->countConnections(), 1);
+    EXPECT_TRUE(peer->getConnection(0)->isSubType("alias"));
+    auto states = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(studio->storeDeviceStates(*states));
+    peer->disconnectAll();
+    deliverMessages();
+    ASSERT_EQ(registry.findPortByID("O|Saved Card|Out 1"), nullptr);
+
+    ASSERT_TRUE(studio->restoreDeviceStates(*states));
+    PPort* again = registry.findAlias("O|Saved Card|Out 1");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isSubType("alias"));
+    EXPECT_STREQ(static_cast<PAliasPort*>(again)->getAliasedSubType(), "system");
+    registry.removeAlias(again);
+    auto none = IPtr<FAttributes>::adopt(new FAttributes());
+    registry.restoreDescriptors(*none);
 }
 
 } // namespace

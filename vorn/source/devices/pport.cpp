@@ -183,6 +183,16 @@ void PPort::setVisible(bool visible)
     PPortRegistry::instance().notifyChange(this, PPortRegistry::kMsgVisibilityChanged);
 }
 
+void PPort::connectAllFrom(PPort* other)
+{
+    if (!other || other == this)
+        return;
+    const std::vector<PPort*> peers(other->connections_);
+    other->disconnectAll();
+    for (PPort* peer : peers)
+        connect(peer);
+}
+
 bool PPort::isConnectedTo(const PPort* other) const
 {
     return std::find(connections_.begin(), connections_.end(), other) != connections_.end();

@@ -91,6 +91,9 @@ public:
     bool isVisible() const { return (flags_ & kHidden) == 0; }
     // Message 102 through the registry when it changed.
     void setVisible(bool visible);
+    // Takes over every connection of the other port, in its order: the other port is
+    // disconnected from all of them, then this one is connected to each.
+    void connectAllFrom(PPort* other);
     bool isConnectedTo(const PPort* other) const;
     bool firstConnectionIsExclusive() const;
     // The first connected port that is registered, or null.

@@ -1,11 +1,16 @@
 // PPortRegistry: registration, numbering, lookups and change messages.
 #include "devices/pportregistry.h"
 
+#include "devices/paliasport.h"
 #include "devices/pport.h"
+#include "devices/pportdescriptor.h"
 #include "devices/pportid.h"
 #include "devices/pportquery.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 
 #include <algorithm>
 #include <string>
@@ -27,6 +32,15 @@ bool PPortRegistry::registerPort(PPort* port)
         return false;
     port->setFlag(PPort::kRegistered, true);
     port->setNumber(nextNumber_++);
+    // The port that was missing is back: it takes the connections of its stand-in, which is
+    // checked and dropped later.
+    PPortID id;
+    if (port->getPortID(id))
+        for (const IPtr<PAliasPort>& alias : aliases_)
+            if (alias->getDescriptor()->id == id) {
+                port->connectAllFrom(alias);
+                break;
+            }
     ports_.push_back(port);
     std::string device;
     if (port->getDeviceName(device)) {
@@ -160,6 +174,163 @@ bool PPortRegistry::findPorts(const PPortQuery& query, std::vector<PPort*>& list
 void PPortRegistry::notifyChange(PPort* port, int32_t message)
 {
     deferUpdate(message);
+}
+
+PAliasPort* PPortRegistry::createAlias(PPortDescriptor* descriptor)
+{
+    auto alias = IPtr<PAliasPort>::adopt(new PAliasPort(descriptor));
+    alias->setFlag(PPort::kRegistered, true);
+    alias->setNumber(nextNumber_++);
+    ports_.push_back(alias);
+    aliases_.push_back(alias);
+    notifyChange(alias, kMsgPortsChanged);
+    return alias;
+}
+
+PAliasPort* PPortRegistry::getAliasFor(PPort* port, bool takeOver)
+{
+    PPortID id;
+    if (!port || !port->getPortID(id))
+        return nullptr;
+    PAliasPort* alias = nullptr;
+    for (const IPtr<PAliasPort>& existing : aliases_)
+        if (existing->getDescriptor()->id == id) {
+            alias = existing;
+            break;
+        }
+    if (!alias) {
+        auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        descriptor->fillFromPort(*port);
+        alias = createAlias(descriptor);
+    }
+    if (takeOver)
+        alias->connectAllFrom(port);
+    return alias;
+}
+
+bool PPortRegistry::removeAlias(PPort* port)
+{
+    const auto found = std::find_if(aliases_.begin(), aliases_.end(),
+                                    [port](const IPtr<PAliasPort>& alias) { return alias.get() == port; });
+    if (found == aliases_.end() || port->countConnections() > 0)
+        return false;
+    // Held until the message went out: leaving the list of alias ports releases it.
+    IPtr<PAliasPort> alias = *found;
+    alias->setFlag(PPort::kRegistered, false);
+    ports_.erase(std::remove(ports_.begin(), ports_.end(), port), ports_.end());
+    notifyChange(alias, kMsgPortsChanged);
+    aliases_.erase(found);
+    return true;
+}
+
+void PPortRegistry::removeDeviceAliases(const char* deviceName)
+{
+    if (!deviceName)
+        return;
+    for (size_t i = aliases_.size(); i-- > 0;) {
+        IPtr<PAliasPort> alias = aliases_[i];
+        std::string device;
+        if (alias->getDescriptor()->id.getDevicePart(device) && device == deviceName) {
+            alias->disconnectAll();
+            removeAlias(alias);
+        }
+    }
+}
+
+void PPortRegistry::postCheckAlias(PAliasPort* port)
+{
+    FMessenger* messenger = FMessenger::instance();
+    if (!port || !messenger)
+        return;
+    auto* message = new FMessage("CheckAliasPort");
+    port->addRef();
+    message->setObject("Port", port, true);
+    messenger->postMessage(this, message);
+}
+
+void PPortRegistry::checkMissingPorts(const char* type)
+{
+    std::vector<IPtr<PAliasPort>> missing;
+    for (const IPtr<PAliasPort>& alias : aliases_)
+        if (alias->countConnections() > 0 && (!type || alias->isType(type)))
+            missing.push_back(alias);
+    // A copy: connecting runs the ports' own code, which may register or drop ports.
+    const std::vector<PPort*> present(ports_);
+    for (size_t i = missing.size(); i-- > 0;)
+        for (PPort* port : present)
+            if (!port->isSubType("alias") && missing[i]->getDescriptor()->matches(*port, false))
+                port->connectAllFrom(missing[i]);
+}
+
+PPort* PPortRegistry::findAlias(const char* identifier)
+{
+    PPort* port = findPortByID(identifier);
+    return port ? port : findOrCreateAlias(identifier);
+}
+
+PPort* PPortRegistry::findOrCreateAlias(const char* identifier)
+{
+    if (!identifier)
+        return nullptr;
+    const auto found = std::find_if(descriptors_.begin(), descriptors_.end(), [identifier](const IPtr<PPortDescriptor>& d) {
+        return d->id.text() == identifier;
+    });
+    if (found == descriptors_.end())
+        return nullptr;
+    PPortDescriptor* descriptor = *found;
+    if (descriptor->subType == "system") {
+        // The first visible port described by name; else the least used one of the same role.
+        PPort* byRole = nullptr;
+        for (PPort* port : ports_) {
+            if (!port->isVisible())
+                continue;
+            if (descriptor->matches(*port, false))
+                return port;
+            if (descriptor->matches(*port, true) && (!byRole || port->countConnections() < byRole->countConnections()))
+                byRole = port;
+        }
+        if (byRole)
+            return byRole;
+    }
+    return createAlias(descriptor);
+}
+
+void PPortRegistry::storeDescriptors(FAttributes& attributes)
+{
+    for (PPort* port : ports_) {
+        // An alias port describes the port it stands for: a set-up saved while a port is
+        // missing still names it when it is read again.
+        if (port->countConnections() == 0 || port->isSubType("merged"))
+            continue;
+        auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        descriptor->fillFromPort(*port);
+        attributes.addStoredObject("PortDescriptors", *descriptor, true);
+    }
+}
+
+void PPortRegistry::restoreDescriptors(FAttributes& attributes)
+{
+    descriptors_.clear();
+    attributes.resetList("PortDescriptors");
+    while (FAttributes* entry = attributes.getNextSubAttributes("PortDescriptors")) {
+        auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        const bool restored = descriptor->restore(*entry);
+        entry->release();
+        if (!restored)
+            break;
+        descriptors_.push_back(descriptor);
+    }
+    attributes.resetList("PortDescriptors");
+}
+
+int64_t PPortRegistry::notify(FMessage* message)
+{
+    if (!message || !message->isId("CheckAliasPort"))
+        return CmObject::notify(message);
+    CmObject* port = message->getObject("Port");
+    if (port && port->isTypeOf("PPort"))
+        removeAlias(static_cast<PPort*>(port));
+    return 1;
 }
 
 } // namespace vorn

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "devices/paliasport.h"
+#include "devices/pportdescriptor.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +12,11 @@
 
 namespace vorn {
 
+class FAttributes;
+class FMessage;
+class PAliasPort;
 class PPort;
+class PPortDescriptor;
 class PPortQuery;
 
 // GUI thread; takes no lock. Lists ports without counting them: a device unregisters a port
@@ -32,7 +38,8 @@ public:
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
 
-    // Sets the registered flag, numbers the port and appends it; message 100. The MIDI ports
+    // Sets the registered flag, numbers the port and appends it; message 100. The port takes
+    // the connections of the alias port standing in under its identifier, and the MIDI ports
     // waiting for a peer of the port's device and name are connected to it. False for null or a
     // port already registered.
     bool registerPort(PPort* port);
@@ -69,6 +76,40 @@ public:
     // Announces the message as a deferred change of the registry.
     void notifyChange(PPort* port, int32_t message);
 
+    // A new alias port built on the descriptor (null: an empty one), registered, numbered and
+    // kept by the registry until removeAlias; message 100. Not counted for the caller.
+    PAliasPort* createAlias(PPortDescriptor* descriptor);
+    // The alias port standing in under the port's identifier, made from a description of the
+    // port when there is none yet; with takeOver it takes every connection of the port. Null
+    // when the port has no identifier. Not counted for the caller.
+    PAliasPort* getAliasFor(PPort* port, bool takeOver);
+    // Drops one of the registry's alias ports that has no connection; message 100. False for
+    // any other port.
+    bool removeAlias(PPort* port);
+    // Disconnects and drops every alias port whose identifier names the device.
+    void removeDeviceAliases(const char* deviceName);
+    // Posts "CheckAliasPort" with the port (retained by the message) to the registry, which
+    // drops the alias port when it still has no connection as the message arrives.
+    void postCheckAlias(PAliasPort* port);
+    // Without asking: moves the connections of every connected alias port, of the type
+    // (ignoring case) when one is given, to the first present port its descriptor matches.
+    void checkMissingPorts(const char* type);
+    int32_t countAliases() const { return static_cast<int32_t>(aliases_.size()); }
+    // The registered port with the identifier, else what findOrCreateAlias gives.
+    PPort* findAlias(const char* identifier);
+    // For an identifier the restored descriptors describe: the best present port for a
+    // "system" port, else a new alias port built on the descriptor. Null without such a
+    // descriptor. Not counted for the caller.
+    PPort* findOrCreateAlias(const char* identifier);
+    // Appends to "PortDescriptors" a detached description of every registered port with
+    // connections that is not "merged"; an alias port gives the description it stands for.
+    void storeDescriptors(FAttributes& attributes);
+    // The descriptors of "PortDescriptors" replace the restored ones, up to the first entry
+    // that cannot be read.
+    void restoreDescriptors(FAttributes& attributes);
+    // "CheckAliasPort".
+    int64_t notify(FMessage* message) override;
+
 private:
     PPortRegistry() = default;
     ~PPortRegistry() override = default;
@@ -83,6 +124,8 @@ private:
     void wish(PPort& own, const char* device, const char* port);
 
     std::vector<PPort*> ports_;
+    std::vector<IPtr<PAliasPort>> aliases_;
+    std::vector<IPtr<PPortDescriptor>> descriptors_;
     std::vector<Wish> wishes_;
     int32_t nextNumber_ = 1;
 };

@@ -3,6 +3,7 @@
 
 #include "devices/pdevice.h"
 #include "devices/pdevicenode.h"
+#include "devices/pportregistry.h"
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
@@ -267,12 +268,15 @@ bool PStudio::storeDeviceStates(FAttributes& attributes)
         record.state->addRef();
         attributes.setObject(ConstString(record.name.c_str()), record.state.get(), true);
     }
+    PPortRegistry::instance().storeDescriptors(attributes);
     return attributes.detachObjects();
 }
 
 bool PStudio::restoreDeviceStates(FAttributes& attributes)
 {
     attributes.resetReadPositions();
+    // Before the devices: their ports find the ports they name, or stand-ins, by these.
+    PPortRegistry::instance().restoreDescriptors(attributes);
     bool result = true;
     std::vector<std::string> present;
     for (int32_t i = 0; i < countDevices(); ++i) {

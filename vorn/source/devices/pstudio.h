@@ -78,12 +78,15 @@ public:
 
     // The states that belong to the project: each stored device (kStoredWithProject, activation
     // not failed) stores itself into a set kept under its name, the names listed in
-    // "StoredDevices" in device order, then the kept states of missing devices. The set is
-    // detached from live objects; false when it cannot be.
+    // "StoredDevices" in device order, then the kept states of missing devices, then the
+    // descriptions of the connected ports ("PortDescriptors"). The set is detached from live
+    // objects; false when it cannot be.
     bool storeDeviceStates(FAttributes& attributes);
-    // Each stored device restores itself from the set under its name; a listed state whose
-    // device is not here is kept for a device of that name added later (a name listed twice is
-    // matched once). False when a device refuses its state; the others are restored still.
+    // The port descriptions go to the port registry first, so that references to missing
+    // ports get stand-ins. Each stored device restores itself from the set under its name; a
+    // listed state whose device is not here is kept for a device of that name added later (a
+    // name listed twice is matched once). False when a device refuses its state; the others
+    // are restored still.
     bool restoreDeviceStates(FAttributes& attributes);
     // The binary block older project files hold: an int32 count, then per device its name (an
     // archived string) and an int32 size with that many bytes of the device's own binary form.

@@ -10,7 +10,8 @@ namespace vorn {
 
 class FUID;
 
-// Answered by queryInterface of the ports the audio driver front end hands out. The buffer keeps
+// Answered by queryInterface of the ports the audio driver front end hands out, and by the
+// alias ports that stand in for them while they are missing (no buffer then). The buffer keeps
 // its address between the driver's callbacks; the engine reads it in control threads when it
 // binds its busses and uses the memory in the real-time threads.
 class IAudioPort : public FUnknown

@@ -4,6 +4,9 @@
 
 #include "velkor/ivelkor.h"
 
+#include "devices/paliasport.h"
+#include "devices/pportregistry.h"
+
 #include "audio/speakers/aspeakerarrangement.h"
 
 #include "base/classfactory.h"
@@ -27,6 +30,15 @@ std::string narrow(const char16_t* text)
     for (; text && *text; ++text)
         result += *text < 0x80 ? static_cast<char>(*text) : '?';
     return result;
+}
+
+// A port that goes away leaves its connections with the registry's hidden alias port for it.
+void parkPort(PPort* port)
+{
+    if (port->countConnections() == 0)
+        return;
+    if (PAliasPort* alias = PPortRegistry::instance().getAliasFor(port, true))
+        alias->setVisible(false);
 }
 
 } // namespace
@@ -182,8 +194,10 @@ void PVelkorDevice::synchronizePorts(int32_t direction)
         }
     }
     // Hardware outputs are the device's sinks (its inputs in the graph sense).
-    for (PPort* lost : working)
+    for (PPort* lost : working) {
+        parkPort(lost);
         outputs ? removeInput(lost) : removeOutput(lost);
+    }
     for (PPort* port : made)
         outputs ? addInput(port) : addOutput(port);
 }
@@ -192,6 +206,21 @@ void PVelkorDevice::resynchronize()
 {
     synchronizePorts(IVelkorDevice::kOutputs);
     synchronizePorts(IVelkorDevice::kInputs);
+}
+
+PVelkorDevice::~PVelkorDevice()
+{
+    if (!parked_)
+        PPortRegistry::instance().removeDeviceAliases(getName());
+}
+
+void PVelkorDevice::parkConnections()
+{
+    for (int32_t i = 0; i < countInputs(); ++i)
+        parkPort(getInput(i));
+    for (int32_t i = 0; i < countOutputs(); ++i)
+        parkPort(getOutput(i));
+    parked_ = true;
 }
 
 void PVelkorDevice::releaseChannels()
@@ -205,17 +234,6 @@ void PVelkorDevice::releaseChannels()
 }
 
 namespace {
-
-// Hands every connection of one port to the other.
-void moveConnections(PPort* from, PPort* to)
-{
-    std::vector<PPort*> peers;
-    for (int32_t i = 0; i < from->countConnections(); ++i)
-        peers.push_back(from->getConnection(i));
-    from->disconnectAll();
-    for (PPort* peer : peers)
-        to->connect(peer);
-}
 
 PVelkorDevicePort* asDevicePort(PPort* port)
 {
@@ -234,7 +252,7 @@ void pairBy(std::vector<PPort*>& olds, std::vector<PPort*>& news, Picked picked,
             ++n;
             continue;
         }
-        moveConnections(*match, *n);
+        (*n)->connectAllFrom(*match);
         olds.erase(match);
         n = news.erase(n);
     }
@@ -257,7 +275,7 @@ void pairPorts(std::vector<PPort*> olds, std::vector<PPort*> news)
             return old && old->getSpeaker() == asDevicePort(n)->getSpeaker();
         });
     for (size_t i = 0; i < std::min(olds.size(), news.size()); ++i)
-        moveConnections(olds[i], news[i]);
+        news[i]->connectAllFrom(olds[i]);
 }
 
 } // namespace

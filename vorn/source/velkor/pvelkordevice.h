@@ -84,11 +84,16 @@ public:
     void setDriverDevice(IVelkorDevice* device) { driverDevice_ = device; }
 
     // Direction 0 outputs, 1 inputs: ports whose channel name the driver still offers keep
-    // their object; ports of lost channels go, new channels get new ports, in channel order.
+    // their object; ports of lost channels go, their connections kept by hidden alias ports;
+    // new channels get new ports, in channel order.
     void synchronizePorts(int32_t direction);
     void resynchronize();
     // Every port lets go of its channel (the device was unplugged); names and connections stay.
     void releaseChannels();
+    // No driver is chosen: the connections of every connected port, inputs first, go to the
+    // registry's hidden alias port for it, where a later device with the same name and port
+    // names finds them again. The device keeps those alias ports when it goes.
+    void parkConnections();
     // The connections of the replaced device's ports go to this device's ports: by display
     // name first, then by speaker role, then by position.
     void takeOverConnections(PVelkorDevice& old);
@@ -104,10 +109,12 @@ public:
     bool supportsSampleRate(double rate) const;
 
 protected:
-    ~PVelkorDevice() override = default;
+    // Unless the device parked its connections, the alias ports of its name go with it.
+    ~PVelkorDevice() override;
 
 private:
     bool externallyClocked_ = false;
+    bool parked_ = false;
     IVelkorDevice* driverDevice_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "velkor/pvelkordevicevalue.h"
 #include "velkor/pvelkorunpluggeddialogcontroller.h"
 
+#include "devices/pportregistry.h"
 #include "devices/pstudio.h"
 
 #include "base/classfactory.h"
@@ -240,7 +241,9 @@ PVelkorDevice* PVelkorManager::selectDriver(const char* name, bool replace, std:
             removeDevice(current);
         }
         insertChild(created, 0);
+        PPortRegistry::instance().checkMissingPorts("audio");
     } else if (current) {
+        current->parkConnections();
         removeDevice(current);
     }
     const bool rateKept = rateOrDefault(component_->getSampleRate()) == oldRate && getRateFactor() == oldFactor;
@@ -320,8 +323,10 @@ bool PVelkorManager::attachDevices(int32_t index)
         }
         device->loadSettings();
     }
-    if (attached)
+    if (attached) {
+        PPortRegistry::instance().checkMissingPorts("audio");
         onDevicesChanged();
+    }
     return attached;
 }
 

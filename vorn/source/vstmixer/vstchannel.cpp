@@ -879,7 +879,7 @@ bool VSTChannel::restoreBus(const FAttributes& attributes)
     while (FAttributes* connection = copy->getNextSubAttributes("Connections")) {
         int32_t speaker = 0;
         const char* id = connection->getString8("PortId");
-        PPort* port = id && PPortID(id).isValid() ? PPortRegistry::instance().findPortByID(id)
+        PPort* port = id && PPortID(id).isValid() ? PPortRegistry::instance().findAlias(id)
                                                   : olderSetPort(*connection, bus->isInputBus());
         VstVelkorBusPin* pin = port && connection->getInt32("Speaker", speaker) ? bus->findPinBySpeaker(speaker) : nullptr;
         if (pin)

@@ -521,7 +521,7 @@ bool VstOpVelkorBus::restore(const FAttributes& attributes)
         if (readable.getNextString("Connections", text)) {
             if (text.isEmpty())
                 continue;
-            if (PPort* port = PPortRegistry::instance().findPortByID(text.text8()))
+            if (PPort* port = PPortRegistry::instance().findAlias(text.text8()))
                 pin->connect(port);
             continue;
         }

@@ -1,10 +1,14 @@
-// Tests of a driver device's hand-over of connections to the device that replaces it: ports
-// are paired by display name, then by speaker role, then by position.
+// Tests of a driver device's hand-over of connections to the device that replaces it (ports
+// are paired by display name, then by speaker role, then by position) and of the connections of
+// a channel the driver stops offering.
 #include "velkor/pvelkordevice.h"
 
 #include "velkor/ivelkor.h"
 
 #include "devices/pport.h"
+#include "devices/pportregistry.h"
+
+#include "collect/fmessenger.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,83 @@ TEST(PVelkorDevice, TakingOverConnectionsPairsByDisplayNameThenSpeakerRoleThenPo
             EXPECT_EQ(old->getInput(i)->countConnections(), 0) << entry.what;
         }
     }
+}
+
+
+// A driver device whose hardware outputs are the channels listed; nothing else of it is used.
+class ListedDevice final : public IVelkorDevice
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t getChannelCount(int32_t direction) override
+    {
+        return direction == kOutputs ? static_cast<int32_t>(outputs.size()) : 0;
+    }
+    IVelkorChannel* getChannelAt(int32_t direction, int32_t index) override
+    {
+        return direction == kOutputs && index >= 0 && index < getChannelCount(direction) ? outputs[size_t(index)] : nullptr;
+    }
+    tresult getLatencies(int32_t*, int32_t*) override { return kResultFalse; }
+    int32_t countClockSources() override { return 0; }
+    int32_t getClockSource() override { return 0; }
+    tresult setClockSource(int32_t) override { return kResultFalse; }
+    tresult isExternallyClocked(bool*) override { return kResultFalse; }
+    bool supportsDirectMonitoring() override { return false; }
+    void setDirectMonitoring(bool) override {}
+    bool isDirectMonitoring() override { return false; }
+    bool supportsSampleRate(double) override { return true; }
+    double getRateFactor() override { return 1.0; }
+    bool setRateFactor(double) override { return false; }
+
+    std::vector<IVelkorChannel*> outputs;
+};
+
+TEST(PVelkorDevice, ConnectionsOfALostChannelWaitForItOnAHiddenAliasPort)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    NamedChannel first("Out 1");
+    NamedChannel second("Out 2");
+    NamedChannel secondAgain("Out 2");
+    ListedDevice driver;
+    driver.outputs = {&first, &second};
+    const int32_t aliases = registry.countAliases();
+    auto device = IPtr<PVelkorDevice>::adopt(new PVelkorDevice("Listed Driver", "Listed Driver", &driver));
+    ASSERT_EQ(device->countInputs(), 2);
+    auto bus = IPtr<PPort>::adopt(new PMultiOutput(nullptr, "Stereo Out"));
+    ASSERT_TRUE(bus->connect(device->getInput(1)));
+
+    driver.outputs = {&first};
+    device->resynchronize();
+    ASSERT_EQ(device->countInputs(), 1);
+    ASSERT_EQ(bus->countConnections(), 1);
+    PPort* alias = bus->getConnection(0);
+    EXPECT_TRUE(alias->isSubType("alias"));
+    EXPECT_FALSE(alias->isVisible());
+    EXPECT_EQ(registry.findPortByID("O|Listed Driver|Out 2"), alias);
+
+    driver.outputs = {&first, &secondAgain};
+    device->resynchronize();
+    ASSERT_EQ(device->countInputs(), 2);
+    EXPECT_EQ(bus->countConnections(), 1);
+    EXPECT_EQ(bus->getConnection(0), device->getInput(1));
+    EXPECT_EQ(static_cast<PVelkorDevicePort*>(device->getInput(1))->getChannel(), &secondAgain);
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(registry.countAliases(), aliases);
+
+    // Lost again, then the device goes without having parked: its alias ports go with it.
+    driver.outputs = {&first};
+    device->resynchronize();
+    EXPECT_EQ(registry.countAliases(), aliases + 1);
+    device = nullptr;
+    EXPECT_EQ(registry.countAliases(), aliases);
+    EXPECT_EQ(bus->countConnections(), 0);
+    FMessenger::instance()->deliverPostedMessages();
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 
 #include "devices/pport.h"
 #include "devices/pportdirectmonitoring.h"
+#include "devices/pportregistry.h"
 #include "velkor/iaudioport.h"
+#include "vstprocessor/vstopvelkorbus.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +245,66 @@ TEST(PVelkorManager, ChoiceOfDriver)
     EXPECT_NE(setup.device->getDriverDevice(), nullptr);
     EXPECT_EQ(setup.manager->selectDriver(nullptr, true), nullptr);
     EXPECT_EQ(setup.manager->countChildren(), 0);
+}
+
+// The registry's alias ports, counted: what a driver switch leaves standing in.
+int32_t countAliasPorts()
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < PPortRegistry::instance().countPorts(); ++i)
+        count += PPortRegistry::instance().getPort(i)->isSubType("alias") ? 1 : 0;
+    return count;
+}
+
+TEST(PVelkorManager, NoDriverAndTheSameDriverAgainKeepEveryConnection)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_GE(setup.device->countInputs(), 2);
+    ASSERT_GE(setup.device->countOutputs(), 1);
+    // Output bus pins feed the hardware outputs, an input bus pin hears a hardware input.
+    auto left = IPtr<VstVelkorBusPin>::adopt(new VstVelkorBusPin(nullptr, 1, false));
+    auto right = IPtr<VstVelkorBusPin>::adopt(new VstVelkorBusPin(nullptr, 2, false));
+    auto heard = IPtr<VstVelkorBusPin>::adopt(new VstVelkorBusPin(nullptr, 1, true));
+    ASSERT_TRUE(left->connect(setup.device->getInput(0)));
+    ASSERT_TRUE(right->connect(setup.device->getInput(1)));
+    ASSERT_TRUE(heard->connect(setup.device->getOutput(0)));
+    const std::string leftName = setup.device->getInput(0)->getName();
+    const std::string rightName = setup.device->getInput(1)->getName();
+    const std::string heardName = setup.device->getOutput(0)->getName();
+    const int32_t aliasesBefore = countAliasPorts();
+
+    ASSERT_EQ(setup.manager->selectDriver(nullptr, true), nullptr);
+    ASSERT_EQ(setup.manager->countChildren(), 0);
+    // While no driver is open the pins hold on to stand-ins of the missing ports.
+    for (VstVelkorBusPin* pin : {left.get(), right.get(), heard.get()}) {
+        ASSERT_EQ(pin->countConnections(), 1);
+        EXPECT_TRUE(pin->getConnection(0)->isSubType("alias"));
+        EXPECT_EQ(pin->getDeviceBuffer(), nullptr);
+    }
+
+    PVelkorDevice* again = setup.manager->selectDriver(kVelkorNullDriverName, true);
+    ASSERT_NE(again, nullptr);
+    setup.device = again;
+    const struct
+    {
+        VstVelkorBusPin* pin;
+        PPort* port;
+        std::string name;
+    } cases[] = {{left.get(), again->getInput(0), leftName},
+                 {right.get(), again->getInput(1), rightName},
+                 {heard.get(), again->getOutput(0), heardName}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.pin->countConnections(), 1) << c.name;
+        EXPECT_EQ(c.pin->getConnection(0), c.port) << c.name;
+        EXPECT_EQ(std::string(c.port->getName()), c.name);
+        EXPECT_TRUE(c.port->isConnectedTo(c.pin));
+        EXPECT_NE(c.pin->getDeviceBuffer(), nullptr) << c.name;
+    }
+    // The stand-ins go once their check comes round.
+    EXPECT_TRUE(deliverUntil([&] { return countAliasPorts() == aliasesBefore; }));
+    for (const auto& c : cases)
+        c.pin->disconnectAll();
 }
 
 TEST(PVelkorManager, StoredDriverChoice)

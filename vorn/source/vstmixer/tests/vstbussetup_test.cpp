@@ -10,7 +10,10 @@
 #include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/vstopbus.h"
 #include "devices/pport.h"
+#include "devices/pportdescriptor.h"
 #include "devices/pportid.h"
+#include "devices/pportregistry.h"
+#include "collect/fmessenger.h"
 #include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstopvelkorbus.h"
 
@@ -172,6 +175,45 @@ TEST_F(VSTBusSetupTest, UnknownPortsLeaveTheirPinsUnconnected)
     EXPECT_EQ(output(0)->getDriverBus()->getPin(1)->countConnections(), 0);
     EXPECT_EQ(mixer->getDefaultOutputChannel(), output(0));
     tree->release();
+}
+
+TEST_F(VSTBusSetupTest, AnUnknownPortTheSetUpDescribesIsStoodInForUntilItComesBack)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+    descriptor->id = PPortID("O|Gone Interface|Out 9");
+    descriptor->type = "audio";
+    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(setup->addStoredObject("PortDescriptors", *descriptor, true));
+    registry.restoreDescriptors(*setup);
+    const int32_t aliases = registry.countAliases();
+
+    FAttributes* tree = new FAttributes();
+    auto* entry = new FAttributes();
+    entry->setString16("BusName", u"Main", true);
+    entry->setInt("SpeakerArr", ASpeakerArrangement::kStereo);
+    auto* unknown = new FAttributes();
+    unknown->setString16("PortId", u"O|Gone Interface|Out 9", true);
+    unknown->setInt("Speaker", 2);
+    entry->addSubAttributes("Connections", unknown);
+    tree->addSubAttributes("Busses", entry);
+    ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, false));
+    tree->release();
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+    VstVelkorBusPin* pin = output(0)->getDriverBus()->getPin(1);
+    ASSERT_EQ(pin->countConnections(), 1);
+    EXPECT_EQ(pin->getConnection(0)->getDisplayName(), "Missing: Out 9");
+    EXPECT_EQ(registry.countAliases(), aliases + 1);
+
+    auto gone = IPtr<PDevice>::adopt(new PDevice("Gone Interface"));
+    auto* back = new PPort(gone, "Out 9");
+    back->setFlag(PPort::kSink, true);
+    gone->addInput(back, true);
+    EXPECT_TRUE(pin->isConnectedTo(back));
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(registry.countAliases(), aliases);
+    auto none = IPtr<FAttributes>::adopt(new FAttributes());
+    registry.restoreDescriptors(*none);
 }
 
 ASpeakerArrangement speakerList(std::initializer_list<int32_t> types)

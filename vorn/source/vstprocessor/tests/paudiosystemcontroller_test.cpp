@@ -3,6 +3,7 @@
 // settings handed over on "Apply", and the reset of the expert options.
 #include "vstprocessor/paudiosystemcontroller.h"
 
+#include "velkor/pvelkordevice.h"
 #include "velkor/pvelkordevicevalue.h"
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
@@ -12,6 +13,7 @@
 #include "vstprocessor/vstrecorder.h"
 
 #include "collect/fmessage.h"
+#include "devices/pport.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "collect/cmdlinkedlist.h"
 #include "gui/controls/ucontrol.h"
@@ -122,7 +124,10 @@ TEST_F(AudioSystemPageTest, DriverSwitchIsConfirmedOrKept)
     EXPECT_EQ(page_->getValue("asioDriver")->getInt(), nullDriverIndex());
     EXPECT_EQ(host_->count(PAudioSystemController::kMsgDriverSwitched), 0);
 
-    // "Switch" to no driver, then back to the null device: the engine plays again.
+    // "Switch" to no driver, then back to the null device: the engine plays again, and what
+    // fed the hardware output feeds it again.
+    auto bus = IPtr<PPort>::adopt(new PMultiOutput(nullptr, "Stereo Out"));
+    ASSERT_TRUE(bus->connect(manager_->getCurrentDevice()->getInput(0)));
     pressKey(shelltest::kVkReturn);
     choose("asioDriver", PVelkorDeviceValue::kNoDriverTag);
     EXPECT_EQ(manager_->getCurrentDevice(), nullptr);
@@ -134,6 +139,9 @@ TEST_F(AudioSystemPageTest, DriverSwitchIsConfirmedOrKept)
     EXPECT_EQ(host_->count(PAudioSystemController::kMsgDriverSwitched), 2);
     EXPECT_TRUE(manager_->isRunning());
     EXPECT_TRUE(enginePlays());
+    ASSERT_EQ(bus->countConnections(), 1);
+    EXPECT_EQ(bus->getConnection(0), manager_->getCurrentDevice()->getInput(0));
+    bus->disconnectAll();
 }
 
 TEST_F(AudioSystemPageTest, FailedDriverSwitchShowsTheDriversReasonWhenAsked)

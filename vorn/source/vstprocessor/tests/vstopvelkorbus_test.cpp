@@ -12,6 +12,7 @@
 #include "vstprocessor/vstprocesstimer.h"
 
 #include "devices/pdevice.h"
+#include "devices/pportregistry.h"
 #include "devices/pstudio.h"
 #include "velkor/iaudioport.h"
 #include "vstmixer/vstbusdescriptor.h"
@@ -548,6 +549,46 @@ TEST_F(VstOpVelkorBusTest, StoredConnectionsReconnectAndAnEmptyEntryLeavesThePin
     EXPECT_EQ(copy->getPin(0)->getConnection(0), a);
     EXPECT_EQ(copy->getPin(1)->countConnections(), 0);
     EXPECT_EQ(copy->getPin(2)->getConnection(0), c);
+}
+
+TEST_F(VstOpVelkorBusTest, StoredConnectionToAMissingPortWaitsOnItsStandInUntilThePortIsBack)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    DevicePort* a = port("in 1", kL, true);
+    auto bus = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("In"));
+    configure(bus.get(), {kL, kR});
+    ASSERT_TRUE(bus->getPin(0)->connect(a));
+    auto set = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(bus->store(*set));
+    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    registry.storeDescriptors(*setup);
+    bus = nullptr;
+    device_->removeOutput(a);
+    const int32_t aliases = registry.countAliases();
+
+    // Without the set-up's descriptions the reference finds nothing.
+    auto unknown = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus());
+    ASSERT_TRUE(unknown->restore(*set));
+    EXPECT_EQ(unknown->getPin(0)->countConnections(), 0);
+
+    registry.restoreDescriptors(*setup);
+    auto copy = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus());
+    ASSERT_TRUE(copy->restore(*set));
+    ASSERT_EQ(copy->getPin(0)->countConnections(), 1);
+    PPort* standIn = copy->getPin(0)->getConnection(0);
+    EXPECT_TRUE(standIn->isSubType("alias"));
+    EXPECT_EQ(standIn->getDisplayName(), "Missing: in 1");
+    EXPECT_EQ(registry.countAliases(), aliases + 1);
+    EXPECT_EQ(copy->getPin(0)->getDeviceBuffer(), nullptr);
+
+    DevicePort* back = port("in 1", kL, true);
+    EXPECT_EQ(copy->getPin(0)->getConnection(0), back);
+    EXPECT_EQ(copy->getPin(0)->getDeviceBuffer(), back->buffer.data());
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(registry.countAliases(), aliases);
+    auto none = IPtr<FAttributes>::adopt(new FAttributes());
+    registry.restoreDescriptors(*none);
+    copy->getPin(0)->disconnectAll();
 }
 
 TEST_F(VstOpVelkorBusTest, PinsOfOtherSpeakersAreNotReplaced)

@@ -1,0 +1,430 @@
+// Tests of alias ports: what they take from their descriptor, descriptor matching and storing,
+// the registry moving their connections to present ports and dropping them once unconnected,
+// and stored references to missing ports resolved through the set-up's descriptors.
+#include "devices/paliasport.h"
+#include "devices/pport.h"
+#include "devices/pportdescriptor.h"
+#include "devices/pportid.h"
+#include "devices/pportregistry.h"
+#include "devices/pstudio.h"
+
+#include "collect/fattributes.h"
+
+#include "collect/fmessenger.h"
+#include "collect/fnode.h"
+#include "velkor/iaudioport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+// A port of a given type and subtype with an audio-port side answering a role; sink or source
+// by its base.
+template <class Base>
+class RolePort : public Base, public IAudioPort
+{
+public:
+    RolePort(FNode* owner, const char* name, const char* type, const char* subType, const char16_t* role = nullptr)
+        : Base(owner, name), type_(type), subType_(subType), role_(role)
+    {
+    }
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (role_ && obj && answerInterface<IAudioPort>(this, iid, obj))
+            return kResultOk;
+        return Base::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return Base::addRef(); }
+    uint32_t release() override { return Base::release(); }
+    const char* getType() const override { return type_; }
+    const char* getSubType() const override { return subType_; }
+    float* getBuffer() override { return nullptr; }
+    int32_t getLatency() override { return 0; }
+    void setSpeaker(int32_t) override {}
+    int32_t getSpeaker() override { return kNoSpeaker; }
+    const char16_t* getSpeakerName() override { return role_; }
+
+private:
+    const char* type_;
+    const char* subType_;
+    const char16_t* role_;
+};
+
+IPtr<PPortDescriptor> describe(const char* id, const char* type, const char* subType = "system",
+                               const char* userName = "", const char* sysName = "", const char* role = "")
+{
+    auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+    descriptor->id = PPortID(id);
+    descriptor->type = type;
+    descriptor->subType = subType;
+    descriptor->userName = userName;
+    descriptor->sysName = sysName;
+    descriptor->role = role;
+    return descriptor;
+}
+
+void deliverMessages()
+{
+    FMessenger::instance()->deliverPostedMessages();
+}
+
+bool checkIsPosted()
+{
+    return FMessenger::instance()->hasMessages(&PPortRegistry::instance(), "CheckAliasPort");
+}
+
+TEST(PAliasPort, TakesNamesDirectionAndIdentityFromItsDescriptor)
+{
+    const struct
+    {
+        const char* id;
+        const char* userName;
+        const char* sysName;
+        const char* name;
+        const char* device;
+        bool input;
+        const char* display;
+    } cases[] = {
+        {"O|Box|Out 1", "", "", "Out 1", "Box", false, "Missing: Out 1"},
+        {"I|Box|In 1", "Mains", "", "In 1", "Box", true, "Missing: Mains"},
+        {"O|Rack|A|Out 2", "", "Analog 2", "Out 2", "Rack|A", false, "Missing: Analog 2"},
+    };
+    for (const auto& c : cases) {
+        auto alias = IPtr<PAliasPort>::adopt(new PAliasPort(describe(c.id, "audio", "system", c.userName, c.sysName)));
+        EXPECT_EQ(std::string(alias->getName()), c.name) << c.id;
+        std::string device;
+        EXPECT_TRUE(alias->getDeviceName(device));
+        EXPECT_EQ(device, c.device) << c.id;
+        EXPECT_EQ(alias->isInput(), c.input) << c.id;
+        EXPECT_TRUE(alias->hasFlag(PPort::kSeveralConnections));
+        EXPECT_EQ(alias->getDisplayName(), c.display) << c.id;
+        EXPECT_STREQ(alias->getType(), "audio");
+        EXPECT_STREQ(alias->getSubType(), "alias");
+        EXPECT_STREQ(alias->getAliasedSubType(), "system");
+        PPortID id;
+        ASSERT_TRUE(alias->getPortID(id));
+        EXPECT_EQ(id.text(), c.id);
+        EXPECT_TRUE(alias->isTypeOf("PAliasPort"));
+        EXPECT_TRUE(alias->isTypeOf("PPort"));
+    }
+    // Without a valid identifier: no name, no device, and no identifier of its own either.
+    auto nameless = IPtr<PAliasPort>::adopt(new PAliasPort(describe("", "midi")));
+    std::string device;
+    PPortID id;
+    EXPECT_STREQ(nameless->getName(), "");
+    EXPECT_FALSE(nameless->getDeviceName(device));
+    EXPECT_FALSE(nameless->getPortID(id));
+    EXPECT_EQ(nameless->getDisplayName(), "Missing: ");
+}
+
+TEST(PAliasPort, ItsAudioSideAnswersTheRoleAndNothingElse)
+{
+    auto alias = IPtr<PAliasPort>::adopt(new PAliasPort(describe("O|Box|Out 1", "audio", "system", "", "", "Left")));
+    IPtr<IAudioPort> audio = queryInterface<IAudioPort>(static_cast<PPort*>(alias.get()));
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(std::u16string(audio->getSpeakerName()), u"Left");
+    EXPECT_EQ(audio->getBuffer(), nullptr);
+    EXPECT_EQ(audio->getLatency(), 0);
+    audio->setSpeaker(3);
+    EXPECT_EQ(audio->getSpeaker(), IAudioPort::kNoSpeaker);
+    EXPECT_EQ(PPortDescriptor::roleOf(*alias), "Left");
+}
+
+TEST(PPortDescriptor, MatchesByNameUserNameSystemNameAndOnlyWithUseRoleByRole)
+{
+    auto box = IPtr<FNode>::adopt(new FNode("Box", nullptr));
+    auto other = IPtr<FNode>::adopt(new FNode("Other", nullptr));
+    auto sameName = IPtr<PPort>::adopt(new RolePort<PInput>(other.get(), "Out 1", "audio", "system"));
+    auto renamed = IPtr<PPort>::adopt(new RolePort<PInput>(other.get(), "Out 9", "audio", "system"));
+    renamed->setUserName("Mains");
+    auto roleElsewhere = IPtr<PPort>::adopt(new RolePort<PInput>(other.get(), "Out 7", "audio", "system", u"Left"));
+    auto roleOnBox = IPtr<PPort>::adopt(new RolePort<PInput>(box.get(), "Out 8", "audio", "system", u"Left"));
+    auto wrongDirection = IPtr<PPort>::adopt(new RolePort<POutput>(other.get(), "Out 1", "audio", "system"));
+    auto wrongType = IPtr<PPort>::adopt(new RolePort<PInput>(other.get(), "Out 1", "midi", "system"));
+    auto wrongSubType = IPtr<PPort>::adopt(new RolePort<PInput>(other.get(), "Out 1", "audio", "merged"));
+    const auto byName = describe("O|Box|Out 1", "audio");
+    const auto byUserName = describe("O|Box|Out 2", "Audio", "System", "Mains");
+    const auto byRole = describe("O|Box|Out 3", "audio", "system", "", "", "Left");
+    const auto invalid = describe("X|Box|Out 1", "audio");
+    const struct
+    {
+        PPortDescriptor* descriptor;
+        PPort* port;
+        bool useRole;
+        bool matches;
+    } cases[] = {
+        {byName, sameName, false, true},         {byName, renamed, false, false},
+        {byUserName, renamed, false, true},      {byRole, roleElsewhere, false, false},
+        {byRole, roleElsewhere, true, true},     {byRole, roleOnBox, true, false},
+        {byName, wrongDirection, false, false},  {byName, wrongType, false, false},
+        {byName, wrongSubType, false, false},    {invalid, sameName, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.descriptor->matches(*c.port, c.useRole), c.matches)
+            << c.descriptor->id.text() << " against " << c.port->getName() << (c.useRole ? " with role" : "");
+}
+
+TEST(PPortDescriptor, DescribingAnAliasPortDescribesThePortItStandsFor)
+{
+    auto owner = IPtr<FNode>::adopt(new FNode("Box", nullptr));
+    auto port = IPtr<PPort>::adopt(new RolePort<PInput>(owner.get(), "Out 1", "audio", "system", u"Right"));
+    auto described = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+    described->fillFromPort(*port);
+    EXPECT_EQ(described->id.text(), "O|Box|Out 1");
+    EXPECT_EQ(described->type, "audio");
+    EXPECT_EQ(described->subType, "system");
+    EXPECT_EQ(described->role, "Right");
+    EXPECT_EQ(described->sysName, "");
+    auto alias = IPtr<PAliasPort>::adopt(new PAliasPort(described));
+    auto again = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+    again->fillFromPort(*alias);
+    EXPECT_EQ(again->id.text(), "O|Box|Out 1");
+    EXPECT_EQ(again->subType, "system");
+    EXPECT_EQ(again->role, "Right");
+    EXPECT_TRUE(again->matches(*port, false));
+}
+
+// A registered device port with peers connected to it, for the round trips below.
+struct ConnectedPort
+{
+    ConnectedPort(const char* device, const char* name)
+    {
+        owner = IPtr<FNode>::adopt(new FNode(device, nullptr));
+        port = IPtr<PPort>::adopt(new RolePort<PMultiInput>(owner.get(), name, "audio", "system"));
+        PPortRegistry::instance().registerPort(port);
+        for (auto& peer : peers) {
+            peer = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "bus", "audio", nullptr));
+            peer->connect(port);
+        }
+    }
+    ~ConnectedPort()
+    {
+        for (auto& peer : peers)
+            if (peer)
+                peer->disconnectAll();
+        port->disconnectAll();
+        PPortRegistry::instance().unregisterPort(port);
+    }
+
+    IPtr<FNode> owner;
+    IPtr<PPort> port;
+    IPtr<PPort> peers[2];
+};
+
+TEST(PPortRegistry, PortComingBackTakesTheConnectionsOfItsAliasPort)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    const int32_t ports = registry.countPorts();
+    IPtr<PAliasPort> alias;
+    {
+        ConnectedPort gone("Round Trip Box", "Out 1");
+        alias = registry.getAliasFor(gone.port, true);
+        ASSERT_TRUE(alias);
+        EXPECT_EQ(registry.getAliasFor(gone.port, false), alias.get());
+        EXPECT_EQ(gone.port->countConnections(), 0);
+        ASSERT_EQ(alias->countConnections(), 2);
+        EXPECT_EQ(alias->getConnection(0), gone.peers[0].get());
+        EXPECT_TRUE(alias->hasFlag(PPort::kRegistered));
+        EXPECT_GT(alias->getNumber(), 0);
+        EXPECT_EQ(registry.countAliases(), aliases + 1);
+        // The peers stay with the alias port while the device port goes.
+        IPtr<PPort> peers[2] = {gone.peers[0], gone.peers[1]};
+        registry.unregisterPort(gone.port);
+        gone.peers[0] = gone.peers[1] = nullptr;
+        EXPECT_EQ(registry.findPortByID("O|Round Trip Box|Out 1"), alias.get());
+
+        ConnectedPort back("Round Trip Box", "Out 1");
+        EXPECT_EQ(alias->countConnections(), 0);
+        EXPECT_EQ(back.port->countConnections(), 4);
+        EXPECT_TRUE(back.port->isConnectedTo(peers[0]));
+        EXPECT_TRUE(back.port->isConnectedTo(peers[1]));
+        EXPECT_TRUE(checkIsPosted());
+        deliverMessages();
+        EXPECT_EQ(registry.countAliases(), aliases);
+        EXPECT_FALSE(alias->hasFlag(PPort::kRegistered));
+        EXPECT_EQ(registry.findPortByID("O|Round Trip Box|Out 1"), back.port.get());
+        for (auto& peer : peers)
+            peer->disconnectAll();
+    }
+    EXPECT_EQ(registry.countPorts(), ports);
+}
+
+TEST(PPortRegistry, MissingPortsOfTheTypeGoToTheFirstPresentPortTheirDescriptorMatches)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    PAliasPort* audio = registry.createAlias(describe("O|Unplugged Box|Out 5", "audio"));
+    PAliasPort* midi = registry.createAlias(describe("O|Unplugged Box|Out 5", "midi"));
+    auto peerOfAudio = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "bus", "audio", nullptr));
+    auto peerOfMidi = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track", "midi", nullptr));
+    ASSERT_TRUE(peerOfAudio->connect(audio));
+    ASSERT_TRUE(peerOfMidi->connect(midi));
+    {
+        // Other devices with a port of that name: the first one registered takes the audio
+        // connection; the MIDI stand-in is not of the type asked for.
+        ConnectedPort first("First Box", "Out 5");
+        ConnectedPort second("Second Box", "Out 5");
+        registry.checkMissingPorts("Audio");
+        EXPECT_EQ(audio->countConnections(), 0);
+        EXPECT_TRUE(first.port->isConnectedTo(peerOfAudio));
+        EXPECT_FALSE(second.port->isConnectedTo(peerOfAudio));
+        EXPECT_TRUE(midi->isConnectedTo(peerOfMidi));
+        deliverMessages();
+        EXPECT_EQ(registry.countAliases(), aliases + 1);
+        peerOfAudio->disconnectAll();
+    }
+    peerOfMidi->disconnectAll();
+    deliverMessages();
+    EXPECT_EQ(registry.countAliases(), aliases);
+}
+
+TEST(PPortRegistry, AliasPortGoesOnlyWhenItsLastConnectionIsRemoved)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    IPtr<PAliasPort> alias = registry.createAlias(describe("I|Lonely Box|In 1", "audio"));
+    IPtr<PPort> peers[2];
+    for (auto& peer : peers) {
+        peer = IPtr<PPort>::adopt(new RolePort<PInput>(nullptr, "bus", "audio", nullptr));
+        ASSERT_TRUE(alias->connect(peer));
+    }
+    alias->disconnect(peers[0]);
+    EXPECT_FALSE(checkIsPosted());
+    deliverMessages();
+    EXPECT_EQ(registry.countAliases(), aliases + 1);
+    // Connected again before the check arrives: it stays.
+    alias->disconnect(peers[1]);
+    EXPECT_TRUE(checkIsPosted());
+    ASSERT_TRUE(alias->connect(peers[1]));
+    deliverMessages();
+    EXPECT_EQ(registry.countAliases(), aliases + 1);
+    EXPECT_FALSE(registry.removeAlias(alias));
+    peers[1]->disconnect(alias);
+    deliverMessages();
+    EXPECT_EQ(registry.countAliases(), aliases);
+    EXPECT_EQ(registry.findPortByID("I|Lonely Box|In 1"), nullptr);
+    EXPECT_FALSE(alias->hasFlag(PPort::kRegistered));
+    // A port the registry did not make is never dropped as an alias port.
+    EXPECT_FALSE(registry.removeAlias(peers[0]));
+}
+
+TEST(PPortRegistry, AliasPortsOfADeviceAreDisconnectedAndDroppedTogether)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    PAliasPort* first = registry.createAlias(describe("O|Dropped Box|Out 1", "audio"));
+    registry.createAlias(describe("I|Dropped Box|In 1", "audio"));
+    registry.createAlias(describe("O|Dropped Box 2|Out 1", "audio"));
+    auto peer = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "bus", "audio", nullptr));
+    ASSERT_TRUE(peer->connect(first));
+    registry.removeDeviceAliases("Dropped Box");
+    EXPECT_EQ(peer->countConnections(), 0);
+    EXPECT_EQ(registry.countAliases(), aliases + 1);
+    EXPECT_EQ(registry.findPortByID("O|Dropped Box|Out 1"), nullptr);
+    EXPECT_NE(registry.findPortByID("O|Dropped Box 2|Out 1"), nullptr);
+    registry.removeDeviceAliases("Dropped Box 2");
+    EXPECT_EQ(registry.countAliases(), aliases);
+    deliverMessages();
+}
+
+TEST(PPortDescriptor, StoresItsTextsAndRestoresOnlyWithAnIdentifier)
+{
+    const auto full = describe("I|Box|In 1", "audio", "system", "Vocal", "Analog 1", "Left");
+    const auto bare = describe("O|Box|Out 1", "midi", "");
+    for (PPortDescriptor* descriptor : {full.get(), bare.get()}) {
+        auto set = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(descriptor->store(*set));
+        EXPECT_EQ(set->hasAttribute("Subtype"), !descriptor->subType.empty());
+        EXPECT_EQ(set->hasAttribute("Role"), !descriptor->role.empty());
+        auto read = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        ASSERT_TRUE(read->restore(*set));
+        EXPECT_EQ(read->id.text(), descriptor->id.text());
+        EXPECT_EQ(read->type, descriptor->type);
+        EXPECT_EQ(read->subType, descriptor->subType);
+        EXPECT_EQ(read->sysName, descriptor->sysName);
+        EXPECT_EQ(read->userName, descriptor->userName);
+        EXPECT_EQ(read->role, descriptor->role);
+    }
+    auto empty = IPtr<FAttributes>::adopt(new FAttributes());
+    EXPECT_FALSE(describe("", "audio")->store(*empty));
+    EXPECT_FALSE(empty->hasAttribute("Type"));
+    ASSERT_TRUE(empty->setString8("Type", "midi", true));
+    auto kept = describe("I|Box|In 1", "audio");
+    EXPECT_FALSE(kept->restore(*empty));
+    EXPECT_EQ(kept->type, "audio");
+}
+
+TEST(PPortRegistry, AStoredReferenceToAMissingPortFindsAPresentSystemPortOrAStandIn)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    {
+        ConnectedPort system("Old Card", "Out 3");
+        ConnectedPort plain("Old Card", "Out 4");
+        plain.port->setVisible(false);
+        registry.storeDescriptors(*setup);
+    }
+    ASSERT_GE(setup->getListCount("PortDescriptors"), 2);
+    registry.restoreDescriptors(*setup);
+    EXPECT_EQ(registry.findOrCreateAlias("O|Never Stored|Out 3"), nullptr);
+    {
+        // A present "system" port of that name on another card is taken.
+        ConnectedPort other("New Card", "Out 3");
+        EXPECT_EQ(registry.findAlias("O|Old Card|Out 3"), other.port.get());
+        EXPECT_EQ(registry.countAliases(), aliases);
+        // A hidden one is not: a stand-in is made, and found again by its identifier.
+        other.port->setVisible(false);
+        PPort* standIn = registry.findAlias("O|Old Card|Out 3");
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_TRUE(standIn->isSubType("alias"));
+        EXPECT_EQ(registry.findAlias("O|Old Card|Out 3"), standIn);
+        EXPECT_EQ(registry.countAliases(), aliases + 1);
+        registry.removeAlias(standIn);
+    }
+    auto none = IPtr<FAttributes>::adopt(new FAttributes());
+    registry.restoreDescriptors(*none);
+    EXPECT_EQ(registry.findAlias("O|Old Card|Out 4"), nullptr);
+    EXPECT_EQ(registry.countAliases(), aliases);
+}
+
+TEST(PPortRegistry, ASetUpSavedWhileAPortIsMissingStillDescribesIt)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    auto studio = IPtr<PStudio>::adopt(new PStudio());
+    auto peer = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "bus", "audio", nullptr));
+    {
+        ConnectedPort gone("Saved Card", "Out 1");
+        ASSERT_TRUE(peer->connect(gone.port));
+        registry.getAliasFor(gone.port, true);
+    }
+    ASSERT_EQ(peer->countConnections(), 1);
+    EXPECT_TRUE(peer->getConnection(0)->isSubType("alias"));
+    auto states = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(studio->storeDeviceStates(*states));
+    peer->disconnectAll();
+    deliverMessages();
+    ASSERT_EQ(registry.findPortByID("O|Saved Card|Out 1"), nullptr);
+
+    ASSERT_TRUE(studio->restoreDeviceStates(*states));
+    PPort* again = registry.findAlias("O|Saved Card|Out 1");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isSubType("alias"));
+    EXPECT_STREQ(static_cast<PAliasPort*>(again)->getAliasedSubType(), "system");
+    registry.removeAlias(again);
+    auto none = IPtr<FAttributes>::adopt(new FAttributes());
+    registry.restoreDescriptors(*none);
+}
+
+} // namespace
+} // namespace vorn

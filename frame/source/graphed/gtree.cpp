@@ -384,6 +384,11 @@ void GTreeEntry::releaseChildren()
 {
     if (!subEntries_)
         return;
+    // A child that someone else holds outlives the list: it must not name this entry as its
+    // parent once this entry may be gone.
+    for (GTreeEntry* child : childrenOf(this))
+        if (child->parent_ == this)
+            child->parent_ = nullptr;
     subEntries_->release();
     subEntries_ = nullptr;
 }
@@ -470,6 +475,8 @@ bool GTreeEntry::removeSubEntry(GTreeEntry* child)
     bool dependents = tree && tree->hasFlag(GTree::kEntriesAreDependents);
     if (!subEntries_ || !child || child->parent_ != this || !(child->getPrevious() || getFirstSubEntry() == child))
         return dependents;
+    // The child may outlive this entry (an undo history holds it): it is no longer its parent.
+    child->parent_ = nullptr;
     subEntries_->remove(static_cast<CmIDLink*>(child));
     if (subEntries_->count() == 0)
         releaseChildren();

@@ -96,6 +96,29 @@ bool GTreeEntry::isEqual(const CmObject* other) const
     return object_->isEqual(entry->object_);
 }
 
+void GTreeEntry::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!object_ || changedObject != object_)
+        return;
+    GTree* tree = getTree();
+    GTreeInformer* informer = tree ? tree->getInformer() : nullptr;
+    if (!informer || !tree->hasFlag(GTree::kEntriesAreDependents))
+        return;
+    if (message != kMsgDestroyed) {
+        informer->updateEntry(this, true, true);
+        return;
+    }
+    // Removing itself may free the entry: it stays alive to the end of the call.
+    IPtr<GTreeEntry> keep(this);
+    letGoOfObject();
+    GTreeEntry* parent = getParentEntry();
+    if (!parent)
+        return;
+    IPtr<GTreeEntry> keepParent(parent);
+    parent->removeSubEntry(this);
+    informer->updateEntry(parent, true, true);
+}
+
 GTreeEntry* GTreeEntry::getParentEntry() const
 {
     return parent_ && parent_->isTypeOf("GTreeEntry", true) ? static_cast<GTreeEntry*>(parent_) : nullptr;

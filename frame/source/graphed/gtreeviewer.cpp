@@ -439,14 +439,6 @@ bool GTreeViewerBase::attached(UView* parent)
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// The entry whose contents a folder viewer is to show once the tree viewer's re-collected entry
-// has been told of; one slot for all tree viewers, as only one re-collection runs at a time.
-GTreeEntry* pendingFolder = nullptr;
-
-} // namespace
-
 GTreeViewer::GTreeViewer(const URect& frame, GTreeInformer* informer, uint32_t flags)
     : GTreeViewerBase(frame, informer, (flags ^ kHideLeaves) & ~kWithHeader)
 {
@@ -1010,7 +1002,7 @@ void GTreeViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
     GTree* tree = getTree();
     if (entry->hasFlag(GTreeEntry::kRecollecting)) {
         if (currentFolder_ && (currentFolder_ == entry || entry->containsEntry(currentFolder_, true))) {
-            pendingFolder = entry;
+            pendingFolder_ = entry;
             // A current folder below the entry is about to be destroyed with the old children.
             if (currentFolder_ != entry)
                 currentFolder_ = nullptr;
@@ -1028,9 +1020,9 @@ void GTreeViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         }
         return;
     }
-    if (pendingFolder) {
-        GTreeEntry* folder = pendingFolder;
-        pendingFolder = nullptr;
+    if (pendingFolder_) {
+        GTreeEntry* folder = pendingFolder_;
+        pendingFolder_ = nullptr;
         if (treeContains(folder)) {
             focus_ = folder;
             setCurrentFolderFlag(folder);

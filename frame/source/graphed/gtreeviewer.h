@@ -466,6 +466,9 @@ private:
     void drawColumnCells(UDrawPort& port, const URect& update, GTreeEntry* entry, int32_t top, int32_t bottom);
 
     GTreeEntry* currentFolder_ = nullptr;
+    // The re-collected entry that held the current folder: it becomes the current folder once
+    // the informer tells that the collection is done. Not referenced.
+    GTreeEntry* pendingFolder_ = nullptr;
 };
 
 } // namespace vorn

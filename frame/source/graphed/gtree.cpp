@@ -1230,8 +1230,12 @@ bool GTreeIterator::descends(GTreeEntry* entry) const
         return false;
     if ((filter_ & kInformerFilter) && tree_->getInformer() && !tree_->getInformer()->filter(entry))
         return false;
+    // A start that is visited itself is left alone unless the walk is recursive; the
+    // descendants of one that is skipped are its direct children at least.
+    if (entry == start_ && skipStart_)
+        return true;
     if (entry == start_)
-        return !(filter_ & kOpenOnly) || entry->hasFlag(GTreeEntry::kOpen) || skipStart_;
+        return (filter_ & kRecursive) && (!(filter_ & kOpenOnly) || entry->hasFlag(GTreeEntry::kOpen));
     if (!(filter_ & kRecursive))
         return false;
     return !(filter_ & kOpenOnly) || entry->hasFlag(GTreeEntry::kOpen);

@@ -225,6 +225,33 @@ TEST(GTree, IteratorFiltersAndStartEntry)
     EXPECT_EQ(tree->entryAt(2, GTreeIterator::kRecursive)->getName().compare(ConstString("A1")), 0);
 }
 
+TEST(GTree, WithoutTheRecursiveFlagTheRootIsAloneAndAStartGivesItsChildren)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("R"), nullptr, 0));
+    GTreeEntry* a = tree->addFolder(tree->getRoot(), ConstString("A"));
+    GTreeEntry* a1 = tree->addFolder(a, ConstString("A1"));
+    tree->addFolder(a1, ConstString("A11"));
+    tree->addFolder(a, ConstString("A2"));
+    tree->addFolder(tree->getRoot(), ConstString("B"));
+    tree->openAll(true);
+
+    for (uint32_t filter : {0u, uint32_t(GTreeIterator::kOpenOnly)}) {
+        SCOPED_TRACE(filter);
+        EXPECT_EQ(titles(tree.get(), filter), std::vector<std::string>{"R"});
+        EXPECT_EQ(tree->count(filter), 1);
+        GTreeIterator backwards(tree.get(), filter);
+        backwards.last();
+        EXPECT_EQ(backwards.previous(), tree->getRoot());
+        EXPECT_EQ(backwards.previous(), nullptr);
+
+        GTreeIterator fromA(tree.get(), a, filter);
+        std::vector<std::string> below;
+        while (GTreeEntry* e = fromA.next())
+            below.push_back(tree->getTitle(e).text8());
+        EXPECT_EQ(below, (std::vector<std::string>{"A1", "A2"}));
+    }
+}
+
 TEST(GTree, MovesIntoTheMovedEntriesAreRefused)
 {
     IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("R"), nullptr, 0));

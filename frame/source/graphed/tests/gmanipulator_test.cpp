@@ -1,6 +1,8 @@
 // A small box editor driven as a user drives it, headless: rubber-band selection with and
-// without Control, moving a box with snapping, the Control axis lock, the edge of the visible
-// area and auto-scroll, sizing its right edge with snapping, and the viewer's gesture protocol.
+// without Control and the band drawn, moving a box with snapping, the Control axis lock, the
+// edge of the visible area and auto-scroll of every gesture, sizing one box or the selection
+// with its bands and the common position, drawing a line, the mouse window, and the viewer's
+// gesture protocol.
 #include "graphed/gmanipulator.h"
 
 #include "collect/fmessage.h"
@@ -10,8 +12,11 @@
 #include "graphed/gviewer.h"
 #include "graphed/tests/boxviewer.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/graphics/ubrush.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/geditmodifiers.h"
 #include "gui/os/keytable.h"
+#include "gui/os/win/udrawport.h"
 #include "gui/app/udesktop.h"
 #include "gui/tests/windowpixels.h"
 #include "gui/view/uscrollview.h"
@@ -37,6 +42,14 @@ public:
     {
         if (snapping)
             point.x = (point.x + 5) / 10 * 10;
+        return true;
+    }
+    // A plain background, so that the rubber bands drawn over it show.
+    bool drawContent(const URect&) override
+    {
+        UDrawPort port(this);
+        port.setBrush(UBrush(UColor(0xFFFFFFu)));
+        port.fillRect(URect(0, 0, getWidth(), getHeight()));
         return true;
     }
     bool getObjectRect(CmObject* object, URect& rect) override
@@ -184,6 +197,13 @@ protected:
             out.push_back(painttest::viewPixel(viewer, x, y));
         return out;
     }
+    // The same after painting the window afresh in the middle of a gesture: the bands drawn so
+    // far are painted over, and the next steps draw theirs over the fresh pixels.
+    std::vector<uint32_t> repaintedRow(int32_t y) const
+    {
+        painttest::repaint(window_);
+        return row(y, 0, 200);
+    }
     static int32_t countChanged(const std::vector<uint32_t>& before, const std::vector<uint32_t>& now)
     {
         int32_t changed = 0;
@@ -216,12 +236,15 @@ TEST_F(BoxEditorTest, RubberBandSelectsTheBoxesInsideWithOneNotification)
 
 TEST_F(BoxEditorTest, TheRubberBandIsDrawnWhileDraggingAndGoneAfterwards)
 {
-    pixelAt(viewer, 0, 0);
-    const std::vector<uint32_t> bottomBefore = row(39, 0, 200);
-    const std::vector<uint32_t> insideBefore = row(25, 8, 93);
+    std::vector<uint32_t> bottomBefore;
+    std::vector<uint32_t> insideBefore;
     std::vector<uint32_t> bottomDuring;
     std::vector<uint32_t> insideDuring;
-    press(viewer, UPoint(5, 5), {moveTo(viewer, UPoint(95, 40)), [&] {
+    press(viewer, UPoint(5, 5), {[&] {
+                                     bottomBefore = row(39, 0, 200);
+                                     insideBefore = row(25, 8, 93);
+                                 },
+                                 moveTo(viewer, UPoint(95, 40)), [&] {
                                      bottomDuring = row(39, 0, 200);
                                      insideDuring = row(25, 8, 93);
                                  }});
@@ -240,16 +263,14 @@ TEST_F(BoxEditorTest, SizingTheSelectionDrawsABandForEveryBoxAndSizesThemTogethe
     ASSERT_EQ(selected(), (std::vector<CmObject*>{a, b}));
     viewer->sizeOptions |= GSizeManipulator::kSizeSelection;
     viewer->sizedWith = c;
-    pixelAt(viewer, 0, 0);
-    const std::vector<uint32_t> before = row(20, 0, 200);
+    std::vector<uint32_t> before;
     std::vector<uint32_t> during;
-    press(viewer, UPoint(39, 20), {moveTo(viewer, UPoint(56, 25)), [&] { during = row(20, 0, 200); }});
-    // Snapped to 60: a's right edge there, b's as far right of it as before (90 - 40).
-    const std::vector<int32_t> edges = {60, 110};
-    for (int32_t x : edges) {
-        SCOPED_TRACE(x);
-        EXPECT_NE(before[size_t(x)], during[size_t(x)]) << "a band edge";
-    }
+    press(viewer, UPoint(39, 20), {[&] { before = repaintedRow(15); }, moveTo(viewer, UPoint(56, 25)),
+                                   [&] { during = row(15, 0, 200); }});
+    // Snapped to 60: b's band ends as far right of a's edge as before (90 - 40), at 110. The row
+    // lies above the mouse, where the cross-hair runs.
+    EXPECT_NE(before[109], during[109]) << "the right edge of b's band, the last column inside it";
+    EXPECT_EQ(before[130], during[130]);
     ASSERT_EQ(viewer->actions.size(), 1u);
     GAction* action = viewer->actions[0].get();
     EXPECT_EQ(action->getInt("SizeSelection"), 1);
@@ -258,6 +279,38 @@ TEST_F(BoxEditorTest, SizingTheSelectionDrawsABandForEveryBoxAndSizesThemTogethe
     EXPECT_EQ(a->rect.right, 60);
     EXPECT_EQ(b->rect.right, 110);
     EXPECT_EQ(c->rect.right, 140);
+}
+
+TEST_F(BoxEditorTest, WhileCommonPositionIsHeldEveryBandTakesTheSameX)
+{
+    constexpr uint32_t kCommon = 8;
+    GEditModifierPool* pool = GEditModifierPool::instance();
+    ASSERT_NE(pool, nullptr);
+    GEditModifiers* sizing = pool->findCategory(ConstString("Size Objects"));
+    if (!sizing) {
+        sizing = new GEditModifiers(ConstString("Size Objects"));
+        ASSERT_TRUE(pool->addCategory(sizing));
+    }
+    sizing->addAction(ConstString("Common Position"), kCommon);
+
+    press(viewer, UPoint(5, 5), {moveTo(viewer, UPoint(95, 40))});
+    ASSERT_EQ(selected(), (std::vector<CmObject*>{a, b}));
+    viewer->sizeOptions |= GSizeManipulator::kSizeSelection;
+    viewer->snapping = false;
+    uint32_t before = 0;
+    std::vector<uint32_t> bEdge;
+    auto sample = [&] { bEdge.push_back(painttest::viewPixel(viewer, 105, 15)); };
+    press(viewer, UPoint(39, 20),
+          {[&] { before = repaintedRow(15)[105]; }, moveTo(viewer, UPoint(56, 20)), sample,
+           modifiers(kCommon), sample, modifiers(0), sample});
+    sizing->addAction(ConstString("Common Position"), 0);
+    holdModifiers(0);
+    // b's band keeps its 50 pixels from a's edge, joins it while the modifier is held, and goes
+    // back as soon as it is let go, without the mouse moving.
+    ASSERT_EQ(bEdge.size(), 3u);
+    EXPECT_NE(bEdge[0], before);
+    EXPECT_EQ(bEdge[1], before);
+    EXPECT_NE(bEdge[2], before);
 }
 
 TEST_F(BoxEditorTest, AnOffsetOfADerivedSizeManipulatorMovesEveryMousePosition)

@@ -52,15 +52,6 @@ public:
         port.fillRect(URect(0, 0, getWidth(), getHeight()));
         return true;
     }
-    bool getObjectRect(CmObject* object, URect& rect) override
-    {
-        for (const IPtr<Box>& box : boxes)
-            if (box.get() == object) {
-                rect = box->rect;
-                return true;
-            }
-        return false;
-    }
     bool manipulationUpdate(GManipulator*, const UPoint&) override
     {
         mouseWindows.push_back(UDesktop::instance()->getHoverWindow());

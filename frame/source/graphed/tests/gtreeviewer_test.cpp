@@ -2,6 +2,7 @@
 // folder, and the reactions to changes of the tree and its entries.
 #include "graphed/gtreeviewer.h"
 
+#include "base/tests/testchangehub.h"
 #include "base/updatehandler.h"
 #include "graphed/gfolderviewer.h"
 #include "graphed/gtree.h"
@@ -1308,11 +1309,8 @@ TEST(TreeViewerObjects, RecollectedFolderDropsItsDescendantsAndComesBackAsCurren
 
 TEST(TreeViewerObjects, EachViewerOfOneInformerGetsBackItsOwnRecollectedFolder)
 {
-    UpdateHandler::instance();
-    IUpdateHandler* previous = FObject::getUpdateHandler();
-    FObject::setUpdateHandler(nullptr);
+    test::ScopedChangeHub hub;
     {
-        IPtr<UpdateHandler> hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
         IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
         Item* folder = top->add("Folder");
         folder->add("Inner")->add("Leaf");
@@ -1341,7 +1339,6 @@ TEST(TreeViewerObjects, EachViewerOfOneInformerGetsBackItsOwnRecollectedFolder)
         EXPECT_EQ(elsewhere->getFocus(), apartEntry);
         EXPECT_EQ(elsewhere->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{apartEntry}));
     }
-    FObject::setUpdateHandler(previous);
 }
 
 TEST(TreeViewerObjects, FolderViewerKeepsNoEntryOfARecollection)

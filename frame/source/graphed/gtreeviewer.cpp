@@ -26,6 +26,7 @@ bool GTreeSelection::add(CmObject* entry)
     if (!entry || !entry->isTypeOf("GTreeEntry", true) || containsEntry(static_cast<GTreeEntry*>(entry)))
         return false;
     entries_.push_back(static_cast<GTreeEntry*>(entry));
+    members_.insert(static_cast<GTreeEntry*>(entry));
     if (notifies())
         deferUpdate(kMsgChanged);
     return true;
@@ -36,6 +37,7 @@ bool GTreeSelection::remove(CmObject* entry)
     auto it = std::find(entries_.begin(), entries_.end(), entry);
     if (it == entries_.end())
         return false;
+    members_.erase(*it);
     entries_.erase(it);
     if (notifies())
         deferUpdate(kMsgChanged);
@@ -56,13 +58,29 @@ void GTreeSelection::removeAll()
     if (entries_.empty())
         return;
     entries_.clear();
+    members_.clear();
     if (notifies())
         deferUpdate(kMsgChanged);
 }
 
-bool GTreeSelection::containsEntry(const GTreeEntry* entry) const
+void GTreeSelection::update(const std::unordered_set<const GTreeEntry*>& dropped, const std::vector<GTreeEntry*>& added)
 {
-    return std::find(entries_.begin(), entries_.end(), entry) != entries_.end();
+    const size_t before = entries_.size();
+    bool changed = false;
+    if (!dropped.empty()) {
+        auto gone = [&](GTreeEntry* entry) { return dropped.count(entry) != 0; };
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), gone), entries_.end());
+        for (const GTreeEntry* entry : dropped)
+            members_.erase(entry);
+        changed = entries_.size() != before;
+    }
+    for (GTreeEntry* entry : added)
+        if (entry && members_.insert(entry).second) {
+            entries_.push_back(entry);
+            changed = true;
+        }
+    if (changed && notifies())
+        deferUpdate(kMsgChanged);
 }
 
 bool GTreeSelection::contains(const CmObject* item) const
@@ -89,6 +107,7 @@ CmObject* GTreeSelection::clone() const
 {
     auto* copy = new GTreeSelection(getViewer(), informer_);
     copy->entries_ = entries_;
+    copy->members_ = members_;
     return copy;
 }
 
@@ -270,12 +289,18 @@ void GTreeViewerBase::selectAll(bool select)
 void GTreeViewerBase::invertSelection()
 {
     withSelectionSuspended([&](GTreeSelection* selection) {
+        // The selected rows go and the others come, in one pass over the rows.
+        std::unordered_set<const GTreeEntry*> dropped;
+        std::vector<GTreeEntry*> added;
         std::unique_ptr<GTreeIterator> rows(newRowIterator());
         for (; rows && !rows->done(); rows->next()) {
             GTreeEntry* entry = rows->getCurrent();
-            if (!selection->remove(entry))
-                selection->add(entry);
+            if (selection->containsEntry(entry))
+                dropped.insert(entry);
+            else
+                added.push_back(entry);
         }
+        selection->update(dropped, added);
     });
     invalidate();
 }

@@ -150,17 +150,24 @@ CmObject* keyOfValue(const CmContainer& container, const CmObject* value)
     return nullptr;
 }
 
+// Releases every pair's key and value by the container's mode; the pairs stay.
+void releaseKeysAndValues(const CmContainer& container)
+{
+    const uint16_t mode = container.getOwnership();
+    if (!releasesItems(mode))
+        return;
+    std::unique_ptr<CmIterator> it(container.newIterator());
+    while (it && !it->done())
+        if (const CmAssociation* pair = asAssociation(it->next())) {
+            releaseByMode(mode, pair->getKey());
+            releaseByMode(mode, pair->getValue());
+        }
+}
+
 void removeAll(CmContainer& container)
 {
     const uint16_t mode = container.getOwnership();
-    if (releasesItems(mode)) {
-        std::unique_ptr<CmIterator> it(container.newIterator());
-        while (it && !it->done())
-            if (const CmAssociation* pair = asAssociation(it->next())) {
-                releaseByMode(mode, pair->getKey());
-                releaseByMode(mode, pair->getValue());
-            }
-    }
+    releaseKeysAndValues(container);
     // Mode 1 for the removal: every association goes, the dictionary's own ones of mode 0 too.
     container.setOwnership(CmContainer::kTakesOver);
     container.removeAll();
@@ -326,13 +333,13 @@ CmHashDictionary::CmHashDictionary(const CmHashDictionary& other) : CmHashTable(
     copyItemsFrom(other);
 }
 
-CmHashDictionary::~CmHashDictionary() { removeAllPairs(); }
+CmHashDictionary::~CmHashDictionary() { removeAll(); }
 
 CmHashDictionary& CmHashDictionary::operator=(const CmHashDictionary& other)
 {
     if (&other == this)
         return *this;
-    removeAllPairs();
+    removeAll();
     rehash(other.total());
     setHashFunction(other.getHashFunction());
     copyItemsFrom(other);
@@ -343,7 +350,19 @@ CmObject* CmHashDictionary::clone() const { return new (std::nothrow) CmHashDict
 
 void CmHashDictionary::copyItemsFrom(const CmContainer& other) { pairs::copy(*this, other); }
 
-bool CmHashDictionary::addAssociation(CmObject* association) { return pairs::addAssociation(*this, association); }
+bool CmHashDictionary::add(CmObject* item)
+{
+    const CmAssociation* pair = asAssociation(item);
+    if (!pair || !pair->getKey() || pairs::find(*this, pair->getKey()))
+        return false;
+    return CmHashTable::add(item);
+}
+
+bool CmHashDictionary::add(CmObject* key, CmObject* value) { return pairs::add(*this, key, value); }
+
+bool CmHashDictionary::addAssociation(CmObject* association) { return add(association); }
+
+CmAssociation* CmHashDictionary::findAssociation(const CmObject* key) const { return pairs::find(*this, key); }
 
 CmObject* CmHashDictionary::lookup(const CmObject* key) const { return pairs::lookup(*this, key); }
 
@@ -357,7 +376,16 @@ bool CmHashDictionary::setValue(const CmObject* key, CmObject* value) { return p
 
 bool CmHashDictionary::removeKey(const CmObject* key) { return pairs::removeKey(*this, key); }
 
-void CmHashDictionary::removeAllPairs() { pairs::removeAll(*this); }
+void CmHashDictionary::removeAll()
+{
+    pairs::releaseKeysAndValues(*this);
+    // Mode 1 for the removal: every association goes, the dictionary's own ones of mode 0 too.
+    setOwnership(kTakesOver);
+    CmHashTable::removeAll();
+    setOwnership(kHoldsPlain);
+}
+
+void CmHashDictionary::removeAllPairs() { removeAll(); }
 
 // --- CmBTreeDictionary ---
 

@@ -65,7 +65,8 @@ private:
 // also those handed in through addAssociation. Copies hold new associations: mode 1 with clones
 // of keys and values, mode 2 with the same ones and a reference added to each, mode 0 with the
 // same plain pointers. removeAll and the other container operations are the container's: they
-// leave keys and values alone. Not locked: one thread at a time, or readers only.
+// leave keys and values alone (but for the hash dictionary's add and removeAll, below). Not
+// locked: one thread at a time, or readers only.
 
 // Pairs in insertion order, looked up linearly.
 class CmDictionary : public CmDLinkedList
@@ -109,7 +110,9 @@ public:
     CmObject* clone() const override;
 };
 
-// Pairs hashed by key: a lookup touches one bucket.
+// Pairs hashed by key: a lookup touches one bucket. Unlike the other dictionaries it takes in
+// nothing but pairs, also through the container's add, and its removeAll lets go of the keys and
+// values by the mode and then owns nothing any more (mode 0).
 class CmHashDictionary : public CmHashTable
 {
 public:
@@ -119,17 +122,29 @@ public:
     // The other's bucket count, hash function and growth flag, then its pairs.
     CmHashDictionary(const CmHashDictionary& other);
     ~CmHashDictionary() override;
-    // removeAllPairs, then the other's bucket count (at least 1), hash function and pairs; the
+    // removeAll, then the other's bucket count (at least 1), mode, hash function and pairs; the
     // growth flag stays. Nothing on self-assignment.
     CmHashDictionary& operator=(const CmHashDictionary& other);
 
+    // Only an association with a key whose equal is not present; false otherwise.
+    bool add(CmObject* item) override;
+    // A new pair; false (key and value untouched) for a null key, a key whose equal is present
+    // or when the pair cannot be made.
+    bool add(CmObject* key, CmObject* value);
+    // As add (item).
     bool addAssociation(CmObject* association);
     CmObject* lookup(const CmObject* key) const;
     CmObject* lookupKey(const CmObject* key) const;
+    // The stored pair of the key; null when it has none.
+    CmAssociation* findAssociation(const CmObject* key) const;
     bool containsKey(const CmObject* key) const;
     int32_t countKey(const CmObject* key) const;
     bool setValue(const CmObject* key, CmObject* value);
     bool removeKey(const CmObject* key);
+    // Releases every key and value by the mode and removes every association, destroying it;
+    // afterwards the mode is 0.
+    void removeAll() override;
+    // The same as removeAll.
     void removeAllPairs();
 
     void copyItemsFrom(const CmContainer& other) override;

@@ -5,6 +5,8 @@
 #include "base/updatehandler.h"
 #include "graphed/gviewer.h"
 #include "gui/app/ucontroller.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/uscrollview.h"
@@ -119,6 +121,52 @@ URect GManipulator::visibleRect() const
     return rect;
 }
 
+bool GManipulator::scrollIntoView(const UPoint& point)
+{
+    return view_ && view_->scrollIntoView(point, 0) && followScroll();
+}
+
+bool GManipulator::scrollIntoView(const URect& box)
+{
+    return view_ && view_->makeRectVisible(box, 0) && followScroll();
+}
+
+bool GManipulator::followScroll()
+{
+    // The scroll view moves its content when the changes of its values are delivered; the loop
+    // needs the new place at once.
+    auto* scroll = dynamic_cast<UScrollView*>(view_->findScrollView());
+    if (UpdateHandler* hub = UpdateHandler::instance(false); scroll && hub) {
+        if (UValue* value = scroll->getHorizontalValue())
+            hub->triggerDeferedUpdates(static_cast<IDependent*>(value));
+        if (UValue* value = scroll->getVerticalValue())
+            hub->triggerDeferedUpdates(static_cast<IDependent*>(value));
+    }
+    if (UWindow* window = view_->getWindow())
+        window->redraw();
+    return true;
+}
+
+GManipulator::MouseWindowScope::MouseWindowScope(const GViewer* view)
+{
+    UWindow* window = view ? view->getWindow() : nullptr;
+    UDesktop* desktop = UDesktop::peek();
+    if (!window || !desktop)
+        return;
+    taken_ = true;
+    previous_ = desktop->getHoverWindow();
+    desktop->setHoverWindow(window);
+}
+
+GManipulator::MouseWindowScope::~MouseWindowScope()
+{
+    UDesktop* desktop = UDesktop::peek();
+    if (!taken_ || !desktop)
+        return;
+    if (!previous_ || previous_->isOpen())
+        desktop->setHoverWindow(previous_);
+}
+
 GNullManipulator::GNullManipulator(bool handled)
 {
     setAnnounce(handled);
@@ -136,22 +184,9 @@ bool GDirectManipulator::onDirectManipulation(const UPoint& current, const UPoin
     return view_ && view_->onDirectManipulation(this, current, previous);
 }
 
-void GDirectManipulator::deliverScroll() const
-{
-    // The scroll view moves its content when the changes of its values are delivered; the loop
-    // needs the new place at once.
-    auto* scroll = dynamic_cast<UScrollView*>(view_->findScrollView());
-    UpdateHandler* hub = UpdateHandler::instance(false);
-    if (!scroll || !hub)
-        return;
-    if (UValue* value = scroll->getHorizontalValue())
-        hub->triggerDeferedUpdates(static_cast<IDependent*>(value));
-    if (UValue* value = scroll->getVerticalValue())
-        hub->triggerDeferedUpdates(static_cast<IDependent*>(value));
-}
-
 bool GDirectManipulator::track()
 {
+    MouseWindowScope mouseWindow(view_);
     bool tellViewer = (directOptions_ & kTellViewer) != 0;
     bool lockWithControl = (directOptions_ & kControlLocksAxis) != 0;
     bool controlAtStart = lockWithControl && (currentModifiers() & kControl);
@@ -199,10 +234,8 @@ bool GDirectManipulator::track()
         }
         if ((directOptions_ & kAutoScroll) && scrollAllowed && !visible.pointInside(current)) {
             refreshFeedback(false, last);
-            if (view_->scrollIntoView(current, 0)) {
-                deliverScroll();
+            if (scrollIntoView(current))
                 visible = visibleRect();
-            }
             else
                 scrollAllowed = false;
             refreshFeedback(true, last);

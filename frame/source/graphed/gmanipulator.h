@@ -17,6 +17,7 @@ class GManipulator;
 class GViewer;
 class UDrawPort;
 class UView;
+class UWindow;
 
 // Replaces the viewer's and the tool's finishing of a tracked gesture.
 class IManipulationFinisher
@@ -95,6 +96,26 @@ protected:
     static uint32_t currentModifiers();
     UPoint mousePosition() const;
     URect visibleRect() const;
+    // Asks the view's scroll views to bring the point (the box) into view; when they moved, the
+    // content follows at once and what came into view is painted, so that feedback drawn next
+    // lies over it. False when nothing moved.
+    bool scrollIntoView(const UPoint& point);
+    bool scrollIntoView(const URect& box);
+
+    // For the life of a tracking loop the view's window is the desktop's mouse window; the one
+    // before (held meanwhile) is put back at the end unless it closed. Nothing without a window.
+    class MouseWindowScope
+    {
+    public:
+        explicit MouseWindowScope(const GViewer* view);
+        ~MouseWindowScope();
+        MouseWindowScope(const MouseWindowScope&) = delete;
+        MouseWindowScope& operator=(const MouseWindowScope&) = delete;
+
+    private:
+        bool taken_ = false;
+        IPtr<UWindow> previous_;
+    };
 
     GViewer* view_ = nullptr;
     IManipulationFinisher* finisher_ = nullptr;
@@ -104,6 +125,9 @@ protected:
     uint16_t options_ = 0;
 
 private:
+    // After a scroll of the view: see scrollIntoView. True.
+    bool followScroll();
+
     std::vector<GManipulationHook*> hooks_;
     UOverlayDrawing overlay_;
 };
@@ -153,8 +177,6 @@ protected:
     ~GDirectManipulator() override = default;
 
 private:
-    void deliverScroll() const;
-
     int32_t directOptions_;
     bool cancelled_ = false;
     UPoint offset_;

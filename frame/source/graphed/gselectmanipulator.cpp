@@ -1,6 +1,7 @@
 // GSelectManipulator, GSizeManipulator and GLineManipulator.
 #include "graphed/gselectmanipulator.h"
 
+#include "collect/cmarray.h"
 #include "collect/fmessage.h"
 #include "graphed/gmanipulationhook.h"
 #include "graphed/gselection.h"
@@ -36,31 +37,50 @@ void interpret(GViewer* view, GAction* action)
 } // namespace
 
 GSelectManipulator::GSelectManipulator(GViewer* view, const UPoint& start, GSelection* selection)
-    : GManipulator(view, start, selection), current_(start)
+    : GManipulator(view, start, selection)
 {
+    if (view)
+        band_ = IPtr<URubberBand>::adopt(new URubberBand(view, URect(start.x, start.y, start.x, start.y), start,
+                                                         URubberBand::kFlip | URubberBand::kRight | URubberBand::kBottom));
 }
+
+GSelectManipulator::~GSelectManipulator() = default;
 
 void GSelectManipulator::getRect(URect& rect) const
 {
-    rect = URect(std::min(start_.x, current_.x), std::min(start_.y, current_.y), std::max(start_.x, current_.x),
-                 std::max(start_.y, current_.y));
+    if (band_)
+        band_->getRect(rect);
+    else
+        rect = URect(start_.x, start_.y, start_.x, start_.y);
 }
 
 bool GSelectManipulator::track()
 {
-    if (!view_)
+    if (!band_ || !view_)
         return false;
-    bool cancelled = false;
+    MouseWindowScope mouseWindow(view_);
+    URect visible = visibleRect();
+    band_->draw();
     notifyHooks(start_, kStarting, true);
+    bool cancelled = false;
+    UPoint current = start_;
     while (pollButton()) {
         if (isEscapePressed()) {
             cancelled = true;
             break;
         }
-        current_ = mousePosition();
-        notifyHooks(current_, kTracking, true);
+        current = mousePosition();
+        if (!visible.pointInside(current)) {
+            band_->hide();
+            if (scrollIntoView(current))
+                visible = visibleRect();
+            band_->draw();
+        }
+        band_->trackTo(current);
+        notifyHooks(current, kTracking, true);
     }
-    notifyHooks(current_, kEnded, true);
+    band_->hide();
+    notifyHooks(current, kEnded, true);
     return !cancelled;
 }
 
@@ -102,10 +122,18 @@ bool GSelectManipulator::finish()
 
 GSizeManipulator::GSizeManipulator(GViewer* view, const UPoint& start, int32_t options, const URect& oldRect,
                                    const URect& limit, CmObject* object)
-    : GManipulator(view, start, object), sizeOptions_(options), oldRect_(oldRect), limit_(limit), commonLimit_(limit)
+    : GManipulator(view, start, object), sizeOptions_(options), oldRect_(oldRect), limit_(limit), commonLimit_(limit),
+      additional_(IPtr<CmArray>::adopt(new CmArray(0, 10)))
 {
     if (view && GViewer::isCrossHairEnabled())
         addHook(new GCrossHairCursorManipHook(true, true));
+}
+
+GSizeManipulator::~GSizeManipulator() = default;
+
+void GSizeManipulator::addObject(CmObject* object)
+{
+    additional_->add(object);
 }
 
 bool GSizeManipulator::isSnapping() const
@@ -149,19 +177,72 @@ bool GSizeManipulator::track()
 {
     if (!view_)
         return false;
-    bool horizontal = (sizeOptions_ & (kLeftEdge | kRightEdge)) != 0;
-    bool vertical = (sizeOptions_ & (kTopEdge | kBottomEdge)) != 0;
-    bool corner = horizontal && vertical;
-    UPoint start = start_;
+    const bool horizontal = (sizeOptions_ & (kLeftEdge | kRightEdge)) != 0;
+    const bool vertical = (sizeOptions_ & (kTopEdge | kBottomEdge)) != 0;
+    const bool corner = horizontal && vertical;
+    int16_t mode = 0;
+    if (sizeOptions_ & kLeftEdge)
+        mode |= URubberBand::kLeft;
+    else if (sizeOptions_ & kRightEdge)
+        mode |= URubberBand::kRight;
+    if (sizeOptions_ & kTopEdge)
+        mode |= URubberBand::kTop;
+    else if (sizeOptions_ & kBottomEdge)
+        mode |= URubberBand::kBottom;
+    const UPoint start(start_.x + offset_.x, start_.y + offset_.y);
+
+    // One band per sized rectangle; each but the first keeps its x distance from the object's
+    // moving edge.
+    struct Band
+    {
+        IPtr<URubberBand> band;
+        int32_t offsetX;
+    };
+    std::vector<Band> bands;
+    auto addBand = [&](const URect& rect) {
+        const int32_t offsetX = (sizeOptions_ & kLeftEdge)    ? rect.left - oldRect_.left
+                                : (sizeOptions_ & kRightEdge) ? rect.right - oldRect_.right
+                                                              : 0;
+        bands.push_back({IPtr<URubberBand>::adopt(new URubberBand(view_, rect, start, mode)), offsetX});
+    };
+    GSelection* selection = (sizeOptions_ & kSizeSelection) ? view_->getSelection() : nullptr;
+    if (selection) {
+        if (object_)
+            addBand(oldRect_);
+        for (int32_t i = 0; i < selection->count(); ++i) {
+            CmObject* selected = selection->at(i);
+            URect rect;
+            if (selected != object_ && view_->getObjectRect(selected, rect))
+                addBand(rect);
+        }
+    } else {
+        addBand(oldRect_);
+    }
     newRect_ = oldRect_;
-    bool cancelled = false;
-    notifyHooks(start, kStarting, true);
+    if (!bands.empty())
+        bands.front().band->getRect(newRect_);
+    auto hideBands = [&] {
+        for (Band& band : bands)
+            band.band->hide();
+    };
+    auto showBands = [&] {
+        for (Band& band : bands)
+            band.band->draw();
+    };
+
+    MouseWindowScope mouseWindow(view_);
+    URect visible = visibleRect();
+    showBands();
     UPoint last = start;
+    notifyHooks(start, kStarting, true);
+    bool cancelled = false;
     bool lastCommon = false;
+    bool scrollAllowed = true;
     while (pollButton()) {
         UPoint point = mousePosition();
-        uint32_t modifiers = currentModifiers();
-        bool common = modifierHeld("Size Objects", "Common Position", modifiers);
+        point.x += offset_.x;
+        point.y += offset_.y;
+        const bool common = modifierHeld("Size Objects", "Common Position", currentModifiers());
         if ((sizeOptions_ & kEscapeCancels) && isEscapePressed()) {
             cancelled = true;
             break;
@@ -172,6 +253,17 @@ bool GSizeManipulator::track()
             else if (vertical)
                 point.x = start.x;
         }
+        const URect box(point.x - 10, point.y - 10, point.x + 11, point.y + 11);
+        if (scrollAllowed && !visible.contains(box)) {
+            refreshFeedback(false, last);
+            hideBands();
+            if (scrollIntoView(box))
+                visible = visibleRect();
+            else
+                scrollAllowed = false;
+            showBands();
+            refreshFeedback(true, last);
+        }
         if (!(sizeOptions_ & kTakesLimitedPoint))
             moveEdges(point);
         if (isSnapping())
@@ -181,11 +273,18 @@ bool GSizeManipulator::track()
         if (sizeOptions_ & kTakesLimitedPoint)
             moveEdges(point);
         if (point.x != last.x || point.y != last.y || common != lastCommon) {
+            scrollAllowed = true;
+            hideBands();
             notifyHooks(point, kTracking, true);
+            for (size_t i = 0; i < bands.size(); ++i) {
+                const int32_t shift = (i == 0 || common) ? 0 : bands[i].offsetX;
+                bands[i].band->trackTo(UPoint(point.x + shift, point.y));
+            }
             last = point;
             lastCommon = common;
         }
     }
+    hideBands();
     notifyHooks(last, kEnded, true);
     return !cancelled;
 }
@@ -209,12 +308,15 @@ bool GSizeManipulator::finish()
         action->setInt("Common Position", 1);
     if (object_)
         action->setObject("Object", object_, false);
+    if (additional_->count() > 0)
+        action->setObject("Additional Objects", additional_.get(), false);
     if (sizeOptions_ & kSizeSelection)
         action->setInt("SizeSelection", 1);
     const URect& limit = common ? commonLimit_ : limit_;
     if (!limit.isEmpty())
         action->setObject("MaxSize", new URect(limit), true);
     interpret(view_, action.get());
+    action->removeAttribute("Additional Objects");
     return true;
 }
 
@@ -235,7 +337,8 @@ bool GLineManipulator::track()
     if (!view_)
         return false;
     const UPoint start = end_;
-    const URect visible = visibleRect();
+    URect visible = visibleRect();
+    MouseWindowScope mouseWindow(view_);
     notifyHooks(start, kStarting, true);
     IPtr<URubberBand> band = IPtr<URubberBand>::adopt(
         new URubberBand(view_, URect(end_.x, end_.y, end_.x + 2, end_.y + 2), UPoint(0, 0), URubberBand::kLine));
@@ -246,6 +349,11 @@ bool GLineManipulator::track()
         end.y += offset_.y;
         if (isVertical())
             end.x = start_.x;
+        if (!visible.pointInside(end)) {
+            band->hide();
+            if (scrollIntoView(end))
+                visible = visibleRect();
+        }
         end.x = std::clamp(end.x, visible.left, visible.right);
         end.y = std::clamp(end.y, visible.top, visible.bottom);
         if (!limit_.isEmpty()) {

@@ -7,28 +7,32 @@
 
 namespace vorn {
 
+class CmArray;
 class GSelection;
+class URubberBand;
 
 class GSelectManipulator : public GManipulator
 {
 public:
     VORN_DECLARE_TYPE(GSelectManipulator, GManipulator)
 
+    // The rubber band starts as an empty rectangle at the mouse-down point.
     GSelectManipulator(GViewer* view, const UPoint& start, GSelection* selection);
 
-    // False when Escape cancelled the rectangle.
+    // The band follows the mouse, drawn over the view, which scrolls when the mouse leaves its
+    // visible area. False when Escape cancelled the rectangle, and without a view.
     bool track() override;
     // Replaces the selection by the objects in the rectangle; with Control toggles each of them.
     bool finish() override;
     bool showsFeedback() const override { return false; }
-    // From the mouse-down point to the current point, normalised.
+    // The band's rectangle: from the mouse-down point to the current point, normalised.
     void getRect(URect& rect) const;
 
 protected:
-    ~GSelectManipulator() override = default;
+    ~GSelectManipulator() override;
 
 private:
-    UPoint current_;
+    IPtr<URubberBand> band_;
 };
 
 class GSizeManipulator : public GManipulator
@@ -53,10 +57,14 @@ public:
     GSizeManipulator(GViewer* view, const UPoint& start, int32_t options, const URect& oldRect, const URect& limit,
                      CmObject* object);
 
-    // False when Escape cancelled (with kEscapeCancels).
+    // The moving edges are drawn as rubber bands: the object's and, with kSizeSelection, one for
+    // every other selected object the view gives a rectangle for, each keeping its distance from
+    // the object's edge (all on the same x while "Common Position" is held). The view scrolls
+    // while a box of 21 x 21 pixels around the mouse leaves its visible area. False when Escape
+    // cancelled (with kEscapeCancels), and without a view.
     bool track() override;
-    // Sends an "Edit" "Size" action as "Interpret" to the view; nothing when the rectangle did
-    // not change.
+    // Sends an "Edit" "Size" action as "Interpret" to the view, with the additional objects
+    // while it is handled; nothing when the rectangle did not change.
     bool finish() override;
     // False with kNeverSnap or while the "Disable Snapping" modifier is held.
     bool isSnapping() const override;
@@ -64,11 +72,16 @@ public:
     void getNewRect(URect& rect) const { rect = newRect_; }
     void getOldRect(URect& rect) const { rect = oldRect_; }
     void setCommonLimit(const URect& rect) { commonLimit_ = rect; }
+    // A further object sized with the object (not referenced), handed on in the action.
+    void addObject(CmObject* object);
     int32_t getDeltaX() const;
     int32_t getDeltaY() const;
 
 protected:
-    ~GSizeManipulator() override = default;
+    ~GSizeManipulator() override;
+
+    // Added to every mouse position; (0, 0) unless a derived class sets it.
+    UPoint offset_;
 
 private:
     void moveEdges(const UPoint& point);
@@ -78,6 +91,7 @@ private:
     URect newRect_;
     URect limit_;
     URect commonLimit_;
+    IPtr<CmArray> additional_;
 };
 
 // Drags a line from the mouse-down point. Escape does not cancel it.
@@ -89,8 +103,9 @@ public:
     GLineManipulator() = default;
     GLineManipulator(GViewer* view, const UPoint& start);
 
-    // The end follows the mouse, kept inside the view's visible rectangle and the limit; the
-    // line is drawn as a rubber band. False without a view.
+    // The end follows the mouse, kept inside the view's visible rectangle (which scrolls when
+    // the mouse leaves it) and the limit; the line is drawn as a rubber band. False without a
+    // view.
     bool track() override;
     // "Edit" "LineManipulation" with "Start" and "End" (left point first) to the view as
     // "Interpret"; nothing for a line that ends where it began.

@@ -96,6 +96,29 @@ bool GTreeEntry::isEqual(const CmObject* other) const
     return object_->isEqual(entry->object_);
 }
 
+void GTreeEntry::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (!object_ || changedObject != object_)
+        return;
+    GTree* tree = getTree();
+    GTreeInformer* informer = tree ? tree->getInformer() : nullptr;
+    if (!informer || !tree->hasFlag(GTree::kEntriesAreDependents))
+        return;
+    if (message != kMsgDestroyed) {
+        informer->updateEntry(this, true, true);
+        return;
+    }
+    // Removing itself may free the entry: it stays alive to the end of the call.
+    IPtr<GTreeEntry> keep(this);
+    letGoOfObject();
+    GTreeEntry* parent = getParentEntry();
+    if (!parent)
+        return;
+    IPtr<GTreeEntry> keepParent(parent);
+    parent->removeSubEntry(this);
+    informer->updateEntry(parent, true, true);
+}
+
 GTreeEntry* GTreeEntry::getParentEntry() const
 {
     return parent_ && parent_->isTypeOf("GTreeEntry", true) ? static_cast<GTreeEntry*>(parent_) : nullptr;
@@ -384,6 +407,11 @@ void GTreeEntry::releaseChildren()
 {
     if (!subEntries_)
         return;
+    // A child that someone else holds outlives the list: it must not name this entry as its
+    // parent once this entry may be gone.
+    for (GTreeEntry* child : childrenOf(this))
+        if (child->parent_ == this)
+            child->parent_ = nullptr;
     subEntries_->release();
     subEntries_ = nullptr;
 }
@@ -470,6 +498,8 @@ bool GTreeEntry::removeSubEntry(GTreeEntry* child)
     bool dependents = tree && tree->hasFlag(GTree::kEntriesAreDependents);
     if (!subEntries_ || !child || child->parent_ != this || !(child->getPrevious() || getFirstSubEntry() == child))
         return dependents;
+    // The child may outlive this entry (an undo history holds it): it is no longer its parent.
+    child->parent_ = nullptr;
     subEntries_->remove(static_cast<CmIDLink*>(child));
     if (subEntries_->count() == 0)
         releaseChildren();
@@ -1200,8 +1230,12 @@ bool GTreeIterator::descends(GTreeEntry* entry) const
         return false;
     if ((filter_ & kInformerFilter) && tree_->getInformer() && !tree_->getInformer()->filter(entry))
         return false;
+    // A start that is visited itself is left alone unless the walk is recursive; the
+    // descendants of one that is skipped are its direct children at least.
+    if (entry == start_ && skipStart_)
+        return true;
     if (entry == start_)
-        return !(filter_ & kOpenOnly) || entry->hasFlag(GTreeEntry::kOpen) || skipStart_;
+        return (filter_ & kRecursive) && (!(filter_ & kOpenOnly) || entry->hasFlag(GTreeEntry::kOpen));
     if (!(filter_ & kRecursive))
         return false;
     return !(filter_ & kOpenOnly) || entry->hasFlag(GTreeEntry::kOpen);

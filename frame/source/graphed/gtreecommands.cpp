@@ -18,26 +18,21 @@ void GTreeCommand::announce()
     tree_->deferUpdate(kMsgChanged);
 }
 
-bool GTreeCommand::takeOut(GTreeEntry* entry, bool& holds)
+bool GTreeCommand::inTree(const GTreeEntry* entry) const
 {
-    entry->addRef();
-    holds = true;
-    if (tree_->removeEntry(entry))
-        return true;
-    holds = false;
-    entry->release();
-    return false;
+    return entry && entry->getTree() == tree_;
 }
 
-void GTreeCommand::putBack(GTreeEntry* parent, GTreeEntry* entry, bool& holds)
+bool GTreeCommand::putBack(GTreeEntry* parent, GTreeEntry* entry)
 {
+    if (!inTree(parent) || entry->getParent())
+        return false;
     GTreeInformer* informer = tree_->getInformer();
     if (informer && entry->getObject() && !informer->hasChildren(entry->getObject(), parent))
         entry->setFlag(GTreeEntry::kMayHaveChildren, false);
     parent->insertSubEntry(tree_, entry, -1);
-    holds = false;
-    entry->release();
     announce();
+    return true;
 }
 
 bool GTreeCommand::matches(CmObjectFilter* filter, int32_t, CmContainer*)
@@ -60,11 +55,7 @@ GTreeInsertCommand::GTreeInsertCommand(GTree* tree, GTreeEntry* parent, CmObject
 {
 }
 
-GTreeInsertCommand::~GTreeInsertCommand()
-{
-    if (holdsEntry_)
-        entry_->release();
-}
+GTreeInsertCommand::~GTreeInsertCommand() = default;
 
 bool GTreeInsertCommand::doAction()
 {
@@ -89,26 +80,26 @@ bool GTreeInsertCommand::doAction()
 
 bool GTreeInsertCommand::undoAction()
 {
-    if (!entry_ || holdsEntry_)
+    if (!entry_ || takenOut_ || !inTree(entry_))
         return true;
-    takeOut(entry_, holdsEntry_);
+    takenOut_ = tree_->removeEntry(entry_);
     announce();
     return true;
 }
 
 bool GTreeInsertCommand::redoAction()
 {
-    if (entry_ && holdsEntry_)
-        putBack(parent_, entry_, holdsEntry_);
+    if (entry_ && takenOut_ && putBack(parent_, entry_))
+        takenOut_ = false;
     return true;
 }
 
 void GTreeInsertCommand::touched(CmObject* (&objects)[6]) const
 {
     objects[0] = object_;
-    objects[1] = entry_;
+    objects[1] = entry_.get();
     objects[2] = entry_ ? entry_->getObject() : nullptr;
-    objects[3] = parent_;
+    objects[3] = parent_.get();
     objects[4] = parent_ ? parent_->getObject() : nullptr;
 }
 
@@ -119,33 +110,30 @@ GTreeRemoveCommand::GTreeRemoveCommand(GTree* tree, GTreeEntry* entry, bool keep
 {
 }
 
-GTreeRemoveCommand::~GTreeRemoveCommand()
-{
-    if (holdsEntry_)
-        entry_->release();
-}
+GTreeRemoveCommand::~GTreeRemoveCommand() = default;
 
 bool GTreeRemoveCommand::doAction()
 {
-    if (!entry_ || holdsEntry_)
+    if (!entry_ || takenOut_ || !inTree(entry_))
         return true;
     parent_ = entry_->getParentEntry();
     applyCollectedParentRule(parent_);
-    if (takeOut(entry_, holdsEntry_))
+    takenOut_ = tree_->removeEntry(entry_);
+    if (takenOut_)
         announce();
     return true;
 }
 
 bool GTreeRemoveCommand::undoAction()
 {
-    if (holdsEntry_ && parent_)
-        putBack(parent_, entry_, holdsEntry_);
+    if (takenOut_ && parent_ && putBack(parent_, entry_))
+        takenOut_ = false;
     return true;
 }
 
 void GTreeRemoveCommand::touched(CmObject* (&objects)[6]) const
 {
-    objects[0] = entry_;
+    objects[0] = entry_.get();
     objects[1] = entry_ ? entry_->getObject() : nullptr;
 }
 
@@ -156,9 +144,11 @@ GTreeMoveCommand::GTreeMoveCommand(GTree* tree, GTreeEntry* entry, GTreeEntry* n
 {
 }
 
+GTreeMoveCommand::~GTreeMoveCommand() = default;
+
 bool GTreeMoveCommand::doAction()
 {
-    if (!entry_ || !target_)
+    if (!inTree(entry_) || !inTree(target_))
         return true;
     GTreeEntry* oldParent = entry_->getParentEntry();
     applyCollectedParentRule(oldParent);
@@ -174,9 +164,9 @@ bool GTreeMoveCommand::doAction()
 
 void GTreeMoveCommand::touched(CmObject* (&objects)[6]) const
 {
-    objects[0] = entry_;
+    objects[0] = entry_.get();
     objects[1] = entry_ ? entry_->getObject() : nullptr;
-    objects[2] = target_;
+    objects[2] = target_.get();
     objects[3] = target_ ? target_->getObject() : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fstring.h"
+#include "base/fobject.h"
 #include "gui/menus/gaction.h"
 
 #include <cstdint>
@@ -15,6 +16,10 @@ class GTreeEntry;
 // Not owning the tree: the creator keeps it alive while the command exists. An edit of the
 // children of an entry whose children were collected from the informer is carried out but
 // leaves the history (state 3), unless the command keeps it.
+// A command holds a reference on every entry it names for as long as it exists: an entry may
+// leave the tree through an edit that is not undoable (a removal under a collected parent, a
+// re-collection) while the command waits in the history. A run whose entries are no longer
+// where it needs them (out of the tree, or back in it by another way) leaves the tree as it is.
 class GTreeCommand : public GActionTarget
 {
 public:
@@ -36,10 +41,11 @@ protected:
 
     void applyCollectedParentRule(const GTreeEntry* parent);
     void announce();
-    // Removes the entry from the tree, holding a reference on it (holds) when it went.
-    bool takeOut(GTreeEntry* entry, bool& holds);
-    // Puts a held entry back under the parent and gives up the reference.
-    void putBack(GTreeEntry* parent, GTreeEntry* entry, bool& holds);
+    // Whether the entry sits in the command's tree.
+    bool inTree(const GTreeEntry* entry) const;
+    // Puts an entry that was taken out back under the parent when the parent is still in the
+    // tree and the entry in none; false (nothing changed) otherwise.
+    bool putBack(GTreeEntry* parent, GTreeEntry* entry);
     // The objects offered by matches, nulls skipped.
     virtual void touched(CmObject* (&objects)[6]) const = 0;
 
@@ -65,11 +71,11 @@ protected:
     void touched(CmObject* (&objects)[6]) const override;
 
 private:
-    GTreeEntry* parent_;
-    GTreeEntry* entry_ = nullptr;
+    IPtr<GTreeEntry> parent_;
+    IPtr<GTreeEntry> entry_;
     CmObject* object_;
     FString name_;
-    bool holdsEntry_ = false;
+    bool takenOut_ = false;
 };
 
 class GTreeRemoveCommand : public GTreeCommand
@@ -88,9 +94,9 @@ protected:
     void touched(CmObject* (&objects)[6]) const override;
 
 private:
-    GTreeEntry* entry_;
-    GTreeEntry* parent_ = nullptr;
-    bool holdsEntry_ = false;
+    IPtr<GTreeEntry> entry_;
+    IPtr<GTreeEntry> parent_;
+    bool takenOut_ = false;
 };
 
 class GTreeMoveCommand : public GTreeCommand
@@ -106,12 +112,12 @@ public:
     bool redoAction() override { return doAction(); }
 
 protected:
-    ~GTreeMoveCommand() override = default;
+    ~GTreeMoveCommand() override;
     void touched(CmObject* (&objects)[6]) const override;
 
 private:
-    GTreeEntry* entry_;
-    GTreeEntry* target_;
+    IPtr<GTreeEntry> entry_;
+    IPtr<GTreeEntry> target_;
 };
 
 } // namespace vorn

@@ -206,11 +206,7 @@ void GTreeInformer::updateEntry(CmObject* target, bool redraw, bool recollect)
                 entry->setFlag(GTreeEntry::kResorted, true);
         }
     } else {
-        entry->setFlag(GTreeEntry::kRecollecting, true);
-        std::vector<CmObject*> viewers = viewers_;
-        for (CmObject* viewer : viewers)
-            viewer->onChanged(entry, 0);
-        entry->setFlag(GTreeEntry::kRecollecting, false);
+        announceRecollection(entry);
         tree_->refreshEntry(entry);
         if (entry == tree_->getRoot() && !entry->hasFlag(GTreeEntry::kOpen))
             tree_->setOpen(entry, true);
@@ -220,6 +216,15 @@ void GTreeInformer::updateEntry(CmObject* target, bool redraw, bool recollect)
     for (CmObject* viewer : viewers)
         viewer->onChanged(entry, message);
     entry->setFlag(GTreeEntry::kResorted, false);
+}
+
+void GTreeInformer::announceRecollection(GTreeEntry* entry)
+{
+    entry->setFlag(GTreeEntry::kRecollecting, true);
+    std::vector<CmObject*> viewers = viewers_;
+    for (CmObject* viewer : viewers)
+        viewer->onChanged(entry, 0);
+    entry->setFlag(GTreeEntry::kRecollecting, false);
 }
 
 CmObject* GTreeInformer::findOwnerOfType(GTreeEntry* entry, const char* className) const

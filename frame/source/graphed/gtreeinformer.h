@@ -203,6 +203,9 @@ public:
     // Re-sorts or re-collects the entry (or the entry of the object) and tells the viewers;
     // nothing when the object is in no entry.
     void updateEntry(CmObject* target, bool redraw, bool recollect);
+    // Tells the viewers that the entry's children are about to be released and collected anew,
+    // so that they let go of the focus, folder and selected entries below it.
+    void announceRecollection(GTreeEntry* entry);
 
     // The first entry object, from the entry up through its parents, of that class.
     CmObject* findOwnerOfType(GTreeEntry* entry, const char* className) const;

@@ -26,6 +26,7 @@ bool GTreeSelection::add(CmObject* entry)
     if (!entry || !entry->isTypeOf("GTreeEntry", true) || containsEntry(static_cast<GTreeEntry*>(entry)))
         return false;
     entries_.push_back(static_cast<GTreeEntry*>(entry));
+    members_.insert(static_cast<GTreeEntry*>(entry));
     if (notifies())
         deferUpdate(kMsgChanged);
     return true;
@@ -36,6 +37,7 @@ bool GTreeSelection::remove(CmObject* entry)
     auto it = std::find(entries_.begin(), entries_.end(), entry);
     if (it == entries_.end())
         return false;
+    members_.erase(*it);
     entries_.erase(it);
     if (notifies())
         deferUpdate(kMsgChanged);
@@ -56,13 +58,29 @@ void GTreeSelection::removeAll()
     if (entries_.empty())
         return;
     entries_.clear();
+    members_.clear();
     if (notifies())
         deferUpdate(kMsgChanged);
 }
 
-bool GTreeSelection::containsEntry(const GTreeEntry* entry) const
+void GTreeSelection::update(const std::unordered_set<const GTreeEntry*>& dropped, const std::vector<GTreeEntry*>& added)
 {
-    return std::find(entries_.begin(), entries_.end(), entry) != entries_.end();
+    const size_t before = entries_.size();
+    bool changed = false;
+    if (!dropped.empty()) {
+        auto gone = [&](GTreeEntry* entry) { return dropped.count(entry) != 0; };
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), gone), entries_.end());
+        for (const GTreeEntry* entry : dropped)
+            members_.erase(entry);
+        changed = entries_.size() != before;
+    }
+    for (GTreeEntry* entry : added)
+        if (entry && members_.insert(entry).second) {
+            entries_.push_back(entry);
+            changed = true;
+        }
+    if (changed && notifies())
+        deferUpdate(kMsgChanged);
 }
 
 bool GTreeSelection::contains(const CmObject* item) const
@@ -89,6 +107,7 @@ CmObject* GTreeSelection::clone() const
 {
     auto* copy = new GTreeSelection(getViewer(), informer_);
     copy->entries_ = entries_;
+    copy->members_ = members_;
     return copy;
 }
 
@@ -270,12 +289,18 @@ void GTreeViewerBase::selectAll(bool select)
 void GTreeViewerBase::invertSelection()
 {
     withSelectionSuspended([&](GTreeSelection* selection) {
+        // The selected rows go and the others come, in one pass over the rows.
+        std::unordered_set<const GTreeEntry*> dropped;
+        std::vector<GTreeEntry*> added;
         std::unique_ptr<GTreeIterator> rows(newRowIterator());
         for (; rows && !rows->done(); rows->next()) {
             GTreeEntry* entry = rows->getCurrent();
-            if (!selection->remove(entry))
-                selection->add(entry);
+            if (selection->containsEntry(entry))
+                dropped.insert(entry);
+            else
+                added.push_back(entry);
         }
+        selection->update(dropped, added);
     });
     invalidate();
 }
@@ -438,14 +463,6 @@ bool GTreeViewerBase::attached(UView* parent)
 }
 
 // ---------------------------------------------------------------------------------------------
-
-namespace {
-
-// The entry whose contents a folder viewer is to show once the tree viewer's re-collected entry
-// has been told of; one slot for all tree viewers, as only one re-collection runs at a time.
-GTreeEntry* pendingFolder = nullptr;
-
-} // namespace
 
 GTreeViewer::GTreeViewer(const URect& frame, GTreeInformer* informer, uint32_t flags)
     : GTreeViewerBase(frame, informer, (flags ^ kHideLeaves) & ~kWithHeader)
@@ -1010,7 +1027,7 @@ void GTreeViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
     GTree* tree = getTree();
     if (entry->hasFlag(GTreeEntry::kRecollecting)) {
         if (currentFolder_ && (currentFolder_ == entry || entry->containsEntry(currentFolder_, true))) {
-            pendingFolder = entry;
+            pendingFolder_ = entry;
             // A current folder below the entry is about to be destroyed with the old children.
             if (currentFolder_ != entry)
                 currentFolder_ = nullptr;
@@ -1028,9 +1045,9 @@ void GTreeViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         }
         return;
     }
-    if (pendingFolder) {
-        GTreeEntry* folder = pendingFolder;
-        pendingFolder = nullptr;
+    if (pendingFolder_) {
+        GTreeEntry* folder = pendingFolder_;
+        pendingFolder_ = nullptr;
         if (treeContains(folder)) {
             focus_ = folder;
             setCurrentFolderFlag(folder);

@@ -7,6 +7,7 @@
 #include "gui/os/win/ukeyselector.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace vorn {
@@ -49,8 +50,12 @@ public:
     CmObject* clone() const override;
     int32_t getKind() const override { return kObjects; }
 
-    bool containsEntry(const GTreeEntry* entry) const;
+    bool containsEntry(const GTreeEntry* entry) const { return members_.count(entry) != 0; }
     const std::vector<GTreeEntry*>& getEntries() const { return entries_; }
+    // In one pass: drops the dropped entries, keeping the order of the others, and appends the
+    // added ones that are not selected yet, in their order. One change notification when
+    // anything changed and notifications are on.
+    void update(const std::unordered_set<const GTreeEntry*>& dropped, const std::vector<GTreeEntry*>& added);
 
 protected:
     ~GTreeSelection() override = default;
@@ -58,6 +63,8 @@ protected:
 private:
     GTreeInformer* informer_;
     std::vector<GTreeEntry*> entries_;
+    // The entries_ again, for the membership test.
+    std::unordered_set<const GTreeEntry*> members_;
 };
 
 // One visible row: index -1 while not yet known, depth 0 for the root.
@@ -466,6 +473,9 @@ private:
     void drawColumnCells(UDrawPort& port, const URect& update, GTreeEntry* entry, int32_t top, int32_t bottom);
 
     GTreeEntry* currentFolder_ = nullptr;
+    // The re-collected entry that held the current folder: it becomes the current folder once
+    // the informer tells that the collection is done. Not referenced.
+    GTreeEntry* pendingFolder_ = nullptr;
 };
 
 } // namespace vorn

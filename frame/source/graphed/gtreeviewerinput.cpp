@@ -20,6 +20,9 @@
 #include "gui/view/udragpack.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_set>
+#include <vector>
 
 namespace vorn {
 
@@ -661,18 +664,28 @@ bool GTreeViewerBase::clickSelect(const UPoint& point, ClickDrag drag)
     }
     bool mixed = informer_ && (informer_->getInformerFlags() & kInformerMixedDepths);
     int32_t depth = pressed.depth;
-    auto rowEntry = [&](int32_t index) {
-        TreeRowRef row;
-        row.index = index;
-        return findRow(row) ? row : TreeRowRef();
+    // The rows in one walk: finding each row by its index would walk from the top every time.
+    auto collectRows = [&] {
+        std::vector<TreeRowRef> out;
+        std::unique_ptr<GTreeIterator> it(newRowIterator());
+        for (int32_t index = 0; it && !it->done(); ++index, it->next()) {
+            TreeRowRef row;
+            row.index = index;
+            row.entry = it->getCurrent();
+            row.depth = row.entry->getDepth();
+            out.push_back(row);
+        }
+        return out;
     };
     auto fits = [&](const TreeRowRef& row) { return row.entry && (mixed || row.depth == depth); };
 
     // The rows of a Shift range that were selected before stay selected when the range shrinks.
-    std::vector<bool> remembered(size_t(std::max(countRows(), 0)), false);
+    std::vector<bool> remembered;
     int32_t start = pressed.index;
     int32_t previous = pressed.index;
     if (multi && (modifiers & UModifier::kShift)) {
+        const std::vector<TreeRowRef> rows = collectRows();
+        remembered.assign(rows.size(), false);
         if (selection->count() > 0) {
             int32_t anchor = rowIndexOf(selection->getEntries().front());
             if (anchor >= 0)
@@ -681,17 +694,19 @@ bool GTreeViewerBase::clickSelect(const UPoint& point, ClickDrag drag)
         int32_t low = std::min(start, pressed.index);
         int32_t high = std::max(start, pressed.index);
         withSelectionSuspended([&](GTreeSelection* suspended) {
-            for (int32_t index = 0; index < int32_t(remembered.size()); ++index) {
-                TreeRowRef row = rowEntry(index);
-                bool inside = index >= low && index <= high && fits(row);
+            std::unordered_set<const GTreeEntry*> dropped;
+            std::vector<GTreeEntry*> added;
+            for (const TreeRowRef& row : rows) {
+                bool inside = row.index >= low && row.index <= high && fits(row);
                 bool selected = suspended->containsEntry(row.entry);
                 if (!inside && selected)
-                    suspended->remove(row.entry);
+                    dropped.insert(row.entry);
                 else if (inside && selected)
-                    remembered[size_t(index)] = true;
+                    remembered[size_t(row.index)] = true;
                 else if (inside)
-                    suspended->add(row.entry);
+                    added.push_back(row.entry);
             }
+            suspended->update(dropped, added);
         });
         focus_ = pressed.entry;
         invalidate();
@@ -709,25 +724,32 @@ bool GTreeViewerBase::clickSelect(const UPoint& point, ClickDrag drag)
             break;
         UPoint where;
         getMousePosition(where);
-        int32_t rows = countRows();
-        int32_t current = std::clamp(where.y >= rowTop(0) ? rowAt(where.y) : 0, 0, std::max(rows - 1, 0));
-        if (current == previous || rows == 0)
+        int32_t rowCount = countRows();
+        int32_t current = std::clamp(where.y >= rowTop(0) ? rowAt(where.y) : 0, 0, std::max(rowCount - 1, 0));
+        if (current == previous || rowCount == 0)
             continue;
+        const std::vector<TreeRowRef> rows = collectRows();
+        auto rowOf = [&](int32_t index) { return index < int32_t(rows.size()) ? rows[size_t(index)] : TreeRowRef(); };
         if (!multi) {
-            selectRow(rowEntry(current), URect(), true);
+            selectRow(rowOf(current), URect(), true);
         } else {
             int32_t low = std::min({start, previous, current});
             int32_t high = std::max({start, previous, current});
+            std::unordered_set<const GTreeEntry*> dropped;
+            std::vector<GTreeEntry*> added;
             for (int32_t index = low; index <= high; ++index) {
                 bool before = index >= std::min(start, previous) && index <= std::max(start, previous);
                 bool now = index >= std::min(start, current) && index <= std::max(start, current);
-                TreeRowRef row = rowEntry(index);
-                if (before && !now && !(index < int32_t(remembered.size()) && remembered[size_t(index)]))
-                    selection->remove(row.entry);
-                else if (!before && now && fits(row))
-                    selection->add(row.entry);
+                TreeRowRef row = rowOf(index);
+                if (before && !now && !(index < int32_t(remembered.size()) && remembered[size_t(index)])) {
+                    if (row.entry)
+                        dropped.insert(row.entry);
+                } else if (!before && now && fits(row)) {
+                    added.push_back(row.entry);
+                }
             }
-            TreeRowRef under = rowEntry(current);
+            selection->update(dropped, added);
+            TreeRowRef under = rowOf(current);
             if (under.entry && selection->containsEntry(under.entry))
                 focus_ = under.entry;
             invalidate();
@@ -883,6 +905,10 @@ int32_t GTreeViewerBase::drop(const UPoint& point, UDragPack* pack)
     if (!pack || !tree || !informer_)
         return 0;
     IPtr<GTreeViewerBase> keep(this);
+    // The rows may have been collected anew since the last dragOver, freeing the target: one
+    // the tree no longer holds is found again under the pointer.
+    if (informer_->getHighlighted() && !treeContains(informer_->getHighlighted()))
+        informer_->setHighlighted(nullptr);
     if (!informer_->getHighlighted())
         dragOver(point, pack);
     GTreeEntry* target = getDropTarget();

@@ -38,11 +38,9 @@ UWindow* asWindow(CmObject* object)
     return object && object->isTypeOf("UWindow", true) ? static_cast<UWindow*>(object) : nullptr;
 }
 
-GTreeSelection* selectionOf(CmObject* viewer)
+GTreeViewerBase* treeViewerOf(CmObject* viewer)
 {
-    if (!viewer || !viewer->isTypeOf("GTreeViewerBase", true))
-        return nullptr;
-    return static_cast<GTreeViewerBase*>(viewer)->getTreeSelection();
+    return viewer && viewer->isTypeOf("GTreeViewerBase", true) ? static_cast<GTreeViewerBase*>(viewer) : nullptr;
 }
 
 FDefaults* browserDefaults()
@@ -114,23 +112,40 @@ void GWindowsInformer::onChanged(CmObject* changedObject, int32_t message)
     GTree* tree = getTree();
     if (!tree)
         return;
-    // The selections hold entries that the new collection replaces: they keep the windows that
-    // are still there.
-    std::vector<std::vector<CmObject*>> selected(static_cast<size_t>(countViewers()));
+    // The viewers hold entries that the new collection frees: what they selected and focused is
+    // kept by window, and they let go of the old entries before the root's children go.
+    struct Kept
+    {
+        std::vector<CmObject*> selected;
+        CmObject* focus = nullptr;
+    };
+    std::vector<Kept> kept(static_cast<size_t>(countViewers()));
     for (int32_t i = 0; i < countViewers(); ++i)
-        if (GTreeSelection* selection = selectionOf(viewerAt(i))) {
+        if (GTreeViewerBase* viewer = treeViewerOf(viewerAt(i))) {
+            GTreeSelection* selection = viewer->getTreeSelection();
             for (int32_t k = 0; k < selection->count(); ++k)
-                selected[size_t(i)].push_back(selection->at(k));
-            selection->removeAll();
+                kept[size_t(i)].selected.push_back(selection->at(k));
+            if (GTreeEntry* focus = viewer->getFocus())
+                kept[size_t(i)].focus = focus->getObject();
         }
+    GTreeEntry* root = tree->getRoot();
+    announceRecollection(root);
     tree->collapseRoot();
     tree->expandAll();
+    // The browser's viewer shows every entry open and offers no expand boxes.
+    tree->openAll(true);
     for (int32_t i = 0; i < countViewers(); ++i) {
-        if (GTreeSelection* selection = selectionOf(viewerAt(i)))
-            for (CmObject* object : selected[size_t(i)])
-                if (GTreeEntry* entry = tree->findEntryOf(object))
-                    selection->add(entry);
-        viewerAt(i)->onChanged(tree->getRoot(), kMsgRedraw | kMsgRecollected);
+        viewerAt(i)->onChanged(root, kMsgRedraw | kMsgRecollected);
+        GTreeViewerBase* viewer = treeViewerOf(viewerAt(i));
+        if (!viewer)
+            continue;
+        GTreeSelection* selection = viewer->getTreeSelection();
+        selection->removeAll();
+        for (CmObject* object : kept[size_t(i)].selected)
+            if (GTreeEntry* entry = tree->findEntryOf(object))
+                selection->add(entry);
+        if (GTreeEntry* focus = kept[size_t(i)].focus ? tree->findEntryOf(kept[size_t(i)].focus) : nullptr)
+            viewer->showEntry(focus, false, false, false);
     }
 }
 

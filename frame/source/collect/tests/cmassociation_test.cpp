@@ -189,6 +189,8 @@ struct DictionaryKind
     std::function<bool(CmContainer&, const CmObject*)> removeKey;
     std::function<bool(CmContainer&, CmObject*)> addAssociation;
     std::function<void(CmContainer&)> removeAllPairs;
+    // Whether removing all pairs leaves the dictionary owning nothing (mode 0).
+    bool removeAllEndsOwnership = false;
 };
 
 template <class D>
@@ -209,15 +211,13 @@ DictionaryKind kindOf(const char* name, std::function<D*()> make, std::function<
     return kind;
 }
 
-// The hash dictionary has no add of its own: its pairs come in as associations, which in mode 2
-// keep the caller's reference.
-bool putAssociation(CmHashDictionary& dictionary, CmObject* key, CmObject* value)
+DictionaryKind hashKind()
 {
-    CmAssociation* pair = new CmAssociation(key, value);
-    const bool added = dictionary.addAssociation(pair);
-    if (!added || dictionary.getOwnership() == CmContainer::kAddsReference)
-        pair->release();
-    return added;
+    DictionaryKind kind = kindOf<CmHashDictionary>(
+        "CmHashDictionary", [] { return new CmHashDictionary(7); },
+        [](CmHashDictionary& d, CmObject* k, CmObject* v) { return d.add(k, v); });
+    kind.removeAllEndsOwnership = true;
+    return kind;
 }
 
 std::vector<DictionaryKind> dictionaryKinds()
@@ -226,7 +226,7 @@ std::vector<DictionaryKind> dictionaryKinds()
         kindOf<CmDictionary>(
             "CmDictionary", [] { return new CmDictionary; },
             [](CmDictionary& d, CmObject* k, CmObject* v) { return d.add(k, v); }),
-        kindOf<CmHashDictionary>("CmHashDictionary", [] { return new CmHashDictionary(7); }, &putAssociation),
+        hashKind(),
         kindOf<CmBTreeDictionary>(
             "CmBTreeDictionary", [] { return new CmBTreeDictionary(4); },
             [](CmBTreeDictionary& d, CmObject* k, CmObject* v) { return d.add(k, v); }),
@@ -415,7 +415,7 @@ TEST(CmDictionaries, SetValueReleasesTheOldValueAndAddsNoReference)
         }
 }
 
-TEST(CmDictionaries, RemoveAllPairsReleasesByTheModeAndKeepsIt)
+TEST(CmDictionaries, RemoveAllPairsReleasesByTheMode)
 {
     for (const DictionaryKind& kind : dictionaryKinds())
         for (uint16_t mode : {uint16_t(0), uint16_t(1), uint16_t(2)}) {
@@ -435,7 +435,7 @@ TEST(CmDictionaries, RemoveAllPairsReleasesByTheModeAndKeepsIt)
             const int probesBefore = ContainerProbe::destroyed();
             kind.removeAllPairs(*dictionary);
             EXPECT_TRUE(dictionary->isEmpty());
-            EXPECT_EQ(dictionary->getOwnership(), mode);
+            EXPECT_EQ(dictionary->getOwnership(), kind.removeAllEndsOwnership ? 0 : mode);
             EXPECT_EQ(ContainerProbe::destroyed() - probesBefore, mode == 0 ? 0 : 12);
             EXPECT_EQ(CountedAssociation::destroyed() - pairsBefore, mode == 2 ? 0 : 1);
             if (mode == 2)
@@ -444,6 +444,71 @@ TEST(CmDictionaries, RemoveAllPairsReleasesByTheModeAndKeepsIt)
                 for (HashedProbe* p : probes)
                     p->release();
         }
+}
+
+TEST(CmHashDictionary, TakesInOnlyPairsOfKeysNotYetPresent)
+{
+    CmHashDictionary dictionary(7);
+    dictionary.setOwnership(1);
+    ASSERT_TRUE(dictionary.add(probe(1), probe(10)));
+    CmContainer& container = dictionary;
+
+    HashedProbe* stranger = probe(5);
+    EXPECT_FALSE(container.add(stranger)) << "no association";
+    CmAssociation* second = new CmAssociation(probe(1), probe(20));
+    EXPECT_FALSE(container.add(second)) << "its key is there";
+    CmAssociation* keyless = new CmAssociation(nullptr, probe(30));
+    EXPECT_FALSE(container.add(keyless));
+    HashedProbe* key = probe(1);
+    HashedProbe* value = probe(40);
+    EXPECT_FALSE(dictionary.add(key, value));
+    EXPECT_EQ(key->getRefCount(), 1) << "left to the caller";
+    EXPECT_EQ(value->getRefCount(), 1);
+
+    EXPECT_EQ(dictionary.count(), 1);
+    CmAssociation* stored = dictionary.findAssociation(key);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(keyOf(stored->getValue()), 10) << "the first pair is untouched";
+    HashedProbe* absent = probe(9);
+    EXPECT_EQ(dictionary.findAssociation(absent), nullptr);
+    EXPECT_EQ(dictionary.findAssociation(nullptr), nullptr);
+
+    CmAssociation* fresh = new CmAssociation(probe(2), probe(20));
+    EXPECT_TRUE(container.add(fresh));
+    EXPECT_EQ(dictionary.findAssociation(fresh->getKey()), fresh);
+
+    for (CmObject* object : {static_cast<CmObject*>(stranger), second->getKey(), second->getValue(),
+                             keyless->getValue(), static_cast<CmObject*>(key), static_cast<CmObject*>(value),
+                             static_cast<CmObject*>(absent)})
+        object->release();
+    second->release();
+    keyless->release();
+}
+
+TEST(CmHashDictionary, RemoveAllReleasesKeysAndValuesByTheModeAndThenOwnsNothing)
+{
+    for (uint16_t mode : {uint16_t(1), uint16_t(2)}) {
+        SCOPED_TRACE(mode);
+        auto* dictionary = new CmHashDictionary(7);
+        dictionary->setOwnership(mode);
+        for (int32_t k = 0; k < 3; ++k)
+            ASSERT_TRUE(dictionary->add(probe(k), probe(k + 100)));
+        const int probesBefore = ContainerProbe::destroyed();
+        static_cast<CmContainer*>(dictionary)->removeAll();
+        EXPECT_TRUE(dictionary->isEmpty());
+        EXPECT_EQ(ContainerProbe::destroyed() - probesBefore, 6);
+        EXPECT_EQ(dictionary->getOwnership(), 0);
+
+        // A later pair is the caller's: the dictionary's end leaves its key and value.
+        HashedProbe* key = probe(7);
+        HashedProbe* value = probe(8);
+        ASSERT_TRUE(dictionary->add(key, value));
+        dictionary->release();
+        EXPECT_EQ(key->getRefCount(), 1);
+        EXPECT_EQ(value->getRefCount(), 1);
+        key->release();
+        value->release();
+    }
 }
 
 TEST(CmDictionaries, AssociationsMadeByTheDictionaryHoldOneReference)

@@ -1,5 +1,5 @@
 // The boxes of the small test editors and the viewer base that holds them, finds the one under
-// a point and collects those inside a rectangle.
+// a point, answers their rectangles and collects those inside a rectangle.
 #pragma once
 
 #include "graphed/gviewer.h"
@@ -31,6 +31,16 @@ public:
             if (box->rect.pointInside(point))
                 return box.get();
         return nullptr;
+    }
+    // The box's rectangle; false for anything that is not one of the boxes.
+    bool getObjectRect(CmObject* object, URect& rect) override
+    {
+        for (const IPtr<Box>& box : boxes)
+            if (box.get() == object) {
+                rect = box->rect;
+                return true;
+            }
+        return false;
     }
     // The boxes that lie wholly inside the rectangle.
     bool collectObjectsInRect(const URect& rect, std::vector<CmObject*>& objects) override

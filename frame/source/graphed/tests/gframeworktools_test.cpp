@@ -39,15 +39,6 @@ class BoxViewer : public boxtest::BoxesViewer
 {
 public:
     CmObject* objectAt(const UPoint& point) override { return boxAt(point); }
-    bool getObjectRect(CmObject* object, URect& rect) override
-    {
-        for (const IPtr<Box>& box : boxes)
-            if (box.get() == object) {
-                rect = box->rect;
-                return true;
-            }
-        return false;
-    }
     bool getSelectionRect(GSelection* selection, URect& rect) override
     {
         for (int32_t i = 0; i < selection->count(); ++i) {

@@ -1,6 +1,8 @@
 // A small box editor driven as a user drives it, headless: rubber-band selection with and
-// without Control, moving a box with snapping, the Control axis lock, the edge of the visible
-// area and auto-scroll, sizing its right edge with snapping, and the viewer's gesture protocol.
+// without Control and the band drawn, moving a box with snapping, the Control axis lock, the
+// edge of the visible area and auto-scroll of every gesture, sizing one box or the selection
+// with its bands and the common position, drawing a line, the mouse window, and the viewer's
+// gesture protocol.
 #include "graphed/gmanipulator.h"
 
 #include "collect/fmessage.h"
@@ -10,9 +12,15 @@
 #include "graphed/gviewer.h"
 #include "graphed/tests/boxviewer.h"
 #include "gui/controls/tests/controltesting.h"
+#include "gui/graphics/ubrush.h"
 #include "gui/menus/gaction.h"
+#include "gui/menus/geditmodifiers.h"
 #include "gui/os/keytable.h"
+#include "gui/os/win/udrawport.h"
+#include "gui/app/udesktop.h"
+#include "gui/tests/windowpixels.h"
 #include "gui/view/uscrollview.h"
+#include "collect/cmarray.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +44,22 @@ public:
             point.x = (point.x + 5) / 10 * 10;
         return true;
     }
+    // A plain background, so that the rubber bands drawn over it show.
+    bool drawContent(const URect&) override
+    {
+        UDrawPort port(this);
+        port.setBrush(UBrush(UColor(0xFFFFFFu)));
+        port.fillRect(URect(0, 0, getWidth(), getHeight()));
+        return true;
+    }
+    bool manipulationUpdate(GManipulator*, const UPoint&) override
+    {
+        mouseWindows.push_back(UDesktop::instance()->getHoverWindow());
+        return true;
+    }
     bool onDirectManipulation(GManipulator* m, const UPoint& current, const UPoint& previous) override
     {
+        mouseWindows.push_back(UDesktop::instance()->getHoverWindow());
         steps.push_back({m->getState(), current.x, current.y, previous.x, previous.y});
         if (auto* box = static_cast<Box*>(m->getObject()))
             box->rect.moveTo(Point(box->rect.left + current.x - previous.x, box->rect.top + current.y - previous.y));
@@ -52,9 +74,30 @@ public:
     {
         messages.push_back(message->getId().text8());
         if (message->isId("Interpret"))
-            if (CmObject* action = message->getObject("Action"))
-                actions.push_back(IPtr<GAction>(static_cast<GAction*>(action)));
+            if (CmObject* object = message->getObject("Action")) {
+                auto* action = static_cast<GAction*>(object);
+                actions.push_back(IPtr<GAction>(action));
+                if (auto* end = static_cast<UPoint*>(action->getObject("End")))
+                    lineEnd = *end;
+                applySize(action);
+            }
         return 1;
+    }
+    // The editor's part of a "Size" of the selection: every selected box's right edge moves as
+    // far as the object's did. The additional objects are noted while the action is handled.
+    void applySize(GAction* action)
+    {
+        additional.clear();
+        if (auto* list = static_cast<CmArray*>(action->getObject("Additional Objects")))
+            for (int32_t i = 0; i < list->count(); ++i)
+                additional.push_back(list->at(i));
+        auto* newSize = static_cast<URect*>(action->getObject("NewSize"));
+        auto* oldSize = static_cast<URect*>(action->getObject("OldSize"));
+        if (!newSize || !oldSize || action->getInt("SizeSelection") != 1)
+            return;
+        GSelection* selection = getSelection();
+        for (int32_t i = 0; i < selection->count(); ++i)
+            static_cast<Box*>(selection->at(i))->rect.right += newSize->right - oldSize->right;
     }
 
     struct Step
@@ -64,9 +107,19 @@ public:
     std::vector<Step> steps;
     std::vector<std::string> messages;
     std::vector<IPtr<GAction>> actions;
+    std::vector<CmObject*> additional;
+    std::vector<UWindow*> mouseWindows;
+    // The end of the last line, noted while its action is handled.
+    UPoint lineEnd;
     int32_t selectionChanges = 0;
     bool snapping = true;
     int32_t moveOptions = GDirectManipulator::kSnap | GDirectManipulator::kControlLocksAxis;
+    int32_t sizeOptions =
+        GSizeManipulator::kRightEdge | GSizeManipulator::kEscapeCancels | GSizeManipulator::kTakesLimitedPoint;
+    // Sized together with the box, when set.
+    CmObject* sizedWith = nullptr;
+    // A press draws a line instead.
+    bool lines = false;
 };
 
 class BoxTool : public GTool
@@ -78,11 +131,16 @@ public:
     GManipulator* createManipulator(GViewer* viewer, const UPoint& point) override
     {
         auto* boxes = static_cast<BoxViewer*>(viewer);
+        if (boxes->lines)
+            return new GLineManipulator(viewer, point);
         if (Box* box = boxes->boxAt(point)) {
-            if (point.x >= box->rect.right - 3)
-                return new GSizeManipulator(viewer, point, GSizeManipulator::kRightEdge | GSizeManipulator::kEscapeCancels |
-                                                                GSizeManipulator::kTakesLimitedPoint,
-                                            box->rect, URect(box->rect.left + 10, 0, 190, 100), box);
+            if (point.x >= box->rect.right - 3) {
+                auto* size = new GSizeManipulator(viewer, point, boxes->sizeOptions, box->rect,
+                                                  URect(box->rect.left + 10, 0, 190, 100), box);
+                if (boxes->sizedWith)
+                    size->addObject(boxes->sizedWith);
+                return size;
+            }
             return new GDirectManipulator(viewer, point, boxes->moveOptions, box);
         }
         return new GSelectManipulator(viewer, point, viewer->getSelection());
@@ -122,6 +180,28 @@ protected:
     {
         return [this, bits] { holdModifiers(bits); };
     }
+    // What the window shows of the viewer's row y from x0 to x1, as last painted.
+    std::vector<uint32_t> row(int32_t y, int32_t x0, int32_t x1) const
+    {
+        std::vector<uint32_t> out;
+        for (int32_t x = x0; x < x1; ++x)
+            out.push_back(painttest::viewPixel(viewer, x, y));
+        return out;
+    }
+    // The same after painting the window afresh in the middle of a gesture: the bands drawn so
+    // far are painted over, and the next steps draw theirs over the fresh pixels.
+    std::vector<uint32_t> repaintedRow(int32_t y) const
+    {
+        painttest::repaint(window_);
+        return row(y, 0, 200);
+    }
+    static int32_t countChanged(const std::vector<uint32_t>& before, const std::vector<uint32_t>& now)
+    {
+        int32_t changed = 0;
+        for (size_t i = 0; i < before.size() && i < now.size(); ++i)
+            changed += before[i] != now[i] ? 1 : 0;
+        return changed;
+    }
     std::vector<CmObject*> selected()
     {
         std::vector<CmObject*> out;
@@ -143,6 +223,147 @@ TEST_F(BoxEditorTest, RubberBandSelectsTheBoxesInsideWithOneNotification)
     EXPECT_EQ(selected(), (std::vector<CmObject*>{a, b}));
     EXPECT_EQ(viewer->selectionChanges, 1);
     EXPECT_EQ(viewer->messages.back(), "ManipulatorFinished");
+}
+
+TEST_F(BoxEditorTest, TheRubberBandIsDrawnWhileDraggingAndGoneAfterwards)
+{
+    std::vector<uint32_t> bottomBefore;
+    std::vector<uint32_t> insideBefore;
+    std::vector<uint32_t> bottomDuring;
+    std::vector<uint32_t> insideDuring;
+    press(viewer, UPoint(5, 5), {[&] {
+                                     bottomBefore = row(39, 0, 200);
+                                     insideBefore = row(25, 8, 93);
+                                 },
+                                 moveTo(viewer, UPoint(95, 40)), [&] {
+                                     bottomDuring = row(39, 0, 200);
+                                     insideDuring = row(25, 8, 93);
+                                 }});
+    // The band's bottom edge runs along the last row above the mouse, from the press to the
+    // mouse.
+    EXPECT_GE(countChanged(bottomBefore, bottomDuring), 85);
+    EXPECT_LE(countChanged(bottomBefore, bottomDuring), 95);
+    EXPECT_EQ(countChanged(insideBefore, insideDuring), 0) << "only the frame is drawn";
+    EXPECT_EQ(countChanged(bottomBefore, row(39, 0, 200)), 0) << "the band is erased at the release";
+    EXPECT_EQ(selected(), (std::vector<CmObject*>{a, b}));
+}
+
+TEST_F(BoxEditorTest, SizingTheSelectionDrawsABandForEveryBoxAndSizesThemTogether)
+{
+    press(viewer, UPoint(5, 5), {moveTo(viewer, UPoint(95, 40))});
+    ASSERT_EQ(selected(), (std::vector<CmObject*>{a, b}));
+    viewer->sizeOptions |= GSizeManipulator::kSizeSelection;
+    viewer->sizedWith = c;
+    std::vector<uint32_t> before;
+    std::vector<uint32_t> during;
+    press(viewer, UPoint(39, 20), {[&] { before = repaintedRow(15); }, moveTo(viewer, UPoint(56, 25)),
+                                   [&] { during = row(15, 0, 200); }});
+    // Snapped to 60: b's band ends as far right of a's edge as before (90 - 40), at 110. The row
+    // lies above the mouse, where the cross-hair runs.
+    EXPECT_NE(before[109], during[109]) << "the right edge of b's band, the last column inside it";
+    EXPECT_EQ(before[130], during[130]);
+    ASSERT_EQ(viewer->actions.size(), 1u);
+    GAction* action = viewer->actions[0].get();
+    EXPECT_EQ(action->getInt("SizeSelection"), 1);
+    EXPECT_EQ(viewer->additional, std::vector<CmObject*>{c}) << "handed on while the action is handled";
+    EXPECT_EQ(action->getObject("Additional Objects"), nullptr) << "and taken out afterwards";
+    EXPECT_EQ(a->rect.right, 60);
+    EXPECT_EQ(b->rect.right, 110);
+    EXPECT_EQ(c->rect.right, 140);
+}
+
+TEST_F(BoxEditorTest, WhileCommonPositionIsHeldEveryBandTakesTheSameX)
+{
+    constexpr uint32_t kCommon = 8;
+    GEditModifierPool* pool = GEditModifierPool::instance();
+    ASSERT_NE(pool, nullptr);
+    GEditModifiers* sizing = pool->findCategory(ConstString("Size Objects"));
+    if (!sizing) {
+        sizing = new GEditModifiers(ConstString("Size Objects"));
+        ASSERT_TRUE(pool->addCategory(sizing));
+    }
+    sizing->addAction(ConstString("Common Position"), kCommon);
+
+    press(viewer, UPoint(5, 5), {moveTo(viewer, UPoint(95, 40))});
+    ASSERT_EQ(selected(), (std::vector<CmObject*>{a, b}));
+    viewer->sizeOptions |= GSizeManipulator::kSizeSelection;
+    viewer->snapping = false;
+    uint32_t before = 0;
+    std::vector<uint32_t> bEdge;
+    auto sample = [&] { bEdge.push_back(painttest::viewPixel(viewer, 105, 15)); };
+    press(viewer, UPoint(39, 20),
+          {[&] { before = repaintedRow(15)[105]; }, moveTo(viewer, UPoint(56, 20)), sample,
+           modifiers(kCommon), sample, modifiers(0), sample});
+    sizing->addAction(ConstString("Common Position"), 0);
+    holdModifiers(0);
+    // b's band keeps its 50 pixels from a's edge, joins it while the modifier is held, and goes
+    // back as soon as it is let go, without the mouse moving.
+    ASSERT_EQ(bEdge.size(), 3u);
+    EXPECT_NE(bEdge[0], before);
+    EXPECT_EQ(bEdge[1], before);
+    EXPECT_NE(bEdge[2], before);
+}
+
+TEST_F(BoxEditorTest, AnOffsetOfADerivedSizeManipulatorMovesEveryMousePosition)
+{
+    class OffsetSize : public GSizeManipulator
+    {
+    public:
+        OffsetSize(GViewer* view, const UPoint& start, Box* box)
+            : GSizeManipulator(view, start, kRightEdge, box->rect, URect(0, 0, 190, 100), box)
+        {
+            offset_ = UPoint(7, 0);
+        }
+    };
+    class OffsetTool : public GTool
+    {
+    public:
+        OffsetTool() : GTool(ConstString("Offset")) {}
+        CmObject* clone() const override { return new OffsetTool(*this); }
+        GManipulator* createManipulator(GViewer* viewer, const UPoint& point) override
+        {
+            Box* box = static_cast<BoxViewer*>(viewer)->boxAt(point);
+            return box ? new OffsetSize(viewer, point, box) : nullptr;
+        }
+    };
+    IPtr<OffsetTool> tool = IPtr<OffsetTool>::adopt(new OffsetTool);
+    viewer->setTool(tool.get());
+    viewer->snapping = false;
+    press(viewer, UPoint(39, 20), {moveTo(viewer, UPoint(56, 20))});
+    ASSERT_EQ(viewer->actions.size(), 1u);
+    EXPECT_EQ(static_cast<URect*>(viewer->actions[0]->getObject("NewSize"))->right, 63);
+}
+
+TEST_F(BoxEditorTest, EveryGestureMakesTheViewersWindowTheMouseWindowAndPutsTheOldOneBack)
+{
+    UWindow* elsewhere = new UWindow(URect(500, 500, 600, 600), ConstString("elsewhere"));
+    ASSERT_TRUE(elsewhere->open());
+    struct Case
+    {
+        const char* name;
+        std::function<GManipulator*()> make;
+    };
+    const Case cases[] = {
+        {"select", [&] { return new GSelectManipulator(viewer, UPoint(5, 5), viewer->getSelection()); }},
+        {"size", [&] { return new GSizeManipulator(viewer, UPoint(39, 20), GSizeManipulator::kRightEdge, a->rect,
+                                                   URect(0, 0, 190, 100), a); }},
+        {"line", [&] { return new GLineManipulator(viewer, UPoint(5, 5)); }},
+        {"direct", [&] { return new GDirectManipulator(viewer, UPoint(20, 20), 0, a); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer->mouseWindows.clear();
+        UDesktop::instance()->setHoverWindow(elsewhere);
+        IPtr<GManipulator> manipulator = IPtr<GManipulator>::adopt(c.make());
+        manipulator->track();
+        ASSERT_FALSE(viewer->mouseWindows.empty());
+        for (UWindow* during : viewer->mouseWindows)
+            EXPECT_EQ(during, window_);
+        EXPECT_EQ(UDesktop::instance()->getHoverWindow(), elsewhere);
+    }
+    UDesktop::instance()->setHoverWindow(nullptr);
+    elsewhere->close();
+    elsewhere->release();
 }
 
 TEST_F(BoxEditorTest, ControlRubberBandTogglesTheBoxesInside)
@@ -385,6 +606,35 @@ TEST(GViewer, AToolForAnotherSelectionKindReplacesTheSelection)
     EXPECT_NE(first->getSelectionFlags() & GSelection::kReplaced, 0);
     EXPECT_EQ(ranges->getViewer(), viewer.get());
     EXPECT_EQ(objects->getViewer(), nullptr);
+}
+
+TEST_F(ScrolledBoxEditorTest, EveryGestureScrollsWhenTheMouseLeavesTheVisibleArea)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        UPoint press;
+        UPoint beyond;
+    };
+    const Case cases[] = {
+        {"rubber band", [] {}, UPoint(5, 5), UPoint(130, 40)},
+        // The box around the mouse reaches past the edge before the mouse does.
+        {"size", [] {}, UPoint(39, 20), UPoint(95, 20)},
+        {"line", [this] { viewer->lines = true; }, UPoint(20, 20), UPoint(130, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setHorizontalPosition(0);
+        controller().flushDeferred();
+        ASSERT_EQ(scroll->getHorizontalPosition(), 0);
+        c.setUp();
+        press(viewer, c.press, {moveTo(viewer, c.beyond), wait(10), wait(10)});
+        EXPECT_GT(scroll->getHorizontalPosition(), 0);
+    }
+    ASSERT_FALSE(viewer->actions.empty());
+    EXPECT_EQ(viewer->actions.back()->getName().compare(ConstString("LineManipulation")), 0);
+    EXPECT_GT(viewer->lineEnd.x, 100) << "the line went on past the area shown at the press";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // iteration with filters, paths, the stored form, and the informer's updates to its viewers.
 #include "graphed/gtree.h"
 
+#include "base/tests/testchangehub.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "graphed/gselection.h"
@@ -222,6 +223,33 @@ TEST(GTree, IteratorFiltersAndStartEntry)
     EXPECT_EQ(reversed, (std::vector<std::string>{"B", "A2", "A1", "A", "R"}));
     EXPECT_EQ(tree->indexOfEntry(b, GTreeIterator::kRecursive), 4);
     EXPECT_EQ(tree->entryAt(2, GTreeIterator::kRecursive)->getName().compare(ConstString("A1")), 0);
+}
+
+TEST(GTree, WithoutTheRecursiveFlagTheRootIsAloneAndAStartGivesItsChildren)
+{
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("R"), nullptr, 0));
+    GTreeEntry* a = tree->addFolder(tree->getRoot(), ConstString("A"));
+    GTreeEntry* a1 = tree->addFolder(a, ConstString("A1"));
+    tree->addFolder(a1, ConstString("A11"));
+    tree->addFolder(a, ConstString("A2"));
+    tree->addFolder(tree->getRoot(), ConstString("B"));
+    tree->openAll(true);
+
+    for (uint32_t filter : {0u, uint32_t(GTreeIterator::kOpenOnly)}) {
+        SCOPED_TRACE(filter);
+        EXPECT_EQ(titles(tree.get(), filter), std::vector<std::string>{"R"});
+        EXPECT_EQ(tree->count(filter), 1);
+        GTreeIterator backwards(tree.get(), filter);
+        backwards.last();
+        EXPECT_EQ(backwards.previous(), tree->getRoot());
+        EXPECT_EQ(backwards.previous(), nullptr);
+
+        GTreeIterator fromA(tree.get(), a, filter);
+        std::vector<std::string> below;
+        while (GTreeEntry* e = fromA.next())
+            below.push_back(tree->getTitle(e).text8());
+        EXPECT_EQ(below, (std::vector<std::string>{"A1", "A2"}));
+    }
 }
 
 TEST(GTree, MovesIntoTheMovedEntriesAreRefused)
@@ -744,6 +772,113 @@ TEST(GTreeInformer, SelectionsOfItsViewersAreCollectedOnce)
     EXPECT_EQ(fromTree, objects);
     for (GViewer* viewer : {first.get(), second.get(), empty.get()})
         t.informer->detachViewer(viewer);
+}
+
+// An item that announces its end to its dependents, as values do.
+class MortalItem : public Item
+{
+public:
+    using Item::Item;
+    ~MortalItem() override { changed(kMsgDestroyed); }
+};
+
+// Moves items between the children of their parents and announces the change of both parents.
+class MovingInformer : public ItemInformer
+{
+public:
+    using ItemInformer::ItemInformer;
+
+    bool moveObjects(const std::vector<CmObject*>& objects, CmObject* oldParent, CmObject* newParent) override
+    {
+        auto* from = static_cast<Item*>(oldParent);
+        auto* to = static_cast<Item*>(newParent);
+        for (CmObject* object : objects) {
+            auto it = std::find_if(from->children.begin(), from->children.end(),
+                                   [object](const IPtr<Item>& child) { return child.get() == object; });
+            if (it == from->children.end())
+                return false;
+            to->children.push_back(*it);
+            from->children.erase(it);
+        }
+        from->changed();
+        to->changed();
+        return true;
+    }
+};
+
+std::vector<std::string> childTitles(GTree* tree, GTreeEntry* entry)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < entry->countSubEntries(); ++i)
+        out.push_back(tree->getTitle(entry->getSubEntry(i)).text8());
+    return out;
+}
+
+TEST(GTree, DependentEntriesCollectTheirChildrenAgainWhenTheirObjectChanges)
+{
+    test::ScopedChangeHub hub;
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* folder = top->add("Folder");
+    folder->add("One");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(
+        new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents | GTree::kReferencesObjects));
+    IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+    IPtr<Viewer> viewer = IPtr<Viewer>::adopt(new Viewer);
+    informer->attachViewer(viewer.get());
+    tree->expandAll();
+    GTreeEntry* folderEntry = tree->findEntryOf(folder);
+    ASSERT_NE(folderEntry, nullptr);
+    ASSERT_EQ(childTitles(tree.get(), folderEntry), std::vector<std::string>{"One"});
+
+    folder->add("Two");
+    folder->changed();
+    EXPECT_EQ(childTitles(tree.get(), folderEntry), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(viewer->messages, (std::vector<int32_t>{0, 0x300})) << "told before and after";
+    informer->detachViewer(viewer.get());
+}
+
+TEST(GTree, AnEntryWhoseObjectIsDestroyedLetsGoOfItAndLeavesItsParent)
+{
+    test::ScopedChangeHub hub;
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* folder = top->add("Folder");
+    folder->children.push_back(IPtr<Item>::adopt(new MortalItem("Gone")));
+    folder->add("Stays");
+    // Entries hold no reference: only the notification tells them their object went.
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents));
+    IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+    tree->expandAll();
+    GTreeEntry* folderEntry = tree->findEntryOf(folder);
+    ASSERT_NE(folderEntry, nullptr);
+    IPtr<GTreeEntry> gone(tree->findEntryOf(folder->children.front().get()));
+    ASSERT_NE(gone.get(), nullptr);
+
+    IPtr<Item> last = folder->children.front();
+    folder->children.erase(folder->children.begin());
+    last = nullptr;
+    EXPECT_EQ(gone->getObject(), nullptr);
+    EXPECT_EQ(gone->getTree(), nullptr);
+    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(folder)), std::vector<std::string>{"Stays"});
+    EXPECT_EQ(titles(tree.get(), GTreeIterator::kRecursive), (std::vector<std::string>{"Top", "Folder", "Stays"}));
+}
+
+TEST(GTree, MovingDependentEntriesLeavesTheMoveToTheObjectsNotifications)
+{
+    test::ScopedChangeHub hub;
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* a = top->add("A");
+    Item* x = a->add("X");
+    Item* b = top->add("B");
+    b->add("Y");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(
+        new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents | GTree::kReferencesObjects));
+    IPtr<MovingInformer> informer = IPtr<MovingInformer>::adopt(new MovingInformer(tree.get()));
+    tree->expandAll();
+
+    ASSERT_TRUE(tree->moveEntries({tree->findEntryOf(x)}, tree->findEntryOf(b)));
+    EXPECT_TRUE(childTitles(tree.get(), tree->findEntryOf(a)).empty());
+    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(b)), (std::vector<std::string>{"Y", "X"}));
+    EXPECT_EQ(tree->findEntryOf(x)->getParentEntry(), tree->findEntryOf(b));
 }
 
 TEST(GTreeObjectsInformer, AnEmptyCompositeCountsNoChildren)

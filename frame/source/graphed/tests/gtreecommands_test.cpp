@@ -49,7 +49,8 @@ TEST_F(TreeCommandTest, InsertUndoRedo)
     EXPECT_EQ(inserted->getRefCount(), 1);
     EXPECT_TRUE(action->redo());
     EXPECT_EQ(b->getFirstSubEntry(), inserted);
-    EXPECT_EQ(inserted->getRefCount(), 1);
+    action = nullptr;
+    EXPECT_EQ(inserted->getRefCount(), 1) << "the tree's alone once the command is gone";
 }
 
 TEST_F(TreeCommandTest, InsertingAnExistingEntryMovesThatEntry)
@@ -63,6 +64,7 @@ TEST_F(TreeCommandTest, InsertingAnExistingEntryMovesThatEntry)
     EXPECT_FALSE(b->hasSubEntries());
     action->redo();
     EXPECT_EQ(b->getFirstSubEntry(), loose.get());
+    action = nullptr;
     EXPECT_EQ(loose->getRefCount(), 2);
 }
 
@@ -112,6 +114,58 @@ TEST_F(TreeCommandTest, EditsOfCollectedChildrenLeaveTheHistoryUnlessKept)
         IPtr<GTreeInsertCommand>::adopt(new GTreeInsertCommand(tree.get(), b, nullptr, ConstString("Y"), true));
     IPtr<GAction> second = perform(kept.get(), nullptr, true);
     EXPECT_EQ(kept->getState(), kActionDone);
+}
+
+// The entries a command waits on in the history can leave the tree by an edit that is not
+// undoable: a direct removal under a collected parent frees them at once. Undo and redo then
+// find their entries gone and leave the tree as it is.
+TEST_F(TreeCommandTest, UndoAfterADirectRemovalOfTheCommandsEntriesLeavesTheTreeAsItIs)
+{
+    enum class Step { kRemoveChild, kMoveChildAway };
+    for (Step step : {Step::kRemoveChild, Step::kMoveChildAway}) {
+        SCOPED_TRACE(step == Step::kRemoveChild ? "remove" : "move");
+        IPtr<GTree> collected = IPtr<GTree>::adopt(new GTree(ConstString("R"), nullptr, 0));
+        GTreeEntry* root = collected->getRoot();
+        root->setFlag(GTreeEntry::kCollected, true);
+        GTreeEntry* p = collected->addFolder(root, ConstString("P"));
+        GTreeEntry* q = collected->addFolder(root, ConstString("Q"));
+        GTreeEntry* e = collected->addFolder(p, ConstString("E"));
+        IPtr<GTreeEntry> watch(e);
+        GTreeCommand* command = step == Step::kRemoveChild
+                                    ? static_cast<GTreeCommand*>(new GTreeRemoveCommand(collected.get(), e, false))
+                                    : new GTreeMoveCommand(collected.get(), e, q, false);
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Tree"));
+        action->addTarget(command, false);
+        ASSERT_TRUE(action->perform());
+        ASSERT_EQ(action->countTargets(), 1) << "P is no collected parent: the step stays undoable";
+        // The parent the step came from (remove) or went to (move) goes directly.
+        GTreeEntry* gone = step == Step::kRemoveChild ? p : q;
+        ASSERT_TRUE(collected->removeEntry(gone));
+        const int32_t before = collected->count(GTreeIterator::kRecursive);
+
+        for (int32_t i = 0; i < 2; ++i) {
+            EXPECT_TRUE(action->undo());
+            EXPECT_EQ(collected->count(GTreeIterator::kRecursive), before);
+            EXPECT_EQ(watch->getTree(), nullptr) << "the entry stays out of the tree";
+            EXPECT_TRUE(action->redo());
+            EXPECT_EQ(collected->count(GTreeIterator::kRecursive), before);
+        }
+        action = nullptr;
+        EXPECT_EQ(watch->getRefCount(), 1) << "only ours once the command is gone";
+    }
+}
+
+TEST_F(TreeCommandTest, AnEntryTakenOutNamesNoParent)
+{
+    IPtr<GTreeEntry> held(a1);
+    ASSERT_TRUE(tree->removeEntry(a1));
+    EXPECT_EQ(held->getParent(), nullptr);
+    // Below a parent that goes while the child lives on: the child keeps no link to it.
+    GTreeEntry* b1 = tree->addFolder(b, ConstString("B1"));
+    IPtr<GTreeEntry> heldChild(b1);
+    ASSERT_TRUE(tree->removeEntry(b));
+    EXPECT_EQ(heldChild->getParent(), nullptr);
+    EXPECT_EQ(heldChild->getTree(), nullptr);
 }
 
 TEST_F(TreeCommandTest, TheTouchedObjectsAreOffered)

@@ -2,6 +2,7 @@
 // folder, and the reactions to changes of the tree and its entries.
 #include "graphed/gtreeviewer.h"
 
+#include "base/tests/testchangehub.h"
 #include "base/updatehandler.h"
 #include "graphed/gfolderviewer.h"
 #include "graphed/gtree.h"
@@ -1304,6 +1305,40 @@ TEST(TreeViewerObjects, RecollectedFolderDropsItsDescendantsAndComesBackAsCurren
         EXPECT_EQ(viewer->getCurrentFolder(), folderEntry);
     }
     FObject::setUpdateHandler(previous);
+}
+
+TEST(TreeViewerObjects, EachViewerOfOneInformerGetsBackItsOwnRecollectedFolder)
+{
+    test::ScopedChangeHub hub;
+    {
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        folder->add("Inner")->add("Leaf");
+        Item* apart = top->add("Apart");
+        apart->add("Below");
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        // The first viewer the informer tells works elsewhere; the second has its folder inside
+        // the entry that is collected anew.
+        IPtr<GTreeViewer> elsewhere =
+            IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 100, 100), informer.get(), 0));
+        IPtr<GTreeViewer> inside = IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 100, 100), informer.get(), 0));
+        GTreeEntry* folderEntry = tree->findEntryOf(folder);
+        GTreeEntry* apartEntry = tree->findEntryOf(apart);
+        ASSERT_NE(folderEntry, nullptr);
+        ASSERT_NE(apartEntry, nullptr);
+        tree->setOpen(folderEntry, true);
+        elsewhere->setCurrentFolder(apartEntry, false);
+        inside->setCurrentFolder(tree->findEntryOf(folder->children[0].get()), false);
+
+        informer->updateEntry(folderEntry, true, true);
+        EXPECT_EQ(inside->getCurrentFolder(), folderEntry);
+        EXPECT_EQ(inside->getFocus(), folderEntry);
+        EXPECT_EQ(inside->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{folderEntry}));
+        EXPECT_EQ(elsewhere->getCurrentFolder(), apartEntry);
+        EXPECT_EQ(elsewhere->getFocus(), apartEntry);
+        EXPECT_EQ(elsewhere->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{apartEntry}));
+    }
 }
 
 TEST(TreeViewerObjects, FolderViewerKeepsNoEntryOfARecollection)

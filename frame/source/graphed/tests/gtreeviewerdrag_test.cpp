@@ -206,6 +206,23 @@ TEST_F(TreeDragTest, ObjectsFromElsewhereAreInsertedWhereTheTreeTakesThem)
     EXPECT_EQ(bass->countSubEntries(), 0);
 }
 
+TEST_F(TreeDragTest, ATargetCollectedAnewBeforeTheReleaseIsFoundAgainUnderThePointer)
+{
+    IPtr<Item> loop = IPtr<Item>::adopt(new Item(u"Loop"));
+    IPtr<UDragPack> pack = packOf(loop.get());
+    ASSERT_TRUE(viewer->dragOver(titleOf(3), pack.get()));
+    ASSERT_EQ(informer->getHighlighted(), folder(2));
+    // The rows are built again before the button goes up: the highlighted entry is gone.
+    tree->collapseRoot();
+    for (const char16_t* name : {u"Drums", u"Locked", u"Bass"})
+        tree->addFolder(tree->getRoot(), ConstString(name));
+    EXPECT_EQ(viewer->drop(titleOf(3), pack.get()), 2);
+    GTreeEntry* bass = folder(2);
+    ASSERT_EQ(bass->countSubEntries(), 1);
+    EXPECT_EQ(bass->getSubEntry(0)->getObject(), loop.get());
+    EXPECT_EQ(informer->getHighlighted(), nullptr);
+}
+
 TEST_F(TreeDragTest, AnInformerThatMovesItselfLeavesTheTreeAlone)
 {
     informer->movesItself = true;

@@ -120,6 +120,32 @@ TEST_F(WindowsBrowserTest, TheTreeFollowsTheOpenWindows)
     EXPECT_TRUE(treeTitles(view).empty());
 }
 
+TEST_F(WindowsBrowserTest, ARebuiltTreeKeepsTheFocusedWindowForTheKeys)
+{
+    UWindow* parent = openWindow("parent");
+    UWindow* child = openWindow("child");
+    parent->addChildWindow(child);
+    IPtr<GWindowsBrowserView> view = makeView();
+    GTreeViewer* viewer = view->getTreeView()->getTreeViewer();
+    GTree* tree = viewer->getTree();
+    ASSERT_NE(tree->findEntryOf(child), nullptr);
+    ASSERT_TRUE(viewer->showEntry(tree->findEntryOf(parent), false, false, true));
+    ASSERT_EQ(viewer->getCurrentFolder(), tree->findEntryOf(parent));
+
+    openWindow("later");
+    ASSERT_NE(tree->findEntryOf(parent), nullptr);
+    EXPECT_EQ(viewer->getFocus(), tree->findEntryOf(parent));
+    EXPECT_EQ(viewer->getCurrentFolder(), tree->findEntryOf(parent));
+    ASSERT_EQ(viewer->getTreeSelection()->count(), 1);
+    EXPECT_EQ(viewer->getTreeSelection()->at(0), parent);
+
+    EXPECT_EQ(viewer->rowIndexOf(tree->findEntryOf(child)), viewer->rowIndexOf(tree->findEntryOf(parent)) + 1)
+        << "the rebuilt tree is shown all open";
+    EXPECT_TRUE(viewer->keyDown(UKeyCode(0, UKeyType::kDown, 0)));
+    EXPECT_EQ(viewer->getFocus(), tree->findEntryOf(child));
+    EXPECT_EQ(viewer->getCurrentFolder(), tree->findEntryOf(parent)) << "the child has no children of its own";
+}
+
 TEST_F(WindowsBrowserTest, EveryModeFitsItsField)
 {
     IPtr<GWindowsBrowserView> view = makeView();

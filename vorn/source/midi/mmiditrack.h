@@ -101,8 +101,9 @@ public:
     // The channel's record-enable and monitor switches: while either is on the track takes its
     // input (and is an idle client of the GUI controller, for its meter); monitoring also sets
     // kMonitoring. When the track stops taking input, the notes it passed thru that still sound
-    // end, those of a delivery running meanwhile too (the switch-off waits for it). GUI thread (the channel calls it on a change; connecting takes the channel's
-    // switches, disconnecting stops taking input).
+    // end, those of a delivery running meanwhile too (the switch-off waits for it). GUI thread
+    // (the channel calls it on a change; connecting takes the channel's switches, disconnecting
+    // stops taking input).
     void setInputSwitches(bool recordEnabled, bool monitoring);
     bool isInputTaken() const { return inputTaken_.load(); }
     // The channel's record-enable switch; false without a channel. GUI thread.

@@ -291,9 +291,12 @@ void MMidiTrack::takeInput(bool taken)
     // A delivery that saw the input taken may still be passing a note thru: its note must be
     // among those ended here, and go out before its note-off. The wait is one delivery long;
     // the input thread never waits.
-    if (!taken)
+    if (!taken) {
         while (thruDeliveries_.load() != 0)
             std::this_thread::yield();
+        for (std::atomic<uint8_t>& sentOn : thruChannels_)
+            sentOn.store(0);
+    }
     if (!taken && midiOutput_)
         for (int32_t word = 0; word < int32_t(std::size(thruNotes_)); ++word)
             for (uint64_t held = thruNotes_[word].exchange(0); held; held &= held - 1) {
@@ -326,19 +329,26 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
         thruDeliveries_.fetch_sub(1);
         return 0;
     }
-    // A number beyond 15 (a damaged file) would change the kind of message: it counts as none.
-    const int32_t channel = midiChannel_.load();
-    const uint8_t out = uint32_t(channel) < 16 ? uint8_t((status & 0xF0) | channel) : status;
-    auto* thru = new PMidiEvent(out, event->getData1(), event->getData2());
     const uint8_t kind = status & 0xF0;
     const bool noteOn = kind == 0x90 && event->getData2() > 0;
-    if (kind == 0x80 || kind == 0x90) {
+    const bool noteOff = kind == 0x80 || (kind == 0x90 && !noteOn);
+    std::atomic<uint8_t>& sentOn = thruChannels_[((status & 0x0F) << 7) | (event->getData1() & 0x7F)];
+    // A note-off goes out on the channel its note-on went out on, though the track's channel
+    // has changed since.
+    const uint8_t heldOn = noteOff ? sentOn.exchange(0) : 0;
+    // A number beyond 15 (a damaged file) would change the kind of message: it counts as none.
+    const int32_t channel = heldOn != 0 ? heldOn - 1 : midiChannel_.load();
+    const uint8_t out = uint32_t(channel) < 16 ? uint8_t(kind | channel) : status;
+    auto* thru = new PMidiEvent(out, event->getData1(), event->getData2());
+    if (noteOn || noteOff) {
         const int32_t note = ((out & 0x0F) << 7) | (event->getData1() & 0x7F);
         const uint64_t bit = uint64_t(1) << (note % 64);
-        if (noteOn)
+        if (noteOn) {
             thruNotes_[note / 64].fetch_or(bit);
-        else
+            sentOn.store(uint8_t((out & 0x0F) + 1));
+        } else {
             thruNotes_[note / 64].fetch_and(~bit);
+        }
     }
     thru->setSender(this);
     midiOutput_->deliver(thru);

@@ -101,17 +101,19 @@ public:
     // The channel's record-enable and monitor switches: while either is on the track takes its
     // input (and is an idle client of the GUI controller, for its meter); monitoring also sets
     // kMonitoring. When the track stops taking input, the notes it passed thru that still sound
-    // end, those of a delivery running meanwhile too (the switch-off waits for it). GUI thread (the channel calls it on a change; connecting takes the channel's
-    // switches, disconnecting stops taking input).
+    // end, those of a delivery running meanwhile too (the switch-off waits for it). GUI thread
+    // (the channel calls it on a change; connecting takes the channel's switches, disconnecting
+    // stops taking input).
     void setInputSwitches(bool recordEnabled, bool monitoring);
     bool isInputTaken() const { return inputTaken_.load(); }
     // The channel's record-enable switch; false without a channel. GUI thread.
     bool isRecordEnabled() const;
     // The input thread's delivery: a taken channel message goes thru to the output port at once,
-    // on the track's MIDI channel (its own with kAnyChannel or a number beyond 15), sent by the
-    // track, and moves the activity meter. System exclusive and system messages are filtered, as
-    // the MIDI filter's defaults ask. Answers 0, so that the input goes on to its other
-    // receivers. No allocation beyond the event pool, no lock, no wait.
+    // on the track's MIDI channel (its own with kAnyChannel or a number beyond 15), a note-off on
+    // the channel its note-on went out on, sent by the track, and moves the activity meter.
+    // System exclusive and system messages are filtered, as the MIDI filter's defaults ask.
+    // Answers 0, so that the input goes on to its other receivers. No allocation beyond the
+    // event pool, no lock, no wait.
     int32_t receiveEvent(PMidiEvent* event) override;
     void dropEventsOf(const void*) override {}
     // The MIDI input activity meter, 0 to 127: the velocity of the last note-on taken, 64 for
@@ -239,6 +241,10 @@ private:
     // The notes passed thru and not yet ended, one bit per channel and key: set and cleared by
     // the input thread, ended by the GUI thread when the track stops taking input.
     std::atomic<uint64_t> thruNotes_[16 * 128 / 64]{};
+    // For each channel and key of the input, the output channel plus one of its note passed thru
+    // and not yet ended, 0 for none: its note-off goes out there. Set and cleared by the input
+    // thread, cleared by the GUI thread when the track stops taking input.
+    std::atomic<uint8_t> thruChannels_[16 * 128]{};
     // The input threads' deliveries that may pass an event thru, counted from before they look
     // at inputTaken_ until the event has gone out: the GUI thread ends the notes passed thru
     // only once none runs.

@@ -1,7 +1,7 @@
 // Tests of a MIDI track's input: taken only while the channel's record-enable or monitor switch
 // is on, passed thru to the output on the track's channel at once, filtered of system messages,
-// ended at a switch-off even while an input thread delivers, and shown on the activity meter
-// that decays at idle.
+// each note ended on the channel it sounds on, ended at a switch-off even while an input thread
+// delivers, and shown on the activity meter that decays at idle.
 #include "midi/mmiditrack.h"
 
 #include "collect/fmessage.h"
@@ -165,6 +165,45 @@ TEST_F(MidiTrackInput, SwitchingOffEndsTheNotesStillSoundingThru)
     setSwitch(PMidiChannel::kTagMonitor, 1);
     setSwitch(PMidiChannel::kTagMonitor, 0);
     EXPECT_TRUE(heard().empty()) << "each note ends once";
+}
+
+// The track's channel changes while a note passed thru is held: its note-off still goes out on
+// the channel the note sounds on, and nothing is left to end at the switch-off.
+TEST_F(MidiTrackInput, ANoteEndsOnItsOwnChannelThoughTheTracksChannelChangesMeanwhile)
+{
+    const struct
+    {
+        int32_t before;
+        int32_t after;
+        uint8_t inputChannel;
+        uint8_t off;
+    } changes[] = {{2, 5, 0, 0x80},
+                   {2, 5, 9, 0x90},
+                   {MMidiTrack::kAnyChannel, 5, 2, 0x80},
+                   {2, MMidiTrack::kAnyChannel, 7, 0x80}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(::testing::Message() << change.before << " to " << change.after << ", note-off "
+                                          << int(change.off) << " on " << int(change.inputChannel));
+        setSwitch(PMidiChannel::kTagMonitor, 1);
+        track->setMidiChannelNumber(change.before);
+        play(uint8_t(0x90 | change.inputChannel), 60, 100);
+        track->setMidiChannelNumber(change.after);
+        play(uint8_t(change.off | change.inputChannel), 60, 0);
+        EXPECT_EQ(heard(), (std::vector<Thru>{{0x92, 60, 100, -1.0, true}, {change.off | 2, 60, 0, -1.0, true}}));
+        setSwitch(PMidiChannel::kTagMonitor, 0);
+        EXPECT_TRUE(heard().empty()) << "a note left sounding";
+    }
+    // A note the switch-off ended is not held any more: a late note-off takes the track's channel.
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    track->setMidiChannelNumber(2);
+    play(0x90, 64, 100);
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    track->setMidiChannelNumber(5);
+    play(0x80, 64, 0);
+    EXPECT_EQ(heard(), (std::vector<Thru>{
+                           {0x92, 64, 100, -1.0, true}, {0x82, 64, 0, -1.0, true}, {0x85, 64, 0, -1.0, true}}));
+    setSwitch(PMidiChannel::kTagMonitor, 0);
 }
 
 int32_t switchRounds()

@@ -842,22 +842,25 @@ TEST_F(TransportFixture, AReferenceClockIsAdoptedAndNullMakesAFreshOne)
 // sender threads convert through it: a conversion never runs in a clock already released.
 TEST_F(TransportFixture, AReferenceClockSwappedWhileAnotherThreadConvertsStaysAliveForIt)
 {
-    transport->setReferenceClock(nullptr);
+    // Every clock swapped in maps engine time 0 to system time 50, the first one too.
+    const auto installClock = [this] {
+        TReferenceClock* clock = new TReferenceClock();
+        clock->setReference(50.0, 0.0);
+        transport->setReferenceClock(clock);
+    };
+    installClock();
     std::atomic<bool> done{false};
     std::atomic<int32_t> strays{0};
     std::atomic<int64_t> conversions{0};
     std::thread converter([&] {
         while (!done.load()) {
-            // Every clock swapped in maps engine time 0 to system time 50.
             if (transport->systemToEngineTime(51.0) != 1.0 || transport->engineToSystemTime(1.0) != 51.0)
                 strays.fetch_add(1);
             conversions.fetch_add(1);
         }
     });
     for (int32_t i = 0; i < 2000; i++) {
-        TReferenceClock* clock = new TReferenceClock();
-        clock->setReference(50.0, 0.0);
-        transport->setReferenceClock(clock);
+        installClock();
         // Let the converter reach into this clock before it is swapped out.
         for (const int64_t seen = conversions.load(); conversions.load() == seen;)
             std::this_thread::yield();

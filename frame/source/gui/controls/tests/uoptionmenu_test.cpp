@@ -189,6 +189,59 @@ TEST_F(OptionMenuTest, MenuValueChoiceSetsTheChosenItem)
     EXPECT_EQ(textOf(*menu), u"Fast");
 }
 
+// Items may come after the menu was given to the value: the menu path takes the range from the
+// menu as it is when it opens, so a later item can be chosen.
+TEST_F(OptionMenuTest, AnItemAppendedAfterTheMenuWasSetCanBeChosen)
+{
+    auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
+    items->appendItem(u"A", 0, nullptr);
+    items->appendItem(u"B", 0, nullptr);
+    auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(items, false));
+    items->appendItem(u"C", 0, nullptr);
+    UOptionMenu* menu = makeMenu(0, choice);
+    answerMenuWith({kVkDown, kVkDown, kVkDown, kVkReturn}, menu);
+    press(menu, UPoint(5, 5));
+    EXPECT_EQ(choice->getInt(), 2);
+    EXPECT_EQ(textOf(*menu), u"C");
+}
+
+// Answers whether a menu item may be chosen: every tag but the refused one.
+class SelectableTarget : public CmObject
+{
+public:
+    explicit SelectableTarget(int32_t refused) : refused_(refused) {}
+    int64_t notify(FMessage* message) override
+    {
+        if (message->isId("MenuCanSelect"))
+            return message->getInt("Tag") == refused_ ? 0 : 1;
+        return 0;
+    }
+
+private:
+    int32_t refused_;
+};
+
+// With the item-state style the menu asks the items' targets before it opens, so a refused item
+// is disabled and Return on it chooses nothing.
+TEST_F(OptionMenuTest, TheItemStateStyleDisablesRefusedItemsBeforeTheMenuOpens)
+{
+    for (const uint32_t style : {0u, uint32_t(UOptionMenu::kUpdateItemStates)}) {
+        SCOPED_TRACE(style);
+        auto target = IPtr<SelectableTarget>::adopt(new SelectableTarget(20));
+        auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
+        items->appendItem(u"Off", 10, target);
+        items->appendItem(u"Slow", 20, target);
+        items->appendItem(u"Fast", 30, target);
+        auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(items, true));
+        choice->setInt(10);
+        UOptionMenu* menu = makeMenu(style, choice);
+        answerMenuWith({kVkDown, kVkDown, kVkReturn, kVkDown, kVkReturn}, menu);
+        press(menu, UPoint(5, 5));
+        EXPECT_EQ(choice->getInt(), style ? 30 : 20);
+        EXPECT_EQ(items->getItem(1)->isEnabled(), style == 0);
+    }
+}
+
 TEST_F(OptionMenuTest, WheelStepsAndSkipsOneSeparator)
 {
     auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("")));
@@ -562,6 +615,25 @@ TEST_F(OptionMenuListTest, AListOfATagMenuSetsTheTagOfTheChosenItemAndEscapeChan
     clickAndAnswer(menu, {key(kVkDown), key(kVkReturn)});
     EXPECT_EQ(choice->getInt(), 30) << "the list opened on Slow";
     EXPECT_EQ(menuPasses_, 0);
+}
+
+// Idle work may give a tag menu value another menu while its list is open: the list's row
+// belongs to the menu the value no longer has, so it sets nothing.
+TEST_F(OptionMenuListTest, ARowOfAMenuReplacedWhileTheListIsOpenSetsNothing)
+{
+    auto makeItems = [] {
+        auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
+        items->appendItem(u"Off", 10, nullptr);
+        items->appendItem(u"Slow", 20, nullptr);
+        items->appendItem(u"Fast", 30, nullptr);
+        return items;
+    };
+    // The value holds the only reference to its first menu.
+    auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(makeItems(), true));
+    choice->setInt(20);
+    UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect, choice);
+    clickAndAnswer(menu, {[&choice, &makeItems] { choice->setMenu(makeItems()); }, key(kVkDown), key(kVkReturn)});
+    EXPECT_EQ(choice->getInt(), 20);
 }
 
 TEST_F(OptionMenuListTest, ACommandMenuKeepsItsMenuAndAMenuValueMayShowItsOwnList)

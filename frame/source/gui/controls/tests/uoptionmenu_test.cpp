@@ -44,6 +44,16 @@ std::u16string textOf(const UTextDisplay& display)
     return std::u16string(text.text16());
 }
 
+// The tag menu "Modes": Off 10, Slow 20 and Fast 30, their items aimed at target.
+IPtr<UMenu> makeModes(CmObject* target = nullptr)
+{
+    auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
+    items->appendItem(u"Off", 10, target);
+    items->appendItem(u"Slow", 20, target);
+    items->appendItem(u"Fast", 30, target);
+    return items;
+}
+
 class OptionMenuTest : public ControlTest
 {
 protected:
@@ -174,10 +184,7 @@ TEST_F(OptionMenuTest, DisabledValueOpensNothing)
 
 TEST_F(OptionMenuTest, MenuValueChoiceSetsTheChosenItem)
 {
-    auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
-    items->appendItem(u"Off", 10, nullptr);
-    items->appendItem(u"Slow", 20, nullptr);
-    items->appendItem(u"Fast", 30, nullptr);
+    auto items = makeModes();
     auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(items, true));
     choice->setInt(10);
     UOptionMenu* menu = makeMenu(0, choice);
@@ -228,10 +235,7 @@ TEST_F(OptionMenuTest, TheItemStateStyleDisablesRefusedItemsBeforeTheMenuOpens)
     for (const uint32_t style : {0u, uint32_t(UOptionMenu::kUpdateItemStates)}) {
         SCOPED_TRACE(style);
         auto target = IPtr<SelectableTarget>::adopt(new SelectableTarget(20));
-        auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
-        items->appendItem(u"Off", 10, target);
-        items->appendItem(u"Slow", 20, target);
-        items->appendItem(u"Fast", 30, target);
+        auto items = makeModes(target);
         auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(items, true));
         choice->setInt(10);
         UOptionMenu* menu = makeMenu(style, choice);
@@ -601,10 +605,7 @@ TEST_F(OptionMenuListTest, APopUpListWidensToItsLongestEntryAndNeverPastTheScree
 
 TEST_F(OptionMenuListTest, AListOfATagMenuSetsTheTagOfTheChosenItemAndEscapeChangesNothing)
 {
-    auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
-    items->appendItem(u"Off", 10, nullptr);
-    items->appendItem(u"Slow", 20, nullptr);
-    items->appendItem(u"Fast", 30, nullptr);
+    auto items = makeModes();
     auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(items, true));
     choice->setInt(20);
     UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect, choice);
@@ -621,18 +622,11 @@ TEST_F(OptionMenuListTest, AListOfATagMenuSetsTheTagOfTheChosenItemAndEscapeChan
 // belongs to the menu the value no longer has, so it sets nothing.
 TEST_F(OptionMenuListTest, ARowOfAMenuReplacedWhileTheListIsOpenSetsNothing)
 {
-    auto makeItems = [] {
-        auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
-        items->appendItem(u"Off", 10, nullptr);
-        items->appendItem(u"Slow", 20, nullptr);
-        items->appendItem(u"Fast", 30, nullptr);
-        return items;
-    };
     // The value holds the only reference to its first menu.
-    auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(makeItems(), true));
+    auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(makeModes(), true));
     choice->setInt(20);
     UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect, choice);
-    clickAndAnswer(menu, {[&choice, &makeItems] { choice->setMenu(makeItems()); }, key(kVkDown), key(kVkReturn)});
+    clickAndAnswer(menu, {[&choice] { choice->setMenu(makeModes()); }, key(kVkDown), key(kVkReturn)});
     EXPECT_EQ(choice->getInt(), 20);
 }
 

@@ -15,6 +15,9 @@
 #include "gui/values/uvalue.h"
 #include "gui/view/uscrollvalue.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <new>
 
 namespace vorn {
@@ -45,6 +48,20 @@ int32_t widthOf(UBitmap* bitmap) { return bitmap ? bitmap->getWidth() : 0; }
 int32_t heightOf(UBitmap* bitmap) { return bitmap ? bitmap->getHeight() : 0; }
 
 int32_t signOf(int32_t x) { return (x > 0) - (x < 0); }
+
+// A wide number kept to the int32 range, a fraction cut towards zero: a value's range may span
+// all of int32, and steps or drags past its ends must not overflow.
+int32_t saturate(int64_t x)
+{
+    return int32_t(std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+int32_t saturate(double x)
+{
+    return int32_t(std::clamp<double>(x, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The value's maximum minus its minimum, 0 without a value.
+int64_t rangeOf(UValue* value) { return value ? int64_t(value->getMax()) - value->getMin() : 0; }
 
 // The bitmap's own size drawn with its top-left corner at the point.
 void drawUnscaled(UDrawPort& port, UBitmap* bitmap, int32_t x, int32_t y, int32_t mode)
@@ -103,7 +120,7 @@ UBitmapScrollBar::UBitmapScrollBar(const URect& frame, UBitmapCollection* bitmap
         lineStep_ = getRange() / trackLength_;
     if (lineStep_ <= 0)
         lineStep_ = 1;
-    pageStep_ = 5 * lineStep_;
+    pageStep_ = saturate(5 * int64_t(lineStep_));
 }
 
 UBitmapScrollBar::UBitmapScrollBar(const UBitmapScrollBar& other)
@@ -143,16 +160,16 @@ void UBitmapScrollBar::onChanged(CmObject* changedObject, int32_t message)
     UControl::onChanged(changedObject, message);
 }
 
-int32_t UBitmapScrollBar::getRange() const { return value_ ? value_->getMax() - value_->getMin() : 0; }
+int32_t UBitmapScrollBar::getRange() const { return saturate(rangeOf(value_)); }
 
 URect UBitmapScrollBar::computeThumb()
 {
     URect thumb(0, 0, getWidth(), getHeight());
-    range_ = getRange();
+    range_ = rangeOf(value_);
     const UScrollValue* scroll = scrollValueOf(value_);
     const int32_t visible = scroll ? scroll->getVisibleSize() : 1;
     const int32_t track = trackLength_;
-    thumbLength_ = range_ == 0 ? track : int32_t(float(visible) * float(track) / float(range_ + visible));
+    thumbLength_ = range_ == 0 ? track : int32_t(float(visible) * float(track) / (float(range_) + float(visible)));
     // The caps' heights count for both directions of the bar.
     const UBitmapCollection* all = bitmaps_;
     const int32_t shortest = heightOf(all ? all->at(4) : nullptr) + minThumbMiddle_ + heightOf(all ? all->at(5) : nullptr);
@@ -164,7 +181,7 @@ URect UBitmapScrollBar::computeThumb()
         return thumb;
     }
     noThumb_ = false;
-    const int32_t offset = value_->getInt() - value_->getMin();
+    const int64_t offset = int64_t(value_->getInt()) - value_->getMin();
     const int32_t position = int32_t(float(offset) * float(track - thumbLength_) / float(range_) + float(endSize_) + 0.5f);
     if (vertical_) {
         thumb.top = position;
@@ -411,16 +428,16 @@ bool UBitmapScrollBar::mouseDown(const UPoint& point)
         const uint32_t started = ticks();
         const URect previous = thumb;
         switch (gesture) {
-        case Gesture::kPageBack: target -= pageStep_; break;
-        case Gesture::kPageForward: target += pageStep_; break;
-        case Gesture::kLineForward: target += lineStep_; break;
-        case Gesture::kLineBack: target -= lineStep_; break;
+        case Gesture::kPageBack: target = saturate(int64_t(target) - pageStep_); break;
+        case Gesture::kPageForward: target = saturate(int64_t(target) + pageStep_); break;
+        case Gesture::kLineForward: target = saturate(int64_t(target) + lineStep_); break;
+        case Gesture::kLineBack: target = saturate(int64_t(target) - lineStep_); break;
         case Gesture::kDrag: {
             pressedPart_ = kThumb;
             const float x = trackLength_ > thumbLength_
                                 ? float(value->getMin()) + float(m - grab - endSize_) * float(range_) / float(trackLength_ - thumbLength_) + 0.5f
                                 : float(value->getMin()) + float(range_) / 2.0f + 0.5f;
-            target = value->constrain(int32_t(x));
+            target = value->constrain(saturate(double(x)));
             break;
         }
         case Gesture::kNothing: break;

@@ -69,7 +69,7 @@ public:
     // 0 without it; the other way it follows the frame.
     void updateSizeFromFrame() override;
 
-    // The value's maximum minus its minimum.
+    // The value's maximum minus its minimum, kept to the int32 range.
     int32_t getRange() const;
     // The thumb's rectangle in the bar; the bar's bounds when it has no thumb (isThumbShown
     // false afterwards).
@@ -107,7 +107,7 @@ private:
     int32_t transferMode_ = 4;
     int32_t pressedPart_ = kNoPart;
     UBitmapCollection* bitmaps_ = nullptr;
-    int32_t range_ = 1;
+    int64_t range_ = 1; // of the value when the thumb was last placed
     int32_t lineStep_ = 1;
     int32_t pageStep_ = 5;
     int32_t thumbLength_ = 0;

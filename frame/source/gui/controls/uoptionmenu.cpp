@@ -178,15 +178,19 @@ bool UOptionMenu::mouseDown(const UPoint& point)
     localToScreen(where);
     setFlag(kHighlight, true);
     invalidRect(URect(0, 0, getWidth(), getHeight()));
-    const int32_t columns = hasStyle(kMenuBreak) ? 1 : 0;
     UMenuValue* menuValue = getMenuValue();
     const bool hasMenu = menuValue && menuValue->getMenu();
-    if (hasStyle(kPopupSelect) && (!hasMenu || !(style_ & (kUpdateItemStates | kCommandMenu))))
+    if (hasStyle(kPopupSelect) && (!hasMenu || !(style_ & (kUpdateItemStates | kCommandMenu)))) {
         popupList(where);
-    else if (menuValue)
-        UValueMenu::popupValueMenu(where, menuValue, columns, hasStyle(kCommandMenu));
-    else
+    } else if (menuValue) {
+        // A command menu keeps its range and marks no item; any other takes its range from the
+        // menu as it is now, since items may have come or gone since the menu was set.
+        const uint32_t options = (hasStyle(kCommandMenu) ? UValueMenu::kNoCheck : UValueMenu::kUpdateRange) |
+                                 (hasStyle(kUpdateItemStates) ? UValueMenu::kUpdateItemStates : 0);
+        UValueMenu::popupMenuValue(where, menuValue, options);
+    } else {
         popupRange(where);
+    }
     setFlag(kHighlight, false);
     invalidRect(URect(0, 0, getWidth(), getHeight()));
     return true;
@@ -221,7 +225,9 @@ void UOptionMenu::popupList(const UPoint& corner)
         }
         menuValue->updateRange();
     }
-    UMenu* menu = menuValue ? menuValue->getMenu() : nullptr;
+    // Handlers run while the list is open may rebuild the menu or give the value another one:
+    // the menu stays alive for this run.
+    IPtr<UMenu> menu(menuValue ? menuValue->getMenu() : nullptr);
     const bool tagMode = menu && menuValue->isTagMode();
     std::vector<String> texts;
     int32_t selected = 0;
@@ -267,7 +273,8 @@ void UOptionMenu::popupList(const UPoint& corner)
     if (!picked || row < 0 || row >= int32_t(texts.size()))
         return;
     if (tagMode) {
-        UMenuItem* item = menu->getItem(row);
+        // A row of a menu the value no longer has means nothing to it.
+        UMenuItem* item = menuValue->getMenu() == menu ? menu->getItem(row) : nullptr;
         if (!item)
             return;
         value_->beginEdit();

@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace vorn {
@@ -297,7 +299,10 @@ void UValueBox::step(int32_t count)
                 value->decrement();
         }
     } else {
-        value->editInt(value->getInt() + count);
+        // Wide, so that a step past the end of a full int32 range cannot overflow.
+        const int64_t moved = int64_t(value->getInt()) + count;
+        value->editInt(int32_t(std::clamp<int64_t>(moved, std::numeric_limits<int32_t>::min(),
+                                                   std::numeric_limits<int32_t>::max())));
     }
 }
 

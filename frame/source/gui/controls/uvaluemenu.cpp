@@ -50,18 +50,24 @@ void UValueMenu::collectTexts(UValue& value, std::vector<String>& texts)
     value.enableNotify(true);
 }
 
-int32_t UValueMenu::popupMenuValue(const UPoint& where, UMenuValue* value, bool noCheck)
+int32_t UValueMenu::popupMenuValue(const UPoint& where, UMenuValue* value, uint32_t options)
 {
     IPtr<UMenuValue> keep(value);
     UMenuValuePopupScope scope(*value);
     UMenu* menu = value->getMenu();
     if (!menu)
         return -1;
+    // Handlers run while the menu is open may rebuild it or give the value another one: the menu
+    // and the marked item stay alive for this run.
     IPtr<UMenu> holdMenu(menu);
+    if (options & kUpdateItemStates)
+        menu->updateItemStates();
+    if (options & kUpdateRange)
+        value->updateRange();
     const bool tagMode = value->isTagMode();
-    UMenuItem* current = tagMode ? menu->findItemByTag(value->getInt()) : menu->getItem(value->getInt());
+    IPtr<UMenuItem> current(tagMode ? menu->findItemByTag(value->getInt()) : menu->getItem(value->getInt()));
     // The check mark shows the current item only while the menu is open.
-    const bool markCurrent = !noCheck && current && !current->isChecked();
+    const bool markCurrent = !(options & kNoCheck) && current && !current->isChecked();
     if (markCurrent)
         current->setChecked(true);
     UMenuItem* chosen = nullptr;
@@ -69,7 +75,8 @@ int32_t UValueMenu::popupMenuValue(const UPoint& where, UMenuValue* value, bool 
     const int32_t index = menu->popup(where, -1, nullptr, preselect, &chosen);
     if (markCurrent)
         current->setChecked(false);
-    if (index < 0)
+    // A choice from a menu the value no longer has means nothing to it.
+    if (index < 0 || value->getMenu() != menu)
         return -1;
     value->beginEdit();
     if (tagMode) {
@@ -89,7 +96,7 @@ int32_t UValueMenu::popupValueMenu(const UPoint& where, UValue* value, int32_t c
     if (!value)
         return -1;
     if (value->isTypeOf("UMenuValue", true))
-        return popupMenuValue(where, static_cast<UMenuValue*>(value), noCheck);
+        return popupMenuValue(where, static_cast<UMenuValue*>(value), noCheck ? kNoCheck : 0);
     IPtr<UValue> keep(value);
     IPtr<UMenu> menu = IPtr<UMenu>::adopt(createValueMenu(value, nullptr, columns, noCheck));
     int32_t index = menu->popup(where);

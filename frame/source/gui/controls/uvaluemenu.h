@@ -43,8 +43,13 @@ public:
     // current item, takes the chosen item's tag and answers the chosen index.
     static int32_t popupValueMenu(const UPoint& where, UValue* value, int32_t columns, bool noCheck);
 
-private:
-    static int32_t popupMenuValue(const UPoint& where, UMenuValue* value, bool noCheck);
+    // Options of popupMenuValue.
+    static constexpr uint32_t kNoCheck = 1;          // no check mark on the current item
+    static constexpr uint32_t kUpdateItemStates = 2; // the menu enables its items by asking them first
+    static constexpr uint32_t kUpdateRange = 4;      // the value takes its range from the menu as it is now
+    // popupValueMenu of a menu value, with the options above. A choice made while the value
+    // was given another menu is ignored (-1).
+    static int32_t popupMenuValue(const UPoint& where, UMenuValue* value, uint32_t options);
 };
 
 } // namespace vorn

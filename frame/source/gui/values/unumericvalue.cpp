@@ -273,10 +273,12 @@ void UFloatValue::setFloat(float value)
 
 float UFloatValue::constrainFloat(float value)
 {
-    if (isWrapping() && minimum_ < maximum_) {
+    const double span = double(maximum_) - double(minimum_);
+    // An infinite value (a text or a stored number beyond the float range) or an infinite range
+    // has no remainder to wrap by: it is clamped to the end it runs towards instead.
+    if (isWrapping() && minimum_ < maximum_ && std::isfinite(value) && std::isfinite(span)) {
         if (value >= minimum_ && value <= maximum_)
             return value;
-        const double span = double(maximum_) - double(minimum_);
         double offset = std::fmod(double(value) - double(minimum_), span);
         if (offset < 0.0)
             offset += span;

@@ -44,6 +44,14 @@ std::vector<UWindow*> openWindows()
     return windows;
 }
 
+// A coordinate times a scale factor, cut towards zero and kept to what a stored frame can hold:
+// a damaged stored screen size (1 pixel wide) gives factors in the thousands.
+int32_t scaleCoordinate(int32_t value, double factor, int32_t lowest)
+{
+    const double scaled = double(value) * factor;
+    return int32_t(std::clamp(scaled, double(lowest), double(UWindow::kMaxStoredCoordinate)));
+}
+
 bool desktopHolds(UWindow* window)
 {
     UDesktop* desktop = UDesktop::peek();
@@ -297,10 +305,11 @@ void UWindowLayout::scaleWindow(UWindow* window, const UWindowState& state, doub
         return;
     // The place and the size reach the native window together.
     UWindowUpdateCollector collector(window);
-    window->setPosition(UPoint(int32_t(frame.left * xFactor), int32_t(frame.top * yFactor)));
+    const int32_t lowest = -UWindow::kMaxStoredCoordinate;
+    window->setPosition(UPoint(scaleCoordinate(frame.left, xFactor, lowest), scaleCoordinate(frame.top, yFactor, lowest)));
     if (window->getStyleFlags() & UWindow::kResizable) {
         const URect& current = window->getFrameRect();
-        window->setSize(UPoint(int32_t(current.getWidth() * xFactor), int32_t(current.getHeight() * yFactor)));
+        window->setSize(UPoint(scaleCoordinate(current.getWidth(), xFactor, 0), scaleCoordinate(current.getHeight(), yFactor, 0)));
     }
 }
 

@@ -6,10 +6,13 @@
 #include "gui/app/ukeycode.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/skin/ubitmapcollection.h"
+#include "gui/values/unumericvalue.h"
 #include "gui/view/uscrollvalue.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -268,6 +271,40 @@ TEST_F(BitmapScrollBarTest, DraggingTheThumbMovesTheValueByTheTravel)
     press(bar, UPoint(5, 60), {moveTo(bar, UPoint(5, 14)), moveTo(bar, UPoint(5, 118))});
     EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{101, 0, 200}));
     EXPECT_EQ(bar->getPressedPart(), UBitmapScrollBar::kNoPart);
+}
+
+// A value over all of int32: the range is kept to int32, the thumb stays on the track, and
+// steps, pages and drags past the ends stop there.
+TEST_F(BitmapScrollBarTest, AFullIntegerRangeStepsAndDragsWithinItsEnds)
+{
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+    auto full = IPtr<UIntValue>::adopt(new UIntValue(kLowest, kHighest));
+    full->setController(recorder_, 1, false);
+    full->setImmediate(true);
+    auto* bar = new UBitmapScrollBar(URect(20, 20, 50, 140), collection_, UBitmapScrollBar::kVertical, full, true, 2, 4);
+    show(bar);
+    EXPECT_EQ(bar->getRange(), kHighest);
+    const int32_t line = bar->getLineStep();
+    EXPECT_EQ(line, kHighest / 100) << "a track of 100";
+    full->setInt(kHighest);
+    URect thumb = bar->computeThumb();
+    EXPECT_TRUE(bar->isThumbShown());
+    EXPECT_EQ(thumb.bottom, 110) << "at the end of the track";
+    press(bar, UPoint(5, 115));
+    EXPECT_EQ(full->getInt(), kHighest) << "a line past the end";
+    full->setInt(kLowest);
+    thumb = bar->computeThumb();
+    EXPECT_EQ(thumb.top, 10) << "at the start of the track";
+    press(bar, UPoint(5, 5));
+    EXPECT_EQ(full->getInt(), kLowest) << "a line before the start";
+    press(bar, UPoint(5, 90));
+    EXPECT_EQ(int64_t(full->getInt()), int64_t(kLowest) + bar->getPageStep());
+    full->setInt(kLowest);
+    thumb = bar->computeThumb();
+    press(bar, UPoint(5, thumb.top + 2), {moveTo(bar, UPoint(5, 400))});
+    EXPECT_EQ(full->getInt(), kHighest) << "dragged far past the end";
+    full->setController(nullptr, 0, false);
 }
 
 TEST_F(BitmapScrollBarTest, TheWheelTurnsTheValueFinelyWithShift)

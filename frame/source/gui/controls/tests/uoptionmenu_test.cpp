@@ -44,6 +44,16 @@ std::u16string textOf(const UTextDisplay& display)
     return std::u16string(text.text16());
 }
 
+// The tag menu "Modes": Off 10, Slow 20 and Fast 30, their items aimed at target.
+IPtr<UMenu> makeModes(CmObject* target = nullptr)
+{
+    auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
+    items->appendItem(u"Off", 10, target);
+    items->appendItem(u"Slow", 20, target);
+    items->appendItem(u"Fast", 30, target);
+    return items;
+}
+
 class OptionMenuTest : public ControlTest
 {
 protected:
@@ -174,10 +184,7 @@ TEST_F(OptionMenuTest, DisabledValueOpensNothing)
 
 TEST_F(OptionMenuTest, MenuValueChoiceSetsTheChosenItem)
 {
-    auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
-    items->appendItem(u"Off", 10, nullptr);
-    items->appendItem(u"Slow", 20, nullptr);
-    items->appendItem(u"Fast", 30, nullptr);
+    auto items = makeModes();
     auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(items, true));
     choice->setInt(10);
     UOptionMenu* menu = makeMenu(0, choice);
@@ -187,6 +194,56 @@ TEST_F(OptionMenuTest, MenuValueChoiceSetsTheChosenItem)
     press(menu, UPoint(5, 5));
     EXPECT_EQ(choice->getInt(), 30);
     EXPECT_EQ(textOf(*menu), u"Fast");
+}
+
+// Items may come after the menu was given to the value: the menu path takes the range from the
+// menu as it is when it opens, so a later item can be chosen.
+TEST_F(OptionMenuTest, AnItemAppendedAfterTheMenuWasSetCanBeChosen)
+{
+    auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
+    items->appendItem(u"A", 0, nullptr);
+    items->appendItem(u"B", 0, nullptr);
+    auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(items, false));
+    items->appendItem(u"C", 0, nullptr);
+    UOptionMenu* menu = makeMenu(0, choice);
+    answerMenuWith({kVkDown, kVkDown, kVkDown, kVkReturn}, menu);
+    press(menu, UPoint(5, 5));
+    EXPECT_EQ(choice->getInt(), 2);
+    EXPECT_EQ(textOf(*menu), u"C");
+}
+
+// Answers whether a menu item may be chosen: every tag but the refused one.
+class SelectableTarget : public CmObject
+{
+public:
+    explicit SelectableTarget(int32_t refused) : refused_(refused) {}
+    int64_t notify(FMessage* message) override
+    {
+        if (message->isId("MenuCanSelect"))
+            return message->getInt("Tag") == refused_ ? 0 : 1;
+        return 0;
+    }
+
+private:
+    int32_t refused_;
+};
+
+// With the item-state style the menu asks the items' targets before it opens, so a refused item
+// is disabled and Return on it chooses nothing.
+TEST_F(OptionMenuTest, TheItemStateStyleDisablesRefusedItemsBeforeTheMenuOpens)
+{
+    for (const uint32_t style : {0u, uint32_t(UOptionMenu::kUpdateItemStates)}) {
+        SCOPED_TRACE(style);
+        auto target = IPtr<SelectableTarget>::adopt(new SelectableTarget(20));
+        auto items = makeModes(target);
+        auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(items, true));
+        choice->setInt(10);
+        UOptionMenu* menu = makeMenu(style, choice);
+        answerMenuWith({kVkDown, kVkDown, kVkReturn, kVkDown, kVkReturn}, menu);
+        press(menu, UPoint(5, 5));
+        EXPECT_EQ(choice->getInt(), style ? 30 : 20);
+        EXPECT_EQ(items->getItem(1)->isEnabled(), style == 0);
+    }
 }
 
 TEST_F(OptionMenuTest, WheelStepsAndSkipsOneSeparator)
@@ -548,10 +605,7 @@ TEST_F(OptionMenuListTest, APopUpListWidensToItsLongestEntryAndNeverPastTheScree
 
 TEST_F(OptionMenuListTest, AListOfATagMenuSetsTheTagOfTheChosenItemAndEscapeChangesNothing)
 {
-    auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));
-    items->appendItem(u"Off", 10, nullptr);
-    items->appendItem(u"Slow", 20, nullptr);
-    items->appendItem(u"Fast", 30, nullptr);
+    auto items = makeModes();
     auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(items, true));
     choice->setInt(20);
     UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect, choice);
@@ -562,6 +616,18 @@ TEST_F(OptionMenuListTest, AListOfATagMenuSetsTheTagOfTheChosenItemAndEscapeChan
     clickAndAnswer(menu, {key(kVkDown), key(kVkReturn)});
     EXPECT_EQ(choice->getInt(), 30) << "the list opened on Slow";
     EXPECT_EQ(menuPasses_, 0);
+}
+
+// Idle work may give a tag menu value another menu while its list is open: the list's row
+// belongs to the menu the value no longer has, so it sets nothing.
+TEST_F(OptionMenuListTest, ARowOfAMenuReplacedWhileTheListIsOpenSetsNothing)
+{
+    // The value holds the only reference to its first menu.
+    auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(makeModes(), true));
+    choice->setInt(20);
+    UOptionMenu* menu = makeMenu(UOptionMenu::kPopupSelect, choice);
+    clickAndAnswer(menu, {[&choice] { choice->setMenu(makeModes()); }, key(kVkDown), key(kVkReturn)});
+    EXPECT_EQ(choice->getInt(), 20);
 }
 
 TEST_F(OptionMenuListTest, ACommandMenuKeepsItsMenuAndAMenuValueMayShowItsOwnList)

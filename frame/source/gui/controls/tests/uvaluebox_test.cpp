@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -290,6 +291,22 @@ TEST_F(ValueBoxTest, StepsOfFloatAndRationalValuesUseTheirOwnSteps)
     wide->setStepped(true);
     fine->step(3);
     EXPECT_EQ(wide->getInt(), 13) << "a stepped value moves by units";
+}
+
+// A stepped value over all of int32 stops at its ends however far a step reaches.
+TEST_F(ValueBoxTest, StepsPastTheEndsOfAFullIntegerRangeStopThere)
+{
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+    auto full = IPtr<UIntValue>::adopt(new UIntValue(kLowest, kHighest));
+    full->setStepped(true);
+    auto box = IPtr<UValueBox>::adopt(new UValueBox(URect(0, 0, 100, 20), 0, full, ConstString(""), -1));
+    full->setInt(kHighest - 1);
+    box->step(3);
+    EXPECT_EQ(full->getInt(), kHighest);
+    full->setInt(kLowest + 1);
+    box->step(-3);
+    EXPECT_EQ(full->getInt(), kLowest);
 }
 
 TEST_F(ValueBoxTest, ClickTypesAndAltOpensThePopupSliderUnlessNoSlider)

@@ -186,5 +186,51 @@ TEST_F(ValueMenuTest, MenuValueInTagModeTakesTheChosenTagAndAnswersTheIndex)
     EXPECT_EQ(choice->getInt(), before);
 }
 
+// Idle work may rebuild a menu value's menu or give it another one while the menu is open: the
+// marked item may be gone by then, and a choice from a menu the value no longer has is ignored.
+TEST_F(ValueMenuTest, AMenuRebuiltWhileOpenKeepsThePopupSound)
+{
+    struct Case
+    {
+        const char* name;
+        bool replace; // give the value a new menu, else rebuild its own
+    };
+    const Case cases[] = {{"rebuilt", false}, {"replaced", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The value holds the only references to its menu and its items.
+        auto choice = IPtr<UMenuValue>::adopt(new UMenuValue(makeTaggedMenu(), false));
+        ASSERT_EQ(choice->getInt(), 0);
+        bool rebuilt = false;
+        pressKeys({kVkDown, kVkDown, kVkReturn});
+        osSetMenuIdleHandler([this, &c, &choice, &rebuilt] {
+            if (!rebuilt) {
+                rebuilt = true;
+                if (c.replace) {
+                    choice->setMenu(makeTaggedMenu());
+                } else {
+                    choice->getMenu()->removeAll();
+                    choice->getMenu()->appendItem(u"One", 1, nullptr);
+                    choice->getMenu()->appendItem(u"Two", 2, nullptr);
+                }
+            }
+            uint8_t vk = next_ < keys_.size() ? keys_[next_++] : kVkEscape;
+            display_->injectKey(vk, true);
+            display_->injectKey(vk, false);
+        });
+        const int32_t answer = UValueMenu::popupValueMenu(UPoint(200, 200), choice, 0, false);
+        EXPECT_TRUE(rebuilt);
+        if (c.replace) {
+            EXPECT_EQ(answer, -1);
+            EXPECT_EQ(choice->getInt(), 0);
+        } else {
+            // A leaf of the rebuilt menu, set as the value.
+            EXPECT_GE(answer, 0);
+            EXPECT_LE(answer, 1);
+            EXPECT_EQ(choice->getInt(), answer);
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace vorn {
@@ -192,6 +193,58 @@ TEST(UFloatValue, WrappingFloatWrapsOverTheRange)
     EXPECT_FLOAT_EQ(value->getFloat(), 10.0f);
     value->setFloat(-10.0f);
     EXPECT_FLOAT_EQ(value->getFloat(), 350.0f);
+}
+
+// Numbers beyond the float range arrive as infinities; on a wrapping range they have no
+// remainder, so they clamp to the end they run towards as on a plain range.
+TEST(UFloatValue, InfiniteInputsClampToTheRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        void (*apply)(UFloatValue&);
+        float expected;
+    };
+    const Case cases[] = {
+        {"text above", [](UFloatValue& v) { v.fromString(u"1e39"); }, 360.0f},
+        {"text below", [](UFloatValue& v) { v.fromString(u"-1e39"); }, 0.0f},
+        {"setFloat", [](UFloatValue& v) { v.setFloat(std::numeric_limits<float>::infinity()); }, 360.0f},
+        {"restore",
+         [](UFloatValue& v) {
+             auto attributes = make(new FAttributes);
+             attributes->setFloat("Value", 1e300);
+             v.restore(*attributes);
+         },
+         360.0f},
+        {"readBinary",
+         [](UFloatValue& v) {
+             IPtr<FMemoryStream> stream = newMemoryStream();
+             {
+                 PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+                 writer.getStreamer().writeFloat(-std::numeric_limits<float>::infinity());
+             }
+             stream->rewind();
+             PlainStreamContext reader(*stream, CmStreamContext::kReading);
+             v.readBinary(reader);
+         },
+         0.0f},
+    };
+    for (const bool wrapping : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (wrapping ? " wrapping" : " clamping"));
+            auto value = make(new UFloatValue(0.0f, 360.0f));
+            value->setWrapping(wrapping);
+            value->setFloat(90.0f);
+            c.apply(*value);
+            EXPECT_FLOAT_EQ(value->getFloat(), c.expected);
+        }
+    }
+    auto unbounded = make(new UFloatValue(0.0f, 360.0f));
+    unbounded->setWrapping(true);
+    unbounded->setMinFloat(-inf);
+    unbounded->setFloat(400.0f);
+    EXPECT_FLOAT_EQ(unbounded->getFloat(), 360.0f);
 }
 
 TEST(UFloatValue, NaNIsRefused)

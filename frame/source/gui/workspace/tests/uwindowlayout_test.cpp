@@ -292,6 +292,36 @@ TEST_F(WindowLayoutTest, ScalingMovesTheWindowAndSizesOnlyResizableOnes)
     }
 }
 
+// A damaged stored screen size (1 pixel wide) gives a factor of 1920 on a full-HD screen: the
+// scaled place stays within what a stored frame can hold.
+TEST_F(WindowLayoutTest, ADamagedScreenSizeScalesWithinTheStoredRange)
+{
+    constexpr int32_t kLimit = UWindow::kMaxStoredCoordinate;
+    IPtr<FAttributes> stored = newAttributes();
+    stored->setInt("ScreenWidth", 1);
+    stored->setInt("ScreenHeight", 100000);
+    IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+    ASSERT_TRUE(layout->restore(*stored));
+    double x = 1.0;
+    double y = 1.0;
+    ASSERT_TRUE(layout->getScaleFactors(1920, 1080, x, y));
+    ASSERT_DOUBLE_EQ(x, 1920.0);
+    for (const int32_t left : {kLimit, -kLimit}) {
+        SCOPED_TRACE(left);
+        IPtr<FAttributes> recorded = newAttributes();
+        recorded->storeObject("Position", UPoint(left, 0));
+        IPtr<FAttributes> set = newAttributes();
+        set->setString("Factory ID", ConstString("Editor"), true);
+        set->setObject("State", recorded->clone(), true);
+        IPtr<UWindowState> state = IPtr<UWindowState>::adopt(new UWindowState);
+        ASSERT_TRUE(state->restore(*set));
+        IPtr<UWindow> window = IPtr<UWindow>::adopt(new UWindow(URect(0, 0, 400, 200), 0, ConstString("w")));
+        UWindowLayout::scaleWindow(window.get(), *state, x, y);
+        EXPECT_EQ(window->getFrameRect().left, left);
+        EXPECT_EQ(window->getFrameRect().top, 0);
+    }
+}
+
 TEST_F(WindowLayoutTest, ApplyRestoresTheLayoutsWindowsAndClosesOtherWindowsOfTheContext)
 {
     KindFactory* project = makeFactory("TestProject", false, true);

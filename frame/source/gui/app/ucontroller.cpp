@@ -70,6 +70,21 @@ bool isInside(const UPoint& centre, int32_t margin, const Point& p)
 
 bool contains(std::u16string_view text, const char16_t* name) { return text.find(name) != text.npos; }
 
+// Marks a quit as asking its questions and puts the mark back as it was on leaving, also when
+// a question throws; a quit asked again while they run leaves the mark to the outer one.
+class AskingToQuitMark
+{
+public:
+    explicit AskingToQuitMark(bool& mark) : mark_(mark), outer_(mark) { mark_ = true; }
+    ~AskingToQuitMark() { mark_ = outer_; }
+    AskingToQuitMark(const AskingToQuitMark&) = delete;
+    AskingToQuitMark& operator=(const AskingToQuitMark&) = delete;
+
+private:
+    bool& mark_;
+    const bool outer_;
+};
+
 } // namespace
 
 const FUID& IGuiServices::iid()
@@ -171,17 +186,16 @@ bool UController::requestQuit(bool logonEnding)
 {
     if (quitting_)
         return true;
-    // A quit asked again while the questions run leaves the mark to the outer one.
-    const bool outerAsking = askingToQuit_;
-    askingToQuit_ = true;
-    UApplication* application = UApplication::getApplication();
-    bool agreed = !application || application->canQuit(logonEnding);
-    if (agreed)
-        if (UDesktop* desktop = UDesktop::peek())
-            agreed = desktop->closeAllWindows();
-    askingToQuit_ = outerAsking;
-    if (!agreed)
-        return false;
+    {
+        AskingToQuitMark asking(askingToQuit_);
+        UApplication* application = UApplication::getApplication();
+        bool agreed = !application || application->canQuit(logonEnding);
+        if (agreed)
+            if (UDesktop* desktop = UDesktop::peek())
+                agreed = desktop->closeAllWindows();
+        if (!agreed)
+            return false;
+    }
     quitting_ = true;
     MsEventHandler::instance().stopLoop();
     return true;

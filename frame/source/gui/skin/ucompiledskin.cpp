@@ -234,7 +234,7 @@ bool readDescription(FStreamer& reader, UIDescription& description, bool headerO
             return false;
         }
         if (UScheme* defaults = UDelegatingScheme::getDefaultScheme()) {
-            schemeReset.emplace(defaults);
+            schemeReset.emplace(defaults, true);
             defaults->applyDescription(scheme);
         }
     }

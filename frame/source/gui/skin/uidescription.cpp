@@ -86,7 +86,7 @@ UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, i
 }
 
 UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, int32_t level, LoadFailure* failure,
-                                  UScheme* resetScheme)
+                                  bool resetScheme)
 {
     auto fail = [&](const char16_t* error, const String* line) -> UIDescription* {
         if (failure) {
@@ -102,9 +102,9 @@ UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, i
     FStream* stream = fileSystem->openStream(&file, kStreamRead | kStreamShareRead, nullptr);
     if (!stream)
         return fail(u"The file could not be opened.", nullptr);
-    // The scheme is reset before the parse, which reads colours and sizes from it; a load that
-    // fails puts back what it held.
-    USchemeResetScope schemeReset(level == 0 ? resetScheme : nullptr);
+    // The parse reads colours and sizes from the default scheme and writes the scheme sections
+    // into it, so it is reset (when asked) before; a load that fails puts back what it held.
+    USchemeResetScope schemeReset(level == 0 ? UDelegatingScheme::getDefaultScheme() : nullptr, resetScheme);
     UIDescription* description = nullptr;
     String parseError;
     String parseLine;

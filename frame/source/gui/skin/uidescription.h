@@ -59,11 +59,11 @@ public:
         String line;
         String file;
     };
-    // load, telling why it failed (failure may be null). At level 0 a resetScheme given is reset
-    // once the file has opened and before it is parsed; a load that fails leaves the scheme as
-    // it was.
+    // load, telling why it failed (failure may be null). The scheme sections read go into the
+    // default scheme; at level 0 it is reset once the file has opened and before it is parsed
+    // when resetScheme is set, and a load that fails leaves it as it was either way.
     static UIDescription* load(FFileSystem* fileSystem, const FPath& path, int32_t level, LoadFailure* failure,
-                               UScheme* resetScheme = nullptr);
+                               bool resetScheme = false);
     // The outermost load refuses a description that USkinValidator finds faulty (failure then
     // names the fault, the file and the line).
 

@@ -172,9 +172,9 @@ bool UIWizard::loadPack(FStream* stream)
 
 bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, const String& origin)
 {
-    UScheme* scheme = isSkinOptionSet(kSkinResetScheme) ? UDelegatingScheme::getDefaultScheme() : nullptr;
+    const bool reset = isSkinOptionSet(kSkinResetScheme);
     UIDescription::LoadFailure failure;
-    UIDescription* description = UIDescription::load(fileSystem, relative, 0, &failure, scheme);
+    UIDescription* description = UIDescription::load(fileSystem, relative, 0, &failure, reset);
     if (!description) {
         errorText_ = failure.error;
         if (errorText_.isEmpty())
@@ -200,6 +200,7 @@ bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, c
     description->release();
     origin_ = origin;
     FTagNode* section = description_ ? description_->getRootSection(kTagScheme) : nullptr;
+    UScheme* scheme = reset ? UDelegatingScheme::getDefaultScheme() : nullptr;
     if (scheme && section && section->countChildren() > 0)
         scheme->applyDescription(section);
     return true;
@@ -249,8 +250,9 @@ bool UIWizard::loadResource(void* module, const char* name, bool merge)
     FStream* stream = resource ? resource->openStream() : nullptr;
     if (!stream)
         return false;
-    USchemeResetScope schemeReset(!merge && isSkinOptionSet(kSkinResetScheme) ? UDelegatingScheme::getDefaultScheme()
-                                                                              : nullptr);
+    // The parse writes the scheme section into the default scheme: a resource that does not
+    // parse puts back what it held.
+    USchemeResetScope schemeReset(UDelegatingScheme::getDefaultScheme(), !merge && isSkinOptionSet(kSkinResetScheme));
     UIDescription* parsed = parseDescription(stream);
     stream->release();
     if (!parsed)

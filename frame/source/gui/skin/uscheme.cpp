@@ -342,12 +342,13 @@ bool UScheme::resetToDefaults()
     return true;
 }
 
-USchemeResetScope::USchemeResetScope(UScheme* scheme) : scheme_(scheme)
+USchemeResetScope::USchemeResetScope(UScheme* scheme, bool reset) : scheme_(scheme)
 {
     if (!scheme_)
         return;
     saved_.copyFrom(*scheme_);
-    scheme_->resetToDefaults();
+    if (reset)
+        scheme_->resetToDefaults();
 }
 
 USchemeResetScope::~USchemeResetScope()

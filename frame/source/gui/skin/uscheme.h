@@ -325,13 +325,13 @@ protected:
     CmLinkedList skinColors_;
 };
 
-// Resets a scheme to its defaults while a skin is read into it (null: nothing), and puts back
-// what the scheme held before unless keep is called: a skin that fails to read leaves the
-// current skin's look. GUI thread only.
+// Keeps what a scheme holds while a skin is read into it (null: nothing), resetting it to its
+// defaults first when reset is set, and puts that back unless keep is called: a skin that fails
+// to read leaves the current skin's look. GUI thread only.
 class USchemeResetScope
 {
 public:
-    explicit USchemeResetScope(UScheme* scheme);
+    USchemeResetScope(UScheme* scheme, bool reset);
     ~USchemeResetScope();
     USchemeResetScope(const USchemeResetScope&) = delete;
     USchemeResetScope& operator=(const USchemeResetScope&) = delete;

@@ -28,6 +28,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1037,6 +1038,29 @@ TEST_F(FrameWindowTest, AHandOverWhileTheQuitAsksItsQuestionsIsTakenOnlyWhenTheQ
     EXPECT_EQ(errno, ECONNRESET) << "the later start runs itself";
     ::close(confirming);
     ::close(writing);
+}
+
+TEST_F(FrameWindowTest, AQuitWhoseQuestionThrowsLeavesLaterStartsAnswered)
+{
+    start(0, "\"vorn\"");
+    // The event loop catches what a question throws and goes on.
+    application_->onQuitQuestion = [] { throw std::runtime_error("question failed"); };
+    EXPECT_THROW(controller_->requestQuit(false), std::runtime_error);
+    application_->onQuitQuestion = nullptr;
+    EXPECT_FALSE(controller_->isAskingToQuit());
+    EXPECT_FALSE(controller_->isQuitting());
+
+    const int later = connectWithText(MsEventHandler::instanceAddress(), std::string("/songs/after.vorn") + '\0');
+    ASSERT_GE(later, 0);
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    char byte = 0;
+    ASSERT_EQ(::recv(later, &byte, 1, MSG_DONTWAIT), 1) << "answered";
+    const char confirmed = 1;
+    ASSERT_EQ(::send(later, &confirmed, 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/after.vorn"});
+    EXPECT_TRUE(peerClosed(later));
+    ::close(later);
 }
 
 TEST_F(FrameWindowTest, ALaterStartGivingUpOnABusyStartLeavesTheSocketFileOfAStartThatTookItsPlace)

@@ -313,7 +313,11 @@ TEST_F(CompiledSkinTest, DamagedAndCutCachesAreRefusedAndRebuilt)
         rewrite(whole.substr(0, length));
         EXPECT_FALSE(loadCache()) << length;
         EXPECT_EQ(scheme->getColor(UScheme::kButtonFace).blue, current.blue) << length;
-        EXPECT_EQ(scheme->getSkinColorCount(), 1) << length;
+        // The cached scheme's "ButtonFace" is a skin colour that the failed load does not leave.
+        UColor colour;
+        EXPECT_TRUE(scheme->getSkinColor("MeterGlow", colour)) << length;
+        EXPECT_EQ(colour.blue, current.blue) << length;
+        EXPECT_FALSE(scheme->getSkinColor("ButtonFace", colour)) << length;
     }
     scheme->resetToDefaults();
     std::string wrongVersion = whole;

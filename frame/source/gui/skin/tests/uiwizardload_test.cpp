@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace vorn {
@@ -28,6 +29,10 @@ const char kResourceBroken[] = "<skin>\n<templates>\n<oops";
 const RawResource skinResource("VORN-TEST-WIZARD-SKIN", kResourceSkin, int32_t(sizeof kResourceSkin - 1));
 const RawResource extraResource("VORN-TEST-WIZARD-EXTRA", kResourceExtra, int32_t(sizeof kResourceExtra - 1));
 const RawResource brokenResource("VORN-TEST-WIZARD-BROKEN", kResourceBroken, int32_t(sizeof kResourceBroken - 1));
+// Its scheme section reads whole before the description breaks off.
+const char kResourceRecoloring[] = R"(<skin><scheme><color name="text" value="#00FF00"/></scheme><templates>)";
+const RawResource recoloringResource("VORN-TEST-WIZARD-RECOLORING", kResourceRecoloring,
+                                     int32_t(sizeof kResourceRecoloring - 1));
 
 class UIWizardLoad : public ::testing::Test
 {
@@ -208,6 +213,29 @@ TEST_F(UIWizardLoad, AResourceThatDoesNotParseKeepsTheSchemeThatAGoodOneResets)
     EXPECT_FALSE(scheme->getSkinColor("MeterGlow", colour));
     EXPECT_NE(scheme->getColor(UScheme::kText).green, glow.green);
     EXPECT_FALSE(scheme->isCustomized());
+    scheme->resetToDefaults();
+}
+
+TEST_F(UIWizardLoad, ASkinThatFailsAfterItsSchemeKeepsTheDefaultSchemeWithoutTheResetOption)
+{
+    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    ASSERT_TRUE(scheme);
+    temp_.write("skin.xml", kResourceRecoloring);
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> load;
+    };
+    const Case cases[] = {
+        {"pack file", [&] { return wizard_->loadSkin(*temp_.path("skin.xml")); }},
+        {"resource", [&] { return wizard_->loadResource(nullptr, "VORN-TEST-WIZARD-RECOLORING", false); }},
+        {"merged resource", [&] { return wizard_->loadResource(nullptr, "VORN-TEST-WIZARD-RECOLORING", true); }},
+    };
+    for (const Case& c : cases) {
+        scheme->setColor(UScheme::kText, UColor(0xFF0000u));
+        EXPECT_FALSE(c.load()) << c.name;
+        EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), 0xFF0000u) << c.name;
+    }
     scheme->resetToDefaults();
 }
 

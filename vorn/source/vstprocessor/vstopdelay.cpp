@@ -88,7 +88,15 @@ bool VstOpDelay::setDelay(int32_t samples)
     if (samples == delay_)
         return true;
     delay_ = samples;
-    return !hasLines_ || reallocate();
+    if (hasLines_)
+        return reallocate();
+    // Refused as the lines would refuse it: the latency reported stays one the graph can
+    // compensate.
+    if (delay_ > kMaxLatencySamples) {
+        delay_ = 0;
+        return false;
+    }
+    return true;
 }
 
 int32_t VstOpDelay::addChannel()

@@ -34,7 +34,8 @@ public:
     bool process() override;
 
     // New, empty lines when the delay changes; the same delay keeps their content. False when
-    // the lines cannot be had (see reallocate).
+    // the lines cannot be had (see reallocate); without lines, false for a delay above
+    // kMaxLatencySamples, which leaves a delay of 0.
     bool setDelay(int32_t samples);
     int32_t getDelay() const { return delay_; }
     // Adds a channel on both sides; answers the speaker added to the output.

@@ -207,6 +207,20 @@ TEST_F(SimpleOperatorsTest, ADelayBeyondTheLatencyBoundPassesItsInputThroughAndS
     }
 }
 
+// Without lines a delay beyond the bound is refused too, and the latency reported stays one the
+// graph can compensate.
+TEST_F(SimpleOperatorsTest, ADelayWithoutLinesRefusesALengthBeyondTheLatencyBound)
+{
+    for (int32_t length : {INT32_MAX, kMaxLatencySamples + 1}) {
+        auto delay = IPtr<VstOpDelay>::adopt(new VstOpDelay());
+        EXPECT_TRUE(delay->setDelay(kMaxLatencySamples));
+        EXPECT_EQ(delay->getLatencySamples(), kMaxLatencySamples);
+        EXPECT_FALSE(delay->setDelay(length)) << length;
+        EXPECT_EQ(delay->getDelay(), 0) << length;
+        EXPECT_EQ(delay->getLatencySamples(), 0) << length;
+    }
+}
+
 // An effect with a latency and its own buffer tables.
 class LatentEffect : public VstOperator
 {

@@ -88,7 +88,15 @@ bool VstOpDelay::setDelay(int32_t samples)
     if (samples == delay_)
         return true;
     delay_ = samples;
-    return !hasLines_ || reallocate();
+    if (hasLines_)
+        return reallocate();
+    // Refused as the lines would refuse it: the latency reported stays one the graph can
+    // compensate.
+    if (delay_ > kMaxLatencySamples) {
+        delay_ = 0;
+        return false;
+    }
+    return true;
 }
 
 int32_t VstOpDelay::addChannel()
@@ -219,7 +227,8 @@ VstOpBypass::VstOpBypass(const char* name, VstOperator* effect) : effect_(effect
 }
 
 VstOpBypass::VstOpBypass(const VstOpBypass& other)
-    : VstOperator(other), commonChannels_(other.commonChannels_), effect_(other.effect_)
+    : VstOperator(other), commonChannels_(other.commonChannels_), latency_(other.latency_), refused_(other.refused_),
+      effect_(other.effect_)
 {
     // The node copy lists the original's delay as a child: the clone makes its own.
     children_.clear();
@@ -243,25 +252,32 @@ void VstOpBypass::releaseDelay()
 
 void VstOpBypass::setBypassDelay(int32_t latency)
 {
+    refused_ = false;
     if (latency < 1) {
         releaseDelay();
+        latency_ = 0;
         return;
     }
     if (delay_) {
         if (delay_->getDelay() != latency)
             delay_->setDelay(latency);
-        return;
+    } else {
+        ASpeakerArrangement common;
+        ASpeakerArrangement* in0 = getInputArrangement(0);
+        ASpeakerArrangement* out0 = getOutputArrangement(0);
+        if (in0 && out0)
+            in0->intersect(*out0, common);
+        if (common.countSpeakers() == 0) {
+            latency_ = latency;
+            return;
+        }
+        delay_ = new VstOpDelay("bypass delay", &common, latency, blockFrames_);
+        addChild(delay_);
+        delay_->setSlotCount(slotCount_);
     }
-    ASpeakerArrangement common;
-    ASpeakerArrangement* in0 = getInputArrangement(0);
-    ASpeakerArrangement* out0 = getOutputArrangement(0);
-    if (in0 && out0)
-        in0->intersect(*out0, common);
-    if (common.countSpeakers() == 0)
-        return;
-    delay_ = new VstOpDelay("bypass delay", &common, latency, blockFrames_);
-    addChild(delay_);
-    delay_->setSlotCount(slotCount_);
+    // A delay whose lines were refused is 0: the channels pass undelayed, and the latency says so.
+    latency_ = delay_->getDelay();
+    refused_ = latency_ != latency;
 }
 
 void VstOpBypass::resume()

@@ -34,7 +34,8 @@ public:
     bool process() override;
 
     // New, empty lines when the delay changes; the same delay keeps their content. False when
-    // the lines cannot be had (see reallocate).
+    // the lines cannot be had (see reallocate); without lines, false for a delay above
+    // kMaxLatencySamples, which leaves a delay of 0.
     bool setDelay(int32_t samples);
     int32_t getDelay() const { return delay_; }
     // Adds a channel on both sides; answers the speaker added to the output.
@@ -84,9 +85,15 @@ public:
     // With an effect: follows a changed latency, bounded as every latency of the graph.
     void resume() override;
     bool process() override;
+    // The latency the common channels pass with: the delay held, 0 after one that could not be
+    // had (its lines refused), and the one asked for without common channels, whose outputs are
+    // silent.
+    int32_t getLatencySamples() override { return latency_; }
 
     // Below 1 removes the delay; else creates it on the common speakers or changes its length.
     void setBypassDelay(int32_t latency);
+    // Whether the last delay asked for could not be had, and the common channels pass with less.
+    bool isDelayRefused() const { return refused_; }
     VstOpDelay* getDelayOperator() const { return delay_; }
     int32_t getCommonChannels() const { return commonChannels_; }
 
@@ -97,6 +104,8 @@ protected:
     void releaseDelay();
 
     int32_t commonChannels_ = 0;
+    int32_t latency_ = 0;
+    bool refused_ = false;
     std::vector<float*> copies_;
     VstOperator* effect_ = nullptr;
     VstOpDelay* delay_ = nullptr;

@@ -185,6 +185,10 @@ bool VstOpExternalPlugin::prepareBuffers(ABufferPool* pool)
 
 int32_t VstOpExternalPlugin::getLatencySamples()
 {
+    // While the bypass stands in, the output lags by what the bypass delays it: a delay it
+    // could not have is not compensated for a signal that passes undelayed.
+    if (bypassed_.load(std::memory_order_relaxed) && bypassOperator_ && bypassOperator_->isDelayRefused())
+        return bypassOperator_->getLatencySamples();
     const double device = deviceDelay_ * sampleRate_ + busSet_.getExternalLatency();
     return static_cast<int32_t>(std::trunc(device)) + VstOpEffect::getLatencySamples();
 }

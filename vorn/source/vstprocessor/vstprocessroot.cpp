@@ -292,7 +292,9 @@ void VstProcessRoot::setMultiprocessing(bool on)
 {
     if (on == multiprocessing_)
         return;
+    // The workers and the driver thread's processor go: no block may still be running on them.
     stopProcessing();
+    waitForOrderLeft();
     std::vector<int32_t> indices;
     if (on && canUseMultiprocessing()) {
         ProcessorInfo processors;
@@ -878,7 +880,9 @@ bool VstProcessRoot::hasSeveralProcessors()
 void VstProcessRoot::closeGraph()
 {
     if (graphClosed_++ == 0) {
+        // The children are suspended and the buffers made anew under no block.
         stopProcessing();
+        waitForOrderLeft();
         // An export cannot run on across the reopening: the export busses make their rings anew
         // for the new rate and block under the export thread, and the blocks would no longer
         // match the files. With processing stopped the thread ends first and the run fails; its
@@ -1021,7 +1025,10 @@ void VstProcessRoot::setOfflineMode(bool on)
 {
     if (on == offline_.load())
         return;
+    // The plug-ins are set up again for the mode only once no block runs them and they have
+    // stopped processing.
     stopProcessing();
+    waitForOrderLeft();
     if (VSTRecorder* recorder = VSTRecorder::instance())
         recorder->setOfflineRendering(on);
     offline_.store(on);

@@ -242,8 +242,8 @@ public:
     // True when more than one processor is usable.
     bool canUseMultiprocessing() const { return getUsableProcessorCount() > 1; }
     // Closes the graph for a change of sample rate or block size; nests. The first level stops
-    // processing, fails an export that runs (the transport's export flag) and suspends the
-    // children. Control thread.
+    // processing, waits until no thread runs the order (waitForOrderLeft), fails an export that
+    // runs (the transport's export flag) and suspends the children. Control thread.
     void closeGraph();
     // Ends one level of closing; the last re-opens the graph for the driver front end's sample
     // rate and block size (44100 Hz and 64 frames without one): fade lengths, the children
@@ -252,7 +252,9 @@ public:
     bool isGraphClosed() const { return graphClosed_ > 0; }
     // Whether the driver front end is processing: only then does a stop wait for the driver.
     void setDriverProcessing(bool processing) { driverProcessing_.store(processing); }
-    // Offline mode: blocks come from processOffline instead of the driver. Control thread.
+    // Offline mode: blocks come from processOffline instead of the driver. Stops processing and
+    // waits until no thread runs the order (waitForOrderLeft) before the children take the mode.
+    // Control thread.
     void setOfflineMode(bool on);
     bool isOffline() const { return offline_.load(); }
     // One offline block of blockFrames (1024 when not positive) samples; false, with the
@@ -285,7 +287,8 @@ public:
     bool isBetweenBlocks() const { return !inProcess_.load(); }
     bool isMultiprocessing() const { return multiprocessing_; }
     // Workers for the processors from 1 up that the process may use (at most 31), when there
-    // are at least two; stops processing and asks for a restart. Control thread.
+    // are at least two; stops processing, waits until no thread runs the order
+    // (waitForOrderLeft) and asks for a restart. Control thread.
     void setMultiprocessing(bool on);
     // Leaves one processor to the rest of the system (one worker fewer); while multiprocessing
     // runs, the workers are made again and a restart is asked for. Control thread.

@@ -331,6 +331,22 @@ TEST_F(ExternalPluginTest, WithoutConnectionsTheBypassPassesTheInputDelayedByThe
     EXPECT_EQ(out->buffer[2], 1.0f);
 }
 
+// While the bypass stands in, the latency is the delay it holds: one it could not have is not
+// compensated for a signal that passes undelayed.
+TEST_F(ExternalPluginTest, WhileBypassedTheLatencyIsTheDelayTheBypassHolds)
+{
+    negotiateStereo();
+    effect_->setDeviceDelay(0.0005);
+    ASSERT_GT(effect_->getLatencySamples(), 0);
+    ASSERT_TRUE(effect_->isBypassed());
+    effect_->getBypassOperator()->setBypassDelay(kMaxLatencySamples + 1);
+    EXPECT_EQ(effect_->getLatencySamples(), 0);
+    prepare();
+    auto [frame, value] = firstSignal(3, 10, 1, false);
+    EXPECT_EQ(frame, 10 + effect_->getLatencySamples());
+    EXPECT_EQ(value, -0.5f);
+}
+
 TEST_F(ExternalPluginTest, HandedOverPortsConnectTheSendsAndDecideTheBypass)
 {
     negotiateStereo();

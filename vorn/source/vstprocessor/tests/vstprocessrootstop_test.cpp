@@ -3,9 +3,12 @@
 // under a running null device.
 #include "vstprocessor/vstprocessroot.h"
 
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstopeffect.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +18,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -197,6 +202,181 @@ TEST(VstProcessRootStop, ARemovalUnderAStopThatDidNotLeaveTheOrderWaitsUntilItHa
     block.join();
     EXPECT_TRUE(root->hasLeftOrder());
     EXPECT_FALSE(root->isStopped());
+    root->stopProcessing();
+}
+
+// Lets the held block go once a stop has given up waiting for it, and then once the change
+// under test has done what it does (seen) or, for a change that waits, after a while.
+std::thread letGoAfterTheStopGaveUp(VstProcessRoot& root, HeldUnit& unit, std::function<bool()> seen)
+{
+    return std::thread([&root, &unit, seen = std::move(seen)] {
+        const auto limit = Clock::now() + std::chrono::seconds(5);
+        while (root.hasLeftOrder() && Clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto waited = Clock::now() + std::chrono::milliseconds(300);
+        while (!seen() && Clock::now() < waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        unit.letGo();
+    });
+}
+
+// A gain plug-in that logs its switching and set-up calls, each with whether the held unit had a
+// block inside it at the time.
+class LoggingGain : public VstPlugGain
+{
+public:
+    explicit LoggingGain(HeldUnit& held) : held_(held) {}
+
+    tresult setActive(bool state) override
+    {
+        note(state ? "active" : "inactive");
+        return VstPlugGain::setActive(state);
+    }
+    tresult setupProcessing(const Vst::ProcessSetup& setup) override
+    {
+        note("setup");
+        return VstPlugGain::setupProcessing(setup);
+    }
+    tresult setProcessing(bool state) override
+    {
+        note(state ? "processing" : "not processing");
+        return VstPlugGain::setProcessing(state);
+    }
+
+    struct Call
+    {
+        std::string name;
+        bool blockInside;
+    };
+    std::vector<Call> takeCalls()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(calls_, {});
+    }
+    bool hasCalls()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return !calls_.empty();
+    }
+
+private:
+    void note(const char* name)
+    {
+        const bool inside = held_.isInside();
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.push_back({name, inside});
+    }
+
+    HeldUnit& held_;
+    std::mutex mutex_;
+    std::vector<Call> calls_;
+};
+
+// A change of mode or a closing of the graph whose stop found a block inside past the leave
+// limit waits until the block has left: the plug-in is told to stop processing before it is
+// switched off or set up, and nothing reaches it while the block is inside.
+TEST(VstProcessRootStop, AChangeThatReconfiguresThePluginsWaitsUntilTheBlockHasLeft)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(VstProcessRoot&)> change;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"offline mode", [](VstProcessRoot& root) { root.setOfflineMode(true); },
+         {"not processing", "inactive", "setup", "active"}},
+        {"graph closed", [](VstProcessRoot& root) { root.closeGraph(); }, {"not processing", "inactive"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setSampleRate(44100.0);
+        root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+        root->setLeaveLimit(20);
+        auto unit = IPtr<HeldUnit>::adopt(new HeldUnit());
+        auto plugin = IPtr<LoggingGain>::adopt(new LoggingGain(*unit));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
+        auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
+        effect->setAudioComponent(component);
+        effect->setDeactivateOnSuspend(true);
+        unit->addChild(effect);
+        root->addChild(unit);
+        effect->setEnabled(true);
+        root->requestRestart();
+        root->processPendingRestarts();
+        ASSERT_FALSE(root->isStopped());
+        ASSERT_TRUE(plugin->isProcessing());
+        plugin->takeCalls();
+        root->setDriverProcessing(false);
+        std::thread block([&] { root->processBuffer(0, 0); });
+        ASSERT_TRUE(unit->waitUntilInside());
+
+        std::thread opener = letGoAfterTheStopGaveUp(*root, *unit, [&] { return plugin->hasCalls(); });
+        ::testing::internal::CaptureStderr();
+        c.change(*root);
+        const std::string reported = ::testing::internal::GetCapturedStderr();
+        const bool insideAtReturn = unit->isInside();
+        opener.join();
+        block.join();
+
+        EXPECT_FALSE(insideAtReturn);
+        std::vector<std::string> names;
+        for (const LoggingGain::Call& call : plugin->takeCalls()) {
+            names.push_back(call.name);
+            EXPECT_FALSE(call.blockInside) << call.name;
+        }
+        EXPECT_EQ(names, c.calls);
+        EXPECT_TRUE(root->hasLeftOrder());
+        EXPECT_NE(reported.find("the change waits for it"), std::string::npos) << reported;
+        root->removeChild(unit);
+    }
+}
+
+// Multiprocessing switched off while the driver thread is held in its share of a spread block,
+// past the leave limit: the driver's processor and the workers go only once the block has left.
+// The driver thread's unit is the one joined first; the worker's waits until the driver thread
+// is inside it, so that the worker cannot take it instead.
+TEST(VstProcessRootStop, MultiprocessingSwitchedOffWaitsUntilTheDriversBlockHasLeft)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+    auto held = IPtr<HeldUnit>::adopt(new HeldUnit());
+    auto second = IPtr<TestUnit>::adopt(new TestUnit());
+    second->onProcess = [unit = held.get()](TestUnit&) { unit->waitUntilInside(); };
+    root->addChild(held);
+    root->addChild(second);
+    root->createWorkers({1});
+    root->requestRestart();
+    root->processPendingRestarts();
+    ASSERT_FALSE(root->isStopped());
+    ASSERT_TRUE(root->isMultiprocessing());
+    root->setLeaveLimit(20);
+    root->setDriverProcessing(false);
+    std::thread block([&] { root->processBuffer(0, 0); });
+    ASSERT_TRUE(held->waitUntilInside());
+
+    std::atomic<bool> returned{false};
+    std::thread opener = letGoAfterTheStopGaveUp(*root, *held, [&] { return returned.load(); });
+    ::testing::internal::CaptureStderr();
+    root->setMultiprocessing(false);
+    ::testing::internal::GetCapturedStderr();
+    const bool insideAtReturn = held->isInside();
+    returned.store(true);
+    opener.join();
+    block.join();
+
+    EXPECT_FALSE(insideAtReturn);
+    EXPECT_FALSE(root->isMultiprocessing());
+    EXPECT_EQ(root->countWorkers(), 0);
+    EXPECT_EQ(held->processCount.load(), 1);
+    EXPECT_EQ(second->processCount.load(), 1);
+    second->onProcess = nullptr;
+    root->processPendingRestarts();
+    ASSERT_FALSE(root->isStopped());
+    root->processBuffer(0, 0);
+    EXPECT_EQ(held->processCount.load(), 2);
     root->stopProcessing();
 }
 

@@ -207,6 +207,20 @@ TEST_F(SimpleOperatorsTest, ADelayBeyondTheLatencyBoundPassesItsInputThroughAndS
     }
 }
 
+// Without lines a delay beyond the bound is refused too, and the latency reported stays one the
+// graph can compensate.
+TEST_F(SimpleOperatorsTest, ADelayWithoutLinesRefusesALengthBeyondTheLatencyBound)
+{
+    for (int32_t length : {INT32_MAX, kMaxLatencySamples + 1}) {
+        auto delay = IPtr<VstOpDelay>::adopt(new VstOpDelay());
+        EXPECT_TRUE(delay->setDelay(kMaxLatencySamples));
+        EXPECT_EQ(delay->getLatencySamples(), kMaxLatencySamples);
+        EXPECT_FALSE(delay->setDelay(length)) << length;
+        EXPECT_EQ(delay->getDelay(), 0) << length;
+        EXPECT_EQ(delay->getLatencySamples(), 0) << length;
+    }
+}
+
 // An effect with a latency and its own buffer tables.
 class LatentEffect : public VstOperator
 {
@@ -289,6 +303,30 @@ TEST_F(SimpleOperatorsBypassTest, BypassDelaysTheCommonChannelsInPlace)
     ASSERT_NE(copy->getDelayOperator(), nullptr);
     EXPECT_NE(copy->getDelayOperator(), bypass->getDelayOperator());
     EXPECT_EQ(copy->countChildren(), 1);
+}
+
+// The bypass's latency is the delay it holds: a delay it cannot have leaves its common channels
+// undelayed, and its latency says so.
+TEST_F(SimpleOperatorsBypassTest, TheBypassReportsTheDelayItHolds)
+{
+    float* io = buffer(4, 0.0f);
+    IPtr<LatentEffect> effect = monoInPlace(2, io);
+    auto bypass = IPtr<VstOpBypass>::adopt(new VstOpBypass("bypass", effect));
+    EXPECT_EQ(bypass->getLatencySamples(), 2);
+    bypass->setBypassDelay(kMaxLatencySamples + 1);
+    EXPECT_EQ(bypass->getLatencySamples(), 0);
+    setUp(bypass, 4);
+    ASSERT_TRUE(bypass->prepareBuffers(pool_));
+    std::copy_n(std::array<float, 4>{1, 2, 3, 4}.begin(), 4, io);
+    ASSERT_TRUE(bypass->process());
+    EXPECT_EQ(Block(io, io + 4), (Block{1, 2, 3, 4}));
+    // The effect's latency is had again when the bypass resumes.
+    bypass->resume();
+    EXPECT_EQ(bypass->getLatencySamples(), 2);
+    auto copy = IPtr<VstOpBypass>::adopt(static_cast<VstOpBypass*>(bypass->clone()));
+    EXPECT_EQ(copy->getLatencySamples(), 2);
+    bypass->setBypassDelay(0);
+    EXPECT_EQ(bypass->getLatencySamples(), 0);
 }
 
 TEST_F(SimpleOperatorsBypassTest, TheBypassOfAnEffectClaimingTheLargestLatencyDelaysByTheBound)

@@ -261,6 +261,9 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     if (!root || !processor || blockFrames <= 0 || !(sampleRate > 0.0))
         return false;
     const bool offline = !realTime;
+    // Engine restarts owed to the idle (a device reset) run first: a restart closes the graph,
+    // which fails the run once it exports.
+    runIdle();
     // The run ends in the root's state of now: stopped after prepareEngine, whose caller's
     // restoreEngine restarts it; running when nothing prepared it (no transport), as nobody
     // else would restart it.

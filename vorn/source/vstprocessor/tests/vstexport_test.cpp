@@ -899,6 +899,49 @@ TEST(VSTMixerDeviceOverload, DriverReportsAndClockDiscontinuitiesCountDownAtIdle
     mixer->release();
 }
 
+// The same with the GUI controller of a headless display, made before the engine device, which
+// then takes its idle turns in the idle passes of the run.
+class VstExportRealTimeWithControllerTest : public VstExportRealTimeTest
+{
+protected:
+    void SetUp() override
+    {
+        previousDisplay_ = OsDisplay::install(std::make_unique<HeadlessDisplay>());
+        previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
+        controller_ = std::make_unique<UController>();
+        VstExportRealTimeTest::SetUp();
+    }
+    void TearDown() override
+    {
+        VstExportRealTimeTest::TearDown();
+        controller_.reset();
+        UEventLoop::install(std::move(previousLoop_));
+        OsDisplay::install(std::move(previousDisplay_));
+    }
+
+    SettingsSandbox sandbox_;
+    std::unique_ptr<OsDisplay> previousDisplay_;
+    std::unique_ptr<UEventLoop> previousLoop_;
+    std::unique_ptr<UController> controller_;
+};
+
+// A device reset the engine device heard before the run restarts the engine at the next idle:
+// that restart comes before the run and leaves it alone.
+TEST_F(VstExportRealTimeWithControllerTest, EngineRestartOwedToADeviceResetRunsBeforeTheRunWithoutFailingIt)
+{
+    for (const bool realTime : {false, true}) {
+        IPtr<FMessage> reset = IPtr<FMessage>::adopt(new FMessage("deviceWasReset"));
+        ASSERT_EQ(deck_->notify(reset), 1);
+        bool done = false;
+        const std::vector<float> frames = exportTo(realTime ? "realtime.wav" : "offline.wav", 1.5, 2.0, realTime, done);
+        EXPECT_TRUE(done) << realTime;
+        const double rate = channel_->getProcessingUnit()->getSampleRate();
+        EXPECT_EQ(frames.size(), size_t(std::llround(2.0 * rate) - std::llround(1.5 * rate)) * 2) << realTime;
+        EXPECT_FALSE(root_->isStopped()) << realTime;
+        EXPECT_FALSE(transport_->isExporting()) << realTime;
+    }
+}
+
 std::atomic<int64_t> gJumpingNow{0};
 int64_t jumpingClock()
 {

@@ -695,14 +695,17 @@ bool TGTransport::waitForCommands()
     using namespace std::chrono;
     const uint64_t held = askedOrder_.load();
     const auto asked = static_cast<uint32_t>(held >> 32);
-    // Orders wrap: the difference tells whether the asked request has been reached.
-    const auto carriedOut = [this, asked] {
-        return static_cast<int32_t>(carriedOrder_.load(std::memory_order_acquire) - asked) >= 0;
+    const bool dropped = (held & kAskedDropped) != 0;
+    // Orders wrap: the difference tells whether the asked request has been reached. After a drop
+    // the queue is waited for until it is empty, so that a request asked again finds room.
+    const auto done = [this, asked, dropped] {
+        return static_cast<int32_t>(carriedOrder_.load(std::memory_order_acquire) - asked) >= 0
+               && !(dropped && mayHavePendingCommands());
     };
     const auto deadline = steady_clock::now() + milliseconds(5000);
-    while (!carriedOut() && steady_clock::now() < deadline)
+    while (!done() && steady_clock::now() < deadline)
         std::this_thread::sleep_for(milliseconds(5));
-    return carriedOut() && (held & kAskedDropped) == 0;
+    return done() && !dropped;
 }
 
 bool TGTransport::hasPendingCommands() { return mayHavePendingCommands(); }

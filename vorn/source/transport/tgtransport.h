@@ -146,8 +146,8 @@ public:
     // queue-only requests of real-time threads are not waited for (offline they wait for the
     // next request the renderer makes, or else the first tick online). True when they have been
     // carried out; false also when one of them found the queue full and was dropped and none has
-    // been queued since, so that the caller may ask again once the queue has room. Never on the
-    // audio thread.
+    // been queued since, then only once the queue is empty, so that the caller may ask again.
+    // Never on the audio thread.
     bool waitForCommands();
     // Set by the project list before it stops the transport for a switch of the active project;
     // the transport clears it once it has carried out (or skipped) the next stop, so the

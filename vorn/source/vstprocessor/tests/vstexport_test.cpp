@@ -964,6 +964,40 @@ TEST_F(VstExportRealTimeTest, EngineClockThatDoesNotAdvanceForFiveSecondsFailsTh
     EXPECT_FALSE(transport_->isExporting());
 }
 
+// While an offline run renders, a sync source only queues its locates, which wait for the tick,
+// until the queue is full: the run's own stop and locate back find no room once it is online
+// again. They are asked for again, and the transport ends where it stood before the run.
+TEST_F(VstExportRealTimeWithControllerTest, PositionBeforeTheRunComesBackAlsoWhenTheQueueFilledUpMeanwhile)
+{
+    transport_->locate(seconds(0.75));
+    ASSERT_TRUE(transport_->waitForCommands());
+    int32_t filled = 0;
+    controllertest::Recorder source;
+    source.reaction = [&](FMessage*) {
+        while (transport_->state == kTransportOffline && transport_->queueLocate(seconds(30.0)))
+            filled++;
+    };
+    controller_->addIdleClient(&source);
+    // Every look at the time is a while later: the run idles after every block.
+    VstExporter::setClock(&jumpingClock);
+    VstExportFileWriter writer;
+    const double rate = channel_->getProcessingUnit()->getSampleRate();
+    ASSERT_TRUE(writer.addFile(channel_->getDeviceNodeName(), (path_ + "offline.wav").c_str(), 2, rate));
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&writer, {channel_}, nullptr, seconds(1.5), seconds(2.0), false, true));
+    const bool done = exporter->exportChannels();
+    VstExporter::setClock(nullptr);
+    controller_->removeIdleClient(&source);
+    EXPECT_TRUE(done);
+    ASSERT_GE(filled, TGTransport::kQueuedRequests);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (transport_->hasPendingCommands() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(transport_->hasPendingCommands());
+    EXPECT_EQ(transport_->getPositionSeconds(), 0.75);
+    EXPECT_EQ(transport_->getPhase(), TGTransport::kLocated);
+}
+
 // The run's pauses call the hook first: on the run's thread while it waits for the engine, where
 // it also handles the GUI's events. Only that thread sets it.
 std::function<void()> gPauseHook;

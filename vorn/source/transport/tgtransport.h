@@ -144,10 +144,10 @@ public:
     // Polls every 5 ms, at most 5 s, until the requests asked for through start, stop, locate
     // and relocate have been carried out, together with everything queued before them; other
     // queue-only requests of real-time threads are not waited for (offline they wait for the
-    // next request the renderer makes, or else the first tick online). True when they have been
-    // carried out; false also when one of them found the queue full and was dropped and none has
-    // been queued since, then only once the queue is empty, so that the caller may ask again.
-    // Never on the audio thread.
+    // next of those requests, which carries them out with it, or else the first tick online).
+    // True when they have been carried out; false also when one of them found the queue full and
+    // was dropped and none has been queued since, then only once the queue is empty, so that the
+    // caller may ask again. Never on the audio thread.
     bool waitForCommands();
     // Set by the project list before it stops the transport for a switch of the active project;
     // the transport clears it once it has carried out (or skipped) the next stop, so the

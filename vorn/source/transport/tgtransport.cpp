@@ -346,8 +346,16 @@ void TGTransport::publishRequest(uint32_t order, int32_t request)
 
 void TGTransport::noteAsked(uint32_t order)
 {
-    uint32_t held = askedOrder_.load();
-    while (static_cast<int32_t>(order - held) > 0 && !askedOrder_.compare_exchange_weak(held, order)) {
+    uint64_t held = askedOrder_.load();
+    while (static_cast<int32_t>(order - static_cast<uint32_t>(held >> 32)) > 0
+           && !askedOrder_.compare_exchange_weak(held, static_cast<uint64_t>(order) << 32)) {
+    }
+}
+
+void TGTransport::noteAskedDropped()
+{
+    uint64_t held = askedOrder_.load();
+    while ((held & kAskedDropped) == 0 && !askedOrder_.compare_exchange_weak(held, held | kAskedDropped)) {
     }
 }
 
@@ -363,6 +371,8 @@ bool TGTransport::start()
     uint32_t order = 0;
     if (queue({{kCommandStart, 0.0, 0.0}}, kRequestStart, &order))
         noteAsked(order);
+    else
+        noteAskedDropped();
     runCommandsIfOffline();
     return true;
 }
@@ -375,6 +385,8 @@ bool TGTransport::stop()
     uint32_t order = 0;
     if (queue({{kCommandStop, 0.0, 0.0}}, kRequestStop, &order))
         noteAsked(order);
+    else
+        noteAskedDropped();
     runCommandsIfOffline();
     return true;
 }
@@ -393,6 +405,8 @@ bool TGTransport::locate(const TTime& position)
     if (queueLocateCommands(seconds, 0, &order)) {
         storeLocateTarget(order, seconds);
         noteAsked(order);
+    } else {
+        noteAskedDropped();
     }
     runCommandsIfOffline();
     return true;
@@ -629,6 +643,8 @@ void TGTransport::relocate(const TTime* time)
         uint32_t order = 0;
         if (queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, 0.0, 0.0, 0, kToLastTarget}}, kRequestLocate, &order))
             noteAsked(order);
+        else
+            noteAskedDropped();
         runCommandsIfOffline();
     } else {
         locate(TTime(position_));
@@ -677,15 +693,19 @@ void TGTransport::locateNow(const TTime& time)
 bool TGTransport::waitForCommands()
 {
     using namespace std::chrono;
-    const uint32_t asked = askedOrder_.load();
-    // Orders wrap: the difference tells whether the asked request has been reached.
-    const auto carriedOut = [this, asked] {
-        return static_cast<int32_t>(carriedOrder_.load(std::memory_order_acquire) - asked) >= 0;
+    const uint64_t held = askedOrder_.load();
+    const auto asked = static_cast<uint32_t>(held >> 32);
+    const bool dropped = (held & kAskedDropped) != 0;
+    // Orders wrap: the difference tells whether the asked request has been reached. After a drop
+    // the queue is waited for until it is empty, so that a request asked again finds room.
+    const auto done = [this, asked, dropped] {
+        return static_cast<int32_t>(carriedOrder_.load(std::memory_order_acquire) - asked) >= 0
+               && !(dropped && mayHavePendingCommands());
     };
     const auto deadline = steady_clock::now() + milliseconds(5000);
-    while (!carriedOut() && steady_clock::now() < deadline)
+    while (!done() && steady_clock::now() < deadline)
         std::this_thread::sleep_for(milliseconds(5));
-    return carriedOut();
+    return done() && !dropped;
 }
 
 bool TGTransport::hasPendingCommands() { return mayHavePendingCommands(); }

@@ -142,9 +142,12 @@ public:
     // Commands dropped because the queue was full. Any thread.
     int64_t getDroppedCommands() const { return droppedCommands_.load(std::memory_order_relaxed); }
     // Polls every 5 ms, at most 5 s, until the requests asked for through start, stop, locate
-    // and relocate have been carried out; the queue-only requests of real-time threads are not
-    // waited for (offline they wait for the first tick online). True when they have been carried
-    // out. Never on the audio thread.
+    // and relocate have been carried out, together with everything queued before them; other
+    // queue-only requests of real-time threads are not waited for (offline they wait for the
+    // next of those requests, which carries them out with it, or else the first tick online).
+    // True when they have been carried out; false also when one of them found the queue full and
+    // was dropped and none has been queued since, then only once the queue is empty, so that the
+    // caller may ask again. Never on the audio thread.
     bool waitForCommands();
     // Set by the project list before it stops the transport for a switch of the active project;
     // the transport clears it once it has carried out (or skipped) the next stop, so the
@@ -382,8 +385,12 @@ private:
     // queued after it has already set its own. Any thread, never waits.
     void publishRequest(uint32_t order, int32_t request);
     // The request at that place in the queue's order is one that waitForCommands waits for,
-    // unless one queued after it is already. Any thread, never waits.
+    // unless one queued after it is already; a drop noted before it no longer counts. Any
+    // thread, never waits.
     void noteAsked(uint32_t order);
+    // A request that waitForCommands waits for found the queue full: the waits answer false
+    // until such a request is queued again. Any thread, never waits.
+    void noteAskedDropped();
     void runCommandsIfOffline();
     // Under runLock_: moves what is queued behind the runnable commands, as far as it fits.
     void takeQueued();
@@ -443,9 +450,11 @@ private:
     uint32_t takenOrder_ = 0;
     // The count of runnable commands, for threads that do not hold runLock_.
     std::atomic<int32_t> runnableCount_{0};
-    // The order of the last request that waitForCommands waits for, and that of the last request
-    // whose commands have all been carried out.
-    std::atomic<uint32_t> askedOrder_{0};
+    // The order of the last request that waitForCommands waits for (the high 32 bits, with
+    // kAskedDropped when one asked for after it was dropped), and that of the last request whose
+    // commands have all been carried out.
+    static constexpr uint64_t kAskedDropped = 1;
+    std::atomic<uint64_t> askedOrder_{0};
     std::atomic<uint32_t> carriedOrder_{0};
     std::atomic<int64_t> droppedCommands_{0};
     FLock taskLock_{"FLock"};

@@ -106,6 +106,18 @@ void runIdle()
         controller->idle(false);
 }
 
+// Makes the requests of the transport and waits for them; once more when the full queue dropped
+// one (the wait has let the queue empty first). Whether they have been carried out.
+template <typename Requests>
+bool askTransport(TGTransport* transport, Requests requests)
+{
+    requests();
+    if (transport->waitForCommands())
+        return true;
+    requests();
+    return transport->waitForCommands();
+}
+
 void runYield()
 {
     if (UController* controller = UController::instance())
@@ -195,8 +207,7 @@ void VstExporter::prepareEngine()
     TGTransport* transport = TGTransport::instance();
     if (!transport || !root_ || enginePrepared_)
         return;
-    transport->stop();
-    transport->waitForCommands();
+    askTransport(transport, [transport] { transport->stop(); });
     savedPosition_ = TTime(TTimeDomain::secondsDomain(), transport->getPosition().getSeconds());
     pause(1000);
     root_->stopProcessing();
@@ -261,6 +272,9 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     if (!root || !processor || blockFrames <= 0 || !(sampleRate > 0.0))
         return false;
     const bool offline = !realTime;
+    // Engine restarts owed to the idle (a device reset) run first: a restart closes the graph,
+    // which fails the run once it exports.
+    runIdle();
     // The run ends in the root's state of now: stopped after prepareEngine, whose caller's
     // restoreEngine restarts it; running when nothing prepared it (no transport), as nobody
     // else would restart it.
@@ -340,10 +354,9 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
 
     if (recorder)
         recorder->prepare(static_cast<double>(startSample + 2) * secondsPerSample, true);
-    if (transport) {
-        transport->start();
-        transport->waitForCommands();
-    }
+    // A start that is never carried out renders the project standing still.
+    if (transport && !askTransport(transport, [transport] { transport->start(); }))
+        success = false;
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     if (mixer)
         mixer->setOverloadCountdown(0);
@@ -446,9 +459,10 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     if (transport) {
         transport->setCycleOn(cycleWasOn);
         transport->setState(kTransportOwnClock);
-        transport->stop();
-        transport->locate(savedPosition_);
-        transport->waitForCommands();
+        askTransport(transport, [this, transport] {
+            transport->stop();
+            transport->locate(savedPosition_);
+        });
     }
     root->stopProcessing();
     if (progress)

@@ -243,7 +243,9 @@ public:
     bool canUseMultiprocessing() const { return getUsableProcessorCount() > 1; }
     // Closes the graph for a change of sample rate or block size; nests. The first level stops
     // processing, waits until no thread runs the order (waitForOrderLeft), fails an export that
-    // runs (the transport's export flag) and suspends the children. Control thread.
+    // runs (the transport's export flag) and suspends the children. GUI thread only: failing the
+    // export reads the export busses unlocked, which only the GUI thread changes, and waits for
+    // the export thread to end.
     void closeGraph();
     // Ends one level of closing; the last re-opens the graph for the driver front end's sample
     // rate and block size (44100 Hz and 64 frames without one): fade lengths, the children

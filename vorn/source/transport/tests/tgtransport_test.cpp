@@ -936,6 +936,36 @@ TEST_F(TransportFixture, AFullQueueDropsTheRequestsThatDoNotFitAndCountsThem)
     EXPECT_EQ(transport->getPositionSeconds(), 3.5) << "the queue takes requests again";
 }
 
+// A request that is waited for and finds the queue full is never carried out: the wait answers
+// false, also once the queue is empty again, until such a request has been queued since.
+TEST_F(TransportFixture, AWaitForADroppedRequestAnswersFalseUntilOneIsQueuedAgain)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> requests = {
+        {"locate", [&] { transport->locate(seconds(2.0)); }},
+        {"start", [&] { transport->start(); }},
+        {"stop", [&] { transport->stop(); }},
+        {"relocate", [&] { transport->relocate(nullptr); }},
+    };
+    double clock = 5.0;
+    for (const auto& [name, request] : requests) {
+        std::thread input([&] {
+            for (int32_t k = 0; k < TGTransport::kQueuedRequests; k++)
+                transport->queueLocate(seconds(k));
+        });
+        input.join();
+        const int64_t dropped = transport->getDroppedCommands();
+        request();
+        ASSERT_GT(transport->getDroppedCommands(), dropped) << name;
+        tickAt(clock += 0.01);
+        ASSERT_FALSE(transport->hasPendingCommands()) << name;
+        EXPECT_FALSE(transport->waitForCommands()) << name;
+        transport->locate(seconds(3.0));
+        tickAt(clock += 0.01);
+        EXPECT_TRUE(transport->waitForCommands()) << name;
+        EXPECT_EQ(transport->getPositionSeconds(), 3.0) << name;
+    }
+}
+
 // Offline, one thread's locates run the commands on it while another locates at once under the
 // task lock: both take the two locks in one order, so neither waits on the other for good.
 TEST_F(TransportFixture, OfflineLocatesFromTwoThreadsNeverWaitOnEachOther)

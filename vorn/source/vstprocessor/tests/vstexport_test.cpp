@@ -899,6 +899,49 @@ TEST(VSTMixerDeviceOverload, DriverReportsAndClockDiscontinuitiesCountDownAtIdle
     mixer->release();
 }
 
+// The same with the GUI controller of a headless display, made before the engine device, which
+// then takes its idle turns in the idle passes of the run.
+class VstExportRealTimeWithControllerTest : public VstExportRealTimeTest
+{
+protected:
+    void SetUp() override
+    {
+        previousDisplay_ = OsDisplay::install(std::make_unique<HeadlessDisplay>());
+        previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
+        controller_ = std::make_unique<UController>();
+        VstExportRealTimeTest::SetUp();
+    }
+    void TearDown() override
+    {
+        VstExportRealTimeTest::TearDown();
+        controller_.reset();
+        UEventLoop::install(std::move(previousLoop_));
+        OsDisplay::install(std::move(previousDisplay_));
+    }
+
+    SettingsSandbox sandbox_;
+    std::unique_ptr<OsDisplay> previousDisplay_;
+    std::unique_ptr<UEventLoop> previousLoop_;
+    std::unique_ptr<UController> controller_;
+};
+
+// A device reset the engine device heard before the run restarts the engine at the next idle:
+// that restart comes before the run and leaves it alone.
+TEST_F(VstExportRealTimeWithControllerTest, EngineRestartOwedToADeviceResetRunsBeforeTheRunWithoutFailingIt)
+{
+    for (const bool realTime : {false, true}) {
+        IPtr<FMessage> reset = IPtr<FMessage>::adopt(new FMessage("deviceWasReset"));
+        ASSERT_EQ(deck_->notify(reset), 1);
+        bool done = false;
+        const std::vector<float> frames = exportTo(realTime ? "realtime.wav" : "offline.wav", 1.5, 2.0, realTime, done);
+        EXPECT_TRUE(done) << realTime;
+        const double rate = channel_->getProcessingUnit()->getSampleRate();
+        EXPECT_EQ(frames.size(), size_t(std::llround(2.0 * rate) - std::llround(1.5 * rate)) * 2) << realTime;
+        EXPECT_FALSE(root_->isStopped()) << realTime;
+        EXPECT_FALSE(transport_->isExporting()) << realTime;
+    }
+}
+
 std::atomic<int64_t> gJumpingNow{0};
 int64_t jumpingClock()
 {
@@ -919,6 +962,40 @@ TEST_F(VstExportRealTimeTest, EngineClockThatDoesNotAdvanceForFiveSecondsFailsTh
     EXPECT_EQ(mixer_->countExportChannels(), 0);
     EXPECT_FALSE(root_->isStopped());
     EXPECT_FALSE(transport_->isExporting());
+}
+
+// While an offline run renders, a sync source only queues its locates, which wait for the tick,
+// until the queue is full: the run's own stop and locate back find no room once it is online
+// again. They are asked for again, and the transport ends where it stood before the run.
+TEST_F(VstExportRealTimeWithControllerTest, PositionBeforeTheRunComesBackAlsoWhenTheQueueFilledUpMeanwhile)
+{
+    transport_->locate(seconds(0.75));
+    ASSERT_TRUE(transport_->waitForCommands());
+    int32_t filled = 0;
+    controllertest::Recorder source;
+    source.reaction = [&](FMessage*) {
+        while (transport_->state == kTransportOffline && transport_->queueLocate(seconds(30.0)))
+            filled++;
+    };
+    controller_->addIdleClient(&source);
+    // Every look at the time is a while later: the run idles after every block.
+    VstExporter::setClock(&jumpingClock);
+    VstExportFileWriter writer;
+    const double rate = channel_->getProcessingUnit()->getSampleRate();
+    ASSERT_TRUE(writer.addFile(channel_->getDeviceNodeName(), (path_ + "offline.wav").c_str(), 2, rate));
+    auto exporter = IPtr<VstChannelExporter>::adopt(
+        new VstChannelExporter(&writer, {channel_}, nullptr, seconds(1.5), seconds(2.0), false, true));
+    const bool done = exporter->exportChannels();
+    VstExporter::setClock(nullptr);
+    controller_->removeIdleClient(&source);
+    EXPECT_TRUE(done);
+    ASSERT_GE(filled, TGTransport::kQueuedRequests);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (transport_->hasPendingCommands() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(transport_->hasPendingCommands());
+    EXPECT_EQ(transport_->getPositionSeconds(), 0.75);
+    EXPECT_EQ(transport_->getPhase(), TGTransport::kLocated);
 }
 
 // The run's pauses call the hook first: on the run's thread while it waits for the engine, where

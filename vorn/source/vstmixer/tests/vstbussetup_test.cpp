@@ -216,6 +216,47 @@ TEST_F(VSTBusSetupTest, AnUnknownPortTheSetUpDescribesIsStoodInForUntilItComesBa
     registry.restoreDescriptors(*none);
 }
 
+TEST_F(VSTBusSetupTest, AnEntryNoPinTakesMakesNoStandIn)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    FMessenger::instance()->deliverPostedMessages();
+    auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+    descriptor->id = PPortID("O|Gone|Out 9");
+    descriptor->type = "audio";
+    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(setup->addStoredObject("PortDescriptors", *descriptor, true));
+    registry.restoreDescriptors(*setup);
+    const int32_t aliases = registry.countAliases();
+
+    // Without a speaker, and with the centre speaker the stereo bus lacks.
+    FAttributes* tree = new FAttributes();
+    auto* entry = new FAttributes();
+    entry->setString16("BusName", u"Main", true);
+    entry->setInt("SpeakerArr", ASpeakerArrangement::kStereo);
+    for (const bool withSpeaker : {false, true}) {
+        auto* connection = new FAttributes();
+        connection->setString16("PortId", u"O|Gone|Out 9", true);
+        if (withSpeaker)
+            connection->setInt("Speaker", 3);
+        entry->addSubAttributes("Connections", connection);
+    }
+    tree->addSubAttributes("Busses", entry);
+    ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, false));
+    tree->release();
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+    EXPECT_EQ(output(0)->getDriverBus()->getPin(0)->countConnections(), 0);
+    EXPECT_EQ(output(0)->getDriverBus()->getPin(1)->countConnections(), 0);
+    EXPECT_EQ(registry.countAliases(), aliases);
+
+    auto gone = IPtr<PDevice>::adopt(new PDevice("Gone"));
+    auto* back = new PPort(gone, "Out 9");
+    back->setFlag(PPort::kSink, true);
+    gone->addInput(back, true);
+    EXPECT_EQ(registry.findPortByID("O|Gone|Out 9"), back);
+    auto none = IPtr<FAttributes>::adopt(new FAttributes());
+    registry.restoreDescriptors(*none);
+}
+
 ASpeakerArrangement speakerList(std::initializer_list<int32_t> types)
 {
     ASpeakerArrangement arrangement;

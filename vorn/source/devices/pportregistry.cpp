@@ -304,6 +304,11 @@ PPort* PPortRegistry::findOrCreateAlias(const char* identifier)
     return createAlias(descriptor);
 }
 
+void PPortRegistry::clearDescriptors()
+{
+    descriptors_.clear();
+}
+
 void PPortRegistry::storeDescriptors(FAttributes& attributes)
 {
     for (PPort* port : ports_) {

@@ -108,6 +108,8 @@ public:
     // The descriptors of "PortDescriptors" replace the restored ones, up to the first entry
     // that cannot be read.
     void restoreDescriptors(FAttributes& attributes);
+    // Drops the restored descriptors.
+    void clearDescriptors();
     // "CheckAliasPort".
     int64_t notify(FMessage* message) override;
 

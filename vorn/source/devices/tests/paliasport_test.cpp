@@ -418,6 +418,20 @@ TEST(PPortRegistry, AStoredReferenceToAMissingPortFindsAPresentSystemPortOrAStan
     EXPECT_EQ(registry.countAliases(), aliases);
 }
 
+TEST(PPortRegistry, TheDescriptorsOfAProjectGoWithItsStates)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    auto studio = IPtr<PStudio>::adopt(new PStudio());
+    auto states = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(states->addStoredObject("PortDescriptors", *describe("O|Former Card|Out 2", "audio", ""), true));
+    ASSERT_TRUE(studio->restoreDeviceStates(*states));
+    studio->storedDevicesRestored();
+    EXPECT_EQ(registry.findAlias("O|Former Card|Out 2"), nullptr);
+    EXPECT_EQ(registry.countAliases(), aliases);
+}
+
 TEST(PPortRegistry, ASetUpSavedWhileAPortIsMissingStillDescribesIt)
 {
     PPortRegistry& registry = PPortRegistry::instance();

@@ -55,6 +55,24 @@ protected:
         port->getPortID(id);
         return id.text();
     }
+    // The restored set-up describes a missing audio port of the identifier.
+    static void describeMissingPort(const char* identifier)
+    {
+        auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        descriptor->id = PPortID(identifier);
+        descriptor->type = "audio";
+        auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(setup->addStoredObject("PortDescriptors", *descriptor, true));
+        PPortRegistry::instance().restoreDescriptors(*setup);
+    }
+    // The missing output port of the name comes back on the device.
+    static PPort* bringBack(PDevice* device, const char* name)
+    {
+        auto* back = new PPort(device, name);
+        back->setFlag(PPort::kSink, true);
+        device->addInput(back, true);
+        return back;
+    }
 
     PDevice* interface = new PDevice("Interface");
     VSTMixerDevice* mixer = new VSTMixerDevice();
@@ -180,12 +198,7 @@ TEST_F(VSTBusSetupTest, UnknownPortsLeaveTheirPinsUnconnected)
 TEST_F(VSTBusSetupTest, AnUnknownPortTheSetUpDescribesIsStoodInForUntilItComesBack)
 {
     PPortRegistry& registry = PPortRegistry::instance();
-    auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
-    descriptor->id = PPortID("O|Gone Interface|Out 9");
-    descriptor->type = "audio";
-    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
-    ASSERT_TRUE(setup->addStoredObject("PortDescriptors", *descriptor, true));
-    registry.restoreDescriptors(*setup);
+    describeMissingPort("O|Gone Interface|Out 9");
     const int32_t aliases = registry.countAliases();
 
     FAttributes* tree = new FAttributes();
@@ -206,26 +219,18 @@ TEST_F(VSTBusSetupTest, AnUnknownPortTheSetUpDescribesIsStoodInForUntilItComesBa
     EXPECT_EQ(registry.countAliases(), aliases + 1);
 
     auto gone = IPtr<PDevice>::adopt(new PDevice("Gone Interface"));
-    auto* back = new PPort(gone, "Out 9");
-    back->setFlag(PPort::kSink, true);
-    gone->addInput(back, true);
+    PPort* back = bringBack(gone, "Out 9");
     EXPECT_TRUE(pin->isConnectedTo(back));
     FMessenger::instance()->deliverPostedMessages();
     EXPECT_EQ(registry.countAliases(), aliases);
-    auto none = IPtr<FAttributes>::adopt(new FAttributes());
-    registry.restoreDescriptors(*none);
+    registry.clearDescriptors();
 }
 
 TEST_F(VSTBusSetupTest, AnEntryNoPinTakesMakesNoStandIn)
 {
     PPortRegistry& registry = PPortRegistry::instance();
     FMessenger::instance()->deliverPostedMessages();
-    auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
-    descriptor->id = PPortID("O|Gone|Out 9");
-    descriptor->type = "audio";
-    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
-    ASSERT_TRUE(setup->addStoredObject("PortDescriptors", *descriptor, true));
-    registry.restoreDescriptors(*setup);
+    describeMissingPort("O|Gone|Out 9");
     const int32_t aliases = registry.countAliases();
 
     // Without a speaker, and with the centre speaker the stereo bus lacks.
@@ -249,12 +254,8 @@ TEST_F(VSTBusSetupTest, AnEntryNoPinTakesMakesNoStandIn)
     EXPECT_EQ(registry.countAliases(), aliases);
 
     auto gone = IPtr<PDevice>::adopt(new PDevice("Gone"));
-    auto* back = new PPort(gone, "Out 9");
-    back->setFlag(PPort::kSink, true);
-    gone->addInput(back, true);
-    EXPECT_EQ(registry.findPortByID("O|Gone|Out 9"), back);
-    auto none = IPtr<FAttributes>::adopt(new FAttributes());
-    registry.restoreDescriptors(*none);
+    EXPECT_EQ(registry.findPortByID("O|Gone|Out 9"), bringBack(gone, "Out 9"));
+    registry.clearDescriptors();
 }
 
 ASpeakerArrangement speakerList(std::initializer_list<int32_t> types)

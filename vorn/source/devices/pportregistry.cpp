@@ -33,12 +33,15 @@ bool PPortRegistry::registerPort(PPort* port)
     port->setFlag(PPort::kRegistered, true);
     port->setNumber(nextNumber_++);
     // The port that was missing is back: it takes the connections of its stand-in, which is
-    // checked and dropped later.
+    // checked and dropped later. A stand-in without connections posts no check of its own.
     PPortID id;
     if (port->getPortID(id))
         for (const IPtr<PAliasPort>& alias : aliases_)
             if (alias->getDescriptor()->id == id) {
+                const bool connected = alias->countConnections() > 0;
                 port->connectAllFrom(alias);
+                if (!connected)
+                    postCheckAlias(alias);
                 break;
             }
     ports_.push_back(port);
@@ -133,12 +136,18 @@ PPort* PPortRegistry::findPortByID(const char* identifier) const
 {
     if (!identifier)
         return nullptr;
+    // An alias port stays listed until its check arrives; the port it stood for goes first.
+    PPort* alias = nullptr;
     for (PPort* port : ports_) {
         PPortID id;
-        if (port->getPortID(id) && id.text() == identifier)
+        if (!port->getPortID(id) || id.text() != identifier)
+            continue;
+        if (!port->isSubType("alias"))
             return port;
+        if (!alias)
+            alias = port;
     }
-    return nullptr;
+    return alias;
 }
 
 PPort* PPortRegistry::findPeer(const PPort& own, const char* device, const char* port) const
@@ -293,6 +302,11 @@ PPort* PPortRegistry::findOrCreateAlias(const char* identifier)
             return byRole;
     }
     return createAlias(descriptor);
+}
+
+void PPortRegistry::clearDescriptors()
+{
+    descriptors_.clear();
 }
 
 void PPortRegistry::storeDescriptors(FAttributes& attributes)

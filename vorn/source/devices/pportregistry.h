@@ -39,9 +39,9 @@ public:
     uint32_t release() override { return 1; }
 
     // Sets the registered flag, numbers the port and appends it; message 100. The port takes
-    // the connections of the alias port standing in under its identifier, and the MIDI ports
-    // waiting for a peer of the port's device and name are connected to it. False for null or a
-    // port already registered.
+    // the connections of the alias port standing in under its identifier, which is dropped when
+    // its posted check arrives, and the MIDI ports waiting for a peer of the port's device and
+    // name are connected to it. False for null or a port already registered.
     bool registerPort(PPort* port);
     // Clears the flag and removes the port, leaving its connections; message 100. False when
     // the port is not registered.
@@ -51,7 +51,8 @@ public:
     PPort* getPort(int32_t index) const;
     // Null for 0 and for a number no registered port has.
     PPort* getPortByNumber(int32_t number) const;
-    // The first registered port whose identifier is exactly the text.
+    // The first registered port whose identifier is exactly the text; a port that is not an
+    // alias port before an alias port.
     PPort* findPortByID(const char* identifier) const;
     // The registered port of the own port's type and the other direction that belongs to the
     // device of that name and has that name; null when none does (or for null names).
@@ -107,6 +108,8 @@ public:
     // The descriptors of "PortDescriptors" replace the restored ones, up to the first entry
     // that cannot be read.
     void restoreDescriptors(FAttributes& attributes);
+    // Drops the restored descriptors.
+    void clearDescriptors();
     // "CheckAliasPort".
     int64_t notify(FMessage* message) override;
 

@@ -381,6 +381,7 @@ void PStudio::storedDevicesRestored()
         if (PDeviceNode* device = getDevice(i); device && (device->getNodeFlags() & PDeviceNode::kStoredWithProject))
             device->resetNode();
     missing_.clear();
+    PPortRegistry::instance().clearDescriptors();
 }
 
 void PStudio::notifyDevices(FMessage* message)

@@ -101,8 +101,8 @@ public:
     // object archive of its own over a big-endian memory stream), then the kept binary states.
     // False when a device refuses to write itself or a write fails.
     bool writeDeviceStates(CmStreamContext& archive);
-    // Every stored device resets its state and the kept states of missing devices are dropped:
-    // the project's states are let go.
+    // Every stored device resets its state, and the kept states of missing devices and the
+    // registry's restored port descriptors are dropped: the project's states are let go.
     void storedDevicesRestored();
     // The kept states of missing devices, in the order they were read.
     int32_t countMissingDevices() const { return int32_t(missing_.size()); }

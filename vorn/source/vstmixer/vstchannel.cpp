@@ -878,11 +878,15 @@ bool VSTChannel::restoreBus(const FAttributes& attributes)
         bus->getPin(pin)->disconnectAll();
     while (FAttributes* connection = copy->getNextSubAttributes("Connections")) {
         int32_t speaker = 0;
+        // Only an entry a pin takes is looked up: a lookup may make a stand-in port, which
+        // nothing would connect then.
+        VstVelkorBusPin* pin = connection->getInt32("Speaker", speaker) ? bus->findPinBySpeaker(speaker) : nullptr;
         const char* id = connection->getString8("PortId");
-        PPort* port = id && PPortID(id).isValid() ? PPortRegistry::instance().findAlias(id)
-                                                  : olderSetPort(*connection, bus->isInputBus());
-        VstVelkorBusPin* pin = port && connection->getInt32("Speaker", speaker) ? bus->findPinBySpeaker(speaker) : nullptr;
+        PPort* port = nullptr;
         if (pin)
+            port = id && PPortID(id).isValid() ? PPortRegistry::instance().findAlias(id)
+                                               : olderSetPort(*connection, bus->isInputBus());
+        if (port)
             pin->connect(port);
         connection->release();
     }

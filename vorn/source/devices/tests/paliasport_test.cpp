@@ -244,6 +244,8 @@ TEST(PPortRegistry, PortComingBackTakesTheConnectionsOfItsAliasPort)
         EXPECT_TRUE(back.port->isConnectedTo(peers[0]));
         EXPECT_TRUE(back.port->isConnectedTo(peers[1]));
         EXPECT_TRUE(checkIsPosted());
+        // The emptied alias port is still listed before the port came back, which is found.
+        EXPECT_EQ(registry.findAlias("O|Round Trip Box|Out 1"), back.port.get());
         deliverMessages();
         EXPECT_EQ(registry.countAliases(), aliases);
         EXPECT_FALSE(alias->hasFlag(PPort::kRegistered));
@@ -252,6 +254,25 @@ TEST(PPortRegistry, PortComingBackTakesTheConnectionsOfItsAliasPort)
             peer->disconnectAll();
     }
     EXPECT_EQ(registry.countPorts(), ports);
+}
+
+TEST(PPortRegistry, PortComingBackReplacesAnAliasPortWithoutConnections)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    IPtr<PAliasPort> alias = registry.createAlias(describe("O|Quiet Box|Out 2", "audio"));
+    ASSERT_EQ(registry.findPortByID("O|Quiet Box|Out 2"), alias.get());
+    {
+        ConnectedPort back("Quiet Box", "Out 2");
+        EXPECT_EQ(registry.findPortByID("O|Quiet Box|Out 2"), back.port.get());
+        EXPECT_TRUE(checkIsPosted());
+        deliverMessages();
+        EXPECT_EQ(registry.countAliases(), aliases);
+        EXPECT_FALSE(alias->hasFlag(PPort::kRegistered));
+    }
+    deliverMessages();
+    EXPECT_EQ(registry.countAliases(), aliases);
 }
 
 TEST(PPortRegistry, MissingPortsOfTheTypeGoToTheFirstPresentPortTheirDescriptorMatches)
@@ -394,6 +415,20 @@ TEST(PPortRegistry, AStoredReferenceToAMissingPortFindsAPresentSystemPortOrAStan
     auto none = IPtr<FAttributes>::adopt(new FAttributes());
     registry.restoreDescriptors(*none);
     EXPECT_EQ(registry.findAlias("O|Old Card|Out 4"), nullptr);
+    EXPECT_EQ(registry.countAliases(), aliases);
+}
+
+TEST(PPortRegistry, TheDescriptorsOfAProjectGoWithItsStates)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    auto studio = IPtr<PStudio>::adopt(new PStudio());
+    auto states = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(states->addStoredObject("PortDescriptors", *describe("O|Former Card|Out 2", "audio", ""), true));
+    ASSERT_TRUE(studio->restoreDeviceStates(*states));
+    studio->storedDevicesRestored();
+    EXPECT_EQ(registry.findAlias("O|Former Card|Out 2"), nullptr);
     EXPECT_EQ(registry.countAliases(), aliases);
 }
 

@@ -6,16 +6,21 @@
 #include "velkor/pvelkordevice.h"
 #include "velkor/tests/velkortesting.h"
 
+#include "collect/fmessenger.h"
 #include "devices/pport.h"
 #include "devices/pportdirectmonitoring.h"
 #include "devices/pportregistry.h"
 #include "velkor/iaudioport.h"
+#include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstopvelkorbus.h"
+#include "vstprocessor/vstprocessroot.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace vorn {
@@ -305,6 +310,102 @@ TEST(PVelkorManager, NoDriverAndTheSameDriverAgainKeepEveryConnection)
     EXPECT_TRUE(deliverUntil([&] { return countAliasPorts() == aliasesBefore; }));
     for (const auto& c : cases)
         c.pin->disconnectAll();
+}
+
+// A unit over device busses that prepares them with each of its slots, as a channel does.
+class BusOwningUnit : public testing::TestUnit
+{
+public:
+    BusOwningUnit(std::initializer_list<VstOpVelkorBus*> busses) : TestUnit("bus owner"), busses_(busses)
+    {
+        for (VstOpVelkorBus* bus : busses_)
+            addChild(bus);
+    }
+    bool prepareSlotBuffers(ABufferPool* pool) override
+    {
+        for (VstOpVelkorBus* bus : busses_)
+            bus->prepareBuffers(pool);
+        return TestUnit::prepareSlotBuffers(pool);
+    }
+    void dropBusses()
+    {
+        for (VstOpVelkorBus* bus : busses_) {
+            bus->disconnectAllPins();
+            removeChild(bus);
+        }
+    }
+
+private:
+    std::vector<VstOpVelkorBus*> busses_;
+};
+
+// The busses' channels follow their pins through "No Driver" and back: to stand-ins without
+// buffers, then to the buffers of the driver's new device.
+TEST(PVelkorManager, BussesBindTheBuffersOfTheDeviceOpenedAgain)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_GE(setup.device->countInputs(), 2);
+    ASSERT_GE(setup.device->countOutputs(), 1);
+    const int32_t frames = setup.manager->getBlockSize();
+    ASSERT_TRUE(VstProcessRoot::allocateSharedBuffers(frames));
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    ASpeakerArrangement mono(ASpeakerArrangement::kMono);
+    auto output = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Out"));
+    auto input = IPtr<VstOpVelkorInputBus>::adopt(new VstOpVelkorInputBus("In"));
+    output->setArrangements(&stereo, &stereo);
+    input->setArrangements(&mono, &mono);
+    for (VstOpVelkorBus* bus : {static_cast<VstOpVelkorBus*>(output.get()), static_cast<VstOpVelkorBus*>(input.get())}) {
+        bus->setSampleRate(setup.manager->getSampleRate());
+        bus->setBlockSize(frames, frames / 2);
+        bus->setSlotCount(1);
+    }
+    auto root = IPtr<testing::TestRoot>::adopt(new testing::TestRoot());
+    root->setSampleRate(setup.manager->getSampleRate());
+    root->setBlockSize(frames, frames / 2);
+    auto unit = IPtr<BusOwningUnit>::adopt(new BusOwningUnit({output.get(), input.get()}));
+    root->addChild(unit);
+    root->setStopped(false);
+    unit->start();
+    ASSERT_EQ(output->countPins(), 2);
+    ASSERT_EQ(input->countPins(), 1);
+    ASSERT_TRUE(output->getPin(0)->connect(setup.device->getInput(0)));
+    ASSERT_TRUE(output->getPin(1)->connect(setup.device->getInput(1)));
+    ASSERT_TRUE(input->getPin(0)->connect(setup.device->getOutput(0)));
+    // What the busses' channels are bound to, after the posted updates came round.
+    const auto bound = [&] {
+        FMessenger::instance()->deliverPostedMessages();
+        return std::vector<float*>{output->getOutputs(0)[0], output->getOutputs(0)[1], input->getInputs(0)[0]};
+    };
+    const auto devicePorts = [](PVelkorDevice* device) {
+        return std::vector<PPort*>{device->getInput(0), device->getInput(1), device->getOutput(0)};
+    };
+    const auto buffersOf = [](const std::vector<PPort*>& ports) {
+        std::vector<float*> buffers;
+        for (PPort* port : ports)
+            buffers.push_back(static_cast<PVelkorDevicePort*>(port)->getBuffer());
+        return buffers;
+    };
+    ASSERT_EQ(bound(), buffersOf(devicePorts(setup.device)));
+
+    ASSERT_EQ(setup.manager->selectDriver(nullptr, true), nullptr);
+    float* scratch = VstProcessRoot::getScratchBuffer();
+    EXPECT_EQ(bound(), (std::vector<float*>{scratch, scratch, VstProcessRoot::getSilenceBuffer()}));
+
+    PVelkorDevice* again = setup.manager->selectDriver(kVelkorNullDriverName, true);
+    ASSERT_NE(again, nullptr);
+    setup.device = again;
+    const std::vector<PPort*> ports = devicePorts(again);
+    const std::vector<float*> buffers = buffersOf(ports);
+    for (size_t i = 0; i < buffers.size(); ++i)
+        EXPECT_NE(buffers[i], nullptr) << ports[i]->getName();
+    EXPECT_EQ(bound(), buffers);
+
+    root->setStopped(true);
+    root->removeChild(unit);
+    unit->dropBusses();
+    FMessenger::instance()->deliverPostedMessages();
+    VstProcessRoot::releaseSharedBuffers();
 }
 
 TEST(PVelkorManager, StoredDriverChoice)

@@ -55,6 +55,24 @@ protected:
         port->getPortID(id);
         return id.text();
     }
+    // The restored set-up describes a missing audio port of the identifier.
+    static void describeMissingPort(const char* identifier)
+    {
+        auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        descriptor->id = PPortID(identifier);
+        descriptor->type = "audio";
+        auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(setup->addStoredObject("PortDescriptors", *descriptor, true));
+        PPortRegistry::instance().restoreDescriptors(*setup);
+    }
+    // The missing output port of the name comes back on the device.
+    static PPort* bringBack(PDevice* device, const char* name)
+    {
+        auto* back = new PPort(device, name);
+        back->setFlag(PPort::kSink, true);
+        device->addInput(back, true);
+        return back;
+    }
 
     PDevice* interface = new PDevice("Interface");
     VSTMixerDevice* mixer = new VSTMixerDevice();
@@ -180,12 +198,7 @@ TEST_F(VSTBusSetupTest, UnknownPortsLeaveTheirPinsUnconnected)
 TEST_F(VSTBusSetupTest, AnUnknownPortTheSetUpDescribesIsStoodInForUntilItComesBack)
 {
     PPortRegistry& registry = PPortRegistry::instance();
-    auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
-    descriptor->id = PPortID("O|Gone Interface|Out 9");
-    descriptor->type = "audio";
-    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
-    ASSERT_TRUE(setup->addStoredObject("PortDescriptors", *descriptor, true));
-    registry.restoreDescriptors(*setup);
+    describeMissingPort("O|Gone Interface|Out 9");
     const int32_t aliases = registry.countAliases();
 
     FAttributes* tree = new FAttributes();
@@ -206,14 +219,43 @@ TEST_F(VSTBusSetupTest, AnUnknownPortTheSetUpDescribesIsStoodInForUntilItComesBa
     EXPECT_EQ(registry.countAliases(), aliases + 1);
 
     auto gone = IPtr<PDevice>::adopt(new PDevice("Gone Interface"));
-    auto* back = new PPort(gone, "Out 9");
-    back->setFlag(PPort::kSink, true);
-    gone->addInput(back, true);
+    PPort* back = bringBack(gone, "Out 9");
     EXPECT_TRUE(pin->isConnectedTo(back));
     FMessenger::instance()->deliverPostedMessages();
     EXPECT_EQ(registry.countAliases(), aliases);
-    auto none = IPtr<FAttributes>::adopt(new FAttributes());
-    registry.restoreDescriptors(*none);
+    registry.clearDescriptors();
+}
+
+TEST_F(VSTBusSetupTest, AnEntryNoPinTakesMakesNoStandIn)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    FMessenger::instance()->deliverPostedMessages();
+    describeMissingPort("O|Gone|Out 9");
+    const int32_t aliases = registry.countAliases();
+
+    // Without a speaker, and with the centre speaker the stereo bus lacks.
+    FAttributes* tree = new FAttributes();
+    auto* entry = new FAttributes();
+    entry->setString16("BusName", u"Main", true);
+    entry->setInt("SpeakerArr", ASpeakerArrangement::kStereo);
+    for (const bool withSpeaker : {false, true}) {
+        auto* connection = new FAttributes();
+        connection->setString16("PortId", u"O|Gone|Out 9", true);
+        if (withSpeaker)
+            connection->setInt("Speaker", 3);
+        entry->addSubAttributes("Connections", connection);
+    }
+    tree->addSubAttributes("Busses", entry);
+    ASSERT_TRUE(mixer->restoreBusSetup(*tree, false, false));
+    tree->release();
+    ASSERT_EQ(mixer->countChannelsOfKind(kChannelOutput), 1);
+    EXPECT_EQ(output(0)->getDriverBus()->getPin(0)->countConnections(), 0);
+    EXPECT_EQ(output(0)->getDriverBus()->getPin(1)->countConnections(), 0);
+    EXPECT_EQ(registry.countAliases(), aliases);
+
+    auto gone = IPtr<PDevice>::adopt(new PDevice("Gone"));
+    EXPECT_EQ(registry.findPortByID("O|Gone|Out 9"), bringBack(gone, "Out 9"));
+    registry.clearDescriptors();
 }
 
 ASpeakerArrangement speakerList(std::initializer_list<int32_t> types)

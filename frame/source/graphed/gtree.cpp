@@ -102,17 +102,19 @@ void GTreeEntry::onChanged(CmObject* changedObject, int32_t message)
         return;
     GTree* tree = getTree();
     GTreeInformer* informer = tree ? tree->getInformer() : nullptr;
-    if (!informer || !tree->hasFlag(GTree::kEntriesAreDependents))
-        return;
+    const bool follows = informer && tree->hasFlag(GTree::kEntriesAreDependents);
     if (message != kMsgDestroyed) {
-        informer->updateEntry(this, true, true);
+        if (follows)
+            informer->updateEntry(this, true, true);
         return;
     }
-    // Removing itself may free the entry: it stays alive to the end of the call.
+    // An entry out of every tree (an undo history keeps it) lets go too: nothing may reach the
+    // object after its end. Removing itself may free the entry: it stays alive to the end of the
+    // call.
     IPtr<GTreeEntry> keep(this);
     letGoOfObject();
     GTreeEntry* parent = getParentEntry();
-    if (!parent)
+    if (!follows || !parent)
         return;
     IPtr<GTreeEntry> keepParent(parent);
     parent->removeSubEntry(this);

@@ -6,8 +6,10 @@
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "graphed/gselection.h"
+#include "graphed/gtreecommands.h"
 #include "graphed/gtreeinformer.h"
 #include "graphed/gviewer.h"
+#include "gui/menus/gaction.h"
 #include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
@@ -860,6 +862,33 @@ TEST(GTree, AnEntryWhoseObjectIsDestroyedLetsGoOfItAndLeavesItsParent)
     EXPECT_EQ(gone->getTree(), nullptr);
     EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(folder)), std::vector<std::string>{"Stays"});
     EXPECT_EQ(titles(tree.get(), GTreeIterator::kRecursive), (std::vector<std::string>{"Top", "Folder", "Stays"}));
+}
+
+TEST(GTree, AnEntryTheHistoryKeepsLetsGoOfItsDestroyedObject)
+{
+    test::ScopedChangeHub hub;
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* folder = top->add("Folder");
+    folder->children.push_back(IPtr<Item>::adopt(new MortalItem("Gone")));
+    folder->add("Stays");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents));
+    IPtr<GuardingInformer> informer = IPtr<GuardingInformer>::adopt(new GuardingInformer(tree.get()));
+    tree->expandAll();
+    IPtr<Item> last = folder->children.front();
+    IPtr<GTreeEntry> gone(tree->findEntryOf(last.get()));
+    ASSERT_NE(gone.get(), nullptr);
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Tree"));
+    action->addTarget(new GTreeRemoveCommand(tree.get(), gone.get(), true), false);
+    ASSERT_TRUE(action->perform());
+    ASSERT_EQ(gone->getParent(), nullptr);
+
+    // Out of every tree, the entry still hears of its object's end.
+    folder->children.erase(folder->children.begin());
+    last = nullptr;
+    EXPECT_EQ(gone->getObject(), nullptr);
+    action = nullptr;
+    gone = nullptr;
+    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(folder)), std::vector<std::string>{"Stays"});
 }
 
 TEST(GTree, MovingDependentEntriesLeavesTheMoveToTheObjectsNotifications)

@@ -117,6 +117,8 @@ void GTreeEntry::onChanged(CmObject* changedObject, int32_t message)
     if (!follows || !parent)
         return;
     IPtr<GTreeEntry> keepParent(parent);
+    // The viewers let go of the entry while they can still find it below the parent.
+    informer->announceRecollection(parent);
     parent->removeSubEntry(this);
     informer->updateEntry(parent, true, true);
 }

@@ -749,6 +749,9 @@ bool GTree::removeEntry(GTreeEntry* entry)
     GTreeEntry* parent = entry ? entry->getParentEntry() : nullptr;
     if (!parent || entry == root_)
         return false;
+    // The informer's notifications may collect the parent anew, which releases the entry.
+    IPtr<GTreeEntry> keep(entry);
+    IPtr<GTreeEntry> keepParent(parent);
     if (informer_ && entry->getObject() && parent->getObject()) {
         if (!informer_->removeObjects({entry->getObject()}, parent->getObject()))
             return false;
@@ -782,6 +785,9 @@ bool GTree::removeEntries(const std::vector<GTreeEntry*>& entries)
         if (entry->getObject())
             objects.push_back(entry->getObject());
     }
+    // The informer's notifications may collect the parent anew, which releases the entries.
+    std::vector<IPtr<GTreeEntry>> keep(entries.begin(), entries.end());
+    IPtr<GTreeEntry> keepParent(parent);
     if (informer_ && parent->getObject()) {
         if (!objects.empty() && !informer_->removeObjects(objects, parent->getObject()))
             return false;
@@ -807,13 +813,23 @@ bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent)
     GTreeEntry* oldParent = entry ? entry->getParentEntry() : nullptr;
     if (!oldParent || !newParent || entry == newParent || entry->containsEntry(newParent, true))
         return false;
+    // The informer's notifications may collect either parent anew, which releases the entry.
+    IPtr<GTreeEntry> keep(entry);
+    IPtr<GTreeEntry> keepOld(oldParent);
+    IPtr<GTreeEntry> keepNew(newParent);
     if (informer_ && entry->getObject() && oldParent->getObject() && newParent->getObject()) {
         if (newParent->hasFlag(GTreeEntry::kMayHaveChildren) && !newParent->hasSubEntries())
             expand(newParent);
         if (!informer_->moveObjects({entry->getObject()}, oldParent->getObject(), newParent->getObject()))
             return false;
+        // A new parent collected anew shows the object already: the entry is not added twice.
+        GTreeEntry* shown = newParent->findSubEntryOf(entry->getObject());
+        if (shown && shown != entry) {
+            oldParent->removeSubEntry(entry);
+            setFlag(kModified, true);
+            return true;
+        }
     }
-    IPtr<GTreeEntry> keep(entry);
     int32_t oldIndex = 0;
     for (GTreeEntry* e = oldParent->getFirstSubEntry(); e && e != entry; e = static_cast<GTreeEntry*>(e->getNext()))
         ++oldIndex;

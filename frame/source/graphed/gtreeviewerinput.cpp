@@ -419,8 +419,9 @@ bool GTreeViewerBase::deleteSelection()
     withSelectionSuspended([](GTreeSelection* suspended) { suspended->removeAll(); });
     focus_ = nullptr;
     if (isImmediate(parent)) {
-        for (GTreeEntry* entry : entries)
-            tree->removeEntry(entry);
+        // All under the one parent, removed together: the informer's notification of one
+        // removal may collect the parent anew and so release the other entries.
+        tree->removeEntries(entries);
         tree->changed(kMsgChanged);
     } else {
         IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Remove"));

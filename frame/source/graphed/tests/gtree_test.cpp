@@ -808,6 +808,23 @@ public:
     }
 };
 
+// Removes items from the children of their parent and announces the change of the parent.
+class RemovingInformer : public ItemInformer
+{
+public:
+    using ItemInformer::ItemInformer;
+
+    bool removeObjects(const std::vector<CmObject*>& objects, CmObject* parent) override
+    {
+        auto* from = static_cast<Item*>(parent);
+        for (CmObject* object : objects)
+            from->children.erase(std::find_if(from->children.begin(), from->children.end(),
+                                              [object](const IPtr<Item>& child) { return child.get() == object; }));
+        from->changed();
+        return true;
+    }
+};
+
 std::vector<std::string> childTitles(GTree* tree, GTreeEntry* entry)
 {
     std::vector<std::string> out;
@@ -908,6 +925,48 @@ TEST(GTree, MovingDependentEntriesLeavesTheMoveToTheObjectsNotifications)
     EXPECT_TRUE(childTitles(tree.get(), tree->findEntryOf(a)).empty());
     EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(b)), (std::vector<std::string>{"Y", "X"}));
     EXPECT_EQ(tree->findEntryOf(x)->getParentEntry(), tree->findEntryOf(b));
+}
+
+TEST(GTree, AMoveCommandOfDependentEntriesShowsTheMovedObjectOnce)
+{
+    test::ScopedChangeHub hub;
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* a = top->add("A");
+    Item* x = a->add("X");
+    Item* b = top->add("B");
+    b->add("Y");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(
+        new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents | GTree::kReferencesObjects));
+    IPtr<MovingInformer> informer = IPtr<MovingInformer>::adopt(new MovingInformer(tree.get()));
+    tree->expandAll();
+
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Tree"));
+    action->addTarget(new GTreeMoveCommand(tree.get(), tree->findEntryOf(x), tree->findEntryOf(b), true), false);
+    ASSERT_TRUE(action->perform());
+    EXPECT_TRUE(childTitles(tree.get(), tree->findEntryOf(a)).empty());
+    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(b)), (std::vector<std::string>{"Y", "X"}));
+    EXPECT_EQ(tree->findEntryOf(x)->getParentEntry(), tree->findEntryOf(b));
+}
+
+TEST(GTree, RemovingDependentEntriesWhoseParentIsCollectedAnewOnTheWay)
+{
+    test::ScopedChangeHub hub;
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* folder = top->add("Folder");
+    Item* one = folder->add("One");
+    Item* two = folder->add("Two");
+    Item* three = folder->add("Three");
+    folder->add("Four");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(
+        new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents | GTree::kReferencesObjects));
+    IPtr<RemovingInformer> informer = IPtr<RemovingInformer>::adopt(new RemovingInformer(tree.get()));
+    tree->expandAll();
+
+    EXPECT_TRUE(tree->removeEntry(tree->findEntryOf(two)));
+    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(folder)), (std::vector<std::string>{"One", "Three", "Four"}));
+    EXPECT_TRUE(tree->removeEntries({tree->findEntryOf(one), tree->findEntryOf(three)}));
+    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(folder)), std::vector<std::string>{"Four"});
+    EXPECT_EQ(folder->children.size(), 1u);
 }
 
 TEST(GTreeObjectsInformer, AnEmptyCompositeCountsNoChildren)

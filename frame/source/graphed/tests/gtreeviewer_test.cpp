@@ -1385,6 +1385,52 @@ TEST(TreeViewerObjects, TheEntryOfADestroyedObjectLeavesTheSelectionAndTheFocus)
     }
 }
 
+// Removes items from the children of their parent and announces the change of the parent.
+class RemovingInformer : public ItemInformer
+{
+public:
+    using ItemInformer::ItemInformer;
+
+    bool removeObjects(const std::vector<CmObject*>& objects, CmObject* parent) override
+    {
+        auto* from = static_cast<Item*>(parent);
+        for (CmObject* object : objects)
+            from->children.erase(std::find_if(from->children.begin(), from->children.end(),
+                                              [object](const IPtr<Item>& child) { return child.get() == object; }));
+        from->changed();
+        return true;
+    }
+};
+
+TEST(TreeViewerObjects, DeletingSeveralEntriesWhoseParentIsCollectedAnewRemovesEveryObject)
+{
+    test::ScopedChangeHub hub;
+    {
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        for (const char* title : {"One", "Two", "Three", "Four"})
+            folder->add(title);
+        IPtr<GTree> tree = IPtr<GTree>::adopt(
+            new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents | GTree::kReferencesObjects));
+        IPtr<RemovingInformer> informer = IPtr<RemovingInformer>::adopt(new RemovingInformer(tree.get()));
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(
+            new GTreeViewer(URect(0, 0, 100, 100), informer.get(), GTreeViewerBase::kMultiSelect));
+        GTreeEntry* folderEntry = tree->findEntryOf(folder);
+        ASSERT_NE(folderEntry, nullptr);
+        tree->setOpen(folderEntry, true);
+        ASSERT_TRUE(viewer->selectEntries({folderEntry->getSubEntry(0), folderEntry->getSubEntry(2)}, false, true));
+
+        EXPECT_TRUE(viewer->deleteSelection());
+        std::vector<std::string> left;
+        for (const IPtr<Item>& child : folder->children)
+            left.push_back(child->title);
+        EXPECT_EQ(left, (std::vector<std::string>{"Two", "Four"}));
+        ASSERT_EQ(folderEntry->countSubEntries(), 2);
+        EXPECT_EQ(folderEntry->getSubEntry(0)->getObject(), folder->children[0].get());
+        EXPECT_EQ(folderEntry->getSubEntry(1)->getObject(), folder->children[1].get());
+    }
+}
+
 TEST(TreeViewerObjects, FolderViewerKeepsNoEntryOfARecollection)
 {
     UpdateHandler::instance();

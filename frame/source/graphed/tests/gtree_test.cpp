@@ -562,6 +562,26 @@ TEST(GTreeInformer, UpdateEntryTellsTheViewers)
     informer->detachViewer(viewer.get());
 }
 
+TEST(GTreeInformer, ARecollectionClearsAHighlightBelowTheEntry)
+{
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* folder = top->add("Folder");
+    folder->add("One");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+    IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+    tree->expandAll();
+    GTreeEntry* folderEntry = tree->findEntryOf(folder);
+    ASSERT_NE(folderEntry, nullptr);
+
+    // The entry itself stays through its own recollection, a child of it does not.
+    informer->setHighlighted(folderEntry);
+    informer->announceRecollection(folderEntry);
+    EXPECT_EQ(informer->getHighlighted(), folderEntry);
+    informer->setHighlighted(folderEntry->getFirstSubEntry());
+    informer->announceRecollection(tree->getRoot());
+    EXPECT_EQ(informer->getHighlighted(), nullptr);
+}
+
 // A root item "Top" with the folder "Folder" (children "One" and "Two") and the leaf "Leaf",
 // all collected.
 struct SmallTree

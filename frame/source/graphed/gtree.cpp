@@ -573,8 +573,17 @@ GTree::GTree(const ConstString& title, CmObject* rootObject, uint32_t flags) : f
 
 GTree::~GTree()
 {
-    if (root_)
-        root_->release();
+    releaseRoot();
+}
+
+void GTree::releaseRoot()
+{
+    if (!root_)
+        return;
+    // A command may hold the old root or an entry below it: neither is in this tree any more.
+    root_->setParent(nullptr);
+    root_->release();
+    root_ = nullptr;
 }
 
 bool GTree::store(FAttributes& attributes) const
@@ -595,8 +604,7 @@ bool GTree::restore(const FAttributes& attributes)
         root->release();
         return false;
     }
-    if (root_)
-        root_->release();
+    releaseRoot();
     root_ = root;
     root_->setParent(this);
     int64_t flags = flags_;
@@ -633,8 +641,7 @@ bool GTree::readBinary(CmStreamContext& archive)
         return false;
     }
     if (root) {
-        if (root_)
-            root_->release();
+        releaseRoot();
         root_ = root;
         root_->setParent(this);
     }
@@ -645,8 +652,7 @@ bool GTree::readBinary(CmStreamContext& archive)
 
 void GTree::setRoot(CmObject* object)
 {
-    if (root_)
-        root_->release();
+    releaseRoot();
     lastID_ = 0;
     root_ = new GTreeEntry(this, ConstString(), object, this);
     setFlag(kModified, true);
@@ -656,8 +662,7 @@ bool GTree::takeOverRoot(GTree* other)
 {
     if (!other || other == this || !other->root_)
         return false;
-    if (root_)
-        root_->release();
+    releaseRoot();
     root_ = other->root_;
     lastID_ = other->lastID_;
     flags_ = other->flags_;

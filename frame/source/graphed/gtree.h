@@ -279,6 +279,9 @@ protected:
     ~GTree() override;
 
 private:
+    // Unlinks the root from the tree and releases it.
+    void releaseRoot();
+
     uint32_t flags_;
     int32_t lastID_ = 0;
     GTreeEntry* root_ = nullptr;

@@ -496,6 +496,52 @@ TEST(GTree, AChildRecordReferringToAnEntryStillBeingReadIsPassedOver)
     }
 }
 
+TEST(GTree, ACommandOnEntriesOfAReplacedRootLeavesTheTreeAlone)
+{
+    enum class Way { kSetRoot, kTakeOverRoot, kRestore, kReadBinary };
+    for (Way way : {Way::kSetRoot, Way::kTakeOverRoot, Way::kRestore, Way::kReadBinary}) {
+        SCOPED_TRACE(int(way));
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        IPtr<Item> added = IPtr<Item>::adopt(new Item("Added"));
+        IPtr<Item> other = IPtr<Item>::adopt(new Item("Other"));
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<GuardingInformer> informer = IPtr<GuardingInformer>::adopt(new GuardingInformer(tree.get()));
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Tree"));
+        action->addTarget(new GTreeInsertCommand(tree.get(), tree->getRoot(), added.get(), ConstString(), true), false);
+        ASSERT_TRUE(action->perform());
+        ASSERT_EQ(tree->getRoot()->countSubEntries(), 1);
+        IPtr<GTree> donor = IPtr<GTree>::adopt(new GTree(ConstString("Donor"), nullptr, 0));
+        switch (way) {
+        case Way::kSetRoot:
+            tree->setRoot(other.get());
+            break;
+        case Way::kTakeOverRoot:
+            ASSERT_TRUE(tree->takeOverRoot(donor.get()));
+            break;
+        case Way::kRestore:
+            ASSERT_TRUE(tree->restore(*storedTree(*donor)));
+            break;
+        case Way::kReadBinary: {
+            // A root record alone: the stream names no tree class, so no flags follow it.
+            IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            CmObjectArchive writer(*stream, true);
+            ASSERT_TRUE(writer.writeObject(donor->getRoot()));
+            IPtr<FMemoryStream> input =
+                IPtr<FMemoryStream>::adopt(new FMemoryStream(stream->getData(), int32_t(stream->getSize())));
+            CmObjectArchive reader(*input, false);
+            ASSERT_TRUE(tree->readBinary(reader));
+            break;
+        }
+        }
+        ASSERT_EQ(tree->getRoot()->countSubEntries(), 0);
+
+        EXPECT_TRUE(action->undo());
+        EXPECT_TRUE(informer->removals.empty()) << "the entry is no longer in the tree";
+        EXPECT_TRUE(action->redo());
+        EXPECT_FALSE(tree->getRoot()->hasSubEntries());
+    }
+}
+
 TEST(GTree, ARestoreWithoutARootOrFromLiveEntriesLeavesTheTreeAsItWas)
 {
     IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));

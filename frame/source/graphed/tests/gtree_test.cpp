@@ -974,44 +974,34 @@ TEST(GTree, AnEntryTheHistoryKeepsLetsGoOfItsDestroyedObject)
     EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(folder)), std::vector<std::string>{"Stays"});
 }
 
+// The moved object is shown once, under its new parent, whether several entries are moved or
+// one through a command.
 TEST(GTree, MovingDependentEntriesLeavesTheMoveToTheObjectsNotifications)
 {
-    test::ScopedChangeHub hub;
-    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
-    Item* a = top->add("A");
-    Item* x = a->add("X");
-    Item* b = top->add("B");
-    b->add("Y");
-    IPtr<GTree> tree = IPtr<GTree>::adopt(
-        new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents | GTree::kReferencesObjects));
-    IPtr<MovingInformer> informer = IPtr<MovingInformer>::adopt(new MovingInformer(tree.get()));
-    tree->expandAll();
+    for (bool command : {false, true}) {
+        SCOPED_TRACE(command ? "command" : "entries");
+        test::ScopedChangeHub hub;
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* a = top->add("A");
+        Item* x = a->add("X");
+        Item* b = top->add("B");
+        b->add("Y");
+        IPtr<GTree> tree = IPtr<GTree>::adopt(
+            new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents | GTree::kReferencesObjects));
+        IPtr<MovingInformer> informer = IPtr<MovingInformer>::adopt(new MovingInformer(tree.get()));
+        tree->expandAll();
 
-    ASSERT_TRUE(tree->moveEntries({tree->findEntryOf(x)}, tree->findEntryOf(b)));
-    EXPECT_TRUE(childTitles(tree.get(), tree->findEntryOf(a)).empty());
-    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(b)), (std::vector<std::string>{"Y", "X"}));
-    EXPECT_EQ(tree->findEntryOf(x)->getParentEntry(), tree->findEntryOf(b));
-}
-
-TEST(GTree, AMoveCommandOfDependentEntriesShowsTheMovedObjectOnce)
-{
-    test::ScopedChangeHub hub;
-    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
-    Item* a = top->add("A");
-    Item* x = a->add("X");
-    Item* b = top->add("B");
-    b->add("Y");
-    IPtr<GTree> tree = IPtr<GTree>::adopt(
-        new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents | GTree::kReferencesObjects));
-    IPtr<MovingInformer> informer = IPtr<MovingInformer>::adopt(new MovingInformer(tree.get()));
-    tree->expandAll();
-
-    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Tree"));
-    action->addTarget(new GTreeMoveCommand(tree.get(), tree->findEntryOf(x), tree->findEntryOf(b), true), false);
-    ASSERT_TRUE(action->perform());
-    EXPECT_TRUE(childTitles(tree.get(), tree->findEntryOf(a)).empty());
-    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(b)), (std::vector<std::string>{"Y", "X"}));
-    EXPECT_EQ(tree->findEntryOf(x)->getParentEntry(), tree->findEntryOf(b));
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Tree"));
+        if (command) {
+            action->addTarget(new GTreeMoveCommand(tree.get(), tree->findEntryOf(x), tree->findEntryOf(b), true), false);
+            ASSERT_TRUE(action->perform());
+        } else {
+            ASSERT_TRUE(tree->moveEntries({tree->findEntryOf(x)}, tree->findEntryOf(b)));
+        }
+        EXPECT_TRUE(childTitles(tree.get(), tree->findEntryOf(a)).empty());
+        EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(b)), (std::vector<std::string>{"Y", "X"}));
+        EXPECT_EQ(tree->findEntryOf(x)->getParentEntry(), tree->findEntryOf(b));
+    }
 }
 
 TEST(GTree, RemovingDependentEntriesWhoseParentIsCollectedAnewOnTheWay)

@@ -385,7 +385,12 @@ void CmHashDictionary::removeAll()
     setOwnership(kHoldsPlain);
 }
 
-void CmHashDictionary::removeAllPairs() { removeAll(); }
+void CmHashDictionary::removeAllPairs()
+{
+    const uint16_t mode = getOwnership();
+    removeAll();
+    setOwnership(mode);
+}
 
 // --- CmBTreeDictionary ---
 

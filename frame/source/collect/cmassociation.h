@@ -144,7 +144,7 @@ public:
     // Releases every key and value by the mode and removes every association, destroying it;
     // afterwards the mode is 0.
     void removeAll() override;
-    // The same as removeAll.
+    // As removeAll, but the mode stays what it was.
     void removeAllPairs();
 
     void copyItemsFrom(const CmContainer& other) override;

@@ -102,19 +102,23 @@ void GTreeEntry::onChanged(CmObject* changedObject, int32_t message)
         return;
     GTree* tree = getTree();
     GTreeInformer* informer = tree ? tree->getInformer() : nullptr;
-    if (!informer || !tree->hasFlag(GTree::kEntriesAreDependents))
-        return;
+    const bool follows = informer && tree->hasFlag(GTree::kEntriesAreDependents);
     if (message != kMsgDestroyed) {
-        informer->updateEntry(this, true, true);
+        if (follows)
+            informer->updateEntry(this, true, true);
         return;
     }
-    // Removing itself may free the entry: it stays alive to the end of the call.
+    // An entry out of every tree (an undo history keeps it) lets go too: nothing may reach the
+    // object after its end. Removing itself may free the entry: it stays alive to the end of the
+    // call.
     IPtr<GTreeEntry> keep(this);
     letGoOfObject();
     GTreeEntry* parent = getParentEntry();
-    if (!parent)
+    if (!follows || !parent)
         return;
     IPtr<GTreeEntry> keepParent(parent);
+    // The viewers let go of the entry while they can still find it below the parent.
+    informer->announceRecollection(parent);
     parent->removeSubEntry(this);
     informer->updateEntry(parent, true, true);
 }
@@ -569,8 +573,17 @@ GTree::GTree(const ConstString& title, CmObject* rootObject, uint32_t flags) : f
 
 GTree::~GTree()
 {
-    if (root_)
-        root_->release();
+    releaseRoot();
+}
+
+void GTree::releaseRoot()
+{
+    if (!root_)
+        return;
+    // A command may hold the old root or an entry below it: neither is in this tree any more.
+    root_->setParent(nullptr);
+    root_->release();
+    root_ = nullptr;
 }
 
 bool GTree::store(FAttributes& attributes) const
@@ -591,8 +604,7 @@ bool GTree::restore(const FAttributes& attributes)
         root->release();
         return false;
     }
-    if (root_)
-        root_->release();
+    releaseRoot();
     root_ = root;
     root_->setParent(this);
     int64_t flags = flags_;
@@ -629,8 +641,7 @@ bool GTree::readBinary(CmStreamContext& archive)
         return false;
     }
     if (root) {
-        if (root_)
-            root_->release();
+        releaseRoot();
         root_ = root;
         root_->setParent(this);
     }
@@ -641,8 +652,7 @@ bool GTree::readBinary(CmStreamContext& archive)
 
 void GTree::setRoot(CmObject* object)
 {
-    if (root_)
-        root_->release();
+    releaseRoot();
     lastID_ = 0;
     root_ = new GTreeEntry(this, ConstString(), object, this);
     setFlag(kModified, true);
@@ -652,8 +662,7 @@ bool GTree::takeOverRoot(GTree* other)
 {
     if (!other || other == this || !other->root_)
         return false;
-    if (root_)
-        root_->release();
+    releaseRoot();
     root_ = other->root_;
     lastID_ = other->lastID_;
     flags_ = other->flags_;
@@ -745,6 +754,9 @@ bool GTree::removeEntry(GTreeEntry* entry)
     GTreeEntry* parent = entry ? entry->getParentEntry() : nullptr;
     if (!parent || entry == root_)
         return false;
+    // The informer's notifications may collect the parent anew, which releases the entry.
+    IPtr<GTreeEntry> keep(entry);
+    IPtr<GTreeEntry> keepParent(parent);
     if (informer_ && entry->getObject() && parent->getObject()) {
         if (!informer_->removeObjects({entry->getObject()}, parent->getObject()))
             return false;
@@ -778,6 +790,9 @@ bool GTree::removeEntries(const std::vector<GTreeEntry*>& entries)
         if (entry->getObject())
             objects.push_back(entry->getObject());
     }
+    // The informer's notifications may collect the parent anew, which releases the entries.
+    std::vector<IPtr<GTreeEntry>> keep(entries.begin(), entries.end());
+    IPtr<GTreeEntry> keepParent(parent);
     if (informer_ && parent->getObject()) {
         if (!objects.empty() && !informer_->removeObjects(objects, parent->getObject()))
             return false;
@@ -803,13 +818,23 @@ bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent)
     GTreeEntry* oldParent = entry ? entry->getParentEntry() : nullptr;
     if (!oldParent || !newParent || entry == newParent || entry->containsEntry(newParent, true))
         return false;
+    // The informer's notifications may collect either parent anew, which releases the entry.
+    IPtr<GTreeEntry> keep(entry);
+    IPtr<GTreeEntry> keepOld(oldParent);
+    IPtr<GTreeEntry> keepNew(newParent);
     if (informer_ && entry->getObject() && oldParent->getObject() && newParent->getObject()) {
         if (newParent->hasFlag(GTreeEntry::kMayHaveChildren) && !newParent->hasSubEntries())
             expand(newParent);
         if (!informer_->moveObjects({entry->getObject()}, oldParent->getObject(), newParent->getObject()))
             return false;
+        // A new parent collected anew shows the object already: the entry is not added twice.
+        GTreeEntry* shown = newParent->findSubEntryOf(entry->getObject());
+        if (shown && shown != entry) {
+            oldParent->removeSubEntry(entry);
+            setFlag(kModified, true);
+            return true;
+        }
     }
-    IPtr<GTreeEntry> keep(entry);
     int32_t oldIndex = 0;
     for (GTreeEntry* e = oldParent->getFirstSubEntry(); e && e != entry; e = static_cast<GTreeEntry*>(e->getNext()))
         ++oldIndex;

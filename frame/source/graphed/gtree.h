@@ -52,8 +52,9 @@ public:
     bool isEqual(const CmObject* other) const override;
     // A change of the entry's object, in a tree with kEntriesAreDependents and an informer:
     // the informer's updateEntry re-sorts or collects the entry anew. When the object is
-    // destroyed (kMsgDestroyed) the entry lets go of it, leaves its parent and the parent is
-    // collected anew in its place; the root only lets go of it.
+    // destroyed (kMsgDestroyed) the entry lets go of it, also out of every tree; in such a tree
+    // the viewers are told that the parent is collected anew, the entry leaves its parent and
+    // the parent is collected anew in its place; the root only lets go of it.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // "DataObject", "Flags", "Name" (when not empty), one "SubEntries" object per child when
     // the children are stored (not collected from the informer, or stored data) and "ID".
@@ -279,6 +280,9 @@ protected:
     ~GTree() override;
 
 private:
+    // Unlinks the root from the tree and releases it.
+    void releaseRoot();
+
     uint32_t flags_;
     int32_t lastID_ = 0;
     GTreeEntry* root_ = nullptr;

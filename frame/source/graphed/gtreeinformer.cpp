@@ -220,6 +220,9 @@ void GTreeInformer::updateEntry(CmObject* target, bool redraw, bool recollect)
 
 void GTreeInformer::announceRecollection(GTreeEntry* entry)
 {
+    // A drop target below the entry goes with the old children.
+    if (highlighted_ && entry->containsEntry(highlighted_, true))
+        highlighted_ = nullptr;
     entry->setFlag(GTreeEntry::kRecollecting, true);
     std::vector<CmObject*> viewers = viewers_;
     for (CmObject* viewer : viewers)

@@ -204,7 +204,8 @@ public:
     // nothing when the object is in no entry.
     void updateEntry(CmObject* target, bool redraw, bool recollect);
     // Tells the viewers that the entry's children are about to be released and collected anew,
-    // so that they let go of the focus, folder and selected entries below it.
+    // so that they let go of the focus, folder and selected entries below it; a highlighted
+    // drop target below it is cleared.
     void announceRecollection(GTreeEntry* entry);
 
     // The first entry object, from the entry up through its parents, of that class.

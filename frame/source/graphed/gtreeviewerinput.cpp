@@ -419,8 +419,9 @@ bool GTreeViewerBase::deleteSelection()
     withSelectionSuspended([](GTreeSelection* suspended) { suspended->removeAll(); });
     focus_ = nullptr;
     if (isImmediate(parent)) {
-        for (GTreeEntry* entry : entries)
-            tree->removeEntry(entry);
+        // All under the one parent, removed together: the informer's notification of one
+        // removal may collect the parent anew and so release the other entries.
+        tree->removeEntries(entries);
         tree->changed(kMsgChanged);
     } else {
         IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Remove"));
@@ -905,8 +906,8 @@ int32_t GTreeViewerBase::drop(const UPoint& point, UDragPack* pack)
     if (!pack || !tree || !informer_)
         return 0;
     IPtr<GTreeViewerBase> keep(this);
-    // The rows may have been collected anew since the last dragOver, freeing the target: one
-    // the tree no longer holds is found again under the pointer.
+    // The target may have left the tree since the last dragOver (a re-collection clears it
+    // itself): one the tree no longer holds is found again under the pointer.
     if (informer_->getHighlighted() && !treeContains(informer_->getHighlighted()))
         informer_->setHighlighted(nullptr);
     if (!informer_->getHighlighted())

@@ -189,8 +189,6 @@ struct DictionaryKind
     std::function<bool(CmContainer&, const CmObject*)> removeKey;
     std::function<bool(CmContainer&, CmObject*)> addAssociation;
     std::function<void(CmContainer&)> removeAllPairs;
-    // Whether removing all pairs leaves the dictionary owning nothing (mode 0).
-    bool removeAllEndsOwnership = false;
 };
 
 template <class D>
@@ -213,11 +211,9 @@ DictionaryKind kindOf(const char* name, std::function<D*()> make, std::function<
 
 DictionaryKind hashKind()
 {
-    DictionaryKind kind = kindOf<CmHashDictionary>(
+    return kindOf<CmHashDictionary>(
         "CmHashDictionary", [] { return new CmHashDictionary(7); },
         [](CmHashDictionary& d, CmObject* k, CmObject* v) { return d.add(k, v); });
-    kind.removeAllEndsOwnership = true;
-    return kind;
 }
 
 std::vector<DictionaryKind> dictionaryKinds()
@@ -435,7 +431,7 @@ TEST(CmDictionaries, RemoveAllPairsReleasesByTheMode)
             const int probesBefore = ContainerProbe::destroyed();
             kind.removeAllPairs(*dictionary);
             EXPECT_TRUE(dictionary->isEmpty());
-            EXPECT_EQ(dictionary->getOwnership(), kind.removeAllEndsOwnership ? 0 : mode);
+            EXPECT_EQ(dictionary->getOwnership(), mode);
             EXPECT_EQ(ContainerProbe::destroyed() - probesBefore, mode == 0 ? 0 : 12);
             EXPECT_EQ(CountedAssociation::destroyed() - pairsBefore, mode == 2 ? 0 : 1);
             if (mode == 2)

@@ -6,8 +6,10 @@
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "graphed/gselection.h"
+#include "graphed/gtreecommands.h"
 #include "graphed/gtreeinformer.h"
 #include "graphed/gviewer.h"
+#include "gui/menus/gaction.h"
 #include "storage/cmobjectarchive.h"
 
 #include <gtest/gtest.h>
@@ -494,6 +496,52 @@ TEST(GTree, AChildRecordReferringToAnEntryStillBeingReadIsPassedOver)
     }
 }
 
+TEST(GTree, ACommandOnEntriesOfAReplacedRootLeavesTheTreeAlone)
+{
+    enum class Way { kSetRoot, kTakeOverRoot, kRestore, kReadBinary };
+    for (Way way : {Way::kSetRoot, Way::kTakeOverRoot, Way::kRestore, Way::kReadBinary}) {
+        SCOPED_TRACE(int(way));
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        IPtr<Item> added = IPtr<Item>::adopt(new Item("Added"));
+        IPtr<Item> other = IPtr<Item>::adopt(new Item("Other"));
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<GuardingInformer> informer = IPtr<GuardingInformer>::adopt(new GuardingInformer(tree.get()));
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Tree"));
+        action->addTarget(new GTreeInsertCommand(tree.get(), tree->getRoot(), added.get(), ConstString(), true), false);
+        ASSERT_TRUE(action->perform());
+        ASSERT_EQ(tree->getRoot()->countSubEntries(), 1);
+        IPtr<GTree> donor = IPtr<GTree>::adopt(new GTree(ConstString("Donor"), nullptr, 0));
+        switch (way) {
+        case Way::kSetRoot:
+            tree->setRoot(other.get());
+            break;
+        case Way::kTakeOverRoot:
+            ASSERT_TRUE(tree->takeOverRoot(donor.get()));
+            break;
+        case Way::kRestore:
+            ASSERT_TRUE(tree->restore(*storedTree(*donor)));
+            break;
+        case Way::kReadBinary: {
+            // A root record alone: the stream names no tree class, so no flags follow it.
+            IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            CmObjectArchive writer(*stream, true);
+            ASSERT_TRUE(writer.writeObject(donor->getRoot()));
+            IPtr<FMemoryStream> input =
+                IPtr<FMemoryStream>::adopt(new FMemoryStream(stream->getData(), int32_t(stream->getSize())));
+            CmObjectArchive reader(*input, false);
+            ASSERT_TRUE(tree->readBinary(reader));
+            break;
+        }
+        }
+        ASSERT_EQ(tree->getRoot()->countSubEntries(), 0);
+
+        EXPECT_TRUE(action->undo());
+        EXPECT_TRUE(informer->removals.empty()) << "the entry is no longer in the tree";
+        EXPECT_TRUE(action->redo());
+        EXPECT_FALSE(tree->getRoot()->hasSubEntries());
+    }
+}
+
 TEST(GTree, ARestoreWithoutARootOrFromLiveEntriesLeavesTheTreeAsItWas)
 {
     IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
@@ -558,6 +606,26 @@ TEST(GTreeInformer, UpdateEntryTellsTheViewers)
     EXPECT_EQ(informer->collections, 2);
     EXPECT_TRUE(tree->getRoot()->hasFlag(GTreeEntry::kOpen));
     informer->detachViewer(viewer.get());
+}
+
+TEST(GTreeInformer, ARecollectionClearsAHighlightBelowTheEntry)
+{
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* folder = top->add("Folder");
+    folder->add("One");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+    IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+    tree->expandAll();
+    GTreeEntry* folderEntry = tree->findEntryOf(folder);
+    ASSERT_NE(folderEntry, nullptr);
+
+    // The entry itself stays through its own recollection, a child of it does not.
+    informer->setHighlighted(folderEntry);
+    informer->announceRecollection(folderEntry);
+    EXPECT_EQ(informer->getHighlighted(), folderEntry);
+    informer->setHighlighted(folderEntry->getFirstSubEntry());
+    informer->announceRecollection(tree->getRoot());
+    EXPECT_EQ(informer->getHighlighted(), nullptr);
 }
 
 // A root item "Top" with the folder "Folder" (children "One" and "Two") and the leaf "Leaf",
@@ -806,6 +874,23 @@ public:
     }
 };
 
+// Removes items from the children of their parent and announces the change of the parent.
+class RemovingInformer : public ItemInformer
+{
+public:
+    using ItemInformer::ItemInformer;
+
+    bool removeObjects(const std::vector<CmObject*>& objects, CmObject* parent) override
+    {
+        auto* from = static_cast<Item*>(parent);
+        for (CmObject* object : objects)
+            from->children.erase(std::find_if(from->children.begin(), from->children.end(),
+                                              [object](const IPtr<Item>& child) { return child.get() == object; }));
+        from->changed();
+        return true;
+    }
+};
+
 std::vector<std::string> childTitles(GTree* tree, GTreeEntry* entry)
 {
     std::vector<std::string> out;
@@ -862,23 +947,82 @@ TEST(GTree, AnEntryWhoseObjectIsDestroyedLetsGoOfItAndLeavesItsParent)
     EXPECT_EQ(titles(tree.get(), GTreeIterator::kRecursive), (std::vector<std::string>{"Top", "Folder", "Stays"}));
 }
 
-TEST(GTree, MovingDependentEntriesLeavesTheMoveToTheObjectsNotifications)
+TEST(GTree, AnEntryTheHistoryKeepsLetsGoOfItsDestroyedObject)
 {
     test::ScopedChangeHub hub;
     IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
-    Item* a = top->add("A");
-    Item* x = a->add("X");
-    Item* b = top->add("B");
-    b->add("Y");
+    Item* folder = top->add("Folder");
+    folder->children.push_back(IPtr<Item>::adopt(new MortalItem("Gone")));
+    folder->add("Stays");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents));
+    IPtr<GuardingInformer> informer = IPtr<GuardingInformer>::adopt(new GuardingInformer(tree.get()));
+    tree->expandAll();
+    IPtr<Item> last = folder->children.front();
+    IPtr<GTreeEntry> gone(tree->findEntryOf(last.get()));
+    ASSERT_NE(gone.get(), nullptr);
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Tree"));
+    action->addTarget(new GTreeRemoveCommand(tree.get(), gone.get(), true), false);
+    ASSERT_TRUE(action->perform());
+    ASSERT_EQ(gone->getParent(), nullptr);
+
+    // Out of every tree, the entry still hears of its object's end.
+    folder->children.erase(folder->children.begin());
+    last = nullptr;
+    EXPECT_EQ(gone->getObject(), nullptr);
+    action = nullptr;
+    gone = nullptr;
+    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(folder)), std::vector<std::string>{"Stays"});
+}
+
+// The moved object is shown once, under its new parent, whether several entries are moved or
+// one through a command.
+TEST(GTree, MovingDependentEntriesLeavesTheMoveToTheObjectsNotifications)
+{
+    for (bool command : {false, true}) {
+        SCOPED_TRACE(command ? "command" : "entries");
+        test::ScopedChangeHub hub;
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* a = top->add("A");
+        Item* x = a->add("X");
+        Item* b = top->add("B");
+        b->add("Y");
+        IPtr<GTree> tree = IPtr<GTree>::adopt(
+            new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents | GTree::kReferencesObjects));
+        IPtr<MovingInformer> informer = IPtr<MovingInformer>::adopt(new MovingInformer(tree.get()));
+        tree->expandAll();
+
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction("Edit", "Tree"));
+        if (command) {
+            action->addTarget(new GTreeMoveCommand(tree.get(), tree->findEntryOf(x), tree->findEntryOf(b), true), false);
+            ASSERT_TRUE(action->perform());
+        } else {
+            ASSERT_TRUE(tree->moveEntries({tree->findEntryOf(x)}, tree->findEntryOf(b)));
+        }
+        EXPECT_TRUE(childTitles(tree.get(), tree->findEntryOf(a)).empty());
+        EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(b)), (std::vector<std::string>{"Y", "X"}));
+        EXPECT_EQ(tree->findEntryOf(x)->getParentEntry(), tree->findEntryOf(b));
+    }
+}
+
+TEST(GTree, RemovingDependentEntriesWhoseParentIsCollectedAnewOnTheWay)
+{
+    test::ScopedChangeHub hub;
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* folder = top->add("Folder");
+    Item* one = folder->add("One");
+    Item* two = folder->add("Two");
+    Item* three = folder->add("Three");
+    folder->add("Four");
     IPtr<GTree> tree = IPtr<GTree>::adopt(
         new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents | GTree::kReferencesObjects));
-    IPtr<MovingInformer> informer = IPtr<MovingInformer>::adopt(new MovingInformer(tree.get()));
+    IPtr<RemovingInformer> informer = IPtr<RemovingInformer>::adopt(new RemovingInformer(tree.get()));
     tree->expandAll();
 
-    ASSERT_TRUE(tree->moveEntries({tree->findEntryOf(x)}, tree->findEntryOf(b)));
-    EXPECT_TRUE(childTitles(tree.get(), tree->findEntryOf(a)).empty());
-    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(b)), (std::vector<std::string>{"Y", "X"}));
-    EXPECT_EQ(tree->findEntryOf(x)->getParentEntry(), tree->findEntryOf(b));
+    EXPECT_TRUE(tree->removeEntry(tree->findEntryOf(two)));
+    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(folder)), (std::vector<std::string>{"One", "Three", "Four"}));
+    EXPECT_TRUE(tree->removeEntries({tree->findEntryOf(one), tree->findEntryOf(three)}));
+    EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(folder)), std::vector<std::string>{"Four"});
+    EXPECT_EQ(folder->children.size(), 1u);
 }
 
 TEST(GTreeObjectsInformer, AnEmptyCompositeCountsNoChildren)

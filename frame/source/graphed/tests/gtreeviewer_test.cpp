@@ -48,6 +48,14 @@ public:
     }
 };
 
+// An item that announces its end to its dependents, as values do.
+class MortalItem : public Item
+{
+public:
+    using Item::Item;
+    ~MortalItem() override { changed(kMsgDestroyed); }
+};
+
 // Shows Items; a display object stands in for one of them, and selection changes are counted.
 class ItemInformer : public GTreeInformer
 {
@@ -1338,6 +1346,88 @@ TEST(TreeViewerObjects, EachViewerOfOneInformerGetsBackItsOwnRecollectedFolder)
         EXPECT_EQ(elsewhere->getCurrentFolder(), apartEntry);
         EXPECT_EQ(elsewhere->getFocus(), apartEntry);
         EXPECT_EQ(elsewhere->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{apartEntry}));
+    }
+}
+
+TEST(TreeViewerObjects, TheEntryOfADestroyedObjectLeavesTheSelectionAndTheFocus)
+{
+    test::ScopedChangeHub hub;
+    {
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        folder->children.push_back(IPtr<Item>::adopt(new MortalItem("Gone")));
+        folder->add("Stays");
+        Item* apart = top->add("Apart");
+        apart->add("Below");
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 100, 100), informer.get(), 0));
+        GTreeEntry* folderEntry = tree->findEntryOf(folder);
+        GTreeEntry* apartEntry = tree->findEntryOf(apart);
+        ASSERT_NE(folderEntry, nullptr);
+        ASSERT_NE(apartEntry, nullptr);
+        tree->setOpen(folderEntry, true);
+        viewer->setCurrentFolder(apartEntry, false);
+        GTreeEntry* gone = tree->findEntryOf(folder->children.front().get());
+        ASSERT_NE(gone, nullptr);
+        ASSERT_TRUE(viewer->selectObjects({folder->children.front().get()}, false));
+        ASSERT_EQ(viewer->getFocus(), gone);
+        ASSERT_EQ(viewer->getCurrentFolder(), apartEntry);
+
+        IPtr<Item> last = folder->children.front();
+        folder->children.erase(folder->children.begin());
+        last = nullptr;
+        EXPECT_EQ(viewer->getTreeSelection()->count(), 0);
+        EXPECT_EQ(viewer->getFocus(), nullptr);
+        EXPECT_EQ(viewer->getCurrentFolder(), apartEntry);
+        ASSERT_EQ(folderEntry->countSubEntries(), 1);
+        EXPECT_EQ(folderEntry->getFirstSubEntry()->getObject(), folder->children.front().get());
+    }
+}
+
+// Removes items from the children of their parent and announces the change of the parent.
+class RemovingInformer : public ItemInformer
+{
+public:
+    using ItemInformer::ItemInformer;
+
+    bool removeObjects(const std::vector<CmObject*>& objects, CmObject* parent) override
+    {
+        auto* from = static_cast<Item*>(parent);
+        for (CmObject* object : objects)
+            from->children.erase(std::find_if(from->children.begin(), from->children.end(),
+                                              [object](const IPtr<Item>& child) { return child.get() == object; }));
+        from->changed();
+        return true;
+    }
+};
+
+TEST(TreeViewerObjects, DeletingSeveralEntriesWhoseParentIsCollectedAnewRemovesEveryObject)
+{
+    test::ScopedChangeHub hub;
+    {
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        for (const char* title : {"One", "Two", "Three", "Four"})
+            folder->add(title);
+        IPtr<GTree> tree = IPtr<GTree>::adopt(
+            new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents | GTree::kReferencesObjects));
+        IPtr<RemovingInformer> informer = IPtr<RemovingInformer>::adopt(new RemovingInformer(tree.get()));
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(
+            new GTreeViewer(URect(0, 0, 100, 100), informer.get(), GTreeViewerBase::kMultiSelect));
+        GTreeEntry* folderEntry = tree->findEntryOf(folder);
+        ASSERT_NE(folderEntry, nullptr);
+        tree->setOpen(folderEntry, true);
+        ASSERT_TRUE(viewer->selectEntries({folderEntry->getSubEntry(0), folderEntry->getSubEntry(2)}, false, true));
+
+        EXPECT_TRUE(viewer->deleteSelection());
+        std::vector<std::string> left;
+        for (const IPtr<Item>& child : folder->children)
+            left.push_back(child->title);
+        EXPECT_EQ(left, (std::vector<std::string>{"Two", "Four"}));
+        ASSERT_EQ(folderEntry->countSubEntries(), 2);
+        EXPECT_EQ(folderEntry->getSubEntry(0)->getObject(), folder->children[0].get());
+        EXPECT_EQ(folderEntry->getSubEntry(1)->getObject(), folder->children[1].get());
     }
 }
 

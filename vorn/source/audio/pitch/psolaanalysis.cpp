@@ -2,6 +2,8 @@
 // and its tonality; marks follow the signal's peaks one period apart.
 #include "audio/pitch/psolaanalysis.h"
 
+#include "audiofile/audiofilehandler.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -42,7 +44,9 @@ PsolaAnalysis::PsolaAnalysis(PitchMarkStore* store, double sampleRate, int32_t g
 int32_t PsolaAnalysis::create(PsolaAnalysis** place, PitchMarkStore* store, double sampleRate, int32_t initialGrainSize,
                               int32_t channels, int32_t pitchFollowerActive, int32_t enhanced)
 {
-    if (!place || !store || !(sampleRate > 0.0) || initialGrainSize <= 0 || channels <= 0)
+    // The lags are whole samples worked out from the rate: no audio has a rate beyond a file's.
+    if (!place || !store || !(sampleRate > 0.0) || !(sampleRate <= AudioFileHandler::kMaxSampleRate) ||
+        initialGrainSize <= 0 || channels <= 0)
         return -1;
     *place = new (std::nothrow) PsolaAnalysis(store, sampleRate, initialGrainSize, channels);
     return *place ? 0 : -1;

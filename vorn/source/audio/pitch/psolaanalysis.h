@@ -35,7 +35,8 @@ private:
 class PsolaAnalysis
 {
 public:
-    // Answers 0 on success; -1 for no store, a rate or grain of 0 or less, or no channels.
+    // Answers 0 on success; -1 for no store, a rate of 0 or less or beyond an audio file's, a
+    // grain of 0 or less, or no channels.
     static int32_t create(PsolaAnalysis** place, PitchMarkStore* store, double sampleRate, int32_t initialGrainSize,
                           int32_t channels, int32_t pitchFollowerActive, int32_t enhanced);
     // Adds the block's frames and the marks they complete to the store.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -172,6 +173,25 @@ TEST(PsolaAnalysis, MarksEachBlockAsItComesAndLeavesFinishOnlyTheEnd)
         for (int v = 0; v < 5; ++v)
             EXPECT_EQ(records[i].values[v], expected[size_t(i)].values[v]) << i << " " << v;
     }
+}
+
+// The lags are whole samples worked out from the rate: rates that are no audio's are refused.
+TEST(PsolaAnalysis, RatesBeyondAudioOnesAreRefused)
+{
+    PitchMarkStore store;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double rate : {inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e12, 0.0, -44100.0}) {
+        PsolaAnalysis* made = nullptr;
+        EXPECT_EQ(PsolaAnalysis::create(&made, &store, rate, 2048, 1, 1, 1), -1) << rate;
+        EXPECT_EQ(made, nullptr) << rate;
+    }
+    PsolaAnalysis* made = nullptr;
+    ASSERT_EQ(PsolaAnalysis::create(&made, &store, 1e7, 2048, 1, 1, 1), 0);
+    delete made;
+
+    auto analyzer = IPtr<ZPlanePitchAnalyzer>::adopt(new ZPlanePitchAnalyzer(1, 2048, 0));
+    auto input = IPtr<MemoryInput>::adopt(new MemoryInput({voiced(150.0, 150.0, 8192)}, inf));
+    EXPECT_EQ(analyzer->analyze(input, nullptr, nullptr), nullptr);
 }
 
 TEST(ZPlanePitchAnalyzer, StoredSettingsAreCompatibleOnlyWithTheSameSettings)

@@ -20,6 +20,20 @@ std::unique_ptr<T[]> zeroedArray(int32_t count)
     return std::unique_ptr<T[]>(new (std::nothrow) T[size_t(count)]());
 }
 
+// Makes array zeroed count long and records its length in size: 0 when it could not be made.
+template <class T>
+void makeArray(std::unique_ptr<T[]>& array, int32_t& size, int32_t count)
+{
+    array = zeroedArray<T>(count);
+    size = array ? count : 0;
+}
+
+// Whether an array of size values holds indices 0 to order.
+bool holdsOrder(int32_t size, int32_t order)
+{
+    return order >= 0 && order < size;
+}
+
 } // namespace
 
 MEqComplex MEqComplex::fromAngle(double angle)
@@ -43,8 +57,8 @@ double MEqComplex::magnitude() const
 MEqBandFilter::MEqBandFilter(int32_t numeratorOrder, int32_t denominatorOrder)
     : tapCount(numeratorOrder + 1), numeratorOrder(numeratorOrder), denominatorOrder(denominatorOrder)
 {
-    numerator = zeroedArray<double>(numeratorOrder + 1);
-    denominator = zeroedArray<double>(denominatorOrder + 1);
+    makeArray(numerator, numeratorSize, numeratorOrder + 1);
+    makeArray(denominator, denominatorSize, denominatorOrder + 1);
 }
 
 MEqBandFilter::MEqBandFilter(int32_t bandType, double f1, double f2, double fs, int32_t taps) : sampleRate(fs)
@@ -55,9 +69,9 @@ MEqBandFilter::MEqBandFilter(int32_t bandType, double f1, double f2, double fs, 
         denominatorOrder = 0;
         tapCount = std::max(taps, 1);
         numeratorOrder = tapCount - 1;
-        numerator = zeroedArray<double>(tapCount);
-        inputHistory = zeroedArray<float>(tapCount);
-        denominator = zeroedArray<double>(1);
+        makeArray(numerator, numeratorSize, tapCount);
+        makeArray(inputHistory, inputSize, tapCount);
+        makeArray(denominator, denominatorSize, 1);
         if (numerator)
             designLinearPhaseLowPass(numerator.get(), tapCount, f2 / fs, 0.5);
         if (denominator)
@@ -85,6 +99,8 @@ bool MEqBandFilter::allocate(int32_t n)
     denominator = std::move(newDenominator);
     inputHistory = std::move(newInput);
     outputHistory = std::move(newOutput);
+    numeratorSize = denominatorSize = inputSize = n;
+    outputSize = n - 1;
     return true;
 }
 
@@ -92,9 +108,9 @@ void MEqBandFilter::storeBiquad(const EqBiquad& biquad)
 {
     if (!numerator || !denominator)
         return;
-    for (int32_t k = 0; k <= std::min(numeratorOrder, 2); ++k)
+    for (int32_t k = 0; k <= std::min({numeratorOrder, numeratorSize - 1, 2}); ++k)
         numerator[k] = biquad.b[k];
-    for (int32_t k = 0; k <= std::min(denominatorOrder, 2); ++k)
+    for (int32_t k = 0; k <= std::min({denominatorOrder, denominatorSize - 1, 2}); ++k)
         denominator[k] = biquad.a[k];
 }
 
@@ -186,14 +202,16 @@ void MEqBandFilter::update()
 void MEqBandFilter::computeResponse(MEqComplex* out, double fLow, double fHigh, int32_t count, double& minimum,
                                     double& maximum)
 {
-    if (count < 2 || !(sampleRate > 0.0) || !out || !numerator || !denominator)
+    if (count < 2 || !(sampleRate > 0.0) || !out || !holdsOrder(numeratorSize, numeratorOrder) ||
+        !holdsOrder(denominatorSize, denominatorOrder))
         return;
     const double step = double(logf(float(fHigh / fLow))) / double(count - 1);
     const double base = double(logf(float(fLow)));
-    if (!complexNumerator)
-        complexNumerator = zeroedArray<MEqComplex>(numeratorOrder + 1);
-    if (!complexDenominator)
-        complexDenominator = zeroedArray<MEqComplex>(denominatorOrder + 1);
+    // Made on the first evaluation and again after an order has grown beyond them.
+    if (!holdsOrder(complexNumeratorSize, numeratorOrder))
+        makeArray(complexNumerator, complexNumeratorSize, numeratorOrder + 1);
+    if (!holdsOrder(complexDenominatorSize, denominatorOrder))
+        makeArray(complexDenominator, complexDenominatorSize, denominatorOrder + 1);
     if (!complexNumerator || !complexDenominator)
         return;
     for (int32_t k = 0; k <= numeratorOrder; ++k)
@@ -225,9 +243,12 @@ bool MEqBandFilter::processBlock(float* values, int32_t count)
     if (processingMode != kFir && processingMode != kIir)
         return false;
     const int32_t n = tapCount;
-    if (!values || n < 1 || count < n || !inputHistory || !numerator || !denominator || numeratorOrder >= n)
+    // The input history is always made as long as the numerator, so the FIR taps are there too.
+    if (!values || n < 1 || count < n || n > inputSize || !holdsOrder(numeratorSize, numeratorOrder) ||
+        numeratorOrder >= n || denominatorSize < 1)
         return false;
-    if (processingMode == kIir && denominatorOrder > 0 && (!outputHistory || denominatorOrder > n - 1))
+    if (processingMode == kIir &&
+        (!holdsOrder(denominatorSize, denominatorOrder) || denominatorOrder > n - 1 || denominatorOrder > outputSize))
         return false;
     std::copy(values, values + n, inputHistory.get());
     float* history = inputHistory.get();
@@ -267,7 +288,7 @@ bool MEqBandFilter::processBlock(float* values, int32_t count)
 
 void MEqBandFilter::fillMirroredHistory(const float* input)
 {
-    if (!input || !inputHistory || tapCount < 1)
+    if (!input || tapCount < 1 || tapCount > inputSize)
         return;
     const int32_t n = tapCount;
     const int32_t h = n / 2;
@@ -280,13 +301,13 @@ void MEqBandFilter::fillMirroredHistory(const float* input)
 
 void MEqBandFilter::setNumerator(const double* values)
 {
-    if (values && numerator)
+    if (values && holdsOrder(numeratorSize, numeratorOrder))
         std::copy(values, values + numeratorOrder + 1, numerator.get());
 }
 
 void MEqBandFilter::setDenominator(const double* values)
 {
-    if (values && denominator)
+    if (values && holdsOrder(denominatorSize, denominatorOrder))
         std::copy(values, values + denominatorOrder + 1, denominator.get());
 }
 

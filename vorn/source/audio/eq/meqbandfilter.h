@@ -67,7 +67,9 @@ public:
     MEqBandFilter& operator=(const MEqBandFilter&) = delete;
 
     // Numerator and denominator of n doubles, an input history of n floats and an output
-    // history of n - 1 floats, all zero; false when n is below 1 or memory is short.
+    // history of n - 1 floats, all zero; false when n is below 1 or memory is short. The tap
+    // count and the orders are set apart from the arrays: whatever uses them does nothing (or
+    // answers false) when they reach beyond the arrays.
     bool allocate(int32_t n);
 
     void setType(int32_t value);
@@ -89,6 +91,7 @@ public:
     // Fills the input history with the block's start mirrored about its first sample; the input
     // holds at least tapCount / 2 + 1 samples.
     void fillMirroredHistory(const float* input);
+    // Copy order + 1 coefficients; nothing when the array is shorter.
     void setNumerator(const double* values);
     void setDenominator(const double* values);
 
@@ -138,6 +141,13 @@ private:
     std::unique_ptr<float[]> outputHistory;
     std::unique_ptr<MEqComplex[]> complexDenominator;
     std::unique_ptr<MEqComplex[]> complexNumerator;
+    // The lengths of the arrays above.
+    int32_t numeratorSize = 0;
+    int32_t denominatorSize = 0;
+    int32_t inputSize = 0;
+    int32_t outputSize = 0;
+    int32_t complexNumeratorSize = 0;
+    int32_t complexDenominatorSize = 0;
     bool enabled = false;
     bool dirty = true;
     bool active = false;

@@ -10,6 +10,7 @@
 #include "collect/fmemorystream.h"
 #include "storage/fcomponentregistry.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vorn {
@@ -102,6 +103,13 @@ const PitchMark* PPitchMarkList::getMark(int32_t index)
     if (uint32_t(index) >= uint32_t(marks.total()))
         return nullptr;
     return &marks[index];
+}
+
+bool PPitchMarkList::addMark(const PitchMark& mark)
+{
+    if (!(std::fabs(mark.length) < 2147483648.0f))
+        return false;
+    return marks.add(mark);
 }
 
 int32_t PPitchMarkList::findNearestMark(int64_t position, int32_t start)
@@ -225,7 +233,7 @@ bool PPitchMarkList::readBinary(CmStreamContext& archive)
     for (int32_t i = 0; i < count && ok; ++i) {
         PitchMark mark;
         ok = streamer.readInt64(mark.position) && streamer.readFloat(mark.length);
-        addMark(mark);
+        ok = addMark(mark) && ok;
     }
     if (ok && version >= 2)
         for (int32_t i = first; i < marks.total() && ok; ++i)

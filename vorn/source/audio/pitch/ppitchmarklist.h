@@ -75,7 +75,7 @@ public:
     // Same class, same marks in the same order; the analyser settings are not compared.
     bool isEqual(const CmObject* other) const override;
     // Count, positions and lengths, tonalities, then the analyser settings. Reading follows the
-    // version the archive recorded; a count below 1 fails.
+    // version the archive recorded; a count below 1 or a mark addMark refuses fails.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // The sub-list "PitchMark" and the settings under "analyzerInfo".
@@ -91,10 +91,13 @@ public:
     // Queues one owned set per mark under "PitchMark" ("position", "length", "tonality"), then a
     // copy of the settings under "analyzerInfo".
     tresult saveAttributes(IAttributes* attributes) override;
-    // Appends a mark for every queued set there is; the settings from "analyzerInfo" when given.
+    // Appends a mark for every queued set there is (but the marks addMark refuses); the
+    // settings from "analyzerInfo" when given.
     tresult loadAttributes(IAttributes* attributes) override;
 
-    bool addMark(const PitchMark& mark) { return marks.add(mark); }
+    // Refuses a mark whose length is no 32-bit sample count (not finite, or 2^31 or more
+    // either way), as players cut grains of that many samples.
+    bool addMark(const PitchMark& mark);
     void reserveMarks(int32_t count) { marks.setCapacity(count); }
     // Copies of the attributes of the source not flagged 0x80; null empties the settings.
     void setAnalyzerInfo(const FAttributes* source);

@@ -2,6 +2,8 @@
 // and its tonality; marks follow the signal's peaks one period apart.
 #include "audio/pitch/psolaanalysis.h"
 
+#include "audiofile/audiofilehandler.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -31,17 +33,20 @@ int32_t PitchMarkStore::getRecords(const PitchMarkRecord** records) const
 }
 
 PsolaAnalysis::PsolaAnalysis(PitchMarkStore* store, double sampleRate, int32_t grain, int32_t channels)
-    : store(store), sampleRate(sampleRate), grain(grain), channels(channels)
+    : store(store), sampleRate(sampleRate), grain(grain), channels(channels), lastVoiced(sampleRate / 200.0)
 {
     hop = std::max(grain / 4, 1);
     minLag = std::max(int32_t(sampleRate / kHighestPitch), 2);
     maxLag = std::max(std::min(int32_t(sampleRate / kLowestPitch), grain / 2), minLag + 1);
+    difference.resize(size_t(maxLag) + 2);
 }
 
 int32_t PsolaAnalysis::create(PsolaAnalysis** place, PitchMarkStore* store, double sampleRate, int32_t initialGrainSize,
                               int32_t channels, int32_t pitchFollowerActive, int32_t enhanced)
 {
-    if (!place || !store || !(sampleRate > 0.0) || initialGrainSize <= 0 || channels <= 0)
+    // The lags are whole samples worked out from the rate: no audio has a rate beyond a file's.
+    if (!place || !store || !(sampleRate > 0.0) || !(sampleRate <= AudioFileHandler::kMaxSampleRate) ||
+        initialGrainSize <= 0 || channels <= 0)
         return -1;
     *place = new (std::nothrow) PsolaAnalysis(store, sampleRate, initialGrainSize, channels);
     return *place ? 0 : -1;
@@ -57,16 +62,18 @@ void PsolaAnalysis::process(const float* const* input, int32_t frames)
             sum += input[c][i];
         signal[at + size_t(i)] = float(sum / channels);
     }
+    analyseFrames(false);
+    placeMarks(false);
 }
 
-void PsolaAnalysis::analyseFrames()
+void PsolaAnalysis::analyseFrames(bool last)
 {
-    periods.clear();
-    tonalities.clear();
     const int64_t length = int64_t(signal.size());
-    std::vector<double> difference(size_t(maxLag) + 2);
-    double lastVoiced = sampleRate / 200.0;
-    for (int64_t start = 0; start < length; start += hop) {
+    for (int64_t start = int64_t(periods.size()) * hop; start < length; start += hop) {
+        // Before the last block only frames whose whole window has arrived, so that each frame
+        // is analysed as it would be over the whole signal.
+        if (!last && start + grain / 2 + maxLag + 1 > length)
+            return;
         const int64_t window = std::min<int64_t>(grain / 2, length - start - maxLag - 1);
         double period = lastVoiced;
         double tonality = 0.0;
@@ -131,21 +138,32 @@ void PsolaAnalysis::periodAt(int64_t position, double& period, double& tonality)
     tonality = tonalities[size_t(frame)];
 }
 
-void PsolaAnalysis::placeMarks()
+void PsolaAnalysis::placeMarks(bool last)
 {
     const int64_t length = int64_t(signal.size());
-    if (length == 0)
+    if (length == 0 || (!last && periods.empty()))
         return;
     double period = 0.0, tonality = 0.0;
-    periodAt(0, period, tonality);
-    // The first mark on the largest sample of the first period.
-    int64_t position = 0;
-    for (int64_t j = 1; j < std::min<int64_t>(length, int64_t(period)); ++j)
-        if (signal[size_t(j)] > signal[size_t(position)])
-            position = j;
-    int64_t previous = -1;
+    if (position < 0) {
+        periodAt(0, period, tonality);
+        if (!last && int64_t(period) > length)
+            return;
+        // The first mark on the largest sample of the first period.
+        position = 0;
+        for (int64_t j = 1; j < std::min<int64_t>(length, int64_t(period)); ++j)
+            if (signal[size_t(j)] > signal[size_t(position)])
+                position = j;
+    }
     while (position < length && position <= INT32_MAX) {
+        // Before the last block a mark waits for its frame and for the samples after it that
+        // its energy and the search for the next mark read.
+        if (!last && std::max<int64_t>((position - grain / 4) / hop, 0) >= int64_t(periods.size()))
+            return;
         periodAt(position, period, tonality);
+        const int64_t step = std::max<int64_t>(int64_t(std::lround(period)), 1);
+        const int64_t reach = std::max<int64_t>(int64_t(period / 8.0), 1);
+        if (!last && position + std::max<int64_t>(int64_t(period), step + reach + 1) > length)
+            return;
         double energy = 0.0;
         const int64_t end = std::min<int64_t>(length, position + int64_t(period));
         for (int64_t j = position; j < end; ++j)
@@ -160,10 +178,9 @@ void PsolaAnalysis::placeMarks()
         store->store.push_back(record);
         previous = position;
         // The next mark one period on, moved to the largest sample near it while voiced.
-        const int64_t predicted = position + std::max<int64_t>(int64_t(std::lround(period)), 1);
+        const int64_t predicted = position + step;
         int64_t next = predicted;
         if (tonality > 1.0 - kVoicedThreshold) {
-            const int64_t reach = std::max<int64_t>(int64_t(period / 8.0), 1);
             for (int64_t j = std::max(predicted - reach, position + 1); j <= predicted + reach && j < length; ++j)
                 if (signal[size_t(j)] > signal[size_t(next < length ? next : length - 1)])
                     next = j;
@@ -174,8 +191,8 @@ void PsolaAnalysis::placeMarks()
 
 void PsolaAnalysis::finish()
 {
-    analyseFrames();
-    placeMarks();
+    analyseFrames(true);
+    placeMarks(true);
 }
 
 } // namespace vorn

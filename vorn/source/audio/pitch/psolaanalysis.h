@@ -30,15 +30,18 @@ private:
     std::vector<PitchMarkRecord> store;
 };
 
-// Collects the mixed-down blocks, then analyses them on finish. One thread at a time.
+// Analyses each mixed-down block as it comes, as far as the samples so far allow; finish
+// analyses the rest as the last block. One thread at a time.
 class PsolaAnalysis
 {
 public:
-    // Answers 0 on success; -1 for no store, a rate or grain of 0 or less, or no channels.
+    // Answers 0 on success; -1 for no store, a rate of 0 or less or beyond an audio file's, a
+    // grain of 0 or less, or no channels.
     static int32_t create(PsolaAnalysis** place, PitchMarkStore* store, double sampleRate, int32_t initialGrainSize,
                           int32_t channels, int32_t pitchFollowerActive, int32_t enhanced);
+    // Adds the block's frames and the marks they complete to the store.
     void process(const float* const* channels, int32_t frames);
-    // Fills the store.
+    // Completes the store.
     void finish();
 
     // The period (in samples) and tonality of the analysis frame around a position.
@@ -46,8 +49,9 @@ public:
 
 private:
     PsolaAnalysis(PitchMarkStore* store, double sampleRate, int32_t grain, int32_t channels);
-    void analyseFrames();
-    void placeMarks();
+    // Both carry on from where they stopped; last analyses to the end of the signal.
+    void analyseFrames(bool last);
+    void placeMarks(bool last);
 
     PitchMarkStore* store;
     double sampleRate;
@@ -59,6 +63,12 @@ private:
     std::vector<float> signal;
     std::vector<double> periods;
     std::vector<double> tonalities;
+    std::vector<double> difference;
+    // The period of the last voiced frame, for the frames that follow it.
+    double lastVoiced;
+    // The next mark to place (-1 before the first) and the one placed before it.
+    int64_t position = -1;
+    int64_t previous = -1;
 };
 
 } // namespace vorn

@@ -64,6 +64,35 @@ TEST(PAudioImage, PeaksAreTheLargestPositiveAndNegativeMagnitudesOfEachBlock)
     EXPECT_FALSE(image->getPeaks(columns.data(), 0, -1, 256.0));
 }
 
+// Columns far beyond the audio, whose frames do not fit int64, and columns next to the end of
+// int64 read nothing and get 0 and 0.
+TEST(PAudioImage, ColumnsBeyondTheAudioAtAnyDistanceGetZeros)
+{
+    TempFolder folder;
+    ASSERT_TRUE(writeWave(folder.file("loud.wav"), 1, 44100, 1000, [](int64_t frame, int) {
+        return frame % 2 ? -0.75f : 0.5f;
+    }));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("loud.wav")));
+    auto image = IPtr<PAudioImage>::adopt(PAudioImage::create(file.get()));
+    ASSERT_NE(image.get(), nullptr);
+
+    std::vector<float> columns(2 * 2, -1.0f);
+    ASSERT_TRUE(image->getPeaks(columns.data(), 0, 2, 1e30));
+    EXPECT_EQ(columns, (std::vector<float>{0.5f, 0.75f, 0.0f, 0.0f})) << "the first column holds all the audio";
+
+    struct Case
+    {
+        int64_t first;
+        double framesPerPixel;
+    };
+    for (const Case& c : {Case{INT64_MAX - 1, PAudioImage::kSamplesPerPeak}, Case{INT64_MAX - 1, 1.0},
+                          Case{INT64_MAX / 2, 4.0}}) {
+        std::fill(columns.begin(), columns.end(), -1.0f);
+        ASSERT_TRUE(image->getPeaks(columns.data(), c.first, 2, c.framesPerPixel));
+        EXPECT_EQ(columns, (std::vector<float>(4, 0.0f))) << c.first << " at " << c.framesPerPixel;
+    }
+}
+
 // Three channels of float frames in memory that reads at most 100 frames at a time, so that
 // reads end inside blocks.
 class ShortReadSource : public AudioStream

@@ -134,6 +134,58 @@ TEST(MEqBandFilter, IirBlocksFilterLikeADirectFormBiquadAfterTheirFirstSamples)
     EXPECT_FALSE(unallocated.processBlock(block.data(), 10));
 }
 
+// The tap count and the orders are set apart from the arrays: beyond them the band does nothing
+// until allocate has made arrays that hold them.
+TEST(MEqBandFilter, CountsBeyondTheArraysAreRefusedUntilAllocated)
+{
+    MEqBandFilter band(4, 0.0, 1000.0, 44100.0, 0);
+    const std::vector<double> designed(band.getNumerator(), band.getNumerator() + 3);
+    MEqComplex out[4];
+    double minimum = 0.0;
+    double maximum = 0.0;
+    band.computeResponse(out, 20.0, 20000.0, 4, minimum, maximum);
+
+    std::vector<float> block(64);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = float(std::sin(0.2 * double(i)));
+    const std::vector<float> input = block;
+    band.setTapCount(8);
+    EXPECT_FALSE(band.processBlock(block.data(), 64));
+    EXPECT_EQ(block, input);
+    band.fillMirroredHistory(input.data());
+
+    band.setNumeratorOrder(5);
+    const double six[6] = {0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625};
+    band.setNumerator(six);
+    EXPECT_EQ(std::vector<double>(band.getNumerator(), band.getNumerator() + 3), designed);
+    minimum = maximum = -7.0;
+    band.computeResponse(out, 20.0, 20000.0, 4, minimum, maximum);
+    EXPECT_EQ(minimum, -7.0);
+    band.setDenominatorOrder(3);
+    const double four[4] = {1.0, 0.0, 0.0, 0.0};
+    band.setDenominator(four);
+    EXPECT_EQ(band.getDenominator()[0], 1.0);
+
+    ASSERT_TRUE(band.allocate(8));
+    band.setNumerator(six);
+    band.setDenominatorOrder(2);
+    band.setDenominator(four);
+    EXPECT_TRUE(band.processBlock(block.data(), 64));
+    for (size_t i = 7; i < block.size(); ++i) {
+        double expected = 0.0;
+        for (size_t k = 0; k < 6; ++k)
+            expected += six[k] * input[i - k];
+        EXPECT_NEAR(block[i], expected, 1e-5) << i;
+    }
+    band.computeResponse(out, 20.0, 20000.0, 4, minimum, maximum);
+    const std::complex<double> z = std::polar(1.0, 2.0 * M_PI * 20.0 / 44100.0);
+    std::complex<double> expected = 0.0;
+    for (int k = 5; k >= 0; --k)
+        expected = expected * z + six[k];
+    EXPECT_NEAR(out[0].re, -expected.real(), 1e-9);
+    EXPECT_NEAR(out[0].im, -expected.imag(), 1e-9);
+}
+
 TEST(MEqBandFilter, LinearPhaseBandsConvolveTheMiddleOfEachBlock)
 {
     MEqBandFilter band(15, 0.0, 4000.0, 44100.0, 7);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace vorn {
 namespace {
@@ -131,6 +132,54 @@ TEST(PPitchMarkList, DamagedBinaryFormsFailKeepingWhatWasRead)
     VersionedContext shortReader(*shortStream, CmStreamContext::kReading, 3);
     EXPECT_FALSE(list->readBinary(shortReader));
     EXPECT_EQ(list->countMarks(), 2);
+}
+
+// A length that is no 32-bit sample count is refused wherever a mark enters: the binary read
+// and restore fail, and the queued sets append only the other marks.
+TEST(PPitchMarkList, MarksWhoseLengthIsNoSampleCountAreRefused)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {inf, -inf, std::numeric_limits<float>::quiet_NaN(), 2147483648.0f, -3e9f}) {
+        auto list = listOf({});
+        EXPECT_FALSE(list->addMark(mark(7, bad))) << bad;
+        EXPECT_TRUE(list->addMark(mark(7, 2147483520.0f))) << "the largest float below 2^31";
+        EXPECT_EQ(list->countMarks(), 1);
+
+        IPtr<FMemoryStream> stream = newMemoryStream();
+        FStreamer& writer = *stream;
+        ASSERT_TRUE(writer.writeInt32(2) && writer.writeInt64(100) && writer.writeFloat(10.0f) &&
+                    writer.writeInt64(110) && writer.writeFloat(bad) && writer.writeFloat(0.5f) &&
+                    writer.writeFloat(0.5f));
+        stream->rewind();
+        auto read = listOf({});
+        VersionedContext reader(*stream, CmStreamContext::kReading, 2);
+        EXPECT_FALSE(read->readBinary(reader)) << bad;
+        ASSERT_EQ(read->countMarks(), 1) << bad;
+        EXPECT_EQ(read->getMark(0)->position, 100);
+
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes);
+        auto entry = new FAttributes;
+        entry->setInt("PitchMark-Position", 5);
+        entry->setFloat("PitchMark-Length", bad);
+        entry->setFloat("Tonality", 0.5f);
+        stored->addSubAttributes("PitchMark", entry);
+        auto restored = listOf({});
+        EXPECT_FALSE(restored->restore(*stored)) << bad;
+        EXPECT_EQ(restored->countMarks(), 0);
+
+        auto queued = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_EQ(listOf({mark(3, 4.0f)})->saveAttributes(queued->getIAttributes()), kResultOk);
+        auto badSet = new FAttributes;
+        badSet->setInt("position", 9);
+        badSet->setFloat("length", bad);
+        FVariant value;
+        value.setObject(static_cast<FObject*>(badSet), true);
+        queued->getIAttributes()->append("PitchMark", value);
+        auto loaded = listOf({});
+        ASSERT_EQ(loaded->loadAttributes(queued->getIAttributes()), kResultOk);
+        ASSERT_EQ(loaded->countMarks(), 1) << bad;
+        EXPECT_EQ(loaded->getMark(0)->position, 3);
+    }
 }
 
 TEST(PPitchMarkList, AttributeFormRoundTrips)

@@ -1,8 +1,10 @@
 // Tests of the pitch-mark analyser: the period of synthetic voiced signals of known pitch,
-// blocks, progress and cancel, the kept analysis and the compatibility of stored settings.
+// blocks, progress and cancel, the kept analysis and the compatibility of stored settings; and
+// the analysis block by block.
 #include "audio/pitch/zplanepitchanalyzer.h"
 #include "audio/algorithms/tests/memoryinput.h"
 #include "audio/pitch/ppitchmarklist.h"
+#include "audio/pitch/psolaanalysis.h"
 
 #include "collect/fattributes.h"
 
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace vorn::Tarvolund::AudioAlgorithm {
@@ -120,6 +124,74 @@ TEST(ZPlanePitchAnalyzer, ReportsProgressPerBlockAndHonoursCancel)
     EXPECT_EQ(analyzer->analyze(nullptr, nullptr, nullptr), nullptr);
     EXPECT_TRUE(ZPlanePitchAnalyzer::releaseLastAnalysis());
     EXPECT_EQ(ZPlanePitchAnalyzer::lastAnalysis(), nullptr);
+}
+
+// Each block's marks are placed as it comes, so that the marks left for finish are those of the
+// last few thousand samples whatever the length, and the marks are those of the whole signal
+// analysed in one go.
+TEST(PsolaAnalysis, MarksEachBlockAsItComesAndLeavesFinishOnlyTheEnd)
+{
+    constexpr int32_t kBlock = 8192;
+    constexpr int64_t kTail = 4096;
+    const int64_t frames = 40 * kBlock;
+    const std::vector<float> signal = voiced(120.0, 240.0, frames);
+    const auto analysis = [](PitchMarkStore& store) {
+        PsolaAnalysis* made = nullptr;
+        EXPECT_EQ(PsolaAnalysis::create(&made, &store, kRate, 2048, 1, 1, 1), 0);
+        return std::unique_ptr<PsolaAnalysis>(made);
+    };
+    const PitchMarkRecord* records = nullptr;
+
+    PitchMarkStore whole;
+    auto oneGo = analysis(whole);
+    ASSERT_TRUE(oneGo);
+    const float* channel = signal.data();
+    oneGo->process(&channel, int32_t(frames));
+    oneGo->finish();
+    const int32_t wholeCount = whole.getRecords(&records);
+    ASSERT_GT(wholeCount, 1000);
+    const std::vector<PitchMarkRecord> expected(records, records + wholeCount);
+
+    PitchMarkStore blocks;
+    auto blockwise = analysis(blocks);
+    ASSERT_TRUE(blockwise);
+    int32_t count = 0;
+    for (int64_t at = 0; at < frames; at += kBlock) {
+        channel = signal.data() + at;
+        blockwise->process(&channel, kBlock);
+        const int32_t now = blocks.getRecords(&records);
+        ASSERT_GT(now, count) << at;
+        EXPECT_GE(records[now - 1].position, at + kBlock - kTail) << at;
+        count = now;
+    }
+    blockwise->finish();
+    const int32_t total = blocks.getRecords(&records);
+    EXPECT_LE(total - count, int32_t(double(kTail) * 240.0 / kRate) + 1);
+    ASSERT_EQ(total, wholeCount);
+    for (int32_t i = 0; i < total; ++i) {
+        EXPECT_EQ(records[i].position, expected[size_t(i)].position) << i;
+        for (int v = 0; v < 5; ++v)
+            EXPECT_EQ(records[i].values[v], expected[size_t(i)].values[v]) << i << " " << v;
+    }
+}
+
+// The lags are whole samples worked out from the rate: rates that are no audio's are refused.
+TEST(PsolaAnalysis, RatesBeyondAudioOnesAreRefused)
+{
+    PitchMarkStore store;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double rate : {inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e12, 0.0, -44100.0}) {
+        PsolaAnalysis* made = nullptr;
+        EXPECT_EQ(PsolaAnalysis::create(&made, &store, rate, 2048, 1, 1, 1), -1) << rate;
+        EXPECT_EQ(made, nullptr) << rate;
+    }
+    PsolaAnalysis* made = nullptr;
+    ASSERT_EQ(PsolaAnalysis::create(&made, &store, 1e7, 2048, 1, 1, 1), 0);
+    delete made;
+
+    auto analyzer = IPtr<ZPlanePitchAnalyzer>::adopt(new ZPlanePitchAnalyzer(1, 2048, 0));
+    auto input = IPtr<MemoryInput>::adopt(new MemoryInput({voiced(150.0, 150.0, 8192)}, inf));
+    EXPECT_EQ(analyzer->analyze(input, nullptr, nullptr), nullptr);
 }
 
 TEST(ZPlanePitchAnalyzer, StoredSettingsAreCompatibleOnlyWithTheSameSettings)

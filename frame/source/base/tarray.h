@@ -1,6 +1,7 @@
 // TArrayBase, TArray, TOrderedArray and TAssociationArray: growable arrays of plain values.
 #pragma once
 
+#include "base/arraygrowth.h"
 #include "base/tcontainer.h"
 
 #include <new>
@@ -15,8 +16,9 @@ template <class T>
 class TArrayBase : public TContainer<T>
 {
 public:
-    // The block is allocated only for a capacity above 0. Growth step 0 refuses to grow,
-    // -1 doubles the capacity, any other step is added to it.
+    // The block is allocated only for a capacity above 0. Growth step 0 refuses to grow, a
+    // negative step doubles the capacity (10 slots from 0), a positive one is added to it; the
+    // capacity grows to INT32_MAX at most.
     explicit TArrayBase(int32_t capacity = 0, int32_t growth = 10) : growth_(growth)
     {
         if (capacity > 0)
@@ -91,14 +93,8 @@ bool TArrayBase<T>::setCapacity(int32_t capacity)
 template <class T>
 bool TArrayBase<T>::grow()
 {
-    int32_t capacity = this->size_;
-    if (growth_ == 0)
-        return false;
-    if (growth_ == -1)
-        capacity = capacity < 1 ? 10 : capacity * 2;
-    else
-        capacity += growth_;
-    return setCapacity(capacity);
+    const int32_t capacity = grownCapacity(this->size_, growth_);
+    return capacity > this->size_ && setCapacity(capacity);
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 // The object arrays: storage and growth, removal, sorted insertion and merging, sorting.
 #include "collect/cmarray.h"
 
+#include "base/arraygrowth.h"
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
@@ -152,17 +153,8 @@ bool CmArrayBase::ensureSpace()
 {
     if (size_ < count_)
         return true;
-    int64_t capacity;
-    if (growth_ > 0)
-        capacity = int64_t(count_) + growth_;
-    else if (growth_ < 0)
-        capacity = count_ == 0 ? kDefaultGrowth : int64_t(count_) * 2;
-    else
-        return false;
-    capacity = std::min<int64_t>(capacity, std::numeric_limits<int32_t>::max());
-    if (capacity <= count_)
-        return false;
-    return setCapacity(int32_t(capacity));
+    const int32_t capacity = grownCapacity(count_, growth_);
+    return capacity > count_ && setCapacity(capacity);
 }
 
 void CmArrayBase::placeAt(int32_t index, CmObject* item)

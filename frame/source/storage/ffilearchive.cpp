@@ -330,31 +330,38 @@ FFileArchiveNode* FFileArchive::createNodePath(const FPath* path)
 {
     if (!path)
         return nullptr;
-    Components parts = splitPath(path);
-    for (const String& part : parts)
-        if (!isEntryName(part))
-            return nullptr;
-    if (!root_) {
-        FFileArchiveNode* root = createNode(true);
-        if (!root)
-            return nullptr;
-        setRoot(root);
-    }
+    const Components parts = splitPath(path);
     const bool isFile = path->isFile() && !parts.empty();
     const size_t folderCount = isFile ? parts.size() - 1 : parts.size();
     if (folderCount > size_t(kMaxFolderDepth))
         return nullptr;
+    // The live folders already held are taken as they are, whatever the archive they came from
+    // allowed in a name; only the entries made here must have names an entry may have. All are
+    // checked before the first is made, so that a refusal leaves the tree as it was.
     FFileArchiveNode* node = root_;
-    for (size_t i = 0; i < folderCount; ++i) {
-        FFileArchiveNode* folder = node->findChildFolder(parts[i]);
+    size_t held = 0;
+    for (; node && held < folderCount; ++held) {
+        FFileArchiveNode* folder = node->findChildFolder(parts[held]);
         // A deleted folder keeps what it held deleted: a new one takes its place.
-        if (!folder || folder->isDeleted()) {
-            folder = createNode(true);
-            if (!folder)
-                return nullptr;
-            folder->setName(parts[i]);
-            node->addChild(folder);
-        }
+        if (!folder || folder->isDeleted())
+            break;
+        node = folder;
+    }
+    if (!std::all_of(parts.begin() + std::ptrdiff_t(held), parts.end(), isEntryName))
+        return nullptr;
+    if (!node) {
+        FFileArchiveNode* root = createNode(true);
+        if (!root)
+            return nullptr;
+        setRoot(root);
+        node = root;
+    }
+    for (size_t i = held; i < folderCount; ++i) {
+        FFileArchiveNode* folder = createNode(true);
+        if (!folder)
+            return nullptr;
+        folder->setName(parts[i]);
+        node->addChild(folder);
         node = folder;
     }
     if (!isFile)
@@ -453,6 +460,9 @@ FStream* FFileArchive::createStream(FPath* path, int32_t mode, int32_t* error)
     if (node && node->isFolder())
         return nullptr;
     if (!node) {
+        // Every name on the path, the folders already held too, becomes a native name on the way
+        // to the cache file: one too long for a native name refuses the stream here, before any
+        // entry is made.
         const Components parts = splitPath(path);
         if (!std::all_of(parts.begin(), parts.end(), fitsEntryName)) {
             if (error)

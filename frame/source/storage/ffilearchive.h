@@ -191,8 +191,9 @@ public:
     // Archives are not copied: null.
     CmObject* clone() const override { return nullptr; }
 
-    // A new entry's name longer than an entry's name may be (kMaxNameLength) gives null and the
-    // error ENAMETOOLONG.
+    // A new entry's name longer than an entry's name may be (kMaxNameLength), or a folder's on
+    // the path too long for the native name of its cache folder, gives null and the error
+    // ENAMETOOLONG.
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
     bool closeStream(FStream* stream) override;
@@ -239,8 +240,9 @@ public:
     // nothing below a deleted folder is found.
     FFileArchiveNode* findNode(const FPath* path) const;
     // Makes the entry of a file path, or the last folder of a folder path, with the missing
-    // folders; null when a component is not a plain name or is too long (kMaxNameLength), the
-    // folders nest deeper than kMaxFolderDepth or the format makes no nodes.
+    // folders; the live folders held are used whatever their names. Null when a name to be made
+    // is not a plain name or is too long (kMaxNameLength) or the folders nest deeper than
+    // kMaxFolderDepth (then nothing is made), or when the format makes no nodes.
     FFileArchiveNode* createNodePath(const FPath* path);
     // The cache folder, placed on first use; null when the temporary folder cannot be used.
     FNPath* getCacheFolder();

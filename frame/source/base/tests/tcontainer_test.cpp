@@ -1,10 +1,12 @@
 // Tests of the container templates: growth, ordering, lists, hash tables and iterators.
+#include "base/arraygrowth.h"
 #include "base/tarray.h"
 #include "base/thashtable.h"
 #include "base/tlinkedlist.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,7 @@ TEST(TArray, GrowthFollowsTheStep)
     } cases[] = {
         {10, 0, {10, 20, 30, 50}},
         {-1, 0, {10, 20, 40, 80}},
+        {-3, 0, {10, 20, 40, 80}},
         {5, 10, {10, 15, 25, 45}},
     };
     for (const Case& c : cases) {
@@ -53,6 +56,31 @@ TEST(TArray, GrowthFollowsTheStep)
         EXPECT_EQ(seen, c.capacities) << "growth " << c.growth;
         EXPECT_EQ(array.total(), 41);
     }
+}
+
+// The growth of the largest arrays is computed without overflow and stops at INT32_MAX slots.
+TEST(TArray, GrownCapacityStopsAtTheLargestCount)
+{
+    constexpr int32_t kLargest = INT32_MAX;
+    const struct
+    {
+        int32_t capacity;
+        int32_t growth;
+        int32_t grown;
+    } cases[] = {
+        {0, -1, 10},
+        {10, -1, 20},
+        {7, -2, 14},
+        {5, 3, 8},
+        {5, 0, 5},
+        {kLargest / 2, -1, kLargest - 1},
+        {1342177280, -1, kLargest},
+        {kLargest - 3, 10, kLargest},
+        {kLargest, -1, kLargest},
+        {kLargest, 1, kLargest},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(grownCapacity(c.capacity, c.growth), c.grown) << c.capacity << " by " << c.growth;
 }
 
 TEST(TArray, ZeroGrowthRefusesWhenFull)

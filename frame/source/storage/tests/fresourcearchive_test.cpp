@@ -591,6 +591,30 @@ TEST_F(FResourceArchiveTest, OverLongNameIsCutAndStaysInsideTheDestination)
     EXPECT_EQ(entries, 2);
 }
 
+// An archive made elsewhere may hold a folder whose name fits a record but is too long for a
+// native name: a file attached into it needs no cache file and is kept by a rewrite, while a
+// written file would need a cache file there and is refused without a trace.
+TEST_F(FResourceArchiveTest, FileAttachedIntoAFolderOfANameTooLongForANativeOneIsKept)
+{
+    std::string folder;
+    for (int i = 0; i < 200; ++i)
+        folder += "\xC3\xA9";
+    const std::string directory = folderRecord("\xEF\xBB\xBF" + folder) + fileRecord("old", 25, 3) + folderRecord("..");
+    temp.write("wide.trf", archiveV1("abc", directory, 3));
+    temp.write("attached", "attached bytes");
+    auto archive = openArchive(temp, "wide.trf");
+    ASSERT_TRUE(archive);
+    const std::string inside = "\\" + folder + "\\";
+    int32_t error = 0;
+    EXPECT_EQ(archive->createStream(entryPath((inside + "written").c_str()), kStreamWrite, &error), nullptr);
+    EXPECT_EQ(error, ENAMETOOLONG);
+    EXPECT_FALSE(archive->exists(entryPath((inside + "written").c_str())));
+    EXPECT_TRUE(archive->attachFile(entryPath((inside + "new").c_str()), temp.path("attached")));
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, (inside + "old").c_str()), "abc");
+    EXPECT_EQ(readEntry(*archive, (inside + "new").c_str()), "attached bytes");
+}
+
 // An archive made elsewhere may hold two entries of the same name: the rewrite copies each
 // entry's own bytes, and each entry opened as it is found reads its own.
 TEST_F(FResourceArchiveTest, RewriteCopiesEachOfTwoEntriesOfOneName)

@@ -254,7 +254,8 @@ TEST_F(VSTBusSetupTest, AnEntryNoPinTakesMakesNoStandIn)
     EXPECT_EQ(registry.countAliases(), aliases);
 
     auto gone = IPtr<PDevice>::adopt(new PDevice("Gone"));
-    EXPECT_EQ(registry.findPortByID("O|Gone|Out 9"), bringBack(gone, "Out 9"));
+    PPort* back = bringBack(gone, "Out 9");
+    EXPECT_EQ(registry.findPortByID("O|Gone|Out 9"), back);
     registry.clearDescriptors();
 }
 

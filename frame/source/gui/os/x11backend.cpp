@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -480,16 +481,18 @@ bool X11Display::processEvents(int32_t timeoutMs)
 
 bool X11Display::paintPendingWindows()
 {
-    std::vector<X11Window*> pending;
+    std::vector<std::pair<unsigned long, X11Window*>> pending;
     for (auto& w : windows_)
         if (w.second->hasPendingPaint())
-            pending.push_back(w.second);
+            pending.push_back(w);
     bool painted = false;
-    for (X11Window* w : pending) {
-        // A window that painting an earlier one destroyed is skipped.
-        if (!findWindow(w->nativeHandle()))
+    for (const auto& w : pending) {
+        // A window that painting an earlier one destroyed is skipped, found by its identity
+        // without reading the destroyed object.
+        auto found = windows_.find(w.first);
+        if (found == windows_.end() || found->second != w.second)
             continue;
-        w->update();
+        w.second->update();
         painted = true;
     }
     return painted;

@@ -255,21 +255,26 @@ private:
     {
         const int fd = ConnectionNumber(serve_);
         for (;;) {
+            int timeoutMs = -1;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (stop_)
                     return;
+                // A requestor that went quiet no longer keeps its content alive; the poll below
+                // wakes when the oldest transfer is due.
+                dropStalledTransfers();
                 while (XPending(serve_) > 0 && !lost_) {
                     XEvent event;
                     XNextEvent(serve_, &event);
                     handle(event);
                 }
+                timeoutMs = msUntilStall();
             }
             // Without the server nobody asks any more (and the broken connection never waits).
             if (lost_)
                 return;
             pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            ::poll(fds, 2, -1);
+            ::poll(fds, 2, timeoutMs);
             if (fds[1].revents & POLLIN) {
                 char drain[64];
                 while (::read(wake_[0], drain, sizeof(drain)) > 0) {
@@ -333,6 +338,33 @@ private:
             }
     }
 
+    // Under the lock: the milliseconds until the oldest transfer stalls, or -1 without transfers.
+    int msUntilStall() const
+    {
+        if (transfers_.empty())
+            return -1;
+        auto last = transfers_.front().lastPiece;
+        for (const Transfer& transfer : transfers_)
+            last = std::min(last, transfer.lastPiece);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            last + kStalledTransfer - std::chrono::steady_clock::now());
+        // One millisecond more, so that the wake finds the transfer past its time.
+        return int(std::max<int64_t>(left.count() + 1, 0));
+    }
+
+    // A new request replaces an unfinished transfer to the same property of the same window:
+    // the requestor gave that one up, and its deletions now belong to the new answer.
+    void dropTransferTo(Window requestor, Atom property)
+    {
+        const auto end = std::remove_if(transfers_.begin(), transfers_.end(), [&](const Transfer& t) {
+            return t.requestor == requestor && t.property == property;
+        });
+        if (end == transfers_.end())
+            return;
+        transfers_.erase(end, transfers_.end());
+        stopWatching(requestor);
+    }
+
     // Under the lock, on the serving thread.
     void handle(XEvent& event)
     {
@@ -351,8 +383,10 @@ private:
         }
         if (event.type != SelectionRequest)
             return;
-        dropStalledTransfers();
         const XSelectionRequestEvent& request = event.xselectionrequest;
+        // Obsolete clients name no property: the target then names it.
+        const Atom property = request.property != None ? request.property : request.target;
+        dropTransferTo(request.requestor, property);
         XSelectionEvent reply;
         std::memset(&reply, 0, sizeof(reply));
         reply.type = SelectionNotify;
@@ -362,8 +396,6 @@ private:
         reply.target = request.target;
         reply.time = request.time;
         reply.property = None;
-        // Obsolete clients name no property: the target then names it.
-        const Atom property = request.property != None ? request.property : request.target;
         if (request.selection == clipboard_ && content_ && request.owner == owner_) {
             if (request.target == targets_) {
                 std::vector<long> atoms = {long(targets_), long(timestamp_)};

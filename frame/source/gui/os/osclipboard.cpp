@@ -56,42 +56,8 @@ private:
     uint64_t counter_ = 0;
 };
 
-// Errors on the clipboard's own connections (a requestor window that went away) must not end
-// the program; errors on other connections go to the handler that was installed before.
-std::mutex gErrorMutex;
-std::vector<Display*> gOwnDisplays;
-XErrorHandler gPreviousHandler = nullptr;
-
-int onXError(Display* display, XErrorEvent* event)
-{
-    XErrorHandler previous = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(gErrorMutex);
-        for (Display* own : gOwnDisplays)
-            if (own == display)
-                return 0;
-        previous = gPreviousHandler;
-    }
-    return previous ? previous(display, event) : 0;
-}
-
-void addOwnDisplays(Display* a, Display* b)
-{
-    std::lock_guard<std::mutex> lock(gErrorMutex);
-    gOwnDisplays.push_back(a);
-    gOwnDisplays.push_back(b);
-    XErrorHandler previous = XSetErrorHandler(&onXError);
-    if (previous != &onXError)
-        gPreviousHandler = previous;
-}
-
-void removeOwnDisplays(Display* a, Display* b)
-{
-    std::lock_guard<std::mutex> lock(gErrorMutex);
-    gOwnDisplays.erase(std::remove_if(gOwnDisplays.begin(), gOwnDisplays.end(),
-                                      [&](Display* d) { return d == a || d == b; }),
-                       gOwnDisplays.end());
-}
+// Errors on the clipboard's own connections (a requestor window that went away) are passed over.
+void ignoreError(Display*, const X11Error&) {}
 
 constexpr int kAnswerTimeoutMs = 1000;
 // Formats larger than this go by increments (INCR), in pieces of this size.
@@ -107,7 +73,8 @@ class X11Clipboard : public OsClipboard
 public:
     X11Clipboard(Display* serving, Display* reading) : serve_(serving), read_(reading)
     {
-        addOwnDisplays(serve_, read_);
+        routeX11Errors(serve_, &ignoreError);
+        routeX11Errors(read_, &ignoreError);
         noteX11ConnectionLoss(serve_, lost_);
         noteX11ConnectionLoss(read_, lost_);
         owner_ = XCreateWindow(serve_, DefaultRootWindow(serve_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
@@ -148,7 +115,8 @@ public:
         XDestroyWindow(read_, reader_);
         XCloseDisplay(serve_);
         XCloseDisplay(read_);
-        removeOwnDisplays(serve_, read_);
+        stopRoutingX11Errors(serve_);
+        stopRoutingX11Errors(read_);
     }
 
     bool isOk() const { return ok_; }

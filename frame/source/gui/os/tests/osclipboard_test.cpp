@@ -2,7 +2,11 @@
 // large (by increments) offered by one and read by the other; they run only where $DISPLAY opens.
 #include "gui/os/osclipboard.h"
 
+// GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
+
+#include "gui/os/x11backend.h"
+#include "gui/os/x11window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -122,6 +127,36 @@ public:
         return type == incr_;
     }
 
+    // Asks for the format; true when the owner answered with the data in the property.
+    bool ask(const char* format)
+    {
+        XConvertSelection(display_, clipboard_, XInternAtom(display_, format, False), property_, window_,
+                          CurrentTime);
+        XEvent event;
+        return waitFor(SelectionNotify, event) && event.xselection.property == property_;
+    }
+
+    // Sends the owner a request for the format on behalf of a window that no longer exists, as
+    // arrives when a requestor goes away before it is answered.
+    void askForAWindowThatIsGone(const char* format)
+    {
+        const Window gone = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, InputOnly,
+                                          CopyFromParent, 0, nullptr);
+        XDestroyWindow(display_, gone);
+        XEvent event;
+        std::memset(&event, 0, sizeof(event));
+        XSelectionRequestEvent& request = event.xselectionrequest;
+        request.type = SelectionRequest;
+        request.owner = XGetSelectionOwner(display_, clipboard_);
+        request.requestor = gone;
+        request.selection = clipboard_;
+        request.target = XInternAtom(display_, format, False);
+        request.property = property_;
+        request.time = CurrentTime;
+        XSendEvent(display_, request.owner, False, NoEventMask, &event);
+        XSync(display_, False);
+    }
+
     // Waits for the next piece and takes it (deleting it asks for the one after); false when
     // no piece comes.
     bool nextPiece(std::vector<uint8_t>& piece)
@@ -213,6 +248,24 @@ TEST_F(OsClipboardX11Test, ARequestorThatAsksAgainIntoTheSamePropertyGetsTheWhol
     }
     ASSERT_EQ(bytes.size(), content->formats[0].second.size());
     EXPECT_TRUE(bytes == content->formats[0].second) << "the pieces come in order from the start";
+}
+
+TEST_F(OsClipboardX11Test, ErrorsOnTheClipboardsConnectionsDoNotReachADisplayOpenedAfterIt)
+{
+    const char* name = std::getenv("DISPLAY");
+    const std::unique_ptr<X11Display> display = X11Display::open(name);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(owner->setContent(contentOf("text/plain", 100)), 0u);
+    RawRequestor requestor(name);
+    ASSERT_TRUE(requestor.isOpen());
+
+    x11::lastXError = 0;
+    // The answer to the gone window fails on the owner's connection. The owner reads that error
+    // before the request after the next answered one, so two answers later it has been handled.
+    requestor.askForAWindowThatIsGone("text/plain");
+    ASSERT_TRUE(requestor.ask("text/plain"));
+    ASSERT_TRUE(requestor.ask("text/plain"));
+    EXPECT_EQ(x11::lastXError, 0) << "the display's own requests count as failed only by their own errors";
 }
 
 } // namespace

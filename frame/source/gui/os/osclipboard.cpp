@@ -56,42 +56,8 @@ private:
     uint64_t counter_ = 0;
 };
 
-// Errors on the clipboard's own connections (a requestor window that went away) must not end
-// the program; errors on other connections go to the handler that was installed before.
-std::mutex gErrorMutex;
-std::vector<Display*> gOwnDisplays;
-XErrorHandler gPreviousHandler = nullptr;
-
-int onXError(Display* display, XErrorEvent* event)
-{
-    XErrorHandler previous = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(gErrorMutex);
-        for (Display* own : gOwnDisplays)
-            if (own == display)
-                return 0;
-        previous = gPreviousHandler;
-    }
-    return previous ? previous(display, event) : 0;
-}
-
-void addOwnDisplays(Display* a, Display* b)
-{
-    std::lock_guard<std::mutex> lock(gErrorMutex);
-    gOwnDisplays.push_back(a);
-    gOwnDisplays.push_back(b);
-    XErrorHandler previous = XSetErrorHandler(&onXError);
-    if (previous != &onXError)
-        gPreviousHandler = previous;
-}
-
-void removeOwnDisplays(Display* a, Display* b)
-{
-    std::lock_guard<std::mutex> lock(gErrorMutex);
-    gOwnDisplays.erase(std::remove_if(gOwnDisplays.begin(), gOwnDisplays.end(),
-                                      [&](Display* d) { return d == a || d == b; }),
-                       gOwnDisplays.end());
-}
+// Errors on the clipboard's own connections (a requestor window that went away) are passed over.
+void ignoreError(Display*, const X11Error&) {}
 
 constexpr int kAnswerTimeoutMs = 1000;
 // Formats larger than this go by increments (INCR), in pieces of this size.
@@ -107,7 +73,8 @@ class X11Clipboard : public OsClipboard
 public:
     X11Clipboard(Display* serving, Display* reading) : serve_(serving), read_(reading)
     {
-        addOwnDisplays(serve_, read_);
+        routeX11Errors(serve_, &ignoreError);
+        routeX11Errors(read_, &ignoreError);
         noteX11ConnectionLoss(serve_, lost_);
         noteX11ConnectionLoss(read_, lost_);
         owner_ = XCreateWindow(serve_, DefaultRootWindow(serve_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
@@ -148,7 +115,8 @@ public:
         XDestroyWindow(read_, reader_);
         XCloseDisplay(serve_);
         XCloseDisplay(read_);
-        removeOwnDisplays(serve_, read_);
+        stopRoutingX11Errors(serve_);
+        stopRoutingX11Errors(read_);
     }
 
     bool isOk() const { return ok_; }
@@ -255,21 +223,26 @@ private:
     {
         const int fd = ConnectionNumber(serve_);
         for (;;) {
+            int timeoutMs = -1;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (stop_)
                     return;
+                // A requestor that went quiet no longer keeps its content alive; the poll below
+                // wakes when the oldest transfer is due.
+                dropStalledTransfers();
                 while (XPending(serve_) > 0 && !lost_) {
                     XEvent event;
                     XNextEvent(serve_, &event);
                     handle(event);
                 }
+                timeoutMs = msUntilStall();
             }
             // Without the server nobody asks any more (and the broken connection never waits).
             if (lost_)
                 return;
             pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            ::poll(fds, 2, -1);
+            ::poll(fds, 2, timeoutMs);
             if (fds[1].revents & POLLIN) {
                 char drain[64];
                 while (::read(wake_[0], drain, sizeof(drain)) > 0) {
@@ -333,6 +306,33 @@ private:
             }
     }
 
+    // Under the lock: the milliseconds until the oldest transfer stalls, or -1 without transfers.
+    int msUntilStall() const
+    {
+        if (transfers_.empty())
+            return -1;
+        auto last = transfers_.front().lastPiece;
+        for (const Transfer& transfer : transfers_)
+            last = std::min(last, transfer.lastPiece);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            last + kStalledTransfer - std::chrono::steady_clock::now());
+        // One millisecond more, so that the wake finds the transfer past its time.
+        return int(std::max<int64_t>(left.count() + 1, 0));
+    }
+
+    // A new request replaces an unfinished transfer to the same property of the same window:
+    // the requestor gave that one up, and its deletions now belong to the new answer.
+    void dropTransferTo(Window requestor, Atom property)
+    {
+        const auto end = std::remove_if(transfers_.begin(), transfers_.end(), [&](const Transfer& t) {
+            return t.requestor == requestor && t.property == property;
+        });
+        if (end == transfers_.end())
+            return;
+        transfers_.erase(end, transfers_.end());
+        stopWatching(requestor);
+    }
+
     // Under the lock, on the serving thread.
     void handle(XEvent& event)
     {
@@ -351,8 +351,10 @@ private:
         }
         if (event.type != SelectionRequest)
             return;
-        dropStalledTransfers();
         const XSelectionRequestEvent& request = event.xselectionrequest;
+        // Obsolete clients name no property: the target then names it.
+        const Atom property = request.property != None ? request.property : request.target;
+        dropTransferTo(request.requestor, property);
         XSelectionEvent reply;
         std::memset(&reply, 0, sizeof(reply));
         reply.type = SelectionNotify;
@@ -362,8 +364,6 @@ private:
         reply.target = request.target;
         reply.time = request.time;
         reply.property = None;
-        // Obsolete clients name no property: the target then names it.
-        const Atom property = request.property != None ? request.property : request.target;
         if (request.selection == clipboard_ && content_ && request.owner == owner_) {
             if (request.target == targets_) {
                 std::vector<long> atoms = {long(targets_), long(timestamp_)};

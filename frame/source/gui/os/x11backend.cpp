@@ -23,13 +23,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vorn {
 
 namespace x11 {
 
-int lastXError = 0;
+std::atomic<int> lastXError{0};
 Display* refusedFocusDisplay = nullptr;
 unsigned long refusedFocusSerial = 0;
 
@@ -42,14 +43,13 @@ using x11::X11Cursor;
 
 namespace {
 
-int noteXError(Display* display, XErrorEvent* event)
+void noteXError(Display* display, const X11Error& error)
 {
-    lastXError = event->error_code;
-    if (event->request_code == X_SetInputFocus) {
+    lastXError = error.code;
+    if (error.request == X_SetInputFocus) {
         x11::refusedFocusDisplay = display;
-        x11::refusedFocusSerial = event->serial;
+        x11::refusedFocusSerial = error.serial;
     }
-    return 0;
 }
 
 // A monochrome plane (rows of 16-bit units, leftmost pixel in the highest bit) as the bits of an
@@ -93,7 +93,7 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* fail
             *failure = std::string("The X display \"") + (name ? name : "") + "\" offers no 24-bit true-colour visual";
         return nullptr;
     }
-    XSetErrorHandler(noteXError);
+    routeX11Errors(dpy, &noteXError);
     std::unique_ptr<X11Display> display(new X11Display(dpy));
     noteX11ConnectionLoss(dpy, display->lost_);
     display->visual_ = info.visual;
@@ -129,6 +129,7 @@ X11Display::~X11Display()
         XCloseIM(static_cast<XIM>(inputMethod_));
     XFreeColormap(display_, colormap_);
     XCloseDisplay(display_);
+    stopRoutingX11Errors(display_);
 }
 
 unsigned long X11Display::atom(const char* name)
@@ -480,16 +481,18 @@ bool X11Display::processEvents(int32_t timeoutMs)
 
 bool X11Display::paintPendingWindows()
 {
-    std::vector<X11Window*> pending;
+    std::vector<std::pair<unsigned long, X11Window*>> pending;
     for (auto& w : windows_)
         if (w.second->hasPendingPaint())
-            pending.push_back(w.second);
+            pending.push_back(w);
     bool painted = false;
-    for (X11Window* w : pending) {
-        // A window that painting an earlier one destroyed is skipped.
-        if (!findWindow(w->nativeHandle()))
+    for (const auto& w : pending) {
+        // A window that painting an earlier one destroyed is skipped, found by its identity
+        // without reading the destroyed object.
+        auto found = windows_.find(w.first);
+        if (found == windows_.end() || found->second != w.second)
             continue;
-        w->update();
+        w.second->update();
         painted = true;
     }
     return painted;

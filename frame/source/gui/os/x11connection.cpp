@@ -3,8 +3,11 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -22,7 +25,48 @@ void setLost(Display* display, void* flag)
     XUnlockDisplay(display);
 }
 
+std::mutex gSinkMutex;
+std::vector<std::pair<Display*, X11ErrorSink>> gSinks;
+XErrorHandler gPreviousErrorHandler = nullptr;
+
+int routeError(Display* display, XErrorEvent* event)
+{
+    X11ErrorSink sink = nullptr;
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gSinkMutex);
+        for (const auto& entry : gSinks)
+            if (entry.first == display)
+                sink = entry.second;
+        previous = gPreviousErrorHandler;
+    }
+    if (sink) {
+        sink(display, X11Error{event->error_code, event->request_code, event->serial});
+        return 0;
+    }
+    return previous ? previous(display, event) : 0;
+}
+
 } // namespace
+
+void routeX11Errors(Display* display, X11ErrorSink sink)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        XErrorHandler previous = XSetErrorHandler(&routeError);
+        std::lock_guard<std::mutex> lock(gSinkMutex);
+        gPreviousErrorHandler = previous;
+    });
+    std::lock_guard<std::mutex> lock(gSinkMutex);
+    gSinks.emplace_back(display, sink);
+}
+
+void stopRoutingX11Errors(Display* display)
+{
+    std::lock_guard<std::mutex> lock(gSinkMutex);
+    gSinks.erase(std::remove_if(gSinks.begin(), gSinks.end(), [&](const auto& e) { return e.first == display; }),
+                 gSinks.end());
+}
 
 void noteX11ConnectionLoss(Display* display, std::atomic<bool>& lost)
 {

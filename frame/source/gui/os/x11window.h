@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,9 @@ namespace vorn {
 namespace x11 {
 
 // Xlib's default error handler ends the process; errors of single requests (a window that went
-// away, a refused shared-memory attach) are noted here instead.
-extern int lastXError;
+// away, a refused shared-memory attach) are noted here instead, only those of the display's own
+// connection.
+extern std::atomic<int> lastXError;
 // The connection and serial of the focus request the server refused last.
 extern Display* refusedFocusDisplay;
 extern unsigned long refusedFocusSerial;

@@ -175,22 +175,29 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     // The drop.
     if (version_ >= 1)
         static_cast<XdndDragData*>(data_.get())->setTime((unsigned long)(message.data[2]));
+    // The receiver may run a nested loop in which this drag ends or another one enters: the
+    // answer goes to the dropping source in its version, and only the dropped drag is ended.
+    const unsigned long source = source_;
+    const long version = version_;
+    const uint32_t allowed = allowed_;
+    const std::shared_ptr<OsDragData> dropped = data_;
     uint32_t performed = OsDropEffect::kNone;
     if (receiver && moved_) {
         if (effect_)
-            performed = receiver->drop(allowed_) & allowed_;
+            performed = receiver->drop(allowed) & allowed;
         else
             receiver->dragLeave();
     }
     XdndMessage finished;
-    finished.window = source_;
+    finished.window = source;
     finished.type = atoms_.finished;
     finished.data[0] = long(own);
-    if (version_ >= 5) {
+    if (version >= 5) {
         finished.data[1] = performed ? 1 : 0;
         finished.data[2] = long(xdndActionOf(atoms_, performed));
     }
-    end();
+    if (data_ == dropped)
+        end();
     host_.send(finished);
     return true;
 }

@@ -2,11 +2,24 @@
 // large (by increments) offered by one and read by the other; they run only where $DISPLAY opens.
 #include "gui/os/osclipboard.h"
 
+// GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
 
+#include "gui/os/x11backend.h"
+#include "gui/os/x11window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace vorn {
 
@@ -68,6 +81,191 @@ TEST_F(OsClipboardX11Test, LargeTransfersFollowEachOtherAndAnUnofferedFormatFail
     std::vector<uint8_t> none;
     EXPECT_FALSE(reader->foreignData("image/png", none));
     EXPECT_TRUE(none.empty());
+}
+
+// A requestor of its own connection that asks for the clipboard step by step, as another
+// program does.
+class RawRequestor
+{
+public:
+    explicit RawRequestor(const char* name) : display_(XOpenDisplay(name))
+    {
+        if (!display_)
+            return;
+        window_ = XCreateWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, 0, InputOnly,
+                                CopyFromParent, 0, nullptr);
+        XSelectInput(display_, window_, PropertyChangeMask);
+        clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+        incr_ = XInternAtom(display_, "INCR", False);
+        property_ = XInternAtom(display_, "VORN_TEST_PROPERTY", False);
+    }
+    ~RawRequestor()
+    {
+        if (display_) {
+            XDestroyWindow(display_, window_);
+            XCloseDisplay(display_);
+        }
+    }
+
+    bool isOpen() const { return display_ != nullptr; }
+
+    // Asks for the format into the one property; true when the owner answered with increments,
+    // whose announcement is then deleted so that the first piece comes.
+    bool askByIncrements(const char* format)
+    {
+        XConvertSelection(display_, clipboard_, XInternAtom(display_, format, False), property_, window_,
+                          CurrentTime);
+        XEvent event;
+        if (!waitFor(SelectionNotify, event) || event.xselection.property != property_)
+            return false;
+        // The property events of the announcement came before the answer.
+        XSync(display_, False);
+        while (XCheckTypedWindowEvent(display_, window_, PropertyNotify, &event)) {
+        }
+        Atom type = None;
+        read(type, True);
+        return type == incr_;
+    }
+
+    // Asks for the format; true when the owner answered with the data in the property.
+    bool ask(const char* format)
+    {
+        XConvertSelection(display_, clipboard_, XInternAtom(display_, format, False), property_, window_,
+                          CurrentTime);
+        XEvent event;
+        return waitFor(SelectionNotify, event) && event.xselection.property == property_;
+    }
+
+    // Sends the owner a request for the format on behalf of a window that no longer exists, as
+    // arrives when a requestor goes away before it is answered.
+    void askForAWindowThatIsGone(const char* format)
+    {
+        const Window gone = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, InputOnly,
+                                          CopyFromParent, 0, nullptr);
+        XDestroyWindow(display_, gone);
+        XEvent event;
+        std::memset(&event, 0, sizeof(event));
+        XSelectionRequestEvent& request = event.xselectionrequest;
+        request.type = SelectionRequest;
+        request.owner = XGetSelectionOwner(display_, clipboard_);
+        request.requestor = gone;
+        request.selection = clipboard_;
+        request.target = XInternAtom(display_, format, False);
+        request.property = property_;
+        request.time = CurrentTime;
+        XSendEvent(display_, request.owner, False, NoEventMask, &event);
+        XSync(display_, False);
+    }
+
+    // Waits for the next piece and takes it (deleting it asks for the one after); false when
+    // no piece comes.
+    bool nextPiece(std::vector<uint8_t>& piece)
+    {
+        Atom type = None;
+        if (!waitForPiece())
+            return false;
+        piece = read(type, True);
+        return type != None;
+    }
+
+    // Reads the next piece without deleting it, as a requestor that stops does.
+    std::vector<uint8_t> peekPiece()
+    {
+        Atom type = None;
+        return waitForPiece() ? read(type, False) : std::vector<uint8_t>();
+    }
+
+private:
+    bool waitForPiece()
+    {
+        XEvent event;
+        do {
+            if (!waitFor(PropertyNotify, event))
+                return false;
+        } while (event.xproperty.atom != property_ || event.xproperty.state != PropertyNewValue);
+        return true;
+    }
+
+    std::vector<uint8_t> read(Atom& type, Bool remove)
+    {
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<uint8_t> bytes;
+        if (XGetWindowProperty(display_, window_, property_, 0, LONG_MAX / 4, remove, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
+            data) {
+            if (format == 8)
+                bytes.assign(data, data + count);
+            XFree(data);
+        }
+        XFlush(display_);
+        return bytes;
+    }
+
+    // The next event of the type for the window; false when none comes within a few seconds.
+    bool waitFor(int type, XEvent& event)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!XCheckTypedWindowEvent(display_, window_, type, &event)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd fd = {ConnectionNumber(display_), POLLIN, 0};
+            ::poll(&fd, 1, int(left.count()));
+            XEventsQueued(display_, QueuedAfterReading);
+        }
+        return true;
+    }
+
+    Display* display_ = nullptr;
+    Window window_ = None;
+    Atom clipboard_ = None;
+    Atom incr_ = None;
+    Atom property_ = None;
+};
+
+TEST_F(OsClipboardX11Test, ARequestorThatAsksAgainIntoTheSamePropertyGetsTheWholeContent)
+{
+    const auto content = contentOf("application/x-vorn-test", 1024 * 1024);
+    ASSERT_NE(owner->setContent(content), 0u);
+    RawRequestor requestor(std::getenv("DISPLAY"));
+    ASSERT_TRUE(requestor.isOpen());
+
+    // The first transfer stops after its first piece.
+    ASSERT_TRUE(requestor.askByIncrements("application/x-vorn-test"));
+    EXPECT_FALSE(requestor.peekPiece().empty());
+
+    ASSERT_TRUE(requestor.askByIncrements("application/x-vorn-test"));
+    std::vector<uint8_t> bytes;
+    for (;;) {
+        std::vector<uint8_t> piece;
+        ASSERT_TRUE(requestor.nextPiece(piece)) << "after " << bytes.size() << " bytes";
+        if (piece.empty())
+            break;
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    ASSERT_EQ(bytes.size(), content->formats[0].second.size());
+    EXPECT_TRUE(bytes == content->formats[0].second) << "the pieces come in order from the start";
+}
+
+TEST_F(OsClipboardX11Test, ErrorsOnTheClipboardsConnectionsDoNotReachADisplayOpenedAfterIt)
+{
+    const char* name = std::getenv("DISPLAY");
+    const std::unique_ptr<X11Display> display = X11Display::open(name);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(owner->setContent(contentOf("text/plain", 100)), 0u);
+    RawRequestor requestor(name);
+    ASSERT_TRUE(requestor.isOpen());
+
+    x11::lastXError = 0;
+    // The answer to the gone window fails on the owner's connection. The owner reads that error
+    // before the request after the next answered one, so two answers later it has been handled.
+    requestor.askForAWindowThatIsGone("text/plain");
+    ASSERT_TRUE(requestor.ask("text/plain"));
+    ASSERT_TRUE(requestor.ask("text/plain"));
+    EXPECT_EQ(x11::lastXError, 0) << "the display's own requests count as failed only by their own errors";
 }
 
 } // namespace

@@ -789,4 +789,42 @@ TEST_F(X11DisplayOnAServer, AWindowMaximisedOrMinimisedBeforeItIsShownIsMappedSo
     }
 }
 
+// Destroys the other window when it paints, as a handler closing a sibling does.
+struct ClosingPainter : Painter
+{
+    std::unique_ptr<OsWindow>* other = nullptr;
+
+    void onPaint(OsWindow& window, OsGraphics& g, const Rect& r) override
+    {
+        Painter::onPaint(window, g, r);
+        if (other)
+            other->reset();
+    }
+};
+
+TEST_F(X11DisplayOnAServer, AWindowThatAnEarlierPaintDestroyedIsNotPainted)
+{
+    ClosingPainter first, second;
+    std::unique_ptr<OsWindow> a = shownWindow(*display, first, nullptr, Rect(10, 10, 110, 90));
+    std::unique_ptr<OsWindow> b = shownWindow(*display, second, nullptr, Rect(130, 10, 230, 90));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    display->processEvents(20);
+    const int firstBefore = first.paints;
+    const int secondBefore = second.paints;
+
+    // Whichever window paints first destroys the other.
+    first.other = &b;
+    second.other = &a;
+    a->invalidateAll();
+    b->invalidateAll();
+    display->processEvents(0);
+
+    const bool firstPainted = first.paints > firstBefore;
+    const bool secondPainted = second.paints > secondBefore;
+    EXPECT_NE(firstPainted, secondPainted);
+    EXPECT_EQ(b == nullptr, firstPainted);
+    EXPECT_EQ(a == nullptr, secondPainted);
+}
+
 } // namespace vorn

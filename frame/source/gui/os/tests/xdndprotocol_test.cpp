@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,6 +77,8 @@ struct Receiver : OsDropReceiver
     {
         ++drops;
         dropAllowed = allowed;
+        if (duringDrop)
+            duringDrop();
         if (lastData) {
             std::vector<uint8_t> bytes;
             readOk = lastData->data("text/uri-list", bytes);
@@ -87,6 +90,8 @@ struct Receiver : OsDropReceiver
     uint32_t answer = OsDropEffect::kCopy;
     uint32_t dropAnswer = OsDropEffect::kCopy;
     bool readDuringMove = false;
+    // What a nested loop run by the drop handles.
+    std::function<void()> duringDrop;
     std::vector<Point> moves;
     std::vector<OsWindow*> windows;
     std::vector<uint32_t> allowedSeen;
@@ -293,6 +298,40 @@ TEST(XdndTarget, OlderSourcesAreAnsweredInTheirVersion)
     EXPECT_EQ(host.sent[1].type, a.finished);
     EXPECT_EQ(host.sent[1].data[1], 0) << "the accepted bit belongs to version 5";
     EXPECT_EQ(host.drops.drops, 1);
+}
+
+TEST(XdndTarget, TheDropIsFinishedToItsSourceWhenANestedLoopEndsItOrEntersAnother)
+{
+    constexpr unsigned long kOther = 0xA00;
+    const XdndAtoms a = testAtoms();
+    struct Case
+    {
+        const char* name;
+        XdndMessage nested;
+        unsigned long activeAfter;
+    };
+    const Case cases[] = {
+        {"another source enters", msg(a.enter, kOther, 2L << 24, kUtf8), kOther},
+        {"the source leaves", msg(a.leave, kSource), 0},
+    };
+    for (const Case& c : cases) {
+        TargetHost host;
+        XdndTarget target(a, host);
+        target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList));
+        target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionCopy)));
+        host.sent.clear();
+        host.drops.duringDrop = [&] { target.handle(kOwn, c.nested); };
+        target.handle(kOwn, msg(a.drop, kSource, 0, 2));
+
+        EXPECT_EQ(host.drops.drops, 1) << c.name;
+        ASSERT_EQ(host.sent.size(), 1u) << c.name;
+        EXPECT_EQ(host.sent[0].type, a.finished) << c.name;
+        EXPECT_EQ(host.sent[0].window, kSource) << c.name;
+        EXPECT_EQ(host.sent[0].data[1], 1) << c.name << ": answered in the dropping source's version";
+        EXPECT_EQ(host.sent[0].data[2], long(a.actionCopy)) << c.name;
+        EXPECT_EQ(target.source(), c.activeAfter) << c.name;
+        EXPECT_EQ(target.data() != nullptr, c.activeAfter != 0) << c.name;
+    }
 }
 
 namespace {

@@ -112,8 +112,9 @@ public:
     virtual tresult setDirectMonitorGain(IVelkorChannel* input, IVelkorChannel* output, double gain) = 0;
     // The component's clock in nanoseconds. Any thread.
     virtual tresult getTime(int64_t* nanoseconds) = 0;
-    // Not counted: the caller keeps the processor alive until it sets null (which waits for a
-    // running call to end).
+    // Not counted: the caller keeps the processor alive until it sets null, which waits for a
+    // running call to end, at most 5 s: kResultFalse when it still runs, and the caller then
+    // keeps alive what it runs.
     virtual tresult setProcessor(IVelkorProcessor* processor) = 0;
     virtual tresult setAudioBoost(bool on) = 0;
     virtual int32_t getProcessLevel() = 0;

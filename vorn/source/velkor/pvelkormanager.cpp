@@ -377,10 +377,9 @@ void PVelkorManager::passOn(FMessage* message)
         engine_->notify(message);
 }
 
-void PVelkorManager::setProcessor(IVelkorProcessor* processor)
+bool PVelkorManager::setProcessor(IVelkorProcessor* processor)
 {
-    if (component_)
-        component_->setProcessor(processor);
+    return !component_ || component_->setProcessor(processor) == kResultOk;
 }
 
 void PVelkorManager::setAudioBoost(bool on)

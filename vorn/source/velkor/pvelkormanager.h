@@ -59,7 +59,8 @@ public:
     // The device that hears the component's messages; not owned.
     void setEngine(PDevice* engine) { engine_ = engine; }
     PDevice* getEngine() const { return engine_; }
-    void setProcessor(IVelkorProcessor* processor);
+    // False when a call that may have taken the old processor still runs (IVelkorDeviceManager).
+    bool setProcessor(IVelkorProcessor* processor);
     void setAudioBoost(bool on);
     void setCallbackProcessor(int32_t processorIndex);
     void refresh();

@@ -47,14 +47,11 @@ bool stopClick()
 OneTimeProcedure gStartClick(true, &startClick, "VstAudioClick", 50);
 OneTimeProcedure gStopClick(false, &stopClick, "VstAudioClick", 50);
 
-// Whether a discard mark lies between the read and the write index of a queue's ring; a reader
+// Whether a discard mark lies after the read count and not beyond the write count; a reader
 // that already passed it has dropped nothing it should keep.
-bool isAhead(int32_t read, int32_t mark, int32_t write)
+bool isAhead(int64_t read, int64_t mark, int64_t write)
 {
-    const auto distance = [](int32_t a, int32_t b) {
-        return (b - a + VstAudioClick::kQueueSize) % VstAudioClick::kQueueSize;
-    };
-    return mark >= 0 && distance(read, mark) <= distance(read, write);
+    return mark > read && mark <= write;
 }
 
 } // namespace
@@ -218,24 +215,25 @@ void VstAudioClick::freeRetired()
 
 void VstAudioClick::Queue::push(bool accent, int64_t time)
 {
-    int32_t at = write.load(std::memory_order_relaxed);
-    entries[at].time = time;
-    entries[at].accent = accent ? 1 : 0;
-    write.store((at + 1) % kQueueSize, std::memory_order_release);
+    const int64_t at = write.load(std::memory_order_relaxed);
+    Entry& entry = entries[at % kQueueSize];
+    entry.time = time;
+    entry.accent = accent ? 1 : 0;
+    write.store(at + 1, std::memory_order_release);
 }
 
-int32_t VstAudioClick::Queue::firstKept() const
+int64_t VstAudioClick::Queue::firstKept() const
 {
-    const int32_t at = read.load(std::memory_order_acquire);
-    const int32_t mark = discardTo.load(std::memory_order_acquire);
+    const int64_t at = read.load(std::memory_order_acquire);
+    const int64_t mark = discardTo.load(std::memory_order_acquire);
     return isAhead(at, mark, write.load(std::memory_order_acquire)) ? mark : at;
 }
 
 void VstAudioClick::Queue::takeDiscard()
 {
     // Taken in one step: a discard asked meanwhile waits for the next look.
-    const int32_t mark = discardTo.exchange(-1, std::memory_order_acq_rel);
-    const int32_t at = read.load(std::memory_order_relaxed);
+    const int64_t mark = discardTo.exchange(-1, std::memory_order_acq_rel);
+    const int64_t at = read.load(std::memory_order_relaxed);
     if (isAhead(at, mark, write.load(std::memory_order_acquire)))
         read.store(mark, std::memory_order_release);
 }
@@ -283,7 +281,7 @@ void VstAudioClick::render(bool clockRunning, int32_t frames, int64_t blockStart
             queue = &playQueue_;
         if (!queue)
             break;
-        const Entry& entry = queue->entries[queue->read.load(std::memory_order_relaxed)];
+        const Entry& entry = queue->entries[queue->read.load(std::memory_order_relaxed) % kQueueSize];
         int64_t diff = blockStart - entry.time;
         if (diff + frames < 0)
             break;

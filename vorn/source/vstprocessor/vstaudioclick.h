@@ -18,8 +18,8 @@ class String;
 // The metronome writes the queues and settings from its thread; an output bus renders in its
 // real-time thread. Each queue has one writer and one reader and hands entries over through its
 // two indices alone; the transport's stop, on a third thread, writes neither: it marks how far
-// the reader drops entries at its next block. A queue holds at most 63 pending clicks: a 64th
-// makes it look empty.
+// the reader drops entries at its next block. A queue holds at most 64 pending clicks: a 65th
+// takes the oldest one's slot.
 class VstAudioClick : public CmObject, public ITransport
 {
 public:
@@ -108,24 +108,26 @@ protected:
     };
     struct Queue
     {
+        // The indices count every entry pushed and read, the slot is the count modulo the
+        // size: a discard mark the reader passed stays behind it across the ring's wraps.
         Entry entries[kQueueSize];
-        std::atomic<int32_t> write{0};
-        std::atomic<int32_t> read{0};
-        // The write index a discard saw, -1 for none: the reader drops the entries before it.
-        std::atomic<int32_t> discardTo{-1};
+        std::atomic<int64_t> write{0};
+        std::atomic<int64_t> read{0};
+        // The write count a discard saw, -1 for none: the reader drops the entries before it.
+        std::atomic<int64_t> discardTo{-1};
 
         // Reader.
         bool isEmpty() const { return write.load(std::memory_order_acquire) == read.load(std::memory_order_relaxed); }
         // Writer.
         void push(bool accent, int64_t time);
         // Reader.
-        void advance() { read.store((read.load(std::memory_order_relaxed) + 1) % kQueueSize, std::memory_order_release); }
+        void advance() { read.store(read.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
         // Any thread: the entries queued so far are dropped at the reader's next look.
         void discard() { discardTo.store(write.load(std::memory_order_acquire), std::memory_order_release); }
         // Reader: drops what a discard asked for.
         void takeDiscard();
-        // Any thread: the read index past the entries a pending discard drops.
-        int32_t firstKept() const;
+        // Any thread: the read count past the entries a pending discard drops.
+        int64_t firstKept() const;
     };
     // A loaded sound; never changed once a bus may see it.
     struct Sound

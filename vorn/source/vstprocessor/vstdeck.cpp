@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -228,6 +229,15 @@ void tellApplication(const char* id)
     }
 }
 
+// Holds what a driver call that did not end in time runs, never to be freed: that call returns
+// into it whenever it ends.
+void keepForRunningCall(const void* processor, const void* root)
+{
+    static auto* kept = new std::vector<const void*>();
+    kept->push_back(processor);
+    kept->push_back(root);
+}
+
 } // namespace
 
 VstDeck* VstDeck::getEngineDevice()
@@ -266,7 +276,7 @@ bool VstDeck::activate()
         driver->applyStoredDriver();
         setSampleRate(driver->getSampleRate(), driver->getRateFactor(), true);
         driver->setEngine(this);
-        driver->setProcessor(&processor_);
+        driver->setProcessor(processor_.get());
     }
     loadSettings();
     if (TGTransport* transport = TGTransport::instance()) {
@@ -290,10 +300,16 @@ bool VstDeck::deactivate()
     idleClient_ = false;
     endTakes();
     // Only a driver that still calls is asked to answer the stop: the studio deactivates the
-    // front end, which stops the driver, before this device.
+    // front end, which stops the driver, before this device. A thread still inside a block once
+    // the stop gave up (a unit that does not return) leaves the graph open: closing it would
+    // wait for that thread without end and suspend what it runs.
     if (root_) {
         root_->setDriverProcessing(isDriverCallingBack());
-        root_->closeGraph();
+        root_->stopProcessing();
+        if (root_->hasLeftOrder()) {
+            root_->closeGraph();
+            root_->resumeProcessing();
+        }
     }
     if (TGTransport* transport = TGTransport::instance()) {
         transport->removeListener(&transportListener_);
@@ -302,15 +318,23 @@ bool VstDeck::deactivate()
     // A punch in still posted would start takes on the closed graph; once the transport no
     // longer holds the recorder, none is posted after this.
     recorder_->cancelPunches();
+    bool cleared = true;
     if (PVelkorManager* driver = PVelkorManager::instance()) {
         if (driver->getEngine() == this)
             driver->setEngine(nullptr);
-        driver->setProcessor(nullptr);
+        cleared = driver->setProcessor(nullptr);
     }
     if (root_)
         root_->setDriverProcessing(false);
+    if (!cleared) {
+        // The driver's call still runs the processor and the root: they stay, with this device's
+        // reference to the root, for the rest of the process.
+        keepForRunningCall(processor_.release(), root_);
+        processor_ = std::make_unique<Processor>(*this);
+        root_ = nullptr;
+    }
     listenToProjects(false);
-    return true;
+    return cleared;
 }
 
 void VstDeck::listenToProjects(bool on)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,8 @@ public:
 
     bool activate() override;
     // Closes the graph, leaves the transport and detaches from the driver front end (waiting for
-    // a running callback). True.
+    // a running callback). False when that callback does not end in time: the graph stays open
+    // and the device lets go of its root, which the callback keeps running.
     bool deactivate() override;
     bool reset() override { return true; }
     int64_t notify(FMessage* message) override;
@@ -444,7 +446,9 @@ private:
     VstProcessRoot* root_ = nullptr;
     VSTRecorder* recorder_ = nullptr;
     IVstEngineMixer* mixer_ = nullptr;
-    Processor processor_{*this};
+    // On the heap: a driver call that does not end in time keeps it, with the root, after the
+    // device is gone (deactivate).
+    std::unique_ptr<Processor> processor_ = std::make_unique<Processor>(*this);
     TransportListener transportListener_{*this};
     ProjectListener projectListener_{*this};
     // The project list listened to while active, with a reference.

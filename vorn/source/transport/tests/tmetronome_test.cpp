@@ -46,8 +46,8 @@ private:
     static std::vector<Queued> entriesOf(const Queue& queue)
     {
         std::vector<Queued> clicks;
-        for (int32_t i = queue.firstKept(); i != queue.write.load(); i = (i + 1) % kQueueSize)
-            clicks.push_back({queue.entries[i].time, queue.entries[i].accent != 0});
+        for (int64_t i = queue.firstKept(); i != queue.write.load(); ++i)
+            clicks.push_back({queue.entries[i % kQueueSize].time, queue.entries[i % kQueueSize].accent != 0});
         return clicks;
     }
 };

@@ -117,19 +117,13 @@ TEST_F(NullDeviceInARun, CaptureSetWhileAnotherThreadStopsTheDeviceWaitsForNeith
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 
-TEST_F(NullDeviceInARun, ClearingTheProcessorReturnsOnlyOnceItsRunningCallEnded)
+// Clearing the processor answers false while a call that took it still runs past the limit
+// (the gate holds it for 10 s), and true once that call ended.
+TEST_F(NullDeviceInARun, ClearingTheProcessorAnswersWhetherItsRunningCallEnded)
 {
-    std::atomic<bool> cleared{false};
-    std::thread clearer([&] {
-        devices->setProcessor(nullptr);
-        cleared.store(true);
-    });
-    // Longer than any fixed wait the clearing might give up after: the call still runs.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-    EXPECT_FALSE(cleared.load()) << "the processor may be freed while it runs";
+    EXPECT_EQ(devices->setProcessor(nullptr), kResultFalse) << "the processor may be freed while it runs";
     processor.open();
-    clearer.join();
-    EXPECT_TRUE(cleared.load());
+    EXPECT_EQ(devices->setProcessor(nullptr), kResultOk);
     devices->stop(true);
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }

@@ -278,12 +278,16 @@ public:
     tresult setProcessor(IVelkorProcessor* processor) override
     {
         processor_.store(processor);
-        // A callback that took the old processor finishes before the caller may drop it: the calls
-        // begun so far may have taken it, those that begin later take the new one. However long
-        // such a call takes, the caller frees what it runs only after it.
+        // The calls begun so far may have taken the old processor, those that begin later take
+        // the new one. A call that does not end within the limit answers false: the caller
+        // keeps alive what it runs, and no caller waits on a call that never returns.
         const uint64_t begun = callsBegun_.load();
-        while (callsEnded_.load() < begun)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClearLimitMs);
+        while (callsEnded_.load() < begun) {
+            if (std::chrono::steady_clock::now() >= end)
+                return kResultFalse;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return kResultOk;
     }
 
@@ -501,6 +505,8 @@ private:
     int32_t callbackProcessor_ = -1;
     std::atomic<IVelkorProcessor*> processor_{nullptr};
     // Callbacks that began and that ended running the processor.
+    // How long setting a processor waits for the calls that may have taken the old one.
+    static constexpr int32_t kClearLimitMs = 5000;
     std::atomic<uint64_t> callsBegun_{0};
     std::atomic<uint64_t> callsEnded_{0};
     std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};

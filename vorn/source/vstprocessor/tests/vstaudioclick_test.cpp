@@ -39,6 +39,7 @@ public:
         installSound(accent, std::move(sound));
     }
     float normalAmplitude() const { return normalLevel_ * 0.499999f; }
+    Queue& plays() { return playQueue_; }
 };
 
 class VstAudioClickTest : public ::testing::Test
@@ -150,6 +151,43 @@ TEST_F(VstAudioClickTest, AStopWhileTheMetronomeQueuesNeverBringsBackAClickQueue
         ASSERT_FALSE(click_->hasPendingClicks()) << round;
     }
     EXPECT_EQ(reappeared, 0);
+}
+
+// A stop during a block marks the clicks queued so far; the reader may pass the mark in that
+// block, and the clicks queued after the stop are kept for the blocks after it.
+TEST_F(VstAudioClickTest, ClicksQueuedAfterAStopTheReaderPassedMidBlockSound)
+{
+    constexpr int64_t kSpacing = kDuration + 1;
+    for (int32_t k = 0; k < 3; ++k)
+        click_->queuePlayClick(false, 100000 + k * kSpacing);
+    // The stop came with two clicks queued; the reader played the third in the same block.
+    block(true, int64_t(1) << 30, 64);
+    ASSERT_EQ(click_->plays().read.load(), 3);
+    click_->plays().discardTo.store(2);
+    // The clock starts again from 0.
+    click_->queuePlayClick(false, 100);
+    click_->queuePlayClick(false, 100 + kSpacing);
+    EXPECT_NE(block(true, 0, 512)[100], 0.0f);
+    EXPECT_NE(block(true, kSpacing, 512)[100], 0.0f);
+}
+
+// After the ring wrapped, a mark the reader passed lies in the slots of the pending clicks: it
+// still drops none of them.
+TEST_F(VstAudioClickTest, AStopMarkTheReaderPassedDropsNothingOnceTheRingWrapped)
+{
+    auto& queue = click_->plays();
+    for (int32_t k = 0; k < 20; ++k)
+        click_->queuePlayClick(false, k);
+    block(true, int64_t(1) << 30, 64);
+    ASSERT_EQ(queue.read.load(), 20);
+    // The stop saw 10 queued; 55 came after the reader's 20th.
+    queue.discardTo.store(10);
+    for (int32_t k = 0; k < 55; ++k)
+        click_->queuePlayClick(false, (int64_t(1) << 31) + k);
+    queue.takeDiscard();
+    EXPECT_EQ(queue.read.load(), 20);
+    EXPECT_EQ(queue.discardTo.load(), -1);
+    EXPECT_TRUE(click_->hasPendingClicks());
 }
 
 TEST_F(VstAudioClickTest, PitchRanges)

@@ -45,11 +45,14 @@
 #include <chrono>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -289,6 +292,89 @@ TEST(VstDeck, AnEngineDeactivatedAfterItsDriverStoppedDoesNotWaitForTheDriversAn
     // A stop asked of a driver that no longer calls waits out the whole answer limit of 5 s.
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
     EXPECT_TRUE(setup.root->isStopped());
+}
+
+// A unit whose block waits until the test opens its gate, however long a stop waits for it.
+class GatedUnit : public VstProcessUnit
+{
+public:
+    GatedUnit() { setName("gate"); }
+
+    bool process() override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+        return true;
+    }
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return entered_; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool isOpen()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return open_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+class LimitedRoot : public VstProcessRoot
+{
+public:
+    using VstProcessRoot::setLeaveLimit;
+};
+
+// The driver's call stays inside a unit that does not return: the deactivation gives up on it
+// instead of hanging, and neither the device's nor the test's release frees what that call runs
+// when it returns at last.
+TEST(VstDeck, DeactivationGivesUpOnACallThatDoesNotReturnAndKeepsWhatItRuns)
+{
+    VelkorComponent component;
+    FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
+    FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
+    auto gate = IPtr<GatedUnit>::adopt(new GatedUnit());
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+    auto root = IPtr<LimitedRoot>::adopt(new LimitedRoot());
+    root->setLeaveLimit(200);
+    root->addChild(gate.get());
+    auto deck = IPtr<RecordingDeck>::adopt(new RecordingDeck(root.get()));
+    ASSERT_TRUE(deck->activate());
+    ASSERT_TRUE(manager->activate());
+    ASSERT_TRUE(gate->waitEntered());
+    // Opens the gate once the test is done with the call, or after a minute of hanging.
+    std::atomic<bool> done{false};
+    std::thread guard([&] {
+        for (int32_t i = 0; i < 600 && !done.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate->open();
+    });
+    const bool answer = deck->deactivate();
+    EXPECT_FALSE(gate->isOpen()) << "the deactivation waited for the unit to return";
+    EXPECT_FALSE(answer);
+    deck = nullptr;
+    root = nullptr;
+    EXPECT_FALSE(gate->isOpen()) << "the releases waited for the unit to return";
+    done.store(true);
+    guard.join();
+    // Waits until the driver's call has returned through the root.
+    EXPECT_EQ(component.get()->setProcessor(nullptr), kResultOk);
+    manager->deactivate();
+    FDefaultPool::instance().removeSection("VELKOR", 0);
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
 }
 
 // A producer operator with the tone, an output patcher and the engine's device output bus,

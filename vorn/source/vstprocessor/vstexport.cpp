@@ -273,8 +273,11 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
         return false;
     const bool offline = !realTime;
     // Engine restarts owed to the idle (a device reset) run first: a restart closes the graph,
-    // which fails the run once it exports.
+    // which fails the run once it exports. One that reopened the graph at another rate or block
+    // size leaves the run's blocks and its files' rate wrong: the run fails as it would later.
     runIdle();
+    if (root->getBlockFrames() != blockFrames || root->getSampleRate() != sampleRate)
+        return false;
     // The run ends in the root's state of now: stopped after prepareEngine, whose caller's
     // restoreEngine restarts it; running when nothing prepared it (no transport), as nobody
     // else would restart it.

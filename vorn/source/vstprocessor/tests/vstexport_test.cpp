@@ -942,6 +942,25 @@ TEST_F(VstExportRealTimeWithControllerTest, EngineRestartOwedToADeviceResetRunsB
     }
 }
 
+// A device reset after the driver took another block size: the engine's restart at the run's
+// first idle reopens the graph at that size, while the run was prepared with the old one. The
+// run fails and leaves no file.
+TEST_F(VstExportRealTimeWithControllerTest, EngineRestartAtAnotherBlockSizeBeforeTheRunFailsIt)
+{
+    const int32_t frames = root_->getBlockFrames();
+    ASSERT_TRUE(manager_->setBlockSize(frames * 2));
+    ASSERT_TRUE(manager_->restartIfStopped());
+    IPtr<FMessage> reset = IPtr<FMessage>::adopt(new FMessage("deviceWasReset"));
+    ASSERT_EQ(deck_->notify(reset), 1);
+    bool done = true;
+    const std::vector<float> written = exportOnce("offline.wav", 1.5, 2.0, false, done);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(testing::filesBeside(path_ + "offline.wav"), 0);
+    EXPECT_EQ(root_->getBlockFrames(), frames * 2);
+    EXPECT_FALSE(transport_->isExporting());
+}
+
 std::atomic<int64_t> gJumpingNow{0};
 int64_t jumpingClock()
 {

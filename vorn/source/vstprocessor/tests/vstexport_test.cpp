@@ -911,6 +911,17 @@ protected:
         controller_ = std::make_unique<UController>();
         VstExportRealTimeTest::SetUp();
     }
+    // Exports [1.5, 2) of the channel offline into the file, the display updated along the way
+    // (the run idles between blocks); whether the run succeeded.
+    bool exportOfflineUpdatingDisplay(const char* suffix)
+    {
+        VstExportFileWriter writer;
+        const double rate = channel_->getProcessingUnit()->getSampleRate();
+        EXPECT_TRUE(writer.addFile(channel_->getDeviceNodeName(), (path_ + suffix).c_str(), 2, rate));
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {channel_}, nullptr, seconds(1.5), seconds(2.0), false, true));
+        return exporter->exportChannels();
+    }
     void TearDown() override
     {
         VstExportRealTimeTest::TearDown();
@@ -999,12 +1010,7 @@ TEST_F(VstExportRealTimeWithControllerTest, PositionBeforeTheRunComesBackAlsoWhe
     controller_->addIdleClient(&source);
     // Every look at the time is a while later: the run idles after every block.
     VstExporter::setClock(&jumpingClock);
-    VstExportFileWriter writer;
-    const double rate = channel_->getProcessingUnit()->getSampleRate();
-    ASSERT_TRUE(writer.addFile(channel_->getDeviceNodeName(), (path_ + "offline.wav").c_str(), 2, rate));
-    auto exporter = IPtr<VstChannelExporter>::adopt(
-        new VstChannelExporter(&writer, {channel_}, nullptr, seconds(1.5), seconds(2.0), false, true));
-    const bool done = exporter->exportChannels();
+    const bool done = exportOfflineUpdatingDisplay("offline.wav");
     VstExporter::setClock(nullptr);
     controller_->removeIdleClient(&source);
     EXPECT_TRUE(done);
@@ -1015,6 +1021,41 @@ TEST_F(VstExportRealTimeWithControllerTest, PositionBeforeTheRunComesBackAlsoWhe
     EXPECT_FALSE(transport_->hasPendingCommands());
     EXPECT_EQ(transport_->getPositionSeconds(), 0.75);
     EXPECT_EQ(transport_->getPhase(), TGTransport::kLocated);
+}
+
+// The queue is full when the offline run locates to its pre-roll: the dropped locate is asked for
+// again, and the first block renders from the pre-roll, not from where the other requests went.
+TEST_F(VstExportRealTimeWithControllerTest, PreRollLocateThatTheFullQueueDroppedIsAskedForAgain)
+{
+    bool filled = false;
+    double firstPosition = -1.0;
+    controllertest::Recorder source;
+    source.reaction = [&](FMessage*) {
+        if (transport_->state != kTransportOffline)
+            return;
+        if (!filled) {
+            filled = true;
+            while (transport_->queueLocate(seconds(30.0))) {
+            }
+        } else if (firstPosition < 0.0 && transport_->isPlaying()) {
+            firstPosition = transport_->getPositionSeconds();
+        }
+    };
+    controller_->addIdleClient(&source);
+    // Every look at the time is a while later: the run idles after every block.
+    VstExporter::setClock(&jumpingClock);
+    const int64_t dropped = transport_->getDroppedCommands();
+    const bool done = exportOfflineUpdatingDisplay("offline.wav");
+    VstExporter::setClock(nullptr);
+    controller_->removeIdleClient(&source);
+    EXPECT_TRUE(done);
+    EXPECT_GT(transport_->getDroppedCommands(), dropped);
+    SF_INFO info;
+    const std::vector<float> written = readWave(path_ + "offline.wav", info);
+    const double rate = channel_->getProcessingUnit()->getSampleRate();
+    EXPECT_EQ(written.size(), size_t(std::llround(2.0 * rate) - std::llround(1.5 * rate)) * 2);
+    EXPECT_GE(firstPosition, 0.0);
+    EXPECT_LT(firstPosition, 1.5);
 }
 
 // The run's pauses call the hook first: on the run's thread while it waits for the engine, where

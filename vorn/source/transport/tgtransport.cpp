@@ -346,16 +346,8 @@ void TGTransport::publishRequest(uint32_t order, int32_t request)
 
 void TGTransport::noteAsked(uint32_t order)
 {
-    uint64_t held = askedOrder_.load();
-    while (static_cast<int32_t>(order - static_cast<uint32_t>(held >> 32)) > 0
-           && !askedOrder_.compare_exchange_weak(held, static_cast<uint64_t>(order) << 32)) {
-    }
-}
-
-void TGTransport::noteAskedDropped()
-{
-    uint64_t held = askedOrder_.load();
-    while ((held & kAskedDropped) == 0 && !askedOrder_.compare_exchange_weak(held, held | kAskedDropped)) {
+    uint32_t held = askedOrder_.load();
+    while (static_cast<int32_t>(order - held) > 0 && !askedOrder_.compare_exchange_weak(held, order)) {
     }
 }
 
@@ -369,12 +361,11 @@ bool TGTransport::start()
 {
     computeLeadTime();
     uint32_t order = 0;
-    if (queue({{kCommandStart, 0.0, 0.0}}, kRequestStart, &order))
+    const bool queued = queue({{kCommandStart, 0.0, 0.0}}, kRequestStart, &order);
+    if (queued)
         noteAsked(order);
-    else
-        noteAskedDropped();
     runCommandsIfOffline();
-    return true;
+    return queued;
 }
 
 bool TGTransport::stop()
@@ -383,12 +374,11 @@ bool TGTransport::stop()
         return false;
     computeLeadTime();
     uint32_t order = 0;
-    if (queue({{kCommandStop, 0.0, 0.0}}, kRequestStop, &order))
+    const bool queued = queue({{kCommandStop, 0.0, 0.0}}, kRequestStop, &order);
+    if (queued)
         noteAsked(order);
-    else
-        noteAskedDropped();
     runCommandsIfOffline();
-    return true;
+    return queued;
 }
 
 bool TGTransport::queueStop()
@@ -402,14 +392,13 @@ bool TGTransport::locate(const TTime& position)
 {
     const double seconds = position.getSeconds();
     uint32_t order = 0;
-    if (queueLocateCommands(seconds, 0, &order)) {
+    const bool queued = queueLocateCommands(seconds, 0, &order);
+    if (queued) {
         storeLocateTarget(order, seconds);
         noteAsked(order);
-    } else {
-        noteAskedDropped();
     }
     runCommandsIfOffline();
-    return true;
+    return queued;
 }
 
 bool TGTransport::queueLocate(const TTime& position, bool locateDisplays)
@@ -628,27 +617,26 @@ bool TGTransport::startAt(double systemTime, const TTime& position)
     return true;
 }
 
-void TGTransport::relocate(const TTime* time)
+bool TGTransport::relocate(const TTime* time)
 {
     const int32_t requested = getRequestedState();
     if (phase_.load() == kLocated) {
         phase_.store(kStopped);
         publishRequest(static_cast<uint32_t>(requested_.load() >> 32), kRequestStop);
     }
-    if (time) {
-        locate(*time);
-    } else if (requested == kRequestLocate) {
-        // The target of the locate queued last is known only where the commands run: the
-        // locate before this one in the queue, or else the locate target.
-        uint32_t order = 0;
-        if (queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, 0.0, 0.0, 0, kToLastTarget}}, kRequestLocate, &order))
-            noteAsked(order);
-        else
-            noteAskedDropped();
-        runCommandsIfOffline();
-    } else {
-        locate(TTime(position_));
-    }
+    if (time)
+        return locate(*time);
+    if (requested != kRequestLocate)
+        return locate(TTime(position_));
+    // The target of the locate queued last is known only where the commands run: the locate
+    // before this one in the queue, or else the locate target.
+    uint32_t order = 0;
+    const bool queued =
+        queue({{kCommandStop, 0.0, 0.0}, {kCommandLocate, 0.0, 0.0, 0, kToLastTarget}}, kRequestLocate, &order);
+    if (queued)
+        noteAsked(order);
+    runCommandsIfOffline();
+    return queued;
 }
 
 void TGTransport::restart()
@@ -693,19 +681,24 @@ void TGTransport::locateNow(const TTime& time)
 bool TGTransport::waitForCommands()
 {
     using namespace std::chrono;
-    const uint64_t held = askedOrder_.load();
-    const auto asked = static_cast<uint32_t>(held >> 32);
-    const bool dropped = (held & kAskedDropped) != 0;
-    // Orders wrap: the difference tells whether the asked request has been reached. After a drop
-    // the queue is waited for until it is empty, so that a request asked again finds room.
-    const auto done = [this, asked, dropped] {
-        return static_cast<int32_t>(carriedOrder_.load(std::memory_order_acquire) - asked) >= 0
-               && !(dropped && mayHavePendingCommands());
+    const uint32_t asked = askedOrder_.load();
+    // Orders wrap: the difference tells whether the asked request has been reached.
+    const auto done = [this, asked] {
+        return static_cast<int32_t>(carriedOrder_.load(std::memory_order_acquire) - asked) >= 0;
     };
     const auto deadline = steady_clock::now() + milliseconds(5000);
     while (!done() && steady_clock::now() < deadline)
         std::this_thread::sleep_for(milliseconds(5));
-    return done() && !dropped;
+    return done();
+}
+
+bool TGTransport::waitForEmptyQueue()
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(5000);
+    while (mayHavePendingCommands() && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(5));
+    return !mayHavePendingCommands();
 }
 
 bool TGTransport::hasPendingCommands() { return mayHavePendingCommands(); }

@@ -105,9 +105,9 @@ public:
     // Removes the mapping's transformers and deletes the clock; true.
     bool shutdown();
 
-    // Requests.
+    // Requests; each answers whether it was queued: false when the queue was full (the request
+    // is dropped and counted) and, for the stop, while the transport device's record lock is on.
     bool start() override;
-    // False (nothing queued) while the transport device's record lock is on.
     bool stop() override;
     bool locate(const TTime& position) override;
     // As stop and locate, but never carry the commands out on the calling thread, also not
@@ -129,8 +129,8 @@ public:
     // True.
     bool startAt(double systemTime, const TTime& position);
     // Locates again to the time, the target of the last locate asked for (found where the
-    // commands run) or the position, also to the same place.
-    void relocate(const TTime* time);
+    // commands run) or the position, also to the same place. Whether the locate was queued.
+    bool relocate(const TTime* time);
     // Re-anchors a running playback: stop, locate and start so that the lead time after now the
     // transport stands where it would have.
     void restart();
@@ -145,10 +145,12 @@ public:
     // and relocate have been carried out, together with everything queued before them; other
     // queue-only requests of real-time threads are not waited for (offline they wait for the
     // next of those requests, which carries them out with it, or else the first tick online).
-    // True when they have been carried out; false also when one of them found the queue full and
-    // was dropped and none has been queued since, then only once the queue is empty, so that the
-    // caller may ask again. Never on the audio thread.
+    // True when they have been carried out, so also the caller's own request asked for before;
+    // a request that was dropped is the caller's to ask again. Never on the audio thread.
     bool waitForCommands();
+    // Polls every 5 ms, at most 5 s, until nothing is queued, so that a dropped request asked
+    // again finds room; true when the queue is empty. Never on the audio thread.
+    bool waitForEmptyQueue();
     // Set by the project list before it stops the transport for a switch of the active project;
     // the transport clears it once it has carried out (or skipped) the next stop, so the
     // listeners that hear that stop can tell it from the user's. Any thread.
@@ -385,12 +387,8 @@ private:
     // queued after it has already set its own. Any thread, never waits.
     void publishRequest(uint32_t order, int32_t request);
     // The request at that place in the queue's order is one that waitForCommands waits for,
-    // unless one queued after it is already; a drop noted before it no longer counts. Any
-    // thread, never waits.
+    // unless one queued after it is already. Any thread, never waits.
     void noteAsked(uint32_t order);
-    // A request that waitForCommands waits for found the queue full: the waits answer false
-    // until such a request is queued again. Any thread, never waits.
-    void noteAskedDropped();
     void runCommandsIfOffline();
     // Under runLock_: moves what is queued behind the runnable commands, as far as it fits.
     void takeQueued();
@@ -450,11 +448,9 @@ private:
     uint32_t takenOrder_ = 0;
     // The count of runnable commands, for threads that do not hold runLock_.
     std::atomic<int32_t> runnableCount_{0};
-    // The order of the last request that waitForCommands waits for (the high 32 bits, with
-    // kAskedDropped when one asked for after it was dropped), and that of the last request whose
-    // commands have all been carried out.
-    static constexpr uint64_t kAskedDropped = 1;
-    std::atomic<uint64_t> askedOrder_{0};
+    // The order of the last request that waitForCommands waits for, and that of the last request
+    // whose commands have all been carried out.
+    std::atomic<uint32_t> askedOrder_{0};
     std::atomic<uint32_t> carriedOrder_{0};
     std::atomic<int64_t> droppedCommands_{0};
     FLock taskLock_{"FLock"};

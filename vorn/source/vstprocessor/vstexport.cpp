@@ -106,15 +106,14 @@ void runIdle()
         controller->idle(false);
 }
 
-// Makes the requests of the transport and waits for them; once more when the full queue dropped
-// one (the wait has let the queue empty first). Whether they have been carried out.
-template <typename Requests>
-bool askTransport(TGTransport* transport, Requests requests)
+// Makes the request of the transport and waits for it; once more, after the queue has emptied,
+// when the full queue dropped it. A request that is queued is never asked for twice: a second
+// start or stop would be carried out as well. Whether it has been carried out.
+template <typename Request>
+bool askTransport(TGTransport* transport, Request request)
 {
-    requests();
-    if (transport->waitForCommands())
-        return true;
-    requests();
+    if (!request() && (!transport->waitForEmptyQueue() || !request()))
+        return false;
     return transport->waitForCommands();
 }
 
@@ -207,7 +206,7 @@ void VstExporter::prepareEngine()
     TGTransport* transport = TGTransport::instance();
     if (!transport || !root_ || enginePrepared_)
         return;
-    askTransport(transport, [transport] { transport->stop(); });
+    askTransport(transport, [transport] { return transport->stop(); });
     savedPosition_ = TTime(TTimeDomain::secondsDomain(), transport->getPosition().getSeconds());
     pause(1000);
     root_->stopProcessing();
@@ -273,8 +272,11 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
         return false;
     const bool offline = !realTime;
     // Engine restarts owed to the idle (a device reset) run first: a restart closes the graph,
-    // which fails the run once it exports.
+    // which fails the run once it exports. One that reopened the graph at another rate or block
+    // size leaves the run's blocks and its files' rate wrong: the run fails as it would later.
     runIdle();
+    if (root->getBlockFrames() != blockFrames || root->getSampleRate() != sampleRate)
+        return false;
     // The run ends in the root's state of now: stopped after prepareEngine, whose caller's
     // restoreEngine restarts it; running when nothing prepared it (no transport), as nobody
     // else would restart it.
@@ -317,7 +319,11 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
 
     if (transport) {
         transport->setCycleOn(false);
-        transport->locate(TTime(TTimeDomain::secondsDomain(), startSeconds));
+        // A locate that is not carried out renders from wherever the transport stands.
+        if (!askTransport(transport, [transport, startSeconds] {
+                return transport->locate(TTime(TTimeDomain::secondsDomain(), startSeconds));
+            }))
+            success = false;
     }
     VSTRecorder* recorder = VSTRecorder::instance();
     if (offline) {
@@ -355,7 +361,7 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     if (recorder)
         recorder->prepare(static_cast<double>(startSample + 2) * secondsPerSample, true);
     // A start that is never carried out renders the project standing still.
-    if (transport && !askTransport(transport, [transport] { transport->start(); }))
+    if (transport && !askTransport(transport, [transport] { return transport->start(); }))
         success = false;
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
     if (mixer)
@@ -459,10 +465,8 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     if (transport) {
         transport->setCycleOn(cycleWasOn);
         transport->setState(kTransportOwnClock);
-        askTransport(transport, [this, transport] {
-            transport->stop();
-            transport->locate(savedPosition_);
-        });
+        askTransport(transport, [transport] { return transport->stop(); });
+        askTransport(transport, [this, transport] { return transport->locate(savedPosition_); });
     }
     root->stopProcessing();
     if (progress)

@@ -12,6 +12,7 @@
 #include "transport/tests/testtracks.h"
 #include "transport/treferenceclock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -936,15 +937,15 @@ TEST_F(TransportFixture, AFullQueueDropsTheRequestsThatDoNotFitAndCountsThem)
     EXPECT_EQ(transport->getPositionSeconds(), 3.5) << "the queue takes requests again";
 }
 
-// A request that is waited for and finds the queue full is never carried out: the wait answers
-// false, also once the queue is empty again, until such a request has been queued since.
-TEST_F(TransportFixture, AWaitForADroppedRequestAnswersFalseUntilOneIsQueuedAgain)
+// A request that finds the queue full is dropped and answers so, for its caller to ask again
+// once there is room; one that finds room answers that it was queued.
+TEST_F(TransportFixture, RequestsAnswerWhetherTheyWereQueued)
 {
-    const std::vector<std::pair<const char*, std::function<void()>>> requests = {
-        {"locate", [&] { transport->locate(seconds(2.0)); }},
-        {"start", [&] { transport->start(); }},
-        {"stop", [&] { transport->stop(); }},
-        {"relocate", [&] { transport->relocate(nullptr); }},
+    const std::vector<std::pair<const char*, std::function<bool()>>> requests = {
+        {"locate", [&] { return transport->locate(seconds(2.0)); }},
+        {"start", [&] { return transport->start(); }},
+        {"stop", [&] { return transport->stop(); }},
+        {"relocate", [&] { return transport->relocate(nullptr); }},
     };
     double clock = 5.0;
     for (const auto& [name, request] : requests) {
@@ -954,16 +955,35 @@ TEST_F(TransportFixture, AWaitForADroppedRequestAnswersFalseUntilOneIsQueuedAgai
         });
         input.join();
         const int64_t dropped = transport->getDroppedCommands();
-        request();
-        ASSERT_GT(transport->getDroppedCommands(), dropped) << name;
+        EXPECT_FALSE(request()) << name;
+        const int64_t droppedNow = transport->getDroppedCommands();
+        EXPECT_GT(droppedNow, dropped) << name;
         tickAt(clock += 0.01);
         ASSERT_FALSE(transport->hasPendingCommands()) << name;
-        EXPECT_FALSE(transport->waitForCommands()) << name;
-        transport->locate(seconds(3.0));
+        EXPECT_TRUE(request()) << name;
+        EXPECT_EQ(transport->getDroppedCommands(), droppedNow) << name;
         tickAt(clock += 0.01);
         EXPECT_TRUE(transport->waitForCommands()) << name;
-        EXPECT_EQ(transport->getPositionSeconds(), 3.0) << name;
     }
+}
+
+// Another thread's request that the full queue dropped leaves the wait for one's own start alone:
+// the start has been carried out, so the wait answers true, and nothing asks for a second start.
+TEST_F(TransportFixture, AnotherThreadsDroppedRequestLeavesTheWaitForOnesOwnStartTrue)
+{
+    ASSERT_TRUE(transport->start());
+    tickAt(5.0);
+    ASSERT_TRUE(transport->isPlaying());
+    bool stopQueued = true;
+    std::thread other([&] {
+        for (int32_t k = 0; k < TGTransport::kQueuedRequests; k++)
+            transport->queueLocate(seconds(k));
+        stopQueued = transport->stop();
+    });
+    other.join();
+    EXPECT_FALSE(stopQueued);
+    EXPECT_TRUE(transport->waitForCommands());
+    EXPECT_EQ(std::count(listener.log.begin(), listener.log.end(), "start"), 1);
 }
 
 // Offline, one thread's locates run the commands on it while another locates at once under the

@@ -911,6 +911,17 @@ protected:
         controller_ = std::make_unique<UController>();
         VstExportRealTimeTest::SetUp();
     }
+    // Exports [1.5, 2) of the channel offline into the file, the display updated along the way
+    // (the run idles between blocks); whether the run succeeded.
+    bool exportOfflineUpdatingDisplay(const char* suffix)
+    {
+        VstExportFileWriter writer;
+        const double rate = channel_->getProcessingUnit()->getSampleRate();
+        EXPECT_TRUE(writer.addFile(channel_->getDeviceNodeName(), (path_ + suffix).c_str(), 2, rate));
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&writer, {channel_}, nullptr, seconds(1.5), seconds(2.0), false, true));
+        return exporter->exportChannels();
+    }
     void TearDown() override
     {
         VstExportRealTimeTest::TearDown();
@@ -940,6 +951,25 @@ TEST_F(VstExportRealTimeWithControllerTest, EngineRestartOwedToADeviceResetRunsB
         EXPECT_FALSE(root_->isStopped()) << realTime;
         EXPECT_FALSE(transport_->isExporting()) << realTime;
     }
+}
+
+// A device reset after the driver took another block size: the engine's restart at the run's
+// first idle reopens the graph at that size, while the run was prepared with the old one. The
+// run fails and leaves no file.
+TEST_F(VstExportRealTimeWithControllerTest, EngineRestartAtAnotherBlockSizeBeforeTheRunFailsIt)
+{
+    const int32_t frames = root_->getBlockFrames();
+    ASSERT_TRUE(manager_->setBlockSize(frames * 2));
+    ASSERT_TRUE(manager_->restartIfStopped());
+    IPtr<FMessage> reset = IPtr<FMessage>::adopt(new FMessage("deviceWasReset"));
+    ASSERT_EQ(deck_->notify(reset), 1);
+    bool done = true;
+    const std::vector<float> written = exportOnce("offline.wav", 1.5, 2.0, false, done);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(testing::filesBeside(path_ + "offline.wav"), 0);
+    EXPECT_EQ(root_->getBlockFrames(), frames * 2);
+    EXPECT_FALSE(transport_->isExporting());
 }
 
 std::atomic<int64_t> gJumpingNow{0};
@@ -980,12 +1010,7 @@ TEST_F(VstExportRealTimeWithControllerTest, PositionBeforeTheRunComesBackAlsoWhe
     controller_->addIdleClient(&source);
     // Every look at the time is a while later: the run idles after every block.
     VstExporter::setClock(&jumpingClock);
-    VstExportFileWriter writer;
-    const double rate = channel_->getProcessingUnit()->getSampleRate();
-    ASSERT_TRUE(writer.addFile(channel_->getDeviceNodeName(), (path_ + "offline.wav").c_str(), 2, rate));
-    auto exporter = IPtr<VstChannelExporter>::adopt(
-        new VstChannelExporter(&writer, {channel_}, nullptr, seconds(1.5), seconds(2.0), false, true));
-    const bool done = exporter->exportChannels();
+    const bool done = exportOfflineUpdatingDisplay("offline.wav");
     VstExporter::setClock(nullptr);
     controller_->removeIdleClient(&source);
     EXPECT_TRUE(done);
@@ -996,6 +1021,41 @@ TEST_F(VstExportRealTimeWithControllerTest, PositionBeforeTheRunComesBackAlsoWhe
     EXPECT_FALSE(transport_->hasPendingCommands());
     EXPECT_EQ(transport_->getPositionSeconds(), 0.75);
     EXPECT_EQ(transport_->getPhase(), TGTransport::kLocated);
+}
+
+// The queue is full when the offline run locates to its pre-roll: the dropped locate is asked for
+// again, and the first block renders from the pre-roll, not from where the other requests went.
+TEST_F(VstExportRealTimeWithControllerTest, PreRollLocateThatTheFullQueueDroppedIsAskedForAgain)
+{
+    bool filled = false;
+    double firstPosition = -1.0;
+    controllertest::Recorder source;
+    source.reaction = [&](FMessage*) {
+        if (transport_->state != kTransportOffline)
+            return;
+        if (!filled) {
+            filled = true;
+            while (transport_->queueLocate(seconds(30.0))) {
+            }
+        } else if (firstPosition < 0.0 && transport_->isPlaying()) {
+            firstPosition = transport_->getPositionSeconds();
+        }
+    };
+    controller_->addIdleClient(&source);
+    // Every look at the time is a while later: the run idles after every block.
+    VstExporter::setClock(&jumpingClock);
+    const int64_t dropped = transport_->getDroppedCommands();
+    const bool done = exportOfflineUpdatingDisplay("offline.wav");
+    VstExporter::setClock(nullptr);
+    controller_->removeIdleClient(&source);
+    EXPECT_TRUE(done);
+    EXPECT_GT(transport_->getDroppedCommands(), dropped);
+    SF_INFO info;
+    const std::vector<float> written = readWave(path_ + "offline.wav", info);
+    const double rate = channel_->getProcessingUnit()->getSampleRate();
+    EXPECT_EQ(written.size(), size_t(std::llround(2.0 * rate) - std::llround(1.5 * rate)) * 2);
+    EXPECT_GE(firstPosition, 0.0);
+    EXPECT_LT(firstPosition, 1.5);
 }
 
 // The run's pauses call the hook first: on the run's thread while it waits for the engine, where

@@ -117,8 +117,9 @@ void GTreeEntry::onChanged(CmObject* changedObject, int32_t message)
     if (!follows || !parent)
         return;
     IPtr<GTreeEntry> keepParent(parent);
-    // The viewers let go of the entry while they can still find it below the parent.
-    informer->announceRecollection(parent);
+    // The viewers let go of the entry, and only of it, while they can still find it below the
+    // parent; a collected parent's update announces its own re-collection.
+    informer->announceLeaving(this);
     parent->removeSubEntry(this);
     informer->updateEntry(parent, true, true);
 }

@@ -38,6 +38,7 @@ public:
         kStoredChildren = 0x0800,
         kResorted = 0x1000,
         kRecollecting = 0x2000,
+        kLeaving = 0x4000,
     };
     static constexpr uint16_t kNewEntryFlags = kMayHaveChildren | kAcceptsChildren | kEditable;
 

@@ -230,6 +230,17 @@ void GTreeInformer::announceRecollection(GTreeEntry* entry)
     entry->setFlag(GTreeEntry::kRecollecting, false);
 }
 
+void GTreeInformer::announceLeaving(GTreeEntry* entry)
+{
+    if (highlighted_ && (highlighted_ == entry || entry->containsEntry(highlighted_, true)))
+        highlighted_ = nullptr;
+    entry->setFlag(GTreeEntry::kLeaving, true);
+    std::vector<CmObject*> viewers = viewers_;
+    for (CmObject* viewer : viewers)
+        viewer->onChanged(entry, 0);
+    entry->setFlag(GTreeEntry::kLeaving, false);
+}
+
 CmObject* GTreeInformer::findOwnerOfType(GTreeEntry* entry, const char* className) const
 {
     for (GTreeEntry* e = entry; e; e = e->getParentEntry())

@@ -207,6 +207,9 @@ public:
     // so that they let go of the focus, folder and selected entries below it; a highlighted
     // drop target below it is cleared.
     void announceRecollection(GTreeEntry* entry);
+    // Tells the viewers that the entry is about to leave its parent, so that they let go of it
+    // and of what is below it, and only of that; a highlighted drop target there is cleared.
+    void announceLeaving(GTreeEntry* entry);
 
     // The first entry object, from the entry up through its parents, of that class.
     CmObject* findOwnerOfType(GTreeEntry* entry, const char* className) const;

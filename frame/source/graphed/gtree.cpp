@@ -814,7 +814,7 @@ bool GTree::addEntries(GTreeEntry* parent, const std::vector<CmObject*>& objects
     return true;
 }
 
-bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent)
+bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent, GTreeEntry** movedTo)
 {
     GTreeEntry* oldParent = entry ? entry->getParentEntry() : nullptr;
     if (!oldParent || !newParent || entry == newParent || entry->containsEntry(newParent, true))
@@ -833,6 +833,8 @@ bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent)
         if (shown && shown != entry) {
             oldParent->removeSubEntry(entry);
             setFlag(kModified, true);
+            if (movedTo)
+                *movedTo = shown;
             return true;
         }
     }
@@ -845,6 +847,8 @@ bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent)
         return false;
     }
     setFlag(kModified, true);
+    if (movedTo)
+        *movedTo = entry;
     return true;
 }
 

@@ -1413,6 +1413,42 @@ TEST(TreeViewerObjects, TheEntryOfADestroyedObjectInANamedFolderTakesOnlyItselfO
     }
 }
 
+TEST(TreeViewerObjects, TheViewersOfAFolderWhoseObjectIsDestroyedLetGoOfIt)
+{
+    test::ScopedChangeHub hub;
+    {
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        folder->children.push_back(IPtr<Item>::adopt(new MortalItem("Gone")));
+        folder->children.front()->add("Below");
+        folder->add("Stays");
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 100, 100), informer.get(), 0));
+        IPtr<GFolderViewer> folderViewer =
+            IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), informer.get()));
+        tree->expandAll();
+        GTreeEntry* folderEntry = tree->findEntryOf(folder);
+        GTreeEntry* goneEntry = tree->findEntryOf(folder->children.front().get());
+        ASSERT_NE(folderEntry, nullptr);
+        ASSERT_NE(goneEntry, nullptr);
+        viewer->setCurrentFolder(goneEntry, false);
+        folderViewer->showFolder(goneEntry);
+        ASSERT_TRUE(folderViewer->setRowSelected(0, true));
+        ASSERT_EQ(viewer->getCurrentFolder(), goneEntry);
+        ASSERT_NE(folderViewer->getFocus(), nullptr);
+
+        IPtr<Item> last = folder->children.front();
+        folder->children.erase(folder->children.begin());
+        last = nullptr;
+        EXPECT_EQ(viewer->getCurrentFolder(), folderEntry) << "the parent stands for the folder";
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries(), std::vector<GTreeEntry*>{folderEntry});
+        EXPECT_EQ(folderViewer->getFolder(), nullptr);
+        EXPECT_EQ(folderViewer->getFocus(), nullptr);
+        EXPECT_EQ(folderViewer->getTreeSelection()->count(), 0);
+    }
+}
+
 // Removes items from the children of their parent and announces the change of the parent.
 class RemovingInformer : public ItemInformer
 {

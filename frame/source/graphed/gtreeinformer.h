@@ -234,6 +234,9 @@ protected:
     void toggleMarks(GTreeEntry* entry, CmObject* viewer);
 
 private:
+    // Tells every viewer of the entry (message 0) while the entry carries the flag.
+    void tellViewersWhileFlagged(GTreeEntry* entry, uint16_t flag);
+
     GTree* tree_ = nullptr;
     UFont* font_ = nullptr;
     UBrush* brush_ = nullptr;

@@ -539,6 +539,33 @@ bool GFolderViewer::deselectRow(const TreeRowRef& row, const URect&)
 
 void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
 {
+    if (entry->hasFlag(GTreeEntry::kLeaving)) {
+        if (!folder_)
+            return;
+        auto goes = [entry](const GTreeEntry* e) { return e == entry || entry->containsEntry(e, true); };
+        GTreeSelection* selection = getTreeSelection();
+        if (goes(folder_)) {
+            // The shown folder goes: the tree viewer shows another once the parent's update comes.
+            selection->removeAll();
+            setEditControl(nullptr);
+            rememberedSelection().clear();
+            pendingFolder_ = entry->getParentEntry();
+            pendingFocusKey_ = nullptr;
+            pendingFocusRow_ = -1;
+            focus_ = nullptr;
+            folder_ = nullptr;
+            return;
+        }
+        if (focus_ && goes(focus_)) {
+            setEditControl(nullptr);
+            focus_ = nullptr;
+        }
+        const std::vector<GTreeEntry*> selected = selection->getEntries();
+        for (GTreeEntry* picked : selected)
+            if (goes(picked))
+                selection->remove(picked);
+        return;
+    }
     if (entry->hasFlag(GTreeEntry::kRecollecting)) {
         if (!folder_ || (folder_ != entry && !entry->containsEntry(folder_, true)))
             return;

@@ -117,8 +117,9 @@ void GTreeEntry::onChanged(CmObject* changedObject, int32_t message)
     if (!follows || !parent)
         return;
     IPtr<GTreeEntry> keepParent(parent);
-    // The viewers let go of the entry while they can still find it below the parent.
-    informer->announceRecollection(parent);
+    // The viewers let go of the entry, and only of it, while they can still find it below the
+    // parent; a collected parent's update announces its own re-collection.
+    informer->announceLeaving(this);
     parent->removeSubEntry(this);
     informer->updateEntry(parent, true, true);
 }
@@ -813,7 +814,7 @@ bool GTree::addEntries(GTreeEntry* parent, const std::vector<CmObject*>& objects
     return true;
 }
 
-bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent)
+bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent, GTreeEntry** movedTo)
 {
     GTreeEntry* oldParent = entry ? entry->getParentEntry() : nullptr;
     if (!oldParent || !newParent || entry == newParent || entry->containsEntry(newParent, true))
@@ -832,6 +833,8 @@ bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent)
         if (shown && shown != entry) {
             oldParent->removeSubEntry(entry);
             setFlag(kModified, true);
+            if (movedTo)
+                *movedTo = shown;
             return true;
         }
     }
@@ -844,6 +847,8 @@ bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* newParent)
         return false;
     }
     setFlag(kModified, true);
+    if (movedTo)
+        *movedTo = entry;
     return true;
 }
 

@@ -38,6 +38,7 @@ public:
         kStoredChildren = 0x0800,
         kResorted = 0x1000,
         kRecollecting = 0x2000,
+        kLeaving = 0x4000,
     };
     static constexpr uint16_t kNewEntryFlags = kMayHaveChildren | kAcceptsChildren | kEditable;
 
@@ -226,8 +227,10 @@ public:
     // Needs an informer and an object on the parent: one entry per object at the end (or
     // sorted) when the informer's canAddObjects agrees; false when refused or empty.
     bool addEntries(GTreeEntry* parent, const std::vector<CmObject*>& objects);
-    // Refused for entries without parent entry and where the informer refuses.
-    bool moveEntry(GTreeEntry* entry, GTreeEntry* newParent);
+    // Refused for entries without parent entry and where the informer refuses. When moved, the
+    // entry that now shows the object (another one where the new parent was collected anew)
+    // goes to movedTo if given.
+    bool moveEntry(GTreeEntry* entry, GTreeEntry* newParent, GTreeEntry** movedTo = nullptr);
     // One common parent; refused when the new parent is one of the entries or below one.
     bool moveEntries(const std::vector<GTreeEntry*>& entries, GTreeEntry* newParent);
     bool canRemove(const GTreeEntry* entry) const;

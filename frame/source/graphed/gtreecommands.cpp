@@ -152,8 +152,12 @@ bool GTreeMoveCommand::doAction()
         return true;
     GTreeEntry* oldParent = entry_->getParentEntry();
     applyCollectedParentRule(oldParent);
-    if (tree_->moveEntry(entry_, target_))
+    // A new parent collected anew shows the object in another entry: the next run moves that one.
+    GTreeEntry* moved = nullptr;
+    if (tree_->moveEntry(entry_, target_, &moved)) {
+        entry_ = moved;
         target_ = oldParent;
+    }
     if (oldParent && !oldParent->hasSubEntries()) {
         oldParent->setFlag(GTreeEntry::kOpen, false);
         oldParent->setFlag(GTreeEntry::kOpenedAsFolder, false);

@@ -223,11 +223,23 @@ void GTreeInformer::announceRecollection(GTreeEntry* entry)
     // A drop target below the entry goes with the old children.
     if (highlighted_ && entry->containsEntry(highlighted_, true))
         highlighted_ = nullptr;
-    entry->setFlag(GTreeEntry::kRecollecting, true);
+    tellViewersWhileFlagged(entry, GTreeEntry::kRecollecting);
+}
+
+void GTreeInformer::announceLeaving(GTreeEntry* entry)
+{
+    if (highlighted_ && (highlighted_ == entry || entry->containsEntry(highlighted_, true)))
+        highlighted_ = nullptr;
+    tellViewersWhileFlagged(entry, GTreeEntry::kLeaving);
+}
+
+void GTreeInformer::tellViewersWhileFlagged(GTreeEntry* entry, uint16_t flag)
+{
+    entry->setFlag(flag, true);
     std::vector<CmObject*> viewers = viewers_;
     for (CmObject* viewer : viewers)
         viewer->onChanged(entry, 0);
-    entry->setFlag(GTreeEntry::kRecollecting, false);
+    entry->setFlag(flag, false);
 }
 
 CmObject* GTreeInformer::findOwnerOfType(GTreeEntry* entry, const char* className) const

@@ -207,6 +207,9 @@ public:
     // so that they let go of the focus, folder and selected entries below it; a highlighted
     // drop target below it is cleared.
     void announceRecollection(GTreeEntry* entry);
+    // Tells the viewers that the entry is about to leave its parent, so that they let go of it
+    // and of what is below it, and only of that; a highlighted drop target there is cleared.
+    void announceLeaving(GTreeEntry* entry);
 
     // The first entry object, from the entry up through its parents, of that class.
     CmObject* findOwnerOfType(GTreeEntry* entry, const char* className) const;
@@ -231,6 +234,9 @@ protected:
     void toggleMarks(GTreeEntry* entry, CmObject* viewer);
 
 private:
+    // Tells every viewer of the entry (message 0) while the entry carries the flag.
+    void tellViewersWhileFlagged(GTreeEntry* entry, uint16_t flag);
+
     GTree* tree_ = nullptr;
     UFont* font_ = nullptr;
     UBrush* brush_ = nullptr;

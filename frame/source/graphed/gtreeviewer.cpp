@@ -1025,6 +1025,23 @@ bool GTreeViewer::scrollToEntry(GTreeEntry* entry, bool withChildren)
 void GTreeViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
 {
     GTree* tree = getTree();
+    if (entry->hasFlag(GTreeEntry::kLeaving)) {
+        auto goes = [entry](const GTreeEntry* e) { return e == entry || entry->containsEntry(e, true); };
+        if (currentFolder_ && goes(currentFolder_)) {
+            pendingFolder_ = entry->getParentEntry();
+            currentFolder_ = nullptr;
+        }
+        if (focus_ && goes(focus_))
+            focus_ = nullptr;
+        std::vector<GTreeEntry*> selected = getTreeSelection()->getEntries();
+        if (std::any_of(selected.begin(), selected.end(), goes))
+            withSelectionSuspended([&](GTreeSelection* suspended) {
+                for (GTreeEntry* picked : selected)
+                    if (goes(picked))
+                        suspended->remove(picked);
+            });
+        return;
+    }
     if (entry->hasFlag(GTreeEntry::kRecollecting)) {
         if (currentFolder_ && (currentFolder_ == entry || entry->containsEntry(currentFolder_, true))) {
             pendingFolder_ = entry;

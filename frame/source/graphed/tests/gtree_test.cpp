@@ -1001,6 +1001,14 @@ TEST(GTree, MovingDependentEntriesLeavesTheMoveToTheObjectsNotifications)
         EXPECT_TRUE(childTitles(tree.get(), tree->findEntryOf(a)).empty());
         EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(b)), (std::vector<std::string>{"Y", "X"}));
         EXPECT_EQ(tree->findEntryOf(x)->getParentEntry(), tree->findEntryOf(b));
+        if (!command)
+            continue;
+        ASSERT_TRUE(action->undo());
+        EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(a)), std::vector<std::string>{"X"});
+        EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(b)), std::vector<std::string>{"Y"});
+        ASSERT_TRUE(action->redo());
+        EXPECT_TRUE(childTitles(tree.get(), tree->findEntryOf(a)).empty());
+        EXPECT_EQ(childTitles(tree.get(), tree->findEntryOf(b)), (std::vector<std::string>{"Y", "X"}));
     }
 }
 

@@ -1385,6 +1385,70 @@ TEST(TreeViewerObjects, TheEntryOfADestroyedObjectLeavesTheSelectionAndTheFocus)
     }
 }
 
+TEST(TreeViewerObjects, TheEntryOfADestroyedObjectInANamedFolderTakesOnlyItselfOutOfTheSelection)
+{
+    test::ScopedChangeHub hub;
+    {
+        IPtr<Item> gone = IPtr<Item>::adopt(new MortalItem("Gone"));
+        IPtr<Item> first = IPtr<Item>::adopt(new Item("First"));
+        IPtr<Item> second = IPtr<Item>::adopt(new Item("Second"));
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, GTree::kEntriesAreDependents));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 100, 100), informer.get(), 0));
+        GTreeEntry* folder = tree->addFolder(tree->getRoot(), ConstString("Folder"));
+        GTreeEntry* firstEntry = tree->addEntry(folder, first.get());
+        ASSERT_NE(tree->addEntry(folder, gone.get()), nullptr);
+        GTreeEntry* secondEntry = tree->addEntry(folder, second.get());
+        ASSERT_FALSE(folder->hasFlag(GTreeEntry::kCollected));
+        tree->setOpen(tree->getRoot(), true);
+        tree->setOpen(folder, true);
+        ASSERT_TRUE(viewer->selectObjects({first.get(), second.get()}, false));
+        GTreeEntry* focus = viewer->getFocus();
+        ASSERT_TRUE(focus == firstEntry || focus == secondEntry);
+
+        gone = nullptr;
+        EXPECT_EQ(folder->countSubEntries(), 2);
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries(), (std::vector<GTreeEntry*>{firstEntry, secondEntry}));
+        EXPECT_EQ(viewer->getFocus(), focus);
+    }
+}
+
+TEST(TreeViewerObjects, TheViewersOfAFolderWhoseObjectIsDestroyedLetGoOfIt)
+{
+    test::ScopedChangeHub hub;
+    {
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* folder = top->add("Folder");
+        folder->children.push_back(IPtr<Item>::adopt(new MortalItem("Gone")));
+        folder->children.front()->add("Below");
+        folder->add("Stays");
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents));
+        IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+        IPtr<GTreeViewer> viewer = IPtr<GTreeViewer>::adopt(new GTreeViewer(URect(0, 0, 100, 100), informer.get(), 0));
+        IPtr<GFolderViewer> folderViewer =
+            IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), informer.get()));
+        tree->expandAll();
+        GTreeEntry* folderEntry = tree->findEntryOf(folder);
+        GTreeEntry* goneEntry = tree->findEntryOf(folder->children.front().get());
+        ASSERT_NE(folderEntry, nullptr);
+        ASSERT_NE(goneEntry, nullptr);
+        viewer->setCurrentFolder(goneEntry, false);
+        folderViewer->showFolder(goneEntry);
+        ASSERT_TRUE(folderViewer->setRowSelected(0, true));
+        ASSERT_EQ(viewer->getCurrentFolder(), goneEntry);
+        ASSERT_NE(folderViewer->getFocus(), nullptr);
+
+        IPtr<Item> last = folder->children.front();
+        folder->children.erase(folder->children.begin());
+        last = nullptr;
+        EXPECT_EQ(viewer->getCurrentFolder(), folderEntry) << "the parent stands for the folder";
+        EXPECT_EQ(viewer->getTreeSelection()->getEntries(), std::vector<GTreeEntry*>{folderEntry});
+        EXPECT_EQ(folderViewer->getFolder(), nullptr);
+        EXPECT_EQ(folderViewer->getFocus(), nullptr);
+        EXPECT_EQ(folderViewer->getTreeSelection()->count(), 0);
+    }
+}
+
 // Removes items from the children of their parent and announces the change of the parent.
 class RemovingInformer : public ItemInformer
 {
@@ -1550,6 +1614,48 @@ TEST(TreeViewerObjects, FolderViewerKeepsTheSelectionAndFocusTheInformerRemember
             << "Leaf 1 and Leaf 3";
     }
     FObject::setUpdateHandler(previous);
+}
+
+TEST(TreeViewerObjects, FolderViewerKeepsTheSelectionAndFocusOfTheSiblingsOfADestroyedObject)
+{
+    test::ScopedChangeHub hub;
+    {
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* inner = top->add("Inner");
+        inner->add("Leaf 1");
+        inner->children.push_back(IPtr<Item>::adopt(new MortalItem("Gone")));
+        inner->add("Leaf 3");
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents));
+        IPtr<RememberingInformer> informer = IPtr<RememberingInformer>::adopt(new RememberingInformer(tree.get()));
+        IPtr<GFolderViewer> folderViewer =
+            IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), informer.get()));
+        tree->setOpen(tree->getRoot(), true);
+        GTreeEntry* innerEntry = tree->findEntryOf(inner);
+        ASSERT_NE(innerEntry, nullptr);
+        folderViewer->showFolder(innerEntry);
+        ASSERT_TRUE(innerEntry->hasFlag(GTreeEntry::kCollected));
+        ASSERT_EQ(folderViewer->countRows(), 3);
+        ASSERT_TRUE(folderViewer->setRowSelected(0, true));
+        ASSERT_TRUE(folderViewer->setRowSelected(2, true));
+        CmObject* leaf1 = inner->children[0].get();
+        CmObject* leaf3 = inner->children[2].get();
+        ASSERT_EQ(folderViewer->getFocus()->getObject(), leaf3);
+
+        IPtr<Item> last = inner->children[1];
+        inner->children.erase(inner->children.begin() + 1);
+        last = nullptr;
+        EXPECT_EQ(informer->restores, 1) << "one re-collection";
+        ASSERT_EQ(folderViewer->countRows(), 2);
+        ASSERT_NE(folderViewer->getFocus(), nullptr);
+        EXPECT_EQ(folderViewer->getFocus()->getObject(), leaf3);
+        std::vector<CmObject*> selected;
+        for (GTreeEntry* entry : folderViewer->getTreeSelection()->getEntries())
+            selected.push_back(entry->getObject());
+        std::sort(selected.begin(), selected.end());
+        std::vector<CmObject*> expected{leaf1, leaf3};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(selected, expected);
+    }
 }
 
 } // namespace

@@ -5,17 +5,16 @@
 #include "velkor/ivelkor.h"
 
 #include "velkor/tests/velkortesting.h"
+#include "testgate.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,29 +36,14 @@ public:
     uint32_t release() override { return 1; }
     int32_t process(int64_t, int64_t) override
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        entered_ = true;
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+        gate_.pass(std::chrono::seconds(10));
         return 0;
     }
-    bool waitEntered()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return entered_; });
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
+    bool waitEntered() { return gate_.waitEntered(); }
+    void open() { gate_.open(); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool entered_ = false;
-    bool open_ = false;
+    testing::TestGate gate_;
 };
 
 // The null device streaming into the gated processor, its thread inside a buffer's run.

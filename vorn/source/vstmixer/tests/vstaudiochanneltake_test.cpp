@@ -30,13 +30,13 @@
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vstrecordspace.h"
+#include "testgate.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +45,6 @@
 #include <functional>
 #include <future>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -970,32 +969,14 @@ TEST_F(TakeWithTheGuiThread, APunchInPostedBeforeTheDeviceDeactivatesStartsNoTak
 class HeldRecord : public IRecord
 {
 public:
-    void startRecord() override
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        entered_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return released_; });
-    }
+    void startRecord() override { gate_.pass(); }
     void stopRecord() override {}
     // False when the transport did not come within 8 s.
-    bool waitUntilEntered()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(8), [this] { return entered_; });
-    }
-    void letGo()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
+    bool waitUntilEntered() { return gate_.waitEntered(std::chrono::seconds(8)); }
+    void letGo() { gate_.open(); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool entered_ = false;
-    bool released_ = false;
+    testing::TestGate gate_;
 };
 
 // The transport's "Timer" thread starts recording while the engine device deactivates: the

@@ -38,6 +38,7 @@
 #include "transport/treferenceclock.h"
 #include "transport/ttime.h"
 #include "vstprocessor/vstprocesstimer.h"
+#include "testgate.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +46,9 @@
 #include <chrono>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -302,34 +301,15 @@ public:
 
     bool process() override
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        entered_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return open_; });
+        gate_.pass();
         return true;
     }
-    bool waitEntered()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return entered_; });
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    bool isOpen()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return open_;
-    }
+    bool waitEntered() { return gate_.waitEntered(); }
+    void open() { gate_.open(); }
+    bool isOpen() { return gate_.isOpen(); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool entered_ = false;
-    bool open_ = false;
+    testing::TestGate gate_;
 };
 
 class LimitedRoot : public VstProcessRoot

@@ -850,6 +850,15 @@ public:
     ~MortalItem() override { changed(kMsgDestroyed); }
 };
 
+// A "Folder" under the top item holding the mortal "Gone" and then "Stays".
+Item* addFolderOfAMortalItem(Item& top)
+{
+    Item* folder = top.add("Folder");
+    folder->children.push_back(IPtr<Item>::adopt(new MortalItem("Gone")));
+    folder->add("Stays");
+    return folder;
+}
+
 // Moves items between the children of their parents and announces the change of both parents.
 class MovingInformer : public ItemInformer
 {
@@ -926,9 +935,7 @@ TEST(GTree, AnEntryWhoseObjectIsDestroyedLetsGoOfItAndLeavesItsParent)
 {
     test::ScopedChangeHub hub;
     IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
-    Item* folder = top->add("Folder");
-    folder->children.push_back(IPtr<Item>::adopt(new MortalItem("Gone")));
-    folder->add("Stays");
+    Item* folder = addFolderOfAMortalItem(*top);
     // Entries hold no reference: only the notification tells them their object went.
     IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents));
     IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
@@ -951,9 +958,7 @@ TEST(GTree, AnEntryTheHistoryKeepsLetsGoOfItsDestroyedObject)
 {
     test::ScopedChangeHub hub;
     IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
-    Item* folder = top->add("Folder");
-    folder->children.push_back(IPtr<Item>::adopt(new MortalItem("Gone")));
-    folder->add("Stays");
+    Item* folder = addFolderOfAMortalItem(*top);
     IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents));
     IPtr<GuardingInformer> informer = IPtr<GuardingInformer>::adopt(new GuardingInformer(tree.get()));
     tree->expandAll();

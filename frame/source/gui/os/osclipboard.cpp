@@ -1,7 +1,7 @@
 // The X selection and in-process clipboards.
 #include "gui/os/osclipboard.h"
 
-#include "gui/os/x11connection.h"
+#include "base/x11connection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -73,8 +73,8 @@ class X11Clipboard : public OsClipboard
 public:
     X11Clipboard(Display* serving, Display* reading) : serve_(serving), read_(reading)
     {
-        routeX11Errors(serve_, &ignoreError);
-        routeX11Errors(read_, &ignoreError);
+        serveRoute_ = routeX11Errors(serve_, &ignoreError);
+        readRoute_ = routeX11Errors(read_, &ignoreError);
         noteX11ConnectionLoss(serve_, lost_);
         noteX11ConnectionLoss(read_, lost_);
         owner_ = XCreateWindow(serve_, DefaultRootWindow(serve_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
@@ -115,8 +115,8 @@ public:
         XDestroyWindow(read_, reader_);
         XCloseDisplay(serve_);
         XCloseDisplay(read_);
-        stopRoutingX11Errors(serve_);
-        stopRoutingX11Errors(read_);
+        stopRoutingX11Errors(serveRoute_);
+        stopRoutingX11Errors(readRoute_);
     }
 
     bool isOk() const { return ok_; }
@@ -501,6 +501,8 @@ private:
 
     Display* serve_;
     Display* read_;
+    uint64_t serveRoute_ = 0;
+    uint64_t readRoute_ = 0;
     Window owner_ = None;
     Window reader_ = None;
     Atom clipboard_ = None;

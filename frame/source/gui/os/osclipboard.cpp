@@ -62,8 +62,6 @@ void ignoreError(Display*, const X11Error&) {}
 constexpr int kAnswerTimeoutMs = 1000;
 // Formats larger than this go by increments (INCR), in pieces of this size.
 constexpr size_t kIncrementSize = 256 * 1024;
-// An incremental transfer whose requestor stops taking pieces is dropped after this time.
-constexpr auto kStalledTransfer = std::chrono::seconds(10);
 // Another program's incremental answer is refused beyond this size, so that an owner that
 // never ends its pieces cannot exhaust the memory.
 constexpr size_t kMaxForeignData = size_t(512) << 20;
@@ -71,7 +69,8 @@ constexpr size_t kMaxForeignData = size_t(512) << 20;
 class X11Clipboard : public OsClipboard
 {
 public:
-    X11Clipboard(Display* serving, Display* reading) : serve_(serving), read_(reading)
+    X11Clipboard(Display* serving, Display* reading, std::chrono::milliseconds stalledTransfer)
+        : serve_(serving), read_(reading), stalledTransfer_(stalledTransfer)
     {
         serveRoute_ = routeX11Errors(serve_, &ignoreError);
         readRoute_ = routeX11Errors(read_, &ignoreError);
@@ -299,7 +298,7 @@ private:
     {
         const auto now = std::chrono::steady_clock::now();
         for (size_t i = transfers_.size(); i-- > 0;)
-            if (now - transfers_[i].lastPiece > kStalledTransfer) {
+            if (now - transfers_[i].lastPiece > stalledTransfer_) {
                 const Window requestor = transfers_[i].requestor;
                 transfers_.erase(transfers_.begin() + long(i));
                 stopWatching(requestor);
@@ -315,7 +314,7 @@ private:
         for (const Transfer& transfer : transfers_)
             last = std::min(last, transfer.lastPiece);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            last + kStalledTransfer - std::chrono::steady_clock::now());
+            last + stalledTransfer_ - std::chrono::steady_clock::now());
         // One millisecond more, so that the wake finds the transfer past its time.
         return int(std::max<int64_t>(left.count() + 1, 0));
     }
@@ -501,6 +500,7 @@ private:
 
     Display* serve_;
     Display* read_;
+    const std::chrono::milliseconds stalledTransfer_;
     uint64_t serveRoute_ = 0;
     uint64_t readRoute_ = 0;
     Window owner_ = None;
@@ -530,13 +530,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<OsClipboard> OsClipboard::open(const char* displayName)
+std::unique_ptr<OsClipboard> OsClipboard::open(const char* displayName, int32_t stalledTransferMs)
 {
     if (displayName && *displayName) {
         Display* serve = XOpenDisplay(displayName);
         Display* read = serve ? XOpenDisplay(displayName) : nullptr;
         if (serve && read) {
-            auto clipboard = std::make_unique<X11Clipboard>(serve, read);
+            auto clipboard = std::make_unique<X11Clipboard>(serve, read,
+                                                            std::chrono::milliseconds(std::max(stalledTransferMs, 0)));
             if (clipboard->isOk())
                 return clipboard;
         } else if (serve) {

@@ -6,6 +6,7 @@
 #include "base/fthread.h"
 #include "base/textconvert.h"
 #include "base/tlinkedlist.h"
+#include "base/x11connection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -75,17 +76,9 @@ void reapLater(pid_t pid)
     }
 }
 
-// The window search of bringToFront: X errors on its own connection (a window that vanished
-// during the search) are ignored; any other connection's errors go to the handler that was set.
-Display* searchDisplay = nullptr;
-XErrorHandler previousErrorHandler = nullptr;
-
-int ignoreSearchErrors(Display* display, XErrorEvent* event)
-{
-    if (display == searchDisplay)
-        return 0;
-    return previousErrorHandler ? previousErrorHandler(display, event) : 0;
-}
+// The errors of the window search's own connection (a window that vanished during the search)
+// are passed over.
+void ignoreSearchError(Display*, const X11Error&) {}
 
 bool windowOfProcess(Display* display, Window window, Atom pidAtom, pid_t pid)
 {
@@ -129,8 +122,9 @@ bool showWindowOfProcess(pid_t pid)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    searchDisplay = display;
-    previousErrorHandler = XSetErrorHandler(&ignoreSearchErrors);
+    // Routed, not by a handler of its own: swapping the process-wide handler would race with
+    // the other threads' connections and their errors.
+    const uint64_t errorRoute = routeX11Errors(display, &ignoreSearchError);
     bool shown = false;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
     if (pidAtom != None) {
@@ -141,9 +135,8 @@ bool showWindowOfProcess(pid_t pid)
         }
     }
     XSync(display, False);
-    XSetErrorHandler(previousErrorHandler);
-    searchDisplay = nullptr;
     XCloseDisplay(display);
+    stopRoutingX11Errors(errorRoute);
     return shown;
 }
 

@@ -484,6 +484,41 @@ TEST_F(FSystemProcessWindowTest, LaunchOrShowReshowsTheRunningProgramAndStartsNo
     EXPECT_TRUE(processExists(pid));
 }
 
+int passOverError(Display*, XErrorEvent*) { return 0; }
+
+// The process-wide X error handler, looked at by swapping one in and putting it back at once.
+XErrorHandler installedErrorHandler()
+{
+    const XErrorHandler installed = XSetErrorHandler(&passOverError);
+    XSetErrorHandler(installed);
+    return installed;
+}
+
+TEST_F(FSystemProcessWindowTest, TheWindowSearchLeavesTheProcessWideErrorHandlerInPlace)
+{
+    auto process = newProcess("/bin/sh");
+    const pid_t pid = startSleeper(*process);
+    ASSERT_GT(pid, 0);
+    makeWindowOf(pid);
+
+    // Another thread looks at the handler all the while: a search that swapped in a handler of
+    // its own would show it, and could put back one of the other thread's.
+    const XErrorHandler before = installedErrorHandler();
+    std::atomic<bool> searching{true};
+    std::atomic<bool> changed{false};
+    std::thread watcher([&] {
+        while (searching)
+            if (installedErrorHandler() != before)
+                changed = true;
+    });
+    for (int32_t i = 0; i < 40; ++i)
+        EXPECT_TRUE(process->bringToFront()) << i;
+    searching = false;
+    watcher.join();
+    EXPECT_FALSE(changed.load());
+    EXPECT_EQ(installedErrorHandler(), before);
+}
+
 TEST(FSystemProcess, CloneIsAnIdleProcessOfTheSameProgram)
 {
     Listener listener;

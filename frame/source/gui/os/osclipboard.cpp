@@ -1,7 +1,8 @@
 // The X selection and in-process clipboards.
 #include "gui/os/osclipboard.h"
 
-#include "gui/os/x11connection.h"
+#include "base/x11connection.h"
+#include "gui/os/x11selection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -59,22 +59,17 @@ private:
 // Errors on the clipboard's own connections (a requestor window that went away) are passed over.
 void ignoreError(Display*, const X11Error&) {}
 
-constexpr int kAnswerTimeoutMs = 1000;
 // Formats larger than this go by increments (INCR), in pieces of this size.
 constexpr size_t kIncrementSize = 256 * 1024;
-// An incremental transfer whose requestor stops taking pieces is dropped after this time.
-constexpr auto kStalledTransfer = std::chrono::seconds(10);
-// Another program's incremental answer is refused beyond this size, so that an owner that
-// never ends its pieces cannot exhaust the memory.
-constexpr size_t kMaxForeignData = size_t(512) << 20;
 
 class X11Clipboard : public OsClipboard
 {
 public:
-    X11Clipboard(Display* serving, Display* reading) : serve_(serving), read_(reading)
+    X11Clipboard(Display* serving, Display* reading, std::chrono::milliseconds stalledTransfer)
+        : serve_(serving), read_(reading), stalledTransfer_(stalledTransfer)
     {
-        routeX11Errors(serve_, &ignoreError);
-        routeX11Errors(read_, &ignoreError);
+        serveRoute_ = routeX11Errors(serve_, &ignoreError);
+        readRoute_ = routeX11Errors(read_, &ignoreError);
         noteX11ConnectionLoss(serve_, lost_);
         noteX11ConnectionLoss(read_, lost_);
         owner_ = XCreateWindow(serve_, DefaultRootWindow(serve_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
@@ -115,8 +110,8 @@ public:
         XDestroyWindow(read_, reader_);
         XCloseDisplay(serve_);
         XCloseDisplay(read_);
-        stopRoutingX11Errors(serve_);
-        stopRoutingX11Errors(read_);
+        stopRoutingX11Errors(serveRoute_);
+        stopRoutingX11Errors(readRoute_);
     }
 
     bool isOk() const { return ok_; }
@@ -299,7 +294,7 @@ private:
     {
         const auto now = std::chrono::steady_clock::now();
         for (size_t i = transfers_.size(); i-- > 0;)
-            if (now - transfers_[i].lastPiece > kStalledTransfer) {
+            if (now - transfers_[i].lastPiece > stalledTransfer_) {
                 const Window requestor = transfers_[i].requestor;
                 transfers_.erase(transfers_.begin() + long(i));
                 stopWatching(requestor);
@@ -315,7 +310,7 @@ private:
         for (const Transfer& transfer : transfers_)
             last = std::min(last, transfer.lastPiece);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            last + kStalledTransfer - std::chrono::steady_clock::now());
+            last + stalledTransfer_ - std::chrono::steady_clock::now());
         // One millisecond more, so that the wake finds the transfer past its time.
         return int(std::max<int64_t>(left.count() + 1, 0));
     }
@@ -400,107 +395,24 @@ private:
         XSendEvent(serve_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     }
 
-    // Waits until an event the test picks arrives for the reader, at most the answer time.
-    template <class Pick>
-    bool waitFor(int type, XEvent& event, Pick pick)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
-        for (;;) {
-            while (XCheckTypedWindowEvent(read_, reader_, type, &event))
-                if (pick(event))
-                    return true;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd fd = {ConnectionNumber(read_), POLLIN, 0};
-            ::poll(&fd, 1, int(left.count()));
-            XEventsQueued(read_, QueuedAfterReading);
-            if (lost_)
-                return false;
-        }
-    }
-
-    // Drops the reader's property events that are queued.
-    void discardPropertyEvents()
-    {
-        XEvent event;
-        while (XCheckTypedWindowEvent(read_, reader_, PropertyNotify, &event)) {
-        }
-    }
-
     // Asks the owner for the target into the reader's property and reads it, also when it
     // answers by increments; false when no answer (or piece) came in time or the owner refused.
     bool convert(Atom target, std::vector<uint8_t>& bytes, int& format)
     {
-        bytes.clear();
-        format = 0;
-        XDeleteProperty(read_, reader_, property_);
-        XConvertSelection(read_, clipboard_, target, property_, reader_, CurrentTime);
-        XFlush(read_);
-        XEvent event;
-        const bool answered = waitFor(SelectionNotify, event, [&](const XEvent& e) {
-            return e.xselection.selection == clipboard_ && e.xselection.target == target;
-        });
-        if (!answered || event.xselection.property == None)
-            return false;
-        // Property events queued so far belong to this answer's own property or earlier ones.
-        discardPropertyEvents();
-        Atom type = None;
-        if (!readProperty(bytes, format, type))
-            return false;
-        if (type != incr_)
-            return true;
-        // By increments: deleting the property (done by the read) asks for each next piece; an
-        // empty piece ends the transfer.
-        bytes.clear();
-        for (;;) {
-            const bool piece = waitFor(PropertyNotify, event, [&](const XEvent& e) {
-                return e.xproperty.atom == property_ && e.xproperty.state == PropertyNewValue;
-            });
-            if (!piece)
-                return false;
-            std::vector<uint8_t> chunk;
-            if (!readProperty(chunk, format, type))
-                return false;
-            if (chunk.empty())
-                return true;
-            if (chunk.size() > kMaxForeignData - bytes.size())
-                return false;
-            try {
-                bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-            } catch (const std::bad_alloc&) {
-                return false;
-            }
-        }
-    }
-
-    // Reads and deletes the reader's property; false when there is none or it cannot be held.
-    // An empty property reads as true with no bytes (the last piece of an incremental transfer).
-    bool readProperty(std::vector<uint8_t>& bytes, int& format, Atom& type)
-    {
-        type = None;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(read_, reader_, property_, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
-                               &count, &after, &data) != Success)
-            return false;
-        const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
-        bool ok = type != None;
-        if (ok && data && count) {
-            try {
-                bytes.assign(data, data + count * unit);
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
-        }
-        if (data)
-            XFree(data);
-        return ok;
+        X11SelectionReader reading;
+        reading.display = read_;
+        reading.requestor = reader_;
+        reading.property = property_;
+        reading.incr = incr_;
+        reading.lost = &lost_;
+        return readX11Selection(reading, clipboard_, target, CurrentTime, bytes, format);
     }
 
     Display* serve_;
     Display* read_;
+    const std::chrono::milliseconds stalledTransfer_;
+    uint64_t serveRoute_ = 0;
+    uint64_t readRoute_ = 0;
     Window owner_ = None;
     Window reader_ = None;
     Atom clipboard_ = None;
@@ -528,13 +440,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<OsClipboard> OsClipboard::open(const char* displayName)
+std::unique_ptr<OsClipboard> OsClipboard::open(const char* displayName, int32_t stalledTransferMs)
 {
     if (displayName && *displayName) {
         Display* serve = XOpenDisplay(displayName);
         Display* read = serve ? XOpenDisplay(displayName) : nullptr;
         if (serve && read) {
-            auto clipboard = std::make_unique<X11Clipboard>(serve, read);
+            auto clipboard = std::make_unique<X11Clipboard>(serve, read,
+                                                            std::chrono::milliseconds(std::max(stalledTransferMs, 0)));
             if (clipboard->isOk())
                 return clipboard;
         } else if (serve) {

@@ -30,12 +30,18 @@ struct OsClipboardContent
 class OsClipboard
 {
 public:
+    // An incremental transfer whose requestor takes no piece for this long is dropped, with the
+    // copy of the content it keeps.
+    static constexpr int32_t kStalledTransferMs = 10000;
+
     // The clipboard of the process, made on first use: on the display of $DISPLAY when one
     // opens, else in-process. It lives until exit.
     static OsClipboard& instance();
     // A clipboard on the named display; in-process for null, an empty name or a display that
-    // does not open. For tests; one per display is enough.
-    static std::unique_ptr<OsClipboard> open(const char* displayName);
+    // does not open. For tests (one per display is enough), which may shorten the time after
+    // which a stalled transfer is dropped.
+    static std::unique_ptr<OsClipboard> open(const char* displayName,
+                                             int32_t stalledTransferMs = kStalledTransferMs);
 
     virtual ~OsClipboard() = default;
 

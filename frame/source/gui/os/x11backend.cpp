@@ -2,11 +2,11 @@
 // monitors, the pointer and keyboard state, and cursors over Xlib.
 #include "gui/os/x11backend.h"
 
+#include "base/x11connection.h"
 #include "gui/os/keytable.h"
 #include "gui/os/osgraphics.h"
-#include "gui/os/x11window.h"
-#include "gui/os/x11connection.h"
 #include "gui/os/x11dragdrop.h"
+#include "gui/os/x11window.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -93,8 +93,9 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* fail
             *failure = std::string("The X display \"") + (name ? name : "") + "\" offers no 24-bit true-colour visual";
         return nullptr;
     }
-    routeX11Errors(dpy, &noteXError);
+    const uint64_t errorRoute = routeX11Errors(dpy, &noteXError);
     std::unique_ptr<X11Display> display(new X11Display(dpy));
+    display->errorRoute_ = errorRoute;
     noteX11ConnectionLoss(dpy, display->lost_);
     display->visual_ = info.visual;
     display->colormap_ = XCreateColormap(dpy, display->root_, info.visual, AllocNone);
@@ -129,7 +130,7 @@ X11Display::~X11Display()
         XCloseIM(static_cast<XIM>(inputMethod_));
     XFreeColormap(display_, colormap_);
     XCloseDisplay(display_);
-    stopRoutingX11Errors(display_);
+    stopRoutingX11Errors(errorRoute_);
 }
 
 unsigned long X11Display::atom(const char* name)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <bitset>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<X11DropHost> dropHost_;
     X11ForeignDrag* foreignDrag_ = nullptr; // the drag of ours over other programs, while it runs
     std::atomic<bool> lost_{false};
+    uint64_t errorRoute_ = 0; // the route of the connection's errors
 };
 
 } // namespace vorn

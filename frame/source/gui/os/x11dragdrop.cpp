@@ -3,20 +3,18 @@
 #include "gui/os/x11dragdrop.h"
 
 #include "gui/os/x11backend.h"
+#include "gui/os/x11selection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <poll.h>
 
 #include <chrono>
-#include <climits>
 #include <cstring>
 
 namespace vorn {
 
 namespace {
 
-constexpr int kAnswerTimeoutMs = 1000;
 constexpr int kFinishTimeoutMs = 3000;
 
 XdndMessage messageOf(const XClientMessageEvent& event)
@@ -89,6 +87,17 @@ XdndAtoms xdndAtomsOf(X11Display& x11)
 
 X11DropHost::X11DropHost(X11Display& display) : display_(display), atoms_(xdndAtomsOf(display)), target_(atoms_, *this)
 {
+    // Not a top-level window: reading the data takes the requestor's property events out of the
+    // queue, which a window of the program's own still needs.
+    Display* dpy = display_.display_;
+    requestor_ = XCreateWindow(dpy, display_.root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    XSelectInput(dpy, requestor_, PropertyChangeMask);
+}
+
+X11DropHost::~X11DropHost()
+{
+    if (requestor_)
+        XDestroyWindow(display_.display_, requestor_);
 }
 
 bool X11DropHost::handleClientMessage(const void* raw)
@@ -150,58 +159,16 @@ OsWindow* X11DropHost::windowAt(Point screen)
 bool X11DropHost::convert(const std::string& format, unsigned long time, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
-    Display* dpy = display_.display_;
-    const Window requestor = own_;
-    if (!requestor || !display_.findWindow(requestor))
+    if (!requestor_)
         return false;
-    const Atom selection = display_.atom("XdndSelection");
-    const Atom target = display_.atom(format.c_str());
-    const Atom property = display_.atom("VORN_XDND");
-    XDeleteProperty(dpy, requestor, property);
-    XConvertSelection(dpy, selection, target, property, requestor, time);
-    XFlush(dpy);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
-    XEvent event;
-    for (;;) {
-        bool answered = false;
-        while (XCheckTypedWindowEvent(dpy, requestor, SelectionNotify, &event))
-            if (event.xselection.selection == selection && event.xselection.target == target) {
-                answered = true;
-                break;
-            }
-        if (answered)
-            break;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
-        ::poll(&fd, 1, int(left.count()));
-        XEventsQueued(dpy, QueuedAfterReading);
-        if (display_.isConnectionLost())
-            return false;
-    }
-    if (event.xselection.property == None)
-        return false;
-    Atom type = None;
+    X11SelectionReader reader;
+    reader.display = display_.display_;
+    reader.requestor = requestor_;
+    reader.property = display_.atom("VORN_XDND");
+    reader.incr = display_.atom("INCR");
+    reader.lost = &display_.lost_;
     int unit = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, requestor, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &unit, &count,
-                           &after, &data) != Success)
-        return false;
-    bool ok = type != None && type != display_.atom("INCR");
-    if (ok && data && count) {
-        const size_t size = unit == 32 ? sizeof(long) : unit == 16 ? sizeof(short) : 1;
-        try {
-            bytes.assign(data, data + count * size);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    if (data)
-        XFree(data);
-    return ok;
+    return readX11Selection(reader, display_.atom("XdndSelection"), display_.atom(format.c_str()), time, bytes, unit);
 }
 
 OsDropReceiver* X11DropHost::receiver()

@@ -21,6 +21,9 @@ class X11DropHost final : public XdndTargetHost
 {
 public:
     explicit X11DropHost(X11Display& display);
+    ~X11DropHost();
+    X11DropHost(const X11DropHost&) = delete;
+    X11DropHost& operator=(const X11DropHost&) = delete;
 
     // A client message (an XEvent) that came to one of the display's windows; true when it was
     // one of the protocol's.
@@ -31,8 +34,8 @@ public:
     std::string atomName(unsigned long atom) override;
     // Within the top-level window the drag's messages come to.
     OsWindow* windowAt(Point screen) override;
-    // Asked for the XdndSelection into a property of the top-level window; the answer is awaited
-    // at most one second. Data sent by increments is refused.
+    // Asked for the XdndSelection into a property of a hidden window of the host's own; the
+    // answer, and each piece of data sent by increments, is awaited at most one second.
     bool convert(const std::string& format, unsigned long time, std::vector<uint8_t>& bytes) override;
     OsDropReceiver* receiver() override;
 
@@ -40,7 +43,8 @@ private:
     X11Display& display_;
     XdndAtoms atoms_;
     XdndTarget target_;
-    unsigned long own_ = 0; // the top-level window of the current message
+    unsigned long own_ = 0;       // the top-level window of the current message
+    unsigned long requestor_ = 0; // the window the drags' data is read into
 };
 
 // One drag of this program's content over other programs: a hidden window of its own owns the

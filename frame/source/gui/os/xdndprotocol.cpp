@@ -105,6 +105,7 @@ void XdndTarget::end()
     source_ = 0;
     version_ = 0;
     moved_ = false;
+    dropping_ = false;
     effect_ = OsDropEffect::kNone;
     allowed_ = OsDropEffect::kNone;
 }
@@ -172,7 +173,11 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
         end();
         return true;
     }
-    // The drop.
+    // The drop. The source repeating it while the receiver's nested loop runs gets no second
+    // drop and no second finished message: the drop under way answers once.
+    if (dropping_)
+        return true;
+    dropping_ = true;
     if (version_ >= 1)
         static_cast<XdndDragData*>(data_.get())->setTime((unsigned long)(message.data[2]));
     // The receiver may run a nested loop in which this drag ends or another one enters: the

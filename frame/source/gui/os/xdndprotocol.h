@@ -95,6 +95,7 @@ private:
     long version_ = 0;
     std::shared_ptr<OsDragData> data_;
     bool moved_ = false;
+    bool dropping_ = false; // the drop of the current drag is under way
     uint32_t effect_ = OsDropEffect::kNone;
     uint32_t allowed_ = OsDropEffect::kNone;
     uint64_t drags_ = 0;

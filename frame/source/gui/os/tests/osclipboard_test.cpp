@@ -250,6 +250,43 @@ TEST_F(OsClipboardX11Test, ARequestorThatAsksAgainIntoTheSamePropertyGetsTheWhol
     EXPECT_TRUE(bytes == content->formats[0].second) << "the pieces come in order from the start";
 }
 
+TEST_F(OsClipboardX11Test, AStalledTransferIsDroppedWithTheContentItKeepsOnceItsTimeHasPassed)
+{
+    const char* name = std::getenv("DISPLAY");
+    struct Case
+    {
+        const char* name;
+        int32_t stalledTransferMs;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"before its time", OsClipboard::kStalledTransferMs, false},
+        {"after its time", 0, true},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<OsClipboard> clipboard = OsClipboard::open(name, c.stalledTransferMs);
+        ASSERT_TRUE(clipboard->usesDisplay()) << c.name;
+        std::shared_ptr<OsClipboardContent> content = contentOf("application/x-vorn-test", 1024 * 1024);
+        const std::weak_ptr<OsClipboardContent> kept = content;
+        ASSERT_NE(clipboard->setContent(std::move(content)), 0u) << c.name;
+
+        // The requestor takes the announcement and no piece after it.
+        RawRequestor requestor(name);
+        ASSERT_TRUE(requestor.isOpen());
+        ASSERT_TRUE(requestor.askByIncrements("application/x-vorn-test")) << c.name;
+        // The clipboard lets go of the content: only the transfer still keeps it.
+        ASSERT_NE(clipboard->setContent(contentOf("text/plain", 10)), 0u) << c.name;
+        if (!c.dropped) {
+            EXPECT_FALSE(kept.expired()) << c.name;
+            continue;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!kept.expired() && std::chrono::steady_clock::now() < end)
+            ::poll(nullptr, 0, 2);
+        EXPECT_TRUE(kept.expired()) << c.name;
+    }
+}
+
 TEST_F(OsClipboardX11Test, ErrorsOnTheClipboardsConnectionsDoNotReachADisplayOpenedAfterIt)
 {
     const char* name = std::getenv("DISPLAY");

@@ -2,7 +2,7 @@
 // connection held open so that the server does not reset between the test's clients.
 #pragma once
 
-#include "gui/os/x11connection.h"
+#include "base/x11connection.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -152,7 +153,16 @@ struct RecordingReceiver : OsDropReceiver
 
 } // namespace
 
-TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsRead)
+// A file list of at least the size: numbered file names, one per line.
+std::string fileListOf(size_t size)
+{
+    std::string list;
+    for (int i = 0; list.size() < size; ++i)
+        list += "file:///tmp/vorn%20drops/take-" + std::to_string(i) + ".wav\r\n";
+    return list;
+}
+
+TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
 {
     const char* name = std::getenv("DISPLAY");
     std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name) : nullptr;
@@ -167,8 +177,6 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsRead)
     auto window = display->createWindow(params, nullptr);
     ASSERT_NE(window, nullptr);
     window->show(OsShowCommand::showNoActivate);
-    RecordingReceiver receiver;
-    display->setDropReceiver(&receiver);
     for (int i = 0; i < 10; ++i)
         display->processEvents(10);
 
@@ -184,61 +192,110 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsRead)
     EXPECT_EQ(*reinterpret_cast<long*>(prop), 5);
     XFree(prop);
 
-    const std::string uris = "file:///tmp/one.wav\r\nfile:///tmp/two%20words.aif\r\n";
+    struct Case
+    {
+        const char* name;
+        std::string uris;
+        // The other program sends the list by increments (INCR), as it must when the list is
+        // larger than one request can carry.
+        bool byIncrements;
+    };
+    const Case cases[] = {
+        {"in one property", "file:///tmp/one.wav\r\nfile:///tmp/two%20words.aif\r\n", false},
+        {"by increments", fileListOf(size_t(XMaxRequestSize(other.dpy())) * 4 + 1000), true},
+    };
     other.createWindow(0, 0, 1, 1, false);
     const Window source = other.window();
-    XSetSelectionOwner(other.dpy(), other.atom("XdndSelection"), source, CurrentTime);
     const Window target = Window(window->nativeHandle());
-    std::atomic<long> statusAccepted{-1};
-    std::atomic<long> statusAction{-1};
-    std::atomic<long> finishedAccepted{-1};
-    std::atomic<bool> served{false};
-    std::thread program([&] {
-        other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")),
-                   long(other.atom("UTF8_STRING")));
-        other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
-                   long(other.atom("XdndActionCopy")));
-        XEvent e;
-        while (other.next(e)) {
-            if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndStatus")) {
-                statusAccepted = e.xclient.data.l[1] & 1;
-                statusAction = e.xclient.data.l[4];
-                other.send(target, "XdndDrop", long(source), 0, CurrentTime);
-            } else if (e.type == SelectionRequest) {
-                XSelectionRequestEvent& r = e.xselectionrequest;
-                XSelectionEvent reply{};
-                reply.type = SelectionNotify;
-                reply.requestor = r.requestor;
-                reply.selection = r.selection;
-                reply.target = r.target;
-                reply.time = r.time;
-                reply.property = None;
-                if (r.target == other.atom("text/uri-list")) {
-                    XChangeProperty(other.dpy(), r.requestor, r.property, r.target, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
-                    reply.property = r.property;
-                    served = true;
+    for (const Case& c : cases) {
+        RecordingReceiver receiver;
+        display->setDropReceiver(&receiver);
+        XSetSelectionOwner(other.dpy(), other.atom("XdndSelection"), source, CurrentTime);
+        std::atomic<long> statusAccepted{-1};
+        std::atomic<long> statusAction{-1};
+        std::atomic<long> finishedAccepted{-1};
+        std::atomic<bool> served{false};
+        std::atomic<int> pieces{0};
+        std::thread program([&] {
+            constexpr size_t kPiece = 64 * 1024;
+            Window incrWindow = 0;
+            Atom incrProperty = None;
+            size_t offset = 0;
+            other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")),
+                       long(other.atom("UTF8_STRING")));
+            other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
+                       long(other.atom("XdndActionCopy")));
+            XEvent e;
+            while (other.next(e)) {
+                if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndStatus")) {
+                    statusAccepted = e.xclient.data.l[1] & 1;
+                    statusAction = e.xclient.data.l[4];
+                    other.send(target, "XdndDrop", long(source), 0, CurrentTime);
+                } else if (e.type == SelectionRequest) {
+                    XSelectionRequestEvent& r = e.xselectionrequest;
+                    XSelectionEvent reply{};
+                    reply.type = SelectionNotify;
+                    reply.requestor = r.requestor;
+                    reply.selection = r.selection;
+                    reply.target = r.target;
+                    reply.time = r.time;
+                    reply.property = None;
+                    if (r.target == other.atom("text/uri-list")) {
+                        if (c.byIncrements) {
+                            // The size first; each deletion of the property asks for a piece.
+                            XSelectInput(other.dpy(), r.requestor, PropertyChangeMask);
+                            const long size = long(c.uris.size());
+                            XChangeProperty(other.dpy(), r.requestor, r.property, other.atom("INCR"), 32,
+                                            PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+                            incrWindow = r.requestor;
+                            incrProperty = r.property;
+                        } else {
+                            XChangeProperty(other.dpy(), r.requestor, r.property, r.target, 8, PropModeReplace,
+                                            reinterpret_cast<const unsigned char*>(c.uris.data()),
+                                            int(c.uris.size()));
+                        }
+                        reply.property = r.property;
+                        served = true;
+                    }
+                    XSendEvent(other.dpy(), r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+                    XFlush(other.dpy());
+                } else if (e.type == PropertyNotify && incrWindow && e.xproperty.window == incrWindow &&
+                           e.xproperty.atom == incrProperty && e.xproperty.state == PropertyDelete) {
+                    // The last piece is empty and ends the transfer.
+                    const size_t piece = std::min(kPiece, c.uris.size() - offset);
+                    XChangeProperty(other.dpy(), incrWindow, incrProperty, other.atom("text/uri-list"), 8,
+                                    PropModeReplace, reinterpret_cast<const unsigned char*>(c.uris.data() + offset),
+                                    int(piece));
+                    XFlush(other.dpy());
+                    offset += piece;
+                    ++pieces;
+                    if (piece == 0) {
+                        XSelectInput(other.dpy(), incrWindow, NoEventMask);
+                        incrWindow = 0;
+                    }
+                } else if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndFinished")) {
+                    finishedAccepted = e.xclient.data.l[1] & 1;
+                    return;
                 }
-                XSendEvent(other.dpy(), r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-                XFlush(other.dpy());
-            } else if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndFinished")) {
-                finishedAccepted = e.xclient.data.l[1] & 1;
-                return;
             }
+        });
+        const bool dropped = pumpUntil(*display, [&] { return receiver.dropped.load(); });
+        program.join();
+        display->setDropReceiver(nullptr);
+        ASSERT_TRUE(dropped) << c.name;
+        EXPECT_EQ(receiver.lastWindow, window.get()) << c.name;
+        EXPECT_EQ(receiver.lastPoint, Point(100, 90)) << c.name;
+        EXPECT_EQ(receiver.formats, (std::vector<std::string>{"text/uri-list", "UTF8_STRING"})) << c.name;
+        EXPECT_EQ(statusAccepted.load(), 1) << c.name;
+        EXPECT_EQ(statusAction.load(), long(other.atom("XdndActionCopy"))) << c.name;
+        EXPECT_TRUE(served.load()) << c.name;
+        EXPECT_EQ(receiver.uriList.size(), c.uris.size()) << c.name;
+        EXPECT_TRUE(receiver.uriList == c.uris) << c.name;
+        EXPECT_EQ(finishedAccepted.load(), 1) << c.name;
+        if (c.byIncrements) {
+            EXPECT_GT(pieces.load(), 2) << c.name;
         }
-    });
-    const bool dropped = pumpUntil(*display, [&] { return receiver.dropped.load(); });
-    program.join();
-    ASSERT_TRUE(dropped);
-    EXPECT_EQ(receiver.lastWindow, window.get());
-    EXPECT_EQ(receiver.lastPoint, Point(100, 90));
-    EXPECT_EQ(receiver.formats, (std::vector<std::string>{"text/uri-list", "UTF8_STRING"}));
-    EXPECT_EQ(statusAccepted.load(), 1);
-    EXPECT_EQ(statusAction.load(), long(other.atom("XdndActionCopy")));
-    EXPECT_TRUE(served.load());
-    EXPECT_EQ(receiver.uriList, uris);
-    EXPECT_EQ(finishedAccepted.load(), 1);
-    display->setDropReceiver(nullptr);
+    }
 }
 
 TEST(X11DragDrop, OurDragDropsIntoAnotherClientWhichReadsTheData)

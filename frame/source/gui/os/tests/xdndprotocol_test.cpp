@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -300,7 +301,7 @@ TEST(XdndTarget, OlderSourcesAreAnsweredInTheirVersion)
     EXPECT_EQ(host.drops.drops, 1);
 }
 
-TEST(XdndTarget, TheDropIsFinishedToItsSourceWhenANestedLoopEndsItOrEntersAnother)
+TEST(XdndTarget, TheDropIsFinishedOnceToItsSourceWhenANestedLoopEndsItDropsAgainOrEntersAnother)
 {
     constexpr unsigned long kOther = 0xA00;
     const XdndAtoms a = testAtoms();
@@ -313,6 +314,7 @@ TEST(XdndTarget, TheDropIsFinishedToItsSourceWhenANestedLoopEndsItOrEntersAnothe
     const Case cases[] = {
         {"another source enters", msg(a.enter, kOther, 2L << 24, kUtf8), kOther},
         {"the source leaves", msg(a.leave, kSource), 0},
+        {"the source drops again", msg(a.drop, kSource, 0, 3), 0},
     };
     for (const Case& c : cases) {
         TargetHost host;
@@ -320,7 +322,12 @@ TEST(XdndTarget, TheDropIsFinishedToItsSourceWhenANestedLoopEndsItOrEntersAnothe
         target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList));
         target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionCopy)));
         host.sent.clear();
-        host.drops.duringDrop = [&] { target.handle(kOwn, c.nested); };
+        // The nested loop takes the message once, as a source sends it once.
+        bool nestedSent = false;
+        host.drops.duringDrop = [&] {
+            if (!std::exchange(nestedSent, true))
+                target.handle(kOwn, c.nested);
+        };
         target.handle(kOwn, msg(a.drop, kSource, 0, 2));
 
         EXPECT_EQ(host.drops.drops, 1) << c.name;

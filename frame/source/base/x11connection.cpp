@@ -1,12 +1,12 @@
-// Connection losses of X servers as flags: Xlib's handlers that end the process are replaced.
-#include "gui/os/x11connection.h"
+// Connection losses of X servers as flags, and the process-wide handler that routes the errors
+// of single requests to the owners of their connections.
+#include "base/x11connection.h"
 
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <csignal>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -25,8 +25,16 @@ void setLost(Display* display, void* flag)
     XUnlockDisplay(display);
 }
 
-std::mutex gSinkMutex;
-std::vector<std::pair<Display*, X11ErrorSink>> gSinks;
+struct Route
+{
+    uint64_t token;
+    Display* display;
+    X11ErrorSink sink;
+};
+
+std::mutex gRouteMutex;
+std::vector<Route> gRoutes;
+uint64_t gLastToken = 0;
 XErrorHandler gPreviousErrorHandler = nullptr;
 
 int routeError(Display* display, XErrorEvent* event)
@@ -34,10 +42,10 @@ int routeError(Display* display, XErrorEvent* event)
     X11ErrorSink sink = nullptr;
     XErrorHandler previous = nullptr;
     {
-        std::lock_guard<std::mutex> lock(gSinkMutex);
-        for (const auto& entry : gSinks)
-            if (entry.first == display)
-                sink = entry.second;
+        std::lock_guard<std::mutex> lock(gRouteMutex);
+        for (const Route& route : gRoutes)
+            if (route.display == display)
+                sink = route.sink;
         previous = gPreviousErrorHandler;
     }
     if (sink) {
@@ -47,25 +55,33 @@ int routeError(Display* display, XErrorEvent* event)
     return previous ? previous(display, event) : 0;
 }
 
+// Installs the router while the program is loaded: no thread runs yet, so no other handler
+// swap can be under way and put back a handler from before the router later.
+struct RouterInstallation
+{
+    RouterInstallation()
+    {
+        XErrorHandler previous = XSetErrorHandler(&routeError);
+        std::lock_guard<std::mutex> lock(gRouteMutex);
+        gPreviousErrorHandler = previous;
+    }
+};
+const RouterInstallation gRouterInstallation;
+
 } // namespace
 
-void routeX11Errors(Display* display, X11ErrorSink sink)
+uint64_t routeX11Errors(Display* display, X11ErrorSink sink)
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] {
-        XErrorHandler previous = XSetErrorHandler(&routeError);
-        std::lock_guard<std::mutex> lock(gSinkMutex);
-        gPreviousErrorHandler = previous;
-    });
-    std::lock_guard<std::mutex> lock(gSinkMutex);
-    gSinks.emplace_back(display, sink);
+    std::lock_guard<std::mutex> lock(gRouteMutex);
+    gRoutes.push_back(Route{++gLastToken, display, sink});
+    return gLastToken;
 }
 
-void stopRoutingX11Errors(Display* display)
+void stopRoutingX11Errors(uint64_t route)
 {
-    std::lock_guard<std::mutex> lock(gSinkMutex);
-    gSinks.erase(std::remove_if(gSinks.begin(), gSinks.end(), [&](const auto& e) { return e.first == display; }),
-                 gSinks.end());
+    std::lock_guard<std::mutex> lock(gRouteMutex);
+    gRoutes.erase(std::remove_if(gRoutes.begin(), gRoutes.end(), [&](const Route& r) { return r.token == route; }),
+                  gRoutes.end());
 }
 
 void noteX11ConnectionLoss(Display* display, std::atomic<bool>& lost)

@@ -332,9 +332,10 @@ bool FSystemProcess::start(const std::vector<String>* arguments)
     if (spawned != 0)
         return false;
 
-    closeHandle();
     {
+        // Under the lock: the monitor thread reads the handle of a watched process.
         FScopedLock guard(registry().lock);
+        closeHandle();
         process_->pid = pid;
         process_->handleOpen = true;
         process_->ended = false;

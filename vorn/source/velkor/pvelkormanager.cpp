@@ -419,10 +419,11 @@ bool PVelkorManager::restartIfStopped()
     return component_->start() == kResultOk;
 }
 
-void PVelkorManager::stopStreaming()
+bool PVelkorManager::stopStreaming()
 {
-    if (component_ && component_->isRunning())
-        component_->stop(true);
+    if (!component_ || !component_->isRunning())
+        return true;
+    return component_->stop(true) == kResultOk && !component_->isRunning();
 }
 
 int32_t PVelkorManager::getBlockSize() const

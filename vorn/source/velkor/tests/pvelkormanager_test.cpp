@@ -514,6 +514,40 @@ TEST(PVelkorManager, TheTimeKeepsMicrosecondsAfterLongRunning)
     }
 }
 
+// A component that streams once started and whose stop fails while stuck is set.
+class StuckStopComponent final : public testing::ForwardingComponent
+{
+public:
+    using ForwardingComponent::ForwardingComponent;
+    tresult start() override
+    {
+        running = true;
+        return kResultOk;
+    }
+    tresult stop(bool) override
+    {
+        running = running && stuck;
+        return running ? kResultFalse : kResultOk;
+    }
+    bool isRunning() override { return running; }
+    bool running = false;
+    bool stuck = true;
+};
+
+TEST(PVelkorManager, StopStreamingAnswersWhetherTheComponentStopped)
+{
+    VelkorComponent component;
+    StuckStopComponent stuck(component.get());
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(&stuck));
+    EXPECT_TRUE(manager->stopStreaming()) << "nothing streams";
+    ASSERT_TRUE(manager->restartIfStopped());
+    EXPECT_FALSE(manager->stopStreaming());
+    EXPECT_TRUE(manager->isRunning());
+    stuck.stuck = false;
+    EXPECT_TRUE(manager->stopStreaming());
+    EXPECT_FALSE(manager->isRunning());
+}
+
 TEST(PVelkorManager, DefaultsWithoutComponent)
 {
     auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(nullptr));

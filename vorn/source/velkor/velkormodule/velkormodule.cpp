@@ -154,9 +154,8 @@ public:
         stopWatchdog();
         std::lock_guard<std::mutex> lock(control_);
         resumeOnReacquire_ = false;
-        if (Device* device = streamingDevice())
-            device->stop();
-        return kResultOk;
+        Device* device = streamingDevice();
+        return !device || device->stop() ? kResultOk : kResultFalse;
     }
 
     bool isRunning() override
@@ -177,11 +176,11 @@ public:
                 resume = resumeOnReacquire_;
             }
             resume = resume || isRunning();
-            stop(true);
+            const tresult stopped = stop(true);
             std::lock_guard<std::mutex> lock(control_);
             resumeOnReacquire_ = resume;
             released_ = true;
-            return kResultOk;
+            return stopped;
         }
         bool resume = false;
         {
@@ -398,7 +397,8 @@ private:
 
     // A change the streaming device takes only while stopped: streaming (and its watchdog)
     // stops first, unless the device has the setting already or refuses it (streaming goes on
-    // then). kResultFalse without a device or when it refuses.
+    // then). kResultFalse without a device, when it refuses or when its streaming does not stop
+    // (nothing changed then).
     template <class Unchanged, class Accepted, class Change>
     tresult reconfigure(Unchanged unchanged, Accepted accepted, Change change)
     {
@@ -415,7 +415,8 @@ private:
         Device* device = streamingDevice();
         if (!device)
             return kResultFalse;
-        device->stop();
+        if (!device->stop())
+            return kResultFalse;
         return change(*device) ? kResultOk : kResultFalse;
     }
 

@@ -445,6 +445,7 @@ void RtDevice::closeStream()
         if (audio_->isStreamOpen() && audio_->isStreamRunning())
             audio_->stopStream();
     } catch (const RtAudioError&) {
+        // The close ends it.
     }
     try {
         if (audio_->isStreamOpen())

@@ -165,8 +165,9 @@ public:
         return device && device->isRunning();
     }
 
-    // Giving the hardware up stops streaming; taking it back starts the device again when it
-    // streamed then, or a start was refused in between (the start's answer is answered).
+    // Giving the hardware up stops streaming (the stop's answer is answered); taking it back
+    // starts the device again when it streamed then, or a start was refused in between (the
+    // start's answer is answered).
     tresult releaseHardware(bool release) override
     {
         if (release) {
@@ -397,8 +398,8 @@ private:
 
     // A change the streaming device takes only while stopped: streaming (and its watchdog)
     // stops first, unless the device has the setting already or refuses it (streaming goes on
-    // then). kResultFalse without a device, when it refuses or when its streaming does not stop
-    // (nothing changed then).
+    // then). kResultFalse without a device or when it refuses (also while its streaming does not
+    // stop).
     template <class Unchanged, class Accepted, class Change>
     tresult reconfigure(Unchanged unchanged, Accepted accepted, Change change)
     {
@@ -415,8 +416,7 @@ private:
         Device* device = streamingDevice();
         if (!device)
             return kResultFalse;
-        if (!device->stop())
-            return kResultFalse;
+        device->stop();
         return change(*device) ? kResultOk : kResultFalse;
     }
 

@@ -162,9 +162,15 @@ void PAudioImage::draw(UDrawPort& port, const URect& rect, int64_t startFrame, d
     const int32_t height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0 || !(framesPerPixel >= 1.0))
         return;
-    std::vector<float> columns(size_t(width) * size_t(channels_) * 2);
+    // A column spans a frame or more, so from the column numbered as the audio's frames on every
+    // column lies beyond the audio; this also keeps the column within int64 for the conversion.
     const double firstColumn = double(startFrame) / framesPerPixel;
+    if (firstColumn >= double(frames_))
+        return;
+    std::vector<float> columns(size_t(width) * size_t(channels_) * 2);
     if (!getPeaks(columns.data(), int64_t(firstColumn), width, framesPerPixel))
+        return;
+    if (!std::isfinite(style.scale))
         return;
     port.setBrush(UBrush(style.waveColor));
     const double lane = double(height) / channels_;
@@ -175,8 +181,11 @@ void PAudioImage::draw(UDrawPort& port, const URect& rect, int64_t startFrame, d
             const float* pair = columns.data() + (size_t(x) * size_t(channels_) + size_t(c)) * 2;
             if (pair[0] <= 0.0f && pair[1] <= 0.0f)
                 continue;
-            const auto top = int32_t(std::floor(middle - std::min(pair[0], 1.0f) * half));
-            const auto bottom = int32_t(std::ceil(middle + std::min(pair[1], 1.0f) * half));
+            // Within the rect before the conversion: a scale above 1 reaches beyond the lane.
+            const auto top = int32_t(std::clamp(std::floor(middle - std::min(pair[0], 1.0f) * half),
+                                                double(rect.top), double(rect.bottom - 1)));
+            const auto bottom = int32_t(std::clamp(std::ceil(middle + std::min(pair[1], 1.0f) * half),
+                                                   double(rect.top), double(rect.bottom)));
             port.fillRect(URect(rect.left + x, top, rect.left + x + 1, std::max(bottom, top + 1)));
         }
     }

@@ -55,6 +55,13 @@ void namePort(MTrackConnection& record, const PPort* port)
     record.portName = FString();
 }
 
+// A stored channel number beyond 0 to 15 (a damaged file) is read as any channel, which is what
+// playback and thru make of it: the track, its channel object and what it sends then agree.
+int32_t storedChannel(int32_t number)
+{
+    return number >= 0 && number <= 15 ? number : MMidiTrack::kAnyChannel;
+}
+
 int32_t intOr(const FAttributes& attributes, const char* name, int32_t fallback)
 {
     int32_t value = fallback;
@@ -547,9 +554,9 @@ bool MMidiTrack::restore(const FAttributes& attributes)
     presetIndex_ = intOr(attributes, "PresetIndex", -1);
     if (IPtr<CmObject> preset = IPtr<CmObject>::adopt(attributes.getObject("PresetObject")))
         presetObject_ = preset;
-    int32_t number = midiChannel_;
-    attributes.getInt32("Midi Channel", number);
-    midiChannel_ = number;
+    int32_t number = 0;
+    if (attributes.getInt32("Midi Channel", number))
+        midiChannel_ = storedChannel(number);
     if (archived) {
         attachChannel(archived.get());
     } else {
@@ -598,7 +605,7 @@ bool MMidiTrack::readBinary(CmStreamContext& archive)
     if (!s.readInt16(kind) || !readArchivedString(s, device) || !s.readInt16(channelId) ||
         !readArchivedString(s, port) || !s.readInt32(number))
         return false;
-    midiChannel_ = number;
+    midiChannel_ = storedChannel(number);
     inputConnection_.type = portKind(kind);
     inputConnection_.deviceName = FString(device);
     inputConnection_.channelId = channelId;

@@ -419,10 +419,11 @@ bool PVelkorManager::restartIfStopped()
     return component_->start() == kResultOk;
 }
 
-void PVelkorManager::stopStreaming()
+bool PVelkorManager::stopStreaming()
 {
-    if (component_ && component_->isRunning())
-        component_->stop(true);
+    if (!component_ || !component_->isRunning())
+        return true;
+    return component_->stop(true) == kResultOk && !component_->isRunning();
 }
 
 int32_t PVelkorManager::getBlockSize() const
@@ -491,7 +492,9 @@ double PVelkorManager::getTime() const
     int64_t ns = 0;
     if (!component_ || component_->getTime(&ns) != kResultOk)
         return 0.0;
-    return static_cast<double>(static_cast<float>(ns) * 1e-9f);
+    // Whole seconds and the rest apart, so that the nanoseconds stay exact however long the
+    // clock has run (a float lost about 8 ms after a day).
+    return static_cast<double>(ns / 1000000000) + static_cast<double>(ns % 1000000000) * 1e-9;
 }
 
 void PVelkorManager::setPairGain(PPort* input, PPort* output, float gain)

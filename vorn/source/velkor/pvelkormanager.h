@@ -68,7 +68,9 @@ public:
     bool isRunning() const;
     // Starts the component when it is present and not running; true when it streams.
     bool restartIfStopped();
-    void stopStreaming();
+    // Stops the component when it streams; false when it still streams afterwards (its stop
+    // failed).
+    bool stopStreaming();
     // 64 without the component.
     int32_t getBlockSize() const;
     // Stops streaming; false when the device refuses the size (nothing changed then).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace vorn {
@@ -26,6 +27,13 @@ void makeArray(std::unique_ptr<T[]>& array, int32_t& size, int32_t count)
 {
     array = zeroedArray<T>(count);
     size = array ? count : 0;
+}
+
+// The length of an array of indices 0 to order: none below 0 and none for the largest order,
+// whose length an int32 cannot hold.
+int32_t lengthForOrder(int32_t order)
+{
+    return order < std::numeric_limits<int32_t>::max() ? order + 1 : 0;
 }
 
 // Whether an array of size values holds indices 0 to order.
@@ -55,10 +63,12 @@ double MEqComplex::magnitude() const
 }
 
 MEqBandFilter::MEqBandFilter(int32_t numeratorOrder, int32_t denominatorOrder)
-    : tapCount(numeratorOrder + 1), numeratorOrder(numeratorOrder), denominatorOrder(denominatorOrder)
+    : numeratorOrder(numeratorOrder), denominatorOrder(denominatorOrder)
 {
-    makeArray(numerator, numeratorSize, numeratorOrder + 1);
-    makeArray(denominator, denominatorSize, denominatorOrder + 1);
+    // The largest order's tap count stays at the largest int32, which no array holds.
+    tapCount = numeratorOrder < std::numeric_limits<int32_t>::max() ? numeratorOrder + 1 : numeratorOrder;
+    makeArray(numerator, numeratorSize, lengthForOrder(numeratorOrder));
+    makeArray(denominator, denominatorSize, lengthForOrder(denominatorOrder));
 }
 
 MEqBandFilter::MEqBandFilter(int32_t bandType, double f1, double f2, double fs, int32_t taps) : sampleRate(fs)

@@ -22,6 +22,16 @@ FUnknown* createSoloist()
 
 constexpr int32_t kFadeEntries = 8192;
 constexpr double kLowPitchFactor = 0.52;
+// Mark positions come from stored analysis data and may be damaged. A planned mark lies within
+// this many frames of the input's start, so that the difference of any two planned positions,
+// and of one and the start, stays within 64 bits.
+constexpr int64_t kMarkReach = int64_t(1) << 61;
+
+// The mark's position counted from the input's start s0; false when it lies beyond the reach.
+bool markOffset(const PitchMark* mark, int64_t s0, int64_t& offset)
+{
+    return !__builtin_sub_overflow(mark->position, s0, &offset) && offset >= -kMarkReach && offset <= kMarkReach;
+}
 
 // The analyser whose settings pitch marks must have been made with.
 IPtr<ZPlanePitchAnalyzer> soloistAnalyzer()
@@ -256,13 +266,20 @@ bool SoloistAlgorithm::planSegments(int64_t limit)
         sources.setCapacity(markCount);
         planned = true;
     }
-    const int64_t firstPosition = pitchMarks->getMark(firstMark)->position;
+    // Planning stops at a damaged mark: what follows it cannot be placed.
+    int64_t firstOffset = 0;
+    if (!markOffset(pitchMarks->getMark(firstMark), s0, firstOffset))
+        return false;
     for (; markCounter < markCount; ++markCounter) {
         if (targets.total() > 0 && targets[targets.total() - 1].targetPosition > limit)
             return true;
         const PitchMark* current = pitchMarks->getMark(firstMark + markCounter);
         const PitchMark* next = markCounter < markCount - 1 ? pitchMarks->getMark(firstMark + markCounter + 1) : nullptr;
-        const double offset = double(current->position - firstPosition);
+        int64_t currentOffset = 0;
+        int64_t nextOffset = 0;
+        if (!markOffset(current, s0, currentOffset) || (next && !markOffset(next, s0, nextOffset)))
+            return false;
+        const double offset = double(currentOffset - firstOffset);
         double factor = 1.0;
         if (tapeStyle) {
             double local = 1.0;
@@ -286,8 +303,12 @@ bool SoloistAlgorithm::planSegments(int64_t limit)
         if (factor == 0.0)
             factor = 1.0;
         int32_t period = int32_t(current->length);
-        if ((pitchCurve || pitchFactor != 1.0) && next)
-            period = int32_t(next->position - current->position);
+        if ((pitchCurve || pitchFactor != 1.0) && next) {
+            const int64_t distance = nextOffset - currentOffset;
+            if (distance < INT32_MIN || distance > INT32_MAX)
+                return false;
+            period = int32_t(distance);
+        }
         SourceSegment source;
         source.factor = factor;
         source.period = period;
@@ -296,7 +317,7 @@ bool SoloistAlgorithm::planSegments(int64_t limit)
             return false;
         // A step of no frames would never advance the plan.
         step = std::max<int64_t>(int64_t(std::trunc((1.0 / factor) * period)), 1);
-        const double reach = next ? double(current->position - s0) + double(step) * 0.5 : double(length);
+        const double reach = next ? double(currentOffset) + double(step) * 0.5 : double(length);
         while (reach >= double(sourceCursor)) {
             TargetSegment target;
             target.sourceIndex = markCounter;
@@ -363,7 +384,10 @@ int64_t SoloistAlgorithm::renderGrain(int32_t cur, int32_t next)
     IAudioAlgorithmInput* input = getInput();
     const int64_t s0 = input->getStartOffset();
     const int64_t length = input->getLength();
-    const int64_t d = b.mark->position - a.mark->position;
+    // Both marks were planned, so that their offsets and distance stay within 64 bits.
+    const int64_t aOffset = a.mark->position - s0;
+    const int64_t bOffset = b.mark->position - s0;
+    const int64_t d = bOffset - aOffset;
     const bool lowPitch = a.factor < kLowPitchFactor;
     const int64_t w = lowPitch ? std::max<int64_t>(a.period, 1) : l;
     const int64_t bytes = int64_t(channelCount) * l * int64_t(sizeof(float));
@@ -374,8 +398,8 @@ int64_t SoloistAlgorithm::renderGrain(int32_t cur, int32_t next)
     }
     for (int32_t c = 0; c < channelCount; ++c)
         grainOutput[c] = grainBuffer.floats() + int64_t(c) * l;
-    const int64_t a0 = std::clamp<int64_t>(a.mark->position - s0, 0, std::max<int64_t>(length - w, 0));
-    const int64_t b0 = std::clamp<int64_t>(b.mark->position - w - s0, 0, std::max<int64_t>(length - w, 0));
+    const int64_t a0 = std::clamp<int64_t>(aOffset, 0, std::max<int64_t>(length - w, 0));
+    const int64_t b0 = std::clamp<int64_t>(bOffset - w, 0, std::max<int64_t>(length - w, 0));
     const int64_t start = std::min(a0, b0);
     if (l == d && !lowPitch) {
         if (!readSpan(start, d, grainOutput.get())) {

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -181,21 +183,28 @@ class PAudioImageDrawing : public controltest::ControlTest
 {
 };
 
-// Draws the image over white across its whole width.
+// Draws the image over white into its rect, by default all of it across the view's width.
 class ImageView : public UView
 {
 public:
-    explicit ImageView(PAudioImage* image) : UView(URect(0, 0, 100, 40), ConstString("")), image_(image) {}
+    explicit ImageView(PAudioImage* image) : UView(URect(0, 0, 100, 40), ConstString("")), image_(image)
+    {
+        framesPerPixel = double(image->getFrameCount()) / getWidth();
+    }
     bool drawContent(const URect&) override
     {
         UDrawPort port(this);
         port.setBrush(UBrush(UColor(uint32_t(0xFFFFFF))));
         port.fillRect(URect(0, 0, getWidth(), getHeight()));
-        PWaveDrawStyle style;
         style.waveColor = UColor(uint32_t(0x0000FF));
-        image_->draw(port, URect(0, 0, getWidth(), getHeight()), 0, double(image_->getFrameCount()) / getWidth(), style);
+        image_->draw(port, rect, startFrame, framesPerPixel, style);
         return true;
     }
+
+    URect rect = URect(0, 0, 100, 40);
+    int64_t startFrame = 0;
+    double framesPerPixel = 1.0;
+    PWaveDrawStyle style;
 
 private:
     PAudioImage* image_;
@@ -216,6 +225,43 @@ TEST_F(PAudioImageDrawing, EachChannelsLaneShowsItsPeaksAroundItsMiddle)
     EXPECT_EQ(pixelAt(view, 75, 15), 0x0000FFu);
     EXPECT_EQ(pixelAt(view, 25, 5), 0xFFFFFFu) << "the silent half";
     EXPECT_EQ(pixelAt(view, 75, 30), 0xFFFFFFu) << "the silent channel's lane";
+}
+
+// Start frames near the end of the 64-bit range lie beyond the audio at any zoom; a scale of any
+// size stays within the rect, one that is no number draws nothing.
+TEST_F(PAudioImageDrawing, FarStartFramesAndScalesStayWithinTheAudioAndTheRect)
+{
+    TempFolder folder;
+    ASSERT_TRUE(writeWave(folder.file("loud.wav"), 1, 44100, 25600, [](int64_t f, int) { return f % 2 ? 1.0f : -1.0f; }));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("loud.wav")));
+    auto image = IPtr<PAudioImage>::adopt(PAudioImage::create(file.get()));
+    ASSERT_NE(image.get(), nullptr);
+    struct Case
+    {
+        int64_t startFrame;
+        double framesPerPixel;
+        float scale;
+        bool drawn;
+    };
+    const Case cases[] = {{INT64_MAX, 1.0, 1.0f, false},
+                          {INT64_MAX - 1000, 1.0, 1.0f, false},
+                          {INT64_MAX, 3.0, 1.0f, false},
+                          {0, 256.0, 1e30f, true},
+                          {0, 256.0, -1e30f, false},
+                          {0, 256.0, std::numeric_limits<float>::infinity(), false},
+                          {0, 256.0, std::numeric_limits<float>::quiet_NaN(), false}};
+    auto* view = new ImageView(image.get());
+    view->rect = URect(0, 10, 100, 30);
+    show(view);
+    for (const Case& c : cases) {
+        view->startFrame = c.startFrame;
+        view->framesPerPixel = c.framesPerPixel;
+        view->style.scale = c.scale;
+        view->invalidate();
+        EXPECT_EQ(pixelAt(view, 50, 20), c.drawn ? 0x0000FFu : 0xFFFFFFu) << c.startFrame << " x " << c.scale;
+        EXPECT_EQ(pixelAt(view, 50, 5), 0xFFFFFFu) << "above the rect: " << c.startFrame << " x " << c.scale;
+        EXPECT_EQ(pixelAt(view, 50, 35), 0xFFFFFFu) << "below the rect: " << c.startFrame << " x " << c.scale;
+    }
 }
 
 TEST(PAudioClip, AClipOfAFileHasItsRateLengthAndImageAndAMusicalDefinitionOfItsOwn)

@@ -7,7 +7,9 @@
 #include "collect/fmemorystream.h"
 #include "devices/pmididevice.h"
 #include "engine/mdatanode.h"
+#include "gui/values/uvalue.h"
 #include "midi/mmidievents.h"
+#include "midi/pmidichannel.h"
 #include "midi/pmidiport.h"
 #include "midi/tests/midichannelrecord.h"
 #include "storage/tests/objectarchivetesting.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -173,6 +176,35 @@ TEST(MMidiTrackStorage, TheSoloedBitIsNeverStoredButARestoreTakesTheValueUnchang
     IPtr<MMidiTrack> read = readBack<MMidiTrack, CmObject>(bytes, "MMidiTrack");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->getSoloFlags(), 0x4u);
+}
+
+// Both stored forms read a channel number beyond 0 to 15 as any channel, as playback and thru
+// treat it, and the channel object shows the number read.
+TEST(MMidiTrackStorage, AStoredChannelBeyondFifteenIsReadAsAnyChannel)
+{
+    const struct
+    {
+        int32_t stored;
+        int32_t read;
+    } cases[] = {{-1, -1}, {0, 0}, {9, 9}, {15, 15}, {16, -1}, {0x40, -1}, {-2, -1}, {INT32_MIN, -1}, {INT32_MAX, -1}};
+    for (const auto& c : cases) {
+        IPtr<FAttributes> set = storedSettings();
+        set->setInt("Midi Channel", c.stored);
+        IPtr<MMidiTrack> fromAttributes = restoredTrack(*set);
+        EXPECT_EQ(fromAttributes->getMidiChannelNumber(), c.read) << "attributes " << c.stored;
+        ASSERT_NE(fromAttributes->getChannel(), nullptr);
+        EXPECT_EQ(fromAttributes->getChannel()->getValueByTag(PMidiChannel::kTagChannel)->getInt(), c.read)
+            << "attributes " << c.stored;
+
+        IPtr<MMidiTrack> written = restoredTrack(*storedSettings());
+        written->setMidiChannelNumber(c.stored);
+        IPtr<MMidiTrack> fromBinary = readBack<MMidiTrack, CmObject>(archived(written.get()), "MMidiTrack");
+        ASSERT_TRUE(fromBinary) << c.stored;
+        EXPECT_EQ(fromBinary->getMidiChannelNumber(), c.read) << "binary " << c.stored;
+        ASSERT_NE(fromBinary->getChannel(), nullptr);
+        EXPECT_EQ(fromBinary->getChannel()->getValueByTag(PMidiChannel::kTagChannel)->getInt(), c.read)
+            << "binary " << c.stored;
+    }
 }
 
 TEST(MMidiTrackStorage, TheBinaryRecordKeepsEveryOwnValue)

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -481,6 +482,70 @@ TEST(PVelkorManager, SoundCardStreamsThroughItsBackEndWhereTheMachineHasOne)
     manager->stopStreaming();
     manager->setProcessor(nullptr);
     manager->deactivate();
+}
+
+// The component's clock answers the nanoseconds set.
+class ClockComponent final : public testing::ForwardingComponent
+{
+public:
+    using ForwardingComponent::ForwardingComponent;
+    tresult getTime(int64_t* nanoseconds) override
+    {
+        *nanoseconds = now;
+        return kResultOk;
+    }
+    int64_t now = 0;
+};
+
+// Seconds keep the microseconds of the component's clock after a day, a year and ten years of
+// running.
+TEST(PVelkorManager, TheTimeKeepsMicrosecondsAfterLongRunning)
+{
+    VelkorComponent component;
+    ClockComponent clock(component.get());
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(&clock));
+    for (const int64_t seconds : {int64_t(0), int64_t(86400), int64_t(86400) * 365, int64_t(86400) * 3652}) {
+        for (const int64_t micros : {int64_t(1), int64_t(999999)}) {
+            clock.now = seconds * 1000000000 + micros * 1000;
+            const double time = manager->getTime();
+            EXPECT_EQ(int64_t(std::floor(time)), seconds) << seconds << " s " << micros << " us";
+            EXPECT_NEAR(time - double(seconds), double(micros) * 1e-6, 2e-7) << seconds << " s " << micros << " us";
+        }
+    }
+}
+
+// A component that streams once started and whose stop fails while stuck is set.
+class StuckStopComponent final : public testing::ForwardingComponent
+{
+public:
+    using ForwardingComponent::ForwardingComponent;
+    tresult start() override
+    {
+        running = true;
+        return kResultOk;
+    }
+    tresult stop(bool) override
+    {
+        running = running && stuck;
+        return running ? kResultFalse : kResultOk;
+    }
+    bool isRunning() override { return running; }
+    bool running = false;
+    bool stuck = true;
+};
+
+TEST(PVelkorManager, StopStreamingAnswersWhetherTheComponentStopped)
+{
+    VelkorComponent component;
+    StuckStopComponent stuck(component.get());
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(&stuck));
+    EXPECT_TRUE(manager->stopStreaming()) << "nothing streams";
+    ASSERT_TRUE(manager->restartIfStopped());
+    EXPECT_FALSE(manager->stopStreaming());
+    EXPECT_TRUE(manager->isRunning());
+    stuck.stuck = false;
+    EXPECT_TRUE(manager->stopStreaming());
+    EXPECT_FALSE(manager->isRunning());
 }
 
 TEST(PVelkorManager, DefaultsWithoutComponent)

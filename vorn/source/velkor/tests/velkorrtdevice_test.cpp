@@ -1,5 +1,5 @@
-// Tests of the device over an RtAudio back end: its start answers whether the stream runs, also
-// when RtAudio reports the failure through the stream's error callback instead of throwing.
+// Tests of the device over an RtAudio back end: its start and stop answer whether the stream runs,
+// also when RtAudio reports a failure through the stream's error callback instead of throwing.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include <RtAudio.h>
@@ -13,16 +13,29 @@
 namespace vorn {
 namespace {
 
-// One stereo output whose stream opens and, as asked, starts or fails to start the way a back
-// end does: through RtAudio's own error report.
+// One stereo output whose stream opens and, as asked, starts or fails to start, and stops or
+// fails to stop, the way a back end does: through RtAudio's own error report.
 class ScriptedBackEnd final : public RtApi
 {
 public:
     explicit ScriptedBackEnd(bool startFails) : startFails_(startFails) {}
 
+    // How stops go: the stream stops; the back end reports an error after it marked the stream
+    // stopped, the hardware still playing; the stop throws; the stream neither stops nor closes.
+    enum class StopKind
+    {
+        kStops,
+        kReportsError,
+        kThrows,
+        kStuck
+    };
+
     // Opens from now on fail, or succeed with the given block size (0: the size asked for).
     bool opensFail = false;
     unsigned int chosenFrames = 0;
+    StopKind stopKind = StopKind::kStops;
+    // The hardware plays from a start until a stop that succeeds or a close.
+    bool playing = false;
 
     RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
     unsigned int getDeviceCount() override { return 1; }
@@ -38,7 +51,16 @@ public:
         info.nativeFormats = RTAUDIO_FLOAT32;
         return info;
     }
-    void closeStream() override { stream_.state = STREAM_CLOSED; }
+    void closeStream() override
+    {
+        if (stopKind == StopKind::kStuck) {
+            errorText_ = "The device cannot close.";
+            error(RtAudioError::SYSTEM_ERROR);
+            return;
+        }
+        playing = false;
+        stream_.state = STREAM_CLOSED;
+    }
     void startStream() override
     {
         if (startFails_) {
@@ -47,9 +69,34 @@ public:
             return;
         }
         stream_.state = STREAM_RUNNING;
+        playing = true;
     }
-    void stopStream() override { stream_.state = STREAM_STOPPED; }
-    void abortStream() override { stream_.state = STREAM_STOPPED; }
+    void stopStream() override
+    {
+        switch (stopKind) {
+        case StopKind::kStops:
+            abortStream();
+            return;
+        case StopKind::kReportsError:
+            stream_.state = STREAM_STOPPED;
+            errorText_ = "The device cannot stop.";
+            error(RtAudioError::SYSTEM_ERROR);
+            return;
+        case StopKind::kThrows:
+            throw RtAudioError("The device cannot stop.", RtAudioError::SYSTEM_ERROR);
+        case StopKind::kStuck:
+            errorText_ = "The device cannot stop.";
+            error(RtAudioError::SYSTEM_ERROR);
+            return;
+        }
+    }
+    void abortStream() override
+    {
+        if (stopKind == StopKind::kStuck)
+            return;
+        playing = false;
+        stream_.state = STREAM_STOPPED;
+    }
 
 private:
     bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
@@ -113,6 +160,44 @@ TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
         EXPECT_EQ(device->isRunning(), c.started);
         EXPECT_EQ(velkormodule::countStreamErrors() - errors, c.startFails ? 1 : 0) << "the error is counted";
         device->stop();
+        device->release();
+    }
+}
+
+// A stop the back end reports as failed, by its error report or by throwing, closes the stream,
+// so that the hardware no longer plays whatever the stream's state said, and the next start
+// opens it again; a stream that neither stops nor closes makes the stop answer false, and a
+// change that needs the device stopped is refused.
+TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
+{
+    using Kind = ScriptedBackEnd::StopKind;
+    const struct
+    {
+        Kind kind;
+        bool stopped;
+        bool open;
+    } cases[] = {{Kind::kStops, true, true}, {Kind::kReportsError, true, false}, {Kind::kThrows, true, false},
+                 {Kind::kStuck, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        SilentHost host;
+        std::string error;
+        auto* api = new ScriptedBackEnd(false);
+        velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", BackEndAccess::over(api), error);
+        ASSERT_NE(device, nullptr) << error;
+        ASSERT_TRUE(device->start());
+        ASSERT_TRUE(api->playing);
+        api->stopKind = c.kind;
+        EXPECT_EQ(device->stop(), c.stopped);
+        EXPECT_EQ(device->isRunning(), !c.stopped);
+        EXPECT_EQ(api->playing, !c.stopped) << "the hardware";
+        EXPECT_EQ(api->isStreamOpen(), c.open);
+        if (!c.stopped) {
+            EXPECT_FALSE(device->setBlockSize(device->getBlockSize() * 2));
+        }
+        api->stopKind = Kind::kStops;
+        EXPECT_TRUE(device->start()) << "streams again";
+        EXPECT_TRUE(device->stop());
         device->release();
     }
 }

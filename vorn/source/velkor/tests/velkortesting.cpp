@@ -37,7 +37,7 @@ VelkorComponent::~VelkorComponent()
     module_->release();
 }
 
-tresult RefusingDriverComponent::queryInterface(const uint8_t* iid, void** obj)
+tresult ForwardingComponent::queryInterface(const uint8_t* iid, void** obj)
 {
     if (!obj)
         return kInvalidArgument;

@@ -34,16 +34,13 @@ private:
     IVelkorDeviceManager* manager_ = nullptr;
 };
 
-// The component with two drivers: the null device (driver 0) and kRefusingDriverName (driver
-// 1), which never opens and counts the attempts. Everything else goes to the component given,
-// which must outlive this one; the object lives as long as its owner (references not counted).
-class RefusingDriverComponent final : public IVelkorDeviceManager
+// Passes every operation to the component given, which must outlive this one; tests override
+// what they script. The object lives as long as its owner (references not counted).
+class ForwardingComponent : public IVelkorDeviceManager
 {
 public:
-    static constexpr const char* kRefusingDriverName = "Refusing Driver";
-    static constexpr const char* kRefusal = "The driver refuses to open.";
-
-    explicit RefusingDriverComponent(IVelkorDeviceManager* inner) : inner_(inner) {}
+    explicit ForwardingComponent(IVelkorDeviceManager* inner) : inner_(inner) {}
+    virtual ~ForwardingComponent() = default;
 
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     uint32_t addRef() override { return 1; }
@@ -54,13 +51,16 @@ public:
     tresult stop(bool wait) override { return inner_->stop(wait); }
     bool isRunning() override { return inner_->isRunning(); }
     tresult releaseHardware(bool release) override { return inner_->releaseHardware(release); }
-    int32_t countDrivers() override { return 2; }
-    const char16_t* getDriverTitle(int32_t index) override;
-    const char* getDriverName(int32_t index) override;
-    IVelkorDevice* openDevice(const char* driverName, char* error, int32_t errorSize) override;
+    int32_t countDrivers() override { return inner_->countDrivers(); }
+    const char16_t* getDriverTitle(int32_t index) override { return inner_->getDriverTitle(index); }
+    const char* getDriverName(int32_t index) override { return inner_->getDriverName(index); }
+    IVelkorDevice* openDevice(const char* driverName, char* error, int32_t errorSize) override
+    {
+        return inner_->openDevice(driverName, error, errorSize);
+    }
     tresult resetDevice(IVelkorDevice* device) override { return inner_->resetDevice(device); }
-    tresult closeDevice(IVelkorDevice* device) override;
-    int32_t isSelectionBlocked() override { return 0; }
+    tresult closeDevice(IVelkorDevice* device) override { return inner_->closeDevice(device); }
+    int32_t isSelectionBlocked() override { return inner_->isSelectionBlocked(); }
     IVelkorDevice* getOpenDevice(int32_t index) override { return inner_->getOpenDevice(index); }
     tresult refresh() override { return inner_->refresh(); }
     bool canMonitorDirectly(IVelkorChannel* input, IVelkorChannel* output) override
@@ -83,13 +83,30 @@ public:
     double getSampleRate() override { return inner_->getSampleRate(); }
     tresult setSampleRate(double rate) override { return inner_->setSampleRate(rate); }
 
+protected:
+    IVelkorDeviceManager* inner_;
+};
+
+// The component with two drivers: the null device (driver 0) and kRefusingDriverName (driver
+// 1), which never opens and counts the attempts; everything else is forwarded.
+class RefusingDriverComponent final : public ForwardingComponent
+{
+public:
+    static constexpr const char* kRefusingDriverName = "Refusing Driver";
+    static constexpr const char* kRefusal = "The driver refuses to open.";
+
+    explicit RefusingDriverComponent(IVelkorDeviceManager* inner) : ForwardingComponent(inner) {}
+
+    int32_t countDrivers() override { return 2; }
+    const char16_t* getDriverTitle(int32_t index) override;
+    const char* getDriverName(int32_t index) override;
+    IVelkorDevice* openDevice(const char* driverName, char* error, int32_t errorSize) override;
+    tresult closeDevice(IVelkorDevice* device) override;
+
     // Attempts to open the refusing driver, drivers opened through the component given, closes.
     int32_t refusals = 0;
     int32_t opens = 0;
     int32_t closes = 0;
-
-private:
-    IVelkorDeviceManager* inner_;
 };
 
 // Records the identifiers of the messages it is told.

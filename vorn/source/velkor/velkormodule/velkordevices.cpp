@@ -235,10 +235,11 @@ bool NullDevice::start()
     return true;
 }
 
-void NullDevice::stop()
+bool NullDevice::stop()
 {
     std::lock_guard<std::mutex> lock(control_);
     stopThread();
+    return true;
 }
 
 // Under the control lock.
@@ -436,12 +437,19 @@ bool RtDevice::openStream(std::string& error)
 
 void RtDevice::closeStream()
 {
+    if (!audio_)
+        return;
+    // Apart: a stop that fails must not keep the stream from its close, which also ends a stream
+    // still running.
     try {
-        if (audio_ && audio_->isStreamOpen()) {
-            if (audio_->isStreamRunning())
-                audio_->stopStream();
+        if (audio_->isStreamOpen() && audio_->isStreamRunning())
+            audio_->stopStream();
+    } catch (const RtAudioError&) {
+        // The close ends it.
+    }
+    try {
+        if (audio_->isStreamOpen())
             audio_->closeStream();
-        }
     } catch (const RtAudioError&) {
         // A stream that fails to close is gone with the RtAudio object.
     }
@@ -489,15 +497,21 @@ bool RtDevice::start()
     return isRunning();
 }
 
-void RtDevice::stop()
+bool RtDevice::stop()
 {
+    // As at the start, the error callback makes RtAudio report a failed stop there and return
+    // instead of throwing; its state may then say stopped while the hardware still plays.
+    const int64_t errors = countStreamErrors();
+    bool failed = false;
     try {
         if (audio_->isStreamOpen() && audio_->isStreamRunning())
             audio_->stopStream();
     } catch (const RtAudioError&) {
-        // Stopping failed: closing the stream ends it for certain.
-        closeStream();
+        failed = true;
     }
+    if (failed || countStreamErrors() != errors || isRunning())
+        closeStream();
+    return !isRunning();
 }
 
 bool RtDevice::isRunning() const

@@ -110,10 +110,10 @@ public:
     double getRateFactor() override { return 1.0; }
     bool setRateFactor(double factor) override { return factor == 1.0; }
 
-    // Control thread. start and stop answer whether the device streams afterwards, resp.
-    // whether it stopped; stop returns once no callback runs.
+    // Control thread. start answers whether the device streams afterwards, stop whether no
+    // stream runs afterwards; stop returns once no callback runs.
     virtual bool start() = 0;
-    virtual void stop() = 0;
+    virtual bool stop() = 0;
     virtual bool isRunning() const = 0;
     // Changes only while stopped; false when the device refuses (nothing changed then).
     virtual bool setSampleRate(double rate);
@@ -171,7 +171,7 @@ public:
     uint32_t release() override { return Device::release(); }
 
     bool start() override;
-    void stop() override;
+    bool stop() override;
     bool isRunning() const override { return running_.load(); }
     bool supportsSampleRate(double rate) override;
 
@@ -224,7 +224,9 @@ public:
                           std::string& error);
 
     bool start() override;
-    void stop() override;
+    // A stop the back end reports as failed closes the stream, which ends it for certain; false
+    // when even that leaves it running.
+    bool stop() override;
     bool isRunning() const override;
     bool supportsSampleRate(double rate) override;
     bool setSampleRate(double rate) override;

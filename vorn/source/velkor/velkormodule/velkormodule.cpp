@@ -154,9 +154,8 @@ public:
         stopWatchdog();
         std::lock_guard<std::mutex> lock(control_);
         resumeOnReacquire_ = false;
-        if (Device* device = streamingDevice())
-            device->stop();
-        return kResultOk;
+        Device* device = streamingDevice();
+        return !device || device->stop() ? kResultOk : kResultFalse;
     }
 
     bool isRunning() override
@@ -166,8 +165,9 @@ public:
         return device && device->isRunning();
     }
 
-    // Giving the hardware up stops streaming; taking it back starts the device again when it
-    // streamed then, or a start was refused in between (the start's answer is answered).
+    // Giving the hardware up stops streaming (the stop's answer is answered); taking it back
+    // starts the device again when it streamed then, or a start was refused in between (the
+    // start's answer is answered).
     tresult releaseHardware(bool release) override
     {
         if (release) {
@@ -177,11 +177,11 @@ public:
                 resume = resumeOnReacquire_;
             }
             resume = resume || isRunning();
-            stop(true);
+            const tresult stopped = stop(true);
             std::lock_guard<std::mutex> lock(control_);
             resumeOnReacquire_ = resume;
             released_ = true;
-            return kResultOk;
+            return stopped;
         }
         bool resume = false;
         {
@@ -398,7 +398,8 @@ private:
 
     // A change the streaming device takes only while stopped: streaming (and its watchdog)
     // stops first, unless the device has the setting already or refuses it (streaming goes on
-    // then). kResultFalse without a device or when it refuses.
+    // then). kResultFalse without a device or when it refuses (also while its streaming does not
+    // stop).
     template <class Unchanged, class Accepted, class Change>
     tresult reconfigure(Unchanged unchanged, Accepted accepted, Change change)
     {

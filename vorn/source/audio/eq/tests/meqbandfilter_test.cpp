@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -184,6 +185,33 @@ TEST(MEqBandFilter, CountsBeyondTheArraysAreRefusedUntilAllocated)
         expected = expected * z + six[k];
     EXPECT_NEAR(out[0].re, -expected.real(), 1e-9);
     EXPECT_NEAR(out[0].im, -expected.imag(), 1e-9);
+}
+
+// The largest order has no array length an int32 holds: the band makes no array for it, and its
+// tap count stays at that order, beyond every array.
+TEST(MEqBandFilter, TheLargestOrderMakesNoArrayAndIsRefused)
+{
+    constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+    const struct
+    {
+        int32_t numeratorOrder;
+        int32_t denominatorOrder;
+    } cases[] = {{kLargest, kLargest}, {kLargest, 2}, {2, kLargest}};
+    for (const auto& c : cases) {
+        MEqBandFilter band(c.numeratorOrder, c.denominatorOrder);
+        EXPECT_EQ(band.getTapCount(), c.numeratorOrder == kLargest ? kLargest : 3);
+        EXPECT_EQ(band.getNumerator() == nullptr, c.numeratorOrder == kLargest);
+        EXPECT_EQ(band.getDenominator() == nullptr, c.denominatorOrder == kLargest);
+        std::vector<float> block(64, 0.5f);
+        EXPECT_FALSE(band.processBlock(block.data(), 64));
+        EXPECT_EQ(block, std::vector<float>(64, 0.5f));
+        MEqComplex out[4];
+        double minimum = -7.0;
+        double maximum = -7.0;
+        band.computeResponse(out, 20.0, 20000.0, 4, minimum, maximum);
+        EXPECT_EQ(minimum, -7.0);
+        EXPECT_EQ(maximum, -7.0);
+    }
 }
 
 TEST(MEqBandFilter, LinearPhaseBandsConvolveTheMiddleOfEachBlock)

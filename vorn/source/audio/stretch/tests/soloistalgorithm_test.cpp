@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace vorn::Tarvolund::AudioAlgorithm {
@@ -29,12 +30,14 @@ std::vector<float> periodicTone(int64_t frames)
     return x;
 }
 
-IPtr<PPitchMarkList> evenMarks(int64_t frames, int32_t grainSize = 2048)
+// Marks every kPeriod frames; the mark of damagedIndex (when not -1) at damagedPosition instead.
+IPtr<PPitchMarkList> evenMarks(int64_t frames, int32_t grainSize = 2048, int32_t damagedIndex = -1,
+                               int64_t damagedPosition = 0)
 {
     auto list = IPtr<PPitchMarkList>::adopt(new PPitchMarkList);
     for (int64_t p = 0; p + kPeriod <= frames; p += kPeriod) {
         PitchMark mark;
-        mark.position = p;
+        mark.position = p / kPeriod == damagedIndex ? damagedPosition : p;
         mark.length = float(kPeriod);
         mark.tonality = 1.0f;
         list->addMark(mark);
@@ -173,6 +176,25 @@ TEST(SoloistAlgorithm, RenderingARangeAgainAfterSeekingBackGivesTheSameSamples)
     float* p2[1] = {second.data()};
     ASSERT_EQ(rig.soloist->process(5000, p2, produced), 0);
     EXPECT_EQ(first, second);
+}
+
+// A stored list may hold any 64-bit position. A mark the plan reaches (one far below the input
+// does not end the search for the last mark) whose distance to its neighbours overflows 64 bits
+// or exceeds a 32-bit period fails the render.
+TEST(SoloistAlgorithm, ADamagedMarkPositionFailsTheRender)
+{
+    struct Case { int64_t position; double pitch; };
+    const Case cases[] = {{INT64_MIN, 1.0}, {INT64_MIN, 1.2}, {INT64_MIN + 150, 1.0}, {-(int64_t(1) << 40), 1.2}};
+    for (const Case& c : cases) {
+        Rig rig(20000);
+        rig.marks = evenMarks(20000, 2048, 5, c.position);
+        rig.soloist->setPitchFactor(c.pitch);
+        ASSERT_EQ(rig.attach(), 0);
+        tresult result = 0;
+        const std::vector<float> out = rig.pull(1024, result);
+        EXPECT_NE(result, 0) << c.position << " at pitch " << c.pitch;
+        EXPECT_LT(out.size(), rig.source.size()) << c.position << " at pitch " << c.pitch;
+    }
 }
 
 } // namespace

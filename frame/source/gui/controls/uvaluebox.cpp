@@ -292,12 +292,7 @@ void UValueBox::step(int32_t count)
         auto* number = static_cast<UFloatValue*>(value.get());
         number->setFloatAndEdit(number->getFloat() + float(count) * number->getStep());
     } else if (value->isTypeOf("URationalValue", true)) {
-        for (int32_t i = 0; i < std::abs(count); ++i) {
-            if (count > 0)
-                value->increment();
-            else
-                value->decrement();
-        }
+        static_cast<URationalValue*>(value.get())->moveNumerator(count);
     } else {
         // Wide, so that a step past the end of a full int32 range cannot overflow.
         const int64_t moved = int64_t(value->getInt()) + count;

@@ -54,6 +54,9 @@ constexpr size_t kHandOverBytesPerTick = 4096;
 constexpr int kBusyRetryMs = 10;
 // How long a later start waits for the first start's answer (MsEventHandler::setAnswerWait).
 std::atomic<int32_t> answerWaitMs{10000};
+// How long a later start that confirmed waits for the first start to end the connection
+// (MsEventHandler::setEndWait).
+std::atomic<int32_t> endWaitMs{10000};
 // The owner-only folder of the socket file in the settings folder.
 constexpr const char* kSocketFolder = "Instances";
 // The attribute file and section of the frame placement.
@@ -320,25 +323,42 @@ Reply receiveBefore(int fd, unsigned char* bytes, size_t size, Clock::time_point
     return Reply::kAnswered;
 }
 
-// Waits, however long it takes, for the first start to close the connection: kAnswered for an
-// orderly end (it read everything this start sent), kEnded when the connection is reset (closed
-// with bytes unread: it quit) or more bytes come. Only the first start knows whether it opens
-// the document, so no deadline ends the wait: a start busy past any wait may still read the
-// confirmation, and one that then quits leaves it unread.
-Reply awaitEnd(int fd)
+// What the connection holds now, without waiting: kAnswered for its orderly end (the first start
+// read everything and closed), kEnded for a reset (closed with bytes unread: it quit) or more
+// bytes, kTimedOut while it stays open with nothing to read.
+Reply endNow(int fd)
 {
     char byte = 0;
     ssize_t n;
-    while ((n = ::recv(fd, &byte, 1, 0)) < 0 && errno == EINTR) {
+    while ((n = ::recv(fd, &byte, 1, MSG_DONTWAIT)) < 0 && errno == EINTR) {
     }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return Reply::kTimedOut;
     return n == 0 ? Reply::kAnswered : Reply::kEnded;
+}
+
+// Waits for the first start to close the connection before the deadline: kAnswered for an
+// orderly end, kEnded for a reset or more bytes. Only the first start knows whether it opens the
+// document, and it decides under the folder's lock: at the deadline this start takes the lock and
+// withdraws unless the connection has ended by then, kTimedOut with the lock held so that the
+// caller closes the connection under it (the first start then finds it closed and drops the
+// document). Without the lock the document stays the first start's (kAnswered): it may still
+// open it, so this start must not.
+Reply awaitEnd(int fd, int lock, Clock::time_point deadline)
+{
+    if (readableBefore(fd, deadline))
+        return endNow(fd);
+    if (!lockFile(lock))
+        return Reply::kAnswered;
+    return endNow(fd);
 }
 
 // Sends the document ended by a byte 0 over the connection and waits for the answer (the byte
 // the first start sends once it has the whole text), which it confirms with a byte of its own;
-// handed over once the first start has read that byte and closed the connection. Without a
-// document it asks for the identification and takes it as the answer.
-Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
+// handed over once the first start has read that byte and closed the connection within the end
+// wait (awaitEnd, with lock the folder's). Without a document it asks for the identification
+// and takes it as the answer.
+Reply exchange(int fd, int lock, const std::string& document, Clock::time_point deadline)
 {
     if (!sendAll(fd, document + '\0'))
         return Reply::kEnded;
@@ -359,7 +379,7 @@ Reply exchange(int fd, const std::string& document, Clock::time_point deadline)
         return Reply::kEnded;
     // The first start reads the confirmation and closes, opening the document; one that quits
     // first resets the connection and leaves the document to this start.
-    return awaitEnd(fd);
+    return awaitEnd(fd, lock, Clock::now() + std::chrono::milliseconds(endWaitMs.load()));
 }
 
 // Hands the document to the start that listens at the socket file of the name in the locked
@@ -422,7 +442,9 @@ HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const st
             return HandOverAnswer::kNotHeard;
         }
         ::flock(place.lock, LOCK_UN);
-        const Reply reply = exchange(fd, document, deadline);
+        // Withdrawn from a first start that did not end the connection within the end wait, the
+        // exchange comes back with the lock held: the connection is closed under it.
+        const Reply reply = exchange(fd, place.lock, document, deadline);
         ::close(fd);
         // Answered, the first start opens the document: this start ends whatever the lock does.
         if (reply == Reply::kAnswered)
@@ -474,6 +496,24 @@ HandOverState readHandOver(int fd, std::string& text, String& path, size_t& budg
         }
     }
     return HandOverState::kWriting;
+}
+
+// Whether the start that confirmed still waits for this one to open its document, decided under
+// the folder's lock: a later start that gives up waiting withdraws (closes its end) under the same
+// lock, so exactly one of the two opens it. kComplete: it waits, this start opens the document;
+// kDropped: it withdrew. The connection is closed before the lock goes, so that the later start
+// finds it ended. kWriting while another start holds the lock: decided at a later tick. A lock
+// that fails otherwise decides without it.
+HandOverState takeConfirmed(int fd, int lock)
+{
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return HandOverState::kWriting;
+    char byte = 0;
+    const bool waiting =
+        ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    ::close(fd);
+    ::flock(lock, LOCK_UN);
+    return waiting ? HandOverState::kComplete : HandOverState::kDropped;
 }
 
 // Reads the byte with which an answered start confirms, without waiting.
@@ -663,6 +703,11 @@ String MsEventHandler::getFrameClassName()
 void MsEventHandler::setAnswerWait(int32_t milliseconds)
 {
     answerWaitMs.store(milliseconds);
+}
+
+void MsEventHandler::setEndWait(int32_t milliseconds)
+{
+    endWaitMs.store(milliseconds);
 }
 
 void MsEventHandler::setFolderLock(FolderLock lock)
@@ -874,8 +919,14 @@ void MsEventHandler::closeMainWindow(bool skipSave)
         OsDisplay::instance().setScreenSaverTimeout(savedScreenSaver_);
         screenSaverChanged_ = false;
     }
-    for (const HandOver& pending : handOvers_)
+    // A start whose confirmation was read but not decided on yet is told with one more byte that
+    // its document is not opened here: it looks again, as for a start that quit with it unread.
+    for (const HandOver& pending : handOvers_) {
+        const char declined = 0;
+        if (pending.confirmed)
+            ::send(pending.fd, &declined, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         ::close(pending.fd);
+    }
     handOvers_.clear();
     if (listener_ >= 0) {
         // Under the lock the file is removed only while it is the one bound, and before the
@@ -990,7 +1041,7 @@ bool MsEventHandler::receiveHandedOver()
         if (fd < 0)
             break;
         if (peerIsThisUser(fd))
-            handOvers_.push_back(HandOver{fd, std::string(), 0, false, String()});
+            handOvers_.push_back(HandOver{fd, std::string(), 0, false, false, String()});
         else
             ::close(fd);
     }
@@ -1001,13 +1052,25 @@ bool MsEventHandler::receiveHandedOver()
     for (size_t i = 0; i < handOvers_.size();) {
         HandOver& pending = handOvers_[i];
         const bool answered = pending.answered;
-        HandOverState state =
-            answered ? readConfirmation(pending.fd) : readHandOver(pending.fd, pending.text, pending.path, budget);
+        HandOverState state = pending.confirmed ? HandOverState::kComplete
+                              : answered        ? readConfirmation(pending.fd)
+                                                : readHandOver(pending.fd, pending.text, pending.path, budget);
         if (state == HandOverState::kWriting && ++pending.ticks >= kHandOverTicks)
             state = HandOverState::kDropped;
         if (state == HandOverState::kComplete && answered) {
-            paths.push_back(pending.path);
-        } else if (state == HandOverState::kComplete && pending.text[0] == '\0') {
+            // Read once; the decision may wait for the lock.
+            pending.confirmed = true;
+            state = takeConfirmed(pending.fd, listenerLock_);
+            if (state == HandOverState::kWriting) {
+                ++i;
+                continue;
+            }
+            if (state == HandOverState::kComplete)
+                paths.push_back(pending.path);
+            handOvers_.erase(handOvers_.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        if (state == HandOverState::kComplete && pending.text[0] == '\0') {
             const unsigned char number[4] = {uint8_t(kIdentification), uint8_t(kIdentification >> 8),
                                              uint8_t(kIdentification >> 16), uint8_t(kIdentification >> 24)};
             ::send(pending.fd, number, sizeof(number), MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -68,17 +68,22 @@ public:
     // byte 0 (without a document: the question for the identification, and it ends on the
     // answer). The first start answers one byte once it has the whole text; the later start
     // sends one byte back, and only that byte makes the first start open the document: it reads
-    // it and closes the connection, and at that orderly end (awaited however long it takes: only
-    // the first start knows whether it opens the document) the later start ends. A first start
-    // that quits, or asks its quit questions, answers nothing and reads no such byte; one
-    // that ends the connection without answering or with the byte unread (it quits) is looked
-    // for again, and once its file is gone the later start listens in its place; without the
+    // it and, under the lock, closes the connection, and at that orderly end the later start
+    // ends. One without that end within the end wait (see setEndWait) withdraws under the lock
+    // (it closes its end) unless the end has come by then, runs itself and listens in place of
+    // the start that hangs; under the lock the first start finds the withdrawal and does not
+    // open the document, so it opens in one start only. A first start that quits, or asks its
+    // quit questions, answers nothing and reads no such byte; one that ends the connection
+    // without answering or with the byte unread (it quits) is looked for again, and once its file is gone the later start listens in its place; without the
     // answer within the answer wait (see setAnswerWait) the later start runs itself and listens
     // in place of the busy start, whose end leaves the new file.
     static std::string instanceAddress();
     // How long a later start waits for the first start's answer: 10 seconds unless set. Longer
     // than the first start reads a start still writing (kHandOverTicks frame ticks).
     static void setAnswerWait(int32_t milliseconds);
+    // How long a later start that confirmed the answer waits for the first start to end the
+    // connection: 10 seconds unless set.
+    static void setEndWait(int32_t milliseconds);
     // How a start takes the lock of the socket file's folder: flock, unless set (a test makes it
     // fail); null puts flock back.
     using FolderLock = int (*)(int fd, int operation);
@@ -150,11 +155,12 @@ public:
     MsMdiClient* getMdiClient() const { return mdiClient_.get(); }
     // Reads what later starts handed over, answers each start whose whole text it has with one
     // byte and opens its document with the application (the frame restored and brought to the
-    // front first) once the start sends its byte back; one that ends its connection or stays
-    // silent for kHandOverTicks ticks instead has given up, and its document is dropped. Answers
-    // the processes that ask for the identification; the frame timer calls it. It never waits:
-    // a tick reads what has arrived, up to a byte budget, and a start still writing or not yet
-    // confirming is read on at the next ticks. Nothing while the controller asks whether to quit
+    // front first) once the start sends its byte back and, checked under the folder's lock (at
+    // a later tick while another start holds it), has not withdrawn; one that ends its
+    // connection or stays silent for kHandOverTicks ticks instead has given up, and its document
+    // is dropped. Answers the processes that ask for the identification; the frame timer calls
+    // it. It never waits: a tick reads what has arrived, up to a byte budget, and a start still
+    // writing or not yet confirming is read on at the next ticks. Nothing while the controller asks whether to quit
     // and once it quits. True when a document was handed over.
     bool receiveHandedOver();
 
@@ -234,6 +240,9 @@ private:
         int32_t ticks = 0;
         // Answered: the document, opened once the start confirms.
         bool answered = false;
+        // Its confirmation read: the document is opened unless the start has withdrawn, decided
+        // under the folder's lock.
+        bool confirmed = false;
         String path;
     };
     int listener_ = -1;

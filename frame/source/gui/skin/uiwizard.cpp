@@ -269,12 +269,19 @@ bool UIWizard::loadResource(void* module, const char* name, bool merge)
 
 void UIWizard::loadText(const char* xml)
 {
-    if (UIDescription* parsed = parseDescriptionText(xml))
-        mergeParsed(parsed, true);
+    // As for a resource: a text that does not parse puts back what its scheme section wrote.
+    USchemeResetScope schemeReset(UDelegatingScheme::getDefaultScheme(), false);
+    UIDescription* parsed = parseDescriptionText(xml);
+    if (!parsed)
+        return;
+    schemeReset.keep();
+    mergeParsed(parsed, true);
 }
 
 FTagNode* UIWizard::parseText(const char* xml)
 {
+    // A text left unused (it does not parse or holds no template) leaves the scheme as it was.
+    USchemeResetScope schemeReset(UDelegatingScheme::getDefaultScheme(), false);
     UIDescription* parsed = parseDescriptionText(xml);
     if (!parsed)
         return nullptr;
@@ -284,6 +291,7 @@ FTagNode* UIWizard::parseText(const char* xml)
         parsed->release();
         return nullptr;
     }
+    schemeReset.keep();
     mergeParsed(parsed, true);
     return first;
 }

@@ -140,11 +140,11 @@ public:
     // Parses XML text (null or empty reads as nothing) and merges it into the description; with
     // no description yet the parsed one becomes it as it is (no presets) and its "onLoad" script
     // runs. The error and context texts tell the parse ("Line %d" in the context); text that
-    // does not parse changes nothing else.
+    // does not parse changes nothing else (the default scheme keeps what it held).
     void loadText(const char* xml);
     // loadText for text that holds templates: merged only when its templates section has a
     // child, which is answered (the description's from then on, not owned by the caller); null,
-    // and the text unused, otherwise.
+    // and the text unused (the default scheme as it was), otherwise.
     FTagNode* parseText(const char* xml);
     // Takes a template out of the description's templates section; the caller then owns and
     // deletes it. Nothing without a description or for a node that is not there.

@@ -9,8 +9,10 @@
 #include "gui/values/uformatedvalue.h"
 #include "gui/values/urationalvalue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace vorn {
 
@@ -201,7 +203,13 @@ bool UFloatValue::writeBinary(CmStreamContext& archive) const
     return archive.getResult() == 0;
 }
 
-void UFloatValue::setNormalized(float x) { setFloat((maximum_ - minimum_) * x + minimum_); }
+// In double: the span of a range as wide as the floats is beyond them.
+void UFloatValue::setNormalized(float x)
+{
+    const double value = (double(maximum_) - double(minimum_)) * double(x) + double(minimum_);
+    setFloat(float(std::clamp(value, double(std::numeric_limits<float>::lowest()),
+                              double(std::numeric_limits<float>::max()))));
+}
 
 void UFloatValue::decrement() { setFloatAndEdit(value_ - getStep()); }
 
@@ -274,9 +282,12 @@ void UFloatValue::setFloat(float value)
 float UFloatValue::constrainFloat(float value)
 {
     const double span = double(maximum_) - double(minimum_);
-    // An infinite value (a text or a stored number beyond the float range) or an infinite range
-    // has no remainder to wrap by: it is clamped to the end it runs towards instead.
-    if (isWrapping() && minimum_ < maximum_ && std::isfinite(value) && std::isfinite(span)) {
+    // An infinite value (a text or a stored number beyond the float range) or an endless range
+    // (an end at or beyond the largest float) has no remainder to wrap by: it is clamped to the
+    // end it runs towards instead.
+    const bool endless =
+        !(minimum_ > std::numeric_limits<float>::lowest() && maximum_ < std::numeric_limits<float>::max());
+    if (isWrapping() && minimum_ < maximum_ && std::isfinite(value) && !endless) {
         if (value >= minimum_ && value <= maximum_)
             return value;
         double offset = std::fmod(double(value) - double(minimum_), span);
@@ -319,9 +330,23 @@ void UFloatValue::setFloat(float value, bool asEdit)
         edited();
 }
 
+namespace {
+
+// A bound as the value keeps it: a NaN is no bound (false); an infinite one is the largest float
+// towards it (an endless end), so that the range and the positions in it stay finite.
+bool finiteBound(float& value)
+{
+    if (std::isnan(value))
+        return false;
+    value = std::clamp(value, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
+    return true;
+}
+
+} // namespace
+
 void UFloatValue::setMinFloat(float value)
 {
-    if (value == minimum_)
+    if (!finiteBound(value) || value == minimum_)
         return;
     minimum_ = value;
     if (value > maximum_)
@@ -334,7 +359,7 @@ void UFloatValue::setMinFloat(float value)
 
 void UFloatValue::setMaxFloat(float value)
 {
-    if (value == maximum_)
+    if (!finiteBound(value) || value == maximum_)
         return;
     maximum_ = value;
     if (value_ > value)
@@ -347,7 +372,7 @@ float UFloatValue::getNormalized()
 {
     if (maximum_ == minimum_)
         return 0.0f;
-    return (value_ - minimum_) / (maximum_ - minimum_);
+    return float((double(value_) - double(minimum_)) / (double(maximum_) - double(minimum_)));
 }
 
 bool UFloatValue::resetToDefault()

@@ -133,6 +133,7 @@ public:
     void setFloat(float value, bool asEdit) override;
     float getMinFloat() override { return minimum_; }
     float getMaxFloat() override { return maximum_; }
+    // A NaN bound is refused; an infinite one is taken as the largest float towards it.
     void setMinFloat(float value) override;
     void setMaxFloat(float value) override;
     float getNormalized() override;

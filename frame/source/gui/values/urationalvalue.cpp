@@ -3,9 +3,11 @@
 
 #include "base/classfactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace vorn {
 
@@ -45,6 +47,26 @@ int32_t URationalValue::getInt()
 void URationalValue::decrement() { setRationalAndEdit(truncateToInt32(double(numerator_) - 1.0), denominator_); }
 
 void URationalValue::increment() { setRationalAndEdit(truncateToInt32(double(numerator_) + 1.0), denominator_); }
+
+void URationalValue::moveNumerator(int32_t count)
+{
+    if (count == 0)
+        return;
+    // Each single step makes 0 into 1 (and, positive only, a negative numerator too).
+    const int64_t n = numerator_;
+    const int64_t moved = n + count;
+    int64_t target = moved;
+    if (count > 0) {
+        if (n < 0 && moved >= 0)
+            target = moved + 1;
+        if ((options_ & kPositiveOnly) && n < 1)
+            target = count;
+    } else if ((n > 0 || (options_ & kPositiveOnly)) && moved < 1) {
+        target = 1;
+    }
+    target = std::clamp<int64_t>(target, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    setRationalAndEdit(int32_t(target), denominator_);
+}
 
 void URationalValue::copyFrom(UValue& other)
 {

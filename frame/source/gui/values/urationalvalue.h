@@ -34,6 +34,12 @@ public:
     void setMax(int32_t value) override {}
     void decrement() override;
     void increment() override;
+    // The numerator where count increments (decrements for a negative count) leave it, reached
+    // in one computation and reported as one edit: past 0 it goes on at 1 upwards, and it stays
+    // at 1 downwards from above 0 (always with kPositiveOnly); it stops at the ends of int32.
+    // The class's validate then applies once, so one that only clamps the numerator further
+    // ends where the single steps would.
+    void moveNumerator(int32_t count);
     void copyFrom(UValue& other) override;
     // "n/d", with one leading minus sign when exactly one of them is negative.
     void toString(String& out) override;

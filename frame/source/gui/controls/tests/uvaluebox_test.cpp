@@ -13,6 +13,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/unumericvalue.h"
+#include "gui/values/tests/valuetesting.h"
 #include "gui/values/urationalvalue.h"
 #include "gui/tests/windowpixels.h"
 
@@ -291,6 +292,22 @@ TEST_F(ValueBoxTest, StepsOfFloatAndRationalValuesUseTheirOwnSteps)
     wide->setStepped(true);
     fine->step(3);
     EXPECT_EQ(wide->getInt(), 13) << "a stepped value moves by units";
+}
+
+// A rational value moves by the whole count in one edit, where the single steps would end.
+TEST_F(ValueBoxTest, ARationalValueMovesByTheWholeCountInOneEdit)
+{
+    auto fraction = IPtr<URationalValue>::adopt(new URationalValue(-2, 4));
+    auto controller = IPtr<valuetest::RecordingController>::adopt(new valuetest::RecordingController);
+    fraction->setController(controller, 8, false);
+    auto box = IPtr<UValueBox>::adopt(new UValueBox(URect(0, 0, 100, 20), 0, fraction, ConstString(""), -1));
+    box->step(5);
+    EXPECT_EQ(fraction->getNumerator(), 4) << "-1, then 1 in place of 0, 2, 3, 4";
+    EXPECT_EQ(fraction->getDenominator(), 4);
+    ASSERT_EQ(controller->edits, (std::vector<int32_t>{8})) << "one edit, not one a step";
+    box->step(std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(fraction->getNumerator(), 1);
+    EXPECT_EQ(controller->edits.size(), 2u);
 }
 
 // A stepped value over all of int32 stops at its ends however far a step reaches.

@@ -138,8 +138,8 @@ bool waitsForLock(pid_t process)
     return false;
 }
 
-// True while the process waits in poll: a later start does so first once it has sent its text,
-// for the answer.
+// True while the process waits in poll: a later start does so once it has sent its text, for the
+// answer, and once it has confirmed the answer, for the first start to end the connection.
 bool waitsInPoll(pid_t process)
 {
     std::ifstream state("/proc/" + std::to_string(process) + "/syscall");
@@ -151,15 +151,6 @@ bool waitsInPoll(pid_t process)
         return true;
 #endif
     return call == SYS_ppoll;
-}
-
-// True while the process waits in a receive: a later start does so once it has confirmed the
-// answer, for the first start to end the connection.
-bool waitsInReceive(pid_t process)
-{
-    std::ifstream state("/proc/" + std::to_string(process) + "/syscall");
-    long call = -1;
-    return (state >> call) && (call == SYS_recvfrom || call == SYS_recvmsg);
 }
 
 // Takes the lock the first time it is asked only, as a file system that stops granting locks.
@@ -246,16 +237,18 @@ protected:
         return laterStartEnded(forkLaterStart(commandLine, otherSettings));
     }
     // The later start closes its copy of the descriptor kept (one that holds a lock or listens).
-    // A later start that waits waitMs for the answer. One that runs ends with 2 when it listens
-    // itself (answers the identification at the socket file), else with 1.
+    // A later start that waits waitMs for the answer and endWaitMs for the end once it has
+    // confirmed. One that runs ends with 2 when it listens itself (answers the identification at
+    // the socket file), else with 1.
     static pid_t forkLaterStart(const char* commandLine, const char* otherSettings = nullptr, int kept = -1,
-                                int32_t waitMs = 10000)
+                                int32_t waitMs = 10000, int32_t endWaitMs = 10000)
     {
         const pid_t child = ::fork();
         if (child == 0) {
             if (kept >= 0)
                 ::close(kept);
             MsEventHandler::setAnswerWait(waitMs);
+            MsEventHandler::setEndWait(endWaitMs);
             MsEventHandler& handler = MsEventHandler::instance();
             // The copy of this process's frame and listener are not the later start's.
             handler.closeMainWindow(true);
@@ -282,8 +275,9 @@ protected:
         EXPECT_TRUE(waiting);
         return later;
     }
-    // A later start whose wait is short, answered by this start, that has confirmed the answer,
-    // and is still waiting for this start to read the confirmation well past its wait.
+    // A later start whose answer wait is short, answered by this start, that has confirmed the
+    // answer, and is still waiting for this start to read the confirmation well past that wait
+    // (within its end wait).
     static pid_t laterStartConfirmedPastItsWait(const char* commandLine)
     {
         constexpr int32_t waitMs = 50;
@@ -293,12 +287,9 @@ protected:
             ::usleep(1000);
         EXPECT_TRUE(waiting) << "for the answer";
         EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
-        waiting = false;
-        for (int i = 0; i < 5000 && !(waiting = waitsInReceive(later)); ++i)
-            ::usleep(1000);
-        EXPECT_TRUE(waiting) << "confirmed, for the end";
         ::usleep(useconds_t(waitMs) * 4000);
         EXPECT_EQ(::waitpid(later, nullptr, WNOHANG), 0) << "still waiting";
+        EXPECT_TRUE(waitsInPoll(later)) << "past its answer wait: confirmed, for the end";
         return later;
     }
     // The confirmation the later start sent before it ended is read after it.
@@ -544,11 +535,12 @@ TEST_F(FrameWindowTest, ASlowStartDoesNotHoldTheFrameTimerAndIsReadOnAtTheNextTi
             sent = i + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(90));
         }
-        // The answer, confirmed.
+        // The answer, confirmed, and the end of the connection awaited, as a later start does.
         pollfd ready{fd, POLLIN, 0};
         char byte = 1;
-        if (fd >= 0 && ::poll(&ready, 1, 20000) == 1 && ::recv(fd, &byte, 1, 0) == 1)
-            ::send(fd, &byte, 1, MSG_NOSIGNAL);
+        if (fd >= 0 && ::poll(&ready, 1, 20000) == 1 && ::recv(fd, &byte, 1, 0) == 1 &&
+            ::send(fd, &byte, 1, MSG_NOSIGNAL) == 1)
+            ::poll(&ready, 1, 20000);
         if (fd >= 0)
             ::close(fd);
     });
@@ -856,6 +848,91 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsBeforeOpeningRunsAndListe
         EXPECT_EQ(end, 2) << "it opens its document and listens in place of the start that quit; " << c.removesFile
                           << c.answers;
     }
+}
+
+// The fake first start answers, takes the confirmation and then hangs, ending the connection
+// never: the later start stops waiting, withdraws and runs itself.
+TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartHangsAfterTheConfirmationWithdrawsAndRunsItself)
+{
+    // An embedded start does not listen: the test's own socket is the start that hangs.
+    start(3, "\"vorn\"");
+    socketFolder();
+    const std::string address = MsEventHandler::instanceAddress();
+    const int listener = socketAt(address, true);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    const pid_t later = forkLaterStart("\"vorn\" /songs/hung.vorn", nullptr, listener, 10000, 100);
+    pollfd waiting{listener, POLLIN, 0};
+    const int connection = ::poll(&waiting, 1, 20000) == 1 ? ::accept(listener, nullptr, nullptr) : -1;
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while (connection >= 0 && text.find('\0') == std::string::npos &&
+           (n = ::read(connection, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, size_t(n));
+    const char whole = 1;
+    pollfd confirmed{connection, POLLIN, 0};
+    if (connection >= 0 && ::send(connection, &whole, 1, MSG_NOSIGNAL) == 1)
+        ::poll(&confirmed, 1, 20000);
+    // A generous bound keeps a hang from holding the whole run: the later start is then ended.
+    int status = -1;
+    pid_t ended = 0;
+    for (int i = 0; i < 30000 && (ended = ::waitpid(later, &status, WNOHANG)) == 0; ++i)
+        ::usleep(1000);
+    if (ended == 0) {
+        ::kill(later, SIGKILL);
+        ::waitpid(later, nullptr, 0);
+    }
+    ASSERT_EQ(ended, later) << "the later start waits for the hanging start forever";
+    EXPECT_EQ(text, std::string("/songs/hung.vorn") + '\0');
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "it opens its document and listens in place of the hanging start";
+    // Recovering, the hanging start finds under the lock that the later start has withdrawn.
+    const int lock = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    char byte = 0;
+    EXPECT_EQ(::recv(connection, &byte, 1, MSG_DONTWAIT), 1) << "the confirmation";
+    EXPECT_TRUE(peerClosed(connection)) << "withdrawn";
+    ::close(lock);
+    ::close(connection);
+    ::close(listener);
+}
+
+// What a first start sees of a later start that confirmed and then stopped waiting: under the
+// lock it finds the connection closed and leaves the document to the later start.
+TEST_F(FrameWindowTest, AConfirmedStartThatWithdrewIsNotOpenedAndOneWaitingIsOpenedOnceTheLockIsFree)
+{
+    start(0, "\"vorn\"");
+    const std::string address = MsEventHandler::instanceAddress();
+    const auto confirmedStart = [&](const char* document) {
+        const int fd = connectWithText(address, std::string(document) + '\0');
+        EXPECT_GE(fd, 0);
+        EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+        EXPECT_TRUE(answerWaiting(fd)) << "answered";
+        const char confirmed = 1;
+        EXPECT_EQ(::send(fd, &confirmed, 1, MSG_NOSIGNAL), 1);
+        return fd;
+    };
+    const int withdrawn = confirmedStart("/songs/withdrawn.vorn");
+    ::close(withdrawn);
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_TRUE(application_->documents.empty()) << "the later start opens it itself";
+
+    // Another start holds the lock: the decision waits for it.
+    const int held = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const int waiting = confirmedStart("/songs/waiting.vorn");
+    for (int tick = 0; tick < 3; ++tick)
+        EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << tick;
+    EXPECT_TRUE(application_->documents.empty());
+    EXPECT_FALSE(peerClosed(waiting));
+    ::close(held);
+    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/waiting.vorn"});
+    EXPECT_TRUE(peerClosed(waiting)) << "ended under the lock";
+    ::close(waiting);
 }
 
 TEST_F(FrameWindowTest, AFirstStartThatQuitsAnswersNoOneAndLeavesAConfirmationUnread)

@@ -31,6 +31,8 @@ const RawResource extraResource("VORN-TEST-WIZARD-EXTRA", kResourceExtra, int32_
 const RawResource brokenResource("VORN-TEST-WIZARD-BROKEN", kResourceBroken, int32_t(sizeof kResourceBroken - 1));
 // Its scheme section reads whole before the description breaks off.
 const char kResourceRecoloring[] = R"(<skin><scheme><color name="text" value="#00FF00"/></scheme><templates>)";
+// Reads whole, but holds no template.
+const char kRecoloringOnly[] = R"(<skin><scheme><color name="text" value="#00FF00"/></scheme></skin>)";
 const RawResource recoloringResource("VORN-TEST-WIZARD-RECOLORING", kResourceRecoloring,
                                      int32_t(sizeof kResourceRecoloring - 1));
 
@@ -216,7 +218,7 @@ TEST_F(UIWizardLoad, AResourceThatDoesNotParseKeepsTheSchemeThatAGoodOneResets)
     scheme->resetToDefaults();
 }
 
-TEST_F(UIWizardLoad, ASkinThatFailsAfterItsSchemeKeepsTheDefaultSchemeWithoutTheResetOption)
+TEST_F(UIWizardLoad, ALoadThatFailsOrIsUnusedAfterItsSchemeKeepsTheDefaultSchemeWithoutTheResetOption)
 {
     UScheme* scheme = UDelegatingScheme::getDefaultScheme();
     ASSERT_TRUE(scheme);
@@ -230,6 +232,13 @@ TEST_F(UIWizardLoad, ASkinThatFailsAfterItsSchemeKeepsTheDefaultSchemeWithoutThe
         {"pack file", [&] { return wizard_->loadSkin(*temp_.path("skin.xml")); }},
         {"resource", [&] { return wizard_->loadResource(nullptr, "VORN-TEST-WIZARD-RECOLORING", false); }},
         {"merged resource", [&] { return wizard_->loadResource(nullptr, "VORN-TEST-WIZARD-RECOLORING", true); }},
+        {"text", [&] {
+             const UIDescription* before = wizard_->getDescription();
+             wizard_->loadText(kResourceRecoloring);
+             return wizard_->getDescription() != before || wizard_->getErrorText().isEmpty();
+         }},
+        {"text for a template", [&] { return wizard_->parseText(kResourceRecoloring) != nullptr; }},
+        {"text without a template", [&] { return wizard_->parseText(kRecoloringOnly) != nullptr; }},
     };
     for (const Case& c : cases) {
         scheme->setColor(UScheme::kText, UColor(0xFF0000u));

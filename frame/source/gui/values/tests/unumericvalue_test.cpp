@@ -247,6 +247,58 @@ TEST(UFloatValue, InfiniteInputsClampToTheRange)
     EXPECT_FLOAT_EQ(unbounded->getFloat(), 360.0f);
 }
 
+// A NaN bound is no bound; an endless one is kept at the largest float, so that positions in the
+// range and conversions of a clamped value stay finite.
+TEST(UFloatValue, BoundsRefuseNaNAndKeepEndlessEndsFinite)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::nanf("");
+    const float lowest = std::numeric_limits<float>::lowest();
+    const float highest = std::numeric_limits<float>::max();
+    const struct
+    {
+        const char* name;
+        bool minimum; // else the maximum is set
+        float bound;
+        float expectedMin;
+        float expectedMax;
+        float expectedValue;
+    } cases[] = {
+        {"NaN minimum", true, nan, 0.0f, 360.0f, 90.0f},
+        {"NaN maximum", false, nan, 0.0f, 360.0f, 90.0f},
+        {"endless minimum", true, -inf, lowest, 360.0f, 90.0f},
+        {"endless maximum", false, inf, 0.0f, highest, 90.0f},
+        {"minimum beyond everything", true, inf, highest, highest, highest},
+        {"maximum below everything", false, -inf, 0.0f, lowest, lowest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto value = make(new UFloatValue(0.0f, 360.0f));
+        value->setFloat(90.0f);
+        if (c.minimum)
+            value->setMinFloat(c.bound);
+        else
+            value->setMaxFloat(c.bound);
+        EXPECT_EQ(value->getMinFloat(), c.expectedMin);
+        EXPECT_EQ(value->getMaxFloat(), c.expectedMax);
+        EXPECT_EQ(value->getFloat(), c.expectedValue);
+        const float position = value->getNormalized();
+        EXPECT_TRUE(std::isfinite(position)) << position;
+        for (const float x : {0.0f, 0.5f, 1.0f}) {
+            value->setNormalized(x);
+            EXPECT_TRUE(std::isfinite(value->getFloat())) << x;
+            EXPECT_GE(value->getFloat(), std::min(value->getMinFloat(), value->getMaxFloat())) << x;
+        }
+        value->setNormalized(0.0f);
+        const float start = value->getFloat();
+        value->setNormalized(1.0f);
+        EXPECT_GE(value->getFloat(), start) << "the positions run from one end to the other";
+        value->setWrapping(true);
+        value->setFloat(-1e30f);
+        EXPECT_TRUE(std::isfinite(value->getFloat()));
+    }
+}
+
 TEST(UFloatValue, NaNIsRefused)
 {
     auto value = make(new UFloatValue(0.0f, 1.0f));

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -60,6 +64,65 @@ TEST(URationalValue, IncrementStepsTheNumeratorAsAnEdit)
     EXPECT_EQ(controller->edits, (std::vector<int32_t>{8}));
     value->decrement();
     EXPECT_EQ(textOf(*value), u"3/4");
+}
+
+// Keeps the numerator from 1 to 64, as a time signature does.
+class ClampedRational : public URationalValue
+{
+public:
+    ClampedRational(int32_t numerator, int32_t denominator) : URationalValue(numerator, denominator) {}
+    void validate(int32_t& numerator, int32_t& denominator) const override
+    {
+        URationalValue::validate(numerator, denominator);
+        numerator = std::clamp(numerator, 1, 64);
+    }
+};
+
+// Moving by a count ends where that many single steps end, in one edit.
+TEST(URationalValue, MovingTheNumeratorEndsWhereTheSingleStepsEnd)
+{
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+    const int32_t starts[] = {-7, -3, -1, 1, 2, 5, 60, kLowest + 2, kHighest - 2};
+    const int32_t counts[] = {-9, -5, -4, -3, -2, -1, 1, 2, 3, 4, 5, 9};
+    for (const int32_t options : {0, int32_t(URationalValue::kPositiveOnly)}) {
+        for (const bool clamped : {false, true}) {
+            for (const int32_t start : starts) {
+                for (const int32_t count : counts) {
+                    SCOPED_TRACE(testing::Message() << "options " << options << " clamped " << clamped << " from "
+                                                    << start << " by " << count);
+                    auto create = [&]() -> IPtr<URationalValue> {
+                        auto value = make(clamped ? new ClampedRational(start, 3) : new URationalValue(start, 3));
+                        value->setOptions(options);
+                        value->setRational(start, 3);
+                        return value;
+                    };
+                    IPtr<URationalValue> stepped = create();
+                    for (int32_t i = 0; i < std::abs(count); ++i) {
+                        if (count > 0)
+                            stepped->increment();
+                        else
+                            stepped->decrement();
+                    }
+                    IPtr<URationalValue> moved = create();
+                    auto controller = make(new RecordingController);
+                    moved->setController(controller, 8, false);
+                    moved->moveNumerator(count);
+                    EXPECT_EQ(moved->getNumerator(), stepped->getNumerator());
+                    EXPECT_EQ(moved->getDenominator(), 3);
+                    EXPECT_EQ(controller->edits, (std::vector<int32_t>{8})) << "one edit";
+                }
+            }
+        }
+    }
+    auto far = make(new URationalValue(5, 4));
+    far->moveNumerator(kHighest);
+    EXPECT_EQ(far->getNumerator(), kHighest);
+    far->moveNumerator(kLowest);
+    EXPECT_EQ(far->getNumerator(), 1) << "down from above 0 it stays at 1";
+    auto negative = make(new URationalValue(-5, 4));
+    negative->moveNumerator(kLowest);
+    EXPECT_EQ(negative->getNumerator(), kLowest);
 }
 
 TEST(URationalValue, CopiesAndFloatValuesTakeTheQuotient)

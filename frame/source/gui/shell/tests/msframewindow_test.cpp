@@ -820,6 +820,9 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsBeforeOpeningRunsAndListe
         const int listener = socketAt(address, true);
         ASSERT_GE(listener, 0);
         ASSERT_EQ(::listen(listener, 8), 0);
+        // Forked before the thread starts: a child forked while another thread is starting up
+        // could inherit the allocator's lock held and never run.
+        const pid_t later = forkLaterStart("\"vorn\" /songs/quit.vorn", nullptr, listener);
         std::string text;
         std::thread quitting([&] {
             pollfd waiting{listener, POLLIN, 0};
@@ -842,7 +845,7 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsBeforeOpeningRunsAndListe
             if (lock >= 0)
                 ::close(lock);
         });
-        const int end = laterStartEnd(forkLaterStart("\"vorn\" /songs/quit.vorn", nullptr, listener));
+        const int end = laterStartEnd(later);
         quitting.join();
         EXPECT_EQ(text, std::string("/songs/quit.vorn") + '\0') << c.removesFile << c.answers;
         EXPECT_EQ(end, 2) << "it opens its document and listens in place of the start that quit; " << c.removesFile

@@ -59,6 +59,13 @@ bool sameText(const FString& a, const char* b)
     return a.length() == other.length() && a.compare(other) == 0;
 }
 
+// The mapping's chosen port while it is registered; null otherwise (its device may have gone).
+PPort* chosenPort(const PPortMapping& mapping)
+{
+    PPort* target = mapping.getTarget();
+    return PPortRegistry::instance().isRegistered(target) ? target : nullptr;
+}
+
 UIDescription* skinDescription()
 {
     UIWizard* wizard = UIWizard::getGlobal();
@@ -132,7 +139,9 @@ int64_t PAliasPortController::notify(FMessage* message)
     }
     if (!message->isId("Idle"))
         return 0;
-    if (!pruneMappings())
+    // A chosen port whose device went meanwhile is chosen no more.
+    const bool dropped = dropGoneTargets();
+    if (!pruneMappings() && !dropped)
         return 1;
     UDesktop* desktop = UDesktop::peek();
     UWindow* window = desktop ? desktop->findWindowByController(static_cast<IController*>(this)) : nullptr;
@@ -161,6 +170,18 @@ bool PAliasPortController::pruneMappings()
     return removed;
 }
 
+bool PAliasPortController::dropGoneTargets()
+{
+    bool dropped = false;
+    for (const IPtr<PPortMapping>& mapping : mappings_)
+        if (mapping->getTarget() && !PPortRegistry::instance().isRegistered(mapping->getTarget())) {
+            mapping->setTarget(nullptr);
+            mapping->setMapAlways(false);
+            dropped = true;
+        }
+    return dropped;
+}
+
 void PAliasPortController::applyMappings()
 {
     PPortRegistry& registry = PPortRegistry::instance();
@@ -169,7 +190,7 @@ void PAliasPortController::applyMappings()
     for (const IPtr<PPortMapping>& mapping : mappings) {
         PPort* target = mapping->getTarget();
         PAliasPort* missing = mapping->getMissingPort();
-        if (!target || !missing)
+        if (!missing || !registry.isRegistered(target))
             continue;
         target->connectAllFrom(missing);
         PPortID source;
@@ -258,7 +279,7 @@ bool PAliasPortInformer::drawCell(UDrawPort& port, const URect& cell, GTreeEntry
         port.drawString(UTranslator::translateText(missing->isInput() ? u"In" : u"Out"), text, UDrawDevice::kAlignLeft, 0);
         break;
     case kMappedColumn:
-        if (PPort* target = mapping.getTarget()) {
+        if (PPort* target = chosenPort(mapping)) {
             font.setColor(getColor(kTextColor));
             port.setFont(font);
             port.drawString(String(target->getDisplayName().c_str()).text16(), text, UDrawDevice::kAlignLeft, 0);
@@ -269,7 +290,7 @@ bool PAliasPortInformer::drawCell(UDrawPort& port, const URect& cell, GTreeEntry
         }
         break;
     default:
-        if (mapping.getTarget() && countViewers() > 0)
+        if (chosenPort(mapping) && countViewers() > 0)
             if (UScheme* scheme = static_cast<GTreeViewerBase*>(viewerAt(0))->getScheme()) {
                 constexpr int32_t kBoxSize = 11;
                 const int32_t top = cell.top + (cell.getHeight() - kBoxSize) / 2;
@@ -290,7 +311,7 @@ bool PAliasPortInformer::cellClicked(GTreeEntry* entry, int32_t column, CmObject
         return false;
     auto& mapping = *static_cast<PPortMapping*>(entry->getObject());
     if (column == kMapAlwaysColumn) {
-        if (!mapping.getTarget())
+        if (!chosenPort(mapping))
             return false;
         mapping.setMapAlways(!mapping.isMapAlways());
         updateEntry(&mapping, true, false);
@@ -322,7 +343,7 @@ bool PAliasPortInformer::chooseTarget(PPortMapping& mapping)
             value->excludePort(sink ? device->getOutput(n) : device->getInput(n));
     }
     value->refresh();
-    value->selectPort(mapping.getTarget());
+    value->selectPort(chosenPort(mapping));
     UPoint where;
     if (UDesktop* desktop = UDesktop::peek()) {
         UPoint mouse;

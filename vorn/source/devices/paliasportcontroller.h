@@ -31,13 +31,14 @@ public:
     // "Mappings": the scrolling tree of the mappings at the element's rectangle (the caller's
     // reference); null for any other element.
     UView* createView(FTagNode* element, UIDescription* description) override;
-    // "modal apply" applies the mappings: 1. "Idle" drops the mappings whose missing port has
-    // no connection left, closes the dialog as cancelled when none is left and otherwise
-    // refreshes its trees: 1. Any other message 0.
+    // "modal apply" applies the mappings: 1. "Idle" forgets chosen ports that are no longer
+    // registered, drops the mappings whose missing port has no connection left, closes the
+    // dialog as cancelled when none is left and otherwise refreshes its trees: 1. Any other
+    // message 0.
     int64_t notify(FMessage* message) override;
-    // For each mapping with a chosen port, in order: the chosen port takes over every
-    // connection of the missing port; with map always the registry records the replacement of
-    // the one identifier by the other.
+    // For each mapping with a chosen port that is still registered, in order: the chosen port
+    // takes over every connection of the missing port; with map always the registry records the
+    // replacement of the one identifier by the other.
     void applyMappings();
 
     int32_t countMappings() const { return static_cast<int32_t>(mappings_.size()); }
@@ -50,6 +51,9 @@ protected:
 private:
     // Removes the mappings whose missing port has no connection left; whether any went.
     bool pruneMappings();
+    // Clears the choice (and map always) of the mappings whose chosen port is no longer
+    // registered; whether any was cleared.
+    bool dropGoneTargets();
 
     std::vector<IPtr<PPortMapping>> mappings_;
 };

@@ -11,7 +11,8 @@ class PAliasPort;
 class PPort;
 
 // Edited in the missing-ports dialog; lives in its controller's list. Holds a reference to the
-// missing port; the target is a plain pointer (a registered port). GUI thread.
+// missing port; the target is a plain pointer (a registered port), which the dialog checks is
+// still registered before it follows it. GUI thread.
 class PPortMapping : public CmObject
 {
 public:

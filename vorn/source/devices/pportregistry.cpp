@@ -146,6 +146,11 @@ bool PPortRegistry::unregisterPort(PPort* port)
     return true;
 }
 
+bool PPortRegistry::isRegistered(const PPort* port) const
+{
+    return port && std::find(ports_.begin(), ports_.end(), port) != ports_.end();
+}
+
 PPort* PPortRegistry::getPort(int32_t index) const
 {
     if (index < 0 || index >= countPorts())

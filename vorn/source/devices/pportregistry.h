@@ -49,6 +49,8 @@ public:
     bool unregisterPort(PPort* port);
 
     int32_t countPorts() const { return static_cast<int32_t>(ports_.size()); }
+    // Whether the pointer is that of a registered port; it is not followed, so it may be stale.
+    bool isRegistered(const PPort* port) const;
     PPort* getPort(int32_t index) const;
     // Null for 0 and for a number no registered port has.
     PPort* getPortByNumber(int32_t number) const;

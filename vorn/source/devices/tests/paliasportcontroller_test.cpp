@@ -102,8 +102,10 @@ protected:
         osSetMenuIdleHandler({});
         for (auto& track : tracks_)
             track->disconnectAll();
-        present_->disconnectAll();
-        PPortRegistry::instance().unregisterPort(present_);
+        if (present_) {
+            present_->disconnectAll();
+            PPortRegistry::instance().unregisterPort(present_);
+        }
         trackDevice_ = nullptr;
         deliverMessages();
         auto none = IPtr<FAttributes>::adopt(new FAttributes());
@@ -268,6 +270,35 @@ TEST_F(MissingPortsDialogTest, ChoosingAPortAndConfirmingMovesEveryConnectionOfT
     EXPECT_TRUE(present_->isConnectedTo(tracks_[0]));
     EXPECT_TRUE(present_->isConnectedTo(tracks_[1]));
     EXPECT_EQ(PPortRegistry::instance().countMappings(), 0) << "Map Always was off";
+}
+
+// The user chose a port, then its device went (an interface unplugged) before the dialog was
+// confirmed: the choice is dropped and the tracks keep the stand-in.
+TEST_F(MissingPortsDialogTest, AChosenPortThatWentBeforeConfirmingIsNotUsed)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    openProject({{"O|Gone Box|Out 1", tracks_[0]}});
+    IPtr<PPort> standIn(tracks_[0]->getConnection(0));
+    ASSERT_TRUE(standIn && standIn->isSubType("alias"));
+    bool chosen = false;
+    then([&] {
+        PAliasPortController* controller = dialogController();
+        if (!controller)
+            return;
+        pickMenuEntry(1);
+        pressCell(controller->getMapping(0), PAliasPortInformer::kMappedColumn);
+        then([&] {
+            osSetMenuIdleHandler({});
+            chosen = dialogController()->getMapping(0)->getTarget() == present_.get();
+            PPortRegistry::instance().unregisterPort(present_);
+            present_ = nullptr;
+            display().typeKey(key::kReturn);
+        });
+    });
+    PPortRegistry::instance().checkMissingPorts(true, nullptr);
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(tracks_[0]->isConnectedTo(standIn));
+    EXPECT_EQ(PPortRegistry::instance().countMappings(), 0);
 }
 
 TEST_F(MissingPortsDialogTest, MapAlwaysNeedsAChosenPortAndIsAppliedWithoutAskingTheNextTime)

@@ -368,13 +368,18 @@ TEST_F(MissingPortsDialogTest, AnIdleDropsTheRowsOfPortsResolvedMeanwhileAndClos
         then([&] {
             PAliasPortController* controller = dialogController();
             rows.push_back(controller ? controller->countMappings() : -1);
+            // The tree shows the rows left.
+            CmArray viewers;
+            ScriptedDisplay::frontModal()->collectSubViewsOfType("GTreeViewerBase", viewers, true);
+            if (viewers.count() == 1)
+                rows.push_back(static_cast<GTreeViewerBase*>(viewers.at(0))->getTree()->getRoot()->countSubEntries());
             // The last one too: the next idle closes the dialog (else the script runs out and
             // the close box ends it).
             tracks_[1]->disconnectAll();
         });
     });
     PPortRegistry::instance().checkMissingPorts(true, nullptr);
-    EXPECT_EQ(rows, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(rows, (std::vector<int32_t>{2, 1, 1}));
     EXPECT_FALSE(display().exhausted);
     EXPECT_EQ(ScriptedDisplay::frontModal(), nullptr);
 }

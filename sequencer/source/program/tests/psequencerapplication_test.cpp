@@ -128,6 +128,13 @@ protected:
         EXPECT_TRUE(document && document->isTypeOf("PArrangement"));
         return static_cast<PArrangement*>(document.get());
     }
+    // The default skin pack copied beside the program, where the skin manager finds it.
+    static bool loadProgramSkin(UIWizard& wizard)
+    {
+        const std::string pack =
+            (std::filesystem::path(VORN_PROGRAM_PATH).parent_path() / "Skins" / "skin" / "skin.xml").string();
+        return wizard.loadSkin(FNPath(String().assignUtf8(pack.c_str()), kFile));
+    }
     void answer(uint8_t virtualKey, char32_t character = 0)
     {
         then([this, virtualKey, character] {
@@ -360,9 +367,7 @@ TEST_F(ProgramProjects, AnOpenedProjectAsksForTheMissingPortsItsTracksStillUse)
 {
     UIWizard* wizard = UIWizard::getGlobal();
     IPtr<UIDescription> previous(wizard->getDescription());
-    const std::string pack = (std::filesystem::path(VORN_PROGRAM_PATH).parent_path() / "Skins" / "skin" / "skin.xml").string();
-    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(pack.c_str()), kFile)))
-        << wizard->getValidationMessage().text8();
+    ASSERT_TRUE(loadProgramSkin(*wizard)) << wizard->getValidationMessage().text8();
     PArrangement* project = newProject();
     ASSERT_TRUE(application->saveDocument(project, pathOf("Ports.vpr")));
     EXPECT_EQ(run("Close"), 1);
@@ -473,9 +478,7 @@ TEST_F(ProgramProjects, EveryViewOfTheDefaultSkinsTemplatesLiesInsideItsTemplate
 {
     UIWizard* wizard = UIWizard::getGlobal();
     IPtr<UIDescription> previous(wizard->getDescription());
-    const std::string pack = (std::filesystem::path(VORN_PROGRAM_PATH).parent_path() / "Skins" / "skin" / "skin.xml").string();
-    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(pack.c_str()), kFile)))
-        << wizard->getValidationMessage().text8();
+    ASSERT_TRUE(loadProgramSkin(*wizard)) << wizard->getValidationMessage().text8();
     FTagNode* templates = wizard->getDescription()->getRootSection(34);
     ASSERT_NE(templates, nullptr);
     int32_t built = 0;

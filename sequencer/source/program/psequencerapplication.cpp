@@ -5,6 +5,7 @@
 #include "splashpicture.h"
 #include "startwindow.h"
 
+#include "devices/pportregistry.h"
 #include "devices/pstudio.h"
 #include "midi/palsamidiport.h"
 #include "transport/tgtransport.h"
@@ -503,8 +504,12 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
     if (document && document == reading_.document.get()) {
         openProjects_.push_back(reading_.document);
         // What was left out of the project is told only when the project opened.
-        if (PProjectFile::open(reading_) && !reading_.notice.isEmpty())
+        const bool opened = PProjectFile::open(reading_);
+        if (opened && !reading_.notice.isEmpty())
             reportProjectFailure(reading_.notice);
+        // Ports the project uses that this studio lacks: the user chooses their replacements.
+        if (opened)
+            PPortRegistry::instance().checkMissingPorts(true, nullptr);
     }
     reading_ = {};
     if (!document && path && !readFailed_)

@@ -2,15 +2,22 @@
 #include "devices/pportregistry.h"
 
 #include "devices/paliasport.h"
+#include "devices/paliasportcontroller.h"
 #include "devices/pport.h"
 #include "devices/pportdescriptor.h"
 #include "devices/pportid.h"
 #include "devices/pportquery.h"
 
 #include "base/classfactory.h"
+#include "base/onetimeprocedure.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "gui/shell/umodaldialog.h"
+#include "storage/fattributedocument.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 
 #include <algorithm>
 #include <string>
@@ -18,6 +25,30 @@
 namespace vorn {
 
 MetaClass PPortRegistry::metaClass("PPortRegistry", nullptr, nullptr, &CmObject::metaClass);
+
+namespace {
+
+constexpr const char* kSetupFile = "Port Setup";
+constexpr const char* kSetupRoot = "PortSetup";
+// The style of the missing-ports dialog's window.
+constexpr uint32_t kMissingPortsDialogStyle = 8193;
+
+void saveSetupBeforeDefaults()
+{
+    PPortRegistry::instance().saveSetup();
+}
+
+// The settings file is read at start; it is written whenever the user defaults are.
+bool startRegistry()
+{
+    PPortRegistry::instance().loadSetup();
+    FDefaultPool::addBeforeSaveCallback(&saveSetupBeforeDefaults);
+    return true;
+}
+
+const OneTimeProcedure gStart(true, &startRegistry, "PPortRegistry", 0);
+
+} // namespace
 
 PPortRegistry& PPortRegistry::instance()
 {
@@ -113,6 +144,11 @@ bool PPortRegistry::unregisterPort(PPort* port)
     ports_.erase(std::remove(ports_.begin(), ports_.end(), port), ports_.end());
     notifyChange(port, kMsgPortsChanged);
     return true;
+}
+
+bool PPortRegistry::isRegistered(const PPort* port) const
+{
+    return port && std::find(ports_.begin(), ports_.end(), port) != ports_.end();
 }
 
 PPort* PPortRegistry::getPort(int32_t index) const
@@ -257,12 +293,21 @@ void PPortRegistry::postCheckAlias(PAliasPort* port)
     messenger->postMessage(this, message);
 }
 
-void PPortRegistry::checkMissingPorts(const char* type)
+void PPortRegistry::checkMissingPorts(bool showDialog, const char* type)
 {
     std::vector<IPtr<PAliasPort>> missing;
     for (const IPtr<PAliasPort>& alias : aliases_)
-        if (alias->countConnections() > 0 && (!type || alias->isType(type)))
+        if (alias->countConnections() > 0 && (!showDialog || alias->isVisible()) && (!type || alias->isType(type)))
             missing.push_back(alias);
+    if (missing.empty())
+        return;
+    if (showDialog) {
+        std::vector<PPort*> ports(missing.begin(), missing.end());
+        auto controller = IPtr<PAliasPortController>::adopt(new PAliasPortController(ports));
+        UModalDialog::runTemplate("MissingPortsDialog", static_cast<IController*>(controller.get()),
+                                  kMissingPortsDialogStyle, nullptr, nullptr, nullptr, 0);
+        return;
+    }
     // A copy: connecting runs the ports' own code, which may register or drop ports.
     const std::vector<PPort*> present(ports_);
     for (size_t i = missing.size(); i-- > 0;)
@@ -281,6 +326,8 @@ PPort* PPortRegistry::findOrCreateAlias(const char* identifier)
 {
     if (!identifier)
         return nullptr;
+    if (PPort* replacement = findMappedPort(identifier))
+        return replacement;
     const auto found = std::find_if(descriptors_.begin(), descriptors_.end(), [identifier](const IPtr<PPortDescriptor>& d) {
         return d->id.text() == identifier;
     });
@@ -302,6 +349,63 @@ PPort* PPortRegistry::findOrCreateAlias(const char* identifier)
             return byRole;
     }
     return createAlias(descriptor);
+}
+
+bool PPortRegistry::addMapping(const PPortID& source, const PPortID& destination)
+{
+    for (const IPtr<PPortIDMapping>& mapping : mappings_)
+        if (mapping->source == source && mapping->destination == destination)
+            return false;
+    mappings_.push_back(IPtr<PPortIDMapping>::adopt(new PPortIDMapping(source, destination)));
+    return true;
+}
+
+PPort* PPortRegistry::findMappedPort(const char* identifier) const
+{
+    if (!identifier)
+        return nullptr;
+    for (const IPtr<PPortIDMapping>& mapping : mappings_)
+        if (mapping->source.text() == identifier)
+            return findPortByID(mapping->destination.text().c_str());
+    return nullptr;
+}
+
+bool PPortRegistry::loadSetup()
+{
+    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    if (!FAttributes::loadFromXmlFile(ConstString(kSetupFile), kSetupRoot, *setup))
+        return false;
+    storedSettings_.clear();
+    setup->resetList("Settings");
+    while (FAttributes* entry = setup->getNextSubAttributes("Settings"))
+        storedSettings_.push_back(IPtr<FAttributes>::adopt(entry));
+    mappings_.clear();
+    setup->resetList("Mappings");
+    while (FAttributes* entry = setup->getNextSubAttributes("Mappings")) {
+        auto mapping = IPtr<PPortIDMapping>::adopt(new PPortIDMapping());
+        if (mapping->restore(*entry))
+            mappings_.push_back(mapping);
+        entry->release();
+    }
+    return true;
+}
+
+bool PPortRegistry::saveSetup()
+{
+    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    for (const IPtr<FAttributes>& entry : storedSettings_)
+        if (entry->countAttributes() > 0) {
+            entry->addRef();
+            setup->addSubAttributes("Settings", entry.get());
+        }
+    for (const IPtr<PPortIDMapping>& mapping : mappings_)
+        setup->addStoredObject("Mappings", *mapping, true);
+    if (setup->countAttributes() == 0) {
+        auto path = IPtr<FNPath>::adopt(newAttributeDocumentPath(ConstString(kSetupFile), kUserSettingsFolder));
+        FNFileSystem& files = FNFileSystem::instance();
+        return !path || !files.exists(path) || files.deleteFile(path);
+    }
+    return FAttributes::saveToXmlFile(ConstString(kSetupFile), kSetupRoot, *setup, false);
 }
 
 void PPortRegistry::clearDescriptors()

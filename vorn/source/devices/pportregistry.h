@@ -3,8 +3,10 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "collect/fattributes.h"
 #include "devices/paliasport.h"
 #include "devices/pportdescriptor.h"
+#include "devices/pportmapping.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +14,6 @@
 
 namespace vorn {
 
-class FAttributes;
 class FMessage;
 class PAliasPort;
 class PPort;
@@ -48,6 +49,8 @@ public:
     bool unregisterPort(PPort* port);
 
     int32_t countPorts() const { return static_cast<int32_t>(ports_.size()); }
+    // Whether the pointer is that of a registered port; it is not followed, so it may be stale.
+    bool isRegistered(const PPort* port) const;
     PPort* getPort(int32_t index) const;
     // Null for 0 and for a number no registered port has.
     PPort* getPortByNumber(int32_t number) const;
@@ -92,16 +95,34 @@ public:
     // Posts "CheckAliasPort" with the port (retained by the message) to the registry, which
     // drops the alias port when it still has no connection as the message arrives.
     void postCheckAlias(PAliasPort* port);
-    // Without asking: moves the connections of every connected alias port, of the type
-    // (ignoring case) when one is given, to the first present port its descriptor matches.
-    void checkMissingPorts(const char* type);
+    // The connected alias ports (of the type, ignoring case, when one is given) go to present
+    // ports. With showDialog the visible ones are offered in the modal dialog of the skin
+    // template "MissingPortsDialog", where the user chooses; without it each one's connections
+    // move to the first present port its descriptor matches.
+    void checkMissingPorts(bool showDialog, const char* type);
     int32_t countAliases() const { return static_cast<int32_t>(aliases_.size()); }
     // The registered port with the identifier, else what findOrCreateAlias gives.
     PPort* findAlias(const char* identifier);
-    // For an identifier the restored descriptors describe: the best present port for a
-    // "system" port, else a new alias port built on the descriptor. Null without such a
-    // descriptor. Not counted for the caller.
+    // The present replacement the identifier is mapped to; else, for an identifier the restored
+    // descriptors describe, the best present port for a "system" port, else a new alias port
+    // built on the descriptor. Null without such a descriptor. Not counted for the caller.
     PPort* findOrCreateAlias(const char* identifier);
+
+    // Records the permanent replacement of the source identifier by the destination, once per
+    // pair; false when that pair is recorded already.
+    bool addMapping(const PPortID& source, const PPortID& destination);
+    // The registered port the first mapping of the identifier names; null when there is no such
+    // mapping or its port is not present (a later mapping of the same identifier is not tried).
+    PPort* findMappedPort(const char* identifier) const;
+    int32_t countMappings() const { return static_cast<int32_t>(mappings_.size()); }
+    // The settings file "Port Setup" (root "PortSetup"): "Settings", the stored per-port
+    // settings, and "Mappings", the permanent replacements. Loading replaces both with what the
+    // file holds, leaving out a mapping entry that cannot be read; false, with nothing changed,
+    // when the file is missing or unreadable.
+    bool loadSetup();
+    // Writes the settings file, or deletes it when there is nothing to keep. False when it could
+    // not be written (the previous file stays as it was).
+    bool saveSetup();
     // Appends to "PortDescriptors" a detached description of every registered port with
     // connections that is not "merged"; an alias port gives the description it stands for.
     void storeDescriptors(FAttributes& attributes);
@@ -129,6 +150,9 @@ private:
     std::vector<PPort*> ports_;
     std::vector<IPtr<PAliasPort>> aliases_;
     std::vector<IPtr<PPortDescriptor>> descriptors_;
+    std::vector<IPtr<PPortIDMapping>> mappings_;
+    // One attribute set per port identifier, kept as the file held them.
+    std::vector<IPtr<FAttributes>> storedSettings_;
     std::vector<Wish> wishes_;
     int32_t nextNumber_ = 1;
 };

@@ -50,6 +50,8 @@ void PPortValue::refresh()
     PPortQuery query(direction_, type_.c_str());
     eachClass(classes_, [&](const char* name) { query.includeSubType(name); });
     eachClass(excluded_, [&](const char* name) { query.excludeSubType(name); });
+    for (const PPort* port : rejected_)
+        query.excludePort(port);
     std::vector<PPort*> ports;
     PPortRegistry::instance().findPorts(query, ports);
     removeAll();

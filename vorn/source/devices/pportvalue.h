@@ -42,6 +42,8 @@ public:
     void selectPort(const PPort* port);
     // Leaves out the ports of the "|"-separated classes from now on; finds the ports again.
     void setExcludedClasses(const char* classes);
+    // Leaves out that port (not counted) from now on; call refresh to find the ports again.
+    void excludePort(const PPort* port) { rejected_.push_back(port); }
 
 protected:
     ~PPortValue() override = default;
@@ -53,6 +55,7 @@ private:
     std::string classes_;
     std::string excluded_;
     std::vector<int32_t> numbers_;
+    std::vector<const PPort*> rejected_;
 };
 
 } // namespace vorn

@@ -241,7 +241,7 @@ PVelkorDevice* PVelkorManager::selectDriver(const char* name, bool replace, std:
             removeDevice(current);
         }
         insertChild(created, 0);
-        PPortRegistry::instance().checkMissingPorts("audio");
+        PPortRegistry::instance().checkMissingPorts(false, "audio");
     } else if (current) {
         current->parkConnections();
         removeDevice(current);
@@ -324,7 +324,7 @@ bool PVelkorManager::attachDevices(int32_t index)
         device->loadSettings();
     }
     if (attached) {
-        PPortRegistry::instance().checkMissingPorts("audio");
+        PPortRegistry::instance().checkMissingPorts(false, "audio");
         onDevicesChanged();
     }
     return attached;

@@ -7,7 +7,14 @@
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fstream.h"
+#include "collect/fmessenger.h"
+#include "devices/paliasport.h"
+#include "devices/paliasportcontroller.h"
 #include "devices/pdevice.h"
+#include "devices/pport.h"
+#include "devices/pportdescriptor.h"
+#include "devices/pportid.h"
+#include "devices/pportregistry.h"
 #include "devices/pstudio.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
@@ -120,6 +127,13 @@ protected:
         IPtr<GDocument> document = IPtr<GDocument>::adopt(application->newDocument(nullptr));
         EXPECT_TRUE(document && document->isTypeOf("PArrangement"));
         return static_cast<PArrangement*>(document.get());
+    }
+    // The default skin pack copied beside the program, where the skin manager finds it.
+    static bool loadProgramSkin(UIWizard& wizard)
+    {
+        const std::string pack =
+            (std::filesystem::path(VORN_PROGRAM_PATH).parent_path() / "Skins" / "skin" / "skin.xml").string();
+        return wizard.loadSkin(FNPath(String().assignUtf8(pack.c_str()), kFile));
     }
     void answer(uint8_t virtualKey, char32_t character = 0)
     {
@@ -349,6 +363,40 @@ TEST_F(ProgramProjects, AProjectIsSavedAndReopenedUnderAPathLongerThan259Charact
     EXPECT_EQ(std::string(String(static_cast<PArrangement*>(reopened.get())->getAuthor()).text8()), "Deep down");
 }
 
+TEST_F(ProgramProjects, AnOpenedProjectAsksForTheMissingPortsItsTracksStillUse)
+{
+    UIWizard* wizard = UIWizard::getGlobal();
+    IPtr<UIDescription> previous(wizard->getDescription());
+    ASSERT_TRUE(loadProgramSkin(*wizard)) << wizard->getValidationMessage().text8();
+    PArrangement* project = newProject();
+    ASSERT_TRUE(application->saveDocument(project, pathOf("Ports.vpr")));
+    EXPECT_EQ(run("Close"), 1);
+    // A track is connected to the stand-in of a port this studio lacks.
+    auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+    descriptor->id = PPortID("O|Unplugged Box|Out 1");
+    descriptor->type = "audio";
+    IPtr<PAliasPort> missing(PPortRegistry::instance().createAlias(descriptor));
+    auto track = IPtr<PPort>::adopt(new POutput(nullptr, "track"));
+    ASSERT_TRUE(track->connect(missing));
+    int32_t rows = -1;
+    then([&] {
+        UWindow* window = dialogtest::ScriptedDisplay::frontModal();
+        CmObject* controller = window ? toCmObject(window->getController()) : nullptr;
+        if (controller && controller->isTypeOf("PAliasPortController"))
+            rows = static_cast<PAliasPortController*>(controller)->countMappings();
+        display().typeKey(key::kEscape);
+    });
+    IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Ports.vpr"), false));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(rows, 1);
+    EXPECT_TRUE(track->isConnectedTo(missing)) << "cancelled: nothing moved";
+    track->disconnectAll();
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_FALSE(missing->hasFlag(PPort::kRegistered));
+    EXPECT_EQ(run("Close"), 1);
+    wizard->setDescription(previous.get());
+}
+
 TEST_F(ProgramProjects, AFailedSaveSaysWhyAndKeepsTheProjectModified)
 {
     std::string tooDeep;
@@ -430,9 +478,7 @@ TEST_F(ProgramProjects, EveryViewOfTheDefaultSkinsTemplatesLiesInsideItsTemplate
 {
     UIWizard* wizard = UIWizard::getGlobal();
     IPtr<UIDescription> previous(wizard->getDescription());
-    const std::string pack = (std::filesystem::path(VORN_PROGRAM_PATH).parent_path() / "Skins" / "skin" / "skin.xml").string();
-    ASSERT_TRUE(wizard->loadSkin(FNPath(String().assignUtf8(pack.c_str()), kFile)))
-        << wizard->getValidationMessage().text8();
+    ASSERT_TRUE(loadProgramSkin(*wizard)) << wizard->getValidationMessage().text8();
     FTagNode* templates = wizard->getDescription()->getRootSection(34);
     ASSERT_NE(templates, nullptr);
     int32_t built = 0;

@@ -291,7 +291,7 @@ TEST(PPortRegistry, MissingPortsOfTheTypeGoToTheFirstPresentPortTheirDescriptorM
         // connection; the MIDI stand-in is not of the type asked for.
         ConnectedPort first("First Box", "Out 5");
         ConnectedPort second("Second Box", "Out 5");
-        registry.checkMissingPorts("Audio");
+        registry.checkMissingPorts(false, "Audio");
         EXPECT_EQ(audio->countConnections(), 0);
         EXPECT_TRUE(first.port->isConnectedTo(peerOfAudio));
         EXPECT_FALSE(second.port->isConnectedTo(peerOfAudio));

@@ -199,7 +199,14 @@ void MsControl::killFocus()
     UWindow* window = control_->getWindow();
     OsWindow* parent = native_->parent();
     // Nobody takes the focus when the window is hidden: the native focus then stays put.
-    if (window && window->isShown() && parent)
+    if (!window || !window->isShown() || !parent)
+        return;
+    // Nor when the activation went to another window (a pop-up menu opening over a dialog):
+    // focusing the parent would take the activation back from it.
+    OsWindow* top = parent;
+    while (top->parent())
+        top = top->parent();
+    if (OsDisplay::instance().activeWindow() == top)
         parent->setFocus();
 }
 

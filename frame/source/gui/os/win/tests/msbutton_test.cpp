@@ -256,6 +256,21 @@ TEST_F(NativeControlTest, ReleaseFocusGivesTheFocusToTheWindow)
     EXPECT_EQ(display().focusWindow(), window->getNativeWindow());
 }
 
+// A window that loses the activation to another (a pop-up menu opening over a dialog whose
+// button has the focus) lets its control's focus go without taking the activation back.
+TEST_F(NativeControlTest, AWindowLosingTheActivationDoesNotTakeItBackForItsFocusedControl)
+{
+    NamedControl* control = add("UTextButton", URect(10, 20, 110, 45), new UIntValue(0, 1));
+    control->setWantsFocus(true);
+    clickAt(Point(50, 30));
+    ASSERT_TRUE(control->wrapper<MsControl>()->hasNativeFocus());
+    UWindow* other = makeWindow(200, 100);
+    ASSERT_TRUE(other->open());
+    EXPECT_EQ(display().activeWindow(), other->getNativeWindow());
+    EXPECT_NE(UDesktop::instance()->getFocusView(), control);
+    other->release();
+}
+
 TEST_F(NativeControlTest, MeasureButtonTitleAddsTheMarginsOfTheKind)
 {
     NamedControl* button = add("UTextButton", URect(10, 20, 110, 45), new UIntValue(0, 1), 0, "OK");

@@ -1,0 +1,532 @@
+// Tests of the missing-ports dialog as the user drives it: one row per missing port that is still
+// used, a replacement chosen from the menu of a row and confirmed, "Map Always" remembered in the
+// "Port Setup" file and applied the next time the port is missing, rows dropped and the dialog
+// closed when the ports were resolved meanwhile, and damaged entries of the file left out.
+#include "devices/paliasportcontroller.h"
+
+#include "devices/paliasport.h"
+#include "devices/pdevice.h"
+#include "devices/pport.h"
+#include "devices/pportdescriptor.h"
+#include "devices/pportid.h"
+#include "devices/pportmapping.h"
+#include "devices/pportregistry.h"
+
+#include "collect/cmarray.h"
+#include "collect/fattributes.h"
+#include "collect/fmessage.h"
+#include "collect/fmessenger.h"
+#include "collect/fnode.h"
+#include "graphed/gtree.h"
+#include "graphed/gtreeview.h"
+#include "graphed/gtreeviewer.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/matrix/ucolumnlist.h"
+#include "gui/os/win/osmenu.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
+#include "storage/fnpath.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+namespace key = dialogtest::key;
+using dialogtest::ScriptedDisplay;
+
+// The type of every port here: no other test registers ports of it.
+constexpr const char* kType = "dialogbus";
+
+// A port of the tests' type (subtype "extern"), sink or source by its base.
+template <class Base>
+class BusPort : public Base
+{
+public:
+    using Base::Base;
+    const char* getType() const override { return kType; }
+    const char* getSubType() const override { return "extern"; }
+};
+
+IPtr<PPortDescriptor> describe(const char* id, const char* userName = "")
+{
+    auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+    descriptor->id = PPortID(id);
+    descriptor->type = kType;
+    descriptor->subType = "extern";
+    descriptor->userName = userName;
+    return descriptor;
+}
+
+void deliverMessages()
+{
+    FMessenger::instance()->deliverPostedMessages();
+}
+
+// Empties the registry's settings and mappings through a settings file that holds none.
+void clearSetup()
+{
+    auto empty = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Port Setup"), "PortSetup", *empty, false));
+    ASSERT_TRUE(PPortRegistry::instance().loadSetup());
+    ASSERT_EQ(PPortRegistry::instance().countMappings(), 0);
+}
+
+// The user's studio: a device whose port the project's tracks use, a present port that can stand
+// in for the missing ones, and the tracks' ports. The settings in the sandbox of the fixture.
+class MissingPortsDialogTest : public dialogtest::DialogTest
+{
+protected:
+    MissingPortsDialogTest()
+    {
+        wizard_ = UIWizard::getGlobal();
+        previous_ = IPtr<UIDescription>(wizard_->getDescription());
+        skinLoaded_ = wizard_->loadSkin(FNPath(String().assignUtf8(VORN_SKIN_PACK_PATH "/skin.xml"), kFile));
+        deliverMessages();
+        clearSetup();
+        trackDevice_ = IPtr<PDevice>::adopt(new PDevice("Track Box", "Track Box"));
+        trackDevice_->addInput(new BusPort<PMultiInput>(nullptr, "Return"), true);
+        for (auto& track : tracks_) {
+            track = IPtr<PPort>::adopt(new BusPort<POutput>(nullptr, "track out"));
+            track->setOwner(trackDevice_.get());
+        }
+        PPortRegistry::instance().registerPort(present_);
+    }
+    ~MissingPortsDialogTest() override
+    {
+        EXPECT_FALSE(display().exhausted) << "a dialog went unanswered";
+        osSetMenuIdleHandler({});
+        for (auto& track : tracks_)
+            track->disconnectAll();
+        if (present_) {
+            present_->disconnectAll();
+            PPortRegistry::instance().unregisterPort(present_);
+        }
+        trackDevice_ = nullptr;
+        deliverMessages();
+        auto none = IPtr<FAttributes>::adopt(new FAttributes());
+        PPortRegistry::instance().restoreDescriptors(*none);
+        clearSetup();
+        wizard_->setDescription(previous_.get());
+    }
+
+    // The project's stored references resolved as a project read resolves them: the tracks are
+    // connected to what the registry finds for the identifiers of the descriptors.
+    void openProject(const std::vector<std::pair<const char*, PPort*>>& references)
+    {
+        auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+        for (const auto& reference : references)
+            setup->addStoredObject("PortDescriptors", *describe(reference.first), true);
+        PPortRegistry::instance().restoreDescriptors(*setup);
+        for (const auto& reference : references)
+            if (PPort* found = PPortRegistry::instance().findAlias(reference.first))
+                reference.second->connect(found);
+    }
+
+    // The controller of the missing-ports dialog in front; null when none is.
+    static PAliasPortController* dialogController()
+    {
+        UWindow* window = ScriptedDisplay::frontModal();
+        CmObject* controller = window ? toCmObject(window->getController()) : nullptr;
+        return controller && controller->isTypeOf("PAliasPortController") ? static_cast<PAliasPortController*>(controller)
+                                                                           : nullptr;
+    }
+
+    // Presses the mouse button on the cell of the object's row in the column of the dialog's
+    // tree, as the user's mouse does; the release follows in the next step. False when the row
+    // or column is not shown.
+    bool pressCell(CmObject* object, int32_t column)
+    {
+        UWindow* window = ScriptedDisplay::frontModal();
+        CmArray views;
+        if (!window || window->collectSubViewsOfType("GTreeView", views, true) != 1)
+            return false;
+        auto* view = static_cast<GTreeView*>(views.at(0));
+        GTreeViewer* viewer = view->getTreeViewer();
+        UPoint viewOrigin(0, 0);
+        UPoint viewerOrigin(0, 0);
+        view->localToWindow(viewOrigin);
+        viewer->localToWindow(viewerOrigin);
+        for (int32_t y = 0; y < view->getHeight(); ++y) {
+            GTreeEntry* entry = nullptr;
+            int32_t row = -1;
+            if (!view->entryAt(UPoint(2, y), entry, row) || entry->getObject() != object)
+                continue;
+            for (int32_t x = 0; x < view->getWidth(); ++x) {
+                const int32_t inViewer = x + viewOrigin.x - viewerOrigin.x;
+                if (viewer->columnAtX(inViewer) != column || viewer->columnAtX(inViewer + 8) != column)
+                    continue;
+                const Point screen = window->clientToScreen(Point(viewOrigin.x + x + 4, viewOrigin.y + y + 4));
+                display().injectMouseMove(screen);
+                display().injectMouseButton(screen, OsButton::kLeft, true);
+                then([this, screen] { display().injectMouseButton(screen, OsButton::kLeft, false); });
+                return true;
+            }
+            return false;
+        }
+        return false;
+    }
+    // The menu that opens picks its entry at that position (0: "Not Connected").
+    void pickMenuEntry(int32_t position)
+    {
+        std::vector<uint8_t> keys(size_t(position + 1), key::kDown);
+        keys.push_back(key::kReturn);
+        auto next = std::make_shared<size_t>(0);
+        osSetMenuIdleHandler([this, keys, next] {
+            const uint8_t vk = *next < keys.size() ? keys[(*next)++] : key::kEscape;
+            display().typeKey(vk);
+        });
+    }
+
+    UIWizard* wizard_ = nullptr;
+    IPtr<UIDescription> previous_;
+    bool skinLoaded_ = false;
+    IPtr<FNode> presentBox_ = IPtr<FNode>::adopt(new FNode("Present Box", nullptr));
+    IPtr<PPort> present_ = IPtr<PPort>::adopt(new BusPort<PMultiInput>(presentBox_.get(), "Out 9"));
+    IPtr<PDevice> trackDevice_;
+    IPtr<PPort> tracks_[3];
+};
+
+TEST_F(MissingPortsDialogTest, AProjectWhoseStoredPortIsMissingOpensTheDialogWithOneRowPerUsedMissingPort)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    openProject({{"O|Gone Box|Out 1", tracks_[0]}, {"I|Gone Box|In 1", tracks_[1]}, {"O|Gone Box|Out 2", tracks_[2]}});
+    PPortRegistry& registry = PPortRegistry::instance();
+    // A stand-in nothing uses any more and one the user hid are not asked about.
+    PAliasPort* unused = registry.createAlias(describe("O|Gone Box|Out 3"));
+    PAliasPort* hidden = registry.createAlias(describe("O|Gone Box|Out 4"));
+    auto hiddenUser = IPtr<PPort>::adopt(new BusPort<POutput>(nullptr, "hidden user"));
+    ASSERT_TRUE(hiddenUser->connect(hidden));
+    hidden->setVisible(false);
+    std::vector<std::string> titles;
+    std::vector<int32_t> users;
+    bool shown = false;
+    then([&] {
+        PAliasPortController* controller = dialogController();
+        shown = controller != nullptr;
+        if (!controller)
+            return;
+        UWindow* window = ScriptedDisplay::frontModal();
+        CmArray viewers;
+        window->collectSubViewsOfType("GTreeViewerBase", viewers, true);
+        GTreeInformer* informer = viewers.count() == 1 ? static_cast<GTreeViewerBase*>(viewers.at(0))->getInformer() : nullptr;
+        for (int32_t i = 0; informer && i < controller->countMappings(); ++i) {
+            titles.push_back(String(informer->getTitle(controller->getMapping(i))).text8());
+            std::vector<CmObject*> children;
+            int32_t options = 0;
+            informer->getChildren(controller->getMapping(i), children, options);
+            users.push_back(int32_t(children.size()));
+        }
+        display().typeKey(key::kEscape);
+    });
+    registry.checkMissingPorts(true, nullptr);
+    ASSERT_TRUE(shown);
+    // The input first, then the outputs in the order the registry made them.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Missing: In 1", "Missing: Out 1", "Missing: Out 2"}));
+    EXPECT_EQ(users, (std::vector<int32_t>{1, 1, 1}));
+    // Cancelled: every track still uses its stand-in.
+    for (auto& track : tracks_) {
+        ASSERT_EQ(track->countConnections(), 1);
+        EXPECT_TRUE(track->getConnection(0)->isSubType("alias"));
+    }
+    hiddenUser->disconnectAll();
+    registry.removeAlias(unused);
+}
+
+TEST_F(MissingPortsDialogTest, ChoosingAPortAndConfirmingMovesEveryConnectionOfTheMissingPortToIt)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    openProject({{"O|Gone Box|Out 1", tracks_[0]}, {"O|Gone Box|Out 1", tracks_[1]}});
+    // Held: the registry drops the stand-in once its connections are gone.
+    IPtr<PAliasPort> missing(static_cast<PAliasPort*>(tracks_[0]->getConnection(0)));
+    ASSERT_TRUE(missing && missing->isTypeOf("PAliasPort"));
+    ASSERT_EQ(missing->countConnections(), 2);
+    PPort* chosen = nullptr;
+    bool pressed = false;
+    then([&] {
+        PAliasPortController* controller = dialogController();
+        if (!controller || controller->countMappings() != 1)
+            return;
+        // The menu: "Not Connected", the present port, the stand-in; the tracks' device's own
+        // input is not offered.
+        pickMenuEntry(1);
+        pressed = pressCell(controller->getMapping(0), PAliasPortInformer::kMappedColumn);
+        then([&] {
+            osSetMenuIdleHandler({});
+            if (PAliasPortController* controller = dialogController())
+                chosen = controller->getMapping(0)->getTarget();
+            display().typeKey(key::kReturn);
+        });
+    });
+    PPortRegistry::instance().checkMissingPorts(true, nullptr);
+    osSetMenuIdleHandler({});
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(chosen, present_.get());
+    EXPECT_EQ(missing->countConnections(), 0);
+    EXPECT_TRUE(present_->isConnectedTo(tracks_[0]));
+    EXPECT_TRUE(present_->isConnectedTo(tracks_[1]));
+    EXPECT_EQ(PPortRegistry::instance().countMappings(), 0) << "Map Always was off";
+}
+
+// The user chose a port, then its device went (an interface unplugged) before the dialog was
+// confirmed: the choice is dropped and the tracks keep the stand-in.
+TEST_F(MissingPortsDialogTest, AChosenPortThatWentBeforeConfirmingIsNotUsed)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    openProject({{"O|Gone Box|Out 1", tracks_[0]}});
+    IPtr<PPort> standIn(tracks_[0]->getConnection(0));
+    ASSERT_TRUE(standIn && standIn->isSubType("alias"));
+    bool chosen = false;
+    then([&] {
+        PAliasPortController* controller = dialogController();
+        if (!controller)
+            return;
+        pickMenuEntry(1);
+        pressCell(controller->getMapping(0), PAliasPortInformer::kMappedColumn);
+        then([&] {
+            osSetMenuIdleHandler({});
+            chosen = dialogController()->getMapping(0)->getTarget() == present_.get();
+            PPortRegistry::instance().unregisterPort(present_);
+            present_ = nullptr;
+            display().typeKey(key::kReturn);
+        });
+    });
+    PPortRegistry::instance().checkMissingPorts(true, nullptr);
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(tracks_[0]->isConnectedTo(standIn));
+    EXPECT_EQ(PPortRegistry::instance().countMappings(), 0);
+}
+
+TEST_F(MissingPortsDialogTest, MapAlwaysNeedsAChosenPortAndIsAppliedWithoutAskingTheNextTime)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    openProject({{"O|Gone Box|Out 1", tracks_[0]}});
+    std::vector<bool> mapAlways;
+    then([&] {
+        PAliasPortController* controller = dialogController();
+        if (!controller || !pressCell(controller->getMapping(0), PAliasPortInformer::kMapAlwaysColumn))
+            return;
+        then([&] {
+            PAliasPortController* controller = dialogController();
+            mapAlways.push_back(controller->getMapping(0)->isMapAlways());
+            pickMenuEntry(1);
+            pressCell(controller->getMapping(0), PAliasPortInformer::kMappedColumn);
+            then([&] {
+                osSetMenuIdleHandler({});
+                pressCell(dialogController()->getMapping(0), PAliasPortInformer::kMapAlwaysColumn);
+                then([&] {
+                    mapAlways.push_back(dialogController()->getMapping(0)->isMapAlways());
+                    display().typeKey(key::kReturn);
+                });
+            });
+        });
+    });
+    PPortRegistry& registry = PPortRegistry::instance();
+    registry.checkMissingPorts(true, nullptr);
+    osSetMenuIdleHandler({});
+    EXPECT_EQ(mapAlways, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(present_->isConnectedTo(tracks_[0]));
+    ASSERT_EQ(registry.countMappings(), 1);
+    ASSERT_TRUE(registry.saveSetup());
+    tracks_[0]->disconnectAll();
+    deliverMessages();
+
+    // The next session: the file is read at start, the project names the missing port again and
+    // is connected to the replacement at once; nothing is asked.
+    auto empty = IPtr<FAttributes>::adopt(new FAttributes());
+    registry.restoreDescriptors(*empty);
+    ASSERT_TRUE(registry.loadSetup());
+    EXPECT_EQ(registry.countMappings(), 1);
+    openProject({{"O|Gone Box|Out 1", tracks_[1]}});
+    EXPECT_TRUE(present_->isConnectedTo(tracks_[1]));
+    bool asked = false;
+    then([&] {
+        asked = ScriptedDisplay::frontModal() != nullptr;
+        if (asked)
+            display().typeKey(key::kEscape);
+    });
+    registry.checkMissingPorts(true, nullptr);
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(MissingPortsDialogTest, AnIdleDropsTheRowsOfPortsResolvedMeanwhileAndClosesTheDialogWhenNoneIsLeft)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    openProject({{"O|Gone Box|Out 1", tracks_[0]}, {"O|Gone Box|Out 2", tracks_[1]}});
+    std::vector<int32_t> rows;
+    then([&] {
+        PAliasPortController* controller = dialogController();
+        if (!controller)
+            return;
+        rows.push_back(controller->countMappings());
+        // The first missing port comes back while the dialog is open.
+        tracks_[0]->disconnectAll();
+        then([&] {
+            PAliasPortController* controller = dialogController();
+            rows.push_back(controller ? controller->countMappings() : -1);
+            // The tree shows the rows left.
+            CmArray viewers;
+            ScriptedDisplay::frontModal()->collectSubViewsOfType("GTreeViewerBase", viewers, true);
+            if (viewers.count() == 1)
+                rows.push_back(static_cast<GTreeViewerBase*>(viewers.at(0))->getTree()->getRoot()->countSubEntries());
+            // The last one too: the next idle closes the dialog (else the script runs out and
+            // the close box ends it).
+            tracks_[1]->disconnectAll();
+        });
+    });
+    PPortRegistry::instance().checkMissingPorts(true, nullptr);
+    EXPECT_EQ(rows, (std::vector<int32_t>{2, 1, 1}));
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(ScriptedDisplay::frontModal(), nullptr);
+}
+
+TEST_F(MissingPortsDialogTest, WithoutADialogAMissingPortGoesToAPresentPortItsDescriptorMatches)
+{
+    auto likePresent = describe("O|Gone Box|Out 9");
+    PAliasPort* missing = PPortRegistry::instance().createAlias(likePresent);
+    ASSERT_TRUE(tracks_[0]->connect(missing));
+    bool asked = false;
+    then([&] { asked = ScriptedDisplay::frontModal() != nullptr; });
+    PPortRegistry::instance().checkMissingPorts(false, kType);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(present_->isConnectedTo(tracks_[0]));
+    EXPECT_EQ(missing->countConnections(), 0);
+}
+
+TEST(PAliasPortController, OnlyAliasPortsGetRowsAndTheTreeShowsTheirUsersAndColumns)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    auto box = IPtr<PDevice>::adopt(new PDevice("User Box", "User Box"));
+    auto user = IPtr<PPort>::adopt(new BusPort<POutput>(box.get(), "user"));
+    auto plain = IPtr<PPort>::adopt(new BusPort<POutput>(nullptr, "plain"));
+    PAliasPort* named = registry.createAlias(describe("O|Gone Box|Out 1", "Mains"));
+    ASSERT_TRUE(user->connect(named));
+    auto controller = IPtr<PAliasPortController>::adopt(new PAliasPortController({plain.get(), named, nullptr}));
+    ASSERT_EQ(controller->countMappings(), 1);
+    PPortMapping* mapping = controller->getMapping(0);
+    EXPECT_EQ(mapping->getMissingPort(), named);
+    EXPECT_EQ(mapping->getTarget(), nullptr);
+    EXPECT_FALSE(mapping->isMapAlways());
+    EXPECT_EQ(controller->getMapping(1), nullptr);
+
+    auto tree = IPtr<GTree>::adopt(new GTree(ConstString(u"Missing Ports"), controller, GTree::kReferencesObjects));
+    auto informer = IPtr<PAliasPortInformer>::adopt(new PAliasPortInformer(tree, controller));
+    EXPECT_EQ(std::string(String(informer->getTitle(controller)).text8()), "Missing Ports");
+    EXPECT_EQ(std::string(String(informer->getTitle(mapping)).text8()), "Missing: Mains");
+    EXPECT_EQ(std::string(String(informer->getTitle(user)).text8()), "User Box") << "its device's name";
+    EXPECT_TRUE(informer->hasChildren(controller, nullptr));
+    EXPECT_TRUE(informer->hasChildren(mapping, nullptr));
+    EXPECT_FALSE(informer->hasChildren(user, nullptr));
+    std::vector<CmObject*> children;
+    int32_t options = 0;
+    ASSERT_TRUE(informer->getChildren(mapping, children, options));
+    EXPECT_EQ(children, (std::vector<CmObject*>{user.get()}));
+    // "Map Always" is not switched on before a port is chosen.
+    EXPECT_FALSE(informer->cellClicked(tree->getRoot(), PAliasPortInformer::kMapAlwaysColumn, nullptr));
+    auto columns = IPtr<UColumnList>::adopt(new UColumnList());
+    ASSERT_TRUE(informer->setupColumns(*columns));
+    ASSERT_EQ(columns->getColumnCount(), 4);
+    const char* titles[] = {"Missing Ports", "I/O", "Mapped Ports", "Map Always"};
+    const int32_t widths[] = {250, 35, 150, 80};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::string(String(columns->getColumn(i)->getTitle()).text8()), titles[i]);
+        EXPECT_EQ(columns->getColumn(i)->getWidth(), widths[i]) << titles[i];
+    }
+    // A message the controller does not know is not answered.
+    FMessage other("Something");
+    EXPECT_EQ(controller->notify(&other), 0);
+
+    // The copy has mappings of its own over the same ports.
+    auto copy = IPtr<CmObject>::adopt(controller->clone());
+    auto* copied = static_cast<PAliasPortController*>(copy.get());
+    ASSERT_EQ(copied->countMappings(), 1);
+    EXPECT_NE(copied->getMapping(0), mapping);
+    EXPECT_EQ(copied->getMapping(0)->getMissingPort(), named);
+    user->disconnectAll();
+    deliverMessages();
+}
+
+class PortSetupFileTest : public ::testing::Test
+{
+protected:
+    PortSetupFileTest() { clearSetup(); }
+    ~PortSetupFileTest() override { clearSetup(); }
+
+    static IPtr<FAttributes> mappingEntry(const char* source, const char* destination)
+    {
+        auto entry = IPtr<FAttributes>::adopt(new FAttributes());
+        if (source)
+            entry->setString16("SourceID", String(source).text16(), true);
+        if (destination)
+            entry->setString16("DestID", String(destination).text16(), true);
+        return entry;
+    }
+
+    SettingsSandbox sandbox_;
+};
+
+TEST_F(PortSetupFileTest, ADamagedMappingEntryIsLeftOutAndTheRestIsKept)
+{
+    auto file = IPtr<FAttributes>::adopt(new FAttributes());
+    auto settings = IPtr<FAttributes>::adopt(new FAttributes());
+    settings->setString8("ID", "O|Card|Out 1", true);
+    settings->setString8("UserName", "Mains", true);
+    file->addSubAttributes("Settings", settings.detach());
+    file->addSubAttributes("Mappings", mappingEntry("O|Old|Out 1", "O|Present Box|Out 9").detach());
+    file->addSubAttributes("Mappings", mappingEntry(nullptr, "O|Present Box|Out 9").detach());
+    file->addSubAttributes("Mappings", mappingEntry("O|Old|Out 2", nullptr).detach());
+    auto numeric = mappingEntry("O|Old|Out 3", nullptr);
+    numeric->setInt("DestID", 7);
+    file->addSubAttributes("Mappings", numeric.detach());
+    file->addSubAttributes("Mappings", mappingEntry("O|Old|Out 4", "O|Present Box|Out 9").detach());
+    ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Port Setup"), "PortSetup", *file, false));
+
+    PPortRegistry& registry = PPortRegistry::instance();
+    ASSERT_TRUE(registry.loadSetup());
+    EXPECT_EQ(registry.countMappings(), 2);
+    auto box = IPtr<FNode>::adopt(new FNode("Present Box", nullptr));
+    auto present = IPtr<PPort>::adopt(new BusPort<PMultiInput>(box.get(), "Out 9"));
+    registry.registerPort(present);
+    EXPECT_EQ(registry.findMappedPort("O|Old|Out 1"), present.get());
+    EXPECT_EQ(registry.findMappedPort("O|Old|Out 4"), present.get());
+    EXPECT_EQ(registry.findMappedPort("O|Old|Out 2"), nullptr);
+    registry.unregisterPort(present);
+    EXPECT_EQ(registry.findMappedPort("O|Old|Out 1"), nullptr) << "the replacement is not present";
+
+    // Written again: the readable mappings and the settings, nothing of the damaged entries.
+    ASSERT_TRUE(registry.saveSetup());
+    auto again = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(FAttributes::loadFromXmlFile(ConstString("Port Setup"), "PortSetup", *again));
+    EXPECT_EQ(again->getListCount("Mappings"), 2);
+    ASSERT_EQ(again->getListCount("Settings"), 1);
+    IPtr<FAttributes> kept = IPtr<FAttributes>::adopt(again->getNextSubAttributes("Settings"));
+    ASSERT_TRUE(kept);
+    EXPECT_STREQ(kept->getString8("UserName"), "Mains");
+    // A pair is recorded once.
+    EXPECT_FALSE(registry.addMapping(PPortID("O|Old|Out 1"), PPortID("O|Present Box|Out 9")));
+    EXPECT_TRUE(registry.addMapping(PPortID("O|Old|Out 1"), PPortID("O|Present Box|Out 8")));
+    EXPECT_EQ(registry.countMappings(), 3);
+}
+
+TEST_F(PortSetupFileTest, NothingToKeepDeletesTheFileAndAMissingFileChangesNothing)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    const std::string path = sandbox_.settingsFile("Port Setup.xml");
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(registry.saveSetup());
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    ASSERT_TRUE(registry.addMapping(PPortID("O|Old|Out 1"), PPortID("O|New|Out 1")));
+    EXPECT_FALSE(registry.loadSetup()) << "no file";
+    EXPECT_EQ(registry.countMappings(), 1);
+    ASSERT_TRUE(registry.saveSetup());
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+} // namespace
+} // namespace vorn

@@ -180,9 +180,26 @@ bool Buffer::putText16(const char16_t* text)
 
 bool Buffer::putString16(const ConstString& string)
 {
+    // A String widens itself here; what is still 8-bit after that (a view, or a String that could
+    // not widen) has no 16-bit text to copy and is widened into the buffer instead.
     const char16_t* text = string.text();
-    const uint64_t bytes = (uint64_t(string.length()) + 1) * 2;
-    return bytes <= kMaxSize && putData(text, uint32_t(bytes));
+    const int32_t length = string.length();
+    const uint64_t bytes = (uint64_t(length) + 1) * 2;
+    if (bytes > kMaxSize)
+        return false;
+    if (string.isWide() || length == 0)
+        return putData(text, uint32_t(bytes));
+    if (!reserve(bytes))
+        return false;
+    const char* narrow = string.text8();
+    uint8_t* out = memory_ + fill_;
+    for (int32_t i = 0; i < length; ++i) {
+        const char16_t unit = widenSystemChar(narrow[i]);
+        std::memcpy(out + size_t(i) * 2, &unit, 2);
+    }
+    std::memset(out + size_t(length) * 2, 0, 2);
+    fill_ += uint32_t(bytes);
+    return true;
 }
 
 bool Buffer::insertGap(uint32_t index, int32_t delta)

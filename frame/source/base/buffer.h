@@ -91,7 +91,8 @@ public:
     bool endString16() { return putChar16(0); }
     // Without the terminator; false for null.
     bool putText16(const char16_t* text);
-    // The string's 16-bit text with its terminator (an 8-bit String widens itself in place).
+    // The string's 16-bit text with its terminator: 2 x (length + 1) bytes. An 8-bit String
+    // widens itself in place; an 8-bit view is widened from the system code page as it is put.
     bool putString16(const ConstString& string);
 
     // delta > 0 opens delta uninitialised bytes at index (index at most the fill); delta < 0

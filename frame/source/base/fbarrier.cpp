@@ -228,6 +228,11 @@ constexpr uint64_t announcement(uint32_t cycle, int32_t work)
     return uint64_t(cycle) << 32 | uint32_t(work);
 }
 
+// How old a thread's line may grow before the thread renews it. Lines are then at most this
+// many cycles behind, and the threads far fewer apart, so that every line's distance from a
+// thread's cycle stays well within the signed 32 bits it is compared in.
+constexpr uint32_t kRenewalCycles = 1u << 30;
+
 uint32_t cycleOf(uint64_t announced) { return static_cast<uint32_t>(announced >> 32); }
 int32_t workOf(uint64_t announced) { return static_cast<int32_t>(static_cast<uint32_t>(announced)); }
 
@@ -277,9 +282,25 @@ uint32_t ArrivalGate::arriveWith(int32_t index, int32_t work)
     // thread that announces and then looks for sleepers, and a sleeper that counts itself and
     // then looks at the announcements, at least one sees the other. The last announcement in
     // that order sees all the others.
-    if (work > 0)
+    if (work > 0) {
         lines_[index].announced.store(announcement(own.cycle, work));
+        own.lineCycle = own.cycle;
+    } else {
+        renewIfOld(index);
+    }
     return own.cycle;
+}
+
+void ArrivalGate::renewIfOld(int32_t index)
+{
+    // Without work the line is left alone, off the waiters' cache lines, unless it has grown
+    // old: renewed without work it cannot be read as a later cycle once the numbers wrap.
+    Own& own = own_[index];
+    const uint32_t age = own.cycle - own.lineCycle;
+    if (age < kRenewalCycles)
+        return;
+    own.lineCycle = own.cycle - age % kRenewalCycles;
+    lines_[index].announced.store(announcement(own.lineCycle, 0));
 }
 
 bool ArrivalGate::spinFor(uint32_t cycle, int32_t microseconds) const
@@ -381,14 +402,17 @@ int32_t ArrivalGate::countWork() const
 {
     if (!lines_)
         return 0;
+    bool any = false;
     uint32_t latest = 0;
     int32_t work = 0;
     for (int32_t i = 0; i < count_; ++i) {
         const uint64_t announced = lines_[i].announced.load();
-        const uint32_t cycle = cycleOf(announced);
-        if (cycle == 0)
+        // Lines never written and lines renewed without work hold no units.
+        if (workOf(announced) == 0)
             continue;
-        if (latest == 0 || static_cast<int32_t>(cycle - latest) > 0) {
+        const uint32_t cycle = cycleOf(announced);
+        if (!any || static_cast<int32_t>(cycle - latest) > 0) {
+            any = true;
             latest = cycle;
             work = 0;
         }
@@ -396,6 +420,16 @@ int32_t ArrivalGate::countWork() const
             work += workOf(announced);
     }
     return work;
+}
+
+void ArrivalGate::skipCycles(uint32_t cycles)
+{
+    if (!lines_)
+        return;
+    for (int32_t i = 0; i < count_; ++i) {
+        own_[i].cycle += cycles;
+        renewIfOld(i);
+    }
 }
 
 } // namespace vorn

@@ -145,19 +145,20 @@ protected:
     ProgressLine* progress_;
 };
 
-// Lets the threads of a cycle through once the work they count for it reaches the threshold.
-// Thread i of the gate (0 to count - 1) announces its arrival, with the units of work it
-// completed in the cycle, on a cache line of its own, and the waiters add the lines up: no line
-// is written by two threads and nothing is reset between cycles. Each thread numbers its own
-// cycles, so an announcement is told from an older one by its number; one from a later cycle
-// means that thread has passed this one, which is then complete. A thread with no work
-// announces nothing. Waiting threads spin for the bounded time (the last blockCount indexes not
-// at all) and then sleep on one word of the gate; any thread that finds its cycle complete, or
-// leaves it, wakes every sleeper with one system call when there are any, and one woken for
-// another cycle than its own sleeps again. A woken thread owes no wake-up to another. The waker
-// that took the sleepers' count owes them theirs until it has moved the wake word on and made
-// the call: should it lose its processor in between, the sleepers wait until it runs again,
-// since any other waker meanwhile finds the count taken.
+// Lets the threads of a cycle through once the work they count for it reaches the threshold. Thread
+// i of the gate (0 to count - 1) announces its arrival, with the units of work it completed in the
+// cycle, on a cache line of its own, and the waiters add the lines up: no line is written by two
+// threads and nothing is reset between cycles. Each thread numbers its own cycles, so an
+// announcement is told from an older one by its number; one from a later cycle means that thread
+// has passed this one, which is then complete. A thread with no work announces nothing, except that
+// it renews its line, without work, once the line is 2^30 of its cycles old: numbers 2^31 apart
+// would no longer tell an older cycle from a later one. Waiting threads spin for the bounded time
+// (the last blockCount indexes not at all) and then sleep on one word of the gate; any thread that
+// finds its cycle complete, or leaves it, wakes every sleeper with one system call when there are
+// any, and one woken for another cycle than its own sleeps again. A woken thread owes no wake-up to
+// another. The waker that took the sleepers' count owes them theirs until it has moved the wake
+// word on and made the call: should it lose its processor in between, the sleepers wait until it
+// runs again, since any other waker meanwhile finds the count taken.
 // Every thread of the count passes every cycle of its own in order (a thread that does work for
 // a cycle arrives in it), and no thread arrives at cycle c + 1 before the cycle c is complete.
 class ArrivalGate
@@ -181,6 +182,10 @@ public:
     // unless set; a negative one is taken as 0. Only between cycles.
     void setSpinLimit(int32_t microseconds) { spinLimit_ = microseconds < 0 ? 0 : microseconds; }
     int32_t getSpinLimit() const { return spinLimit_; }
+    // Moves every thread's cycle number on by cycles, with the lines as that many cycles without
+    // work would leave them: lets tests reach the wrap of the numbers without running them. Only
+    // between cycles.
+    void skipCycles(uint32_t cycles);
 
     // Thread index arrives at its next cycle with the units of work it completed for it, and
     // waits until the cycle's work has reached the threshold or the gate was opened for good,
@@ -216,16 +221,20 @@ private:
     {
         std::atomic<uint64_t> announced{0};
     };
-    // What only the thread itself reads and writes: the number of its current cycle, and
-    // whether a tryPass left it inside that cycle.
+    // What only the thread itself reads and writes: the number of its current cycle, the cycle
+    // its line was last written in, and whether a tryPass left it inside its current cycle.
     struct alignas(kCacheLineBytes) Own
     {
         uint32_t cycle = 0;
+        uint32_t lineCycle = 0;
         bool inside = false;
     };
     // The thread's cycle, entering the next one unless it is inside one, with its work
     // announced.
     uint32_t arriveWith(int32_t index, int32_t work);
+    // Rewrites the thread's line without work once it is 2^30 cycles old, as of the last cycle
+    // a renewal every 2^30 cycles would have rewritten it in.
+    void renewIfOld(int32_t index);
     // Spins until the cycle is complete, at most the time given; true when it is. The caller has
     // looked once already, so the spin begins with a pause.
     bool spinFor(uint32_t cycle, int32_t microseconds) const;

@@ -43,7 +43,8 @@ public:
     // The index of the first equal item, or -1.
     virtual int32_t indexOf(const T& item) const = 0;
 
-    // Inserts at 0 <= index <= total(); false when full with growth step 0 or out of memory.
+    // Inserts at 0 <= index <= total(); false when full with growth step 0 or out of memory. The
+    // item may be a reference into this array.
     bool insertAt(int32_t index, const T& item);
     // Keeps the first min(total, capacity) items; 0 frees the block.
     bool setCapacity(int32_t capacity);
@@ -102,11 +103,14 @@ bool TArrayBase<T>::insertAt(int32_t index, const T& item)
 {
     if (index < 0 || index > count_)
         return false;
+    // The item may be one of this array's own: growing frees the block it lies in, and the shift
+    // may move another item over it.
+    T copy(item);
     if (count_ >= this->size_ && !grow())
         return false;
     for (int32_t i = count_; i > index; --i)
         items_[i] = std::move(items_[i - 1]);
-    items_[index] = item;
+    items_[index] = std::move(copy);
     ++count_;
     return true;
 }

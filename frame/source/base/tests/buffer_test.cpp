@@ -211,6 +211,28 @@ TEST(Buffer, PutString16WidensAnEightBitString)
     EXPECT_TRUE(text.isWide());
 }
 
+TEST(Buffer, PutString16WidensAnEightBitViewFromTheSystemCodePage)
+{
+    struct Case
+    {
+        ConstString text;
+        Bytes expected; // after the byte already in the buffer
+    } cases[] = {
+        {ConstString("abc"), {'a', 0, 'b', 0, 'c', 0, 0, 0}},
+        {ConstString("\xE9\x80"), {0xE9, 0, 0xAC, 0x20, 0, 0}},
+        {ConstString(""), {0, 0}},
+        {ConstString(u"d"), {'d', 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Buffer buffer;
+        ASSERT_TRUE(buffer.put(7));
+        ASSERT_TRUE(buffer.putString16(c.text));
+        Bytes expected{7};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(usedBytes(buffer), expected) << c.text.length() << " characters";
+    }
+}
+
 TEST(Buffer, GapsOpenAndClose)
 {
     Buffer buffer("abcdef", 6);

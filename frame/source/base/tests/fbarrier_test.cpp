@@ -703,6 +703,46 @@ TEST(ArrivalGate, APassSpinsForTheSetLimitBeforeItSleeps)
     }
 }
 
+// Thread 0 does each cycle's unit, thread 1 never has work: in every cycle, also once the cycle
+// numbers have passed 2^31 or wrapped through 0, thread 1 stays in the cycle until thread 0 has
+// done its unit. Skipping cycles stands in for the long runs that get there.
+TEST(ArrivalGate, AThreadWithoutWorkWaitsForTheCycleAfterTheNumbersWrap)
+{
+    const struct
+    {
+        uint32_t skipped;
+        bool idleThreadWorksFirst; // its line then holds an old cycle instead of none
+    } cases[] = {{0, false},
+                 {(1u << 31) - 3, false},
+                 {(1u << 31) - 3, true},
+                 {0xFFFFFFFDu, false},
+                 {0xFFFFFFFDu, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.skipped << " cycles skipped"
+                                          << (c.idleThreadWorksFirst ? ", after work" : ""));
+        ArrivalGate gate(2);
+        gate.setThreshold(1);
+        if (c.idleThreadWorksFirst) {
+            ASSERT_TRUE(gate.pass(1, 1, 0));
+            ASSERT_TRUE(gate.pass(0, 0, 0));
+        }
+        gate.skipCycles(c.skipped);
+        for (int32_t cycle = 0; cycle < 8; ++cycle) {
+            SCOPED_TRACE(cycle);
+            EXPECT_FALSE(gate.tryPass(1, 0, 0)) << "thread 0 has not done the cycle's unit";
+            EXPECT_TRUE(gate.pass(0, 1, 0));
+            EXPECT_TRUE(gate.tryPass(1, 0, 0));
+            EXPECT_EQ(gate.countWork(), 1) << "the cycle's unit, also in the cycle numbered 0";
+        }
+        gate.setThreshold(2);
+        EXPECT_FALSE(gate.tryPass(1, 0, 0));
+        EXPECT_FALSE(gate.tryPass(0, 1, 0)) << "one unit of two";
+        EXPECT_TRUE(gate.pass(0, 2, 0));
+        EXPECT_TRUE(gate.tryPass(1, 0, 0));
+        EXPECT_EQ(gate.countWork(), 2);
+    }
+}
+
 TEST(ArrivalGate, APlaceOutsideTheCountDoesNotPass)
 {
     ArrivalGate gate(2);

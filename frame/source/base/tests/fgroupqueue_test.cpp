@@ -1,9 +1,12 @@
 // Tests of the fixed queue from several producer threads to one consumer.
 #include "base/fgroupqueue.h"
 
+#include "addressspacelimit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -36,6 +39,43 @@ TEST(FGroupQueue, AFullQueueRefusesAndAPopMakesRoomAgain)
     }
     EXPECT_FALSE(queue.pop(item));
     EXPECT_TRUE(queue.isEmpty());
+}
+
+TEST(FGroupQueue, ACapacityBelowTheMinimumGetsTheMinimum)
+{
+    const struct
+    {
+        int32_t asked;
+        int32_t held;
+    } cases[] = {{-1, 2}, {INT32_MIN, 2}, {0, 2}, {1, 2}, {2, 2}, {5, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        FGroupQueue<int32_t> queue(c.asked);
+        ASSERT_EQ(queue.getCapacity(), c.held);
+        int32_t pushed = 0;
+        while (queue.push(pushed))
+            pushed++;
+        EXPECT_EQ(pushed, c.held);
+        int32_t item = -1;
+        ASSERT_TRUE(queue.pop(item));
+        EXPECT_EQ(item, 0);
+    }
+}
+
+// A queue whose slots cannot be had holds none and refuses every item, without ending the
+// process.
+TEST(FGroupQueue, AQueueWithoutMemoryForItsSlotsHoldsNothing)
+{
+    testing::runWhereMemoryCanRunOut([] {
+        const testing::AddressSpaceLimit limit(uint64_t(64) << 20);
+        ASSERT_TRUE(limit.isSet());
+        FGroupQueue<int64_t> queue(FGroupQueue<int64_t>::kMaxCapacity);
+        EXPECT_EQ(queue.getCapacity(), 0);
+        EXPECT_FALSE(queue.push(1));
+        int64_t item = 0;
+        EXPECT_FALSE(queue.pop(item));
+        EXPECT_TRUE(queue.isEmpty());
+    });
 }
 
 // Positions count every item queued, on past the capacity, and an item comes out with the

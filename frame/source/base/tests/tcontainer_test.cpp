@@ -123,6 +123,53 @@ TEST(TArray, RemovalShiftsAndRemoveAllKeepsCapacity)
     EXPECT_EQ(array.size(), capacity);
 }
 
+TEST(TArray, InsertsACopyOfOneOfItsOwnItems)
+{
+    struct Case
+    {
+        int32_t capacity; // 2: the insertion grows the array
+        int32_t index;
+        int32_t source;
+        std::vector<int> expected;
+    } cases[] = {
+        {2, 2, 0, {1, 2, 1}}, {2, 0, 1, {2, 1, 2}}, {4, 2, 0, {1, 2, 1}},
+        {4, 0, 1, {2, 1, 2}}, {4, 1, 0, {1, 1, 2}}, {4, 0, 0, {1, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "capacity " << c.capacity << ", item " << c.source << " at " << c.index);
+        TArray<int> array(c.capacity, 10);
+        ASSERT_TRUE(array.add(1));
+        ASSERT_TRUE(array.add(2));
+        ASSERT_TRUE(array.insertAt(c.index, array.at(c.source)));
+        EXPECT_EQ(contents<int>(array), c.expected);
+    }
+}
+
+TEST(TArray, AddsOneOfItsOwnItemsWhenItGrows)
+{
+    TArray<int> array(1, 10);
+    ASSERT_TRUE(array.add(7));
+    ASSERT_TRUE(array.add(array.at(0)));
+    EXPECT_EQ(contents<int>(array), (std::vector<int>{7, 7}));
+
+    TOrderedArray<Tagged> ordered(2, 10);
+    ASSERT_TRUE(ordered.add(Tagged{5, 0}));
+    ASSERT_TRUE(ordered.add(Tagged{3, 1}));
+    ASSERT_TRUE(ordered.add(ordered.at(0)));
+    const std::vector<Tagged> items = contents<Tagged>(ordered);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].key, 3);
+    EXPECT_EQ(items[1].tag, 1);
+    EXPECT_EQ(items[2].key, 5);
+
+    TAssociationArray<int, int> table(1, 10);
+    ASSERT_TRUE(table.add(4, 40));
+    ASSERT_TRUE(table.add(table.at(0)));
+    ASSERT_EQ(table.total(), 2);
+    EXPECT_EQ(table.at(1).key, 4);
+    EXPECT_EQ(table.at(1).value, 40);
+}
+
 TEST(TArray, SetCapacityKeepsLeadingItems)
 {
     TArray<int> array;

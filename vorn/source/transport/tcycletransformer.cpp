@@ -8,6 +8,13 @@
 
 namespace vorn {
 
+namespace {
+
+// Times closer than this to a loop boundary lie on it: what is left there is rounding.
+constexpr double kOnBoundary = 0.000001;
+
+} // namespace
+
 TCycleTransformer::TCycleTransformer(const TCycleTransformer& other)
     : CmObject(other), IEternalTransformer(), mode_(other.mode_.load()), left_(other.left_), right_(other.right_),
       position_(other.position_), offset_(other.offset_), changeCount_(other.changeCount_)
@@ -75,6 +82,10 @@ bool TCycleTransformer::getProjectSlices(double a, double b, const TTimeDomain& 
         double s = p;
         if (p >= R) {
             s = L + std::fmod(p - L, c);
+            // A start a hair past the loop start is the loop start, so that the jump there is
+            // flagged.
+            if (s - L < kOnBoundary)
+                s = L;
             o = o + p - s;
             pend = s + n;
         }
@@ -122,7 +133,7 @@ double TCycleTransformer::eternalToProject(double e, const TTimeDomain& d)
     if (mode_ == kCycle && y >= R) {
         const double m = std::fmod(y - L, R - L);
         // A time exactly on a loop boundary maps to the right locator.
-        y = std::fabs(m) < 0.000001 ? R : L + m;
+        y = std::fabs(m) < kOnBoundary ? R : L + m;
     } else if (mode_ == kSkip && y >= R && position_.getValueIn(d) < R) {
         y -= R - L;
     }

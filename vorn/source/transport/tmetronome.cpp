@@ -29,6 +29,11 @@ namespace {
 FUnknown* createMetronome() { return new TMetronome(nullptr); }
 
 constexpr double kClickLength = 0.1;
+// Seconds: slices shorter than this are rounding; clicks closer than kSameClick are one click;
+// the slices after a click reach kJumpReach past it.
+constexpr double kSliver = 1e-7;
+constexpr double kJumpReach = 1e-6;
+constexpr double kSameClick = 1e-5;
 constexpr double kVolumeScale = 32767.0;
 
 TMetronome* gMetronome = nullptr;
@@ -581,28 +586,47 @@ void TMetronome::giveNextClick(double now)
         click(nextClickTime_, high);
     }
 
-    const double clickTicks = nextClickTicks_;
-    const double clickSeconds = transport_->ticksToSeconds(clickTicks);
-    nextClickTicks_ = clickTicks + stepTicks(clickBarInfo_.denominator);
+    const double oldPlayback = nextClickPlayback_;
+    stepGrid();
+    followJump(oldPlayback);
+    nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
+}
+
+void TMetronome::stepGrid()
+{
+    const double clickSeconds = transport_->ticksToSeconds(nextClickTicks_);
+    nextClickTicks_ += stepTicks(clickBarInfo_.denominator);
     if (ISignatureTrack* signature = transport_->getSignatureTrack())
         signature->barInfo(nextClickTicks_, clickBarInfo_);
-    const double oldPlayback = nextClickPlayback_;
     nextClickPlayback_ += transport_->ticksToSeconds(nextClickTicks_) - clickSeconds;
+}
 
-    // A cycle wrap or play-order step between the two clicks places the grid again where the
-    // playback jumped to.
+void TMetronome::followJump(double oldPlayback)
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
     TProjectSlices slices;
-    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
-        mapping->getProjectSlices(oldPlayback, nextClickPlayback_, TTimeDomain::secondsDomain(), slices);
+    // A hair past the next click, so that a click on the loop end, which plays the loop start,
+    // is seen as the loop start's click.
+    if (mapping)
+        mapping->getProjectSlices(oldPlayback, nextClickPlayback_ + kJumpReach, TTimeDomain::secondsDomain(), slices);
+    double sliceEnd = lastSliceEnd_;
     for (int32_t i = 0; i < slices.total(); i++) {
         const TProjectSlice slice = slices[i];
-        if (slice.startsAtLoopStart() && slice.start != lastSliceEnd_) {
+        // What rounding leaves of the loop end before the loop start plays nothing.
+        if (slice.end - slice.start < kSliver)
+            continue;
+        if (slice.startsAtLoopStart() && std::fabs(slice.start - sliceEnd) >= kSliver) {
             placeGrid(slice.start, slice.start + slice.offset);
-            break;
+            // A click the jump puts where the last one played has been given already.
+            if (nextClickPlayback_ < oldPlayback + kSameClick) {
+                stepGrid();
+                lastSliceEnd_ = transport_->ticksToSeconds(nextClickTicks_);
+            }
+            return;
         }
-        lastSliceEnd_ = slice.end;
+        sliceEnd = slice.end;
     }
-    nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
+    lastSliceEnd_ = transport_->ticksToSeconds(nextClickTicks_);
 }
 
 void TMetronome::countIn()

@@ -172,6 +172,12 @@ private:
     void placeGrid(double position, double playback);
     int32_t stepTicks(int32_t denominator) const;
     void giveNextClick(double now);
+    // The next click one grid step on.
+    void stepGrid();
+    // A cycle wrap or play-order step from the click played at oldPlayback up to the next click
+    // places the grid again where the playback jumped to; otherwise the next click's project
+    // position becomes the last slice end.
+    void followJump(double oldPlayback);
     void giveCountInClick();
     // The bar information at the count-in position becomes the count-in's (the signature-track
     // count-in).

@@ -59,6 +59,25 @@ TEST_F(CycleFixture, AnIntervalOverTheRightLocatorReturnsToTheLeft)
     EXPECT_EQ(slices[1].loopEnd, 8.0);
 }
 
+TEST_F(CycleFixture, AnIntervalFromAHairPastTheRightLocatorStartsFlaggedAtTheLeft)
+{
+    // Rounding puts the start of the next interval just past the loop end: the start folded
+    // back is the loop start itself, flagged, so that its reader sees the jump.
+    setCycle(4.0, 8.0);
+    for (const double start : {8.0, 8.0 + 1e-12, 12.0 + 1e-9}) {
+        const std::vector<TProjectSlice> slices = slicesOf(start, start + 0.01);
+        ASSERT_EQ(static_cast<int32_t>(slices.size()), 1) << start;
+        EXPECT_EQ(slices[0].start, 4.0) << start;
+        EXPECT_EQ(slices[0].flags, kStart) << start;
+        EXPECT_NEAR(slices[0].end, 4.01, 1e-6) << start;
+        EXPECT_NEAR(slices[0].offset, start - 4.0, 1e-9) << start;
+    }
+    // Further into the loop the start is kept.
+    const std::vector<TProjectSlice> inside = slicesOf(8.001, 8.01);
+    ASSERT_EQ(static_cast<int32_t>(inside.size()), 1);
+    expectSlice(inside[0], 4.001, 4.01, 4.0, 0);
+}
+
 TEST_F(CycleFixture, LongIntervalsGiveWholeLoopsFlaggedAtBothEnds)
 {
     setCycle(4.0, 8.0);

@@ -170,6 +170,55 @@ TEST_F(Metronome, ALocateBetweenBeatsStartsOnTheNextBeat)
     EXPECT_EQ(clicks[0]->getData2(), 80);
 }
 
+TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
+{
+    // A cycle from 2.5 s (the second beat of bar 2) to 4 s: one click every 0.5 s, high only on
+    // the bar starts 0 and 2 s of the way in, never by the tempo or the bars past the loop end
+    // (60 BPM from 4 s on). The right locator on the beat grid, a hair before or after it as
+    // rounding lands the loop end, and a start just before it, whose first click falls on it or a
+    // hair past it.
+    IPtr<testing::TestTempoTrack> slowerPastTheLoop = IPtr<testing::TestTempoTrack>::adopt(
+        new testing::TestTempoTrack({{0.0, 120.0, false}, {3840.0, 60.0, false}}));
+    ASSERT_TRUE(transport->setTracks(slowerPastTheLoop.get(), signature.get()));
+    const struct
+    {
+        double start;
+        double right;
+    } cases[] = {{0.0, 4.0}, {0.0, 4.0 - 1e-12}, {0.0, 4.0 + 1e-12}, {3.9, 4.0}, {3.9, 4.0 - 1e-12}};
+    double base = 2.0;
+    for (const auto& c : cases) {
+        listen();
+        transport->setLocators(seconds(2.5), seconds(c.right));
+        transport->setCycleOn(true);
+        runFrom(c.start, base);
+        now = base;
+        runUntil(base + 9.0);
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), size_t(17)) << c.start << " " << c.right;
+        const double first = std::ceil(c.start / 0.5) * 0.5 - c.start;
+        for (size_t i = 0; i < clicks.size(); i++) {
+            EXPECT_NEAR(clicks[i]->getTime(), base + first + i * 0.5, 1e-9) << c.start << " " << c.right << " " << i;
+            // The first click of the late start is the right locator's own.
+            if (i > 0 || c.start == 0.0) {
+                const bool high = c.start == 0.0 && (i == 0 || i == 4);
+                EXPECT_EQ(clicks[i]->getData2(), high ? 100 : 80) << c.start << " " << c.right << " " << i;
+            }
+        }
+        for (const auto& k : clicks) printf("%.3f:%d ", k->getTime() - base, k->getData2());
+        printf("\n");
+        EXPECT_EQ(audio->freeClicks().size(), clicks.size()) << c.start << " " << c.right;
+        transport->stop();
+        runUntil(now + 0.05);
+        transport->setCycleOn(false);
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+        audio->stop();
+        base += 20.0;
+    }
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+}
+
 TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
 {
     const struct

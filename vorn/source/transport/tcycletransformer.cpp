@@ -3,6 +3,7 @@
 #include "transport/tcycletransformer.h"
 
 #include "transport/tgtransport.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include <cmath>
 
@@ -41,10 +42,16 @@ void TCycleTransformer::resync(bool preloadCheck)
     // A cycle shorter than this is no cycle.
     if (transport->isCycleOn() && std::fabs(right.getValue() - left.getValueIn(right.getDomain())) >= 0.05) {
         const double d = right.difference(left);
-        if (d > 0.0 && position < right.getSeconds())
-            mode = kCycle;
-        else if (d < 0.0)
+        if (d > 0.0 && position < right.getSeconds()) {
+            // Jogging with the check asked, the loop waits until the recorder's read-ahead from
+            // the position fits before the right locator.
+            const VSTRecorder* recorder = VSTRecorder::instance();
+            const bool preloadFits = !preloadCheck || !recorder || transport->state != kTransportJog
+                                     || position + recorder->getPreload() <= right.getSeconds();
+            mode = preloadFits ? kCycle : kPlain;
+        } else if (d < 0.0) {
             mode = kSkip;
+        }
     }
     const bool locatorsChanged = !left.isEqual(left_) || !right.isEqual(right_) || left.getKind() != left_.getKind()
                                  || right.getKind() != right_.getKind();

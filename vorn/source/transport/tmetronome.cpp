@@ -81,6 +81,30 @@ constexpr SwitchSetting kSwitchSettings[] = {
     {"prerollClickMode", &TMetronomeSettings::prerollClickMode},
 };
 
+// Holds the transport's task lock, under which its tick runs the metronome's task: what the GUI
+// thread changes of what the task reads is not changed beside it. The tick is no audio or MIDI
+// callback (it makes its click events and takes locks itself); the GUI thread holds the lock for
+// short changes only.
+class TaskLock
+{
+public:
+    explicit TaskLock(TGTransport* transport) : transport_(transport)
+    {
+        if (transport_)
+            transport_->lock();
+    }
+    ~TaskLock()
+    {
+        if (transport_)
+            transport_->unlock();
+    }
+    TaskLock(const TaskLock&) = delete;
+    TaskLock& operator=(const TaskLock&) = delete;
+
+private:
+    TGTransport* transport_;
+};
+
 int32_t storedInt(FDefaults* stored, const char* key, int32_t fallback)
 {
     int32_t value = fallback;
@@ -157,21 +181,23 @@ VstAudioClick* TMetronome::getAudioClick() const
 void TMetronome::restoreSettings()
 {
     FDefaults* stored = PStudio::getDeviceSettings(getName(), false);
+    // Read into a copy, which takes effect at once under the task lock.
+    TMetronomeSettings read = settings_;
     if (stored) {
         for (const IntSetting& setting : kIntSettings)
-            settings_.*setting.member =
-                std::clamp(storedInt(stored, setting.key, settings_.*setting.member), setting.minimum, setting.maximum);
+            read.*setting.member =
+                std::clamp(storedInt(stored, setting.key, read.*setting.member), setting.minimum, setting.maximum);
         for (const SwitchSetting& setting : kSwitchSettings)
-            settings_.*setting.member = storedInt(stored, setting.key, settings_.*setting.member ? 1 : 0) != 0;
-        double interval = settings_.prerollInterval;
+            read.*setting.member = storedInt(stored, setting.key, read.*setting.member ? 1 : 0) != 0;
+        double interval = read.prerollInterval;
         if (stored->getFloatChecked("prerollInterval", interval) && std::isfinite(interval))
-            settings_.prerollInterval = std::clamp(interval, 0.1, 20.0);
+            read.prerollInterval = std::clamp(interval, 0.1, 20.0);
         if (const char16_t* path = stored->getString("HighSound"))
-            settings_.highSound = path;
+            read.highSound = path;
         if (const char16_t* path = stored->getString("LowSound"))
-            settings_.lowSound = path;
+            read.lowSound = path;
     }
-    setSettings(settings_);
+    setSettings(read);
     values_->setInt(kTickInRecordTag, settings_.inRecord ? 1 : 0);
     values_->setInt(kTickInPlaybackTag, settings_.inPlay ? 1 : 0);
     if (VstAudioClick* audio = getAudioClick()) {
@@ -248,13 +274,13 @@ void TMetronome::onChanged(CmObject* changedObject, int32_t message)
         if (message == kMsgChanged &&
             (transport_->getTempoTrack() != tempoTrack_.get() || transport_->getSignatureTrack() != signatureTrack_.get())) {
             followTracks();
-            placeGridAtTransport();
+            gridRequested_.store(true);
         }
         return;
     }
     if (changedObject == toCmObject(tempoTrack_.get()) || changedObject == toCmObject(signatureTrack_.get())) {
         if (message == kMsgChanged)
-            placeGridAtTransport();
+            gridRequested_.store(true);
         return;
     }
     if (!changedObject->isTypeOf("UValue", true))
@@ -268,15 +294,21 @@ void TMetronome::onChanged(CmObject* changedObject, int32_t message)
         FDefaults* stored = PStudio::getDeviceSettings(getName(), false);
         const double level = getClickLevel();
         applyLevels(stored, level);
-        settings_.highVelocity = std::clamp(int32_t(storedInt(stored, "HighVelocity", 100) * level), 0, 127);
-        settings_.lowVelocity = std::clamp(int32_t(storedInt(stored, "LowVelocity", 80) * level), 0, 127);
+        const int32_t high = std::clamp(int32_t(storedInt(stored, "HighVelocity", 100) * level), 0, 127);
+        const int32_t low = std::clamp(int32_t(storedInt(stored, "LowVelocity", 80) * level), 0, 127);
+        TaskLock guard(transport_);
+        settings_.highVelocity = high;
+        settings_.lowVelocity = low;
         break;
     }
     case kTickInRecordTag:
     case kTickInPlaybackTag: {
         const bool record = value->getTag() == kTickInRecordTag;
         const bool on = value->getInt() != 0;
-        (record ? settings_.inRecord : settings_.inPlay) = on;
+        {
+            TaskLock guard(transport_);
+            (record ? settings_.inRecord : settings_.inPlay) = on;
+        }
         if (FDefaults* stored = PStudio::getDeviceSettings(getName(), true))
             stored->setInt(record ? "InRecord" : "InPlay", on ? 1 : 0);
         break;
@@ -293,7 +325,11 @@ void TMetronome::reconfigure()
         restoreSettings();
         return;
     }
-    const double offset = nextClickPlayback_ - lastSliceEnd_;
+    double offset = 0.0;
+    {
+        TaskLock guard(transport_);
+        offset = nextClickPlayback_ - lastSliceEnd_;
+    }
     deactivate();
     playbackOffset_ = offset;
     activate();
@@ -304,8 +340,33 @@ void TMetronome::openSetupDialog()
     TMetronomeController::openDialog();
 }
 
+void TMetronome::setHighVelocity(int32_t velocity)
+{
+    TaskLock guard(transport_);
+    settings_.highVelocity = velocity;
+}
+
+void TMetronome::setLowVelocity(int32_t velocity)
+{
+    TaskLock guard(transport_);
+    settings_.lowVelocity = velocity;
+}
+
+void TMetronome::setClickSwitch(bool on)
+{
+    TaskLock guard(transport_);
+    clickOn_ = on;
+}
+
+void TMetronome::setPrecountSwitch(bool on)
+{
+    TaskLock guard(transport_);
+    precountOn_ = on;
+}
+
 void TMetronome::setSettings(const TMetronomeSettings& settings)
 {
+    TaskLock guard(transport_);
     settings_ = settings;
     countBaseTicks_ = settings_.countBaseD ? 1920 / settings_.countBaseD * settings_.countBaseN : 1920;
 }
@@ -321,9 +382,12 @@ bool TMetronome::activate()
 {
     if (deviceActive_ || !transport_)
         return true;
-    state_ = kIdle;
-    if (listening_)
-        startListening();
+    {
+        TaskLock guard(transport_);
+        state_ = kIdle;
+        if (listening_)
+            startListening();
+    }
     deviceActive_ = true;
     if (TransportDevice* device = TransportDevice::instance())
         device->setMetronome(this);
@@ -336,8 +400,10 @@ bool TMetronome::deactivate()
 {
     if (!deviceActive_)
         return true;
-    if (listening_)
+    if (listening_) {
+        TaskLock guard(transport_);
         stopListening();
+    }
     PMidiDevice::deactivate();
     if (TransportDevice* device = TransportDevice::instance())
         device->removeMetronome(this);
@@ -349,6 +415,7 @@ int64_t TMetronome::notify(FMessage* message)
 {
     if (!message)
         return 0;
+    TaskLock guard(transport_);
     if (message->isId("Activate")) {
         if (deviceActive_ && !listening_) {
             listening_ = true;
@@ -389,6 +456,8 @@ int64_t TMetronome::notify(FMessage* message)
 
 void TMetronome::startListening()
 {
+    // The grid is placed here at the transport position.
+    gridRequested_.store(false);
     const bool running = transport_->isPlaying();
     if (running)
         playbackOffset_ = transport_->getEnginePosition().getValue() - transport_->getPositionSeconds();
@@ -525,6 +594,15 @@ void TMetronome::wakeup(int32_t id, double now)
 {
     if (state == kTransportOffline || !listening_)
         return;
+    runTask(now);
+    // A track changed since the last run: the clicks due up to a look-ahead from now are given,
+    // the grid is placed again from there.
+    if (gridRequested_.exchange(false))
+        placeGridAtTransport();
+}
+
+void TMetronome::runTask(double now)
+{
     if (settings_.prerollClickMode) {
         if (transport_->isPlaying())
             playPrerollClick(now);

@@ -11,6 +11,7 @@
 #include "transport/iwakeup.h"
 #include "transport/tgtransport.h"
 
+#include <atomic>
 #include <vector>
 
 namespace vorn {
@@ -64,8 +65,10 @@ struct TMetronomeSettings
     double prerollInterval = 1.0;
 };
 
-// The task, the listener operations and the messages run on the transport's tick or the GUI
-// thread, which the transport serialises; the metronome has no lock of its own.
+// The task and the listener operations the tick carries out run on the transport's tick thread
+// under its task lock. On the GUI thread the messages, the activation, the switches and the
+// settings take that lock for what the task reads; a new or changed tempo or signature track
+// only asks the task to place the click grid again. The metronome has no lock of its own.
 class TMetronome : public PMidiDevice, public ITransport, public IWakeup
 {
 public:
@@ -122,8 +125,8 @@ public:
     // one; may be null.
     VstAudioClick* getAudioClick() const;
     // Velocities the dialog sets while the user tries them (not stored).
-    void setHighVelocity(int32_t velocity) { settings_.highVelocity = velocity; }
-    void setLowVelocity(int32_t velocity) { settings_.lowVelocity = velocity; }
+    void setHighVelocity(int32_t velocity);
+    void setLowVelocity(int32_t velocity);
     // Runs the "Metronome Setup" dialog modally over the one set-up controller. GUI thread.
     void openSetupDialog();
     // The changes of the device values: the click level scales the beep levels, sound gains and
@@ -140,8 +143,8 @@ public:
     void setSettings(const TMetronomeSettings& settings);
     const TMetronomeSettings& getSettings() const { return settings_; }
     // The transport device's click ("MetronomeOn") and precount ("PrecountOn") switches.
-    void setClickSwitch(bool on) { clickOn_ = on; }
-    void setPrecountSwitch(bool on) { precountOn_ = on; }
+    void setClickSwitch(bool on);
+    void setPrecountSwitch(bool on);
     // The count-in of the coming recording: its first click's project position and event time,
     // and the record position; false unless the precount is on and a count-in is under way or
     // still to end.
@@ -164,13 +167,17 @@ private:
     // Follows the transport's tempo and signature tracks in place of those followed so far.
     void followTracks();
     void unfollowTracks();
+    // The task's part of a track change. Task thread.
     void placeGridAtTransport();
+    // Under the transport's task lock.
     void startListening();
     void stopListening();
     void countIn();
     // The first grid point at or after the project position, playing at the playback time.
     void placeGrid(double position, double playback);
     int32_t stepTicks(int32_t denominator) const;
+    // The task's clicks, count-in and record start.
+    void runTask(double now);
     void giveNextClick(double now);
     // The next click one grid step on.
     void stepGrid();
@@ -212,6 +219,8 @@ private:
     double lookAhead_ = 0.2;
     int32_t countBaseTicks_ = 480;
     double nextClickTime_ = 0.0;
+    // Set on the GUI thread when a track changed; the task places the grid again.
+    std::atomic<bool> gridRequested_{false};
     TGTransport::TTask* task_ = nullptr;
     int32_t state_ = kIdle;
     int16_t flags_ = 0;

@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -50,6 +52,44 @@ private:
             clicks.push_back({queue.entries[i % kQueueSize].time, queue.entries[i % kQueueSize].accent != 0});
         return clicks;
     }
+};
+
+// A signature track over another that counts the bar lookups made on the thread it watches.
+class WatchingSignatureTrack : public CmObject, public ISignatureTrack
+{
+public:
+    explicit WatchingSignatureTrack(ISignatureTrack* track) : track_(track) {}
+
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<ISignatureTrack>(this, iid, obj))
+            return kResultOk;
+        return CmObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return CmObject::addRef(); }
+    uint32_t release() override { return CmObject::release(); }
+
+    bool barInfo(double ticks, BarInfo& info) override
+    {
+        if (std::this_thread::get_id() == watched_.load())
+            lookups_++;
+        return track_->barInfo(ticks, info);
+    }
+    double barToTicks(int64_t bar, int32_t beat, double ticks) override { return track_->barToTicks(bar, beat, ticks); }
+    void setSignature(double ticks, int32_t numerator, int32_t denominator) override
+    {
+        track_->setSignature(ticks, numerator, denominator);
+    }
+
+    void watch(std::thread::id thread) { watched_.store(thread); }
+    int32_t lookupsOnTheWatchedThread() const { return lookups_.load(); }
+
+private:
+    ~WatchingSignatureTrack() override = default;
+
+    IPtr<ISignatureTrack> track_;
+    std::atomic<std::thread::id> watched_{};
+    std::atomic<int32_t> lookups_{0};
 };
 
 struct Metronome : testing::TransportFixture
@@ -851,6 +891,54 @@ TEST_F(Metronome, ANewTempoPlacesTheGridAgainAtTheTransportPosition)
         tempo->setFixedTempo(120.0f);
         ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
         base += 10.0;
+    }
+}
+
+TEST_F(Metronome, ATempoChangeAnnouncedOnTheGuiThreadPlacesTheGridOnlyInTheTask)
+{
+    // The test's thread ticks the transport as the timer thread would; the change is announced
+    // on another, as the tempo track's editor announces it. The clicks are placed again by the
+    // task alone, so nothing the task reads is written beside it.
+    IPtr<WatchingSignatureTrack> watched = IPtr<WatchingSignatureTrack>::adopt(new WatchingSignatureTrack(signature.get()));
+    ASSERT_TRUE(transport->setTracks(tempo.get(), watched.get()));
+    listen();
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(3.0);
+    ASSERT_FALSE(notes().empty());
+    tempo->setFixedTempo(60.0f);
+    std::thread gui([&] {
+        watched->watch(std::this_thread::get_id());
+        tempo->changed();
+    });
+    gui.join();
+    EXPECT_EQ(watched->lookupsOnTheWatchedThread(), 0);
+    runUntil(8.0);
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), size_t(4));
+    EXPECT_NEAR(clicks[0]->getTime(), 4.0, 1e-9);
+    for (size_t i = 1; i < clicks.size(); i++) {
+        EXPECT_NEAR(clicks[i]->getTime() - clicks[i - 1]->getTime(), 1.0, 1e-9) << i;
+    }
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    tempo->setFixedTempo(120.0f);
+}
+
+TEST_F(Metronome, ATrackAnnouncingAChangeBetweenEveryTickLosesAndDoublesNoClick)
+{
+    // Each change places the grid again after the clicks given so far: the same beats come on.
+    listen();
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    while (now < 5.0) {
+        now += 0.01;
+        tickAt(now);
+        signature->changed();
+    }
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), size_t(6));
+    for (size_t i = 0; i < clicks.size(); i++) {
+        EXPECT_NEAR(clicks[i]->getTime(), 2.0 + i * 0.5, 1e-9) << i;
     }
 }
 

@@ -54,31 +54,15 @@ private:
     }
 };
 
-// A signature track over another that counts the bar lookups made on the thread it watches.
-class WatchingSignatureTrack : public CmObject, public ISignatureTrack
+// A 4/4 signature track that counts the bar lookups made on the thread it watches.
+class WatchingSignatureTrack : public testing::TestSignatureTrack
 {
 public:
-    explicit WatchingSignatureTrack(ISignatureTrack* track) : track_(track) {}
-
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (answerInterface<ISignatureTrack>(this, iid, obj))
-            return kResultOk;
-        return CmObject::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return CmObject::addRef(); }
-    uint32_t release() override { return CmObject::release(); }
-
     bool barInfo(double ticks, BarInfo& info) override
     {
         if (std::this_thread::get_id() == watched_.load())
             lookups_++;
-        return track_->barInfo(ticks, info);
-    }
-    double barToTicks(int64_t bar, int32_t beat, double ticks) override { return track_->barToTicks(bar, beat, ticks); }
-    void setSignature(double ticks, int32_t numerator, int32_t denominator) override
-    {
-        track_->setSignature(ticks, numerator, denominator);
+        return TestSignatureTrack::barInfo(ticks, info);
     }
 
     void watch(std::thread::id thread) { watched_.store(thread); }
@@ -87,7 +71,6 @@ public:
 private:
     ~WatchingSignatureTrack() override = default;
 
-    IPtr<ISignatureTrack> track_;
     std::atomic<std::thread::id> watched_{};
     std::atomic<int32_t> lookups_{0};
 };
@@ -899,7 +882,7 @@ TEST_F(Metronome, ATempoChangeAnnouncedOnTheGuiThreadPlacesTheGridOnlyInTheTask)
     // The test's thread ticks the transport as the timer thread would; the change is announced
     // on another, as the tempo track's editor announces it. The clicks are placed again by the
     // task alone, so nothing the task reads is written beside it.
-    IPtr<WatchingSignatureTrack> watched = IPtr<WatchingSignatureTrack>::adopt(new WatchingSignatureTrack(signature.get()));
+    IPtr<WatchingSignatureTrack> watched = IPtr<WatchingSignatureTrack>::adopt(new WatchingSignatureTrack());
     ASSERT_TRUE(transport->setTracks(tempo.get(), watched.get()));
     listen();
     runFrom(0.0, 2.0);

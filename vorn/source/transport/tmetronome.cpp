@@ -255,9 +255,13 @@ void TMetronome::placeGridAtTransport()
         placeGrid(position, position);
         return;
     }
-    // The clicks up to a look-ahead on are given already.
-    const double from = position + lookAhead_;
-    placeGrid(from, from + transport_->getEnginePosition().getValue() - position);
+    // The clicks up to a look-ahead on are given already. What plays then lies inside the loop
+    // while the transport cycles.
+    const double playback = transport_->getEnginePosition().getValue() + lookAhead_;
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    const double from =
+        mapping ? mapping->eternalToProject(playback, TTimeDomain::secondsDomain()) : position + lookAhead_;
+    placeGrid(from, playback);
     nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
 }
 

@@ -199,7 +199,8 @@ TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
     // the bar starts 0 and 2 s of the way in, never by the tempo or the bars past the loop end
     // (60 BPM from 4 s on). The right locator on the beat grid, a hair before or after it as
     // rounding lands the loop end, and a start just before it, whose first click falls on it or a
-    // hair past it.
+    // hair past it. A track announcing a change a look-ahead before the loop end places the grid
+    // again inside the loop.
     IPtr<testing::TestTempoTrack> slowerPastTheLoop = IPtr<testing::TestTempoTrack>::adopt(
         new testing::TestTempoTrack({{0.0, 120.0, false}, {3840.0, 60.0, false}}));
     ASSERT_TRUE(transport->setTracks(slowerPastTheLoop.get(), signature.get()));
@@ -207,7 +208,11 @@ TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
     {
         double start;
         double right;
-    } cases[] = {{0.0, 4.0}, {0.0, 4.0 - 1e-12}, {0.0, 4.0 + 1e-12}, {3.9, 4.0}, {3.9, 4.0 - 1e-12}};
+        // Clock seconds into the run; none when negative.
+        double announceAt;
+    } cases[] = {{0.0, 4.0, -1.0},         {0.0, 4.0 - 1e-12, -1.0}, {0.0, 4.0 + 1e-12, -1.0},
+                 {3.9, 4.0, -1.0},         {3.9, 4.0 - 1e-12, -1.0}, {0.0, 4.0, 3.7},
+                 {0.0, 4.0, 5.2}};
     double base = 2.0;
     for (const auto& c : cases) {
         listen();
@@ -215,20 +220,23 @@ TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
         transport->setCycleOn(true);
         runFrom(c.start, base);
         now = base;
+        if (c.announceAt >= 0.0) {
+            runUntil(base + c.announceAt);
+            signature->changed();
+        }
         runUntil(base + 9.0);
         const auto clicks = notes();
-        ASSERT_GE(clicks.size(), size_t(17)) << c.start << " " << c.right;
+        ASSERT_GE(clicks.size(), size_t(17)) << c.start << " " << c.right << " " << c.announceAt;
         const double first = std::ceil(c.start / 0.5) * 0.5 - c.start;
         for (size_t i = 0; i < clicks.size(); i++) {
-            EXPECT_NEAR(clicks[i]->getTime(), base + first + i * 0.5, 1e-9) << c.start << " " << c.right << " " << i;
+            EXPECT_NEAR(clicks[i]->getTime(), base + first + i * 0.5, 1e-9)
+                << c.start << " " << c.right << " " << c.announceAt << " " << i;
             // The first click of the late start is the right locator's own.
             if (i > 0 || c.start == 0.0) {
                 const bool high = c.start == 0.0 && (i == 0 || i == 4);
                 EXPECT_EQ(clicks[i]->getData2(), high ? 100 : 80) << c.start << " " << c.right << " " << i;
             }
         }
-        for (const auto& k : clicks) printf("%.3f:%d ", k->getTime() - base, k->getData2());
-        printf("\n");
         EXPECT_EQ(audio->freeClicks().size(), clicks.size()) << c.start << " " << c.right;
         transport->stop();
         runUntil(now + 0.05);

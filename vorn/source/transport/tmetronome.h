@@ -132,8 +132,9 @@ public:
     // The changes of the device values: the click level scales the beep levels, sound gains and
     // velocities from the stored settings; the two switches store "InRecord" and "InPlay". New
     // audio settings of the engine device reconfigure the metronome. New tempo or signature
-    // tracks of the transport, or a change either track announces, place the click grid again
-    // at the transport position (a look-ahead on while clicking).
+    // tracks of the transport, or a change either track announces, have the task place the click
+    // grid again at its next run, at the transport position (while clicking, after the clicks
+    // given: a look-ahead on, inside the loop while cycling). GUI thread.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // "Activate", "Deactivate", "CountIn", "CountInStop" and "IsPrecountActive" as the transport
     // device sends them, "WillRecord", and "Record with Preroll" (its "State" above 0 sets

@@ -255,14 +255,17 @@ void TMetronome::placeGridAtTransport()
         placeGrid(position, position);
         return;
     }
-    // The clicks up to a look-ahead on are given already. What plays then lies inside the loop
-    // while the transport cycles.
+    // The clicks up to a look-ahead on are given already.
     const double playback = transport_->getEnginePosition().getValue() + lookAhead_;
-    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
-    const double from =
-        mapping ? mapping->eternalToProject(playback, TTimeDomain::secondsDomain()) : position + lookAhead_;
-    placeGrid(from, playback);
+    placeGrid(projectPositionAt(playback), playback);
     nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
+}
+
+double TMetronome::projectPositionAt(double playback) const
+{
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+        return mapping->eternalToProject(playback, TTimeDomain::secondsDomain());
+    return playback - (transport_->getEnginePosition().getValue() - transport_->getPositionSeconds());
 }
 
 void TMetronome::onChanged(CmObject* changedObject, int32_t message)
@@ -463,17 +466,22 @@ void TMetronome::startListening()
     // The grid is placed here at the transport position.
     gridRequested_.store(false);
     const bool running = transport_->isPlaying();
-    if (running)
-        playbackOffset_ = transport_->getEnginePosition().getValue() - transport_->getPositionSeconds();
     transport_->addListener(this);
     task_ = transport_->addTask(this, kTaskId, 0.01, 1, true);
     latency_ = transport_->getLatency();
     lookAhead_ = latency_ + 0.15;
     const double position = transport_->getPositionSeconds();
     recordPosition_ = position;
-    locate(TTime(TTimeDomain::secondsDomain(), running ? position + lookAhead_ : position));
-    if (running)
-        start();
+    if (!running) {
+        locate(TTime(TTimeDomain::secondsDomain(), position));
+        return;
+    }
+    // The first click a look-ahead on.
+    const double playback = transport_->getEnginePosition().getValue() + lookAhead_;
+    const double from = projectPositionAt(playback);
+    playbackOffset_ = playback - from;
+    locate(TTime(TTimeDomain::secondsDomain(), from));
+    start();
 }
 
 void TMetronome::stopListening()

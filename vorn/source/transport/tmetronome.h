@@ -170,6 +170,8 @@ private:
     void unfollowTracks();
     // The task's part of a track change. Task thread.
     void placeGridAtTransport();
+    // The project position that plays at the playback time: inside the loop while cycling.
+    double projectPositionAt(double playback) const;
     // Under the transport's task lock.
     void startListening();
     void stopListening();

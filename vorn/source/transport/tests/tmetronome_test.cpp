@@ -250,6 +250,35 @@ TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
     ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
 }
 
+TEST_F(Metronome, ListeningFromALookAheadBeforeTheLoopEndClicksInsideTheLoop)
+{
+    // The same cycle, 60 BPM past it; the clicks asked for 3.7 s into the run, when the
+    // look-ahead reaches past the loop end: the first click is the loop's 3 s beat at 4.5 s.
+    IPtr<testing::TestTempoTrack> slowerPastTheLoop = IPtr<testing::TestTempoTrack>::adopt(
+        new testing::TestTempoTrack({{0.0, 120.0, false}, {3840.0, 60.0, false}}));
+    ASSERT_TRUE(transport->setTracks(slowerPastTheLoop.get(), signature.get()));
+    listen();
+    tell("Deactivate");
+    transport->setLocators(seconds(2.5), seconds(4.0));
+    transport->setCycleOn(true);
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(5.7);
+    ASSERT_TRUE(notes().empty());
+    tell("Activate");
+    runUntil(11.0);
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), size_t(10));
+    for (size_t i = 0; i < clicks.size(); i++) {
+        EXPECT_NEAR(clicks[i]->getTime(), 6.5 + i * 0.5, 1e-9) << i;
+        EXPECT_EQ(clicks[i]->getData2(), 80) << i;
+    }
+    transport->stop();
+    runUntil(now + 0.05);
+    transport->setCycleOn(false);
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+}
+
 TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
 {
     const struct

@@ -200,15 +200,16 @@ bool ASlotFolder::restoreState(const FAttributes& attributes, int32_t mode, cons
         }
         stored->release();
     }
-    // The sets the rack has no slots for: a project load tells of the first that holds a plug-in.
+    // The sets the rack has no slots for, read on from where the slots stopped (reading past the
+    // last set starts the list again): a project load tells of the first that holds a plug-in.
     if (mode == 0 && copy->getListCount("Slot") > countSlots()) {
-        for (int32_t i = 0; i < countSlots(); ++i)
-            if (FAttributes* skipped = copy->getNextSubAttributes("Slot"))
-                skipped->release();
         bool used = false;
-        while (FAttributes* surplus = copy->getNextSubAttributes("Slot")) {
+        for (int32_t i = countSlots(); i < copy->getListCount("Slot") && !used; ++i) {
+            FAttributes* surplus = copy->getNextSubAttributes("Slot");
+            if (!surplus)
+                break;
             int64_t state = 0;
-            used = used || (surplus->getInt64("State", state) && state > 0);
+            used = surplus->getInt64("State", state) && state > 0;
             surplus->release();
         }
         String warning;

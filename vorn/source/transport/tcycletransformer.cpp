@@ -3,10 +3,18 @@
 #include "transport/tcycletransformer.h"
 
 #include "transport/tgtransport.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include <cmath>
 
 namespace vorn {
+
+namespace {
+
+// Times closer than this to a loop boundary lie on it: what is left there is rounding.
+constexpr double kOnBoundary = 0.000001;
+
+} // namespace
 
 TCycleTransformer::TCycleTransformer(const TCycleTransformer& other)
     : CmObject(other), IEternalTransformer(), mode_(other.mode_.load()), left_(other.left_), right_(other.right_),
@@ -34,10 +42,16 @@ void TCycleTransformer::resync(bool preloadCheck)
     // A cycle shorter than this is no cycle.
     if (transport->isCycleOn() && std::fabs(right.getValue() - left.getValueIn(right.getDomain())) >= 0.05) {
         const double d = right.difference(left);
-        if (d > 0.0 && position < right.getSeconds())
-            mode = kCycle;
-        else if (d < 0.0)
+        if (d > 0.0 && position < right.getSeconds()) {
+            // Jogging with the check asked, the loop waits until the recorder's read-ahead from
+            // the position fits before the right locator.
+            const VSTRecorder* recorder = VSTRecorder::instance();
+            const bool preloadFits = !preloadCheck || !recorder || transport->state != kTransportJog
+                                     || position + recorder->getPreload() <= right.getSeconds();
+            mode = preloadFits ? kCycle : kPlain;
+        } else if (d < 0.0) {
             mode = kSkip;
+        }
     }
     const bool locatorsChanged = !left.isEqual(left_) || !right.isEqual(right_) || left.getKind() != left_.getKind()
                                  || right.getKind() != right_.getKind();
@@ -75,6 +89,10 @@ bool TCycleTransformer::getProjectSlices(double a, double b, const TTimeDomain& 
         double s = p;
         if (p >= R) {
             s = L + std::fmod(p - L, c);
+            // A start a hair past the loop start is the loop start, so that the jump there is
+            // flagged.
+            if (s - L < kOnBoundary)
+                s = L;
             o = o + p - s;
             pend = s + n;
         }
@@ -122,7 +140,7 @@ double TCycleTransformer::eternalToProject(double e, const TTimeDomain& d)
     if (mode_ == kCycle && y >= R) {
         const double m = std::fmod(y - L, R - L);
         // A time exactly on a loop boundary maps to the right locator.
-        y = std::fabs(m) < 0.000001 ? R : L + m;
+        y = std::fabs(m) < kOnBoundary ? R : L + m;
     } else if (mode_ == kSkip && y >= R && position_.getValueIn(d) < R) {
         y -= R - L;
     }

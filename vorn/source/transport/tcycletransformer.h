@@ -33,7 +33,10 @@ public:
     CmObject* clone() const override { return new TCycleTransformer(*this); }
 
     // Reads the mode, the locators, the position and the offset from the global transport;
-    // nothing without one.
+    // nothing without one. With preloadCheck while the transport jogs, it cycles only when the
+    // process-wide recorder's preload from the position fits before the right locator; that
+    // preload is read unguarded, so the check is for the thread that sets it (the GUI thread's
+    // installing of a transformer).
     void resync(bool preloadCheck) override;
     // Grows with the mode, with the locators while cycling, and with a moved offset.
     int32_t getChangeCount() override { return changeCount_; }

@@ -29,6 +29,11 @@ namespace {
 FUnknown* createMetronome() { return new TMetronome(nullptr); }
 
 constexpr double kClickLength = 0.1;
+// Seconds: slices shorter than this are rounding; clicks closer than kSameClick are one click;
+// the slices after a click reach kJumpReach past it.
+constexpr double kSliver = 1e-7;
+constexpr double kJumpReach = 1e-6;
+constexpr double kSameClick = 1e-5;
 constexpr double kVolumeScale = 32767.0;
 
 TMetronome* gMetronome = nullptr;
@@ -74,6 +79,30 @@ constexpr SwitchSetting kSwitchSettings[] = {
     {"Precount", &TMetronomeSettings::precount},     {"UseCountBase", &TMetronomeSettings::useCountBase},
     {"InPlay", &TMetronomeSettings::inPlay},         {"InRecord", &TMetronomeSettings::inRecord},
     {"prerollClickMode", &TMetronomeSettings::prerollClickMode},
+};
+
+// Holds the transport's task lock, under which its tick runs the metronome's task: what the GUI
+// thread changes of what the task reads is not changed beside it. The tick is no audio or MIDI
+// callback (it makes its click events and takes locks itself); the GUI thread holds the lock for
+// short changes only.
+class TaskLock
+{
+public:
+    explicit TaskLock(TGTransport* transport) : transport_(transport)
+    {
+        if (transport_)
+            transport_->lock();
+    }
+    ~TaskLock()
+    {
+        if (transport_)
+            transport_->unlock();
+    }
+    TaskLock(const TaskLock&) = delete;
+    TaskLock& operator=(const TaskLock&) = delete;
+
+private:
+    TGTransport* transport_;
 };
 
 int32_t storedInt(FDefaults* stored, const char* key, int32_t fallback)
@@ -152,21 +181,23 @@ VstAudioClick* TMetronome::getAudioClick() const
 void TMetronome::restoreSettings()
 {
     FDefaults* stored = PStudio::getDeviceSettings(getName(), false);
+    // Read into a copy, which takes effect at once under the task lock.
+    TMetronomeSettings read = settings_;
     if (stored) {
         for (const IntSetting& setting : kIntSettings)
-            settings_.*setting.member =
-                std::clamp(storedInt(stored, setting.key, settings_.*setting.member), setting.minimum, setting.maximum);
+            read.*setting.member =
+                std::clamp(storedInt(stored, setting.key, read.*setting.member), setting.minimum, setting.maximum);
         for (const SwitchSetting& setting : kSwitchSettings)
-            settings_.*setting.member = storedInt(stored, setting.key, settings_.*setting.member ? 1 : 0) != 0;
-        double interval = settings_.prerollInterval;
+            read.*setting.member = storedInt(stored, setting.key, read.*setting.member ? 1 : 0) != 0;
+        double interval = read.prerollInterval;
         if (stored->getFloatChecked("prerollInterval", interval) && std::isfinite(interval))
-            settings_.prerollInterval = std::clamp(interval, 0.1, 20.0);
+            read.prerollInterval = std::clamp(interval, 0.1, 20.0);
         if (const char16_t* path = stored->getString("HighSound"))
-            settings_.highSound = path;
+            read.highSound = path;
         if (const char16_t* path = stored->getString("LowSound"))
-            settings_.lowSound = path;
+            read.lowSound = path;
     }
-    setSettings(settings_);
+    setSettings(read);
     values_->setInt(kTickInRecordTag, settings_.inRecord ? 1 : 0);
     values_->setInt(kTickInPlaybackTag, settings_.inPlay ? 1 : 0);
     if (VstAudioClick* audio = getAudioClick()) {
@@ -225,9 +256,16 @@ void TMetronome::placeGridAtTransport()
         return;
     }
     // The clicks up to a look-ahead on are given already.
-    const double from = position + lookAhead_;
-    placeGrid(from, from + transport_->getEnginePosition().getValue() - position);
+    const double playback = transport_->getEnginePosition().getValue() + lookAhead_;
+    placeGrid(projectPositionAt(playback), playback);
     nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
+}
+
+double TMetronome::projectPositionAt(double playback) const
+{
+    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
+        return mapping->eternalToProject(playback, TTimeDomain::secondsDomain());
+    return playback - (transport_->getEnginePosition().getValue() - transport_->getPositionSeconds());
 }
 
 void TMetronome::onChanged(CmObject* changedObject, int32_t message)
@@ -243,13 +281,13 @@ void TMetronome::onChanged(CmObject* changedObject, int32_t message)
         if (message == kMsgChanged &&
             (transport_->getTempoTrack() != tempoTrack_.get() || transport_->getSignatureTrack() != signatureTrack_.get())) {
             followTracks();
-            placeGridAtTransport();
+            gridRequested_.store(true);
         }
         return;
     }
     if (changedObject == toCmObject(tempoTrack_.get()) || changedObject == toCmObject(signatureTrack_.get())) {
         if (message == kMsgChanged)
-            placeGridAtTransport();
+            gridRequested_.store(true);
         return;
     }
     if (!changedObject->isTypeOf("UValue", true))
@@ -263,15 +301,21 @@ void TMetronome::onChanged(CmObject* changedObject, int32_t message)
         FDefaults* stored = PStudio::getDeviceSettings(getName(), false);
         const double level = getClickLevel();
         applyLevels(stored, level);
-        settings_.highVelocity = std::clamp(int32_t(storedInt(stored, "HighVelocity", 100) * level), 0, 127);
-        settings_.lowVelocity = std::clamp(int32_t(storedInt(stored, "LowVelocity", 80) * level), 0, 127);
+        const int32_t high = std::clamp(int32_t(storedInt(stored, "HighVelocity", 100) * level), 0, 127);
+        const int32_t low = std::clamp(int32_t(storedInt(stored, "LowVelocity", 80) * level), 0, 127);
+        TaskLock guard(transport_);
+        settings_.highVelocity = high;
+        settings_.lowVelocity = low;
         break;
     }
     case kTickInRecordTag:
     case kTickInPlaybackTag: {
         const bool record = value->getTag() == kTickInRecordTag;
         const bool on = value->getInt() != 0;
-        (record ? settings_.inRecord : settings_.inPlay) = on;
+        {
+            TaskLock guard(transport_);
+            (record ? settings_.inRecord : settings_.inPlay) = on;
+        }
         if (FDefaults* stored = PStudio::getDeviceSettings(getName(), true))
             stored->setInt(record ? "InRecord" : "InPlay", on ? 1 : 0);
         break;
@@ -288,7 +332,11 @@ void TMetronome::reconfigure()
         restoreSettings();
         return;
     }
-    const double offset = nextClickPlayback_ - lastSliceEnd_;
+    double offset = 0.0;
+    {
+        TaskLock guard(transport_);
+        offset = nextClickPlayback_ - lastSliceEnd_;
+    }
     deactivate();
     playbackOffset_ = offset;
     activate();
@@ -299,8 +347,33 @@ void TMetronome::openSetupDialog()
     TMetronomeController::openDialog();
 }
 
+void TMetronome::setHighVelocity(int32_t velocity)
+{
+    TaskLock guard(transport_);
+    settings_.highVelocity = velocity;
+}
+
+void TMetronome::setLowVelocity(int32_t velocity)
+{
+    TaskLock guard(transport_);
+    settings_.lowVelocity = velocity;
+}
+
+void TMetronome::setClickSwitch(bool on)
+{
+    TaskLock guard(transport_);
+    clickOn_ = on;
+}
+
+void TMetronome::setPrecountSwitch(bool on)
+{
+    TaskLock guard(transport_);
+    precountOn_ = on;
+}
+
 void TMetronome::setSettings(const TMetronomeSettings& settings)
 {
+    TaskLock guard(transport_);
     settings_ = settings;
     countBaseTicks_ = settings_.countBaseD ? 1920 / settings_.countBaseD * settings_.countBaseN : 1920;
 }
@@ -316,9 +389,12 @@ bool TMetronome::activate()
 {
     if (deviceActive_ || !transport_)
         return true;
-    state_ = kIdle;
-    if (listening_)
-        startListening();
+    {
+        TaskLock guard(transport_);
+        state_ = kIdle;
+        if (listening_)
+            startListening();
+    }
     deviceActive_ = true;
     if (TransportDevice* device = TransportDevice::instance())
         device->setMetronome(this);
@@ -331,8 +407,10 @@ bool TMetronome::deactivate()
 {
     if (!deviceActive_)
         return true;
-    if (listening_)
+    if (listening_) {
+        TaskLock guard(transport_);
         stopListening();
+    }
     PMidiDevice::deactivate();
     if (TransportDevice* device = TransportDevice::instance())
         device->removeMetronome(this);
@@ -344,6 +422,7 @@ int64_t TMetronome::notify(FMessage* message)
 {
     if (!message)
         return 0;
+    TaskLock guard(transport_);
     if (message->isId("Activate")) {
         if (deviceActive_ && !listening_) {
             listening_ = true;
@@ -384,18 +463,25 @@ int64_t TMetronome::notify(FMessage* message)
 
 void TMetronome::startListening()
 {
+    // The grid is placed here at the transport position.
+    gridRequested_.store(false);
     const bool running = transport_->isPlaying();
-    if (running)
-        playbackOffset_ = transport_->getEnginePosition().getValue() - transport_->getPositionSeconds();
     transport_->addListener(this);
     task_ = transport_->addTask(this, kTaskId, 0.01, 1, true);
     latency_ = transport_->getLatency();
     lookAhead_ = latency_ + 0.15;
     const double position = transport_->getPositionSeconds();
     recordPosition_ = position;
-    locate(TTime(TTimeDomain::secondsDomain(), running ? position + lookAhead_ : position));
-    if (running)
-        start();
+    if (!running) {
+        locate(TTime(TTimeDomain::secondsDomain(), position));
+        return;
+    }
+    // The first click a look-ahead on.
+    const double playback = transport_->getEnginePosition().getValue() + lookAhead_;
+    const double from = projectPositionAt(playback);
+    playbackOffset_ = playback - from;
+    locate(TTime(TTimeDomain::secondsDomain(), from));
+    start();
 }
 
 void TMetronome::stopListening()
@@ -520,6 +606,15 @@ void TMetronome::wakeup(int32_t id, double now)
 {
     if (state == kTransportOffline || !listening_)
         return;
+    runTask(now);
+    // A track changed since the last run: the clicks due up to a look-ahead from now are given,
+    // the grid is placed again from there.
+    if (gridRequested_.exchange(false))
+        placeGridAtTransport();
+}
+
+void TMetronome::runTask(double now)
+{
     if (settings_.prerollClickMode) {
         if (transport_->isPlaying())
             playPrerollClick(now);
@@ -581,28 +676,47 @@ void TMetronome::giveNextClick(double now)
         click(nextClickTime_, high);
     }
 
-    const double clickTicks = nextClickTicks_;
-    const double clickSeconds = transport_->ticksToSeconds(clickTicks);
-    nextClickTicks_ = clickTicks + stepTicks(clickBarInfo_.denominator);
+    const double oldPlayback = nextClickPlayback_;
+    stepGrid();
+    followJump(oldPlayback);
+    nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
+}
+
+void TMetronome::stepGrid()
+{
+    const double clickSeconds = transport_->ticksToSeconds(nextClickTicks_);
+    nextClickTicks_ += stepTicks(clickBarInfo_.denominator);
     if (ISignatureTrack* signature = transport_->getSignatureTrack())
         signature->barInfo(nextClickTicks_, clickBarInfo_);
-    const double oldPlayback = nextClickPlayback_;
     nextClickPlayback_ += transport_->ticksToSeconds(nextClickTicks_) - clickSeconds;
+}
 
-    // A cycle wrap or play-order step between the two clicks places the grid again where the
-    // playback jumped to.
+void TMetronome::followJump(double oldPlayback)
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
     TProjectSlices slices;
-    if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
-        mapping->getProjectSlices(oldPlayback, nextClickPlayback_, TTimeDomain::secondsDomain(), slices);
+    // A hair past the next click, so that a click on the loop end, which plays the loop start,
+    // is seen as the loop start's click.
+    if (mapping)
+        mapping->getProjectSlices(oldPlayback, nextClickPlayback_ + kJumpReach, TTimeDomain::secondsDomain(), slices);
+    double sliceEnd = lastSliceEnd_;
     for (int32_t i = 0; i < slices.total(); i++) {
         const TProjectSlice slice = slices[i];
-        if (slice.startsAtLoopStart() && slice.start != lastSliceEnd_) {
+        // What rounding leaves of the loop end before the loop start plays nothing.
+        if (slice.end - slice.start < kSliver)
+            continue;
+        if (slice.startsAtLoopStart() && std::fabs(slice.start - sliceEnd) >= kSliver) {
             placeGrid(slice.start, slice.start + slice.offset);
-            break;
+            // A click the jump puts where the last one played has been given already.
+            if (nextClickPlayback_ < oldPlayback + kSameClick) {
+                stepGrid();
+                lastSliceEnd_ = transport_->ticksToSeconds(nextClickTicks_);
+            }
+            return;
         }
-        lastSliceEnd_ = slice.end;
+        sliceEnd = slice.end;
     }
-    nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
+    lastSliceEnd_ = transport_->ticksToSeconds(nextClickTicks_);
 }
 
 void TMetronome::countIn()

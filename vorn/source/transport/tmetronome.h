@@ -11,6 +11,7 @@
 #include "transport/iwakeup.h"
 #include "transport/tgtransport.h"
 
+#include <atomic>
 #include <vector>
 
 namespace vorn {
@@ -64,8 +65,10 @@ struct TMetronomeSettings
     double prerollInterval = 1.0;
 };
 
-// The task, the listener operations and the messages run on the transport's tick or the GUI
-// thread, which the transport serialises; the metronome has no lock of its own.
+// The task and the listener operations the tick carries out run on the transport's tick thread
+// under its task lock. On the GUI thread the messages, the activation, the switches and the
+// settings take that lock for what the task reads; a new or changed tempo or signature track
+// only asks the task to place the click grid again. The metronome has no lock of its own.
 class TMetronome : public PMidiDevice, public ITransport, public IWakeup
 {
 public:
@@ -122,15 +125,16 @@ public:
     // one; may be null.
     VstAudioClick* getAudioClick() const;
     // Velocities the dialog sets while the user tries them (not stored).
-    void setHighVelocity(int32_t velocity) { settings_.highVelocity = velocity; }
-    void setLowVelocity(int32_t velocity) { settings_.lowVelocity = velocity; }
+    void setHighVelocity(int32_t velocity);
+    void setLowVelocity(int32_t velocity);
     // Runs the "Metronome Setup" dialog modally over the one set-up controller. GUI thread.
     void openSetupDialog();
     // The changes of the device values: the click level scales the beep levels, sound gains and
     // velocities from the stored settings; the two switches store "InRecord" and "InPlay". New
     // audio settings of the engine device reconfigure the metronome. New tempo or signature
-    // tracks of the transport, or a change either track announces, place the click grid again
-    // at the transport position (a look-ahead on while clicking).
+    // tracks of the transport, or a change either track announces, have the task place the click
+    // grid again at its next run, at the transport position (while clicking, after the clicks
+    // given: a look-ahead on, inside the loop while cycling). GUI thread.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // "Activate", "Deactivate", "CountIn", "CountInStop" and "IsPrecountActive" as the transport
     // device sends them, "WillRecord", and "Record with Preroll" (its "State" above 0 sets
@@ -140,8 +144,8 @@ public:
     void setSettings(const TMetronomeSettings& settings);
     const TMetronomeSettings& getSettings() const { return settings_; }
     // The transport device's click ("MetronomeOn") and precount ("PrecountOn") switches.
-    void setClickSwitch(bool on) { clickOn_ = on; }
-    void setPrecountSwitch(bool on) { precountOn_ = on; }
+    void setClickSwitch(bool on);
+    void setPrecountSwitch(bool on);
     // The count-in of the coming recording: its first click's project position and event time,
     // and the record position; false unless the precount is on and a count-in is under way or
     // still to end.
@@ -164,14 +168,26 @@ private:
     // Follows the transport's tempo and signature tracks in place of those followed so far.
     void followTracks();
     void unfollowTracks();
+    // The task's part of a track change. Task thread.
     void placeGridAtTransport();
+    // The project position that plays at the playback time: inside the loop while cycling.
+    double projectPositionAt(double playback) const;
+    // Under the transport's task lock.
     void startListening();
     void stopListening();
     void countIn();
     // The first grid point at or after the project position, playing at the playback time.
     void placeGrid(double position, double playback);
     int32_t stepTicks(int32_t denominator) const;
+    // The task's clicks, count-in and record start.
+    void runTask(double now);
     void giveNextClick(double now);
+    // The next click one grid step on.
+    void stepGrid();
+    // A cycle wrap or play-order step from the click played at oldPlayback up to the next click
+    // places the grid again where the playback jumped to; otherwise the next click's project
+    // position becomes the last slice end.
+    void followJump(double oldPlayback);
     void giveCountInClick();
     // The bar information at the count-in position becomes the count-in's (the signature-track
     // count-in).
@@ -206,6 +222,8 @@ private:
     double lookAhead_ = 0.2;
     int32_t countBaseTicks_ = 480;
     double nextClickTime_ = 0.0;
+    // Set on the GUI thread when a track changed; the task places the grid again.
+    std::atomic<bool> gridRequested_{false};
     TGTransport::TTask* task_ = nullptr;
     int32_t state_ = kIdle;
     int16_t flags_ = 0;

@@ -3,6 +3,7 @@
 
 #include "transport/teternaltransformer.h"
 #include "transport/tests/transportfixture.h"
+#include "vstprocessor/vstrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,25 @@ TEST_F(CycleFixture, AnIntervalOverTheRightLocatorReturnsToTheLeft)
     EXPECT_EQ(slices[1].loopEnd, 8.0);
 }
 
+TEST_F(CycleFixture, AnIntervalFromAHairPastTheRightLocatorStartsFlaggedAtTheLeft)
+{
+    // Rounding puts the start of the next interval just past the loop end: the start folded
+    // back is the loop start itself, flagged, so that its reader sees the jump.
+    setCycle(4.0, 8.0);
+    for (const double start : {8.0, 8.0 + 1e-12, 12.0 + 1e-9}) {
+        const std::vector<TProjectSlice> slices = slicesOf(start, start + 0.01);
+        ASSERT_EQ(static_cast<int32_t>(slices.size()), 1) << start;
+        EXPECT_EQ(slices[0].start, 4.0) << start;
+        EXPECT_EQ(slices[0].flags, kStart) << start;
+        EXPECT_NEAR(slices[0].end, 4.01, 1e-6) << start;
+        EXPECT_NEAR(slices[0].offset, start - 4.0, 1e-9) << start;
+    }
+    // Further into the loop the start is kept.
+    const std::vector<TProjectSlice> inside = slicesOf(8.001, 8.01);
+    ASSERT_EQ(static_cast<int32_t>(inside.size()), 1);
+    expectSlice(inside[0], 4.001, 4.01, 4.0, 0);
+}
+
 TEST_F(CycleFixture, LongIntervalsGiveWholeLoopsFlaggedAtBothEnds)
 {
     setCycle(4.0, 8.0);
@@ -105,6 +125,40 @@ TEST_F(CycleFixture, SkipJumpsOnceFromTheRightToTheLeftLocator)
     slices = slicesOf(5.0, 5.1);
     ASSERT_EQ(static_cast<int32_t>(slices.size()), 1);
     expectSlice(slices[0], 5.0, 5.1, 0.0, 0);
+}
+
+TEST_F(CycleFixture, InstalledWhileJoggingItLoopsOnlyWhenTheRecorderPreloadFitsBeforeTheRightLocator)
+{
+    // The recorder reads 2 s ahead; cycle 4 s to 8 s.
+    const struct
+    {
+        bool recorder;
+        bool jog;
+        double position;
+        int32_t mode;
+    } cases[] = {
+        {true, true, 7.0, TCycleTransformer::kPlain},  {true, true, 6.0, TCycleTransformer::kCycle},
+        {true, true, 5.0, TCycleTransformer::kCycle},  {true, false, 7.0, TCycleTransformer::kCycle},
+        {false, true, 7.0, TCycleTransformer::kCycle},
+    };
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    setCycle(4.0, 8.0);
+    for (const auto& c : cases) {
+        auto recorder = c.recorder ? IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr)) : IPtr<VSTRecorder>();
+        if (recorder)
+            recorder->setPreload(2.0);
+        ASSERT_EQ(VSTRecorder::instance(), recorder.get());
+        transport->locateNow(seconds(c.position));
+        ASSERT_EQ(installedCycleMode(), TCycleTransformer::kCycle) << c.position;
+        if (c.jog)
+            transport->setState(kTransportJog);
+        IEternalTransformer* cycle = mapping->getTransformer();
+        ASSERT_NE(cycle, nullptr);
+        mapping->setTransformer(cycle);
+        cycle->release();
+        EXPECT_EQ(installedCycleMode(), c.mode) << c.recorder << " " << c.jog << " " << c.position;
+        transport->setState(kTransportOwnClock);
+    }
 }
 
 TEST_F(CycleFixture, SamplesAreRoundedToTheNearest)

@@ -228,8 +228,10 @@ public:
 
     int16_t numeratorAt(size_t index) const { return changes_[index].numerator; }
 
-private:
+protected:
     ~TestSignatureTrack() override = default;
+
+private:
 
     static double barLength(const Change& c) { return c.numerator * 1920.0 / c.denominator; }
     // The tick of the change's bar.

@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -50,6 +52,27 @@ private:
             clicks.push_back({queue.entries[i % kQueueSize].time, queue.entries[i % kQueueSize].accent != 0});
         return clicks;
     }
+};
+
+// A 4/4 signature track that counts the bar lookups made on the thread it watches.
+class WatchingSignatureTrack : public testing::TestSignatureTrack
+{
+public:
+    bool barInfo(double ticks, BarInfo& info) override
+    {
+        if (std::this_thread::get_id() == watched_.load())
+            lookups_++;
+        return TestSignatureTrack::barInfo(ticks, info);
+    }
+
+    void watch(std::thread::id thread) { watched_.store(thread); }
+    int32_t lookupsOnTheWatchedThread() const { return lookups_.load(); }
+
+private:
+    ~WatchingSignatureTrack() override = default;
+
+    std::atomic<std::thread::id> watched_{};
+    std::atomic<int32_t> lookups_{0};
 };
 
 struct Metronome : testing::TransportFixture
@@ -168,6 +191,92 @@ TEST_F(Metronome, ALocateBetweenBeatsStartsOnTheNextBeat)
     ASSERT_FALSE(clicks.empty());
     EXPECT_NEAR(clicks[0]->getTime(), 2.0 + (960.0 - 490.0) * kSecondsPerTick, 1e-9);
     EXPECT_EQ(clicks[0]->getData2(), 80);
+}
+
+TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
+{
+    // A cycle from 2.5 s (the second beat of bar 2) to 4 s: one click every 0.5 s, high only on
+    // the bar starts 0 and 2 s of the way in, never by the tempo or the bars past the loop end
+    // (60 BPM from 4 s on). The right locator on the beat grid, a hair before or after it as
+    // rounding lands the loop end, and a start just before it, whose first click falls on it or a
+    // hair past it. A track announcing a change a look-ahead before the loop end places the grid
+    // again inside the loop.
+    IPtr<testing::TestTempoTrack> slowerPastTheLoop = IPtr<testing::TestTempoTrack>::adopt(
+        new testing::TestTempoTrack({{0.0, 120.0, false}, {3840.0, 60.0, false}}));
+    ASSERT_TRUE(transport->setTracks(slowerPastTheLoop.get(), signature.get()));
+    const struct
+    {
+        double start;
+        double right;
+        // Clock seconds into the run; none when negative.
+        double announceAt;
+    } cases[] = {{0.0, 4.0, -1.0},         {0.0, 4.0 - 1e-12, -1.0}, {0.0, 4.0 + 1e-12, -1.0},
+                 {3.9, 4.0, -1.0},         {3.9, 4.0 - 1e-12, -1.0}, {0.0, 4.0, 3.7},
+                 {0.0, 4.0, 5.2}};
+    double base = 2.0;
+    for (const auto& c : cases) {
+        listen();
+        transport->setLocators(seconds(2.5), seconds(c.right));
+        transport->setCycleOn(true);
+        runFrom(c.start, base);
+        now = base;
+        if (c.announceAt >= 0.0) {
+            runUntil(base + c.announceAt);
+            signature->changed();
+        }
+        runUntil(base + 9.0);
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), size_t(17)) << c.start << " " << c.right << " " << c.announceAt;
+        const double first = std::ceil(c.start / 0.5) * 0.5 - c.start;
+        for (size_t i = 0; i < clicks.size(); i++) {
+            EXPECT_NEAR(clicks[i]->getTime(), base + first + i * 0.5, 1e-9)
+                << c.start << " " << c.right << " " << c.announceAt << " " << i;
+            // The first click of the late start is the right locator's own.
+            if (i > 0 || c.start == 0.0) {
+                const bool high = c.start == 0.0 && (i == 0 || i == 4);
+                EXPECT_EQ(clicks[i]->getData2(), high ? 100 : 80) << c.start << " " << c.right << " " << i;
+            }
+        }
+        EXPECT_EQ(audio->freeClicks().size(), clicks.size()) << c.start << " " << c.right;
+        transport->stop();
+        runUntil(now + 0.05);
+        transport->setCycleOn(false);
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+        audio->stop();
+        base += 20.0;
+    }
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+}
+
+TEST_F(Metronome, ListeningFromALookAheadBeforeTheLoopEndClicksInsideTheLoop)
+{
+    // The same cycle, 60 BPM past it; the clicks asked for 3.7 s into the run, when the
+    // look-ahead reaches past the loop end: the first click is the loop's 3 s beat at 4.5 s.
+    IPtr<testing::TestTempoTrack> slowerPastTheLoop = IPtr<testing::TestTempoTrack>::adopt(
+        new testing::TestTempoTrack({{0.0, 120.0, false}, {3840.0, 60.0, false}}));
+    ASSERT_TRUE(transport->setTracks(slowerPastTheLoop.get(), signature.get()));
+    listen();
+    tell("Deactivate");
+    transport->setLocators(seconds(2.5), seconds(4.0));
+    transport->setCycleOn(true);
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(5.7);
+    ASSERT_TRUE(notes().empty());
+    tell("Activate");
+    runUntil(11.0);
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), size_t(10));
+    for (size_t i = 0; i < clicks.size(); i++) {
+        EXPECT_NEAR(clicks[i]->getTime(), 6.5 + i * 0.5, 1e-9) << i;
+        EXPECT_EQ(clicks[i]->getData2(), 80) << i;
+    }
+    transport->stop();
+    runUntil(now + 0.05);
+    transport->setCycleOn(false);
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
 }
 
 TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
@@ -802,6 +911,54 @@ TEST_F(Metronome, ANewTempoPlacesTheGridAgainAtTheTransportPosition)
         tempo->setFixedTempo(120.0f);
         ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
         base += 10.0;
+    }
+}
+
+TEST_F(Metronome, ATempoChangeAnnouncedOnTheGuiThreadPlacesTheGridOnlyInTheTask)
+{
+    // The test's thread ticks the transport as the timer thread would; the change is announced
+    // on another, as the tempo track's editor announces it. The clicks are placed again by the
+    // task alone, so nothing the task reads is written beside it.
+    IPtr<WatchingSignatureTrack> watched = IPtr<WatchingSignatureTrack>::adopt(new WatchingSignatureTrack());
+    ASSERT_TRUE(transport->setTracks(tempo.get(), watched.get()));
+    listen();
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(3.0);
+    ASSERT_FALSE(notes().empty());
+    tempo->setFixedTempo(60.0f);
+    std::thread gui([&] {
+        watched->watch(std::this_thread::get_id());
+        tempo->changed();
+    });
+    gui.join();
+    EXPECT_EQ(watched->lookupsOnTheWatchedThread(), 0);
+    runUntil(8.0);
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), size_t(4));
+    EXPECT_NEAR(clicks[0]->getTime(), 4.0, 1e-9);
+    for (size_t i = 1; i < clicks.size(); i++) {
+        EXPECT_NEAR(clicks[i]->getTime() - clicks[i - 1]->getTime(), 1.0, 1e-9) << i;
+    }
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    tempo->setFixedTempo(120.0f);
+}
+
+TEST_F(Metronome, ATrackAnnouncingAChangeBetweenEveryTickLosesAndDoublesNoClick)
+{
+    // Each change places the grid again after the clicks given so far: the same beats come on.
+    listen();
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    while (now < 5.0) {
+        now += 0.01;
+        tickAt(now);
+        signature->changed();
+    }
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), size_t(6));
+    for (size_t i = 0; i < clicks.size(); i++) {
+        EXPECT_NEAR(clicks[i]->getTime(), 2.0 + i * 0.5, 1e-9) << i;
     }
 }
 

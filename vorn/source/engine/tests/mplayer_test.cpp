@@ -1,5 +1,5 @@
 // Tests of the player's walk with a kind of its own: what a chasing walk takes from a part, by
-// the events' chase filter.
+// the events' chase filter, and a walk on another thread while the project is closed.
 #include "engine/mplayer.h"
 
 #include "engine/mdatanode.h"
@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -66,7 +70,45 @@ protected:
     ~LeafPlayer() override = default;
 };
 
-struct PlayerChaseTest : ::testing::Test
+// Stops inside its first walk until the test lets it go on.
+class GatedPlayer : public LeafPlayer
+{
+public:
+    bool createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!entered_) {
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return open_; });
+        }
+        lock.unlock();
+        return LeafPlayer::createPlaybackEvents(ctx, event, out);
+    }
+    void awaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return entered_; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+protected:
+    ~GatedPlayer() override = default;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+template <class Player>
+struct PlayerWalkTest : ::testing::Test
 {
     void SetUp() override
     {
@@ -102,10 +144,13 @@ struct PlayerChaseTest : ::testing::Test
 
     IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    IPtr<LeafPlayer> player = IPtr<LeafPlayer>::adopt(new LeafPlayer);
+    IPtr<Player> player = IPtr<Player>::adopt(new Player);
     LeafTrack* track = nullptr;
     MPartEvent* part = nullptr;
 };
+
+using PlayerChaseTest = PlayerWalkTest<LeafPlayer>;
+using PlayerClosingTest = PlayerWalkTest<GatedPlayer>;
 
 TEST_F(PlayerChaseTest, AChasingWalkTakesOnlyTheSoundingEventsThatPassTheChaseFilter)
 {
@@ -118,6 +163,30 @@ TEST_F(PlayerChaseTest, AChasingWalkTakesOnlyTheSoundingEventsThatPassTheChaseFi
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_DOUBLE_EQ(starts[0], 5.0) << "the chased event starts at the locate position";
     EXPECT_DOUBLE_EQ(starts[1], 5.2);
+}
+
+TEST_F(PlayerClosingTest, ClosingTheProjectWaitsForAWalkOnAnotherThread)
+{
+    part->getListNode()->addEvent(new ChaseLeaf(1.0, 1.0, true));
+    // A second track, so that the walk goes on in the project's context after the first.
+    root->getListNode()->addEvent(new LeafTrack("Others", TTimeDomain::secondsDomain()));
+    std::thread walker([&] { player->locate(3.0); });
+    player->awaitEntered();
+    bool closed = false;
+    std::thread closing([&] { closed = list->removeRoot(root.get()); });
+    // The list keeps its context while the walk is inside it (AddressSanitizer reports a walk
+    // going on in a dropped one).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (list->getContext() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_NE(list->getContext(), nullptr);
+    player->open();
+    walker.join();
+    closing.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(list->getContext(), nullptr);
+    // The walk ran to its end: the chase, then the look-ahead from the locate position.
+    EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 3.5);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // TrackLoopHandler: bounds, holders and the mappings into the loop.
 #include "engine/trackloophandler.h"
 
+#include "automation/mautomationnode.h"
+#include "engine/maccessor.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "transport/tgtransport.h"
@@ -85,6 +87,16 @@ void TrackLoopHandler::setLoop(bool on, double start, double end)
     if (end != -1.0 && end != loopEnd_->getValue()) {
         setLoopEnd(end);
         changed = true;
+    }
+    // The track's automation plays the same loop.
+    if (MAutomationNode* automation = track_ ? track_->getAutomationNode() : nullptr) {
+        IPtr<MAccessor> lanes = IPtr<MAccessor>::adopt(automation->newAccessor(MAccessor::kRead));
+        for (int32_t i = 0, n = lanes->count(); i < n; ++i) {
+            MEvent* lane = lanes->at(i);
+            if (lane && lane->isTypeOf("MAutomationTrackEvent", true))
+                static_cast<MTrackEvent*>(lane)->getLoopHandler()->setLoop(on, loopStart_->getValue(),
+                                                                            loopEnd_->getValue());
+        }
     }
     if (!changed || !track_)
         return;

@@ -1,7 +1,8 @@
-// Tests of the track loop: wrapping, passes, holders, the transport's offline state and the
-// mapping in ticks.
+// Tests of the track loop: wrapping, passes, holders, the transport's offline state, the
+// automation tracks and the mapping in ticks.
 #include "engine/trackloophandler.h"
 
+#include "automation/mautomationnode.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "tempobeat/tsingletempotrack.h"
@@ -97,6 +98,36 @@ TEST_F(LoopTest, TheLastHolderSavesTheLoopAndTheFirstOneRestoresIt)
     loop.acquire();
     EXPECT_FALSE(loop.isLoopInEffect());
     EXPECT_EQ(loop.countHolders(), 1);
+}
+
+TEST_F(LoopTest, TheAutomationTracksFollowTheTracksLoop)
+{
+    IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    track->setAutomationNode(automation.get());
+    IPtr<MTrack> lanePlayback = IPtr<MTrack>::adopt(new MTrack);
+    auto* lane = new MAutomationTrackEvent(lanePlayback.get(), 7);
+    automation->addEvent(lane);
+    // Another kind of track in the node is left alone.
+    auto* other = new MTrackEvent(nullptr, IPtr<MTrack>::adopt(new MTrack).get());
+    automation->addEvent(other);
+    TrackLoopHandler& laneLoop = *lane->getLoopHandler();
+
+    loop.setLoop(true, 4.0, 8.0);
+    EXPECT_TRUE(laneLoop.isLoopInEffect());
+    EXPECT_DOUBLE_EQ(laneLoop.getLoopStart(), 4.0);
+    EXPECT_DOUBLE_EQ(laneLoop.getLoopEnd(), 8.0);
+    EXPECT_FALSE(other->getLoopHandler()->isLoopInEffect());
+    EXPECT_DOUBLE_EQ(other->getLoopHandler()->getLoopEnd(), 0.0);
+
+    // Kept bounds are handed on as they stand.
+    laneLoop.setLoop(false, 1.0, 2.0);
+    loop.setLoop(true, -1.0, -1.0);
+    EXPECT_TRUE(laneLoop.isLoopInEffect());
+    EXPECT_DOUBLE_EQ(laneLoop.getLoopStart(), 4.0);
+    EXPECT_DOUBLE_EQ(laneLoop.getLoopEnd(), 8.0);
+    loop.setLoop(false, -1.0, -1.0);
+    EXPECT_FALSE(laneLoop.isLoopInEffect());
+    track->setAutomationNode(nullptr);
 }
 
 TEST_F(LoopTest, AnOfflineTransportTakesTheLoopOutOfEffect)

@@ -166,10 +166,18 @@ double TrackLoopHandler::loopedTime(const TTime& time) const
     double position = transport->secondsToTicks(time.getSeconds());
     double origin = transport->secondsToTicks(passStart_);
     double o = wrapped + (position - origin);
-    while (o > e)
-        o -= length;
-    while (o < s)
-        o += length;
+    if (!std::isfinite(o))
+        return time.getValue();
+    // Whole turns in one step: turn by turn, a distant position takes as many turns as it lies
+    // loops away, and one that a turn cannot move (a loop shorter than its precision) for ever.
+    // From above the end o lands in (s, e], from below the start in [s, e).
+    if (o > e) {
+        const double d = std::fmod(o - s, length);
+        o = d == 0.0 ? e : s + d;
+    } else if (o < s) {
+        const double d = std::fmod(s - o, length);
+        o = d == 0.0 ? s : e - d;
+    }
     TTime result(TTimeDomain::secondsDomain(), transport->ticksToSeconds(o));
     return result.getValueIn(time.getDomain());
 }

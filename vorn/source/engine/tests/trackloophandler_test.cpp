@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace vorn {
 namespace {
 
@@ -149,13 +152,38 @@ TEST_F(LoopTest, LoopedTimesFollowTheTempoTrackInTicks)
     ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
     setBounds(4.0, 8.0);
     loop.beginPass(10.0);
-    struct { double seconds; double looped; } cases[] = {{10.0, 6.0}, {11.0, 7.0}, {13.0, 5.0}, {16.5, 4.5}};
+    // The pass began at 10 s, 6 s into the loop: a time t lies at t - 4 s, turned into [4, 8].
+    struct { double seconds; double looped; } cases[] = {
+        {10.0, 6.0}, {11.0, 7.0}, {13.0, 5.0}, {16.5, 4.5}, {12.0, 8.0}, {16.0, 8.0},
+        {20.0, 8.0}, {25.0, 5.0}, {6.0, 6.0},  {4.0, 4.0},  {0.0, 4.0}, {-1.5, 6.5},
+    };
     for (const auto& c : cases)
         EXPECT_NEAR(loop.loopedTime(TTime(TTimeDomain::secondsDomain(), c.seconds)), c.looped, 1e-9) << c.seconds;
     TTime inTicks(TTimeDomain::secondsDomain(), 0.0);
     inTicks.convertTo(transport->getMusicalDomain());
     inTicks.assignConverted(TTime(TTimeDomain::secondsDomain(), 11.0));
     EXPECT_NEAR(loop.loopedTime(inTicks), 7.0 * 960.0, 1e-6);
+    transport->setTracks(nullptr, nullptr);
+}
+
+TEST_F(LoopTest, DistantAndEndlessTimesTakeOneStepIntoTheLoop)
+{
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    // A loop of a nanosecond: far from it, one turn no longer moves a position at all.
+    setBounds(4.0, 4.000000001);
+    loop.beginPass(4.0);
+    for (double seconds : {1e6, -1e6, 1e12}) {
+        const double looped = loop.loopedTime(TTime(TTimeDomain::secondsDomain(), seconds));
+        EXPECT_GE(looped, 4.0 - 1e-9) << seconds;
+        EXPECT_LE(looped, 4.000000001 + 1e-9) << seconds;
+    }
+    // An endless time has no place in the loop: it stays as it is.
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(loop.loopedTime(TTime(TTimeDomain::secondsDomain(), inf)), inf);
+    EXPECT_TRUE(std::isnan(loop.loopedTime(TTime(TTimeDomain::secondsDomain(), std::nan("")))));
     transport->setTracks(nullptr, nullptr);
 }
 

@@ -109,8 +109,8 @@ bool MArrayNode::readBinary(CmStreamContext& archive)
     return readObjectRecords(archive, "MEvent", [this](CmObject* object) {
         auto* event = static_cast<MEvent*>(object);
         // The node holds the reference the archive gave; an event already held elsewhere is
-        // not taken twice.
-        if (event->getParentNode() || !array_.add(event)) {
+        // not taken twice, one whose position is not finite not at all.
+        if (event->getParentNode() || !hasFinitePosition(*event) || !array_.add(event)) {
             event->release();
             return;
         }

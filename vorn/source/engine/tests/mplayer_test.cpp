@@ -1,5 +1,6 @@
 // Tests of the player's walk with a kind of its own: what a chasing walk takes from a part, by
-// the events' chase filter, and a walk on another thread while the project is closed.
+// the events' chase filter, a part read back with a damaged note, and a walk on another thread
+// while the project is closed.
 #include "engine/mplayer.h"
 
 #include "engine/mdatanode.h"
@@ -10,11 +11,14 @@
 #include "engine/pevent.h"
 #include "engine/tests/testevents.h"
 #include "engine/tests/testtransfer.h"
+#include "midi/mmidievents.h"
+#include "storage/tests/objectarchivetesting.h"
 #include "transport/ttime.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -163,6 +167,24 @@ TEST_F(PlayerChaseTest, AChasingWalkTakesOnlyTheSoundingEventsThatPassTheChaseFi
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_DOUBLE_EQ(starts[0], 5.0) << "the chased event starts at the locate position";
     EXPECT_DOUBLE_EQ(starts[1], 5.2);
+}
+
+TEST_F(PlayerChaseTest, ANoteStoredWithADamagedStartIsLeftOutAndTheOthersPlay)
+{
+    IPtr<MMidiPartEvent> stored = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(0.0, 10.0));
+    stored->getListNode()->addEvent(new MMidiNote(1.0, 0.5, 60));
+    auto* damaged = new MMidiNote(2.0, 0.5, 62);
+    stored->getListNode()->addEvent(damaged);
+    stored->getListNode()->addEvent(new MMidiNote(3.0, 0.5, 64));
+    damaged->setStart(std::nan(""));
+    IPtr<MEvent> read = readBack<MEvent>(archived(stored.get()), "MEvent");
+    ASSERT_TRUE(read);
+    ASSERT_NE(read->getListNode(), nullptr);
+    EXPECT_EQ(read->getListNode()->countEvents(), 2);
+    track->getListNode()->addEvent(read.detach());
+    player->locate(0.0);
+    player->collectUpTo(5.0);
+    EXPECT_EQ(takeStarts(), (std::vector<double>{1.0, 3.0}));
 }
 
 TEST_F(PlayerClosingTest, ClosingTheProjectWaitsForAWalkOnAnotherThread)

@@ -294,6 +294,18 @@ std::vector<double> startsIn(const Node& node)
     return starts;
 }
 
+// The starts of a node of the class holding the events, written and read back; none when the
+// node is refused.
+template <class Node>
+std::vector<double> startsReadBack(const std::vector<MMidiNote*>& events, const char* className)
+{
+    IPtr<Node> node = IPtr<Node>::adopt(new Node());
+    for (MMidiNote* event : events)
+        node->addEvent(event);
+    IPtr<Node> read = readBack<Node>(archived(node.get()), className);
+    return read ? startsIn(*read) : std::vector<double>{};
+}
+
 TEST(MEventBinary, PositionsThatAreNotFiniteAreRefusedAndTheNodeKeepsTheOtherEvents)
 {
     const double nan = std::nan("");
@@ -337,19 +349,9 @@ TEST(MEventBinary, PositionsThatAreNotFiniteAreRefusedAndTheNodeKeepsTheOtherEve
             return std::vector<MMidiNote*>{new MMidiNote(1.0, 0.5, 60), new MMidiNote(bad, 0.5, 62),
                                            new MMidiNote(2.0, bad, 63), new MMidiNote(3.0, 0.5, 64)};
         };
-        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
-        for (MMidiNote* note : notes())
-            node->addEvent(note);
-        IPtr<MListNode> read = readBack<MListNode>(archived(node.get()), "MListNode");
-        ASSERT_TRUE(read);
-        EXPECT_EQ(startsIn(*read), (std::vector<double>{1.0, 3.0})) << bad;
+        EXPECT_EQ(startsReadBack<MListNode>(notes(), "MListNode"), (std::vector<double>{1.0, 3.0})) << bad;
         // A node that keeps its events in start order reads its own way.
-        IPtr<MArrayNode> sorted = IPtr<MArrayNode>::adopt(new MArrayNode());
-        for (MMidiNote* note : notes())
-            sorted->addEvent(note);
-        IPtr<MArrayNode> readSorted = readBack<MArrayNode>(archived(sorted.get()), "MArrayNode");
-        ASSERT_TRUE(readSorted);
-        EXPECT_EQ(startsIn(*readSorted), (std::vector<double>{1.0, 3.0})) << bad;
+        EXPECT_EQ(startsReadBack<MArrayNode>(notes(), "MArrayNode"), (std::vector<double>{1.0, 3.0})) << bad;
         // The events of a stored node as its attributes bring them.
         IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
         for (MMidiNote* note : notes())

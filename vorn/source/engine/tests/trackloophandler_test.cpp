@@ -36,11 +36,21 @@ struct LoopTest : ::testing::Test
     IPtr<MTrackEvent> track = IPtr<MTrackEvent>::adopt(new MTrackEvent(nullptr, implementation.get()));
     TrackLoopHandler& loop = *track->getLoopHandler();
 
+    void TearDown() override { transport->setTracks(nullptr, nullptr); }
     void setBounds(double start, double end)
     {
         loop.setLoopStart(start);
         loop.setLoopEnd(end);
     }
+    // The transport counts ticks at 120 beats per minute: 960 ticks a second.
+    bool countTicksAt120()
+    {
+        return transport->setTracks(tempo.get(), signature.get());
+    }
+
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
 };
 
 TEST_F(LoopTest, PositionsWrapIntoTheLoop)
@@ -146,10 +156,7 @@ TEST_F(LoopTest, AnOfflineTransportTakesTheLoopOutOfEffect)
 
 TEST_F(LoopTest, LoopedTimesFollowTheTempoTrackInTicks)
 {
-    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
-    IPtr<testing::TestSignatureTrack> signature =
-        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
-    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    ASSERT_TRUE(countTicksAt120());
     setBounds(4.0, 8.0);
     loop.beginPass(10.0);
     // The pass began at 10 s, 6 s into the loop: a time t lies at t - 4 s, turned into [4, 8].
@@ -163,15 +170,11 @@ TEST_F(LoopTest, LoopedTimesFollowTheTempoTrackInTicks)
     inTicks.convertTo(transport->getMusicalDomain());
     inTicks.assignConverted(TTime(TTimeDomain::secondsDomain(), 11.0));
     EXPECT_NEAR(loop.loopedTime(inTicks), 7.0 * 960.0, 1e-6);
-    transport->setTracks(nullptr, nullptr);
 }
 
 TEST_F(LoopTest, DistantAndEndlessTimesTakeOneStepIntoTheLoop)
 {
-    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
-    IPtr<testing::TestSignatureTrack> signature =
-        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
-    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    ASSERT_TRUE(countTicksAt120());
     // A loop of a nanosecond: far from it, one turn no longer moves a position at all.
     setBounds(4.0, 4.000000001);
     loop.beginPass(4.0);
@@ -184,7 +187,6 @@ TEST_F(LoopTest, DistantAndEndlessTimesTakeOneStepIntoTheLoop)
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ(loop.loopedTime(TTime(TTimeDomain::secondsDomain(), inf)), inf);
     EXPECT_TRUE(std::isnan(loop.loopedTime(TTime(TTimeDomain::secondsDomain(), std::nan("")))));
-    transport->setTracks(nullptr, nullptr);
 }
 
 TEST_F(LoopTest, ACopiedTrackHasALoopOfItsOwn)

@@ -89,10 +89,11 @@ public:
         lock.unlock();
         return LeafPlayer::createPlaybackEvents(ctx, event, out);
     }
-    void awaitEntered()
+    // False when no walk made an event within ten seconds.
+    bool awaitEntered()
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return entered_; });
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return entered_; });
     }
     void open()
     {
@@ -193,7 +194,11 @@ TEST_F(PlayerClosingTest, ClosingTheProjectWaitsForAWalkOnAnotherThread)
     // A second track, so that the walk goes on in the project's context after the first.
     root->getListNode()->addEvent(new LeafTrack("Others", TTimeDomain::secondsDomain()));
     std::thread walker([&] { player->locate(3.0); });
-    player->awaitEntered();
+    if (!player->awaitEntered()) {
+        player->open();
+        walker.join();
+        FAIL() << "the walk made no event";
+    }
     bool closed = false;
     std::thread closing([&] { closed = list->removeRoot(root.get()); });
     // The list keeps its context while the walk is inside it (AddressSanitizer reports a walk

@@ -15,6 +15,7 @@
 #include "engine/mtrackevent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -527,7 +528,7 @@ bool MListNode::restoreEvents(const FAttributes& attributes, const char* listNam
             whole = false;
             continue;
         }
-        if (!events_.append(event)) {
+        if (!hasFinitePosition(*event) || !events_.append(event)) {
             event->release();
             whole = false;
             continue;
@@ -575,8 +576,9 @@ bool MListNode::readBinary(CmStreamContext& archive)
         return false;
     const bool read = readObjectRecords(archive, "MEvent", [this](CmObject* object) {
         auto* event = static_cast<MEvent*>(object);
-        if (event->getParentNode() || !events_.append(event)) {
-            // An event already listed (a back-reference to one read before) is not linked twice.
+        // An event already listed (a back-reference to one read before) is not linked twice; one
+        // whose record brought a position that is not finite is left out.
+        if (event->getParentNode() || !hasFinitePosition(*event) || !events_.append(event)) {
             event->release();
             return;
         }
@@ -586,6 +588,11 @@ bool MListNode::readBinary(CmStreamContext& archive)
     markIndexStale();
     flags_ &= ~kMaxPriorityValid;
     return read;
+}
+
+bool hasFinitePosition(const MEvent& event)
+{
+    return std::isfinite(event.getStart()) && std::isfinite(event.getLength());
 }
 
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take)

@@ -271,6 +271,10 @@ protected:
 // still well.
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
 
+// Whether the event's start and length are finite. The kinds that read records of their own
+// take their positions as they come: a node lists an event it reads only when this holds.
+bool hasFinitePosition(const MEvent& event);
+
 // Settles the event's content node and further nodes with every node below them.
 void settleContentOf(const MEvent& event);
 

@@ -713,6 +713,11 @@ bool MEvent::readBinary(CmStreamContext& archive)
     double offset = 0.0;
     if (!s.readInt16u(flags) || !s.readDouble(start) || !s.readDouble(length) || !s.readDouble(offset))
         return false;
+    // A position that is not finite would sort before every event and end each walk there.
+    if (!std::isfinite(start) || !std::isfinite(length) || !std::isfinite(offset)) {
+        archive.setError(CmObjectArchive::kBadObject, className());
+        return false;
+    }
     // Only the saved bits: a damaged stream cannot mark an event selected or recording.
     flags_ |= flags & getSavedFlagsMask();
     setStart(start);
@@ -793,17 +798,23 @@ void MEvent::restoreAttributeList(const FAttributes& attributes)
 
 bool MEvent::restore(const FAttributes& attributes)
 {
+    double start = 0.0;
+    double length = 0.0;
+    double offset = 0.0;
+    const bool hasStart = attributes.getDouble("Start", start);
+    const bool hasLength = attributes.getDouble("Length", length);
+    attributes.getDouble("Offset", offset);
+    // A position that is not finite refuses the event before anything of it is taken.
+    if (!std::isfinite(start) || !std::isfinite(length) || !std::isfinite(offset))
+        return false;
     int64_t flags = 0;
     if (attributes.getInt64("Flags", flags))
         flags_ |= uint32_t(flags) & getSavedFlagsMask();
-    double value = 0.0;
-    if (attributes.getDouble("Start", value))
-        setStart(value);
-    if (attributes.getDouble("Length", value))
-        setLength(value);
-    value = 0.0;
-    attributes.getDouble("Offset", value);
-    setOffset(value);
+    if (hasStart)
+        setStart(start);
+    if (hasLength)
+        setLength(length);
+    setOffset(offset);
     if (!restoreNode(attributes))
         return false;
     restoreAttributeList(attributes);

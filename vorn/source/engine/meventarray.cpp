@@ -109,8 +109,8 @@ bool MArrayNode::readBinary(CmStreamContext& archive)
     return readObjectRecords(archive, "MEvent", [this](CmObject* object) {
         auto* event = static_cast<MEvent*>(object);
         // The node holds the reference the archive gave; an event already held elsewhere is
-        // not taken twice.
-        if (event->getParentNode() || !array_.add(event)) {
+        // not taken twice, one whose position is not finite not at all.
+        if (event->getParentNode() || !hasFinitePosition(*event) || !array_.add(event)) {
             event->release();
             return;
         }
@@ -350,10 +350,14 @@ bool MArrayAccessor::add(MEvent* event)
     // that would show it is linked, so its node tells.
     if (!event || event->getParentNode())
         return false;
-    bool added = node_->array_.add(event);
-    if (added)
-        node_->takeEvent(event);
-    return added;
+    if (!node_->array_.add(event))
+        return false;
+    node_->takeEvent(event);
+    // The cursor stays on its event: one added at or before it is not visited, and the one
+    // visited last does not come again.
+    if (cursor_ >= 0 && node_->indexOf(event) <= cursor_)
+        ++cursor_;
+    return true;
 }
 
 bool MArrayAccessor::contains(MEvent* event) const

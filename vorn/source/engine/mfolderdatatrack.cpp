@@ -18,6 +18,7 @@
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/ustringvalue.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
 
 #include <algorithm>
@@ -385,11 +386,17 @@ MEditMethods& MFolderDataTrack::getEditMethods() const { return MFolderEditMetho
 
 void MFolderDataTrack::onChanged(CmObject* changedObject, int32_t message)
 {
+    MRoot* root = getRoot();
+    if (changedObject && root && changedObject == static_cast<CmObject*>(root->getTempoTrackEvent())) {
+        // Only blocks over musical content move with the tempo.
+        if (getTrackFlags() & kMusicalContent)
+            rebuild(true);
+        return;
+    }
     MFolderTrack* folder = getFolderTrack();
     MListNode* folderNode = folder ? folder->getListNode() : nullptr;
     if (!changedObject || changedObject != folderNode || folderNode->countEvents() == 0)
         return;
-    MRoot* root = getRoot();
     if (root && root->isDragUnderWay())
         return;
     const uint32_t pending = folderNode->getPending();

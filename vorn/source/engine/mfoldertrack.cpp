@@ -20,6 +20,7 @@
 #include "engine/mtraversaltask.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "storage/fcomponentregistry.h"
+#include "tempobeat/mtempotrackevent.h"
 
 #include <vector>
 
@@ -165,6 +166,13 @@ MEditMethods& MFolderTrack::getEditMethods() const { return MFolderEditMethods::
 
 void MFolderTrack::onChanged(CmObject* changedObject, int32_t message)
 {
+    // A new tempo moves only the data track's blocks: the folder has no timing of its own.
+    MRoot* root = getRoot();
+    if (changedObject && root && changedObject == static_cast<CmObject*>(root->getTempoTrackEvent())) {
+        if (dataTrack_)
+            dataTrack_->onChanged(changedObject, message);
+        return;
+    }
     if (dataTrack_ && changedObject && changedObject == getListNode())
         dataTrack_->onChanged(changedObject, message);
     MTrackEvent::onChanged(changedObject, message);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 
@@ -74,7 +75,8 @@ void MLaneRecordHandler::prepare(const MContext& trackContext, double recordStar
         highest = std::max(highest, event->getVertical());
     }
     accessor->release();
-    firstLane_ = currentLane_ = highest + 1;
+    // The top lane has none above it: a recording there shares it.
+    firstLane_ = currentLane_ = highest < std::numeric_limits<int32_t>::max() ? highest + 1 : highest;
 }
 
 MTrackEvent* MLaneRecordHandler::getLaneOwner(const MTrackEvent* track)

@@ -6,6 +6,7 @@
 #include "base/fobject.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace vorn {
 
@@ -37,8 +38,13 @@ public:
     // start (with the project's signature; without one the event counts). Both lanes stay 0
     // without node.
     void prepare(const MContext& trackContext, double recordStart, bool inRange, double rangeStart, double rangeEnd);
-    // The lane of the next take.
-    int32_t nextLane() { return ++currentLane_; }
+    // The lane of the next take; on the top lane the takes stay there.
+    int32_t nextLane()
+    {
+        if (currentLane_ < std::numeric_limits<int32_t>::max())
+            ++currentLane_;
+        return currentLane_;
+    }
     int32_t getFirstLane() const { return firstLane_; }
     int32_t getCurrentLane() const { return currentLane_; }
 

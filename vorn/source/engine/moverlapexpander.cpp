@@ -7,6 +7,8 @@
 #include "engine/mevent.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace vorn {
 
@@ -23,6 +25,21 @@ bool sortsBefore(const MEvent* a, const MEvent* b)
             return a->getVertical() < b->getVertical();
     }
     return a->getStart() < b->getStart();
+}
+
+// The lowest vertical position at or above from among the events into lane; false when none
+// lies there.
+bool lowestLaneFrom(const std::vector<MEvent*>& events, int64_t from, int32_t& lane)
+{
+    bool found = false;
+    for (const MEvent* e : events) {
+        const int32_t vertical = e->getVertical();
+        if (vertical >= from && (!found || vertical < lane)) {
+            lane = vertical;
+            found = true;
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -67,13 +84,16 @@ int32_t OverlapToVerticalExpander::expand()
     }
     accessor->release();
 
-    int32_t result = 0;
+    int64_t result = 0;
     for (const IPtr<MEventCluster>& cluster : clusters) {
         const std::vector<MEvent*>& events = cluster->getEvents();
-        int32_t count = 0;
+        int64_t count = 0;
         for (MEvent* e : events)
-            count = std::max(count, e->getVertical() + 1);
-        for (int32_t lane = 0; lane < count; ++lane) {
+            count = std::max(count, int64_t(e->getVertical()) + 1);
+        // Only the lanes that hold events, from lane 0 up: a lane without events displaces
+        // nothing, and one far up must not make a walk of every lane below it.
+        int32_t lane = 0;
+        for (int64_t from = 0; lowestLaneFrom(events, from, lane); from = int64_t(lane) + 1) {
             std::vector<MEvent*> onLane;
             for (MEvent* e : events)
                 if (e->getVertical() == lane)
@@ -92,15 +112,17 @@ int32_t OverlapToVerticalExpander::expand()
             if (!displaced)
                 continue;
             for (MEvent* e : events) {
-                if (e->getVertical() < lane || std::find(kept.begin(), kept.end(), e) != kept.end())
+                // The top lane has none above it: its events stay.
+                if (e->getVertical() < lane || e->getVertical() == std::numeric_limits<int32_t>::max() ||
+                    std::find(kept.begin(), kept.end(), e) != kept.end())
                     continue;
                 moveToLane(e, e->getVertical() + 1);
-                count = std::max(count, e->getVertical() + 1);
+                count = std::max(count, int64_t(e->getVertical()) + 1);
             }
         }
         result = std::max(result, count);
     }
-    return result;
+    return int32_t(std::min<int64_t>(result, std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace vorn

@@ -195,6 +195,16 @@ MEvent* MPartEvent::merge(const MContext& ctx, MEvent* other) const
     return merged;
 }
 
+namespace {
+
+// A stored vertical place outside the lanes is damage: the part goes to lane 0.
+int32_t laneOrZero(int64_t vertical)
+{
+    return vertical >= 0 && vertical <= MPartEvent::kMaxVertical ? int32_t(vertical) : 0;
+}
+
+} // namespace
+
 bool MPartEvent::store(FAttributes& attributes) const
 {
     MEvent::store(attributes);
@@ -207,9 +217,9 @@ bool MPartEvent::restore(const FAttributes& attributes)
 {
     if (!MEvent::restore(attributes))
         return false;
-    int32_t vertical = 0;
-    attributes.getInt32("Vertical", vertical);
-    vertical_ = vertical;
+    int64_t vertical = 0;
+    attributes.getInt64("Vertical", vertical);
+    vertical_ = laneOrZero(vertical);
     return true;
 }
 
@@ -261,7 +271,7 @@ bool MPartEvent::readBinary(CmStreamContext& archive)
     int64_t vertical = 0;
     getIntAttribute(kIdVertical, vertical);
     removeAttribute(kIdVertical);
-    vertical_ = vertical >= INT32_MIN && vertical <= INT32_MAX ? int32_t(vertical) : 0;
+    vertical_ = laneOrZero(vertical);
     return read;
 }
 

@@ -15,6 +15,10 @@ class MPartEvent : public MEvent
 public:
     VORN_DECLARE_CMCLASS(MPartEvent, MEvent)
 
+    // The highest vertical place (lane) a stored part may bring; a stored place outside
+    // [0, kMaxVertical] reads as 0.
+    static constexpr int32_t kMaxVertical = 0xFFFF;
+
     MPartEvent() = default;
     // Copies start, length, vertical place, flags (as an event copy) and attributes, and shares
     // the source's content node.

@@ -63,6 +63,20 @@ bool MPlayer::WalkFilter::accept(MEvent* event) const
     return player_.canPlay_.accept(event);
 }
 
+MPlayer::WalkHold::WalkHold(MPlayer& player) : player_(player), guard_(MProject::getContextLock())
+{
+    ++player_.holds_;
+}
+
+MPlayer::WalkHold::~WalkHold()
+{
+    // Past the hold the list may drop the context: nothing keeps a pointer to it.
+    if (--player_.holds_ == 0) {
+        player_.context_ = nullptr;
+        player_.container_ = nullptr;
+    }
+}
+
 MPlayer::MPlayer()
 {
     // Room for what one event makes, taken here rather than in the transport task.
@@ -203,6 +217,7 @@ double MPlayer::enginePosition()
 
 void MPlayer::refresh(double position)
 {
+    WalkHold hold(*this);
     stateFlags_ |= kRefreshing;
     double end = collectedEnd_;
     // The look-ahead is collected anew, so what a dirty client queued goes first, playing or
@@ -239,6 +254,7 @@ void MPlayer::resetClients()
 void MPlayer::locate(double position)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    WalkHold hold(*this);
     if (!isActive())
         return;
     for (MTrack* client : clients_)
@@ -256,6 +272,7 @@ void MPlayer::locate(double position)
 void MPlayer::wakeup(double enginePosition)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    WalkHold hold(*this);
     if (!isActive())
         return;
     if (mappingMoved()) {
@@ -275,6 +292,7 @@ void MPlayer::wakeup(double enginePosition)
 void MPlayer::collectUpTo(double t)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    WalkHold hold(*this);
     if (!isBefore(t, collectedEnd_))
         collectRange(collectedEnd_, std::max(t, collectedEnd_ + getRefillStep()), kNormal);
 }
@@ -293,7 +311,7 @@ bool MPlayer::isActive()
         return false;
     context_ = ctx;
     container_ = ctx->getContainer();
-    if (container_->getParentNode() == nullptr || container_ == MProject::getActiveRoot())
+    if (container_->getParentNode() == nullptr || container_ == ctx->getRoot())
         return true;
     for (MEvent* e = container_; e; e = e->getParentNode() ? e->getParentNode()->getOwner(0) : nullptr) {
         if (e->isTrack())

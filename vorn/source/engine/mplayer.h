@@ -142,7 +142,9 @@ public:
     uint32_t getPlayerFlags() const { return flags_; }
     void setPlayerFlags(uint32_t flags) { flags_ = flags; }
 
-    // Whether the current context of the project list shows something this player plays.
+    // Whether the current context of the project list shows something this player plays; stores
+    // the context and its container for the walks that follow. Called by the player's own
+    // operations, which hold the list's context lock while they walk.
     bool isActive();
 
 protected:
@@ -166,6 +168,22 @@ protected:
     virtual void deliver(const Range& range, MTrackEvent* track, PEvent* event);
 
 private:
+    // Holds the project list's context lock for one operation of the player, so that the list
+    // keeps the context the walks use until the operation ends; the outermost hold forgets what
+    // isActive stored. Taken under the player's lock.
+    class WalkHold
+    {
+    public:
+        explicit WalkHold(MPlayer& player);
+        ~WalkHold();
+        WalkHold(const WalkHold&) = delete;
+        WalkHold& operator=(const WalkHold&) = delete;
+
+    private:
+        MPlayer& player_;
+        std::lock_guard<std::recursive_mutex> guard_;
+    };
+
     void walkContainer(MEvent* container, const MContext& ctx, const Range& range, MTrackEvent* track);
     void refresh(double position);
     bool isClientDirty(MTrackEvent* track) const;
@@ -189,6 +207,8 @@ private:
     };
 
     mutable std::recursive_mutex lock_;
+    // The walk holds that are open (under lock_).
+    int32_t holds_ = 0;
     std::vector<MTrack*> clients_;
     MEvent* container_ = nullptr;
     const MContext* context_ = nullptr;

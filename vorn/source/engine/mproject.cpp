@@ -213,6 +213,25 @@ void MProject::moveToHead(MRoot* root)
     roots_.insert(roots_.begin(), root);
 }
 
+std::recursive_mutex& MProject::getContextLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+bool MProject::setContext(IPtr<MContext> context)
+{
+    IPtr<MContext> old;
+    {
+        std::lock_guard<std::recursive_mutex> guard(getContextLock());
+        if (context.get() == context_.get())
+            return false;
+        old = std::move(context_);
+        context_ = std::move(context);
+    }
+    return true;
+}
+
 MEvent* MProject::getContextContainer() const
 {
     return context_ ? context_->getContainer() : nullptr;
@@ -262,7 +281,7 @@ bool MProject::removeRoot(MRoot* root)
     // Its Edit History window goes with it, and with the window the hold on its history.
     closeEditHistory(root->getActionProcessor());
     if (context_ && context_->getContainer() == root)
-        context_.reset();
+        setContext(nullptr);
     if (root == activeRoot_) {
         FlagScope activating(activating_);
         WaitCursorScope waiting;
@@ -313,12 +332,12 @@ bool MProject::setActiveRoot(MRoot* root)
             if (GDocument* document = documentOf(old))
                 document->deactivate();
             if (context_ && context_->getContainer() == old)
-                context_.reset();
+                setContext(nullptr);
         }
         moveToHead(root);
         activeRoot_ = root;
         if (!context_)
-            context_ = IPtr<MContext>::adopt(root->createEditContext(root));
+            setContext(IPtr<MContext>::adopt(root->createEditContext(root)));
         for (IProjectNotification* listener : listeners_)
             listener->projectActivating(root);
         result = root->activate();

@@ -7,6 +7,7 @@
 #include "engine/mcontext.h"
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace vorn {
@@ -106,8 +107,13 @@ public:
     // the roots are deactivated and activated with them.
     bool setActiveRoot(MRoot* root);
 
-    // The context of the active project (owned by the list), null without one.
+    // The context of the active project (owned by the list), null without one. GUI thread, or
+    // another thread holding the context lock.
     MContext* getContext() const { return context_.get(); }
+    // Held by the list while it changes its context, and by a player's walk on another thread
+    // for as long as it uses the context: the list never drops a context a walk is inside.
+    // Process-wide, recursive; nothing else is taken while the list holds it.
+    static std::recursive_mutex& getContextLock();
     MEvent* getContextContainer() const;
 
     // IProjectInformation.
@@ -123,6 +129,9 @@ protected:
 private:
     bool contains(MRoot* root) const;
     void moveToHead(MRoot* root);
+    // Replaces the context under the context lock; false when it is the same object. The old
+    // one is released after the lock, on the calling thread.
+    bool setContext(IPtr<MContext> context);
 
     std::vector<MRoot*> roots_;
     std::vector<IProjectNotification*> listeners_;

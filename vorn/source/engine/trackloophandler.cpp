@@ -1,6 +1,8 @@
 // TrackLoopHandler: bounds, holders and the mappings into the loop.
 #include "engine/trackloophandler.h"
 
+#include "automation/mautomationnode.h"
+#include "engine/maccessor.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "transport/tgtransport.h"
@@ -86,6 +88,16 @@ void TrackLoopHandler::setLoop(bool on, double start, double end)
         setLoopEnd(end);
         changed = true;
     }
+    // The track's automation plays the same loop.
+    if (MAutomationNode* automation = track_ ? track_->getAutomationNode() : nullptr) {
+        IPtr<MAccessor> lanes = IPtr<MAccessor>::adopt(automation->newAccessor(MAccessor::kRead));
+        for (int32_t i = 0, n = lanes->count(); i < n; ++i) {
+            MEvent* lane = lanes->at(i);
+            if (lane && lane->isTypeOf("MAutomationTrackEvent", true))
+                static_cast<MTrackEvent*>(lane)->getLoopHandler()->setLoop(on, loopStart_->getValue(),
+                                                                            loopEnd_->getValue());
+        }
+    }
     if (!changed || !track_)
         return;
     uint32_t flags = track_->getTrackFlags();
@@ -154,10 +166,18 @@ double TrackLoopHandler::loopedTime(const TTime& time) const
     double position = transport->secondsToTicks(time.getSeconds());
     double origin = transport->secondsToTicks(passStart_);
     double o = wrapped + (position - origin);
-    while (o > e)
-        o -= length;
-    while (o < s)
-        o += length;
+    if (!std::isfinite(o))
+        return time.getValue();
+    // Whole turns in one step: turn by turn, a distant position takes as many turns as it lies
+    // loops away, and one that a turn cannot move (a loop shorter than its precision) for ever.
+    // From above the end o lands in (s, e], from below the start in [s, e).
+    if (o > e) {
+        const double d = std::fmod(o - s, length);
+        o = d == 0.0 ? e : s + d;
+    } else if (o < s) {
+        const double d = std::fmod(s - o, length);
+        o = d == 0.0 ? s : e - d;
+    }
     TTime result(TTimeDomain::secondsDomain(), transport->ticksToSeconds(o));
     return result.getValueIn(time.getDomain());
 }

@@ -57,7 +57,8 @@ public:
     // 0 for a loop of zero length.
     double passOffset(double seconds) const;
     // The time's place inside the loop in its own domain, worked out in ticks so that the loop
-    // follows tempo changes; the time's value unchanged without a loop length in ticks.
+    // follows tempo changes; the time's value unchanged without a loop length in ticks, and for
+    // a time that is not finite.
     double loopedTime(const TTime& time) const;
 
 protected:

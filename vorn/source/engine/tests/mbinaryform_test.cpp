@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -279,6 +281,84 @@ TEST(MEventBinary, DamagedBytesNeverCrashAndIntactReadsStayConsistent)
             for (int32_t i = 0; i < node->countEvents(); ++i)
                 EXPECT_EQ(node->eventAt(i)->getParentNode(), node) << "byte " << at;
         }
+    }
+}
+
+// The starts of the node's events, in node order.
+template <class Node>
+std::vector<double> startsIn(const Node& node)
+{
+    std::vector<double> starts;
+    for (int32_t i = 0; i < node.countEvents(); ++i)
+        starts.push_back(node.eventAt(i)->getStart());
+    return starts;
+}
+
+// The starts of a node of the class holding the events, written and read back; none when the
+// node is refused.
+template <class Node>
+std::vector<double> startsReadBack(const std::vector<MMidiNote*>& events, const char* className)
+{
+    IPtr<Node> node = IPtr<Node>::adopt(new Node());
+    for (MMidiNote* event : events)
+        node->addEvent(event);
+    IPtr<Node> read = readBack<Node>(archived(node.get()), className);
+    return read ? startsIn(*read) : std::vector<double>{};
+}
+
+TEST(MEventBinary, PositionsThatAreNotFiniteAreRefusedAndTheNodeKeepsTheOtherEvents)
+{
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* name;
+        double start, length, offset;
+    };
+    const Case cases[] = {
+        {"start NaN", nan, 1.0, 0.0},   {"start infinite", inf, 1.0, 0.0},   {"length NaN", 2.0, nan, 0.0},
+        {"length -inf", 2.0, -inf, 0.0}, {"offset NaN", 2.0, 1.0, nan}, {"offset infinite", 2.0, 1.0, inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* damaged = new OffsetLeaf;
+        damaged->setStart(c.start);
+        damaged->setLength(c.length);
+        damaged->setOffset(c.offset);
+        EXPECT_FALSE(readBack<MEvent>(archived(damaged), "MEvent"));
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(damaged->store(*attributes));
+        EXPECT_FALSE(IPtr<OffsetLeaf>::adopt(new OffsetLeaf)->restore(*attributes));
+
+        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode());
+        for (double start : {1.0, 3.0}) {
+            auto* sound = new OffsetLeaf;
+            sound->setStart(start);
+            sound->setLength(1.0);
+            node->addEvent(sound);
+            if (start == 1.0)
+                node->addEvent(damaged);
+        }
+        IPtr<MListNode> read = readBack<MListNode>(archived(node.get()), "MListNode");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(startsIn(*read), (std::vector<double>{1.0, 3.0}));
+    }
+    // Notes write a form of their own; the node leaves a damaged one out all the same.
+    for (const double bad : {nan, inf}) {
+        const auto notes = [bad] {
+            return std::vector<MMidiNote*>{new MMidiNote(1.0, 0.5, 60), new MMidiNote(bad, 0.5, 62),
+                                           new MMidiNote(2.0, bad, 63), new MMidiNote(3.0, 0.5, 64)};
+        };
+        EXPECT_EQ(startsReadBack<MListNode>(notes(), "MListNode"), (std::vector<double>{1.0, 3.0})) << bad;
+        // A node that keeps its events in start order reads its own way.
+        EXPECT_EQ(startsReadBack<MArrayNode>(notes(), "MArrayNode"), (std::vector<double>{1.0, 3.0})) << bad;
+        // The events of a stored node as its attributes bring them.
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+        for (MMidiNote* note : notes())
+            ASSERT_TRUE(stored->addObject("Events", note, true));
+        IPtr<MListNode> restored = IPtr<MListNode>::adopt(new MListNode());
+        EXPECT_FALSE(restored->restore(*stored));
+        EXPECT_EQ(startsIn(*restored), (std::vector<double>{1.0, 3.0})) << bad;
     }
 }
 

@@ -172,6 +172,35 @@ TEST(MArrayAccessor, AnEventTheArrayRefusesKeepsItsNode)
     EXPECT_EQ(other->countEvents(), 0);
 }
 
+TEST(MArrayAccessor, AnEventAddedBeforeTheCursorIsNotVisitedAndNoneTwice)
+{
+    struct Case
+    {
+        double added;
+        std::vector<double> rest; // what next() gives after the add
+    };
+    const Case cases[] = {{0.5, {2.0}}, {-1.0, {2.0}}, {1.0, {2.0}}, {1.5, {2.0}}, {2.5, {2.0, 2.5}}, {3.0, {2.0, 3.0}}};
+    for (const Case& c : cases) {
+        for (const bool sorted : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.added << (sorted ? " array" : " list"));
+            IPtr<MListNode> list = IPtr<MListNode>::adopt(new MListNode);
+            IPtr<MArrayNode> array = nodeWithStarts({0.0, 1.0, 2.0});
+            if (!sorted)
+                for (double start : {0.0, 1.0, 2.0})
+                    list->addEvent(makeLeaf(start));
+            MAccessor* accessor = sorted ? array->newAccessor(MAccessor::kWrite) : list->newAccessor(MAccessor::kWrite);
+            ASSERT_EQ(accessor->next()->getStart(), 0.0);
+            ASSERT_EQ(accessor->next()->getStart(), 1.0);
+            ASSERT_TRUE(accessor->add(makeLeaf(c.added)));
+            std::vector<double> rest;
+            while (MEvent* e = accessor->next())
+                rest.push_back(e->getStart());
+            accessor->release();
+            EXPECT_EQ(rest, c.rest);
+        }
+    }
+}
+
 TEST(MArrayAccessor, RemoveAllReleasesOnlyAcceptedEvents)
 {
     struct Late : MEventFilter {

@@ -15,6 +15,8 @@
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/uvalue.h"
 #include "midi/mmidievents.h"
+#include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +373,52 @@ TEST_F(FolderDataTest, BlocksStayWhileADragIsUnderWayAndFollowTheNextChangeAfter
     root->setDragUnderWay(false);
     addPart(1, 20.0, 21.0);
     EXPECT_EQ(blocks(), (std::vector<Span>{{0.0, 4.0}, {10.0, 12.0}, {20.0, 21.0}}));
+}
+
+TEST_F(FolderDataTest, ATempoChangeRebuildsOnlyTheBlocksOfMusicalContent)
+{
+    struct Case
+    {
+        const char* name;
+        bool ticks;
+        double start, end;              // the part, in its track's unit
+        Span before, after;             // its block at 120 and at 60 beats per minute
+    };
+    // Bar 2 of 4/4 begins at 1,920 ticks: 2 s at 120 beats per minute, 4 s at 60.
+    const Case cases[] = {
+        {"ticks", true, 1920.0, 3840.0, {2.0, 4.0}, {4.0, 8.0}},
+        {"seconds", false, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FolderProject project;
+        auto* part = new MMidiPartEvent(c.start, c.end - c.start);
+        if (c.ticks) {
+            // The track places the part in ticks, the part counts its length in them.
+            const TTimeDomain ticks(project.root->getTempoTrack(), project.root->getSignatureTrack());
+            project.tracks[0]->setDomain(ticks);
+            part->getListNode()->setDomain(ticks);
+        }
+        project.tracks[0]->getListNode()->addEvent(part);
+        MContext rootContext(project.root.get());
+        MContext folderContext(rootContext, project.folder);
+        IPtr<MFolderDataTrack> dataTrack = IPtr<MFolderDataTrack>::adopt(new MFolderDataTrack(folderContext));
+        MListNode* node = dataTrack->getListNode();
+        ASSERT_EQ(node->countEvents(), 1);
+        const MEvent* first = node->eventAt(0);
+        EXPECT_EQ(Span(first->getStart(), first->getStart() + first->getLength()), c.before);
+
+        project.root->setUpdater(true);
+        ASSERT_TRUE(project.root->getTempoTrackEvent()->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+        for (int32_t round = 0; round < 3; ++round)
+            project.root->deliverChanges();
+        project.root->setUpdater(false);
+        ASSERT_EQ(node->countEvents(), 1);
+        const MEvent* now = node->eventAt(0);
+        EXPECT_EQ(Span(now->getStart(), now->getStart() + now->getLength()), c.after);
+        // Without musical content the block was not made again.
+        EXPECT_EQ(now == first, !c.ticks);
+    }
 }
 
 TEST(DataNodeDelivery, TheOwningTrackHearsUpdateDoneWithThePendingChangesStillSet)

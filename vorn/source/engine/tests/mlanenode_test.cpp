@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 namespace vorn {
@@ -57,6 +58,17 @@ TEST_F(LaneTest, ARecordingGoesAboveTheEventsItOverlaps)
     EXPECT_EQ(handler->getCurrentLane(), 3);
     // From the record start on, with an open end, the part on lane 5 counts too.
     EXPECT_EQ(firstLane(5.0), 6);
+}
+
+TEST_F(LaneTest, AboveTheTopLaneTakesStayOnIt)
+{
+    constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+    addPart(0.0, 10.0, kTop - 1);
+    EXPECT_EQ(firstLane(5.0), kTop);
+    EXPECT_EQ(handler->nextLane(), kTop);
+    addPart(0.0, 10.0, kTop);
+    EXPECT_EQ(firstLane(5.0), kTop);
+    EXPECT_EQ(handler->nextLane(), kTop);
 }
 
 TEST_F(LaneTest, TouchingAndRecordingEventsDoNotCount)

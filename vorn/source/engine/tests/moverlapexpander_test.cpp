@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -95,6 +96,24 @@ TEST(OverlapExpander, EqualStartsAndPrioritiesKeepTheirInsertionOrder)
     // The second inserted lies after the first and keeps lane 0.
     EXPECT_EQ(l.expand(), 2);
     EXPECT_EQ(l.lanes(), (std::vector<int32_t>{1, 0}));
+}
+
+TEST(OverlapExpander, FarLanesAreReachedWithoutWalkingThoseBelowAndTheTopLaneHoldsItsEvents)
+{
+    constexpr int32_t kFar = 1000000000;
+    constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+    // Two clashing events far up: the first moves one lane higher.
+    Lanes far({{0.0, 4.0, kFar}, {1.0, 4.0, kFar}});
+    EXPECT_EQ(far.expand(), kFar + 2);
+    EXPECT_EQ(far.lanes(), (std::vector<int32_t>{kFar + 1, kFar}));
+    // On the top lane there is no lane above: the events stay, and so does the count.
+    Lanes top({{0.0, 4.0, kTop}, {1.0, 4.0, kTop}, {1.5, 4.0, kTop - 1}, {2.0, 4.0, kTop - 1}});
+    EXPECT_EQ(top.expand(), kTop);
+    EXPECT_EQ(top.lanes(), (std::vector<int32_t>{kTop, kTop, kTop, kTop - 1}));
+    // Below lane 0 nothing is spread, as before.
+    Lanes below({{0.0, 4.0, -3}, {1.0, 4.0, -3}, {1.0, 4.0, 0}});
+    EXPECT_EQ(below.expand(), 1);
+    EXPECT_EQ(below.lanes(), (std::vector<int32_t>{-3, -3, 0}));
 }
 
 TEST(OverlapExpander, NothingToExpand)

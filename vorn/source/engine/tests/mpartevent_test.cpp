@@ -7,9 +7,11 @@
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "midi/mmidievents.h"
+#include "storage/tests/objectarchivetesting.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -170,6 +172,32 @@ TEST(MPartEvent, VerticalIsStoredOnlyWhenSet)
     EXPECT_EQ(restored->getVertical(), 3);
     restored->restore(*plain);
     EXPECT_EQ(restored->getVertical(), 0);
+}
+
+TEST(MPartEvent, AStoredVerticalPlaceOutsideTheLanesReadsAsLaneZero)
+{
+    struct Case
+    {
+        int32_t stored;
+        int32_t read;
+    };
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const Case cases[] = {{3, 3},    {MPartEvent::kMaxVertical, MPartEvent::kMaxVertical},
+                          {-1, 0},   {MPartEvent::kMaxVertical + 1, 0},
+                          {kMax, 0}, {std::numeric_limits<int32_t>::min(), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        IPtr<MMidiPartEvent> part = partWithNotes(0.0, 1.0, {});
+        part->setVertical(c.stored);
+        IPtr<MEvent> read = readBack<MEvent>(archived(part.get()), "MEvent");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->getVertical(), c.read);
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        part->store(*stored);
+        IPtr<MMidiPartEvent> restored = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent);
+        EXPECT_TRUE(restored->restore(*stored));
+        EXPECT_EQ(restored->getVertical(), c.read);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Tests of the player's walk with a kind of its own: what a chasing walk takes from a part, by
-// the events' chase filter.
+// the events' chase filter, a part read back with a damaged note, and a walk on another thread
+// while the project is closed.
 #include "engine/mplayer.h"
 
 #include "engine/mdatanode.h"
@@ -10,10 +11,17 @@
 #include "engine/pevent.h"
 #include "engine/tests/testevents.h"
 #include "engine/tests/testtransfer.h"
+#include "midi/mmidievents.h"
+#include "storage/tests/objectarchivetesting.h"
 #include "transport/ttime.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -66,7 +74,46 @@ protected:
     ~LeafPlayer() override = default;
 };
 
-struct PlayerChaseTest : ::testing::Test
+// Stops inside its first walk until the test lets it go on.
+class GatedPlayer : public LeafPlayer
+{
+public:
+    bool createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!entered_) {
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return open_; });
+        }
+        lock.unlock();
+        return LeafPlayer::createPlaybackEvents(ctx, event, out);
+    }
+    // False when no walk made an event within ten seconds.
+    bool awaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return entered_; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+protected:
+    ~GatedPlayer() override = default;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+template <class Player>
+struct PlayerWalkTest : ::testing::Test
 {
     void SetUp() override
     {
@@ -102,10 +149,13 @@ struct PlayerChaseTest : ::testing::Test
 
     IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    IPtr<LeafPlayer> player = IPtr<LeafPlayer>::adopt(new LeafPlayer);
+    IPtr<Player> player = IPtr<Player>::adopt(new Player);
     LeafTrack* track = nullptr;
     MPartEvent* part = nullptr;
 };
+
+using PlayerChaseTest = PlayerWalkTest<LeafPlayer>;
+using PlayerClosingTest = PlayerWalkTest<GatedPlayer>;
 
 TEST_F(PlayerChaseTest, AChasingWalkTakesOnlyTheSoundingEventsThatPassTheChaseFilter)
 {
@@ -118,6 +168,52 @@ TEST_F(PlayerChaseTest, AChasingWalkTakesOnlyTheSoundingEventsThatPassTheChaseFi
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_DOUBLE_EQ(starts[0], 5.0) << "the chased event starts at the locate position";
     EXPECT_DOUBLE_EQ(starts[1], 5.2);
+}
+
+TEST_F(PlayerChaseTest, ANoteStoredWithADamagedStartIsLeftOutAndTheOthersPlay)
+{
+    IPtr<MMidiPartEvent> stored = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent(0.0, 10.0));
+    stored->getListNode()->addEvent(new MMidiNote(1.0, 0.5, 60));
+    auto* damaged = new MMidiNote(2.0, 0.5, 62);
+    stored->getListNode()->addEvent(damaged);
+    stored->getListNode()->addEvent(new MMidiNote(3.0, 0.5, 64));
+    damaged->setStart(std::nan(""));
+    IPtr<MEvent> read = readBack<MEvent>(archived(stored.get()), "MEvent");
+    ASSERT_TRUE(read);
+    ASSERT_NE(read->getListNode(), nullptr);
+    EXPECT_EQ(read->getListNode()->countEvents(), 2);
+    track->getListNode()->addEvent(read.detach());
+    player->locate(0.0);
+    player->collectUpTo(5.0);
+    EXPECT_EQ(takeStarts(), (std::vector<double>{1.0, 3.0}));
+}
+
+TEST_F(PlayerClosingTest, ClosingTheProjectWaitsForAWalkOnAnotherThread)
+{
+    part->getListNode()->addEvent(new ChaseLeaf(1.0, 1.0, true));
+    // A second track, so that the walk goes on in the project's context after the first.
+    root->getListNode()->addEvent(new LeafTrack("Others", TTimeDomain::secondsDomain()));
+    std::thread walker([&] { player->locate(3.0); });
+    if (!player->awaitEntered()) {
+        player->open();
+        walker.join();
+        FAIL() << "the walk made no event";
+    }
+    bool closed = false;
+    std::thread closing([&] { closed = list->removeRoot(root.get()); });
+    // The list keeps its context while the walk is inside it (AddressSanitizer reports a walk
+    // going on in a dropped one).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (list->getContext() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_NE(list->getContext(), nullptr);
+    player->open();
+    walker.join();
+    closing.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(list->getContext(), nullptr);
+    // The walk ran to its end: the chase, then the look-ahead from the locate position.
+    EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 3.5);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// Tests of the track loop: wrapping, passes, holders, the transport's offline state and the
-// mapping in ticks.
+// Tests of the track loop: wrapping, passes, holders, the transport's offline state, the
+// automation tracks and the mapping in ticks.
 #include "engine/trackloophandler.h"
 
+#include "automation/mautomationnode.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackevent.h"
 #include "tempobeat/tsingletempotrack.h"
@@ -10,6 +11,9 @@
 #include "transport/ttime.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace vorn {
 namespace {
@@ -32,11 +36,21 @@ struct LoopTest : ::testing::Test
     IPtr<MTrackEvent> track = IPtr<MTrackEvent>::adopt(new MTrackEvent(nullptr, implementation.get()));
     TrackLoopHandler& loop = *track->getLoopHandler();
 
+    void TearDown() override { transport->setTracks(nullptr, nullptr); }
     void setBounds(double start, double end)
     {
         loop.setLoopStart(start);
         loop.setLoopEnd(end);
     }
+    // The transport counts ticks at 120 beats per minute: 960 ticks a second.
+    bool countTicksAt120()
+    {
+        return transport->setTracks(tempo.get(), signature.get());
+    }
+
+    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
+    IPtr<testing::TestSignatureTrack> signature =
+        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
 };
 
 TEST_F(LoopTest, PositionsWrapIntoTheLoop)
@@ -99,6 +113,36 @@ TEST_F(LoopTest, TheLastHolderSavesTheLoopAndTheFirstOneRestoresIt)
     EXPECT_EQ(loop.countHolders(), 1);
 }
 
+TEST_F(LoopTest, TheAutomationTracksFollowTheTracksLoop)
+{
+    IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    track->setAutomationNode(automation.get());
+    IPtr<MTrack> lanePlayback = IPtr<MTrack>::adopt(new MTrack);
+    auto* lane = new MAutomationTrackEvent(lanePlayback.get(), 7);
+    automation->addEvent(lane);
+    // Another kind of track in the node is left alone.
+    auto* other = new MTrackEvent(nullptr, IPtr<MTrack>::adopt(new MTrack).get());
+    automation->addEvent(other);
+    TrackLoopHandler& laneLoop = *lane->getLoopHandler();
+
+    loop.setLoop(true, 4.0, 8.0);
+    EXPECT_TRUE(laneLoop.isLoopInEffect());
+    EXPECT_DOUBLE_EQ(laneLoop.getLoopStart(), 4.0);
+    EXPECT_DOUBLE_EQ(laneLoop.getLoopEnd(), 8.0);
+    EXPECT_FALSE(other->getLoopHandler()->isLoopInEffect());
+    EXPECT_DOUBLE_EQ(other->getLoopHandler()->getLoopEnd(), 0.0);
+
+    // Kept bounds are handed on as they stand.
+    laneLoop.setLoop(false, 1.0, 2.0);
+    loop.setLoop(true, -1.0, -1.0);
+    EXPECT_TRUE(laneLoop.isLoopInEffect());
+    EXPECT_DOUBLE_EQ(laneLoop.getLoopStart(), 4.0);
+    EXPECT_DOUBLE_EQ(laneLoop.getLoopEnd(), 8.0);
+    loop.setLoop(false, -1.0, -1.0);
+    EXPECT_FALSE(laneLoop.isLoopInEffect());
+    track->setAutomationNode(nullptr);
+}
+
 TEST_F(LoopTest, AnOfflineTransportTakesTheLoopOutOfEffect)
 {
     loop.setLoop(true, 4.0, 8.0);
@@ -112,20 +156,37 @@ TEST_F(LoopTest, AnOfflineTransportTakesTheLoopOutOfEffect)
 
 TEST_F(LoopTest, LoopedTimesFollowTheTempoTrackInTicks)
 {
-    IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
-    IPtr<testing::TestSignatureTrack> signature =
-        IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
-    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+    ASSERT_TRUE(countTicksAt120());
     setBounds(4.0, 8.0);
     loop.beginPass(10.0);
-    struct { double seconds; double looped; } cases[] = {{10.0, 6.0}, {11.0, 7.0}, {13.0, 5.0}, {16.5, 4.5}};
+    // The pass began at 10 s, 6 s into the loop: a time t lies at t - 4 s, turned into [4, 8].
+    struct { double seconds; double looped; } cases[] = {
+        {10.0, 6.0}, {11.0, 7.0}, {13.0, 5.0}, {16.5, 4.5}, {12.0, 8.0}, {16.0, 8.0},
+        {20.0, 8.0}, {25.0, 5.0}, {6.0, 6.0},  {4.0, 4.0},  {0.0, 4.0}, {-1.5, 6.5},
+    };
     for (const auto& c : cases)
         EXPECT_NEAR(loop.loopedTime(TTime(TTimeDomain::secondsDomain(), c.seconds)), c.looped, 1e-9) << c.seconds;
     TTime inTicks(TTimeDomain::secondsDomain(), 0.0);
     inTicks.convertTo(transport->getMusicalDomain());
     inTicks.assignConverted(TTime(TTimeDomain::secondsDomain(), 11.0));
     EXPECT_NEAR(loop.loopedTime(inTicks), 7.0 * 960.0, 1e-6);
-    transport->setTracks(nullptr, nullptr);
+}
+
+TEST_F(LoopTest, DistantAndEndlessTimesTakeOneStepIntoTheLoop)
+{
+    ASSERT_TRUE(countTicksAt120());
+    // A loop of a nanosecond: far from it, one turn no longer moves a position at all.
+    setBounds(4.0, 4.000000001);
+    loop.beginPass(4.0);
+    for (double seconds : {1e6, -1e6, 1e12}) {
+        const double looped = loop.loopedTime(TTime(TTimeDomain::secondsDomain(), seconds));
+        EXPECT_GE(looped, 4.0 - 1e-9) << seconds;
+        EXPECT_LE(looped, 4.000000001 + 1e-9) << seconds;
+    }
+    // An endless time has no place in the loop: it stays as it is.
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(loop.loopedTime(TTime(TTimeDomain::secondsDomain(), inf)), inf);
+    EXPECT_TRUE(std::isnan(loop.loopedTime(TTime(TTimeDomain::secondsDomain(), std::nan("")))));
 }
 
 TEST_F(LoopTest, ACopiedTrackHasALoopOfItsOwn)

@@ -4,60 +4,19 @@
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
+#include "velkor/tests/velkortesting.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace vorn {
 namespace {
 
 using Kind = testing::ScriptedBackEnd::StopKind;
 
-// Records the identifiers of the messages the manager sends, from any thread.
-class MessageLog final : public IVelkorMessageReceiver
-{
-public:
-    tresult queryInterface(const uint8_t*, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    void receiveVelkorMessage(const char* id, int64_t, IVelkorDevice*) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ids_.push_back(id);
-    }
-    int64_t count(const char* id) const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return std::count(ids_.begin(), ids_.end(), id);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> ids_;
-};
-
-// Whether the condition holds within the limit.
-bool waitFor(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using testing::waitFor;
 
 // A manager whose streaming device plays over the scripted back end.
 struct ScriptedManager
@@ -90,7 +49,7 @@ struct ScriptedManager
     velkormodule::DeviceManager* manager = new velkormodule::DeviceManager();
     testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
     velkormodule::RtDevice* device = nullptr;
-    MessageLog log;
+    testing::MessageCounter log;
 };
 
 // A stop, a change that needs the device stopped and giving the hardware up each answer

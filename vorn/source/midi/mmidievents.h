@@ -238,7 +238,7 @@ public:
     virtual void requestAutoChannel() = 0;
     // 0 to 15, or -1 (any).
     virtual int32_t getChannel() = 0;
-    // True.
+    // A number beyond 0 to 15 sets -1 (any). True.
     virtual bool setChannel(int32_t channel) = 0;
 
 protected:

@@ -55,9 +55,10 @@ void namePort(MTrackConnection& record, const PPort* port)
     record.portName = FString();
 }
 
-// A stored channel number beyond 0 to 15 (a damaged file) is read as any channel, which is what
-// playback and thru make of it: the track, its channel object and what it sends then agree.
-int32_t storedChannel(int32_t number)
+// A channel number beyond 0 to 15 (a damaged file, a caller's) is taken as any channel, which is
+// what playback and thru make of it: the track, its channel object and what it sends then agree,
+// and the default channel's successor of a track's number cannot overflow.
+int32_t channelOrAny(int32_t number)
 {
     return number >= 0 && number <= 15 ? number : MMidiTrack::kAnyChannel;
 }
@@ -162,7 +163,7 @@ void MMidiTrack::listChannel(bool listed)
 
 bool MMidiTrack::setMidiChannelNumber(int32_t channel)
 {
-    midiChannel_ = channel;
+    midiChannel_ = channelOrAny(channel);
     // At once, also where no change hub is installed; the other dependents hear of it.
     if (ownsChannel())
         channel_->followTrack();
@@ -556,7 +557,7 @@ bool MMidiTrack::restore(const FAttributes& attributes)
         presetObject_ = preset;
     int32_t number = 0;
     if (attributes.getInt32("Midi Channel", number))
-        midiChannel_ = storedChannel(number);
+        midiChannel_ = channelOrAny(number);
     if (archived) {
         attachChannel(archived.get());
     } else {
@@ -605,7 +606,7 @@ bool MMidiTrack::readBinary(CmStreamContext& archive)
     if (!s.readInt16(kind) || !readArchivedString(s, device) || !s.readInt16(channelId) ||
         !readArchivedString(s, port) || !s.readInt32(number))
         return false;
-    midiChannel_ = storedChannel(number);
+    midiChannel_ = channelOrAny(number);
     inputConnection_.type = portKind(kind);
     inputConnection_.deviceName = FString(device);
     inputConnection_.channelId = channelId;

@@ -510,11 +510,11 @@ double PVelkorManager::commit() const
     return getTime();
 }
 
-void PVelkorManager::releaseHardware(bool release)
+bool PVelkorManager::releaseHardware(bool release)
 {
-    if (component_)
-        component_->releaseHardware(release);
+    const bool done = !component_ || component_->releaseHardware(release) == kResultOk;
     tellEngine("Update Monitoring Activation");
+    return done;
 }
 
 void PVelkorManager::notifyMonitoringChanged()
@@ -540,10 +540,11 @@ bool PVelkorManager::activate()
 bool PVelkorManager::deactivate()
 {
     started_ = false;
-    stopStreaming();
+    // The devices close all the same: their close ends a stream that did not stop.
+    const bool stopped = stopStreaming();
     while (PVelkorDevice* device = getCurrentDevice())
         removeDevice(device);
-    return true;
+    return stopped;
 }
 
 bool PVelkorManager::reset()

@@ -93,11 +93,14 @@ public:
     void setPairGain(PPort* input, PPort* output, float gain);
     // The component applies gains as they are set: the time at which they are heard is now.
     double commit() const;
-    void releaseHardware(bool release);
+    // Gives the hardware up (the component stops streaming) or takes it back; false when the
+    // component refuses: a stream that did not stop keeps the hardware, and goes on.
+    bool releaseHardware(bool release);
     void notifyMonitoringChanged();
     void notifyBlockSizeChanged();
 
     bool activate() override;
+    // Stops streaming and closes the devices; false when streaming did not stop.
     bool deactivate() override;
     bool reset() override;
     void storeSettings() override;

@@ -29,11 +29,11 @@ void makeArray(std::unique_ptr<T[]>& array, int32_t& size, int32_t count)
     size = array ? count : 0;
 }
 
-// The length of an array of indices 0 to order: none below 0 and none for the largest order,
-// whose length an int32 cannot hold.
-int32_t lengthForOrder(int32_t order)
+// The count of indices 0 to order, or atLargest for the largest order, whose count an int32
+// cannot hold: an array gets no length then, the tap count stays at the largest int32.
+int32_t countForOrder(int32_t order, int32_t atLargest)
 {
-    return order < std::numeric_limits<int32_t>::max() ? order + 1 : 0;
+    return order < std::numeric_limits<int32_t>::max() ? order + 1 : atLargest;
 }
 
 // Whether an array of size values holds indices 0 to order.
@@ -65,10 +65,9 @@ double MEqComplex::magnitude() const
 MEqBandFilter::MEqBandFilter(int32_t numeratorOrder, int32_t denominatorOrder)
     : numeratorOrder(numeratorOrder), denominatorOrder(denominatorOrder)
 {
-    // The largest order's tap count stays at the largest int32, which no array holds.
-    tapCount = numeratorOrder < std::numeric_limits<int32_t>::max() ? numeratorOrder + 1 : numeratorOrder;
-    makeArray(numerator, numeratorSize, lengthForOrder(numeratorOrder));
-    makeArray(denominator, denominatorSize, lengthForOrder(denominatorOrder));
+    tapCount = countForOrder(numeratorOrder, std::numeric_limits<int32_t>::max());
+    makeArray(numerator, numeratorSize, countForOrder(numeratorOrder, 0));
+    makeArray(denominator, denominatorSize, countForOrder(denominatorOrder, 0));
 }
 
 MEqBandFilter::MEqBandFilter(int32_t bandType, double f1, double f2, double fs, int32_t taps) : sampleRate(fs)

@@ -315,8 +315,12 @@ bool SoloistAlgorithm::planSegments(int64_t limit)
         source.mark = current;
         if (!sources.add(source))
             return false;
-        // A step of no frames would never advance the plan.
-        step = std::max<int64_t>(int64_t(std::trunc((1.0 / factor) * period)), 1);
+        // A factor near 0 (or no number) gives a step beyond any input, which no int64 holds:
+        // the render fails, as at a damaged mark. A step of no frames would never advance the plan.
+        const double frames = (1.0 / factor) * period;
+        if (!std::isfinite(factor) || !(std::fabs(frames) <= double(kMarkReach)))
+            return false;
+        step = std::max<int64_t>(int64_t(std::trunc(frames)), 1);
         const double reach = next ? double(currentOffset) + double(step) * 0.5 : double(length);
         while (reach >= double(sourceCursor)) {
             TargetSegment target;

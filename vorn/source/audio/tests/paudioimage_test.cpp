@@ -227,12 +227,14 @@ TEST_F(PAudioImageDrawing, EachChannelsLaneShowsItsPeaksAroundItsMiddle)
     EXPECT_EQ(pixelAt(view, 75, 30), 0xFFFFFFu) << "the silent channel's lane";
 }
 
-// Start frames near the end of the 64-bit range lie beyond the audio at any zoom; a scale of any
-// size stays within the rect, one that is no number draws nothing.
+// A start at the audio's end draws nothing, though the last peak, a quarter full, reaches on
+// beyond it; so do start frames near the end of the 64-bit range. A scale of any size stays
+// within the rect, one that is no number draws nothing.
 TEST_F(PAudioImageDrawing, FarStartFramesAndScalesStayWithinTheAudioAndTheRect)
 {
     TempFolder folder;
-    ASSERT_TRUE(writeWave(folder.file("loud.wav"), 1, 44100, 25600, [](int64_t f, int) { return f % 2 ? 1.0f : -1.0f; }));
+    constexpr int64_t kFrames = 100 * PAudioImage::kSamplesPerPeak + PAudioImage::kSamplesPerPeak / 4;
+    ASSERT_TRUE(writeWave(folder.file("loud.wav"), 1, 44100, kFrames, [](int64_t f, int) { return f % 2 ? 1.0f : -1.0f; }));
     auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("loud.wav")));
     auto image = IPtr<PAudioImage>::adopt(PAudioImage::create(file.get()));
     ASSERT_NE(image.get(), nullptr);
@@ -243,8 +245,8 @@ TEST_F(PAudioImageDrawing, FarStartFramesAndScalesStayWithinTheAudioAndTheRect)
         float scale;
         bool drawn;
     };
-    const Case cases[] = {{INT64_MAX, 1.0, 1.0f, false},
-                          {INT64_MAX - 1000, 1.0, 1.0f, false},
+    const Case cases[] = {{kFrames - 60, 1.0, 1.0f, true},
+                          {kFrames, 1.0, 1.0f, false},
                           {INT64_MAX, 3.0, 1.0f, false},
                           {0, 256.0, 1e30f, true},
                           {0, 256.0, -1e30f, false},

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -178,6 +179,18 @@ TEST(MMidiTrackStorage, TheSoloedBitIsNeverStoredButARestoreTakesTheValueUnchang
     EXPECT_EQ(read->getSoloFlags(), 0x4u);
 }
 
+// The binary record of a track of storedSettings() with its channel number (9, followed by the
+// solo flags 0x4 and a zero) replaced by the number given.
+std::vector<uint8_t> withStoredChannel(std::vector<uint8_t> bytes, int32_t number)
+{
+    const uint8_t fields[] = {9, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(fields), std::end(fields));
+    EXPECT_NE(at, bytes.end());
+    if (at != bytes.end())
+        std::memcpy(&*at, &number, sizeof(number));
+    return bytes;
+}
+
 // Both stored forms read a channel number beyond 0 to 15 as any channel, as playback and thru
 // treat it, and the channel object shows the number read.
 TEST(MMidiTrackStorage, AStoredChannelBeyondFifteenIsReadAsAnyChannel)
@@ -197,8 +210,8 @@ TEST(MMidiTrackStorage, AStoredChannelBeyondFifteenIsReadAsAnyChannel)
             << "attributes " << c.stored;
 
         IPtr<MMidiTrack> written = restoredTrack(*storedSettings());
-        written->setMidiChannelNumber(c.stored);
-        IPtr<MMidiTrack> fromBinary = readBack<MMidiTrack, CmObject>(archived(written.get()), "MMidiTrack");
+        IPtr<MMidiTrack> fromBinary =
+            readBack<MMidiTrack, CmObject>(withStoredChannel(archived(written.get()), c.stored), "MMidiTrack");
         ASSERT_TRUE(fromBinary) << c.stored;
         EXPECT_EQ(fromBinary->getMidiChannelNumber(), c.read) << "binary " << c.stored;
         ASSERT_NE(fromBinary->getChannel(), nullptr);
@@ -409,6 +422,13 @@ TEST(MMidiTrackEventCopy, TheMidiTrackInterfaceAndTheSoloHandlerAreTheTracks)
     EXPECT_TRUE(face->setChannel(11));
     EXPECT_EQ(face->getChannel(), 11);
     EXPECT_EQ(midiTrackOf(event.get())->getMidiChannelNumber(), 11);
+    // A number beyond 0 to 15 is any channel, there and on the channel object.
+    for (int32_t beyond : {16, -2, INT32_MIN, INT32_MAX}) {
+        EXPECT_TRUE(face->setChannel(beyond));
+        EXPECT_EQ(face->getChannel(), -1) << beyond;
+        EXPECT_EQ(midiTrackOf(event.get())->getChannel()->getValueByTag(PMidiChannel::kTagChannel)->getInt(), -1)
+            << beyond;
+    }
     face->requestAutoChannel();
     int64_t value = 0;
     EXPECT_TRUE(event->getIntAttribute(MMidiTrackEvent::kIdAutoChannel, value));

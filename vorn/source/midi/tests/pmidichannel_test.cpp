@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace vorn {
@@ -356,6 +357,13 @@ TEST_F(MidiChannelActivation, AnAutomaticChannelIsTheCountOfListedChannelsAndThe
     midiTrackOf(fixed)->assignDefaultMidiChannel();
     EXPECT_EQ(fixed->getChannel(), 5);
     EXPECT_EQ(valueOf(*fixed->getMidiChannelObject(), PMidiChannel::kTagChannel), 5);
+    // A number beyond 0 to 15 set before is any channel, whose successor is the first channel.
+    for (int32_t beyond : {16, -5, INT32_MAX}) {
+        midiTrackOf(tracks[2])->setMidiChannelNumber(beyond);
+        EXPECT_EQ(tracks[2]->getChannel(), MMidiTrack::kAnyChannel) << beyond;
+        midiTrackOf(fixed)->assignDefaultMidiChannel();
+        EXPECT_EQ(fixed->getChannel(), 0) << beyond;
+    }
 }
 
 // Two tracks outside any project, each with its channel in the solo manager; the manager's mode

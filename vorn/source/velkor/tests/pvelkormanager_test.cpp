@@ -4,7 +4,9 @@
 #include "velkor/pvelkormanager.h"
 
 #include "velkor/pvelkordevice.h"
+#include "velkor/tests/velkorscriptedbackend.h"
 #include "velkor/tests/velkortesting.h"
+#include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "collect/fmessenger.h"
 #include "devices/pport.h"
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -546,6 +549,37 @@ TEST(PVelkorManager, StopStreamingAnswersWhetherTheComponentStopped)
     stuck.stuck = false;
     EXPECT_TRUE(manager->stopStreaming());
     EXPECT_FALSE(manager->isRunning());
+}
+
+// Over the component's manager with a device whose stream cannot stop: giving the hardware up
+// and the deactivation answer false, and the stream goes on; once it can stop, both succeed.
+TEST(PVelkorManager, AStreamThatDidNotStopFailsTheReleaseAndTheDeactivation)
+{
+    using Kind = testing::ScriptedBackEnd::StopKind;
+    auto* component = new velkormodule::DeviceManager();
+    auto* api = new testing::ScriptedBackEnd(false);
+    std::string error;
+    if (velkormodule::RtDevice* device =
+            velkormodule::RtDevice::open(*component, "Scripted", testing::BackEndAccess::over(api), error)) {
+        component->addOpenDevice(device);
+        auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component));
+        ASSERT_TRUE(manager->restartIfStopped());
+        api->stopKind = Kind::kStuck;
+        EXPECT_FALSE(manager->releaseHardware(true));
+        EXPECT_TRUE(manager->isRunning());
+        EXPECT_FALSE(manager->deactivate());
+        EXPECT_TRUE(manager->isRunning());
+        api->stopKind = Kind::kStops;
+        EXPECT_TRUE(manager->releaseHardware(true));
+        EXPECT_FALSE(manager->isRunning());
+        EXPECT_TRUE(manager->releaseHardware(false));
+        EXPECT_TRUE(manager->isRunning()) << "taken back, it streams again";
+        EXPECT_TRUE(manager->deactivate());
+        EXPECT_FALSE(manager->isRunning());
+    } else {
+        ADD_FAILURE() << error;
+    }
+    component->release();
 }
 
 TEST(PVelkorManager, DefaultsWithoutComponent)

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <thread>
@@ -22,6 +21,7 @@ namespace vorn {
 namespace {
 
 using testing::VelkorComponent;
+using testing::waitFor;
 
 // A processor whose calls wait until the test opens its gate (at most 10 s each).
 class GatedProcessor final : public IVelkorProcessor
@@ -112,41 +112,13 @@ TEST_F(NullDeviceInARun, ClearingTheProcessorAnswersWhetherItsRunningCallEnded)
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 
-// Counts the component's "velkorStopped" messages, from the watchdog's thread.
-class StopCounter final : public IVelkorMessageReceiver
-{
-public:
-    tresult queryInterface(const uint8_t*, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    void receiveVelkorMessage(const char* id, int64_t, IVelkorDevice*) override
-    {
-        if (std::strcmp(id, "velkorStopped") == 0)
-            stops.fetch_add(1);
-    }
-    std::atomic<int32_t> stops{0};
-};
-
-// Waits for the condition, at most 10 s; its answer.
-bool waitFor(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return condition();
-}
-
 // A busy machine can run the device's thread late: a first buffer later than the stall limit
 // (eight buffers, at least 100 ms) is a start, not a device that stopped calling back. One that
 // never comes still stops the device.
 TEST(NullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCallsBack)
 {
     testing::SignalProcessor processor;
-    StopCounter counter;
+    testing::MessageCounter counter;
     VelkorComponent component;
     IVelkorDeviceManager* devices = component.get();
     ASSERT_NE(devices, nullptr);
@@ -166,14 +138,14 @@ TEST(NullDevice, TheWatchdogWaitsForALateFirstBufferButStopsADeviceThatNeverCall
     hardware->holdCallbacks(false);
     EXPECT_TRUE(waitFor([&] { return processor.calls.load() > 16; }));
     EXPECT_TRUE(devices->isRunning());
-    EXPECT_EQ(counter.stops.load(), 0);
+    EXPECT_EQ(counter.count("velkorStopped"), 0);
 
     ASSERT_EQ(devices->stop(true), kResultOk);
     hardware->holdCallbacks(true);
     ASSERT_EQ(devices->start(), kResultOk);
-    EXPECT_TRUE(waitFor([&] { return counter.stops.load() > 0; }));
+    EXPECT_TRUE(waitFor([&] { return counter.count("velkorStopped") > 0; }));
     EXPECT_FALSE(devices->isRunning());
-    EXPECT_EQ(counter.stops.load(), 1);
+    EXPECT_EQ(counter.count("velkorStopped"), 1);
 
     devices->setMessageReceiver(nullptr);
     devices->setProcessor(nullptr);
@@ -213,25 +185,6 @@ TEST(NullDevice, UnplugWhileAnotherThreadClosesTheDeviceFreesItOnce)
     }
 }
 
-// Counts the component's "deviceWasRemoved" messages, from the unplugging thread.
-class RemovalCounter final : public IVelkorMessageReceiver
-{
-public:
-    tresult queryInterface(const uint8_t*, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    void receiveVelkorMessage(const char* id, int64_t, IVelkorDevice*) override
-    {
-        if (std::strcmp(id, "deviceWasRemoved") == 0)
-            removals.fetch_add(1);
-    }
-    std::atomic<int32_t> removals{0};
-};
-
 // A close that takes the device out of the open ones while an unplug waits for the device's
 // buffer to end: the close releases the last reference the manager holds, the unplug still
 // finishes on a live device (the sanitizers of the test build report a read of freed memory) and
@@ -239,7 +192,7 @@ public:
 TEST(NullDevice, AnUnplugThatACloseOvertakesFinishesOnALiveDeviceAndReportsNoRemoval)
 {
     GatedProcessor processor;
-    RemovalCounter counter;
+    testing::MessageCounter counter;
     VelkorComponent component;
     IVelkorDeviceManager* devices = component.get();
     ASSERT_NE(devices, nullptr);
@@ -267,7 +220,7 @@ TEST(NullDevice, AnUnplugThatACloseOvertakesFinishesOnALiveDeviceAndReportsNoRem
     closer.join();
     unplugger.join();
     EXPECT_EQ(closed, kResultOk);
-    EXPECT_EQ(counter.removals.load(), 0);
+    EXPECT_EQ(counter.count("deviceWasRemoved"), 0);
     devices->setMessageReceiver(nullptr);
     devices->setProcessor(nullptr);
     EXPECT_EQ(devices->terminate(), kResultOk);

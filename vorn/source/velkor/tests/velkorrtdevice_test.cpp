@@ -2,7 +2,7 @@
 // also when RtAudio reports a failure through the stream's error callback instead of throwing.
 #include "velkor/velkormodule/velkordevices.h"
 
-#include <RtAudio.h>
+#include "velkor/tests/velkorscriptedbackend.h"
 
 #include <gtest/gtest.h>
 
@@ -12,126 +12,6 @@
 
 namespace vorn {
 namespace {
-
-// One stereo output whose stream opens and, as asked, starts or fails to start, and stops or
-// fails to stop, the way a back end does: through RtAudio's own error report.
-class ScriptedBackEnd final : public RtApi
-{
-public:
-    explicit ScriptedBackEnd(bool startFails) : startFails_(startFails) {}
-
-    // How stops go: the stream stops; the back end reports an error after it marked the stream
-    // stopped, the hardware still playing; the stop throws; the stream neither stops nor closes.
-    enum class StopKind
-    {
-        kStops,
-        kReportsError,
-        kThrows,
-        kStuck
-    };
-
-    // Opens from now on fail, or succeed with the given block size (0: the size asked for).
-    bool opensFail = false;
-    unsigned int chosenFrames = 0;
-    StopKind stopKind = StopKind::kStops;
-    // The hardware plays from a start until a stop that succeeds or a close.
-    bool playing = false;
-
-    RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
-    unsigned int getDeviceCount() override { return 1; }
-    RtAudio::DeviceInfo getDeviceInfo(unsigned int) override
-    {
-        RtAudio::DeviceInfo info;
-        info.probed = true;
-        info.name = "Scripted";
-        info.outputChannels = 2;
-        info.isDefaultOutput = true;
-        info.sampleRates = {44100, 48000};
-        info.preferredSampleRate = 48000;
-        info.nativeFormats = RTAUDIO_FLOAT32;
-        return info;
-    }
-    void closeStream() override
-    {
-        if (stopKind == StopKind::kStuck) {
-            errorText_ = "The device cannot close.";
-            error(RtAudioError::SYSTEM_ERROR);
-            return;
-        }
-        playing = false;
-        stream_.state = STREAM_CLOSED;
-    }
-    void startStream() override
-    {
-        if (startFails_) {
-            errorText_ = "The device cannot start.";
-            error(RtAudioError::SYSTEM_ERROR);
-            return;
-        }
-        stream_.state = STREAM_RUNNING;
-        playing = true;
-    }
-    void stopStream() override
-    {
-        switch (stopKind) {
-        case StopKind::kStops:
-            abortStream();
-            return;
-        case StopKind::kReportsError:
-            stream_.state = STREAM_STOPPED;
-            errorText_ = "The device cannot stop.";
-            error(RtAudioError::SYSTEM_ERROR);
-            return;
-        case StopKind::kThrows:
-            throw RtAudioError("The device cannot stop.", RtAudioError::SYSTEM_ERROR);
-        case StopKind::kStuck:
-            errorText_ = "The device cannot stop.";
-            error(RtAudioError::SYSTEM_ERROR);
-            return;
-        }
-    }
-    void abortStream() override
-    {
-        if (stopKind == StopKind::kStuck)
-            return;
-        playing = false;
-        stream_.state = STREAM_STOPPED;
-    }
-
-private:
-    bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
-                         RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
-    {
-        if (opensFail) {
-            errorText_ = "The device cannot open.";
-            return FAILURE;
-        }
-        if (chosenFrames != 0)
-            *bufferSize = chosenFrames;
-        stream_.mode = mode;
-        stream_.sampleRate = sampleRate;
-        stream_.bufferSize = *bufferSize;
-        stream_.nUserChannels[0] = channels;
-        stream_.latency[0] = 0;
-        stream_.latency[1] = 0;
-        return SUCCESS;
-    }
-
-    bool startFails_;
-};
-
-// An RtAudio object whose back end is the scripted one (RtAudio owns it).
-struct BackEndAccess : RtAudio
-{
-    static std::unique_ptr<RtAudio> over(RtApi* api)
-    {
-        auto audio = std::make_unique<RtAudio>(RtAudio::LINUX_ALSA);
-        RtApi*& held = (*audio).*(&BackEndAccess::rtapi_);
-        delete held;
-        held = api;
-        return audio;
-    }
-};
 
 class SilentHost final : public velkormodule::DeviceHost
 {
@@ -153,7 +33,7 @@ TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
         SilentHost host;
         std::string error;
         velkormodule::RtDevice* device =
-            velkormodule::RtDevice::open(host, "Scripted", BackEndAccess::over(new ScriptedBackEnd(c.startFails)), error);
+            velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(new testing::ScriptedBackEnd(c.startFails)), error);
         ASSERT_NE(device, nullptr) << error;
         const int64_t errors = velkormodule::countStreamErrors();
         EXPECT_EQ(device->start(), c.started) << "start fails: " << c.startFails;
@@ -170,7 +50,7 @@ TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
 // change that needs the device stopped is refused.
 TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
 {
-    using Kind = ScriptedBackEnd::StopKind;
+    using Kind = testing::ScriptedBackEnd::StopKind;
     const struct
     {
         Kind kind;
@@ -182,15 +62,15 @@ TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
         SCOPED_TRACE(int(c.kind));
         SilentHost host;
         std::string error;
-        auto* api = new ScriptedBackEnd(false);
-        velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", BackEndAccess::over(api), error);
+        auto* api = new testing::ScriptedBackEnd(false);
+        velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
         ASSERT_NE(device, nullptr) << error;
         ASSERT_TRUE(device->start());
-        ASSERT_TRUE(api->playing);
+        ASSERT_TRUE(api->playing.load());
         api->stopKind = c.kind;
         EXPECT_EQ(device->stop(), c.stopped);
         EXPECT_EQ(device->isRunning(), !c.stopped);
-        EXPECT_EQ(api->playing, !c.stopped) << "the hardware";
+        EXPECT_EQ(api->playing.load(), !c.stopped) << "the hardware";
         EXPECT_EQ(api->isStreamOpen(), c.open);
         if (!c.stopped) {
             EXPECT_FALSE(device->setBlockSize(device->getBlockSize() * 2));
@@ -207,7 +87,7 @@ TEST(VelkorRtDevice, OnlyTheBackEndsWholeRatesAreSupported)
     SilentHost host;
     std::string error;
     velkormodule::RtDevice* device =
-        velkormodule::RtDevice::open(host, "Scripted", BackEndAccess::over(new ScriptedBackEnd(false)), error);
+        velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(new testing::ScriptedBackEnd(false)), error);
     ASSERT_NE(device, nullptr) << error;
     const struct
     {
@@ -238,8 +118,8 @@ TEST(VelkorRtDevice, AStreamReopenedAtAnotherBlockSizeStartsOnlyOnceTheEngineWas
 {
     SilentHost host;
     std::string error;
-    auto* api = new ScriptedBackEnd(false);
-    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", BackEndAccess::over(api), error);
+    auto* api = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
     ASSERT_NE(device, nullptr) << error;
     const int32_t frames = device->getBlockSize();
     ASSERT_TRUE(device->start());

@@ -96,6 +96,29 @@ int32_t RecordingEngine::count(const char* id) const
     return n;
 }
 
+void MessageCounter::receiveVelkorMessage(const char* id, int64_t, IVelkorDevice*)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ids_.push_back(id ? id : "");
+}
+
+int32_t MessageCounter::count(const char* id) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    int32_t n = 0;
+    for (const std::string& text : ids_)
+        n += text == id ? 1 : 0;
+    return n;
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return condition();
+}
+
 bool deliverUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,29 @@ public:
     int32_t count(const char* id) const;
     std::vector<std::string> heard;
 };
+
+// Counts the component's messages by identifier as it sends them, from any of its threads
+// (the watchdog's, an unplugging one). The object lives as long as its owner.
+class MessageCounter final : public IVelkorMessageReceiver
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    void receiveVelkorMessage(const char* id, int64_t deviceIndex, IVelkorDevice* device) override;
+    int32_t count(const char* id) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> ids_;
+};
+
+// Waits for the condition, looking every 2 ms, at most 10 s; its answer. Delivers nothing.
+bool waitFor(const std::function<bool()>& condition);
 
 // Delivers posted messages until the condition holds or the time is over; the condition's
 // answer.

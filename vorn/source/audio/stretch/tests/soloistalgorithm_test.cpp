@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vorn::Tarvolund::AudioAlgorithm {
@@ -194,6 +195,21 @@ TEST(SoloistAlgorithm, ADamagedMarkPositionFailsTheRender)
         const std::vector<float> out = rig.pull(1024, result);
         EXPECT_NE(result, 0) << c.position << " at pitch " << c.pitch;
         EXPECT_LT(out.size(), rig.source.size()) << c.position << " at pitch " << c.pitch;
+    }
+}
+
+// A pitch factor near 0 makes a grain step beyond any input, and one that is no number none at
+// all: the render fails instead of converting it.
+TEST(SoloistAlgorithm, APitchFactorWithoutAGrainStepFailsTheRender)
+{
+    for (double pitch : {1e-30, 1e-300, std::nan(""), -std::numeric_limits<double>::infinity()}) {
+        Rig rig(20000);
+        rig.soloist->setPitchFactor(pitch);
+        ASSERT_EQ(rig.attach(), 0);
+        tresult result = 0;
+        const std::vector<float> out = rig.pull(1024, result);
+        EXPECT_NE(result, 0) << pitch;
+        EXPECT_LT(out.size(), rig.source.size()) << pitch;
     }
 }
 

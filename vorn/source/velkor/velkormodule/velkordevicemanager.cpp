@@ -1,0 +1,475 @@
+// The device manager of the audio driver component: the drivers, the open devices, streaming and
+// its watchdog.
+#include "velkor/velkormodule/velkordevicemanager.h"
+
+#include "velkor/velkormodule/velkorcallbackwatch.h"
+
+#include <RtAudio.h>
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace vorn::velkormodule {
+
+namespace {
+
+// ALSA's library reports every device it cannot open on the error output, which probing a
+// machine without sound hardware always does; what matters reaches the drivers as errors.
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+bool pulseServerRunning()
+{
+    if (std::getenv("PULSE_SERVER"))
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime)
+        return false;
+    struct stat info{};
+    return stat((std::string(runtime) + "/pulse/native").c_str(), &info) == 0;
+}
+
+// The back ends with at least one device. PulseAudio always reports one device, so it counts
+// only while its server runs.
+bool backEndHasDevice(RtAudio::Api api)
+{
+    if (api == RtAudio::LINUX_PULSE && !pulseServerRunning())
+        return false;
+    try {
+        RtAudio audio(api);
+        audio.showWarnings(false);
+        return audio.getDeviceCount() > 0;
+    } catch (const RtAudioError&) {
+        return false;
+    }
+}
+
+void copyError(char* error, int32_t size, const std::string& text)
+{
+    if (error && size > 0)
+        std::snprintf(error, static_cast<size_t>(size), "%s", text.c_str());
+}
+
+} // namespace
+
+tresult DeviceManager::queryInterface(const uint8_t* iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (sameId(iid, kFUnknownId) || sameId(iid, kIVelkorDeviceManagerId)) {
+        addRef();
+        *obj = static_cast<IVelkorDeviceManager*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+tresult DeviceManager::initialize(FUnknown*)
+{
+    snd_lib_error_set_handler(&ignoreAlsaMessage);
+    drivers_.clear();
+    const std::pair<RtAudio::Api, const char*> backEnds[] = {
+        {RtAudio::LINUX_ALSA, "ALSA"}, {RtAudio::LINUX_PULSE, "PulseAudio"}, {RtAudio::UNIX_JACK, "JACK"}};
+    std::vector<RtAudio::Api> compiled;
+    RtAudio::getCompiledApi(compiled);
+    for (const auto& [api, name] : backEnds) {
+        const bool built = std::find(compiled.begin(), compiled.end(), api) != compiled.end();
+        if (built && backEndHasDevice(api))
+            drivers_.push_back({name, std::u16string(name, name + std::strlen(name)), api});
+    }
+    const std::string null = kVelkorNullDriverName;
+    drivers_.push_back({null, std::u16string(null.begin(), null.end()), -1});
+    return kResultOk;
+}
+
+tresult DeviceManager::terminate()
+{
+    stop(true);
+    // A stream that did not stop is watched on: the watchdog ends before its device is released.
+    stopWatchdog();
+    std::lock_guard<std::mutex> lock(control_);
+    for (Device* device : devices_)
+        device->release();
+    devices_.clear();
+    for (Device* device : removed_)
+        device->release();
+    removed_.clear();
+    return kResultOk;
+}
+
+tresult DeviceManager::start()
+{
+    int64_t countAtStart = 0;
+    int64_t errorsAtStart = 0;
+    {
+        std::lock_guard<std::mutex> lock(control_);
+        Device* device = streamingDevice();
+        if (!device)
+            return kResultFalse;
+        if (released_) {
+            // Refused while the hardware is given up; it streams once taken back.
+            resumeOnReacquire_ = true;
+            return kResultFalse;
+        }
+        countAtStart = device->countCallbacks();
+        errorsAtStart = countStreamErrors();
+        if (!device->start())
+            return kResultFalse;
+    }
+    startWatchdog(countAtStart, errorsAtStart);
+    return kResultOk;
+}
+
+tresult DeviceManager::stop(bool)
+{
+    stopWatchdog();
+    std::unique_lock<std::mutex> lock(control_);
+    resumeOnReacquire_ = false;
+    Device* device = streamingDevice();
+    if (!device || device->stop())
+        return kResultOk;
+    watchOn(lock, *device);
+    return kResultFalse;
+}
+
+bool DeviceManager::isRunning()
+{
+    std::lock_guard<std::mutex> lock(control_);
+    Device* device = streamingDevice();
+    return device && device->isRunning();
+}
+
+tresult DeviceManager::releaseHardware(bool release)
+{
+    if (release) {
+        bool resume = false;
+        {
+            std::lock_guard<std::mutex> lock(control_);
+            resume = resumeOnReacquire_;
+        }
+        resume = resume || isRunning();
+        const tresult stopped = stop(true);
+        if (stopped != kResultOk)
+            return stopped;
+        std::lock_guard<std::mutex> lock(control_);
+        resumeOnReacquire_ = resume;
+        released_ = true;
+        return kResultOk;
+    }
+    bool resume = false;
+    {
+        std::lock_guard<std::mutex> lock(control_);
+        resume = released_ && resumeOnReacquire_;
+        released_ = false;
+        resumeOnReacquire_ = false;
+    }
+    return resume ? start() : kResultOk;
+}
+
+const char16_t* DeviceManager::getDriverTitle(int32_t index)
+{
+    return index >= 0 && index < countDrivers() ? drivers_[size_t(index)].title.c_str() : nullptr;
+}
+
+const char* DeviceManager::getDriverName(int32_t index)
+{
+    return index >= 0 && index < countDrivers() ? drivers_[size_t(index)].name.c_str() : nullptr;
+}
+
+IVelkorDevice* DeviceManager::openDevice(const char* driverName, char* error, int32_t errorSize)
+{
+    const Driver* driver = findDriver(driverName);
+    if (!driver) {
+        copyError(error, errorSize, std::string("No driver is named \"") + (driverName ? driverName : "") + "\".");
+        return nullptr;
+    }
+    Device* device = nullptr;
+    if (driver->api < 0) {
+        device = new NullDevice(*this);
+    } else {
+        std::string reason;
+        device = RtDevice::open(*this, driver->name, driver->api, reason);
+        if (!device) {
+            copyError(error, errorSize, reason);
+            return nullptr;
+        }
+    }
+    addOpenDevice(device);
+    return device;
+}
+
+void DeviceManager::addOpenDevice(Device* device)
+{
+    std::lock_guard<std::mutex> lock(control_);
+    devices_.push_back(device);
+}
+
+// The device leaves the open ones under one hold of the lock, so an unplug on another thread
+// either moved it out before (the close answers kInvalidArgument) or finds it gone. Stopped and
+// released after the lock: its stop waits for a callback that may be inside the engine, and
+// nothing else reaches it once it is out of the list.
+tresult DeviceManager::closeDevice(IVelkorDevice* device)
+{
+    Device* open = nullptr;
+    bool streaming = false;
+    {
+        std::lock_guard<std::mutex> lock(control_);
+        const auto at = std::find(devices_.begin(), devices_.end(), device);
+        if (at == devices_.end())
+            return kInvalidArgument;
+        open = *at;
+        streaming = at == devices_.begin();
+        devices_.erase(at);
+    }
+    // The watchdog holds the streaming device between its checks: it ends before the release.
+    if (streaming)
+        stopWatchdog();
+    open->stop();
+    open->release();
+    return kResultOk;
+}
+
+IVelkorDevice* DeviceManager::getOpenDevice(int32_t index)
+{
+    std::lock_guard<std::mutex> lock(control_);
+    return index >= 0 && index < static_cast<int32_t>(devices_.size()) ? devices_[size_t(index)] : nullptr;
+}
+
+tresult DeviceManager::getTime(int64_t* nanoseconds)
+{
+    if (!nanoseconds)
+        return kInvalidArgument;
+    *nanoseconds = nowNs();
+    return kResultOk;
+}
+
+tresult DeviceManager::setProcessor(IVelkorProcessor* processor)
+{
+    processor_.store(processor);
+    // The calls begun so far may have taken the old processor, those that begin later take the
+    // new one. A call that does not end within the limit answers false: the caller keeps alive
+    // what it runs, and no caller waits on a call that never returns.
+    const uint64_t begun = callsBegun_.load();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClearLimitMs);
+    while (callsEnded_.load() < begun) {
+        if (std::chrono::steady_clock::now() >= end)
+            return kResultFalse;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return kResultOk;
+}
+
+tresult DeviceManager::setAudioBoost(bool on)
+{
+    boost_ = on;
+    return kResultOk;
+}
+
+tresult DeviceManager::setCallbackProcessor(int32_t processorIndex)
+{
+    callbackProcessor_ = processorIndex;
+    return kResultOk;
+}
+
+tresult DeviceManager::setMessageReceiver(IVelkorMessageReceiver* receiver)
+{
+    receiver_.store(receiver);
+    return kResultOk;
+}
+
+int32_t DeviceManager::getBlockSize()
+{
+    std::lock_guard<std::mutex> lock(control_);
+    Device* device = streamingDevice();
+    return device ? device->getBlockSize() : 0;
+}
+
+tresult DeviceManager::setBlockSize(int32_t frames)
+{
+    return reconfigure([frames](Device& device) { return device.getBlockSize() == frames; },
+                       [frames](Device& device) { return device.supportsBlockSize(frames); },
+                       [frames](Device& device) { return device.setBlockSize(frames); });
+}
+
+bool DeviceManager::supportsSampleRate(double rate)
+{
+    std::lock_guard<std::mutex> lock(control_);
+    Device* device = streamingDevice();
+    return device && device->supportsSampleRate(rate);
+}
+
+double DeviceManager::getSampleRate()
+{
+    std::lock_guard<std::mutex> lock(control_);
+    Device* device = streamingDevice();
+    return device ? device->getSampleRate() : 0.0;
+}
+
+tresult DeviceManager::setSampleRate(double rate)
+{
+    return reconfigure([rate](Device& device) { return device.getSampleRate() == rate; },
+                       [rate](Device& device) { return device.supportsSampleRate(rate); },
+                       [rate](Device& device) { return device.setSampleRate(rate); });
+}
+
+void DeviceManager::runProcessor(int64_t systemTimeNs, int64_t samplePosition)
+{
+    callsBegun_.fetch_add(1);
+    if (IVelkorProcessor* processor = processor_.load())
+        processor->process(systemTimeNs, samplePosition);
+    callsEnded_.fetch_add(1);
+}
+
+void DeviceManager::deviceRemoved(IVelkorDevice* device)
+{
+    int64_t index = -1;
+    {
+        std::lock_guard<std::mutex> lock(control_);
+        for (size_t i = 0; i < devices_.size(); ++i)
+            if (devices_[i] == device) {
+                index = static_cast<int64_t>(i);
+                // The device object stays alive (the front end still names it) until exit.
+                removed_.push_back(devices_[i]);
+                devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+    }
+    // A device closed before is no longer the front end's: its pointer is not passed on.
+    if (index >= 0)
+        send("deviceWasRemoved", index, device);
+}
+
+const DeviceManager::Driver* DeviceManager::findDriver(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (const Driver& driver : drivers_)
+        if (driver.name == name)
+            return &driver;
+    return nullptr;
+}
+
+Device* DeviceManager::findOpen(IVelkorDevice* device)
+{
+    std::lock_guard<std::mutex> lock(control_);
+    for (Device* open : devices_)
+        if (open == device)
+            return open;
+    return nullptr;
+}
+
+// A change the streaming device takes only while stopped: streaming (and its watchdog) stops
+// first, unless the device has the setting already or refuses it (streaming goes on then).
+// kResultFalse without a device, when it refuses, or when its streaming does not stop (watched
+// on then).
+template <class Unchanged, class Accepted, class Change>
+tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Change change)
+{
+    {
+        std::lock_guard<std::mutex> lock(control_);
+        Device* device = streamingDevice();
+        if (!device || !accepted(*device))
+            return kResultFalse;
+        if (unchanged(*device))
+            return kResultOk;
+    }
+    stopWatchdog();
+    std::unique_lock<std::mutex> lock(control_);
+    Device* device = streamingDevice();
+    if (!device)
+        return kResultFalse;
+    if (!device->stop()) {
+        watchOn(lock, *device);
+        return kResultFalse;
+    }
+    return change(*device) ? kResultOk : kResultFalse;
+}
+
+void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)
+{
+    if (IVelkorMessageReceiver* receiver = receiver_.load())
+        receiver->receiveVelkorMessage(id, index, device);
+}
+
+// countAtStart and errorsAtStart: the device's callback count and the stream errors read before
+// it was started, so that an error between the start and the first look counts.
+void DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart)
+{
+    stopWatchdog();
+    std::lock_guard<std::mutex> lock(watchLock_);
+    watching_ = true;
+    watchdog_ = std::thread([this, countAtStart, errorsAtStart] { watch(countAtStart, errorsAtStart); });
+}
+
+// The counts are read after the failed stop, whose own errors are no news to the watchdog. The
+// watchdog takes the control lock inside its own: it starts once this one is given up.
+void DeviceManager::watchOn(std::unique_lock<std::mutex>& control, Device& device)
+{
+    const int64_t count = device.countCallbacks();
+    const int64_t errors = countStreamErrors();
+    control.unlock();
+    startWatchdog(count, errors);
+}
+
+void DeviceManager::stopWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(watchLock_);
+        watching_ = false;
+    }
+    watchWake_.notify_all();
+    if (watchdog_.joinable() && watchdog_.get_id() != std::this_thread::get_id())
+        watchdog_.join();
+}
+
+// The watchdog's thread: a device that made no callback for eight buffers (at least 100 ms) or
+// whose stream reported an error is stopped and "velkorStopped" is sent; late buffers give
+// "overloadDetected". A device not yet called back since its start is starting: it is stopped
+// only when its first callback has not come within the limit (see CallbackWatch). A stop that
+// fails leaves the stream running: nothing is sent, and the watchdog watches on, so that the
+// next stall or error stops it again.
+void DeviceManager::watch(int64_t countAtStart, int64_t errors)
+{
+    CallbackWatch callbacks(countAtStart, CallbackWatch::Clock::now());
+    int64_t overloads = -1;
+    std::unique_lock<std::mutex> lock(watchLock_);
+    while (watching_) {
+        Device* device = nullptr;
+        {
+            std::lock_guard<std::mutex> control(control_);
+            device = streamingDevice();
+            if (device && overloads < 0)
+                overloads = device->countOverloads();
+        }
+        if (!device)
+            return;
+        const double blockSeconds = device->getBlockSize() / device->getSampleRate();
+        const auto interval = std::chrono::milliseconds(std::max<int64_t>(100, int64_t(8000 * blockSeconds)));
+        if (watchWake_.wait_for(lock, interval, [this] { return !watching_; }))
+            return;
+        std::lock_guard<std::mutex> control(control_);
+        if (device != streamingDevice())
+            return;
+        const int64_t nowOverloads = device->countOverloads();
+        const int64_t nowErrors = countStreamErrors();
+        if (nowOverloads != overloads) {
+            overloads = nowOverloads;
+            send("overloadDetected");
+        }
+        if (callbacks.stalled(device->countCallbacks(), CallbackWatch::Clock::now()) || nowErrors != errors) {
+            if (device->stop()) {
+                watching_ = false;
+                send("velkorStopped");
+                return;
+            }
+            errors = countStreamErrors();
+        }
+    }
+}
+
+} // namespace vorn::velkormodule

@@ -1,0 +1,114 @@
+// The device manager of the audio driver component, which lists the drivers (the RtAudio back
+// ends that have a device, then the null device), opens them, streams the first open device and
+// watches it for a stall, stream errors and late buffers. Part of the component module.
+#pragma once
+
+#include "velkor/ivelkor.h"
+#include "velkor/velkormodule/velkordevices.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn::velkormodule {
+
+class DeviceManager final : public Counted<IVelkorDeviceManager>, public DeviceHost
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override;
+    tresult initialize(FUnknown*) override;
+    tresult terminate() override;
+    tresult start() override;
+    // kResultFalse when a stream still runs afterwards; the watchdog then watches it on.
+    tresult stop(bool) override;
+    bool isRunning() override;
+    // Giving the hardware up stops streaming (the stop's answer is answered: after a failed stop
+    // the hardware is kept and a start is not refused); taking it back starts the device again
+    // when it streamed then, or a start was refused in between (the start's answer is answered).
+    tresult releaseHardware(bool release) override;
+    int32_t countDrivers() override { return static_cast<int32_t>(drivers_.size()); }
+    const char16_t* getDriverTitle(int32_t index) override;
+    const char* getDriverName(int32_t index) override;
+    IVelkorDevice* openDevice(const char* driverName, char* error, int32_t errorSize) override;
+    tresult resetDevice(IVelkorDevice* device) override { return findOpen(device) ? kResultOk : kInvalidArgument; }
+    tresult closeDevice(IVelkorDevice* device) override;
+    int32_t isSelectionBlocked() override { return 0; }
+    IVelkorDevice* getOpenDevice(int32_t index) override;
+    tresult refresh() override { return kResultOk; }
+    bool canMonitorDirectly(IVelkorChannel*, IVelkorChannel*) override { return false; }
+    tresult setDirectMonitorGain(IVelkorChannel*, IVelkorChannel*, double) override { return kResultFalse; }
+    tresult getTime(int64_t* nanoseconds) override;
+    tresult setProcessor(IVelkorProcessor* processor) override;
+    tresult setAudioBoost(bool on) override;
+    int32_t getProcessLevel() override { return boost_ ? 1 : 0; }
+    tresult setCallbackProcessor(int32_t processorIndex) override;
+    tresult setMessageReceiver(IVelkorMessageReceiver* receiver) override;
+    int32_t getBlockSize() override;
+    // Stops streaming first; kResultFalse when it does not stop (streaming goes on, watched).
+    tresult setBlockSize(int32_t frames) override;
+    bool supportsSampleRate(double rate) override;
+    double getSampleRate() override;
+    // As setBlockSize.
+    tresult setSampleRate(double rate) override;
+
+    // The device, made over this manager, joins the open ones with the caller's reference; the
+    // first open one streams. Control thread.
+    void addOpenDevice(Device* device);
+
+    // DeviceHost
+    void runProcessor(int64_t systemTimeNs, int64_t samplePosition) override;
+    void blockSizeChanged() override { send("blockSizeChanged"); }
+    void deviceRemoved(IVelkorDevice* device) override;
+
+protected:
+    ~DeviceManager() override { terminate(); }
+
+private:
+    struct Driver
+    {
+        std::string name;
+        std::u16string title;
+        int api; // an RtAudio::Api, or -1 for the null device
+    };
+
+    const Driver* findDriver(const char* name) const;
+    Device* findOpen(IVelkorDevice* device);
+    template <class Unchanged, class Accepted, class Change>
+    tresult reconfigure(Unchanged unchanged, Accepted accepted, Change change);
+    // Under the control lock.
+    Device* streamingDevice() const { return devices_.empty() ? nullptr : devices_.front(); }
+    void send(const char* id, int64_t index = -1, IVelkorDevice* device = nullptr);
+    void startWatchdog(int64_t countAtStart, int64_t errorsAtStart);
+    // After a stop of the device that failed, whose stream therefore still runs: the watchdog
+    // watches it from its counts now. Takes the control lock held and gives it up.
+    void watchOn(std::unique_lock<std::mutex>& control, Device& device);
+    void stopWatchdog();
+    void watch(int64_t countAtStart, int64_t errors);
+
+    std::vector<Driver> drivers_;
+    std::vector<Device*> devices_;
+    std::vector<Device*> removed_;
+    std::mutex control_;
+    std::mutex watchLock_;
+    std::condition_variable watchWake_;
+    std::thread watchdog_;
+    bool watching_ = false;
+    bool released_ = false;
+    // Whether taking the hardware back starts streaming again. Under the control lock, as released_.
+    bool resumeOnReacquire_ = false;
+    bool boost_ = false;
+    int32_t callbackProcessor_ = -1;
+    std::atomic<IVelkorProcessor*> processor_{nullptr};
+    // How long setting a processor waits for the calls that may have taken the old one.
+    static constexpr int32_t kClearLimitMs = 5000;
+    // Callbacks that began and that ended running the processor.
+    std::atomic<uint64_t> callsBegun_{0};
+    std::atomic<uint64_t> callsEnded_{0};
+    std::atomic<IVelkorMessageReceiver*> receiver_{nullptr};
+};
+
+} // namespace vorn::velkormodule

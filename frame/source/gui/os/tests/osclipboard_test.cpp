@@ -5,6 +5,7 @@
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
 
+#include "gui/os/tests/selectionreply.h"
 #include "gui/os/x11backend.h"
 #include "gui/os/x11window.h"
 
@@ -309,21 +310,14 @@ TEST_F(OsClipboardX11Test, AnAnswerInUnitsWiderThanBytesFailsWithNoBytes)
                 if (event.type != SelectionRequest)
                     continue;
                 const XSelectionRequestEvent& r = event.xselectionrequest;
-                XSelectionEvent reply{};
-                reply.type = SelectionNotify;
-                reply.requestor = r.requestor;
-                reply.selection = r.selection;
-                reply.target = r.target;
-                reply.time = r.time;
-                reply.property = None;
+                Atom answer = None;
                 if (r.target == longs) {
                     const long units[4] = {1, 2, 3, 4};
                     XChangeProperty(dpy, r.requestor, r.property, longs, 32, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(units), 4);
-                    reply.property = r.property;
+                    answer = r.property;
                 }
-                XSendEvent(dpy, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-                XFlush(dpy);
+                replyToSelectionRequest(dpy, r, answer);
             }
             pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
             ::poll(&fd, 1, 20);

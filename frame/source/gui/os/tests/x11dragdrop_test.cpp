@@ -8,6 +8,8 @@
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
 
+#include "gui/os/tests/selectionreply.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -118,6 +120,21 @@ private:
     Window window_ = 0;
 };
 
+// A popup window of the display for the other program's drags, shown; null when none is made.
+std::unique_ptr<OsWindow> showDropWindow(X11Display& display)
+{
+    OsWindowParams params;
+    params.clientRect = Rect(40, 40, 240, 190);
+    params.style = OsWindowStyle::kPopup;
+    std::unique_ptr<OsWindow> window = display.createWindow(params, nullptr);
+    if (!window)
+        return nullptr;
+    window->show(OsShowCommand::showNoActivate);
+    for (int i = 0; i < 10; ++i)
+        display.processEvents(10);
+    return window;
+}
+
 // Records what the display reports of the other program's drag and reads its data at the drop.
 struct RecordingReceiver : OsDropReceiver
 {
@@ -171,14 +188,8 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
     OtherClient other(name);
     ASSERT_TRUE(other.isOpen());
 
-    OsWindowParams params;
-    params.clientRect = Rect(40, 40, 240, 190);
-    params.style = OsWindowStyle::kPopup;
-    auto window = display->createWindow(params, nullptr);
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
     ASSERT_NE(window, nullptr);
-    window->show(OsShowCommand::showNoActivate);
-    for (int i = 0; i < 10; ++i)
-        display->processEvents(10);
 
     // The window announces the protocol.
     Atom type = None;
@@ -233,13 +244,7 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
                     other.send(target, "XdndDrop", long(source), 0, CurrentTime);
                 } else if (e.type == SelectionRequest) {
                     XSelectionRequestEvent& r = e.xselectionrequest;
-                    XSelectionEvent reply{};
-                    reply.type = SelectionNotify;
-                    reply.requestor = r.requestor;
-                    reply.selection = r.selection;
-                    reply.target = r.target;
-                    reply.time = r.time;
-                    reply.property = None;
+                    Atom answer = None;
                     if (r.target == other.atom("text/uri-list")) {
                         if (c.byIncrements) {
                             // The size first; each deletion of the property asks for a piece.
@@ -254,11 +259,10 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
                                             reinterpret_cast<const unsigned char*>(c.uris.data()),
                                             int(c.uris.size()));
                         }
-                        reply.property = r.property;
+                        answer = r.property;
                         served = true;
                     }
-                    XSendEvent(other.dpy(), r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-                    XFlush(other.dpy());
+                    replyToSelectionRequest(other.dpy(), r, answer);
                 } else if (e.type == PropertyNotify && incrWindow && e.xproperty.window == incrWindow &&
                            e.xproperty.atom == incrProperty && e.xproperty.state == PropertyDelete) {
                     // The last piece is empty and ends the transfer.
@@ -307,14 +311,8 @@ TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDrop
     OtherClient other(name);
     ASSERT_TRUE(other.isOpen());
 
-    OsWindowParams params;
-    params.clientRect = Rect(40, 40, 240, 190);
-    params.style = OsWindowStyle::kPopup;
-    auto window = display->createWindow(params, nullptr);
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
     ASSERT_NE(window, nullptr);
-    window->show(OsShowCommand::showNoActivate);
-    for (int i = 0; i < 10; ++i)
-        display->processEvents(10);
 
     // The receiver reads the data at the drop.
     struct ReadingReceiver : OsDropReceiver
@@ -383,15 +381,7 @@ TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDrop
                                         PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
                         incrWindow = r.requestor;
                         incrProperty = r.property;
-                        XSelectionEvent reply{};
-                        reply.type = SelectionNotify;
-                        reply.requestor = r.requestor;
-                        reply.selection = r.selection;
-                        reply.target = r.target;
-                        reply.time = r.time;
-                        reply.property = r.property;
-                        XSendEvent(other.dpy(), r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-                        XFlush(other.dpy());
+                        replyToSelectionRequest(other.dpy(), r, r.property);
                     } else if (e.type == PropertyNotify && incrWindow && e.xproperty.window == incrWindow &&
                                e.xproperty.atom == incrProperty && e.xproperty.state == PropertyDelete) {
                         if (sent < c.pieces) {

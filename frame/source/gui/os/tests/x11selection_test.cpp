@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "base/x11connection.h"
+#include "gui/os/tests/selectionreply.h"
 
 #include <X11/Xlib.h>
 #include <poll.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,23 +91,16 @@ private:
 
     void answer(const XSelectionRequestEvent& request)
     {
-        XSelectionEvent reply{};
-        reply.type = SelectionNotify;
-        reply.requestor = request.requestor;
-        reply.selection = request.selection;
-        reply.target = request.target;
-        reply.time = request.time;
-        reply.property = None;
+        Atom answer = None;
         if (request.target == endless_ || request.target == piecewise_) {
             XSelectInput(dpy_, request.requestor, PropertyChangeMask);
             const long size = 1;
             XChangeProperty(dpy_, request.requestor, request.property, incr_, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&size), 1);
             transfers_.push_back(Transfer{request.requestor, request.property, request.target, 0});
-            reply.property = request.property;
+            answer = request.property;
         }
-        XSendEvent(dpy_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-        XFlush(dpy_);
+        replyToSelectionRequest(dpy_, request, answer);
     }
 
     void continueTransfers(const XPropertyEvent& event)

@@ -2,6 +2,7 @@
 // connection (on a thread of its own, as another program would be) drags into a window of the
 // display and takes a drag of the display's; they run only where $DISPLAY opens (for example
 // under xvfb-run) and are skipped otherwise.
+#include "base/x11connection.h"
 #include "gui/os/osclipboard.h"
 #include "gui/os/x11backend.h"
 
@@ -310,6 +311,13 @@ TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDrop
         GTEST_SKIP() << "no X display";
     OtherClient other(name);
     ASSERT_TRUE(other.isOpen());
+    // The pieces the other program still sends after the read gave up go to a window that is
+    // gone; it carries on, as a program does.
+    struct Route
+    {
+        uint64_t token;
+        ~Route() { stopRoutingX11Errors(token); }
+    } route{routeX11Errors(other.dpy(), [](Display*, const X11Error&) {})};
 
     const std::unique_ptr<OsWindow> window = showDropWindow(*display);
     ASSERT_NE(window, nullptr);
@@ -410,6 +418,8 @@ TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDrop
         });
         const bool dropped = pumpUntil(*display, [&] { return receiver.dropped.load(); });
         program.join();
+        // The errors of those pieces are read while they are still passed over.
+        XSync(other.dpy(), False);
         display->setDropReceiver(nullptr);
         ASSERT_TRUE(dropped) << c.name;
         EXPECT_GE(sent.load(), 2) << c.name << ": the pieces began to come";

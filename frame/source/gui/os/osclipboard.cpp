@@ -74,17 +74,14 @@ public:
         noteX11ConnectionLoss(read_, lost_);
         owner_ = XCreateWindow(serve_, DefaultRootWindow(serve_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                0, nullptr);
-        reader_ = XCreateWindow(read_, DefaultRootWindow(read_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
-                                0, nullptr);
+        reader_ = std::make_unique<X11SelectionReader>(read_, "VORN_SELECTION", &lost_);
         clipboard_ = XInternAtom(serve_, "CLIPBOARD", False);
         targets_ = XInternAtom(serve_, "TARGETS", False);
         timestamp_ = XInternAtom(serve_, "TIMESTAMP", False);
         incr_ = XInternAtom(serve_, "INCR", False);
-        property_ = XInternAtom(serve_, "VORN_SELECTION", False);
         // Bytes one ChangeProperty request may carry, with room for the request's own header.
         const long units = XExtendedMaxRequestSize(serve_) ? XExtendedMaxRequestSize(serve_) : XMaxRequestSize(serve_);
         maxBytes_ = std::min(size_t(units) * 4 - 64, kIncrementSize);
-        XSelectInput(read_, reader_, PropertyChangeMask);
         XFlush(serve_);
         XSync(read_, False);
         ok_ = ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0;
@@ -107,7 +104,7 @@ public:
             ::close(wake_[1]);
         }
         XDestroyWindow(serve_, owner_);
-        XDestroyWindow(read_, reader_);
+        reader_.reset();
         XCloseDisplay(serve_);
         XCloseDisplay(read_);
         stopRoutingX11Errors(serveRoute_);
@@ -198,7 +195,11 @@ public:
         if (owner == None || owner == owner_)
             return false;
         int unit = 0;
-        return convert(XInternAtom(read_, format.c_str(), False), bytes, unit) && unit == 8;
+        if (convert(XInternAtom(read_, format.c_str(), False), bytes, unit) && unit == 8)
+            return true;
+        // An answer in units of 16 or 32 bits is no format's bytes: none reach the caller.
+        std::vector<uint8_t>().swap(bytes);
+        return false;
     }
 
 private:
@@ -395,17 +396,11 @@ private:
         XSendEvent(serve_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     }
 
-    // Asks the owner for the target into the reader's property and reads it, also when it
-    // answers by increments; false when no answer (or piece) came in time or the owner refused.
+    // Asks the owner for the target and reads the answer, also when it comes by increments;
+    // false, with no bytes, when no answer (or piece) came in time or the owner refused.
     bool convert(Atom target, std::vector<uint8_t>& bytes, int& format)
     {
-        X11SelectionReader reading;
-        reading.display = read_;
-        reading.requestor = reader_;
-        reading.property = property_;
-        reading.incr = incr_;
-        reading.lost = &lost_;
-        return readX11Selection(reading, clipboard_, target, CurrentTime, bytes, format);
+        return reader_->read(clipboard_, target, CurrentTime, bytes, format);
     }
 
     Display* serve_;
@@ -414,12 +409,11 @@ private:
     uint64_t serveRoute_ = 0;
     uint64_t readRoute_ = 0;
     Window owner_ = None;
-    Window reader_ = None;
+    std::unique_ptr<X11SelectionReader> reader_;
     Atom clipboard_ = None;
     Atom targets_ = None;
     Atom timestamp_ = None;
     Atom incr_ = None;
-    Atom property_ = None;
     size_t maxBytes_ = 0;
     bool ok_ = false;
     // Set when a connection to the server broke; read by both threads.

@@ -24,8 +24,8 @@ struct OsClipboardContent
 // programs' requests from the bytes prepared by setContent (never calling back into the
 // program). Data of other programs is read over a second connection, waiting at most one second
 // for an answer (and for each piece of a transfer by increments, INCR, in which formats larger
-// than 256 KiB are offered and which other programs' large formats are read by). Without a
-// display everything stays in the process.
+// than 256 KiB are offered and which other programs' large formats are read by), and at most
+// five seconds for the whole of one format. Without a display everything stays in the process.
 // Calls belong to the GUI thread.
 class OsClipboard
 {
@@ -59,8 +59,8 @@ public:
     // is set anew (0 when no other program holds it), and the formats it offers. False when no
     // other program holds it or it does not answer.
     virtual bool foreignFormats(uint64_t& identity, std::vector<std::string>& formats) = 0;
-    // The bytes of one format of the other program's clipboard; false when it does not answer
-    // or refuses.
+    // The bytes of one format of the other program's clipboard; false, with no bytes, when it
+    // does not answer, refuses or answers in units other than bytes.
     virtual bool foreignData(const std::string& format, std::vector<uint8_t>& bytes) = 0;
 
 protected:

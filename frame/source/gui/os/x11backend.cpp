@@ -77,7 +77,7 @@ std::vector<char> bitmapOf(const OsCursorShape& shape, Pick pick)
 
 // ---- X11Display ----
 
-std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* failure)
+std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* failure, int32_t dropReadMs)
 {
     Display* dpy = XOpenDisplay(name);
     if (!dpy) {
@@ -99,7 +99,7 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* fail
     noteX11ConnectionLoss(dpy, display->lost_);
     display->visual_ = info.visual;
     display->colormap_ = XCreateColormap(dpy, display->root_, info.visual, AllocNone);
-    display->dropHost_ = std::make_unique<X11DropHost>(*display);
+    display->dropHost_ = std::make_unique<X11DropHost>(*display, dropReadMs);
     return display;
 }
 

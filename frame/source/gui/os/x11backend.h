@@ -4,6 +4,7 @@
 
 #include "gui/os/keytable.h"
 #include "gui/os/osdisplay.h"
+#include "gui/os/x11selection.h"
 
 #include <atomic>
 #include <bitset>
@@ -25,7 +26,9 @@ class X11Display : public OsDisplay
 public:
     // Connects to the named display; null when it cannot be opened or offers no 24-bit true-colour
     // visual, and then, when failure is given, the reason as a sentence without final stop.
-    static std::unique_ptr<X11Display> open(const char* name, std::string* failure = nullptr);
+    // dropReadMs: the longest one read of another program's drag data may take (tests shorten it).
+    static std::unique_ptr<X11Display> open(const char* name, std::string* failure = nullptr,
+                                            int32_t dropReadMs = kX11SelectionReadMs);
     ~X11Display() override;
 
     bool isHeadless() const override { return false; }

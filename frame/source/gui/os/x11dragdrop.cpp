@@ -3,7 +3,6 @@
 #include "gui/os/x11dragdrop.h"
 
 #include "gui/os/x11backend.h"
-#include "gui/os/x11selection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -85,19 +84,12 @@ XdndAtoms xdndAtomsOf(X11Display& x11)
 
 // ---- X11DropHost ----
 
-X11DropHost::X11DropHost(X11Display& display) : display_(display), atoms_(xdndAtomsOf(display)), target_(atoms_, *this)
+X11DropHost::X11DropHost(X11Display& display, int32_t readMs)
+    : display_(display), atoms_(xdndAtomsOf(display)), target_(atoms_, *this),
+      // A window of the reader's own, not a top-level window: reading the data takes the
+      // requestor's property events out of the queue, which the program's windows still need.
+      reader_(display.display_, "VORN_XDND", &display.lost_, readMs)
 {
-    // Not a top-level window: reading the data takes the requestor's property events out of the
-    // queue, which a window of the program's own still needs.
-    Display* dpy = display_.display_;
-    requestor_ = XCreateWindow(dpy, display_.root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
-    XSelectInput(dpy, requestor_, PropertyChangeMask);
-}
-
-X11DropHost::~X11DropHost()
-{
-    if (requestor_)
-        XDestroyWindow(display_.display_, requestor_);
 }
 
 bool X11DropHost::handleClientMessage(const void* raw)
@@ -158,17 +150,8 @@ OsWindow* X11DropHost::windowAt(Point screen)
 
 bool X11DropHost::convert(const std::string& format, unsigned long time, std::vector<uint8_t>& bytes)
 {
-    bytes.clear();
-    if (!requestor_)
-        return false;
-    X11SelectionReader reader;
-    reader.display = display_.display_;
-    reader.requestor = requestor_;
-    reader.property = display_.atom("VORN_XDND");
-    reader.incr = display_.atom("INCR");
-    reader.lost = &display_.lost_;
     int unit = 0;
-    return readX11Selection(reader, display_.atom("XdndSelection"), display_.atom(format.c_str()), time, bytes, unit);
+    return reader_.read(display_.atom("XdndSelection"), display_.atom(format.c_str()), time, bytes, unit);
 }
 
 OsDropReceiver* X11DropHost::receiver()
@@ -185,8 +168,6 @@ X11ForeignDrag::X11ForeignDrag(X11Display& display, std::shared_ptr<const OsClip
     Display* dpy = display_.display_;
     selection_ = display_.atom("XdndSelection");
     window_ = XCreateWindow(dpy, display_.root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
-    if (!window_)
-        return;
     XSetSelectionOwner(dpy, selection_, window_, CurrentTime);
     if (XGetSelectionOwner(dpy, selection_) != window_) {
         XDestroyWindow(dpy, window_);

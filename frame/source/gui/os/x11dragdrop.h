@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/os/osclipboard.h"
+#include "gui/os/x11selection.h"
 #include "gui/os/xdndprotocol.h"
 
 #include <memory>
@@ -20,8 +21,8 @@ XdndAtoms xdndAtomsOf(X11Display& display);
 class X11DropHost final : public XdndTargetHost
 {
 public:
-    explicit X11DropHost(X11Display& display);
-    ~X11DropHost();
+    // readMs: the longest one read of a drag's data may take.
+    X11DropHost(X11Display& display, int32_t readMs);
     X11DropHost(const X11DropHost&) = delete;
     X11DropHost& operator=(const X11DropHost&) = delete;
 
@@ -35,7 +36,8 @@ public:
     // Within the top-level window the drag's messages come to.
     OsWindow* windowAt(Point screen) override;
     // Asked for the XdndSelection into a property of a hidden window of the host's own; the
-    // answer, and each piece of data sent by increments, is awaited at most one second.
+    // answer, and each piece of data sent by increments, is awaited at most one second, the
+    // whole read at most the host's read time.
     bool convert(const std::string& format, unsigned long time, std::vector<uint8_t>& bytes) override;
     OsDropReceiver* receiver() override;
 
@@ -43,8 +45,8 @@ private:
     X11Display& display_;
     XdndAtoms atoms_;
     XdndTarget target_;
-    unsigned long own_ = 0;       // the top-level window of the current message
-    unsigned long requestor_ = 0; // the window the drags' data is read into
+    unsigned long own_ = 0; // the top-level window of the current message
+    X11SelectionReader reader_;
 };
 
 // One drag of this program's content over other programs: a hidden window of its own owns the

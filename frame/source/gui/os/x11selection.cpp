@@ -1,10 +1,11 @@
 // The requestor's side of X selection transfers: the conversion, the wait for its answer, and
-// the pieces of an answer by increments.
+// the pieces of an answer by increments, all within one time limit.
 #include "gui/os/x11selection.h"
 
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <new>
@@ -13,38 +14,42 @@ namespace vorn {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kAnswerTimeoutMs = 1000;
 
-// Waits until an event the test picks arrives for the requestor, at most the answer time.
+// Waits until an event the test picks arrives for the requestor, at most the answer time and
+// never past the end.
 template <class Pick>
-bool waitFor(const X11SelectionReader& reader, int type, XEvent& event, Pick pick)
+bool waitFor(Display* dpy, Window requestor, const std::atomic<bool>* lost, int type, Clock::time_point end,
+             XEvent& event, Pick pick)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
+    const auto deadline = std::min(end, Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
     for (;;) {
-        while (XCheckTypedWindowEvent(reader.display, reader.requestor, type, &event))
+        while (XCheckTypedWindowEvent(dpy, requestor, type, &event))
             if (pick(event))
                 return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd fd = {ConnectionNumber(reader.display), POLLIN, 0};
+        pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
         ::poll(&fd, 1, int(left.count()));
-        XEventsQueued(reader.display, QueuedAfterReading);
-        if (reader.lost && *reader.lost)
+        XEventsQueued(dpy, QueuedAfterReading);
+        if (lost && *lost)
             return false;
     }
 }
 
 // Reads and deletes the requestor's property; false when there is none or it cannot be held.
 // An empty property reads as true with no bytes (the last piece of a transfer by increments).
-bool readProperty(const X11SelectionReader& reader, std::vector<uint8_t>& bytes, int& format, Atom& type)
+bool readProperty(Display* dpy, Window requestor, Atom property, std::vector<uint8_t>& bytes, int& format,
+                  Atom& type)
 {
     type = None;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(reader.display, reader.requestor, reader.property, 0, LONG_MAX / 4, True,
-                           AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+    if (XGetWindowProperty(dpy, requestor, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success)
         return false;
     const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
     bool ok = type != None;
@@ -60,51 +65,108 @@ bool readProperty(const X11SelectionReader& reader, std::vector<uint8_t>& bytes,
     return ok;
 }
 
+Bool isForWindow(Display*, XEvent* event, XPointer window)
+{
+    return event->xany.window == *reinterpret_cast<Window*>(window);
+}
+
 } // namespace
 
-bool readX11Selection(const X11SelectionReader& reader, unsigned long selection, unsigned long target,
-                      unsigned long time, std::vector<uint8_t>& bytes, int& format)
+X11SelectionReader::X11SelectionReader(Display* display, const char* property, const std::atomic<bool>* lost,
+                                       int32_t readMs)
+    : display_(display), lost_(lost), readMs_(std::max(readMs, 0))
+{
+    property_ = XInternAtom(display_, property, False);
+    incr_ = XInternAtom(display_, "INCR", False);
+    requestor_ = createRequestor();
+}
+
+X11SelectionReader::~X11SelectionReader()
+{
+    XDestroyWindow(display_, requestor_);
+}
+
+unsigned long X11SelectionReader::createRequestor()
+{
+    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, 0, InputOnly,
+                                        CopyFromParent, 0, nullptr);
+    XSelectInput(display_, window, PropertyChangeMask);
+    return window;
+}
+
+void X11SelectionReader::renewRequestor()
+{
+    Window old = requestor_;
+    requestor_ = createRequestor();
+    XDestroyWindow(display_, old);
+    // Once the server has destroyed the old window nothing more comes for it; what came before
+    // would stay queued, as nothing asks for it any more.
+    XSync(display_, False);
+    XEvent event;
+    while (XCheckIfEvent(display_, &event, &isForWindow, reinterpret_cast<XPointer>(&old))) {
+    }
+}
+
+bool X11SelectionReader::read(unsigned long selection, unsigned long target, unsigned long time,
+                              std::vector<uint8_t>& bytes, int& format)
+{
+    const Outcome outcome = transfer(selection, target, time, bytes, format);
+    if (outcome == Outcome::kRead)
+        return true;
+    // Nothing of a failed read reaches the caller, and the pieces read so far are freed.
+    std::vector<uint8_t>().swap(bytes);
+    format = 0;
+    if (outcome == Outcome::kAbandoned)
+        renewRequestor();
+    return false;
+}
+
+X11SelectionReader::Outcome X11SelectionReader::transfer(unsigned long selection, unsigned long target,
+                                                         unsigned long time, std::vector<uint8_t>& bytes,
+                                                         int& format)
 {
     bytes.clear();
     format = 0;
-    Display* dpy = reader.display;
-    XDeleteProperty(dpy, reader.requestor, reader.property);
-    XConvertSelection(dpy, selection, target, reader.property, reader.requestor, time);
-    XFlush(dpy);
+    const auto end = Clock::now() + std::chrono::milliseconds(readMs_);
+    XDeleteProperty(display_, requestor_, property_);
+    XConvertSelection(display_, selection, target, property_, requestor_, time);
+    XFlush(display_);
     XEvent event;
-    const bool answered = waitFor(reader, SelectionNotify, event, [&](const XEvent& e) {
+    const bool answered = waitFor(display_, requestor_, lost_, SelectionNotify, end, event, [&](const XEvent& e) {
         return e.xselection.selection == selection && e.xselection.target == target;
     });
-    if (!answered || event.xselection.property == None)
-        return false;
+    if (!answered)
+        return Outcome::kAbandoned;
+    if (event.xselection.property == None)
+        return Outcome::kRefused;
     // Property events queued so far belong to this answer's own property or earlier ones.
-    while (XCheckTypedWindowEvent(dpy, reader.requestor, PropertyNotify, &event)) {
+    while (XCheckTypedWindowEvent(display_, requestor_, PropertyNotify, &event)) {
     }
     Atom type = None;
-    if (!readProperty(reader, bytes, format, type))
-        return false;
-    if (type != reader.incr)
-        return true;
+    if (!readProperty(display_, requestor_, property_, bytes, format, type))
+        return Outcome::kAbandoned;
+    if (type != incr_)
+        return Outcome::kRead;
     // By increments: deleting the property (done by the read) asks for each next piece; an
     // empty piece ends the transfer.
     bytes.clear();
     for (;;) {
-        const bool piece = waitFor(reader, PropertyNotify, event, [&](const XEvent& e) {
-            return e.xproperty.atom == reader.property && e.xproperty.state == PropertyNewValue;
+        const bool piece = waitFor(display_, requestor_, lost_, PropertyNotify, end, event, [&](const XEvent& e) {
+            return e.xproperty.atom == property_ && e.xproperty.state == PropertyNewValue;
         });
         if (!piece)
-            return false;
+            return Outcome::kAbandoned;
         std::vector<uint8_t> chunk;
-        if (!readProperty(reader, chunk, format, type))
-            return false;
+        if (!readProperty(display_, requestor_, property_, chunk, format, type))
+            return Outcome::kAbandoned;
         if (chunk.empty())
-            return true;
+            return Outcome::kRead;
         if (chunk.size() > kMaxX11SelectionBytes - bytes.size())
-            return false;
+            return Outcome::kAbandoned;
         try {
             bytes.insert(bytes.end(), chunk.begin(), chunk.end());
         } catch (const std::bad_alloc&) {
-            return false;
+            return Outcome::kAbandoned;
         }
     }
 }

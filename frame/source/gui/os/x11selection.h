@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -10,30 +11,60 @@ typedef struct _XDisplay Display;
 
 namespace vorn {
 
-// Where answers are read: the connection, the requestor window (which must hear of its own
-// property changes, PropertyChangeMask, and is best one of the reader's own that nothing else
-// uses), the property the answers go to, the connection's INCR atom and the flag its loss sets.
-struct X11SelectionReader
-{
-    Display* display = nullptr;
-    unsigned long requestor = 0;
-    unsigned long property = 0;
-    unsigned long incr = 0;
-    const std::atomic<bool>* lost = nullptr;
-};
-
 // Another client's answer by increments is refused beyond this size, so that an owner that
 // never ends its pieces cannot exhaust the memory.
 constexpr size_t kMaxX11SelectionBytes = size_t(512) << 20;
 
-// Asks the selection's owner for the target into the reader's property with the time stamp,
-// and reads the answer, also when it comes by increments; the answer and each piece are
-// awaited at most one second. The bytes come as Xlib gives them (units of format 32 as longs)
-// with the property's format (8, 16 or 32). False when no answer or piece came in time, the
-// owner refused, the connection was lost or an answer by increments grew beyond the limit.
-// Events other than the requestor's selection and property events stay queued. The thread that
+// The longest one read may take, its pieces included, so that an owner that keeps sending
+// small pieces slowly cannot hold the reading thread.
+constexpr int32_t kX11SelectionReadMs = 5000;
+
+// Reads other clients' answers into a property of a hidden window of its own, which hears of
+// its own property changes and which nothing else uses. A read that gives up while the owner
+// may still be answering (no answer or piece in time, over the time or the size limit) replaces
+// the window, so that the owner's further pieces cannot reach the next read. The thread that
 // owns the connection.
-bool readX11Selection(const X11SelectionReader& reader, unsigned long selection, unsigned long target,
-                      unsigned long time, std::vector<uint8_t>& bytes, int& format);
+class X11SelectionReader
+{
+public:
+    // property: the name of the property answers go to; lost: the flag the connection's loss
+    // sets (null when none), which must outlive the reader; readMs: the longest one read may
+    // take. The connection must outlive the reader.
+    X11SelectionReader(Display* display, const char* property, const std::atomic<bool>* lost,
+                       int32_t readMs = kX11SelectionReadMs);
+    ~X11SelectionReader();
+    X11SelectionReader(const X11SelectionReader&) = delete;
+    X11SelectionReader& operator=(const X11SelectionReader&) = delete;
+
+    // Asks the selection's owner for the target with the time stamp and reads the answer, also
+    // when it comes by increments; the answer and each piece are awaited at most one second, the
+    // whole read at most the reader's time. The bytes come as Xlib gives them (units of format
+    // 32 as longs) with the property's format (8, 16 or 32). False, with no bytes (their memory
+    // freed) and format 0, when no answer or piece came in time, the read took too long, the
+    // owner refused, the connection was lost or an answer by increments grew beyond the limit.
+    // Events other than the requestor's selection and property events stay queued.
+    bool read(unsigned long selection, unsigned long target, unsigned long time, std::vector<uint8_t>& bytes,
+              int& format);
+
+private:
+    enum class Outcome
+    {
+        kRead,
+        kRefused,   // the owner answered that it has nothing: no transfer is left under way
+        kAbandoned, // the owner may still be answering into the property
+    };
+
+    Outcome transfer(unsigned long selection, unsigned long target, unsigned long time, std::vector<uint8_t>& bytes,
+                     int& format);
+    unsigned long createRequestor();
+    void renewRequestor();
+
+    Display* display_;
+    const std::atomic<bool>* lost_;
+    const int32_t readMs_;
+    unsigned long property_ = 0;
+    unsigned long incr_ = 0;
+    unsigned long requestor_ = 0;
+};
 
 } // namespace vorn

@@ -5,6 +5,7 @@
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
 
+#include "gui/os/tests/selectionreply.h"
 #include "gui/os/x11backend.h"
 #include "gui/os/x11window.h"
 
@@ -14,11 +15,13 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -285,6 +288,48 @@ TEST_F(OsClipboardX11Test, AStalledTransferIsDroppedWithTheContentItKeepsOnceIts
             ::poll(nullptr, 0, 2);
         EXPECT_TRUE(kept.expired()) << c.name;
     }
+}
+
+TEST_F(OsClipboardX11Test, AnAnswerInUnitsWiderThanBytesFailsWithNoBytes)
+{
+    // Another program owns the clipboard and answers the format in units of 32 bits.
+    Display* dpy = XOpenDisplay(std::getenv("DISPLAY"));
+    ASSERT_NE(dpy, nullptr);
+    const Window window =
+        XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+    const Atom longs = XInternAtom(dpy, "application/x-vorn-longs", False);
+    XSetSelectionOwner(dpy, clipboard, window, CurrentTime);
+    XSync(dpy, False);
+    std::atomic<bool> stop{false};
+    std::thread program([&] {
+        while (!stop) {
+            while (XPending(dpy)) {
+                XEvent event;
+                XNextEvent(dpy, &event);
+                if (event.type != SelectionRequest)
+                    continue;
+                const XSelectionRequestEvent& r = event.xselectionrequest;
+                Atom answer = None;
+                if (r.target == longs) {
+                    const long units[4] = {1, 2, 3, 4};
+                    XChangeProperty(dpy, r.requestor, r.property, longs, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(units), 4);
+                    answer = r.property;
+                }
+                replyToSelectionRequest(dpy, r, answer);
+            }
+            pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
+            ::poll(&fd, 1, 20);
+        }
+    });
+    std::vector<uint8_t> bytes = {1, 2, 3};
+    EXPECT_FALSE(reader->foreignData("application/x-vorn-longs", bytes));
+    EXPECT_TRUE(bytes.empty());
+    stop = true;
+    program.join();
+    XDestroyWindow(dpy, window);
+    XCloseDisplay(dpy);
 }
 
 TEST_F(OsClipboardX11Test, ErrorsOnTheClipboardsConnectionsDoNotReachADisplayOpenedAfterIt)

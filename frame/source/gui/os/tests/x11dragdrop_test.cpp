@@ -2,11 +2,14 @@
 // connection (on a thread of its own, as another program would be) drags into a window of the
 // display and takes a drag of the display's; they run only where $DISPLAY opens (for example
 // under xvfb-run) and are skipped otherwise.
+#include "base/x11connection.h"
 #include "gui/os/osclipboard.h"
 #include "gui/os/x11backend.h"
 
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gtest/gtest.h>
+
+#include "gui/os/tests/selectionreply.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -118,6 +121,21 @@ private:
     Window window_ = 0;
 };
 
+// A popup window of the display for the other program's drags, shown; null when none is made.
+std::unique_ptr<OsWindow> showDropWindow(X11Display& display)
+{
+    OsWindowParams params;
+    params.clientRect = Rect(40, 40, 240, 190);
+    params.style = OsWindowStyle::kPopup;
+    std::unique_ptr<OsWindow> window = display.createWindow(params, nullptr);
+    if (!window)
+        return nullptr;
+    window->show(OsShowCommand::showNoActivate);
+    for (int i = 0; i < 10; ++i)
+        display.processEvents(10);
+    return window;
+}
+
 // Records what the display reports of the other program's drag and reads its data at the drop.
 struct RecordingReceiver : OsDropReceiver
 {
@@ -171,14 +189,8 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
     OtherClient other(name);
     ASSERT_TRUE(other.isOpen());
 
-    OsWindowParams params;
-    params.clientRect = Rect(40, 40, 240, 190);
-    params.style = OsWindowStyle::kPopup;
-    auto window = display->createWindow(params, nullptr);
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
     ASSERT_NE(window, nullptr);
-    window->show(OsShowCommand::showNoActivate);
-    for (int i = 0; i < 10; ++i)
-        display->processEvents(10);
 
     // The window announces the protocol.
     Atom type = None;
@@ -233,13 +245,7 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
                     other.send(target, "XdndDrop", long(source), 0, CurrentTime);
                 } else if (e.type == SelectionRequest) {
                     XSelectionRequestEvent& r = e.xselectionrequest;
-                    XSelectionEvent reply{};
-                    reply.type = SelectionNotify;
-                    reply.requestor = r.requestor;
-                    reply.selection = r.selection;
-                    reply.target = r.target;
-                    reply.time = r.time;
-                    reply.property = None;
+                    Atom answer = None;
                     if (r.target == other.atom("text/uri-list")) {
                         if (c.byIncrements) {
                             // The size first; each deletion of the property asks for a piece.
@@ -254,11 +260,10 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
                                             reinterpret_cast<const unsigned char*>(c.uris.data()),
                                             int(c.uris.size()));
                         }
-                        reply.property = r.property;
+                        answer = r.property;
                         served = true;
                     }
-                    XSendEvent(other.dpy(), r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-                    XFlush(other.dpy());
+                    replyToSelectionRequest(other.dpy(), r, answer);
                 } else if (e.type == PropertyNotify && incrWindow && e.xproperty.window == incrWindow &&
                            e.xproperty.atom == incrProperty && e.xproperty.state == PropertyDelete) {
                     // The last piece is empty and ends the transfer.
@@ -295,6 +300,133 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
         if (c.byIncrements) {
             EXPECT_GT(pieces.load(), 2) << c.name;
         }
+    }
+}
+
+TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDropStillFinishes)
+{
+    const char* name = std::getenv("DISPLAY");
+    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name, nullptr, 500) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    OtherClient other(name);
+    ASSERT_TRUE(other.isOpen());
+    // The pieces the other program still sends after the read gave up go to a window that is
+    // gone; it carries on, as a program does.
+    struct Route
+    {
+        uint64_t token;
+        ~Route() { stopRoutingX11Errors(token); }
+    } route{routeX11Errors(other.dpy(), [](Display*, const X11Error&) {})};
+
+    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
+    ASSERT_NE(window, nullptr);
+
+    // The receiver reads the data at the drop.
+    struct ReadingReceiver : OsDropReceiver
+    {
+        uint32_t dragMove(OsWindow*, const std::shared_ptr<OsDragData>& dragged, Point, uint32_t allowed) override
+        {
+            data = dragged;
+            return OsDropEffect::kCopy & allowed;
+        }
+        void dragLeave() override {}
+        uint32_t drop(uint32_t) override
+        {
+            std::vector<uint8_t> bytes;
+            read = data && data->data("text/uri-list", bytes);
+            size = bytes.size();
+            capacity = bytes.capacity();
+            dropped = true;
+            return OsDropEffect::kCopy;
+        }
+
+        std::shared_ptr<OsDragData> data;
+        bool read = true;
+        size_t size = SIZE_MAX;
+        size_t capacity = SIZE_MAX;
+        std::atomic<bool> dropped{false};
+    };
+
+    struct Case
+    {
+        const char* name;
+        int pieces;            // one byte each, 100 ms after the deletion that asks for it
+        bool endsAfterPieces; // else the source goes quiet
+    };
+    const Case cases[] = {
+        {"a piece every 100 ms for four seconds", 40, true},
+        {"two pieces, then nothing", 2, false},
+    };
+    other.createWindow(0, 0, 1, 1, false);
+    const Window source = other.window();
+    const Window target = Window(window->nativeHandle());
+    for (const Case& c : cases) {
+        ReadingReceiver receiver;
+        display->setDropReceiver(&receiver);
+        XSetSelectionOwner(other.dpy(), other.atom("XdndSelection"), source, CurrentTime);
+        std::atomic<bool> finished{false};
+        std::atomic<int> sent{0};
+        std::thread program([&] {
+            Window incrWindow = 0;
+            Atom incrProperty = None;
+            auto due = Clock::time_point::max();
+            other.send(target, "XdndEnter", long(source), 5L << 24, long(other.atom("text/uri-list")));
+            other.send(target, "XdndPosition", long(source), 0, long(100 << 16 | 90), CurrentTime,
+                       long(other.atom("XdndActionCopy")));
+            const auto end = Clock::now() + std::chrono::seconds(10);
+            while (Clock::now() < end) {
+                while (XPending(other.dpy())) {
+                    XEvent e;
+                    XNextEvent(other.dpy(), &e);
+                    if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndStatus")) {
+                        other.send(target, "XdndDrop", long(source), 0, CurrentTime);
+                    } else if (e.type == SelectionRequest) {
+                        XSelectionRequestEvent& r = e.xselectionrequest;
+                        XSelectInput(other.dpy(), r.requestor, PropertyChangeMask);
+                        const long size = c.pieces;
+                        XChangeProperty(other.dpy(), r.requestor, r.property, other.atom("INCR"), 32,
+                                        PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+                        incrWindow = r.requestor;
+                        incrProperty = r.property;
+                        replyToSelectionRequest(other.dpy(), r, r.property);
+                    } else if (e.type == PropertyNotify && incrWindow && e.xproperty.window == incrWindow &&
+                               e.xproperty.atom == incrProperty && e.xproperty.state == PropertyDelete) {
+                        if (sent < c.pieces) {
+                            due = Clock::now() + std::chrono::milliseconds(100);
+                        } else if (c.endsAfterPieces) {
+                            XChangeProperty(other.dpy(), incrWindow, incrProperty, other.atom("text/uri-list"), 8,
+                                            PropModeReplace, nullptr, 0);
+                            XFlush(other.dpy());
+                        }
+                    } else if (e.type == ClientMessage && e.xclient.message_type == other.atom("XdndFinished")) {
+                        finished = true;
+                        return;
+                    }
+                }
+                if (Clock::now() >= due) {
+                    XChangeProperty(other.dpy(), incrWindow, incrProperty, other.atom("text/uri-list"), 8,
+                                    PropModeReplace, reinterpret_cast<const unsigned char*>("x"), 1);
+                    XFlush(other.dpy());
+                    ++sent;
+                    due = Clock::time_point::max();
+                }
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+                pollfd fd = {ConnectionNumber(other.dpy()), POLLIN, 0};
+                ::poll(&fd, 1, int(std::clamp<int64_t>(left.count(), 0, 20)));
+            }
+        });
+        const bool dropped = pumpUntil(*display, [&] { return receiver.dropped.load(); });
+        program.join();
+        // The errors of those pieces are read while they are still passed over.
+        XSync(other.dpy(), False);
+        display->setDropReceiver(nullptr);
+        ASSERT_TRUE(dropped) << c.name;
+        EXPECT_GE(sent.load(), 2) << c.name << ": the pieces began to come";
+        EXPECT_FALSE(receiver.read) << c.name;
+        EXPECT_EQ(receiver.size, 0u) << c.name;
+        EXPECT_EQ(receiver.capacity, 0u) << c.name << ": the pieces read are freed";
+        EXPECT_TRUE(finished.load()) << c.name;
     }
 }
 

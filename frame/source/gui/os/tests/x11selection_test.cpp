@@ -1,0 +1,163 @@
+// Tests of reading another X client's selection: a client of its own connection (on a thread of
+// its own, as another program would be) owns a selection and answers by increments; they run
+// only where $DISPLAY opens (for example under xvfb-run) and are skipped otherwise.
+#include "gui/os/x11selection.h"
+
+// GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
+#include <gtest/gtest.h>
+
+#include "base/x11connection.h"
+#include "gui/os/tests/selectionreply.h"
+
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+// Writes into windows that went away fail on the owner's connection; they are passed over.
+void ignoreError(Display*, const X11Error&) {}
+
+// Another program that owns the selection and answers two targets by increments, each piece as
+// soon as the requestor deleted the last: "endless" with one byte 'a' after every deletion and
+// no end, "pieces" with the pieces of the list and then the empty piece that ends it. A transfer
+// goes on after a new request into the same property, as a slow owner's would.
+class IncrementalOwner
+{
+public:
+    IncrementalOwner(const char* name, std::vector<std::string> pieces)
+        : dpy_(XOpenDisplay(name)), pieces_(std::move(pieces))
+    {
+        if (!dpy_)
+            return;
+        route_ = routeX11Errors(dpy_, &ignoreError);
+        window_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0,
+                                nullptr);
+        selection_ = XInternAtom(dpy_, "VORN_TEST_SELECTION", False);
+        endless_ = XInternAtom(dpy_, "application/x-vorn-endless", False);
+        piecewise_ = XInternAtom(dpy_, "application/x-vorn-pieces", False);
+        incr_ = XInternAtom(dpy_, "INCR", False);
+        XSetSelectionOwner(dpy_, selection_, window_, CurrentTime);
+        XSync(dpy_, False);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~IncrementalOwner()
+    {
+        if (!dpy_)
+            return;
+        stop_ = true;
+        thread_.join();
+        XDestroyWindow(dpy_, window_);
+        XCloseDisplay(dpy_);
+        stopRoutingX11Errors(route_);
+    }
+
+    bool isOpen() const { return dpy_ != nullptr; }
+    Atom selection() const { return selection_; }
+    Atom endless() const { return endless_; }
+    Atom piecewise() const { return piecewise_; }
+
+private:
+    struct Transfer
+    {
+        Window requestor;
+        Atom property;
+        Atom target;
+        size_t next;
+    };
+
+    void serve()
+    {
+        while (!stop_) {
+            while (XPending(dpy_)) {
+                XEvent event;
+                XNextEvent(dpy_, &event);
+                if (event.type == SelectionRequest)
+                    answer(event.xselectionrequest);
+                else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete)
+                    continueTransfers(event.xproperty);
+            }
+            pollfd fd = {ConnectionNumber(dpy_), POLLIN, 0};
+            ::poll(&fd, 1, 20);
+        }
+    }
+
+    void answer(const XSelectionRequestEvent& request)
+    {
+        Atom answer = None;
+        if (request.target == endless_ || request.target == piecewise_) {
+            XSelectInput(dpy_, request.requestor, PropertyChangeMask);
+            const long size = 1;
+            XChangeProperty(dpy_, request.requestor, request.property, incr_, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&size), 1);
+            transfers_.push_back(Transfer{request.requestor, request.property, request.target, 0});
+            answer = request.property;
+        }
+        replyToSelectionRequest(dpy_, request, answer);
+    }
+
+    void continueTransfers(const XPropertyEvent& event)
+    {
+        // The newest transfer first: an older one's piece lands over it, as a slow owner's does.
+        for (auto it = transfers_.rbegin(); it != transfers_.rend(); ++it) {
+            Transfer& t = *it;
+            if (t.requestor != event.window || t.property != event.atom)
+                continue;
+            std::string piece = "a";
+            if (t.target == piecewise_)
+                piece = t.next < pieces_.size() ? pieces_[t.next++] : std::string();
+            XChangeProperty(dpy_, t.requestor, t.property, t.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(piece.data()), int(piece.size()));
+        }
+        XFlush(dpy_);
+    }
+
+    Display* dpy_;
+    std::vector<std::string> pieces_;
+    uint64_t route_ = 0;
+    Window window_ = None;
+    Atom selection_ = None;
+    Atom endless_ = None;
+    Atom piecewise_ = None;
+    Atom incr_ = None;
+    std::vector<Transfer> transfers_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST(X11SelectionReader, ATransferGivenUpFeedsNothingIntoTheNextRead)
+{
+    const char* name = std::getenv("DISPLAY");
+    Display* dpy = name && *name ? XOpenDisplay(name) : nullptr;
+    if (!dpy)
+        GTEST_SKIP() << "no X display";
+    const std::vector<std::string> pieces = {"first piece|", "second piece|", "third piece"};
+    {
+        IncrementalOwner owner(name, pieces);
+        ASSERT_TRUE(owner.isOpen());
+        X11SelectionReader reader(dpy, "VORN_TEST_READ", nullptr, 300);
+
+        // The owner goes on sending the first transfer's pieces after the reader gave it up.
+        std::vector<uint8_t> bytes;
+        int format = -1;
+        EXPECT_FALSE(reader.read(owner.selection(), owner.endless(), CurrentTime, bytes, format));
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_EQ(format, 0);
+
+        ASSERT_TRUE(reader.read(owner.selection(), owner.piecewise(), CurrentTime, bytes, format));
+        EXPECT_EQ(format, 8);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), pieces[0] + pieces[1] + pieces[2]);
+    }
+    XCloseDisplay(dpy);
+}
+
+} // namespace vorn

@@ -52,6 +52,8 @@ constexpr size_t kHandOversAtOnce = 8;
 constexpr size_t kHandOverBytesPerTick = 4096;
 // How long a later start waits before it connects again to a start whose listen queue is full.
 constexpr int kBusyRetryMs = 10;
+// The byte a later start sends after its confirmation when it withdraws.
+constexpr char kWithdrawal = 0;
 // How long a later start waits for the first start's answer (MsEventHandler::setAnswerWait).
 std::atomic<int32_t> answerWaitMs{10000};
 // How long a later start that confirmed waits for the first start to end the connection
@@ -337,20 +339,38 @@ Reply endNow(int fd)
     return n == 0 ? Reply::kAnswered : Reply::kEnded;
 }
 
+// Waits, however long it takes, for the connection's end or more bytes: kAnswered for an orderly
+// end, kEnded otherwise.
+Reply endBlocking(int fd)
+{
+    char byte = 0;
+    ssize_t n;
+    while ((n = ::recv(fd, &byte, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return n == 0 ? Reply::kAnswered : Reply::kEnded;
+}
+
 // Waits for the first start to close the connection before the deadline: kAnswered for an
 // orderly end, kEnded for a reset or more bytes. Only the first start knows whether it opens the
-// document, and it decides under the folder's lock: at the deadline this start takes the lock and
-// withdraws unless the connection has ended by then, kTimedOut with the lock held so that the
-// caller closes the connection under it (the first start then finds it closed and drops the
-// document). Without the lock the document stays the first start's (kAnswered): it may still
-// open it, so this start must not.
+// document, and it decides under the folder's lock: at the deadline (or once the wait fails) this
+// start takes the lock and, unless the connection has ended by then, withdraws with one more
+// byte, kTimedOut with the lock held (the first start then finds the byte and drops the
+// document). Without the lock the first start may still open the document: this start waits on
+// for the end, however long it takes.
 Reply awaitEnd(int fd, int lock, Clock::time_point deadline)
 {
-    if (readableBefore(fd, deadline))
-        return endNow(fd);
+    if (readableBefore(fd, deadline)) {
+        const Reply reply = endNow(fd);
+        if (reply != Reply::kTimedOut)
+            return reply;
+    }
     if (!lockFile(lock))
-        return Reply::kAnswered;
-    return endNow(fd);
+        return endBlocking(fd);
+    const Reply reply = endNow(fd);
+    // A send that fails finds the first start gone: it opens nothing.
+    if (reply == Reply::kTimedOut)
+        sendAll(fd, std::string(1, kWithdrawal));
+    return reply;
 }
 
 // Sends the document ended by a byte 0 over the connection and waits for the answer (the byte
@@ -498,30 +518,35 @@ HandOverState readHandOver(int fd, std::string& text, String& path, size_t& budg
     return HandOverState::kWriting;
 }
 
-// Whether the start that confirmed still waits for this one to open its document, decided under
-// the folder's lock: a later start that gives up waiting withdraws (closes its end) under the same
-// lock, so exactly one of the two opens it. kComplete: it waits, this start opens the document;
-// kDropped: it withdrew. The connection is closed before the lock goes, so that the later start
-// finds it ended. kWriting while another start holds the lock: decided at a later tick. A lock
-// that fails otherwise decides without it.
+// Whether the start that confirmed has withdrawn, decided under the folder's lock: a later start
+// that gives up waiting withdraws (sends a byte after its confirmation) under the same lock, so
+// exactly one of the two opens the document. kComplete: no withdrawal (it waits, or it was ended
+// after confirming), this start reads the confirmation and opens the document; kDropped: it
+// withdrew. The connection is closed before the lock goes, so that a later start that waits finds
+// it ended in order. kWriting while another start holds the lock: decided at a later tick, the
+// confirmation left unread meanwhile, so that an end of this start first resets the connection
+// and the later start runs itself. A lock that fails otherwise decides without it.
 HandOverState takeConfirmed(int fd, int lock)
 {
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         return HandOverState::kWriting;
-    char byte = 0;
-    const bool waiting =
-        ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    char bytes[2] = {};
+    ssize_t n;
+    while ((n = ::recv(fd, bytes, sizeof(bytes), MSG_DONTWAIT | MSG_PEEK)) < 0 && errno == EINTR) {
+    }
+    const bool opens = n == 1 && ::recv(fd, bytes, 1, MSG_DONTWAIT) == 1;
     ::close(fd);
     ::flock(lock, LOCK_UN);
-    return waiting ? HandOverState::kComplete : HandOverState::kDropped;
+    return opens ? HandOverState::kComplete : HandOverState::kDropped;
 }
 
-// Reads the byte with which an answered start confirms, without waiting.
-HandOverState readConfirmation(int fd)
+// Whether the byte with which an answered start confirms has come, without waiting; it stays
+// unread for takeConfirmed.
+HandOverState peekConfirmation(int fd)
 {
     char byte = 0;
     ssize_t n;
-    while ((n = ::read(fd, &byte, 1)) < 0 && errno == EINTR) {
+    while ((n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK)) < 0 && errno == EINTR) {
     }
     if (n == 1)
         return HandOverState::kComplete;
@@ -919,14 +944,10 @@ void MsEventHandler::closeMainWindow(bool skipSave)
         OsDisplay::instance().setScreenSaverTimeout(savedScreenSaver_);
         screenSaverChanged_ = false;
     }
-    // A start whose confirmation was read but not decided on yet is told with one more byte that
-    // its document is not opened here: it looks again, as for a start that quit with it unread.
-    for (const HandOver& pending : handOvers_) {
-        const char declined = 0;
-        if (pending.confirmed)
-            ::send(pending.fd, &declined, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    // A confirmation not decided on yet is still unread: the closed connection is reset, and
+    // that start looks again.
+    for (const HandOver& pending : handOvers_)
         ::close(pending.fd);
-    }
     handOvers_.clear();
     if (listener_ >= 0) {
         // Under the lock the file is removed only while it is the one bound, and before the
@@ -1053,12 +1074,12 @@ bool MsEventHandler::receiveHandedOver()
         HandOver& pending = handOvers_[i];
         const bool answered = pending.answered;
         HandOverState state = pending.confirmed ? HandOverState::kComplete
-                              : answered        ? readConfirmation(pending.fd)
+                              : answered        ? peekConfirmation(pending.fd)
                                                 : readHandOver(pending.fd, pending.text, pending.path, budget);
         if (state == HandOverState::kWriting && ++pending.ticks >= kHandOverTicks)
             state = HandOverState::kDropped;
         if (state == HandOverState::kComplete && answered) {
-            // Read once; the decision may wait for the lock.
+            // Seen once; the decision may wait for the lock.
             pending.confirmed = true;
             state = takeConfirmed(pending.fd, listenerLock_);
             if (state == HandOverState::kWriting) {

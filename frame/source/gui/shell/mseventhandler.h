@@ -67,16 +67,18 @@ public:
     // only processes of the same user are heard. A later start sends its document ended by a
     // byte 0 (without a document: the question for the identification, and it ends on the
     // answer). The first start answers one byte once it has the whole text; the later start
-    // sends one byte back, and only that byte makes the first start open the document: it reads
-    // it and, under the lock, closes the connection, and at that orderly end the later start
+    // sends one byte back, and only that byte makes the first start open the document: under
+    // the lock it reads it and closes the connection, and at that orderly end the later start
     // ends. One without that end within the end wait (see setEndWait) withdraws under the lock
-    // (it closes its end) unless the end has come by then, runs itself and listens in place of
-    // the start that hangs; under the lock the first start finds the withdrawal and does not
-    // open the document, so it opens in one start only. A first start that quits, or asks its
-    // quit questions, answers nothing and reads no such byte; one that ends the connection
-    // without answering or with the byte unread (it quits) is looked for again, and once its file is gone the later start listens in its place; without the
-    // answer within the answer wait (see setAnswerWait) the later start runs itself and listens
-    // in place of the busy start, whose end leaves the new file.
+    // (it sends one more byte) unless the end has come by then, runs itself and listens in place
+    // of the start that hangs; under the lock the first start finds the withdrawal and does not
+    // open the document, so it opens in one start only (a later start that cannot take the lock
+    // waits on for the end). A first start that quits, or asks its quit questions, answers
+    // nothing and reads no such byte; one that ends the connection without answering or with the
+    // byte unread (it quits) is looked for again, and once its file is gone the later start
+    // listens in its place; without the answer within the answer wait (see setAnswerWait) the
+    // later start runs itself and listens in place of the busy start, whose end leaves the new
+    // file.
     static std::string instanceAddress();
     // How long a later start waits for the first start's answer: 10 seconds unless set. Longer
     // than the first start reads a start still writing (kHandOverTicks frame ticks).
@@ -240,8 +242,8 @@ private:
         int32_t ticks = 0;
         // Answered: the document, opened once the start confirms.
         bool answered = false;
-        // Its confirmation read: the document is opened unless the start has withdrawn, decided
-        // under the folder's lock.
+        // Its confirmation seen (read with the decision): the document is opened unless the
+        // start has withdrawn, decided under the folder's lock.
         bool confirmed = false;
         String path;
     };

@@ -23,6 +23,17 @@ FUnknown* createUIntDefValue() { return static_cast<CmObject*>(new UIntDefValue(
 FUnknown* createUFloatValue() { return static_cast<CmObject*>(new UFloatValue(0.0f, 1.0f)); }
 FUnknown* createUFloatDefValue() { return static_cast<CmObject*>(new UFloatDefValue(0.0f, 1.0f, 0.0f)); }
 
+// A bound as the value keeps it: a NaN is no bound (false, nothing changed); an infinite one is
+// the largest float towards it and endless, so that the range and the positions in it stay finite.
+bool finiteBound(float& value, bool& endless)
+{
+    if (std::isnan(value))
+        return false;
+    endless = std::isinf(value);
+    value = std::clamp(value, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
+    return true;
+}
+
 } // namespace
 
 double parseValueText(const char16_t* text, double current)
@@ -157,13 +168,19 @@ bool UIntDefValue::setDefault(int32_t value)
 MetaClass UFloatValue::metaClass("UFloatValue", &createUFloatValue, nullptr, &UValue::metaClass);
 
 UFloatValue::UFloatValue(float minimum, float maximum)
-    : UValue(kEnabled | 2), value_(minimum), minimum_(minimum), maximum_(maximum)
+    : UValue(kEnabled | 2), value_(0.0f), minimum_(0.0f), maximum_(1.0f)
 {
+    if (finiteBound(minimum, endlessMinimum_))
+        minimum_ = minimum;
+    if (finiteBound(maximum, endlessMaximum_))
+        maximum_ = maximum;
+    value_ = minimum_;
 }
 
 UFloatValue::UFloatValue(const UFloatValue& other)
     : UValue(other), IFloatValue(), value_(other.value_), minimum_(other.minimum_), maximum_(other.maximum_),
-      step_(other.step_), precision_(other.precision_)
+      endlessMinimum_(other.endlessMinimum_), endlessMaximum_(other.endlessMaximum_), step_(other.step_),
+      precision_(other.precision_)
 {
 }
 
@@ -283,11 +300,9 @@ float UFloatValue::constrainFloat(float value)
 {
     const double span = double(maximum_) - double(minimum_);
     // An infinite value (a text or a stored number beyond the float range) or an endless range
-    // (an end at or beyond the largest float) has no remainder to wrap by: it is clamped to the
-    // end it runs towards instead.
-    const bool endless =
-        !(minimum_ > std::numeric_limits<float>::lowest() && maximum_ < std::numeric_limits<float>::max());
-    if (isWrapping() && minimum_ < maximum_ && std::isfinite(value) && !endless) {
+    // (an end set infinite) has no remainder to wrap by: it is clamped to the end it runs towards
+    // instead.
+    if (isWrapping() && minimum_ < maximum_ && std::isfinite(value) && !endlessMinimum_ && !endlessMaximum_) {
         if (value >= minimum_ && value <= maximum_)
             return value;
         double offset = std::fmod(double(value) - double(minimum_), span);
@@ -330,27 +345,19 @@ void UFloatValue::setFloat(float value, bool asEdit)
         edited();
 }
 
-namespace {
-
-// A bound as the value keeps it: a NaN is no bound (false); an infinite one is the largest float
-// towards it (an endless end), so that the range and the positions in it stay finite.
-bool finiteBound(float& value)
-{
-    if (std::isnan(value))
-        return false;
-    value = std::clamp(value, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
-    return true;
-}
-
-} // namespace
-
 void UFloatValue::setMinFloat(float value)
 {
-    if (!finiteBound(value) || value == minimum_)
+    bool endless = false;
+    if (!finiteBound(value, endless))
+        return;
+    endlessMinimum_ = endless;
+    if (value == minimum_)
         return;
     minimum_ = value;
-    if (value > maximum_)
+    if (value > maximum_) {
         maximum_ = value;
+        endlessMaximum_ = endless;
+    }
     if (value_ < value)
         setFloat(value);
     else
@@ -359,7 +366,11 @@ void UFloatValue::setMinFloat(float value)
 
 void UFloatValue::setMaxFloat(float value)
 {
-    if (!finiteBound(value) || value == maximum_)
+    bool endless = false;
+    if (!finiteBound(value, endless))
+        return;
+    endlessMaximum_ = endless;
+    if (value == maximum_)
         return;
     maximum_ = value;
     if (value_ > value)

@@ -82,7 +82,8 @@ class UFloatValue : public UValue, public IFloatValue
 public:
     VORN_DECLARE_CMCLASS(UFloatValue, UValue)
 
-    // The value starts at the minimum; precision 4, step derived from it.
+    // The value starts at the minimum; precision 4, step derived from it. The bounds follow the
+    // rules of setMinFloat and setMaxFloat; a NaN one keeps the default.
     UFloatValue(float minimum = 0.0f, float maximum = 1.0f);
     UFloatValue(const UFloatValue& other);
 
@@ -133,7 +134,8 @@ public:
     void setFloat(float value, bool asEdit) override;
     float getMinFloat() override { return minimum_; }
     float getMaxFloat() override { return maximum_; }
-    // A NaN bound is refused; an infinite one is taken as the largest float towards it.
+    // A NaN bound is refused; an infinite one is taken as the largest float towards it and kept
+    // as an endless end, which makes a wrapping value clamp (a finite end there still wraps).
     void setMinFloat(float value) override;
     void setMaxFloat(float value) override;
     float getNormalized() override;
@@ -153,6 +155,9 @@ protected:
     float value_;
     float minimum_;
     float maximum_;
+    // The bound was set infinite (it is kept as the largest float).
+    bool endlessMinimum_ = false;
+    bool endlessMaximum_ = false;
     float step_ = 0.0f;
     int32_t precision_ = 4;
 };

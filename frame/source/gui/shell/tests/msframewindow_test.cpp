@@ -35,7 +35,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -291,6 +293,41 @@ protected:
         EXPECT_EQ(::waitpid(later, nullptr, WNOHANG), 0) << "still waiting";
         EXPECT_TRUE(waitsInPoll(later)) << "past its answer wait: confirmed, for the end";
         return later;
+    }
+    // A fake first start listening at listener: accepts a later start, reads its text whole,
+    // answers it and waits for its confirmation, left unread. The connection; -1 when none came.
+    static int fakeFirstStartConfirmed(int listener, std::string& text)
+    {
+        pollfd waiting{listener, POLLIN, 0};
+        const int connection = ::poll(&waiting, 1, 20000) == 1 ? ::accept(listener, nullptr, nullptr) : -1;
+        EXPECT_GE(connection, 0);
+        char buffer[256];
+        ssize_t n;
+        while (connection >= 0 && text.find('\0') == std::string::npos &&
+               (n = ::read(connection, buffer, sizeof(buffer))) > 0)
+            text.append(buffer, size_t(n));
+        const char whole = 1;
+        pollfd confirmed{connection, POLLIN, 0};
+        EXPECT_EQ(::send(connection, &whole, 1, MSG_NOSIGNAL), 1);
+        EXPECT_EQ(::poll(&confirmed, 1, 20000), 1) << "confirmed";
+        return connection;
+    }
+    // The exit status of a later start that talks to a fake first start; within a generous
+    // bound, so that a hang does not hold the whole run: it is then ended and -1.
+    static int laterStartExit(pid_t later)
+    {
+        int status = -1;
+        pid_t ended = 0;
+        for (int i = 0; i < 30000 && (ended = ::waitpid(later, &status, WNOHANG)) == 0; ++i)
+            ::usleep(1000);
+        if (ended != later) {
+            ::kill(later, SIGKILL);
+            ::waitpid(later, nullptr, 0);
+            ADD_FAILURE() << "the later start hangs";
+            return -1;
+        }
+        EXPECT_TRUE(WIFEXITED(status));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // The confirmation the later start sent before it ended is read after it.
     static bool laterStartEnded(pid_t child) { return laterStartEnd(child) != 0; }
@@ -853,89 +890,178 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartQuitsBeforeOpeningRunsAndListe
     }
 }
 
-// The fake first start answers, takes the confirmation and then hangs, ending the connection
-// never: the later start stops waiting, withdraws and runs itself.
-TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartHangsAfterTheConfirmationWithdrawsAndRunsItself)
+// The fake first start answers and waits for the confirmation; then it hangs, never ending the
+// connection, or holds the folder's lock past the later start's end wait and, under it, either
+// opens the document (reads the confirmation and ends the connection) or lets go undecided. The
+// later start withdraws under the lock with one more byte unless the end has come by then.
+TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartHangsAfterTheConfirmationWithdrawsUnderTheLock)
 {
     // An embedded start does not listen: the test's own socket is the start that hangs.
+    start(3, "\"vorn\"");
+    socketFolder();
+    const std::string address = MsEventHandler::instanceAddress();
+    const struct
+    {
+        bool holdsLock;
+        bool opens; // under the held lock
+        int end;    // of the later start: 2 runs itself and listens, 0 handed over
+    } cases[] = {{false, false, 2}, {true, false, 2}, {true, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.holdsLock) + std::to_string(c.opens));
+        ::unlink(address.c_str());
+        const int listener = socketAt(address, true);
+        ASSERT_GE(listener, 0);
+        ASSERT_EQ(::listen(listener, 8), 0);
+        const pid_t later = forkLaterStart("\"vorn\" /songs/hung.vorn", nullptr, listener, 10000, 100);
+        std::string text;
+        const int connection = fakeFirstStartConfirmed(listener, text);
+        EXPECT_EQ(text, std::string("/songs/hung.vorn") + '\0');
+        const int lock = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(lock, 0);
+        char byte = 0;
+        bool confirmationRead = false;
+        if (c.holdsLock) {
+            // Taken before the later start's deadline: it has just confirmed, 100 ms before.
+            EXPECT_EQ(::flock(lock, LOCK_EX), 0);
+            bool blocked = false;
+            for (int i = 0; i < 20000 && !(blocked = waitsForLock(later)); ++i)
+                ::usleep(1000);
+            EXPECT_TRUE(blocked) << "past its end wait the later start waits for the lock";
+            EXPECT_EQ(::recv(connection, &byte, 1, MSG_DONTWAIT), 1) << "the confirmation";
+            confirmationRead = true;
+            EXPECT_EQ(::recv(connection, &byte, 1, MSG_DONTWAIT), -1) << "the connection stays open";
+            EXPECT_EQ(errno, EAGAIN);
+            if (c.opens)
+                ::close(connection);
+            ::flock(lock, LOCK_UN);
+        }
+        EXPECT_EQ(laterStartExit(later), c.end);
+        if (!c.opens) {
+            if (!confirmationRead) {
+                EXPECT_EQ(::recv(connection, &byte, 1, MSG_DONTWAIT), 1) << "the confirmation";
+            }
+            EXPECT_EQ(::recv(connection, &byte, 1, MSG_DONTWAIT), 1) << "the withdrawal";
+            EXPECT_EQ(byte, 0);
+            EXPECT_TRUE(peerClosed(connection)) << "withdrawn";
+            ::close(connection);
+        }
+        if (lock >= 0)
+            ::close(lock);
+        ::close(listener);
+    }
+}
+
+// A later start that cannot take the lock once its end wait has passed cannot tell whether the
+// first start opens the document: it waits on, the connection open, until the first start ends it.
+TEST_F(FrameWindowTest, ALaterStartThatCannotLockPastItsEndWaitWaitsForTheEnd)
+{
     start(3, "\"vorn\"");
     socketFolder();
     const std::string address = MsEventHandler::instanceAddress();
     const int listener = socketAt(address, true);
     ASSERT_GE(listener, 0);
     ASSERT_EQ(::listen(listener, 8), 0);
-    const pid_t later = forkLaterStart("\"vorn\" /songs/hung.vorn", nullptr, listener, 10000, 100);
-    pollfd waiting{listener, POLLIN, 0};
-    const int connection = ::poll(&waiting, 1, 20000) == 1 ? ::accept(listener, nullptr, nullptr) : -1;
+    // The later start takes the lock to check, and no more.
+    lockRequests = 0;
+    MsEventHandler::setFolderLock(&lockOnce);
+    const pid_t later = forkLaterStart("\"vorn\" /songs/unlocked.vorn", nullptr, listener, 10000, 100);
+    MsEventHandler::setFolderLock(nullptr);
     std::string text;
-    char buffer[256];
-    ssize_t n;
-    while (connection >= 0 && text.find('\0') == std::string::npos &&
-           (n = ::read(connection, buffer, sizeof(buffer))) > 0)
-        text.append(buffer, size_t(n));
-    const char whole = 1;
-    pollfd confirmed{connection, POLLIN, 0};
-    if (connection >= 0 && ::send(connection, &whole, 1, MSG_NOSIGNAL) == 1)
-        ::poll(&confirmed, 1, 20000);
-    // A generous bound keeps a hang from holding the whole run: the later start is then ended.
-    int status = -1;
-    pid_t ended = 0;
-    for (int i = 0; i < 30000 && (ended = ::waitpid(later, &status, WNOHANG)) == 0; ++i)
-        ::usleep(1000);
-    if (ended == 0) {
-        ::kill(later, SIGKILL);
-        ::waitpid(later, nullptr, 0);
-    }
-    ASSERT_EQ(ended, later) << "the later start waits for the hanging start forever";
-    EXPECT_EQ(text, std::string("/songs/hung.vorn") + '\0');
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2) << "it opens its document and listens in place of the hanging start";
-    // Recovering, the hanging start finds under the lock that the later start has withdrawn.
-    const int lock = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const int connection = fakeFirstStartConfirmed(listener, text);
+    EXPECT_EQ(text, std::string("/songs/unlocked.vorn") + '\0');
+    // Silent for four end waits.
+    ::usleep(400000);
+    EXPECT_EQ(::waitpid(later, nullptr, WNOHANG), 0) << "still waiting";
     char byte = 0;
     EXPECT_EQ(::recv(connection, &byte, 1, MSG_DONTWAIT), 1) << "the confirmation";
-    EXPECT_TRUE(peerClosed(connection)) << "withdrawn";
-    ::close(lock);
+    EXPECT_EQ(::recv(connection, &byte, 1, MSG_DONTWAIT), -1) << "neither closed nor withdrawn";
+    EXPECT_EQ(errno, EAGAIN);
+    // The document opens here: the later start ends.
     ::close(connection);
+    EXPECT_EQ(laterStartExit(later), 0);
     ::close(listener);
 }
 
-// What a first start sees of a later start that confirmed and then stopped waiting: under the
-// lock it finds the connection closed and leaves the document to the later start.
-TEST_F(FrameWindowTest, AConfirmedStartThatWithdrewIsNotOpenedAndOneWaitingIsOpenedOnceTheLockIsFree)
+// What a first start sees of a later start that confirmed: under the lock it leaves the document
+// to one that withdrew (a byte after the confirmation) and opens that of one that waits or was
+// ended after confirming, reading the confirmation and ending the connection in order. While
+// another start holds the lock the confirmation stays unread, so that the first start's end
+// meanwhile resets the connection.
+TEST_F(FrameWindowTest, AConfirmedStartIsOpenedUnlessItWithdrewDecidedOnceTheLockIsFree)
 {
     start(0, "\"vorn\"");
     const std::string address = MsEventHandler::instanceAddress();
-    const auto confirmedStart = [&](const char* document) {
-        const int fd = connectWithText(address, std::string(document) + '\0');
+    const auto confirmedStart = [&](const std::string& document) {
+        const int fd = connectWithText(address, document + '\0');
         EXPECT_GE(fd, 0);
         EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
-        EXPECT_TRUE(answerWaiting(fd)) << "answered";
+        char answer = 0;
+        EXPECT_EQ(::recv(fd, &answer, 1, MSG_DONTWAIT), 1) << "answered";
         const char confirmed = 1;
         EXPECT_EQ(::send(fd, &confirmed, 1, MSG_NOSIGNAL), 1);
         return fd;
     };
-    const int withdrawn = confirmedStart("/songs/withdrawn.vorn");
-    ::close(withdrawn);
-    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
-    EXPECT_TRUE(application_->documents.empty()) << "the later start opens it itself";
+    const struct
+    {
+        const char* document;
+        bool withdraws;
+        bool ends;
+    } cases[] = {
+        {"/songs/withdrawn.vorn", true, true},
+        {"/songs/ended.vorn", false, true},
+        {"/songs/waiting.vorn", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        application_->documents.clear();
+        const int fd = confirmedStart(c.document);
+        const char withdrawal = 0;
+        if (c.withdraws) {
+            EXPECT_EQ(::send(fd, &withdrawal, 1, MSG_NOSIGNAL), 1);
+        }
+        if (c.ends)
+            ::close(fd);
+        EXPECT_EQ(MsEventHandler::instance().receiveHandedOver(), !c.withdraws);
+        const std::u16string path(c.document, c.document + std::strlen(c.document));
+        EXPECT_EQ(application_->documents, c.withdraws ? std::vector<std::u16string>{}
+                                                       : std::vector<std::u16string>{path});
+        if (!c.ends) {
+            EXPECT_TRUE(peerClosed(fd)) << "ended in order, the confirmation read";
+            ::close(fd);
+        }
+    }
 
     // Another start holds the lock: the decision waits for it.
+    application_->documents.clear();
     const int held = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const int waiting = confirmedStart("/songs/waiting.vorn");
+    const int waiting = confirmedStart("/songs/held.vorn");
     for (int tick = 0; tick < 3; ++tick)
         EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver()) << tick;
     EXPECT_TRUE(application_->documents.empty());
     EXPECT_FALSE(peerClosed(waiting));
-    ::close(held);
+    int unread = 0;
+    ASSERT_EQ(::ioctl(waiting, SIOCOUTQ, &unread), 0);
+    EXPECT_GT(unread, 0) << "the confirmation waits unread for the decision";
+    ::flock(held, LOCK_UN);
     EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
-    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/waiting.vorn"});
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/held.vorn"});
     EXPECT_TRUE(peerClosed(waiting)) << "ended under the lock";
     ::close(waiting);
+
+    // The first start ends before it could decide.
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const int pending = confirmedStart("/songs/pending.vorn");
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    // Let go first: the end takes the lock to remove the socket file.
+    ::close(held);
+    MsEventHandler::instance().closeMainWindow(true);
+    char byte = 0;
+    EXPECT_EQ(::recv(pending, &byte, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, ECONNRESET) << "the later start looks again";
+    ::close(pending);
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/held.vorn"});
 }
 
 TEST_F(FrameWindowTest, AFirstStartThatQuitsAnswersNoOneAndLeavesAConfirmationUnread)

@@ -299,6 +299,75 @@ TEST(UFloatValue, BoundsRefuseNaNAndKeepEndlessEndsFinite)
     }
 }
 
+// Only an end set infinite makes a wrapping value clamp: finite ends at the largest floats wrap.
+TEST(UFloatValue, AWrappingValueClampsOnlyAtEndsSetInfinite)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float lowest = std::numeric_limits<float>::lowest();
+    const float highest = std::numeric_limits<float>::max();
+    const struct
+    {
+        const char* name;
+        float minimum;
+        float maximum;
+        float setMinimum; // NaN: the minimum is not set afterwards
+        float setMaximum; // NaN: the maximum is not set afterwards
+        float input;
+        float expected;
+    } cases[] = {
+        {"finite maximum at the largest float", 0.0f, highest, NAN, NAN, -1.0f, highest},
+        {"finite minimum at the lowest float", lowest, 0.0f, NAN, NAN, 1.0f, lowest},
+        {"minimum set to the lowest float", 0.0f, 360.0f, lowest, NAN, 400.0f, lowest},
+        {"minimum set infinite", 0.0f, 360.0f, -inf, NAN, 400.0f, 360.0f},
+        {"maximum set infinite", 0.0f, 360.0f, NAN, inf, -1.0f, 0.0f},
+        {"made with an infinite maximum", 0.0f, inf, NAN, NAN, -1.0f, 0.0f},
+        {"made with an infinite minimum", -inf, 360.0f, NAN, NAN, 400.0f, 360.0f},
+        {"made endless, minimum set finite", -inf, 360.0f, lowest, NAN, 400.0f, lowest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto value = make(new UFloatValue(c.minimum, c.maximum));
+        value->setWrapping(true);
+        if (!std::isnan(c.setMinimum))
+            value->setMinFloat(c.setMinimum);
+        if (!std::isnan(c.setMaximum))
+            value->setMaxFloat(c.setMaximum);
+        value->setFloat(c.input);
+        EXPECT_EQ(value->getFloat(), c.expected);
+    }
+}
+
+// The constructor keeps its bounds as setMinFloat and setMaxFloat do.
+TEST(UFloatValue, ConstructedBoundsFollowTheBoundRules)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::nanf("");
+    const float lowest = std::numeric_limits<float>::lowest();
+    const float highest = std::numeric_limits<float>::max();
+    const struct
+    {
+        float minimum;
+        float maximum;
+        float expectedMin;
+        float expectedMax;
+    } cases[] = {
+        {-inf, inf, lowest, highest},
+        {nan, nan, 0.0f, 1.0f},
+        {nan, 5.0f, 0.0f, 5.0f},
+        {-2.0f, inf, -2.0f, highest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.minimum) + " " + std::to_string(c.maximum));
+        auto value = make(new UFloatValue(c.minimum, c.maximum));
+        EXPECT_EQ(value->getMinFloat(), c.expectedMin);
+        EXPECT_EQ(value->getMaxFloat(), c.expectedMax);
+        EXPECT_EQ(value->getFloat(), c.expectedMin) << "it starts at the minimum";
+        EXPECT_EQ(value->getNormalized(), 0.0f);
+        value->setNormalized(1.0f);
+        EXPECT_EQ(value->getFloat(), c.expectedMax);
+    }
+}
+
 TEST(UFloatValue, NaNIsRefused)
 {
     auto value = make(new UFloatValue(0.0f, 1.0f));

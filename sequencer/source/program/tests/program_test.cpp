@@ -244,10 +244,12 @@ protected:
         return mapped;
     }
 
-    // A press and release of the first button at the point of the window.
+    // A press and release of the first button at the point of the window. A window that the
+    // press closes (a menu, the about box) fails the release instead of ending the test.
     void click(Window target, int x, int y)
     {
         Display* display = server_.connection();
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         for (int type : {ButtonPress, ButtonRelease}) {
             XEvent event{};
             event.xbutton.type = type;
@@ -262,6 +264,7 @@ protected:
             XSendEvent(display, target, True, ButtonPressMask | ButtonReleaseMask, &event);
             XSync(display, False);
         }
+        XSetErrorHandler(previous);
     }
 
     Window window_ = 0;

@@ -5,6 +5,7 @@
 #include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessnode.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -128,9 +129,12 @@ public:
             } while (--budget > 0 && line != end);
         }
     }
+    // The lines of the list that prefetchHotMemory reads: its counts and as many runs as it has
+    // lines to ask for.
     void prefetchHotList() const
     {
-        for (size_t line = 0; line < sizeof hotList_; line += kHotLineBytes)
+        constexpr size_t kReadBytes = offsetof(HotList, runs) + kPrefetchedLines * sizeof(uintptr_t);
+        for (size_t line = 0; line < std::min(kReadBytes, sizeof hotList_); line += kHotLineBytes)
             __builtin_prefetch(reinterpret_cast<const char*>(&hotList_) + line);
     }
     int32_t countHotLines() const { return hotList_.lineCount.load(std::memory_order_relaxed); }

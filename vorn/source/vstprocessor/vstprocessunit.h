@@ -5,6 +5,7 @@
 #include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessnode.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -108,25 +109,32 @@ public:
     int32_t getThreadIndex() const { return threadIndex_; }
     // Starts loading the memory the unit's blocks read (as its last preparation listed it) into
     // the cache, so that a thread overlaps the unit's cache misses with the block of the unit it
-    // runs before it. Reads the list: a thread asks for prefetchHotList one unit earlier still.
-    // The list may be made again meanwhile for a held unit: a line of the old list or the new one
-    // is only loaded, never read. Real-time thread.
+    // runs before it: the list's first kPrefetchedLines lines, as it holds them in the order a
+    // block reaches them. Asked for at once, more lines fill the processor's miss buffers and
+    // hold the thread until they arrive, before the block it runs starts; the block loads the
+    // rest itself. Reads the list: a thread asks for prefetchHotList one unit earlier still. The
+    // list may be made again meanwhile for a held unit: a line of the old list or the new one is
+    // only loaded, never read. Real-time thread.
     void prefetchHotMemory() const
     {
         const int32_t count = hotList_.runCount.load(std::memory_order_relaxed);
-        for (int32_t r = 0; r < count; ++r) {
+        int32_t budget = kPrefetchedLines;
+        for (int32_t r = 0; r < count && budget > 0; ++r) {
             const uintptr_t run = hotList_.runs[static_cast<size_t>(r)].load(std::memory_order_relaxed);
             const auto* line = reinterpret_cast<const char*>(run & ~kRunLengthMask);
             const char* const end = line + ((run & kRunLengthMask) + 1) * kHotLineBytes;
             do {
                 __builtin_prefetch(line, 0, 2);
                 line += kHotLineBytes;
-            } while (line != end);
+            } while (--budget > 0 && line != end);
         }
     }
+    // The lines of the list that prefetchHotMemory reads: its counts and as many runs as it has
+    // lines to ask for.
     void prefetchHotList() const
     {
-        for (size_t line = 0; line < sizeof hotList_; line += kHotLineBytes)
+        constexpr size_t kReadBytes = offsetof(HotList, runs) + kPrefetchedLines * sizeof(uintptr_t);
+        for (size_t line = 0; line < std::min(kReadBytes, sizeof hotList_); line += kHotLineBytes)
             __builtin_prefetch(reinterpret_cast<const char*>(&hotList_) + line);
     }
     int32_t countHotLines() const { return hotList_.lineCount.load(std::memory_order_relaxed); }
@@ -134,6 +142,7 @@ public:
     int32_t countHotRuns() const { return hotList_.runCount.load(std::memory_order_relaxed); }
     static constexpr size_t kHotLineBytes = 64;
     static constexpr int32_t kMaxHotLines = 96;
+    static constexpr int32_t kPrefetchedLines = 12;
     // The list fills six cache lines: its counts and the runs.
     static constexpr int32_t kMaxHotRuns = static_cast<int32_t>((6 * kHotLineBytes - 2 * sizeof(int32_t)) / sizeof(uintptr_t));
     // Set by process, cleared once the unit has settled after a stop request; any thread.

@@ -426,10 +426,8 @@ void ArrivalGate::skipCycles(uint32_t cycles)
 {
     if (!lines_)
         return;
-    for (int32_t i = 0; i < count_; ++i) {
+    for (int32_t i = 0; i < count_; ++i)
         own_[i].cycle += cycles;
-        renewIfOld(i);
-    }
 }
 
 } // namespace vorn

@@ -182,9 +182,10 @@ public:
     // unless set; a negative one is taken as 0. Only between cycles.
     void setSpinLimit(int32_t microseconds) { spinLimit_ = microseconds < 0 ? 0 : microseconds; }
     int32_t getSpinLimit() const { return spinLimit_; }
-    // Moves every thread's cycle number on by cycles, with the lines as that many cycles without
-    // work would leave them: lets tests reach the wrap of the numbers without running them. Only
-    // between cycles.
+    // Moves every thread's cycle number on by cycles and leaves the lines as they are: lets tests
+    // reach the wrap of the numbers without running them. A thread renews an old line only when
+    // it next arrives, so skips that add up to 2^31 cycles or more between two arrivals of a
+    // thread leave a line that reads as a later cycle. Only between cycles.
     void skipCycles(uint32_t cycles);
 
     // Thread index arrives at its next cycle with the units of work it completed for it, and
@@ -212,7 +213,7 @@ public:
     // Lets every waiting and every later thread through, for good. Any thread.
     void open();
     // The units announced for the latest cycle that a thread arrived at with work; 0 before
-    // any. Any thread, between cycles.
+    // any, or none in the last 2^30 cycles. Any thread, between cycles.
     int32_t countWork() const;
 
 private:

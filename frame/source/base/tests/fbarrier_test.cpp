@@ -703,6 +703,22 @@ TEST(ArrivalGate, APassSpinsForTheSetLimitBeforeItSleeps)
     }
 }
 
+// Moves the gate on by cycles without work as a long run would: skips of fewer than 2^30 cycles,
+// each followed by a cycle every thread arrives in, so that each renews its line when it is old.
+void runIdleCycles(ArrivalGate& gate, uint32_t cycles)
+{
+    const int32_t threshold = gate.getThreshold();
+    gate.setThreshold(0);
+    while (cycles > 0) {
+        const uint32_t skipped = std::min(cycles - 1, (1u << 30) - 1);
+        gate.skipCycles(skipped);
+        for (int32_t i = 0; i < gate.getCount(); ++i)
+            EXPECT_TRUE(gate.pass(i, 0, 0));
+        cycles -= skipped + 1;
+    }
+    gate.setThreshold(threshold);
+}
+
 // Thread 0 does each cycle's unit, thread 1 never has work: in every cycle, also once the cycle
 // numbers have passed 2^31 or wrapped through 0, thread 1 stays in the cycle until thread 0 has
 // done its unit. Skipping cycles stands in for the long runs that get there.
@@ -726,7 +742,7 @@ TEST(ArrivalGate, AThreadWithoutWorkWaitsForTheCycleAfterTheNumbersWrap)
             ASSERT_TRUE(gate.pass(1, 1, 0));
             ASSERT_TRUE(gate.pass(0, 0, 0));
         }
-        gate.skipCycles(c.skipped);
+        runIdleCycles(gate, c.skipped);
         for (int32_t cycle = 0; cycle < 8; ++cycle) {
             SCOPED_TRACE(cycle);
             EXPECT_FALSE(gate.tryPass(1, 0, 0)) << "thread 0 has not done the cycle's unit";
@@ -740,6 +756,43 @@ TEST(ArrivalGate, AThreadWithoutWorkWaitsForTheCycleAfterTheNumbersWrap)
         EXPECT_TRUE(gate.pass(0, 2, 0));
         EXPECT_TRUE(gate.tryPass(1, 0, 0));
         EXPECT_EQ(gate.countWork(), 2);
+    }
+}
+
+// Thread 1 has no work; its line, never written, is 2^30 cycles old as it arrives at the second
+// cycle after the first skip and is renewed then. The second skip leaves the line 2^30 + 2^29
+// cycles behind: never renewed, it would be more than 2^31 behind and read as a later cycle.
+TEST(ArrivalGate, AnIdleThreadRenewsItsLineWhenItArrivesAtIts2To30thCycle)
+{
+    ArrivalGate gate(2);
+    gate.setThreshold(1);
+    gate.skipCycles((1u << 30) - 1);
+    for (int32_t cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        EXPECT_TRUE(gate.pass(0, 1, 0));
+        EXPECT_TRUE(gate.tryPass(1, 0, 0));
+    }
+    gate.skipCycles((1u << 30) + (1u << 29));
+    EXPECT_FALSE(gate.tryPass(1, 0, 0)) << "thread 0 has not done the cycle's unit";
+    EXPECT_TRUE(gate.pass(0, 1, 0));
+    EXPECT_TRUE(gate.tryPass(1, 0, 0));
+}
+
+// The units of a line renewed without work no longer count: thread 1 worked once, then neither
+// thread works until thread 1's line is 2^30 cycles old.
+TEST(ArrivalGate, CountWorkForgetsUnitsOnce2To30CyclesWentByWithoutWork)
+{
+    ArrivalGate gate(2);
+    gate.setThreshold(0);
+    ASSERT_TRUE(gate.pass(1, 1, 0));
+    ASSERT_TRUE(gate.pass(0, 0, 0));
+    ASSERT_EQ(gate.countWork(), 1);
+    gate.skipCycles((1u << 30) - 2);
+    const int32_t expected[] = {1, 0}; // after the line's 2^30 - 1st and its 2^30th cycle
+    for (const int32_t work : expected) {
+        EXPECT_TRUE(gate.pass(0, 0, 0));
+        EXPECT_TRUE(gate.pass(1, 0, 0));
+        EXPECT_EQ(gate.countWork(), work);
     }
 }
 

@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -384,24 +385,32 @@ TEST_P(MixerOverNullDevice, StereoInFeedsItsRecorderFromTheDevice)
     ASSERT_NE(input, nullptr);
     VstOpRecorder* recorder = input->getRecorder();
     ASSERT_GT(recorder->getRingFrames(), 0);
-    // The captured range moves on with every block the recorder captures. A busy machine may
-    // stall the engine meanwhile: the driver's buffers go on but nothing is captured until the
-    // mixer's idle tick restarts the engine, whose recorder starts its range afresh, so the range
-    // is measured again from the restart.
-    int64_t before = 0;
-    int64_t after = 0;
-    int32_t count = 0;
+    // The captured range's end, the latest captured position, moves on with every block the
+    // recorder captures (its first position moves only once the ring is full, seconds after each
+    // start). A busy machine may stall the engine meanwhile, and the mixer's idle tick restarts
+    // it; a restart starts the engine position, and the range's end with it, from 0 again. So the
+    // progress is measured again from a stall and from wherever the end falls back.
+    const int64_t block = manager->getBlockSize();
+    int64_t from = 0;
+    int64_t end = std::numeric_limits<int64_t>::max();
     int64_t stalls = -1;
     ASSERT_TRUE(runUntil([&] {
-        if (root->countStalls() != stalls) {
-            stalls = root->countStalls();
-            recorder->getCapturedRange(before, count);
+        int64_t first = 0;
+        int32_t count = 0;
+        if (!recorder->getCapturedRange(first, count))
+            return false;
+        const int64_t previous = end;
+        const int64_t stallsNow = root->countStalls();
+        end = first + count;
+        if (end < previous || stallsNow != stalls) {
+            stalls = stallsNow;
+            from = end;
         }
-        return recorder->getCapturedRange(after, count) && after >= before + 4 * manager->getBlockSize();
-    })) << "the range stays at " << after << " from " << before;
+        return end >= from + 4 * block;
+    })) << "the range ends at " << end << ", measured from " << from;
     // The null device's inputs are silent: so is what was captured.
-    std::vector<float> captured(size_t(manager->getBlockSize()) * 2, 1.0f);
-    ASSERT_TRUE(recorder->read(after + count - manager->getBlockSize(), manager->getBlockSize(), captured.data()));
+    std::vector<float> captured(size_t(block) * 2, 1.0f);
+    ASSERT_TRUE(recorder->read(end - block, int32_t(block), captured.data()));
     for (float sample : captured)
         ASSERT_EQ(sample, 0.0f);
 }

@@ -405,7 +405,8 @@ TEST_F(FolderDataTest, ATempoChangeRebuildsOnlyTheBlocksOfMusicalContent)
         IPtr<MFolderDataTrack> dataTrack = IPtr<MFolderDataTrack>::adopt(new MFolderDataTrack(folderContext));
         MListNode* node = dataTrack->getListNode();
         ASSERT_EQ(node->countEvents(), 1);
-        const MEvent* first = node->eventAt(0);
+        // Held, so that a block made again cannot take the first one's place in memory.
+        const IPtr<MEvent> first(node->eventAt(0));
         EXPECT_EQ(Span(first->getStart(), first->getStart() + first->getLength()), c.before);
 
         project.root->setUpdater(true);
@@ -417,7 +418,7 @@ TEST_F(FolderDataTest, ATempoChangeRebuildsOnlyTheBlocksOfMusicalContent)
         const MEvent* now = node->eventAt(0);
         EXPECT_EQ(Span(now->getStart(), now->getStart() + now->getLength()), c.after);
         // Without musical content the block was not made again.
-        EXPECT_EQ(now == first, !c.ticks);
+        EXPECT_EQ(now == first.get(), !c.ticks);
     }
 }
 

@@ -5,14 +5,18 @@
 #include "transport/tgtransport.h"
 #include "vstprocessor/vstrecorder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
 
 namespace {
 
-// Times closer than this to a loop boundary lie on it: what is left there is rounding.
+// An engine time closer than this to a loop boundary lies on it.
 constexpr double kOnBoundary = 0.000001;
+// A slice start folded this share of the right locator (or less) past the loop start is the
+// loop start: no more than the rounding of the subtraction and the fold leaves there.
+constexpr double kRoundingShare = 1e-9;
 
 } // namespace
 
@@ -89,9 +93,9 @@ bool TCycleTransformer::getProjectSlices(double a, double b, const TTimeDomain& 
         double s = p;
         if (p >= R) {
             s = L + std::fmod(p - L, c);
-            // A start a hair past the loop start is the loop start, so that the jump there is
-            // flagged.
-            if (s - L < kOnBoundary)
+            // A start a rounding past the loop start is the loop start, so that the jump there is
+            // flagged; a start really past it is kept, or the next interval would jump again.
+            if (s - L <= kRoundingShare * std::max(std::fabs(R), 1.0))
                 s = L;
             o = o + p - s;
             pend = s + n;

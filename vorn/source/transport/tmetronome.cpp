@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 
@@ -33,6 +34,8 @@ constexpr double kClickLength = 0.1;
 // the slices after a click reach kJumpReach past it.
 constexpr double kSliver = 1e-7;
 constexpr double kJumpReach = 1e-6;
+// The mapping answers no slices for a shorter range.
+constexpr double kShortestSlices = 1e-5;
 constexpr double kSameClick = 1e-5;
 constexpr double kVolumeScale = 32767.0;
 
@@ -255,10 +258,23 @@ void TMetronome::placeGridAtTransport()
         placeGrid(position, position);
         return;
     }
-    // The clicks up to a look-ahead on are given already.
-    const double playback = transport_->getEnginePosition().getValue() + lookAhead_;
-    placeGrid(projectPositionAt(playback), playback);
+    // The clicks up to a look-ahead on are given already; the grid point the last one played at
+    // may be found again, a rounding short of the look-ahead point.
+    placeGridInPlay(transport_->getEnginePosition().getValue() + lookAhead_);
+    if (nextClickPlayback_ < givenPlayback_ + kSameClick) {
+        stepGrid();
+        followJump(givenPlayback_);
+    }
     nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
+}
+
+double TMetronome::placeGridInPlay(double playback)
+{
+    const double position = projectPositionAt(playback);
+    placeGrid(position, playback);
+    // The grid point found may lie past the loop end, where the loop start plays instead.
+    placeGridAtJump(playback, position);
+    return position;
 }
 
 double TMetronome::projectPositionAt(double playback) const
@@ -477,10 +493,8 @@ void TMetronome::startListening()
         return;
     }
     // The first click a look-ahead on.
-    const double playback = transport_->getEnginePosition().getValue() + lookAhead_;
-    const double from = projectPositionAt(playback);
-    playbackOffset_ = playback - from;
-    locate(TTime(TTimeDomain::secondsDomain(), from));
+    playbackOffset_ = 0.0;
+    recordPosition_ = placeGridInPlay(transport_->getEnginePosition().getValue() + lookAhead_);
     start();
 }
 
@@ -503,11 +517,18 @@ bool TMetronome::start()
     }
     latency_ = transport_->getLatency();
     lookAhead_ = latency_ + 0.15;
+    // Inside the start broadcast the transport does not play yet: a track change since the
+    // locate places the grid again at the start position before the first click is given.
+    if (!transport_->isPlaying() && gridRequested_.exchange(false)) {
+        const double position = transport_->getPositionSeconds();
+        placeGrid(position, position);
+    }
     if (!hasClickBar_)
         locate(TTime(TTimeDomain::secondsDomain(), transport_->getPositionSeconds() + lookAhead_));
     nextClickPlayback_ += playbackOffset_;
     playbackOffset_ = 0.0;
     nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
+    givenPlayback_ = -std::numeric_limits<double>::infinity();
     state_ = kClicking;
     wakeup(kWakeAtOnce, transport_->getCurrentPosition());
     return true;
@@ -676,9 +697,9 @@ void TMetronome::giveNextClick(double now)
         click(nextClickTime_, high);
     }
 
-    const double oldPlayback = nextClickPlayback_;
+    givenPlayback_ = nextClickPlayback_;
     stepGrid();
-    followJump(oldPlayback);
+    followJump(givenPlayback_);
     nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
 }
 
@@ -693,13 +714,28 @@ void TMetronome::stepGrid()
 
 void TMetronome::followJump(double oldPlayback)
 {
+    if (placeGridAtJump(oldPlayback, lastSliceEnd_)) {
+        // A click the jump puts where the last one played has been given already.
+        if (nextClickPlayback_ < oldPlayback + kSameClick) {
+            stepGrid();
+            lastSliceEnd_ = transport_->ticksToSeconds(nextClickTicks_);
+        }
+        return;
+    }
+    lastSliceEnd_ = transport_->ticksToSeconds(nextClickTicks_);
+}
+
+bool TMetronome::placeGridAtJump(double playback, double position)
+{
     TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
     TProjectSlices slices;
     // A hair past the next click, so that a click on the loop end, which plays the loop start,
-    // is seen as the loop start's click.
+    // is seen as the loop start's click; at least a range the mapping takes, for a next click
+    // on the playback time.
+    const double reach = std::max(nextClickPlayback_ + kJumpReach, playback + kShortestSlices);
     if (mapping)
-        mapping->getProjectSlices(oldPlayback, nextClickPlayback_ + kJumpReach, TTimeDomain::secondsDomain(), slices);
-    double sliceEnd = lastSliceEnd_;
+        mapping->getProjectSlices(playback, reach, TTimeDomain::secondsDomain(), slices);
+    double sliceEnd = position;
     for (int32_t i = 0; i < slices.total(); i++) {
         const TProjectSlice slice = slices[i];
         // What rounding leaves of the loop end before the loop start plays nothing.
@@ -707,16 +743,11 @@ void TMetronome::followJump(double oldPlayback)
             continue;
         if (slice.startsAtLoopStart() && std::fabs(slice.start - sliceEnd) >= kSliver) {
             placeGrid(slice.start, slice.start + slice.offset);
-            // A click the jump puts where the last one played has been given already.
-            if (nextClickPlayback_ < oldPlayback + kSameClick) {
-                stepGrid();
-                lastSliceEnd_ = transport_->ticksToSeconds(nextClickTicks_);
-            }
-            return;
+            return true;
         }
         sliceEnd = slice.end;
     }
-    lastSliceEnd_ = transport_->ticksToSeconds(nextClickTicks_);
+    return false;
 }
 
 void TMetronome::countIn()

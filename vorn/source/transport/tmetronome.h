@@ -133,8 +133,9 @@ public:
     // velocities from the stored settings; the two switches store "InRecord" and "InPlay". New
     // audio settings of the engine device reconfigure the metronome. New tempo or signature
     // tracks of the transport, or a change either track announces, have the task place the click
-    // grid again at its next run, at the transport position (while clicking, after the clicks
-    // given: a look-ahead on, inside the loop while cycling). GUI thread.
+    // grid again at its next run or at a start before it, at the transport position (while
+    // clicking, after the clicks given: a look-ahead on, inside the loop while cycling). GUI
+    // thread.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // "Activate", "Deactivate", "CountIn", "CountInStop" and "IsPrecountActive" as the transport
     // device sends them, "WillRecord", and "Record with Preroll" (its "State" above 0 sets
@@ -178,6 +179,13 @@ private:
     void countIn();
     // The first grid point at or after the project position, playing at the playback time.
     void placeGrid(double position, double playback);
+    // The first grid point that plays at or after the playback time while playing: inside the
+    // loop while cycling. Answers the project position playing at the playback time.
+    double placeGridInPlay(double playback);
+    // A cycle wrap or play-order step in the slices from the playback time, where the project
+    // position plays, up to a hair past the next click places the grid again where the playback
+    // jumped to; answers whether it did.
+    bool placeGridAtJump(double playback, double position);
     int32_t stepTicks(int32_t denominator) const;
     // The task's clicks, count-in and record start.
     void runTask(double now);
@@ -214,6 +222,8 @@ private:
     bool deviceActive_ = false;
     double playbackOffset_ = 0.0;
     double nextClickPlayback_ = 0.0;
+    // The playback time of the grid point passed last while clicking, given out or silent.
+    double givenPlayback_ = 0.0;
     double lastSliceEnd_ = 0.0;
     double nextClickTicks_ = 0.0;
     BarInfo clickBarInfo_{};

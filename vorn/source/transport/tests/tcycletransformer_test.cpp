@@ -79,6 +79,25 @@ TEST_F(CycleFixture, AnIntervalFromAHairPastTheRightLocatorStartsFlaggedAtTheLef
     expectSlice(inside[0], 4.001, 4.01, 4.0, 0);
 }
 
+TEST_F(CycleFixture, AnIntervalEndingHalfAMicrosecondPastTheRightLocatorJumpsOnce)
+{
+    // Half a microsecond is no rounding: the next interval goes on from there, unflagged.
+    setCycle(4.0, 8.0);
+    const std::vector<TProjectSlice> across = slicesOf(7.99, 8.0000005);
+    ASSERT_EQ(static_cast<int32_t>(across.size()), 2);
+    expectSlice(across[0], 7.99, 8.0, 0.0, kEnd);
+    expectSlice(across[1], 4.0, 4.0000005, 4.0, kStart);
+    const std::vector<TProjectSlice> next = slicesOf(8.0000005, 8.01);
+    ASSERT_EQ(static_cast<int32_t>(next.size()), 1);
+    expectSlice(next[0], 4.0000005, 4.01, 4.0, 0);
+    // Played in two ticks, the loop start is jumped to once.
+    runFrom(7.9, 1.0);
+    tickAt(1.0 + 0.1000005);
+    tickAt(1.11);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"jump"}));
+    EXPECT_NEAR(transport->getPosition().getValue(), 4.01, 1e-9);
+}
+
 TEST_F(CycleFixture, LongIntervalsGiveWholeLoopsFlaggedAtBothEnds)
 {
     setCycle(4.0, 8.0);

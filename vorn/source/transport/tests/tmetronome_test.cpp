@@ -132,6 +132,41 @@ struct Metronome : testing::TransportFixture
         loopback.takeAll(events);
         return events;
     }
+    // The clicks of a run from the project start at clock base, 120 BPM in 4/4, looping from
+    // 2.5 s to the right locator: played from the playback time first on up to until, each at its
+    // time and high on a bar start. The clicks given may go on past until.
+    static void expectCycleClicks(const std::vector<IPtr<PMidiEvent>>& clicks, double base, double right,
+                                  double first, double until)
+    {
+        struct Expected
+        {
+            double playback;
+            bool high;
+        };
+        std::vector<Expected> expected;
+        for (double t = 0.0; t < right - 1e-9 && t <= until; t += 0.5)
+            expected.push_back({t, std::fmod(t, 2.0) == 0.0});
+        for (double pass = right; pass <= until; pass += right - 2.5)
+            for (double t = 2.5; t < right - 1e-9 && pass + t - 2.5 <= until; t += 0.5)
+                expected.push_back({pass + t - 2.5, std::fmod(t, 2.0) == 0.0});
+        std::erase_if(expected, [&](const Expected& click) { return click.playback < first; });
+        ASSERT_GE(clicks.size(), expected.size()) << right;
+        for (size_t i = 0; i < expected.size(); i++) {
+            EXPECT_NEAR(clicks[i]->getTime(), base + expected[i].playback, 1e-9) << right << " " << i;
+            EXPECT_EQ(clicks[i]->getData2(), expected[i].high ? 100 : 80) << right << " " << i;
+        }
+    }
+    // Stops the transport and the listening and forgets the clicks given.
+    void stopListening()
+    {
+        transport->stop();
+        runUntil(now + 0.05);
+        transport->setCycleOn(false);
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+        audio->stop();
+    }
 };
 
 TEST_F(Metronome, ClicksOnEveryBeatAccentingTheFirstOfTheBar)
@@ -238,13 +273,7 @@ TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
             }
         }
         EXPECT_EQ(audio->freeClicks().size(), clicks.size()) << c.start << " " << c.right;
-        transport->stop();
-        runUntil(now + 0.05);
-        transport->setCycleOn(false);
-        tell("Deactivate");
-        metronome->deactivate();
-        notes();
-        audio->stop();
+        stopListening();
         base += 20.0;
     }
     ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
@@ -946,20 +975,85 @@ TEST_F(Metronome, ATempoChangeAnnouncedOnTheGuiThreadPlacesTheGridOnlyInTheTask)
 
 TEST_F(Metronome, ATrackAnnouncingAChangeBetweenEveryTickLosesAndDoublesNoClick)
 {
-    // Each change places the grid again after the clicks given so far: the same beats come on.
+    // Each change places the grid again after the clicks given so far, a look-ahead on and inside
+    // the loop while cycling: the same beats come on, and the loop start's click once per pass.
+    // Without a cycle, and cycling from 2.5 s to a right locator on the beat grid and off it.
+    for (const double right : {0.0, 4.0, 3.8}) {
+        listen();
+        if (right > 0.0) {
+            transport->setLocators(seconds(2.5), seconds(right));
+            transport->setCycleOn(true);
+        }
+        const double base = now + 2.0;
+        runFrom(0.0, base);
+        now = base;
+        while (now < base + 7.0) {
+            now += 0.01;
+            tickAt(now);
+            signature->changed();
+        }
+        expectCycleClicks(notes(), base, right > 0.0 ? right : 100.0, 0.0, 6.5);
+        stopListening();
+    }
+}
+
+TEST_F(Metronome, PlacingTheGridALookAheadBeforeTheLoopEndGivesTheLoopStartsClick)
+{
+    // Cycling from 2.5 s to a right locator on the beat grid and off it. 3.4 s into the run, when
+    // the look-ahead reaches a hair short of the loop end, a track announces a change or the
+    // listening starts: the next click is the loop start's, low, where the loop end plays.
+    enum class Placed
+    {
+        kByAChange,
+        kByTheActivation
+    };
+    const struct
+    {
+        double right;
+        Placed by;
+    } cases[] = {{4.0, Placed::kByAChange}, {4.0, Placed::kByTheActivation},
+                 {3.8, Placed::kByAChange}, {3.8, Placed::kByTheActivation}};
+    for (const auto& c : cases) {
+        listen();
+        if (c.by == Placed::kByTheActivation)
+            tell("Deactivate");
+        transport->setLocators(seconds(2.5), seconds(c.right));
+        transport->setCycleOn(true);
+        const double base = now + 2.0;
+        runFrom(0.0, base);
+        now = base;
+        runUntil(base + 3.4);
+        if (c.by == Placed::kByAChange)
+            signature->changed();
+        else
+            tell("Activate");
+        runUntil(base + 9.0);
+        // Listening from then on, the first click is the loop start's.
+        expectCycleClicks(notes(), base, c.right, c.by == Placed::kByTheActivation ? 3.6 : 0.0, 8.5);
+        stopListening();
+    }
+}
+
+TEST_F(Metronome, ATempoChangeInTheTickOfTheStartClicksOnTheNewGridFromTheFirstClick)
+{
+    // Located at 0.25 s, the tempo drops to 60 BPM and the transport starts in the same tick:
+    // the beats fall on whole seconds of the project, the first at 1 s, played at clock 2.75 s.
     listen();
-    runFrom(0.0, 2.0);
-    now = 2.0;
-    while (now < 5.0) {
-        now += 0.01;
-        tickAt(now);
-        signature->changed();
-    }
+    transport->locate(seconds(0.25));
+    tickAt(1.8);
+    tempo->setFixedTempo(60.0f);
+    tempo->changed();
+    transport->start();
+    tickAt(1.8);
+    ASSERT_EQ(transport->getPhase(), TGTransport::kStarted);
+    now = 1.8;
+    runUntil(6.0);
     const auto clicks = notes();
-    ASSERT_GE(clicks.size(), size_t(6));
+    ASSERT_GE(clicks.size(), size_t(3));
     for (size_t i = 0; i < clicks.size(); i++) {
-        EXPECT_NEAR(clicks[i]->getTime(), 2.0 + i * 0.5, 1e-9) << i;
+        EXPECT_NEAR(clicks[i]->getTime(), 2.75 + i * 1.0, 1e-9) << i;
     }
+    tempo->setFixedTempo(120.0f);
 }
 
 // The click sounds of the stored paths, read at activation and again when the engine's audio

@@ -33,6 +33,7 @@ constexpr const char* kSetupRoot = "PortSetup";
 // The style of the missing-ports dialog's window.
 constexpr uint32_t kMissingPortsDialogStyle = 8193;
 
+// A failure is kept for the program to tell at the end (didSetupSaveFail).
 void saveSetupBeforeDefaults()
 {
     PPortRegistry::instance().saveSetup();
@@ -70,7 +71,7 @@ bool PPortRegistry::registerPort(PPort* port)
         for (const IPtr<PAliasPort>& alias : aliases_)
             if (alias->getDescriptor()->id == id) {
                 const bool connected = alias->countConnections() > 0;
-                port->connectAllFrom(alias);
+                alias->handOverTo(*port);
                 if (!connected)
                     postCheckAlias(alias);
                 break;
@@ -313,7 +314,7 @@ void PPortRegistry::checkMissingPorts(bool showDialog, const char* type)
     for (size_t i = missing.size(); i-- > 0;)
         for (PPort* port : present)
             if (!port->isSubType("alias") && missing[i]->getDescriptor()->matches(*port, false))
-                port->connectAllFrom(missing[i]);
+                missing[i]->handOverTo(*port);
 }
 
 PPort* PPortRegistry::findAlias(const char* identifier)
@@ -353,9 +354,14 @@ PPort* PPortRegistry::findOrCreateAlias(const char* identifier)
 
 bool PPortRegistry::addMapping(const PPortID& source, const PPortID& destination)
 {
+    // Only the first mapping of a source is ever applied: a new choice replaces it.
     for (const IPtr<PPortIDMapping>& mapping : mappings_)
-        if (mapping->source == source && mapping->destination == destination)
-            return false;
+        if (mapping->source == source) {
+            if (mapping->destination == destination)
+                return false;
+            mapping->destination = destination;
+            return true;
+        }
     mappings_.push_back(IPtr<PPortIDMapping>::adopt(new PPortIDMapping(source, destination)));
     return true;
 }
@@ -373,8 +379,12 @@ PPort* PPortRegistry::findMappedPort(const char* identifier) const
 bool PPortRegistry::loadSetup()
 {
     auto setup = IPtr<FAttributes>::adopt(new FAttributes());
-    if (!FAttributes::loadFromXmlFile(ConstString(kSetupFile), kSetupRoot, *setup))
+    if (!FAttributes::loadFromXmlFile(ConstString(kSetupFile), kSetupRoot, *setup)) {
+        // A file that cannot be read is kept aside: the next save would delete it or write over
+        // the user's names and replacements.
+        setAsideUnreadableDocument(ConstString(kSetupFile));
         return false;
+    }
     storedSettings_.clear();
     setup->resetList("Settings");
     while (FAttributes* entry = setup->getNextSubAttributes("Settings"))
@@ -403,9 +413,11 @@ bool PPortRegistry::saveSetup()
     if (setup->countAttributes() == 0) {
         auto path = IPtr<FNPath>::adopt(newAttributeDocumentPath(ConstString(kSetupFile), kUserSettingsFolder));
         FNFileSystem& files = FNFileSystem::instance();
-        return !path || !files.exists(path) || files.deleteFile(path);
+        setupSaveFailed_ = path && files.exists(path) && !files.deleteFile(path);
+    } else {
+        setupSaveFailed_ = !FAttributes::saveToXmlFile(ConstString(kSetupFile), kSetupRoot, *setup, false);
     }
-    return FAttributes::saveToXmlFile(ConstString(kSetupFile), kSetupRoot, *setup, false);
+    return !setupSaveFailed_;
 }
 
 void PPortRegistry::clearDescriptors()

@@ -108,8 +108,9 @@ public:
     // built on the descriptor. Null without such a descriptor. Not counted for the caller.
     PPort* findOrCreateAlias(const char* identifier);
 
-    // Records the permanent replacement of the source identifier by the destination, once per
-    // pair; false when that pair is recorded already.
+    // Records the permanent replacement of the source identifier by the destination; a source
+    // already mapped gets the new destination in its first mapping, which is the one applied.
+    // False when the source is mapped to that destination already.
     bool addMapping(const PPortID& source, const PPortID& destination);
     // The registered port the first mapping of the identifier names; null when there is no such
     // mapping or its port is not present (a later mapping of the same identifier is not tried).
@@ -118,11 +119,14 @@ public:
     // The settings file "Port Setup" (root "PortSetup"): "Settings", the stored per-port
     // settings, and "Mappings", the permanent replacements. Loading replaces both with what the
     // file holds, leaving out a mapping entry that cannot be read; false, with nothing changed,
-    // when the file is missing or unreadable.
+    // when the file is missing or unreadable. An unreadable file is set aside as
+    // "Port Setup (unreadable)", so that no later save deletes it or writes over it.
     bool loadSetup();
     // Writes the settings file, or deletes it when there is nothing to keep. False when it could
     // not be written (the previous file stays as it was).
     bool saveSetup();
+    // Whether the last saveSetup failed; the settings file is saved before the user defaults.
+    bool didSetupSaveFail() const { return setupSaveFailed_; }
     // Appends to "PortDescriptors" a detached description of every registered port with
     // connections that is not "merged"; an alias port gives the description it stands for.
     void storeDescriptors(FAttributes& attributes);
@@ -155,6 +159,7 @@ private:
     std::vector<IPtr<FAttributes>> storedSettings_;
     std::vector<Wish> wishes_;
     int32_t nextNumber_ = 1;
+    bool setupSaveFailed_ = false;
 };
 
 } // namespace vorn

@@ -3,11 +3,13 @@
 // asks first, and quitting asks to save every modified project.
 #include "psequencerapplication.h"
 
+#include "collect/cmarray.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fstream.h"
 #include "collect/fmessenger.h"
+#include "collect/fnode.h"
 #include "devices/paliasport.h"
 #include "devices/paliasportcontroller.h"
 #include "devices/pdevice.h"
@@ -22,6 +24,8 @@
 #include "graphed/gactioneditor.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/geditor.h"
+#include "graphed/gtreeinformer.h"
+#include "graphed/gtreeviewer.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/dialogs/tests/dialogtesting.h"
@@ -30,6 +34,7 @@
 #include "gui/menus/tests/actiontesting.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
+#include "gui/os/osdisplay.h"
 #include "gui/os/ossurface.h"
 #include "gui/os/oswindow.h"
 #include "gui/shell/uaboutdialog.h"
@@ -363,38 +368,109 @@ TEST_F(ProgramProjects, AProjectIsSavedAndReopenedUnderAPathLongerThan259Charact
     EXPECT_EQ(std::string(String(static_cast<PArrangement*>(reopened.get())->getAuthor()).text8()), "Deep down");
 }
 
-TEST_F(ProgramProjects, AnOpenedProjectAsksForTheMissingPortsItsTracksStillUse)
+// A port of a type no other test uses, sink or source by its base.
+template <class Base>
+class StudioPort : public Base
 {
-    UIWizard* wizard = UIWizard::getGlobal();
-    IPtr<UIDescription> previous(wizard->getDescription());
-    ASSERT_TRUE(loadProgramSkin(*wizard)) << wizard->getValidationMessage().text8();
-    PArrangement* project = newProject();
-    ASSERT_TRUE(application->saveDocument(project, pathOf("Ports.vpr")));
-    EXPECT_EQ(run("Close"), 1);
-    // A track is connected to the stand-in of a port this studio lacks.
-    auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
-    descriptor->id = PPortID("O|Unplugged Box|Out 1");
-    descriptor->type = "audio";
-    IPtr<PAliasPort> missing(PPortRegistry::instance().createAlias(descriptor));
-    auto track = IPtr<PPort>::adopt(new POutput(nullptr, "track"));
-    ASSERT_TRUE(track->connect(missing));
-    int32_t rows = -1;
+public:
+    using Base::Base;
+    const char* getType() const override { return "programbus"; }
+    const char* getSubType() const override { return "extern"; }
+};
+
+// The program's skin, which holds the missing-ports dialog; a saved project, closed again; and a
+// track's port connected to the stand-in of a port this studio lacks, "Out 1" of the unplugged
+// box, as reading the project leaves it.
+class ProgramMissingPorts : public ProgramProjects
+{
+protected:
+    ProgramMissingPorts()
+    {
+        skinLoaded_ = loadProgramSkin(*wizard_);
+        IPtr<PArrangement> project(newProject());
+        saved_ = application->saveDocument(project, pathOf("Ports.vpr"));
+        run("Close");
+        auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        descriptor->id = PPortID("O|Unplugged Box|Out 1");
+        descriptor->type = "programbus";
+        missing = PPortRegistry::instance().createAlias(descriptor);
+        track->connect(missing);
+    }
+    ~ProgramMissingPorts() override
+    {
+        track->disconnectAll();
+        if (present) {
+            present->disconnectAll();
+            PPortRegistry::instance().unregisterPort(present);
+        }
+        FMessenger::instance()->deliverPostedMessages();
+        EXPECT_FALSE(missing->hasFlag(PPort::kRegistered)) << "the stand-in went with its last connection";
+        wizard_->setDescription(previous_.get());
+    }
+
+    UIWizard* wizard_ = UIWizard::getGlobal();
+    IPtr<UIDescription> previous_ = IPtr<UIDescription>(wizard_->getDescription());
+    bool skinLoaded_ = false;
+    bool saved_ = false;
+    IPtr<PAliasPort> missing;
+    IPtr<PDevice> trackDevice = IPtr<PDevice>::adopt(new PDevice("Track Box", "Track Box"));
+    IPtr<PPort> track = IPtr<PPort>::adopt(new StudioPort<POutput>(trackDevice.get(), "track"));
+    IPtr<FNode> presentBox = IPtr<FNode>::adopt(new FNode("Present Box", nullptr));
+    IPtr<PPort> present = IPtr<PPort>::adopt(new StudioPort<PMultiInput>(presentBox.get(), "Out 1"));
+};
+
+TEST_F(ProgramMissingPorts, AnOpenedProjectAsksForTheMissingPortsItsTracksStillUse)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(saved_);
+    ASSERT_TRUE(track->isConnectedTo(missing));
+    display().screen = true;
+    std::vector<std::string> rows;
     then([&] {
         UWindow* window = dialogtest::ScriptedDisplay::frontModal();
         CmObject* controller = window ? toCmObject(window->getController()) : nullptr;
-        if (controller && controller->isTypeOf("PAliasPortController"))
-            rows = static_cast<PAliasPortController*>(controller)->countMappings();
+        CmArray viewers;
+        if (window)
+            window->collectSubViewsOfType("GTreeViewerBase", viewers, true);
+        GTreeInformer* informer = viewers.count() == 1 ? static_cast<GTreeViewerBase*>(viewers.at(0))->getInformer() : nullptr;
+        if (informer && controller && controller->isTypeOf("PAliasPortController")) {
+            auto* dialog = static_cast<PAliasPortController*>(controller);
+            // Each missing port's row, then the rows of the ports that use it.
+            for (int32_t i = 0; i < dialog->countMappings(); ++i) {
+                rows.push_back(String(informer->getTitle(dialog->getMapping(i))).text8());
+                std::vector<CmObject*> users;
+                int32_t options = 0;
+                informer->getChildren(dialog->getMapping(i), users, options);
+                for (CmObject* user : users)
+                    rows.push_back("  " + std::string(String(informer->getTitle(user)).text8()));
+            }
+        }
         display().typeKey(key::kEscape);
     });
     IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Ports.vpr"), false));
+    display().screen = false;
     EXPECT_TRUE(opened);
-    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Missing: Out 1", "  Track Box"}));
     EXPECT_TRUE(track->isConnectedTo(missing)) << "cancelled: nothing moved";
-    track->disconnectAll();
-    FMessenger::instance()->deliverPostedMessages();
-    EXPECT_FALSE(missing->hasFlag(PPort::kRegistered));
     EXPECT_EQ(run("Close"), 1);
-    wizard->setDescription(previous.get());
+}
+
+// Without a display nobody could answer the dialog, which would wait for ever: the missing port
+// goes to the present port that matches its description, as when the audio driver resolves its
+// ports.
+TEST_F(ProgramMissingPorts, AProjectOpenedWithoutADisplayGivesItsMissingPortsToMatchingPortsWithoutAsking)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(saved_);
+    ASSERT_TRUE(track->isConnectedTo(missing));
+    ASSERT_TRUE(PPortRegistry::instance().registerPort(present));
+    ASSERT_TRUE(OsDisplay::instance().isHeadless());
+    IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Ports.vpr"), false));
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(display().exhausted) << "a dialog waited for an answer";
+    EXPECT_TRUE(track->isConnectedTo(present));
+    EXPECT_EQ(missing->countConnections(), 0);
+    EXPECT_EQ(run("Close"), 1);
 }
 
 TEST_F(ProgramProjects, AFailedSaveSaysWhyAndKeepsTheProjectModified)

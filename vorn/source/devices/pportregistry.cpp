@@ -20,6 +20,7 @@
 #include "storage/fnpath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -67,7 +68,7 @@ bool PPortRegistry::registerPort(PPort* port)
     // The port that was missing is back: it takes the connections of its stand-in, which is
     // checked and dropped later. A stand-in without connections posts no check of its own.
     PPortID id;
-    if (port->getPortID(id))
+    if (port->getPortID(id)) {
         for (const IPtr<PAliasPort>& alias : aliases_)
             if (alias->getDescriptor()->id == id) {
                 const bool connected = alias->countConnections() > 0;
@@ -76,6 +77,10 @@ bool PPortRegistry::registerPort(PPort* port)
                     postCheckAlias(alias);
                 break;
             }
+        if (port->isSubType("system"))
+            if (FAttributes* stored = findStoredSettings(id.text().c_str()))
+                port->restoreSettings(*stored);
+    }
     ports_.push_back(port);
     std::string device;
     if (port->getDeviceName(device)) {
@@ -143,6 +148,8 @@ bool PPortRegistry::unregisterPort(PPort* port)
         return false;
     port->setFlag(PPort::kRegistered, false);
     ports_.erase(std::remove(ports_.begin(), ports_.end(), port), ports_.end());
+    if (port->isSubType("system"))
+        storePortSettings(*port);
     notifyChange(port, kMsgPortsChanged);
     return true;
 }
@@ -400,11 +407,43 @@ bool PPortRegistry::loadSetup()
     return true;
 }
 
+FAttributes* PPortRegistry::findStoredSettings(const char* identifier) const
+{
+    if (!identifier)
+        return nullptr;
+    for (const IPtr<FAttributes>& entry : storedSettings_) {
+        const char* id = entry->getString8("ID");
+        if (id && std::strcmp(id, identifier) == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+void PPortRegistry::storePortSettings(PPort& port)
+{
+    PPortID id;
+    if (!port.getPortID(id))
+        return;
+    FAttributes* entry = findStoredSettings(id.text().c_str());
+    if (!entry) {
+        storedSettings_.push_back(IPtr<FAttributes>::adopt(new FAttributes()));
+        entry = storedSettings_.back();
+    }
+    entry->removeAll();
+    entry->setString8("ID", id.text().c_str(), true);
+    port.storeSettings(*entry);
+    entry->detachObjects();
+}
+
 bool PPortRegistry::saveSetup()
 {
+    for (PPort* port : ports_)
+        if (port->isSubType("system"))
+            storePortSettings(*port);
     auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    // An entry holding nothing but its identifier keeps no setting.
     for (const IPtr<FAttributes>& entry : storedSettings_)
-        if (entry->countAttributes() > 0) {
+        if (entry->countAttributes() > 1) {
             entry->addRef();
             setup->addSubAttributes("Settings", entry.get());
         }

@@ -31,6 +31,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -184,6 +185,24 @@ protected:
         });
     }
 
+    // A step of the script: the user picks the menu entry at the position for the first row,
+    // then, once the menu closed, the step after runs with the dialog's controller.
+    void chooseForFirstRow(int32_t position, std::function<void(PAliasPortController&)> after)
+    {
+        then([this, position, after] {
+            PAliasPortController* controller = dialogController();
+            if (!controller)
+                return;
+            pickMenuEntry(position);
+            pressCell(controller->getMapping(0), PAliasPortInformer::kMappedColumn);
+            then([this, after] {
+                osSetMenuIdleHandler({});
+                if (PAliasPortController* controller = dialogController())
+                    after(*controller);
+            });
+        });
+    }
+
     UIWizard* wizard_ = nullptr;
     IPtr<UIDescription> previous_;
     bool skinLoaded_ = false;
@@ -283,19 +302,11 @@ TEST_F(MissingPortsDialogTest, AChosenPortThatWentBeforeConfirmingIsNotUsed)
     IPtr<PPort> standIn(tracks_[0]->getConnection(0));
     ASSERT_TRUE(standIn && standIn->isSubType("alias"));
     bool chosen = false;
-    then([&] {
-        PAliasPortController* controller = dialogController();
-        if (!controller)
-            return;
-        pickMenuEntry(1);
-        pressCell(controller->getMapping(0), PAliasPortInformer::kMappedColumn);
-        then([&] {
-            osSetMenuIdleHandler({});
-            chosen = dialogController()->getMapping(0)->getTarget() == present_.get();
-            PPortRegistry::instance().unregisterPort(present_);
-            present_ = nullptr;
-            display().typeKey(key::kReturn);
-        });
+    chooseForFirstRow(1, [&](PAliasPortController& controller) {
+        chosen = controller.getMapping(0)->getTarget() == present_.get();
+        PPortRegistry::instance().unregisterPort(present_);
+        present_ = nullptr;
+        display().typeKey(key::kReturn);
     });
     PPortRegistry::instance().checkMissingPorts(true, nullptr);
     ASSERT_TRUE(chosen);
@@ -475,17 +486,9 @@ TEST_F(MissingPortsDialogTest, TheMissingPortIsNotOfferedAndANewReplacementOfASo
     ASSERT_TRUE(missing && missing->isSubType("alias"));
     // "Not Connected", then the present port; the stand-in was the entry after it.
     std::vector<PPort*> chosen;
-    then([&] {
-        PAliasPortController* controller = dialogController();
-        if (!controller)
-            return;
-        pickMenuEntry(2);
-        pressCell(controller->getMapping(0), PAliasPortInformer::kMappedColumn);
-        then([&] {
-            osSetMenuIdleHandler({});
-            chosen.push_back(dialogController()->getMapping(0)->getTarget());
-            display().typeKey(key::kEscape);
-        });
+    chooseForFirstRow(2, [&](PAliasPortController& controller) {
+        chosen.push_back(controller.getMapping(0)->getTarget());
+        display().typeKey(key::kEscape);
     });
     PPortRegistry& registry = PPortRegistry::instance();
     registry.checkMissingPorts(true, nullptr);

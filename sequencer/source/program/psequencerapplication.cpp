@@ -166,9 +166,9 @@ void reportProjectFailure(const String& reason)
 }
 
 // Writes the defaults (and with them, through the before-save callbacks, the presets, the key
-// commands, the workspaces and the port set-up) and tells the user of what could not be written, as of a project
-// that could not be saved. A save refused before the loaded defaults were applied writes nothing
-// and is no failure.
+// commands, the workspaces and the port set-up) and tells the user of what could not be
+// written, as of a project that could not be saved. A save refused before the loaded defaults
+// were applied writes nothing and is no failure.
 void saveDefaultsAtQuit()
 {
     FDefaultPool& defaults = FDefaultPool::instance();

@@ -30,7 +30,7 @@ public:
     PAliasPort* getMissingPort() const { return missing_; }
     // The registered port of the chosen number; null when none is chosen or it went.
     PPort* getTarget() const;
-    // Null, or a port that is not registered (it has no number), chooses none.
+    // Null, or a port that is not registered, chooses none.
     void setTarget(PPort* target);
     // A port was chosen and is no longer registered.
     bool isTargetGone() const { return targetNumber_ != 0 && !getTarget(); }

@@ -378,43 +378,86 @@ public:
     const char* getSubType() const override { return "extern"; }
 };
 
-// The program's skin, which holds the missing-ports dialog; a saved project, closed again; and a
-// track's port connected to the stand-in of a port this studio lacks, "Out 1" of the unplugged
-// box, as reading the project leaves it.
+// A studio device kept with the project, in the place of a track: its one output is connected
+// to the port its stored state names, found through the port registry as the project's ports
+// are when it is read.
+class PortUser : public PDevice
+{
+public:
+    PortUser() : PDevice("Port User", "Port User") { addOutput(new StudioPort<POutput>(this, "track"), false); }
+    bool store(FAttributes& attributes) const override
+    {
+        PPort* port = getOutput(0)->getConnection(0);
+        PPortID id;
+        if (port && port->getPortID(id))
+            attributes.setString8("PortId", id.text().c_str(), true);
+        return true;
+    }
+    bool restore(const FAttributes& attributes) override
+    {
+        const char* id = attributes.getString8("PortId");
+        if (PPort* port = id ? PPortRegistry::instance().findAlias(id) : nullptr)
+            getOutput(0)->connect(port);
+        return true;
+    }
+
+protected:
+    ~PortUser() override = default;
+};
+
+// The program's skin, which holds the missing-ports dialog, and a project saved while its track
+// was connected to "Out 1" of a box that was unplugged after the project was closed.
 class ProgramMissingPorts : public ProgramProjects
 {
 protected:
     ProgramMissingPorts()
     {
         skinLoaded_ = loadProgramSkin(*wizard_);
+        PPortRegistry& registry = PPortRegistry::instance();
+        registry.registerPort(unplugged_);
+        auto* user = new PortUser();
+        track = user->getOutput(0);
+        if (!PStudio::instance()->addDevice(user, PDeviceNode::kStoredWithProject)) {
+            user->release();
+            track = nullptr;
+            return;
+        }
+        track->connect(unplugged_);
         IPtr<PArrangement> project(newProject());
         saved_ = application->saveDocument(project, pathOf("Ports.vpr"));
         run("Close");
-        auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
-        descriptor->id = PPortID("O|Unplugged Box|Out 1");
-        descriptor->type = "programbus";
-        missing = PPortRegistry::instance().createAlias(descriptor);
-        track->connect(missing);
+        unplugged_->disconnectAll();
+        registry.unregisterPort(unplugged_);
     }
     ~ProgramMissingPorts() override
     {
-        track->disconnectAll();
+        if (track)
+            track->disconnectAll();
         if (present) {
             present->disconnectAll();
             PPortRegistry::instance().unregisterPort(present);
         }
+        PStudio::instance()->releaseDevices();
+        PPortRegistry::instance().clearDescriptors();
         FMessenger::instance()->deliverPostedMessages();
-        EXPECT_FALSE(missing->hasFlag(PPort::kRegistered)) << "the stand-in went with its last connection";
         wizard_->setDescription(previous_.get());
+    }
+
+    // The stand-in the opened project's track is connected to; null when it is not.
+    PAliasPort* standIn() const
+    {
+        PPort* port = track ? track->getConnection(0) : nullptr;
+        return port && port->isTypeOf("PAliasPort") ? static_cast<PAliasPort*>(port) : nullptr;
     }
 
     UIWizard* wizard_ = UIWizard::getGlobal();
     IPtr<UIDescription> previous_ = IPtr<UIDescription>(wizard_->getDescription());
     bool skinLoaded_ = false;
     bool saved_ = false;
-    IPtr<PAliasPort> missing;
-    IPtr<PDevice> trackDevice = IPtr<PDevice>::adopt(new PDevice("Track Box", "Track Box"));
-    IPtr<PPort> track = IPtr<PPort>::adopt(new StudioPort<POutput>(trackDevice.get(), "track"));
+    IPtr<FNode> unpluggedBox_ = IPtr<FNode>::adopt(new FNode("Unplugged Box", nullptr));
+    IPtr<PPort> unplugged_ = IPtr<PPort>::adopt(new StudioPort<PMultiInput>(unpluggedBox_.get(), "Out 1"));
+    // The track's port; the device holds it.
+    PPort* track = nullptr;
     IPtr<FNode> presentBox = IPtr<FNode>::adopt(new FNode("Present Box", nullptr));
     IPtr<PPort> present = IPtr<PPort>::adopt(new StudioPort<PMultiInput>(presentBox.get(), "Out 1"));
 };
@@ -423,7 +466,7 @@ TEST_F(ProgramMissingPorts, AnOpenedProjectAsksForTheMissingPortsItsTracksStillU
 {
     ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
     ASSERT_TRUE(saved_);
-    ASSERT_TRUE(track->isConnectedTo(missing));
+    ASSERT_EQ(track->countConnections(), 0) << "the box was unplugged";
     display().screen = true;
     std::vector<std::string> rows;
     then([&] {
@@ -450,8 +493,8 @@ TEST_F(ProgramMissingPorts, AnOpenedProjectAsksForTheMissingPortsItsTracksStillU
     IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Ports.vpr"), false));
     display().screen = false;
     EXPECT_TRUE(opened);
-    EXPECT_EQ(rows, (std::vector<std::string>{"Missing: Out 1", "  Track Box"}));
-    EXPECT_TRUE(track->isConnectedTo(missing)) << "cancelled: nothing moved";
+    EXPECT_EQ(rows, (std::vector<std::string>{"Missing: Out 1", "  Port User"}));
+    EXPECT_NE(standIn(), nullptr) << "cancelled: the track still names the missing port";
     EXPECT_EQ(run("Close"), 1);
 }
 
@@ -462,14 +505,14 @@ TEST_F(ProgramMissingPorts, AProjectOpenedWithoutADisplayGivesItsMissingPortsToM
 {
     ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
     ASSERT_TRUE(saved_);
-    ASSERT_TRUE(track->isConnectedTo(missing));
+    ASSERT_EQ(track->countConnections(), 0) << "the box was unplugged";
     ASSERT_TRUE(PPortRegistry::instance().registerPort(present));
     ASSERT_TRUE(OsDisplay::instance().isHeadless());
     IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Ports.vpr"), false));
     EXPECT_TRUE(opened);
     EXPECT_FALSE(display().exhausted) << "a dialog waited for an answer";
     EXPECT_TRUE(track->isConnectedTo(present));
-    EXPECT_EQ(missing->countConnections(), 0);
+    EXPECT_EQ(standIn(), nullptr);
     EXPECT_EQ(run("Close"), 1);
 }
 

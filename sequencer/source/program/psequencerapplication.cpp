@@ -145,13 +145,19 @@ String withApplicationName(const char16_t* text)
     return out;
 }
 
-// A project that cannot be read or written, or was read without a damaged part: an alert, or
-// without a display (where nobody could answer one) or once the quit is under way (when no
-// alert runs any more) a line on the error output.
-void reportProjectFailure(const String& reason)
+// Whether a modal window can be answered: not without a display (where nobody could answer
+// one) nor once the quit is under way (when no modal window runs any more).
+bool canAskTheUser()
 {
     UController* controller = UController::instance();
-    if (OsDisplay::instance().isHeadless() || (controller && controller->isQuitting())) {
+    return !OsDisplay::instance().isHeadless() && !(controller && controller->isQuitting());
+}
+
+// A project that cannot be read or written, or was read without a damaged part: an alert, or
+// where nobody can answer one a line on the error output.
+void reportProjectFailure(const String& reason)
+{
+    if (!canAskTheUser()) {
         std::fprintf(stderr, "%s\n", String(reason).text8());
         std::fflush(stderr);
         return;
@@ -160,9 +166,9 @@ void reportProjectFailure(const String& reason)
 }
 
 // Writes the defaults (and with them, through the before-save callbacks, the presets, the key
-// commands and the workspaces) and tells the user of what could not be written, as of a project
-// that could not be saved. A save refused before the loaded defaults were applied writes nothing
-// and is no failure.
+// commands, the workspaces and the port set-up) and tells the user of what could not be
+// written, as of a project that could not be saved. A save refused before the loaded defaults
+// were applied writes nothing and is no failure.
 void saveDefaultsAtQuit()
 {
     FDefaultPool& defaults = FDefaultPool::instance();
@@ -176,6 +182,8 @@ void saveDefaultsAtQuit()
         reportProjectFailure(String(UTranslator::translateText(u"The key commands could not be saved.")));
     if (UWindowManager::didPresetsSaveFail())
         reportProjectFailure(String(UTranslator::translateText(u"The workspaces could not be saved.")));
+    if (PPortRegistry::instance().didSetupSaveFail())
+        reportProjectFailure(String(UTranslator::translateText(u"The port set-up could not be saved.")));
 }
 
 // Whether the project may be saved to the target: true when no file is there or no other
@@ -507,9 +515,10 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
         const bool opened = PProjectFile::open(reading_);
         if (opened && !reading_.notice.isEmpty())
             reportProjectFailure(reading_.notice);
-        // Ports the project uses that this studio lacks: the user chooses their replacements.
+        // Ports the project uses that this studio lacks: the user chooses their replacements;
+        // where nobody can answer the dialog, they go to the present ports that match.
         if (opened)
-            PPortRegistry::instance().checkMissingPorts(true, nullptr);
+            PPortRegistry::instance().checkMissingPorts(canAskTheUser(), nullptr);
     }
     reading_ = {};
     if (!document && path && !readFailed_)

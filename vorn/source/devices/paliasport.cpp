@@ -7,6 +7,8 @@
 
 #include "base/classfactory.h"
 
+#include <vector>
+
 namespace vorn {
 
 MetaClass PAliasPort::metaClass("PAliasPort", nullptr, nullptr, &PPort::metaClass);
@@ -75,6 +77,21 @@ bool PAliasPort::removeConnection(PPort* other)
     if (countConnections() == 0)
         PPortRegistry::instance().postCheckAlias(this);
     return true;
+}
+
+bool PAliasPort::handOverTo(PPort& port)
+{
+    std::vector<PPort*> users;
+    for (int32_t i = 0; i < countConnections(); ++i)
+        users.push_back(getConnection(i));
+    port.connectAllFrom(this);
+    bool movedAll = true;
+    for (PPort* user : users)
+        if (!user->isConnectedTo(&port)) {
+            connect(user);
+            movedAll = false;
+        }
+    return movedAll;
 }
 
 const char* PAliasPort::getAliasedSubType() const

@@ -45,6 +45,11 @@ public:
     // When the last connection goes, posts the registry's check of this port.
     bool removeConnection(PPort* other) override;
 
+    // The port takes over every connection of this stand-in that it keeps: a user the port
+    // drops again (a port that keeps one connection, a refused connection) is connected here
+    // again, so that it still names the missing port. False when some user stayed here.
+    bool handOverTo(PPort& port);
+
     // The subtype of the port stood in for.
     const char* getAliasedSubType() const;
     PPortDescriptor* getDescriptor() const { return descriptor_; }

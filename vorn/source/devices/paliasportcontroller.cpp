@@ -59,13 +59,6 @@ bool sameText(const FString& a, const char* b)
     return a.length() == other.length() && a.compare(other) == 0;
 }
 
-// The mapping's chosen port while it is registered; null otherwise (its device may have gone).
-PPort* chosenPort(const PPortMapping& mapping)
-{
-    PPort* target = mapping.getTarget();
-    return PPortRegistry::instance().isRegistered(target) ? target : nullptr;
-}
-
 UIDescription* skinDescription()
 {
     UIWizard* wizard = UIWizard::getGlobal();
@@ -174,7 +167,7 @@ bool PAliasPortController::dropGoneTargets()
 {
     bool dropped = false;
     for (const IPtr<PPortMapping>& mapping : mappings_)
-        if (mapping->getTarget() && !PPortRegistry::instance().isRegistered(mapping->getTarget())) {
+        if (mapping->isTargetGone()) {
             mapping->setTarget(nullptr);
             mapping->setMapAlways(false);
             dropped = true;
@@ -190,12 +183,14 @@ void PAliasPortController::applyMappings()
     for (const IPtr<PPortMapping>& mapping : mappings) {
         PPort* target = mapping->getTarget();
         PAliasPort* missing = mapping->getMissingPort();
-        if (!missing || !registry.isRegistered(target))
+        if (!missing || !target || target == missing)
             continue;
-        target->connectAllFrom(missing);
+        // A user the chosen port cannot keep as well stays with the missing port; a replacement
+        // that does not take every user is not recorded, since resolving by it would drop them.
+        const bool movedAll = missing->handOverTo(*target);
         PPortID source;
         PPortID destination;
-        if (mapping->isMapAlways() && missing->getPortID(source) && target->getPortID(destination))
+        if (movedAll && mapping->isMapAlways() && missing->getPortID(source) && target->getPortID(destination))
             registry.addMapping(source, destination);
     }
 }
@@ -279,7 +274,7 @@ bool PAliasPortInformer::drawCell(UDrawPort& port, const URect& cell, GTreeEntry
         port.drawString(UTranslator::translateText(missing->isInput() ? u"In" : u"Out"), text, UDrawDevice::kAlignLeft, 0);
         break;
     case kMappedColumn:
-        if (PPort* target = chosenPort(mapping)) {
+        if (PPort* target = mapping.getTarget()) {
             font.setColor(getColor(kTextColor));
             port.setFont(font);
             port.drawString(String(target->getDisplayName().c_str()).text16(), text, UDrawDevice::kAlignLeft, 0);
@@ -290,7 +285,7 @@ bool PAliasPortInformer::drawCell(UDrawPort& port, const URect& cell, GTreeEntry
         }
         break;
     default:
-        if (chosenPort(mapping) && countViewers() > 0)
+        if (mapping.getTarget() && countViewers() > 0)
             if (UScheme* scheme = static_cast<GTreeViewerBase*>(viewerAt(0))->getScheme()) {
                 constexpr int32_t kBoxSize = 11;
                 const int32_t top = cell.top + (cell.getHeight() - kBoxSize) / 2;
@@ -311,7 +306,7 @@ bool PAliasPortInformer::cellClicked(GTreeEntry* entry, int32_t column, CmObject
         return false;
     auto& mapping = *static_cast<PPortMapping*>(entry->getObject());
     if (column == kMapAlwaysColumn) {
-        if (!chosenPort(mapping))
+        if (!mapping.getTarget())
             return false;
         mapping.setMapAlways(!mapping.isMapAlways());
         updateEntry(&mapping, true, false);
@@ -329,8 +324,9 @@ bool PAliasPortInformer::chooseTarget(PPortMapping& mapping)
         return false;
     auto value = IPtr<PPortValue>::adopt(new PPortValue(nullptr, missing->isInput() ? PPortQuery::kInputs : PPortQuery::kOutputs,
                                                         missing->getType(), nullptr));
-    // The devices that use the missing port are not offered the ports they would feed
-    // themselves through.
+    // The missing port itself is no replacement, and the devices that use it are not offered
+    // the ports they would feed themselves through.
+    value->excludePort(missing);
     for (int32_t i = 0; i < missing->countConnections(); ++i) {
         PPort* user = missing->getConnection(i);
         FNode* owner = user ? user->getOwner() : nullptr;
@@ -343,7 +339,7 @@ bool PAliasPortInformer::chooseTarget(PPortMapping& mapping)
             value->excludePort(sink ? device->getOutput(n) : device->getInput(n));
     }
     value->refresh();
-    value->selectPort(chosenPort(mapping));
+    value->selectPort(mapping.getTarget());
     UPoint where;
     if (UDesktop* desktop = UDesktop::peek()) {
         UPoint mouse;

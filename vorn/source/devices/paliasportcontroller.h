@@ -37,7 +37,8 @@ public:
     // message 0.
     int64_t notify(FMessage* message) override;
     // For each mapping with a chosen port that is still registered, in order: the chosen port
-    // takes over every connection of the missing port; with map always the registry records the
+    // takes over every connection of the missing port it can keep (the others stay with the
+    // missing port); when it took them all, with map always the registry records the
     // replacement of the one identifier by the other.
     void applyMappings();
 

@@ -5,6 +5,7 @@
 #include "devices/pportregistry.h"
 
 #include "base/classfactory.h"
+#include "collect/fattributes.h"
 #include "collect/fnode.h"
 
 #include <algorithm>
@@ -163,6 +164,25 @@ void PPort::cancelEventsOf(const void* sender)
 {
     for (PPort* port : connections_)
         port->dropEventsOf(sender);
+}
+
+bool PPort::storeSettings(FAttributes& attributes) const
+{
+    if (!userName_.empty() && userName_ != name_)
+        attributes.setString8("UserName", userName_.c_str(), true);
+    if (!isVisible())
+        attributes.setInt("Hidden", 1);
+    return true;
+}
+
+bool PPort::restoreSettings(const FAttributes& attributes)
+{
+    const char* userName = attributes.getString8("UserName");
+    userName_ = userName ? userName : "";
+    int64_t hidden = 0;
+    attributes.getInt64("Hidden", hidden);
+    setFlag(kHidden, hidden >= 1);
+    return true;
 }
 
 bool PPort::isType(const char* type) const

@@ -10,6 +10,7 @@
 
 namespace vorn {
 
+class FAttributes;
 class FNode;
 class FMessage;
 class PEvent;
@@ -82,6 +83,13 @@ public:
     virtual void cancelEventsOf(const void* sender);
     // Drops this port's queued events of the sender; nothing here.
     virtual void dropEventsOf(const void* sender) {}
+
+    // The user's settings of the port: "UserName" when it is set and differs from the port's
+    // name, "Hidden" 1 when the port is hidden. True.
+    virtual bool storeSettings(FAttributes& attributes) const;
+    // The user name becomes "UserName" (none when absent); the port is hidden for a "Hidden" of
+    // 1 or more, else visible. Sends no message. True.
+    virtual bool restoreSettings(const FAttributes& attributes);
 
     // True for a port that brings events into the system: one that is not a sink.
     bool isInput() const { return (flags_ & kSink) == 0; }

@@ -2,6 +2,8 @@
 #include "devices/pportmapping.h"
 
 #include "devices/paliasport.h"
+#include "devices/pport.h"
+#include "devices/pportregistry.h"
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
@@ -28,7 +30,7 @@ PPortMapping::PPortMapping(PAliasPort* missing) : missing_(missing)
 }
 
 PPortMapping::PPortMapping(const PPortMapping& other)
-    : CmObject(), missing_(other.missing_), target_(other.target_), mapAlways_(other.mapAlways_)
+    : CmObject(), missing_(other.missing_), targetNumber_(other.targetNumber_), mapAlways_(other.mapAlways_)
 {
     if (missing_)
         missing_->addRef();
@@ -38,6 +40,16 @@ PPortMapping::~PPortMapping()
 {
     if (missing_)
         missing_->release();
+}
+
+PPort* PPortMapping::getTarget() const
+{
+    return PPortRegistry::instance().getPortByNumber(targetNumber_);
+}
+
+void PPortMapping::setTarget(PPort* target)
+{
+    targetNumber_ = target && target->hasFlag(PPort::kRegistered) ? target->getNumber() : 0;
 }
 
 bool PPortIDMapping::store(FAttributes& attributes) const

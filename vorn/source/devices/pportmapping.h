@@ -5,14 +5,17 @@
 #include "base/fobject.h"
 #include "devices/pportid.h"
 
+#include <cstdint>
+
 namespace vorn {
 
 class PAliasPort;
 class PPort;
 
 // Edited in the missing-ports dialog; lives in its controller's list. Holds a reference to the
-// missing port; the target is a plain pointer (a registered port), which the dialog checks is
-// still registered before it follows it. GUI thread.
+// missing port; the target is kept by its number and looked up in the port registry, so that a
+// port that went is never followed, nor mistaken for a later port at the same address. GUI
+// thread.
 class PPortMapping : public CmObject
 {
 public:
@@ -25,8 +28,12 @@ public:
     CmObject* clone() const override { return new PPortMapping(*this); }
 
     PAliasPort* getMissingPort() const { return missing_; }
-    PPort* getTarget() const { return target_; }
-    void setTarget(PPort* target) { target_ = target; }
+    // The registered port of the chosen number; null when none is chosen or it went.
+    PPort* getTarget() const;
+    // Null, or a port that is not registered, chooses none.
+    void setTarget(PPort* target);
+    // A port was chosen and is no longer registered.
+    bool isTargetGone() const { return targetNumber_ != 0 && !getTarget(); }
     bool isMapAlways() const { return mapAlways_; }
     void setMapAlways(bool state) { mapAlways_ = state; }
 
@@ -35,7 +42,8 @@ protected:
 
 private:
     PAliasPort* missing_;
-    PPort* target_ = nullptr;
+    // The chosen port's number; 0 (no port's number) for none.
+    int32_t targetNumber_ = 0;
     bool mapAlways_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include "storage/fnpath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -33,6 +34,7 @@ constexpr const char* kSetupRoot = "PortSetup";
 // The style of the missing-ports dialog's window.
 constexpr uint32_t kMissingPortsDialogStyle = 8193;
 
+// A failure is kept for the program to tell at the end (didSetupSaveFail).
 void saveSetupBeforeDefaults()
 {
     PPortRegistry::instance().saveSetup();
@@ -66,15 +68,19 @@ bool PPortRegistry::registerPort(PPort* port)
     // The port that was missing is back: it takes the connections of its stand-in, which is
     // checked and dropped later. A stand-in without connections posts no check of its own.
     PPortID id;
-    if (port->getPortID(id))
+    if (port->getPortID(id)) {
         for (const IPtr<PAliasPort>& alias : aliases_)
             if (alias->getDescriptor()->id == id) {
                 const bool connected = alias->countConnections() > 0;
-                port->connectAllFrom(alias);
+                alias->handOverTo(*port);
                 if (!connected)
                     postCheckAlias(alias);
                 break;
             }
+        if (port->isSubType("system"))
+            if (FAttributes* stored = findStoredSettings(id.text().c_str()))
+                port->restoreSettings(*stored);
+    }
     ports_.push_back(port);
     std::string device;
     if (port->getDeviceName(device)) {
@@ -142,6 +148,8 @@ bool PPortRegistry::unregisterPort(PPort* port)
         return false;
     port->setFlag(PPort::kRegistered, false);
     ports_.erase(std::remove(ports_.begin(), ports_.end(), port), ports_.end());
+    if (port->isSubType("system"))
+        storePortSettings(*port);
     notifyChange(port, kMsgPortsChanged);
     return true;
 }
@@ -313,7 +321,7 @@ void PPortRegistry::checkMissingPorts(bool showDialog, const char* type)
     for (size_t i = missing.size(); i-- > 0;)
         for (PPort* port : present)
             if (!port->isSubType("alias") && missing[i]->getDescriptor()->matches(*port, false))
-                port->connectAllFrom(missing[i]);
+                missing[i]->handOverTo(*port);
 }
 
 PPort* PPortRegistry::findAlias(const char* identifier)
@@ -353,9 +361,14 @@ PPort* PPortRegistry::findOrCreateAlias(const char* identifier)
 
 bool PPortRegistry::addMapping(const PPortID& source, const PPortID& destination)
 {
+    // Only the first mapping of a source is ever applied: a new choice replaces it.
     for (const IPtr<PPortIDMapping>& mapping : mappings_)
-        if (mapping->source == source && mapping->destination == destination)
-            return false;
+        if (mapping->source == source) {
+            if (mapping->destination == destination)
+                return false;
+            mapping->destination = destination;
+            return true;
+        }
     mappings_.push_back(IPtr<PPortIDMapping>::adopt(new PPortIDMapping(source, destination)));
     return true;
 }
@@ -373,8 +386,12 @@ PPort* PPortRegistry::findMappedPort(const char* identifier) const
 bool PPortRegistry::loadSetup()
 {
     auto setup = IPtr<FAttributes>::adopt(new FAttributes());
-    if (!FAttributes::loadFromXmlFile(ConstString(kSetupFile), kSetupRoot, *setup))
+    if (!FAttributes::loadFromXmlFile(ConstString(kSetupFile), kSetupRoot, *setup)) {
+        // A file that cannot be read is kept aside: the next save would delete it or write over
+        // the user's names and replacements.
+        setAsideUnreadableDocument(ConstString(kSetupFile));
         return false;
+    }
     storedSettings_.clear();
     setup->resetList("Settings");
     while (FAttributes* entry = setup->getNextSubAttributes("Settings"))
@@ -390,11 +407,43 @@ bool PPortRegistry::loadSetup()
     return true;
 }
 
+FAttributes* PPortRegistry::findStoredSettings(const char* identifier) const
+{
+    if (!identifier)
+        return nullptr;
+    for (const IPtr<FAttributes>& entry : storedSettings_) {
+        const char* id = entry->getString8("ID");
+        if (id && std::strcmp(id, identifier) == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+void PPortRegistry::storePortSettings(PPort& port)
+{
+    PPortID id;
+    if (!port.getPortID(id))
+        return;
+    FAttributes* entry = findStoredSettings(id.text().c_str());
+    if (!entry) {
+        storedSettings_.push_back(IPtr<FAttributes>::adopt(new FAttributes()));
+        entry = storedSettings_.back();
+    }
+    entry->removeAll();
+    entry->setString8("ID", id.text().c_str(), true);
+    port.storeSettings(*entry);
+    entry->detachObjects();
+}
+
 bool PPortRegistry::saveSetup()
 {
+    for (PPort* port : ports_)
+        if (port->isSubType("system"))
+            storePortSettings(*port);
     auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    // An entry holding nothing but its identifier keeps no setting.
     for (const IPtr<FAttributes>& entry : storedSettings_)
-        if (entry->countAttributes() > 0) {
+        if (entry->countAttributes() > 1) {
             entry->addRef();
             setup->addSubAttributes("Settings", entry.get());
         }
@@ -403,9 +452,11 @@ bool PPortRegistry::saveSetup()
     if (setup->countAttributes() == 0) {
         auto path = IPtr<FNPath>::adopt(newAttributeDocumentPath(ConstString(kSetupFile), kUserSettingsFolder));
         FNFileSystem& files = FNFileSystem::instance();
-        return !path || !files.exists(path) || files.deleteFile(path);
+        setupSaveFailed_ = path && files.exists(path) && !files.deleteFile(path);
+    } else {
+        setupSaveFailed_ = !FAttributes::saveToXmlFile(ConstString(kSetupFile), kSetupRoot, *setup, false);
     }
-    return FAttributes::saveToXmlFile(ConstString(kSetupFile), kSetupRoot, *setup, false);
+    return !setupSaveFailed_;
 }
 
 void PPortRegistry::clearDescriptors()

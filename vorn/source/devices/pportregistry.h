@@ -39,13 +39,14 @@ public:
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
 
-    // Sets the registered flag, numbers the port and appends it; message 100. The port takes
-    // the connections of the alias port standing in under its identifier, which is dropped when
-    // its posted check arrives, and the MIDI ports waiting for a peer of the port's device and
-    // name are connected to it. False for null or a port already registered.
+    // Sets the registered flag, numbers the port and appends it; message 100. A "system" port
+    // gets back the settings stored under its identifier. The port takes the connections it can
+    // keep of the alias port standing in under its identifier, which is dropped when its posted
+    // check arrives without connections, and the MIDI ports waiting for a peer of the port's
+    // device and name are connected to it. False for null or a port already registered.
     bool registerPort(PPort* port);
-    // Clears the flag and removes the port, leaving its connections; message 100. False when
-    // the port is not registered.
+    // Clears the flag and removes the port, leaving its connections; a "system" port's settings
+    // are stored. Message 100. False when the port is not registered.
     bool unregisterPort(PPort* port);
 
     int32_t countPorts() const { return static_cast<int32_t>(ports_.size()); }
@@ -108,8 +109,9 @@ public:
     // built on the descriptor. Null without such a descriptor. Not counted for the caller.
     PPort* findOrCreateAlias(const char* identifier);
 
-    // Records the permanent replacement of the source identifier by the destination, once per
-    // pair; false when that pair is recorded already.
+    // Records the permanent replacement of the source identifier by the destination; a source
+    // already mapped gets the new destination in its first mapping, which is the one applied.
+    // False when the source is mapped to that destination already.
     bool addMapping(const PPortID& source, const PPortID& destination);
     // The registered port the first mapping of the identifier names; null when there is no such
     // mapping or its port is not present (a later mapping of the same identifier is not tried).
@@ -118,11 +120,24 @@ public:
     // The settings file "Port Setup" (root "PortSetup"): "Settings", the stored per-port
     // settings, and "Mappings", the permanent replacements. Loading replaces both with what the
     // file holds, leaving out a mapping entry that cannot be read; false, with nothing changed,
-    // when the file is missing or unreadable.
+    // when the file is missing or unreadable. An unreadable file is set aside as
+    // "Port Setup (unreadable)", so that no later save deletes it or writes over it.
     bool loadSetup();
-    // Writes the settings file, or deletes it when there is nothing to keep. False when it could
-    // not be written (the previous file stays as it was).
+    // Stores the settings of every registered "system" port first (storePortSettings), then
+    // writes the settings file, or deletes it when there is nothing to keep: no mapping and no
+    // stored settings beyond identifiers. False when it could not be written (the previous file
+    // stays as it was).
     bool saveSetup();
+    // Whether the last saveSetup failed; the settings file is saved before the user defaults.
+    bool didSetupSaveFail() const { return setupSaveFailed_; }
+    // The stored settings entry whose "ID" is exactly the identifier; null when none. Not
+    // counted for the caller.
+    FAttributes* findStoredSettings(const char* identifier) const;
+    // The port's settings replace those stored under its identifier (a new entry when there are
+    // none); nothing for a port without an identifier. Only "system" ports keep settings: they
+    // are stored when such a port is unregistered and when the settings file is saved, and
+    // restored when it is registered.
+    void storePortSettings(PPort& port);
     // Appends to "PortDescriptors" a detached description of every registered port with
     // connections that is not "merged"; an alias port gives the description it stands for.
     void storeDescriptors(FAttributes& attributes);
@@ -155,6 +170,7 @@ private:
     std::vector<IPtr<FAttributes>> storedSettings_;
     std::vector<Wish> wishes_;
     int32_t nextNumber_ = 1;
+    bool setupSaveFailed_ = false;
 };
 
 } // namespace vorn

@@ -586,6 +586,7 @@ TEST_F(ProgramOnX11, AQuitThatCannotWriteItsSettingsFilesSaysSoOnTheErrorOutput)
         {"Defaults.xml", "The preferences could not be saved."},
         {"Key Commands.xml", "The key commands could not be saved."},
         {"Window Layouts.xml", "The workspaces could not be saved."},
+        {"Port Setup.xml", "The port set-up could not be saved."},
     };
     for (const auto& c : cases) {
         const fs::path file = settings() / "Vorn 1_64" / c.file;

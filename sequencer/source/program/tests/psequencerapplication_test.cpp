@@ -3,11 +3,13 @@
 // asks first, and quitting asks to save every modified project.
 #include "psequencerapplication.h"
 
+#include "collect/cmarray.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fstream.h"
 #include "collect/fmessenger.h"
+#include "collect/fnode.h"
 #include "devices/paliasport.h"
 #include "devices/paliasportcontroller.h"
 #include "devices/pdevice.h"
@@ -22,6 +24,8 @@
 #include "graphed/gactioneditor.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/geditor.h"
+#include "graphed/gtreeinformer.h"
+#include "graphed/gtreeviewer.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/dialogs/tests/dialogtesting.h"
@@ -30,6 +34,7 @@
 #include "gui/menus/tests/actiontesting.h"
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
+#include "gui/os/osdisplay.h"
 #include "gui/os/ossurface.h"
 #include "gui/os/oswindow.h"
 #include "gui/shell/uaboutdialog.h"
@@ -363,38 +368,152 @@ TEST_F(ProgramProjects, AProjectIsSavedAndReopenedUnderAPathLongerThan259Charact
     EXPECT_EQ(std::string(String(static_cast<PArrangement*>(reopened.get())->getAuthor()).text8()), "Deep down");
 }
 
-TEST_F(ProgramProjects, AnOpenedProjectAsksForTheMissingPortsItsTracksStillUse)
+// A port of a type no other test uses, sink or source by its base.
+template <class Base>
+class StudioPort : public Base
 {
-    UIWizard* wizard = UIWizard::getGlobal();
-    IPtr<UIDescription> previous(wizard->getDescription());
-    ASSERT_TRUE(loadProgramSkin(*wizard)) << wizard->getValidationMessage().text8();
-    PArrangement* project = newProject();
-    ASSERT_TRUE(application->saveDocument(project, pathOf("Ports.vpr")));
-    EXPECT_EQ(run("Close"), 1);
-    // A track is connected to the stand-in of a port this studio lacks.
-    auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
-    descriptor->id = PPortID("O|Unplugged Box|Out 1");
-    descriptor->type = "audio";
-    IPtr<PAliasPort> missing(PPortRegistry::instance().createAlias(descriptor));
-    auto track = IPtr<PPort>::adopt(new POutput(nullptr, "track"));
-    ASSERT_TRUE(track->connect(missing));
-    int32_t rows = -1;
+public:
+    using Base::Base;
+    const char* getType() const override { return "programbus"; }
+    const char* getSubType() const override { return "extern"; }
+};
+
+// A studio device kept with the project, in the place of a track: its one output is connected
+// to the port its stored state names, found through the port registry as the project's ports
+// are when it is read.
+class PortUser : public PDevice
+{
+public:
+    PortUser() : PDevice("Port User", "Port User") { addOutput(new StudioPort<POutput>(this, "track"), false); }
+    bool store(FAttributes& attributes) const override
+    {
+        PPort* port = getOutput(0)->getConnection(0);
+        PPortID id;
+        if (port && port->getPortID(id))
+            attributes.setString8("PortId", id.text().c_str(), true);
+        return true;
+    }
+    bool restore(const FAttributes& attributes) override
+    {
+        const char* id = attributes.getString8("PortId");
+        if (PPort* port = id ? PPortRegistry::instance().findAlias(id) : nullptr)
+            getOutput(0)->connect(port);
+        return true;
+    }
+
+protected:
+    ~PortUser() override = default;
+};
+
+// The program's skin, which holds the missing-ports dialog, and a project saved while its track
+// was connected to "Out 1" of a box that was unplugged after the project was closed.
+class ProgramMissingPorts : public ProgramProjects
+{
+protected:
+    ProgramMissingPorts()
+    {
+        skinLoaded_ = loadProgramSkin(*wizard_);
+        PPortRegistry& registry = PPortRegistry::instance();
+        registry.registerPort(unplugged_);
+        auto* user = new PortUser();
+        track = user->getOutput(0);
+        if (!PStudio::instance()->addDevice(user, PDeviceNode::kStoredWithProject)) {
+            user->release();
+            track = nullptr;
+            return;
+        }
+        track->connect(unplugged_);
+        IPtr<PArrangement> project(newProject());
+        saved_ = application->saveDocument(project, pathOf("Ports.vpr"));
+        run("Close");
+        unplugged_->disconnectAll();
+        registry.unregisterPort(unplugged_);
+    }
+    ~ProgramMissingPorts() override
+    {
+        if (track)
+            track->disconnectAll();
+        if (present) {
+            present->disconnectAll();
+            PPortRegistry::instance().unregisterPort(present);
+        }
+        PStudio::instance()->releaseDevices();
+        PPortRegistry::instance().clearDescriptors();
+        FMessenger::instance()->deliverPostedMessages();
+        wizard_->setDescription(previous_.get());
+    }
+
+    // The stand-in the opened project's track is connected to; null when it is not.
+    PAliasPort* standIn() const
+    {
+        PPort* port = track ? track->getConnection(0) : nullptr;
+        return port && port->isTypeOf("PAliasPort") ? static_cast<PAliasPort*>(port) : nullptr;
+    }
+
+    UIWizard* wizard_ = UIWizard::getGlobal();
+    IPtr<UIDescription> previous_ = IPtr<UIDescription>(wizard_->getDescription());
+    bool skinLoaded_ = false;
+    bool saved_ = false;
+    IPtr<FNode> unpluggedBox_ = IPtr<FNode>::adopt(new FNode("Unplugged Box", nullptr));
+    IPtr<PPort> unplugged_ = IPtr<PPort>::adopt(new StudioPort<PMultiInput>(unpluggedBox_.get(), "Out 1"));
+    // The track's port; the device holds it.
+    PPort* track = nullptr;
+    IPtr<FNode> presentBox = IPtr<FNode>::adopt(new FNode("Present Box", nullptr));
+    IPtr<PPort> present = IPtr<PPort>::adopt(new StudioPort<PMultiInput>(presentBox.get(), "Out 1"));
+};
+
+TEST_F(ProgramMissingPorts, AnOpenedProjectAsksForTheMissingPortsItsTracksStillUse)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(saved_);
+    ASSERT_EQ(track->countConnections(), 0) << "the box was unplugged";
+    display().screen = true;
+    std::vector<std::string> rows;
     then([&] {
         UWindow* window = dialogtest::ScriptedDisplay::frontModal();
         CmObject* controller = window ? toCmObject(window->getController()) : nullptr;
-        if (controller && controller->isTypeOf("PAliasPortController"))
-            rows = static_cast<PAliasPortController*>(controller)->countMappings();
+        CmArray viewers;
+        if (window)
+            window->collectSubViewsOfType("GTreeViewerBase", viewers, true);
+        GTreeInformer* informer = viewers.count() == 1 ? static_cast<GTreeViewerBase*>(viewers.at(0))->getInformer() : nullptr;
+        if (informer && controller && controller->isTypeOf("PAliasPortController")) {
+            auto* dialog = static_cast<PAliasPortController*>(controller);
+            // Each missing port's row, then the rows of the ports that use it.
+            for (int32_t i = 0; i < dialog->countMappings(); ++i) {
+                rows.push_back(String(informer->getTitle(dialog->getMapping(i))).text8());
+                std::vector<CmObject*> users;
+                int32_t options = 0;
+                informer->getChildren(dialog->getMapping(i), users, options);
+                for (CmObject* user : users)
+                    rows.push_back("  " + std::string(String(informer->getTitle(user)).text8()));
+            }
+        }
         display().typeKey(key::kEscape);
     });
     IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Ports.vpr"), false));
+    display().screen = false;
     EXPECT_TRUE(opened);
-    EXPECT_EQ(rows, 1);
-    EXPECT_TRUE(track->isConnectedTo(missing)) << "cancelled: nothing moved";
-    track->disconnectAll();
-    FMessenger::instance()->deliverPostedMessages();
-    EXPECT_FALSE(missing->hasFlag(PPort::kRegistered));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Missing: Out 1", "  Port User"}));
+    EXPECT_NE(standIn(), nullptr) << "cancelled: the track still names the missing port";
     EXPECT_EQ(run("Close"), 1);
-    wizard->setDescription(previous.get());
+}
+
+// Without a display nobody could answer the dialog, which would wait for ever: the missing port
+// goes to the present port that matches its description, as when the audio driver resolves its
+// ports.
+TEST_F(ProgramMissingPorts, AProjectOpenedWithoutADisplayGivesItsMissingPortsToMatchingPortsWithoutAsking)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    ASSERT_TRUE(saved_);
+    ASSERT_EQ(track->countConnections(), 0) << "the box was unplugged";
+    ASSERT_TRUE(PPortRegistry::instance().registerPort(present));
+    ASSERT_TRUE(OsDisplay::instance().isHeadless());
+    IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Ports.vpr"), false));
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(display().exhausted) << "a dialog waited for an answer";
+    EXPECT_TRUE(track->isConnectedTo(present));
+    EXPECT_EQ(standIn(), nullptr);
+    EXPECT_EQ(run("Close"), 1);
 }
 
 TEST_F(ProgramProjects, AFailedSaveSaysWhyAndKeepsTheProjectModified)

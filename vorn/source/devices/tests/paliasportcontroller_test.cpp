@@ -30,6 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -182,6 +185,24 @@ protected:
         });
     }
 
+    // A step of the script: the user picks the menu entry at the position for the first row,
+    // then, once the menu closed, the step after runs with the dialog's controller.
+    void chooseForFirstRow(int32_t position, std::function<void(PAliasPortController&)> after)
+    {
+        then([this, position, after] {
+            PAliasPortController* controller = dialogController();
+            if (!controller)
+                return;
+            pickMenuEntry(position);
+            pressCell(controller->getMapping(0), PAliasPortInformer::kMappedColumn);
+            then([this, after] {
+                osSetMenuIdleHandler({});
+                if (PAliasPortController* controller = dialogController())
+                    after(*controller);
+            });
+        });
+    }
+
     UIWizard* wizard_ = nullptr;
     IPtr<UIDescription> previous_;
     bool skinLoaded_ = false;
@@ -281,19 +302,11 @@ TEST_F(MissingPortsDialogTest, AChosenPortThatWentBeforeConfirmingIsNotUsed)
     IPtr<PPort> standIn(tracks_[0]->getConnection(0));
     ASSERT_TRUE(standIn && standIn->isSubType("alias"));
     bool chosen = false;
-    then([&] {
-        PAliasPortController* controller = dialogController();
-        if (!controller)
-            return;
-        pickMenuEntry(1);
-        pressCell(controller->getMapping(0), PAliasPortInformer::kMappedColumn);
-        then([&] {
-            osSetMenuIdleHandler({});
-            chosen = dialogController()->getMapping(0)->getTarget() == present_.get();
-            PPortRegistry::instance().unregisterPort(present_);
-            present_ = nullptr;
-            display().typeKey(key::kReturn);
-        });
+    chooseForFirstRow(1, [&](PAliasPortController& controller) {
+        chosen = controller.getMapping(0)->getTarget() == present_.get();
+        PPortRegistry::instance().unregisterPort(present_);
+        present_ = nullptr;
+        display().typeKey(key::kReturn);
     });
     PPortRegistry::instance().checkMissingPorts(true, nullptr);
     ASSERT_TRUE(chosen);
@@ -397,6 +410,99 @@ TEST_F(MissingPortsDialogTest, WithoutADialogAMissingPortGoesToAPresentPortItsDe
     EXPECT_EQ(missing->countConnections(), 0);
 }
 
+// A chosen port that keeps one connection cannot take both tracks of the missing port: the one
+// it does not keep stays with the missing port, which still names the port both used, and no
+// replacement is recorded.
+TEST_F(MissingPortsDialogTest, AChosenPortThatKeepsOneConnectionLeavesTheOtherUsersWithTheMissingPort)
+{
+    openProject({{"O|Gone Box|Out 1", tracks_[0]}, {"O|Gone Box|Out 1", tracks_[1]}});
+    IPtr<PAliasPort> missing(static_cast<PAliasPort*>(tracks_[0]->getConnection(0)));
+    ASSERT_TRUE(missing && missing->isTypeOf("PAliasPort"));
+    ASSERT_EQ(missing->countConnections(), 2);
+    auto singleBox = IPtr<FNode>::adopt(new FNode("Single Box", nullptr));
+    auto single = IPtr<PPort>::adopt(new BusPort<PInput>(singleBox.get(), "Out 1"));
+    ASSERT_TRUE(PPortRegistry::instance().registerPort(single));
+    auto controller = IPtr<PAliasPortController>::adopt(new PAliasPortController({missing.get()}));
+    ASSERT_EQ(controller->countMappings(), 1);
+    controller->getMapping(0)->setTarget(single);
+    controller->getMapping(0)->setMapAlways(true);
+    FMessage apply("modal apply");
+    EXPECT_EQ(controller->notify(&apply), 1);
+    for (PPort* track : {tracks_[0].get(), tracks_[1].get()}) {
+        EXPECT_EQ(track->countConnections(), 1);
+        EXPECT_TRUE(track->isConnectedTo(single) || track->isConnectedTo(missing));
+    }
+    EXPECT_EQ(single->countConnections(), 1);
+    EXPECT_EQ(missing->countConnections(), 1);
+    deliverMessages();
+    EXPECT_TRUE(missing->hasFlag(PPort::kRegistered)) << "the stand-in stays while a track uses it";
+    EXPECT_EQ(PPortRegistry::instance().countMappings(), 0);
+    single->disconnectAll();
+    PPortRegistry::instance().unregisterPort(single);
+}
+
+// A port that looks up nothing but its number: another port at the storage of the chosen one,
+// which went, is not the chosen port.
+TEST_F(MissingPortsDialogTest, AChosenPortThatWentIsNotMistakenForALaterPortAtItsPlace)
+{
+    // The storage is the test's: the ports built in it are destroyed by hand.
+    class PlacedPort : public BusPort<PMultiInput>
+    {
+    public:
+        using BusPort<PMultiInput>::BusPort;
+        ~PlacedPort() override = default;
+    };
+    openProject({{"O|Gone Box|Out 1", tracks_[0]}});
+    IPtr<PAliasPort> missing(static_cast<PAliasPort*>(tracks_[0]->getConnection(0)));
+    ASSERT_TRUE(missing && missing->isTypeOf("PAliasPort"));
+    auto controller = IPtr<PAliasPortController>::adopt(new PAliasPortController({missing.get()}));
+    alignas(PlacedPort) unsigned char storage[sizeof(PlacedPort)];
+    auto* chosen = new (storage) PlacedPort(presentBox_.get(), "Out 9");
+    PPortRegistry& registry = PPortRegistry::instance();
+    ASSERT_TRUE(registry.registerPort(chosen));
+    controller->getMapping(0)->setTarget(chosen);
+    ASSERT_EQ(controller->getMapping(0)->getTarget(), chosen);
+    registry.unregisterPort(chosen);
+    chosen->~PlacedPort();
+    auto* later = new (storage) PlacedPort(presentBox_.get(), "Out 8");
+    ASSERT_TRUE(registry.registerPort(later));
+    ASSERT_EQ(static_cast<void*>(later), static_cast<void*>(storage));
+    EXPECT_EQ(controller->getMapping(0)->getTarget(), nullptr);
+    controller->applyMappings();
+    EXPECT_EQ(later->countConnections(), 0);
+    EXPECT_TRUE(tracks_[0]->isConnectedTo(missing));
+    later->disconnectAll();
+    registry.unregisterPort(later);
+    later->~PlacedPort();
+}
+
+// The menu does not offer the missing port itself, and a later replacement of a source replaces
+// the one recorded before, so that it is the one applied.
+TEST_F(MissingPortsDialogTest, TheMissingPortIsNotOfferedAndANewReplacementOfASourceReplacesTheOldOne)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    openProject({{"O|Gone Box|Out 1", tracks_[0]}});
+    IPtr<PPort> missing(tracks_[0]->getConnection(0));
+    ASSERT_TRUE(missing && missing->isSubType("alias"));
+    // "Not Connected", then the present port; the stand-in was the entry after it.
+    std::vector<PPort*> chosen;
+    chooseForFirstRow(2, [&](PAliasPortController& controller) {
+        chosen.push_back(controller.getMapping(0)->getTarget());
+        display().typeKey(key::kEscape);
+    });
+    PPortRegistry& registry = PPortRegistry::instance();
+    registry.checkMissingPorts(true, nullptr);
+    osSetMenuIdleHandler({});
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_NE(chosen[0], missing.get()) << "the stand-in is no replacement of itself";
+
+    ASSERT_TRUE(registry.addMapping(PPortID("O|Gone Box|Out 1"), PPortID("O|Gone Box|Out 1")));
+    EXPECT_TRUE(registry.addMapping(PPortID("O|Gone Box|Out 1"), PPortID("O|Present Box|Out 9")));
+    EXPECT_FALSE(registry.addMapping(PPortID("O|Gone Box|Out 1"), PPortID("O|Present Box|Out 9")));
+    EXPECT_EQ(registry.countMappings(), 1);
+    EXPECT_EQ(registry.findMappedPort("O|Gone Box|Out 1"), present_.get());
+}
+
 TEST(PAliasPortController, OnlyAliasPortsGetRowsAndTheTreeShowsTheirUsersAndColumns)
 {
     PPortRegistry& registry = PPortRegistry::instance();
@@ -426,8 +532,21 @@ TEST(PAliasPortController, OnlyAliasPortsGetRowsAndTheTreeShowsTheirUsersAndColu
     int32_t options = 0;
     ASSERT_TRUE(informer->getChildren(mapping, children, options));
     EXPECT_EQ(children, (std::vector<CmObject*>{user.get()}));
-    // "Map Always" is not switched on before a port is chosen.
-    EXPECT_FALSE(informer->cellClicked(tree->getRoot(), PAliasPortInformer::kMapAlwaysColumn, nullptr));
+    // "Map Always" is not switched on before a port is chosen; a click on the box of the row
+    // switches it once one is.
+    tree->openAll(true);
+    GTreeEntry* row = tree->getRoot()->findSubEntryOf(mapping);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(informer->cellClicked(row, PAliasPortInformer::kMapAlwaysColumn, nullptr));
+    EXPECT_FALSE(mapping->isMapAlways());
+    auto targetBox = IPtr<FNode>::adopt(new FNode("Target Box", nullptr));
+    auto target = IPtr<PPort>::adopt(new BusPort<PMultiInput>(targetBox.get(), "Out 1"));
+    ASSERT_TRUE(registry.registerPort(target));
+    mapping->setTarget(target);
+    EXPECT_TRUE(informer->cellClicked(row, PAliasPortInformer::kMapAlwaysColumn, nullptr));
+    EXPECT_TRUE(mapping->isMapAlways());
+    EXPECT_FALSE(informer->cellClicked(row, PAliasPortInformer::kDirectionColumn, nullptr));
+    registry.unregisterPort(target);
     auto columns = IPtr<UColumnList>::adopt(new UColumnList());
     ASSERT_TRUE(informer->setupColumns(*columns));
     ASSERT_EQ(columns->getColumnCount(), 4);
@@ -507,9 +626,11 @@ TEST_F(PortSetupFileTest, ADamagedMappingEntryIsLeftOutAndTheRestIsKept)
     IPtr<FAttributes> kept = IPtr<FAttributes>::adopt(again->getNextSubAttributes("Settings"));
     ASSERT_TRUE(kept);
     EXPECT_STREQ(kept->getString8("UserName"), "Mains");
-    // A pair is recorded once.
+    // A pair is recorded once; a new destination of a source replaces its first mapping's.
     EXPECT_FALSE(registry.addMapping(PPortID("O|Old|Out 1"), PPortID("O|Present Box|Out 9")));
     EXPECT_TRUE(registry.addMapping(PPortID("O|Old|Out 1"), PPortID("O|Present Box|Out 8")));
+    EXPECT_EQ(registry.countMappings(), 2);
+    EXPECT_TRUE(registry.addMapping(PPortID("O|Old|Out 5"), PPortID("O|Present Box|Out 8")));
     EXPECT_EQ(registry.countMappings(), 3);
 }
 
@@ -526,6 +647,59 @@ TEST_F(PortSetupFileTest, NothingToKeepDeletesTheFileAndAMissingFileChangesNothi
     EXPECT_EQ(registry.countMappings(), 1);
     ASSERT_TRUE(registry.saveSetup());
     EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// A file cut off while it was written: loading fails and changes nothing, and no later save
+// deletes it (nothing to keep) or writes over it (a mapping to keep): it is set aside.
+TEST_F(PortSetupFileTest, ADamagedFileIsSetAsideRatherThanDeletedOrWrittenOverByTheNextSave)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    const std::string path = sandbox_.settingsFile("Port Setup.xml");
+    const std::string aside = sandbox_.settingsFile("Port Setup (unreadable).xml");
+    auto file = IPtr<FAttributes>::adopt(new FAttributes());
+    file->addSubAttributes("Mappings", mappingEntry("O|Old|Out 1", "O|New|Out 1").detach());
+    ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Port Setup"), "PortSetup", *file, false));
+    const auto read = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string whole = read(path);
+    const std::string damaged = whole.substr(0, whole.size() / 2);
+    for (const bool keepsAMapping : {false, true}) {
+        SCOPED_TRACE(keepsAMapping ? "a mapping to keep" : "nothing to keep");
+        std::filesystem::remove(aside);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+        if (keepsAMapping) {
+            ASSERT_TRUE(registry.addMapping(PPortID("O|Other|Out 2"), PPortID("O|New|Out 2")));
+        }
+        const int32_t mappings = registry.countMappings();
+        EXPECT_FALSE(registry.loadSetup());
+        EXPECT_EQ(registry.countMappings(), mappings);
+        EXPECT_TRUE(registry.saveSetup());
+        EXPECT_EQ(read(aside), damaged) << "the damaged file is kept aside";
+        EXPECT_EQ(std::filesystem::exists(path), keepsAMapping);
+    }
+}
+
+// A save that cannot write the file is told: the program reports it after the user defaults.
+TEST_F(PortSetupFileTest, AFailedSaveIsRemembered)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    const std::string path = sandbox_.settingsFile("Port Setup.xml");
+    ASSERT_TRUE(registry.saveSetup());
+    EXPECT_FALSE(registry.didSetupSaveFail());
+    ASSERT_TRUE(std::filesystem::create_directories(path)) << "a folder in the way";
+    for (const bool keepsAMapping : {false, true}) {
+        SCOPED_TRACE(keepsAMapping ? "a mapping to keep" : "nothing to keep");
+        if (keepsAMapping) {
+            ASSERT_TRUE(registry.addMapping(PPortID("O|Old|Out 1"), PPortID("O|New|Out 1")));
+        }
+        EXPECT_FALSE(registry.saveSetup());
+        EXPECT_TRUE(registry.didSetupSaveFail());
+    }
+    std::filesystem::remove(path);
+    EXPECT_TRUE(registry.saveSetup());
+    EXPECT_FALSE(registry.didSetupSaveFail());
 }
 
 } // namespace

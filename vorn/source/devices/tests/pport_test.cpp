@@ -4,7 +4,9 @@
 #include "devices/pportquery.h"
 #include "devices/pportregistry.h"
 
+#include "collect/fattributes.h"
 #include "collect/fnode.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,93 @@ TEST(PPort, DirectionAndTypeTests)
     EXPECT_TRUE(in->isType("audio"));
     EXPECT_FALSE(in->isType(nullptr));
     EXPECT_FALSE(IPtr<PPort>::adopt(new PInput(nullptr, "plain"))->isType("audio"));
+}
+
+TEST(PPort, SettingsHoldTheUserNameThatDiffersFromTheNameAndTheHiddenState)
+{
+    auto port = IPtr<PPort>::adopt(new TypedPort<POutput>(nullptr, "In 1", "midi"));
+    const struct
+    {
+        const char* userName;
+        bool hidden;
+        const char* storedName;
+        int64_t storedHidden;
+    } cases[] = {
+        {"", false, nullptr, 0},
+        {"In 1", false, nullptr, 0},
+        {"Keys", false, "Keys", 0},
+        {"Keys", true, "Keys", 1},
+        {"", true, nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.userName) + (c.hidden ? ", hidden" : ""));
+        port->setUserName(c.userName);
+        port->setVisible(!c.hidden);
+        auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(port->storeSettings(*stored));
+        const char* name = stored->getString8("UserName");
+        EXPECT_EQ(name ? std::string(name) : "(none)", c.storedName ? std::string(c.storedName) : "(none)");
+        EXPECT_EQ(stored->getIntValue("Hidden"), c.storedHidden);
+        EXPECT_EQ(stored->hasAttribute("Hidden"), c.hidden);
+
+        // Restored onto a port of other settings: the stored ones, an absent name as none.
+        port->setUserName("Other");
+        port->setVisible(c.hidden);
+        ASSERT_TRUE(port->restoreSettings(*stored));
+        EXPECT_EQ(std::string(port->getUserName()), c.storedName ? c.storedName : "");
+        EXPECT_EQ(port->isVisible(), !c.hidden);
+    }
+}
+
+// A port of the machine's own driver ("system") that the user named and hid gets both back when
+// it is registered again, also in the next session through the settings file.
+TEST(PPortRegistry, ASystemPortsNameAndHiddenStateComeBackWhenItIsRegisteredAgain)
+{
+    SettingsSandbox sandbox;
+    PPortRegistry& registry = PPortRegistry::instance();
+    auto device = IPtr<FNode>::adopt(new FNode("Settings Card", nullptr));
+    auto port = IPtr<PPort>::adopt(new TypedPort<POutput>(device, "In 1", "midi", "system"));
+    auto other = IPtr<PPort>::adopt(new TypedPort<POutput>(device, "In 2", "midi", "extern"));
+    ASSERT_TRUE(registry.registerPort(port));
+    ASSERT_TRUE(registry.registerPort(other));
+    for (PPort* named : {port.get(), other.get()}) {
+        named->setUserName("Keys");
+        named->setVisible(false);
+    }
+    ASSERT_TRUE(registry.unregisterPort(port));
+    ASSERT_TRUE(registry.unregisterPort(other));
+    ASSERT_NE(registry.findStoredSettings("I|Settings Card|In 1"), nullptr);
+    EXPECT_EQ(registry.findStoredSettings("I|Settings Card|In 2"), nullptr) << "only system ports keep settings";
+
+    auto again = IPtr<PPort>::adopt(new TypedPort<POutput>(device, "In 1", "midi", "system"));
+    auto otherAgain = IPtr<PPort>::adopt(new TypedPort<POutput>(device, "In 2", "midi", "extern"));
+    ASSERT_TRUE(registry.registerPort(again));
+    ASSERT_TRUE(registry.registerPort(otherAgain));
+    EXPECT_EQ(std::string(again->getUserName()), "Keys");
+    EXPECT_FALSE(again->isVisible());
+    EXPECT_EQ(std::string(otherAgain->getUserName()), "");
+    EXPECT_TRUE(otherAgain->isVisible());
+
+    // Renamed while registered, then saved: the next session reads the name from the file.
+    again->setUserName("Pads");
+    ASSERT_TRUE(registry.saveSetup());
+    registry.unregisterPort(again);
+    registry.unregisterPort(otherAgain);
+    registry.storePortSettings(*IPtr<PPort>::adopt(new TypedPort<POutput>(device, "In 1", "midi", "system")));
+    ASSERT_NE(registry.findStoredSettings("I|Settings Card|In 1"), nullptr);
+    EXPECT_EQ(registry.findStoredSettings("I|Settings Card|In 1")->getString8("UserName"), nullptr)
+        << "the stored settings were replaced by those of a port without a name";
+    ASSERT_TRUE(registry.loadSetup());
+    auto nextSession = IPtr<PPort>::adopt(new TypedPort<POutput>(device, "In 1", "midi", "system"));
+    ASSERT_TRUE(registry.registerPort(nextSession));
+    EXPECT_EQ(std::string(nextSession->getUserName()), "Pads");
+    EXPECT_FALSE(nextSession->isVisible());
+    registry.unregisterPort(nextSession);
+    // The registry lives on after the test: it is left with no settings.
+    auto empty = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Port Setup"), "PortSetup", *empty, false));
+    ASSERT_TRUE(registry.loadSetup());
+    EXPECT_EQ(registry.findStoredSettings("I|Settings Card|In 1"), nullptr);
 }
 
 TEST(PPortRegistry, NumbersPortsAndFindsThemByNumberIdentifierAndQuery)

@@ -46,6 +46,10 @@ class ScriptedDisplay : public HeadlessDisplay
 public:
     using Step = std::function<void()>;
 
+    // With screen set, the display stands for one a user sits at: code that asks only where
+    // someone can answer asks here too.
+    bool isHeadless() const override { return !screen; }
+
     bool processEvents(int32_t timeoutMs) override
     {
         if (!hasPendingEvents()) {
@@ -102,6 +106,7 @@ public:
     }
 
     std::deque<Step> steps;
+    bool screen = false;
     int idleTurns = 0;
     bool exhausted = false;
 };

@@ -622,7 +622,10 @@ bool readObjectRecords(CmStreamContext& archive, const char* className, const st
 bool MListNode::restore(const FAttributes& attributes)
 {
     MDataNode::restore(attributes);
-    return restoreEvents(attributes, "Events");
+    // As in the binary form, an event that cannot be read is left out and the node keeps the
+    // others: one damaged note must not refuse its part, its track and the project.
+    restoreEvents(attributes, "Events");
+    return true;
 }
 
 MListNode* newNodeLike(const MListNode* node)

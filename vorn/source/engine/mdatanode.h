@@ -205,6 +205,8 @@ public:
     const std::vector<MEvent*>& getIndex() const { return index_; }
 
     bool store(FAttributes& attributes) const override;
+    // Appends the stored events; one that cannot be made or whose position is not finite is
+    // left out. Answers true.
     bool restore(const FAttributes& attributes) override;
     // The data node's form, an int32 count and each event as an archived object. A short write
     // puts the number really written into the count. Reading appends the events read, skipping

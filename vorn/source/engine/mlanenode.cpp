@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace vorn {
 
@@ -75,8 +74,8 @@ void MLaneRecordHandler::prepare(const MContext& trackContext, double recordStar
         highest = std::max(highest, event->getVertical());
     }
     accessor->release();
-    // The top lane has none above it: a recording there shares it.
-    firstLane_ = currentLane_ = highest < std::numeric_limits<int32_t>::max() ? highest + 1 : highest;
+    // The top lane a part may hold has none above it: a recording there shares it.
+    firstLane_ = currentLane_ = highest < MPartEvent::kMaxVertical ? highest + 1 : MPartEvent::kMaxVertical;
 }
 
 MTrackEvent* MLaneRecordHandler::getLaneOwner(const MTrackEvent* track)

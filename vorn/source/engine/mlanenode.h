@@ -4,9 +4,9 @@
 
 #include "audio/edit/meventfilter.h"
 #include "base/fobject.h"
+#include "engine/mpartevent.h"
 
 #include <cstdint>
-#include <limits>
 
 namespace vorn {
 
@@ -38,10 +38,10 @@ public:
     // start (with the project's signature; without one the event counts). Both lanes stay 0
     // without node.
     void prepare(const MContext& trackContext, double recordStart, bool inRange, double rangeStart, double rangeEnd);
-    // The lane of the next take; on the top lane the takes stay there.
+    // The lane of the next take; on the top lane a part may hold the takes stay there.
     int32_t nextLane()
     {
-        if (currentLane_ < std::numeric_limits<int32_t>::max())
+        if (currentLane_ < MPartEvent::kMaxVertical)
             ++currentLane_;
         return currentLane_;
     }

@@ -5,6 +5,7 @@
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
+#include "engine/mpartevent.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -112,8 +113,8 @@ int32_t OverlapToVerticalExpander::expand()
             if (!displaced)
                 continue;
             for (MEvent* e : events) {
-                // The top lane has none above it: its events stay.
-                if (e->getVertical() < lane || e->getVertical() == std::numeric_limits<int32_t>::max() ||
+                // The top lane a part may hold has none above it: its events stay.
+                if (e->getVertical() < lane || e->getVertical() >= MPartEvent::kMaxVertical ||
                     std::find(kept.begin(), kept.end(), e) != kept.end())
                     continue;
                 moveToLane(e, e->getVertical() + 1);

@@ -4,6 +4,8 @@
 
 #include "engine/mevent.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 class MListNode;
@@ -15,7 +17,7 @@ class MPartEvent : public MEvent
 public:
     VORN_DECLARE_CMCLASS(MPartEvent, MEvent)
 
-    // The highest vertical place (lane) a stored part may bring; a stored place outside
+    // The highest vertical place (lane) a part may hold; a stored place outside
     // [0, kMaxVertical] reads as 0.
     static constexpr int32_t kMaxVertical = 0xFFFF;
 
@@ -33,7 +35,8 @@ public:
     void setLength(double length) override { length_ = length; }
     double getLength() const override { return length_; }
     int32_t getVertical() const override { return vertical_; }
-    void setVertical(int32_t vertical) override { vertical_ = vertical; }
+    // Held to [0, kMaxVertical], the places a stored part can bring back.
+    void setVertical(int32_t vertical) override { vertical_ = std::clamp(vertical, 0, kMaxVertical); }
     int32_t getOrderKind() const override { return kOrderByInsertion; }
     bool isContentHolder() const override { return true; }
     bool isPart() const override { return true; }

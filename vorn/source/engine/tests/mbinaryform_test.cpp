@@ -357,7 +357,7 @@ TEST(MEventBinary, PositionsThatAreNotFiniteAreRefusedAndTheNodeKeepsTheOtherEve
         for (MMidiNote* note : notes())
             ASSERT_TRUE(stored->addObject("Events", note, true));
         IPtr<MListNode> restored = IPtr<MListNode>::adopt(new MListNode());
-        EXPECT_FALSE(restored->restore(*stored));
+        EXPECT_TRUE(restored->restore(*stored));
         EXPECT_EQ(startsIn(*restored), (std::vector<double>{1.0, 3.0})) << bad;
     }
 }

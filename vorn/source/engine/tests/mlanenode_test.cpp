@@ -5,6 +5,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mpartevent.h"
 #include "engine/mroot.h"
 #include "engine/tests/testroots.h"
 #include "midi/mmidievents.h"
@@ -60,13 +61,18 @@ TEST_F(LaneTest, ARecordingGoesAboveTheEventsItOverlaps)
     EXPECT_EQ(firstLane(5.0), 6);
 }
 
-TEST_F(LaneTest, AboveTheTopLaneTakesStayOnIt)
+TEST_F(LaneTest, AboveTheTopLaneAPartMayHoldTakesStayOnIt)
 {
-    constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kTop = MPartEvent::kMaxVertical;
     addPart(0.0, 10.0, kTop - 1);
     EXPECT_EQ(firstLane(5.0), kTop);
     EXPECT_EQ(handler->nextLane(), kTop);
     addPart(0.0, 10.0, kTop);
+    EXPECT_EQ(firstLane(5.0), kTop);
+    EXPECT_EQ(handler->nextLane(), kTop);
+    EXPECT_EQ(handler->nextLane(), kTop);
+    // A part given a place beyond it is held on it.
+    addPart(0.0, 10.0, std::numeric_limits<int32_t>::max());
     EXPECT_EQ(firstLane(5.0), kTop);
     EXPECT_EQ(handler->nextLane(), kTop);
 }

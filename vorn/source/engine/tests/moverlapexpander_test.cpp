@@ -3,6 +3,7 @@
 
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/mpartevent.h"
 #include "engine/tests/testevents.h"
 #include "midi/mmidievents.h"
 
@@ -100,16 +101,22 @@ TEST(OverlapExpander, EqualStartsAndPrioritiesKeepTheirInsertionOrder)
 
 TEST(OverlapExpander, FarLanesAreReachedWithoutWalkingThoseBelowAndTheTopLaneHoldsItsEvents)
 {
-    constexpr int32_t kFar = 1000000000;
-    constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kFar = 60000;
+    constexpr int32_t kTop = MPartEvent::kMaxVertical;
     // Two clashing events far up: the first moves one lane higher.
     Lanes far({{0.0, 4.0, kFar}, {1.0, 4.0, kFar}});
     EXPECT_EQ(far.expand(), kFar + 2);
     EXPECT_EQ(far.lanes(), (std::vector<int32_t>{kFar + 1, kFar}));
-    // On the top lane there is no lane above: the events stay, and so does the count.
+    // On the top lane a part may hold there is no lane above: the events stay; one below it
+    // moves up to it.
     Lanes top({{0.0, 4.0, kTop}, {1.0, 4.0, kTop}, {1.5, 4.0, kTop - 1}, {2.0, 4.0, kTop - 1}});
-    EXPECT_EQ(top.expand(), kTop);
+    EXPECT_EQ(top.expand(), kTop + 1);
     EXPECT_EQ(top.lanes(), (std::vector<int32_t>{kTop, kTop, kTop, kTop - 1}));
+    // Events beyond it are not moved further up.
+    constexpr int32_t kBeyond = std::numeric_limits<int32_t>::max();
+    Lanes beyond({{0.0, 4.0, kBeyond}, {1.0, 4.0, kBeyond}});
+    EXPECT_EQ(beyond.expand(), kBeyond);
+    EXPECT_EQ(beyond.lanes(), (std::vector<int32_t>{kBeyond, kBeyond}));
     // Below lane 0 nothing is spread, as before.
     Lanes below({{0.0, 4.0, -3}, {1.0, 4.0, -3}, {1.0, 4.0, 0}});
     EXPECT_EQ(below.expand(), 1);

@@ -174,29 +174,55 @@ TEST(MPartEvent, VerticalIsStoredOnlyWhenSet)
     EXPECT_EQ(restored->getVertical(), 0);
 }
 
-TEST(MPartEvent, AStoredVerticalPlaceOutsideTheLanesReadsAsLaneZero)
+TEST(MPartEvent, AVerticalPlaceIsHeldToTheLanesAndKeptThroughEitherForm)
 {
     struct Case
     {
-        int32_t stored;
-        int32_t read;
+        int32_t set;
+        int32_t held;
     };
-    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    const Case cases[] = {{3, 3},    {MPartEvent::kMaxVertical, MPartEvent::kMaxVertical},
-                          {-1, 0},   {MPartEvent::kMaxVertical + 1, 0},
-                          {kMax, 0}, {std::numeric_limits<int32_t>::min(), 0}};
+    constexpr int32_t kTop = MPartEvent::kMaxVertical;
+    const Case cases[] = {{3, 3},
+                          {kTop, kTop},
+                          {kTop + 1, kTop},
+                          {std::numeric_limits<int32_t>::max(), kTop},
+                          {-1, 0},
+                          {std::numeric_limits<int32_t>::min(), 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
+        SCOPED_TRACE(c.set);
         IPtr<MMidiPartEvent> part = partWithNotes(0.0, 1.0, {});
-        part->setVertical(c.stored);
+        part->setVertical(c.set);
+        EXPECT_EQ(part->getVertical(), c.held);
         IPtr<MEvent> read = readBack<MEvent>(archived(part.get()), "MEvent");
         ASSERT_TRUE(read);
-        EXPECT_EQ(read->getVertical(), c.read);
+        EXPECT_EQ(read->getVertical(), c.held);
         IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
         part->store(*stored);
         IPtr<MMidiPartEvent> restored = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent);
         EXPECT_TRUE(restored->restore(*stored));
-        EXPECT_EQ(restored->getVertical(), c.read);
+        EXPECT_EQ(restored->getVertical(), c.held);
+    }
+}
+
+TEST(MPartEvent, AStoredVerticalPlaceOutsideTheLanesReadsAsLaneZero)
+{
+    const int64_t damaged[] = {MPartEvent::kMaxVertical + 1, std::numeric_limits<int32_t>::max(), -1,
+                               std::numeric_limits<int64_t>::min()};
+    for (const int64_t vertical : damaged) {
+        SCOPED_TRACE(vertical);
+        IPtr<MMidiPartEvent> part = partWithNotes(0.0, 1.0, {});
+        // A part on lane 0 writes no place of its own: the one given here is written instead.
+        part->setIntAttribute(MEvent::kIdVertical, vertical);
+        IPtr<MEvent> read = readBack<MEvent>(archived(part.get()), "MEvent");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->getVertical(), 0);
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        part->store(*stored);
+        ASSERT_TRUE(stored->setInt("Vertical", vertical));
+        IPtr<MMidiPartEvent> restored = IPtr<MMidiPartEvent>::adopt(new MMidiPartEvent);
+        restored->setVertical(7);
+        EXPECT_TRUE(restored->restore(*stored));
+        EXPECT_EQ(restored->getVertical(), 0);
     }
 }
 

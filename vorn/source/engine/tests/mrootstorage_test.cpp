@@ -22,8 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -265,7 +268,6 @@ TEST_F(StorageTest, ADamagedDocumentIsRefusedWithAReason)
     std::string document = written(root.get());
     struct { const char* from; const char* to; } damages[] = {
         {"<Project", "<Projekt"},
-        {"MMidiPartEvent", "MMidiPart<vent"},
         {"\"Piano\"", "\"Pia"},
         {"\"MAutomationNode\"", "\"MAutomationNodus\""},
         {"\"MAutomationTrackEvent\"", "\"MAutomationTrackEvend\""},
@@ -282,6 +284,25 @@ TEST_F(StorageTest, ADamagedDocumentIsRefusedWithAReason)
         EXPECT_FALSE(back) << damage.from;
         EXPECT_FALSE(error.isEmpty()) << damage.from;
     }
+}
+
+TEST_F(StorageTest, AnEventThatCannotBeMadeIsLeftOutAndItsNodeKeepsTheOthers)
+{
+    // As in the binary form: the piano's part is of a class this program does not know.
+    std::string document = written(root.get());
+    const std::string known = "\"MMidiPartEvent\"";
+    const size_t at = document.find(known);
+    ASSERT_NE(at, std::string::npos);
+    document.replace(at, known.size(), "\"MMidiPartEvend\"");
+    String error;
+    IPtr<MRoot> back = read(document, error);
+    ASSERT_TRUE(back) << error.text8();
+    ASSERT_EQ(back->getListNode()->countEvents(), 2);
+    MEvent* piano = back->getListNode()->eventAt(0);
+    EXPECT_EQ(piano->getName(), FString("Piano"));
+    EXPECT_EQ(piano->getListNode()->countEvents(), 0);
+    auto* violin = back->getListNode()->eventAt(1)->getListNode()->eventAt(0);
+    EXPECT_EQ(violin->getListNode()->countEvents(), 1);
 }
 
 TEST_F(StorageTest, AProjectWithoutItsNodeIsRefused)
@@ -796,6 +817,53 @@ TEST(RootLoading, ALongPartReadInEitherFormIsIndexedForSeeksAtOnce)
         ASSERT_EQ(node->getIndex().size(), 5u);
         for (size_t entry = 0; entry < node->getIndex().size(); ++entry)
             EXPECT_EQ(node->getIndex()[entry], node->eventAt(int32_t(entry) * MListNode::kIndexStep)) << entry;
+    }
+}
+
+TEST(RootLoading, AnEventWithAPositionThatIsNotFiniteIsLeftOutAndTheProjectOpens)
+{
+    // One damaged note, or one damaged part, loses only itself: its node keeps the others and
+    // the project still opens.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* name;
+        double noteStart;
+        double partStart;
+    };
+    const Case cases[] = {{"note start NaN", nan, 4.0},   {"note start infinite", inf, 4.0},
+                          {"note start -infinite", -inf, 4.0}, {"part start NaN", 2.0, nan},
+                          {"part start infinite", 2.0, inf}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<MRoot> project = IPtr<MRoot>::adopt(new MRoot);
+        auto* track = new MMidiTrackEvent(ConstString("Piano"));
+        ASSERT_TRUE(project->getListNode()->addEvent(track));
+        auto* part = new MMidiPartEvent(0.0, 8.0);
+        ASSERT_TRUE(track->getListNode()->addEvent(part));
+        for (double start : {1.0, 2.0, 3.0})
+            ASSERT_TRUE(part->getListNode()->addEvent(new MMidiNote(start, 0.5, 60)));
+        auto* second = new MMidiPartEvent(4.0, 2.0);
+        ASSERT_TRUE(track->getListNode()->addEvent(second));
+        part->getListNode()->eventAt(1)->setStart(c.noteStart);
+        second->setStart(c.partStart);
+        project->setRoot(project.get());
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        ASSERT_TRUE(project->writeDocument(*stream));
+        stream->seek(0, FStreamer::kSeekSet);
+        String error;
+        IPtr<MRoot> back = IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+        ASSERT_TRUE(back) << error.text8();
+        ASSERT_EQ(back->getListNode()->countEvents(), 1);
+        MListNode* parts = back->getListNode()->eventAt(0)->getListNode();
+        ASSERT_EQ(parts->countEvents(), std::isfinite(c.partStart) ? 2 : 1);
+        std::vector<double> starts;
+        MListNode* notes = parts->eventAt(0)->getListNode();
+        for (int32_t i = 0; i < notes->countEvents(); ++i)
+            starts.push_back(notes->eventAt(i)->getStart());
+        EXPECT_EQ(starts, std::isfinite(c.noteStart) ? (std::vector<double>{1.0, 2.0, 3.0})
+                                                     : (std::vector<double>{1.0, 3.0}));
     }
 }
 

@@ -26,6 +26,7 @@
 #include "graphed/geditor.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uloadreport.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/app/utooltiphandler.h"
 #include "gui/app/uwindow.h"
@@ -508,6 +509,8 @@ GDocument* PSequencerApplication::getActiveDocument()
 GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
 {
     readFailed_ = false;
+    // The warnings the project's parts give while they load are told together once it opened.
+    ULoadCollecting collecting;
     GDocument* document = GApplication::loadDocument(path, reopen);
     if (document && document == reading_.document.get()) {
         openProjects_.push_back(reading_.document);
@@ -515,12 +518,17 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
         const bool opened = PProjectFile::open(reading_);
         if (opened && !reading_.notice.isEmpty())
             reportProjectFailure(reading_.notice);
+        ULoadReport& report = ULoadReport::instance();
+        if (opened && collecting.isOutermost() && !report.getLines().empty())
+            reportProjectFailure(report.getText());
         // Ports the project uses that this studio lacks: the user chooses their replacements;
         // where nobody can answer the dialog, they go to the present ports that match.
         if (opened)
             PPortRegistry::instance().checkMissingPorts(canAskTheUser(), nullptr);
     }
     reading_ = {};
+    if (collecting.isOutermost())
+        ULoadReport::instance().clear();
     if (!document && path && !readFailed_)
         reportProjectFailure(String(UTranslator::translateText(u"The project file could not be opened.")));
     return document;

@@ -9,6 +9,8 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
+#include "collect/utranslator.h"
+#include "gui/app/uloadreport.h"
 #include "storage/cmobjectarchive.h"
 #include "engine/mevent.h"
 #include "engine/mroot.h"
@@ -579,6 +581,8 @@ bool MListNode::readBinary(CmStreamContext& archive)
         // An event already listed (a back-reference to one read before) is not linked twice; one
         // whose record brought a position that is not finite is left out.
         if (event->getParentNode() || !hasFinitePosition(*event) || !events_.append(event)) {
+            if (!event->getParentNode())
+                reportEventsLeftOut();
             event->release();
             return;
         }
@@ -588,6 +592,13 @@ bool MListNode::readBinary(CmStreamContext& archive)
     markIndexStale();
     flags_ &= ~kMaxPriorityValid;
     return read;
+}
+
+// Saved again, the project no longer holds them: the user is told.
+void reportEventsLeftOut()
+{
+    ULoadReport::instance().addLineOnce(
+        "events", UTranslator::translateText(u"Damaged events of the project could not be read and were left out."));
 }
 
 bool hasFinitePosition(const MEvent& event)
@@ -624,7 +635,8 @@ bool MListNode::restore(const FAttributes& attributes)
     MDataNode::restore(attributes);
     // As in the binary form, an event that cannot be read is left out and the node keeps the
     // others: one damaged note must not refuse its part, its track and the project.
-    restoreEvents(attributes, "Events");
+    if (!restoreEvents(attributes, "Events"))
+        reportEventsLeftOut();
     return true;
 }
 

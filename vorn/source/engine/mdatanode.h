@@ -277,6 +277,9 @@ bool readObjectRecords(CmStreamContext& archive, const char* className, const st
 // take their positions as they come: a node lists an event it reads only when this holds.
 bool hasFinitePosition(const MEvent& event);
 
+// Tells the project's load, once, that events it could not read were left out.
+void reportEventsLeftOut();
+
 // Settles the event's content node and further nodes with every node below them.
 void settleContentOf(const MEvent& event);
 

@@ -111,6 +111,8 @@ bool MArrayNode::readBinary(CmStreamContext& archive)
         // The node holds the reference the archive gave; an event already held elsewhere is
         // not taken twice, one whose position is not finite not at all.
         if (event->getParentNode() || !hasFinitePosition(*event) || !array_.add(event)) {
+            if (!event->getParentNode())
+                reportEventsLeftOut();
             event->release();
             return;
         }

@@ -28,6 +28,7 @@
 #include "graphed/gtreeviewer.h"
 #include "gui/app/tests/desktoptesting.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uloadreport.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/menus/gaction.h"
@@ -904,6 +905,35 @@ public:
     }
     std::function<void()> load;
 };
+
+// The warnings queued while a project loads are told together once it opened, and the report
+// starts empty for the next load.
+TEST_F(ProgramProjects, TheWarningsQueuedWhileAProjectLoadsAreToldOnceItOpened)
+{
+    PArrangement* project = newProject();
+    project->setModified();
+    ASSERT_TRUE(application->saveDocument(project, pathOf("Warned.vpr")));
+    EXPECT_EQ(run("Close"), 1);
+
+    LoadWhenActivated warner;
+    warner.load = [] {
+        ULoadReport::instance().addLine(String("The first warning."));
+        ULoadReport::instance().addLine(String("The second warning."));
+    };
+    MProject::getInstance()->addProjectNotification(&warner);
+    testing::internal::CaptureStderr();
+    IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Warned.vpr"), false));
+    const std::string said = testing::internal::GetCapturedStderr();
+    MProject::getInstance()->removeProjectNotification(&warner);
+    ASSERT_TRUE(opened && application->getActiveDocument() == opened.get()) << "the project opens";
+    EXPECT_NE(said.find("The first warning.\nThe second warning.\n"), std::string::npos) << said;
+    EXPECT_TRUE(ULoadReport::instance().getLines().empty());
+    EXPECT_FALSE(ULoadReport::instance().isCollecting());
+    // A line given outside a load is not collected, so nothing is told of it later.
+    ULoadReport::instance().addLine(String("Outside a load."));
+    EXPECT_TRUE(ULoadReport::instance().getLines().empty());
+    EXPECT_EQ(run("Close"), 1);
+}
 
 TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLayoutAndSaysSoWhenItOpens)
 {

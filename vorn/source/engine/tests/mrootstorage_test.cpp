@@ -13,6 +13,7 @@
 #include "engine/mtracklist.h"
 #include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
+#include "gui/app/uloadreport.h"
 #include "media/ppool.h"
 #include "midi/mmidievents.h"
 #include "storage/fnpath.h"
@@ -853,7 +854,15 @@ TEST(RootLoading, AnEventWithAPositionThatIsNotFiniteIsLeftOutAndTheProjectOpens
         ASSERT_TRUE(project->writeDocument(*stream));
         stream->seek(0, FStreamer::kSeekSet);
         String error;
-        IPtr<MRoot> back = IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+        IPtr<MRoot> back;
+        {
+            ULoadCollecting collecting;
+            back = IPtr<MRoot>::adopt(MRoot::readDocument(*stream, error));
+        }
+        // The load tells that something was left out, once.
+        const std::vector<String> told = ULoadReport::instance().getLines();
+        ULoadReport::instance().clear();
+        EXPECT_EQ(told.size(), 1u);
         ASSERT_TRUE(back) << error.text8();
         ASSERT_EQ(back->getListNode()->countEvents(), 1);
         MListNode* parts = back->getListNode()->eventAt(0)->getListNode();

@@ -3,6 +3,7 @@
 
 #include "base/x11connection.h"
 #include "gui/os/x11selection.h"
+#include "gui/os/x11selectionreply.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -194,12 +195,7 @@ public:
         const Window owner = XGetSelectionOwner(read_, clipboard_);
         if (owner == None || owner == owner_)
             return false;
-        int unit = 0;
-        if (convert(XInternAtom(read_, format.c_str(), False), bytes, unit) && unit == 8)
-            return true;
-        // An answer in units of 16 or 32 bits is no format's bytes: none reach the caller.
-        std::vector<uint8_t>().swap(bytes);
-        return false;
+        return reader_->readBytes(clipboard_, XInternAtom(read_, format.c_str(), False), CurrentTime, bytes);
     }
 
 private:
@@ -351,15 +347,7 @@ private:
         // Obsolete clients name no property: the target then names it.
         const Atom property = request.property != None ? request.property : request.target;
         dropTransferTo(request.requestor, property);
-        XSelectionEvent reply;
-        std::memset(&reply, 0, sizeof(reply));
-        reply.type = SelectionNotify;
-        reply.display = serve_;
-        reply.requestor = request.requestor;
-        reply.selection = request.selection;
-        reply.target = request.target;
-        reply.time = request.time;
-        reply.property = None;
+        XSelectionEvent reply = selectionReplyTo(request, None);
         if (request.selection == clipboard_ && content_ && request.owner == owner_) {
             if (request.target == targets_) {
                 std::vector<long> atoms = {long(targets_), long(timestamp_)};

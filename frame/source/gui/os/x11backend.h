@@ -26,7 +26,8 @@ class X11Display : public OsDisplay
 public:
     // Connects to the named display; null when it cannot be opened or offers no 24-bit true-colour
     // visual, and then, when failure is given, the reason as a sentence without final stop.
-    // dropReadMs: the longest one read of another program's drag data may take (tests shorten it).
+    // dropReadMs: the longest a read of another program's drag data may go without progress
+    // (tests shorten it).
     static std::unique_ptr<X11Display> open(const char* name, std::string* failure = nullptr,
                                             int32_t dropReadMs = kX11SelectionReadMs);
     ~X11Display() override;

@@ -3,6 +3,7 @@
 #include "gui/os/x11dragdrop.h"
 
 #include "gui/os/x11backend.h"
+#include "gui/os/x11selectionreply.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -150,8 +151,7 @@ OsWindow* X11DropHost::windowAt(Point screen)
 
 bool X11DropHost::convert(const std::string& format, unsigned long time, std::vector<uint8_t>& bytes)
 {
-    int unit = 0;
-    return reader_.read(display_.atom("XdndSelection"), display_.atom(format.c_str()), time, bytes, unit);
+    return reader_.readBytes(display_.atom("XdndSelection"), display_.atom(format.c_str()), time, bytes);
 }
 
 OsDropReceiver* X11DropHost::receiver()
@@ -236,15 +236,7 @@ void X11ForeignDrag::answerRequest(void* raw)
 {
     const XSelectionRequestEvent& request = *static_cast<XSelectionRequestEvent*>(raw);
     Display* dpy = display_.display_;
-    XSelectionEvent reply;
-    std::memset(&reply, 0, sizeof(reply));
-    reply.type = SelectionNotify;
-    reply.display = dpy;
-    reply.requestor = request.requestor;
-    reply.selection = request.selection;
-    reply.target = request.target;
-    reply.time = request.time;
-    reply.property = None;
+    XSelectionEvent reply = selectionReplyTo(request, None);
     const Atom property = request.property != None ? request.property : request.target;
     const Atom targets = display_.atom("TARGETS");
     // One request carries what fits; larger formats are refused (no incremental transfer).

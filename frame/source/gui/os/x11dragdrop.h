@@ -21,7 +21,7 @@ XdndAtoms xdndAtomsOf(X11Display& display);
 class X11DropHost final : public XdndTargetHost
 {
 public:
-    // readMs: the longest one read of a drag's data may take.
+    // readMs: the longest a read of a drag's data may go without progress.
     X11DropHost(X11Display& display, int32_t readMs);
     X11DropHost(const X11DropHost&) = delete;
     X11DropHost& operator=(const X11DropHost&) = delete;

@@ -1,5 +1,5 @@
 // The requestor's side of X selection transfers: the conversion, the wait for its answer, and
-// the pieces of an answer by increments, all within one time limit.
+// the pieces of an answer by increments, within a time limit that progress starts again.
 #include "gui/os/x11selection.h"
 
 #include <X11/Xlib.h>
@@ -121,13 +121,24 @@ bool X11SelectionReader::read(unsigned long selection, unsigned long target, uns
     return false;
 }
 
+bool X11SelectionReader::readBytes(unsigned long selection, unsigned long target, unsigned long time,
+                                   std::vector<uint8_t>& bytes)
+{
+    int format = 0;
+    if (read(selection, target, time, bytes, format) && format == 8)
+        return true;
+    std::vector<uint8_t>().swap(bytes);
+    return false;
+}
+
 X11SelectionReader::Outcome X11SelectionReader::transfer(unsigned long selection, unsigned long target,
                                                          unsigned long time, std::vector<uint8_t>& bytes,
                                                          int& format)
 {
     bytes.clear();
     format = 0;
-    const auto end = Clock::now() + std::chrono::milliseconds(readMs_);
+    const auto limit = std::chrono::milliseconds(readMs_);
+    auto end = Clock::now() + limit;
     XDeleteProperty(display_, requestor_, property_);
     XConvertSelection(display_, selection, target, property_, requestor_, time);
     XFlush(display_);
@@ -148,8 +159,10 @@ X11SelectionReader::Outcome X11SelectionReader::transfer(unsigned long selection
     if (type != incr_)
         return Outcome::kRead;
     // By increments: deleting the property (done by the read) asks for each next piece; an
-    // empty piece ends the transfer.
+    // empty piece ends the transfer. Each kX11SelectionProgressBytes received start the time
+    // limit again, so that a steady owner's large answer is not cut off.
     bytes.clear();
+    size_t progressMark = 0;
     for (;;) {
         const bool piece = waitFor(display_, requestor_, lost_, PropertyNotify, end, event, [&](const XEvent& e) {
             return e.xproperty.atom == property_ && e.xproperty.state == PropertyNewValue;
@@ -167,6 +180,10 @@ X11SelectionReader::Outcome X11SelectionReader::transfer(unsigned long selection
             bytes.insert(bytes.end(), chunk.begin(), chunk.end());
         } catch (const std::bad_alloc&) {
             return Outcome::kAbandoned;
+        }
+        if (bytes.size() - progressMark >= kX11SelectionProgressBytes) {
+            progressMark = bytes.size();
+            end = Clock::now() + limit;
         }
     }
 }

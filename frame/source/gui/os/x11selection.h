@@ -15,21 +15,25 @@ namespace vorn {
 // never ends its pieces cannot exhaust the memory.
 constexpr size_t kMaxX11SelectionBytes = size_t(512) << 20;
 
-// The longest one read may take, its pieces included, so that an owner that keeps sending
-// small pieces slowly cannot hold the reading thread.
+// The longest a read may go without progress, so that an owner that keeps sending small pieces
+// slowly cannot hold the reading thread: the time counts from the read's start and starts again
+// each time another kX11SelectionProgressBytes of an answer by increments have arrived. An owner
+// sending at least that much per limit is never refused for its time, however large its answer
+// (up to kMaxX11SelectionBytes).
 constexpr int32_t kX11SelectionReadMs = 5000;
+constexpr size_t kX11SelectionProgressBytes = size_t(256) << 10;
 
 // Reads other clients' answers into a property of a hidden window of its own, which hears of
 // its own property changes and which nothing else uses. A read that gives up while the owner
-// may still be answering (no answer or piece in time, over the time or the size limit) replaces
-// the window, so that the owner's further pieces cannot reach the next read. The thread that
-// owns the connection.
+// may still be answering (no answer or piece in time, no progress in time, over the size
+// limit) replaces the window, so that the owner's further pieces cannot reach the next read.
+// The thread that owns the connection.
 class X11SelectionReader
 {
 public:
     // property: the name of the property answers go to; lost: the flag the connection's loss
-    // sets (null when none), which must outlive the reader; readMs: the longest one read may
-    // take. The connection must outlive the reader.
+    // sets (null when none), which must outlive the reader; readMs: the longest one read may go
+    // without progress. The connection must outlive the reader.
     X11SelectionReader(Display* display, const char* property, const std::atomic<bool>* lost,
                        int32_t readMs = kX11SelectionReadMs);
     ~X11SelectionReader();
@@ -37,14 +41,19 @@ public:
     X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
     // Asks the selection's owner for the target with the time stamp and reads the answer, also
-    // when it comes by increments; the answer and each piece are awaited at most one second, the
-    // whole read at most the reader's time. The bytes come as Xlib gives them (units of format
-    // 32 as longs) with the property's format (8, 16 or 32). False, with no bytes (their memory
-    // freed) and format 0, when no answer or piece came in time, the read took too long, the
-    // owner refused, the connection was lost or an answer by increments grew beyond the limit.
-    // Events other than the requestor's selection and property events stay queued.
+    // when it comes by increments; the answer and each piece are awaited at most one second, and
+    // the read gives up after the reader's time without progress. The bytes come as Xlib gives
+    // them (units of format 32 as longs) with the property's format (8, 16 or 32). False, with no
+    // bytes (their memory freed) and format 0, when no answer or piece came in time, the read
+    // made no progress in time, the owner refused, the connection was lost or an answer by
+    // increments grew beyond the limit. Events other than the requestor's selection and property
+    // events stay queued.
     bool read(unsigned long selection, unsigned long target, unsigned long time, std::vector<uint8_t>& bytes,
               int& format);
+
+    // Reads the target as a format's bytes, as read() does: an answer in units of 16 or 32 bits
+    // is no format's bytes, and gives false with no bytes (their memory freed).
+    bool readBytes(unsigned long selection, unsigned long target, unsigned long time, std::vector<uint8_t>& bytes);
 
 private:
     enum class Outcome

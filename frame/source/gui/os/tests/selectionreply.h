@@ -1,6 +1,8 @@
 // A test helper: the answer of a selection's owner to a request, as another X client sends it.
 #pragma once
 
+#include "gui/os/x11selectionreply.h"
+
 #include <X11/Xlib.h>
 
 namespace vorn {
@@ -9,13 +11,7 @@ namespace vorn {
 // and sends it at once.
 inline void replyToSelectionRequest(Display* dpy, const XSelectionRequestEvent& request, Atom property)
 {
-    XSelectionEvent reply{};
-    reply.type = SelectionNotify;
-    reply.requestor = request.requestor;
-    reply.selection = request.selection;
-    reply.target = request.target;
-    reply.time = request.time;
-    reply.property = property;
+    XSelectionEvent reply = selectionReplyTo(request, property);
     XSendEvent(dpy, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     XFlush(dpy);
 }

@@ -153,8 +153,8 @@ struct RecordingReceiver : OsDropReceiver
     uint32_t drop(uint32_t) override
     {
         std::vector<uint8_t> bytes;
-        if (data && data->data("text/uri-list", bytes))
-            uriList.assign(bytes.begin(), bytes.end());
+        read = data && data->data("text/uri-list", bytes);
+        uriList.assign(bytes.begin(), bytes.end());
         dropped = true;
         return OsDropEffect::kCopy;
     }
@@ -165,6 +165,7 @@ struct RecordingReceiver : OsDropReceiver
     Point lastPoint;
     std::shared_ptr<OsDragData> data;
     std::vector<std::string> formats;
+    bool read = false;
     std::string uriList;
     std::atomic<bool> dropped{false};
 };
@@ -211,10 +212,13 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
         // The other program sends the list by increments (INCR), as it must when the list is
         // larger than one request can carry.
         bool byIncrements;
+        // The unit width of the answer in one property: longs of format 32 are no list's bytes.
+        int unitBits;
     };
     const Case cases[] = {
-        {"in one property", "file:///tmp/one.wav\r\nfile:///tmp/two%20words.aif\r\n", false},
-        {"by increments", fileListOf(size_t(XMaxRequestSize(other.dpy())) * 4 + 1000), true},
+        {"in one property", "file:///tmp/one.wav\r\nfile:///tmp/two%20words.aif\r\n", false, 8},
+        {"by increments", fileListOf(size_t(XMaxRequestSize(other.dpy())) * 4 + 1000), true, 8},
+        {"in one property of format 32", "file:///tmp/one.wav\r\nfile:///tmp/two.wav\r\n", false, 32},
     };
     other.createWindow(0, 0, 1, 1, false);
     const Window source = other.window();
@@ -256,9 +260,11 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
                             incrWindow = r.requestor;
                             incrProperty = r.property;
                         } else {
-                            XChangeProperty(other.dpy(), r.requestor, r.property, r.target, 8, PropModeReplace,
-                                            reinterpret_cast<const unsigned char*>(c.uris.data()),
-                                            int(c.uris.size()));
+                            const int units = c.unitBits == 32 ? int(c.uris.size() / sizeof(long))
+                                                               : int(c.uris.size());
+                            XChangeProperty(other.dpy(), r.requestor, r.property, r.target, c.unitBits,
+                                            PropModeReplace, reinterpret_cast<const unsigned char*>(c.uris.data()),
+                                            units);
                         }
                         answer = r.property;
                         served = true;
@@ -294,8 +300,11 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
         EXPECT_EQ(statusAccepted.load(), 1) << c.name;
         EXPECT_EQ(statusAction.load(), long(other.atom("XdndActionCopy"))) << c.name;
         EXPECT_TRUE(served.load()) << c.name;
-        EXPECT_EQ(receiver.uriList.size(), c.uris.size()) << c.name;
-        EXPECT_TRUE(receiver.uriList == c.uris) << c.name;
+        const bool readable = c.unitBits == 8;
+        EXPECT_EQ(receiver.read, readable) << c.name;
+        const std::string expected = readable ? c.uris : std::string();
+        EXPECT_EQ(receiver.uriList.size(), expected.size()) << c.name;
+        EXPECT_TRUE(receiver.uriList == expected) << c.name;
         EXPECT_EQ(finishedAccepted.load(), 1) << c.name;
         if (c.byIncrements) {
             EXPECT_GT(pieces.load(), 2) << c.name;
@@ -306,11 +315,9 @@ TEST(X11DragDrop, AnotherClientsDropReachesTheWindowAndItsDataIsReadWhole)
 TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDropStillFinishes)
 {
     const char* name = std::getenv("DISPLAY");
-    std::unique_ptr<X11Display> display = name && *name ? X11Display::open(name, nullptr, 500) : nullptr;
-    if (!display)
+    OtherClient other(name && *name ? name : nullptr);
+    if (!name || !*name || !other.isOpen())
         GTEST_SKIP() << "no X display";
-    OtherClient other(name);
-    ASSERT_TRUE(other.isOpen());
     // The pieces the other program still sends after the read gave up go to a window that is
     // gone; it carries on, as a program does.
     struct Route
@@ -318,9 +325,6 @@ TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDrop
         uint64_t token;
         ~Route() { stopRoutingX11Errors(token); }
     } route{routeX11Errors(other.dpy(), [](Display*, const X11Error&) {})};
-
-    const std::unique_ptr<OsWindow> window = showDropWindow(*display);
-    ASSERT_NE(window, nullptr);
 
     // The receiver reads the data at the drop.
     struct ReadingReceiver : OsDropReceiver
@@ -348,20 +352,28 @@ TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDrop
         std::atomic<bool> dropped{false};
     };
 
+    // Each piece is one byte, which is no progress, sent the delay after the deletion that asks
+    // for it; the empty piece that ends the transfer follows the last at once.
     struct Case
     {
         const char* name;
-        int pieces;            // one byte each, 100 ms after the deletion that asks for it
-        bool endsAfterPieces; // else the source goes quiet
+        int32_t readMs;
+        std::vector<int> delaysMs;
     };
     const Case cases[] = {
-        {"a piece every 100 ms for four seconds", 40, true},
-        {"two pieces, then nothing", 2, false},
+        {"a piece every 100 ms for four seconds", 500, std::vector<int>(40, 100)},
+        // The read's time is longer than the wait for one piece, so that the wait gives up.
+        {"two pieces, then one after more than the wait for a piece", 3000, {100, 100, 1500}},
     };
     other.createWindow(0, 0, 1, 1, false);
     const Window source = other.window();
-    const Window target = Window(window->nativeHandle());
     for (const Case& c : cases) {
+        const std::unique_ptr<X11Display> display = X11Display::open(name, nullptr, c.readMs);
+        ASSERT_NE(display, nullptr) << c.name;
+        const std::unique_ptr<OsWindow> window = showDropWindow(*display);
+        ASSERT_NE(window, nullptr) << c.name;
+        const Window target = Window(window->nativeHandle());
+        const int pieces = int(c.delaysMs.size());
         ReadingReceiver receiver;
         display->setDropReceiver(&receiver);
         XSetSelectionOwner(other.dpy(), other.atom("XdndSelection"), source, CurrentTime);
@@ -384,7 +396,7 @@ TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDrop
                     } else if (e.type == SelectionRequest) {
                         XSelectionRequestEvent& r = e.xselectionrequest;
                         XSelectInput(other.dpy(), r.requestor, PropertyChangeMask);
-                        const long size = c.pieces;
+                        const long size = pieces;
                         XChangeProperty(other.dpy(), r.requestor, r.property, other.atom("INCR"), 32,
                                         PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
                         incrWindow = r.requestor;
@@ -392,9 +404,9 @@ TEST(X11DragDrop, DataThatDoesNotComeWithinTheReadTimeFailsWithNoBytesAndTheDrop
                         replyToSelectionRequest(other.dpy(), r, r.property);
                     } else if (e.type == PropertyNotify && incrWindow && e.xproperty.window == incrWindow &&
                                e.xproperty.atom == incrProperty && e.xproperty.state == PropertyDelete) {
-                        if (sent < c.pieces) {
-                            due = Clock::now() + std::chrono::milliseconds(100);
-                        } else if (c.endsAfterPieces) {
+                        if (sent < pieces) {
+                            due = Clock::now() + std::chrono::milliseconds(c.delaysMs[size_t(sent.load())]);
+                        } else {
                             XChangeProperty(other.dpy(), incrWindow, incrProperty, other.atom("text/uri-list"), 8,
                                             PropModeReplace, nullptr, 0);
                             XFlush(other.dpy());

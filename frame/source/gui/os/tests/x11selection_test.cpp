@@ -13,6 +13,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -25,15 +26,16 @@ namespace {
 // Writes into windows that went away fail on the owner's connection; they are passed over.
 void ignoreError(Display*, const X11Error&) {}
 
-// Another program that owns the selection and answers two targets by increments, each piece as
-// soon as the requestor deleted the last: "endless" with one byte 'a' after every deletion and
-// no end, "pieces" with the pieces of the list and then the empty piece that ends it. A transfer
-// goes on after a new request into the same property, as a slow owner's would.
+// Another program that owns the selection and answers two targets by increments, each piece the
+// delay after the requestor deleted the last: "endless" with one byte 'a' after every deletion
+// and no end, "pieces" with the pieces of the list and then the empty piece that ends it. A
+// transfer goes on after a new request into the same property, as a slow owner's would.
 class IncrementalOwner
 {
 public:
-    IncrementalOwner(const char* name, std::vector<std::string> pieces)
-        : dpy_(XOpenDisplay(name)), pieces_(std::move(pieces))
+    IncrementalOwner(const char* name, std::vector<std::string> pieces,
+                     std::chrono::milliseconds delay = std::chrono::milliseconds(0))
+        : dpy_(XOpenDisplay(name)), pieces_(std::move(pieces)), delay_(delay)
     {
         if (!dpy_)
             return;
@@ -105,6 +107,7 @@ private:
 
     void continueTransfers(const XPropertyEvent& event)
     {
+        std::this_thread::sleep_for(delay_);
         // The newest transfer first: an older one's piece lands over it, as a slow owner's does.
         for (auto it = transfers_.rbegin(); it != transfers_.rend(); ++it) {
             Transfer& t = *it;
@@ -121,6 +124,7 @@ private:
 
     Display* dpy_;
     std::vector<std::string> pieces_;
+    std::chrono::milliseconds delay_;
     uint64_t route_ = 0;
     Window window_ = None;
     Atom selection_ = None;
@@ -152,10 +156,40 @@ TEST(X11SelectionReader, ATransferGivenUpFeedsNothingIntoTheNextRead)
         EXPECT_FALSE(reader.read(owner.selection(), owner.endless(), CurrentTime, bytes, format));
         EXPECT_TRUE(bytes.empty());
         EXPECT_EQ(format, 0);
+        // The events of the given-up transfer's window are not left queued.
+        EXPECT_EQ(XEventsQueued(dpy, QueuedAlready), 0);
 
         ASSERT_TRUE(reader.read(owner.selection(), owner.piecewise(), CurrentTime, bytes, format));
         EXPECT_EQ(format, 8);
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), pieces[0] + pieces[1] + pieces[2]);
+    }
+    XCloseDisplay(dpy);
+}
+
+TEST(X11SelectionReader, ASteadyOwnerIsReadWholePastTheTimeLimit)
+{
+    const char* name = std::getenv("DISPLAY");
+    Display* dpy = name && *name ? XOpenDisplay(name) : nullptr;
+    if (!dpy)
+        GTEST_SKIP() << "no X display";
+    // Twelve pieces 50 ms apart take longer than the read's 500 ms, and every four of them are
+    // progress that starts the time again.
+    std::vector<std::string> pieces;
+    for (char c = 'a'; c < 'a' + 12; ++c)
+        pieces.push_back(std::string(kX11SelectionProgressBytes / 4, c));
+    {
+        IncrementalOwner owner(name, pieces, std::chrono::milliseconds(50));
+        ASSERT_TRUE(owner.isOpen());
+        X11SelectionReader reader(dpy, "VORN_TEST_READ", nullptr, 500);
+        std::vector<uint8_t> bytes;
+        int format = -1;
+        ASSERT_TRUE(reader.read(owner.selection(), owner.piecewise(), CurrentTime, bytes, format));
+        EXPECT_EQ(format, 8);
+        std::string whole;
+        for (const std::string& piece : pieces)
+            whole += piece;
+        EXPECT_EQ(bytes.size(), whole.size());
+        EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == whole);
     }
     XCloseDisplay(dpy);
 }

@@ -94,13 +94,14 @@ public:
     // The component applies gains as they are set: the time at which they are heard is now.
     double commit() const;
     // Gives the hardware up (the component stops streaming) or takes it back; false when the
-    // component refuses: a stream that did not stop keeps the hardware, and goes on.
+    // component refuses: a stream that did not stop keeps the hardware, and goes on until a
+    // stop succeeds (the watchdog's or another), which then gives the hardware up.
     bool releaseHardware(bool release);
     void notifyMonitoringChanged();
     void notifyBlockSizeChanged();
 
     bool activate() override;
-    // Stops streaming and closes the devices; false when streaming did not stop.
+    // Stops streaming and closes the devices; true.
     bool deactivate() override;
     bool reset() override;
     void storeSettings() override;

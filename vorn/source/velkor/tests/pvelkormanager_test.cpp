@@ -36,6 +36,8 @@ using testing::VelkorComponent;
 using testing::deliverUntil;
 using testing::testSample;
 
+using Kind = testing::ScriptedBackEnd::StopKind;
+
 // A manager over the module with the null device open and an engine stand-in registered.
 struct NullSetup
 {
@@ -455,7 +457,6 @@ TEST(PVelkorManager, AStoredDriverThatRefusesIsTriedOnceAtStart)
         EXPECT_EQ(manager->getCurrentDevice()->getDriverDevice(), opened);
         EXPECT_EQ(engine->count("Sample Rate to be set"), 1);
         EXPECT_TRUE(manager->isRunning());
-        manager->setEngine(nullptr);
         manager->deactivate();
     }
     FDefaultPool::instance().removeSection("VELKOR", 0);
@@ -551,35 +552,78 @@ TEST(PVelkorManager, StopStreamingAnswersWhetherTheComponentStopped)
     EXPECT_FALSE(manager->isRunning());
 }
 
-// Over the component's manager with a device whose stream cannot stop: giving the hardware up
-// and the deactivation answer false, and the stream goes on; once it can stop, both succeed.
-TEST(PVelkorManager, AStreamThatDidNotStopFailsTheReleaseAndTheDeactivation)
+// A manager over the component's device manager with one device over the scripted back end,
+// and an engine stand-in registered.
+struct ScriptedSetup
 {
-    using Kind = testing::ScriptedBackEnd::StopKind;
-    auto* component = new velkormodule::DeviceManager();
-    auto* api = new testing::ScriptedBackEnd(false);
-    std::string error;
-    if (velkormodule::RtDevice* device =
-            velkormodule::RtDevice::open(*component, "Scripted", testing::BackEndAccess::over(api), error)) {
-        component->addOpenDevice(device);
-        auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component));
-        ASSERT_TRUE(manager->restartIfStopped());
-        api->stopKind = Kind::kStuck;
-        EXPECT_FALSE(manager->releaseHardware(true));
-        EXPECT_TRUE(manager->isRunning());
-        EXPECT_FALSE(manager->deactivate());
-        EXPECT_TRUE(manager->isRunning());
-        api->stopKind = Kind::kStops;
-        EXPECT_TRUE(manager->releaseHardware(true));
-        EXPECT_FALSE(manager->isRunning());
-        EXPECT_TRUE(manager->releaseHardware(false));
-        EXPECT_TRUE(manager->isRunning()) << "taken back, it streams again";
-        EXPECT_TRUE(manager->deactivate());
-        EXPECT_FALSE(manager->isRunning());
-    } else {
-        ADD_FAILURE() << error;
+    ScriptedSetup()
+    {
+        std::string error;
+        device = velkormodule::RtDevice::open(*component, "Scripted", testing::BackEndAccess::over(api), error);
+        EXPECT_NE(device, nullptr) << error;
+        if (device)
+            component->addOpenDevice(device);
+        manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component));
+        manager->setEngine(engine.get());
     }
-    component->release();
+    // Streams, and from now on the stream neither stops nor closes; false when it did not start.
+    bool startStuck()
+    {
+        if (!device || !manager->restartIfStopped())
+            return false;
+        api->stopKind = Kind::kStuck;
+        return true;
+    }
+    ~ScriptedSetup()
+    {
+        api->stopKind = Kind::kStops;
+        manager.reset();
+        component->release();
+    }
+
+    velkormodule::DeviceManager* component = new velkormodule::DeviceManager();
+    testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* device = nullptr;
+    IPtr<RecordingEngine> engine = IPtr<RecordingEngine>::adopt(new RecordingEngine());
+    IPtr<PVelkorManager> manager;
+};
+
+// Over a device whose stream cannot stop: giving the hardware up answers false and the stream
+// goes on, the deactivation answers true all the same; once it can stop, both stop it.
+TEST(PVelkorManager, AStreamThatDidNotStopFailsTheReleaseNotTheDeactivation)
+{
+    ScriptedSetup setup;
+    ASSERT_TRUE(setup.startStuck());
+    PVelkorManager* manager = setup.manager.get();
+    EXPECT_FALSE(manager->releaseHardware(true));
+    EXPECT_TRUE(manager->isRunning());
+    EXPECT_TRUE(manager->deactivate());
+    EXPECT_TRUE(manager->isRunning());
+    setup.api->stopKind = Kind::kStops;
+    EXPECT_TRUE(manager->releaseHardware(true));
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_TRUE(manager->releaseHardware(false));
+    EXPECT_TRUE(manager->isRunning()) << "taken back, it streams again";
+    EXPECT_TRUE(manager->deactivate());
+    EXPECT_FALSE(manager->isRunning());
+}
+
+// A release refused by a stream that did not stop is not forgotten: when the stream can stop,
+// the watchdog's stop gives the hardware up, and "velkorStopped" restarts nothing until the
+// hardware is taken back.
+TEST(PVelkorManager, ARefusedReleaseIsCompletedWhenTheWatchdogStopsTheStream)
+{
+    ScriptedSetup setup;
+    ASSERT_TRUE(setup.startStuck());
+    PVelkorManager* manager = setup.manager.get();
+    EXPECT_FALSE(manager->releaseHardware(true));
+    setup.api->stopKind = Kind::kStops;
+    // No callbacks come: the watchdog stops the stream.
+    ASSERT_TRUE(deliverUntil([&] { return setup.engine->count("velkorStopped") == 1; }));
+    EXPECT_FALSE(manager->isRunning()) << "the hardware stays given up";
+    EXPECT_FALSE(setup.api->playing.load());
+    EXPECT_TRUE(manager->releaseHardware(false));
+    EXPECT_TRUE(manager->isRunning()) << "taken back, it streams again";
 }
 
 TEST(PVelkorManager, DefaultsWithoutComponent)

@@ -1,5 +1,6 @@
 // Tests of how the watchdog tells a stalled device from one that is starting: callbacks made
-// before its first look count, only a device without any callback since its start waits.
+// before its first look count, only a device without any callback since its start waits, and a
+// stream watched on after a failed stop does not.
 #include "velkor/velkormodule/velkorcallbackwatch.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,13 @@ struct Look
     bool stalled;
 };
 
+using From = CallbackWatch::From;
+
 struct Case
 {
     const char* name;
     int64_t countAtStart;
+    From from;
     std::vector<Look> looks;
 };
 
@@ -30,20 +34,25 @@ TEST(CallbackWatch, ADeviceThatCalledBackAndStopsIsStalledAtOnceOneWithoutACallb
 {
     const Case cases[] = {
         // Callbacks came between the start and the first look, then none: a stall, not a start.
-        {"called back before the first look", 40, {{43, milliseconds(100), false}, {43, milliseconds(200), true}}},
-        {"stops after calling back", 0, {{3, milliseconds(100), false}, {9, milliseconds(200), false},
-                                         {9, milliseconds(300), true}}},
+        {"called back before the first look", 40, From::kStart,
+         {{43, milliseconds(100), false}, {43, milliseconds(200), true}}},
+        {"stops after calling back", 0, From::kStart,
+         {{3, milliseconds(100), false}, {9, milliseconds(200), false}, {9, milliseconds(300), true}}},
         // Counts go on from earlier runs of the device: only new ones are calls.
-        {"no call since a restart", 500, {{500, milliseconds(100), false}, {500, milliseconds(1900), false},
-                                          {500, milliseconds(2000), true}}},
-        {"a late first call", 0, {{0, milliseconds(100), false}, {0, milliseconds(1500), false},
-                                  {2, milliseconds(1600), false}, {5, milliseconds(1700), false},
-                                  {5, milliseconds(1800), true}}},
+        {"no call since a restart", 500, From::kStart,
+         {{500, milliseconds(100), false}, {500, milliseconds(1900), false}, {500, milliseconds(2000), true}}},
+        {"a late first call", 0, From::kStart,
+         {{0, milliseconds(100), false}, {0, milliseconds(1500), false}, {2, milliseconds(1600), false},
+          {5, milliseconds(1700), false}, {5, milliseconds(1800), true}}},
+        // A stream whose stop failed ran before: no call since is a stall at the first look.
+        {"watched on, no call", 500, From::kRunning, {{500, milliseconds(100), true}}},
+        {"watched on, calling back", 500, From::kRunning,
+         {{504, milliseconds(100), false}, {510, milliseconds(200), false}, {510, milliseconds(300), true}}},
     };
     const CallbackWatch::Clock::time_point started{};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CallbackWatch watch(c.countAtStart, started);
+        CallbackWatch watch(c.countAtStart, started, c.from);
         for (const Look& look : c.looks)
             EXPECT_EQ(watch.stalled(look.count, started + look.at), look.stalled) << look.at.count() << " ms";
     }

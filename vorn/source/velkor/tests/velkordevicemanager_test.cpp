@@ -1,6 +1,7 @@
 // Tests of the component's device manager over a device whose stream may fail to stop: a stream
-// that goes on stays watched, the hardware is given up only once it stopped, and the watchdog
-// tells of a stop only when its own stop succeeded.
+// that goes on stays watched, the hardware is given up only once it stopped (by the next stop
+// that succeeds when the release's own failed), and the watchdog tells of a stop only when its
+// own stop succeeded.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -36,14 +38,23 @@ struct ScriptedManager
         manager->setMessageReceiver(nullptr);
         manager->release();
     }
-    // A few buffers are called back, then none: true when the watchdog, having seen the stall,
-    // asked the stream to stop.
-    bool stallUntilAStopIsAsked()
+    // Streams, and from now on the stream neither stops nor closes; false when it did not start.
+    bool startStuck()
     {
-        const int before = api->stops;
+        if (!device || manager->start() != kResultOk)
+            return false;
+        api->stopKind = Kind::kStuck;
+        return true;
+    }
+    // A few buffers are called back, then none: true when the watchdog, having seen the stall,
+    // asked the stream to stop and that stop, which fails, has returned (it ends with a close;
+    // the watchdog decides under the control lock that the manager's calls take next).
+    bool stallUntilAFailedStopReturned()
+    {
+        const int before = api->closes;
         for (int i = 0; i < 4; ++i)
             api->callBack();
-        return waitFor([&] { return api->stops > before; });
+        return waitFor([&] { return api->closes > before; });
     }
 
     velkormodule::DeviceManager* manager = new velkormodule::DeviceManager();
@@ -69,15 +80,13 @@ TEST(VelkorDeviceManager, AStreamThatDidNotStopIsWatchedOn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedManager setup;
-        ASSERT_NE(setup.device, nullptr);
-        ASSERT_EQ(setup.manager->start(), kResultOk);
-        setup.api->stopKind = Kind::kStuck;
+        ASSERT_TRUE(setup.startStuck());
         EXPECT_EQ(c.stop(*setup.manager), kResultFalse);
         EXPECT_TRUE(setup.manager->isRunning());
         EXPECT_EQ(setup.device->getBlockSize(), 256) << "nothing changed";
         EXPECT_EQ(setup.device->getSampleRate(), 48000.0) << "nothing changed";
 
-        ASSERT_TRUE(setup.stallUntilAStopIsAsked()) << "the watchdog watches";
+        ASSERT_TRUE(setup.stallUntilAFailedStopReturned()) << "the watchdog watches";
         EXPECT_TRUE(setup.manager->isRunning());
         EXPECT_EQ(setup.log.count("velkorStopped"), 0);
 
@@ -88,30 +97,65 @@ TEST(VelkorDeviceManager, AStreamThatDidNotStopIsWatchedOn)
     }
 }
 
-// The hardware is given up only by a stop that succeeded: after one that failed, a start is not
-// refused, and taking the hardware back starts nothing.
-TEST(VelkorDeviceManager, HardwareWhoseStreamDidNotStopIsKept)
+// A release whose stop failed keeps the hardware while the stream goes on; the next stop that
+// succeeds, asked or the watchdog's, gives it up: a start is refused then, and taking the
+// hardware back starts the stream again.
+TEST(VelkorDeviceManager, AReleaseWhoseStopFailedIsCompletedByTheNextStop)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool(ScriptedManager&)> stop;
+    } cases[] = {{"stop", [](ScriptedManager& s) { return s.manager->stop(true) == kResultOk; }},
+                 {"block size", [](ScriptedManager& s) { return s.manager->setBlockSize(512) == kResultOk; }},
+                 {"the watchdog's", [](ScriptedManager& s) {
+                      return waitFor([&] { return s.log.count("velkorStopped") == 1; });
+                  }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ASSERT_TRUE(setup.startStuck());
+        EXPECT_EQ(setup.manager->releaseHardware(true), kResultFalse);
+        EXPECT_TRUE(setup.manager->isRunning());
+        setup.api->stopKind = Kind::kStops;
+        ASSERT_TRUE(c.stop(setup));
+        EXPECT_FALSE(setup.manager->isRunning());
+        EXPECT_FALSE(setup.api->playing.load());
+        EXPECT_EQ(setup.manager->start(), kResultFalse) << "refused while given up";
+        EXPECT_EQ(setup.manager->releaseHardware(false), kResultOk);
+        EXPECT_TRUE(setup.manager->isRunning()) << "taken back, it streams again";
+    }
+}
+
+// A release that stopped the stream gives the hardware up at once; taking it back without a
+// release in between starts nothing.
+TEST(VelkorDeviceManager, AReleaseThatStoppedGivesTheHardwareUp)
 {
     ScriptedManager setup;
     ASSERT_NE(setup.device, nullptr);
-    ASSERT_EQ(setup.manager->start(), kResultOk);
-    setup.api->stopKind = Kind::kStuck;
-    EXPECT_EQ(setup.manager->releaseHardware(true), kResultFalse);
-    setup.api->stopKind = Kind::kStops;
-    ASSERT_EQ(setup.manager->stop(true), kResultOk);
-    EXPECT_EQ(setup.manager->start(), kResultOk) << "not refused as given up";
-    EXPECT_TRUE(setup.manager->isRunning());
-    EXPECT_EQ(setup.manager->stop(true), kResultOk);
     EXPECT_EQ(setup.manager->releaseHardware(false), kResultOk);
     EXPECT_FALSE(setup.manager->isRunning()) << "taking the hardware back starts nothing";
-
-    // A release that stopped the stream gives the hardware up as before.
     ASSERT_EQ(setup.manager->start(), kResultOk);
     EXPECT_EQ(setup.manager->releaseHardware(true), kResultOk);
     EXPECT_FALSE(setup.manager->isRunning());
     EXPECT_EQ(setup.manager->start(), kResultFalse) << "refused while given up";
     EXPECT_EQ(setup.manager->releaseHardware(false), kResultOk);
     EXPECT_TRUE(setup.manager->isRunning());
+}
+
+// A stream whose stop failed ran before it: when it makes no callback either, the watchdog sees
+// the stall at its first look (eight buffers, at least 100 ms), not after a start's grace of 2 s.
+TEST(VelkorDeviceManager, AStreamWatchedOnAfterAFailedStopGetsNoStartGrace)
+{
+    ScriptedManager setup;
+    ASSERT_TRUE(setup.startStuck());
+    for (int i = 0; i < 4; ++i)
+        setup.api->callBack();
+    ASSERT_EQ(setup.manager->stop(true), kResultFalse);
+    const int before = setup.api->stops;
+    const auto watchedOn = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return setup.api->stops > before; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - watchedOn, std::chrono::milliseconds(1000));
 }
 
 } // namespace

@@ -36,6 +36,8 @@ public:
     std::atomic<bool> playing{false};
     // The stops asked of the stream.
     std::atomic<int> stops{0};
+    // The closes of the stream, counted as they return (a stop that fails ends with one).
+    std::atomic<int> closes{0};
 
     // One buffer of the stream's callback, as the hardware's thread would make it; false while
     // the stream does not run. The test's thread.
@@ -68,10 +70,12 @@ public:
         if (stopKind == StopKind::kStuck) {
             errorText_ = "The device cannot close.";
             error(RtAudioError::SYSTEM_ERROR);
+            ++closes;
             return;
         }
         playing = false;
         stream_.state = STREAM_CLOSED;
+        ++closes;
     }
     void startStream() override
     {

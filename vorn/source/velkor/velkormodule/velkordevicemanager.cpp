@@ -2,8 +2,6 @@
 // its watchdog.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
-#include "velkor/velkormodule/velkorcallbackwatch.h"
-
 #include <RtAudio.h>
 #include <alsa/asoundlib.h>
 
@@ -121,7 +119,7 @@ tresult DeviceManager::start()
         if (!device->start())
             return kResultFalse;
     }
-    startWatchdog(countAtStart, errorsAtStart);
+    startWatchdog(countAtStart, errorsAtStart, CallbackWatch::From::kStart);
     return kResultOk;
 }
 
@@ -131,10 +129,22 @@ tresult DeviceManager::stop(bool)
     std::unique_lock<std::mutex> lock(control_);
     resumeOnReacquire_ = false;
     Device* device = streamingDevice();
-    if (!device || device->stop())
+    if (!device)
         return kResultOk;
+    if (device->stop()) {
+        noteStopped();
+        return kResultOk;
+    }
     watchOn(lock, *device);
     return kResultFalse;
+}
+
+void DeviceManager::noteStopped()
+{
+    if (!releaseAsked_)
+        return;
+    releaseAsked_ = false;
+    released_ = true;
 }
 
 bool DeviceManager::isRunning()
@@ -149,14 +159,19 @@ tresult DeviceManager::releaseHardware(bool release)
     if (release) {
         bool resume = false;
         {
+            // Asked before the stop: when it fails, the stream goes on and keeps the hardware
+            // until a stop succeeds, the watchdog's too, which completes the release (see
+            // noteStopped).
             std::lock_guard<std::mutex> lock(control_);
             resume = resumeOnReacquire_;
+            releaseAsked_ = true;
         }
         resume = resume || isRunning();
         const tresult stopped = stop(true);
+        std::lock_guard<std::mutex> lock(control_);
         if (stopped != kResultOk)
             return stopped;
-        std::lock_guard<std::mutex> lock(control_);
+        releaseAsked_ = false;
         resumeOnReacquire_ = resume;
         released_ = true;
         return kResultOk;
@@ -166,6 +181,7 @@ tresult DeviceManager::releaseHardware(bool release)
         std::lock_guard<std::mutex> lock(control_);
         resume = released_ && resumeOnReacquire_;
         released_ = false;
+        releaseAsked_ = false;
         resumeOnReacquire_ = false;
     }
     return resume ? start() : kResultOk;
@@ -387,6 +403,7 @@ tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Chang
         watchOn(lock, *device);
         return kResultFalse;
     }
+    noteStopped();
     return change(*device) ? kResultOk : kResultFalse;
 }
 
@@ -398,22 +415,23 @@ void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)
 
 // countAtStart and errorsAtStart: the device's callback count and the stream errors read before
 // it was started, so that an error between the start and the first look counts.
-void DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart)
+void DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, CallbackWatch::From from)
 {
     stopWatchdog();
     std::lock_guard<std::mutex> lock(watchLock_);
     watching_ = true;
-    watchdog_ = std::thread([this, countAtStart, errorsAtStart] { watch(countAtStart, errorsAtStart); });
+    watchdog_ = std::thread([this, countAtStart, errorsAtStart, from] { watch(countAtStart, errorsAtStart, from); });
 }
 
 // The counts are read after the failed stop, whose own errors are no news to the watchdog. The
+// stream ran before the stop: a stall is one from the first look, with no start's grace. The
 // watchdog takes the control lock inside its own: it starts once this one is given up.
 void DeviceManager::watchOn(std::unique_lock<std::mutex>& control, Device& device)
 {
     const int64_t count = device.countCallbacks();
     const int64_t errors = countStreamErrors();
     control.unlock();
-    startWatchdog(count, errors);
+    startWatchdog(count, errors, CallbackWatch::From::kRunning);
 }
 
 void DeviceManager::stopWatchdog()
@@ -433,9 +451,9 @@ void DeviceManager::stopWatchdog()
 // only when its first callback has not come within the limit (see CallbackWatch). A stop that
 // fails leaves the stream running: nothing is sent, and the watchdog watches on, so that the
 // next stall or error stops it again.
-void DeviceManager::watch(int64_t countAtStart, int64_t errors)
+void DeviceManager::watch(int64_t countAtStart, int64_t errors, CallbackWatch::From from)
 {
-    CallbackWatch callbacks(countAtStart, CallbackWatch::Clock::now());
+    CallbackWatch callbacks(countAtStart, CallbackWatch::Clock::now(), from);
     int64_t overloads = -1;
     std::unique_lock<std::mutex> lock(watchLock_);
     while (watching_) {
@@ -464,6 +482,7 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors)
         if (callbacks.stalled(device->countCallbacks(), CallbackWatch::Clock::now()) || nowErrors != errors) {
             if (device->stop()) {
                 watching_ = false;
+                noteStopped();
                 send("velkorStopped");
                 return;
             }

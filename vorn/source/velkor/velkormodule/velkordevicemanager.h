@@ -4,6 +4,7 @@
 #pragma once
 
 #include "velkor/ivelkor.h"
+#include "velkor/velkormodule/velkorcallbackwatch.h"
 #include "velkor/velkormodule/velkordevices.h"
 
 #include <atomic>
@@ -27,8 +28,9 @@ public:
     tresult stop(bool) override;
     bool isRunning() override;
     // Giving the hardware up stops streaming (the stop's answer is answered: after a failed stop
-    // the hardware is kept and a start is not refused); taking it back starts the device again
-    // when it streamed then, or a start was refused in between (the start's answer is answered).
+    // the hardware is kept while the stream goes on, and the next stop that succeeds gives it
+    // up); taking it back starts the device again when it streamed then, or a start was refused
+    // in between (the start's answer is answered).
     tresult releaseHardware(bool release) override;
     int32_t countDrivers() override { return static_cast<int32_t>(drivers_.size()); }
     const char16_t* getDriverTitle(int32_t index) override;
@@ -82,12 +84,15 @@ private:
     // Under the control lock.
     Device* streamingDevice() const { return devices_.empty() ? nullptr : devices_.front(); }
     void send(const char* id, int64_t index = -1, IVelkorDevice* device = nullptr);
-    void startWatchdog(int64_t countAtStart, int64_t errorsAtStart);
+    void startWatchdog(int64_t countAtStart, int64_t errorsAtStart, CallbackWatch::From from);
     // After a stop of the device that failed, whose stream therefore still runs: the watchdog
     // watches it from its counts now. Takes the control lock held and gives it up.
     void watchOn(std::unique_lock<std::mutex>& control, Device& device);
     void stopWatchdog();
-    void watch(int64_t countAtStart, int64_t errors);
+    void watch(int64_t countAtStart, int64_t errors, CallbackWatch::From from);
+    // Under the control lock, after a stop of the streaming device that succeeded: a release of
+    // the hardware whose own stop failed is completed by it.
+    void noteStopped();
 
     std::vector<Driver> drivers_;
     std::vector<Device*> devices_;
@@ -98,6 +103,9 @@ private:
     std::thread watchdog_;
     bool watching_ = false;
     bool released_ = false;
+    // A release of the hardware was asked and its stop failed: the next stop that succeeds gives
+    // the hardware up. Under the control lock.
+    bool releaseAsked_ = false;
     // Whether taking the hardware back starts streaming again. Under the control lock, as released_.
     bool resumeOnReacquire_ = false;
     bool boost_ = false;

@@ -367,10 +367,12 @@ Reply awaitEnd(int fd, int lock, Clock::time_point deadline)
     if (!lockFile(lock))
         return endBlocking(fd);
     const Reply reply = endNow(fd);
-    // A send that fails finds the first start gone: it opens nothing.
-    if (reply == Reply::kTimedOut)
-        sendAll(fd, std::string(1, kWithdrawal));
-    return reply;
+    if (reply != Reply::kTimedOut || sendAll(fd, std::string(1, kWithdrawal)))
+        return reply;
+    // A send that fails finds the first start gone. One whose lock failed otherwise than by
+    // being held decided without it: an orderly end means it read the confirmation and opens
+    // the document; otherwise it opens nothing.
+    return endNow(fd) == Reply::kAnswered ? Reply::kAnswered : reply;
 }
 
 // Sends the document ended by a byte 0 over the connection and waits for the answer (the byte
@@ -1062,7 +1064,7 @@ bool MsEventHandler::receiveHandedOver()
         if (fd < 0)
             break;
         if (peerIsThisUser(fd))
-            handOvers_.push_back(HandOver{fd, std::string(), 0, false, false, String()});
+            handOvers_.push_back(HandOver{fd, std::string(), 0, false, String()});
         else
             ::close(fd);
     }
@@ -1073,14 +1075,12 @@ bool MsEventHandler::receiveHandedOver()
     for (size_t i = 0; i < handOvers_.size();) {
         HandOver& pending = handOvers_[i];
         const bool answered = pending.answered;
-        HandOverState state = pending.confirmed ? HandOverState::kComplete
-                              : answered        ? peekConfirmation(pending.fd)
-                                                : readHandOver(pending.fd, pending.text, pending.path, budget);
+        HandOverState state = answered ? peekConfirmation(pending.fd)
+                                       : readHandOver(pending.fd, pending.text, pending.path, budget);
         if (state == HandOverState::kWriting && ++pending.ticks >= kHandOverTicks)
             state = HandOverState::kDropped;
         if (state == HandOverState::kComplete && answered) {
-            // Seen once; the decision may wait for the lock.
-            pending.confirmed = true;
+            // The decision may wait for the lock, the confirmation left unread meanwhile.
             state = takeConfirmed(pending.fd, listenerLock_);
             if (state == HandOverState::kWriting) {
                 ++i;

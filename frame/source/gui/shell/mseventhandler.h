@@ -242,9 +242,6 @@ private:
         int32_t ticks = 0;
         // Answered: the document, opened once the start confirms.
         bool answered = false;
-        // Its confirmation seen (read with the decision): the document is opened unless the
-        // start has withdrawn, decided under the folder's lock.
-        bool confirmed = false;
         String path;
     };
     int listener_ = -1;

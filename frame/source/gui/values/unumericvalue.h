@@ -82,8 +82,9 @@ class UFloatValue : public UValue, public IFloatValue
 public:
     VORN_DECLARE_CMCLASS(UFloatValue, UValue)
 
-    // The value starts at the minimum; precision 4, step derived from it. The bounds follow the
-    // rules of setMinFloat and setMaxFloat; a NaN one keeps the default.
+    // The value starts at the minimum; precision 4, step derived from it. The bounds are kept as
+    // given, neither raised to meet the other; an infinite one is taken as the largest float
+    // towards it and kept as an endless end, a NaN one keeps the default.
     UFloatValue(float minimum = 0.0f, float maximum = 1.0f);
     UFloatValue(const UFloatValue& other);
 

@@ -295,8 +295,11 @@ protected:
         return later;
     }
     // A fake first start listening at listener: accepts a later start, reads its text whole,
-    // answers it and waits for its confirmation, left unread. The connection; -1 when none came.
-    static int fakeFirstStartConfirmed(int listener, std::string& text)
+    // answers it and waits for its confirmation, left unread. Given lock, it takes the folder's
+    // lock (the later start made its file before it connected) before it answers, so that it
+    // holds it before the later start's end wait begins; *lock gets its descriptor. The
+    // connection; -1 when none came.
+    static int fakeFirstStartConfirmed(int listener, std::string& text, int* lock = nullptr)
     {
         pollfd waiting{listener, POLLIN, 0};
         const int connection = ::poll(&waiting, 1, 20000) == 1 ? ::accept(listener, nullptr, nullptr) : -1;
@@ -306,6 +309,11 @@ protected:
         while (connection >= 0 && text.find('\0') == std::string::npos &&
                (n = ::read(connection, buffer, sizeof(buffer))) > 0)
             text.append(buffer, size_t(n));
+        if (lock) {
+            *lock = ::open(lockFileOf(MsEventHandler::instanceAddress()).c_str(), O_RDWR | O_CLOEXEC);
+            EXPECT_GE(*lock, 0);
+            EXPECT_EQ(::flock(*lock, LOCK_EX), 0);
+        }
         const char whole = 1;
         pollfd confirmed{connection, POLLIN, 0};
         EXPECT_EQ(::send(connection, &whole, 1, MSG_NOSIGNAL), 1);
@@ -914,15 +922,12 @@ TEST_F(FrameWindowTest, ALaterStartWhoseFirstStartHangsAfterTheConfirmationWithd
         ASSERT_EQ(::listen(listener, 8), 0);
         const pid_t later = forkLaterStart("\"vorn\" /songs/hung.vorn", nullptr, listener, 10000, 100);
         std::string text;
-        const int connection = fakeFirstStartConfirmed(listener, text);
+        int lock = -1;
+        const int connection = fakeFirstStartConfirmed(listener, text, c.holdsLock ? &lock : nullptr);
         EXPECT_EQ(text, std::string("/songs/hung.vorn") + '\0');
-        const int lock = ::open(lockFileOf(address).c_str(), O_RDWR | O_CLOEXEC);
-        EXPECT_GE(lock, 0);
         char byte = 0;
         bool confirmationRead = false;
         if (c.holdsLock) {
-            // Taken before the later start's deadline: it has just confirmed, 100 ms before.
-            EXPECT_EQ(::flock(lock, LOCK_EX), 0);
             bool blocked = false;
             for (int i = 0; i < 20000 && !(blocked = waitsForLock(later)); ++i)
                 ::usleep(1000);

@@ -9,6 +9,9 @@
 #include "base/classfactory.h"
 #include "fuzzclasses.h"
 #include "base/fstreamer.h"
+#include "devices/pport.h"
+#include "devices/pportid.h"
+#include "devices/pportmapping.h"
 #include "engine/mdatanode.h"
 #include "engine/mfoldertrack.h"
 #include "marker/mmarkerevent.h"
@@ -42,6 +45,7 @@
 #include "storage/fcompressionengine.h"
 #include "gui/values/uformatedvalue.h"
 #include "collect/fxmlattributearchive.h"
+#include "collect/fnode.h"
 #include "gui/graphics/ubitmapfilehandler.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagecodecs.h"
@@ -1333,6 +1337,38 @@ void defaultsSeeds()
 }
 
 // The help folder's files as the documentation ships them; the program only reads them.
+void portSetupSeeds()
+{
+    // As the registry writes the file: a port's settings under its identifier, and a mapping of
+    // a missing port to that port.
+    auto root = IPtr<FAttributes>::adopt(new FAttributes);
+    auto* settings = new FAttributes;
+    settings->setString8("ID", "I|Fuzz Card|Out 1", true);
+    auto device = IPtr<FNode>::adopt(new FNode("Fuzz Card", nullptr));
+    auto port = IPtr<PPort>::adopt(new POutput(device, "Out 1"));
+    port->setUserName("Keys");
+    port->setVisible(false);
+    port->storeSettings(*settings);
+    root->addSubAttributes("Settings", settings);
+    PPortID source;
+    PPortID destination;
+    source.build("Gone Card", "Out 1", false);
+    destination.build("Fuzz Card", "Out 1", true);
+    auto* mapping = new FAttributes;
+    IPtr<PPortIDMapping>::adopt(new PPortIDMapping(source, destination))->store(*mapping);
+    root->addSubAttributes("Mappings", mapping);
+    IPtr<FMemoryStream> stream = newStream();
+    {
+        FAttributesXmlArchive writer(*stream, FAttributesXmlArchive::kSaving);
+        if (!writer.writeAttributes("PortSetup", *root)) {
+            std::fprintf(stderr, "the sample port set-up does not save\n");
+            ++gFailures;
+            return;
+        }
+    }
+    save("portsetup", "settings", bytesOf(*stream));
+}
+
 void helpFileSeeds()
 {
     save("helpfiles", "help-map", "// help map\r\n<Operation Manual>\r\nTransport: transport.html#start\r\n"
@@ -1566,6 +1602,7 @@ int main(int argc, char** argv)
     httpSeeds();
     audioFileSeeds();
     defaultsSeeds();
+    portSetupSeeds();
     helpFileSeeds();
     midiSeeds();
     presetSeeds();

@@ -16,6 +16,7 @@
 #include "engine/mvirtualgroup.h"
 #include "engine/pprojectedit.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vorn {
@@ -103,11 +104,14 @@ tresult MProjectObject::change(FUnknown* ctx, FUnknown* edit, Direct direct, Mak
 }
 
 template <class Direct, class MakeCommand>
-tresult MProjectObject::changePosition(FUnknown* ctx, FUnknown* edit, Direct direct, MakeCommand makeCommand)
+tresult MProjectObject::changePosition(FUnknown* ctx, FUnknown* edit, double seconds, Direct direct,
+                                       MakeCommand makeCommand)
 {
     if (event_.vetoesExternalEdit())
         return kRefused;
-    if (!contextOf(ctx))
+    // A position that is no number would sort the event to the head of its list and stop the
+    // player's walk there.
+    if (!contextOf(ctx) || !std::isfinite(seconds))
         return kEditInvalidArgument;
     return change(ctx, edit, [&] { direct(*contextOf(ctx)); }, makeCommand);
 }
@@ -264,7 +268,7 @@ double MProjectObject::getStart(FUnknown* ctx)
 tresult MProjectObject::setStart(FUnknown* ctx, double seconds, FUnknown* edit)
 {
     return changePosition(
-        ctx, edit, [&](MContext& context) { event_.setStart(context.absoluteToLocal(seconds)); },
+        ctx, edit, seconds, [&](MContext& context) { event_.setStart(context.absoluteToLocal(seconds)); },
         [&](MEditContext& context, MListNode* node) {
             return new MMoveInsideCommand(&event_, node, context.absoluteToLocal(seconds), event_.getPriority(),
                                           event_.getVertical());
@@ -280,7 +284,7 @@ double MProjectObject::getLength(FUnknown* ctx)
 tresult MProjectObject::setLength(FUnknown* ctx, double seconds, FUnknown* edit)
 {
     return changePosition(
-        ctx, edit, [&](MContext& context) { event_.setLength(context.absoluteToEventLength(&event_, seconds)); },
+        ctx, edit, seconds, [&](MContext& context) { event_.setLength(context.absoluteToEventLength(&event_, seconds)); },
         [&](MEditContext& context, MListNode* node) {
             return new MLengthCommand(&event_, node, context.absoluteToEventLength(&event_, seconds));
         });
@@ -308,7 +312,7 @@ double MProjectObject::getOffset(FUnknown* ctx)
 tresult MProjectObject::setOffset(FUnknown* ctx, double seconds, FUnknown* edit)
 {
     return changePosition(
-        ctx, edit, [&](MContext& context) { event_.setOffset(context.absoluteOffsetToLocal(&event_, seconds)); },
+        ctx, edit, seconds, [&](MContext& context) { event_.setOffset(context.absoluteOffsetToLocal(&event_, seconds)); },
         [&](MEditContext& context, MListNode* node) {
             return new MOffsetCommand(&event_, node, context.absoluteOffsetToLocal(&event_, seconds));
         });

@@ -132,6 +132,9 @@ double TrackLoopHandler::wrapPosition(double seconds) const
 {
     double start = loopStart_->getSeconds();
     double length = loopEnd_->getSeconds() - start;
+    // A loop of no length folds nothing (the remainder of a division by 0 is no number).
+    if (length == 0.0)
+        return seconds;
     return start + std::fmod(seconds, length);
 }
 

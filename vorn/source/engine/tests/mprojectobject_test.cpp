@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <utility>
 #include <string>
 
 namespace vorn {
@@ -233,6 +235,33 @@ TEST_F(ProjectObjectTest, SettersApplyDirectlyOrBecomeCommandsOfTheEdit)
         project.trackNode()->addEvent(vetoing);
         EXPECT_EQ(c.set(vetoing->getProjectObject(), ctx, nullptr), 1);
         EXPECT_FALSE(c.changed(vetoing));
+    }
+}
+
+// Positions that are no number are refused before anything changes, directly and through an
+// edit, so the event keeps its place in its list.
+TEST_F(ProjectObjectTest, PositionsThatAreNoNumberAreRefused)
+{
+    using Setter = tresult (IProjectObject2::*)(FUnknown*, double, FUnknown*);
+    const std::pair<const char*, Setter> setters[] = {{"start", &IProjectObject2::setStart},
+                                                      {"length", &IProjectObject2::setLength},
+                                                      {"end", &IProjectObject2::setEnd},
+                                                      {"offset", &IProjectObject2::setOffset}};
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    FUnknown* ctx = unknownOf(context.get());
+    for (const auto& [what, set] : setters) {
+        for (double value : values) {
+            SCOPED_TRACE(std::string(what) + " " + std::to_string(value));
+            IPtr<PProjectEdit> collecting = IPtr<PProjectEdit>::adopt(new PProjectEdit);
+            for (FUnknown* edit : {static_cast<FUnknown*>(nullptr), unknownOf(collecting.get())})
+                EXPECT_EQ((face()->*set)(ctx, value, edit), kEditInvalidArgument);
+            collecting->commit(unknownOf(project.root.get()), u"Outside");
+            EXPECT_EQ(leaf->getStart(), 1.0);
+            EXPECT_EQ(leaf->getLength(), 1.0);
+            EXPECT_EQ(leaf->getOffset(), 0.5);
+            EXPECT_FALSE(history()->undo());
+        }
     }
 }
 

@@ -74,6 +74,9 @@ TEST_F(LoopTest, ALoopOfZeroLengthMovesNothing)
 {
     setBounds(4.0, 4.0);
     EXPECT_EQ(loop.passOffset(12.0), 0.0);
+    EXPECT_EQ(loop.wrapPosition(12.0), 12.0);
+    EXPECT_EQ(loop.beginPass(12.0), 8.0);
+    EXPECT_EQ(loop.passOffset(13.0), 0.0);
     TTime at(TTimeDomain::secondsDomain(), 12.0);
     EXPECT_EQ(loop.loopedTime(at), 12.0);
 }

@@ -525,6 +525,10 @@ bool TMetronome::start()
     }
     if (!hasClickBar_)
         locate(TTime(TTimeDomain::secondsDomain(), transport_->getPositionSeconds() + lookAhead_));
+    // Started just before the loop end, the grid point past it plays the loop start instead.
+    // Listening started while playing has placed the grid from the look-ahead on already.
+    if (!transport_->isPlaying())
+        placeGridAtJump(transport_->getEnginePosition().getValue(), transport_->getPositionSeconds());
     nextClickPlayback_ += playbackOffset_;
     playbackOffset_ = 0.0;
     nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);

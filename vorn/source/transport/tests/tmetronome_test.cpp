@@ -1034,6 +1034,48 @@ TEST_F(Metronome, PlacingTheGridALookAheadBeforeTheLoopEndGivesTheLoopStartsClic
     }
 }
 
+TEST_F(Metronome, AStartJustBeforeTheLoopEndClicksTheLoopStartFirst)
+{
+    // Cycling over bars 1 to 3 (2 s to 6 s at 120 BPM in 4/4, 60 BPM past them), the transport
+    // starts 5 ms before the right locator: the first click is the loop start's, played where
+    // the loop start plays, 5 ms after the start, and accented on a bar start; no click comes
+    // from past the right locator. Also with the loop start off the bar start, and with the right
+    // locator off the beat grid.
+    IPtr<testing::TestTempoTrack> slowerPastTheLoop = IPtr<testing::TestTempoTrack>::adopt(
+        new testing::TestTempoTrack({{0.0, 120.0, false}, {5760.0, 60.0, false}}));
+    ASSERT_TRUE(transport->setTracks(slowerPastTheLoop.get(), signature.get()));
+    const struct
+    {
+        double left;
+        double right;
+    } cases[] = {{2.0, 6.0}, {2.5, 6.0}, {2.0, 5.9}};
+    for (const auto& c : cases) {
+        listen();
+        transport->setLocators(seconds(c.left), seconds(c.right));
+        transport->setCycleOn(true);
+        const double base = now + 2.0;
+        runFrom(c.right - 0.005, base);
+        now = base;
+        runUntil(base + 2.0 * (c.right - c.left));
+        // Two passes of the loop's beats, from the loop start on.
+        std::vector<double> beats;
+        for (double pass = 0.0; pass < 2.0; pass++)
+            for (double beat = std::ceil(c.left / 0.5) * 0.5; beat < c.right - 1e-9; beat += 0.5)
+                beats.push_back(beat);
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), beats.size() / 2) << c.left << " " << c.right;
+        for (size_t i = 0; i < clicks.size() && i < beats.size(); i++) {
+            const double pass = i < beats.size() / 2 ? 0.0 : c.right - c.left;
+            EXPECT_NEAR(clicks[i]->getTime(), base + 0.005 + pass + beats[i] - c.left, 1e-9)
+                << c.left << " " << c.right << " " << i;
+            EXPECT_EQ(clicks[i]->getData2(), std::fmod(beats[i], 2.0) == 0.0 ? 100 : 80)
+                << c.left << " " << c.right << " " << i;
+        }
+        stopListening();
+    }
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+}
+
 TEST_F(Metronome, ATempoChangeInTheTickOfTheStartClicksOnTheNewGridFromTheFirstClick)
 {
     // Located at 0.25 s, the tempo drops to 60 BPM and the transport starts in the same tick:

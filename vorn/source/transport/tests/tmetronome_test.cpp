@@ -22,8 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -355,6 +358,68 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
         metronome->deactivate();
         notes();
     }
+}
+
+TEST_F(Metronome, TheCountInAndItsSettingsAreReadAsAWholeAfterAChangeUnderTheTaskLock)
+{
+    // The test's thread holds the transport's task lock, as the tick and the GUI thread do while
+    // they change the count-in or the settings, and changes them; a read on another thread, as
+    // the recording's, meanwhile waits for the lock and answers what the change made.
+    listen();
+    metronome->setPrecountSwitch(true);
+    transport->locate(seconds(8.0));
+    now += 0.5;
+    tickAt(now);
+    using Values = std::vector<double>;
+    const struct
+    {
+        const char* what;
+        // Answers what the read is to answer after it.
+        std::function<Values()> change;
+        std::function<Values()> read;
+    } cases[] = {
+        {"count-in",
+         [&] {
+             tell("CountIn");
+             return Values{1.0, 4.0, transport->getCurrentPosition() + transport->getLatency() + 0.15, 8.0};
+         },
+         [&] {
+             double startPosition = 0.0;
+             double startTime = 0.0;
+             double recordPosition = 0.0;
+             const bool counting = metronome->getCountIn(startPosition, startTime, recordPosition);
+             return Values{counting ? 1.0 : 0.0, startPosition, startTime, recordPosition};
+         }},
+        {"settings",
+         [&] {
+             TMetronomeSettings settings;
+             settings.precount = false;
+             settings.precountBars = 4;
+             settings.useSignatureOption = 2;
+             metronome->setSettings(settings);
+             return Values{0.0, 4.0, 2.0};
+         },
+         [&] {
+             const TMetronomeSettings settings = metronome->getSettings();
+             return Values{settings.precount ? 1.0 : 0.0, double(settings.precountBars),
+                           double(settings.useSignatureOption)};
+         }},
+    };
+    for (const auto& c : cases) {
+        transport->lock();
+        std::future<Values> read = std::async(std::launch::async, c.read);
+        // Long enough for a read that does not wait to have answered.
+        const bool answeredUnderTheLock = read.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+        const Values expected = c.change();
+        transport->unlock();
+        const Values answered = read.get();
+        EXPECT_FALSE(answeredUnderTheLock) << c.what;
+        ASSERT_EQ(answered.size(), expected.size()) << c.what;
+        for (size_t i = 0; i < expected.size(); i++) {
+            EXPECT_DOUBLE_EQ(answered[i], expected[i]) << c.what << " " << i;
+        }
+    }
+    tell("CountInStop");
 }
 
 TEST_F(Metronome, StoppingTheCountInCancelsItsRecordStartUnlessTheRecordLockHoldsIt)

@@ -236,9 +236,9 @@ TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
     // A cycle from 2.5 s (the second beat of bar 2) to 4 s: one click every 0.5 s, high only on
     // the bar starts 0 and 2 s of the way in, never by the tempo or the bars past the loop end
     // (60 BPM from 4 s on). The right locator on the beat grid, a hair before or after it as
-    // rounding lands the loop end, and a start just before it, whose first click falls on it or a
-    // hair past it. A track announcing a change a look-ahead before the loop end places the grid
-    // again inside the loop.
+    // rounding lands the loop end, and a start just before it, whose first click, the loop
+    // start's, falls where the loop end plays. A track announcing a change a look-ahead before
+    // the loop end places the grid again inside the loop.
     IPtr<testing::TestTempoTrack> slowerPastTheLoop = IPtr<testing::TestTempoTrack>::adopt(
         new testing::TestTempoTrack({{0.0, 120.0, false}, {3840.0, 60.0, false}}));
     ASSERT_TRUE(transport->setTracks(slowerPastTheLoop.get(), signature.get()));
@@ -269,11 +269,10 @@ TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
         for (size_t i = 0; i < clicks.size(); i++) {
             EXPECT_NEAR(clicks[i]->getTime(), base + first + i * 0.5, 1e-9)
                 << c.start << " " << c.right << " " << c.announceAt << " " << i;
-            // The first click of the late start is the right locator's own.
-            if (i > 0 || c.start == 0.0) {
-                const bool high = c.start == 0.0 && (i == 0 || i == 4);
-                EXPECT_EQ(clicks[i]->getData2(), high ? 100 : 80) << c.start << " " << c.right << " " << i;
-            }
+            // The late start's first click is the loop start's, low like every click inside the
+            // loop that begins no bar.
+            const bool high = c.start == 0.0 && (i == 0 || i == 4);
+            EXPECT_EQ(clicks[i]->getData2(), high ? 100 : 80) << c.start << " " << c.right << " " << i;
         }
         EXPECT_EQ(audio->freeClicks().size(), clicks.size()) << c.start << " " << c.right;
         stopListening();

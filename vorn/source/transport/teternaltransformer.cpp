@@ -192,43 +192,51 @@ bool TEternalToProjectTransformer::getCycleFolding(TCycleFolding& folding)
     return true;
 }
 
+IPtr<IEternalTransformer> TEternalToProjectTransformer::heldTransformer()
+{
+    return IPtr<IEternalTransformer>::adopt(getTransformer());
+}
+
 void TEternalToProjectTransformer::notifyLocateTarget(TTime& target)
 {
-    if (current_)
-        current_->notifyLocateTarget(target);
+    if (IPtr<IEternalTransformer> installed = heldTransformer())
+        installed->notifyLocateTarget(target);
 }
 
 void TEternalToProjectTransformer::notifyBoundaryPassed()
 {
-    if (current_)
-        current_->notifyBoundaryPassed();
+    if (IPtr<IEternalTransformer> installed = heldTransformer())
+        installed->notifyBoundaryPassed();
 }
 
 double TEternalToProjectTransformer::getSegmentStart(const TTimeDomain& domain)
 {
-    return current_ ? current_->getSegmentStart(domain) : 0.0;
+    IPtr<IEternalTransformer> installed = heldTransformer();
+    return installed ? installed->getSegmentStart(domain) : 0.0;
 }
 
 double TEternalToProjectTransformer::getSegmentEnd(const TTimeDomain& domain)
 {
-    return current_ ? current_->getSegmentEnd(domain) : -1.0;
+    IPtr<IEternalTransformer> installed = heldTransformer();
+    return installed ? installed->getSegmentEnd(domain) : -1.0;
 }
 
 void TEternalToProjectTransformer::notifyJogPosition(TTime& position)
 {
-    if (current_)
-        current_->notifyJogPosition(position);
+    if (IPtr<IEternalTransformer> installed = heldTransformer())
+        installed->notifyJogPosition(position);
 }
 
 void TEternalToProjectTransformer::mapExternalTime(TTime& time)
 {
-    if (current_)
-        current_->mapExternalTime(time);
+    if (IPtr<IEternalTransformer> installed = heldTransformer())
+        installed->mapExternalTime(time);
 }
 
 bool TEternalToProjectTransformer::skipToNextSegment()
 {
-    return current_ ? current_->skipToNextSegment() : false;
+    IPtr<IEternalTransformer> installed = heldTransformer();
+    return installed ? installed->skipToNextSegment() : false;
 }
 
 } // namespace vorn

@@ -103,6 +103,8 @@ public:
     // Takes the shared lock: not from a real-time thread.
     bool getCycleFolding(TCycleFolding& folding);
 
+    // The play-order operations of the installed transformer, held by a reference for the call
+    // and called outside the lock: it may install another in its place meanwhile.
     void notifyLocateTarget(TTime& target);
     void notifyBoundaryPassed();
     double getSegmentStart(const TTimeDomain& domain);
@@ -115,6 +117,8 @@ private:
     TEternalToProjectTransformer() = default;
     ~TEternalToProjectTransformer() override;
 
+    // getTransformer's answer, counted for the holder.
+    IPtr<IEternalTransformer> heldTransformer();
     // The plain mapping is used without a transformer and while the transport jogs.
     bool usesPlainMapping() const;
     void resyncOffset();

@@ -394,6 +394,12 @@ void TMetronome::setSettings(const TMetronomeSettings& settings)
     countBaseTicks_ = settings_.countBaseD ? 1920 / settings_.countBaseD * settings_.countBaseN : 1920;
 }
 
+TMetronomeSettings TMetronome::getSettings() const
+{
+    TaskLock guard(transport_);
+    return settings_;
+}
+
 int32_t TMetronome::stepTicks(int32_t denominator) const
 {
     const int32_t step = settings_.useCountBase ? countBaseTicks_ : (denominator ? 1920 / denominator : 480);
@@ -525,6 +531,10 @@ bool TMetronome::start()
     }
     if (!hasClickBar_)
         locate(TTime(TTimeDomain::secondsDomain(), transport_->getPositionSeconds() + lookAhead_));
+    // Started just before the loop end, the grid point past it plays the loop start instead.
+    // Listening started while playing has placed the grid from the look-ahead on already.
+    if (!transport_->isPlaying())
+        placeGridAtJump(transport_->getEnginePosition().getValue(), transport_->getPositionSeconds());
     nextClickPlayback_ += playbackOffset_;
     playbackOffset_ = 0.0;
     nextClickTime_ = transport_->playbackToEventTime(nextClickPlayback_);
@@ -834,6 +844,8 @@ void TMetronome::giveCountInClick()
 
 bool TMetronome::getCountIn(double& startPosition, double& startTime, double& recordPosition) const
 {
+    // The task and the GUI thread change the count-in and the precount switch under this lock.
+    TaskLock guard(transport_);
     startPosition = countInStartPosition_;
     startTime = countInStartTime_;
     recordPosition = recordPosition_;

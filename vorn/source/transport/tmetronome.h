@@ -143,13 +143,15 @@ public:
     int64_t notify(FMessage* message) override;
 
     void setSettings(const TMetronomeSettings& settings);
-    const TMetronomeSettings& getSettings() const { return settings_; }
+    // A copy taken under the transport's task lock, under which the settings change. Any thread
+    // but a real-time one.
+    TMetronomeSettings getSettings() const;
     // The transport device's click ("MetronomeOn") and precount ("PrecountOn") switches.
     void setClickSwitch(bool on);
     void setPrecountSwitch(bool on);
     // The count-in of the coming recording: its first click's project position and event time,
     // and the record position; false unless the precount is on and a count-in is under way or
-    // still to end.
+    // still to end. Any thread but a real-time one: waits for the transport's task lock.
     bool getCountIn(double& startPosition, double& startTime, double& recordPosition) const;
     int32_t getState() const { return state_; }
     int16_t getFlags() const { return flags_; }

@@ -519,6 +519,45 @@ TEST_F(TransportFixture, PlaybackJumpsAtTheLoopStartOfTheNextSlice)
     mapping->setTransformer(nullptr);
 }
 
+// The same loop that removes itself at its first loop end, as a play order does at its last
+// segment's end, and notes its destruction.
+class SelfRemovingLoop : public LoopTransformer
+{
+public:
+    explicit SelfRemovingLoop(bool& destroyed) : destroyed_(destroyed) {}
+    ~SelfRemovingLoop() override { destroyed_ = true; }
+    void notifyBoundaryPassed() override
+    {
+        TEternalToProjectTransformer::instance()->setTransformer(nullptr);
+        boundaries++;
+    }
+
+private:
+    bool& destroyed_;
+};
+
+TEST_F(TransportFixture, ATransformerRemovingItselfWhenToldOfTheLoopEndLivesUntilItsAnswer)
+{
+    // Installed with the mapping's reference alone, it removes itself inside the tick's call;
+    // the call ends on a live object, which goes once it has answered.
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    bool destroyed = false;
+    runFrom(1.9, 3.0);
+    {
+        IPtr<SelfRemovingLoop> loop = IPtr<SelfRemovingLoop>::adopt(new SelfRemovingLoop(destroyed));
+        mapping->setTransformer(loop.get());
+    }
+    tickAt(3.05);
+    ASSERT_FALSE(destroyed);
+    tickAt(3.15);
+    EXPECT_TRUE(destroyed);
+    // The transport's cycle transformer is back; the tick jumped to the loop start as planned.
+    IPtr<IEternalTransformer> installed = IPtr<IEternalTransformer>::adopt(mapping->getTransformer());
+    ASSERT_TRUE(installed);
+    EXPECT_TRUE(toCmObject(installed.get())->isA("TCycleTransformer"));
+    EXPECT_NEAR(transport->getPosition().getValue(), 1.05, 1e-9);
+}
+
 // The export switches the state on the GUI thread while the clock's tick reads it.
 TEST_F(TransportFixture, TheStateChangesWhileTheClockTicks)
 {

@@ -22,8 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -233,9 +236,9 @@ TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
     // A cycle from 2.5 s (the second beat of bar 2) to 4 s: one click every 0.5 s, high only on
     // the bar starts 0 and 2 s of the way in, never by the tempo or the bars past the loop end
     // (60 BPM from 4 s on). The right locator on the beat grid, a hair before or after it as
-    // rounding lands the loop end, and a start just before it, whose first click falls on it or a
-    // hair past it. A track announcing a change a look-ahead before the loop end places the grid
-    // again inside the loop.
+    // rounding lands the loop end, and a start just before it, whose first click, the loop
+    // start's, falls where the loop end plays. A track announcing a change a look-ahead before
+    // the loop end places the grid again inside the loop.
     IPtr<testing::TestTempoTrack> slowerPastTheLoop = IPtr<testing::TestTempoTrack>::adopt(
         new testing::TestTempoTrack({{0.0, 120.0, false}, {3840.0, 60.0, false}}));
     ASSERT_TRUE(transport->setTracks(slowerPastTheLoop.get(), signature.get()));
@@ -266,11 +269,10 @@ TEST_F(Metronome, EachCyclePassClicksTheLoopStartOnceInTime)
         for (size_t i = 0; i < clicks.size(); i++) {
             EXPECT_NEAR(clicks[i]->getTime(), base + first + i * 0.5, 1e-9)
                 << c.start << " " << c.right << " " << c.announceAt << " " << i;
-            // The first click of the late start is the right locator's own.
-            if (i > 0 || c.start == 0.0) {
-                const bool high = c.start == 0.0 && (i == 0 || i == 4);
-                EXPECT_EQ(clicks[i]->getData2(), high ? 100 : 80) << c.start << " " << c.right << " " << i;
-            }
+            // The late start's first click is the loop start's, low like every click inside the
+            // loop that begins no bar.
+            const bool high = c.start == 0.0 && (i == 0 || i == 4);
+            EXPECT_EQ(clicks[i]->getData2(), high ? 100 : 80) << c.start << " " << c.right << " " << i;
         }
         EXPECT_EQ(audio->freeClicks().size(), clicks.size()) << c.start << " " << c.right;
         stopListening();
@@ -355,6 +357,68 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
         metronome->deactivate();
         notes();
     }
+}
+
+TEST_F(Metronome, TheCountInAndItsSettingsAreReadAsAWholeAfterAChangeUnderTheTaskLock)
+{
+    // The test's thread holds the transport's task lock, as the tick and the GUI thread do while
+    // they change the count-in or the settings, and changes them; a read on another thread, as
+    // the recording's, meanwhile waits for the lock and answers what the change made.
+    listen();
+    metronome->setPrecountSwitch(true);
+    transport->locate(seconds(8.0));
+    now += 0.5;
+    tickAt(now);
+    using Values = std::vector<double>;
+    const struct
+    {
+        const char* what;
+        // Answers what the read is to answer after it.
+        std::function<Values()> change;
+        std::function<Values()> read;
+    } cases[] = {
+        {"count-in",
+         [&] {
+             tell("CountIn");
+             return Values{1.0, 4.0, transport->getCurrentPosition() + transport->getLatency() + 0.15, 8.0};
+         },
+         [&] {
+             double startPosition = 0.0;
+             double startTime = 0.0;
+             double recordPosition = 0.0;
+             const bool counting = metronome->getCountIn(startPosition, startTime, recordPosition);
+             return Values{counting ? 1.0 : 0.0, startPosition, startTime, recordPosition};
+         }},
+        {"settings",
+         [&] {
+             TMetronomeSettings settings;
+             settings.precount = false;
+             settings.precountBars = 4;
+             settings.useSignatureOption = 2;
+             metronome->setSettings(settings);
+             return Values{0.0, 4.0, 2.0};
+         },
+         [&] {
+             const TMetronomeSettings settings = metronome->getSettings();
+             return Values{settings.precount ? 1.0 : 0.0, double(settings.precountBars),
+                           double(settings.useSignatureOption)};
+         }},
+    };
+    for (const auto& c : cases) {
+        transport->lock();
+        std::future<Values> read = std::async(std::launch::async, c.read);
+        // Long enough for a read that does not wait to have answered.
+        const bool answeredUnderTheLock = read.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+        const Values expected = c.change();
+        transport->unlock();
+        const Values answered = read.get();
+        EXPECT_FALSE(answeredUnderTheLock) << c.what;
+        ASSERT_EQ(answered.size(), expected.size()) << c.what;
+        for (size_t i = 0; i < expected.size(); i++) {
+            EXPECT_DOUBLE_EQ(answered[i], expected[i]) << c.what << " " << i;
+        }
+    }
+    tell("CountInStop");
 }
 
 TEST_F(Metronome, StoppingTheCountInCancelsItsRecordStartUnlessTheRecordLockHoldsIt)
@@ -1032,6 +1096,48 @@ TEST_F(Metronome, PlacingTheGridALookAheadBeforeTheLoopEndGivesTheLoopStartsClic
         expectCycleClicks(notes(), base, c.right, c.by == Placed::kByTheActivation ? 3.6 : 0.0, 8.5);
         stopListening();
     }
+}
+
+TEST_F(Metronome, AStartJustBeforeTheLoopEndClicksTheLoopStartFirst)
+{
+    // Cycling over bars 1 to 3 (2 s to 6 s at 120 BPM in 4/4, 60 BPM past them), the transport
+    // starts 5 ms before the right locator: the first click is the loop start's, played where
+    // the loop start plays, 5 ms after the start, and accented on a bar start; no click comes
+    // from past the right locator. Also with the loop start off the bar start, and with the right
+    // locator off the beat grid.
+    IPtr<testing::TestTempoTrack> slowerPastTheLoop = IPtr<testing::TestTempoTrack>::adopt(
+        new testing::TestTempoTrack({{0.0, 120.0, false}, {5760.0, 60.0, false}}));
+    ASSERT_TRUE(transport->setTracks(slowerPastTheLoop.get(), signature.get()));
+    const struct
+    {
+        double left;
+        double right;
+    } cases[] = {{2.0, 6.0}, {2.5, 6.0}, {2.0, 5.9}};
+    for (const auto& c : cases) {
+        listen();
+        transport->setLocators(seconds(c.left), seconds(c.right));
+        transport->setCycleOn(true);
+        const double base = now + 2.0;
+        runFrom(c.right - 0.005, base);
+        now = base;
+        runUntil(base + 2.0 * (c.right - c.left));
+        // Two passes of the loop's beats, from the loop start on.
+        std::vector<double> beats;
+        for (double pass = 0.0; pass < 2.0; pass++)
+            for (double beat = std::ceil(c.left / 0.5) * 0.5; beat < c.right - 1e-9; beat += 0.5)
+                beats.push_back(beat);
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), beats.size() / 2) << c.left << " " << c.right;
+        for (size_t i = 0; i < clicks.size() && i < beats.size(); i++) {
+            const double pass = i < beats.size() / 2 ? 0.0 : c.right - c.left;
+            EXPECT_NEAR(clicks[i]->getTime(), base + 0.005 + pass + beats[i] - c.left, 1e-9)
+                << c.left << " " << c.right << " " << i;
+            EXPECT_EQ(clicks[i]->getData2(), std::fmod(beats[i], 2.0) == 0.0 ? 100 : 80)
+                << c.left << " " << c.right << " " << i;
+        }
+        stopListening();
+    }
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
 }
 
 TEST_F(Metronome, ATempoChangeInTheTickOfTheStartClicksOnTheNewGridFromTheFirstClick)

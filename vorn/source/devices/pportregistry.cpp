@@ -64,7 +64,7 @@ bool PPortRegistry::registerPort(PPort* port)
     if (!port || port->hasFlag(PPort::kRegistered))
         return false;
     port->setFlag(PPort::kRegistered, true);
-    port->setNumber(nextNumber_++);
+    port->assignNumber();
     // The port that was missing is back: it takes the connections of its stand-in, which is
     // checked and dropped later. A stand-in without connections posts no check of its own.
     PPortID id;
@@ -233,7 +233,7 @@ PAliasPort* PPortRegistry::createAlias(PPortDescriptor* descriptor)
 {
     auto alias = IPtr<PAliasPort>::adopt(new PAliasPort(descriptor));
     alias->setFlag(PPort::kRegistered, true);
-    alias->setNumber(nextNumber_++);
+    alias->assignNumber();
     ports_.push_back(alias);
     aliases_.push_back(alias);
     notifyChange(alias, kMsgPortsChanged);

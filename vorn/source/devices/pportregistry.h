@@ -39,11 +39,12 @@ public:
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
 
-    // Sets the registered flag, numbers the port and appends it; message 100. A "system" port
-    // gets back the settings stored under its identifier. The port takes the connections it can
-    // keep of the alias port standing in under its identifier, which is dropped when its posted
-    // check arrives without connections, and the MIDI ports waiting for a peer of the port's
-    // device and name are connected to it. False for null or a port already registered.
+    // Sets the registered flag, numbers a port that has no number yet (a port registered again
+    // keeps its number) and appends it; message 100. A "system" port gets back the settings
+    // stored under its identifier. The port takes the connections it can keep of the alias port
+    // standing in under its identifier, which is dropped when its posted check arrives without
+    // connections, and the MIDI ports waiting for a peer of the port's device and name are
+    // connected to it. False for null or a port already registered.
     bool registerPort(PPort* port);
     // Clears the flag and removes the port, leaving its connections; a "system" port's settings
     // are stored. Message 100. False when the port is not registered.
@@ -169,7 +170,6 @@ private:
     // One attribute set per port identifier, kept as the file held them.
     std::vector<IPtr<FAttributes>> storedSettings_;
     std::vector<Wish> wishes_;
-    int32_t nextNumber_ = 1;
     bool setupSaveFailed_ = false;
 };
 

@@ -476,6 +476,31 @@ TEST_F(MissingPortsDialogTest, AChosenPortThatWentIsNotMistakenForALaterPortAtIt
     later->~PlacedPort();
 }
 
+// The chosen port's device was unplugged and plugged back while the dialog was open: the port
+// kept its number, so it is still the chosen one and takes the connections on confirming.
+TEST_F(MissingPortsDialogTest, AChosenPortRegisteredAgainIsStillChosen)
+{
+    openProject({{"O|Gone Box|Out 1", tracks_[0]}});
+    IPtr<PAliasPort> missing(static_cast<PAliasPort*>(tracks_[0]->getConnection(0)));
+    ASSERT_TRUE(missing && missing->isTypeOf("PAliasPort"));
+    auto controller = IPtr<PAliasPortController>::adopt(new PAliasPortController({missing.get()}));
+    PPortRegistry& registry = PPortRegistry::instance();
+    const int32_t number = present_->getNumber();
+    ASSERT_GT(number, 0);
+    controller->getMapping(0)->setTarget(present_);
+    ASSERT_TRUE(registry.unregisterPort(present_));
+    EXPECT_EQ(registry.getPortByNumber(number), nullptr);
+    ASSERT_TRUE(registry.registerPort(present_));
+    EXPECT_EQ(present_->getNumber(), number);
+    EXPECT_EQ(registry.getPortByNumber(number), present_.get());
+    FMessage idle("Idle");
+    controller->notify(&idle);
+    EXPECT_EQ(controller->getMapping(0)->getTarget(), present_.get());
+    controller->applyMappings();
+    EXPECT_TRUE(present_->isConnectedTo(tracks_[0]));
+    EXPECT_EQ(missing->countConnections(), 0);
+}
+
 // The menu does not offer the missing port itself, and a later replacement of a source replaces
 // the one recorded before, so that it is the one applied.
 TEST_F(MissingPortsDialogTest, TheMissingPortIsNotOfferedAndANewReplacementOfASourceReplacesTheOldOne)

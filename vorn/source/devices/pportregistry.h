@@ -15,6 +15,7 @@
 namespace vorn {
 
 class FMessage;
+class MTrackConnection;
 class PAliasPort;
 class PPort;
 class PPortDescriptor;
@@ -76,6 +77,14 @@ public:
     void forgetWish(const PPort& own, const char* device, const char* port);
     // Whether the port waits for a peer.
     bool isWaitingForPeer(const PPort* port) const;
+    // Connects the port to the one the record names (kPort): the registered port of that
+    // identifier (a sink names an input of the system, any other port an output); for a device
+    // path (a device name with a backslash) the port of that studio device, else the first port
+    // a studio device answers for the names; else a present replacement or an alias port that
+    // stands in for the missing port until it is registered. True when connected, and for a
+    // record of another kind or with an empty name, which connects nothing; false for a null
+    // port or a connection the ports refuse.
+    bool connectByReference(PPort* port, const MTrackConnection& connection);
     // Appends every registered port the query matches; true when the list holds a port then.
     bool findPorts(const PPortQuery& query, std::vector<PPort*>& list) const;
 

@@ -21,6 +21,7 @@
 #include "graphed/gtreeview.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/os/win/osmenu.h"
 #include "gui/skin/uidescription.h"
@@ -526,6 +527,40 @@ TEST_F(MissingPortsDialogTest, TheMissingPortIsNotOfferedAndANewReplacementOfASo
     EXPECT_FALSE(registry.addMapping(PPortID("O|Gone Box|Out 1"), PPortID("O|Present Box|Out 9")));
     EXPECT_EQ(registry.countMappings(), 1);
     EXPECT_EQ(registry.findMappedPort("O|Gone Box|Out 1"), present_.get());
+}
+
+// The rows of missing audio and MIDI ports show the skin's track icons; others show none.
+TEST_F(MissingPortsDialogTest, TheRowsOfAudioAndMidiPortsShowTheSkinsTrackIcons)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    struct Case
+    {
+        const char* type;
+        const char* icon;
+    };
+    const Case cases[] = {{"audio", "bmAudioTrack"}, {"MIDI", "bmMidiTrack"}, {kType, nullptr}};
+    PPortRegistry& registry = PPortRegistry::instance();
+    for (const Case& c : cases) {
+        IPtr<PPortDescriptor> descriptor = describe("O|Gone Box|Out 1");
+        descriptor->type = c.type;
+        IPtr<PAliasPort> missing(registry.createAlias(descriptor));
+        auto controller = IPtr<PAliasPortController>::adopt(new PAliasPortController({missing.get()}));
+        auto tree = IPtr<GTree>::adopt(new GTree(ConstString(u"Missing Ports"), controller, GTree::kReferencesObjects));
+        auto informer = IPtr<PAliasPortInformer>::adopt(new PAliasPortInformer(tree, controller));
+        UBitmap* icon = nullptr;
+        const int32_t answer = informer->getObjectIcon(controller->getMapping(0), false, icon);
+        if (c.icon) {
+            UBitmap* skinIcon = wizard_->getDescription()->getBitmap(c.icon, false);
+            ASSERT_NE(skinIcon, nullptr) << c.icon;
+            EXPECT_EQ(skinIcon->getWidth(), 16) << c.icon;
+            EXPECT_EQ(answer, 1) << c.type;
+            EXPECT_EQ(icon, skinIcon) << c.type;
+        } else {
+            EXPECT_EQ(answer, 0) << c.type;
+            EXPECT_EQ(icon, nullptr) << c.type;
+        }
+        EXPECT_TRUE(registry.removeAlias(missing));
+    }
 }
 
 TEST(PAliasPortController, OnlyAliasPortsGetRowsAndTheTreeShowsTheirUsersAndColumns)

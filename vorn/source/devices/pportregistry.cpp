@@ -3,10 +3,10 @@
 
 #include "devices/paliasport.h"
 #include "devices/paliasportcontroller.h"
+#include "devices/pdevice.h"
 #include "devices/pport.h"
 #include "devices/pportdescriptor.h"
 #include "devices/pportid.h"
-#include "devices/pdevice.h"
 #include "devices/pportquery.h"
 #include "devices/pstudio.h"
 #include "engine/mtrackconnection.h"

@@ -1,6 +1,7 @@
 // Tests of alias ports: what they take from their descriptor, descriptor matching and storing,
 // the registry moving their connections to present ports and dropping them once unconnected,
-// and stored references to missing ports resolved through the set-up's descriptors.
+// stored references to missing ports resolved through the set-up's descriptors, and tracks'
+// port references connected to present ports or stand-ins.
 #include "devices/paliasport.h"
 #include "devices/pdevice.h"
 #include "devices/pport.h"

@@ -1,7 +1,11 @@
 // Tests of the MIDI track as a client of the process-wide MIDI player: it joins while connected
-// and an edit made through the undo history while the project plays reaches its queue.
+// and an edit made through the undo history while the project plays reaches its queue; and of
+// its ports connected to stand-ins while the ports it names are missing.
 #include "midi/mmiditrack.h"
 
+#include "collect/fmessenger.h"
+#include "collect/fnode.h"
+#include "devices/pportregistry.h"
 #include "engine/maccessor.h"
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
@@ -12,9 +16,6 @@
 #include "midi/mmidievents.h"
 #include "midi/mmidiplayer.h"
 #include "midi/pmidiport.h"
-#include "collect/fmessenger.h"
-#include "collect/fnode.h"
-#include "devices/pportregistry.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "devices/pdevice.h"
 #include "devices/pdevicenode.h"
 #include "devices/pport.h"
+#include "devices/pportcomparer.h"
 #include "devices/pportquery.h"
 #include "devices/pportregistry.h"
 #include "devices/pportvalue.h"
@@ -32,26 +33,11 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 
-#include <cstring>
-
 namespace vorn {
 
 MetaClass PAliasPortController::metaClass("PAliasPortController", nullptr, nullptr, &FController::metaClass);
 
 namespace {
-
-// The standard port order as far as alias ports differ (their subtypes are all "alias"):
-// inputs first, then the type texts byte by byte, a type equal ignoring case counting as equal.
-int32_t comparePorts(const PPort& a, const PPort& b)
-{
-    if (a.isInput() != b.isInput())
-        return a.isInput() ? -1 : 1;
-    const char* typeB = b.getType() ? b.getType() : "";
-    if (a.isType(typeB))
-        return 0;
-    const int order = std::strcmp(a.getType() ? a.getType() : "", typeB);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
 
 bool sameText(const FString& a, const char* b)
 {
@@ -69,17 +55,12 @@ UIDescription* skinDescription()
 
 PAliasPortController::PAliasPortController(const std::vector<PPort*>& ports)
 {
-    std::vector<PAliasPort*> ordered;
-    for (PPort* port : ports) {
-        if (!port || !port->isTypeOf("PAliasPort"))
-            continue;
-        auto at = ordered.begin();
-        while (at != ordered.end() && comparePorts(**at, *port) <= 0)
-            ++at;
-        ordered.insert(at, static_cast<PAliasPort*>(port));
-    }
-    for (PAliasPort* port : ordered)
-        mappings_.push_back(IPtr<PPortMapping>::adopt(new PPortMapping(port)));
+    std::vector<PPortSorterT<PStdPortSorterComparer>> ordered;
+    for (PPort* port : ports)
+        if (port && port->isTypeOf("PAliasPort"))
+            PPortSorterT<PStdPortSorterComparer>::insertOrdered(ordered, port);
+    for (const auto& key : ordered)
+        mappings_.push_back(IPtr<PPortMapping>::adopt(new PPortMapping(static_cast<PAliasPort*>(key.getPort()))));
     if (UController* controller = UController::instance())
         controller->addIdleClient(this);
 }

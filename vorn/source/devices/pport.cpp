@@ -46,6 +46,14 @@ PPort::PPort(const PPort& other)
 {
 }
 
+void PPort::assignNumber()
+{
+    // GUI thread, as every registration.
+    static int32_t lastNumber = 0;
+    if (number_ == -1)
+        number_ = ++lastNumber;
+}
+
 bool PPort::getPortID(PPortID& id) const
 {
     return id.fromPort(*this);

@@ -115,7 +115,9 @@ public:
     bool hasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
     // -1 until the registry numbers the port; numbers start at 1.
     int32_t getNumber() const { return number_; }
-    void setNumber(int32_t number) { number_ = number; }
+    // A port without a number gets the next one of the process; a port keeps its number for
+    // life, also when it is unregistered and registered again.
+    void assignNumber();
 
 protected:
     ~PPort() override = default;

@@ -3,6 +3,7 @@
 
 #include "devices/paliasport.h"
 #include "devices/pport.h"
+#include "engine/mtrackconnection.h"
 #include "velkor/iaudioport.h"
 
 #include "base/classfactory.h"
@@ -99,6 +100,18 @@ void PPortDescriptor::fillFromPort(PPort& port)
     const char* sub = standingSubType(port);
     subType = sub ? sub : "";
     role = roleOf(port);
+}
+
+bool PPortDescriptor::setFromConnection(const MTrackConnection& connection, const char* typeText, bool isInput)
+{
+    if (connection.type != MTrackConnection::kPort)
+        return false;
+    id.fromConnection(connection, isInput);
+    type = typeText ? typeText : "";
+    subType.clear();
+    sysName.clear();
+    userName.clear();
+    return true;
 }
 
 bool PPortDescriptor::matches(PPort& port, bool useRole) const

@@ -9,6 +9,7 @@
 
 namespace vorn {
 
+class MTrackConnection;
 class PPort;
 
 // A counted object shared by the registry and the alias ports built on it. Its six texts are
@@ -30,6 +31,10 @@ public:
 
     // Describes a present port; an alias port gives the description of the port it stands for.
     void fillFromPort(PPort& port);
+    // Describes the port a connection record names (kPort) by its identifier and the type text;
+    // the subtype, system name and user name become empty, the role stays. False, with nothing
+    // changed, for any other kind.
+    bool setFromConnection(const MTrackConnection& connection, const char* typeText, bool isInput);
     // Whether the port is the one described: same direction, type and subtype, then the same
     // name, user name or system name, or, only with useRole, the same audio role on another
     // device. Never for a descriptor without a valid identifier.

@@ -2,6 +2,7 @@
 #include "devices/pportid.h"
 
 #include "devices/pport.h"
+#include "engine/mtrackconnection.h"
 
 namespace vorn {
 
@@ -25,6 +26,15 @@ bool PPortID::fromPort(const PPort& port)
         return false;
     }
     return build(device.c_str(), port.getName(), port.isInput());
+}
+
+bool PPortID::fromConnection(const MTrackConnection& connection, bool isInput)
+{
+    if (connection.type != MTrackConnection::kPort) {
+        text_.clear();
+        return false;
+    }
+    return build(connection.deviceName.text8(), connection.portName.text8(), isInput);
 }
 
 bool PPortID::isValid() const

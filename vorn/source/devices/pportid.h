@@ -6,6 +6,7 @@
 
 namespace vorn {
 
+class MTrackConnection;
 class PPort;
 
 // The letter is the direction in the user's sense: "I" for a port that brings events into the
@@ -20,6 +21,9 @@ public:
     bool build(const char* device, const char* port, bool isInput);
     // build with the port's device name, name and direction; false when either name is empty.
     bool fromPort(const PPort& port);
+    // build with the device and port names of a connection record naming a port (kPort); false,
+    // with the identifier empty, for any other kind or an empty name.
+    bool fromConnection(const MTrackConnection& connection, bool isInput);
 
     bool isValid() const;
     bool isInput() const { return isValid() && text_[0] == 'I'; }

@@ -3,10 +3,13 @@
 
 #include "devices/paliasport.h"
 #include "devices/paliasportcontroller.h"
+#include "devices/pdevice.h"
 #include "devices/pport.h"
 #include "devices/pportdescriptor.h"
 #include "devices/pportid.h"
 #include "devices/pportquery.h"
+#include "devices/pstudio.h"
+#include "engine/mtrackconnection.h"
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
@@ -64,7 +67,7 @@ bool PPortRegistry::registerPort(PPort* port)
     if (!port || port->hasFlag(PPort::kRegistered))
         return false;
     port->setFlag(PPort::kRegistered, true);
-    port->setNumber(nextNumber_++);
+    port->assignNumber();
     // The port that was missing is back: it takes the connections of its stand-in, which is
     // checked and dropped later. A stand-in without connections posts no check of its own.
     PPortID id;
@@ -216,6 +219,57 @@ bool PPortRegistry::connectToPeer(PPort& own, const char* device, const char* po
     return peer && (own.isConnectedTo(peer) || own.connect(peer));
 }
 
+namespace {
+
+// The port a studio device answers for the names. A device path that names a device asks only
+// that device; otherwise the first device that answers gives it.
+PPort* findStudioPort(const std::string& device, const char* portName, bool input)
+{
+    PStudio* studio = PStudio::instance();
+    if (!studio)
+        return nullptr;
+    if (device.find('\\') != std::string::npos) {
+        PDeviceNode* node = studio->findDeviceNodeByPath(device.c_str());
+        if (node && node->isTypeOf("PDevice"))
+            return static_cast<PDevice*>(node)->findPort(nullptr, portName, input);
+    }
+    for (int32_t i = 0; i < studio->countDevices(); ++i) {
+        PDeviceNode* node = studio->getDevice(i);
+        if (node && node->isTypeOf("PDevice"))
+            if (PPort* found = static_cast<PDevice*>(node)->findPort(device.c_str(), portName, input))
+                return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool PPortRegistry::connectByReference(PPort* port, const MTrackConnection& connection)
+{
+    if (!port)
+        return false;
+    const bool sink = port->hasFlag(PPort::kSink);
+    PPortID id;
+    if (!id.fromConnection(connection, sink))
+        return true;
+    PPort* found = findPortByID(id.text().c_str());
+    if (!found)
+        found = findStudioPort(connection.deviceName.text8(), connection.portName.text8(), port->isInput());
+    if (!found)
+        found = findOrCreateAlias(id.text().c_str());
+    if (!found) {
+        auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        descriptor->setFromConnection(connection, port->getType(), sink);
+        found = createAlias(descriptor);
+    }
+    if (port->isConnectedTo(found) || port->connect(found))
+        return true;
+    // A stand-in nobody took is dropped when its check arrives.
+    if (found->isTypeOf("PAliasPort") && found->countConnections() == 0)
+        postCheckAlias(static_cast<PAliasPort*>(found));
+    return false;
+}
+
 bool PPortRegistry::findPorts(const PPortQuery& query, std::vector<PPort*>& list) const
 {
     for (PPort* port : ports_)
@@ -233,7 +287,7 @@ PAliasPort* PPortRegistry::createAlias(PPortDescriptor* descriptor)
 {
     auto alias = IPtr<PAliasPort>::adopt(new PAliasPort(descriptor));
     alias->setFlag(PPort::kRegistered, true);
-    alias->setNumber(nextNumber_++);
+    alias->assignNumber();
     ports_.push_back(alias);
     aliases_.push_back(alias);
     notifyChange(alias, kMsgPortsChanged);

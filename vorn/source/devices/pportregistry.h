@@ -15,6 +15,7 @@
 namespace vorn {
 
 class FMessage;
+class MTrackConnection;
 class PAliasPort;
 class PPort;
 class PPortDescriptor;
@@ -39,11 +40,12 @@ public:
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
 
-    // Sets the registered flag, numbers the port and appends it; message 100. A "system" port
-    // gets back the settings stored under its identifier. The port takes the connections it can
-    // keep of the alias port standing in under its identifier, which is dropped when its posted
-    // check arrives without connections, and the MIDI ports waiting for a peer of the port's
-    // device and name are connected to it. False for null or a port already registered.
+    // Sets the registered flag, numbers a port that has no number yet (a port registered again
+    // keeps its number) and appends it; message 100. A "system" port gets back the settings
+    // stored under its identifier. The port takes the connections it can keep of the alias port
+    // standing in under its identifier, which is dropped when its posted check arrives without
+    // connections, and the MIDI ports waiting for a peer of the port's device and name are
+    // connected to it. False for null or a port already registered.
     bool registerPort(PPort* port);
     // Clears the flag and removes the port, leaving its connections; a "system" port's settings
     // are stored. Message 100. False when the port is not registered.
@@ -75,6 +77,14 @@ public:
     void forgetWish(const PPort& own, const char* device, const char* port);
     // Whether the port waits for a peer.
     bool isWaitingForPeer(const PPort* port) const;
+    // Connects the port to the one the record names (kPort): the registered port of that
+    // identifier (a sink names an input of the system, any other port an output); for a device
+    // path (a device name with a backslash) the port of that studio device, else the first port
+    // a studio device answers for the names; else a present replacement or an alias port that
+    // stands in for the missing port until it is registered. True when connected, and for a
+    // record of another kind or with an empty name, which connects nothing; false for a null
+    // port or a connection the ports refuse.
+    bool connectByReference(PPort* port, const MTrackConnection& connection);
     // Appends every registered port the query matches; true when the list holds a port then.
     bool findPorts(const PPortQuery& query, std::vector<PPort*>& list) const;
 
@@ -169,7 +179,6 @@ private:
     // One attribute set per port identifier, kept as the file held them.
     std::vector<IPtr<FAttributes>> storedSettings_;
     std::vector<Wish> wishes_;
-    int32_t nextNumber_ = 1;
     bool setupSaveFailed_ = false;
 };
 

@@ -212,8 +212,8 @@ bool MTrack::connect()
         }
         break;
     case MTrackConnection::kPort:
-        if (PPort* own = getOutputPort())
-            PPortRegistry::instance().connectToPeer(*own, connection_.deviceName.text8(), connection_.portName.text8());
+        // A missing port is stood in for by an alias port until it comes back.
+        PPortRegistry::instance().connectByReference(getOutputPort(), connection_);
         break;
     case MTrackConnection::kRefused:
     case MTrackConnection::kOldDevice:

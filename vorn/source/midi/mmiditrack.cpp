@@ -201,9 +201,8 @@ bool MMidiTrack::connect()
         midiInput_->disconnectAll();
         midiInput_->setReceiver(this);
     }
-    if (!wasConnected && midiInput_ && inputConnection_.type == MTrackConnection::kPort)
-        PPortRegistry::instance().connectToPeer(*midiInput_, inputConnection_.deviceName.text8(),
-                                                inputConnection_.portName.text8());
+    if (!wasConnected && midiInput_)
+        PPortRegistry::instance().connectByReference(midiInput_, inputConnection_);
     if (isConnected() && !player_)
         if (MMidiPlayer* player = MMidiPlayer::instance()) {
             player_ = player;

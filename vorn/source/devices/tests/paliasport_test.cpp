@@ -1,7 +1,9 @@
 // Tests of alias ports: what they take from their descriptor, descriptor matching and storing,
 // the registry moving their connections to present ports and dropping them once unconnected,
-// and stored references to missing ports resolved through the set-up's descriptors.
+// stored references to missing ports resolved through the set-up's descriptors, and tracks'
+// port references connected to present ports or stand-ins.
 #include "devices/paliasport.h"
+#include "devices/pdevice.h"
 #include "devices/pport.h"
 #include "devices/pportdescriptor.h"
 #include "devices/pportid.h"
@@ -12,6 +14,7 @@
 
 #include "collect/fmessenger.h"
 #include "collect/fnode.h"
+#include "engine/mtrackconnection.h"
 #include "velkor/iaudioport.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +357,127 @@ TEST(PPortRegistry, AliasPortsOfADeviceAreDisconnectedAndDroppedTogether)
     registry.removeDeviceAliases("Dropped Box 2");
     EXPECT_EQ(registry.countAliases(), aliases);
     deliverMessages();
+}
+
+// A device that answers its one input for that port name whatever device name it is asked
+// with, as a device whose ports go by several names; counts the questions.
+class AnsweringDevice : public PDevice
+{
+public:
+    using PDevice::PDevice;
+    PPort* findPort(const char* deviceName, const char* portName, bool input) const override
+    {
+        ++asked;
+        PPort* own = getInput(0);
+        return input && own && portName && std::string(portName) == own->getName() ? own : nullptr;
+    }
+    mutable int32_t asked = 0;
+};
+
+MTrackConnection portReference(const char* device, const char* port)
+{
+    MTrackConnection connection;
+    connection.type = MTrackConnection::kPort;
+    connection.deviceName = FString(device);
+    connection.portName = FString(port);
+    return connection;
+}
+
+TEST(PPortRegistry, ConnectingByReferenceFindsTheNamedPortOrAStandInUntilItComesBack)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    auto* rack = new PDevice("Ref Rack", "Ref Rack");
+    auto* child = new PDevice("Ref Child", "Ref Child");
+    ASSERT_TRUE(rack->addChild(child));
+    ASSERT_TRUE(studio->addDevice(rack, 0));
+    auto* childIn = new RolePort<PInput>(child, "Child In", "refbus", "extern");
+    ASSERT_TRUE(child->addInput(childIn, false));
+    auto* answering = new AnsweringDevice("Ref Answers", "Ref Answers");
+    ASSERT_TRUE(studio->addDevice(answering, 0));
+    auto* answered = new RolePort<PInput>(answering, "Any In", "refbus", "extern");
+    ASSERT_TRUE(answering->addInput(answered, false));
+    // Registered: an output of the system and an input of the system.
+    auto box = IPtr<FNode>::adopt(new FNode("Ref Box", nullptr));
+    auto output = IPtr<PPort>::adopt(new RolePort<PInput>(box.get(), "In 1", "refbus", "extern"));
+    auto input = IPtr<PPort>::adopt(new RolePort<POutput>(box.get(), "Src 1", "refbus", "extern"));
+    ASSERT_TRUE(registry.registerPort(output));
+    ASSERT_TRUE(registry.registerPort(input));
+
+    enum Found { kOutput, kInput, kChildIn, kAnswered, kStandIn };
+    struct Case
+    {
+        bool sink;
+        const char* device;
+        const char* port;
+        Found found;
+        int32_t asked;
+    };
+    const Case cases[] = {
+        {false, "Ref Box", "In 1", kOutput, 0},
+        // A sink is connected to an input of the system.
+        {true, "Ref Box", "Src 1", kInput, 0},
+        {false, "Ref Rack\\Ref Child", "Child In", kChildIn, 0},
+        // The device of the path has no such port: the other devices are not asked.
+        {false, "Ref Rack\\Ref Child", "Any In", kStandIn, 0},
+        // No device at the path: every device is asked.
+        {false, "Ref Rack\\Gone", "Any In", kAnswered, 1},
+        {false, "Ref Elsewhere", "Any In", kAnswered, 1},
+        {false, "Ref Unplugged", "Out 1", kStandIn, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.device) + " / " + c.port;
+        answering->asked = 0;
+        IPtr<PPort> own = c.sink ? IPtr<PPort>::adopt(new RolePort<PMultiInput>(nullptr, "track in", "refbus", nullptr))
+                                 : IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track out", "refbus", nullptr));
+        EXPECT_TRUE(registry.connectByReference(own, portReference(c.device, c.port))) << what;
+        ASSERT_EQ(own->countConnections(), 1) << what;
+        PPort* peer = own->getConnection(0);
+        PPort* const expected[] = {output, input, childIn, answered, nullptr};
+        if (c.found == kStandIn) {
+            ASSERT_TRUE(peer->isTypeOf("PAliasPort")) << what;
+            PPortID id;
+            ASSERT_TRUE(peer->getPortID(id));
+            EXPECT_EQ(id.text(), (c.sink ? "I|" : "O|") + std::string(c.device) + "|" + c.port) << what;
+            EXPECT_TRUE(peer->isType("refbus")) << what;
+            EXPECT_NE(peer->isInput(), own->isInput()) << what;
+        } else {
+            EXPECT_EQ(peer, expected[c.found]) << what;
+        }
+        EXPECT_EQ(answering->asked, c.asked) << what;
+        own->disconnectAll();
+        deliverMessages();
+        EXPECT_EQ(registry.countAliases(), aliases) << what << ": the unused stand-in went";
+    }
+
+    // The interface is plugged in again: its port takes the connection of the stand-in.
+    auto track = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track out", "refbus", nullptr));
+    ASSERT_TRUE(registry.connectByReference(track, portReference("Ref Unplugged", "Out 1")));
+    PPort* standIn = track->getConnection(0);
+    ASSERT_TRUE(standIn && standIn->isTypeOf("PAliasPort"));
+    auto unplugged = IPtr<FNode>::adopt(new FNode("Ref Unplugged", nullptr));
+    auto back = IPtr<PPort>::adopt(new RolePort<PInput>(unplugged.get(), "Out 1", "refbus", "extern"));
+    ASSERT_TRUE(registry.registerPort(back));
+    EXPECT_TRUE(track->isConnectedTo(back));
+    EXPECT_EQ(track->countConnections(), 1);
+    deliverMessages();
+    EXPECT_EQ(registry.countAliases(), aliases);
+
+    // A reference of another kind or without a name connects nothing; without a port it fails.
+    auto other = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track out", "refbus", nullptr));
+    MTrackConnection device = portReference("Ref Box", "In 1");
+    device.type = MTrackConnection::kDevice;
+    EXPECT_TRUE(registry.connectByReference(other, device));
+    EXPECT_TRUE(registry.connectByReference(other, portReference("Ref Box", "")));
+    EXPECT_EQ(other->countConnections(), 0);
+    EXPECT_FALSE(registry.connectByReference(nullptr, portReference("Ref Box", "In 1")));
+    EXPECT_EQ(registry.countAliases(), aliases);
+
+    track->disconnectAll();
+    for (PPort* port : {output.get(), input.get(), back.get()})
+        registry.unregisterPort(port);
 }
 
 TEST(PPortDescriptor, StoresItsTextsAndRestoresOnlyWithAnIdentifier)

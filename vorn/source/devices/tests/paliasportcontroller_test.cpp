@@ -21,6 +21,7 @@
 #include "graphed/gtreeview.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/graphics/ubitmap.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/os/win/osmenu.h"
 #include "gui/skin/uidescription.h"
@@ -476,6 +477,31 @@ TEST_F(MissingPortsDialogTest, AChosenPortThatWentIsNotMistakenForALaterPortAtIt
     later->~PlacedPort();
 }
 
+// The chosen port's device was unplugged and plugged back while the dialog was open: the port
+// kept its number, so it is still the chosen one and takes the connections on confirming.
+TEST_F(MissingPortsDialogTest, AChosenPortRegisteredAgainIsStillChosen)
+{
+    openProject({{"O|Gone Box|Out 1", tracks_[0]}});
+    IPtr<PAliasPort> missing(static_cast<PAliasPort*>(tracks_[0]->getConnection(0)));
+    ASSERT_TRUE(missing && missing->isTypeOf("PAliasPort"));
+    auto controller = IPtr<PAliasPortController>::adopt(new PAliasPortController({missing.get()}));
+    PPortRegistry& registry = PPortRegistry::instance();
+    const int32_t number = present_->getNumber();
+    ASSERT_GT(number, 0);
+    controller->getMapping(0)->setTarget(present_);
+    ASSERT_TRUE(registry.unregisterPort(present_));
+    EXPECT_EQ(registry.getPortByNumber(number), nullptr);
+    ASSERT_TRUE(registry.registerPort(present_));
+    EXPECT_EQ(present_->getNumber(), number);
+    EXPECT_EQ(registry.getPortByNumber(number), present_.get());
+    FMessage idle("Idle");
+    controller->notify(&idle);
+    EXPECT_EQ(controller->getMapping(0)->getTarget(), present_.get());
+    controller->applyMappings();
+    EXPECT_TRUE(present_->isConnectedTo(tracks_[0]));
+    EXPECT_EQ(missing->countConnections(), 0);
+}
+
 // The menu does not offer the missing port itself, and a later replacement of a source replaces
 // the one recorded before, so that it is the one applied.
 TEST_F(MissingPortsDialogTest, TheMissingPortIsNotOfferedAndANewReplacementOfASourceReplacesTheOldOne)
@@ -501,6 +527,40 @@ TEST_F(MissingPortsDialogTest, TheMissingPortIsNotOfferedAndANewReplacementOfASo
     EXPECT_FALSE(registry.addMapping(PPortID("O|Gone Box|Out 1"), PPortID("O|Present Box|Out 9")));
     EXPECT_EQ(registry.countMappings(), 1);
     EXPECT_EQ(registry.findMappedPort("O|Gone Box|Out 1"), present_.get());
+}
+
+// The rows of missing audio and MIDI ports show the skin's track icons; others show none.
+TEST_F(MissingPortsDialogTest, TheRowsOfAudioAndMidiPortsShowTheSkinsTrackIcons)
+{
+    ASSERT_TRUE(skinLoaded_) << wizard_->getValidationMessage().text8();
+    struct Case
+    {
+        const char* type;
+        const char* icon;
+    };
+    const Case cases[] = {{"audio", "bmAudioTrack"}, {"MIDI", "bmMidiTrack"}, {kType, nullptr}};
+    PPortRegistry& registry = PPortRegistry::instance();
+    for (const Case& c : cases) {
+        IPtr<PPortDescriptor> descriptor = describe("O|Gone Box|Out 1");
+        descriptor->type = c.type;
+        IPtr<PAliasPort> missing(registry.createAlias(descriptor));
+        auto controller = IPtr<PAliasPortController>::adopt(new PAliasPortController({missing.get()}));
+        auto tree = IPtr<GTree>::adopt(new GTree(ConstString(u"Missing Ports"), controller, GTree::kReferencesObjects));
+        auto informer = IPtr<PAliasPortInformer>::adopt(new PAliasPortInformer(tree, controller));
+        UBitmap* icon = nullptr;
+        const int32_t answer = informer->getObjectIcon(controller->getMapping(0), false, icon);
+        if (c.icon) {
+            UBitmap* skinIcon = wizard_->getDescription()->getBitmap(c.icon, false);
+            ASSERT_NE(skinIcon, nullptr) << c.icon;
+            EXPECT_EQ(skinIcon->getWidth(), 16) << c.icon;
+            EXPECT_EQ(answer, 1) << c.type;
+            EXPECT_EQ(icon, skinIcon) << c.type;
+        } else {
+            EXPECT_EQ(answer, 0) << c.type;
+            EXPECT_EQ(icon, nullptr) << c.type;
+        }
+        EXPECT_TRUE(registry.removeAlias(missing));
+    }
 }
 
 TEST(PAliasPortController, OnlyAliasPortsGetRowsAndTheTreeShowsTheirUsersAndColumns)

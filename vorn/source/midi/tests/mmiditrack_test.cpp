@@ -1,7 +1,11 @@
 // Tests of the MIDI track as a client of the process-wide MIDI player: it joins while connected
-// and an edit made through the undo history while the project plays reaches its queue.
+// and an edit made through the undo history while the project plays reaches its queue; and of
+// its ports connected to stand-ins while the ports it names are missing.
 #include "midi/mmiditrack.h"
 
+#include "collect/fmessenger.h"
+#include "collect/fnode.h"
+#include "devices/pportregistry.h"
 #include "engine/maccessor.h"
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
@@ -11,6 +15,7 @@
 #include "gui/app/ucontroller.h"
 #include "midi/mmidievents.h"
 #include "midi/mmidiplayer.h"
+#include "midi/pmidiport.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +89,55 @@ TEST_F(MidiTrackTest, AConnectedTrackIsAClientOfTheMidiPlayerUntilItDisconnects)
     EXPECT_EQ(midiTrack()->getPlayer(), nullptr);
     EXPECT_EQ(player->countClients(), 0);
     EXPECT_FALSE(player->isRegistered());
+}
+
+// The interface the track plays and records through is unplugged when the project opens: the
+// track is connected to stand-ins for its ports, and to the ports when they are back.
+TEST_F(MidiTrackTest, ATrackWhosePortsAreMissingUsesStandInsUntilThePortsAreBack)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    auto box = IPtr<FNode>::adopt(new FNode("Unplugged Box", nullptr));
+    auto synth = IPtr<PMidiInput>::adopt(new PMidiInput(box.get(), "Synth In"));
+    auto keys = IPtr<PMidiOutput>::adopt(new PMidiOutput(box.get(), "Keys Out"));
+    ASSERT_TRUE(registry.registerPort(synth));
+    ASSERT_TRUE(registry.registerPort(keys));
+    ASSERT_TRUE(midiTrack()->setOutputPort(synth));
+    ASSERT_TRUE(midiTrack()->setInputPort(keys));
+    list->removeRoot(root.get());
+    ASSERT_FALSE(midiTrack()->isConnected());
+    for (PPort* port : {static_cast<PPort*>(synth.get()), static_cast<PPort*>(keys.get())})
+        ASSERT_TRUE(registry.unregisterPort(port));
+    FMessenger::instance()->deliverPostedMessages();
+    const int32_t aliases = registry.countAliases();
+
+    list->addRoot(root.get());
+    list->setActiveRoot(root.get());
+    ASSERT_TRUE(midiTrack()->isConnected());
+    PPort* ports[] = {midiTrack()->getMidiOutput(), midiTrack()->getMidiInput()};
+    const char* ids[] = {"O|Unplugged Box|Synth In", "I|Unplugged Box|Keys Out"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(ports[i]->countConnections(), 1) << ids[i];
+        PPort* standIn = ports[i]->getConnection(0);
+        EXPECT_TRUE(standIn->isTypeOf("PAliasPort")) << ids[i];
+        PPortID id;
+        EXPECT_TRUE(standIn->getPortID(id) && id.text() == ids[i]) << ids[i];
+    }
+    EXPECT_EQ(registry.countAliases(), aliases + 2);
+
+    ASSERT_TRUE(registry.registerPort(synth));
+    ASSERT_TRUE(registry.registerPort(keys));
+    EXPECT_TRUE(midiTrack()->getMidiOutput()->isConnectedTo(synth));
+    EXPECT_TRUE(midiTrack()->getMidiInput()->isConnectedTo(keys));
+    EXPECT_EQ(midiTrack()->getMidiOutput()->countConnections(), 1);
+    EXPECT_EQ(midiTrack()->getMidiInput()->countConnections(), 1);
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(registry.countAliases(), aliases);
+    list->removeRoot(root.get());
+    for (PPort* port : {static_cast<PPort*>(synth.get()), static_cast<PPort*>(keys.get())}) {
+        port->disconnectAll();
+        registry.unregisterPort(port);
+    }
+    list->addRoot(root.get());
 }
 
 TEST_F(MidiTrackTest, WithoutAMidiPlayerATrackConnectsAsNoClient)

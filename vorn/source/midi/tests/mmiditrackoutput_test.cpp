@@ -214,7 +214,9 @@ TEST_P(MidiTrackOutput, APortMissingWhenTheProjectOpensKeepsItsNameAndIsFoundWhe
 
     open(reopened.get());
     MMidiTrack* track = trackOf(reopened.get());
-    EXPECT_EQ(track->getMidiOutput()->countConnections(), 0);
+    // A stand-in of the missing port, which the missing-ports dialog offers to replace.
+    ASSERT_EQ(track->getMidiOutput()->countConnections(), 1);
+    EXPECT_TRUE(track->getMidiOutput()->getConnection(0)->isTypeOf("PAliasPort"));
     // Saved without its port, the project still names it.
     IPtr<MRoot> third = savedAndRead(reopened.get());
     ASSERT_TRUE(third);

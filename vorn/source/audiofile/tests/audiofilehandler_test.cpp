@@ -1234,6 +1234,50 @@ TEST(AudioFileHandler, AnOddChunkIsReadWithOrWithoutItsPadByte)
     }
 }
 
+// An AIFF file of another writer, made byte by byte: an odd chunk with or without its pad byte,
+// behind a "KVst" application chunk or not, before a sound chunk of 4 frames. A "KVst" chunk also
+// makes 32-bit samples float.
+TEST(AudioFileHandler, AnOddAiffChunkIsReadWithOrWithoutItsPadByte)
+{
+    auto append = [](Bytes& file, const char* identifier, const Bytes& body, bool pad) {
+        file.insert(file.end(), identifier, identifier + 4);
+        file.resize(file.size() + 4);
+        put32(file, file.size() - 4, uint32_t(body.size()), true);
+        file.insert(file.end(), body.begin(), body.end());
+        if (pad && (body.size() & 1))
+            file.push_back(0);
+    };
+    for (bool kvst : {false, true}) {
+        for (bool pad : {false, true}) {
+            for (uint32_t bits : {16u, 32u}) {
+                SCOPED_TRACE(testing::Message() << "KVst " << kvst << ", pad " << pad << ", bits " << bits);
+                Bytes file = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'I', 'F', 'F'};
+                Bytes common(18, 0);
+                put16(common, 0, 1, true);
+                put32(common, 2, 4, true);
+                put16(common, 6, bits, true);
+                AIFFFileHandler::writeExtended(44100.0, common.data() + 8);
+                append(file, "COMM", common, true);
+                if (kvst)
+                    append(file, "APPL", {'K', 'V', 's', 't'}, true);
+                append(file, "NAME", {'o', 'd', 'd', 'l', 'y'}, pad);
+                Bytes sound(8, 0);
+                for (uint32_t i = 0; i < 4 * bits / 8; ++i)
+                    sound.push_back(uint8_t(0x40 + i));
+                append(file, "SSND", sound, true);
+                put32(file, 4, uint32_t(file.size() - 8), true);
+                AudioFileFormat read;
+                int64_t dataOffset = 0;
+                ASSERT_TRUE(parses(Kind::kAiff, file, read, &dataOffset));
+                EXPECT_EQ(read.frames, 4);
+                EXPECT_EQ(dataOffset, int64_t(file.size()) - 4 * bits / 8);
+                EXPECT_EQ(read.sampleSize, int32_t(bits));
+                EXPECT_EQ(read.sampleFormat, kvst && bits == 32 ? kSampleFloat : kSampleSigned);
+            }
+        }
+    }
+}
+
 // A Wave64 file read with broadcast values shows them but takes no new ones: its writer stores
 // none.
 TEST_F(AudioFileHandlerTest, AWave64FileTakesNoBroadcastValues)

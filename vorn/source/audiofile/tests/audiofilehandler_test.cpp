@@ -6,6 +6,7 @@
 // written.
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/aifffilehandler.h"
+#include "audiofile/audioaccessor.h"
 #include "audiofile/audiofile.h"
 #include "audiofile/audiofiletypes.h"
 #include "audiofile/wave64filehandler.h"
@@ -1535,6 +1536,34 @@ TEST_F(AudioFileHandlerTest, ABroadcastWaveFileCarriesItsValuesToLibsndfile)
     ASSERT_NE(plain.get(), nullptr);
     EXPECT_FALSE(plain->setBroadcastInfo(values));
     EXPECT_EQ(fs::file_size(folder / "plain.wav"), 44 + data.size());
+}
+
+// The float reader the renderer and the waveform image use delivers the samples of every 64-bit
+// float file the program writes.
+TEST_F(AudioFileHandlerTest, SixtyFourBitFloatFilesReadAsEngineFloats)
+{
+    const struct
+    {
+        const char* name;
+        int32_t byteOrder;
+        int32_t type; // -1: by the byte order
+    } cases[] = {{"double.wav", 0, -1}, {"double.aif", 1, -1}, {"double.w64", 0, AudioFileTypes::kWave64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioFileFormat format = formatOf(kSampleFloat, 64, c.byteOrder, 2);
+        const Bytes data = samplesOf(format, 50);
+        IPtr<AudioFile> file =
+            writeFile(c.name, format, data, c.type >= 0 ? AudioFileTypes::getBuiltIn(c.type) : nullptr);
+        ASSERT_NE(file.get(), nullptr);
+        auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf(c.name)));
+        ASSERT_TRUE(read->isValid());
+        auto reader = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(read.get(), 0));
+        ASSERT_NE(reader.get(), nullptr);
+        std::vector<float> samples(100, 99.0f);
+        ASSERT_EQ(reader->read(50, samples.data()), 50);
+        for (size_t i = 0; i < samples.size(); ++i)
+            ASSERT_EQ(samples[i], float(decodedValue(format, data.data() + i * 8))) << "sample " << i;
+    }
 }
 
 TEST_F(AudioFileHandlerTest, AWriteBeyondTheSizesFailsAndLeavesNoFile)

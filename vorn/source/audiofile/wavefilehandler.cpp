@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace vorn {
 
@@ -203,6 +204,26 @@ bool WaveFileHandler::writeHeader(FStream& stream)
     header.identifier("data");
     header.word(0);
     return putHeader(stream, header);
+}
+
+int64_t WaveFileHandler::getMaxFrames() const
+{
+    const int32_t frameSize = format_.getFrameSize();
+    if (dataOffset_ == 0 || frameSize <= 0)
+        return 0;
+    return (std::numeric_limits<int64_t>::max() - dataOffset_) / frameSize;
+}
+
+bool WaveFileHandler::finishHeader(FStream& stream, int64_t frames)
+{
+    if (frames <= AudioFileHandler::getMaxFrames())
+        return AudioFileHandler::finishHeader(stream, frames);
+    if (frames > getMaxFrames())
+        return false;
+    // No pad byte follows: the file's length counts the frames.
+    const int64_t end = dataOffset_ + frames * format_.getFrameSize();
+    return writeWordAt(stream, 4, uint32_t(dataOffset_ - 8)) && writeSizes(stream, 0, 0) &&
+           rewriteBroadcastChunk(stream) && stream.seek(end, FStreamer::kSeekSet) == end;
 }
 
 bool WaveFileHandler::writeSizes(FStream& stream, int64_t frames, int64_t dataBytes)

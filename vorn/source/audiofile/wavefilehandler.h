@@ -20,6 +20,11 @@ public:
     bool parseHeader(FStream& stream) override;
     bool writeHeader(FStream& stream) override;
     bool canWrite() const override;
+    // Data beyond what the 32-bit sizes hold is finished with a data size of 0 and an outer
+    // size that ends at the data header, as a file of no frames yet: readers take such data
+    // from the file's length.
+    bool finishHeader(FStream& stream, int64_t frames) override;
+    int64_t getMaxFrames() const override;
 
     // Reads the body of a Wave format chunk (size bytes at body) into the format's channels,
     // rate, sample format, size, byte order and the extensible format's channel mask as stored

@@ -188,6 +188,14 @@ uint64_t get64(const Bytes& bytes, size_t at)
     return value;
 }
 
+uint32_t get32(const Bytes& bytes, size_t at, bool bigEndian)
+{
+    uint32_t value = 0;
+    for (int32_t b = 0; b < 4; ++b)
+        value |= uint32_t(bytes[at + size_t(b)]) << (bigEndian ? 24 - 8 * b : 8 * b);
+    return value;
+}
+
 uint32_t get16(const Bytes& bytes, size_t at)
 {
     return uint32_t(bytes[at] | bytes[at + 1] << 8);
@@ -982,20 +990,65 @@ private:
     int64_t position_ = 0;
 };
 
-TEST(AudioFileHandler, DataBeyondTheThirtyTwoBitSizesIsRefused)
+// The most frames the 32-bit sizes hold (the outer size field holds the header behind it, the
+// data and a pad byte) are counted in them; AIFF refuses more.
+TEST(AudioFileHandler, DataUpToTheThirtyTwoBitSizesIsCountedInThem)
 {
     for (Kind kind : {Kind::kWave, Kind::kAiff}) {
-        AudioFileFormat format = formatOf(kSampleSigned, 16, kind == Kind::kAiff ? 1 : 0, 2);
+        SCOPED_TRACE(int32_t(kind));
+        const bool big = kind == Kind::kAiff;
+        AudioFileFormat format = formatOf(kSampleSigned, 16, big ? 1 : 0, 2);
         auto sink = IPtr<HeadKeepingStream>::adopt(new HeadKeepingStream);
         std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, format);
         ASSERT_TRUE(handler->writeHeader(*sink));
-        const int64_t most = handler->getMaxFrames();
-        // The outer size field holds the header behind it, the data and a pad byte.
-        EXPECT_LE(handler->getDataOffset() - 8 + most * 4 + 1, int64_t(0xFFFFFFFF));
-        EXPECT_GT(handler->getDataOffset() - 8 + (most + 1) * 4 + 1, int64_t(0xFFFFFFFF));
-        EXPECT_FALSE(handler->finishHeader(*sink, most + 1));
-        EXPECT_TRUE(handler->finishHeader(*sink, most));
-        EXPECT_EQ(sink->tell(), handler->getDataOffset() + most * 4);
+        const int64_t dataOffset = handler->getDataOffset();
+        const int64_t most = (int64_t(0xFFFFFFFF) - (dataOffset - 8) - 1) / 4;
+        EXPECT_EQ(handler->finishHeader(*sink, most + 1), kind == Kind::kWave);
+        ASSERT_TRUE(handler->finishHeader(*sink, most));
+        EXPECT_EQ(sink->tell(), dataOffset + most * 4);
+        const Bytes head = sink->head();
+        EXPECT_EQ(get32(head, size_t(dataOffset) - (big ? 12 : 4), big), uint32_t(most * 4 + (big ? 8 : 0)));
+        EXPECT_EQ(get32(head, 4, big), uint32_t(dataOffset - 8 + most * 4));
+    }
+}
+
+// A Wave file's data beyond the 32-bit sizes is finished with a data size of 0 and an outer size
+// that ends at the data header, and read with the frames the file's length holds; no pad byte
+// follows odd data.
+TEST(AudioFileHandler, WaveDataBeyondTheThirtyTwoBitSizesIsCountedByTheFileLength)
+{
+    const struct
+    {
+        AudioFileFormat format;
+        int64_t frames;
+    } cases[] = {
+        {formatOf(kSampleSigned, 16, 0, 2), (int64_t(0xFFFFFFFF) - 36 - 1) / 4 + 1},
+        {formatOf(kSampleSigned, 16, 0, 2), (int64_t(5) << 30) + 1},
+        {formatOf(kSampleUnsigned8, 8, 0, 1), 0xFFFFFFFFll},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        AudioFileFormat format = c.format;
+        auto stream = IPtr<HeadKeepingStream>::adopt(new HeadKeepingStream);
+        WaveFileHandler handler(format);
+        ASSERT_TRUE(handler.writeHeader(*stream));
+        const int64_t dataOffset = handler.getDataOffset();
+        const int64_t end = dataOffset + c.frames * format.getFrameSize();
+        const uint8_t last = 0;
+        ASSERT_EQ(stream->seek(end - 1, FStreamer::kSeekSet), end - 1);
+        ASSERT_EQ(stream->writeRaw(&last, 1), 1);
+        ASSERT_GT(handler.getMaxFrames(), c.frames);
+        ASSERT_TRUE(handler.finishHeader(*stream, c.frames));
+        EXPECT_EQ(stream->tell(), end);
+        EXPECT_EQ(stream->seek(0, FStreamer::kSeekEnd), end);
+        const Bytes head = stream->head();
+        EXPECT_EQ(get32(head, 4, false), uint32_t(dataOffset - 8));
+        EXPECT_EQ(get32(head, size_t(dataOffset) - 4, false), 0u);
+        AudioFileFormat read;
+        WaveFileHandler reader(read);
+        ASSERT_TRUE(reader.parseHeader(*stream));
+        EXPECT_EQ(read.frames, c.frames);
+        EXPECT_EQ(reader.getDataOffset(), dataOffset);
     }
 }
 
@@ -1022,11 +1075,6 @@ TEST(AudioFileHandler, Wave64SizesHoldDataBeyondThirtyTwoBits)
     ASSERT_TRUE(reader.parseHeader(*stream));
     EXPECT_EQ(read.frames, frames);
     EXPECT_EQ(reader.getDataOffset(), 264);
-    // The Wave handler refuses such a count; the Wave64 handler its last frames only.
-    AudioFileFormat waveFormat = format;
-    WaveFileHandler wave(waveFormat);
-    ASSERT_TRUE(wave.writeHeader(*stream));
-    EXPECT_FALSE(wave.finishHeader(*stream, frames));
     EXPECT_FALSE(handler.finishHeader(*stream, handler.getMaxFrames() + 1));
 }
 
@@ -1568,9 +1616,9 @@ TEST_F(AudioFileHandlerTest, SixtyFourBitFloatFilesReadAsEngineFloats)
 
 TEST_F(AudioFileHandlerTest, AWriteBeyondTheSizesFailsAndLeavesNoFile)
 {
-    const AudioFileFormat format = formatOf(kSampleFloat, 64, 0, 2);
+    const AudioFileFormat format = formatOf(kSampleFloat, 64, 1, 2);
     auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
-    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("huge.wav"), *source));
+    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("huge.aif"), *source));
     ASSERT_NE(file.get(), nullptr);
     AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
     ASSERT_NE(writer, nullptr);
@@ -1608,73 +1656,109 @@ TEST_F(AudioFileHandlerTest, AWriterKeepingWhatWasWrittenNeverReplacesAFileThatC
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-// A writer that keeps what was written, as a recording's is, after a write the file cannot take:
-// a count past the 32-bit sizes, and a disk that fills up in the middle of a write (a file-size
-// limit stands in for it, in a child process so that the limit binds nothing else). The file is
-// in place with the frames written before, its header counting exactly them.
-TEST_F(AudioFileHandlerTest, AWriterKeepingWhatWasWrittenPutsTheFramesBeforeAFailedWriteInPlace)
+// A writer after a write the file cannot take: a count past an AIFF file's 32-bit sizes, and a
+// disk that fills up in the middle of a write (a file-size limit stands in for it, in a child
+// process so that the limit binds nothing else). A later write that the file could take fails
+// too. A writer that keeps what was written, as a recording's is, puts the file in place with
+// the frames written before the failure, its header counting exactly them; any other leaves no
+// file.
+TEST_F(AudioFileHandlerTest, AfterAFailedWriteLaterWritesFailAndOnlyTheFramesBeforeAreKept)
 {
     constexpr int32_t kBlockFrames = 1000;
-    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
     auto sampleAt = [](int64_t frame, int32_t channel) { return int16_t((frame * 2 + channel) % 30000 - 15000); };
     enum class Failure
     {
         kBeyondTheSizes,
         kDiskFull,
     };
-    // Writes blocks until one fails; 0 when it failed and the file closed, else a step's number.
-    auto writeUntilRefused = [&](const std::string& name, Failure failure) {
+    // What happened: the failed write failed, the later write too, and the writer closed.
+    enum Outcome
+    {
+        kRefused = 1,
+        kLaterRefused = 2,
+        kClosed = 4,
+    };
+    // Writes blocks until one fails, then a block of a tenth of the size.
+    auto writeUntilRefused = [&](const std::string& name, const AudioFileFormat& format, Failure failure, bool keep) {
         auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
         auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf(name), *source));
-        AudioAccessStream* writer =
-            file ? file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode) : nullptr;
+        const int32_t mode = AudioStream::kWriteMode | (keep ? AudioStream::kKeepWrittenMode : 0);
+        AudioAccessStream* writer = file ? file->openWriteAccess(mode) : nullptr;
         if (!writer)
-            return 1;
+            return 0;
         std::vector<int16_t> block(size_t(kBlockFrames) * 2);
-        bool refused = false;
-        for (int64_t start = 0; start < 100 * kBlockFrames && !refused; start += kBlockFrames) {
-            for (int32_t f = 0; f < kBlockFrames; ++f)
-                for (int32_t c = 0; c < 2; ++c)
-                    block[size_t(f) * 2 + size_t(c)] = sampleAt(start + f, c);
+        int32_t outcome = 0;
+        for (int64_t start = 0; start < 100 * kBlockFrames && outcome == 0; start += kBlockFrames) {
+            for (int32_t f = 0; f < kBlockFrames; ++f) {
+                for (int32_t c = 0; c < 2; ++c) {
+                    const auto sample = uint16_t(sampleAt(start + f, c));
+                    block[size_t(f) * 2 + size_t(c)] = int16_t(format.byteOrder != 0 ? uint16_t(sample >> 8 | sample << 8) : sample);
+                }
+            }
             const int32_t count = failure == Failure::kBeyondTheSizes && start == 5 * kBlockFrames ? 0x7FFFFFFF : kBlockFrames;
-            refused = writer->write(count, block.data()) != count;
+            if (writer->write(count, block.data()) != count)
+                outcome = kRefused;
         }
-        const bool closed = writer->close();
+        if (writer->write(kBlockFrames / 10, block.data()) == kStreamFailure)
+            outcome |= kLaterRefused;
+        if (writer->close())
+            outcome |= kClosed;
         writer->dispose();
-        return !refused ? 2 : !closed ? 3 : 0;
+        return outcome;
     };
-    struct Case
+    const AudioFileFormat wave = formatOf(kSampleSigned, 16, 0, 2);
+    const AudioFileFormat aiff = formatOf(kSampleSigned, 16, 1, 2);
+    const struct
     {
         Failure failure;
         const char* name;
+        const AudioFileFormat& format;
+        int64_t headerSize;
+        bool keep;
+    } cases[] = {
+        {Failure::kBeyondTheSizes, "beyond.aif", aiff, 64, true},
+        {Failure::kBeyondTheSizes, "beyond-dropped.aif", aiff, 64, false},
+        {Failure::kDiskFull, "full.wav", wave, 44, true},
+        {Failure::kDiskFull, "full-dropped.wav", wave, 44, false},
     };
-    for (const Case& c : {Case{Failure::kBeyondTheSizes, "beyond.wav"}, Case{Failure::kDiskFull, "full.wav"}}) {
+    int64_t kept = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t expected = kRefused | kLaterRefused | (c.keep ? kClosed : 0);
         if (c.failure == Failure::kBeyondTheSizes) {
-            EXPECT_EQ(writeUntilRefused(c.name, c.failure), 0) << c.name;
+            EXPECT_EQ(writeUntilRefused(c.name, c.format, c.failure, c.keep), expected);
         } else {
-            // A forked child (the fast style) writes into this test's folder. 9.9 blocks of data after the 44-byte header: the tenth write fails part-way.
+            // A forked child (the fast style) writes into this test's folder. 9.9 blocks of data
+            // after the header: the tenth write fails part-way, a tenth of a block would fit.
             auto writeUnderTheLimit = [&] {
                 std::signal(SIGXFSZ, SIG_IGN);
                 rlimit limit{};
-                limit.rlim_cur = limit.rlim_max = 44 + 39600;
+                limit.rlim_cur = limit.rlim_max = rlim_t(c.headerSize + 39600);
                 ::setrlimit(RLIMIT_FSIZE, &limit);
-                std::_Exit(writeUntilRefused(c.name, c.failure));
+                std::_Exit(writeUntilRefused(c.name, c.format, c.failure, c.keep));
             };
-            EXPECT_EXIT(writeUnderTheLimit(), ::testing::ExitedWithCode(0), "") << c.name;
+            EXPECT_EXIT(writeUnderTheLimit(), ::testing::ExitedWithCode(expected), "");
         }
+        if (!c.keep) {
+            EXPECT_FALSE(fs::exists(folder / c.name));
+            continue;
+        }
+        ++kept;
         SF_INFO info{};
         SNDFILE* read = sf_open((folder / c.name).string().c_str(), SFM_READ, &info);
-        ASSERT_NE(read, nullptr) << c.name << ": " << sf_strerror(nullptr);
-        const int64_t expected = c.failure == Failure::kBeyondTheSizes ? 5 * kBlockFrames : 9 * kBlockFrames;
-        EXPECT_EQ(info.frames, expected) << c.name;
+        ASSERT_NE(read, nullptr) << sf_strerror(nullptr);
+        const int64_t frames = c.failure == Failure::kBeyondTheSizes ? 5 * kBlockFrames : 9 * kBlockFrames;
+        EXPECT_EQ(info.frames, frames);
         std::vector<int16_t> samples(size_t(std::max<int64_t>(info.frames, 0)) * 2);
-        EXPECT_EQ(sf_readf_short(read, samples.data(), info.frames), info.frames) << c.name;
+        EXPECT_EQ(sf_readf_short(read, samples.data(), info.frames), info.frames);
         sf_close(read);
         for (int64_t f = 0; f < int64_t(samples.size() / 2); ++f)
             for (int32_t ch = 0; ch < 2; ++ch)
-                ASSERT_EQ(samples[size_t(f) * 2 + size_t(ch)], sampleAt(f, ch)) << c.name << " frame " << f;
-        EXPECT_EQ(fs::file_size(folder / c.name), uintmax_t(44 + expected * 4)) << c.name;
+                ASSERT_EQ(samples[size_t(f) * 2 + size_t(ch)], sampleAt(f, ch)) << "frame " << f;
+        EXPECT_EQ(fs::file_size(folder / c.name), uintmax_t(c.headerSize + frames * 4));
     }
+    // Nothing is left beside the files kept.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), kept);
 }
 
 TEST(AudioFileHandler, SampleRatesTakeTheEightyBitFormExactly)

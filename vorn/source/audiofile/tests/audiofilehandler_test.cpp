@@ -802,12 +802,10 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"zero channels", Kind::kWave, [](Bytes& b) { put16(b, 22, 0, false); }},
         {"zero rate", Kind::kWave, [](Bytes& b) { put32(b, 24, 0, false); }},
         {"absurd rate", Kind::kWave, [](Bytes& b) { put32(b, 24, 0xFFFFFFFF, false); }},
-        {"block align of another frame", Kind::kWave, [](Bytes& b) { put16(b, 32, 6, false); }},
         {"zero bits", Kind::kWave, [](Bytes& b) { put16(b, 34, 0, false); }},
         {"too many bits", Kind::kWave, [](Bytes& b) { put16(b, 34, 40, false); }},
         {"unknown tag", Kind::kWave, [](Bytes& b) { put16(b, 20, 2, false); }},
         {"float of 16 bits", Kind::kWave, [](Bytes& b) { put16(b, 20, 3, false); }},
-        {"extensible without extension", Kind::kWave, [](Bytes& b) { put16(b, 20, 0xFFFE, false); }},
         {"format chunk too short", Kind::kWave, [](Bytes& b) { put32(b, 16, 14, false); }},
         {"format chunk past the end", Kind::kWave, [](Bytes& b) { put32(b, 16, 0x7FFFFFF0, false); }},
         {"no data chunk", Kind::kWave, [](Bytes& b) { std::memcpy(&b[36], "datx", 4); }},
@@ -837,7 +835,6 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"form type", Kind::kWave64, [](Bytes& b) { b[24] ^= 1; }},
         {"zero channels", Kind::kWave64, [](Bytes& b) { put16(b, 66, 0, false); }},
         {"zero rate", Kind::kWave64, [](Bytes& b) { put32(b, 68, 0, false); }},
-        {"block align of another frame", Kind::kWave64, [](Bytes& b) { put16(b, 76, 6, false); }},
         {"unknown tag", Kind::kWave64, [](Bytes& b) { put16(b, 64, 2, false); }},
         {"format size below its header", Kind::kWave64, [](Bytes& b) { put64(b, 56, 23); }},
         {"format size zero", Kind::kWave64, [](Bytes& b) { put64(b, 56, 0); }},
@@ -917,6 +914,83 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
         EXPECT_EQ(format.sampleSize, c.bits) << c.type;
         EXPECT_EQ(format.byteOrder, c.byteOrder) << c.type;
         EXPECT_EQ(format.frames, c.frames) << c.type;
+    }
+}
+
+// Format chunks of other writers, in Wave and Wave64 files made byte by byte: the frame size
+// follows from the channels and the sample size whatever the block align says, tag 0 holds
+// 8-bit samples, and the extensible format is read as far as its extension and the chunk hold
+// it, with float samples only for the float sub-format.
+TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
+{
+    auto plain = [](uint32_t tag, uint32_t channels, uint32_t bits, uint32_t blockAlign) {
+        Bytes body(16, 0);
+        put16(body, 0, tag, false);
+        put16(body, 2, channels, false);
+        put32(body, 4, 44100, false);
+        put32(body, 8, 44100 * blockAlign, false);
+        put16(body, 12, blockAlign, false);
+        put16(body, 14, bits, false);
+        return body;
+    };
+    // An extensible body of bits-bit stereo samples, mask 3, with the extension length and the
+    // sub-format's tag, cut to size bytes.
+    auto extensible = [](uint32_t bits, uint32_t length, uint32_t subFormat, size_t size) {
+        Bytes body = extensibleFormatBody(2, 44100, bits, 3, subFormat);
+        put16(body, 16, length, false);
+        body.resize(size);
+        return body;
+    };
+    Bytes unknownSubFormat = extensible(16, 22, 1, 40);
+    unknownSubFormat[30] ^= 0x5A;
+    const struct
+    {
+        const char* what;
+        Bytes body;
+        int32_t channels;
+        int32_t sampleFormat;
+        int32_t bits;
+        uint32_t mask;
+    } cases[] = {
+        {"tag 0", plain(0, 1, 16, 2), 1, kSampleUnsigned8, 8, 0},
+        {"a block align of another frame", plain(1, 2, 16, 6), 2, kSampleSigned, 16, 0},
+        {"a block align of 0", plain(3, 2, 32, 0), 2, kSampleFloat, 32, 0},
+        {"extensible, no extension", plain(0xFFFE, 2, 24, 6), 2, kSampleSigned, 24, 0},
+        {"extensible, extension length 0", extensible(32, 0, 3, 18), 2, kSampleSigned, 32, 0},
+        {"extensible, extension of 10 bytes", extensible(32, 10, 3, 40), 2, kSampleSigned, 32, 3},
+        {"extensible, chunk of 24 bytes", extensible(32, 22, 3, 24), 2, kSampleSigned, 32, 3},
+        {"extensible, extension length above 64", extensible(32, 65, 3, 40), 2, kSampleSigned, 32, 0},
+        {"extensible, unknown sub-format", unknownSubFormat, 2, kSampleSigned, 16, 3},
+        {"extensible, float sub-format", extensible(32, 22, 3, 40), 2, kSampleFloat, 32, 3},
+        {"extensible, float sub-format of 64 bits", extensible(64, 22, 3, 40), 2, kSampleFloat, 64, 3},
+    };
+    const Bytes data(48, 0x11);
+    for (const auto& c : cases) {
+        for (Kind kind : {Kind::kWave, Kind::kWave64}) {
+            SCOPED_TRACE(testing::Message() << c.what << (kind == Kind::kWave ? " (Wave)" : " (Wave64)"));
+            Bytes file;
+            if (kind == Kind::kWave) {
+                file = waveStart();
+                appendWaveChunk(file, "fmt ", c.body);
+                appendWaveChunk(file, "data", data);
+                file = finishedWave(file);
+            } else {
+                file = wave64Start();
+                appendWave64Chunk(file, Wave64FileHandler::kFormat, c.body);
+                appendWave64Chunk(file, Wave64FileHandler::kData, data);
+                file = finishedWave64(file);
+            }
+            AudioFileFormat read;
+            int64_t dataOffset = 0;
+            ASSERT_TRUE(parses(kind, file, read, &dataOffset));
+            EXPECT_EQ(read.channels, c.channels);
+            EXPECT_EQ(read.sampleFormat, c.sampleFormat);
+            EXPECT_EQ(read.sampleSize, c.bits);
+            EXPECT_EQ(read.channelMask, c.mask);
+            EXPECT_EQ(read.sampleRate, 44100.0);
+            EXPECT_EQ(read.frames, int64_t(data.size()) / (c.channels * c.bits / 8));
+            EXPECT_EQ(dataOffset, int64_t(file.size() - data.size()));
+        }
     }
 }
 

@@ -121,6 +121,9 @@ protected:
     // Puts the sizes and counts other than the outer size into the header of a file whose data
     // of frames frames (dataBytes bytes) is written.
     virtual bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) = 0;
+    // The most frames behind the data offset of a file whose sizes do not bound its data (0
+    // before a header was written).
+    int64_t getMaxFramesOfAnyLength() const;
     // Puts the outer size in, writes the built header and takes its end as the data offset;
     // false when the write fails.
     bool putHeader(FStream& stream, HeaderBuilder& header);

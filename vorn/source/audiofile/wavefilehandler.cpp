@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <limits>
 
 namespace vorn {
 
@@ -217,10 +216,7 @@ bool WaveFileHandler::writeHeader(FStream& stream)
 
 int64_t WaveFileHandler::getMaxFrames() const
 {
-    const int32_t frameSize = format_.getFrameSize();
-    if (dataOffset_ == 0 || frameSize <= 0)
-        return 0;
-    return (std::numeric_limits<int64_t>::max() - dataOffset_) / frameSize;
+    return getMaxFramesOfAnyLength();
 }
 
 bool WaveFileHandler::finishHeader(FStream& stream, int64_t frames)

@@ -1,9 +1,9 @@
 // Tests of the Wave, AIFF and Wave64 header handlers and the audio file over them: the written
 // layouts, every written format decoded by libsndfile, damaged headers refused, truncated files
-// and unfinished recordings read with the frames they hold, reads that stop at the data, the
-// 32-bit size limit and the 64-bit sizes, a recording's writer keeping its frames after a failed
-// write, the 80-bit sample rate, and the broadcast-wave chunk of Wave and Wave64 files read and
-// written.
+// and unfinished recordings read with the frames they hold, headers of other writers read,
+// reads that stop at the data, the 32-bit sizes (AIFF's limit, Wave data beyond them) and the
+// 64-bit sizes, a writer after a failed write, the 64-bit float samples read as engine floats,
+// the 80-bit sample rate, and the broadcast-wave chunk of Wave and Wave64 files read and written.
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/aifffilehandler.h"
 #include "audiofile/audioaccessor.h"
@@ -206,12 +206,13 @@ bool hasIdentifierAt(const Bytes& bytes, size_t at, const Wave64FileHandler::Ide
     return bytes.size() >= at + 16 && std::memcmp(bytes.data() + at, identifier, 16) == 0;
 }
 
-// Appends a Wave chunk: identifier, size and body, and a pad byte behind an odd body when asked.
-void appendWaveChunk(Bytes& file, const char* identifier, const Bytes& body, bool pad = true)
+// Appends a Wave chunk, or a big-endian AIFF one: identifier, size and body, and a pad byte
+// behind an odd body when asked.
+void appendChunk(Bytes& file, const char* identifier, const Bytes& body, bool pad = true, bool bigEndian = false)
 {
     file.insert(file.end(), identifier, identifier + 4);
     file.resize(file.size() + 4);
-    put32(file, file.size() - 4, uint32_t(body.size()), false);
+    put32(file, file.size() - 4, uint32_t(body.size()), bigEndian);
     file.insert(file.end(), body.begin(), body.end());
     if (pad && (body.size() & 1))
         file.push_back(0);
@@ -565,8 +566,8 @@ TEST_F(AudioFileHandlerTest, TheChannelMaskIsTheStreamsSpeakers)
 TEST(AudioFileHandler, AnExtensible24BitStereoFileIsRead)
 {
     Bytes file = waveStart();
-    appendWaveChunk(file, "fmt ", extensibleFormatBody(2, 48000, 24, 0x3, 1));
-    appendWaveChunk(file, "data", Bytes(6 * 4, 0x11));
+    appendChunk(file, "fmt ", extensibleFormatBody(2, 48000, 24, 0x3, 1));
+    appendChunk(file, "data", Bytes(6 * 4, 0x11));
     AudioFileFormat read;
     int64_t dataOffset = 0;
     ASSERT_TRUE(parses(Kind::kWave, finishedWave(file), read, &dataOffset));
@@ -670,7 +671,7 @@ TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
          [](Bytes& b) {
              b.resize(44);
              put32(b, 40, 0, false);
-             appendWaveChunk(b, "cue ", Bytes(4, 0));
+             appendChunk(b, "cue ", Bytes(4, 0));
          },
          0},
         {"less than a frame of data, then garbage with a known chunk", Kind::kWave,
@@ -678,9 +679,9 @@ TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
              b.resize(44);
              put32(b, 40, 2, false);
              b.insert(b.end(), {1, 2});
-             appendWaveChunk(b, "cue ", Bytes(4, 0));
+             appendChunk(b, "cue ", Bytes(4, 0));
              for (int i = 0; i < 20; ++i)
-                 appendWaveChunk(b, "abcd", Bytes());
+                 appendChunk(b, "abcd", Bytes());
          },
          (44 + 2 + 12 + 20 * 8 - 44) / 4},
         {"riff size below the form type", Kind::kWave64, [](Bytes& b) { put64(b, 16, 39); }, 20},
@@ -971,8 +972,8 @@ TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
             Bytes file;
             if (kind == Kind::kWave) {
                 file = waveStart();
-                appendWaveChunk(file, "fmt ", c.body);
-                appendWaveChunk(file, "data", data);
+                appendChunk(file, "fmt ", c.body);
+                appendChunk(file, "data", data);
                 file = finishedWave(file);
             } else {
                 file = wave64Start();
@@ -1284,12 +1285,12 @@ TEST_F(AudioFileHandlerTest, ABroadcastChunkBehindTheDataIsRead)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unknownBefore);
         Bytes wave = waveStart();
-        appendWaveChunk(wave, "fmt ", stereoFormatBody());
-        appendWaveChunk(wave, "data", data);
+        appendChunk(wave, "fmt ", stereoFormatBody());
+        appendChunk(wave, "data", data);
         const auto waveDataAt = int64_t(wave.size() - data.size());
         for (int32_t i = 0; i < c.unknownBefore; ++i)
-            appendWaveChunk(wave, "othr", Bytes(3, 0xEE));
-        appendWaveChunk(wave, "bext", broadcastBodyOf("Behind the data", 802));
+            appendChunk(wave, "othr", Bytes(3, 0xEE));
+        appendChunk(wave, "bext", broadcastBodyOf("Behind the data", 802));
         saveBytes("behind.wav", finishedWave(wave));
         auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf("behind.wav")));
         ASSERT_TRUE(file->isValid());
@@ -1341,9 +1342,9 @@ TEST(AudioFileHandler, AnOddChunkIsReadWithOrWithoutItsPadByte)
     for (bool pad : {false, true}) {
         SCOPED_TRACE(pad);
         Bytes wave = waveStart();
-        appendWaveChunk(wave, "bext", body, pad);
-        appendWaveChunk(wave, "fmt ", stereoFormatBody());
-        appendWaveChunk(wave, "data", data);
+        appendChunk(wave, "bext", body, pad);
+        appendChunk(wave, "fmt ", stereoFormatBody());
+        appendChunk(wave, "data", data);
         const auto dataAt = int64_t(wave.size() - data.size());
         AudioFileFormat read;
         int64_t dataOffset = 0;
@@ -1363,12 +1364,7 @@ TEST(AudioFileHandler, AnOddChunkIsReadWithOrWithoutItsPadByte)
 TEST(AudioFileHandler, AnOddAiffChunkIsReadWithOrWithoutItsPadByte)
 {
     auto append = [](Bytes& file, const char* identifier, const Bytes& body, bool pad) {
-        file.insert(file.end(), identifier, identifier + 4);
-        file.resize(file.size() + 4);
-        put32(file, file.size() - 4, uint32_t(body.size()), true);
-        file.insert(file.end(), body.begin(), body.end());
-        if (pad && (body.size() & 1))
-            file.push_back(0);
+        appendChunk(file, identifier, body, pad, true);
     };
     for (bool kvst : {false, true}) {
         for (bool pad : {false, true}) {

@@ -1,6 +1,6 @@
 // Fuzz harness of the audio file headers: the bytes are read as a Wave, an AIFF and a Wave64 file;
-// a header read is played through to the end of its data, and its format (with the broadcast
-// values a Wave header carries), written again, must read back the same.
+// a header read is played through to the end of its data, and its format (rate included, with
+// the broadcast values a Wave header carries), written again, must read back the same.
 #include "fuzzinput.h"
 #include "audiofile/aifffilehandler.h"
 #include "audiofile/wave64filehandler.h"
@@ -55,8 +55,9 @@ void writeAgain(Kind kind, const AudioFileFormat& read)
         std::abort();
     AudioFileFormat again;
     std::unique_ptr<AudioFileHandler> reader = handlerOf(kind, again);
-    if (!reader->parseHeader(*out) || again.channels != read.channels || again.sampleFormat != read.sampleFormat ||
-        again.sampleSize != read.sampleSize || again.byteOrder != read.byteOrder || again.frames != 0)
+    if (!reader->parseHeader(*out) || again.channels != read.channels || again.sampleRate != read.sampleRate ||
+        again.sampleFormat != read.sampleFormat || again.sampleSize != read.sampleSize ||
+        again.byteOrder != read.byteOrder || again.frames != 0)
         std::abort();
     // Only Wave headers are written with broadcast values: those read.
     const std::optional<BroadcastInfo> written = kind == Kind::kWave ? read.broadcast : std::nullopt;

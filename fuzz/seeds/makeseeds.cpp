@@ -1238,7 +1238,7 @@ void audioFileSeeds()
         int32_t channels;
         int32_t frames;
     } files[] = {{"wave-16-stereo", kWave, kSampleSigned, 16, 2, 20},   {"wave-8-mono-odd", kWave, kSampleUnsigned8, 8, 1, 7},
-                 {"wave-float-stereo", kWave, kSampleFloat, 32, 2, 10}, {"wave-24-extensible", kWave, kSampleSigned, 24, 2, 10},
+                 {"wave-float-stereo", kWave, kSampleFloat, 32, 2, 10}, {"wave-24-stereo", kWave, kSampleSigned, 24, 2, 10},
                  {"wave-double-six", kWave, kSampleFloat, 64, 6, 3},   {"aiff-16-stereo", kAiff, kSampleSigned, 16, 2, 20},
                  {"aiff-8-mono-odd", kAiff, kSampleSigned, 8, 1, 7},   {"aifc-float", kAiff, kSampleFloat, 32, 2, 10},
                  {"aifc-double", kAiff, kSampleFloat, 64, 1, 5},       {"wave64-16-stereo", kWave64, kSampleSigned, 16, 2, 20},
@@ -1300,6 +1300,148 @@ void audioFileSeeds()
                 file[16 + size_t(b)] = char(file.size() >> (8 * b));
         }
         save("audiofile", f.name, file);
+    }
+}
+
+// Files of other writers, made from the written seeds: the reader paths the program's own files
+// never take (other compressions, offsets and sizes, chunks behind the data, odd chunks without
+// pad bytes, other format chunks, broadcast dates in other forms).
+void audioFileVariantSeeds()
+{
+    auto written = [](const char* name) {
+        for (const Seed& seed : gSeeds)
+            if (seed.harness == "audiofile" && seed.name == name)
+                return seed.bytes;
+        std::fprintf(stderr, "no seed audiofile/%s to vary\n", name);
+        ++gFailures;
+        return Bytes();
+    };
+    auto put = [](Bytes& bytes, size_t at, uint64_t value, int32_t size, bool bigEndian) {
+        if (at + size_t(size) > bytes.size())
+            return;
+        for (int32_t i = 0; i < size; ++i)
+            bytes[at + size_t(i)] = char(value >> (8 * (bigEndian ? size - 1 - i : i)));
+    };
+    auto chunk = [&](const char* identifier, const Bytes& body, bool bigEndian, bool pad) {
+        Bytes made(identifier, 4);
+        made.resize(8);
+        put(made, 4, body.size(), 4, bigEndian);
+        made += body;
+        if (pad && body.size() % 2 != 0)
+            made.push_back('\0');
+        return made;
+    };
+    // The outer size of a Wave or AIFF file set to its length.
+    auto sized = [&](Bytes bytes, bool bigEndian) {
+        put(bytes, 4, bytes.size() - 8, 4, bigEndian);
+        return bytes;
+    };
+    // "COMM" at 12 (frames at 22, bits at 26), "ANNO" at 38, "SSND" at 48 (size at 52, offset
+    // at 56), the frames from 64.
+    const Bytes aiff = written("aiff-16-stereo");
+    // The compression type at 38.
+    const Bytes aifc = written("aifc-float");
+    // "fmt " at 12 (body at 20: block align at 32, bits at 34), "data" at 36 (size at 40), the
+    // frames from 44.
+    const Bytes wave = written("wave-16-stereo");
+    // The marker chunk's size at 96, the data chunk's at 256.
+    const Bytes wave64 = written("wave64-16-stereo");
+    // The "bext" body at 20: its date at 340, its time at 350.
+    const Bytes broadcast = written("broadcast-wave-24");
+    if (aiff.size() < 64 || aifc.size() < 80 || wave.size() < 44 || wave64.size() < 264 || broadcast.size() < 358)
+        return;
+
+    const struct
+    {
+        const char* name;
+        const char* type;
+        int32_t bits;
+    } compressions[] = {{"aifc-none", "NONE", 32}, {"aifc-twos", "twos", 16},       {"aifc-sowt", "sowt", 16},
+                        {"aifc-in24", "in24", 16}, {"aifc-in32", "in32", 32},       {"aifc-upper-fl32", "FL32", 32},
+                        {"aifc-upper-fl64", "FL64", 64}};
+    for (const auto& c : compressions) {
+        Bytes varied = aifc;
+        std::memcpy(&varied[38], c.type, 4);
+        put(varied, 26, uint64_t(c.bits), 2, true);
+        save("audiofile", c.name, varied);
+    }
+    Bytes varied = aiff;
+    put(varied, 56, 4, 4, true);
+    save("audiofile", "aiff-sound-offset", varied);
+    varied = aiff;
+    put(varied, 22, 0, 4, true);
+    put(varied, 52, 0, 4, true);
+    save("audiofile", "aiff-sound-size-0", varied);
+    save("audiofile", "aiff-chunks-behind",
+         sized(aiff + chunk("NAME", "odd", true, true) + chunk("APPL", "abcdefgh", true, true) + chunk("XYZW", "1234", true, true),
+               true));
+    const Bytes oddName = chunk("NAME", "oddly", true, false);
+    save("audiofile", "aiff-odd-unpadded", sized(aiff.substr(0, 38) + oddName + aiff.substr(38), true));
+    save("audiofile", "aiff-odd-unpadded-kvst",
+         sized(aiff.substr(0, 38) + chunk("APPL", "KVst", true, true) + oddName + aiff.substr(38), true));
+
+    varied = wave;
+    put(varied, 40, 0, 4, false);
+    save("audiofile", "wave-data-size-0", varied);
+    save("audiofile", "wave-cut-short", wave.substr(0, 44 + 30));
+    save("audiofile", "wave-odd-unpadded", sized(wave.substr(0, 12) + chunk("LIST", "abc", false, false) + wave.substr(12), false));
+    save("audiofile", "wave-chunks-behind",
+         sized(wave + chunk("cue ", Bytes(4, '\0'), false, true) + chunk("LIST", "odd", false, true) + chunk("xyzw", "12", false, true),
+               false));
+    const struct
+    {
+        const char* name;
+        uint32_t tag;
+        uint32_t blockAlign;
+        uint32_t bits;
+    } formats[] = {{"wave-12-bit", 1, 4, 12}, {"wave-20-bit", 1, 6, 20}, {"wave-tag-0", 0, 2, 16},
+                   {"wave-block-align-6", 1, 6, 16}, {"wave-extensible-no-extension", 0xFFFE, 4, 16}};
+    for (const auto& f : formats) {
+        varied = wave;
+        put(varied, 20, f.tag, 2, false);
+        put(varied, 28, 44100ull * f.blockAlign, 4, false);
+        put(varied, 32, f.blockAlign, 2, false);
+        put(varied, 34, f.bits, 2, false);
+        save("audiofile", f.name, varied);
+    }
+    // An extensible format chunk of 24 bytes whose extension length says 22: the valid bits and
+    // the channel mask, no sub-format.
+    Bytes shortExtension = wave.substr(20, 16) + Bytes(8, '\0');
+    put(shortExtension, 0, 0xFFFE, 2, false);
+    put(shortExtension, 16, 22, 2, false);
+    put(shortExtension, 18, 16, 2, false);
+    put(shortExtension, 20, 3, 4, false);
+    save("audiofile", "wave-extensible-short", sized(wave.substr(0, 12) + chunk("fmt ", shortExtension, false, true) + wave.substr(36), false));
+
+    const struct
+    {
+        const char* name;
+        size_t at;
+        uint64_t size;
+    } wave64Sizes[] = {{"wave64-data-size-0", 256, 0},
+                       {"wave64-data-size-16", 256, 16},
+                       {"wave64-data-past-the-end", 256, uint64_t(1) << 40},
+                       {"wave64-marker-size-8", 96, 8},
+                       {"wave64-marker-past-the-end", 96, uint64_t(1) << 40}};
+    for (const auto& w : wave64Sizes) {
+        varied = wave64;
+        put(varied, w.at, w.size, 8, false);
+        save("audiofile", w.name, varied);
+    }
+
+    const struct
+    {
+        const char* name;
+        const char* date; // 10 characters
+        const char* time; // 8 characters
+    } dates[] = {{"broadcast-wave-dashes", "2026-12-30", "01-02-03"},
+                 {"broadcast-wave-dots", "30.12.2026", "01.02.03"},
+                 {"broadcast-wave-words", "yesterday ", "at noon "}};
+    for (const auto& d : dates) {
+        varied = broadcast;
+        std::memcpy(&varied[340], d.date, 10);
+        std::memcpy(&varied[350], d.time, 8);
+        save("audiofile", d.name, varied);
     }
 }
 
@@ -1601,6 +1743,7 @@ int main(int argc, char** argv)
     mixerLegacySeeds();
     httpSeeds();
     audioFileSeeds();
+    audioFileVariantSeeds();
     defaultsSeeds();
     portSetupSeeds();
     helpFileSeeds();

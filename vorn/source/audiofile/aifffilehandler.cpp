@@ -81,11 +81,16 @@ bool AIFFFileHandler::parseHeader(FStream& stream)
     bool garbage = false;
     int32_t behind = 0;
     int32_t unknownBehind = 0;
+    // The application chunk "KVst" (or "Kvst") marks a writer that puts no pad byte behind an
+    // odd chunk and stores float samples as 32-bit AIFF samples.
+    bool kvstSeen = false;
     // The walk goes on behind the sound chunk, where metadata chunks may stand; a chunk that
-    // reaches past the end is not read.
+    // reaches past the end is not read. The position is the end of the previous chunk, its pad
+    // byte not counted.
     int64_t position = 12;
+    bool odd = false;
     for (int32_t n = 0; n < kMaxChunks && position + 8 <= end; ++n) {
-        if (!readAt(stream, position, head, 8))
+        if (!readChunkHeader(stream, end, odd && !kvstSeen, position, head))
             return false;
         const Chunk chunk{{head[0], head[1], head[2], head[3]}, position + 8, get32(head + 4, true)};
         const bool essentialsSeen = commonSeen && soundAt >= 0;
@@ -96,6 +101,8 @@ bool AIFFFileHandler::parseHeader(FStream& stream)
         } else if (soundAt < 0 && isIdentifier(chunk.identifier, "SSND")) {
             soundAt = chunk.body;
             soundSize = chunk.size;
+        } else if (isIdentifier(chunk.identifier, "APPL") && chunk.size >= 4 && readAt(stream, chunk.body, head, 4)) {
+            kvstSeen = kvstSeen || isIdentifier(head, "KVst") || isIdentifier(head, "Kvst");
         }
         if (essentialsSeen) {
             ++behind;
@@ -110,13 +117,16 @@ bool AIFFFileHandler::parseHeader(FStream& stream)
         // A sound chunk that counts nothing was never finished: what follows is its frames.
         if (soundAt == chunk.body && soundSize == 0)
             break;
-        position = chunk.body + chunk.size + (chunk.size & 1);
+        position = chunk.body + chunk.size;
+        odd = (chunk.size & 1) != 0;
     }
     // The last chunk's pad byte may be missing.
-    followed = !garbage && (followed || (behind > 0 && chained && (position == end || position == end + 1)));
+    followed = !garbage && (followed || (behind > 0 && chained && (position == end || (odd && position + 1 == end))));
     uint8_t offset[4];
     if (!commonSeen || soundAt < 0 || (soundSize > 0 && soundSize < 8) || !readAt(stream, soundAt, offset, 4))
         return false;
+    if (kvstSeen && format_.sampleSize == 32)
+        format_.sampleFormat = kSampleFloat;
     const int64_t dataAt = soundAt + 8 + get32(offset, true);
     const int32_t frameSize = format_.getFrameSize();
     // A whole sound chunk bounds the frames; one cut by the file's end, or never sized, leaves
@@ -132,6 +142,20 @@ bool AIFFFileHandler::parseHeader(FStream& stream)
     format_.frames = framesHeld(end, dataAt, frameSize, declared, followed);
     dataOffset_ = dataAt;
     return true;
+}
+
+bool AIFFFileHandler::readChunkHeader(FStream& stream, int64_t end, bool padded, int64_t& position, uint8_t head[8])
+{
+    // A pad byte is expected behind an odd chunk; one missing, or one where none was expected,
+    // shows as four bytes that name no chunk, and the header is taken from the other place.
+    const int64_t first = padded ? position + 1 : position;
+    if (first + 8 <= end && readAt(stream, first, head, 8) && isChunkName(head)) {
+        position = first;
+        return true;
+    }
+    const int64_t second = padded ? position : position + 1;
+    position = (padded || (position & 1) != 0) && second + 8 <= end ? second : first;
+    return position + 8 <= end && readAt(stream, position, head, 8);
 }
 
 bool AIFFFileHandler::isKnownChunk(const uint8_t identifier[4])

@@ -6,6 +6,8 @@
 #include "base/fuid.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <new>
 
 namespace vorn {
@@ -18,6 +20,22 @@ IntFloatConverter& converter()
 {
     static IntFloatConverterGeneric fallback;
     return gIntFloatConverter ? *gIntFloatConverter : static_cast<IntFloatConverter&>(fallback);
+}
+
+// 64-bit float samples in the byte order as engine floats; values beyond the float range are
+// limited to it.
+void readFloat64(const void* in, float* out, int32_t samples, bool bigEndian)
+{
+    const auto* bytes = static_cast<const uint8_t*>(in);
+    for (int32_t i = 0; i < samples; ++i) {
+        uint64_t bits = 0;
+        for (int32_t b = 0; b < 8; ++b)
+            bits |= uint64_t(bytes[size_t(i) * 8 + size_t(b)]) << (bigEndian ? 56 - 8 * b : 8 * b);
+        double value = 0.0;
+        std::memcpy(&value, &bits, 8);
+        const double limit = std::numeric_limits<float>::max();
+        out[i] = float(std::clamp(value, -limit, limit));
+    }
 }
 
 } // namespace
@@ -115,7 +133,7 @@ int32_t AudioAccessor::read(int32_t frames, void* buffer)
     const bool toInt16 = outputSampleFormat_ == kSampleSigned && outputSampleSize_ == 16;
     if ((!toFloat && !toInt16) || outputByteOrder_ != 0 || outputChannels_ <= 0)
         return kStreamNotSupported;
-    const bool known = (sampleFormat_ == kSampleFloat && sampleSize_ == 32) ||
+    const bool known = (sampleFormat_ == kSampleFloat && (sampleSize_ == 32 || sampleSize_ == 64)) ||
                        (sampleFormat_ == kSampleUnsigned8 && sampleSize_ == 8) ||
                        (sampleFormat_ == kSampleSigned &&
                         (sampleSize_ == 8 || sampleSize_ == 16 || sampleSize_ == 24 || sampleSize_ == 32));
@@ -161,7 +179,9 @@ void AudioAccessor::convert(const void* in, float* out, int32_t samples)
 {
     IntFloatConverter& c = converter();
     const bool big = byteOrder_ != 0;
-    if (sampleFormat_ == kSampleFloat)
+    if (sampleFormat_ == kSampleFloat && sampleSize_ == 64)
+        readFloat64(in, out, samples, big);
+    else if (sampleFormat_ == kSampleFloat)
         big ? c.readFloatBE(in, out, samples, 1.0f) : c.readFloat(in, out, samples, 1.0f);
     else if (sampleFormat_ == kSampleUnsigned8)
         c.readUint8(in, out, samples, 1.0f);

@@ -31,10 +31,10 @@ public:
     virtual int64_t tell() = 0;
 };
 
-// Reads integer (8-bit unsigned, 16, 24 and 32-bit signed) and float frames in either byte order
-// and delivers them as they are or, with the output set to float (32 bits) or signed 16 bits in
-// native order, converted. The output starts as the stream's format. One reader at a time; not
-// for the real-time thread (a larger read grows the accessor's scratch block).
+// Reads integer (8-bit unsigned, 16, 24 and 32-bit signed) and float (32 and 64-bit) frames in
+// either byte order and delivers them as they are or, with the output set to float (32 bits) or
+// signed 16 bits in native order, converted. The output starts as the stream's format. One reader
+// at a time; not for the real-time thread (a larger read grows the accessor's scratch block).
 class AudioAccessor : public FObject, public IAudioStreamAccessor
 {
 public:

@@ -68,9 +68,11 @@ public:
     }
 
     int32_t read(int32_t frames, void* buffer) override { return kStreamNotSupported; }
+    // After a failed write every later one fails too: the frames it would put behind the
+    // failed ones would come early, or be reported written while close discards them.
     int32_t write(int32_t frames, const void* buffer) override
     {
-        if (!stream_ || frames < 0 || (!buffer && frames > 0) || written_ + frames > handler_->getMaxFrames()) {
+        if (!stream_ || failed_ || frames < 0 || (!buffer && frames > 0) || written_ + frames > handler_->getMaxFrames()) {
             failed_ = true;
             return kStreamFailure;
         }

@@ -102,11 +102,12 @@ public:
     AudioAccessStream* openAccess(int32_t mode) override;
     // Writes a file beside the path that replaces it when the writer closes after every write
     // succeeded; a writer closed after a failed write, or disposed unclosed, leaves the path as
-    // it was. With kKeepWrittenMode a failed write instead leaves the frames written before it,
-    // whole, and closing puts them in place with a header that counts them (false when the file
-    // could not be brought back to them); nor does closing replace a file that came to the path
-    // meanwhile (it fails). A write that would take the data past what the header's 32-bit
-    // sizes hold fails. Closing it successfully updates the frame count.
+    // it was. Every write after a failed one fails. With kKeepWrittenMode a failed write instead
+    // leaves the frames written before it, whole, and closing puts them in place with a header
+    // that counts them (false when the file could not be brought back to them); nor does closing
+    // replace a file that came to the path meanwhile (it fails). A write that would take the data
+    // of an AIFF file past what its 32-bit sizes hold fails (a Wave file goes on, its length
+    // counting the frames). Closing it successfully updates the frame count.
     AudioAccessStream* openWriteAccess(int32_t mode) override;
 
 protected:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vorn {
 
@@ -19,6 +20,14 @@ int64_t AudioFileHandler::getMaxFrames() const
         return 0;
     // The outer size counts everything after its own field, one pad byte included.
     return (kMaxDataBytes - (dataOffset_ - 8) - 1) / frameSize;
+}
+
+int64_t AudioFileHandler::getMaxFramesOfAnyLength() const
+{
+    const int32_t frameSize = format_.getFrameSize();
+    if (dataOffset_ == 0 || frameSize <= 0)
+        return 0;
+    return (std::numeric_limits<int64_t>::max() - dataOffset_) / frameSize;
 }
 
 bool AudioFileHandler::finishHeader(FStream& stream, int64_t frames)

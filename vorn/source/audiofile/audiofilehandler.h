@@ -40,8 +40,8 @@ struct AudioFileFormat
 class AudioFileHandler
 {
 public:
-    // The sizes of Wave and AIFF headers are 32-bit fields: no such file holds more data bytes
-    // than this.
+    // The sizes of Wave and AIFF headers are 32-bit fields: they count no more data bytes than
+    // this.
     static constexpr int64_t kMaxDataBytes = 0xFFFFFFFFll;
     // No audio device or converter runs near ten megahertz: a rate beyond it is a damaged header.
     static constexpr double kMaxSampleRate = 10000000.0;
@@ -72,7 +72,7 @@ public:
 
     // The position of the first byte of the first frame; 0 until a header was read or written.
     int64_t getDataOffset() const { return dataOffset_; }
-    // The most frames a written header can announce (0 before writeHeader).
+    // The most frames finishHeader takes behind a written header (0 before writeHeader).
     virtual int64_t getMaxFrames() const;
     const AudioFileFormat& getFormat() const { return format_; }
     // The broadcast values finishHeader writes into the chunk the header was written with;
@@ -121,6 +121,9 @@ protected:
     // Puts the sizes and counts other than the outer size into the header of a file whose data
     // of frames frames (dataBytes bytes) is written.
     virtual bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) = 0;
+    // The most frames behind the data offset of a file whose sizes do not bound its data (0
+    // before a header was written).
+    int64_t getMaxFramesOfAnyLength() const;
     // Puts the outer size in, writes the built header and takes its end as the data offset;
     // false when the write fails.
     bool putHeader(FStream& stream, HeaderBuilder& header);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace vorn {
 
@@ -147,11 +146,8 @@ bool Wave64FileHandler::writeHeader(FStream& stream)
 
 int64_t Wave64FileHandler::getMaxFrames() const
 {
-    const int32_t frameSize = format_.getFrameSize();
-    if (dataOffset_ == 0 || frameSize <= 0)
-        return 0;
     // The riff size counts the whole file.
-    return (std::numeric_limits<int64_t>::max() - dataOffset_) / frameSize;
+    return getMaxFramesOfAnyLength();
 }
 
 bool Wave64FileHandler::finishHeader(FStream& stream, int64_t frames)

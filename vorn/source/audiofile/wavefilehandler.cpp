@@ -125,26 +125,35 @@ bool WaveFileHandler::isPadded(FStream& stream, int64_t length)
 bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format)
 {
     uint8_t fields[40] = {};
-    if (size < 16 || !readAt(stream, body, fields, int32_t(std::min<int64_t>(size, 40))))
+    const auto held = int32_t(std::min<int64_t>(size, 40));
+    if (size < 16 || !readAt(stream, body, fields, held))
         return false;
-    uint32_t tag = get16(fields, false);
+    const uint32_t tag = get16(fields, false);
     const uint32_t channels = get16(fields + 2, false);
     const uint32_t rate = get32(fields + 4, false);
-    const uint32_t blockAlign = get16(fields + 12, false);
-    const uint32_t bits = get16(fields + 14, false);
+    // Tag 0 names no sample size: its samples are taken for 8-bit ones. The block align is not
+    // used: the frame size follows from the channels and the sample size.
+    const uint32_t bits = tag == 0 ? 8 : get16(fields + 14, false);
+    bool isFloat = tag == kWaveFormatFloat;
     format.channelMask = 0;
     if (tag == kWaveFormatExtensible) {
-        if (size < 40 || get16(fields + 16, false) < 22 || std::memcmp(fields + 26, kWaveSubFormatTail, 14) != 0)
-            return false;
-        format.channelMask = get32(fields + 20, false);
-        tag = get16(fields + 24, false);
+        // The extension as far as its length and the chunk hold it (a length above 64 is passed
+        // over): the channel mask in its bytes 2 to 5, the sub-format in 6 to 21. Only the float
+        // sub-format gives float samples.
+        const uint32_t length = held >= 18 ? get16(fields + 16, false) : 0;
+        const int32_t extension = length <= 64 ? std::min(int32_t(length), held - 18) : 0;
+        if (extension >= 6)
+            format.channelMask = get32(fields + 20, false);
+        isFloat = extension >= 22 && get16(fields + 24, false) == kWaveFormatFloat &&
+                  std::memcmp(fields + 26, kWaveSubFormatTail, 14) == 0;
+    } else if (tag != 0 && tag != kWaveFormatPcm && !isFloat) {
+        return false;
     }
-    const bool isFloat = tag == kWaveFormatFloat;
-    if (isFloat ? bits != 32 && bits != 64 : tag != kWaveFormatPcm || bits < 1 || bits > 32)
+    if (isFloat ? bits != 32 && bits != 64 : bits < 1 || bits > 32)
+        return false;
+    if (!isPlausible(rate, channels))
         return false;
     const uint32_t bytes = (bits + 7) / 8;
-    if (!isPlausible(rate, channels) || blockAlign != channels * bytes)
-        return false;
     format.channels = int32_t(channels);
     format.sampleRate = rate;
     format.sampleFormat = isFloat ? kSampleFloat : bytes == 1 ? kSampleUnsigned8 : kSampleSigned;
@@ -203,6 +212,23 @@ bool WaveFileHandler::writeHeader(FStream& stream)
     header.identifier("data");
     header.word(0);
     return putHeader(stream, header);
+}
+
+int64_t WaveFileHandler::getMaxFrames() const
+{
+    return getMaxFramesOfAnyLength();
+}
+
+bool WaveFileHandler::finishHeader(FStream& stream, int64_t frames)
+{
+    if (frames <= AudioFileHandler::getMaxFrames())
+        return AudioFileHandler::finishHeader(stream, frames);
+    if (frames > getMaxFrames())
+        return false;
+    // No pad byte follows: the file's length counts the frames.
+    const int64_t end = dataOffset_ + frames * format_.getFrameSize();
+    return writeWordAt(stream, 4, uint32_t(dataOffset_ - 8)) && writeSizes(stream, 0, 0) &&
+           rewriteBroadcastChunk(stream) && stream.seek(end, FStreamer::kSeekSet) == end;
 }
 
 bool WaveFileHandler::writeSizes(FStream& stream, int64_t frames, int64_t dataBytes)

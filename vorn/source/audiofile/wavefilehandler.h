@@ -20,11 +20,17 @@ public:
     bool parseHeader(FStream& stream) override;
     bool writeHeader(FStream& stream) override;
     bool canWrite() const override;
+    // Data beyond what the 32-bit sizes hold is finished with a data size of 0 and an outer
+    // size that ends at the data header, as a file of no frames yet: readers take such data
+    // from the file's length.
+    bool finishHeader(FStream& stream, int64_t frames) override;
+    int64_t getMaxFrames() const override;
 
     // Reads the body of a Wave format chunk (size bytes at body) into the format's channels,
     // rate, sample format, size, byte order and the extensible format's channel mask as stored
-    // (0 for the other formats); the Wave64 format chunk has the same body.
-    // False for a body too short, a format not read here or values no file holds.
+    // (0 for the other formats and where the extension holds none); the Wave64 format chunk has
+    // the same body. Tags 0 (8-bit samples), 1, 3 and 0xFFFE are read; false for a body too
+    // short, another tag or values no file holds.
     static bool parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format);
     // Whether the format has a form in a Wave or Wave64 file: the samples are stored in it.
     static bool hasWaveForm(const AudioFileFormat& format);

@@ -1,11 +1,12 @@
 // Tests of the Wave, AIFF and Wave64 header handlers and the audio file over them: the written
 // layouts, every written format decoded by libsndfile, damaged headers refused, truncated files
-// and unfinished recordings read with the frames they hold, reads that stop at the data, the
-// 32-bit size limit and the 64-bit sizes, a recording's writer keeping its frames after a failed
-// write, the 80-bit sample rate, and the broadcast-wave chunk of Wave and Wave64 files read and
-// written.
+// and unfinished recordings read with the frames they hold, headers of other writers read,
+// reads that stop at the data, the 32-bit sizes (AIFF's limit, Wave data beyond them) and the
+// 64-bit sizes, a writer after a failed write, the 64-bit float samples read as engine floats,
+// the 80-bit sample rate, and the broadcast-wave chunk of Wave and Wave64 files read and written.
 #include "audio/speakers/aspeakerarrangement.h"
 #include "audiofile/aifffilehandler.h"
+#include "audiofile/audioaccessor.h"
 #include "audiofile/audiofile.h"
 #include "audiofile/audiofiletypes.h"
 #include "audiofile/wave64filehandler.h"
@@ -187,6 +188,14 @@ uint64_t get64(const Bytes& bytes, size_t at)
     return value;
 }
 
+uint32_t get32(const Bytes& bytes, size_t at, bool bigEndian)
+{
+    uint32_t value = 0;
+    for (int32_t b = 0; b < 4; ++b)
+        value |= uint32_t(bytes[at + size_t(b)]) << (bigEndian ? 24 - 8 * b : 8 * b);
+    return value;
+}
+
 uint32_t get16(const Bytes& bytes, size_t at)
 {
     return uint32_t(bytes[at] | bytes[at + 1] << 8);
@@ -197,12 +206,13 @@ bool hasIdentifierAt(const Bytes& bytes, size_t at, const Wave64FileHandler::Ide
     return bytes.size() >= at + 16 && std::memcmp(bytes.data() + at, identifier, 16) == 0;
 }
 
-// Appends a Wave chunk: identifier, size and body, and a pad byte behind an odd body when asked.
-void appendWaveChunk(Bytes& file, const char* identifier, const Bytes& body, bool pad = true)
+// Appends a Wave chunk, or a big-endian AIFF one: identifier, size and body, and a pad byte
+// behind an odd body when asked.
+void appendChunk(Bytes& file, const char* identifier, const Bytes& body, bool pad = true, bool bigEndian = false)
 {
     file.insert(file.end(), identifier, identifier + 4);
     file.resize(file.size() + 4);
-    put32(file, file.size() - 4, uint32_t(body.size()), false);
+    put32(file, file.size() - 4, uint32_t(body.size()), bigEndian);
     file.insert(file.end(), body.begin(), body.end());
     if (pad && (body.size() & 1))
         file.push_back(0);
@@ -556,8 +566,8 @@ TEST_F(AudioFileHandlerTest, TheChannelMaskIsTheStreamsSpeakers)
 TEST(AudioFileHandler, AnExtensible24BitStereoFileIsRead)
 {
     Bytes file = waveStart();
-    appendWaveChunk(file, "fmt ", extensibleFormatBody(2, 48000, 24, 0x3, 1));
-    appendWaveChunk(file, "data", Bytes(6 * 4, 0x11));
+    appendChunk(file, "fmt ", extensibleFormatBody(2, 48000, 24, 0x3, 1));
+    appendChunk(file, "data", Bytes(6 * 4, 0x11));
     AudioFileFormat read;
     int64_t dataOffset = 0;
     ASSERT_TRUE(parses(Kind::kWave, finishedWave(file), read, &dataOffset));
@@ -661,7 +671,7 @@ TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
          [](Bytes& b) {
              b.resize(44);
              put32(b, 40, 0, false);
-             appendWaveChunk(b, "cue ", Bytes(4, 0));
+             appendChunk(b, "cue ", Bytes(4, 0));
          },
          0},
         {"less than a frame of data, then garbage with a known chunk", Kind::kWave,
@@ -669,9 +679,9 @@ TEST(AudioFileHandler, FrameCountsTheSizesCannotGiveComeFromTheFileLength)
              b.resize(44);
              put32(b, 40, 2, false);
              b.insert(b.end(), {1, 2});
-             appendWaveChunk(b, "cue ", Bytes(4, 0));
+             appendChunk(b, "cue ", Bytes(4, 0));
              for (int i = 0; i < 20; ++i)
-                 appendWaveChunk(b, "abcd", Bytes());
+                 appendChunk(b, "abcd", Bytes());
          },
          (44 + 2 + 12 + 20 * 8 - 44) / 4},
         {"riff size below the form type", Kind::kWave64, [](Bytes& b) { put64(b, 16, 39); }, 20},
@@ -793,12 +803,10 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"zero channels", Kind::kWave, [](Bytes& b) { put16(b, 22, 0, false); }},
         {"zero rate", Kind::kWave, [](Bytes& b) { put32(b, 24, 0, false); }},
         {"absurd rate", Kind::kWave, [](Bytes& b) { put32(b, 24, 0xFFFFFFFF, false); }},
-        {"block align of another frame", Kind::kWave, [](Bytes& b) { put16(b, 32, 6, false); }},
         {"zero bits", Kind::kWave, [](Bytes& b) { put16(b, 34, 0, false); }},
         {"too many bits", Kind::kWave, [](Bytes& b) { put16(b, 34, 40, false); }},
         {"unknown tag", Kind::kWave, [](Bytes& b) { put16(b, 20, 2, false); }},
         {"float of 16 bits", Kind::kWave, [](Bytes& b) { put16(b, 20, 3, false); }},
-        {"extensible without extension", Kind::kWave, [](Bytes& b) { put16(b, 20, 0xFFFE, false); }},
         {"format chunk too short", Kind::kWave, [](Bytes& b) { put32(b, 16, 14, false); }},
         {"format chunk past the end", Kind::kWave, [](Bytes& b) { put32(b, 16, 0x7FFFFFF0, false); }},
         {"no data chunk", Kind::kWave, [](Bytes& b) { std::memcpy(&b[36], "datx", 4); }},
@@ -828,7 +836,6 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"form type", Kind::kWave64, [](Bytes& b) { b[24] ^= 1; }},
         {"zero channels", Kind::kWave64, [](Bytes& b) { put16(b, 66, 0, false); }},
         {"zero rate", Kind::kWave64, [](Bytes& b) { put32(b, 68, 0, false); }},
-        {"block align of another frame", Kind::kWave64, [](Bytes& b) { put16(b, 76, 6, false); }},
         {"unknown tag", Kind::kWave64, [](Bytes& b) { put16(b, 64, 2, false); }},
         {"format size below its header", Kind::kWave64, [](Bytes& b) { put64(b, 56, 23); }},
         {"format size zero", Kind::kWave64, [](Bytes& b) { put64(b, 56, 0); }},
@@ -911,6 +918,83 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
     }
 }
 
+// Format chunks of other writers, in Wave and Wave64 files made byte by byte: the frame size
+// follows from the channels and the sample size whatever the block align says, tag 0 holds
+// 8-bit samples, and the extensible format is read as far as its extension and the chunk hold
+// it, with float samples only for the float sub-format.
+TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
+{
+    auto plain = [](uint32_t tag, uint32_t channels, uint32_t bits, uint32_t blockAlign) {
+        Bytes body(16, 0);
+        put16(body, 0, tag, false);
+        put16(body, 2, channels, false);
+        put32(body, 4, 44100, false);
+        put32(body, 8, 44100 * blockAlign, false);
+        put16(body, 12, blockAlign, false);
+        put16(body, 14, bits, false);
+        return body;
+    };
+    // An extensible body of bits-bit stereo samples, mask 3, with the extension length and the
+    // sub-format's tag, cut to size bytes.
+    auto extensible = [](uint32_t bits, uint32_t length, uint32_t subFormat, size_t size) {
+        Bytes body = extensibleFormatBody(2, 44100, bits, 3, subFormat);
+        put16(body, 16, length, false);
+        body.resize(size);
+        return body;
+    };
+    Bytes unknownSubFormat = extensible(16, 22, 1, 40);
+    unknownSubFormat[30] ^= 0x5A;
+    const struct
+    {
+        const char* what;
+        Bytes body;
+        int32_t channels;
+        int32_t sampleFormat;
+        int32_t bits;
+        uint32_t mask;
+    } cases[] = {
+        {"tag 0", plain(0, 1, 16, 2), 1, kSampleUnsigned8, 8, 0},
+        {"a block align of another frame", plain(1, 2, 16, 6), 2, kSampleSigned, 16, 0},
+        {"a block align of 0", plain(3, 2, 32, 0), 2, kSampleFloat, 32, 0},
+        {"extensible, no extension", plain(0xFFFE, 2, 24, 6), 2, kSampleSigned, 24, 0},
+        {"extensible, extension length 0", extensible(32, 0, 3, 18), 2, kSampleSigned, 32, 0},
+        {"extensible, extension of 10 bytes", extensible(32, 10, 3, 40), 2, kSampleSigned, 32, 3},
+        {"extensible, chunk of 24 bytes", extensible(32, 22, 3, 24), 2, kSampleSigned, 32, 3},
+        {"extensible, extension length above 64", extensible(32, 65, 3, 40), 2, kSampleSigned, 32, 0},
+        {"extensible, unknown sub-format", unknownSubFormat, 2, kSampleSigned, 16, 3},
+        {"extensible, float sub-format", extensible(32, 22, 3, 40), 2, kSampleFloat, 32, 3},
+        {"extensible, float sub-format of 64 bits", extensible(64, 22, 3, 40), 2, kSampleFloat, 64, 3},
+    };
+    const Bytes data(48, 0x11);
+    for (const auto& c : cases) {
+        for (Kind kind : {Kind::kWave, Kind::kWave64}) {
+            SCOPED_TRACE(testing::Message() << c.what << (kind == Kind::kWave ? " (Wave)" : " (Wave64)"));
+            Bytes file;
+            if (kind == Kind::kWave) {
+                file = waveStart();
+                appendChunk(file, "fmt ", c.body);
+                appendChunk(file, "data", data);
+                file = finishedWave(file);
+            } else {
+                file = wave64Start();
+                appendWave64Chunk(file, Wave64FileHandler::kFormat, c.body);
+                appendWave64Chunk(file, Wave64FileHandler::kData, data);
+                file = finishedWave64(file);
+            }
+            AudioFileFormat read;
+            int64_t dataOffset = 0;
+            ASSERT_TRUE(parses(kind, file, read, &dataOffset));
+            EXPECT_EQ(read.channels, c.channels);
+            EXPECT_EQ(read.sampleFormat, c.sampleFormat);
+            EXPECT_EQ(read.sampleSize, c.bits);
+            EXPECT_EQ(read.channelMask, c.mask);
+            EXPECT_EQ(read.sampleRate, 44100.0);
+            EXPECT_EQ(read.frames, int64_t(data.size()) / (c.channels * c.bits / 8));
+            EXPECT_EQ(dataOffset, int64_t(file.size() - data.size()));
+        }
+    }
+}
+
 TEST(AudioFileHandler, TheReaderStopsAtTheData)
 {
     const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
@@ -981,20 +1065,65 @@ private:
     int64_t position_ = 0;
 };
 
-TEST(AudioFileHandler, DataBeyondTheThirtyTwoBitSizesIsRefused)
+// The most frames the 32-bit sizes hold (the outer size field holds the header behind it, the
+// data and a pad byte) are counted in them; AIFF refuses more.
+TEST(AudioFileHandler, DataUpToTheThirtyTwoBitSizesIsCountedInThem)
 {
     for (Kind kind : {Kind::kWave, Kind::kAiff}) {
-        AudioFileFormat format = formatOf(kSampleSigned, 16, kind == Kind::kAiff ? 1 : 0, 2);
+        SCOPED_TRACE(int32_t(kind));
+        const bool big = kind == Kind::kAiff;
+        AudioFileFormat format = formatOf(kSampleSigned, 16, big ? 1 : 0, 2);
         auto sink = IPtr<HeadKeepingStream>::adopt(new HeadKeepingStream);
         std::unique_ptr<AudioFileHandler> handler = handlerOf(kind, format);
         ASSERT_TRUE(handler->writeHeader(*sink));
-        const int64_t most = handler->getMaxFrames();
-        // The outer size field holds the header behind it, the data and a pad byte.
-        EXPECT_LE(handler->getDataOffset() - 8 + most * 4 + 1, int64_t(0xFFFFFFFF));
-        EXPECT_GT(handler->getDataOffset() - 8 + (most + 1) * 4 + 1, int64_t(0xFFFFFFFF));
-        EXPECT_FALSE(handler->finishHeader(*sink, most + 1));
-        EXPECT_TRUE(handler->finishHeader(*sink, most));
-        EXPECT_EQ(sink->tell(), handler->getDataOffset() + most * 4);
+        const int64_t dataOffset = handler->getDataOffset();
+        const int64_t most = (int64_t(0xFFFFFFFF) - (dataOffset - 8) - 1) / 4;
+        EXPECT_EQ(handler->finishHeader(*sink, most + 1), kind == Kind::kWave);
+        ASSERT_TRUE(handler->finishHeader(*sink, most));
+        EXPECT_EQ(sink->tell(), dataOffset + most * 4);
+        const Bytes head = sink->head();
+        EXPECT_EQ(get32(head, size_t(dataOffset) - (big ? 12 : 4), big), uint32_t(most * 4 + (big ? 8 : 0)));
+        EXPECT_EQ(get32(head, 4, big), uint32_t(dataOffset - 8 + most * 4));
+    }
+}
+
+// A Wave file's data beyond the 32-bit sizes is finished with a data size of 0 and an outer size
+// that ends at the data header, and read with the frames the file's length holds; no pad byte
+// follows odd data.
+TEST(AudioFileHandler, WaveDataBeyondTheThirtyTwoBitSizesIsCountedByTheFileLength)
+{
+    const struct
+    {
+        AudioFileFormat format;
+        int64_t frames;
+    } cases[] = {
+        {formatOf(kSampleSigned, 16, 0, 2), (int64_t(0xFFFFFFFF) - 36 - 1) / 4 + 1},
+        {formatOf(kSampleSigned, 16, 0, 2), (int64_t(5) << 30) + 1},
+        {formatOf(kSampleUnsigned8, 8, 0, 1), 0xFFFFFFFFll},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        AudioFileFormat format = c.format;
+        auto stream = IPtr<HeadKeepingStream>::adopt(new HeadKeepingStream);
+        WaveFileHandler handler(format);
+        ASSERT_TRUE(handler.writeHeader(*stream));
+        const int64_t dataOffset = handler.getDataOffset();
+        const int64_t end = dataOffset + c.frames * format.getFrameSize();
+        const uint8_t last = 0;
+        ASSERT_EQ(stream->seek(end - 1, FStreamer::kSeekSet), end - 1);
+        ASSERT_EQ(stream->writeRaw(&last, 1), 1);
+        ASSERT_GT(handler.getMaxFrames(), c.frames);
+        ASSERT_TRUE(handler.finishHeader(*stream, c.frames));
+        EXPECT_EQ(stream->tell(), end);
+        EXPECT_EQ(stream->seek(0, FStreamer::kSeekEnd), end);
+        const Bytes head = stream->head();
+        EXPECT_EQ(get32(head, 4, false), uint32_t(dataOffset - 8));
+        EXPECT_EQ(get32(head, size_t(dataOffset) - 4, false), 0u);
+        AudioFileFormat read;
+        WaveFileHandler reader(read);
+        ASSERT_TRUE(reader.parseHeader(*stream));
+        EXPECT_EQ(read.frames, c.frames);
+        EXPECT_EQ(reader.getDataOffset(), dataOffset);
     }
 }
 
@@ -1021,11 +1150,6 @@ TEST(AudioFileHandler, Wave64SizesHoldDataBeyondThirtyTwoBits)
     ASSERT_TRUE(reader.parseHeader(*stream));
     EXPECT_EQ(read.frames, frames);
     EXPECT_EQ(reader.getDataOffset(), 264);
-    // The Wave handler refuses such a count; the Wave64 handler its last frames only.
-    AudioFileFormat waveFormat = format;
-    WaveFileHandler wave(waveFormat);
-    ASSERT_TRUE(wave.writeHeader(*stream));
-    EXPECT_FALSE(wave.finishHeader(*stream, frames));
     EXPECT_FALSE(handler.finishHeader(*stream, handler.getMaxFrames() + 1));
 }
 
@@ -1161,12 +1285,12 @@ TEST_F(AudioFileHandlerTest, ABroadcastChunkBehindTheDataIsRead)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unknownBefore);
         Bytes wave = waveStart();
-        appendWaveChunk(wave, "fmt ", stereoFormatBody());
-        appendWaveChunk(wave, "data", data);
+        appendChunk(wave, "fmt ", stereoFormatBody());
+        appendChunk(wave, "data", data);
         const auto waveDataAt = int64_t(wave.size() - data.size());
         for (int32_t i = 0; i < c.unknownBefore; ++i)
-            appendWaveChunk(wave, "othr", Bytes(3, 0xEE));
-        appendWaveChunk(wave, "bext", broadcastBodyOf("Behind the data", 802));
+            appendChunk(wave, "othr", Bytes(3, 0xEE));
+        appendChunk(wave, "bext", broadcastBodyOf("Behind the data", 802));
         saveBytes("behind.wav", finishedWave(wave));
         auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf("behind.wav")));
         ASSERT_TRUE(file->isValid());
@@ -1218,9 +1342,9 @@ TEST(AudioFileHandler, AnOddChunkIsReadWithOrWithoutItsPadByte)
     for (bool pad : {false, true}) {
         SCOPED_TRACE(pad);
         Bytes wave = waveStart();
-        appendWaveChunk(wave, "bext", body, pad);
-        appendWaveChunk(wave, "fmt ", stereoFormatBody());
-        appendWaveChunk(wave, "data", data);
+        appendChunk(wave, "bext", body, pad);
+        appendChunk(wave, "fmt ", stereoFormatBody());
+        appendChunk(wave, "data", data);
         const auto dataAt = int64_t(wave.size() - data.size());
         AudioFileFormat read;
         int64_t dataOffset = 0;
@@ -1231,6 +1355,45 @@ TEST(AudioFileHandler, AnOddChunkIsReadWithOrWithoutItsPadByte)
         ASSERT_TRUE(read.broadcast.has_value());
         EXPECT_EQ(read.broadcast->description, "Odd");
         EXPECT_EQ(read.broadcast->codingHistory, "X");
+    }
+}
+
+// An AIFF file of another writer, made byte by byte: an odd chunk with or without its pad byte,
+// behind a "KVst" application chunk or not, before a sound chunk of 4 frames. A "KVst" chunk also
+// makes 32-bit samples float.
+TEST(AudioFileHandler, AnOddAiffChunkIsReadWithOrWithoutItsPadByte)
+{
+    auto append = [](Bytes& file, const char* identifier, const Bytes& body, bool pad) {
+        appendChunk(file, identifier, body, pad, true);
+    };
+    for (bool kvst : {false, true}) {
+        for (bool pad : {false, true}) {
+            for (uint32_t bits : {16u, 32u}) {
+                SCOPED_TRACE(testing::Message() << "KVst " << kvst << ", pad " << pad << ", bits " << bits);
+                Bytes file = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'I', 'F', 'F'};
+                Bytes common(18, 0);
+                put16(common, 0, 1, true);
+                put32(common, 2, 4, true);
+                put16(common, 6, bits, true);
+                AIFFFileHandler::writeExtended(44100.0, common.data() + 8);
+                append(file, "COMM", common, true);
+                if (kvst)
+                    append(file, "APPL", {'K', 'V', 's', 't'}, true);
+                append(file, "NAME", {'o', 'd', 'd', 'l', 'y'}, pad);
+                Bytes sound(8, 0);
+                for (uint32_t i = 0; i < 4 * bits / 8; ++i)
+                    sound.push_back(uint8_t(0x40 + i));
+                append(file, "SSND", sound, true);
+                put32(file, 4, uint32_t(file.size() - 8), true);
+                AudioFileFormat read;
+                int64_t dataOffset = 0;
+                ASSERT_TRUE(parses(Kind::kAiff, file, read, &dataOffset));
+                EXPECT_EQ(read.frames, 4);
+                EXPECT_EQ(dataOffset, int64_t(file.size()) - 4 * bits / 8);
+                EXPECT_EQ(read.sampleSize, int32_t(bits));
+                EXPECT_EQ(read.sampleFormat, kvst && bits == 32 ? kSampleFloat : kSampleSigned);
+            }
+        }
     }
 }
 
@@ -1493,11 +1656,39 @@ TEST_F(AudioFileHandlerTest, ABroadcastWaveFileCarriesItsValuesToLibsndfile)
     EXPECT_EQ(fs::file_size(folder / "plain.wav"), 44 + data.size());
 }
 
+// The float reader the renderer and the waveform image use delivers the samples of every 64-bit
+// float file the program writes.
+TEST_F(AudioFileHandlerTest, SixtyFourBitFloatFilesReadAsEngineFloats)
+{
+    const struct
+    {
+        const char* name;
+        int32_t byteOrder;
+        int32_t type; // -1: by the byte order
+    } cases[] = {{"double.wav", 0, -1}, {"double.aif", 1, -1}, {"double.w64", 0, AudioFileTypes::kWave64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioFileFormat format = formatOf(kSampleFloat, 64, c.byteOrder, 2);
+        const Bytes data = samplesOf(format, 50);
+        IPtr<AudioFile> file =
+            writeFile(c.name, format, data, c.type >= 0 ? AudioFileTypes::getBuiltIn(c.type) : nullptr);
+        ASSERT_NE(file.get(), nullptr);
+        auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf(c.name)));
+        ASSERT_TRUE(read->isValid());
+        auto reader = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(read.get(), 0));
+        ASSERT_NE(reader.get(), nullptr);
+        std::vector<float> samples(100, 99.0f);
+        ASSERT_EQ(reader->read(50, samples.data()), 50);
+        for (size_t i = 0; i < samples.size(); ++i)
+            ASSERT_EQ(samples[i], float(decodedValue(format, data.data() + i * 8))) << "sample " << i;
+    }
+}
+
 TEST_F(AudioFileHandlerTest, AWriteBeyondTheSizesFailsAndLeavesNoFile)
 {
-    const AudioFileFormat format = formatOf(kSampleFloat, 64, 0, 2);
+    const AudioFileFormat format = formatOf(kSampleFloat, 64, 1, 2);
     auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
-    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("huge.wav"), *source));
+    auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf("huge.aif"), *source));
     ASSERT_NE(file.get(), nullptr);
     AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
     ASSERT_NE(writer, nullptr);
@@ -1535,73 +1726,109 @@ TEST_F(AudioFileHandlerTest, AWriterKeepingWhatWasWrittenNeverReplacesAFileThatC
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-// A writer that keeps what was written, as a recording's is, after a write the file cannot take:
-// a count past the 32-bit sizes, and a disk that fills up in the middle of a write (a file-size
-// limit stands in for it, in a child process so that the limit binds nothing else). The file is
-// in place with the frames written before, its header counting exactly them.
-TEST_F(AudioFileHandlerTest, AWriterKeepingWhatWasWrittenPutsTheFramesBeforeAFailedWriteInPlace)
+// A writer after a write the file cannot take: a count past an AIFF file's 32-bit sizes, and a
+// disk that fills up in the middle of a write (a file-size limit stands in for it, in a child
+// process so that the limit binds nothing else). A later write that the file could take fails
+// too. A writer that keeps what was written, as a recording's is, puts the file in place with
+// the frames written before the failure, its header counting exactly them; any other leaves no
+// file.
+TEST_F(AudioFileHandlerTest, AfterAFailedWriteLaterWritesFailAndOnlyTheFramesBeforeAreKept)
 {
     constexpr int32_t kBlockFrames = 1000;
-    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
     auto sampleAt = [](int64_t frame, int32_t channel) { return int16_t((frame * 2 + channel) % 30000 - 15000); };
     enum class Failure
     {
         kBeyondTheSizes,
         kDiskFull,
     };
-    // Writes blocks until one fails; 0 when it failed and the file closed, else a step's number.
-    auto writeUntilRefused = [&](const std::string& name, Failure failure) {
+    // What happened: the failed write failed, the later write too, and the writer closed.
+    enum Outcome
+    {
+        kRefused = 1,
+        kLaterRefused = 2,
+        kClosed = 4,
+    };
+    // Writes blocks until one fails, then a block of a tenth of the size.
+    auto writeUntilRefused = [&](const std::string& name, const AudioFileFormat& format, Failure failure, bool keep) {
         auto source = IPtr<FormatStream>::adopt(new FormatStream(format));
         auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf(name), *source));
-        AudioAccessStream* writer =
-            file ? file->openWriteAccess(AudioStream::kWriteMode | AudioStream::kKeepWrittenMode) : nullptr;
+        const int32_t mode = AudioStream::kWriteMode | (keep ? AudioStream::kKeepWrittenMode : 0);
+        AudioAccessStream* writer = file ? file->openWriteAccess(mode) : nullptr;
         if (!writer)
-            return 1;
+            return 0;
         std::vector<int16_t> block(size_t(kBlockFrames) * 2);
-        bool refused = false;
-        for (int64_t start = 0; start < 100 * kBlockFrames && !refused; start += kBlockFrames) {
-            for (int32_t f = 0; f < kBlockFrames; ++f)
-                for (int32_t c = 0; c < 2; ++c)
-                    block[size_t(f) * 2 + size_t(c)] = sampleAt(start + f, c);
+        int32_t outcome = 0;
+        for (int64_t start = 0; start < 100 * kBlockFrames && outcome == 0; start += kBlockFrames) {
+            for (int32_t f = 0; f < kBlockFrames; ++f) {
+                for (int32_t c = 0; c < 2; ++c) {
+                    const auto sample = uint16_t(sampleAt(start + f, c));
+                    block[size_t(f) * 2 + size_t(c)] = int16_t(format.byteOrder != 0 ? uint16_t(sample >> 8 | sample << 8) : sample);
+                }
+            }
             const int32_t count = failure == Failure::kBeyondTheSizes && start == 5 * kBlockFrames ? 0x7FFFFFFF : kBlockFrames;
-            refused = writer->write(count, block.data()) != count;
+            if (writer->write(count, block.data()) != count)
+                outcome = kRefused;
         }
-        const bool closed = writer->close();
+        if (writer->write(kBlockFrames / 10, block.data()) == kStreamFailure)
+            outcome |= kLaterRefused;
+        if (writer->close())
+            outcome |= kClosed;
         writer->dispose();
-        return !refused ? 2 : !closed ? 3 : 0;
+        return outcome;
     };
-    struct Case
+    const AudioFileFormat wave = formatOf(kSampleSigned, 16, 0, 2);
+    const AudioFileFormat aiff = formatOf(kSampleSigned, 16, 1, 2);
+    const struct
     {
         Failure failure;
         const char* name;
+        const AudioFileFormat& format;
+        int64_t headerSize;
+        bool keep;
+    } cases[] = {
+        {Failure::kBeyondTheSizes, "beyond.aif", aiff, 64, true},
+        {Failure::kBeyondTheSizes, "beyond-dropped.aif", aiff, 64, false},
+        {Failure::kDiskFull, "full.wav", wave, 44, true},
+        {Failure::kDiskFull, "full-dropped.wav", wave, 44, false},
     };
-    for (const Case& c : {Case{Failure::kBeyondTheSizes, "beyond.wav"}, Case{Failure::kDiskFull, "full.wav"}}) {
+    int64_t kept = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t expected = kRefused | kLaterRefused | (c.keep ? kClosed : 0);
         if (c.failure == Failure::kBeyondTheSizes) {
-            EXPECT_EQ(writeUntilRefused(c.name, c.failure), 0) << c.name;
+            EXPECT_EQ(writeUntilRefused(c.name, c.format, c.failure, c.keep), expected);
         } else {
-            // A forked child (the fast style) writes into this test's folder. 9.9 blocks of data after the 44-byte header: the tenth write fails part-way.
+            // A forked child (the fast style) writes into this test's folder. 9.9 blocks of data
+            // after the header: the tenth write fails part-way, a tenth of a block would fit.
             auto writeUnderTheLimit = [&] {
                 std::signal(SIGXFSZ, SIG_IGN);
                 rlimit limit{};
-                limit.rlim_cur = limit.rlim_max = 44 + 39600;
+                limit.rlim_cur = limit.rlim_max = rlim_t(c.headerSize + 39600);
                 ::setrlimit(RLIMIT_FSIZE, &limit);
-                std::_Exit(writeUntilRefused(c.name, c.failure));
+                std::_Exit(writeUntilRefused(c.name, c.format, c.failure, c.keep));
             };
-            EXPECT_EXIT(writeUnderTheLimit(), ::testing::ExitedWithCode(0), "") << c.name;
+            EXPECT_EXIT(writeUnderTheLimit(), ::testing::ExitedWithCode(expected), "");
         }
+        if (!c.keep) {
+            EXPECT_FALSE(fs::exists(folder / c.name));
+            continue;
+        }
+        ++kept;
         SF_INFO info{};
         SNDFILE* read = sf_open((folder / c.name).string().c_str(), SFM_READ, &info);
-        ASSERT_NE(read, nullptr) << c.name << ": " << sf_strerror(nullptr);
-        const int64_t expected = c.failure == Failure::kBeyondTheSizes ? 5 * kBlockFrames : 9 * kBlockFrames;
-        EXPECT_EQ(info.frames, expected) << c.name;
+        ASSERT_NE(read, nullptr) << sf_strerror(nullptr);
+        const int64_t frames = c.failure == Failure::kBeyondTheSizes ? 5 * kBlockFrames : 9 * kBlockFrames;
+        EXPECT_EQ(info.frames, frames);
         std::vector<int16_t> samples(size_t(std::max<int64_t>(info.frames, 0)) * 2);
-        EXPECT_EQ(sf_readf_short(read, samples.data(), info.frames), info.frames) << c.name;
+        EXPECT_EQ(sf_readf_short(read, samples.data(), info.frames), info.frames);
         sf_close(read);
         for (int64_t f = 0; f < int64_t(samples.size() / 2); ++f)
             for (int32_t ch = 0; ch < 2; ++ch)
-                ASSERT_EQ(samples[size_t(f) * 2 + size_t(ch)], sampleAt(f, ch)) << c.name << " frame " << f;
-        EXPECT_EQ(fs::file_size(folder / c.name), uintmax_t(44 + expected * 4)) << c.name;
+                ASSERT_EQ(samples[size_t(f) * 2 + size_t(ch)], sampleAt(f, ch)) << "frame " << f;
+        EXPECT_EQ(fs::file_size(folder / c.name), uintmax_t(c.headerSize + frames * 4));
     }
+    // Nothing is left beside the files kept.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), kept);
 }
 
 TEST(AudioFileHandler, SampleRatesTakeTheEightyBitFormExactly)

@@ -123,7 +123,7 @@ void VSTBusFilteredValue::buildMenu()
     UMenu& menu = *getMenu();
     clearMenu();
     VSTChannel* channel = target_->getChannel();
-    const int32_t width = channel && channel->isA("VSTAudioChannel") ? channel->getInputSpeakerCount() : 0;
+    const int32_t width = channel && channel->isTypeOf("VSTAudioChannel") ? channel->getInputSpeakerCount() : 0;
     switch (filterType_) {
     case kFilterInputMixBus:
         target_->addInputBusItems(menu, width, false);

@@ -474,7 +474,7 @@ void VSTBusValue::buildFilteredMenu(UMenu& menu, int32_t kindFilter, bool flat)
             addBusItems(menu, kOutputBusMask, flat);
         break;
     case kRoutingAudioInput: {
-        if (!channel_ || !channel_->isA("VSTAudioChannel"))
+        if (!channel_ || !channel_->isTypeOf("VSTAudioChannel"))
             break;
         addNoBusItem(menu);
         endWithSeparator();
@@ -707,6 +707,8 @@ void VSTBusValue::addInputBusItems(UMenu& menu, int32_t width, bool flat)
     VSTBusCollection* busses = collection();
     if (!busses)
         return;
+    // The preview channel plays whatever input it is given.
+    const bool takesAny = channel_ && channel_->isA("VSTPreviewAudioChannel");
     Lines lines;
     const int32_t count = busses->countBusses(kInputBusMask);
     for (int32_t n = 0; n < count; ++n) {
@@ -715,7 +717,7 @@ void VSTBusValue::addInputBusItems(UMenu& menu, int32_t width, bool flat)
             continue;
         const int32_t speakers = speakerCount(bus);
         const bool loop = wouldCloseLoop(bus);
-        if (speakers == width || (speakers == 1 && width == 2)) {
+        if (takesAny || speakers == width || (speakers == 1 && width == 2)) {
             lines.push_back(newBusItem(bus, false, loop, nullptr));
             continue;
         }

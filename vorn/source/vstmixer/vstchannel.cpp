@@ -32,6 +32,7 @@
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstrecorder.h"
 
 #include <algorithm>
@@ -239,7 +240,8 @@ bool VSTChannel::updateMeters(int64_t nowNs, bool hold)
 {
     VstProcessChannel* unit = getProcessUnit();
     VSTPeakTap* tap = unit ? unit->getMeterCells() : nullptr;
-    if (!tap || !meter_.update(nowNs, hold, *tap, true, unit->getLatencySeconds(), unit->getBlockNanoseconds()))
+    if (!tap || !meter_.update(nowNs, hold, *tap, true, unit->getLatencySeconds(), unit->getBlockNanoseconds(),
+                               unit->getRoot() && unit->getRoot()->lagsTimer()))
         return false;
     showPeakAndClip();
     const int32_t count = meter_.getCount();

@@ -22,7 +22,7 @@ void VSTChannelMeter::setCount(int32_t count)
 }
 
 bool VSTChannelMeter::update(int64_t nowNs, bool hold, VSTPeakTap& tap, bool clearTap, double latencySeconds,
-                             int64_t blockNs)
+                             int64_t blockNs, bool engineLags)
 {
     if (states_.empty())
         return false;
@@ -46,11 +46,11 @@ bool VSTChannelMeter::update(int64_t nowNs, bool hold, VSTPeakTap& tap, bool cle
         state.last = level;
         state.queue.push_back({level, due});
     }
-    deliver(nowNs, hold);
+    deliver(nowNs, hold, engineLags);
     return true;
 }
 
-void VSTChannelMeter::deliver(int64_t nowNs, bool hold)
+void VSTChannelMeter::deliver(int64_t nowNs, bool hold, bool engineLags)
 {
     float loudest = 0.0f;
     for (State& state : states_) {
@@ -58,6 +58,8 @@ void VSTChannelMeter::deliver(int64_t nowNs, bool hold)
             state.current = state.queue.front().value;
             state.queue.pop_front();
         }
+        if (engineLags)
+            state.current = 0.0f;
         const float shown = state.current;
         if (shown != state.level) {
             if (!hold)

@@ -62,6 +62,13 @@ bool rendersOffline()
     return transport && transport->state == kTransportOffline;
 }
 
+// The renderer plays in the speaker arrangement of the channel it is attached to.
+void attachRenderer(VSTRenderer& renderer, const VSTPreviewAudioChannel& channel)
+{
+    if (const ASpeakerArrangement* arrangement = channel.getArrangement())
+        renderer.setArrangement(*arrangement);
+}
+
 } // namespace
 
 const FUID& IAudioPreviewer::iid()
@@ -154,14 +161,16 @@ bool VSTPreviewer::startPreview(FUnknown* source, int64_t start, int64_t length,
     endProjectScrub();
 
     VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();
-    if (!mixer || !mixer->startPreview(renderer, true)) {
+    VSTPreviewAudioChannel* channel = mixer ? mixer->startPreview(renderer, true) : nullptr;
+    if (!channel) {
         renderer->release();
         forgetReleasedPreview();
         return false;
     }
+    attachRenderer(*renderer, *channel);
     {
         EngineLock lock;
-        mixer->getPreviewChannel()->getTrack()->setStream(renderer);
+        channel->getTrack()->setStream(renderer);
     }
     renderer_ = renderer;
     channel_ = true;
@@ -205,6 +214,7 @@ bool VSTPreviewer::startScrub(FUnknown* source, int64_t position)
             forgetReleasedPreview();
             return false;
         }
+        attachRenderer(*renderer, *channel);
         {
             EngineLock lock;
             channel->prepareScrub();

@@ -2,6 +2,7 @@
 // into memory and played from there, looping or once.
 #pragma once
 
+#include "audio/speakers/aspeakerarrangement.h"
 #include "audio/streams/audiostreamplayer.h"
 #include "vstprocessor/iaudioplaybackstream.h"
 
@@ -27,9 +28,9 @@ public:
     // Reads frames [start, start + length) of the source as floats (length 0 or less: to the
     // end); with a rate above 0 that differs from the source's, converts them to that rate at
     // the converter's highest quality (start and length then count frames of that rate). One
-    // reference for the caller; null when the source cannot be read, start lies outside it, or
-    // the range is longer than kMaxSamples. A range that reads short keeps what was read. GUI
-    // thread.
+    // reference for the caller; null when the source cannot be read, start lies outside it, its
+    // speaker arrangement does not match its channel count, or the range is longer than
+    // kMaxSamples. A range that reads short keeps what was read. GUI thread.
     static VSTRenderer* create(AudioStream* source, int64_t start, int64_t length, double rate = 0.0);
 
     VSTRenderer(const VSTRenderer&) = delete;
@@ -43,6 +44,11 @@ public:
     AudioAccessStream* openAccess(int32_t mode) override { return nullptr; }
     int32_t write(int32_t frames, const void* buffer) override { return 0; }
     bool close() override { return true; }
+
+    // The speaker arrangement of the outputs the renderer plays to: the preview channel's, taken
+    // when the renderer is attached to it. GUI thread, before the renderer is handed to the
+    // engine; until then every pull is silent.
+    void setArrangement(const ASpeakerArrangement& arrangement) { arrangement_.assign(arrangement); }
 
     // The source frame the range begins at, and its length in frames.
     int64_t getStartOffset() const { return start_; }
@@ -65,27 +71,29 @@ public:
     bool hasFinished() const { return finished_.load(); }
     void markFinished() { finished_.store(true); }
 
-    // The engine's thread: the range's channels onto the outputs (a mono range on every output,
-    // a wider range's first channels), silence while paused, finished or past the end.
-    // Externally positioned, the source frames [start, end) with silence where they lie outside
-    // the range, paused or not: the preview channel's time buffer loads them so, in the thread
-    // that loads it (the GUI thread while scrubbing).
+    // The engine's thread: the range's channels spread from the source's speaker arrangement
+    // onto the outputs' (deinterleaveToArrangement), silence while paused, finished or past the
+    // end. Externally positioned, the source frames [start, end) with silence where they lie
+    // outside the range, paused or not: the preview channel's time buffer loads them so, in the
+    // thread that loads it (the GUI thread while scrubbing). A channel count other than that of
+    // the outputs' arrangement gets silence and false.
     bool pullSamples(int64_t start, int64_t end, int16_t channelCount, float* const* buffers) override;
 
 protected:
     ~VSTRenderer() override = default;
 
 private:
-    VSTRenderer(int32_t channels, int64_t start, int64_t length, int64_t stride, float sampleRate);
-    void copyFrames(int64_t from, int32_t filled, int32_t frames, int16_t channelCount, float* const* buffers) const;
-    bool pullAt(int64_t start, int64_t end, int16_t channelCount, float* const* buffers) const;
+    VSTRenderer(int32_t channels, int64_t start, int64_t length, float sampleRate);
+    void copyFrames(int64_t from, int32_t filled, int32_t frames, float* const* buffers) const;
+    bool pullAt(int64_t start, int64_t end, float* const* buffers) const;
 
-    // Planar: channel c's frames from c x stride_, so that a block is one copy a channel.
+    // Interleaved: frame f's sample of channel c at f x channels + c, as the spreading takes it.
     std::unique_ptr<float[]> samples_;
     const int64_t start_;
     const int64_t length_;
-    const int64_t stride_;
     const float sampleRate_;
+    ASpeakerArrangement sourceArrangement_;
+    ASpeakerArrangement arrangement_;
     std::atomic<int64_t> readPosition_{0};
     std::atomic<int64_t> played_{0};
     std::atomic<bool> loop_{false};

@@ -31,7 +31,7 @@ void silence(int32_t frames, float* out)
 } // namespace
 
 void deinterleaveToArrangement(int32_t frames, const float* source, const ASpeakerArrangement& sourceArrangement,
-                               float** destination, const ASpeakerArrangement& destinationArrangement,
+                               float* const* destination, const ASpeakerArrangement& destinationArrangement,
                                int32_t destinationOffset, float mixGain)
 {
     if (frames <= 0 || !source || !destination)
@@ -78,7 +78,7 @@ void deinterleaveToArrangement(int32_t frames, const float* source, const ASpeak
 }
 
 void deinterleaveToArrangement(int32_t frames, const float* source, const ASpeakerArrangement& sourceArrangement,
-                               float** destination, const ASpeakerArrangement& destinationArrangement,
+                               float* const* destination, const ASpeakerArrangement& destinationArrangement,
                                int32_t destinationOffset)
 {
     const VSTMixerDevice* mixer = VSTMixerDevice::getMixerDevice();

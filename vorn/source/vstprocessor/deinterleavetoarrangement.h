@@ -16,12 +16,12 @@ class ASpeakerArrangement;
 // silence. mixGain is the mixer's pan-law mixdown gain. Real-time safe: no allocation, lock or
 // per-sample virtual call; null sample pointers and counts of 0 or less write nothing.
 void deinterleaveToArrangement(int32_t frames, const float* source, const ASpeakerArrangement& sourceArrangement,
-                               float** destination, const ASpeakerArrangement& destinationArrangement,
+                               float* const* destination, const ASpeakerArrangement& destinationArrangement,
                                int32_t destinationOffset, float mixGain);
 // The same with the mixdown gain of the process-wide mixer's pan law, read once per call (that
 // of the initial mode 1 while there is no mixer).
 void deinterleaveToArrangement(int32_t frames, const float* source, const ASpeakerArrangement& sourceArrangement,
-                               float** destination, const ASpeakerArrangement& destinationArrangement,
+                               float* const* destination, const ASpeakerArrangement& destinationArrangement,
                                int32_t destinationOffset);
 
 } // namespace vorn

@@ -722,8 +722,8 @@ int32_t VstProcessRoot::processBuffer(int64_t systemTimeNs, int64_t driverSample
 bool VstProcessRoot::process()
 {
     inProcess_.store(true);
-    context_.update(sampleRate_, getSampleRateInverse(), isClockRunning(), VstProcessTimer::nowNs(),
-                    getProjectSamplePosition(false));
+    const int64_t blockStart = getProjectSamplePosition(false);
+    context_.update(sampleRate_, getSampleRateInverse(), isClockRunning(), VstProcessTimer::nowNs(), blockStart);
     bool ran = true;
     if (multiprocessing_ && gatePointers_[0]) {
         if (pinDriverThread_.load(std::memory_order_relaxed)) {
@@ -751,6 +751,7 @@ bool VstProcessRoot::process()
     }
     inProcess_.store(false);
     position_.fetch_add(blockFrames_);
+    processedUpTo_.store(blockStart + blockFrames_);
     return ran;
 }
 
@@ -813,6 +814,12 @@ int64_t VstProcessRoot::getProjectSamplePosition(bool timerPosition) const
 bool VstProcessRoot::isClockRunning() const
 {
     return offline_.load() || VstProcessTimer::getInstance()->isRunning();
+}
+
+bool VstProcessRoot::lagsTimer() const
+{
+    const VstProcessTimer* timer = VstProcessTimer::getInstance();
+    return !offline_.load() && timer->isRunning() && processedUpTo_.load() < timer->getSamplePosition();
 }
 
 void VstProcessRoot::stopProcessing()

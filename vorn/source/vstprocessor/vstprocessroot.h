@@ -272,6 +272,10 @@ public:
     // How long a restart waits for the context's playback slices.
     static constexpr int32_t kSliceWaitMs = 5000;
     bool isClockRunning() const;
+    // Whether the process timer runs ahead of the blocks: it runs and the last block processed
+    // ended before its position (processing stopped, stalled or not yet round). Never while
+    // rendering offline. Any thread.
+    bool lagsTimer() const;
     int64_t getPosition() const { return position_.load(); }
     int64_t getOfflinePosition() const { return offlinePosition_; }
     // Where the next offline block starts. Control thread, between offline blocks.
@@ -445,6 +449,8 @@ protected:
     VstLatencyPassContext latencyContext_;
     VstProcessContext context_;
     std::atomic<int64_t> position_{0};
+    // The project sample position the last processed block ended at.
+    std::atomic<int64_t> processedUpTo_{0};
     std::atomic<int64_t> driverBuffers_{0};
     int64_t offlinePosition_ = 0;
     double blockInverse_ = 0.0;

@@ -14,6 +14,7 @@
 #include "vstmixer/vstbusfilteredvalue.h"
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstmixerdevice.h"
+#include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstoprecorder.h"
@@ -407,6 +408,30 @@ TEST_F(VSTBusValueTest, AMonoChannelsInputMenuOffersMonoBussesAndChildrenOfStere
     VSTBusValue* groupInput = newValue(kRoutingAudioInput, mixer->createChannel(nullptr, kChannelGroup));
     groupInput->buildMenu();
     EXPECT_EQ(groupInput->getMenu()->countItems(), 0);
+}
+
+TEST_F(VSTBusValueTest, ThePreviewChannelsInputMenusOfferEveryInputBus)
+{
+    addBus("Mic", kVstBusRecorder, ASpeakerArrangement::kMono);
+    addMonoChildren(addBus("Line", kVstBusRecorder, ASpeakerArrangement::kStereo));
+    addMonoChildren(addBus("Surround", kVstBusRecorder, ASpeakerArrangement::k51));
+    VSTChannel* preview = mixer->getPreviewChannel();
+    ASSERT_NE(preview, nullptr);
+    VSTBusValue* value = preview->getInputBusValue();
+    ASSERT_NE(value, nullptr);
+    for (const int32_t width : {1, 2, 6}) {
+        preview->setSpeakerCounts(width, width);
+        value->buildMenu();
+        const std::vector<std::u16string> expected = {u"No Bus", u"~-~", u"Mic", u"Line", u"Surround"};
+        EXPECT_EQ(titles(*value->getMenu()), expected) << width;
+        for (int32_t i = 2; i < value->getMenu()->countItems(); ++i)
+            EXPECT_EQ(value->getMenu()->getItem(i)->getSubmenu(), nullptr) << "the bus itself, width " << width;
+        auto* filtered = static_cast<VSTBusFilteredValue*>(value->getFilteredValue("inputMixBus"));
+        ASSERT_NE(filtered, nullptr);
+        filtered->buildMenu();
+        const std::vector<std::u16string> busses = {u"Mic", u"Line", u"Surround"};
+        EXPECT_EQ(titles(*filtered->getMenu()), busses) << width;
+    }
 }
 
 TEST_F(VSTBusValueTest, InputMenusListTheTapsOfGroupChannels)

@@ -83,7 +83,7 @@ struct VSTChannelMeterTest : ::testing::Test
 {
     VSTChannelMeterTest() { meter.setCount(2); }
 
-    bool pass(int64_t now, bool hold = false) { return meter.update(now, hold, tap, true, 0.0, 0); }
+    bool pass(int64_t now, bool hold = false) { return meter.update(now, hold, tap, true, 0.0, 0, false); }
 
     VSTPeakTap tap;
     VSTChannelMeter meter;
@@ -109,7 +109,7 @@ TEST_F(VSTChannelMeterTest, ASecondPassWithin25MsOrOneBlockChangesNothing)
     feedLevel(tap, 0, 0.9f);
     EXPECT_FALSE(pass(120 * kMs));
     EXPECT_EQ(meter.getLevel(0), 0.5f);
-    EXPECT_FALSE(meter.update(160 * kMs, false, tap, true, 0.0, 100 * kMs));
+    EXPECT_FALSE(meter.update(160 * kMs, false, tap, true, 0.0, 100 * kMs, false));
     EXPECT_TRUE(pass(126 * kMs));
     EXPECT_EQ(meter.getLevel(0), 0.9f);
 }
@@ -135,12 +135,35 @@ TEST_F(VSTChannelMeterTest, SilenceLetsTheLevelFallOffAndSnapToZero)
 TEST_F(VSTChannelMeterTest, TheDisplayFollowsTheLatency)
 {
     feedLevel(tap, 0, 0.5f);
-    ASSERT_TRUE(meter.update(100 * kMs, false, tap, true, 0.05, 0));
+    ASSERT_TRUE(meter.update(100 * kMs, false, tap, true, 0.05, 0, false));
     EXPECT_EQ(meter.getLevel(0), 0.0f);
-    meter.deliver(149 * kMs, false);
+    meter.deliver(149 * kMs, false, false);
     EXPECT_EQ(meter.getLevel(0), 0.0f);
-    meter.deliver(150 * kMs, false);
+    meter.deliver(150 * kMs, false, false);
     EXPECT_EQ(meter.getLevel(0), 0.5f);
+}
+
+TEST_F(VSTChannelMeterTest, WhileTheEngineLagsItsTimerEveryLevelShowsZero)
+{
+    feedLevel(tap, 0, 1.0f);
+    feedLevel(tap, 1, 0.5f);
+    ASSERT_TRUE(meter.update(100 * kMs, false, tap, true, 0.0, 0, true));
+    EXPECT_EQ(meter.getLevel(0), 0.0f);
+    EXPECT_EQ(meter.getLevel(1), 0.0f);
+    EXPECT_EQ(meter.getAllLevel(), 0.0f);
+    EXPECT_EQ(meter.getPeak(), 0.0f);
+    // A queued level due while the engine lags shows 0 as well, and stays so until the next pass.
+    feedLevel(tap, 0, 0.9f);
+    ASSERT_TRUE(meter.update(200 * kMs, false, tap, true, 0.05, 0, false));
+    meter.deliver(250 * kMs, false, true);
+    EXPECT_EQ(meter.getLevel(0), 0.0f);
+    meter.deliver(260 * kMs, false, false);
+    EXPECT_EQ(meter.getLevel(0), 0.0f);
+    // Caught up, the next pass shows what is measured.
+    feedLevel(tap, 0, 0.75f);
+    ASSERT_TRUE(pass(300 * kMs));
+    EXPECT_EQ(meter.getLevel(0), 0.75f);
+    EXPECT_EQ(meter.getPeak(), 0.75f);
 }
 
 TEST_F(VSTChannelMeterTest, MaximaOnlyRiseWithHoldAndClearOnChangeWithout)
@@ -167,10 +190,10 @@ TEST(VSTChannelMeter, InputChannelsClipAtFullScaleAndOthersAboveIt)
         VSTChannelMeter meter(input);
         meter.setCount(1);
         feedLevel(tap, 0, 1.0f);
-        ASSERT_TRUE(meter.update(100 * kMs, false, tap, true, 0.0, 0));
+        ASSERT_TRUE(meter.update(100 * kMs, false, tap, true, 0.0, 0, false));
         EXPECT_EQ(meter.isClipped(), input);
         feedLevel(tap, 0, 1.01f);
-        ASSERT_TRUE(meter.update(200 * kMs, false, tap, true, 0.0, 0));
+        ASSERT_TRUE(meter.update(200 * kMs, false, tap, true, 0.0, 0, false));
         EXPECT_TRUE(meter.isClipped());
     }
 }
@@ -215,7 +238,7 @@ TEST(VSTChannelMeter, AnInfiniteSampleShowsOverFullScaleAndFallsToNothingAfterAR
     meter.setCount(1);
     tap.raise(0, std::numeric_limits<float>::infinity());
     int64_t now = 1000 * kMs;
-    ASSERT_TRUE(meter.update(now, false, tap, true, 0.0, 0));
+    ASSERT_TRUE(meter.update(now, false, tap, true, 0.0, 0, false));
     EXPECT_EQ(meter.getLevel(0), VSTChannelMeter::kOverFullScale);
     EXPECT_EQ(meter.getPeak(), VSTChannelMeter::kOverFullScale);
     EXPECT_TRUE(meter.isClipped());
@@ -226,7 +249,7 @@ TEST(VSTChannelMeter, AnInfiniteSampleShowsOverFullScaleAndFallsToNothingAfterAR
         SCOPED_TRACE(pass);
         // Each pass of 100 ms leaves 0.8 of the level before.
         now += 100 * kMs;
-        ASSERT_TRUE(meter.update(now, false, tap, true, 0.0, 0));
+        ASSERT_TRUE(meter.update(now, false, tap, true, 0.0, 0, false));
         const float level = meter.getLevel(0);
         ASSERT_TRUE(std::isfinite(level));
         EXPECT_TRUE(level < before || level == 0.0f);
@@ -239,10 +262,10 @@ TEST(VSTChannelMeter, AnInfiniteSampleShowsOverFullScaleAndFallsToNothingAfterAR
 TEST_F(VSTChannelMeterTest, TheTapIsLeftAsItIsWhenNotClearing)
 {
     feedLevel(tap, 0, 0.5f);
-    ASSERT_TRUE(meter.update(100 * kMs, false, tap, false, 0.0, 0));
+    ASSERT_TRUE(meter.update(100 * kMs, false, tap, false, 0.0, 0, false));
     EXPECT_EQ(tap.peek(0), 0.5f);
     VSTChannelMeter empty;
-    EXPECT_FALSE(empty.update(100 * kMs, false, tap, true, 0.0, 0));
+    EXPECT_FALSE(empty.update(100 * kMs, false, tap, true, 0.0, 0, false));
     EXPECT_EQ(tap.peek(0), 0.5f);
 }
 

@@ -8,6 +8,8 @@
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,45 @@ TEST_P(ChannelMeterGraphTest, AnOverSetsTheClipValueAndFullScaleDoesNot)
     EXPECT_NEAR(channel_->getPeakValue()->getFloat(), sinePeak(0), 1e-6f);
     EXPECT_GT(channel_->getPeakValue()->getFloat(), 1.0f);
     EXPECT_EQ(channel_->getClipValue()->getInt(), 1);
+}
+
+TEST_P(ChannelMeterGraphTest, WhileTheTimerRunsAheadOfTheBlocksTheMetersShowZero)
+{
+    VstProcessTimer* timer = VstProcessTimer::getInstance();
+    struct StopTimer
+    {
+        VstProcessTimer* timer;
+        ~StopTimer()
+        {
+            timer->reset();
+            timer->setSamplePosition(0);
+        }
+    } stop{timer};
+    // Armed at position 0 now: the next block starts the clock.
+    timer->setReference(0.0, 0.0);
+    ASSERT_NO_FATAL_FAILURE(play());
+    ASSERT_TRUE(timer->isRunning());
+    EXPECT_FALSE(root_->lagsTimer());
+    ASSERT_NO_FATAL_FAILURE(meterPass());
+    EXPECT_GT(shown(0), 0.4f);
+    // The clock goes on while no block comes round: what the blocks measured before is not shown.
+    ASSERT_NO_FATAL_FAILURE(play());
+    timer->setSamplePosition(timer->getSamplePosition() + 10 * kChannelFrames);
+    EXPECT_TRUE(root_->lagsTimer());
+    now_ += 30000000;
+    ASSERT_TRUE(channel_->updateMeters(now_, false));
+    EXPECT_EQ(shown(0), 0.0f);
+    EXPECT_EQ(shown(1), 0.0f);
+    EXPECT_EQ(channel_->findMeterValue("allMeter")->getFloat(), 0.0f);
+    // The blocks catch up from the clock's position.
+    ASSERT_NO_FATAL_FAILURE(play());
+    EXPECT_FALSE(root_->lagsTimer());
+    ASSERT_NO_FATAL_FAILURE(meterPass());
+    EXPECT_GT(shown(0), 0.4f);
+    // A stopped clock never counts as lagging.
+    timer->reset();
+    timer->setSamplePosition(1000 * kChannelFrames);
+    EXPECT_FALSE(root_->lagsTimer());
 }
 
 TEST_P(ChannelMeterGraphTest, APassTooSoonAfterTheLastTakesNothing)

@@ -3,6 +3,7 @@
 // preview channel over the null device.
 #include "vstmixer/vstpreviewer.h"
 
+#include "audio/speakers/aspeakerarrangement.h"
 #include "audio/tests/previewtesting.h"
 #include "audiofile/audiofile.h"
 #include "base/classfactory.h"
@@ -12,6 +13,7 @@
 #include "transport/tests/transportfixture.h"
 #include "transport/tscrubclockprovider.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstpreviewaudiochannel.h"
 #include "vstmixer/vstrenderer.h"
 #include "vstprocessor/vstoptrack.h"
@@ -37,9 +39,12 @@ protected:
         EXPECT_TRUE(writeWave(folder.file(name), channels, 44100, frames, rampSample));
         return IPtr<AudioFile>::adopt(new AudioFile(folder.path(name)));
     }
-    // Pulls frames onto outputs channels; answers them channel by channel.
-    static std::vector<std::vector<float>> pull(VSTRenderer& renderer, int32_t outputs, int32_t frames)
+    // Attaches the renderer to outputs of the arrangement type and pulls frames onto them;
+    // answers them channel by channel.
+    static std::vector<std::vector<float>> pull(VSTRenderer& renderer, int32_t type, int32_t frames)
     {
+        renderer.setArrangement(ASpeakerArrangement(type));
+        const int32_t outputs = ASpeakerArrangement::countTypeSpeakers(type);
         std::vector<std::vector<float>> out(size_t(outputs), std::vector<float>(size_t(frames), 7.0f));
         std::vector<float*> buffers;
         for (auto& channel : out)
@@ -47,21 +52,27 @@ protected:
         EXPECT_TRUE(renderer.pullSamples(0, frames, int16_t(outputs), buffers.data()));
         return out;
     }
+    // The mixdown gain of the initial pan law, which the renderer uses while there is no mixer.
+    static float mixGain()
+    {
+        EXPECT_EQ(VSTMixerDevice::getMixerDevice(), nullptr);
+        return VSTMixerDevice::panLawMixGain(1);
+    }
 
     TempFolder folder;
 };
 
-TEST_F(VSTRendererTest, AMonoRangePlaysOnEveryOutputFromItsStartFrameThenSilence)
+TEST_F(VSTRendererTest, AMonoRangePlaysOnBothStereoOutputsFromItsStartFrameThenSilence)
 {
     auto file = makeFile("mono.wav", 1, 1000);
     auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 100, 50));
     ASSERT_NE(renderer.get(), nullptr);
     EXPECT_EQ(renderer->getStartOffset(), 100);
     EXPECT_EQ(renderer->getLength(), 50);
-    const auto out = pull(*renderer, 2, 80);
+    const auto out = pull(*renderer, ASpeakerArrangement::kStereo, 80);
     for (int32_t i = 0; i < 50; ++i) {
-        EXPECT_EQ(out[0][size_t(i)], rampSample(100 + i, 0)) << i;
-        EXPECT_EQ(out[1][size_t(i)], rampSample(100 + i, 0)) << i;
+        EXPECT_EQ(out[0][size_t(i)], rampSample(100 + i, 0) * mixGain()) << i;
+        EXPECT_EQ(out[1][size_t(i)], out[0][size_t(i)]) << i;
     }
     for (int32_t i = 50; i < 80; ++i)
         EXPECT_EQ(out[0][size_t(i)], 0.0f) << i;
@@ -76,23 +87,23 @@ TEST_F(VSTRendererTest, ALoopWrapsToTheRangeStartAndAPausedRendererIsSilentAndKe
     ASSERT_NE(renderer.get(), nullptr);
     EXPECT_EQ(renderer->getLength(), 40);
     renderer->setLoop(true);
-    auto out = pull(*renderer, 2, 100);
+    auto out = pull(*renderer, ASpeakerArrangement::kStereo, 100);
     for (int32_t i = 0; i < 100; ++i) {
         EXPECT_EQ(out[0][size_t(i)], rampSample(i % 40, 0)) << i;
         EXPECT_EQ(out[1][size_t(i)], rampSample(i % 40, 1)) << i;
     }
     EXPECT_FALSE(renderer->hasFinished());
     renderer->setPaused(true);
-    out = pull(*renderer, 2, 10);
+    out = pull(*renderer, ASpeakerArrangement::kStereo, 10);
     EXPECT_EQ(out[0], std::vector<float>(10, 0.0f));
     EXPECT_EQ(renderer->getPlayedFrames(), 100);
     renderer->setPaused(false);
     renderer->setReadPosition(5);
-    out = pull(*renderer, 1, 1);
+    out = pull(*renderer, ASpeakerArrangement::kStereo, 1);
     EXPECT_EQ(out[0][0], rampSample(5, 0));
 }
 
-TEST_F(VSTRendererTest, AWiderRangeKeepsEachChannelOnItsOutputAndTheLastOnTheOutputsBeyond)
+TEST_F(VSTRendererTest, AWiderOutputTakesTheRangesChannelsInOrderWithSilenceBeyond)
 {
     // Three channels told apart by sign and scale, longer than one read of the file.
     const auto sample = [](int64_t frame, int channel) {
@@ -103,12 +114,12 @@ TEST_F(VSTRendererTest, AWiderRangeKeepsEachChannelOnItsOutputAndTheLastOnTheOut
     auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 10, 0));
     ASSERT_NE(renderer.get(), nullptr);
     ASSERT_EQ(renderer->getLength(), 4990);
-    const auto out = pull(*renderer, 4, 4990);
+    const auto out = pull(*renderer, ASpeakerArrangement::kQuadro, 4990);
     for (int32_t i = 0; i < 4990; i += 7) {
         EXPECT_EQ(out[0][size_t(i)], sample(10 + i, 0)) << i;
         EXPECT_EQ(out[1][size_t(i)], sample(10 + i, 1)) << i;
         EXPECT_EQ(out[2][size_t(i)], sample(10 + i, 2)) << i;
-        EXPECT_EQ(out[3][size_t(i)], sample(10 + i, 2)) << i;
+        EXPECT_EQ(out[3][size_t(i)], 0.0f) << i;
     }
     EXPECT_EQ(out[1][4989], sample(4999, 1));
 
@@ -121,7 +132,7 @@ TEST_F(VSTRendererTest, AWiderRangeKeepsEachChannelOnItsOutputAndTheLastOnTheOut
     ASSERT_NE(converted.get(), nullptr);
     const auto length = int32_t(converted->getLength());
     ASSERT_GT(length, 17000);
-    const auto played = pull(*converted, 2, length);
+    const auto played = pull(*converted, ASpeakerArrangement::kStereo, length);
     double loudest = 0.0;
     for (int32_t i = 0; i < length; ++i) {
         ASSERT_EQ(played[1][size_t(i)], -played[0][size_t(i)]) << i;
@@ -158,7 +169,7 @@ TEST_F(VSTRendererTest, ARangeOfAnotherRateIsConvertedAndKeepsItsPitch)
     EXPECT_FLOAT_EQ(renderer->getSampleRate(), 48000.0f);
     EXPECT_EQ(renderer->getStartOffset(), 24000);
     EXPECT_NEAR(double(renderer->getLength()), 24000.0, 2.0);
-    const auto out = pull(*renderer, 1, 20000);
+    const auto out = pull(*renderer, ASpeakerArrangement::kMono, 20000);
     double worst = 0.0;
     for (int32_t i = 2000; i < 18000; ++i)
         worst = std::max(worst, std::abs(double(out[0][size_t(i)]) - 0.5 * std::sin(2.0 * M_PI * 1000.0 * (i / 48000.0 + 0.5))));
@@ -174,6 +185,7 @@ TEST_F(VSTRendererTest, AnExternallyPositionedRendererDeliversTheAskedFramesWith
     auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 0, 0));
     ASSERT_NE(renderer.get(), nullptr);
     renderer->markExternallyPositioned();
+    renderer->setArrangement(ASpeakerArrangement(ASpeakerArrangement::kStereo));
     renderer->setReadPosition(500);
     struct Case
     {
@@ -186,13 +198,63 @@ TEST_F(VSTRendererTest, AnExternallyPositionedRendererDeliversTheAskedFramesWith
         float* buffers[2] = {left.data(), right.data()};
         ASSERT_TRUE(renderer->pullSamples(c.from, c.to, 2, buffers)) << c.from;
         for (int64_t frame = c.from; frame < c.to; ++frame) {
-            const float wanted = frame >= 0 && frame < 1000 ? rampSample(frame, 0) : 0.0f;
+            const float wanted = frame >= 0 && frame < 1000 ? rampSample(frame, 0) * mixGain() : 0.0f;
             EXPECT_EQ(left[size_t(frame - c.from)], wanted) << frame;
             EXPECT_EQ(right[size_t(frame - c.from)], wanted) << "mono on both outputs, frame " << frame;
         }
     }
     EXPECT_EQ(renderer->getPlayedFrames(), 0) << "the read position neither moved nor was set";
     EXPECT_FALSE(renderer->hasFinished());
+}
+
+TEST_F(VSTRendererTest, TheRangesChannelsAreSpreadOntoTheOutputsSpeakers)
+{
+    // Left 0.5 and right 0.25 on every frame, and a mono 0.5.
+    ASSERT_TRUE(writeWave(folder.file("pair.wav"), 2, 44100, 64, [](int64_t, int c) { return c == 0 ? 0.5f : 0.25f; }));
+    ASSERT_TRUE(writeWave(folder.file("one.wav"), 1, 44100, 64, [](int64_t, int) { return 0.5f; }));
+    const float g = mixGain();
+    struct Case
+    {
+        const char* file;
+        int32_t type;
+        std::vector<float> wanted;
+    } cases[] = {
+        {"pair.wav", ASpeakerArrangement::k51, {0.5f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"pair.wav", ASpeakerArrangement::kMono, {0.75f * g}},
+        {"pair.wav", ASpeakerArrangement::kStereo, {0.5f, 0.25f}},
+        {"one.wav", ASpeakerArrangement::k51, {0.5f * g, 0.5f * g, 0.0f, 0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path(c.file)));
+        auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 0, 0));
+        ASSERT_NE(renderer.get(), nullptr) << c.file;
+        const auto out = pull(*renderer, c.type, 64);
+        ASSERT_EQ(out.size(), c.wanted.size()) << c.file << " " << c.type;
+        for (size_t k = 0; k < out.size(); ++k)
+            EXPECT_EQ(out[k], std::vector<float>(64, c.wanted[k])) << c.file << " into " << c.type << ", output " << k;
+    }
+}
+
+TEST_F(VSTRendererTest, APullForAnotherChannelCountThanTheOutputsGetsSilenceAndFails)
+{
+    auto file = makeFile("stereo.wav", 2, 100);
+    auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 0, 0));
+    ASSERT_NE(renderer.get(), nullptr);
+    for (const bool external : {false, true}) {
+        if (external)
+            renderer->markExternallyPositioned();
+        for (const int32_t outputs : {1, 2, 6}) {
+            renderer->setArrangement(ASpeakerArrangement(outputs == 2 ? ASpeakerArrangement::k51 : ASpeakerArrangement::kStereo));
+            std::vector<std::vector<float>> out(size_t(outputs), std::vector<float>(10, 7.0f));
+            std::vector<float*> buffers;
+            for (auto& channel : out)
+                buffers.push_back(channel.data());
+            EXPECT_FALSE(renderer->pullSamples(0, 10, int16_t(outputs), buffers.data())) << outputs;
+            for (const auto& channel : out)
+                EXPECT_EQ(channel, std::vector<float>(10, 0.0f)) << outputs << (external ? " externally positioned" : "");
+        }
+    }
+    EXPECT_EQ(renderer->getPlayedFrames(), 0);
 }
 
 TEST(VSTPreviewer, BothInterfaceIdentifiersGiveTheOneSharedPreviewer)

@@ -133,6 +133,7 @@ protected:
         renderer_->markExternallyPositioned();
         ASSERT_NE(channel_->getArrangement(), nullptr);
         ASSERT_EQ(channel_->getArrangement()->countSpeakers(), 2);
+        renderer_->setArrangement(*channel_->getArrangement());
         channel_->prepareScrub();
         channel_->setPreviewStream(renderer_.get());
         channel_->setScrubbing(true);

@@ -146,6 +146,22 @@ bool VstOpRecorder::setArrangements(ASpeakerArrangement* input, ASpeakerArrangem
     return result;
 }
 
+void VstOpRecorder::start()
+{
+    VstOpBus::start();
+    publishNoCapture();
+}
+
+void VstOpRecorder::publishNoCapture()
+{
+    const uint32_t count = historyCount_.load(std::memory_order_relaxed);
+    HistoryEntry entry;
+    entry.writePos = history_[count % kHistorySize].writePos.load(std::memory_order_relaxed);
+    capturesStarted_.store(count + 1, std::memory_order_relaxed);
+    history_[(count + 1) % kHistorySize].store(entry);
+    historyCount_.store(count + 1, std::memory_order_release);
+}
+
 bool VstOpRecorder::process()
 {
     if (!VstOpBus::process())
@@ -199,6 +215,11 @@ void VstOpRecorder::captureBlock()
 bool VstOpRecorder::getCapturedRange(int64_t& first, int32_t& count)
 {
     const HistoryEntry entry = latest();
+    if (entry.firstPosition == kNoCapture) {
+        first = entry.enginePosition;
+        count = 0;
+        return true;
+    }
     first = std::max(entry.enginePosition + 2 * blockFrames_ - ringFrames_, entry.firstPosition);
     count = static_cast<int32_t>(entry.enginePosition - first);
     return true;
@@ -227,8 +248,8 @@ bool VstOpRecorder::readChannels(int64_t engineStart, int32_t frames, float* dst
     // A start at or past the latest captured position would read the previous lap's samples, one
     // more than a ring's length before it a later lap's, and one before the first capture since
     // the reset the zeros the reset left.
-    if (engineStart >= entry.enginePosition || engineStart < entry.enginePosition - ringFrames_ ||
-        engineStart < entry.firstPosition)
+    if (entry.firstPosition == kNoCapture || engineStart >= entry.enginePosition ||
+        engineStart < entry.enginePosition - ringFrames_ || engineStart < entry.firstPosition)
         return false;
     int64_t p = entry.writePos + engineStart - entry.enginePosition;
     if (p < 0)

@@ -29,7 +29,8 @@ public:
 
     // The engine position of the oldest valid sample and the count of samples from it to the
     // latest captured position: the ring less two blocks at most, and only what was captured
-    // since the ring was last emptied or the engine position started again; true.
+    // since the ring was last emptied or the engine position started again; a count of 0 before
+    // the first capture since then. True.
     virtual bool getCapturedRange(int64_t& first, int32_t& count);
     // Copies frames samples from engineStart on, interleaved by channel, into dst; false
     // without a ring or when engineStart lies outside it: older than the ring holds, before the
@@ -51,6 +52,11 @@ public:
     void setEnabled(bool enabled) override;
     // The node behaviour, then a new ring length, an empty ring and history.
     void resume() override;
+    // The bus behaviour; then nothing counts as captured until the next block: a start follows
+    // a stop of the engine, whose restart starts the engine position again from 0, so the
+    // blocks before it are named by positions the new run gives again. Control thread, while no
+    // block runs; the reading threads see the previous history or none, never a mix.
+    void start() override;
     bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
     // Sums the sources (zeros when none delivered), then captures the block; true.
     bool process() override;
@@ -95,6 +101,9 @@ protected:
     ~VstOpRecorder() override = default;
 
     void resetHistory();
+    // Publishes a history entry of no capture at engine position 0 as a capture publishes its
+    // block, keeping the ring's write position.
+    void publishNoCapture();
     void captureBlock();
     // The read with channel i taken from ring channel map[i] (count entries), or from ring
     // channel i without a map.

@@ -118,7 +118,10 @@ void VstOpRecorder::resizeRing()
 float* VstOpRecorder::getChannelBuffer(int32_t i) const
 {
     float* const* outputs = getOutputs(0);
-    return outputs && i >= 0 && i < getOutputChannels() ? outputs[i] : nullptr;
+    if (!outputs || i < 0 || i >= getOutputChannels())
+        return nullptr;
+    // A channel left on the scratch buffer holds what any operator wrote there last.
+    return outputs[i] == VstProcessRoot::getScratchBuffer() ? VstProcessRoot::getSilenceBuffer() : outputs[i];
 }
 
 void VstOpRecorder::setEnabled(bool enabled)

@@ -43,7 +43,8 @@ public:
     // A zeroed ring of channels x frames while enabled, none while disabled; resets the history.
     virtual void resizeRing();
 
-    // Output buffer i of bus 0; null out of range.
+    // Output buffer i of bus 0; null out of range; the silence buffer for a channel left on the
+    // scratch buffer (no pool buffer could be had).
     float* getChannelBuffer(int32_t i) const;
     // Ring of the engine device's pre-record time (4 to 60 s) plus half a second and two
     // blocks; nothing without the engine device.

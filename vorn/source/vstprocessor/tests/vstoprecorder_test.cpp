@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -306,6 +307,26 @@ TEST_F(VstOpRecorderTest, AReaderOnAnotherThreadGetsTheSamplesOfThePositionsItAs
         EXPECT_GT(checked, 0) << ringFrames;
         EXPECT_EQ(wrong, 0) << "of " << checked << ", ring " << ringFrames;
     }
+}
+
+// A channel that got no pool buffer is left on the scratch buffer, which other operators write:
+// what the recorder hands to monitoring for it is silence, not their signal.
+TEST_F(VstOpRecorderTest, AChannelLeftOnTheScratchBufferIsHandedOnAsSilence)
+{
+    auto recorder = IPtr<SmallRecorder>::adopt(new SmallRecorder());
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    recorder->setArrangements(&stereo, &stereo);
+    configure(recorder, kFrames);
+    recorder->prepareBuffers(nullptr);
+    float* scratch = VstProcessRoot::getScratchBuffer();
+    ASSERT_EQ(recorder->getOutputs(0)[0], scratch);
+    std::fill(scratch, scratch + kFrames, 7.0f);
+    for (int32_t i = 0; i < 2; ++i) {
+        const float* handed = recorder->getChannelBuffer(i);
+        ASSERT_NE(handed, nullptr) << i;
+        EXPECT_EQ(std::count(handed, handed + kFrames, 0.0f), kFrames) << i;
+    }
+    EXPECT_EQ(recorder->getChannelBuffer(2), nullptr);
 }
 
 // A root whose driver block finds a worker a ring behind, as the test says.

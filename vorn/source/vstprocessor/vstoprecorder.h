@@ -59,7 +59,8 @@ public:
     // block runs; the reading threads see the previous history or none, never a mix.
     void start() override;
     bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
-    // Sums the sources (zeros when none delivered), then captures the block; true.
+    // Sums the sources (zeros when none delivered), then captures the block, silence for a
+    // channel left on the scratch buffer; true.
     bool process() override;
     // A recorder child on the given speakers that the recorder has.
     VstOpBus* createChildBus(const char* name, ASpeakerArrangement* speakers) override;

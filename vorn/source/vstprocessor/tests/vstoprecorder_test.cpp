@@ -329,6 +329,20 @@ TEST_F(VstOpRecorderTest, AChannelLeftOnTheScratchBufferIsHandedOnAsSilence)
     EXPECT_EQ(recorder->getChannelBuffer(2), nullptr);
 }
 
+// Both channels left on the scratch buffer sum their sources into it one after the other: the
+// ring takes neither channel's signal for the other's, it captures silence for both.
+TEST_F(VstOpRecorderTest, ChannelsLeftOnTheScratchBufferAreCapturedAsSilence)
+{
+    build(2, 40);
+    recorder_->prepareBuffers(nullptr);
+    ASSERT_EQ(recorder_->getOutputs(0)[0], VstProcessRoot::getScratchBuffer());
+    ASSERT_EQ(recorder_->getOutputs(0)[1], VstProcessRoot::getScratchBuffer());
+    block(0);
+    std::vector<float> out(2 * kFrames, -1.0f);
+    ASSERT_TRUE(recorder_->read(0, kFrames, out.data()));
+    EXPECT_EQ(out, std::vector<float>(2 * kFrames, 0.0f));
+}
+
 // A root whose driver block finds a worker a ring behind, as the test says.
 class StallableRoot : public TestRoot
 {

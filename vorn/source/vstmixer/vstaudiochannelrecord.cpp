@@ -159,11 +159,13 @@ int32_t VSTAudioChannel::getRecordLatency() const
     VstDeck* deck = VstDeck::getEngineDevice();
     if (!source || !deck)
         return 0;
-    int32_t latency = deck->getRecordShiftSamples() + source->getInputBus()->getLatencySamples();
+    // Summed wide and bounded as the graph's latencies are, on both sides since the shift may
+    // be negative: a damaged stored shift, or a sum of large latencies, would overflow.
+    int64_t latency = int64_t(deck->getRecordShiftSamples()) + source->getInputBus()->getLatencySamples();
     if (deck->hasEngineFlag(VstDeck::kRecordLatencyCompensation))
         if (VstProcessChannel* unit = source->getProcessUnit())
             latency += unit->getLatencySamples();
-    return latency;
+    return static_cast<int32_t>(std::clamp<int64_t>(latency, -kMaxLatencySamples, kMaxLatencySamples));
 }
 
 std::string VSTAudioChannel::makeRecordFileName()

@@ -832,7 +832,8 @@ public:
     // The frames by which the record input's audio comes late: 0 without a record input fed by
     // an input channel; else the engine's "RecordShiftSamples" plus the latency of the input
     // channel's device bus, plus the input channel's own processing latency while the engine's
-    // "RecordLatencyCompensation" is on. GUI thread.
+    // "RecordLatencyCompensation" is on; within -kMaxLatencySamples and kMaxLatencySamples.
+    // GUI thread.
     int32_t getRecordLatency() const;
     // Starts the take at the time (project seconds): the take's frames are those the record
     // input captured the record latency after the time. False without a record input or file,

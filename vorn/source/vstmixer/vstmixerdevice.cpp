@@ -1190,8 +1190,8 @@ void VSTMixerDevice::restartEngine(bool force)
     VstDeck* deck = VstDeck::getEngineDevice();
     VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
     EngineLock lock;
-    if (root) {
-        root->closeGraph();
+    // A thread still inside the graph keeps it open and stopped: nothing is made anew under it.
+    if (root && root->closeGraph()) {
         root->reopenGraph();
         // Still stopped by the engine lock: the recorders take the new rate and block size.
         for (VSTChannel* channel : *listOfKind(kChannelInput))

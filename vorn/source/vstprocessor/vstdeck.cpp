@@ -301,15 +301,10 @@ bool VstDeck::deactivate()
     endTakes();
     // Only a driver that still calls is asked to answer the stop: the studio deactivates the
     // front end, which stops the driver, before this device. A thread still inside a block once
-    // the stop gave up (a unit that does not return) leaves the graph open: closing it would
-    // wait for that thread without end and suspend what it runs.
+    // the stop gave up (a unit that does not return) leaves the graph open and stopped.
     if (root_) {
         root_->setDriverProcessing(isDriverCallingBack());
-        root_->stopProcessing();
-        if (root_->hasLeftOrder()) {
-            root_->closeGraph();
-            root_->resumeProcessing();
-        }
+        root_->closeGraph();
     }
     if (TGTransport* transport = TGTransport::instance()) {
         transport->removeListener(&transportListener_);
@@ -412,8 +407,7 @@ void VstDeck::restartEngine(bool force)
         root_->setDriverProcessing(isDriverCallingBack());
     if (mixer_) {
         mixer_->restartEngine(force);
-    } else if (root_) {
-        root_->closeGraph();
+    } else if (root_ && root_->closeGraph()) {
         root_->reopenGraph();
     }
     restartPending_ = false;
@@ -440,9 +434,11 @@ bool VstDeck::setBlockSize(int32_t frames)
     if (!driver || frames == driver->getBlockSize())
         return driver != nullptr;
     endTakes();
+    // A thread still inside the graph may still write the driver's buffers of the old size.
     if (root_) {
         root_->setDriverProcessing(isDriverCallingBack());
-        root_->closeGraph();
+        if (!root_->closeGraph())
+            return false;
     }
     const bool taken = driver->setBlockSize(frames);
     if (root_)
@@ -784,7 +780,9 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
     if (applyToHardware && driver && (rate != getHardwareSampleRate() || pull != getHardwarePullFactor())) {
         if (root_) {
             root_->setDriverProcessing(isDriverCallingBack());
-            root_->closeGraph();
+            // The rate stays as it is while a thread is still inside the graph.
+            if (!root_->closeGraph())
+                return;
         }
         driver->setSampleRate(rate, pull);
         if (root_)

@@ -199,7 +199,8 @@ public:
     // A rate of 0 or less, one that is no number or beyond what an audio file holds, or a pull
     // factor that is no number above 0, does nothing. Restarts the engine when the effective rate changed or
     // the hardware was asked to change; a new effective rate relocates the transport to where it
-    // stands (one that played plays on); announces kMsgSampleRateHandled.
+    // stands (one that played plays on); announces kMsgSampleRateHandled. A hardware change
+    // does nothing while a thread stays inside the graph (VstProcessRoot::closeGraph).
     void setSampleRate(double rate, double pull, bool applyToHardware) override;
     double getHardwarePullFactor() const override;
     double getHardwareSampleRate() const override;
@@ -228,8 +229,9 @@ public:
     // reason kept for getLastDriverError.
     bool activateDriver(const char* driverId, bool showErrors);
     const std::string& getLastDriverError() const { return lastDriverError_; }
-    // The driver's block size; false when the driver refuses it (the engine runs on unchanged).
-    // While the engine runs it is stopped and restarted around the change.
+    // The driver's block size; false when the driver refuses it (the engine runs on unchanged),
+    // and when a thread stays inside the graph (VstProcessRoot::closeGraph: the size stays, the
+    // engine stays stopped). While the engine runs it is stopped and restarted around the change.
     bool setBlockSize(int32_t frames);
     // Closes and re-opens the processing graph through the mixer device, or directly without
     // one, and lets the driver stream again.

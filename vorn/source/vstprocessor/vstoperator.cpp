@@ -200,8 +200,11 @@ float* VstOperator::getOutputBuffer(int32_t bus, int32_t speaker)
     float* const* outputs = getOutputs(bus);
     if (!arrangement || !outputs)
         return VstProcessRoot::getSilenceBuffer();
+    // An output left on the scratch buffer (no pool buffer could be had) shares it with every
+    // output nobody reads, on every thread: its consumer reads silence instead of what another
+    // operator wrote there last.
     int32_t index = arrangement->getArrangement()->indexOfSpeaker(speaker);
-    if (index < 0 || !outputs[index])
+    if (index < 0 || !outputs[index] || outputs[index] == VstProcessRoot::getScratchBuffer())
         return VstProcessRoot::getSilenceBuffer();
     return outputs[index];
 }

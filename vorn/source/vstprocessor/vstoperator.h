@@ -77,7 +77,8 @@ public:
     virtual bool isOutputActive(int32_t bus, int32_t speaker) { return true; }
     // A buffer the operator offers for that input, or null.
     virtual float* getInputBuffer(int32_t bus, int32_t speaker) { return nullptr; }
-    // The current slot's output buffer of the speaker; the silence buffer when there is none.
+    // The current slot's output buffer of the speaker; the silence buffer when there is none,
+    // and when the output is left on the scratch buffer, which other outputs write too.
     virtual float* getOutputBuffer(int32_t bus, int32_t speaker);
     virtual int32_t countSideChains() { return 0; }
     virtual VstOpBus* getSideChain(int32_t index) { return nullptr; }

@@ -189,8 +189,13 @@ int32_t VstOpExternalPlugin::getLatencySamples()
     // could not have is not compensated for a signal that passes undelayed.
     if (bypassed_.load(std::memory_order_relaxed) && bypassOperator_ && bypassOperator_->isDelayRefused())
         return bypassOperator_->getLatencySamples();
+    // A damaged or huge device delay (negative, not a number, beyond the bound) is bounded
+    // before it becomes a count: the conversion of a double out of range, and the sum with the
+    // plug-in's own latency, would overflow.
     const double device = deviceDelay_ * sampleRate_ + busSet_.getExternalLatency();
-    return static_cast<int32_t>(std::trunc(device)) + VstOpEffect::getLatencySamples();
+    const int32_t deviceSamples =
+        std::isnan(device) ? 0 : static_cast<int32_t>(std::clamp(device, 0.0, double(kMaxLatencySamples)));
+    return addLatencies(deviceSamples, VstOpEffect::getLatencySamples());
 }
 
 void VstOpExternalPlugin::setTimeOffset(int32_t samples)

@@ -41,8 +41,8 @@ public:
     int32_t countSideChains() override { return 0; }
     VstOpBus* getSideChain(int32_t index) override { return nullptr; }
     // The device's own delay and the largest send and return port latencies, plus the
-    // plug-in's own latency; while bypassed by a bypass whose delay was refused, the delay it
-    // holds.
+    // plug-in's own latency, within 0 and kMaxLatencySamples; while bypassed by a bypass whose
+    // delay was refused, the delay it holds.
     int32_t getLatencySamples() override;
     void setTimeOffset(int32_t samples) override;
     int32_t createSideChainBusses() override { return 0; }

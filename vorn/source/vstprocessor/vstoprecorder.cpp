@@ -118,7 +118,10 @@ void VstOpRecorder::resizeRing()
 float* VstOpRecorder::getChannelBuffer(int32_t i) const
 {
     float* const* outputs = getOutputs(0);
-    return outputs && i >= 0 && i < getOutputChannels() ? outputs[i] : nullptr;
+    if (!outputs || i < 0 || i >= getOutputChannels())
+        return nullptr;
+    // A channel left on the scratch buffer holds what any operator wrote there last.
+    return outputs[i] == VstProcessRoot::getScratchBuffer() ? VstProcessRoot::getSilenceBuffer() : outputs[i];
 }
 
 void VstOpRecorder::setEnabled(bool enabled)
@@ -146,6 +149,22 @@ bool VstOpRecorder::setArrangements(ASpeakerArrangement* input, ASpeakerArrangem
     return result;
 }
 
+void VstOpRecorder::start()
+{
+    VstOpBus::start();
+    publishNoCapture();
+}
+
+void VstOpRecorder::publishNoCapture()
+{
+    const uint32_t count = historyCount_.load(std::memory_order_relaxed);
+    HistoryEntry entry;
+    entry.writePos = history_[count % kHistorySize].writePos.load(std::memory_order_relaxed);
+    capturesStarted_.store(count + 1, std::memory_order_relaxed);
+    history_[(count + 1) % kHistorySize].store(entry);
+    historyCount_.store(count + 1, std::memory_order_release);
+}
+
 bool VstOpRecorder::process()
 {
     if (!VstOpBus::process())
@@ -169,11 +188,15 @@ void VstOpRecorder::captureBlock()
     int32_t pos = previous.writePos.load(std::memory_order_relaxed);
     int32_t remaining = blockFrames_;
     int32_t done = 0;
+    // A channel left on the scratch buffer holds what was written there last, by any channel or
+    // operator: it is captured as silence.
+    const float* scratch = VstProcessRoot::getScratchBuffer();
+    const float* silence = VstProcessRoot::getSilenceBuffer();
     while (remaining > 0) {
         const int32_t n = std::min(ringFrames_ - pos, remaining);
         for (int32_t c = 0; c < channels; ++c)
-            std::memcpy(ring_.get() + size_t(c) * size_t(ringFrames_) + size_t(pos), outputs[c] + done,
-                        size_t(n) * sizeof(float));
+            std::memcpy(ring_.get() + size_t(c) * size_t(ringFrames_) + size_t(pos),
+                        (outputs[c] == scratch ? silence : outputs[c]) + done, size_t(n) * sizeof(float));
         pos += n;
         if (pos >= ringFrames_)
             pos = 0;
@@ -199,6 +222,11 @@ void VstOpRecorder::captureBlock()
 bool VstOpRecorder::getCapturedRange(int64_t& first, int32_t& count)
 {
     const HistoryEntry entry = latest();
+    if (entry.firstPosition == kNoCapture) {
+        first = entry.enginePosition;
+        count = 0;
+        return true;
+    }
     first = std::max(entry.enginePosition + 2 * blockFrames_ - ringFrames_, entry.firstPosition);
     count = static_cast<int32_t>(entry.enginePosition - first);
     return true;
@@ -227,8 +255,8 @@ bool VstOpRecorder::readChannels(int64_t engineStart, int32_t frames, float* dst
     // A start at or past the latest captured position would read the previous lap's samples, one
     // more than a ring's length before it a later lap's, and one before the first capture since
     // the reset the zeros the reset left.
-    if (engineStart >= entry.enginePosition || engineStart < entry.enginePosition - ringFrames_ ||
-        engineStart < entry.firstPosition)
+    if (entry.firstPosition == kNoCapture || engineStart >= entry.enginePosition ||
+        engineStart < entry.enginePosition - ringFrames_ || engineStart < entry.firstPosition)
         return false;
     int64_t p = entry.writePos + engineStart - entry.enginePosition;
     if (p < 0)

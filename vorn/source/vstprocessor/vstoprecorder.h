@@ -29,7 +29,8 @@ public:
 
     // The engine position of the oldest valid sample and the count of samples from it to the
     // latest captured position: the ring less two blocks at most, and only what was captured
-    // since the ring was last emptied or the engine position started again; true.
+    // since the ring was last emptied or the engine position started again; a count of 0 before
+    // the first capture since then. True.
     virtual bool getCapturedRange(int64_t& first, int32_t& count);
     // Copies frames samples from engineStart on, interleaved by channel, into dst; false
     // without a ring or when engineStart lies outside it: older than the ring holds, before the
@@ -42,7 +43,8 @@ public:
     // A zeroed ring of channels x frames while enabled, none while disabled; resets the history.
     virtual void resizeRing();
 
-    // Output buffer i of bus 0; null out of range.
+    // Output buffer i of bus 0; null out of range; the silence buffer for a channel left on the
+    // scratch buffer (no pool buffer could be had).
     float* getChannelBuffer(int32_t i) const;
     // Ring of the engine device's pre-record time (4 to 60 s) plus half a second and two
     // blocks; nothing without the engine device.
@@ -51,8 +53,14 @@ public:
     void setEnabled(bool enabled) override;
     // The node behaviour, then a new ring length, an empty ring and history.
     void resume() override;
+    // The bus behaviour; then nothing counts as captured until the next block: a start follows
+    // a stop of the engine, whose restart starts the engine position again from 0, so the
+    // blocks before it are named by positions the new run gives again. Control thread, while no
+    // block runs; the reading threads see the previous history or none, never a mix.
+    void start() override;
     bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
-    // Sums the sources (zeros when none delivered), then captures the block; true.
+    // Sums the sources (zeros when none delivered), then captures the block, silence for a
+    // channel left on the scratch buffer; true.
     bool process() override;
     // A recorder child on the given speakers that the recorder has.
     VstOpBus* createChildBus(const char* name, ASpeakerArrangement* speakers) override;
@@ -95,6 +103,9 @@ protected:
     ~VstOpRecorder() override = default;
 
     void resetHistory();
+    // Publishes a history entry of no capture at engine position 0 as a capture publishes its
+    // block, keeping the ring's write position.
+    void publishNoCapture();
     void captureBlock();
     // The read with channel i taken from ring channel map[i] (count entries), or from ring
     // channel i without a map.

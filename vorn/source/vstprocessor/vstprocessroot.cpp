@@ -884,20 +884,35 @@ bool VstProcessRoot::hasSeveralProcessors()
     return ProcessorInfo().processorCount > 1;
 }
 
-void VstProcessRoot::closeGraph()
+bool VstProcessRoot::closeGraph()
 {
-    if (graphClosed_++ == 0) {
-        // The children are suspended and the buffers made anew under no block.
-        stopProcessing();
-        waitForOrderLeft();
-        // An export cannot run on across the reopening: the export busses make their rings anew
-        // for the new rate and block under the export thread, and the blocks would no longer
-        // match the files. With processing stopped the thread ends first and the run fails; its
-        // files are discarded.
-        if (TGTransport* transport = TGTransport::instance(); transport && transport->isExporting())
-            VstExportThread::failExport();
-        VstProcessNode::suspend();
+    if (graphClosed_ > 0) {
+        ++graphClosed_;
+        return true;
     }
+    // The children are suspended and the buffers made anew under no block. A thread still
+    // inside the order past the leave limit (a unit that does not return) leaves the graph
+    // open, as a deactivation does: waiting for it would hang the calling thread for good, and
+    // suspending would change what it runs. The stop is handed back as a restart request, which
+    // starts processing again once the thread has left. A stop made here has just looked; one
+    // that nests in an earlier stop looks again, within the bounds.
+    const bool stopsHere = stopNesting_ == 0;
+    stopProcessing();
+    if (!(stopsHere ? hasLeftOrder() : completeStop())) {
+        std::fprintf(stderr, "Vorn: a processing thread has not left the order %d ms after the stop; the graph stays open.\n",
+                     leaveLimitMs_);
+        requestRestart();
+        return false;
+    }
+    ++graphClosed_;
+    // An export cannot run on across the reopening: the export busses make their rings anew
+    // for the new rate and block under the export thread, and the blocks would no longer
+    // match the files. With processing stopped the thread ends first and the run fails; its
+    // files are discarded.
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->isExporting())
+        VstExportThread::failExport();
+    VstProcessNode::suspend();
+    return true;
 }
 
 bool VstProcessRoot::reopenGraph()

@@ -242,11 +242,15 @@ public:
     // True when more than one processor is usable.
     bool canUseMultiprocessing() const { return getUsableProcessorCount() > 1; }
     // Closes the graph for a change of sample rate or block size; nests. The first level stops
-    // processing, waits until no thread runs the order (waitForOrderLeft), fails an export that
-    // runs (the transport's export flag) and suspends the children. GUI thread only: failing the
-    // export reads the export busses unlocked, which only the GUI thread changes, and waits for
-    // the export thread to end.
-    void closeGraph();
+    // processing, waits until no thread runs the order, fails an export that runs (the
+    // transport's export flag) and suspends the children; true. False when a thread is still
+    // inside the order after the stop's bounds (a stop nested in an earlier one looks again,
+    // within the leave limit): the graph stays open and is not counted as closed, processing
+    // stays stopped, and the stop is handed back as a pending restart, which the next round of
+    // restarts after the thread has left carries out. The caller then leaves the rate and block
+    // size as they are. GUI thread only: failing the export reads the export busses unlocked,
+    // which only the GUI thread changes, and waits for the export thread to end.
+    bool closeGraph();
     // Ends one level of closing; the last re-opens the graph for the driver front end's sample
     // rate and block size (44100 Hz and 64 frames without one): fade lengths, the children
     // resumed (each unit prepares its buffers anew), shared buffers and a restart. False, with processing left stopped, when the buffers cannot be made.

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -235,8 +236,14 @@ TEST_F(AudioChannelRecordTest, TheRecordLatencyIsTheShiftPlusTheInputChannelsLat
         bool compensated;
         int32_t latency;
     };
-    const Case cases[] = {
-        {0, true, kInsertLatency}, {0, false, 0}, {-25, true, kInsertLatency - 25}, {300, false, 300}};
+    // A damaged stored shift counts as the bound of the graph's latencies, on either side.
+    const Case cases[] = {{0, true, kInsertLatency},
+                          {0, false, 0},
+                          {-25, true, kInsertLatency - 25},
+                          {300, false, 300},
+                          {std::numeric_limits<int32_t>::max(), true, kMaxLatencySamples},
+                          {std::numeric_limits<int32_t>::min(), true, -kMaxLatencySamples},
+                          {kMaxLatencySamples, false, kMaxLatencySamples}};
     for (const Case& c : cases) {
         deck->setRecordShiftSamples(c.shift);
         deck->setEngineFlag(VstDeck::kRecordLatencyCompensation, c.compensated);

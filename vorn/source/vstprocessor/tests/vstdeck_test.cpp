@@ -357,6 +357,70 @@ TEST(VstDeck, DeactivationGivesUpOnACallThatDoesNotReturnAndKeepsWhatItRuns)
     FDefaultPool::instance().removeSection(VstDeck::kName, 0);
 }
 
+// The driver's call stays inside a unit that does not return: a new block size or sample rate
+// gives up on it instead of hanging the GUI thread, and leaves the driver as it was, since the
+// call still runs on the driver's buffers. Once the call has returned, the deactivation closes
+// the graph and detaches.
+TEST(VstDeck, ABlockSizeOrRateChangeGivesUpOnACallThatDoesNotReturn)
+{
+    struct Case
+    {
+        const char* name;
+        bool blockSize;
+    };
+    for (const Case c : {Case{"block size", true}, Case{"sample rate", false}}) {
+        SCOPED_TRACE(c.name);
+        VelkorComponent component;
+        FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
+        FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
+        auto gate = IPtr<GatedUnit>::adopt(new GatedUnit());
+        auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+        auto root = IPtr<LimitedRoot>::adopt(new LimitedRoot());
+        root->setLeaveLimit(200);
+        root->addChild(gate.get());
+        auto deck = IPtr<RecordingDeck>::adopt(new RecordingDeck(root.get()));
+        ASSERT_TRUE(deck->activate());
+        ASSERT_TRUE(manager->activate());
+        const int32_t frames = manager->getBlockSize();
+        const double rate = manager->getSampleRate();
+        ASSERT_TRUE(gate->waitEntered());
+        // Opens the gate once the test is done with the change, or after 20 s of hanging.
+        std::atomic<bool> done{false};
+        std::thread guard([&] {
+            for (int32_t i = 0; i < 200 && !done.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            gate->open();
+        });
+        ::testing::internal::CaptureStderr();
+        bool answer = false;
+        if (c.blockSize)
+            answer = deck->setBlockSize(frames * 2);
+        else
+            deck->setSampleRate(rate == 48000.0 ? 44100.0 : 48000.0, 1.0, true);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(gate->isOpen()) << "the change waited for the unit to return";
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(manager->getBlockSize(), frames);
+        EXPECT_EQ(manager->getSampleRate(), rate);
+        EXPECT_FALSE(root->isGraphClosed());
+        EXPECT_TRUE(root->isStopped());
+        done.store(true);
+        guard.join();
+        // Waits until the driver's call has returned through the root.
+        for (int32_t i = 0; i < 500 && !root->hasLeftOrder(); ++i) {
+            root->stopProcessing();
+            root->resumeProcessing();
+        }
+        EXPECT_TRUE(root->hasLeftOrder());
+        EXPECT_TRUE(deck->deactivate());
+        EXPECT_TRUE(root->isGraphClosed());
+        manager->deactivate();
+        deck = nullptr;
+        FDefaultPool::instance().removeSection("VELKOR", 0);
+        FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+    }
+}
+
 // A producer operator with the tone, an output patcher and the engine's device output bus,
 // whose pins connect to the driver's output ports: the graph's path to the hardware.
 class OutputBusUnit : public VstProcessUnit

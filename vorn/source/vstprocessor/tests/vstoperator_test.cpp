@@ -200,6 +200,39 @@ TEST_F(VstOperatorTest, OutputGoesStraightIntoABufferTheConsumerOffers)
     EXPECT_EQ(c->getInputActivity(0)[0], 0) << "the producer reports silence";
 }
 
+// An output that gets no pool buffer (no pool, or none of the operator's block size) is left on
+// the scratch buffer, which every output nobody reads writes too: its consumer reads silence,
+// not what another operator wrote there last.
+TEST_F(VstOperatorTest, AConsumerOfAnOutputLeftOnTheScratchBufferReadsSilence)
+{
+    struct Case
+    {
+        const char* name;
+        bool withPool;
+        int32_t producerFrames;
+    };
+    for (const Case c : {Case{"no pool", false, 64}, Case{"no block size", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        VstOperator* a = stereo();
+        VstOperator* b = stereo();
+        a->setBlockSize(c.producerFrames, 0);
+        ASSERT_TRUE(b->connectInput(a, 0, kL, 0, kL));
+        ASSERT_TRUE(b->connectInput(a, 0, kR, 0, kR));
+        auto pool = IPtr<ABufferPool>::adopt(new ABufferPool());
+        for (VstOperator* op : {a, b})
+            op->setSlotCount(1);
+        a->prepareBuffers(c.withPool ? pool.get() : nullptr);
+        b->prepareBuffers(pool);
+        float* scratch = VstProcessRoot::getScratchBuffer();
+        ASSERT_EQ(a->getOutputs(0)[0], scratch);
+        ASSERT_EQ(a->getOutputs(0)[1], scratch);
+        for (int32_t j = 0; j < 2; ++j) {
+            EXPECT_EQ(b->getInputs(0)[j], VstProcessRoot::getSilenceBuffer()) << j;
+            EXPECT_EQ(a->getOutputBuffer(0, j == 0 ? kL : kR), VstProcessRoot::getSilenceBuffer()) << j;
+        }
+    }
+}
+
 TEST_F(VstOperatorTest, SecondBusWithoutAConsumerWritesToScratch)
 {
     VstOperator* a = stereo();

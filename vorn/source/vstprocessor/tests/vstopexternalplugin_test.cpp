@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -255,6 +256,36 @@ TEST_F(ExternalPluginTest, LatencyIsTheRoundTripThroughTheDevicePorts)
     EXPECT_EQ(effect_->getLatencySamples(), 96);
     effect_->setDeviceDelay(0.001);
     EXPECT_EQ(effect_->getLatencySamples(), 96 + 48);
+}
+
+// A damaged or huge device delay, or one whose sum with the ports' latencies passes the bound,
+// reports a latency within 0 and the bound, as every latency of the graph does.
+TEST_F(ExternalPluginTest, ADeviceDelayOutOfRangeReportsALatencyWithinTheBound)
+{
+    negotiateStereo();
+    connectDevice();
+    struct Case
+    {
+        double seconds;
+        int32_t portLatency;
+        int32_t latency;
+    };
+    const double boundSeconds = double(kMaxLatencySamples) / 48000.0;
+    const Case cases[] = {
+        {1e9, 0, kMaxLatencySamples},
+        {std::numeric_limits<double>::infinity(), 0, kMaxLatencySamples},
+        {-1.0, 0, 0},
+        {-1e12, 64, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 64, 0},
+        {boundSeconds, kMaxLatencySamples, kMaxLatencySamples},
+        {0.001, 64, 48 + 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        sendLeft_->latency = c.portLatency;
+        effect_->setDeviceDelay(c.seconds);
+        EXPECT_EQ(effect_->getLatencySamples(), c.latency);
+    }
 }
 
 TEST_F(ExternalPluginTest, SignalGoesRoundTheDeviceAndArrivesAtTheReportedLatency)

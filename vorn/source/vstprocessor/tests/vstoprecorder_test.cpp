@@ -7,6 +7,7 @@
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocesstimer.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -305,6 +307,97 @@ TEST_F(VstOpRecorderTest, AReaderOnAnotherThreadGetsTheSamplesOfThePositionsItAs
         EXPECT_GT(checked, 0) << ringFrames;
         EXPECT_EQ(wrong, 0) << "of " << checked << ", ring " << ringFrames;
     }
+}
+
+// A channel that got no pool buffer is left on the scratch buffer, which other operators write:
+// what the recorder hands to monitoring for it is silence, not their signal.
+TEST_F(VstOpRecorderTest, AChannelLeftOnTheScratchBufferIsHandedOnAsSilence)
+{
+    auto recorder = IPtr<SmallRecorder>::adopt(new SmallRecorder());
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    recorder->setArrangements(&stereo, &stereo);
+    configure(recorder, kFrames);
+    recorder->prepareBuffers(nullptr);
+    float* scratch = VstProcessRoot::getScratchBuffer();
+    ASSERT_EQ(recorder->getOutputs(0)[0], scratch);
+    std::fill(scratch, scratch + kFrames, 7.0f);
+    for (int32_t i = 0; i < 2; ++i) {
+        const float* handed = recorder->getChannelBuffer(i);
+        ASSERT_NE(handed, nullptr) << i;
+        EXPECT_EQ(std::count(handed, handed + kFrames, 0.0f), kFrames) << i;
+    }
+    EXPECT_EQ(recorder->getChannelBuffer(2), nullptr);
+}
+
+// Both channels left on the scratch buffer sum their sources into it one after the other: the
+// ring takes neither channel's signal for the other's, it captures silence for both.
+TEST_F(VstOpRecorderTest, ChannelsLeftOnTheScratchBufferAreCapturedAsSilence)
+{
+    build(2, 40);
+    recorder_->prepareBuffers(nullptr);
+    ASSERT_EQ(recorder_->getOutputs(0)[0], VstProcessRoot::getScratchBuffer());
+    ASSERT_EQ(recorder_->getOutputs(0)[1], VstProcessRoot::getScratchBuffer());
+    block(0);
+    std::vector<float> out(2 * kFrames, -1.0f);
+    ASSERT_TRUE(recorder_->read(0, kFrames, out.data()));
+    EXPECT_EQ(out, std::vector<float>(2 * kFrames, 0.0f));
+}
+
+// A root whose driver block finds a worker a ring behind, as the test says.
+class StallableRoot : public TestRoot
+{
+public:
+    void markStalled() { stalled_.store(true); }
+};
+
+// A stall and the restart that recovers from it start the engine position again from 0: until
+// the first block of the new run, the recorder reports nothing captured and reads nothing,
+// rather than the previous run's range under positions the new run gives again.
+TEST_F(VstOpRecorderTest, AfterAStallAndItsRestartNothingCountsAsCapturedUntilTheNextBlock)
+{
+    auto root = IPtr<StallableRoot>::adopt(new StallableRoot());
+    auto unit = IPtr<VstProcessBus>::adopt(new VstProcessBus("recorder unit"));
+    auto recorder = IPtr<SmallRecorder>::adopt(new SmallRecorder());
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    recorder->setArrangements(&stereo, &stereo);
+    unit->setOperator(recorder);
+    root->addChild(unit);
+    root->setSampleRate(48000.0);
+    root->setBlockSize(kFrames, kFrames);
+    recorder->setRingFrames(64);
+    root->setDriverProcessing(false);
+    root->requestRestart();
+    root->processPendingRestarts();
+    ASSERT_FALSE(root->isStopped());
+    for (int32_t i = 0; i < 5; ++i)
+        root->processBuffer(0, 0);
+    int64_t first = -1;
+    int32_t count = -1;
+    ASSERT_TRUE(recorder->getCapturedRange(first, count));
+    ASSERT_EQ(first + count, 5 * kFrames);
+    ASSERT_GT(count, 0);
+
+    root->markStalled();
+    root->processBuffer(0, 0);
+    // As the mixer restarts a stalled engine.
+    root->stopProcessing();
+    root->resumeProcessing();
+    ASSERT_FALSE(root->isStopped());
+    ASSERT_EQ(root->getPosition(), 0);
+    std::vector<float> out(2 * kFrames, -1.0f);
+    ASSERT_TRUE(recorder->getCapturedRange(first, count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(first, 0);
+    for (int64_t position : {int64_t(0), int64_t(2 * kFrames), int64_t(-kFrames)})
+        EXPECT_FALSE(recorder->read(position, kFrames, out.data())) << position;
+
+    root->processBuffer(0, 0);
+    ASSERT_TRUE(recorder->getCapturedRange(first, count));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(count, kFrames);
+    EXPECT_TRUE(recorder->read(0, kFrames, out.data()));
+    root->stopProcessing();
+    root->removeChild(unit);
 }
 
 } // namespace

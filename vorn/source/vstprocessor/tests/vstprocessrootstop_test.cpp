@@ -272,32 +272,15 @@ private:
     std::vector<Call> calls_;
 };
 
-// A change of mode or a closing of the graph whose stop found a block inside past the leave
-// limit waits until the block has left: the plug-in is told to stop processing before it is
-// switched off or set up, and nothing reaches it while the block is inside.
-TEST(VstProcessRootStop, AChangeThatReconfiguresThePluginsWaitsUntilTheBlockHasLeft)
+// A running root whose one unit holds a gain plug-in that logs its calls.
+struct LoggedPluginGraph
 {
-    struct Case
+    LoggedPluginGraph()
     {
-        const char* name;
-        std::function<void(VstProcessRoot&)> change;
-        std::vector<std::string> calls;
-    };
-    const Case cases[] = {
-        {"offline mode", [](VstProcessRoot& root) { root.setOfflineMode(true); },
-         {"not processing", "inactive", "setup", "active"}},
-        {"graph closed", [](VstProcessRoot& root) { root.closeGraph(); }, {"not processing", "inactive"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto root = IPtr<TestRoot>::adopt(new TestRoot());
         root->setSampleRate(44100.0);
         root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
         root->setLeaveLimit(20);
-        auto unit = IPtr<HeldUnit>::adopt(new HeldUnit());
-        auto plugin = IPtr<LoggingGain>::adopt(new LoggingGain(*unit));
         auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(plugin.get())));
-        auto effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
         effect->setAudioComponent(component);
         effect->setDeactivateOnSuspend(true);
         unit->addChild(effect);
@@ -305,31 +288,90 @@ TEST(VstProcessRootStop, AChangeThatReconfiguresThePluginsWaitsUntilTheBlockHasL
         effect->setEnabled(true);
         root->requestRestart();
         root->processPendingRestarts();
-        ASSERT_FALSE(root->isStopped());
-        ASSERT_TRUE(plugin->isProcessing());
-        plugin->takeCalls();
         root->setDriverProcessing(false);
-        std::thread block([&] { root->processBuffer(0, 0); });
-        ASSERT_TRUE(unit->waitUntilInside());
+    }
+    ~LoggedPluginGraph() { root->removeChild(unit); }
 
-        std::thread opener = letGoAfterTheStopGaveUp(*root, *unit, [&] { return plugin->hasCalls(); });
+    IPtr<TestRoot> root = IPtr<TestRoot>::adopt(new TestRoot());
+    IPtr<HeldUnit> unit = IPtr<HeldUnit>::adopt(new HeldUnit());
+    IPtr<LoggingGain> plugin = IPtr<LoggingGain>::adopt(new LoggingGain(*unit));
+    IPtr<VstOpEffect> effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
+};
+
+// A change of mode whose stop found a block inside past the leave limit waits until the block
+// has left: the plug-in is told to stop processing before it is switched off and set up again,
+// and nothing reaches it while the block is inside.
+TEST(VstProcessRootStop, AChangeThatReconfiguresThePluginsWaitsUntilTheBlockHasLeft)
+{
+    LoggedPluginGraph graph;
+    ASSERT_FALSE(graph.root->isStopped());
+    ASSERT_TRUE(graph.plugin->isProcessing());
+    graph.plugin->takeCalls();
+    std::thread block([&] { graph.root->processBuffer(0, 0); });
+    ASSERT_TRUE(graph.unit->waitUntilInside());
+
+    std::thread opener = letGoAfterTheStopGaveUp(*graph.root, *graph.unit, [&] { return graph.plugin->hasCalls(); });
+    ::testing::internal::CaptureStderr();
+    graph.root->setOfflineMode(true);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    const bool insideAtReturn = graph.unit->isInside();
+    opener.join();
+    block.join();
+
+    EXPECT_FALSE(insideAtReturn);
+    std::vector<std::string> names;
+    for (const LoggingGain::Call& call : graph.plugin->takeCalls()) {
+        names.push_back(call.name);
+        EXPECT_FALSE(call.blockInside) << call.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"not processing", "inactive", "setup", "active"}));
+    EXPECT_TRUE(graph.root->hasLeftOrder());
+    EXPECT_NE(reported.find("the change waits for it"), std::string::npos) << reported;
+}
+
+// Closing the graph while a block stays inside past the leave limit (a unit that does not
+// return) gives up rather than hang its caller: the graph stays open, nothing reaches the
+// plug-in, and processing stays stopped until the block has left and the restart owed runs.
+// The same, nested in a stop that already gave up.
+TEST(VstProcessRootStop, ClosingTheGraphGivesUpOnABlockThatStaysInside)
+{
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "nested in a stop" : "first stop");
+        LoggedPluginGraph graph;
+        ASSERT_FALSE(graph.root->isStopped());
+        graph.plugin->takeCalls();
+        std::thread block([&] { graph.root->processBuffer(0, 0); });
+        ASSERT_TRUE(graph.unit->waitUntilInside());
+        // Lets the block go after a minute at most, should the close wait for it.
+        std::atomic<bool> done{false};
+        std::thread opener([&] {
+            for (int32_t i = 0; i < 600 && !done.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            graph.unit->letGo();
+        });
+        if (nested)
+            graph.root->stopProcessing();
         ::testing::internal::CaptureStderr();
-        c.change(*root);
+        const bool closed = graph.root->closeGraph();
         const std::string reported = ::testing::internal::GetCapturedStderr();
-        const bool insideAtReturn = unit->isInside();
+        const bool insideAtReturn = graph.unit->isInside();
+        done.store(true);
         opener.join();
         block.join();
 
-        EXPECT_FALSE(insideAtReturn);
-        std::vector<std::string> names;
-        for (const LoggingGain::Call& call : plugin->takeCalls()) {
-            names.push_back(call.name);
-            EXPECT_FALSE(call.blockInside) << call.name;
-        }
-        EXPECT_EQ(names, c.calls);
-        EXPECT_TRUE(root->hasLeftOrder());
-        EXPECT_NE(reported.find("the change waits for it"), std::string::npos) << reported;
-        root->removeChild(unit);
+        EXPECT_TRUE(insideAtReturn) << "the close waited for the block";
+        EXPECT_FALSE(closed);
+        EXPECT_FALSE(graph.root->isGraphClosed());
+        EXPECT_TRUE(graph.plugin->takeCalls().empty()) << "the plug-in was switched while the block was inside";
+        EXPECT_NE(reported.find("the graph stays open"), std::string::npos) << reported;
+        EXPECT_TRUE(graph.root->isStopped());
+        if (nested)
+            graph.root->requestRestart();
+        graph.root->processPendingRestarts();
+        EXPECT_FALSE(graph.root->isStopped()) << "the restart owed ran once the block had left";
+        EXPECT_TRUE(graph.root->hasLeftOrder());
+        EXPECT_EQ(graph.root->getPendingRestarts(), 0);
+        graph.root->stopProcessing();
     }
 }
 

@@ -106,9 +106,7 @@ TTimeDomain TMTCGenerator::timecodeDomain() const { return TTimeDomain(kind_, tr
 
 double TMTCGenerator::offsetOfStored(double seconds)
 {
-    if (!std::isfinite(seconds))
-        return 0.0;
-    return std::clamp(seconds, -kOffsetLimitSeconds, kOffsetLimitSeconds);
+    return std::clamp(finiteStoredValue(seconds), -kOffsetLimitSeconds, kOffsetLimitSeconds);
 }
 
 void TMTCGenerator::readOffset()

@@ -500,8 +500,8 @@ bool TransportDevice::restore(const FAttributes& attributes)
     show(kCycle, attributes.getIntValue(ConstString("CycleOn")) != 0 ? 1 : 0);
     attributes.restoreObject(ConstString("Cycle Left"), *timeValue(kCycleLeftTime));
     attributes.restoreObject(ConstString("Cycle Right"), *timeValue(kCycleRightTime));
-    timeValue(kPreRoll)->setTime(seconds(attributes.getDoubleValue(ConstString("PreRollTime"))));
-    timeValue(kPostRoll)->setTime(seconds(attributes.getDoubleValue(ConstString("PostRollTime"))));
+    timeValue(kPreRoll)->setTime(seconds(finiteStoredValue(attributes.getDoubleValue(ConstString("PreRollTime")))));
+    timeValue(kPostRoll)->setTime(seconds(finiteStoredValue(attributes.getDoubleValue(ConstString("PostRollTime")))));
     for (const auto& entry : kStoredSwitches)
         values_->getValueByName(entry.value)->setInt(attributes.getIntValue(ConstString(entry.key)) != 0 ? 1 : 0);
     int32_t mode = 0;

@@ -578,7 +578,9 @@ bool TTime::store(FAttributes& attributes) const
 
 bool TTime::restore(const FAttributes& attributes)
 {
-    attributes.getDouble("Time", value_);
+    double value = value_;
+    attributes.getDouble("Time", value);
+    value_ = finiteStoredValue(value);
     return domain_.restore(attributes, "Domain");
 }
 
@@ -592,7 +594,7 @@ bool TTime::readBinary(CmStreamContext& archive)
     double value = 0.0;
     if (!archive.getStreamer().readDouble(value))
         return false;
-    value_ = value;
+    value_ = finiteStoredValue(value);
     return domain_.readBinary(archive);
 }
 

@@ -173,6 +173,8 @@ double TTimeValue::clamp(double units) const
 
 void TTimeValue::storeUnits(double units)
 {
+    if (std::isnan(units))
+        return;
     const double clamped = clamp(units);
     if (clamped == time_.getValue())
         return;
@@ -401,6 +403,7 @@ void TTimeValue::afterRead(const TTimeDomain& before)
         minimum_ = before.convertValue(minimum_, time_.getDomain());
         maximum_ = before.convertValue(maximum_, time_.getDomain());
     }
+    time_.setValue(clamp(time_.getValue()));
     changed(kMsgChanged);
 }
 

@@ -130,7 +130,8 @@ public:
     // The transport's display domain while following it, else the time's own.
     TTimeDomain getDomain() const override;
     const TTime& getTime() const { return time_; }
-    // The other time converted into this unit, clamped; announced when it changed.
+    // The other time converted into this unit, clamped; announced when it changed. A time that is
+    // no number leaves the value as it is.
     void setTime(const TTime& time);
     void setTimeAndReportEdit(const TTime& time);
     void setUnits(double units);
@@ -149,7 +150,8 @@ public:
     // position).
     bool fieldsWithinLimits(const TTimeFields& fields) const override;
 
-    // The embedded time; a changed domain takes the bounds along.
+    // The embedded time (a stored value that is not finite reads as 0), clamped to the range; a
+    // changed domain takes the bounds along.
     bool readBinary(CmStreamContext& archive) override;
     bool writeBinary(CmStreamContext& archive) const override;
     bool store(FAttributes& attributes) const override;

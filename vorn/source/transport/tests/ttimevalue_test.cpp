@@ -6,6 +6,8 @@
 #include "base/fuid.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/tests/texthelpers.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -152,6 +156,45 @@ TEST(TTimeValue, StoreAndRestoreTakeTheBoundsIntoTheNewDomain)
     EXPECT_EQ(seconds->getMax(), 31536000 * 25);
     IPtr<CmObject> copy = IPtr<CmObject>::adopt(seconds->clone());
     EXPECT_EQ(static_cast<TTimeValue&>(*copy).getTime().getValue(), 50.0);
+}
+
+TEST(TTimeValue, DamagedStoredTimesReadAsZeroOrWithinTheRange)
+{
+    constexpr double kYear = 31536000.0;
+    const struct
+    {
+        double stored;
+        double expected;
+    } cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 0.0},
+        {std::numeric_limits<double>::infinity(), 0.0},
+        {1e300, kYear},
+        {-1e300, -kYear},
+        {12.5, 12.5},
+    };
+    for (const auto& c : cases) {
+        const TTime stored(kTimeSeconds, 0, c.stored);
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(stored.store(*attributes));
+        IPtr<TTimeValue> restored = valueOf(TTime(kTimeSeconds, 0, 3.0), true);
+        ASSERT_TRUE(restored->restore(*attributes));
+        EXPECT_EQ(restored->getTime().getValue(), c.expected) << c.stored;
+
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+        {
+            CmObjectArchive writer(*stream, true);
+            ASSERT_TRUE(stored.writeBinary(writer));
+        }
+        stream->rewind();
+        CmObjectArchive reader(*stream, false);
+        IPtr<TTimeValue> read = valueOf(TTime(kTimeSeconds, 0, 3.0), true);
+        ASSERT_TRUE(read->readBinary(reader));
+        EXPECT_EQ(read->getTime().getValue(), c.expected) << c.stored;
+    }
+    // A time that is no number leaves a value as it was.
+    IPtr<TTimeValue> value = valueOf(TTime(kTimeSeconds, 0, 3.0));
+    value->setTime(TTime(kTimeSeconds, 0, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(value->getTime().getValue(), 3.0);
 }
 
 TEST(TPrerollValue, IsAShortCompactRelativeLengthInSeconds)

@@ -2,6 +2,7 @@
 #include "transport/ttimecontrol.h"
 
 #include "base/classfactory.h"
+#include "base/clampedint.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
@@ -664,9 +665,12 @@ int32_t TTimeControl::drop(const UPoint& point, UDragPack* pack)
 {
     if (!dragEnter(point, pack))
         return 0;
-    // The dropped number counts in this value's own unit, its fraction dropped.
+    // The dropped number counts in this value's own unit, its fraction dropped; a time that is
+    // no number is refused.
     const double number = static_cast<TTime*>(pack->getObject(0, "TTime"))->getValue();
-    getValue()->setInt(number >= INT32_MAX ? INT32_MAX : number <= INT32_MIN ? INT32_MIN : int32_t(number), true);
+    if (std::isnan(number))
+        return 0;
+    getValue()->setInt(truncateToInt32(number), true);
     return 1;
 }
 

@@ -27,6 +27,7 @@
 #include "transport/ttimevalue.h"
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -642,6 +643,16 @@ TEST_F(TimeControlFixture, ADroppedTimeSetsItsNumberInTheValuesUnitAndOtherObjec
     samples->enable(false);
     EXPECT_FALSE(control->dragEnter(UPoint(5, 5), time.get()));
     control->setValue(value.get());
+}
+
+TEST_F(TimeControlFixture, ADroppedTimeThatIsNoNumberIsRefusedAndChangesNothing)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 7.0));
+    IPtr<TTime> dragged =
+        IPtr<TTime>::adopt(new TTime(TTimeDomain::secondsDomain(), std::numeric_limits<double>::quiet_NaN()));
+    IPtr<UDragPack> pack = IPtr<UDragPack>::adopt(new UDragPack(dragged.get(), control, 0));
+    EXPECT_EQ(control->drop(UPoint(5, 5), pack.get()), 0);
+    EXPECT_DOUBLE_EQ(seconds(), 7.0);
 }
 
 TEST_F(TimeControlFixture, KeypadPlusAddsTheOffsetTypedIntoThePopupAboveTheControl)

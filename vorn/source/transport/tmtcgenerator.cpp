@@ -191,8 +191,7 @@ void TMTCGenerator::wakeup(int32_t id, double time)
         const double eventTime = transport_->playbackToEventTime(seconds);
         if (eventTime > transport_->getCurrentPosition() + kAheadSeconds)
             break;
-        TransportDevice* device = TransportDevice::instance();
-        suppressed_ = device && device->isWinding();
+        suppressed_ = TransportDevice::isWindingPublished();
         if (!suppressed_)
             sendQuarterFrame(eventTime);
         advanceQuarterFrame();

@@ -578,9 +578,7 @@ bool TTime::store(FAttributes& attributes) const
 
 bool TTime::restore(const FAttributes& attributes)
 {
-    double value = value_;
-    attributes.getDouble("Time", value);
-    value_ = finiteStoredValue(value);
+    attributes.getDouble("Time", value_);
     return domain_.restore(attributes, "Domain");
 }
 
@@ -594,7 +592,7 @@ bool TTime::readBinary(CmStreamContext& archive)
     double value = 0.0;
     if (!archive.getStreamer().readDouble(value))
         return false;
-    value_ = finiteStoredValue(value);
+    value_ = value;
     return domain_.readBinary(archive);
 }
 

@@ -205,7 +205,7 @@ public:
     // does not read as a time of this kind leaves the time unchanged.
     int32_t fromString(const ConstString& text);
 
-    // Reading takes a stored value that is not finite as 0 (finiteStoredValue).
+    // Reading takes the stored value as it is; owners with a range or a default apply it.
     bool readBinary(CmStreamContext& archive) override;
     bool writeBinary(CmStreamContext& archive) const override;
     bool store(FAttributes& attributes) const override;

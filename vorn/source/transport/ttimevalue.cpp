@@ -403,7 +403,7 @@ void TTimeValue::afterRead(const TTimeDomain& before)
         minimum_ = before.convertValue(minimum_, time_.getDomain());
         maximum_ = before.convertValue(maximum_, time_.getDomain());
     }
-    time_.setValue(clamp(time_.getValue()));
+    time_.setValue(clamp(finiteStoredValue(time_.getValue())));
     changed(kMsgChanged);
 }
 

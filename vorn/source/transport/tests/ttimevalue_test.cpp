@@ -101,14 +101,16 @@ TEST(TTimeValue, SetDomainConvertsTimeAndBounds)
     EXPECT_DOUBLE_EQ(value->getTime().getValue(), 25.0);
 }
 
-TEST(TTimeValue, TextParsesWhatItShowsAndRefusesBadText)
+TEST(TTimeValue, TextParsesWhatItShowsCarriesFieldsBeyondTheirLimitsAndRefusesBadText)
 {
     IPtr<TTimeValue> value = valueOf(TTime(kTime25, 0, 0.0));
     value->setString(u"1:00:00:00", false);
     EXPECT_EQ(value->getTime().getValue(), 90000.0);
     EXPECT_EQ(textOf(*value), "1:00:00:00");
     value->fromString(u"1:75:00");
-    EXPECT_EQ(value->getTime().getValue(), 90000.0);
+    EXPECT_EQ(value->getTime().getValue(), (60.0 + 75.0) * 25.0);
+    value->fromString(u"1:2x");
+    EXPECT_EQ(value->getTime().getValue(), (60.0 + 75.0) * 25.0);
     value->fromString(u"12");
     EXPECT_EQ(value->getTime().getValue(), 12.0);
     value->setCompact(true);
@@ -272,7 +274,6 @@ TEST(TDiffTimeValue, MusicalLengthsBorrowTheSixteenthsOfTheEarlierBeat)
         EXPECT_EQ(fields.numbers[TTimeFields::kSixteenth], c.sixteenths) << c.signature.denominator;
         EXPECT_DOUBLE_EQ(static_cast<double>(fields.numbers[TTimeFields::kTick]) * 480.0 / getPPQBase(), c.ticks)
             << c.signature.denominator;
-        EXPECT_TRUE(length->fieldsWithinLimits(fields)) << "what the length shows can be typed again";
         length->setUnits(c.start, c.start);
         length->setFields(fields, false);
         EXPECT_EQ(length->getEndTime().getValue(), c.end) << c.signature.denominator;
@@ -353,7 +354,7 @@ TEST(TDiffTimeValue, TypedMusicalTextCountsBarsBeatsAndSixteenthsFromZero)
     EXPECT_EQ(length->getEndTime().getValue(), 480.0 + 1440.0 + 960.0 + 120.0);
     EXPECT_EQ(textOf(*length), "1.02.01.000");
     length->setString(u"0.3", false);
-    EXPECT_EQ(length->getEndTime().getValue(), 480.0 + 1440.0 + 960.0 + 120.0) << "three beats are a 3/4 bar";
+    EXPECT_EQ(length->getEndTime().getValue(), 1440.0 + 480.0) << "three beats from the second carry into the next 3/4 bar";
 }
 
 TEST(TDiffTimeValue, LinearLengthsAndSteps)

@@ -29,6 +29,18 @@ struct Reader : testing::TransportFixture
     IPtr<TMtcReader> reader;
     IPtr<PMidiOutput> sender = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Timecode In"));
     double clock = 1.0;
+    // The one transport device started, timecode locking after two frames and waiting 500 ms
+    // after shuttling; answers its "jogActive" switch.
+    UValue* startShuttlingDevice()
+    {
+        if (!TransportDevice::startUp())
+            return nullptr;
+        TMtcTolerances tolerances;
+        tolerances.lockValue = 2;
+        tolerances.inhibitMilliseconds = 500;
+        reader->setTolerances(tolerances);
+        return TransportDevice::instance()->getValue("jogActive");
+    }
 
     void SetUp() override
     {
@@ -319,13 +331,8 @@ TEST_F(Reader, StartingToReadTakesTheTolerancesOfTheTransportDevice)
 
 TEST_F(Reader, WhileTheUserShuttlesTimecodeIsIgnoredAndLockingWaitsTheInhibitTime)
 {
-    ASSERT_TRUE(TransportDevice::startUp());
-    UValue* jog = TransportDevice::instance()->getValue("jogActive");
+    UValue* jog = startShuttlingDevice();
     ASSERT_NE(jog, nullptr);
-    TMtcTolerances tolerances;
-    tolerances.lockValue = 2;
-    tolerances.inhibitMilliseconds = 500;
-    reader->setTolerances(tolerances);
     jog->editInt(1);
     sendFrames25(0, 4);
     EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);
@@ -343,13 +350,8 @@ TEST_F(Reader, WhileTheUserShuttlesTimecodeIsIgnoredAndLockingWaitsTheInhibitTim
 
 TEST_F(Reader, QuarterFramesOnTheInputThreadReadTheJogModeTheGuiThreadSwitches)
 {
-    ASSERT_TRUE(TransportDevice::startUp());
-    UValue* jog = TransportDevice::instance()->getValue("jogActive");
+    UValue* jog = startShuttlingDevice();
     ASSERT_NE(jog, nullptr);
-    TMtcTolerances tolerances;
-    tolerances.lockValue = 2;
-    tolerances.inhibitMilliseconds = 500;
-    reader->setTolerances(tolerances);
     std::vector<IPtr<PMidiEvent>> events;
     frames25(events, 0, 4);
     jog->editInt(1);

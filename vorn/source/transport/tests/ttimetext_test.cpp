@@ -120,6 +120,16 @@ TEST_F(TTimeText, TypedEntriesFillTheLeastSignificantFieldsFirst)
         {kTimeSeconds, "1.5", 1.005},
         {kTimeFeet16, "3'1", 121.0},
         {kTime2997Drop, "1:00;00", 1800.0},
+        // Fields beyond their limits carry; a sample count reads every digit.
+        {kTime25, "12345", (60.0 + 23.0) * 25.0 + 45.0},
+        {kTime25, "1:75:00", (60.0 + 75.0) * 25.0},
+        {kTime25, "0:00:30", 30.0},
+        {kTimeSeconds, "1:60.000", 120.0},
+        {kTimeFeet16, "1'40", 80.0},
+        {kTimeFeet35, "1+16", 32.0 * 4.0}, // in quarter frames
+        {kTimeSamples, "1a2", 12.0},
+        {kTimeSamples, "1 2", 12.0},
+        {kTimeSamples, "-1a2", -12.0},
     };
     for (const Case& c : cases) {
         TTime time(c.kind, 48000, 999.0);
@@ -213,30 +223,8 @@ TEST_F(TTimeText, BadTextIsRefusedWithoutChangingTheValue)
     }
 }
 
-TEST_F(TTimeText, FieldsBeyondTheirLimitsCarryAndSamplesReadEveryDigit)
+TEST_F(TTimeText, FieldsBeyondTheirLimitsAreReadAsTypedAndCarry)
 {
-    struct Case
-    {
-        int32_t kind;
-        const char* text;
-        double value;
-    };
-    const Case cases[] = {
-        {kTime25, "12345", (60.0 + 23.0) * 25.0 + 45.0},
-        {kTime25, "1:75:00", (60.0 + 75.0) * 25.0},
-        {kTime25, "0:00:30", 30.0},
-        {kTimeSeconds, "1:60.000", 120.0},
-        {kTimeFeet16, "1'40", 80.0},
-        {kTimeFeet35, "1+16", 32.0 * 4.0}, // in quarter frames
-        {kTimeSamples, "1a2", 12.0},
-        {kTimeSamples, "1 2", 12.0},
-        {kTimeSamples, "-1a2", -12.0},
-    };
-    for (const Case& c : cases) {
-        TTime time(c.kind, 48000, 999.0);
-        time.fromString(typed(c.text));
-        EXPECT_DOUBLE_EQ(time.getValue(), c.value) << c.text;
-    }
     TTimeFields fields(kTime25);
     ASSERT_TRUE(parseTimeFields(typed("12345"), fields));
     EXPECT_EQ(fields.getNumber(TTimeFields::kFrame), 45);

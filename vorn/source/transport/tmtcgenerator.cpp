@@ -106,9 +106,7 @@ TTimeDomain TMTCGenerator::timecodeDomain() const { return TTimeDomain(kind_, tr
 
 double TMTCGenerator::offsetOfStored(double seconds)
 {
-    if (!std::isfinite(seconds))
-        return 0.0;
-    return std::clamp(seconds, -kOffsetLimitSeconds, kOffsetLimitSeconds);
+    return std::clamp(finiteStoredValue(seconds), -kOffsetLimitSeconds, kOffsetLimitSeconds);
 }
 
 void TMTCGenerator::readOffset()
@@ -193,8 +191,7 @@ void TMTCGenerator::wakeup(int32_t id, double time)
         const double eventTime = transport_->playbackToEventTime(seconds);
         if (eventTime > transport_->getCurrentPosition() + kAheadSeconds)
             break;
-        TransportDevice* device = TransportDevice::instance();
-        suppressed_ = device && device->isWinding();
+        suppressed_ = TransportDevice::isWindingPublished();
         if (!suppressed_)
             sendQuarterFrame(eventTime);
         advanceQuarterFrame();

@@ -157,7 +157,7 @@ int32_t TMtcReader::receiveEvent(PMidiEvent* event)
 void TMtcReader::receiveQuarterFrame(const PMidiEvent& event)
 {
     // Timecode that arrives while the user shuttles cannot start a lock until a while after.
-    if (TransportDevice* device = TransportDevice::instance(); device && device->isShuttling()) {
+    if (TransportDevice::isShuttlingPublished()) {
         inhibitUntil_ = nowMilliseconds() + tolerances_.inhibitMilliseconds;
         return;
     }

@@ -52,6 +52,10 @@ const char* const kMidiRecordModes[] = {"New[RM]", "Merge[RM]", "Replace[RM]", n
 const char* const kMidiCycleRecordModes[] = {"Mix[RM]", "Overwrite[RM]", "Keep Last[RM]", nullptr};
 
 TransportDevice* gInstance = nullptr;
+// What the MIDI input and transport clock threads read of the one device: written by its GUI
+// thread, so that they never reach into a device that may be going away.
+std::atomic<bool> gShuttling{false};
+std::atomic<bool> gWinding{false};
 bool gReturnToStartOnStop = false;
 bool gDeactivatePunchInOnStop = true;
 bool gStopAfterAutoPunchOut = false;
@@ -162,8 +166,10 @@ TransportDevice::~TransportDevice()
         messenger->cancelMessages(static_cast<CmObject*>(this));
     deactivate();
     setMarkerSource(nullptr);
-    if (gInstance == this)
+    if (gInstance == this) {
         gInstance = nullptr;
+        publishMotion();
+    }
 }
 
 CmObject* TransportDevice::clone() const
@@ -200,6 +206,24 @@ TransportDevice* TransportDevice::instance()
     return gInstance;
 }
 
+bool TransportDevice::isShuttlingPublished()
+{
+    return gShuttling.load(std::memory_order_relaxed);
+}
+
+bool TransportDevice::isWindingPublished()
+{
+    return gWinding.load(std::memory_order_relaxed);
+}
+
+void TransportDevice::publishMotion() const
+{
+    // A device that is not (or no longer) the one leaves nothing behind.
+    const bool one = gInstance == this;
+    gShuttling.store(one && isShuttling(), std::memory_order_relaxed);
+    gWinding.store(one && isWinding(), std::memory_order_relaxed);
+}
+
 bool TransportDevice::startUp()
 {
     if (gInstance)
@@ -234,6 +258,7 @@ void TransportDevice::shutDown()
     if (!device)
         return;
     gInstance = nullptr;
+    device->publishMotion();
     device->deactivate();
     if (FNode* holder = device->getParent()) {
         if (holder->removeChild(device))
@@ -500,8 +525,8 @@ bool TransportDevice::restore(const FAttributes& attributes)
     show(kCycle, attributes.getIntValue(ConstString("CycleOn")) != 0 ? 1 : 0);
     attributes.restoreObject(ConstString("Cycle Left"), *timeValue(kCycleLeftTime));
     attributes.restoreObject(ConstString("Cycle Right"), *timeValue(kCycleRightTime));
-    timeValue(kPreRoll)->setTime(seconds(attributes.getDoubleValue(ConstString("PreRollTime"))));
-    timeValue(kPostRoll)->setTime(seconds(attributes.getDoubleValue(ConstString("PostRollTime"))));
+    timeValue(kPreRoll)->setTime(seconds(finiteStoredValue(attributes.getDoubleValue(ConstString("PreRollTime")))));
+    timeValue(kPostRoll)->setTime(seconds(finiteStoredValue(attributes.getDoubleValue(ConstString("PostRollTime")))));
     for (const auto& entry : kStoredSwitches)
         values_->getValueByName(entry.value)->setInt(attributes.getIntValue(ConstString(entry.key)) != 0 ? 1 : 0);
     int32_t mode = 0;
@@ -829,6 +854,7 @@ void TransportDevice::updateButtonStates()
         recordPressed_ = false;
     if (running_)
         startedByDevice_ = false;
+    publishMotion();
 }
 
 int64_t TransportDevice::notify(FMessage* message)

@@ -396,6 +396,11 @@ public:
     bool isWinding() const { return forwarding_ || rewinding_; }
     // True while the shuttle or jog runs the transport (the "jogActive" switch is on).
     bool isShuttling() const;
+    // isShuttling and isWinding of the one device (instance) as it last published them after an
+    // edit of its values or a change of its buttons, for the MIDI input and transport clock
+    // threads; false while there is no device. Any thread.
+    static bool isShuttlingPublished();
+    static bool isWindingPublished();
     // Has the displays show the transport's position again, through the GUI thread's message
     // queue; any thread but a real-time one.
     void locateDisplays();
@@ -438,6 +443,8 @@ protected:
     ~TransportDevice() override;
 
 private:
+    // The one device publishes its shuttling and winding for the other threads.
+    void publishMotion() const;
     void buildValues();
     UValue* makeValue(int32_t row);
     TTimeValue* timeValue(int32_t tag) const;

@@ -71,6 +71,12 @@ bool ctrlHeld()
 
 void TransportDevice::handleValueChange(UValue* value)
 {
+    // Whatever the change does to the winding or the jog mode reaches the other threads.
+    struct Publish
+    {
+        const TransportDevice& device;
+        ~Publish() { device.publishMotion(); }
+    } publish{*this};
     TGTransport* global = transport();
     if (!value || (global && global->state == kTransportOffline)) {
         updateButtonStates();

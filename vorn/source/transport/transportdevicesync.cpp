@@ -66,11 +66,14 @@ void TransportDevice::readSyncSettings()
     FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false);
     if (!section)
         return;
-    section->getIntChecked("DropOutFrames", dropOutFrames_);
-    // The lock value is edited from 0 to 200 half frames; a damaged preference is held there.
+    // Damaged preferences are held in the ranges the synchronisation dialog edits.
+    if (int32_t frames = 0; section->getIntChecked("DropOutFrames", frames))
+        dropOutFrames_ = std::clamp(frames, 3, 1000);
+    // The lock value is edited from 0 to 200 half frames.
     if (int32_t lock = 0; section->getIntChecked("LockFrames", lock))
         lockFrames_ = std::clamp(lock, 0, 100) * 2;
-    section->getIntChecked("InhibitMilliseconds", inhibitMilliseconds_);
+    if (int32_t milliseconds = 0; section->getIntChecked("InhibitMilliseconds", milliseconds))
+        inhibitMilliseconds_ = std::clamp(milliseconds, 0, 2000);
     section->getIntChecked("TimecodeFlags", timecodeFlags_);
     // The global switches of the MIDI clock and timecode generators.
     const struct
@@ -128,9 +131,10 @@ void TransportDevice::readSyncDevices(bool restart)
 
 void TransportDevice::setTimecodeSource(PDeviceNode* device)
 {
+    const bool synchronised = intOf(kSyncActive) != 0;
     setSyncActive(false);
     timecodeSource_ = device;
-    if (intOf(kSyncActive))
+    if (synchronised)
         setSyncActive(true);
 }
 

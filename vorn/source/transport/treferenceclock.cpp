@@ -21,7 +21,10 @@ tresult TReferenceClock::queryInterface(const uint8_t* iid, void** obj)
 int32_t TReferenceClock::setReference(double systemTime, double engineTime)
 {
     // One writer at a time (the command interpreter).
-    sequence_.fetch_add(1, std::memory_order_acq_rel);
+    sequence_.fetch_add(1, std::memory_order_relaxed);
+    // Orders the odd sequence before the new pair: a reader that sees any new value also sees
+    // the sequence changed.
+    std::atomic_thread_fence(std::memory_order_release);
     system_.store(systemTime, std::memory_order_relaxed);
     engine_.store(engineTime, std::memory_order_relaxed);
     sequence_.fetch_add(1, std::memory_order_release);

@@ -5,6 +5,7 @@
 
 #include "base/fobject.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace vorn {
@@ -146,6 +147,10 @@ private:
     ISignatureTrack* signatureTrack_ = nullptr;
 };
 
+// A time value read from a stored form: one that is no number or infinite reads as 0, so that
+// damaged settings never reach a transport. Any thread.
+inline double finiteStoredValue(double value) { return std::isfinite(value) ? value : 0.0; }
+
 // A position or length on the time line. Operations taking another time convert it into this
 // time's domain first. Not locked.
 class TTime : public CmObject
@@ -200,6 +205,7 @@ public:
     // does not read as a time of this kind leaves the time unchanged.
     int32_t fromString(const ConstString& text);
 
+    // Reading takes the stored value as it is; owners with a range or a default apply it.
     bool readBinary(CmStreamContext& archive) override;
     bool writeBinary(CmStreamContext& archive) const override;
     bool store(FAttributes& attributes) const override;

@@ -2,6 +2,7 @@
 #include "transport/ttimecontrol.h"
 
 #include "base/classfactory.h"
+#include "base/clampedint.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/ucontroller.h"
@@ -323,24 +324,14 @@ void TTimeControl::onFocusLost()
     invalidate();
 }
 
-bool TTimeControl::fieldsWithinLimits() const
-{
-    const TTimeValueBase* value = timeValue();
-    return value && value->fieldsWithinLimits(fields_);
-}
-
 void TTimeControl::commit()
 {
     TTimeValueBase* value = timeValue();
     if (!value)
         return;
-    // A typed field beyond its limit (75 seconds, 30 hours, beat 5 of a 4/4 bar) would carry
-    // into a time nobody typed: the value keeps its time, and the fields show it again. A typed
-    // drop-frame label that does not exist names the start of its minute.
-    if (fieldsWithinLimits()) {
-        fields_.roundUpSkippedLabel();
-        value->setFields(fields_, true);
-    }
+    // A typed drop-frame label that does not exist names the start of its minute.
+    fields_.roundUpSkippedLabel();
+    value->setFields(fields_, true);
     value->getFields(fields_);
 }
 
@@ -470,11 +461,7 @@ void TTimeControl::nudgeField(int32_t index, int64_t delta)
     TTimeValueBase* time = timeValue();
     if (delta == 0 || !time || !value->isEnabled() || isDisplayOnly())
         return;
-    // Steps carry over-full fields on purpose; a typed field beyond its limit is dropped first.
-    if (!fieldsWithinLimits()) {
-        time->getFields(fields_);
-        typedDigits_ = 0;
-    }
+    // The value carries over-full fields into the next unit.
     TTimeFields stepped = fields_;
     stepped.addToField(index, delta);
     // Steps in an "Add Time" popup are no edits: only its commit adds the offset.
@@ -664,9 +651,12 @@ int32_t TTimeControl::drop(const UPoint& point, UDragPack* pack)
 {
     if (!dragEnter(point, pack))
         return 0;
-    // The dropped number counts in this value's own unit, its fraction dropped.
+    // The dropped number counts in this value's own unit, its fraction dropped; a time that is
+    // no number is refused.
     const double number = static_cast<TTime*>(pack->getObject(0, "TTime"))->getValue();
-    getValue()->setInt(number >= INT32_MAX ? INT32_MAX : number <= INT32_MIN ? INT32_MIN : int32_t(number), true);
+    if (std::isnan(number))
+        return 0;
+    getValue()->setInt(truncateToInt32(number), true);
     return 1;
 }
 

@@ -64,13 +64,12 @@ public:
     int32_t fieldWidth(int32_t index) const;
     // The field whose cell holds the horizontal position (own coordinates), -1 left of all.
     int32_t fieldAt(int32_t x) const;
-    // Steps the field by delta through the value (which carries over-full fields); nothing for
-    // 0, a disabled value or a display-only control. Typed digits that put a field beyond its
-    // limit are dropped first: the step starts from the value's time.
+    // Steps the field by delta from the fields shown (typed digits included) through the value,
+    // which carries over-full fields; nothing for 0, a disabled value or a display-only control.
     void nudgeField(int32_t index, int64_t delta);
 
     // Digits, Backspace and Delete, the separators and Left and Right, Up and Down, the sign,
-    // Return and Enter (commit; fields typed beyond their limits leave the value as it was) and
+    // Return and Enter (commit; fields typed beyond their limits carry into the next unit) and
     // Escape (discard); Ctrl+C copies the time to the program's
     // clipboard and Ctrl+V sets a time taken from it; keypad "+" opens the popup "Add Time".
     bool keyDown(const UKeyCode& key) override;
@@ -126,11 +125,8 @@ private:
     TTimeValue* plainTimeValue() const;
     bool isDisplayOnly() const { return hasStyle(kDisplayOnly); }
     void loadFields();
-    // Whether every field is within its limit as the value judges it (typed digits can go
-    // beyond it): the format's, and for bars and beats the signature of the typed bar.
-    bool fieldsWithinLimits() const;
-    // Hands the fields to the value and shows what it holds then; fields beyond their limits
-    // are not handed over, a skipped drop-frame label goes over as the first of its minute.
+    // Hands the fields to the value (fields beyond their limits carry into the next unit) and
+    // shows what it holds then; a skipped drop-frame label goes over as the first of its minute.
     void commit();
     void typeDigit(int32_t digit);
     void eraseDigit();

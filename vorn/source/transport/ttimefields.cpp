@@ -157,21 +157,6 @@ bool TTimeFields::isNegative() const
     return false;
 }
 
-bool TTimeFields::isWithinLimit(int32_t index) const
-{
-    const int64_t number = getNumber(index);
-    if (kind == kTimeTicks) {
-        if (index == kBar)
-            return true;
-        if (index == kTick)
-            return number >= 0 && static_cast<double>(number) < getPPQBase() * 0.25;
-        return number >= (isLength() ? 0 : -1);
-    }
-    if (index == 0)
-        return number >= 0;
-    return number >= 0 && number < fieldLimit(index);
-}
-
 void TTimeFields::roundUpSkippedLabel()
 {
     if (isDropFrameKind(kind) && numbers[kFrame] < 2 && numbers[kSecond] == 0 && numbers[kMinute] % 10 != 0) {
@@ -183,19 +168,6 @@ void TTimeFields::roundUpSkippedLabel()
 double beatTicksOf(int32_t denominator) { return 1920.0 / std::max(denominator, 1); }
 
 int64_t sixteenthsPerBeat(int32_t denominator) { return static_cast<int64_t>(std::ceil(beatTicksOf(denominator) / 120.0)); }
-
-bool TTimeFields::fitsBar(int32_t numerator, int32_t denominator) const
-{
-    const double beatTicks = beatTicksOf(denominator);
-    const int64_t beat = getNumber(kBeat);
-    const int64_t sixteenth = getNumber(kSixteenth);
-    // A position's beat and sixteenth shown as 0 name the bar's start only together; one alone
-    // would count back into the beat or bar before.
-    if ((beat < 0) != (sixteenth < 0) || beat >= numerator || sixteenth >= sixteenthsPerBeat(denominator))
-        return false;
-    const double tick = static_cast<double>(getNumber(kTick)) * 480.0 / getPPQBase();
-    return static_cast<double>(std::max<int64_t>(sixteenth, 0)) * 120.0 + tick < beatTicks;
-}
 
 int64_t TTimeFields::fieldLimit(int32_t index) const
 {
@@ -462,17 +434,6 @@ bool fromFields(const TTimeFields& fields, TTime& time)
     }
     time.setValue(fromCount(kind, negative ? -count : count));
     return true;
-}
-
-bool fitsOwnBar(const TTimeFields& fields, ISignatureTrack* signature)
-{
-    if (fields.kind != kTimeTicks || !signature)
-        return true;
-    const int64_t bar = fields.numbers[TTimeFields::kBar];
-    BarInfo info;
-    if (!signature->barInfo(signature->barToTicks((fields.flags & TTimeFields::kNegative) ? -bar : bar, 0, 0.0), info))
-        return true;
-    return fields.fitsBar(info.numerator, info.denominator);
 }
 
 void TTime::getFieldNumbers(int64_t numbers[7]) const

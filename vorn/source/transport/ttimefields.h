@@ -65,20 +65,10 @@ struct TTimeFields
     // frame rate.
     int64_t fieldLimit(int32_t index) const;
     int32_t fieldWidth(int32_t index) const;
-    // Whether the field holds a number its format can show: below its limit, the open first
-    // field excepted. A typed number beyond it is no time the user can have meant. The musical
-    // kind's beat and sixteenth are only held to their lower ends here (a position's may read as
-    // 0): how far they reach depends on the bar (fitsBar).
-    bool isWithinLimit(int32_t index) const;
     // A typed drop-frame label that the count skips (frames 0 and 1 of a minute not divisible
     // by ten) becomes the first label of that minute, frame 2: the conversion would read frame 1
     // back as the last frame of the minute before. Other records stay as they are.
     void roundUpSkippedLabel();
-    // Whether the beat, sixteenth and tick of a musical record lie inside a bar of that
-    // signature: beats up to the numerator, sixteenths up to the last that starts inside a beat
-    // (whose length the denominator gives), ticks below a sixteenth and inside the beat. A
-    // position's beat and sixteenth may read as 0 together (the bar's start), not one alone.
-    bool fitsBar(int32_t numerator, int32_t denominator) const;
     // The separator written after the field; 0 after the last one.
     char16_t separatorAfter(int32_t index) const;
     bool isZeroPadded(int32_t index) const;
@@ -116,9 +106,5 @@ void toFields(TTimeFields& fields, const TTime& time);
 // Sets the time's value from the record; false (time unchanged) when the kinds differ, a
 // musical time has no signature track or the numbers count beyond the 64-bit range.
 bool fromFields(const TTimeFields& fields, TTime& time);
-// Whether a musical record fits the bar its own bar field names (no offsets; negated by the
-// negative flag) under the signature the track has there; true for other kinds and without a
-// track, which gives nothing to judge by.
-bool fitsOwnBar(const TTimeFields& fields, ISignatureTrack* signature);
 
 } // namespace vorn

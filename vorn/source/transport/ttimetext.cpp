@@ -182,29 +182,29 @@ bool parseTimeFields(const ConstString& text, TTimeFields& fields)
     const bool negative = units[0] == u'-';
     if (negative)
         begin++;
-    bool anyDigit = false;
-    for (int32_t i = begin; i < end; i++) {
-        if (isDigit(units[i]))
-            anyDigit = true;
-        else if (!isSeparator(units[i]))
-            return false;
-    }
-    if (!anyDigit)
-        return false;
-
     TTimeFields record(fields.kind);
     record.setLength(fields.isLength());
-
+    // A sample count is every digit of the text; other characters in it are ignored.
     if (record.kind == kTimeSamples) {
+        char16_t digits[TypedText::kCapacity];
+        int32_t count = 0;
+        for (int32_t i = begin; i < end; i++)
+            if (isDigit(units[i]))
+                digits[count++] = units[i];
         int64_t samples = 0;
-        for (int32_t i = begin; i < end; i++) {
-            if (!isDigit(units[i]))
-                return false;
-        }
-        if (!parseDigits(units + begin, end - begin, samples))
+        if (count == 0 || !parseDigits(digits, count, samples))
             return false;
         record.setNumber(0, samples);
     } else {
+        bool anyDigit = false;
+        for (int32_t i = begin; i < end; i++) {
+            if (isDigit(units[i]))
+                anyDigit = true;
+            else if (!isSeparator(units[i]))
+                return false;
+        }
+        if (!anyDigit)
+            return false;
         int32_t first = 0;
         int32_t last = 0;
         record.visibleRange(true, first, last);
@@ -243,10 +243,6 @@ bool parseTimeFields(const ConstString& text, TTimeFields& fields)
             if (at > begin)
                 return false;
         }
-        for (int32_t field = first; field <= last; field++) {
-            if (!record.isWithinLimit(field))
-                return false;
-        }
     }
     record.setNegative(negative);
     record.roundUpSkippedLabel();
@@ -264,7 +260,7 @@ void TTime::toString(String& text) const
 int32_t TTime::fromString(const ConstString& text)
 {
     TTimeFields fields(getKind());
-    if (parseTimeFields(text, fields) && fitsOwnBar(fields, getDomain().getSignatureTrack())) {
+    if (parseTimeFields(text, fields)) {
         TTime parsed(*this);
         if (fromFields(fields, parsed))
             value_ = parsed.value_;

@@ -23,11 +23,13 @@ void formatTimeFields(const TTimeFields& fields, bool compact, String& text);
 
 // Reads a typed text into the record, which keeps its kind and length flag and gets new numbers
 // and sign. The musical format reads left to right, the others from the right, so that a short
-// entry fills the least significant fields. False, with the record unchanged, for an empty text,
-// a text without digits, characters other than digits, a leading "-" and the separators
-// " :;.'+", more fields than the format shows, and a field beyond its limit (TTimeFields::
-// isWithinLimit; how far beats and sixteenths reach depends on the bar, which the caller checks).
-// A drop-frame label that the count skips reads as the first label of its minute.
+// entry fills the least significant fields. A field may go beyond its limit (12345 at 25 fps
+// reads as minute 1, second 23, frame 45): the conversion into a time carries it. A sample
+// count takes every digit of the text and ignores its other characters. False, with the record
+// unchanged, for an empty text, a text without digits, too many digits for a field, and in the
+// other kinds characters other than digits, a leading "-" and the separators " :;.'+" or more
+// fields than the format shows. A drop-frame label that the count skips reads as the first
+// label of its minute.
 bool parseTimeFields(const ConstString& text, TTimeFields& fields);
 
 } // namespace vorn

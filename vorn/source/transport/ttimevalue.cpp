@@ -112,14 +112,6 @@ void TTimeValueBase::toCompactString(String& out)
     timeFlags_ = saved;
 }
 
-bool TTimeValueBase::fieldsWithinLimits(const TTimeFields& fields) const
-{
-    for (int32_t i = 0; i < fields.fieldCount(); ++i)
-        if (!fields.isWithinLimit(i))
-            return false;
-    return true;
-}
-
 bool TTimeValueBase::parse(const char16_t* text, bool notify)
 {
     if (!text)
@@ -130,7 +122,7 @@ bool TTimeValueBase::parse(const char16_t* text, bool notify)
     getFields(fields);
     String typed;
     typed.assign16(text);
-    if (!parseTimeFields(typed, fields) || !fieldsWithinLimits(fields))
+    if (!parseTimeFields(typed, fields))
         return false;
     setFields(fields, notify);
     return true;
@@ -173,6 +165,8 @@ double TTimeValue::clamp(double units) const
 
 void TTimeValue::storeUnits(double units)
 {
+    if (std::isnan(units))
+        return;
     const double clamped = clamp(units);
     if (clamped == time_.getValue())
         return;
@@ -381,26 +375,13 @@ void TTimeValue::setFields(const TTimeFields& fields, bool notify)
         reportEdit();
 }
 
-bool TTimeValue::fieldsWithinLimits(const TTimeFields& fields) const
-{
-    if (!TTimeValueBase::fieldsWithinLimits(fields))
-        return false;
-    if (fields.kind != kTimeTicks)
-        return true;
-    TTimeFields record = fields;
-    applyFieldOptions(record);
-    TransportDevice* device = TransportDevice::instance();
-    if (device && takesBarOffset(record.kind, timeFlags_))
-        record.addToField(TTimeFields::kBar, -int64_t(device->getBarOffset()));
-    return fitsOwnBar(record, getDomain().getSignatureTrack());
-}
-
 void TTimeValue::afterRead(const TTimeDomain& before)
 {
     if (!before.isSameUnit(time_.getDomain())) {
         minimum_ = before.convertValue(minimum_, time_.getDomain());
         maximum_ = before.convertValue(maximum_, time_.getDomain());
     }
+    time_.setValue(clamp(finiteStoredValue(time_.getValue())));
     changed(kMsgChanged);
 }
 
@@ -618,21 +599,6 @@ void TDiffTimeValue::getFields(TTimeFields& fields)
     fields.numbers[TTimeFields::kSixteenth] = sixteenths;
     fields.numbers[TTimeFields::kTick] = ticks;
     fields.setNegative(backwards && (bars != 0 || beats != 0 || sixteenths != 0 || ticks != 0));
-}
-
-bool TDiffTimeValue::fieldsWithinLimits(const TTimeFields& fields) const
-{
-    if (!TTimeValueBase::fieldsWithinLimits(fields))
-        return false;
-    ISignatureTrack* signature = startTime_.getDomain().getSignatureTrack();
-    if (fields.kind != kTimeTicks || !signature)
-        return true;
-    BarInfo info;
-    if (!signature->barInfo(std::trunc(startTime_.getValue()), info))
-        return true;
-    TTimeFields record = fields;
-    record.setLength(true);
-    return record.fitsBar(info.numerator, info.denominator);
 }
 
 void TDiffTimeValue::setFields(const TTimeFields& fields, bool notify)

@@ -32,11 +32,6 @@ public:
     virtual void getFields(TTimeFields& fields) = 0;
     // Sets the value from the record; with notify the edit is reported.
     virtual void setFields(const TTimeFields& fields, bool notify) = 0;
-    // Whether every field of a typed record is within its limit, so that the record names the
-    // time it shows instead of carrying into another: the format's limits, and for bars and
-    // beats the signature of the bar the record lies in.
-    virtual bool fieldsWithinLimits(const TTimeFields& fields) const;
-
     bool isCompact() const { return hasTimeFlag(kCompact); }
     void setCompact(bool on) { setTimeFlag(kCompact, on); }
     bool isRelative() const { return hasTimeFlag(kRelative); }
@@ -130,7 +125,8 @@ public:
     // The transport's display domain while following it, else the time's own.
     TTimeDomain getDomain() const override;
     const TTime& getTime() const { return time_; }
-    // The other time converted into this unit, clamped; announced when it changed.
+    // The other time converted into this unit, clamped; announced when it changed. A time that is
+    // no number leaves the value as it is.
     void setTime(const TTime& time);
     void setTimeAndReportEdit(const TTime& time);
     void setUnits(double units);
@@ -145,11 +141,9 @@ public:
 
     void getFields(TTimeFields& fields) override;
     void setFields(const TTimeFields& fields, bool notify) override;
-    // Bars and beats: the signature at the typed bar (the project's bar offset taken off a
-    // position).
-    bool fieldsWithinLimits(const TTimeFields& fields) const override;
 
-    // The embedded time; a changed domain takes the bounds along.
+    // The embedded time (a stored value that is not finite reads as 0), clamped to the range; a
+    // changed domain takes the bounds along.
     bool readBinary(CmStreamContext& archive) override;
     bool writeBinary(CmStreamContext& archive) const override;
     bool store(FAttributes& attributes) const override;
@@ -241,8 +235,6 @@ public:
 
     void getFields(TTimeFields& fields) override;
     void setFields(const TTimeFields& fields, bool notify) override;
-    // Bars and beats: the signature at the start, by which the length counts its beats.
-    bool fieldsWithinLimits(const TTimeFields& fields) const override;
 
 protected:
     ~TDiffTimeValue() override = default;

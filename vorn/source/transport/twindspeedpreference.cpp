@@ -14,6 +14,7 @@
 #include "storage/fdefaultpool.h"
 #include "transport/transportdevice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -28,8 +29,19 @@ const UTranslatedString kSpeedTitle("Speed Factor");
 const UTranslatedString kFastTitle("Fast Wind Factor");
 constexpr const char* kEntry = "WindSpeedOptions";
 constexpr int32_t kDefaultFactor = 4;
+constexpr int32_t kMinFactor = 2;
+constexpr int32_t kMaxFactor = 50;
 constexpr int32_t kRow = 22;
 constexpr int32_t kBoxWidth = 30;
+
+// A factor as the boxes show it, rounded. It is held in the boxes' range before the rounding,
+// so that a damaged stored value cannot wrap; one that is no number gives the default.
+int32_t boxFactor(double factor)
+{
+    if (std::isnan(factor))
+        return kDefaultFactor;
+    return int32_t(std::lround(std::clamp(factor, double(kMinFactor), double(kMaxFactor))));
+}
 
 bool registerAtStart()
 {
@@ -73,7 +85,8 @@ const Switch kSwitches[] = {
 
 TWindspeedPreference::TWindspeedPreference()
     : adjust_(IPtr<UValue>::adopt(new UIntValue(0, 1))), fixed_(IPtr<UValue>::adopt(new UIntValue(0, 1))),
-      speed_(IPtr<UValue>::adopt(new UIntValue(2, 50))), fast_(IPtr<UValue>::adopt(new UIntValue(2, 50)))
+      speed_(IPtr<UValue>::adopt(new UIntValue(kMinFactor, kMaxFactor))),
+      fast_(IPtr<UValue>::adopt(new UIntValue(kMinFactor, kMaxFactor)))
 {
     setTitle(kTitle.text());
     for (UValue* value : {adjust_.get(), fixed_.get()})
@@ -106,8 +119,8 @@ void TWindspeedPreference::loadFrom(const TransportDevice& device)
 {
     const bool adjust = device.getWindMode() == 1;
     choose(adjust);
-    speed_->setInt(adjust ? kDefaultFactor : int32_t(std::lround(device.getFixWindSpeed())));
-    fast_->setInt(int32_t(std::lround(device.getFastWindFactor())));
+    speed_->setInt(adjust ? kDefaultFactor : boxFactor(device.getFixWindSpeed()));
+    fast_->setInt(boxFactor(device.getFastWindFactor()));
 }
 
 void TWindspeedPreference::applyTo(TransportDevice& device) const
@@ -169,9 +182,9 @@ bool TWindspeedPreference::restore(const FAttributes& attributes)
     // Factors may be stored as integers or as doubles.
     const double fix = attributes.getDoubleValue(ConstString("FixSpeed"));
     const double fast = attributes.getDoubleValue(ConstString("FastWindFactor"));
-    speed_->setInt(adjust ? kDefaultFactor : int32_t(std::lround(fix)));
+    speed_->setInt(adjust ? kDefaultFactor : boxFactor(fix));
     if (fast > 0.0)
-        fast_->setInt(int32_t(std::lround(fast)));
+        fast_->setInt(boxFactor(fast));
     return true;
 }
 

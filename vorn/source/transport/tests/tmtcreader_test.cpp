@@ -29,6 +29,18 @@ struct Reader : testing::TransportFixture
     IPtr<TMtcReader> reader;
     IPtr<PMidiOutput> sender = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Timecode In"));
     double clock = 1.0;
+    // The one transport device started, timecode locking after two frames and waiting 500 ms
+    // after shuttling; answers its "jogActive" switch.
+    UValue* startShuttlingDevice()
+    {
+        if (!TransportDevice::startUp())
+            return nullptr;
+        TMtcTolerances tolerances;
+        tolerances.lockValue = 2;
+        tolerances.inhibitMilliseconds = 500;
+        reader->setTolerances(tolerances);
+        return TransportDevice::instance()->getValue("jogActive");
+    }
 
     void SetUp() override
     {
@@ -319,17 +331,12 @@ TEST_F(Reader, StartingToReadTakesTheTolerancesOfTheTransportDevice)
 
 TEST_F(Reader, WhileTheUserShuttlesTimecodeIsIgnoredAndLockingWaitsTheInhibitTime)
 {
-    ASSERT_TRUE(TransportDevice::startUp());
-    UValue* jog = TransportDevice::instance()->getValue("jogActive");
+    UValue* jog = startShuttlingDevice();
     ASSERT_NE(jog, nullptr);
-    TMtcTolerances tolerances;
-    tolerances.lockValue = 2;
-    tolerances.inhibitMilliseconds = 500;
-    reader->setTolerances(tolerances);
-    jog->setInt(1);
+    jog->editInt(1);
     sendFrames25(0, 4);
     EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);
-    jog->setInt(0);
+    jog->editInt(0);
     // Within the inhibit time after the last shuttled frame no lock begins.
     clock += 0.2;
     sendFrames25(0, 3);
@@ -339,6 +346,42 @@ TEST_F(Reader, WhileTheUserShuttlesTimecodeIsIgnoredAndLockingWaitsTheInhibitTim
     sendFrames25(0, 3);
     EXPECT_TRUE(reader->isLocked());
     TransportDevice::shutDown();
+}
+
+TEST_F(Reader, QuarterFramesOnTheInputThreadReadTheJogModeTheGuiThreadSwitches)
+{
+    UValue* jog = startShuttlingDevice();
+    ASSERT_NE(jog, nullptr);
+    std::vector<IPtr<PMidiEvent>> events;
+    frames25(events, 0, 4);
+    jog->editInt(1);
+    std::atomic<int> runs{0};
+    std::atomic<bool> done{false};
+    std::thread input([&] {
+        while (!done.load()) {
+            deliver(events);
+            runs.fetch_add(1);
+        }
+    });
+    // The first runs arrive while the jog mode is on: the clock stands, so the inhibit time
+    // they start never ends and no lock can begin while the GUI thread switches.
+    while (runs.load() < 2) {
+    }
+    for (int i = 0; i < 400; ++i)
+        jog->editInt(i % 2);
+    done = true;
+    input.join();
+    EXPECT_FALSE(reader->isLocked());
+    // Off, and past the inhibit time, timecode locks again.
+    jog->editInt(0);
+    clock += 0.6;
+    tickAt(clock);
+    sendFrames25(0, 3);
+    EXPECT_TRUE(reader->isLocked());
+    // Once the device is gone, nothing shuttles.
+    jog->editInt(1);
+    TransportDevice::shutDown();
+    EXPECT_FALSE(TransportDevice::isShuttlingPublished());
 }
 
 TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocking)

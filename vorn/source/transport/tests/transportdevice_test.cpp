@@ -31,7 +31,9 @@
 #include "transport/ttempovalue.h"
 #include "transport/ttimevalue.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace vorn {
@@ -835,6 +837,30 @@ TEST_F(TransportStateFixture, AttributesLeaveOutZeroLengthsAndSwitchesThatAreOff
     ASSERT_TRUE(reader->restore(*empty));
     EXPECT_DOUBLE_EQ(static_cast<TTimeValue*>(reader->getValue("preRoll"))->getTime().getSeconds(), 0.0);
     EXPECT_EQ(reader->getValue("precountOn")->getInt(), 0);
+}
+
+TEST_F(TransportStateFixture, DamagedStoredTimesReachTheTransportFiniteAndInRange)
+{
+    const double noNumber = std::numeric_limits<double>::quiet_NaN();
+    IPtr<FAttributes> damaged = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(device->store(*damaged));
+    damaged->setFloat(ConstString("PreRollTime"), noNumber);
+    damaged->setInt(ConstString("UsePreRoll"), 1);
+    ASSERT_TRUE(damaged->storeObject(ConstString("Time"), seconds(1e300)));
+    ASSERT_TRUE(damaged->storeObject(ConstString("Cycle Left"), seconds(noNumber)));
+    ASSERT_TRUE(damaged->storeObject(ConstString("Cycle Right"), seconds(noNumber)));
+    ASSERT_TRUE(device->restore(*damaged));
+    tickAt(1.0);
+    const double end = TransportDevice::kInitialEndSeconds;
+    EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), end);
+    EXPECT_EQ(transport->getLeftLocator().getSeconds(), 0.0);
+    EXPECT_EQ(transport->getRightLocator().getSeconds(), 0.0);
+    EXPECT_EQ(static_cast<TTimeValue*>(device->getValue("preRoll"))->getTime().getSeconds(), 0.0);
+    edit("start", 1);
+    tickAt(2.0);
+    const double started = transport->getPositionSeconds();
+    EXPECT_TRUE(std::isfinite(started));
+    EXPECT_GE(started, end);
 }
 
 // ---- commands ----

@@ -96,6 +96,46 @@ TEST_F(TransportSyncFixture, ADamagedLockFramesPreferenceIsHeldInTheLockRange)
     }
 }
 
+TEST_F(TransportSyncFixture, DamagedDropOutAndInhibitPreferencesAreHeldInTheDialogsRanges)
+{
+    const struct
+    {
+        int32_t stored;
+        int32_t dropOutFrames;
+        int32_t inhibitMilliseconds;
+    } cases[] = {{-5, 3, 0}, {1000000000, 1000, 2000}, {200, 200, 200}};
+    FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, true);
+    for (const auto& c : cases) {
+        section->setInt("DropOutFrames", c.stored);
+        section->setInt("InhibitMilliseconds", c.stored);
+        IPtr<TransportDevice> reading = IPtr<TransportDevice>::adopt(new TransportDevice());
+        EXPECT_EQ(reading->getDropOutFrames(), c.dropOutFrames) << c.stored;
+        EXPECT_EQ(reading->getInhibitMilliseconds(), c.inhibitMilliseconds) << c.stored;
+    }
+}
+
+TEST_F(TransportSyncFixture, ANewTimecodeSourceSwitchesSynchronisationBackOn)
+{
+    SyncDevice* other = new SyncDevice("Other Timecode");
+    ASSERT_TRUE(studio->addDevice(other, 0));
+    device->setSyncActive(true);
+    ASSERT_TRUE(device->isSyncActive());
+    source->heard.clear();
+    device->setTimecodeSource(other);
+    EXPECT_EQ(device->getTimecodeSource(), other);
+    EXPECT_TRUE(heard(source, "SyncDeactivate"));
+    EXPECT_TRUE(heard(other, "SyncActivate"));
+    EXPECT_TRUE(device->isSyncActive());
+    EXPECT_EQ(device->getValue("syncActive")->getInt(), 1);
+
+    // Off, it stays off.
+    device->setSyncActive(false);
+    source->heard.clear();
+    device->setTimecodeSource(source);
+    EXPECT_FALSE(heard(source, "SyncActivate"));
+    EXPECT_FALSE(device->isSyncActive());
+}
+
 TEST_F(TransportSyncFixture, DevicesOfThePreferencesAreToldWhenSynchronisationSwitches)
 {
     EXPECT_EQ(device->getTimecodeSource(), source);

@@ -528,28 +528,23 @@ TEST_F(TypedLocatorFixture, LettersTypedIntoTheLeftLocatorRunNoKeyCommand)
     EXPECT_EQ(clickState(), before) << "the field left, the key runs its command again";
 }
 
-TEST_F(TypedLocatorFixture, FieldsTypedBeyondTheirLimitsLeaveTheLeftLocatorAsItWas)
+TEST_F(TypedLocatorFixture, FieldsTypedBeyondTheirLimitsCarryIntoTheLeftLocator)
 {
-    const std::string before = leftLocatorText();
     TTimeControl* left = focusLeftLocator();
     ASSERT_NE(left, nullptr);
     ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kMinute);
     display().injectKey(0x25, true, 0);
     display().injectKey(0x25, false, 0);
     ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kHour);
-    // 99 hours and 77 seconds: no time of day.
+    // 99 hours and 77 seconds (the letters and the sign stay in the field): 4 days, 3 hours,
+    // 1 minute and 17 seconds.
     typeOnKeyboard(display(), "abc-99:77");
     display().injectKey(0x0D, true, 0);
     display().injectKey(0x0D, false, 0);
     EXPECT_FALSE(left->isFieldEditing());
-    EXPECT_EQ(leftLocatorText(), before);
-    EXPECT_EQ(left->getFields().getNumber(TTimeFields::kHour), 0) << "the field shows the locator again";
-
-    ASSERT_EQ(perform("Input Left Locator"), 1);
-    typeOnKeyboard(display(), "1234");
-    display().injectKey(0x0D, true, 0);
-    display().injectKey(0x0D, false, 0);
-    EXPECT_EQ(leftLocatorText(), "0:12:34.000") << "fields within their limits are taken";
+    EXPECT_EQ(leftLocatorText(), "4 03:01:17.000");
+    EXPECT_DOUBLE_EQ(transport->getLeftLocator().getSeconds(), 99 * 3600.0 + 77.0);
+    EXPECT_EQ(left->getFields().getNumber(TTimeFields::kHour), 3) << "the fields show the locator carried";
 }
 
 // Counts the changes the transport device announces.

@@ -27,6 +27,7 @@
 #include "transport/ttimevalue.h"
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -149,7 +150,7 @@ TEST_F(TimeControlFixture, TypedBarNumberAndReturnLocateToTheStartOfThatBar)
     EXPECT_EQ(control->getFields().getDisplayNumber(TTimeFields::kBeat), 1);
 }
 
-TEST_F(TimeControlFixture, FieldsTypedBeyondTheirLimitsKeepTheValue)
+TEST_F(TimeControlFixture, FieldsTypedBeyondTheirLimitsCarryIntoTheNextUnit)
 {
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack());
     IPtr<testing::TestSignatureTrack> signature =
@@ -160,15 +161,16 @@ TEST_F(TimeControlFixture, FieldsTypedBeyondTheirLimitsKeepTheValue)
         TTimeDomain domain;
         double time;
         const char16_t* keys;
+        double carried;
     };
     // Each from the field editing starts at: minutes 75; seconds 60; frame 25 at 25 fps; frame
     // 45 of 40; beat 17.
     const Case cases[] = {
-        {TTimeDomain::secondsDomain(), 65.0, u"75"},
-        {TTimeDomain::secondsDomain(), 65.0, u":60"},
-        {TTimeDomain(kTime25, 0.0), 30.0, u"0000" u"25"},
-        {TTimeDomain(kTimeFeet16, 0.0), 85.0, u"3.45"},
-        {ticks, 1920.0, u"2.17"},
+        {TTimeDomain::secondsDomain(), 65.0, u"75", 75 * 60.0 + 5.0},
+        {TTimeDomain::secondsDomain(), 65.0, u":60", 120.0},
+        {TTimeDomain(kTime25, 0.0), 30.0, u"0000" u"25", 25.0},
+        {TTimeDomain(kTimeFeet16, 0.0), 85.0, u"3.45", 3 * 40.0 + 45.0},
+        {ticks, 1920.0, u"2.17", 1920.0 + 16 * 480.0},
     };
     bind(TTime(TTimeDomain::secondsDomain(), 0.0));
     for (const Case& c : cases) {
@@ -178,7 +180,7 @@ TEST_F(TimeControlFixture, FieldsTypedBeyondTheirLimitsKeepTheValue)
         type(c.keys);
         control->keyDown(named(UKeyType::kReturn));
         EXPECT_FALSE(control->isFieldEditing());
-        EXPECT_DOUBLE_EQ(bound->getTime().getValue(), c.time) << "kind " << c.domain.getKind();
+        EXPECT_DOUBLE_EQ(bound->getTime().getValue(), c.carried) << "kind " << c.domain.getKind();
         TTimeFields shown(c.domain.getKind());
         bound->getFields(shown);
         for (int32_t i = 0; i < shown.fieldCount(); ++i)
@@ -201,26 +203,26 @@ struct SignatureChanges
     TTimeDomain ticks{tempo.get(), signature.get()};
 };
 
-// The keys typed from the bar field on and Return; the value either takes the ticks or keeps
-// its time (-1).
+// The keys typed from the bar field on and Return, and the ticks the value takes.
 struct TypedMusicalTime
 {
     const char16_t* keys;
     double ticks;
 };
 
-TEST_F(TimeControlFixture, TypedBeatsAndSixteenthsFollowTheSignatureOfTheTypedBar)
+TEST_F(TimeControlFixture, TypedBeatsAndSixteenthsCountInTheSignatureOfTheTypedBar)
 {
     const SignatureChanges tracks;
+    // Beyond the bar or beat they carry on into the next.
     const TypedMusicalTime cases[] = {
-        {u"1.5", -1.0},          {u"1.4", 3 * 480.0},
-        {u"3.4", -1.0},          {u"3.3", 3840.0 + 2 * 480.0},
-        {u"5.7", -1.0},          {u"5.6.3", -1.0},
+        {u"1.5", 4 * 480.0},     {u"1.4", 3 * 480.0},
+        {u"3.4", 3840.0 + 3 * 480.0}, {u"3.3", 3840.0 + 2 * 480.0},
+        {u"5.7", 6720.0 + 6 * 240.0}, {u"5.6.3", 6720.0 + 5 * 240.0 + 2 * 120.0},
         {u"5.6.2", 6720.0 + 5 * 240.0 + 120.0},
-        {u"7.3", -1.0},          {u"7.2.8", 9600.0 + 960.0 + 7 * 120.0},
-        {u"7.2.9", -1.0},
-        // Beat and sixteenth shown as 0 name the bar's start together, never one alone.
-        {u"3.0.0", 3840.0},      {u"3.0.2", -1.0},          {u"3.2.0", -1.0},
+        {u"7.3", 9600.0 + 2 * 960.0}, {u"7.2.8", 9600.0 + 960.0 + 7 * 120.0},
+        {u"7.2.9", 9600.0 + 960.0 + 8 * 120.0},
+        // Beat or sixteenth shown as 0 count back from the bar's start.
+        {u"3.0.0", 3840.0},      {u"3.0.2", 3840.0 - 480.0 + 120.0}, {u"3.2.0", 3840.0 + 480.0 - 120.0},
     };
     // Bar 1, beat 2: the sixteenth and tick fields the cases leave read 1 and 0.
     const double start = 480.0;
@@ -230,20 +232,19 @@ TEST_F(TimeControlFixture, TypedBeatsAndSixteenthsFollowTheSignatureOfTheTypedBa
         ASSERT_TRUE(control->takeFocus());
         type(c.keys);
         control->keyDown(named(UKeyType::kReturn));
-        const double expected = c.ticks < 0.0 ? start : c.ticks;
-        EXPECT_DOUBLE_EQ(value->getTime().getValue(), expected) << "typed " << String(c.keys).text8();
+        EXPECT_DOUBLE_EQ(value->getTime().getValue(), c.ticks) << "typed " << String(c.keys).text8();
         value->setTime(TTime(tracks.ticks, start));
         value->fromString(c.keys);
-        EXPECT_DOUBLE_EQ(value->getTime().getValue(), expected) << "text " << String(c.keys).text8();
+        EXPECT_DOUBLE_EQ(value->getTime().getValue(), c.ticks) << "text " << String(c.keys).text8();
     }
 }
 
-TEST_F(TimeControlFixture, TypedLengthsCountBeatsAndSixteenthsWithinTheirBar)
+TEST_F(TimeControlFixture, TypedLengthsCountBeatsAndSixteenthsInTheirBar)
 {
     const SignatureChanges tracks;
     const TypedMusicalTime lengths[] = {
-        {u"0.4", -1.0}, {u"0.0.4", -1.0}, {u"0.3.3", 3 * 480.0 + 3 * 120.0}, {u"1.16", -1.0},
-        {u"2.3", -1.0}, {u"2.2.3", 3840.0 + 2 * 480.0 + 3 * 120.0},
+        {u"0.4", 4 * 480.0}, {u"0.0.4", 4 * 120.0}, {u"0.3.3", 3 * 480.0 + 3 * 120.0}, {u"1.16", 1920.0 + 16 * 480.0},
+        {u"2.3", 3840.0 + 3 * 480.0}, {u"2.2.3", 3840.0 + 2 * 480.0 + 3 * 120.0},
     };
     const double start = 480.0;
     bind(TTime(tracks.ticks, start));
@@ -253,18 +254,18 @@ TEST_F(TimeControlFixture, TypedLengthsCountBeatsAndSixteenthsWithinTheirBar)
         ASSERT_TRUE(control->takeFocus());
         type(c.keys);
         control->keyDown(named(UKeyType::kReturn));
-        EXPECT_DOUBLE_EQ(value->getTime().getValue(), c.ticks < 0.0 ? start : c.ticks) << String(c.keys).text8();
+        EXPECT_DOUBLE_EQ(value->getTime().getValue(), c.ticks) << String(c.keys).text8();
     }
 
     // A length between two times counts its beats by the signature at its start (3/4 here).
-    const TypedMusicalTime spans[] = {{u"0.3", -1.0}, {u"0.2.3", 3840.0 + 2 * 480.0 + 3 * 120.0}};
+    const TypedMusicalTime spans[] = {{u"0.3", 3840.0 + 3 * 480.0}, {u"0.2.3", 3840.0 + 2 * 480.0 + 3 * 120.0}};
     for (const TypedMusicalTime& c : spans) {
         IPtr<TDiffTimeValue> span = IPtr<TDiffTimeValue>::adopt(new TDiffTimeValue(tracks.ticks, 3840.0, 3840.0 + 480.0));
         control->setValue(span.get());
         ASSERT_TRUE(control->takeFocus());
         type(c.keys);
         control->keyDown(named(UKeyType::kReturn));
-        EXPECT_DOUBLE_EQ(span->getEndTime().getValue(), c.ticks < 0.0 ? 3840.0 + 480.0 : c.ticks) << String(c.keys).text8();
+        EXPECT_DOUBLE_EQ(span->getEndTime().getValue(), c.ticks) << String(c.keys).text8();
     }
 }
 
@@ -302,7 +303,7 @@ TEST_F(TimeControlFixture, TypedSkippedDropFrameLabelsNameTheFirstFrameOfTheirMi
     EXPECT_DOUBLE_EQ(value->getTime().getValue(), 1799.0);
 }
 
-TEST_F(TimeControlFixture, AStepAfterAFieldTypedBeyondItsLimitStepsTheValue)
+TEST_F(TimeControlFixture, AStepAfterAFieldTypedBeyondItsLimitStepsTheTypedFields)
 {
     bind(TTime(TTimeDomain::secondsDomain(), 65.0));
     ASSERT_TRUE(control->takeFocus());
@@ -310,8 +311,9 @@ TEST_F(TimeControlFixture, AStepAfterAFieldTypedBeyondItsLimitStepsTheValue)
     control->keyDown(named(UKeyType::kLeft));
     ASSERT_EQ(TTimeControl::getSelectedField(), TTimeFields::kMinute);
     control->keyDown(named(UKeyType::kUp));
-    EXPECT_DOUBLE_EQ(seconds(), 125.0) << "1:05 one minute on, not 75 minutes";
-    EXPECT_EQ(control->getFields().getNumber(TTimeFields::kMinute), 2);
+    EXPECT_DOUBLE_EQ(seconds(), 76 * 60.0 + 5.0) << "75 minutes typed, one on, carried into hours";
+    EXPECT_EQ(control->getFields().getNumber(TTimeFields::kHour), 1);
+    EXPECT_EQ(control->getFields().getNumber(TTimeFields::kMinute), 16);
 }
 
 TEST_F(TimeControlFixture, CtrlCCopiesTheTimeAndCtrlVPastesATimeButNothingElse)
@@ -642,6 +644,16 @@ TEST_F(TimeControlFixture, ADroppedTimeSetsItsNumberInTheValuesUnitAndOtherObjec
     samples->enable(false);
     EXPECT_FALSE(control->dragEnter(UPoint(5, 5), time.get()));
     control->setValue(value.get());
+}
+
+TEST_F(TimeControlFixture, ADroppedTimeThatIsNoNumberIsRefusedAndChangesNothing)
+{
+    bind(TTime(TTimeDomain::secondsDomain(), 7.0));
+    IPtr<TTime> dragged =
+        IPtr<TTime>::adopt(new TTime(TTimeDomain::secondsDomain(), std::numeric_limits<double>::quiet_NaN()));
+    IPtr<UDragPack> pack = IPtr<UDragPack>::adopt(new UDragPack(dragged.get(), control, 0));
+    EXPECT_EQ(control->drop(UPoint(5, 5), pack.get()), 0);
+    EXPECT_DOUBLE_EQ(seconds(), 7.0);
 }
 
 TEST_F(TimeControlFixture, KeypadPlusAddsTheOffsetTypedIntoThePopupAboveTheControl)

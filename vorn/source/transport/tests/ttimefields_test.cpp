@@ -285,40 +285,6 @@ TEST_F(TTimeFieldsMusical, BarAndBeatOfMinusOneCountAsTheBarStart)
     EXPECT_EQ(time.getValue(), 3360.0);
 }
 
-TEST(TTimeFields, AMusicalRecordFitsItsBarExactlyWhenItReadsBackAsItself)
-{
-    // 4/4, 3/4, 6/8, 2/2 and 7/32 bars: beats of a quarter, an eighth, a half and a
-    // thirty-second note.
-    IPtr<TestTempoTrack> tempo = IPtr<TestTempoTrack>::adopt(new TestTempoTrack());
-    IPtr<TestSignatureTrack> signature = IPtr<TestSignatureTrack>::adopt(
-        new TestSignatureTrack({{0, 4, 4}, {1, 3, 4}, {2, 6, 8}, {3, 2, 2}, {4, 7, 32}}));
-    int32_t fitting = 0;
-    for (int64_t bar = 0; bar <= 5; bar++)
-        for (int64_t beat = 0; beat <= 8; beat++)
-            for (int64_t sixteenth = 0; sixteenth <= 9; sixteenth++)
-                for (int64_t tick : {0, 59, 60, 119}) {
-                    TTimeFields record(kTimeTicks);
-                    record.numbers[TTimeFields::kBar] = bar;
-                    record.numbers[TTimeFields::kBeat] = beat;
-                    record.numbers[TTimeFields::kSixteenth] = sixteenth;
-                    record.numbers[TTimeFields::kTick] = tick;
-                    TTime time(tempo.get(), signature.get(), 0.0);
-                    ASSERT_TRUE(fromFields(record, time));
-                    TTimeFields back(kTimeTicks);
-                    toFields(back, time);
-                    bool same = true;
-                    for (int32_t i = 0; i < 4; i++)
-                        same = same && back.numbers[i] == record.numbers[i];
-                    const bool fits = fitsOwnBar(record, signature.get());
-                    EXPECT_EQ(fits, same) << bar << "." << beat << "." << sixteenth << "." << tick;
-                    fitting += fits;
-                }
-    // 4/4: 4 beats x 4 sixteenths x 4 ticks; 3/4: 3 x 4 x 4; 6/8: 6 x 2 x 4; 2/2: 2 x 8 x 4;
-    // 7/32 (bars 4 and 5): 7 beats x 1 sixteenth x 2 ticks (59 but not 60 inside a beat of 60
-    // ticks).
-    EXPECT_EQ(fitting, 64 + 48 + 48 + 64 + 14 + 14);
-}
-
 TEST(TTimeFields, MusicalTimeWithoutSignatureTrackLeavesTheNumbers)
 {
     TTimeFields fields(kTimeTicks);

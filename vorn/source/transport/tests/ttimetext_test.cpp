@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -119,6 +120,16 @@ TEST_F(TTimeText, TypedEntriesFillTheLeastSignificantFieldsFirst)
         {kTimeSeconds, "1.5", 1.005},
         {kTimeFeet16, "3'1", 121.0},
         {kTime2997Drop, "1:00;00", 1800.0},
+        // Fields beyond their limits carry; a sample count reads every digit.
+        {kTime25, "12345", (60.0 + 23.0) * 25.0 + 45.0},
+        {kTime25, "1:75:00", (60.0 + 75.0) * 25.0},
+        {kTime25, "0:00:30", 30.0},
+        {kTimeSeconds, "1:60.000", 120.0},
+        {kTimeFeet16, "1'40", 80.0},
+        {kTimeFeet35, "1+16", 32.0 * 4.0}, // in quarter frames
+        {kTimeSamples, "1a2", 12.0},
+        {kTimeSamples, "1 2", 12.0},
+        {kTimeSamples, "-1a2", -12.0},
     };
     for (const Case& c : cases) {
         TTime time(c.kind, 48000, 999.0);
@@ -193,10 +204,8 @@ TEST_F(TTimeText, BadTextIsRefusedWithoutChangingTheValue)
     const Case cases[] = {
         {kTime25, ""},          {kTime25, "   "},        {kTime25, "-"},          {kTime25, "::"},
         {kTime25, "abc"},       {kTime25, "1a"},         {kTime25, "1/2"},        {kTime25, "1 2 3 4 5 6 7"},
-        {kTime25, "1:75:00"},   {kTime25, "0:00:30"},    {kTime25, "25:00:00:00"}, {kTime25, "--1"},
-        {kTimeSamples, "1a2"},  {kTimeSamples, "1 2"},   {kTimeSeconds, "1:2:3:4.5.6"},
-        {kTimeSeconds, "1:60.000"}, {kTimeFeet16, "1'40"}, {kTimeFeet35, "1+16"}, {kTime2997Drop, "0:30"},
-        {kTimeSamples, "1234567890123456789012"}, {kTime25, "12345"},
+        {kTime25, "--1"},       {kTimeSeconds, "1:2:3:4.5.6"}, {kTimeSamples, ""}, {kTimeSamples, "-x"},
+        {kTimeSamples, "1234567890123456789012"}, {kTimeSamples, "1a2345678901234567890"},
     };
     for (const Case& c : cases) {
         TTime time(c.kind, 48000, 5.0);
@@ -207,10 +216,25 @@ TEST_F(TTimeText, BadTextIsRefusedWithoutChangingTheValue)
         EXPECT_FALSE(parseTimeFields(typed(c.text), fields)) << c.text;
         EXPECT_EQ(fields.numbers[0], 3) << c.text;
     }
-    for (const char* text : {"1.17", "1.1.5", "1.1.1.120", "1.1.1.1.1", "x"}) {
+    for (const char* text : {"1.1.1.1.1", "x"}) {
         TTime musical = ticks(480.0);
         musical.fromString(typed(text));
         EXPECT_EQ(musical.getValue(), 480.0) << text;
+    }
+}
+
+TEST_F(TTimeText, FieldsBeyondTheirLimitsAreReadAsTypedAndCarry)
+{
+    TTimeFields fields(kTime25);
+    ASSERT_TRUE(parseTimeFields(typed("12345"), fields));
+    EXPECT_EQ(fields.getNumber(TTimeFields::kFrame), 45);
+    EXPECT_EQ(fields.getNumber(TTimeFields::kSecond), 23);
+    EXPECT_EQ(fields.getNumber(TTimeFields::kMinute), 1);
+    EXPECT_EQ(fields.getNumber(TTimeFields::kHour), 0);
+    for (const auto& [text, expected] : {std::pair{"1.17", 16 * 480.0}, {"1.1.5", 4 * 120.0}, {"1.1.1.120", 120.0}}) {
+        TTime musical = ticks(999.0);
+        musical.fromString(typed(text));
+        EXPECT_EQ(musical.getValue(), expected) << text;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "base/fuid.h"
 #include "base/updatehandler.h"
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
+#include "storage/cmobjectarchive.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/tests/texthelpers.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,14 +101,16 @@ TEST(TTimeValue, SetDomainConvertsTimeAndBounds)
     EXPECT_DOUBLE_EQ(value->getTime().getValue(), 25.0);
 }
 
-TEST(TTimeValue, TextParsesWhatItShowsAndRefusesBadText)
+TEST(TTimeValue, TextParsesWhatItShowsCarriesFieldsBeyondTheirLimitsAndRefusesBadText)
 {
     IPtr<TTimeValue> value = valueOf(TTime(kTime25, 0, 0.0));
     value->setString(u"1:00:00:00", false);
     EXPECT_EQ(value->getTime().getValue(), 90000.0);
     EXPECT_EQ(textOf(*value), "1:00:00:00");
     value->fromString(u"1:75:00");
-    EXPECT_EQ(value->getTime().getValue(), 90000.0);
+    EXPECT_EQ(value->getTime().getValue(), (60.0 + 75.0) * 25.0);
+    value->fromString(u"1:2x");
+    EXPECT_EQ(value->getTime().getValue(), (60.0 + 75.0) * 25.0);
     value->fromString(u"12");
     EXPECT_EQ(value->getTime().getValue(), 12.0);
     value->setCompact(true);
@@ -152,6 +158,45 @@ TEST(TTimeValue, StoreAndRestoreTakeTheBoundsIntoTheNewDomain)
     EXPECT_EQ(seconds->getMax(), 31536000 * 25);
     IPtr<CmObject> copy = IPtr<CmObject>::adopt(seconds->clone());
     EXPECT_EQ(static_cast<TTimeValue&>(*copy).getTime().getValue(), 50.0);
+}
+
+TEST(TTimeValue, DamagedStoredTimesReadAsZeroOrWithinTheRange)
+{
+    constexpr double kYear = 31536000.0;
+    const struct
+    {
+        double stored;
+        double expected;
+    } cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 0.0},
+        {std::numeric_limits<double>::infinity(), 0.0},
+        {1e300, kYear},
+        {-1e300, -kYear},
+        {12.5, 12.5},
+    };
+    for (const auto& c : cases) {
+        const TTime stored(kTimeSeconds, 0, c.stored);
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(stored.store(*attributes));
+        IPtr<TTimeValue> restored = valueOf(TTime(kTimeSeconds, 0, 3.0), true);
+        ASSERT_TRUE(restored->restore(*attributes));
+        EXPECT_EQ(restored->getTime().getValue(), c.expected) << c.stored;
+
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+        {
+            CmObjectArchive writer(*stream, true);
+            ASSERT_TRUE(stored.writeBinary(writer));
+        }
+        stream->rewind();
+        CmObjectArchive reader(*stream, false);
+        IPtr<TTimeValue> read = valueOf(TTime(kTimeSeconds, 0, 3.0), true);
+        ASSERT_TRUE(read->readBinary(reader));
+        EXPECT_EQ(read->getTime().getValue(), c.expected) << c.stored;
+    }
+    // A time that is no number leaves a value as it was.
+    IPtr<TTimeValue> value = valueOf(TTime(kTimeSeconds, 0, 3.0));
+    value->setTime(TTime(kTimeSeconds, 0, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_EQ(value->getTime().getValue(), 3.0);
 }
 
 TEST(TPrerollValue, IsAShortCompactRelativeLengthInSeconds)
@@ -229,7 +274,6 @@ TEST(TDiffTimeValue, MusicalLengthsBorrowTheSixteenthsOfTheEarlierBeat)
         EXPECT_EQ(fields.numbers[TTimeFields::kSixteenth], c.sixteenths) << c.signature.denominator;
         EXPECT_DOUBLE_EQ(static_cast<double>(fields.numbers[TTimeFields::kTick]) * 480.0 / getPPQBase(), c.ticks)
             << c.signature.denominator;
-        EXPECT_TRUE(length->fieldsWithinLimits(fields)) << "what the length shows can be typed again";
         length->setUnits(c.start, c.start);
         length->setFields(fields, false);
         EXPECT_EQ(length->getEndTime().getValue(), c.end) << c.signature.denominator;
@@ -310,7 +354,7 @@ TEST(TDiffTimeValue, TypedMusicalTextCountsBarsBeatsAndSixteenthsFromZero)
     EXPECT_EQ(length->getEndTime().getValue(), 480.0 + 1440.0 + 960.0 + 120.0);
     EXPECT_EQ(textOf(*length), "1.02.01.000");
     length->setString(u"0.3", false);
-    EXPECT_EQ(length->getEndTime().getValue(), 480.0 + 1440.0 + 960.0 + 120.0) << "three beats are a 3/4 bar";
+    EXPECT_EQ(length->getEndTime().getValue(), 1440.0 + 480.0) << "three beats from the second carry into the next 3/4 bar";
 }
 
 TEST(TDiffTimeValue, LinearLengthsAndSteps)

@@ -12,6 +12,7 @@
 #include "transport/tests/transportfixture.h"
 #include "transport/transportdevice.h"
 
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -108,6 +109,37 @@ TEST_F(WindSpeedFixture, EditedPageIsStoredAndReadBack)
     EXPECT_EQ(second->getAdjustToZoom()->getInt(), 1);
     EXPECT_EQ(second->getSpeedFactor()->getInt(), 4);
     EXPECT_EQ(second->getFastWindFactor()->getInt(), 5);
+}
+
+TEST_F(WindSpeedFixture, DamagedStoredFactorsAreHeldInTheBoxesRange)
+{
+    const struct
+    {
+        double stored;
+        int32_t speed;
+        int32_t fast;
+    } cases[] = {{3e9, 50, 50},
+                 {-3e9, 2, 4},
+                 {std::numeric_limits<double>::quiet_NaN(), 4, 4},
+                 {std::numeric_limits<double>::infinity(), 50, 50},
+                 {7.4, 7, 7}};
+    for (const auto& c : cases) {
+        IPtr<TWindspeedPreference> read = IPtr<TWindspeedPreference>::adopt(new TWindspeedPreference());
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+        stored->setInt(ConstString("Mode"), 0);
+        stored->setFloat(ConstString("FixSpeed"), c.stored);
+        stored->setFloat(ConstString("FastWindFactor"), c.stored);
+        read->restore(*stored);
+        EXPECT_EQ(read->getFixed()->getInt(), 1) << c.stored;
+        EXPECT_EQ(read->getSpeedFactor()->getInt(), c.speed) << c.stored;
+        EXPECT_EQ(read->getFastWindFactor()->getInt(), c.fast) << c.stored;
+    }
+    device->setWindMode(0);
+    device->setFixWindSpeed(1e12);
+    device->setFastWindFactor(-1e12);
+    page->loadFrom(*device);
+    EXPECT_EQ(page->getSpeedFactor()->getInt(), 50);
+    EXPECT_EQ(page->getFastWindFactor()->getInt(), 2);
 }
 
 TEST_F(WindSpeedFixture, TheEditorsChoicesLineUpAtTheLeftOneBelowTheOther)

@@ -372,11 +372,12 @@ TEST_F(Reader, QuarterFramesOnTheInputThreadReadTheJogModeTheGuiThreadSwitches)
     done = true;
     input.join();
     EXPECT_FALSE(reader->isLocked());
-    // Off, and past the inhibit time, timecode locks again.
+    // Off, and past the inhibit time, timecode locks again. The input thread may have stopped
+    // inside a frame, whose rest the reader then skips: a frame more than a lock needs.
     jog->editInt(0);
     clock += 0.6;
     tickAt(clock);
-    sendFrames25(0, 3);
+    sendFrames25(0, 4);
     EXPECT_TRUE(reader->isLocked());
     // Once the device is gone, nothing shuttles.
     jog->editInt(1);

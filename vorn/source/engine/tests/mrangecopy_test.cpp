@@ -184,41 +184,65 @@ TEST(MEditMethodsPasteRange, PastesIntoAnotherTrackAboveEveryPriorityInUseAndUnd
     EXPECT_EQ(transfer->countEvents(), 2) << "the transfer track is not used up";
 }
 
+// A leaf, or a MIDI part whose own content counts in the track's domain, at start with that
+// length in the track's units.
+MEvent* addLeafOrPart(MTrackEvent* track, bool part, double start, double length)
+{
+    if (!part)
+        return LeafProject::addLeaf(track, start, length);
+    auto* made = new MMidiPartEvent(start, length);
+    made->getListNode()->setDomain(track->getListNode()->getDomain());
+    track->getListNode()->addEvent(made);
+    made->setRoot(track->getRoot());
+    made->getListNode()->addEvent(new MMidiNote(0.0, 0.25 * length, 60));
+    return made;
+}
+
 TEST(MEditMethodsPasteRange, ConvertsMusicalCopiesIntoALinearTrackAcrossTheTempoChange)
 {
-    LeafProject project;
-    MTrackEvent* musical = project.addTrack("Midi", true);
-    MTrackEvent* linear = project.addTrack("Audio");
-    // 960 ticks in (1 s at 120 bpm), 480 ticks long.
-    LeafProject::addLeaf(musical, 960.0, 480.0);
-    IPtr<MTransferTrack> transfer = copyOf(contextOf(project, musical), 0.0, 4.0, 0);
-    ASSERT_TRUE(transfer);
-    EXPECT_EQ(copiedOf(transfer.get()).front().start, 960.0);
+    for (const bool part : {false, true}) {
+        LeafProject project;
+        MTrackEvent* musical = project.addTrack("Midi", true);
+        MTrackEvent* linear = project.addTrack("Audio");
+        // 960 ticks in (1 s at 120 bpm), 480 ticks long.
+        addLeafOrPart(musical, part, 960.0, 480.0);
+        IPtr<MTransferTrack> transfer = copyOf(contextOf(project, musical), 0.0, 4.0, 0);
+        ASSERT_TRUE(transfer);
+        EXPECT_EQ(copiedOf(transfer.get()).front().start, 960.0);
 
-    MCommandPreparer refused(project.root.get());
-    const MContext ctx = contextOf(project, linear);
-    EXPECT_FALSE(linear->getEditMethods().pasteRange(refused, ctx, transfer.get(),
-                                                     MRangeTriple::fromSeconds(&ctx, 10.0, 14.0), 0, 0, nullptr));
-    EXPECT_TRUE(refused.isEmpty());
+        MCommandPreparer refused(project.root.get());
+        const MContext ctx = contextOf(project, linear);
+        EXPECT_FALSE(linear->getEditMethods().pasteRange(refused, ctx, transfer.get(),
+                                                         MRangeTriple::fromSeconds(&ctx, 10.0, 14.0), 0, 0, nullptr));
+        EXPECT_TRUE(refused.isEmpty());
 
-    // At 10 s (tick 5760, 60 bpm): tick 6720 is 12 s, 480 ticks are 1 s.
-    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
-    MLinkMap linkMap(matrix.get());
-    EXPECT_EQ(pasteAndCheckUndo(project, linear, transfer.get(), 10.0, 4.0, &linkMap), (Spans{{12.0, 1.0}}));
+        // At 10 s (tick 5760, 60 bpm): tick 6720 is 12 s, 480 ticks are 1 s.
+        IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
+        MLinkMap linkMap(matrix.get());
+        const Spans spans = pasteAndCheckUndo(project, linear, transfer.get(), 10.0, 4.0, &linkMap);
+        ASSERT_EQ(spans.size(), 1u) << part;
+        EXPECT_NEAR(spans[0].first, 12.0, 1e-9) << part;
+        EXPECT_NEAR(spans[0].second, 1.0, 1e-9) << part;
+    }
 }
 
 TEST(MEditMethodsPasteRange, ConvertsLinearCopiesIntoAMusicalTrack)
 {
-    LeafProject project;
-    MTrackEvent* linear = project.addTrack("Audio");
-    MTrackEvent* musical = project.addTrack("Midi", true);
-    LeafProject::addLeaf(linear, 1.0, 1.0);
-    IPtr<MTransferTrack> transfer = copyOf(contextOf(project, linear), 0.0, 4.0, 0);
-    ASSERT_TRUE(transfer);
-    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
-    MLinkMap linkMap(matrix.get());
-    // Pasted at 1 s: the copy lies at 2 s (tick 1920) up to 3 s (tick 2400).
-    EXPECT_EQ(pasteAndCheckUndo(project, musical, transfer.get(), 1.0, 4.0, &linkMap), (Spans{{1920.0, 480.0}}));
+    for (const bool part : {false, true}) {
+        LeafProject project;
+        MTrackEvent* linear = project.addTrack("Audio");
+        MTrackEvent* musical = project.addTrack("Midi", true);
+        addLeafOrPart(linear, part, 1.0, 1.0);
+        IPtr<MTransferTrack> transfer = copyOf(contextOf(project, linear), 0.0, 4.0, 0);
+        ASSERT_TRUE(transfer);
+        IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
+        MLinkMap linkMap(matrix.get());
+        // Pasted at 1 s: the copy lies at 2 s (tick 1920) up to 3 s (tick 2400).
+        const Spans spans = pasteAndCheckUndo(project, musical, transfer.get(), 1.0, 4.0, &linkMap);
+        ASSERT_EQ(spans.size(), 1u) << part;
+        EXPECT_NEAR(spans[0].first, 1920.0, 1e-6) << part;
+        EXPECT_NEAR(spans[0].second, 480.0, 1e-6) << part;
+    }
 }
 
 TEST(MEditMethodsPasteRange, MusicalCopiesKeepTheirTicksInAMusicalTrack)

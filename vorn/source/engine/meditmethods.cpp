@@ -1045,10 +1045,13 @@ bool MEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, M
     MAutomationNode* automation = owner && owner == container ? owner->getAutomationNode() : nullptr;
     if (!automation || (flags & kPasteNoAutomation))
         return true;
+    std::vector<MAutomationTrackEvent*> madeLanes;
     for (MTransferAutoTrack* curve : linksOf<MTransferAutoTrack>(track->getAutoTracks())) {
-        MAutomationTrackEvent* destination = curve->getContent() ? automation->findTrack(curve->getParameter()) : nullptr;
-        if (!destination)
+        if (!curve->getContent())
             continue;
+        MAutomationTrackEvent* destination =
+            automation->findOrMakeLane(preparer, curve->getParameter(), curve->getParameterName(),
+                                       MAutomationTrackEvent::kCurveLinear, madeLanes);
         const MContext curveContext(ctx, destination);
         MRangeTriple curveRange = range;
         curveRange.seconds = MRange(b, b + lengthInSeconds);

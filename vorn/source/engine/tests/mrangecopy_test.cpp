@@ -377,11 +377,15 @@ TEST(MEditMethodsPasteRange, AutomationGoesIntoTheCurveOfTheSameParameter)
                                                              MEditMethods::kPasteNoAutomation, 0, nullptr));
         EXPECT_TRUE(preparer.isEmpty());
     }
-    // The pan curve has no partner in the destination and is left out.
+    // The pan curve has no partner in the destination: a lane of its parameter is made for it.
     pasteAndCheckUndo(project, destination, transfer.get(), 10.0, 4.0, nullptr);
     EXPECT_EQ(test::spansOf(volume->getListNode()), (Spans{{11.0, 0.5}}));
+    MAutomationTrackEvent* pan = destination->getAutomationNode()->findTrack(8);
+    ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(pan->getName(), FString("Pan"));
     ASSERT_TRUE(project.root->getActionProcessor()->undo());
     EXPECT_EQ(test::spansOf(volume->getListNode()), Spans{});
+    EXPECT_EQ(destination->getAutomationNode()->findTrack(8), nullptr);
     EXPECT_EQ(storedProject(project.root.get()), before);
 }
 

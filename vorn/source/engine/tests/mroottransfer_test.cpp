@@ -157,6 +157,19 @@ TEST(MRootTransfer, SelectedOnlyFillsSelectedTracksAndCreatesNone)
     EXPECT_EQ(destination.root->getListNode()->countEvents(), 2);
 }
 
+TEST(MRootTransfer, SelectedOnlyIntoAnEmptyProjectStillFillsTheTracksItCreates)
+{
+    LeafProject source;
+    LeafProject::addLeaf(source.addTrack("Bass"), 1.0, 1.0);
+    LeafProject::addLeaf(source.addTrack<test::OtherLeafTrack>("Pad"), 3.0, 1.0);
+    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
+    LeafProject destination;
+    pasteAndCheckUndo(destination, matrix.get(), 10.0, MRoot::kPasteSelectedTracksOnly);
+    ASSERT_EQ(destination.root->getListNode()->countEvents(), 2);
+    EXPECT_EQ(spansAt(destination, 0), (Spans{{11.0, 1.0}}));
+    EXPECT_EQ(spansAt(destination, 1), (Spans{{13.0, 1.0}}));
+}
+
 TEST(MRootTransfer, APasteIntoAnotherProjectCreatesMissingTracksInOrderWithTheirNames)
 {
     LeafProject source;

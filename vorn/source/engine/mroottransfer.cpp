@@ -230,7 +230,10 @@ MTrackEvent* createTrackForTransfer(const MTransferTrack& transfer, MRoot& root,
     MListNode* content = track->getListNode();
     if (content && content->getDomain().getKind() == kTimeTicks && root.getTempoTrack() && root.getSignatureTrack())
         content->setDomain(TTimeDomain(root.getTempoTrack(), root.getSignatureTrack()));
-    preparer.insertTrack(track, node, -1, false);
+    if (!preparer.insertTrack(track, node, -1, false)) {
+        track->release();
+        return nullptr;
+    }
     return track;
 }
 

@@ -3,6 +3,7 @@
 // project and into another one, each done, undone and redone through the history.
 #include "engine/mroot.h"
 
+#include "engine/mcommandpreparer.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mtrackeventconstructor.h"
@@ -440,6 +441,20 @@ TEST(MRootTransfer, RefusesWithoutMacroOrMatrix)
     EXPECT_FALSE(project.root->insertTransferMatrix(nullptr, matrix.get(), 0.0, 0, 0));
     EXPECT_FALSE(project.root->insertTransferMatrix(macro.get(), nullptr, 0.0, 0, 0));
     EXPECT_TRUE(macro->isEmpty());
+}
+
+TEST(MRootTransfer, NoTrackIsMadeForANodeThatTakesNoTracks)
+{
+    LeafProject project;
+    LeafProject::addLeaf(project.addTrack("A"), 0.5, 0.25);
+    IPtr<MTransferMatrix> matrix = copyOf(project, 0.0, 1.0);
+    MTransferTrack* transfer = matrix->findTrack("LeafTrack");
+    ASSERT_NE(transfer, nullptr);
+    IPtr<MListNode> plain = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    MCommandPreparer preparer(project.root.get(), macro.get());
+    EXPECT_EQ(createTrackForTransfer(*transfer, *project.root, preparer, plain.get()), nullptr);
+    EXPECT_NE(createTrackForTransfer(*transfer, *project.root, preparer, project.root->getListNode()), nullptr);
 }
 
 } // namespace

@@ -107,6 +107,26 @@ TEST(MTrackEventColorController, ANewTrackTakesItsColourFromThePreviousTrackByTh
     }
 }
 
+TEST(MTrackEventColorController, AMarkedTrackGetsNoColourWhileItsRootIsBeingActivated)
+{
+    ModeScope mode(MTrackEventColorController::kPreviousTrackColorPlusOne);
+    test::SmallProject project;
+    project.track->setColorIndex(4);
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* track = new MTrackEvent(node.get(), implementation.get());
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    macro->addCommand(new MInsertTrackCommand(track, project.root->getListNode(), -1));
+    MTrackEventColorController::markInsertedTracksForAutoColor(macro.get());
+    ASSERT_TRUE(macro->execute());
+    ASSERT_TRUE(track->hasAttribute(kIdAutoColor));
+    ASSERT_TRUE(project.root->activate());
+    UValue* color = track->getColorController()->getValue("color");
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(colorIndexOf(track), -1);
+    EXPECT_EQ(color->getInt(), -1);
+}
+
 TEST(MTrackEventColorController, NoMarkInTheDefaultModeAndNoneForATrackWithAColour)
 {
     {

@@ -434,8 +434,10 @@ TEST_F(LaneEditTest, AutomationOfATrackPastedIntoAnEmptyProjectLandsInItsNewTrac
     auto* made = static_cast<MTrackEvent*>(empty.root->getListNode()->eventAt(0));
     ASSERT_NE(made->getAutomationNode(), nullptr);
     EXPECT_NE(made->getAutomationNode(), track->getAutomationNode());
+    EXPECT_EQ(made->getAutomationNode()->getRoot(), empty.root.get());
     MAutomationTrackEvent* pasted = made->getAutomationNode()->findTrack(7);
     ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->getRoot(), empty.root.get());
     EXPECT_TRUE(hasPoints(pasted, {{10.0, 0.2f}, {11.0, 0.2f}, {12.0, 0.6f}, {13.0, 0.4f}, {14.0, 0.4f}}));
     EXPECT_TRUE(hasPoints(lane, {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}}));
 }

@@ -198,9 +198,18 @@ MEvent* addLeafOrPart(MTrackEvent* track, bool part, double start, double length
     return made;
 }
 
+// The spans hold one span, equal to the expected one within the tolerance.
+void expectOneSpan(const Spans& spans, std::pair<double, double> expected, double tolerance)
+{
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_NEAR(spans[0].first, expected.first, tolerance);
+    EXPECT_NEAR(spans[0].second, expected.second, tolerance);
+}
+
 TEST(MEditMethodsPasteRange, ConvertsMusicalCopiesIntoALinearTrackAcrossTheTempoChange)
 {
     for (const bool part : {false, true}) {
+        SCOPED_TRACE(part ? "part" : "leaf");
         LeafProject project;
         MTrackEvent* musical = project.addTrack("Midi", true);
         MTrackEvent* linear = project.addTrack("Audio");
@@ -219,16 +228,14 @@ TEST(MEditMethodsPasteRange, ConvertsMusicalCopiesIntoALinearTrackAcrossTheTempo
         // At 10 s (tick 5760, 60 bpm): tick 6720 is 12 s, 480 ticks are 1 s.
         IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
         MLinkMap linkMap(matrix.get());
-        const Spans spans = pasteAndCheckUndo(project, linear, transfer.get(), 10.0, 4.0, &linkMap);
-        ASSERT_EQ(spans.size(), 1u) << part;
-        EXPECT_NEAR(spans[0].first, 12.0, 1e-9) << part;
-        EXPECT_NEAR(spans[0].second, 1.0, 1e-9) << part;
+        expectOneSpan(pasteAndCheckUndo(project, linear, transfer.get(), 10.0, 4.0, &linkMap), {12.0, 1.0}, 1e-9);
     }
 }
 
 TEST(MEditMethodsPasteRange, ConvertsLinearCopiesIntoAMusicalTrack)
 {
     for (const bool part : {false, true}) {
+        SCOPED_TRACE(part ? "part" : "leaf");
         LeafProject project;
         MTrackEvent* linear = project.addTrack("Audio");
         MTrackEvent* musical = project.addTrack("Midi", true);
@@ -238,10 +245,7 @@ TEST(MEditMethodsPasteRange, ConvertsLinearCopiesIntoAMusicalTrack)
         IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
         MLinkMap linkMap(matrix.get());
         // Pasted at 1 s: the copy lies at 2 s (tick 1920) up to 3 s (tick 2400).
-        const Spans spans = pasteAndCheckUndo(project, musical, transfer.get(), 1.0, 4.0, &linkMap);
-        ASSERT_EQ(spans.size(), 1u) << part;
-        EXPECT_NEAR(spans[0].first, 1920.0, 1e-6) << part;
-        EXPECT_NEAR(spans[0].second, 480.0, 1e-6) << part;
+        expectOneSpan(pasteAndCheckUndo(project, musical, transfer.get(), 1.0, 4.0, &linkMap), {1920.0, 480.0}, 1e-6);
     }
 }
 

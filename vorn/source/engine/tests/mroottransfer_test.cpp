@@ -142,7 +142,7 @@ TEST(MRootTransfer, AnotherFirstKindFallsBackToMatchingByKindAndName)
     EXPECT_EQ(destination.root->getListNode()->countEvents(), 3);
 }
 
-TEST(MRootTransfer, SelectedOnlyFillsSelectedTracksAndCreatesNone)
+TEST(MRootTransfer, SelectedOnlyFillsSelectedTracksAndCreatesNoneUnlessTheProjectHasNoTracks)
 {
     LeafProject source;
     LeafProject::addLeaf(source.addTrack("Bass"), 1.0, 1.0);
@@ -156,19 +156,13 @@ TEST(MRootTransfer, SelectedOnlyFillsSelectedTracksAndCreatesNone)
     EXPECT_EQ(spansAt(destination, 0), Spans{});
     EXPECT_EQ(spansAt(destination, 1), (Spans{{2.0, 1.0}}));
     EXPECT_EQ(destination.root->getListNode()->countEvents(), 2);
-}
 
-TEST(MRootTransfer, SelectedOnlyIntoAnEmptyProjectStillFillsTheTracksItCreates)
-{
-    LeafProject source;
-    LeafProject::addLeaf(source.addTrack("Bass"), 1.0, 1.0);
-    LeafProject::addLeaf(source.addTrack<test::OtherLeafTrack>("Pad"), 3.0, 1.0);
-    IPtr<MTransferMatrix> matrix = copyOf(source, 0.0, 10.0);
-    LeafProject destination;
-    pasteAndCheckUndo(destination, matrix.get(), 10.0, MRoot::kPasteSelectedTracksOnly);
-    ASSERT_EQ(destination.root->getListNode()->countEvents(), 2);
-    EXPECT_EQ(spansAt(destination, 0), (Spans{{11.0, 1.0}}));
-    EXPECT_EQ(spansAt(destination, 1), (Spans{{13.0, 1.0}}));
+    // Into a project without tracks the selection plays no part: every track is made and filled.
+    LeafProject empty;
+    pasteAndCheckUndo(empty, matrix.get(), 10.0, MRoot::kPasteSelectedTracksOnly);
+    ASSERT_EQ(empty.root->getListNode()->countEvents(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(spansAt(empty, i), (Spans{{11.0 + i, 1.0}})) << i;
 }
 
 TEST(MRootTransfer, APasteIntoAnotherProjectCreatesMissingTracksInOrderWithTheirNames)

@@ -52,11 +52,17 @@ int64_t colorIndexOf(const MEvent* event)
 // inserted behind it through an insert-track command marked for an automatic colour.
 struct ColorBed
 {
-    explicit ColorBed(int32_t firstIndex)
+    enum Start
+    {
+        kActive,
+        kInactive,
+    };
+
+    explicit ColorBed(int32_t firstIndex, Start start = kActive)
     {
         if (firstIndex >= 0)
             project.track->setColorIndex(firstIndex);
-        activated = project.root->activate();
+        activated = start == kActive && project.root->activate();
     }
 
     MTrackEvent* insertTrack()
@@ -110,17 +116,10 @@ TEST(MTrackEventColorController, ANewTrackTakesItsColourFromThePreviousTrackByTh
 TEST(MTrackEventColorController, AMarkedTrackGetsNoColourWhileItsRootIsBeingActivated)
 {
     ModeScope mode(MTrackEventColorController::kPreviousTrackColorPlusOne);
-    test::SmallProject project;
-    project.track->setColorIndex(4);
-    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
-    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
-    auto* track = new MTrackEvent(node.get(), implementation.get());
-    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
-    macro->addCommand(new MInsertTrackCommand(track, project.root->getListNode(), -1));
-    MTrackEventColorController::markInsertedTracksForAutoColor(macro.get());
-    ASSERT_TRUE(macro->execute());
+    ColorBed bed(4, ColorBed::kInactive);
+    MTrackEvent* track = bed.insertTrack();
     ASSERT_TRUE(track->hasAttribute(kIdAutoColor));
-    ASSERT_TRUE(project.root->activate());
+    ASSERT_TRUE(bed.project.root->activate());
     UValue* color = track->getColorController()->getValue("color");
     ASSERT_NE(color, nullptr);
     EXPECT_EQ(colorIndexOf(track), -1);

@@ -134,6 +134,7 @@ MAutomationTrackEvent* MAutomationNode::makeTrackEvent(int32_t parameter) const
         implementation = own.get();
     }
     auto* lane = new MAutomationTrackEvent(implementation, parameter);
+    lane->getListNode()->setDomain(getDomain());
     lane->setRoot(getRoot());
     return lane;
 }

@@ -78,7 +78,8 @@ public:
     // The automation of the node's device; null before the first attachDevice. Not counted.
     MAutomationTrack* getDeviceAutomation() const { return deviceAutomation_.get(); }
     // A new automation track of the parameter, appended to the node: implemented by the
-    // device's automation when there is one, else by a track of its own. Owned by the node.
+    // device's automation when there is one, else by a track of its own; its points count in
+    // the node's domain. Owned by the node.
     MAutomationTrackEvent* createTrackEvent(int32_t parameter);
     // The same lane, not yet in the node: the caller's (for an undoable insertion). It joins the
     // lanes the device's automation plays when it is activated.

@@ -151,6 +151,9 @@ void MEditContext::onChanged(CmObject* changedObject, int32_t message)
 
 bool MEditContext::setEvent(const MContext* parent, MEvent* event, MListNode* node)
 {
+    MProject* list = MProject::getInstance();
+    if (!list || list->getContext() != this)
+        return MContext::setEvent(parent, event, node);
     std::lock_guard<std::recursive_mutex> guard(MProject::getContextLock());
     return MContext::setEvent(parent, event, node);
 }

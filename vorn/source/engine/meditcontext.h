@@ -44,9 +44,9 @@ public:
     CmObject* clone() const override;
     // A change of the list node re-binds the context; other changes are ignored.
     void onChanged(CmObject* changedObject, int32_t message) override;
-    // Binds as every context does, holding the project's context lock meanwhile: the player
-    // walks the project's context on the transport's thread under that lock, reading origin,
-    // end and domain.
+    // Binds as every context does. The project's context is bound holding the context lock:
+    // the player walks it on the transport's thread under that lock, reading origin, end and
+    // domain.
     bool setEvent(const MContext* parent, MEvent* event, MListNode* node) override;
 
     uint32_t getFlags() const { return flags_; }

@@ -148,17 +148,27 @@ protected:
     ~WatchedContext() override = default;
 };
 
-TEST_F(EditContextChain, ReBindingHoldsTheContextLockThatThePlayersWalkHolds)
+TEST(MEditContext, TheProjectsContextReBindsHoldingTheContextLockThatThePlayersWalkHolds)
 {
-    IPtr<WatchedContext> watchedRoot = IPtr<WatchedContext>::adopt(new WatchedContext(project.root.get()));
-    IPtr<WatchedContext> watchedTrack = IPtr<WatchedContext>::adopt(new WatchedContext(*root, project.track));
-    for (WatchedContext* context : {watchedRoot.get(), watchedTrack.get()}) {
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(list.get());
+    TempoProject project;
+    // Listed first, the context is the one the root hands out for itself.
+    IPtr<WatchedContext> watched = IPtr<WatchedContext>::adopt(new WatchedContext(project.root.get()));
+    IPtr<WatchedContext> other = IPtr<WatchedContext>::adopt(new WatchedContext(*watched, project.track));
+    list->addRoot(project.root.get());
+    ASSERT_TRUE(list->setActiveRoot(project.root.get()));
+    ASSERT_EQ(list->getContext(), watched.get());
+    for (WatchedContext* context : {watched.get(), other.get()}) {
         context->settings = 0;
         context->refresh(true);
         context->rebind();
         EXPECT_EQ(context->settings, 2);
-        EXPECT_EQ(context->unguarded, 0);
     }
+    EXPECT_EQ(watched->unguarded, 0) << "the walk reads the project's context";
+    EXPECT_EQ(other->unguarded, 2) << "no walk reads another context";
+    list->removeRoot(project.root.get());
+    MProject::setInstance(nullptr);
 }
 
 TEST_F(EditContextChain, RefreshFollowsAMovedContainer)

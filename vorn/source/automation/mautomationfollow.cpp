@@ -8,7 +8,6 @@
 #include "engine/mcontext.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
-#include "engine/mtrackcommands.h"
 #include "engine/mtransfermatrix.h"
 #include "engine/mtransfertrack.h"
 
@@ -30,25 +29,6 @@ MAutomationTrackEvent* asLane(MEvent* event)
 {
     return event && event->isTypeOf("MAutomationTrackEvent", true) ? static_cast<MAutomationTrackEvent*>(event)
                                                                     : nullptr;
-}
-
-// The lane of the source lane's parameter in the other node; a new one (taking the source's
-// name and curve mode) is inserted by a command of the preparer when neither the node nor the
-// lanes made so far for it have one.
-MAutomationTrackEvent* destinationLane(MCommandPreparer& preparer, MAutomationTrackEvent& source,
-                                       MAutomationNode& node, std::vector<MAutomationTrackEvent*>& made)
-{
-    if (MAutomationTrackEvent* found = node.findTrack(source.getParameter()))
-        return found;
-    for (MAutomationTrackEvent* lane : made)
-        if (lane->getParameter() == source.getParameter())
-            return lane;
-    MAutomationTrackEvent* lane = node.makeTrackEvent(source.getParameter());
-    lane->setName(source.getName());
-    lane->setCurveMode(source.getCurveMode());
-    preparer.addCommand(new MInsertTrackCommand(lane, &node, -1));
-    made.push_back(lane);
-    return lane;
 }
 
 } // namespace
@@ -205,7 +185,9 @@ bool MCommandPreparer::moveAutomationWithEvents(const MContext& source, MAutomat
         MAutomationTrackEvent* lane = asLane(node->eventAt(i));
         if (!lane || !lane->getListNode() || lane->getListNode()->countEvents() == 0)
             continue;
-        MAutomationTrackEvent* target = sameNode ? lane : destinationLane(*this, *lane, *destinationNode, made);
+        MAutomationTrackEvent* target =
+            sameNode ? lane
+                     : destinationNode->findOrMakeLane(*this, lane->getParameter(), lane->getName(), lane->getCurveMode(), made);
         if (target->isLocked())
             continue;
         const MContext from(source, lane);

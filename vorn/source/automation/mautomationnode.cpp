@@ -12,8 +12,10 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "engine/maccessor.h"
+#include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mtrack.h"
+#include "engine/mtrackcommands.h"
 #include "storage/cmobjectarchive.h"
 #include "transport/ttime.h"
 
@@ -132,6 +134,7 @@ MAutomationTrackEvent* MAutomationNode::makeTrackEvent(int32_t parameter) const
         implementation = own.get();
     }
     auto* lane = new MAutomationTrackEvent(implementation, parameter);
+    lane->getListNode()->setDomain(getDomain());
     lane->setRoot(getRoot());
     return lane;
 }
@@ -143,6 +146,23 @@ MAutomationTrackEvent* MAutomationNode::createTrackEvent(int32_t parameter)
     lane->setRoot(getRoot());
     if (deviceAutomation_)
         deviceAutomation_->addLane(lane, true);
+    return lane;
+}
+
+MAutomationTrackEvent* MAutomationNode::findOrMakeLane(MCommandPreparer& preparer, int32_t parameter,
+                                                       const ConstString& name, int32_t curveMode,
+                                                       std::vector<MAutomationTrackEvent*>& made)
+{
+    if (MAutomationTrackEvent* found = findTrack(parameter))
+        return found;
+    for (MAutomationTrackEvent* lane : made)
+        if (lane->getParameter() == parameter)
+            return lane;
+    MAutomationTrackEvent* lane = makeTrackEvent(parameter);
+    lane->setName(name);
+    lane->setCurveMode(curveMode);
+    preparer.addCommand(new MInsertTrackCommand(lane, this, -1));
+    made.push_back(lane);
     return lane;
 }
 

@@ -8,9 +8,12 @@
 #include "engine/mtrackevent.h"
 #include "engine/mtracklist.h"
 
+#include <vector>
+
 namespace vorn {
 
 class MAutomationTrackEvent;
+class MCommandPreparer;
 class MRoot;
 class PAutomationCurve;
 class PDeviceNode;
@@ -75,11 +78,18 @@ public:
     // The automation of the node's device; null before the first attachDevice. Not counted.
     MAutomationTrack* getDeviceAutomation() const { return deviceAutomation_.get(); }
     // A new automation track of the parameter, appended to the node: implemented by the
-    // device's automation when there is one, else by a track of its own. Owned by the node.
+    // device's automation when there is one, else by a track of its own; its points count in
+    // the node's domain. Owned by the node.
     MAutomationTrackEvent* createTrackEvent(int32_t parameter);
     // The same lane, not yet in the node: the caller's (for an undoable insertion). It joins the
     // lanes the device's automation plays when it is activated.
     MAutomationTrackEvent* makeTrackEvent(int32_t parameter) const;
+    // The lane of the parameter for an undoable edit: the node's first, else one of made (lanes
+    // the caller has had inserted into this node by the preparer), else a new lane of that name
+    // and curve mode whose insertion the preparer gets as a command; a new lane joins made. The
+    // lane belongs to the node, or to the command until it runs. GUI thread.
+    MAutomationTrackEvent* findOrMakeLane(MCommandPreparer& preparer, int32_t parameter, const ConstString& name,
+                                          int32_t curveMode, std::vector<MAutomationTrackEvent*>& made);
 
     // Takes over the points of the single automation track of an old project, whose points
     // carry their parameter under "ATag": each point (its "ATag" removed) goes to the node's

@@ -179,13 +179,14 @@ bool MCommandPreparer::executeNow()
     return true;
 }
 
-void MCommandPreparer::insertTrack(MTrackEvent* track, MListNode* node, int32_t index, bool numberName)
+bool MCommandPreparer::insertTrack(MTrackEvent* track, MListNode* node, int32_t index, bool numberName)
 {
     if (!track || !node || !node->isTypeOf("MTrackList"))
-        return;
+        return false;
     auto* insert = new MInsertTrackCommand(track, node, index);
     insert->setCommandFlag(MInsertTrackCommand::kNumberName, numberName);
     addCommand(insert);
+    return true;
 }
 
 void MCommandPreparer::removeTrack(MTrackEvent* track)

@@ -72,7 +72,8 @@ public:
 
     // Inserts the track (the step owns it until it is in the tree) in front of the index, or at
     // the end; nothing unless the node is a track list. numberName gives it a numbered name.
-    virtual void insertTrack(MTrackEvent* track, MListNode* node, int32_t index, bool numberName);
+    // False when nothing was collected: the track stays the caller's.
+    virtual bool insertTrack(MTrackEvent* track, MListNode* node, int32_t index, bool numberName);
     // Removes a track of a project when its removal test allows it; an automation track is
     // hidden instead and its points are removed. The track's events leave their virtual groups.
     virtual void removeTrack(MTrackEvent* track);

@@ -3,9 +3,11 @@
 
 #include "engine/mdatanode.h"
 #include "engine/mevent.h"
+#include "engine/mproject.h"
 #include "engine/mroot.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace vorn {
 
@@ -145,6 +147,15 @@ void MEditContext::onChanged(CmObject* changedObject, int32_t message)
 {
     if (changedObject && changedObject == static_cast<CmObject*>(getListNode()))
         setEvent(parentContext_, getContainer(), getListNode());
+}
+
+bool MEditContext::setEvent(const MContext* parent, MEvent* event, MListNode* node)
+{
+    MProject* list = MProject::getInstance();
+    if (!list || list->getContext() != this)
+        return MContext::setEvent(parent, event, node);
+    std::lock_guard<std::recursive_mutex> guard(MProject::getContextLock());
+    return MContext::setEvent(parent, event, node);
 }
 
 void MEditContext::setParentContext(MEditContext* context)

@@ -44,6 +44,10 @@ public:
     CmObject* clone() const override;
     // A change of the list node re-binds the context; other changes are ignored.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // Binds as every context does. The project's context is bound holding the context lock:
+    // the player walks it on the transport's thread under that lock, reading origin, end and
+    // domain.
+    bool setEvent(const MContext* parent, MEvent* event, MListNode* node) override;
 
     uint32_t getFlags() const { return flags_; }
     MEditContext* getParentContext() const { return parentContext_; }

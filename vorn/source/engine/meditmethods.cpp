@@ -862,19 +862,23 @@ MVGroupCreateCommand* projectGroupFor(const MEvent* event, MLinkMap* linkMap, MR
     return create;
 }
 
-// The copy's start, length and offset counted in the context domain, from values counted in
-// from (relative to its zero) and shifted by d there.
+// The copy's start counted in the context domain, from its start counted in from (relative to
+// its zero) and shifted by d there. An event of its own content had its length and offset given
+// anew in the context domain when the content switched; another one's are converted here.
 void placeAcrossDomains(const MContext& ctx, MEvent* copy, const TTimeDomain& from, double d)
 {
     const TTimeDomain& seconds = TTimeDomain::secondsDomain();
     const double start = copy->getStart() + d;
     const double begin = ctx.absoluteToLocal(from.convertValue(start, seconds));
+    if (copy->getListNode()) {
+        copy->setStart(begin);
+        return;
+    }
     const double end = ctx.absoluteToLocal(from.convertValue(start + copy->getLength(), seconds));
     const double content = ctx.absoluteToLocal(from.convertValue(start - copy->getOffset(), seconds));
     copy->setStart(begin);
     copy->setLength(std::max(0.0, end - begin));
-    if (!copy->getListNode())
-        copy->setOffset(begin - content);
+    copy->setOffset(begin - content);
 }
 
 } // namespace
@@ -1041,10 +1045,13 @@ bool MEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, M
     MAutomationNode* automation = owner && owner == container ? owner->getAutomationNode() : nullptr;
     if (!automation || (flags & kPasteNoAutomation))
         return true;
+    std::vector<MAutomationTrackEvent*> madeLanes;
     for (MTransferAutoTrack* curve : linksOf<MTransferAutoTrack>(track->getAutoTracks())) {
-        MAutomationTrackEvent* destination = curve->getContent() ? automation->findTrack(curve->getParameter()) : nullptr;
-        if (!destination)
+        if (!curve->getContent())
             continue;
+        MAutomationTrackEvent* destination =
+            automation->findOrMakeLane(preparer, curve->getParameter(), curve->getParameterName(),
+                                       MAutomationTrackEvent::kCurveLinear, madeLanes);
         const MContext curveContext(ctx, destination);
         MRangeTriple curveRange = range;
         curveRange.seconds = MRange(b, b + lengthInSeconds);

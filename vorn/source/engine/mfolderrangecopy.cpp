@@ -2,6 +2,7 @@
 // it, one transfer track per child track, nested folders in turn.
 #include "engine/mfoldereditmethods.h"
 
+#include "audio/curves/mrange.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -122,14 +123,20 @@ MTransferTrack* MFolderEditMethods::copyBlocks(MFolderDataTrack& dataTrack, doub
     return result;
 }
 
-bool MFolderEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track,
+bool MFolderEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& given, MTransferTrack* track,
                                     const MRangeTriple& range, int32_t flags, int32_t copyMode, MLinkMap* linkMap) const
 {
+    const MContext& ctx = throughDataTrack(given);
+    MEvent* holder = given.getContainer();
+    auto* dataTrack =
+        holder && holder->isTypeOf("MFolderDataTrack", true) ? static_cast<MFolderDataTrack*>(holder) : nullptr;
     MTrackEvent* folder = folderOf(ctx);
     // A folder the paste has just created is not in the tree yet: the context knows the root.
     MEvent* project = ctx.getRoot();
     MRoot* root = project && project->isTypeOf("MRoot") ? static_cast<MRoot*>(project) : nullptr;
-    if (!folder || !root || !track || !track->isFolder())
+    // Tracks made for the paste go into the folder's node, which must take tracks.
+    MListNode* node = folder ? folder->getListNode() : nullptr;
+    if (!node || !node->isTypeOf("MTrackList") || !root || !track || !track->isFolder())
         return false;
     std::vector<MEvent*> tracks = childTracks(*folder);
     size_t next = 0;
@@ -137,12 +144,16 @@ bool MFolderEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& 
     for (MTransferTrack* transfer : linksOf<MTransferTrack>(static_cast<MTransferFolder*>(track)->getChildren())) {
         MTrackEvent* destination = destinationFor(*transfer, tracks, next, byPosition);
         if (!destination)
-            destination = createTrackForTransfer(*transfer, *root, preparer, folder->getListNode());
+            destination = createTrackForTransfer(*transfer, *root, preparer, node);
         if (!destination || destination->isLocked())
             continue;
         const MContext childContext(ctx, destination);
         destination->getEditMethods().pasteRange(preparer, childContext, transfer, range, flags, copyMode, linkMap);
     }
+    // The data track's next full rebuild selects the block over the pasted range.
+    if (dataTrack)
+        dataTrack->setObjectAttribute(MFolderDataTrack::kIdSelection, new MRange(range.seconds.start, range.seconds.end),
+                                      FAttributeList::kTakeOver, MEvent::kAttrNotSaved | MEvent::kAttrNotCopied);
     return true;
 }
 

@@ -110,9 +110,10 @@ public:
     // The context of the active project (owned by the list), null without one. GUI thread, or
     // another thread holding the context lock.
     MContext* getContext() const { return context_.get(); }
-    // Held by the list while it changes its context, and by a player's walk on another thread
-    // for as long as it uses the context: the list never drops a context a walk is inside.
-    // Process-wide, recursive; nothing else is taken while the list holds it.
+    // Held by the list while it changes its context, by the context while it re-binds, and by a
+    // player's walk on another thread for as long as it uses the context: the list never drops
+    // a context a walk is inside, nor does the context change under it. Process-wide,
+    // recursive; nothing else is taken while the list or the context holds it.
     static std::recursive_mutex& getContextLock();
     MEvent* getContextContainer() const;
 

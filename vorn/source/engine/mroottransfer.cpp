@@ -100,24 +100,24 @@ struct MatrixPaste
 
     bool selectedOnly() const { return (flags & MRoot::kPasteSelectedTracksOnly) != 0; }
 
-    void pasteInto(MTrackEvent* track, const MContext& trackContext, MTransferTrack& transfer, int32_t extraFlags)
+    void paste(MTrackEvent* track, const MContext& trackContext, MTransferTrack& transfer, int32_t extraFlags)
     {
-        if (selectedOnly() && !track->isSelected())
-            return;
         track->getEditMethods().pasteRange(preparer, trackContext, &transfer, range, flags | extraFlags, copyMode,
                                            &linkMap);
     }
 
-    void pasteInto(MTrackEvent* track, MTransferTrack& transfer, int32_t extraFlags)
+    // Nothing for an unselected track while only selected ones take the paste.
+    void pasteInto(MTrackEvent* track, const MContext& trackContext, MTransferTrack& transfer)
     {
-        const MContext trackContext(*context, track);
-        pasteInto(track, trackContext, transfer, extraFlags);
+        if (!selectedOnly() || track->isSelected())
+            paste(track, trackContext, transfer, 0);
     }
 
+    // A track made for the transfer track takes its paste whatever the selection.
     void createAndPaste(MTransferTrack& transfer)
     {
         if (MTrackEvent* track = createTrackForTransfer(transfer, root, preparer, root.getListNode()))
-            pasteInto(track, transfer, MEditMethods::kPasteKeepOverlaps);
+            paste(track, MContext(*context, track), transfer, MEditMethods::kPasteKeepOverlaps);
     }
 
     MRoot& root;
@@ -164,7 +164,7 @@ void pasteByKind(MatrixPaste& paste, const MTransferMatrix& matrix)
             group->erase(taken);
         }
         if (destination)
-            paste.pasteInto(destination->track, *destination->context, *transfer, 0);
+            paste.pasteInto(destination->track, *destination->context, *transfer);
         else if (!paste.selectedOnly())
             paste.createAndPaste(*transfer);
     }
@@ -204,9 +204,7 @@ void pasteInOrder(MatrixPaste& paste, const std::vector<MEvent*>& destinations,
         }
         used[found] = true;
         auto* track = static_cast<MTrackEvent*>(destinations[found]);
-        const MContext trackContext(*paste.context, track);
-        track->getEditMethods().pasteRange(paste.preparer, trackContext, transfer, paste.range, paste.flags,
-                                           paste.copyMode, &paste.linkMap);
+        paste.paste(track, MContext(*paste.context, track), *transfer, 0);
     }
 }
 
@@ -232,7 +230,10 @@ MTrackEvent* createTrackForTransfer(const MTransferTrack& transfer, MRoot& root,
     MListNode* content = track->getListNode();
     if (content && content->getDomain().getKind() == kTimeTicks && root.getTempoTrack() && root.getSignatureTrack())
         content->setDomain(TTimeDomain(root.getTempoTrack(), root.getSignatureTrack()));
-    preparer.insertTrack(track, node, -1, false);
+    if (!preparer.insertTrack(track, node, -1, false)) {
+        track->release();
+        return nullptr;
+    }
     return track;
 }
 
@@ -267,8 +268,10 @@ bool MRoot::insertTransferMatrix(MMacroCommand* macro, MTransferMatrix* matrix, 
     const std::vector<MEvent*> destinations = topLevelTracks(*this);
     const std::vector<MTransferTrack*> transfers = topLevelTransfers(*matrix);
     if (!destinations.empty() && pairsExactly(destinations, transfers)) {
-        for (size_t i = 0; i < transfers.size(); ++i)
-            paste.pasteInto(static_cast<MTrackEvent*>(destinations[i]), *transfers[i], 0);
+        for (size_t i = 0; i < transfers.size(); ++i) {
+            auto* track = static_cast<MTrackEvent*>(destinations[i]);
+            paste.pasteInto(track, MContext(*paste.context, track), *transfers[i]);
+        }
     } else if (getListNode() && getListNode()->countEvents() > 0) {
         pasteByKind(paste, *matrix);
     } else {

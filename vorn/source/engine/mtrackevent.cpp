@@ -115,8 +115,13 @@ MEvent* MTrackEvent::copy(int32_t mode) const
     result->setListNode(node);
     IPtr<MTrack> own = IPtr<MTrack>::adopt(track_ ? static_cast<MTrack*>(track_->clone()) : nullptr);
     result->setTrack(own);
-    // Nor does it share the automation of this track: edits of the copy would land here.
-    result->setAutomationNode(nullptr);
+    // Nor does it share the automation of this track: edits of the copy would land here. A
+    // device track needs automation of its own, empty and of no root as the rest.
+    IPtr<MAutomationNode> automation;
+    if (trackFlags_ & kDeviceTrack)
+        automation = IPtr<MAutomationNode>::adopt(
+            new MAutomationNode(nullptr, automation_ ? automation_->getConnection() : MTrackConnection()));
+    result->setAutomationNode(automation.get());
     return result;
 }
 

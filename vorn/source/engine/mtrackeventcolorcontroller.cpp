@@ -365,7 +365,8 @@ void MTrackEventColorController::onChanged(CmObject* changedObject, int32_t mess
 
 int32_t MTrackEventColorController::computeAutoColor() const
 {
-    if (!root_ || parent_ || !event_)
+    // Tracks activated together with their root keep the colours they came with.
+    if (!root_ || root_->isActivating() || parent_ || !event_)
         return -1;
     const int32_t count = colorSet_->count();
     auto previousIndex = [&]() {

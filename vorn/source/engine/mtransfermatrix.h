@@ -121,7 +121,8 @@ private:
 // A new track for the transfer track, inserted through the preparer at the end of the node (a
 // track list): an empty copy of its template, a folder for a transfer folder, else a track the
 // constructors make for its first event. It takes the transfer track's name and, counting ticks,
-// the project's tempo map. Null when none can be made; no reference for the caller.
+// the project's tempo map. Null when none can be made or the node takes no tracks; no reference
+// for the caller.
 MTrackEvent* createTrackForTransfer(const MTransferTrack& transfer, MRoot& root, MCommandPreparer& preparer,
                                     MListNode* node);
 

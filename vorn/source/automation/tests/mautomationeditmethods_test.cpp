@@ -5,7 +5,10 @@
 #include "automation/tests/testautomation.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
+#include "engine/mmacrocommand.h"
+#include "engine/mroot.h"
 #include "engine/mtrackactions.h"
+#include "engine/mtransfermatrix.h"
 #include "engine/mtransfertrack.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testtransfer.h"
@@ -394,6 +397,49 @@ TEST_F(LaneEditTest, ATrackRangeCopyAndPasteCarriesTheLanesWithTheirBorders)
                                                    MRangeTriple::fromSeconds(&otherContext, 5.0, 6.0), 0, 0, nullptr));
     commitAndCheckHistory(preparer);
     EXPECT_TRUE(hasPoints(target, {{0.0, 0.5f}, {5.0, 0.5f}, {5.0001, 0.4f}, {5.5, 0.6f}, {6.0, 0.5f}, {10.0, 0.5f}}));
+}
+
+TEST_F(LaneEditTest, APastedLaneIsMadeWhereTheDestinationHasNone)
+{
+    MTrackEvent* other = project.addTrack("Other");
+    other->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode(project.root.get(), MTrackConnection())).get());
+    addLane(other, 9, {{0.0, 0.1f}});
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(track->getEditMethods().copyRange(trackContext, 1.5, 1.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    const MContext otherContext(root, other);
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(other->getEditMethods().pasteRange(preparer, otherContext, copied.get(),
+                                                   MRangeTriple::fromSeconds(&otherContext, 5.0, 6.0), 0, 0, nullptr));
+    commitAndCheckHistory(preparer);
+    MAutomationTrackEvent* made = other->getAutomationNode()->findTrack(7);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(other->getAutomationNode()->countEvents(), 2);
+    EXPECT_EQ(made->getName(), lane->getName());
+    EXPECT_TRUE(hasPoints(made, {{5.0, 0.4f}, {5.5, 0.6f}, {6.0, 0.5f}}));
+}
+
+TEST_F(LaneEditTest, AutomationOfATrackPastedIntoAnEmptyProjectLandsInItsNewTrack)
+{
+    track->setTrackFlags(track->getTrackFlags() | MTrackEvent::kDeviceTrack);
+    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(project.root->copyRange(0.0, 4.0, 0, 0));
+    ASSERT_TRUE(matrix);
+    test::LeafProject empty;
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    ASSERT_TRUE(empty.root->insertTransferMatrix(macro.get(), matrix.get(), 10.0, 0, 0));
+    const std::string before = test::storedProject(empty.root.get());
+    ASSERT_TRUE(macro->executeAsAction(u"Paste", empty.root.get()));
+    test::expectUndoAndRedo(empty.root.get(), before, test::storedProject(empty.root.get()));
+    ASSERT_EQ(empty.root->getListNode()->countEvents(), 1);
+    auto* made = static_cast<MTrackEvent*>(empty.root->getListNode()->eventAt(0));
+    ASSERT_NE(made->getAutomationNode(), nullptr);
+    EXPECT_NE(made->getAutomationNode(), track->getAutomationNode());
+    EXPECT_EQ(made->getAutomationNode()->getRoot(), empty.root.get());
+    MAutomationTrackEvent* pasted = made->getAutomationNode()->findTrack(7);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->getRoot(), empty.root.get());
+    EXPECT_TRUE(hasPoints(pasted, {{10.0, 0.2f}, {11.0, 0.2f}, {12.0, 0.6f}, {13.0, 0.4f}, {14.0, 0.4f}}));
+    EXPECT_TRUE(hasPoints(lane, {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}}));
 }
 
 TEST_F(LaneEditTest, TheSpikeCleanUpRemovesPointsOnTopOfTheirNeighbour)

@@ -22,6 +22,16 @@ MParamEvent* taggedPoint(double start, float value, int64_t tag)
     return point;
 }
 
+TEST(MAutomationNode, ALaneItMakesCountsItsPointsInTheNodesDomain)
+{
+    IPtr<MAutomationNode> node = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    node->setDomain(TTimeDomain(kTimeSamples, 48000.0));
+    IPtr<MAutomationTrackEvent> made = IPtr<MAutomationTrackEvent>::adopt(node->makeTrackEvent(7));
+    EXPECT_EQ(made->getListNode()->getDomain().getKind(), kTimeSamples);
+    MAutomationTrackEvent* created = node->createTrackEvent(8);
+    EXPECT_EQ(created->getListNode()->getDomain().getKind(), kTimeSamples);
+}
+
 TEST(MAutomationNode, TheStoredNodeKeepsExpansionModeAndIsolation)
 {
     struct Case

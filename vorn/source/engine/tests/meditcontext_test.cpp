@@ -4,12 +4,15 @@
 #include "engine/iproject.h"
 #include "engine/iprojectcontext.h"
 #include "engine/meditcontext.h"
+#include "engine/mproject.h"
 #include "engine/mroot.h"
 #include "engine/tests/testcontexts.h"
 #include "engine/tests/testevents.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -117,6 +120,55 @@ TEST_F(EditContextChain, RefreshAnnouncesAChangedContentOffsetAndForcedRefreshes
     inPart->refresh(true);
     EXPECT_EQ(log.count, 2);
     FObject::removeDependent(inPart.get(), &log);
+}
+
+// A context that records, each time its end is set, whether another thread could take the
+// project's context lock then.
+class WatchedContext : public MEditContext
+{
+public:
+    using MEditContext::MEditContext;
+    void setEnd(const TTime& end) override
+    {
+        std::thread other([this] {
+            std::recursive_mutex& lock = MProject::getContextLock();
+            if (lock.try_lock()) {
+                ++unguarded;
+                lock.unlock();
+            }
+        });
+        other.join();
+        ++settings;
+        MEditContext::setEnd(end);
+    }
+    int32_t settings = 0;
+    int32_t unguarded = 0;
+
+protected:
+    ~WatchedContext() override = default;
+};
+
+TEST(MEditContext, TheProjectsContextReBindsHoldingTheContextLockThatThePlayersWalkHolds)
+{
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(list.get());
+    TempoProject project;
+    // Listed first, the context is the one the root hands out for itself.
+    IPtr<WatchedContext> watched = IPtr<WatchedContext>::adopt(new WatchedContext(project.root.get()));
+    IPtr<WatchedContext> other = IPtr<WatchedContext>::adopt(new WatchedContext(*watched, project.track));
+    list->addRoot(project.root.get());
+    ASSERT_TRUE(list->setActiveRoot(project.root.get()));
+    ASSERT_EQ(list->getContext(), watched.get());
+    for (WatchedContext* context : {watched.get(), other.get()}) {
+        context->settings = 0;
+        context->refresh(true);
+        context->rebind();
+        EXPECT_EQ(context->settings, 2);
+    }
+    EXPECT_EQ(watched->unguarded, 0) << "the walk reads the project's context";
+    EXPECT_EQ(other->unguarded, 2) << "no walk reads another context";
+    list->removeRoot(project.root.get());
+    MProject::setInstance(nullptr);
 }
 
 TEST_F(EditContextChain, RefreshFollowsAMovedContainer)

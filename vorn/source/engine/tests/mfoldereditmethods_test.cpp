@@ -3,6 +3,7 @@
 // events shown through a selected block count as selected.
 #include "engine/mfoldereditmethods.h"
 
+#include "audio/curves/mrange.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -467,6 +468,50 @@ TEST_F(FolderEditTest, NothingIsCopiedIntoAFoldersContainer)
         EXPECT_FALSE(kind->copyEvents(root.get(), source, target, MEvent::kCopyDeep, false));
         EXPECT_TRUE(target.empty());
     }
+}
+
+TEST_F(FolderEditTest, ARangePastedThroughTheDataTrackGoesIntoTheFoldersTracks)
+{
+    auto* part = new MMidiPartEvent(1.0, 2.0);
+    tracks[0]->getListNode()->addEvent(part);
+    part->setRoot(root.get());
+    part->getListNode()->addEvent(new MMidiNote(0.0, 0.5, 60));
+    makeDataTrack();
+    const std::vector<Span> before = spansOf(0);
+    IPtr<MTransferTrack> copied = IPtr<MTransferTrack>::adopt(methods().copyRange(dataContext, 0.0, 4.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(copied->isFolder());
+    const std::string stored = storedProject(root.get());
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(methods().pasteRange(preparer, dataContext, copied.get(),
+                                     MRangeTriple::fromSeconds(&dataContext, 10.0, 14.0), 0, 0, nullptr));
+    auto* selection = static_cast<MRange*>(data->getObjectAttribute(MFolderDataTrack::kIdSelection));
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->start, 10.0);
+    EXPECT_EQ(selection->end, 14.0);
+    commitAndCheckHistory(preparer, stored);
+    EXPECT_EQ(folder->getListNode()->countEvents(), 2) << "no track is made for a partner that is there";
+    const std::vector<Span> after = spansOf(0);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const MContext trackContext(MContext(MContext(root.get()), folder), tracks[0]);
+    EXPECT_NEAR(trackContext.getAbsoluteStart(tracks[0]->getListNode()->eventAt(1)), 11.0, 1e-9);
+    EXPECT_NEAR(trackContext.getAbsoluteEnd(tracks[0]->getListNode()->eventAt(1)), 13.0, 1e-9);
+}
+
+TEST_F(FolderEditTest, APasteThatCannotInsertTheTracksItNeedsIsRefused)
+{
+    add(0, 1.0, 2.0);
+    IPtr<MTransferTrack> copied = IPtr<MTransferTrack>::adopt(
+        folder->getEditMethods().copyRange(MContext(MContext(root.get()), folder), 0.0, 4.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    auto* other = new MFolderTrack(root.get(), ConstString("G"));
+    root->getListNode()->addEvent(other);
+    other->setListNode(IPtr<MListNode>::adopt(new MListNode).get());
+    const MContext otherContext(MContext(root.get()), other);
+    MCommandPreparer preparer(root.get());
+    EXPECT_FALSE(other->getEditMethods().pasteRange(preparer, otherContext, copied.get(),
+                                                    MRangeTriple::fromSeconds(&otherContext, 10.0, 14.0), 0, 0, nullptr));
+    EXPECT_TRUE(preparer.isEmpty());
 }
 
 TEST_F(FolderEditTest, GluingBlocksGluesTheEventsOfEachTrackSeparately)

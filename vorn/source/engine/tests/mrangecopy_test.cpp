@@ -184,41 +184,69 @@ TEST(MEditMethodsPasteRange, PastesIntoAnotherTrackAboveEveryPriorityInUseAndUnd
     EXPECT_EQ(transfer->countEvents(), 2) << "the transfer track is not used up";
 }
 
+// A leaf, or a MIDI part whose own content counts in the track's domain, at start with that
+// length in the track's units.
+MEvent* addLeafOrPart(MTrackEvent* track, bool part, double start, double length)
+{
+    if (!part)
+        return LeafProject::addLeaf(track, start, length);
+    auto* made = new MMidiPartEvent(start, length);
+    made->getListNode()->setDomain(track->getListNode()->getDomain());
+    track->getListNode()->addEvent(made);
+    made->setRoot(track->getRoot());
+    made->getListNode()->addEvent(new MMidiNote(0.0, 0.25 * length, 60));
+    return made;
+}
+
+// The spans hold one span, equal to the expected one within the tolerance.
+void expectOneSpan(const Spans& spans, std::pair<double, double> expected, double tolerance)
+{
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_NEAR(spans[0].first, expected.first, tolerance);
+    EXPECT_NEAR(spans[0].second, expected.second, tolerance);
+}
+
 TEST(MEditMethodsPasteRange, ConvertsMusicalCopiesIntoALinearTrackAcrossTheTempoChange)
 {
-    LeafProject project;
-    MTrackEvent* musical = project.addTrack("Midi", true);
-    MTrackEvent* linear = project.addTrack("Audio");
-    // 960 ticks in (1 s at 120 bpm), 480 ticks long.
-    LeafProject::addLeaf(musical, 960.0, 480.0);
-    IPtr<MTransferTrack> transfer = copyOf(contextOf(project, musical), 0.0, 4.0, 0);
-    ASSERT_TRUE(transfer);
-    EXPECT_EQ(copiedOf(transfer.get()).front().start, 960.0);
+    for (const bool part : {false, true}) {
+        SCOPED_TRACE(part ? "part" : "leaf");
+        LeafProject project;
+        MTrackEvent* musical = project.addTrack("Midi", true);
+        MTrackEvent* linear = project.addTrack("Audio");
+        // 960 ticks in (1 s at 120 bpm), 480 ticks long.
+        addLeafOrPart(musical, part, 960.0, 480.0);
+        IPtr<MTransferTrack> transfer = copyOf(contextOf(project, musical), 0.0, 4.0, 0);
+        ASSERT_TRUE(transfer);
+        EXPECT_EQ(copiedOf(transfer.get()).front().start, 960.0);
 
-    MCommandPreparer refused(project.root.get());
-    const MContext ctx = contextOf(project, linear);
-    EXPECT_FALSE(linear->getEditMethods().pasteRange(refused, ctx, transfer.get(),
-                                                     MRangeTriple::fromSeconds(&ctx, 10.0, 14.0), 0, 0, nullptr));
-    EXPECT_TRUE(refused.isEmpty());
+        MCommandPreparer refused(project.root.get());
+        const MContext ctx = contextOf(project, linear);
+        EXPECT_FALSE(linear->getEditMethods().pasteRange(refused, ctx, transfer.get(),
+                                                         MRangeTriple::fromSeconds(&ctx, 10.0, 14.0), 0, 0, nullptr));
+        EXPECT_TRUE(refused.isEmpty());
 
-    // At 10 s (tick 5760, 60 bpm): tick 6720 is 12 s, 480 ticks are 1 s.
-    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
-    MLinkMap linkMap(matrix.get());
-    EXPECT_EQ(pasteAndCheckUndo(project, linear, transfer.get(), 10.0, 4.0, &linkMap), (Spans{{12.0, 1.0}}));
+        // At 10 s (tick 5760, 60 bpm): tick 6720 is 12 s, 480 ticks are 1 s.
+        IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
+        MLinkMap linkMap(matrix.get());
+        expectOneSpan(pasteAndCheckUndo(project, linear, transfer.get(), 10.0, 4.0, &linkMap), {12.0, 1.0}, 1e-9);
+    }
 }
 
 TEST(MEditMethodsPasteRange, ConvertsLinearCopiesIntoAMusicalTrack)
 {
-    LeafProject project;
-    MTrackEvent* linear = project.addTrack("Audio");
-    MTrackEvent* musical = project.addTrack("Midi", true);
-    LeafProject::addLeaf(linear, 1.0, 1.0);
-    IPtr<MTransferTrack> transfer = copyOf(contextOf(project, linear), 0.0, 4.0, 0);
-    ASSERT_TRUE(transfer);
-    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
-    MLinkMap linkMap(matrix.get());
-    // Pasted at 1 s: the copy lies at 2 s (tick 1920) up to 3 s (tick 2400).
-    EXPECT_EQ(pasteAndCheckUndo(project, musical, transfer.get(), 1.0, 4.0, &linkMap), (Spans{{1920.0, 480.0}}));
+    for (const bool part : {false, true}) {
+        SCOPED_TRACE(part ? "part" : "leaf");
+        LeafProject project;
+        MTrackEvent* linear = project.addTrack("Audio");
+        MTrackEvent* musical = project.addTrack("Midi", true);
+        addLeafOrPart(linear, part, 1.0, 1.0);
+        IPtr<MTransferTrack> transfer = copyOf(contextOf(project, linear), 0.0, 4.0, 0);
+        ASSERT_TRUE(transfer);
+        IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(new MTransferMatrix);
+        MLinkMap linkMap(matrix.get());
+        // Pasted at 1 s: the copy lies at 2 s (tick 1920) up to 3 s (tick 2400).
+        expectOneSpan(pasteAndCheckUndo(project, musical, transfer.get(), 1.0, 4.0, &linkMap), {1920.0, 480.0}, 1e-6);
+    }
 }
 
 TEST(MEditMethodsPasteRange, MusicalCopiesKeepTheirTicksInAMusicalTrack)
@@ -353,11 +381,15 @@ TEST(MEditMethodsPasteRange, AutomationGoesIntoTheCurveOfTheSameParameter)
                                                              MEditMethods::kPasteNoAutomation, 0, nullptr));
         EXPECT_TRUE(preparer.isEmpty());
     }
-    // The pan curve has no partner in the destination and is left out.
+    // The pan curve has no partner in the destination: a lane of its parameter is made for it.
     pasteAndCheckUndo(project, destination, transfer.get(), 10.0, 4.0, nullptr);
     EXPECT_EQ(test::spansOf(volume->getListNode()), (Spans{{11.0, 0.5}}));
+    MAutomationTrackEvent* pan = destination->getAutomationNode()->findTrack(8);
+    ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(pan->getName(), FString("Pan"));
     ASSERT_TRUE(project.root->getActionProcessor()->undo());
     EXPECT_EQ(test::spansOf(volume->getListNode()), Spans{});
+    EXPECT_EQ(destination->getAutomationNode()->findTrack(8), nullptr);
     EXPECT_EQ(storedProject(project.root.get()), before);
 }
 

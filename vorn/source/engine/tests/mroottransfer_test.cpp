@@ -3,6 +3,7 @@
 // project and into another one, each done, undone and redone through the history.
 #include "engine/mroot.h"
 
+#include "engine/mcommandpreparer.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mtrackeventconstructor.h"
@@ -141,7 +142,7 @@ TEST(MRootTransfer, AnotherFirstKindFallsBackToMatchingByKindAndName)
     EXPECT_EQ(destination.root->getListNode()->countEvents(), 3);
 }
 
-TEST(MRootTransfer, SelectedOnlyFillsSelectedTracksAndCreatesNone)
+TEST(MRootTransfer, SelectedOnlyFillsSelectedTracksAndCreatesNoneUnlessTheProjectHasNoTracks)
 {
     LeafProject source;
     LeafProject::addLeaf(source.addTrack("Bass"), 1.0, 1.0);
@@ -155,6 +156,13 @@ TEST(MRootTransfer, SelectedOnlyFillsSelectedTracksAndCreatesNone)
     EXPECT_EQ(spansAt(destination, 0), Spans{});
     EXPECT_EQ(spansAt(destination, 1), (Spans{{2.0, 1.0}}));
     EXPECT_EQ(destination.root->getListNode()->countEvents(), 2);
+
+    // Into a project without tracks the selection plays no part: every track is made and filled.
+    LeafProject empty;
+    pasteAndCheckUndo(empty, matrix.get(), 10.0, MRoot::kPasteSelectedTracksOnly);
+    ASSERT_EQ(empty.root->getListNode()->countEvents(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(spansAt(empty, i), (Spans{{11.0 + i, 1.0}})) << i;
 }
 
 TEST(MRootTransfer, APasteIntoAnotherProjectCreatesMissingTracksInOrderWithTheirNames)
@@ -427,6 +435,20 @@ TEST(MRootTransfer, RefusesWithoutMacroOrMatrix)
     EXPECT_FALSE(project.root->insertTransferMatrix(nullptr, matrix.get(), 0.0, 0, 0));
     EXPECT_FALSE(project.root->insertTransferMatrix(macro.get(), nullptr, 0.0, 0, 0));
     EXPECT_TRUE(macro->isEmpty());
+}
+
+TEST(MRootTransfer, NoTrackIsMadeForANodeThatTakesNoTracks)
+{
+    LeafProject project;
+    LeafProject::addLeaf(project.addTrack("A"), 0.5, 0.25);
+    IPtr<MTransferMatrix> matrix = copyOf(project, 0.0, 1.0);
+    MTransferTrack* transfer = matrix->findTrack("LeafTrack");
+    ASSERT_NE(transfer, nullptr);
+    IPtr<MListNode> plain = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    MCommandPreparer preparer(project.root.get(), macro.get());
+    EXPECT_EQ(createTrackForTransfer(*transfer, *project.root, preparer, plain.get()), nullptr);
+    EXPECT_NE(createTrackForTransfer(*transfer, *project.root, preparer, project.root->getListNode()), nullptr);
 }
 
 } // namespace

@@ -52,11 +52,17 @@ int64_t colorIndexOf(const MEvent* event)
 // inserted behind it through an insert-track command marked for an automatic colour.
 struct ColorBed
 {
-    explicit ColorBed(int32_t firstIndex)
+    enum Start
+    {
+        kActive,
+        kInactive,
+    };
+
+    explicit ColorBed(int32_t firstIndex, Start start = kActive)
     {
         if (firstIndex >= 0)
             project.track->setColorIndex(firstIndex);
-        activated = project.root->activate();
+        activated = start == kActive && project.root->activate();
     }
 
     MTrackEvent* insertTrack()
@@ -105,6 +111,19 @@ TEST(MTrackEventColorController, ANewTrackTakesItsColourFromThePreviousTrackByTh
         EXPECT_EQ(colorIndexOf(track), c.expected);
         EXPECT_EQ(color->getInt(), c.expected);
     }
+}
+
+TEST(MTrackEventColorController, AMarkedTrackGetsNoColourWhileItsRootIsBeingActivated)
+{
+    ModeScope mode(MTrackEventColorController::kPreviousTrackColorPlusOne);
+    ColorBed bed(4, ColorBed::kInactive);
+    MTrackEvent* track = bed.insertTrack();
+    ASSERT_TRUE(track->hasAttribute(kIdAutoColor));
+    ASSERT_TRUE(bed.project.root->activate());
+    UValue* color = track->getColorController()->getValue("color");
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(colorIndexOf(track), -1);
+    EXPECT_EQ(color->getInt(), -1);
 }
 
 TEST(MTrackEventColorController, NoMarkInTheDefaultModeAndNoneForATrackWithAColour)

@@ -144,6 +144,7 @@ public:
         __builtin_prefetch(&first_);
         __builtin_prefetch(&writer_);
         __builtin_prefetch(&handOver_);
+        __builtin_prefetch(writer_.entries);
     }
     void prefetchFoundTables() const { __builtin_prefetch(handOver_.ring); }
     // Takes the entry found by isReadyForStamp. The bus is the count's only writer: a plain

@@ -81,7 +81,8 @@ public:
         __builtin_prefetch(&changeCount_);
     }
     // Then the lines those point to that a block touching the sends reads: the send records,
-    // the block's send gains and the channels' links. Loads the record's pointers.
+    // the block's send gains and the channels' links. Loads the lists' addresses: the owning
+    // unit's thread, as a block.
     void prefetchSendLists() const
     {
         __builtin_prefetch(sends_.data());

@@ -176,7 +176,8 @@ public:
         __builtin_prefetch(&controller_);
     }
     // Then the lines the block fields point to that a direct block reads: the controller's
-    // change line and the direct panner's block fields. Loads the block fields' pointers.
+    // change line and the direct panner's block fields. Loads their addresses from the block
+    // fields: the real-time thread, as a block.
     void prefetchDirectPeers() const;
 
 protected:

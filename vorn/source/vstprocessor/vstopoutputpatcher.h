@@ -137,7 +137,8 @@ public:
     // sources overlap rather than each waiting for the one before. The bus's thread.
     void prefetchHandOver() const { __builtin_prefetch(&handOver_); }
     // Starts loading what publishBlock reads: the node's slot, bus 0's record with the root, the
-    // writer's ring and the hand-over line.
+    // writer's record, the ring's entries (whose address it loads from that record) and the
+    // hand-over line. The owning unit's thread.
     void prefetchPublication() const
     {
         __builtin_prefetch(this);

@@ -110,6 +110,8 @@ public:
         return !inputChanges_.isEmpty() ||
                pendingRead_.load(std::memory_order_relaxed) != pendingWrite_.load(std::memory_order_acquire);
     }
+    // The line hasParameterChanges reads, for a caller that asks for it ahead of the block.
+    const void* changesLine() const { return &pendingRead_; }
     Vst::IParameterChanges* getOutputParameterQueue() { return &outputChanges_; }
     // No MIDI inputs and outputs are connected to the engine's plug-ins: none.
     Vst::IEventList* collectInputEvents(double from, double to, int64_t systemTime, double offset) { return nullptr; }

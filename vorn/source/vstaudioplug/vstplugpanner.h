@@ -106,6 +106,10 @@ public:
     // read the same count (acquire) before two blocks, with the gains held between them, gets
     // the same answer from heldBalance for both. Any thread.
     uint32_t countChanges() const { return changes_.load(std::memory_order_acquire); }
+    // The first and the last of the fields a block reads (the positions, the gains, the change
+    // count), for a caller that asks for their lines ahead of the block.
+    const void* firstBlockField() const { return &position1_; }
+    const void* lastBlockField() const { return &changes_; }
     // After beginBlock: frames samples of the input channels (inSilence nonzero: silent) panned
     // into the output channels; answers the output's silence flags. src and dst may be the
     // same buffers.

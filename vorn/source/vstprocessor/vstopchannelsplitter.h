@@ -72,6 +72,23 @@ public:
     // The owner's send level, counted (release); ignored out of range.
     void setSendLevel(int32_t index, float level);
 
+    // Starts loading the lines a block of the splitter reads first: its bus 0 record, its send
+    // lists' headers and its counters (with the variants' volumes after them). Any thread.
+    void prefetchBlockFields() const
+    {
+        __builtin_prefetch(&first_);
+        __builtin_prefetch(&sendRamps_);
+        __builtin_prefetch(&changeCount_);
+    }
+    // Then the lines those point to that a block touching the sends reads: the send records,
+    // the block's send gains and the channels' links. Loads the lists' addresses: the owning
+    // unit's thread, as a block.
+    void prefetchSendLists() const
+    {
+        __builtin_prefetch(sends_.data());
+        __builtin_prefetch(sendRamps_.data());
+        __builtin_prefetch(channelLinks_.data());
+    }
     // A block that would leave the main output as it is and touch no send: in the current slot
     // the outputs are the inputs, no send change waits and no send tail runs (the meter aside).
     // Real-time thread.

@@ -806,6 +806,16 @@ void VstOpEffect::finishDirect()
     pendingInputSilence_ = 0;
 }
 
+void VstOpEffect::prefetchDirectPeers() const
+{
+    if (controller_)
+        __builtin_prefetch(controller_->changesLine());
+    if (directPanner_) {
+        __builtin_prefetch(directPanner_->firstBlockField());
+        __builtin_prefetch(directPanner_->lastBlockField());
+    }
+}
+
 bool VstOpEffect::heldDirectGains(VstPlugPanner::Gains& gains) const
 {
     const int32_t frames = blockFrames_;

@@ -169,6 +169,16 @@ public:
                passesUnprotected(lastIn[1], gains.right);
     }
     void finishHeld(const VstPlugPanner::Gains& gains);
+    // Starts loading the lines a direct block reads first: bus 0's record and the block fields.
+    void prefetchDirectFields() const
+    {
+        __builtin_prefetch(&first_);
+        __builtin_prefetch(&controller_);
+    }
+    // Then the lines the block fields point to that a direct block reads: the controller's
+    // change line and the direct panner's block fields. Loads their addresses from the block
+    // fields: the real-time thread, as a block.
+    void prefetchDirectPeers() const;
 
 protected:
     VstOpEffect(const VstOpEffect& other);

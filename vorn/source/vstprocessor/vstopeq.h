@@ -75,6 +75,8 @@ public:
     // Bypassed or no band filters: a block only passes the samples on. A plain read from any
     // thread; the bands may change right after it.
     bool filtersNothing() const { return bypassed_ || !anyBandActive_; }
+    // Starts loading the line filtersNothing reads.
+    void prefetchSwitch() const { __builtin_prefetch(&bypassed_); }
     // The memory (x1, x2, y1, y2) of a channel's band, or null when there is none.
     const std::array<float, 4>* getBandState(int32_t channel, int32_t band) const;
 

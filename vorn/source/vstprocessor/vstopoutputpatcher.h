@@ -136,6 +136,17 @@ public:
     // A bus asks them of the sources ahead of the one it reads, so that the misses of several
     // sources overlap rather than each waiting for the one before. The bus's thread.
     void prefetchHandOver() const { __builtin_prefetch(&handOver_); }
+    // Starts loading what publishBlock reads: the node's slot, bus 0's record with the root, the
+    // writer's record, the ring's entries (whose address it loads from that record) and the
+    // hand-over line. The owning unit's thread.
+    void prefetchPublication() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&first_);
+        __builtin_prefetch(&writer_);
+        __builtin_prefetch(&handOver_);
+        __builtin_prefetch(writer_.entries);
+    }
     void prefetchFoundTables() const { __builtin_prefetch(handOver_.ring); }
     // Takes the entry found by isReadyForStamp. The bus is the count's only writer: a plain
     // store publishes it, without the locked read-modify-write of an increment.

@@ -1028,6 +1028,31 @@ bool VstProcessChannel::checkFusion(bool metering, VstPlugPanner::Gains& gains) 
     return fusable && f.panner->heldDirectGains(gains);
 }
 
+void VstProcessChannel::prefetchBlockObjects() const
+{
+    const FusedOutput& f = fused_;
+    if (!frozen_)
+        inputSplitter_->prefetchBlockFields();
+    for (const Run& run : programRuns_)
+        if (run.kind == Run::kEqualiser)
+            static_cast<VstOpEQ*>(run.op)->prefetchSwitch();
+    if (f.fader) {
+        f.fader->prefetchBlockFields();
+        f.post->prefetchBlockFields();
+        f.output->prefetchBlockFields();
+        __builtin_prefetch(&f.output->getPeakCells());
+        f.panner->prefetchDirectFields();
+    }
+    for (VstOpOutputPatcher* output : connectedOutputs_)
+        output->prefetchPublication();
+    // The lines the operators' own lines point to: loading their pointers waits for those
+    // lines, while the source's block runs on.
+    if (f.fader) {
+        f.fader->prefetchSendLists();
+        f.panner->prefetchDirectPeers();
+    }
+}
+
 bool VstProcessChannel::syncSlots()
 {
     return areRingsDrained(connectedOutputs_);
@@ -1050,6 +1075,10 @@ bool VstProcessChannel::process()
     if (!syncSlots())
         setCurrentSlot((currentSlot_ + 1) & (slotCount_ - 1));
 
+    // A sleeping channel's block most likely ends silent: only an awake one asks for its
+    // operators' lines, which arrive while its source runs.
+    if (!sleeping_)
+        prefetchBlockObjects();
     VstOpFreezePlayer* player = frozen_ ? getFreezePlayer() : nullptr;
     bool signal = false;
     if (frozen_)

@@ -360,6 +360,10 @@ protected:
     // bytes: the size of the operator's type where the unit knows it, so that the derived
     // type's fields are listed too; 0 lists the base's first lines and buffers alone.
     void addHotOperator(const VstOperator* op, size_t bytes);
+    // Real-time thread: starts loading the lines of the operators a block runs (the input
+    // splitter, an equaliser, the fused output's with the lines they point to) and of the
+    // outputs it publishes, so that they arrive while the source runs.
+    void prefetchBlockObjects() const;
     // Real-time thread: the program with the block's silence flags.
     void runProgram(bool silenceFlags);
     // Real-time thread: the fused step. A block that holds the fader's and the panner's gains,

@@ -69,12 +69,15 @@ public:
     bool operator<(const PPortSorterT& other) const { return Chain::compare(*port_, *other.port_) < 0; }
     bool operator>(const PPortSorterT& other) const { return Chain::compare(*port_, *other.port_) > 0; }
 
-    // Inserts the port's key before the first key that is greater, so that keys comparing
-    // equal keep the order in which they were inserted.
+    // Inserts the port's key before the first key that is greater, otherwise at the end, so
+    // that keys comparing equal keep the order in which they were inserted. A walk from the
+    // front rather than a search: the type order is not transitive (types equal ignoring case,
+    // otherwise compared with case), so the keys are not always sorted.
     static void insertOrdered(std::vector<PPortSorterT>& keys, PPort* port)
     {
         const PPortSorterT key(port);
-        keys.insert(std::upper_bound(keys.begin(), keys.end(), key), key);
+        const auto greater = [&key](const PPortSorterT& other) { return other > key; };
+        keys.insert(std::find_if(keys.begin(), keys.end(), greater), key);
     }
 
 private:

@@ -104,8 +104,8 @@ public:
     // the connection type; false (still marked connected) for the refused types 4 and 5 and a
     // device that is not found. A device track without an output finds its device in the
     // studio by the device name, a path; a port connection connects the kind's output port to
-    // the registered port the record names, when there is one. Defers kMsgOutputChanged on
-    // success. GUI thread.
+    // the port the record names; a missing port is replaced by a stand-in until it comes
+    // back. Defers kMsgOutputChanged on success. GUI thread.
     virtual bool connect();
     // False when not connected; the kind's ports are disconnected from every port, a channel's
     // or node's state is captured into the pending attributes, the output is cleared, the track

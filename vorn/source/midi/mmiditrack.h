@@ -61,10 +61,10 @@ public:
     // activates its channel object, which the MIDI mixer device lists while the track belongs
     // to a project; in a project the track also joins the solo manager, linked with its
     // channel, so that a solo or mute of either reaches the other. The output port is connected
-    // to the registered port the output connection names and the input port to the one the
-    // input connection names, when they are there. Disconnecting undoes it all (the input
-    // connection first takes the names of the port the input is connected to) and ends the
-    // notes the track left sounding. GUI thread.
+    // to the port the output connection names and the input port to the one the input
+    // connection names; a missing port is replaced by a stand-in until it comes back.
+    // Disconnecting undoes it all (the input connection first takes the names of the port the
+    // input is connected to) and ends the notes the track left sounding. GUI thread.
     bool connect() override;
     bool disconnect() override;
     // The player collects the track again at the GUI system's next idle pass, so that an edit

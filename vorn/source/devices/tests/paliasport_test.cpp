@@ -480,6 +480,46 @@ TEST(PPortRegistry, ConnectingByReferenceFindsTheNamedPortOrAStandInUntilItComes
         registry.unregisterPort(port);
 }
 
+// A track's port that takes no connection.
+class RefusingPort : public RolePort<POutput>
+{
+public:
+    RefusingPort() : RolePort<POutput>(nullptr, "track out", "refbus", nullptr) {}
+    bool addConnection(PPort*) override { return false; }
+};
+
+TEST(PPortRegistry, AReferenceAPortRefusesConnectsNothingAndLeavesNoStandInBehind)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    auto box = IPtr<FNode>::adopt(new FNode("Ref Box", nullptr));
+    auto present = IPtr<PPort>::adopt(new RolePort<PInput>(box.get(), "In 1", "refbus", "extern"));
+    ASSERT_TRUE(registry.registerPort(present));
+    struct Case
+    {
+        const char* device;
+        const char* port;
+        bool standIn;
+    };
+    const Case cases[] = {{"Ref Box", "In 1", false}, {"Ref Refused", "Out 1", true}};
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.device) + " / " + c.port;
+        auto track = IPtr<PPort>::adopt(new RefusingPort());
+        EXPECT_FALSE(registry.connectByReference(track, portReference(c.device, c.port))) << what;
+        EXPECT_EQ(track->countConnections(), 0) << what;
+        EXPECT_EQ(present->countConnections(), 0) << what;
+        EXPECT_EQ(registry.countAliases(), aliases + (c.standIn ? 1 : 0)) << what;
+        EXPECT_EQ(checkIsPosted(), c.standIn) << what;
+        deliverMessages();
+        EXPECT_EQ(registry.countAliases(), aliases) << what << ": the unused stand-in went";
+        EXPECT_EQ(registry.findPortByID((std::string("O|") + c.device + "|" + c.port).c_str()),
+                  c.standIn ? nullptr : present.get())
+            << what;
+    }
+    registry.unregisterPort(present);
+}
+
 TEST(PPortDescriptor, StoresItsTextsAndRestoresOnlyWithAnIdentifier)
 {
     const auto full = describe("I|Box|In 1", "audio", "system", "Vocal", "Analog 1", "Left");

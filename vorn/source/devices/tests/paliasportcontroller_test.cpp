@@ -630,6 +630,36 @@ TEST(PAliasPortController, OnlyAliasPortsGetRowsAndTheTreeShowsTheirUsersAndColu
     deliverMessages();
 }
 
+// The type order has "midi" equal to "MIDI" although "audio" sorts between them: each row goes
+// before the first row that sorts after it, otherwise last.
+TEST(PAliasPortController, EachMissingPortsRowGoesBeforeTheFirstRowThatSortsAfterIt)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    std::vector<IPtr<PAliasPort>> missing;
+    std::vector<PPort*> ports;
+    const char* const types[][2] = {{"midi", "Out 1"}, {"audio", "Out 2"}, {"MIDI", "Out 3"}};
+    for (const auto& type : types) {
+        IPtr<PPortDescriptor> descriptor = describe((std::string("O|Gone Box|") + type[1]).c_str());
+        descriptor->type = type[0];
+        missing.emplace_back(registry.createAlias(descriptor));
+        ports.push_back(missing.back());
+    }
+    auto controller = IPtr<PAliasPortController>::adopt(new PAliasPortController(ports));
+    auto tree = IPtr<GTree>::adopt(new GTree(ConstString(u"Missing Ports"), controller, GTree::kReferencesObjects));
+    auto informer = IPtr<PAliasPortInformer>::adopt(new PAliasPortInformer(tree, controller));
+    std::vector<CmObject*> rows;
+    int32_t options = 0;
+    ASSERT_TRUE(informer->getChildren(controller, rows, options));
+    std::vector<std::string> titles;
+    for (CmObject* row : rows)
+        titles.push_back(String(informer->getTitle(row)).text8());
+    // "audio" goes before "midi"; "MIDI" sorts before "audio" (upper case first).
+    EXPECT_EQ(titles, (std::vector<std::string>{"Missing: Out 3", "Missing: Out 2", "Missing: Out 1"}));
+    for (const IPtr<PAliasPort>& port : missing)
+        EXPECT_TRUE(registry.removeAlias(port));
+}
+
 class PortSetupFileTest : public ::testing::Test
 {
 protected:

@@ -1007,44 +1007,49 @@ TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
     }
 }
 
-// Frames of 16-bit stereo samples stored 6 bytes apart, 2 bytes of padding behind each: counted
-// by the block align, whether the data chunk gives its size or the file's length gives it, and
-// read without the padding, in one read or in pieces.
-TEST(AudioFileHandler, PaddedFramesAreReadWithoutTheirPadding)
+// The frames of samples (16-bit stereo, 4 bytes each) stored 6 bytes apart, 2 bytes of padding
+// behind each, in a Wave or Wave64 file whose data chunk gives their size or, unsized, 0.
+Bytes paddedStereoFile(Kind kind, const Bytes& samples, bool sized)
 {
-    constexpr int32_t kFrames = 8;
     Bytes body = stereoFormatBody();
     put32(body, 8, 48000 * 6, false);
     put16(body, 12, 6, false);
-    Bytes samples;
     Bytes stored;
-    for (int32_t i = 0; i < kFrames * 4; ++i) {
-        samples.push_back(uint8_t(i * 5 + 1));
-        stored.push_back(samples.back());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        stored.push_back(samples[i]);
         if (i % 4 == 3)
             stored.insert(stored.end(), {0xEE, 0xEE});
     }
+    Bytes file;
+    if (kind == Kind::kWave) {
+        file = waveStart();
+        appendChunk(file, "fmt ", body);
+        appendChunk(file, "data", stored);
+        if (!sized)
+            put32(file, file.size() - stored.size() - 4, 0, false);
+        return finishedWave(file);
+    }
+    file = wave64Start();
+    appendWave64Chunk(file, Wave64FileHandler::kFormat, body);
+    const size_t sizeAt = file.size() + 16;
+    appendWave64Chunk(file, Wave64FileHandler::kData, stored);
+    if (!sized)
+        put64(file, sizeAt, 0);
+    return finishedWave64(file);
+}
+
+// Padded frames are counted by the block align, whether the data chunk gives their size or the
+// file's length gives it, and read without the padding, in one read or in pieces.
+TEST(AudioFileHandler, PaddedFramesAreReadWithoutTheirPadding)
+{
+    // 48 stored bytes: no Wave64 alignment padding follows the data.
+    constexpr int32_t kFrames = 8;
+    const Bytes samples = samplesOf(formatOf(kSampleSigned, 16, 0, 2), kFrames);
     for (Kind kind : {Kind::kWave, Kind::kWave64}) {
         for (bool sized : {true, false}) {
             SCOPED_TRACE(testing::Message() << (kind == Kind::kWave ? "Wave" : "Wave64")
                                             << (sized ? ", data sized" : ", data size 0"));
-            Bytes file;
-            if (kind == Kind::kWave) {
-                file = waveStart();
-                appendChunk(file, "fmt ", body);
-                appendChunk(file, "data", stored);
-                if (!sized)
-                    put32(file, file.size() - stored.size() - 4, 0, false);
-                file = finishedWave(file);
-            } else {
-                // The data ends at a multiple of 8: no alignment padding follows it.
-                file = wave64Start();
-                appendWave64Chunk(file, Wave64FileHandler::kFormat, body);
-                appendWave64Chunk(file, Wave64FileHandler::kData, stored);
-                if (!sized)
-                    put64(file, file.size() - stored.size() - 8, 0);
-                file = finishedWave64(file);
-            }
+            const Bytes file = paddedStereoFile(kind, samples, sized);
             AudioFileFormat read;
             int64_t dataOffset = 0;
             ASSERT_TRUE(parses(kind, file, read, &dataOffset));
@@ -1065,6 +1070,41 @@ TEST(AudioFileHandler, PaddedFramesAreReadWithoutTheirPadding)
             }
         }
     }
+}
+
+// The audio file over a file of padded frames reads them without the padding; written over, it
+// holds frames one behind the other and reads them so.
+TEST_F(AudioFileHandlerTest, AFileOfPaddedFramesIsReadAndWrittenOver)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    const Bytes samples = samplesOf(format, 10);
+    saveBytes("padded.wav", paddedStereoFile(Kind::kWave, samples, true));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf("padded.wav")));
+    ASSERT_TRUE(file->isValid());
+    EXPECT_EQ(file->getFrameCount(), 10);
+    EXPECT_EQ(file->getFrameSize(), 4);
+    AudioAccessStream* reader = file->openAccess(0);
+    ASSERT_NE(reader, nullptr);
+    Bytes got(samples.size(), 0);
+    EXPECT_EQ(reader->read(10, got.data()), 10);
+    EXPECT_EQ(got, samples);
+    reader->close();
+    reader->dispose();
+
+    const Bytes written(samples.begin(), samples.begin() + 12);
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->write(3, written.data()), 3);
+    EXPECT_TRUE(writer->close());
+    writer->dispose();
+    EXPECT_EQ(file->getFrameCount(), 3);
+    reader = file->openAccess(0);
+    ASSERT_NE(reader, nullptr);
+    Bytes again(written.size() + 4, 0);
+    EXPECT_EQ(reader->read(4, again.data()), 3);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), again.begin()));
+    reader->close();
+    reader->dispose();
 }
 
 TEST(AudioFileHandler, TheReaderStopsAtTheData)

@@ -96,8 +96,8 @@ bool Wave64FileHandler::parseHeader(FStream& stream)
     }
     if (!formatSeen || dataAt < 0)
         return false;
-    // A chunk behind the data tells that a header with no frames was finished so.
-    // Data counted in frames of block align bytes; a block align of 0 counts none.
+    // The data counts frames of block align bytes (none for a block align of 0). A chunk behind
+    // the data tells that a header with no frames was finished so.
     const int32_t stride = format_.frameStride;
     const auto declared = stride > 0 ? int64_t(std::min<uint64_t>(dataSize / uint64_t(stride), uint64_t(end))) : 0;
     format_.frames = framesHeld(end, dataAt, stride, declared, !lastWasData);

@@ -34,7 +34,7 @@ std::unique_ptr<AudioFileHandler> handlerOf(Kind kind, AudioFileFormat& format)
 void readThrough(FMemoryStream& stream, const AudioFileHandler& handler)
 {
     const AudioFileFormat& format = handler.getFormat();
-    AudioFileReader reader(&stream, handler.getDataOffset(), format.frames, format.getFrameSize());
+    AudioFileReader reader(&stream, handler.getDataOffset(), format);
     std::vector<uint8_t> block(size_t(64) * size_t(format.getFrameSize()));
     int64_t total = 0;
     for (int32_t got = 0; (got = reader.read(64, block.data())) > 0;)

@@ -1412,6 +1412,20 @@ void audioFileVariantSeeds()
     put(shortExtension, 18, 16, 2, false);
     put(shortExtension, 20, 3, 4, false);
     save("audiofile", "wave-extensible-short", sized(wave.substr(0, 12) + chunk("fmt ", shortExtension, false, true) + wave.substr(36), false));
+    // 24-bit stereo samples in the extensible format, as the program wrote them before: the
+    // 22-byte extension of valid bits 24, channel mask 3 and the integer sub-format.
+    const Bytes wave24 = written("wave-24-stereo");
+    if (wave24.size() < 44)
+        return;
+    Bytes extensible24 = wave24.substr(20, 16) + Bytes(24, '\0');
+    put(extensible24, 0, 0xFFFE, 2, false);
+    put(extensible24, 16, 22, 2, false);
+    put(extensible24, 18, 24, 2, false);
+    put(extensible24, 20, 3, 4, false);
+    put(extensible24, 24, 1, 2, false);
+    extensible24.replace(26, 14, reinterpret_cast<const char*>(AudioFileHandler::kWaveSubFormatTail), 14);
+    save("audiofile", "wave-24-extensible",
+         sized(wave24.substr(0, 12) + chunk("fmt ", extensible24, false, true) + wave24.substr(36), false));
 
     const struct
     {

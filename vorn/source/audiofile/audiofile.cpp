@@ -384,7 +384,7 @@ AudioAccessStream* AudioFile::openAccess(int32_t mode)
     int64_t dataOffset = 0;
     if (readHeader(path_, now, stream, dataOffset) == kNoContainer || !sameStoredFormat(now, format_))
         return nullptr;
-    return new AudioFileReader(stream.get(), dataOffset, now.frames, now.getFrameSize());
+    return new AudioFileReader(stream.get(), dataOffset, now);
 }
 
 AudioAccessStream* AudioFile::openWriteAccess(int32_t mode)

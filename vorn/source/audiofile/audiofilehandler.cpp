@@ -230,8 +230,9 @@ bool AudioFileHandler::isIdentifier(const uint8_t* bytes, const char* identifier
     return std::memcmp(bytes, identifier, 4) == 0;
 }
 
-AudioFileReader::AudioFileReader(FStream* stream, int64_t dataOffset, int64_t frames, int32_t frameSize)
-    : stream_(stream), dataOffset_(dataOffset), frames_(frames), frameSize_(frameSize)
+AudioFileReader::AudioFileReader(FStream* stream, int64_t dataOffset, const AudioFileFormat& format)
+    : stream_(stream), dataOffset_(dataOffset), frames_(format.frames), frameSize_(format.getFrameSize()),
+      frameStride_(format.getFrameStride())
 {
 }
 
@@ -240,17 +241,25 @@ int32_t AudioFileReader::read(int32_t frames, void* buffer)
     if (!stream_ || frames < 0 || !buffer || frameSize_ <= 0)
         return kStreamFailure;
     const int64_t wanted = std::min<int64_t>(frames, frames_ - position_);
-    if (wanted <= 0)
-        return 0;
-    const int64_t at = dataOffset_ + position_ * frameSize_;
-    if (stream_->seek(at, FStreamer::kSeekSet) != at)
-        return kStreamFailure;
-    const int64_t bytes = stream_->readRaw(buffer, wanted * frameSize_);
-    if (bytes < 0)
-        return kStreamFailure;
-    // A short read delivers its whole frames only; the next read starts behind them.
-    const int64_t got = bytes / frameSize_;
-    position_ += got;
+    // Frames with padding behind their samples are read one at a time, the padding passed over.
+    const int64_t run = frameStride_ == frameSize_ ? wanted : 1;
+    auto* to = static_cast<uint8_t*>(buffer);
+    int64_t got = 0;
+    while (got < wanted) {
+        const int64_t count = std::min(run, wanted - got);
+        const int64_t at = dataOffset_ + position_ * frameStride_;
+        if (stream_->seek(at, FStreamer::kSeekSet) != at)
+            return got > 0 ? int32_t(got) : kStreamFailure;
+        const int64_t bytes = stream_->readRaw(to + got * frameSize_, count * frameSize_);
+        if (bytes < 0)
+            return got > 0 ? int32_t(got) : kStreamFailure;
+        // A short read delivers its whole frames only; the next read starts behind them.
+        const int64_t whole = bytes / frameSize_;
+        position_ += whole;
+        got += whole;
+        if (whole < count)
+            break;
+    }
     return int32_t(got);
 }
 

@@ -30,8 +30,13 @@ struct AudioFileFormat
     // The broadcast-wave values a Wave or Wave64 header carries in its "bext" chunk; none for
     // a file without one. A Wave header is written with the chunk when they are present.
     std::optional<BroadcastInfo> broadcast;
+    // The bytes from the start of one stored frame to the next as a Wave or Wave64 header gives
+    // them (its block align), padding behind the samples included; 0 for frames stored one
+    // right behind the other (a header of block align 0 holds no frames).
+    int32_t frameStride = 0;
 
     int32_t getFrameSize() const { return channels * (sampleSize / 8); }
+    int32_t getFrameStride() const { return frameStride > 0 ? frameStride : getFrameSize(); }
 };
 
 // Reads a header into the format it serves or writes one from it. The format is not owned and
@@ -185,12 +190,13 @@ private:
     bool bigEndian_;
 };
 
-// Reads frames as stored, never past the frame count the header gave. Holds a reference to
-// the stream. One thread at a time.
+// Reads frames as stored, without the padding behind the samples of a frame, never past the
+// frame count the header gave. Holds a reference to the stream. One thread at a time.
 class AudioFileReader final : public AudioAccessStream
 {
 public:
-    AudioFileReader(FStream* stream, int64_t dataOffset, int64_t frames, int32_t frameSize);
+    // Over the frames of the format read from a header, from the data offset on.
+    AudioFileReader(FStream* stream, int64_t dataOffset, const AudioFileFormat& format);
 
     // Whole frames delivered (fewer at the end, or when the stream comes up short); failure for
     // a closed reader, a negative count or a null buffer.
@@ -206,6 +212,7 @@ private:
     int64_t dataOffset_;
     int64_t frames_;
     int32_t frameSize_;
+    int32_t frameStride_;
     int64_t position_ = 0;
 };
 

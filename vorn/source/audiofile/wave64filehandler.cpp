@@ -73,7 +73,7 @@ bool Wave64FileHandler::parseHeader(FStream& stream)
         const uint64_t bodyBytes = size < uint64_t(kChunkHeader) ? 0 : size - uint64_t(kChunkHeader);
         const auto bodySize = int64_t(std::min<uint64_t>(bodyBytes, uint64_t(end)));
         if (!formatSeen && isChunk(chunk, kFormat)) {
-            if (size < uint64_t(kChunkHeader) || !WaveFileHandler::parseFormatBody(stream, body, bodySize, format_))
+            if (size < uint64_t(kChunkHeader) || !WaveFileHandler::parseFormatBody(stream, body, bodySize, format_, true))
                 return false;
             formatSeen = true;
         } else if (isChunk(chunk, kBroadcast)) {
@@ -96,10 +96,11 @@ bool Wave64FileHandler::parseHeader(FStream& stream)
     }
     if (!formatSeen || dataAt < 0)
         return false;
-    // A chunk behind the data tells that a header with no frames was finished so.
-    const int32_t frameSize = format_.getFrameSize();
-    const auto declared = int64_t(std::min<uint64_t>(dataSize / uint64_t(frameSize), uint64_t(end)));
-    format_.frames = framesHeld(end, dataAt, frameSize, declared, !lastWasData);
+    // The data counts frames of block align bytes (none for a block align of 0). A chunk behind
+    // the data tells that a header with no frames was finished so.
+    const int32_t stride = format_.frameStride;
+    const auto declared = stride > 0 ? int64_t(std::min<uint64_t>(dataSize / uint64_t(stride), uint64_t(end))) : 0;
+    format_.frames = framesHeld(end, dataAt, stride, declared, !lastWasData);
     dataOffset_ = dataAt;
     return true;
 }

@@ -63,7 +63,7 @@ bool WaveFileHandler::parseHeader(FStream& stream)
         const int64_t size = get32(head + 4, false);
         const bool essentialsSeen = formatSeen && dataAt >= 0;
         if (!formatSeen && isIdentifier(head, "fmt ")) {
-            if (!parseFormatBody(stream, body, size, format_))
+            if (!parseFormatBody(stream, body, size, format_, false))
                 return false;
             // The two five-channel masks are read as 0x10F, the one this system writes for them.
             if (format_.channelMask == 0x1F || format_.channelMask == 0x2F)
@@ -78,16 +78,18 @@ bool WaveFileHandler::parseHeader(FStream& stream)
         if (essentialsSeen && isKnownChunk(head)) {
             ++knownBehind;
         } else if (essentialsSeen && ++unknownBehind == kMaxUnknownBehind) {
-            endsInGarbage = dataSize < format_.getFrameSize();
+            endsInGarbage = dataSize < format_.frameStride;
             break;
         }
         position = body + size + (padded ? size & 1 : 0);
     }
     if (!formatSeen || dataAt < 0)
         return false;
-    // Known chunks behind the data tell that a header with no frames was finished so.
-    const int32_t frameSize = format_.getFrameSize();
-    format_.frames = framesHeld(end, dataAt, frameSize, dataSize / frameSize, knownBehind > 0 && !endsInGarbage);
+    // The data counts frames of block align bytes (none for a block align of 0). Known chunks
+    // behind the data tell that a header with no frames was finished so.
+    const int32_t stride = format_.frameStride;
+    const int64_t declared = stride > 0 ? dataSize / stride : 0;
+    format_.frames = framesHeld(end, dataAt, stride, declared, knownBehind > 0 && !endsInGarbage);
     dataOffset_ = dataAt;
     return true;
 }
@@ -122,7 +124,8 @@ bool WaveFileHandler::isPadded(FStream& stream, int64_t length)
     return !(plain.known > padding.known || (plain.known == padding.known && plain.unknown < padding.unknown));
 }
 
-bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format)
+bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format,
+                                      bool wave64)
 {
     uint8_t fields[40] = {};
     const auto held = int32_t(std::min<int64_t>(size, 40));
@@ -131,21 +134,23 @@ bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t siz
     const uint32_t tag = get16(fields, false);
     const uint32_t channels = get16(fields + 2, false);
     const uint32_t rate = get32(fields + 4, false);
-    // Tag 0 names no sample size: its samples are taken for 8-bit ones. The block align is not
-    // used: the frame size follows from the channels and the sample size.
+    const uint32_t blockAlign = get16(fields + 12, false);
+    // Tag 0 names no sample size: its samples are taken for 8-bit ones.
     const uint32_t bits = tag == 0 ? 8 : get16(fields + 14, false);
     bool isFloat = tag == kWaveFormatFloat;
     format.channelMask = 0;
     if (tag == kWaveFormatExtensible) {
         // The extension as far as its length and the chunk hold it (a length above 64 is passed
         // over): the channel mask in its bytes 2 to 5, the sub-format in 6 to 21. Only the float
-        // sub-format gives float samples.
+        // sub-format gives float samples; without a sub-format, 32-bit samples of a Wave64 file
+        // are float ones.
         const uint32_t length = held >= 18 ? get16(fields + 16, false) : 0;
         const int32_t extension = length <= 64 ? std::min(int32_t(length), held - 18) : 0;
         if (extension >= 6)
             format.channelMask = get32(fields + 20, false);
-        isFloat = extension >= 22 && get16(fields + 24, false) == kWaveFormatFloat &&
-                  std::memcmp(fields + 26, kWaveSubFormatTail, 14) == 0;
+        isFloat = extension >= 22 ? get16(fields + 24, false) == kWaveFormatFloat &&
+                                        std::memcmp(fields + 26, kWaveSubFormatTail, 14) == 0
+                                  : wave64 && bits == 32;
     } else if (tag != 0 && tag != kWaveFormatPcm && !isFloat) {
         return false;
     }
@@ -154,6 +159,11 @@ bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t siz
     if (!isPlausible(rate, channels))
         return false;
     const uint32_t bytes = (bits + 7) / 8;
+    // Frames lie block align bytes apart, their padding behind the samples; a block align that
+    // cannot hold the samples of a frame is a damaged header.
+    if (blockAlign != 0 && blockAlign < channels * bytes)
+        return false;
+    format.frameStride = int32_t(blockAlign);
     format.channels = int32_t(channels);
     format.sampleRate = rate;
     format.sampleFormat = isFloat ? kSampleFloat : bytes == 1 ? kSampleUnsigned8 : kSampleSigned;

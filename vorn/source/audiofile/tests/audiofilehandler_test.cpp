@@ -806,6 +806,7 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"zero bits", Kind::kWave, [](Bytes& b) { put16(b, 34, 0, false); }},
         {"too many bits", Kind::kWave, [](Bytes& b) { put16(b, 34, 40, false); }},
         {"unknown tag", Kind::kWave, [](Bytes& b) { put16(b, 20, 2, false); }},
+        {"block align below a frame", Kind::kWave, [](Bytes& b) { put16(b, 32, 2, false); }},
         {"float of 16 bits", Kind::kWave, [](Bytes& b) { put16(b, 20, 3, false); }},
         {"format chunk too short", Kind::kWave, [](Bytes& b) { put32(b, 16, 14, false); }},
         {"format chunk past the end", Kind::kWave, [](Bytes& b) { put32(b, 16, 0x7FFFFFF0, false); }},
@@ -837,6 +838,7 @@ TEST(AudioFileHandler, DamagedHeadersAreRefused)
         {"zero channels", Kind::kWave64, [](Bytes& b) { put16(b, 66, 0, false); }},
         {"zero rate", Kind::kWave64, [](Bytes& b) { put32(b, 68, 0, false); }},
         {"unknown tag", Kind::kWave64, [](Bytes& b) { put16(b, 64, 2, false); }},
+        {"block align below a frame", Kind::kWave64, [](Bytes& b) { put16(b, 76, 3, false); }},
         {"format size below its header", Kind::kWave64, [](Bytes& b) { put64(b, 56, 23); }},
         {"format size zero", Kind::kWave64, [](Bytes& b) { put64(b, 56, 0); }},
         {"format chunk too short", Kind::kWave64, [](Bytes& b) { put64(b, 56, 24 + 14); }},
@@ -918,10 +920,10 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
     }
 }
 
-// Format chunks of other writers, in Wave and Wave64 files made byte by byte: the frame size
-// follows from the channels and the sample size whatever the block align says, tag 0 holds
-// 8-bit samples, and the extensible format is read as far as its extension and the chunk hold
-// it, with float samples only for the float sub-format.
+// Format chunks of other writers, in Wave and Wave64 files made byte by byte: frames lie block
+// align bytes apart (none for a block align of 0), tag 0 holds 8-bit samples, and the extensible
+// format is read as far as its extension and the chunk hold it, with float samples for the float
+// sub-format; without a sub-format, 32-bit samples of a Wave64 file are float ones.
 TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
 {
     auto plain = [](uint32_t tag, uint32_t channels, uint32_t bits, uint32_t blockAlign) {
@@ -942,28 +944,38 @@ TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
         body.resize(size);
         return body;
     };
-    Bytes unknownSubFormat = extensible(16, 22, 1, 40);
-    unknownSubFormat[30] ^= 0x5A;
+    auto unknown = [&](uint32_t bits) {
+        Bytes body = extensible(bits, 22, 1, 40);
+        body[30] ^= 0x5A;
+        return body;
+    };
+    const int32_t kInt = kSampleSigned;
+    const int32_t kFloat = kSampleFloat;
     const struct
     {
         const char* what;
         Bytes body;
         int32_t channels;
-        int32_t sampleFormat;
+        int32_t waveFormat;
+        int32_t wave64Format;
         int32_t bits;
         uint32_t mask;
+        int64_t frames; // of the 48 data bytes
     } cases[] = {
-        {"tag 0", plain(0, 1, 16, 2), 1, kSampleUnsigned8, 8, 0},
-        {"a block align of another frame", plain(1, 2, 16, 6), 2, kSampleSigned, 16, 0},
-        {"a block align of 0", plain(3, 2, 32, 0), 2, kSampleFloat, 32, 0},
-        {"extensible, no extension", plain(0xFFFE, 2, 24, 6), 2, kSampleSigned, 24, 0},
-        {"extensible, extension length 0", extensible(32, 0, 3, 18), 2, kSampleSigned, 32, 0},
-        {"extensible, extension of 10 bytes", extensible(32, 10, 3, 40), 2, kSampleSigned, 32, 3},
-        {"extensible, chunk of 24 bytes", extensible(32, 22, 3, 24), 2, kSampleSigned, 32, 3},
-        {"extensible, extension length above 64", extensible(32, 65, 3, 40), 2, kSampleSigned, 32, 0},
-        {"extensible, unknown sub-format", unknownSubFormat, 2, kSampleSigned, 16, 3},
-        {"extensible, float sub-format", extensible(32, 22, 3, 40), 2, kSampleFloat, 32, 3},
-        {"extensible, float sub-format of 64 bits", extensible(64, 22, 3, 40), 2, kSampleFloat, 64, 3},
+        {"tag 0", plain(0, 1, 16, 2), 1, kSampleUnsigned8, kSampleUnsigned8, 8, 0, 24},
+        {"a block align of padded frames", plain(1, 2, 16, 6), 2, kInt, kInt, 16, 0, 8},
+        {"a block align of 0", plain(3, 2, 32, 0), 2, kFloat, kFloat, 32, 0, 0},
+        {"extensible, no extension", plain(0xFFFE, 2, 24, 6), 2, kInt, kInt, 24, 0, 8},
+        {"extensible of 32 bits, no extension", plain(0xFFFE, 2, 32, 8), 2, kInt, kFloat, 32, 0, 6},
+        {"extensible, extension length 0", extensible(32, 0, 3, 18), 2, kInt, kFloat, 32, 0, 6},
+        {"extensible, extension of 10 bytes", extensible(32, 10, 3, 40), 2, kInt, kFloat, 32, 3, 6},
+        {"extensible, chunk of 24 bytes", extensible(32, 22, 3, 24), 2, kInt, kFloat, 32, 3, 6},
+        {"extensible, extension length above 64", extensible(32, 65, 3, 40), 2, kInt, kFloat, 32, 0, 6},
+        {"extensible, unknown sub-format", unknown(16), 2, kInt, kInt, 16, 3, 12},
+        {"extensible, unknown sub-format of 32 bits", unknown(32), 2, kInt, kInt, 32, 3, 6},
+        {"extensible, integer sub-format of 32 bits", extensible(32, 22, 1, 40), 2, kInt, kInt, 32, 3, 6},
+        {"extensible, float sub-format", extensible(32, 22, 3, 40), 2, kFloat, kFloat, 32, 3, 6},
+        {"extensible, float sub-format of 64 bits", extensible(64, 22, 3, 40), 2, kFloat, kFloat, 64, 3, 3},
     };
     const Bytes data(48, 0x11);
     for (const auto& c : cases) {
@@ -985,14 +997,114 @@ TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
             int64_t dataOffset = 0;
             ASSERT_TRUE(parses(kind, file, read, &dataOffset));
             EXPECT_EQ(read.channels, c.channels);
-            EXPECT_EQ(read.sampleFormat, c.sampleFormat);
+            EXPECT_EQ(read.sampleFormat, kind == Kind::kWave ? c.waveFormat : c.wave64Format);
             EXPECT_EQ(read.sampleSize, c.bits);
             EXPECT_EQ(read.channelMask, c.mask);
             EXPECT_EQ(read.sampleRate, 44100.0);
-            EXPECT_EQ(read.frames, int64_t(data.size()) / (c.channels * c.bits / 8));
+            EXPECT_EQ(read.frames, c.frames);
             EXPECT_EQ(dataOffset, int64_t(file.size() - data.size()));
         }
     }
+}
+
+// The frames of samples (16-bit stereo, 4 bytes each) stored 6 bytes apart, 2 bytes of padding
+// behind each, in a Wave or Wave64 file whose data chunk gives their size or, unsized, 0.
+Bytes paddedStereoFile(Kind kind, const Bytes& samples, bool sized)
+{
+    Bytes body = stereoFormatBody();
+    put32(body, 8, 48000 * 6, false);
+    put16(body, 12, 6, false);
+    Bytes stored;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        stored.push_back(samples[i]);
+        if (i % 4 == 3)
+            stored.insert(stored.end(), {0xEE, 0xEE});
+    }
+    Bytes file;
+    if (kind == Kind::kWave) {
+        file = waveStart();
+        appendChunk(file, "fmt ", body);
+        appendChunk(file, "data", stored);
+        if (!sized)
+            put32(file, file.size() - stored.size() - 4, 0, false);
+        return finishedWave(file);
+    }
+    file = wave64Start();
+    appendWave64Chunk(file, Wave64FileHandler::kFormat, body);
+    const size_t sizeAt = file.size() + 16;
+    appendWave64Chunk(file, Wave64FileHandler::kData, stored);
+    if (!sized)
+        put64(file, sizeAt, 0);
+    return finishedWave64(file);
+}
+
+// Padded frames are counted by the block align, whether the data chunk gives their size or the
+// file's length gives it, and read without the padding, in one read or in pieces.
+TEST(AudioFileHandler, PaddedFramesAreReadWithoutTheirPadding)
+{
+    // 48 stored bytes: no Wave64 alignment padding follows the data.
+    constexpr int32_t kFrames = 8;
+    const Bytes samples = samplesOf(formatOf(kSampleSigned, 16, 0, 2), kFrames);
+    for (Kind kind : {Kind::kWave, Kind::kWave64}) {
+        for (bool sized : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (kind == Kind::kWave ? "Wave" : "Wave64")
+                                            << (sized ? ", data sized" : ", data size 0"));
+            const Bytes file = paddedStereoFile(kind, samples, sized);
+            AudioFileFormat read;
+            int64_t dataOffset = 0;
+            ASSERT_TRUE(parses(kind, file, read, &dataOffset));
+            ASSERT_EQ(read.frames, kFrames);
+            EXPECT_EQ(read.getFrameSize(), 4);
+            IPtr<FMemoryStream> stream = streamOf(file);
+            for (int32_t piece : {kFrames + 3, 3}) {
+                AudioFileReader reader(stream.get(), dataOffset, read);
+                Bytes got(samples.size() + 8, 0);
+                int32_t total = 0;
+                for (int32_t n = 0; (n = reader.read(piece, got.data() + total * 4)) > 0;)
+                    total += n;
+                EXPECT_EQ(total, kFrames) << piece;
+                EXPECT_TRUE(std::equal(samples.begin(), samples.end(), got.begin())) << piece;
+                EXPECT_EQ(reader.setPosition(5), 5);
+                EXPECT_EQ(reader.read(1, got.data()), 1);
+                EXPECT_EQ(std::memcmp(got.data(), samples.data() + 20, 4), 0);
+            }
+        }
+    }
+}
+
+// The audio file over a file of padded frames reads them without the padding; written over, it
+// holds frames one behind the other and reads them so.
+TEST_F(AudioFileHandlerTest, AFileOfPaddedFramesIsReadAndWrittenOver)
+{
+    const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
+    const Bytes samples = samplesOf(format, 10);
+    saveBytes("padded.wav", paddedStereoFile(Kind::kWave, samples, true));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf("padded.wav")));
+    ASSERT_TRUE(file->isValid());
+    EXPECT_EQ(file->getFrameCount(), 10);
+    EXPECT_EQ(file->getFrameSize(), 4);
+    AudioAccessStream* reader = file->openAccess(0);
+    ASSERT_NE(reader, nullptr);
+    Bytes got(samples.size(), 0);
+    EXPECT_EQ(reader->read(10, got.data()), 10);
+    EXPECT_EQ(got, samples);
+    reader->close();
+    reader->dispose();
+
+    const Bytes written(samples.begin(), samples.begin() + 12);
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->write(3, written.data()), 3);
+    EXPECT_TRUE(writer->close());
+    writer->dispose();
+    EXPECT_EQ(file->getFrameCount(), 3);
+    reader = file->openAccess(0);
+    ASSERT_NE(reader, nullptr);
+    Bytes again(written.size() + 4, 0);
+    EXPECT_EQ(reader->read(4, again.data()), 3);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), again.begin()));
+    reader->close();
+    reader->dispose();
 }
 
 TEST(AudioFileHandler, TheReaderStopsAtTheData)
@@ -1008,7 +1120,7 @@ TEST(AudioFileHandler, TheReaderStopsAtTheData)
     AudioFileFormat read;
     WaveFileHandler handler(read);
     ASSERT_TRUE(handler.parseHeader(*stream));
-    AudioFileReader reader(stream.get(), handler.getDataOffset(), read.frames, read.getFrameSize());
+    AudioFileReader reader(stream.get(), handler.getDataOffset(), read);
     Bytes got(data.size() + 64, 0);
     EXPECT_EQ(reader.read(25, got.data()), 25);
     EXPECT_EQ(reader.read(16, got.data() + 100), 5);
@@ -1254,7 +1366,7 @@ TEST(AudioFileHandler, AHandMadeWave64FileIsRead)
     EXPECT_EQ(read.broadcast->codingHistory, "A=PCM");
 
     IPtr<FMemoryStream> stream = streamOf(file);
-    AudioFileReader frames(stream.get(), dataOffset, read.frames, read.getFrameSize());
+    AudioFileReader frames(stream.get(), dataOffset, read);
     Bytes got(data.size() + 12, 0);
     EXPECT_EQ(frames.read(6, got.data()), 5) << "the chunk behind the data is no frame";
     EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));

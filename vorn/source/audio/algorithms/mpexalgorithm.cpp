@@ -1,6 +1,7 @@
 // MpexAlgorithm over Rubber Band's real-time stretcher, its description and its preset.
 #include "audio/algorithms/mpexalgorithm.h"
 
+#include "base/clampedint.h"
 #include "base/classfactory.h"
 #include "base/stringtable.h"
 #include "collect/fattributes.h"
@@ -106,7 +107,7 @@ int64_t MpexAlgorithm::getTargetLength(IAudioAlgorithmInput* source)
 {
     if (!source)
         return 0;
-    return int64_t(std::trunc(double(source->getLength()) * stretchFactor));
+    return truncateToInt64(double(source->getLength()) * stretchFactor);
 }
 
 double MpexAlgorithm::targetToSource(int64_t target)

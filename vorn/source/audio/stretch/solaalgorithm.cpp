@@ -1,6 +1,7 @@
 // SolaAlgorithm: preparation, the grain plan, the correlation search and grain rendering.
 #include "audio/stretch/solaalgorithm.h"
 
+#include "base/clampedint.h"
 #include "base/classfactory.h"
 
 #include <algorithm>
@@ -15,11 +16,6 @@ namespace {
 FUnknown* createSola()
 {
     return static_cast<FObject*>(static_cast<CmObject*>(new SolaAlgorithm));
-}
-
-int64_t trunc64(double value)
-{
-    return int64_t(std::trunc(value));
 }
 
 constexpr int32_t kMinGrain = 444;
@@ -157,9 +153,9 @@ int64_t SolaAlgorithm::getTargetLength(IAudioAlgorithmInput* source)
     if (stretchCurve && stretchCurve->countPoints() != 0) {
         double x = 0.0, y = 0.0;
         stretchCurve->getPoint(stretchCurve->countPoints() - 1, x, y);
-        return trunc64(x * stretchFactor);
+        return truncateToInt64(x * stretchFactor);
     }
-    return trunc64(double(source->getLength()) * stretchFactor);
+    return truncateToInt64(double(source->getLength()) * stretchFactor);
 }
 
 double SolaAlgorithm::targetToSource(int64_t target)
@@ -172,12 +168,12 @@ double SolaAlgorithm::targetToSource(int64_t target)
 
 int32_t SolaAlgorithm::lead() const
 {
-    return int32_t(trunc64(overlapLength * 0.3 + 0.5));
+    return int32_t(truncateToInt64(overlapLength * 0.3 + 0.5));
 }
 
 int32_t SolaAlgorithm::searchRange() const
 {
-    return int32_t(trunc64(double(trunc64((grainSize / 2) * variance)) * 0.2 + 0.5));
+    return int32_t(truncateToInt64(double(truncateToInt64((grainSize / 2) * variance)) * 0.2 + 0.5));
 }
 
 bool SolaAlgorithm::prepare()
@@ -199,10 +195,10 @@ bool SolaAlgorithm::prepare()
         if (m <= 0.4 * double(length))
             grainSize = int32_t(std::clamp(m, double(kMinGrain), double(kMaxGrain)));
     }
-    grainSize = int32_t(std::min<int64_t>(grainSize, trunc64(double(length) * 0.4 / pitchFactor)));
-    grainSize = int32_t(std::min<int64_t>(grainSize, trunc64(double(target) * 0.4)));
+    grainSize = int32_t(std::min<int64_t>(grainSize, truncateToInt64(double(length) * 0.4 / pitchFactor)));
+    grainSize = int32_t(std::min<int64_t>(grainSize, truncateToInt64(double(target) * 0.4)));
     grainSize = std::max(grainSize, 1);
-    overlapLength = int32_t(std::min<int64_t>(trunc64(grainSize * overlap), grainSize - 1));
+    overlapLength = int32_t(std::min<int64_t>(truncateToInt64(grainSize * overlap), grainSize - 1));
     hopSize = grainSize - overlapLength;
 
     if (pitchFactor != 1.0 && !converter) {
@@ -264,8 +260,8 @@ bool SolaAlgorithm::buildGrainPlan()
         return false;
     const double g = std::trunc(double(length) / pitchFactor - 0.5);
     int32_t k = grainCount - 1;
-    grainPositions[k] = trunc64((g - double(target - int64_t(k) * hopSize)) - 0.5);
-    lastGrainStart = trunc64((g - grainSize) - 0.5);
+    grainPositions[k] = truncateToInt64((g - double(target - int64_t(k) * hopSize)) - 0.5);
+    lastGrainStart = truncateToInt64((g - grainSize) - 0.5);
     k = grainCount - 2;
     while (k >= 0 && double(lastGrainStart) < sourceAt(int64_t(k) * hopSize)) {
         grainPositions[k] = lastGrainStart;
@@ -348,16 +344,16 @@ bool SolaAlgorithm::render(int64_t count)
     int64_t start = 0;
     blockStart = 0;
     if (m > 1) {
-        int64_t b = std::min(trunc64(sourceAt((m - 1) * hopSize) - range - 0.5),
-                             trunc64(sourceAt((m - 2) * hopSize) + hopSize - range - 0.5));
+        int64_t b = std::min(truncateToInt64(sourceAt((m - 1) * hopSize) - range - 0.5),
+                             truncateToInt64(sourceAt((m - 2) * hopSize) + hopSize - range - 0.5));
         b = std::clamp<int64_t>(b, 0, std::max<int64_t>(lastGrainStart, 0));
-        start = trunc64(double(b) * pitchFactor);
-        blockStart = pitchFactor == 1.0 ? start : trunc64(double(start) / pitchFactor - 0.5);
+        start = truncateToInt64(double(b) * pitchFactor);
+        blockStart = pitchFactor == 1.0 ? start : truncateToInt64(double(start) / pitchFactor - 0.5);
     }
     const int64_t last = std::min<int64_t>((p + count) / hopSize, grainCount - 1);
     const double e1 = sourceAt((last + 1) * hopSize) + grainSize + range + lead() + 0.5;
     const double e2 = sourceAt((last + 2) * hopSize) + overlapLength + range + lead() + 0.5;
-    int64_t end = std::min(trunc64(std::trunc(std::max(e1, e2)) * pitchFactor), length);
+    int64_t end = std::min(truncateToInt64(std::trunc(std::max(e1, e2)) * pitchFactor), length);
     if (last >= firstFixedGrain - 2)
         end = length;
     const int64_t frames = end - start;
@@ -376,7 +372,7 @@ bool SolaAlgorithm::render(int64_t count)
     }
     if (!converter || !converter->isUsable())
         return count == 0;
-    const int64_t resampled = trunc64(double(frames) / pitchFactor + 1.0);
+    const int64_t resampled = truncateToInt64(double(frames) / pitchFactor + 1.0);
     blockFrames = resampled;
     const int64_t bytes = resampled * channelCount * int64_t(sizeof(float));
     AudioBufferPool::obtain(resampledBlock, bytes);
@@ -547,12 +543,12 @@ bool SolaAlgorithm::search(int32_t a, int32_t b)
         grainPositions[0] = 0;
         k = 1;
     } else if (grainPositions[a - 1] == kNotPlaced) {
-        const int64_t v = pitchFactor == 1.0 ? trunc64(targetToSource(int64_t(a - 1) * hopSize))
-                                             : trunc64(sourceAt(int64_t(a - 1) * hopSize) + 0.5);
+        const int64_t v = pitchFactor == 1.0 ? truncateToInt64(targetToSource(int64_t(a - 1) * hopSize))
+                                             : truncateToInt64(sourceAt(int64_t(a - 1) * hopSize) + 0.5);
         grainPositions[a - 1] = std::min(lastGrainStart, v);
     }
     for (; k <= b; ++k) {
-        const int64_t nominal = trunc64(sourceAt(int64_t(k) * hopSize) + 0.5) - blockStart;
+        const int64_t nominal = truncateToInt64(sourceAt(int64_t(k) * hopSize) + 0.5) - blockStart;
         if ((nominal + leadFrames - range) * ch < 0)
             return false;
         int32_t bestLag = 0;

@@ -4,6 +4,7 @@
 
 #include "audio/pitch/ppitchmarklist.h"
 #include "audio/pitch/zplanepitchanalyzer.h"
+#include "base/clampedint.h"
 #include "base/classfactory.h"
 
 #include <algorithm>
@@ -185,9 +186,9 @@ int64_t SoloistAlgorithm::getTargetLength(IAudioAlgorithmInput* input)
     if (stretchCurve && stretchCurve->countPoints() > 0) {
         double x = 0.0, y = 0.0;
         stretchCurve->getPoint(stretchCurve->countPoints() - 1, x, y);
-        return int64_t(std::trunc(x * stretchFactor));
+        return truncateToInt64(x * stretchFactor);
     }
-    return int64_t(std::trunc(double(input->getLength()) * stretchFactor));
+    return truncateToInt64(double(input->getLength()) * stretchFactor);
 }
 
 double SoloistAlgorithm::targetToSource(int64_t target)

@@ -348,10 +348,13 @@ void TMetronome::reconfigure()
         restoreSettings();
         return;
     }
+    // Only a clicking metronome keeps its next click's place; a stopped one places its grid
+    // anew at its next start.
     double offset = 0.0;
     {
         TaskLock guard(transport_);
-        offset = nextClickPlayback_ - lastSliceEnd_;
+        if (state_ == kClicking)
+            offset = nextClickPlayback_ - lastSliceEnd_;
     }
     deactivate();
     playbackOffset_ = offset;

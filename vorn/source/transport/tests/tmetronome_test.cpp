@@ -1121,23 +1121,63 @@ TEST_F(Metronome, AStartJustBeforeTheLoopEndClicksTheLoopStartFirst)
         runFrom(c.right - 0.005, base);
         now = base;
         runUntil(base + 2.0 * (c.right - c.left));
-        // Two passes of the loop's beats, from the loop start on.
-        std::vector<double> beats;
-        for (double pass = 0.0; pass < 2.0; pass++)
+        // The loop's beats from the loop start on, pass after pass, at their clock times. Two
+        // passes are played; the look-ahead may have given clicks of the third. A click from the
+        // right locator or past it would add a click to these or play off their times.
+        struct Expected
+        {
+            double time;
+            bool high;
+        };
+        std::vector<Expected> expected;
+        size_t played = 0;
+        for (int32_t pass = 0; pass < 3; pass++) {
             for (double beat = std::ceil(c.left / 0.5) * 0.5; beat < c.right - 1e-9; beat += 0.5)
-                beats.push_back(beat);
+                expected.push_back({base + 0.005 + pass * (c.right - c.left) + beat - c.left,
+                                    std::fmod(beat, 2.0) == 0.0});
+            if (pass == 1)
+                played = expected.size();
+        }
         const auto clicks = notes();
-        ASSERT_GE(clicks.size(), beats.size() / 2) << c.left << " " << c.right;
-        for (size_t i = 0; i < clicks.size() && i < beats.size(); i++) {
-            const double pass = i < beats.size() / 2 ? 0.0 : c.right - c.left;
-            EXPECT_NEAR(clicks[i]->getTime(), base + 0.005 + pass + beats[i] - c.left, 1e-9)
-                << c.left << " " << c.right << " " << i;
-            EXPECT_EQ(clicks[i]->getData2(), std::fmod(beats[i], 2.0) == 0.0 ? 100 : 80)
-                << c.left << " " << c.right << " " << i;
+        ASSERT_GE(clicks.size(), played) << c.left << " " << c.right;
+        ASSERT_LE(clicks.size(), expected.size()) << c.left << " " << c.right;
+        for (size_t i = 0; i < clicks.size(); i++) {
+            EXPECT_NEAR(clicks[i]->getTime(), expected[i].time, 1e-9) << c.left << " " << c.right << " " << i;
+            EXPECT_EQ(clicks[i]->getData2(), expected[i].high ? 100 : 80) << c.left << " " << c.right << " " << i;
         }
         stopListening();
     }
     ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+}
+
+TEST_F(Metronome, AReconfigureWhileStoppedLeavesTheNextStartOnTheBeat)
+{
+    // Cycling from 2 s to 6 s, started 5 ms before the loop end and stopped 0.1 s later, the
+    // metronome is reconfigured, as new audio settings of the engine do: started again from the
+    // project start, it clicks from the start on, every half second.
+    listen();
+    transport->setLocators(seconds(2.0), seconds(6.0));
+    transport->setCycleOn(true);
+    double base = now + 2.0;
+    runFrom(5.995, base);
+    now = base;
+    runUntil(base + 0.1);
+    transport->stop();
+    runUntil(now + 0.05);
+    metronome->reconfigure();
+    ASSERT_TRUE(metronome->isListening());
+    notes();
+    base = now + 2.0;
+    runFrom(0.0, base);
+    now = base;
+    runUntil(base + 1.6);
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), size_t(4));
+    for (size_t i = 0; i < 4; i++) {
+        EXPECT_NEAR(clicks[i]->getTime(), base + 0.5 * double(i), 1e-9) << i;
+        EXPECT_EQ(clicks[i]->getData2(), i == 0 ? 100 : 80) << i;
+    }
+    stopListening();
 }
 
 TEST_F(Metronome, ATempoChangeInTheTickOfTheStartClicksOnTheNewGridFromTheFirstClick)

@@ -103,17 +103,22 @@ tresult MProjectObject::change(FUnknown* ctx, FUnknown* edit, Direct direct, Mak
     return kResultOk;
 }
 
-template <class Direct, class MakeCommand>
-tresult MProjectObject::changePosition(FUnknown* ctx, FUnknown* edit, double seconds, Direct direct,
+template <class ToLocal, class Apply, class MakeCommand>
+tresult MProjectObject::changePosition(FUnknown* ctx, FUnknown* edit, double seconds, ToLocal toLocal, Apply apply,
                                        MakeCommand makeCommand)
 {
     if (event_.vetoesExternalEdit())
         return kRefused;
-    // A position that is no number would sort the event to the head of its list and stop the
-    // player's walk there.
-    if (!contextOf(ctx) || !std::isfinite(seconds))
+    MContext* context = contextOf(ctx);
+    if (!context || !std::isfinite(seconds))
         return kEditInvalidArgument;
-    return change(ctx, edit, [&] { direct(*contextOf(ctx)); }, makeCommand);
+    // A position that is no number, or that the context's mapping takes beyond the range, would
+    // sort the event to the head of its list and stop the player's walk there.
+    const double local = toLocal(*context);
+    if (!std::isfinite(local))
+        return kEditInvalidArgument;
+    return change(
+        ctx, edit, [&] { apply(local); }, [&](MEditContext&, MListNode* node) { return makeCommand(node, local); });
 }
 
 bool MProjectObject::isKind(const char* kind)
@@ -268,10 +273,10 @@ double MProjectObject::getStart(FUnknown* ctx)
 tresult MProjectObject::setStart(FUnknown* ctx, double seconds, FUnknown* edit)
 {
     return changePosition(
-        ctx, edit, seconds, [&](MContext& context) { event_.setStart(context.absoluteToLocal(seconds)); },
-        [&](MEditContext& context, MListNode* node) {
-            return new MMoveInsideCommand(&event_, node, context.absoluteToLocal(seconds), event_.getPriority(),
-                                          event_.getVertical());
+        ctx, edit, seconds, [&](MContext& context) { return context.absoluteToLocal(seconds); },
+        [&](double local) { event_.setStart(local); },
+        [&](MListNode* node, double local) {
+            return new MMoveInsideCommand(&event_, node, local, event_.getPriority(), event_.getVertical());
         });
 }
 
@@ -284,10 +289,9 @@ double MProjectObject::getLength(FUnknown* ctx)
 tresult MProjectObject::setLength(FUnknown* ctx, double seconds, FUnknown* edit)
 {
     return changePosition(
-        ctx, edit, seconds, [&](MContext& context) { event_.setLength(context.absoluteToEventLength(&event_, seconds)); },
-        [&](MEditContext& context, MListNode* node) {
-            return new MLengthCommand(&event_, node, context.absoluteToEventLength(&event_, seconds));
-        });
+        ctx, edit, seconds, [&](MContext& context) { return context.absoluteToEventLength(&event_, seconds); },
+        [&](double local) { event_.setLength(local); },
+        [&](MListNode* node, double local) { return new MLengthCommand(&event_, node, local); });
 }
 
 double MProjectObject::getEnd(FUnknown* ctx)
@@ -312,10 +316,9 @@ double MProjectObject::getOffset(FUnknown* ctx)
 tresult MProjectObject::setOffset(FUnknown* ctx, double seconds, FUnknown* edit)
 {
     return changePosition(
-        ctx, edit, seconds, [&](MContext& context) { event_.setOffset(context.absoluteOffsetToLocal(&event_, seconds)); },
-        [&](MEditContext& context, MListNode* node) {
-            return new MOffsetCommand(&event_, node, context.absoluteOffsetToLocal(&event_, seconds));
-        });
+        ctx, edit, seconds, [&](MContext& context) { return context.absoluteOffsetToLocal(&event_, seconds); },
+        [&](double local) { event_.setOffset(local); },
+        [&](MListNode* node, double local) { return new MOffsetCommand(&event_, node, local); });
 }
 
 IProjectIterator* MProjectObject::newIterator()

@@ -66,9 +66,11 @@ private:
     // or 0x80070057 without one. Direct and MakeCommand are called only when needed.
     template <class Direct, class MakeCommand>
     tresult change(FUnknown* ctx, FUnknown* edit, Direct direct, MakeCommand makeCommand);
-    // A position change, which needs ctx as an MContext for the mapping and a finite seconds.
-    template <class Direct, class MakeCommand>
-    tresult changePosition(FUnknown* ctx, FUnknown* edit, double seconds, Direct direct, MakeCommand makeCommand);
+    // A position change, which needs ctx as an MContext for the mapping: toLocal maps seconds
+    // into it, and apply or makeCommand (with the edit context's node) take the finite result.
+    template <class ToLocal, class Apply, class MakeCommand>
+    tresult changePosition(FUnknown* ctx, FUnknown* edit, double seconds, ToLocal toLocal, Apply apply,
+                           MakeCommand makeCommand);
 
     MEvent& event_;
 };

@@ -202,7 +202,8 @@ bool SoloistAlgorithm::prepare()
     if (!pitchMarks || pitchMarks->countMarks() < 1 || !getInput())
         return false;
     channelCount = getInput()->getChannelCount();
-    if (channelCount <= 0 || !(stretchFactor > 0.0))
+    // A factor beyond the range would plan without end (a source cursor that never moves).
+    if (channelCount <= 0 || !(stretchFactor >= getMinStretchFactor() && stretchFactor <= getMaxStretchFactor()))
         return false;
     if (!fadeTable) {
         fadeTable.reset(new (std::nothrow) float[kFadeEntries]);

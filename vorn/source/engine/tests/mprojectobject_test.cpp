@@ -12,7 +12,9 @@
 #include "engine/meditcontext.h"
 #include "engine/mroot.h"
 #include "engine/pprojectedit.h"
+#include "engine/mpartevent.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/testcontexts.h"
 #include "engine/tests/testevents.h"
 #include "graphed/gactionprocessor.h"
 
@@ -263,6 +265,25 @@ TEST_F(ProjectObjectTest, PositionsThatAreNoNumberAreRefused)
             EXPECT_FALSE(history()->undo());
         }
     }
+}
+
+// A finite position that a part counting ticks maps beyond the range is refused too.
+TEST(ProjectObjectMapping, APositionTheContextMapsBeyondTheRangeIsRefused)
+{
+    test::TempoProject project;
+    MPartEvent* part = project.addPart(0.0, 1920.0, project.musical());
+    test::LeafEvent* leaf = test::makeLeaf(480.0, 480.0);
+    part->getListNode()->addEvent(leaf);
+    MContext root(project.root.get());
+    MContext track(root, project.track);
+    MContext inPart(track, part);
+    IProjectObject2* face = leaf->getProjectObject();
+    EXPECT_EQ(face->setStart(unknownOf(&inPart), 1e306, nullptr), kEditInvalidArgument);
+    EXPECT_EQ(face->setLength(unknownOf(&inPart), 1e306, nullptr), kEditInvalidArgument);
+    EXPECT_EQ(leaf->getStart(), 480.0);
+    EXPECT_EQ(leaf->getLength(), 480.0);
+    ASSERT_EQ(face->setStart(unknownOf(&inPart), 1.0, nullptr), kResultOk);
+    EXPECT_DOUBLE_EQ(leaf->getStart(), 960.0);
 }
 
 TEST_F(ProjectObjectTest, RenamingGoesThroughTheEdit)

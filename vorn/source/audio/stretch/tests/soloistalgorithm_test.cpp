@@ -89,6 +89,27 @@ struct Rig
     }
 };
 
+// A stretch factor beyond its range is refused when the input comes, before any plan.
+TEST(SoloistAlgorithm, AnInputIsRefusedForAStretchFactorBeyondItsRange)
+{
+    const struct
+    {
+        double stretch;
+        bool taken;
+    } cases[] = {{2.0, true},
+                 {1000.0, true},
+                 {1e300, false},
+                 {std::numeric_limits<double>::infinity(), false},
+                 {1e-300, false},
+                 {std::nan(""), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stretch);
+        Rig rig(20000);
+        ASSERT_TRUE(rig.soloist->setStretchFactor(c.stretch));
+        EXPECT_EQ(rig.attach() == 0, c.taken);
+    }
+}
+
 TEST(SoloistAlgorithm, NeedsCompatiblePitchMarksBeforeAnInput)
 {
     Rig rig(20000);

@@ -4,6 +4,7 @@
 
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstprocessunit.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
@@ -137,6 +138,21 @@ public:
 private:
     BlockHold hold_;
     bool workersOnly_;
+};
+
+// Leaves the process's clock stopped at 0, with no stop to report, for the tests after.
+struct ClockStoppedAfter
+{
+    ClockStoppedAfter() = default;
+    ClockStoppedAfter(const ClockStoppedAfter&) = delete;
+    ClockStoppedAfter& operator=(const ClockStoppedAfter&) = delete;
+    ~ClockStoppedAfter()
+    {
+        VstProcessTimer* timer = VstProcessTimer::getInstance();
+        timer->reset();
+        timer->setSamplePosition(0);
+        timer->takeRestarted();
+    }
 };
 
 // Spreads every block with workers over them, so that the tests of the workers' scheduling

@@ -194,10 +194,9 @@ TEST_P(ChannelMeterGraphTest, AnOverSetsTheClipValueAndFullScaleDoesNot)
 
 TEST_P(ChannelMeterGraphTest, WhileTheTimerRunsAheadOfTheBlocksTheMetersShowZero)
 {
-    VstProcessTimer* timer = VstProcessTimer::getInstance();
-    testing::ClockStoppedAfter stop;
+    testing::TestClock clock;
     // Armed at position 0 now: the next block starts the clock.
-    timer->setReference(0.0, 0.0);
+    VstProcessTimer* timer = clock.arm();
     ASSERT_NO_FATAL_FAILURE(play());
     ASSERT_TRUE(timer->isRunning());
     EXPECT_FALSE(root_->lagsTimer());
@@ -225,10 +224,8 @@ TEST_P(ChannelMeterGraphTest, WhileTheTimerRunsAheadOfTheBlocksTheMetersShowZero
 
 TEST_P(ChannelMeterGraphTest, OnThePassAfterTheTimerStoppedTheMetersShowZero)
 {
-    VstProcessTimer* timer = VstProcessTimer::getInstance();
-    testing::ClockStoppedAfter stop;
-    timer->takeRestarted();
-    timer->setReference(0.0, 0.0);
+    testing::TestClock clock;
+    VstProcessTimer* timer = clock.arm();
     ASSERT_NO_FATAL_FAILURE(play());
     ASSERT_TRUE(timer->isRunning());
     ASSERT_NO_FATAL_FAILURE(meterPass());

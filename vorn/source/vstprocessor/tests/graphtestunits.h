@@ -140,18 +140,26 @@ private:
     bool workersOnly_;
 };
 
-// Leaves the process's clock stopped at 0, with no stop to report, for the tests after.
-struct ClockStoppedAfter
+// The process's clock for a test: armed, with no earlier stop to report, the next buffer starts
+// it at 0; left stopped at 0, with no stop to report, for the tests after.
+struct TestClock
 {
-    ClockStoppedAfter() = default;
-    ClockStoppedAfter(const ClockStoppedAfter&) = delete;
-    ClockStoppedAfter& operator=(const ClockStoppedAfter&) = delete;
-    ~ClockStoppedAfter()
+    TestClock() = default;
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+    ~TestClock()
     {
         VstProcessTimer* timer = VstProcessTimer::getInstance();
         timer->reset();
         timer->setSamplePosition(0);
         timer->takeRestarted();
+    }
+    static VstProcessTimer* arm()
+    {
+        VstProcessTimer* timer = VstProcessTimer::getInstance();
+        timer->takeRestarted();
+        timer->setReference(0.0, 0.0);
+        return timer;
     }
 };
 

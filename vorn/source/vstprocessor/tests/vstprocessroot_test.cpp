@@ -674,7 +674,7 @@ TEST(VstProcessRootLag, BlocksInStepWithTheClockNeverLagItWhileAnotherThreadAsks
 {
     constexpr int32_t kFrames = 8;
     constexpr int64_t kBlocks = 100000;
-    testing::ClockStoppedAfter clock;
+    testing::TestClock clock;
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
     root->setSampleRate(44100.0);
     root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 44100.0));
@@ -682,9 +682,7 @@ TEST(VstProcessRootLag, BlocksInStepWithTheClockNeverLagItWhileAnotherThreadAsks
     root->addChild(unit);
     root->requestRestart();
     root->processPendingRestarts();
-    VstProcessTimer* timer = VstProcessTimer::getInstance();
-    timer->takeRestarted();
-    timer->setReference(0.0, 0.0);
+    VstProcessTimer* timer = clock.arm();
     root->processBuffer(0, 0);
     ASSERT_TRUE(timer->isRunning());
 

@@ -523,7 +523,7 @@ TEST(VstProcessRootStop, AnOfflineBlockAWorkerDoesNotFinishInTimeIsNotReportedAs
 TEST(VstProcessRootStop, ABlockTheFullRingTurnsAwayLeavesTheBlocksBehindTheClock)
 {
     constexpr int32_t kFrames = 64;
-    testing::ClockStoppedAfter clock;
+    testing::TestClock clock;
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
     root->setSampleRate(44100.0);
     root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 44100.0));
@@ -537,9 +537,7 @@ TEST(VstProcessRootStop, ABlockTheFullRingTurnsAwayLeavesTheBlocksBehindTheClock
     ASSERT_FALSE(root->isStopped());
     ASSERT_EQ(root->countWorkers(), 1);
     root->getWorker(0)->requestEnd();
-    VstProcessTimer* timer = VstProcessTimer::getInstance();
-    timer->takeRestarted();
-    timer->setReference(0.0, 0.0);
+    VstProcessTimer* timer = clock.arm();
 
     int64_t buffer = 0;
     for (; buffer <= 2 * VstRealtimeThread::kRingSize && !root->isStalled(); ++buffer) {

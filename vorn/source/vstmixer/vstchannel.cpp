@@ -236,12 +236,14 @@ VSTPeakTap* VSTChannel::getPeakTap() const
     return unit ? unit->getMeterCells() : nullptr;
 }
 
-bool VSTChannel::updateMeters(int64_t nowNs, bool hold)
+bool VSTChannel::updateMeters(int64_t nowNs, bool hold, bool timerStopped)
 {
     VstProcessChannel* unit = getProcessUnit();
     VSTPeakTap* tap = unit ? unit->getMeterCells() : nullptr;
-    if (!tap || !meter_.update(nowNs, hold, *tap, true, unit->getLatencySeconds(), unit->getBlockNanoseconds(),
-                               unit->getRoot() && unit->getRoot()->lagsTimer()))
+    if (!tap)
+        return false;
+    const bool stale = timerStopped || (unit->getRoot() && unit->getRoot()->lagsTimer());
+    if (!meter_.update(nowNs, hold, *tap, true, unit->getLatencySeconds(), unit->getBlockNanoseconds(), stale))
         return false;
     showPeakAndClip();
     const int32_t count = meter_.getCount();

@@ -130,8 +130,9 @@ public:
     // One meter pass at now (nanoseconds of the system tick): takes the peaks at the meter
     // position, shown after the graph's latency; false without graph or when it was too early
     // (within 25 ms or one block of the last pass). The meter values are refreshed on a pass
-    // that ran.
-    bool updateMeters(int64_t nowNs, bool hold);
+    // that ran. While the engine lags its timer, and on the pass after the timer reported a stop
+    // (timerStopped), every level shows 0.
+    bool updateMeters(int64_t nowNs, bool hold, bool timerStopped);
     // The meter values "meter%d" and "meterMax%d" (level and peak of each meter, from 0),
     // "allMeter" and "allMeterMax" (of all together), as amplitudes; made on first request and
     // owned by the channel (no reference added). Null for any other name or a meter the channel

@@ -22,7 +22,7 @@ void VSTChannelMeter::setCount(int32_t count)
 }
 
 bool VSTChannelMeter::update(int64_t nowNs, bool hold, VSTPeakTap& tap, bool clearTap, double latencySeconds,
-                             int64_t blockNs, bool engineLags)
+                             int64_t blockNs, bool stale)
 {
     if (states_.empty())
         return false;
@@ -46,11 +46,11 @@ bool VSTChannelMeter::update(int64_t nowNs, bool hold, VSTPeakTap& tap, bool cle
         state.last = level;
         state.queue.push_back({level, due});
     }
-    deliver(nowNs, hold, engineLags);
+    deliver(nowNs, hold, stale);
     return true;
 }
 
-void VSTChannelMeter::deliver(int64_t nowNs, bool hold, bool engineLags)
+void VSTChannelMeter::deliver(int64_t nowNs, bool hold, bool stale)
 {
     float loudest = 0.0f;
     for (State& state : states_) {
@@ -58,7 +58,7 @@ void VSTChannelMeter::deliver(int64_t nowNs, bool hold, bool engineLags)
             state.current = state.queue.front().value;
             state.queue.pop_front();
         }
-        if (engineLags)
+        if (stale)
             state.current = 0.0f;
         const float shown = state.current;
         if (shown != state.level) {

@@ -41,12 +41,12 @@ public:
     // levels fall off, queues them to be shown latencySeconds later and shows what is due.
     // False, changing nothing, within 25 ms or one block (blockNs) of the last pass.
     bool update(int64_t nowNs, bool hold, VSTPeakTap& tap, bool clearTap, double latencySeconds, int64_t blockNs,
-                bool engineLags);
+                bool stale);
     // Shows the queued levels that are due at now: the levels, the maxima (only rising with
     // hold, else cleared on every change), the combined level, the peak and the clip value.
-    // While the engine lags its timer (engineLags) what was measured is stale: every level
-    // shows 0.
-    void deliver(int64_t nowNs, bool hold, bool engineLags);
+    // When what was measured is stale (the engine lags its timer or the timer stopped) every
+    // level shows 0.
+    void deliver(int64_t nowNs, bool hold, bool stale);
     // Clears the maxima (and the levels with clearLevels: the next pass falls off from the last
     // measured level, and the queued levels still arrive); clearPeakAndClip also clears the peak
     // and the clip value and keeps the peak at 0 for the next 250 ms.

@@ -856,7 +856,9 @@ void VSTMixerDevice::idle(int64_t nowMs)
 {
     constexpr int32_t kDiscontinuityCount = 100;
     constexpr int32_t kWarningCount = 15;
-    if (VstProcessTimer::getInstance()->takeRestarted()) {
+    // A stop of the clock also drops this tick's meter levels to 0.
+    const bool timerStopped = VstProcessTimer::getInstance()->takeRestarted();
+    if (timerStopped) {
         overloadCountdown_.store(kDiscontinuityCount);
         cpuOverloadValue_->setInt(1);
     } else if (const int32_t count = overloadCountdown_.load(); count > 0) {
@@ -889,14 +891,14 @@ void VSTMixerDevice::idle(int64_t nowMs)
     }
     const int64_t now = nowMs * 1000000;
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
-        channel->updateMeters(now, meterHold_);
+        channel->updateMeters(now, meterHold_, timerStopped);
 }
 
 void VSTMixerDevice::refreshMeters(bool hold)
 {
     const int64_t now = VSTChannelMeter::clockNs();
     for (int32_t i = 0; VSTChannel* channel = getChannelAt(i); ++i)
-        channel->updateMeters(now, hold);
+        channel->updateMeters(now, hold, false);
 }
 
 void VSTMixerDevice::setMeterPosition(int32_t position)

@@ -150,6 +150,9 @@ bool VSTRenderer::pullSamples(int64_t start, int64_t end, int16_t channelCount, 
     if (channelCount != arrangement_.countSpeakers()) {
         for (int32_t out = 0; out < channelCount; ++out)
             std::fill(buffers[out], buffers[out] + frames, 0.0f);
+        // The range cannot be played onto these outputs: it ends, so that the preview does.
+        if (!external_.load())
+            finished_.store(true);
         return false;
     }
     if (external_.load())

@@ -76,7 +76,8 @@ public:
     // end. Externally positioned, the source frames [start, end) with silence where they lie
     // outside the range, paused or not: the preview channel's time buffer loads them so, in the
     // thread that loads it (the GUI thread while scrubbing). A channel count other than that of
-    // the outputs' arrangement gets silence and false.
+    // the outputs' arrangement gets silence and false, and ends a renderer that is not
+    // externally positioned.
     bool pullSamples(int64_t start, int64_t end, int16_t channelCount, float* const* buffers) override;
 
 protected:

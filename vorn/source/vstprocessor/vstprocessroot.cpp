@@ -751,7 +751,9 @@ bool VstProcessRoot::process()
     }
     inProcess_.store(false);
     position_.fetch_add(blockFrames_);
-    processedUpTo_.store(blockStart + blockFrames_);
+    // A block the full ring turned away did not run: the blocks stay behind the clock.
+    if (ran)
+        processedUpTo_.store(blockStart + blockFrames_);
     return ran;
 }
 
@@ -819,7 +821,12 @@ bool VstProcessRoot::isClockRunning() const
 bool VstProcessRoot::lagsTimer() const
 {
     const VstProcessTimer* timer = VstProcessTimer::getInstance();
-    return !offline_.load() && timer->isRunning() && processedUpTo_.load() < timer->getSamplePosition();
+    if (offline_.load() || !timer->isRunning())
+        return false;
+    // The clock first: while it runs, a block that ran ends at or past where the clock was when
+    // it started, and both only grow, so a later read of the blocks' end is never behind it.
+    const int64_t clock = timer->getSamplePosition();
+    return processedUpTo_.load() < clock;
 }
 
 void VstProcessRoot::stopProcessing()

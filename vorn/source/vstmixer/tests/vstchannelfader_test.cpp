@@ -173,7 +173,7 @@ TEST_F(PeakDisplayTest, ThePeakAndClipValuesShowTheMeterAndAClickOnThePeakResets
     const float over[2] = {1.5f, -0.25f};
     auto feedOver = [&](int64_t at) {
         output->getPeakTap()->feed(0, over, 2);
-        ASSERT_TRUE(output->updateMeters(at, false));
+        ASSERT_TRUE(output->updateMeters(at, false, false));
         EXPECT_FLOAT_EQ(output->getPeakValue()->getFloat(), 1.5f);
         EXPECT_EQ(output->getClipValue()->getInt(), 1);
     };
@@ -206,8 +206,8 @@ TEST(VSTChannelFader, AFaderSetOutsideADragClearsTheHeldMaximaPeakAndClip)
     const int64_t now = VSTChannelMeter::clockNs() - 2000000000;
     for (int32_t c = 0; c < 2; ++c)
         channel->getPeakTap()->feed(c, loud, 4);
-    channel->updateMeters(now, true);
-    channel->updateMeters(now + 100000000, true);
+    channel->updateMeters(now, true, false);
+    channel->updateMeters(now + 100000000, true, false);
     ASSERT_GT(channel->getMeter().getMaximum(0), 1.0f);
     ASSERT_TRUE(channel->getMeter().isClipped());
     // Inside a drag the meters keep what they hold.
@@ -244,7 +244,7 @@ TEST(VSTChannelClip, TheClipValueFollowsTheOversAndTheResetsInTheOrderTheyCome)
         for (int32_t c = 0; c < channel->getMeter().getCount(); ++c)
             channel->getPeakTap()->feed(c, block, 2);
         passAt = std::max(passAt, VSTChannelMeter::clockNs()) + 1000000000;
-        EXPECT_TRUE(channel->updateMeters(passAt, false));
+        EXPECT_TRUE(channel->updateMeters(passAt, false, false));
     };
     const auto over = [&] { pass(1.5f); };
     const auto quiet = [&] { pass(0.25f); };

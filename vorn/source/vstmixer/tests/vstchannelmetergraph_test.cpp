@@ -88,7 +88,7 @@ protected:
     void meterPass()
     {
         now_ += kSecond;
-        ASSERT_TRUE(channel_->updateMeters(now_, false));
+        ASSERT_TRUE(channel_->updateMeters(now_, false, false));
     }
     float shown(int32_t c) const
     {
@@ -164,7 +164,7 @@ TEST_P(ChannelMeterGraphTest, SilenceFallsOffAndSnapsToZero)
     ASSERT_NO_FATAL_FAILURE(play());
     // 100 ms later the level has fallen by the fall-off per second times 0.1.
     now_ += 100000000;
-    ASSERT_TRUE(channel_->updateMeters(now_, false));
+    ASSERT_TRUE(channel_->updateMeters(now_, false, false));
     const float factor = 1.0f - channel_->getMeter().getFallOff() * 0.1f;
     ASSERT_GT(factor, 0.0f);
     EXPECT_NEAR(shown(0), loud * factor, 1e-5f);
@@ -194,18 +194,9 @@ TEST_P(ChannelMeterGraphTest, AnOverSetsTheClipValueAndFullScaleDoesNot)
 
 TEST_P(ChannelMeterGraphTest, WhileTheTimerRunsAheadOfTheBlocksTheMetersShowZero)
 {
-    VstProcessTimer* timer = VstProcessTimer::getInstance();
-    struct StopTimer
-    {
-        VstProcessTimer* timer;
-        ~StopTimer()
-        {
-            timer->reset();
-            timer->setSamplePosition(0);
-        }
-    } stop{timer};
+    testing::TestClock clock;
     // Armed at position 0 now: the next block starts the clock.
-    timer->setReference(0.0, 0.0);
+    VstProcessTimer* timer = clock.arm();
     ASSERT_NO_FATAL_FAILURE(play());
     ASSERT_TRUE(timer->isRunning());
     EXPECT_FALSE(root_->lagsTimer());
@@ -216,7 +207,7 @@ TEST_P(ChannelMeterGraphTest, WhileTheTimerRunsAheadOfTheBlocksTheMetersShowZero
     timer->setSamplePosition(timer->getSamplePosition() + 10 * kChannelFrames);
     EXPECT_TRUE(root_->lagsTimer());
     now_ += 30000000;
-    ASSERT_TRUE(channel_->updateMeters(now_, false));
+    ASSERT_TRUE(channel_->updateMeters(now_, false, false));
     EXPECT_EQ(shown(0), 0.0f);
     EXPECT_EQ(shown(1), 0.0f);
     EXPECT_EQ(channel_->findMeterValue("allMeter")->getFloat(), 0.0f);
@@ -231,13 +222,39 @@ TEST_P(ChannelMeterGraphTest, WhileTheTimerRunsAheadOfTheBlocksTheMetersShowZero
     EXPECT_FALSE(root_->lagsTimer());
 }
 
+TEST_P(ChannelMeterGraphTest, OnThePassAfterTheTimerStoppedTheMetersShowZero)
+{
+    testing::TestClock clock;
+    VstProcessTimer* timer = clock.arm();
+    ASSERT_NO_FATAL_FAILURE(play());
+    ASSERT_TRUE(timer->isRunning());
+    ASSERT_NO_FATAL_FAILURE(meterPass());
+    EXPECT_GT(shown(0), 0.4f);
+    // A driver buffer that does not follow the last one stops the clock; its block still runs
+    // and raises the peaks, but the clock no longer runs, so the engine does not lag it.
+    block_ += 10;
+    ASSERT_TRUE(runBlock(block_++));
+    ASSERT_FALSE(timer->isRunning());
+    EXPECT_FALSE(root_->lagsTimer());
+    now_ += kSecond;
+    ASSERT_TRUE(channel_->updateMeters(now_, false, timer->takeRestarted()));
+    EXPECT_EQ(shown(0), 0.0f);
+    EXPECT_EQ(shown(1), 0.0f);
+    EXPECT_EQ(channel_->findMeterValue("allMeter")->getFloat(), 0.0f);
+    // The stop is reported once: the next pass shows what the blocks measure again.
+    ASSERT_NO_FATAL_FAILURE(play());
+    now_ += kSecond;
+    ASSERT_TRUE(channel_->updateMeters(now_, false, timer->takeRestarted()));
+    EXPECT_GT(shown(0), 0.4f);
+}
+
 TEST_P(ChannelMeterGraphTest, APassTooSoonAfterTheLastTakesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(play());
     ASSERT_NO_FATAL_FAILURE(meterPass());
     ASSERT_NO_FATAL_FAILURE(play());
     // Within 25 ms of the last pass the peaks stay in the graph's cells for the next one.
-    EXPECT_FALSE(channel_->updateMeters(now_ + 20000000, false));
+    EXPECT_FALSE(channel_->updateMeters(now_ + 20000000, false, false));
     ASSERT_NE(channel_->getPeakTap(), nullptr);
     EXPECT_GT(channel_->getPeakTap()->peek(0), 0.4f);
     ASSERT_NO_FATAL_FAILURE(meterPass());

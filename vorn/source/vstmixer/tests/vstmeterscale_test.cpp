@@ -167,7 +167,7 @@ TEST_F(VstMeterScaleTest, TheChannelsMeterValuesFollowItsMeters)
         EXPECT_EQ(channel->findMeterValue(bad), nullptr) << bad;
     const float block[4] = {0.5f, -0.5f, 0.25f, 0.0f};
     channel->getPeakTap()->feed(1, block, 4);
-    ASSERT_TRUE(channel->updateMeters(1000000000, false));
+    ASSERT_TRUE(channel->updateMeters(1000000000, false, false));
     EXPECT_FLOAT_EQ(right->getFloat(), channel->getMeter().getLevel(1));
     EXPECT_GT(right->getFloat(), 0.0f);
     EXPECT_FLOAT_EQ(all->getFloat(), channel->getMeter().getAllMaximum());

@@ -15,6 +15,8 @@
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/menus/gaction.h"
 #include "storage/fdefaultpool.h"
+#include "vstprocessor/tests/graphtestunits.h"
+#include "vstprocessor/vstpeaktap.h"
 #include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocesstimer.h"
 
@@ -165,6 +167,35 @@ TEST_F(VSTMixerCommandsTest, TheOverloadCountdownKeepsTheCpuOverloadValueOnUntil
     EXPECT_FALSE(FMessenger::instance()->hasMessages(mixer, "CPU Overload"));
 }
 
+// The idle tick that takes the clock's stop report shows every meter at 0, whatever the blocks
+// measured; the next tick shows them again.
+TEST_F(VSTMixerCommandsTest, TheIdleTickThatTakesTheClocksStopShowsTheMetersAtZero)
+{
+    VSTChannel* main = output(0);
+    ASSERT_NE(main->getPeakTap(), nullptr);
+    ASSERT_EQ(main->getMeter().getCount(), 2);
+    const float loud[2] = {0.5f, -0.5f};
+    testing::TestClock clock;
+    VstProcessTimer* timer = clock.arm();
+    constexpr int32_t kFrames = 64;
+    timer->advance(0, 0, kFrames);
+    ASSERT_TRUE(timer->isRunning());
+    main->getPeakTap()->feed(0, loud, 2);
+    mixer->idle(1000);
+    EXPECT_FLOAT_EQ(main->getMeter().getLevel(0), 0.5f);
+    // A driver buffer that does not follow the last one stops the clock.
+    timer->advance(0, 10 * kFrames, kFrames);
+    ASSERT_FALSE(timer->isRunning());
+    main->getPeakTap()->feed(0, loud, 2);
+    mixer->idle(2000);
+    EXPECT_EQ(main->getMeter().getLevel(0), 0.0f);
+    EXPECT_EQ(main->getMeter().getAllLevel(), 0.0f);
+    EXPECT_EQ(mixer->getOverloadCountdown(), 100) << "the same tick took the report";
+    main->getPeakTap()->feed(0, loud, 2);
+    mixer->idle(3000);
+    EXPECT_FLOAT_EQ(main->getMeter().getLevel(0), 0.5f);
+}
+
 // The engine's measured load shows in "cpuLoadMeter" at the next idle tick, full scale from a
 // load of 1 on: eight blocks of 441 frames at 44.1 kHz (10 ms each) that took the given time.
 TEST_F(VSTMixerCommandsTest, TheCpuLoadValueShowsTheEnginesLoadAtEachIdleTick)
@@ -257,7 +288,7 @@ TEST_F(VSTMixerCommandsTest, LoadingAProjectsMixerShowsItsProgressUntilTheChanne
     EXPECT_EQ(shown.front(), "Loading Mixer");
     // Each channel tells its own step under its name.
     for (const char* step : {"Loading Channel: Main", "Loading Channel: Side"})
-        EXPECT_NE(std::find(shown.begin(), shown.end(), step), shown.end()) << step << testing::PrintToString(shown);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), step), shown.end()) << step << ::testing::PrintToString(shown);
     // The rack's step follows the channels'.
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Loading VST Instruments"), shown.end());
     CmTypeFilter progress("UProgressDialog");

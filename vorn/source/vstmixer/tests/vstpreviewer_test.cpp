@@ -257,6 +257,35 @@ TEST_F(VSTRendererTest, APullForAnotherChannelCountThanTheOutputsGetsSilenceAndF
     EXPECT_EQ(renderer->getPlayedFrames(), 0);
 }
 
+// A range that cannot be played onto the outputs ends at the first such pull, looping or not,
+// and stays silent; an externally positioned renderer goes on answering the frames asked for.
+TEST_F(VSTRendererTest, APullForAnotherChannelCountEndsTheRangeUnlessExternallyPositioned)
+{
+    auto file = makeFile("stereo.wav", 2, 100);
+    struct Case
+    {
+        const char* what;
+        bool loop;
+        bool external;
+    };
+    for (const Case& c : {Case{"once", false, false}, Case{"looping", true, false}, Case{"external", false, true}}) {
+        auto renderer = IPtr<VSTRenderer>::adopt(VSTRenderer::create(file.get(), 0, 0));
+        ASSERT_NE(renderer.get(), nullptr);
+        renderer->setLoop(c.loop);
+        if (c.external)
+            renderer->markExternallyPositioned();
+        renderer->setArrangement(ASpeakerArrangement(ASpeakerArrangement::kStereo));
+        std::vector<float> mono(10, 7.0f);
+        float* one[] = {mono.data()};
+        EXPECT_FALSE(renderer->pullSamples(0, 10, 1, one)) << c.what;
+        EXPECT_EQ(mono, std::vector<float>(10, 0.0f)) << c.what;
+        EXPECT_EQ(renderer->hasFinished(), !c.external) << c.what;
+        const auto out = pull(*renderer, ASpeakerArrangement::kStereo, 10);
+        EXPECT_EQ(out[0] == std::vector<float>(10, 0.0f), !c.external) << c.what;
+        EXPECT_EQ(renderer->getPlayedFrames(), 0) << c.what;
+    }
+}
+
 TEST(VSTPreviewer, BothInterfaceIdentifiersGiveTheOneSharedPreviewer)
 {
     FUnknown* first = ClassFactory::instance()->createInstance(IAudioPreviewer::iid().data());

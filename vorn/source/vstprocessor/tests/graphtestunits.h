@@ -4,6 +4,7 @@
 
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstprocessroot.h"
+#include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstprocessunit.h"
 
 #include "audio/speakers/aspeakerarrangement.h"
@@ -137,6 +138,29 @@ public:
 private:
     BlockHold hold_;
     bool workersOnly_;
+};
+
+// The process's clock for a test: armed, with no earlier stop to report, the next buffer starts
+// it at 0; left stopped at 0, with no stop to report, for the tests after.
+struct TestClock
+{
+    TestClock() = default;
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+    ~TestClock()
+    {
+        VstProcessTimer* timer = VstProcessTimer::getInstance();
+        timer->reset();
+        timer->setSamplePosition(0);
+        timer->takeRestarted();
+    }
+    static VstProcessTimer* arm()
+    {
+        VstProcessTimer* timer = VstProcessTimer::getInstance();
+        timer->takeRestarted();
+        timer->setReference(0.0, 0.0);
+        return timer;
+    }
 };
 
 // Spreads every block with workers over them, so that the tests of the workers' scheduling

@@ -668,6 +668,43 @@ TEST_F(VstProcessRootTest, BlockDuringAStopRequestFadesOutAndIsTheLast)
     EXPECT_TRUE(root_->isStopped());
 }
 
+// A driver thread runs small blocks in step with the clock while another thread asks whether
+// the blocks lag it: however the asking thread is delayed between its reads, never.
+TEST(VstProcessRootLag, BlocksInStepWithTheClockNeverLagItWhileAnotherThreadAsks)
+{
+    constexpr int32_t kFrames = 8;
+    constexpr int64_t kBlocks = 100000;
+    testing::TestClock clock;
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 44100.0));
+    auto unit = IPtr<TestUnit>::adopt(new TestUnit());
+    root->addChild(unit);
+    root->requestRestart();
+    root->processPendingRestarts();
+    VstProcessTimer* timer = clock.arm();
+    root->processBuffer(0, 0);
+    ASSERT_TRUE(timer->isRunning());
+
+    std::atomic<bool> done{false};
+    std::thread driver([&] {
+        for (int64_t b = 1; b <= kBlocks; ++b)
+            root->processBuffer(0, b * kFrames);
+        done.store(true);
+    });
+    int64_t asked = 0;
+    int64_t lagging = 0;
+    while (!done.load()) {
+        lagging += root->lagsTimer() ? 1 : 0;
+        ++asked;
+    }
+    driver.join();
+    EXPECT_TRUE(timer->isRunning()) << "every buffer followed the last";
+    EXPECT_EQ(unit->processCount.load(), kBlocks + 1);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(lagging, 0) << "of " << asked;
+}
+
 TEST_F(VstProcessRootTest, LatencyPassFindsTheLargestTopUnitLatency)
 {
     EventUnit* a = unit("a");

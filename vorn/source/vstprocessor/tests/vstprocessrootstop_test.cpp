@@ -9,6 +9,7 @@
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstrealtimethread.h"
 
 #include <gtest/gtest.h>
 
@@ -513,6 +514,41 @@ TEST(VstProcessRootStop, AnOfflineBlockAWorkerDoesNotFinishInTimeIsNotReportedAs
     EXPECT_EQ(root->getOfflinePosition(), 64);
     EXPECT_EQ(first->processCount.load(), 2);
     EXPECT_EQ(held->processCount.load(), 2);
+    root->stopProcessing();
+}
+
+// A block the full ring turns away does not run: from the next buffer on the blocks are behind
+// the running clock. The ring fills behind a worker that has ended, its slot left where it was,
+// while the driver thread runs the blocks alone.
+TEST(VstProcessRootStop, ABlockTheFullRingTurnsAwayLeavesTheBlocksBehindTheClock)
+{
+    constexpr int32_t kFrames = 64;
+    testing::TestClock clock;
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 44100.0));
+    auto first = IPtr<TestUnit>::adopt(new TestUnit());
+    auto second = IPtr<TestUnit>::adopt(new TestUnit());
+    root->addChild(first);
+    root->addChild(second);
+    root->createWorkers({1});
+    root->requestRestart();
+    root->processPendingRestarts();
+    ASSERT_FALSE(root->isStopped());
+    ASSERT_EQ(root->countWorkers(), 1);
+    root->getWorker(0)->requestEnd();
+    VstProcessTimer* timer = clock.arm();
+
+    int64_t buffer = 0;
+    for (; buffer <= 2 * VstRealtimeThread::kRingSize && !root->isStalled(); ++buffer) {
+        root->processBuffer(0, buffer * kFrames);
+        EXPECT_FALSE(root->lagsTimer()) << buffer;
+    }
+    ASSERT_TRUE(root->isStalled());
+    EXPECT_EQ(first->processCount.load(), buffer - 1) << "the block that found the ring full did not run";
+    root->processBuffer(0, buffer * kFrames);
+    EXPECT_TRUE(timer->isRunning());
+    EXPECT_TRUE(root->lagsTimer());
     root->stopProcessing();
 }
 

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1069,6 +1070,87 @@ TEST(AudioFileHandler, PaddedFramesAreReadWithoutTheirPadding)
                 EXPECT_EQ(std::memcmp(got.data(), samples.data() + 20, 4), 0);
             }
         }
+    }
+}
+
+// Counts the reads and keeps the furthest byte any of them reached; a read gives no more than
+// the cap.
+class CountingStream : public FMemoryStream
+{
+public:
+    int64_t readRaw(void* buffer, int64_t size) override
+    {
+        ++reads;
+        furthest = std::max(furthest, tell() + size);
+        return FMemoryStream::readRaw(buffer, std::min(size, cap));
+    }
+    int32_t reads = 0;
+    int64_t furthest = 0;
+    int64_t cap = std::numeric_limits<int64_t>::max();
+};
+
+// A read of many frames takes a handful of stream reads whether the frames are padded or not
+// (padded ones as many as their strides fit into the buffer at once, an unpadded run in one),
+// and reads nothing past the samples of the last frame.
+TEST(AudioFileHandler, ManyFramesAreReadInAFewStreamReads)
+{
+    const AudioFileFormat stereo = formatOf(kSampleSigned, 16, 0, 2);
+    const struct
+    {
+        bool padded;
+        int32_t frames;
+        int32_t mostReads;
+    } cases[] = {{true, 1000, 8}, {false, 64, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << (c.padded ? " padded frames" : " frames"));
+        const Bytes samples = samplesOf(stereo, c.frames);
+        const Bytes file = c.padded ? paddedStereoFile(Kind::kWave, samples, true)
+                                    : writtenFile(Kind::kWave, stereo, samples);
+        AudioFileFormat read;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(Kind::kWave, file, read, &dataOffset));
+        ASSERT_EQ(read.frames, c.frames);
+        auto stream = IPtr<CountingStream>::adopt(new CountingStream);
+        stream->writeRaw(file.data(), int64_t(file.size()));
+        AudioFileReader reader(stream.get(), dataOffset, read);
+        Bytes got(samples.size(), 0);
+        EXPECT_EQ(reader.read(c.frames, got.data()), c.frames);
+        EXPECT_EQ(got, samples);
+        EXPECT_GE(stream->reads, 1);
+        EXPECT_LE(stream->reads, c.mostReads);
+        EXPECT_EQ(stream->furthest, dataOffset + (c.frames - 1) * read.getFrameStride() + 4);
+    }
+}
+
+// Stream reads that come up short amid padded frames deliver the whole frames they hold; the
+// next read goes on behind them.
+TEST(AudioFileHandler, ShortStreamReadsDeliverTheWholePaddedFramesTheyHold)
+{
+    constexpr int32_t kFrames = 40;
+    const Bytes samples = samplesOf(formatOf(kSampleSigned, 16, 0, 2), kFrames);
+    const Bytes file = paddedStereoFile(Kind::kWave, samples, true);
+    AudioFileFormat read;
+    int64_t dataOffset = 0;
+    ASSERT_TRUE(parses(Kind::kWave, file, read, &dataOffset));
+    // Frames of 4 bytes 6 apart: 20 bytes hold three whole frames and part of a fourth.
+    for (int64_t cap : {3, 4, 20, 22}) {
+        SCOPED_TRACE(cap);
+        auto stream = IPtr<CountingStream>::adopt(new CountingStream);
+        stream->writeRaw(file.data(), int64_t(file.size()));
+        stream->cap = cap;
+        AudioFileReader reader(stream.get(), dataOffset, read);
+        Bytes got(samples.size(), 0);
+        const int32_t first = reader.read(kFrames, got.data());
+        EXPECT_EQ(first, cap < 4 ? 0 : 1 + (cap - 4) / 6);
+        EXPECT_EQ(reader.getPosition(), first);
+        if (first <= 0)
+            continue;
+        int32_t total = first;
+        for (int32_t n = 0; (n = reader.read(kFrames - total, got.data() + total * 4)) > 0;)
+            total += n;
+        EXPECT_EQ(total, kFrames);
+        EXPECT_EQ(got, samples);
+        EXPECT_EQ(reader.getPosition(), kFrames);
     }
 }
 

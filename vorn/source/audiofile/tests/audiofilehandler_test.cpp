@@ -924,7 +924,8 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
 // Format chunks of other writers, in Wave and Wave64 files made byte by byte: frames lie block
 // align bytes apart (none for a block align of 0), tag 0 holds 8-bit samples, and the extensible
 // format is read as far as its extension and the chunk hold it, with float samples for the float
-// sub-format; without a sub-format, 32-bit samples of a Wave64 file are float ones.
+// sub-format; 32-bit samples of a Wave64 file are float ones unless the integer sub-format is
+// held.
 TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
 {
     auto plain = [](uint32_t tag, uint32_t channels, uint32_t bits, uint32_t blockAlign) {
@@ -973,7 +974,8 @@ TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
         {"extensible, chunk of 24 bytes", extensible(32, 22, 3, 24), 2, kInt, kFloat, 32, 3, 6},
         {"extensible, extension length above 64", extensible(32, 65, 3, 40), 2, kInt, kFloat, 32, 0, 6},
         {"extensible, unknown sub-format", unknown(16), 2, kInt, kInt, 16, 3, 12},
-        {"extensible, unknown sub-format of 32 bits", unknown(32), 2, kInt, kInt, 32, 3, 6},
+        {"extensible, unknown sub-format of 32 bits", unknown(32), 2, kInt, kFloat, 32, 3, 6},
+        {"extensible, sub-format of tag 2 of 32 bits", extensible(32, 22, 2, 40), 2, kInt, kFloat, 32, 3, 6},
         {"extensible, integer sub-format of 32 bits", extensible(32, 22, 1, 40), 2, kInt, kInt, 32, 3, 6},
         {"extensible, float sub-format", extensible(32, 22, 3, 40), 2, kFloat, kFloat, 32, 3, 6},
         {"extensible, float sub-format of 64 bits", extensible(64, 22, 3, 40), 2, kFloat, kFloat, 64, 3, 3},

@@ -1157,7 +1157,7 @@ TEST(AudioFileHandler, ShortStreamReadsDeliverTheWholePaddedFramesTheyHold)
 }
 
 // The audio file over a file of padded frames reads them without the padding; written over, it
-// holds frames one behind the other and reads them so.
+// holds frames one behind the other, tells their stride so and reads them so.
 TEST_F(AudioFileHandlerTest, AFileOfPaddedFramesIsReadAndWrittenOver)
 {
     const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
@@ -1167,6 +1167,7 @@ TEST_F(AudioFileHandlerTest, AFileOfPaddedFramesIsReadAndWrittenOver)
     ASSERT_TRUE(file->isValid());
     EXPECT_EQ(file->getFrameCount(), 10);
     EXPECT_EQ(file->getFrameSize(), 4);
+    EXPECT_EQ(file->getFrameStride(), 6);
     AudioAccessStream* reader = file->openAccess(0);
     ASSERT_NE(reader, nullptr);
     Bytes got(samples.size(), 0);
@@ -1182,6 +1183,7 @@ TEST_F(AudioFileHandlerTest, AFileOfPaddedFramesIsReadAndWrittenOver)
     EXPECT_TRUE(writer->close());
     writer->dispose();
     EXPECT_EQ(file->getFrameCount(), 3);
+    EXPECT_EQ(file->getFrameStride(), 4);
     reader = file->openAccess(0);
     ASSERT_NE(reader, nullptr);
     Bytes again(written.size() + 4, 0);

@@ -103,6 +103,7 @@ public:
         if (!FNFileSystem::instance().closeStream(stream))
             return false;
         owner_->format_.frames = written_;
+        owner_->format_.frameStride = format_.frameStride;
         return true;
     }
 
@@ -395,8 +396,10 @@ AudioAccessStream* AudioFile::openWriteAccess(int32_t mode)
     FStream* stream = FNFileSystem::instance().createStream(target.get(), kStreamWrite, nullptr);
     if (!stream)
         return nullptr;
+    // The frames are written one right behind the other, whatever padding the file read held.
     AudioFileFormat empty = format_;
     empty.frames = 0;
+    empty.frameStride = 0;
     auto* writer = new AudioFileWriter(this, stream, empty, (mode & kKeepWrittenMode) != 0);
     if (!writer->begin()) {
         writer->dispose();

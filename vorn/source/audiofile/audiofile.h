@@ -76,6 +76,9 @@ public:
     bool setBroadcastInfo(const BroadcastInfo& info);
 
     int32_t getFrameSize() override { return format_.getFrameSize(); }
+    // The bytes from the start of one stored frame to the next, the padding behind its samples
+    // included: the frame size where the frames lie one right behind the other.
+    int32_t getFrameStride() const { return format_.getFrameStride(); }
     int32_t getByteOrder() override { return format_.byteOrder; }
     int32_t getChannelCount() override { return format_.channels; }
     float getSampleRate() override { return float(format_.sampleRate); }

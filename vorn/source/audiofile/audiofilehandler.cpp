@@ -241,20 +241,25 @@ int32_t AudioFileReader::read(int32_t frames, void* buffer)
     if (!stream_ || frames < 0 || !buffer || frameSize_ <= 0)
         return kStreamFailure;
     const int64_t wanted = std::min<int64_t>(frames, frames_ - position_);
-    // Frames with padding behind their samples are read one at a time, the padding passed over.
-    const int64_t run = frameStride_ == frameSize_ ? wanted : 1;
     auto* to = static_cast<uint8_t*>(buffer);
     int64_t got = 0;
     while (got < wanted) {
-        const int64_t count = std::min(run, wanted - got);
+        // As many frames as their strides fit into the rest of the buffer, the last of them
+        // without its padding, so that nothing past the data is read; then each frame moves down
+        // over the padding before it (to a lower address only, so no frame not yet moved is hit).
+        const int64_t left = wanted - got;
+        const int64_t count = std::min(left, 1 + (left - 1) * frameSize_ / frameStride_);
         const int64_t at = dataOffset_ + position_ * frameStride_;
         if (stream_->seek(at, FStreamer::kSeekSet) != at)
             return got > 0 ? int32_t(got) : kStreamFailure;
-        const int64_t bytes = stream_->readRaw(to + got * frameSize_, count * frameSize_);
+        uint8_t* const run = to + got * frameSize_;
+        const int64_t bytes = stream_->readRaw(run, (count - 1) * frameStride_ + frameSize_);
         if (bytes < 0)
             return got > 0 ? int32_t(got) : kStreamFailure;
         // A short read delivers its whole frames only; the next read starts behind them.
-        const int64_t whole = bytes / frameSize_;
+        const int64_t whole = bytes < frameSize_ ? 0 : std::min(count, 1 + (bytes - frameSize_) / frameStride_);
+        for (int64_t i = 1; i < whole; ++i)
+            std::memmove(run + i * frameSize_, run + i * frameStride_, size_t(frameSize_));
         position_ += whole;
         got += whole;
         if (whole < count)

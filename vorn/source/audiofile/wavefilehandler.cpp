@@ -141,16 +141,16 @@ bool WaveFileHandler::parseFormatBody(FStream& stream, int64_t body, int64_t siz
     format.channelMask = 0;
     if (tag == kWaveFormatExtensible) {
         // The extension as far as its length and the chunk hold it (a length above 64 is passed
-        // over): the channel mask in its bytes 2 to 5, the sub-format in 6 to 21. Only the float
-        // sub-format gives float samples; without a sub-format, 32-bit samples of a Wave64 file
-        // are float ones.
+        // over): the channel mask in its bytes 2 to 5, the sub-format in 6 to 21. In a Wave file
+        // only the float sub-format gives float samples; 32-bit samples of a Wave64 file are
+        // float ones unless the integer sub-format is held.
         const uint32_t length = held >= 18 ? get16(fields + 16, false) : 0;
         const int32_t extension = length <= 64 ? std::min(int32_t(length), held - 18) : 0;
         if (extension >= 6)
             format.channelMask = get32(fields + 20, false);
-        isFloat = extension >= 22 ? get16(fields + 24, false) == kWaveFormatFloat &&
-                                        std::memcmp(fields + 26, kWaveSubFormatTail, 14) == 0
-                                  : wave64 && bits == 32;
+        const bool identified = extension >= 22 && std::memcmp(fields + 26, kWaveSubFormatTail, 14) == 0;
+        const uint32_t subFormat = identified ? get16(fields + 24, false) : 0;
+        isFloat = wave64 && bits == 32 ? subFormat != kWaveFormatPcm : subFormat == kWaveFormatFloat;
     } else if (tag != 0 && tag != kWaveFormatPcm && !isFloat) {
         return false;
     }

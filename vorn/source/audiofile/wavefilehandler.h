@@ -30,9 +30,9 @@ public:
     // rate, sample format, size, byte order, frame stride (the block align as stored) and the
     // extensible format's channel mask as stored (0 for the other formats and where the
     // extension holds none); the Wave64 format chunk (wave64) has the same body, where 32-bit
-    // extensible samples without a sub-format are float. Tags 0 (8-bit samples), 1, 3 and 0xFFFE
-    // are read; false for a body too short, another tag, a block align other than 0 too small
-    // for a frame's samples or values no file holds.
+    // extensible samples are float unless the integer sub-format is held. Tags 0 (8-bit
+    // samples), 1, 3 and 0xFFFE are read; false for a body too short, another tag, a block align
+    // other than 0 too small for a frame's samples or values no file holds.
     static bool parseFormatBody(FStream& stream, int64_t body, int64_t size, AudioFileFormat& format, bool wave64);
     // Whether the format has a form in a Wave or Wave64 file: the samples are stored in it.
     static bool hasWaveForm(const AudioFileFormat& format);

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -923,7 +924,8 @@ TEST(AudioFileHandler, HeadersOfOtherWritersAreRead)
 // Format chunks of other writers, in Wave and Wave64 files made byte by byte: frames lie block
 // align bytes apart (none for a block align of 0), tag 0 holds 8-bit samples, and the extensible
 // format is read as far as its extension and the chunk hold it, with float samples for the float
-// sub-format; without a sub-format, 32-bit samples of a Wave64 file are float ones.
+// sub-format; 32-bit samples of a Wave64 file are float ones unless the integer sub-format is
+// held.
 TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
 {
     auto plain = [](uint32_t tag, uint32_t channels, uint32_t bits, uint32_t blockAlign) {
@@ -972,7 +974,8 @@ TEST(AudioFileHandler, FormatChunksOfOtherWritersAreRead)
         {"extensible, chunk of 24 bytes", extensible(32, 22, 3, 24), 2, kInt, kFloat, 32, 3, 6},
         {"extensible, extension length above 64", extensible(32, 65, 3, 40), 2, kInt, kFloat, 32, 0, 6},
         {"extensible, unknown sub-format", unknown(16), 2, kInt, kInt, 16, 3, 12},
-        {"extensible, unknown sub-format of 32 bits", unknown(32), 2, kInt, kInt, 32, 3, 6},
+        {"extensible, unknown sub-format of 32 bits", unknown(32), 2, kInt, kFloat, 32, 3, 6},
+        {"extensible, sub-format of tag 2 of 32 bits", extensible(32, 22, 2, 40), 2, kInt, kFloat, 32, 3, 6},
         {"extensible, integer sub-format of 32 bits", extensible(32, 22, 1, 40), 2, kInt, kInt, 32, 3, 6},
         {"extensible, float sub-format", extensible(32, 22, 3, 40), 2, kFloat, kFloat, 32, 3, 6},
         {"extensible, float sub-format of 64 bits", extensible(64, 22, 3, 40), 2, kFloat, kFloat, 64, 3, 3},
@@ -1072,8 +1075,89 @@ TEST(AudioFileHandler, PaddedFramesAreReadWithoutTheirPadding)
     }
 }
 
+// Counts the reads and keeps the furthest byte any of them reached; a read gives no more than
+// the cap.
+class CountingStream : public FMemoryStream
+{
+public:
+    int64_t readRaw(void* buffer, int64_t size) override
+    {
+        ++reads;
+        furthest = std::max(furthest, tell() + size);
+        return FMemoryStream::readRaw(buffer, std::min(size, cap));
+    }
+    int32_t reads = 0;
+    int64_t furthest = 0;
+    int64_t cap = std::numeric_limits<int64_t>::max();
+};
+
+// A read of many frames takes a handful of stream reads whether the frames are padded or not
+// (padded ones as many as their strides fit into the buffer at once, an unpadded run in one),
+// and reads nothing past the samples of the last frame.
+TEST(AudioFileHandler, ManyFramesAreReadInAFewStreamReads)
+{
+    const AudioFileFormat stereo = formatOf(kSampleSigned, 16, 0, 2);
+    const struct
+    {
+        bool padded;
+        int32_t frames;
+        int32_t mostReads;
+    } cases[] = {{true, 1000, 8}, {false, 64, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << (c.padded ? " padded frames" : " frames"));
+        const Bytes samples = samplesOf(stereo, c.frames);
+        const Bytes file = c.padded ? paddedStereoFile(Kind::kWave, samples, true)
+                                    : writtenFile(Kind::kWave, stereo, samples);
+        AudioFileFormat read;
+        int64_t dataOffset = 0;
+        ASSERT_TRUE(parses(Kind::kWave, file, read, &dataOffset));
+        ASSERT_EQ(read.frames, c.frames);
+        auto stream = IPtr<CountingStream>::adopt(new CountingStream);
+        stream->writeRaw(file.data(), int64_t(file.size()));
+        AudioFileReader reader(stream.get(), dataOffset, read);
+        Bytes got(samples.size(), 0);
+        EXPECT_EQ(reader.read(c.frames, got.data()), c.frames);
+        EXPECT_EQ(got, samples);
+        EXPECT_GE(stream->reads, 1);
+        EXPECT_LE(stream->reads, c.mostReads);
+        EXPECT_EQ(stream->furthest, dataOffset + (c.frames - 1) * read.getFrameStride() + 4);
+    }
+}
+
+// Stream reads that come up short amid padded frames deliver the whole frames they hold; the
+// next read goes on behind them.
+TEST(AudioFileHandler, ShortStreamReadsDeliverTheWholePaddedFramesTheyHold)
+{
+    constexpr int32_t kFrames = 40;
+    const Bytes samples = samplesOf(formatOf(kSampleSigned, 16, 0, 2), kFrames);
+    const Bytes file = paddedStereoFile(Kind::kWave, samples, true);
+    AudioFileFormat read;
+    int64_t dataOffset = 0;
+    ASSERT_TRUE(parses(Kind::kWave, file, read, &dataOffset));
+    // Frames of 4 bytes 6 apart: 20 bytes hold three whole frames and part of a fourth.
+    for (int64_t cap : {3, 4, 20, 22}) {
+        SCOPED_TRACE(cap);
+        auto stream = IPtr<CountingStream>::adopt(new CountingStream);
+        stream->writeRaw(file.data(), int64_t(file.size()));
+        stream->cap = cap;
+        AudioFileReader reader(stream.get(), dataOffset, read);
+        Bytes got(samples.size(), 0);
+        const int32_t first = reader.read(kFrames, got.data());
+        EXPECT_EQ(first, cap < 4 ? 0 : 1 + (cap - 4) / 6);
+        EXPECT_EQ(reader.getPosition(), first);
+        if (first <= 0)
+            continue;
+        int32_t total = first;
+        for (int32_t n = 0; (n = reader.read(kFrames - total, got.data() + total * 4)) > 0;)
+            total += n;
+        EXPECT_EQ(total, kFrames);
+        EXPECT_EQ(got, samples);
+        EXPECT_EQ(reader.getPosition(), kFrames);
+    }
+}
+
 // The audio file over a file of padded frames reads them without the padding; written over, it
-// holds frames one behind the other and reads them so.
+// holds frames one behind the other, tells their stride so and reads them so.
 TEST_F(AudioFileHandlerTest, AFileOfPaddedFramesIsReadAndWrittenOver)
 {
     const AudioFileFormat format = formatOf(kSampleSigned, 16, 0, 2);
@@ -1083,6 +1167,7 @@ TEST_F(AudioFileHandlerTest, AFileOfPaddedFramesIsReadAndWrittenOver)
     ASSERT_TRUE(file->isValid());
     EXPECT_EQ(file->getFrameCount(), 10);
     EXPECT_EQ(file->getFrameSize(), 4);
+    EXPECT_EQ(file->getFrameStride(), 6);
     AudioAccessStream* reader = file->openAccess(0);
     ASSERT_NE(reader, nullptr);
     Bytes got(samples.size(), 0);
@@ -1098,6 +1183,7 @@ TEST_F(AudioFileHandlerTest, AFileOfPaddedFramesIsReadAndWrittenOver)
     EXPECT_TRUE(writer->close());
     writer->dispose();
     EXPECT_EQ(file->getFrameCount(), 3);
+    EXPECT_EQ(file->getFrameStride(), 4);
     reader = file->openAccess(0);
     ASSERT_NE(reader, nullptr);
     Bytes again(written.size() + 4, 0);

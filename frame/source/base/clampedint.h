@@ -8,29 +8,23 @@
 
 namespace vorn {
 
-// Shared by the numeric values and the number texts: clamps a double into the 32-bit range and
-// truncates toward zero; NaN gives 0. Any thread.
-inline int32_t truncateToInt32(double value)
+// Clamps a double into the range of Int and truncates toward zero; NaN gives 0. Any thread.
+template <class Int>
+inline Int truncateToInteger(double value)
 {
     if (std::isnan(value))
         return 0;
-    if (value <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (value >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return int32_t(value);
+    if (value <= double(std::numeric_limits<Int>::min()))
+        return std::numeric_limits<Int>::min();
+    if (value >= double(std::numeric_limits<Int>::max()))
+        return std::numeric_limits<Int>::max();
+    return Int(value);
 }
 
-// The same for 64 bits (lengths in frames from factors that may be damaged).
-inline int64_t truncateToInt64(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<int64_t>::min()))
-        return std::numeric_limits<int64_t>::min();
-    if (value >= double(std::numeric_limits<int64_t>::max()))
-        return std::numeric_limits<int64_t>::max();
-    return int64_t(value);
-}
+// Shared by the numeric values and the number texts.
+inline int32_t truncateToInt32(double value) { return truncateToInteger<int32_t>(value); }
+
+// Lengths in frames from factors that may be damaged.
+inline int64_t truncateToInt64(double value) { return truncateToInteger<int64_t>(value); }
 
 } // namespace vorn

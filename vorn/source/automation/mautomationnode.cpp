@@ -338,6 +338,15 @@ MAutomationTrack* MAutomationTrackEvent::deviceAutomation() const
 
 bool MAutomationTrackEvent::activate()
 {
+    // A lane inserted into a node already bound to its device plays through that device too.
+    MDataNode* node = getParentNode();
+    MAutomationTrack* bound =
+        node && node->isTypeOf("MAutomationNode") ? static_cast<MAutomationNode*>(node)->getDeviceAutomation() : nullptr;
+    if (bound && getTrack() != bound) {
+        if (MAutomationTrack* previous = deviceAutomation())
+            previous->addLane(this, false);
+        setTrack(bound);
+    }
     const bool activated = MTrackEvent::activate();
     updateCurves();
     if (MAutomationTrack* automation = deviceAutomation())

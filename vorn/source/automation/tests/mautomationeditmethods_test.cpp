@@ -491,7 +491,7 @@ struct DeviceTrackPasteTest : ::testing::Test
 
     IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
     test::LeafProject source;
-    test::LeafProject empty;
+    test::LeafProject empty{120.0};
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
     PDevice* device = new PDevice("Group", "Group");
     MDeviceTrackEvent* track = nullptr;
@@ -516,6 +516,37 @@ TEST_F(DeviceTrackPasteTest, ALaneMadeInAPastedDeviceTrackPlaysThroughItsDevice)
     ASSERT_TRUE(history()->redo());
     ASSERT_EQ(automation->findTrack(7), pasted);
     EXPECT_EQ(pasted->getTrack(), automation->getDeviceAutomation());
+}
+
+TEST_F(DeviceTrackPasteTest, MusicalAutomationPastedIntoAMadeTrackCountsByTheProjectsTempo)
+{
+    // The lane counts ticks, its points at tick 960 (1 s) and 1920 (2 s); so does the track's
+    // automation when switched to musical, otherwise it counts seconds. The empty project plays
+    // 120 bpm throughout: 10 s is tick 9600 there, and the range copied up to 4 s (tick 2880)
+    // ends at tick 12480.
+    struct Case
+    {
+        bool musicalAutomation;
+        int32_t kind;
+        Points expected;
+    };
+    for (const Case& c : {Case{true, kTimeTicks, {{9600.0, 0.3f}, {10560.0, 0.3f}, {11520.0, 0.7f}, {12480.0, 0.7f}}},
+                          Case{false, kTimeSeconds, {{10.0, 0.3f}, {11.0, 0.3f}, {12.0, 0.7f}, {13.0, 0.7f}}}}) {
+        SCOPED_TRACE(c.musicalAutomation ? "musical automation" : "linear automation");
+        track->getAutomationNode()->setDomain(c.musicalAutomation ? source.musical() : TTimeDomain::secondsDomain());
+        lane->getListNode()->setDomain(source.musical());
+        lane->getListNode()->eventAt(0)->setStart(960.0);
+        lane->getListNode()->eventAt(1)->setStart(1920.0);
+        IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
+        ASSERT_TRUE(matrix);
+        MTrackEvent* made = pasteIntoEmpty(matrix.get(), 10.0);
+        ASSERT_NE(made, nullptr);
+        MAutomationTrackEvent* pasted = made->getAutomationNode()->findTrack(7);
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->getListNode()->getDomain().getKind(), c.kind);
+        EXPECT_TRUE(hasPoints(pasted, c.expected));
+        ASSERT_TRUE(history()->undo());
+    }
 }
 
 TEST_F(LaneEditTest, TheSpikeCleanUpRemovesPointsOnTopOfTheirNeighbour)

@@ -4,22 +4,27 @@
 #include "engine/mfoldereditmethods.h"
 
 #include "audio/curves/mrange.h"
+#include "automation/mautomationnode.h"
+#include "automation/tests/testautomation.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mfolderdatatrack.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
+#include "engine/mtrackconnection.h"
 #include "engine/mtransfertrack.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testevents.h"
 #include "engine/tests/testfolders.h"
+#include "engine/tests/testtransfer.h"
 #include "graphed/gactionprocessor.h"
 #include "midi/mmidievents.h"
 #include "midi/mmiditrackeditmethods.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -512,6 +517,36 @@ TEST_F(FolderEditTest, APasteThatCannotInsertTheTracksItNeedsIsRefused)
     EXPECT_FALSE(other->getEditMethods().pasteRange(preparer, otherContext, copied.get(),
                                                     MRangeTriple::fromSeconds(&otherContext, 10.0, 14.0), 0, 0, nullptr));
     EXPECT_TRUE(preparer.isEmpty());
+}
+
+TEST_F(FolderEditTest, TracksPastedByPositionIntoOneTrackShareOneNewLanePerParameter)
+{
+    test::addLane(tracks[0], 7, {{1.0, 0.2f}});
+    test::addLane(tracks[1], 7, {{3.0, 0.8f}});
+    IPtr<MTransferTrack> copied = IPtr<MTransferTrack>::adopt(
+        folder->getEditMethods().copyRange(MContext(MContext(root.get()), folder), 0.0, 4.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    // Folder "G" holds MIDI track "M" and a track of another kind: both copies go into "M".
+    auto* other = new MFolderTrack(root.get(), ConstString("G"));
+    root->getListNode()->addEvent(other);
+    auto* midi = new MMidiTrackEvent(ConstString("M"));
+    other->getListNode()->addEvent(midi);
+    midi->setRoot(root.get());
+    midi->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode(root.get(), MTrackConnection())).get());
+    other->getListNode()->addEvent(new test::LeafTrack("A", TTimeDomain::secondsDomain()));
+    const std::string before = storedProject(root.get());
+    const MContext otherContext(MContext(root.get()), other);
+    MCommandPreparer preparer(root.get());
+    ASSERT_TRUE(other->getEditMethods().pasteRange(preparer, otherContext, copied.get(),
+                                                   MRangeTriple::fromSeconds(&otherContext, 10.0, 14.0),
+                                                   MFolderEditMethods::kPasteByPosition, 0, nullptr));
+    commitAndCheckHistory(preparer, before);
+    MAutomationNode* automation = midi->getAutomationNode();
+    ASSERT_EQ(automation->countEvents(), 1);
+    // The one lane holds the points of both copies.
+    const test::Points points = test::pointsOf(automation->eventAt(0));
+    for (const auto& point : test::Points{{11.0, 0.2f}, {13.0, 0.8f}})
+        EXPECT_NE(std::find(points.begin(), points.end(), point), points.end()) << point.first;
 }
 
 TEST_F(FolderEditTest, GluingBlocksGluesTheEventsOfEachTrackSeparately)

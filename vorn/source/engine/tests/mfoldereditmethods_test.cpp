@@ -503,20 +503,39 @@ TEST_F(FolderEditTest, ARangePastedThroughTheDataTrackGoesIntoTheFoldersTracks)
     EXPECT_NEAR(trackContext.getAbsoluteEnd(tracks[0]->getListNode()->eventAt(1)), 13.0, 1e-9);
 }
 
-TEST_F(FolderEditTest, APasteThatCannotInsertTheTracksItNeedsIsRefused)
+TEST_F(FolderEditTest, APasteIntoANodeThatTakesNoTracksIsRefusedOnlyWhereATrackMustBeMade)
 {
-    add(0, 1.0, 2.0);
+    add<MMidiPartEvent>(0, 1.0, 3.0);
     IPtr<MTransferTrack> copied = IPtr<MTransferTrack>::adopt(
         folder->getEditMethods().copyRange(MContext(MContext(root.get()), folder), 0.0, 4.0, 0, 0, nullptr));
     ASSERT_TRUE(copied);
-    auto* other = new MFolderTrack(root.get(), ConstString("G"));
-    root->getListNode()->addEvent(other);
-    other->setListNode(IPtr<MListNode>::adopt(new MListNode).get());
-    const MContext otherContext(MContext(root.get()), other);
-    MCommandPreparer preparer(root.get());
-    EXPECT_FALSE(other->getEditMethods().pasteRange(preparer, otherContext, copied.get(),
-                                                    MRangeTriple::fromSeconds(&otherContext, 10.0, 14.0), 0, 0, nullptr));
-    EXPECT_TRUE(preparer.isEmpty());
+    // Folder "G" keeps its MIDI tracks in a plain list, which takes no new tracks: the copies of
+    // "A" and "B" need two partners there.
+    for (const int32_t partners : {0, 1, 2}) {
+        SCOPED_TRACE(partners);
+        auto* other = new MFolderTrack(root.get(), ConstString("G"));
+        root->getListNode()->addEvent(other);
+        other->setListNode(IPtr<MListNode>::adopt(new MListNode).get());
+        std::vector<MTrackEvent*> inside;
+        for (int32_t i = 0; i < partners; ++i) {
+            inside.push_back(new MMidiTrackEvent(ConstString("M")));
+            other->getListNode()->addEvent(inside.back());
+        }
+        other->setRoot(root.get());
+        const MContext otherContext(MContext(root.get()), other);
+        MCommandPreparer preparer(root.get());
+        const bool pasted = other->getEditMethods().pasteRange(
+            preparer, otherContext, copied.get(), MRangeTriple::fromSeconds(&otherContext, 10.0, 14.0), 0, 0, nullptr);
+        EXPECT_EQ(pasted, partners == 2);
+        EXPECT_EQ(preparer.isEmpty(), partners < 2);
+        if (partners < 2)
+            continue;
+        ASSERT_TRUE(preparer.commit(u"Paste"));
+        EXPECT_EQ(other->getListNode()->countEvents(), 2);
+        ASSERT_EQ(inside[0]->getListNode()->countEvents(), 1);
+        const MContext partnerContext(otherContext, inside[0]);
+        EXPECT_NEAR(partnerContext.getAbsoluteStart(inside[0]->getListNode()->eventAt(0)), 11.0, 1e-9);
+    }
 }
 
 TEST_F(FolderEditTest, TracksPastedByPositionIntoOneTrackShareOneNewLanePerParameter)

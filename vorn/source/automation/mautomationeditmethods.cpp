@@ -388,7 +388,10 @@ bool MAutomationTrackEditMethods::pasteRange(MCommandPreparer& preparer, const M
     // The pasted points fill the inserted time: no flat stretch is left there for them.
     if (flags & kPasteInsertTime)
         shiftForInsertedTime(preparer, ctx, range.seconds, false, false);
-    MRoot* root = lane->getRoot();
+    // A lane made for the paste in a track not yet in the project has no root of its own: the
+    // context's is the project the points go into.
+    MEvent* project = lane->getRoot() ? lane->getRoot() : ctx.getRoot();
+    MRoot* root = project && project->isTypeOf("MRoot") ? static_cast<MRoot*>(project) : nullptr;
     TTimeDomain source = track->getTimeBase();
     if (source.getKind() == kTimeTicks)
         source = TTimeDomain(root ? root->getTempoTrack() : nullptr, root ? root->getSignatureTrack() : nullptr);

@@ -180,14 +180,13 @@ bool MCommandPreparer::moveAutomationWithEvents(const MContext& source, MAutomat
     if (w <= 0.0 || (sameNode && !copy && offset == 0.0 && tickOffset == 0.0))
         return true;
     MLinkMap links;
-    std::vector<MAutomationTrackEvent*> made;
     for (int32_t i = 0; i < node->countEvents(); ++i) {
         MAutomationTrackEvent* lane = asLane(node->eventAt(i));
         if (!lane || !lane->getListNode() || lane->getListNode()->countEvents() == 0)
             continue;
         MAutomationTrackEvent* target =
             sameNode ? lane
-                     : destinationNode->findOrMakeLane(*this, lane->getParameter(), lane->getName(), lane->getCurveMode(), made);
+                     : destinationNode->findOrMakeLane(*this, lane->getParameter(), lane->getName(), lane->getCurveMode());
         if (target->isLocked())
             continue;
         const MContext from(source, lane);

@@ -14,6 +14,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
+#include "engine/mmacrocommand.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackcommands.h"
 #include "storage/cmobjectarchive.h"
@@ -150,19 +151,25 @@ MAutomationTrackEvent* MAutomationNode::createTrackEvent(int32_t parameter)
 }
 
 MAutomationTrackEvent* MAutomationNode::findOrMakeLane(MCommandPreparer& preparer, int32_t parameter,
-                                                       const ConstString& name, int32_t curveMode,
-                                                       std::vector<MAutomationTrackEvent*>& made)
+                                                       const ConstString& name, int32_t curveMode)
 {
     if (MAutomationTrackEvent* found = findTrack(parameter))
         return found;
-    for (MAutomationTrackEvent* lane : made)
-        if (lane->getParameter() == parameter)
-            return lane;
+    // A lane this edit already inserts here serves every later paste of the edit as well.
+    MMacroCommand* macro = preparer.getMacroCommand();
+    for (int32_t i = 0; i < macro->countCommands(); ++i) {
+        MCommand* command = macro->getCommand(i);
+        if (!command || !command->isTypeOf("MInsertTrackCommand"))
+            continue;
+        auto* insert = static_cast<MInsertTrackCommand*>(command);
+        MAutomationTrackEvent* queued = insert->getNode() == this ? asAutomationTrack(insert->getTrack()) : nullptr;
+        if (queued && queued->getParameter() == parameter)
+            return queued;
+    }
     MAutomationTrackEvent* lane = makeTrackEvent(parameter);
     lane->setName(name);
     lane->setCurveMode(curveMode);
     preparer.addCommand(new MInsertTrackCommand(lane, this, -1));
-    made.push_back(lane);
     return lane;
 }
 
@@ -338,6 +345,15 @@ MAutomationTrack* MAutomationTrackEvent::deviceAutomation() const
 
 bool MAutomationTrackEvent::activate()
 {
+    // A lane inserted into a node already bound to its device plays through that device too.
+    MDataNode* node = getParentNode();
+    MAutomationTrack* bound =
+        node && node->isTypeOf("MAutomationNode") ? static_cast<MAutomationNode*>(node)->getDeviceAutomation() : nullptr;
+    if (bound && getTrack() != bound) {
+        if (MAutomationTrack* previous = deviceAutomation())
+            previous->addLane(this, false);
+        setTrack(bound);
+    }
     const bool activated = MTrackEvent::activate();
     updateCurves();
     if (MAutomationTrack* automation = deviceAutomation())

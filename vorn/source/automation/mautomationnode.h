@@ -8,8 +8,6 @@
 #include "engine/mtrackevent.h"
 #include "engine/mtracklist.h"
 
-#include <vector>
-
 namespace vorn {
 
 class MAutomationTrackEvent;
@@ -84,12 +82,12 @@ public:
     // The same lane, not yet in the node: the caller's (for an undoable insertion). It joins the
     // lanes the device's automation plays when it is activated.
     MAutomationTrackEvent* makeTrackEvent(int32_t parameter) const;
-    // The lane of the parameter for an undoable edit: the node's first, else one of made (lanes
-    // the caller has had inserted into this node by the preparer), else a new lane of that name
-    // and curve mode whose insertion the preparer gets as a command; a new lane joins made. The
-    // lane belongs to the node, or to the command until it runs. GUI thread.
+    // The lane of the parameter for an undoable edit: the node's first, else the one the
+    // preparer already has a command to insert into this node, else a new lane of that name and
+    // curve mode whose insertion the preparer gets as a command. The lane belongs to the node,
+    // or to the command until it runs. GUI thread.
     MAutomationTrackEvent* findOrMakeLane(MCommandPreparer& preparer, int32_t parameter, const ConstString& name,
-                                          int32_t curveMode, std::vector<MAutomationTrackEvent*>& made);
+                                          int32_t curveMode);
 
     // Takes over the points of the single automation track of an old project, whose points
     // carry their parameter under "ATag": each point (its "ATag" removed) goes to the node's

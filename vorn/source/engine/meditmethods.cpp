@@ -1045,13 +1045,11 @@ bool MEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& ctx, M
     MAutomationNode* automation = owner && owner == container ? owner->getAutomationNode() : nullptr;
     if (!automation || (flags & kPasteNoAutomation))
         return true;
-    std::vector<MAutomationTrackEvent*> madeLanes;
     for (MTransferAutoTrack* curve : linksOf<MTransferAutoTrack>(track->getAutoTracks())) {
         if (!curve->getContent())
             continue;
-        MAutomationTrackEvent* destination =
-            automation->findOrMakeLane(preparer, curve->getParameter(), curve->getParameterName(),
-                                       MAutomationTrackEvent::kCurveLinear, madeLanes);
+        MAutomationTrackEvent* destination = automation->findOrMakeLane(
+            preparer, curve->getParameter(), curve->getParameterName(), MAutomationTrackEvent::kCurveLinear);
         const MContext curveContext(ctx, destination);
         MRangeTriple curveRange = range;
         curveRange.seconds = MRange(b, b + lengthInSeconds);

@@ -134,14 +134,23 @@ bool MFolderEditMethods::pasteRange(MCommandPreparer& preparer, const MContext& 
     // A folder the paste has just created is not in the tree yet: the context knows the root.
     MEvent* project = ctx.getRoot();
     MRoot* root = project && project->isTypeOf("MRoot") ? static_cast<MRoot*>(project) : nullptr;
-    // Tracks made for the paste go into the folder's node, which must take tracks.
-    MListNode* node = folder ? folder->getListNode() : nullptr;
-    if (!node || !node->isTypeOf("MTrackList") || !root || !track || !track->isFolder())
+    if (!folder || !root || !track || !track->isFolder())
         return false;
+    MListNode* node = folder->getListNode();
     std::vector<MEvent*> tracks = childTracks(*folder);
-    size_t next = 0;
     const bool byPosition = (flags & kPasteByPosition) != 0;
-    for (MTransferTrack* transfer : linksOf<MTransferTrack>(static_cast<MTransferFolder*>(track)->getChildren())) {
+    const auto transfers = linksOf<MTransferTrack>(static_cast<MTransferFolder*>(track)->getChildren());
+    // Tracks made for the paste go into the folder's node: one that takes no tracks refuses the
+    // paste, before anything is prepared, when a transfer track has no partner there.
+    if (!node || !node->isTypeOf("MTrackList")) {
+        std::vector<MEvent*> remaining = tracks;
+        size_t at = 0;
+        for (MTransferTrack* transfer : transfers)
+            if (!destinationFor(*transfer, remaining, at, byPosition))
+                return false;
+    }
+    size_t next = 0;
+    for (MTransferTrack* transfer : transfers) {
         MTrackEvent* destination = destinationFor(*transfer, tracks, next, byPosition);
         if (!destination)
             destination = createTrackForTransfer(*transfer, *root, preparer, node);

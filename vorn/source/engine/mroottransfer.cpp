@@ -2,6 +2,7 @@
 // decides which transfer track goes into which track and creates the tracks that are missing.
 #include "engine/mroot.h"
 
+#include "automation/mautomationnode.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -227,9 +228,14 @@ MTrackEvent* createTrackForTransfer(const MTransferTrack& transfer, MRoot& root,
     if (!track)
         return nullptr;
     track->setName(transfer.getName());
-    MListNode* content = track->getListNode();
-    if (content && content->getDomain().getKind() == kTimeTicks && root.getTempoTrack() && root.getSignatureTrack())
-        content->setDomain(TTimeDomain(root.getTempoTrack(), root.getSignatureTrack()));
+    // Musical content and automation count by this project's tempo and signature.
+    if (root.getTempoTrack() && root.getSignatureTrack()) {
+        const TTimeDomain musical(root.getTempoTrack(), root.getSignatureTrack());
+        MDataNode* automation = track->getAutomationNode();
+        for (MDataNode* node : {static_cast<MDataNode*>(track->getListNode()), automation})
+            if (node && node->getDomain().getKind() == kTimeTicks)
+                node->setDomain(musical);
+    }
     if (!preparer.insertTrack(track, node, -1, false)) {
         track->release();
         return nullptr;

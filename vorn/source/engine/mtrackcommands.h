@@ -36,6 +36,7 @@ public:
     void collectObjects(CmContainer* nodes, CmContainer* objects) const override;
 
     MEvent* getTrack() const { return track_; }
+    MListNode* getNode() const { return node_; }
 
 protected:
     ~MInsertTrackCommand() override;

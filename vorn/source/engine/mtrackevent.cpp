@@ -116,11 +116,15 @@ MEvent* MTrackEvent::copy(int32_t mode) const
     IPtr<MTrack> own = IPtr<MTrack>::adopt(track_ ? static_cast<MTrack*>(track_->clone()) : nullptr);
     result->setTrack(own);
     // Nor does it share the automation of this track: edits of the copy would land here. A
-    // device track needs automation of its own, empty and of no root as the rest.
+    // device track needs automation of its own, empty and of no root as the rest, counting in
+    // the domain this track's automation counts in.
     IPtr<MAutomationNode> automation;
-    if (trackFlags_ & kDeviceTrack)
+    if (trackFlags_ & kDeviceTrack) {
         automation = IPtr<MAutomationNode>::adopt(
             new MAutomationNode(nullptr, automation_ ? automation_->getConnection() : MTrackConnection()));
+        if (automation_)
+            automation->setDomain(automation_->getDomain());
+    }
     result->setAutomationNode(automation.get());
     return result;
 }

@@ -3,11 +3,17 @@
 #include "automation/mautomationeditmethods.h"
 #include "automation/mremovespikespostcommand.h"
 #include "automation/tests/testautomation.h"
+#include "devices/pdevice.h"
+#include "devices/pstudio.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
+#include "engine/mdevicetrackevent.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/mtrack.h"
 #include "engine/mtrackactions.h"
+#include "engine/mtrackconnection.h"
 #include "engine/mtransfermatrix.h"
 #include "engine/mtransfertrack.h"
 #include "engine/tests/testcommands.h"
@@ -440,6 +446,107 @@ TEST_F(LaneEditTest, AutomationOfATrackPastedIntoAnEmptyProjectLandsInItsNewTrac
     EXPECT_EQ(pasted->getRoot(), empty.root.get());
     EXPECT_TRUE(hasPoints(pasted, {{10.0, 0.2f}, {11.0, 0.2f}, {12.0, 0.6f}, {13.0, 0.4f}, {14.0, 0.4f}}));
     EXPECT_TRUE(hasPoints(lane, {{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}}));
+}
+
+// A device track, bound by its path to a device of the studio, with a lane of parameter 7 (0.3
+// at 1 s, 0.7 at 2 s) in a project, and an empty project, the active one of the project list,
+// for its tracks to be pasted into.
+struct DeviceTrackPasteTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        MProject::setInstance(list.get());
+        list->addRoot(source.root.get());
+        list->addRoot(empty.root.get());
+        ASSERT_TRUE(list->setActiveRoot(empty.root.get()));
+        ASSERT_TRUE(studio->addDevice(device, 0));
+        MTrackConnection connection;
+        connection.type = MTrackConnection::kDevice;
+        connection.deviceName = FString("Group");
+        track = new MDeviceTrackEvent(source.root.get(), connection, MDeviceTrackEvent::kGroup);
+        ASSERT_TRUE(track->getTrack()->connect());
+        ASSERT_EQ(track->getDevice(), device);
+        source.root->getListNode()->addEvent(track);
+        lane = track->getAutomationNode()->createTrackEvent(7);
+        lane->getListNode()->addEvent(new MParamEvent(1.0, 0.3f, false));
+        lane->getListNode()->addEvent(new MParamEvent(2.0, 0.7f, false));
+    }
+    void TearDown() override
+    {
+        list->removeRoot(empty.root.get());
+        list->removeRoot(source.root.get());
+        MProject::setInstance(nullptr);
+    }
+    // Pastes the matrix into the empty project at the position as one step; the track made
+    // there, null unless there is just one.
+    MTrackEvent* pasteIntoEmpty(MTransferMatrix* matrix, double position)
+    {
+        IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+        EXPECT_TRUE(empty.root->insertTransferMatrix(macro.get(), matrix, position, 0, 0));
+        EXPECT_TRUE(macro->executeAsAction(u"Paste", empty.root.get()));
+        MListNode* tracks = empty.root->getListNode();
+        return tracks->countEvents() == 1 ? static_cast<MTrackEvent*>(tracks->eventAt(0)) : nullptr;
+    }
+    GActionProcessor* history() const { return empty.root->getActionProcessor(); }
+
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    test::LeafProject source;
+    test::LeafProject empty{120.0};
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    PDevice* device = new PDevice("Group", "Group");
+    MDeviceTrackEvent* track = nullptr;
+    MAutomationTrackEvent* lane = nullptr;
+};
+
+TEST_F(DeviceTrackPasteTest, ALaneMadeInAPastedDeviceTrackPlaysThroughItsDevice)
+{
+    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
+    ASSERT_TRUE(matrix);
+    MTrackEvent* made = pasteIntoEmpty(matrix.get(), 10.0);
+    ASSERT_NE(made, nullptr);
+    MAutomationNode* automation = made->getAutomationNode();
+    ASSERT_NE(automation, nullptr);
+    ASSERT_NE(automation->getDeviceAutomation(), nullptr);
+    MAutomationTrackEvent* pasted = automation->findTrack(7);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_TRUE(hasPoints(pasted, {{10.0, 0.3f}, {11.0, 0.3f}, {12.0, 0.7f}, {14.0, 0.7f}}));
+    EXPECT_EQ(pasted->getTrack(), automation->getDeviceAutomation());
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(empty.root->getListNode()->countEvents(), 0);
+    ASSERT_TRUE(history()->redo());
+    ASSERT_EQ(automation->findTrack(7), pasted);
+    EXPECT_EQ(pasted->getTrack(), automation->getDeviceAutomation());
+}
+
+TEST_F(DeviceTrackPasteTest, MusicalAutomationPastedIntoAMadeTrackCountsByTheProjectsTempo)
+{
+    // The lane counts ticks, its points at tick 960 (1 s) and 1920 (2 s); so does the track's
+    // automation when switched to musical, otherwise it counts seconds. The empty project plays
+    // 120 bpm throughout: 10 s is tick 9600 there, and the range copied up to 4 s (tick 2880)
+    // ends at tick 12480.
+    struct Case
+    {
+        bool musicalAutomation;
+        int32_t kind;
+        Points expected;
+    };
+    for (const Case& c : {Case{true, kTimeTicks, {{9600.0, 0.3f}, {10560.0, 0.3f}, {11520.0, 0.7f}, {12480.0, 0.7f}}},
+                          Case{false, kTimeSeconds, {{10.0, 0.3f}, {11.0, 0.3f}, {12.0, 0.7f}, {13.0, 0.7f}}}}) {
+        SCOPED_TRACE(c.musicalAutomation ? "musical automation" : "linear automation");
+        track->getAutomationNode()->setDomain(c.musicalAutomation ? source.musical() : TTimeDomain::secondsDomain());
+        lane->getListNode()->setDomain(source.musical());
+        lane->getListNode()->eventAt(0)->setStart(960.0);
+        lane->getListNode()->eventAt(1)->setStart(1920.0);
+        IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
+        ASSERT_TRUE(matrix);
+        MTrackEvent* made = pasteIntoEmpty(matrix.get(), 10.0);
+        ASSERT_NE(made, nullptr);
+        MAutomationTrackEvent* pasted = made->getAutomationNode()->findTrack(7);
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->getListNode()->getDomain().getKind(), c.kind);
+        EXPECT_TRUE(hasPoints(pasted, c.expected));
+        ASSERT_TRUE(history()->undo());
+    }
 }
 
 TEST_F(LaneEditTest, TheSpikeCleanUpRemovesPointsOnTopOfTheirNeighbour)

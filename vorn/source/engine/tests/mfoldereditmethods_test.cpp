@@ -4,22 +4,27 @@
 #include "engine/mfoldereditmethods.h"
 
 #include "audio/curves/mrange.h"
+#include "automation/mautomationnode.h"
+#include "automation/tests/testautomation.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mfolderdatatrack.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mroot.h"
+#include "engine/mtrackconnection.h"
 #include "engine/mtransfertrack.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testevents.h"
 #include "engine/tests/testfolders.h"
+#include "engine/tests/testtransfer.h"
 #include "graphed/gactionprocessor.h"
 #include "midi/mmidievents.h"
 #include "midi/mmiditrackeditmethods.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -498,20 +503,69 @@ TEST_F(FolderEditTest, ARangePastedThroughTheDataTrackGoesIntoTheFoldersTracks)
     EXPECT_NEAR(trackContext.getAbsoluteEnd(tracks[0]->getListNode()->eventAt(1)), 13.0, 1e-9);
 }
 
-TEST_F(FolderEditTest, APasteThatCannotInsertTheTracksItNeedsIsRefused)
+TEST_F(FolderEditTest, APasteIntoANodeThatTakesNoTracksIsRefusedOnlyWhereATrackMustBeMade)
 {
-    add(0, 1.0, 2.0);
+    add<MMidiPartEvent>(0, 1.0, 3.0);
     IPtr<MTransferTrack> copied = IPtr<MTransferTrack>::adopt(
         folder->getEditMethods().copyRange(MContext(MContext(root.get()), folder), 0.0, 4.0, 0, 0, nullptr));
     ASSERT_TRUE(copied);
+    // Folder "G" keeps its MIDI tracks in a plain list, which takes no new tracks: the copies of
+    // "A" and "B" need two partners there.
+    for (const int32_t partners : {0, 1, 2}) {
+        SCOPED_TRACE(partners);
+        auto* other = new MFolderTrack(root.get(), ConstString("G"));
+        root->getListNode()->addEvent(other);
+        other->setListNode(IPtr<MListNode>::adopt(new MListNode).get());
+        std::vector<MTrackEvent*> inside;
+        for (int32_t i = 0; i < partners; ++i) {
+            inside.push_back(new MMidiTrackEvent(ConstString("M")));
+            other->getListNode()->addEvent(inside.back());
+        }
+        other->setRoot(root.get());
+        const MContext otherContext(MContext(root.get()), other);
+        MCommandPreparer preparer(root.get());
+        const bool pasted = other->getEditMethods().pasteRange(
+            preparer, otherContext, copied.get(), MRangeTriple::fromSeconds(&otherContext, 10.0, 14.0), 0, 0, nullptr);
+        EXPECT_EQ(pasted, partners == 2);
+        EXPECT_EQ(preparer.isEmpty(), partners < 2);
+        if (partners < 2)
+            continue;
+        ASSERT_TRUE(preparer.commit(u"Paste"));
+        EXPECT_EQ(other->getListNode()->countEvents(), 2);
+        ASSERT_EQ(inside[0]->getListNode()->countEvents(), 1);
+        const MContext partnerContext(otherContext, inside[0]);
+        EXPECT_NEAR(partnerContext.getAbsoluteStart(inside[0]->getListNode()->eventAt(0)), 11.0, 1e-9);
+    }
+}
+
+TEST_F(FolderEditTest, TracksPastedByPositionIntoOneTrackShareOneNewLanePerParameter)
+{
+    test::addLane(tracks[0], 7, {{1.0, 0.2f}});
+    test::addLane(tracks[1], 7, {{3.0, 0.8f}});
+    IPtr<MTransferTrack> copied = IPtr<MTransferTrack>::adopt(
+        folder->getEditMethods().copyRange(MContext(MContext(root.get()), folder), 0.0, 4.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    // Folder "G" holds MIDI track "M" and a track of another kind: both copies go into "M".
     auto* other = new MFolderTrack(root.get(), ConstString("G"));
     root->getListNode()->addEvent(other);
-    other->setListNode(IPtr<MListNode>::adopt(new MListNode).get());
+    auto* midi = new MMidiTrackEvent(ConstString("M"));
+    other->getListNode()->addEvent(midi);
+    midi->setRoot(root.get());
+    midi->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode(root.get(), MTrackConnection())).get());
+    other->getListNode()->addEvent(new test::LeafTrack("A", TTimeDomain::secondsDomain()));
+    const std::string before = storedProject(root.get());
     const MContext otherContext(MContext(root.get()), other);
     MCommandPreparer preparer(root.get());
-    EXPECT_FALSE(other->getEditMethods().pasteRange(preparer, otherContext, copied.get(),
-                                                    MRangeTriple::fromSeconds(&otherContext, 10.0, 14.0), 0, 0, nullptr));
-    EXPECT_TRUE(preparer.isEmpty());
+    ASSERT_TRUE(other->getEditMethods().pasteRange(preparer, otherContext, copied.get(),
+                                                   MRangeTriple::fromSeconds(&otherContext, 10.0, 14.0),
+                                                   MFolderEditMethods::kPasteByPosition, 0, nullptr));
+    commitAndCheckHistory(preparer, before);
+    MAutomationNode* automation = midi->getAutomationNode();
+    ASSERT_EQ(automation->countEvents(), 1);
+    // The one lane holds the points of both copies.
+    const test::Points points = test::pointsOf(automation->eventAt(0));
+    for (const auto& point : test::Points{{11.0, 0.2f}, {13.0, 0.8f}})
+        EXPECT_NE(std::find(points.begin(), points.end(), point), points.end()) << point.first;
 }
 
 TEST_F(FolderEditTest, GluingBlocksGluesTheEventsOfEachTrackSeparately)

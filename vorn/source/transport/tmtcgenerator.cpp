@@ -115,8 +115,7 @@ void TMTCGenerator::readOffset()
     if (FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false))
         if (section->getFloatChecked("MtcTimecodeOffset", seconds))
             offsetSeconds_ = offsetOfStored(seconds);
-    TransportDevice* device = TransportDevice::instance();
-    startSeconds_ = device ? device->getTimecodeStart().getSeconds() : 0.0;
+    startSeconds_ = TransportDevice::getPublishedTimecodeStartSeconds();
 }
 
 void TMTCGenerator::setFieldsFrom(double frames)

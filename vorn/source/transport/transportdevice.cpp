@@ -66,6 +66,7 @@ void withdrawPublished()
     gWinding.store(false, std::memory_order_relaxed);
     gTimecodeStartSeconds.store(0.0, std::memory_order_relaxed);
 }
+
 bool gReturnToStartOnStop = false;
 bool gDeactivatePunchInOnStop = true;
 bool gStopAfterAutoPunchOut = false;

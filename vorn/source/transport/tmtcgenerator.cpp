@@ -13,6 +13,7 @@
 #include "transport/ttimefields.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vorn {
@@ -25,6 +26,8 @@ FUnknown* createTimecodeGenerator() { return new TMTCGenerator(nullptr); }
 constexpr double kAheadSeconds = 0.3;
 constexpr const char* kSection = "Transport";
 constexpr const char* kSendPorts = "MTCSendPorts";
+// The stored offset of the labels as the GUI thread last published it.
+std::atomic<double> gStoredOffsetSeconds{0.0};
 
 } // namespace
 
@@ -61,6 +64,7 @@ bool TMTCGenerator::activate()
     active_ = transport_ && connectToPortList(getOutput(0), kSection, kSendPorts);
     if (!active_)
         return true;
+    publishStoredOffset();
     PMidiDevice::activate();
     transport_->addListener(this);
     task_ = transport_->addTask(this, kTaskId, 0.1, 1, false);
@@ -109,14 +113,18 @@ double TMTCGenerator::offsetOfStored(double seconds)
     return std::clamp(finiteStoredValue(seconds), -kOffsetLimitSeconds, kOffsetLimitSeconds);
 }
 
-void TMTCGenerator::readOffset()
+void TMTCGenerator::publishStoredOffset()
 {
     double seconds = 0.0;
     if (FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false))
-        if (section->getFloatChecked("MtcTimecodeOffset", seconds))
-            offsetSeconds_ = offsetOfStored(seconds);
-    TransportDevice* device = TransportDevice::instance();
-    startSeconds_ = device ? device->getTimecodeStart().getSeconds() : 0.0;
+        section->getFloatChecked("MtcTimecodeOffset", seconds);
+    gStoredOffsetSeconds.store(offsetOfStored(seconds), std::memory_order_relaxed);
+}
+
+void TMTCGenerator::readOffset()
+{
+    offsetSeconds_ = gStoredOffsetSeconds.load(std::memory_order_relaxed);
+    startSeconds_ = TransportDevice::getPublishedTimecodeStartSeconds();
 }
 
 void TMTCGenerator::setFieldsFrom(double frames)

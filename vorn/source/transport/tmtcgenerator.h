@@ -36,6 +36,10 @@ public:
     // The stored offset as the generator and the sync dialog take it: none when it is no number,
     // else held within kOffsetLimitSeconds either way.
     static double offsetOfStored(double seconds);
+    // Publishes the stored offset (0 when none is stored) for the generators' locates, which run
+    // on the transport's tick: the GUI thread calls it when it stores a new one, and activation
+    // does. GUI thread.
+    static void publishStoredOffset();
 
     // Follows the global transport; null makes a generator that never becomes active.
     explicit TMTCGenerator(TGTransport* transport = TGTransport::instance());

@@ -204,8 +204,7 @@ bool TMtcReader::buildTime(double& frames) const
 double TMtcReader::toProjectSeconds(double frames) const
 {
     const double seconds = TTime(TTimeDomain(timecodeKind_, transport_->getSampleRate()), frames).getSeconds();
-    const TransportDevice* device = TransportDevice::instance();
-    return device ? device->timecodeToProjectSeconds(seconds) : seconds;
+    return TransportDevice::timecodeToProjectSeconds(seconds);
 }
 
 void TMtcReader::moveTransport(double frames)

@@ -56,6 +56,17 @@ TransportDevice* gInstance = nullptr;
 // thread, so that they never reach into a device that may be going away.
 std::atomic<bool> gShuttling{false};
 std::atomic<bool> gWinding{false};
+// The one device's timecode start in seconds, for the MIDI input, task and driver threads.
+std::atomic<double> gTimecodeStartSeconds{0.0};
+
+// Clears what the one device published, when it goes.
+void withdrawPublished()
+{
+    gShuttling.store(false, std::memory_order_relaxed);
+    gWinding.store(false, std::memory_order_relaxed);
+    gTimecodeStartSeconds.store(0.0, std::memory_order_relaxed);
+}
+
 bool gReturnToStartOnStop = false;
 bool gDeactivatePunchInOnStop = true;
 bool gStopAfterAutoPunchOut = false;
@@ -168,7 +179,7 @@ TransportDevice::~TransportDevice()
     setMarkerSource(nullptr);
     if (gInstance == this) {
         gInstance = nullptr;
-        publishMotion();
+        withdrawPublished();
     }
 }
 
@@ -218,10 +229,23 @@ bool TransportDevice::isWindingPublished()
 
 void TransportDevice::publishMotion() const
 {
-    // A device that is not (or no longer) the one leaves nothing behind.
-    const bool one = gInstance == this;
-    gShuttling.store(one && isShuttling(), std::memory_order_relaxed);
-    gWinding.store(one && isWinding(), std::memory_order_relaxed);
+    // Only the one device publishes: a copy or another device leaves the published state as
+    // it is, and shutDown and the destructor clear it when the one goes.
+    if (gInstance != this)
+        return;
+    gShuttling.store(isShuttling(), std::memory_order_relaxed);
+    gWinding.store(isWinding(), std::memory_order_relaxed);
+}
+
+void TransportDevice::publishTimecodeStart() const
+{
+    if (gInstance == this)
+        gTimecodeStartSeconds.store(getTimecodeStart().getSeconds(), std::memory_order_relaxed);
+}
+
+double TransportDevice::getPublishedTimecodeStartSeconds()
+{
+    return gTimecodeStartSeconds.load(std::memory_order_relaxed);
 }
 
 bool TransportDevice::startUp()
@@ -234,6 +258,7 @@ bool TransportDevice::startUp()
     if (!gInstance)
         return false;
     addSingleton(&gInstance);
+    gInstance->publishTimecodeStart();
     if (GCommandManager* manager = GCommandManager::instance())
         TransportCommands::registerCommands(*manager);
     // The studio activates its devices with the others; without one the start activates it, so
@@ -258,7 +283,7 @@ void TransportDevice::shutDown()
     if (!device)
         return;
     gInstance = nullptr;
-    device->publishMotion();
+    withdrawPublished();
     device->deactivate();
     if (FNode* holder = device->getParent()) {
         if (holder->removeChild(device))
@@ -1094,6 +1119,7 @@ void TransportDevice::setProjectStart(const TTime& start)
     if (projectStart_.isEqual(start) && projectStart_.getKind() == start.getKind())
         return;
     projectStart_ = start;
+    publishTimecodeStart();
     refreshTimeValues();
 }
 
@@ -1102,6 +1128,7 @@ void TransportDevice::setDisplayOffset(const TTime& offset)
     if (displayOffset_.isEqual(offset) && displayOffset_.getKind() == offset.getKind())
         return;
     displayOffset_ = offset;
+    publishTimecodeStart();
     refreshTimeValues();
 }
 
@@ -1172,10 +1199,10 @@ void TransportDevice::refreshTimeValues()
             value->changed(kMsgChanged);
 }
 
-double TransportDevice::timecodeToProjectSeconds(double timecodeSeconds) const
+double TransportDevice::timecodeToProjectSeconds(double timecodeSeconds)
 {
     constexpr double kDay = 86400.0;
-    double project = timecodeSeconds - getTimecodeStart().getSeconds();
+    double project = timecodeSeconds - getPublishedTimecodeStartSeconds();
     if (project < -kDay / 2.0)
         project += kDay;
     return project;

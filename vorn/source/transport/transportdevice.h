@@ -359,9 +359,14 @@ public:
     int32_t getMidiRecordMode() const { return intOf(kMidiRecordMode); }
     int32_t getMidiCycleRecordMode() const;
     int32_t getMidiCycleStackMode() const;
-    // Incoming timecode in seconds to project seconds: the timecode start subtracted, and a
-    // result more than half a day before it taken as the next day's (timecode wraps at 24 h).
-    double timecodeToProjectSeconds(double timecodeSeconds) const;
+    // The one device's (instance) timecode start in seconds as it last published it when its
+    // project start or display offset changed, for the MIDI input, task and driver threads; 0
+    // while there is no device. Any thread, real-time ones included.
+    static double getPublishedTimecodeStartSeconds();
+    // Incoming timecode in seconds to project seconds: the published timecode start subtracted,
+    // and a result more than half a day before it taken as the next day's (timecode wraps at
+    // 24 h). Any thread.
+    static double timecodeToProjectSeconds(double timecodeSeconds);
     // The receiver of start, stop and locate; null gives the global transport again.
     void setLocateTarget(ITransport* target);
     ITransport* getLocateTarget() const { return locateTarget_; }
@@ -443,8 +448,10 @@ protected:
     ~TransportDevice() override;
 
 private:
-    // The one device publishes its shuttling and winding for the other threads.
+    // The one device publishes its shuttling and winding, and its timecode start, for the other
+    // threads.
     void publishMotion() const;
+    void publishTimecodeStart() const;
     void buildValues();
     UValue* makeValue(int32_t row);
     TTimeValue* timeValue(int32_t tag) const;

@@ -425,6 +425,7 @@ void TSyncDialog::restoreSnapshot()
         tellDevice(slave.c_str(), "MmcSlaveActivate");
     if (snapshot_.hasOffset)
         stored->setFloat("MtcTimecodeOffset", snapshot_.offset);
+    TMTCGenerator::publishStoredOffset();
     for (auto [key, ports] : {std::pair{"MTCSendPorts", snapshot_.mtcPorts}, std::pair{"MCLSendPorts", snapshot_.mclPorts}}) {
         if (ports)
             stored->setObject(key, ports->clone());
@@ -586,6 +587,7 @@ void TSyncDialog::onChanged(CmObject* changedObject, int32_t message)
             device_->setTimecodeFlags((device_->getTimecodeFlags() & ~1) | (number & 1));
     } else if (tag == kOffsetTag) {
         section()->setFloat("MtcTimecodeOffset", static_cast<TTimeValue*>(value)->getSeconds());
+        TMTCGenerator::publishStoredOffset();
     } else if (tag == kMtcFollowsTag || tag == kMclFollowsTag || tag == kMclAlwaysStartTag || tag == kMclInStopTag) {
         for (const GeneratorSwitch& each : kSwitches)
             if (each.tag == tag)

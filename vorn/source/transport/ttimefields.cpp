@@ -159,7 +159,18 @@ bool TTimeFields::isNegative() const
 
 void TTimeFields::roundUpSkippedLabel()
 {
-    if (isDropFrameKind(kind) && numbers[kFrame] < 2 && numbers[kSecond] == 0 && numbers[kMinute] % 10 != 0) {
+    if (!isDropFrameKind(kind))
+        return;
+    // Fields typed beyond their limits carry first, so a label reached by the carry is judged
+    // as the label it is. Minutes need not carry: an hour is a whole number of ten minutes.
+    for (int32_t i = lastFieldIndex(); i > kMinute; i--) {
+        const int64_t limit = fieldLimit(i);
+        if (numbers[i] >= limit) {
+            numbers[i - 1] += numbers[i] / limit;
+            numbers[i] %= limit;
+        }
+    }
+    if (numbers[kFrame] < 2 && numbers[kSecond] == 0 && numbers[kMinute] % 10 != 0) {
         numbers[kFrame] = 2;
         numbers[kSubframe] = 0;
     }

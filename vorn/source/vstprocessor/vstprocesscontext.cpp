@@ -126,8 +126,7 @@ bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool
     context_.frameRate.framesPerSecond = static_cast<uint32_t>(frameRate + 0.5);
     context_.frameRate.flags = (isDropFrameKind(kind) ? Vst::FrameRate::kDropRate : 0)
                                | (isPulldownKind(kind) ? Vst::FrameRate::kPullDownRate : 0);
-    const TransportDevice* device = TransportDevice::instance();
-    const double offsetSubframes = (device ? device->getTimecodeStart().getSeconds() : 0.0) * frameRate * 80.0;
+    const double offsetSubframes = TransportDevice::getPublishedTimecodeStartSeconds() * frameRate * 80.0;
     context_.smpteOffsetSubframes =
         static_cast<int32_t>(offsetSubframes + (offsetSubframes < 0.0 ? -1e-4 : 1e-4));
     state |= Context::kSmpteValid;

@@ -254,12 +254,41 @@ TEST_F(Timecode, TheStoredTimecodeOffsetIsAddedToTheLabels)
     FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, true);
     ASSERT_NE(section, nullptr);
     section->setFloat("MtcTimecodeOffset", 3600.0 + 2.0);
+    TMTCGenerator::publishStoredOffset();
     locateTo(1.0);
     const auto events = received();
     section->removeKey("MtcTimecodeOffset");
+    TMTCGenerator::publishStoredOffset();
     ASSERT_EQ(events.size(), 1u);
     const std::vector<uint8_t> expected = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x00, 0x03, 0x00, 0xF7};
     EXPECT_EQ(bytesOf(*events[0]), expected);
+}
+
+// The labels take the offset the GUI thread published, at activation or after storing it: the
+// locate on the transport's tick does not read the preferences.
+TEST_F(Timecode, TheLabelsTakeTheOffsetPublishedOnTheGuiThread)
+{
+    FDefaults* section = FDefaultPool::instance().getSection("Transport", 0, true);
+    ASSERT_NE(section, nullptr);
+    auto fullFrameAt = [&](double position) {
+        locateTo(position);
+        const auto events = received();
+        return events.size() == 1 ? bytesOf(*events[0]) : std::vector<uint8_t>();
+    };
+    auto label = [](uint8_t hoursByte, uint8_t second) {
+        return std::vector<uint8_t>{0xF0, 0x7F, 0x7F, 0x01, 0x01, hoursByte, 0x00, second, 0x00, 0xF7};
+    };
+    section->setFloat("MtcTimecodeOffset", 3600.0 + 2.0);
+    EXPECT_EQ(fullFrameAt(1.0), label(0x20, 1)) << "stored, not yet published";
+    generator->deactivate();
+    ASSERT_TRUE(generator->activate());
+    EXPECT_EQ(fullFrameAt(5.0), label(0x21, 7)) << "published by the activation";
+    section->setFloat("MtcTimecodeOffset", 4.0);
+    TMTCGenerator::publishStoredOffset();
+    EXPECT_EQ(fullFrameAt(9.0), label(0x20, 13));
+    section->removeKey("MtcTimecodeOffset");
+    TMTCGenerator::publishStoredOffset();
+    EXPECT_EQ(fullFrameAt(20.0), label(0x20, 20));
 }
 
 // Damaged preferences: a stored offset that is no number of seconds counts as none.
@@ -273,6 +302,7 @@ TEST_F(Timecode, ADamagedStoredTimecodeOffsetLeavesTheLabelsWithoutOffset)
     for (const double stored : damaged) {
         SCOPED_TRACE(stored);
         section->setFloat("MtcTimecodeOffset", stored);
+        TMTCGenerator::publishStoredOffset();
         locateTo(secondsOf(0, 0, second, 0));
         const auto events = received();
         ASSERT_EQ(events.size(), 1u);
@@ -281,6 +311,7 @@ TEST_F(Timecode, ADamagedStoredTimecodeOffsetLeavesTheLabelsWithoutOffset)
         second = uint8_t(second + 4);
     }
     section->removeKey("MtcTimecodeOffset");
+    TMTCGenerator::publishStoredOffset();
 }
 
 // Damaged preferences: a stored offset past a year either way counts as a year, as the sync
@@ -291,6 +322,7 @@ TEST_F(Timecode, AStoredTimecodeOffsetPastAYearCountsAsAYear)
     ASSERT_NE(section, nullptr);
     auto fullFrameAt = [&](double offset, double position) {
         section->setFloat("MtcTimecodeOffset", offset);
+        TMTCGenerator::publishStoredOffset();
         // Elsewhere first: the full frame of the same position is not sent again at once.
         locateTo(position + 10.0);
         received();
@@ -310,6 +342,7 @@ TEST_F(Timecode, AStoredTimecodeOffsetPastAYearCountsAsAYear)
         EXPECT_NE(labels[0], labels[1]);
     }
     section->removeKey("MtcTimecodeOffset");
+    TMTCGenerator::publishStoredOffset();
 }
 
 TEST_F(Timecode, StoppedItSendsNoQuarterFrames)

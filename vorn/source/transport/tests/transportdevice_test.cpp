@@ -416,6 +416,31 @@ TEST_F(TransportDeviceFixture, WindingStopsPlaybackAndStopEndsTheWind)
     EXPECT_EQ(valueOf("forward"), 0);
 }
 
+TEST_F(TransportDeviceFixture, OnlyTheOneDevicePublishesItsShuttlingAndWinding)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* one = TransportDevice::instance();
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(one, device.get());
+    one->getValue("jogActive")->editInt(1);
+    one->getValue("forward")->editInt(1);
+    ASSERT_TRUE(TransportDevice::isShuttlingPublished());
+    ASSERT_TRUE(TransportDevice::isWindingPublished());
+    // A copy of the one device and another device, edited and updated, leave the published
+    // state as the one device left it.
+    IPtr<CmObject> copy = IPtr<CmObject>::adopt(one->clone());
+    ASSERT_NE(copy, nullptr);
+    edit("jogActive", 0);
+    device->updateButtonStates();
+    EXPECT_TRUE(TransportDevice::isShuttlingPublished());
+    EXPECT_TRUE(TransportDevice::isWindingPublished());
+    copy = nullptr;
+    EXPECT_TRUE(TransportDevice::isShuttlingPublished());
+    TransportDevice::shutDown();
+    EXPECT_FALSE(TransportDevice::isShuttlingPublished());
+    EXPECT_FALSE(TransportDevice::isWindingPublished());
+}
+
 TEST_F(TransportDeviceFixture, StopOfATransportPlayingOnWhileWoundEndsTheWind)
 {
     TransportDevice::setStopPlaybackWhileWinding(false);

@@ -18,6 +18,7 @@
 #include "gui/skin/fviewnode.h"
 #include "midi/pmidiport.h"
 #include "midi/pmidiportselector.h"
+#include "midi/psysexevent.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 #include "gui/shell/tests/shelltesting.h"
@@ -30,6 +31,7 @@
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
+#include "transport/tests/loopbackdestination.h"
 #include "transport/tests/transportfixture.h"
 #include "transport/tmclgenerator.h"
 #include "transport/tmtcgenerator.h"
@@ -207,6 +209,35 @@ TEST_F(SyncSetup, MachineOptionsSetTheDeviceFlagsAndApplyStoresThem)
     EXPECT_EQ(storedInt("machfollowsjog"), 0);
     EXPECT_EQ(storedInt("machfollowsmouse"), 1);
     EXPECT_EQ(storedInt("machsendshuttle"), 0);
+}
+
+TEST_F(SyncSetup, TheOffsetEditedAndPutBackReachesTheTimecodeLabels)
+{
+    stored()->setFloat("MtcTimecodeOffset", 0.0);
+    startDevice();
+    testing::LoopbackDestination loop{"MTCSendPorts"};
+    IPtr<TMTCGenerator> generator = IPtr<TMTCGenerator>::adopt(new TMTCGenerator(transport.get()));
+    ASSERT_TRUE(generator->activate());
+    double now = 1.0;
+    // The hours byte (with the rate bits of 25 fps) and the seconds of the full frame a locate
+    // sends.
+    auto labelAt = [&](double position) {
+        transport->locate(seconds(position));
+        tickAt(now += 0.01);
+        const auto events = loop.take();
+        if (events.size() != 1)
+            return std::vector<uint8_t>();
+        const auto& sysex = static_cast<const PSysexEvent&>(*events[0]);
+        return sysex.getByteCount() == 10 ? std::vector<uint8_t>{sysex.getBytes()[5], sysex.getBytes()[7]}
+                                          : std::vector<uint8_t>();
+    };
+    {
+        auto dialog = open();
+        static_cast<TTimeValue*>(dialog->getValue("MtcTimecodeOffset"))->setSeconds(3600.0 + 2.0, true);
+        EXPECT_EQ(labelAt(1.0), (std::vector<uint8_t>{0x21, 3}));
+    }
+    EXPECT_EQ(labelAt(5.0), (std::vector<uint8_t>{0x20, 5})) << "put back when closed without OK";
+    generator->deactivate();
 }
 
 TEST_F(SyncSetup, ClosingWithoutOkPutsBackWhatWasInForceAtOpening)

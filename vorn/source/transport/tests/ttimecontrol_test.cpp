@@ -281,6 +281,10 @@ TEST_F(TimeControlFixture, TypedSkippedDropFrameLabelsNameTheFirstFrameOfTheirMi
         {u"010000", u"1:00;00", 1800.0}, {u"010001", u"1:00;01", 1800.0},  {u"010002", u"1:00;02", 1800.0},
         {u"005929", u"0:59;29", 1799.0}, {u"100000", u"10:00;00", 17982.0}, {u"100001", u"10:00;01", 17983.0},
         {u"110001", u"11:00;01", 17982.0 + 1798.0 + 2.0},
+        // Fields typed beyond their limits carry into a skipped label, which still names the
+        // first frame of its minute.
+        {u"005930", u"0:59;30", 1800.0}, {u"005931", u"0:59;31", 1800.0}, {u"006001", u"0:00:60;01", 1800.0},
+        {u"095931", u"9:59;31", 17983.0},
     };
     const double start = 5.0;
     bind(TTime(dropFrame, start));

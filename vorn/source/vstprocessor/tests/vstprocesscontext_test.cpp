@@ -8,6 +8,7 @@
 #include "tempobeat/tsimplesignaturetrack.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/transportfixture.h"
+#include "transport/transportdevice.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,43 @@ TEST_F(ProcessContextTest, UpdateMapAndShiftNeverAllocate)
         }
     }
     EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+}
+
+TEST_F(ProcessContextTest, TheTimecodeOffsetIsTheOneDevicesTimecodeStartSetOnTheGuiThread)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* one = TransportDevice::instance();
+    ASSERT_NE(one, nullptr);
+    // Another device's project start is not the one the engine shows.
+    IPtr<TransportDevice> other = IPtr<TransportDevice>::adopt(new TransportDevice());
+    const struct
+    {
+        double start;
+        double displayOffset;
+        double otherStart;
+    } cases[] = {{3600.0, 2.0, 7200.0}, {10.0, 12.5, 1.0}, {0.0, 0.0, 3600.0}};
+    for (const auto& c : cases) {
+        one->setProjectStart(seconds(c.start));
+        one->setDisplayOffset(seconds(c.displayOffset));
+        other->setProjectStart(seconds(c.otherStart));
+        EXPECT_DOUBLE_EQ(TransportDevice::getPublishedTimecodeStartSeconds(), c.start - c.displayOffset);
+        // The driver's thread reads it without allocating, 80 subframes to a frame at 25 fps.
+        testing::RealtimeAllocationGuard::reset();
+        std::thread driver([&] {
+            testing::RealtimeAllocationGuard realtime;
+            context.update(kRate, kInverse, true, 0, samples(1.0));
+        });
+        driver.join();
+        EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+        EXPECT_EQ(context.get().smpteOffsetSubframes, static_cast<int32_t>((c.start - c.displayOffset) * 25.0 * 80.0))
+            << c.start;
+        EXPECT_DOUBLE_EQ(TransportDevice::timecodeToProjectSeconds(c.start - c.displayOffset + 1.0), 1.0);
+    }
+    one->setProjectStart(seconds(5.0));
+    TransportDevice::shutDown();
+    EXPECT_DOUBLE_EQ(TransportDevice::getPublishedTimecodeStartSeconds(), 0.0);
+    ASSERT_TRUE(context.update(kRate, kInverse, true, 0, samples(1.0)));
+    EXPECT_EQ(context.get().smpteOffsetSubframes, 0);
 }
 
 TEST_F(ProcessContextTest, WaitForSlicesGivesUpAfterTheTimeout)

@@ -346,12 +346,17 @@ TEST(VstDeck, DeactivationGivesUpOnACallThatDoesNotReturnAndKeepsWhatItRuns)
     EXPECT_FALSE(gate->isOpen()) << "the deactivation waited for the unit to return";
     EXPECT_FALSE(answer);
     deck = nullptr;
-    root = nullptr;
     EXPECT_FALSE(gate->isOpen()) << "the releases waited for the unit to return";
     done.store(true);
     guard.join();
     // Waits until the driver's call has returned through the root.
     EXPECT_EQ(component.get()->setProcessor(nullptr), kResultOk);
+    // The deactivation's stop holds once the call has left: a stop and resume restarts nothing.
+    root->stopProcessing();
+    root->resumeProcessing();
+    EXPECT_TRUE(root->isStopped());
+    EXPECT_EQ(root->getPendingRestarts(), 0);
+    root = nullptr;
     manager->deactivate();
     FDefaultPool::instance().removeSection("VELKOR", 0);
     FDefaultPool::instance().removeSection(VstDeck::kName, 0);
@@ -404,14 +409,22 @@ TEST(VstDeck, ABlockSizeOrRateChangeGivesUpOnACallThatDoesNotReturn)
         EXPECT_EQ(manager->getSampleRate(), rate);
         EXPECT_FALSE(root->isGraphClosed());
         EXPECT_TRUE(root->isStopped());
+        // The idle looks at the graph without waiting for the call while it is still inside.
+        FMessage idle("Idle");
+        const auto begin = std::chrono::steady_clock::now();
+        deck->notify(&idle);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(150));
+        EXPECT_TRUE(root->isStopped());
         done.store(true);
         guard.join();
-        // Waits until the driver's call has returned through the root.
-        for (int32_t i = 0; i < 500 && !root->hasLeftOrder(); ++i) {
-            root->stopProcessing();
-            root->resumeProcessing();
+        // Once the call has returned, the idle alone restarts the engine.
+        for (int32_t i = 0; i < 500 && root->isStopped(); ++i) {
+            deck->notify(&idle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        EXPECT_FALSE(root->isStopped());
         EXPECT_TRUE(root->hasLeftOrder());
+        EXPECT_EQ(root->getBlockFrames(), manager->getBlockSize());
         EXPECT_TRUE(deck->deactivate());
         EXPECT_TRUE(root->isGraphClosed());
         manager->deactivate();
@@ -419,6 +432,60 @@ TEST(VstDeck, ABlockSizeOrRateChangeGivesUpOnACallThatDoesNotReturn)
         FDefaultPool::instance().removeSection("VELKOR", 0);
         FDefaultPool::instance().removeSection(VstDeck::kName, 0);
     }
+}
+
+// The driver tells of a new block size while its call stays inside a unit that does not
+// return: the close gives up, and the driver takes the new size once the call has left. A stop
+// and resume meanwhile runs nothing on the old graph; the idle makes the graph anew for the
+// driver's size and runs it.
+TEST(VstDeck, AReopeningOwedSinceAGivenUpCloseIsDoneOnceTheCallHasLeft)
+{
+    VelkorComponent component;
+    FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
+    FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
+    auto gate = IPtr<GatedUnit>::adopt(new GatedUnit());
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+    auto root = IPtr<LimitedRoot>::adopt(new LimitedRoot());
+    root->setLeaveLimit(200);
+    root->addChild(gate.get());
+    auto deck = IPtr<RecordingDeck>::adopt(new RecordingDeck(root.get()));
+    ASSERT_TRUE(deck->activate());
+    ASSERT_TRUE(manager->activate());
+    const int32_t frames = manager->getBlockSize();
+    ASSERT_EQ(root->getBlockFrames(), frames);
+    ASSERT_TRUE(gate->waitEntered());
+    std::atomic<bool> done{false};
+    std::thread guard([&] {
+        for (int32_t i = 0; i < 200 && !done.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate->open();
+    });
+    FMessage changed("blockSizeChanged");
+    ::testing::internal::CaptureStderr();
+    deck->notify(&changed);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(gate->isOpen()) << "the restart waited for the unit to return";
+    EXPECT_TRUE(root->isStopped());
+    done.store(true);
+    guard.join();
+    ASSERT_TRUE(deliverUntil([&] { return root->pollOrderLeft(); }));
+    ASSERT_TRUE(manager->setBlockSize(frames * 2));
+    ASSERT_EQ(manager->getBlockSize(), frames * 2);
+    root->stopProcessing();
+    root->resumeProcessing();
+    EXPECT_TRUE(root->isStopped()) << "the old graph ran on";
+    FMessage idle("Idle");
+    deck->notify(&idle);
+    EXPECT_FALSE(root->isStopped());
+    EXPECT_FALSE(root->isReopenOwed());
+    EXPECT_EQ(root->getBlockFrames(), frames * 2);
+    const int64_t buffers = root->countDriverBuffers();
+    EXPECT_TRUE(deliverUntil([&] { return root->countDriverBuffers() > buffers + 4; }));
+    EXPECT_TRUE(deck->deactivate());
+    manager->deactivate();
+    deck = nullptr;
+    FDefaultPool::instance().removeSection("VELKOR", 0);
+    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
 }
 
 // A producer operator with the tone, an output patcher and the engine's device output bus,

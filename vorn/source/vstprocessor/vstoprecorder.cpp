@@ -152,6 +152,12 @@ bool VstOpRecorder::setArrangements(ASpeakerArrangement* input, ASpeakerArrangem
 void VstOpRecorder::start()
 {
     VstOpBus::start();
+    // A unit resumed after a change while the engine runs on keeps what it captured: only a
+    // restart of the root starts the engine position again.
+    const int64_t restarts = root_ ? root_->countRestarts() : 0;
+    if (root_ && restarts == restartsSeen_)
+        return;
+    restartsSeen_ = restarts;
     publishNoCapture();
 }
 

@@ -1012,6 +1012,7 @@ void VstProcessRoot::restart()
     }
 
     stopped_.store(false);
+    ++restarts_;
     start();
     choosePrefetching();
     position_.store(0);

@@ -288,6 +288,9 @@ public:
     // rendering offline. Any thread.
     bool lagsTimer() const;
     int64_t getPosition() const { return position_.load(); }
+    // How many restarts have started processing, each with the engine position from 0; a
+    // restart counts before it starts the children. Control thread.
+    int64_t countRestarts() const { return restarts_; }
     int64_t getOfflinePosition() const { return offlinePosition_; }
     // Where the next offline block starts. Control thread, between offline blocks.
     void setOfflinePosition(int64_t position) { offlinePosition_ = position; }
@@ -502,6 +505,7 @@ protected:
     bool powerScheme_ = false;
     int32_t graphClosed_ = 0;
     bool reopenOwed_ = false;
+    int64_t restarts_ = 0;
 };
 
 // Stops a running root for the object's lifetime and restarts it, with a new order, when the

@@ -391,7 +391,7 @@ bool VstProcessRoot::releaseWorkers()
     return true;
 }
 
-bool VstProcessRoot::endWorkers(int64_t endNs)
+bool VstProcessRoot::endWorkers(int64_t end)
 {
     if (workers_.empty())
         return true;
@@ -401,7 +401,6 @@ bool VstProcessRoot::endWorkers(int64_t endNs)
         if (gate)
             gate->open();
     }
-    const int64_t end = endNs;
     bool ended = true;
     for (const auto& worker : workers_) {
         const auto left = static_cast<int32_t>(std::max<int64_t>(end - getNanosecondClock(), 0) / (1000 * 1000));

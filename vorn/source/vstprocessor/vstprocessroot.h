@@ -398,9 +398,9 @@ protected:
     void createWorkers(const std::vector<int32_t>& processorIndices);
     // False, with every worker kept, when one did not end in time.
     bool releaseWorkers();
-    // Asks every worker to end and waits until they have, at most until the clock's endNs; false
-    // when one did not end in time.
-    bool endWorkers(int64_t endNs);
+    // Asks every worker to end and waits until they have, at most until the clock reads end (in
+    // nanoseconds); false when one did not end in time.
+    bool endWorkers(int64_t end);
     // Enters a block of the order, or answers false while processing is stopped (or, for the
     // driver, stalled or offline); an entered block ends with leaveBlock.
     bool enterBlock(bool driver);

@@ -263,8 +263,9 @@ void PAudioSystemController::apply()
     const int32_t size = std::clamp(sizes->getInt(), 0, int32_t(std::size(kBufferSizes)) - 1);
     if (deck->setBlockSize(kBufferSizes[size]))
         return;
-    // A size not taken: the page shows the one the engine runs at. The driver is not asked: a
-    // driver whose call does not return may hold its lock until it does.
+    // A size not taken is said, and the page shows the one the engine runs at. The driver is not
+    // asked: a driver whose call does not return may hold its lock until it does.
+    showAlert(UTranslator::translateText(u"The buffer size could not be changed."), kAlertWarning);
     if (root) {
         const auto found = std::find(std::begin(kBufferSizes), std::end(kBufferSizes), root->getBlockFrames());
         if (found != std::end(kBufferSizes)) {

@@ -195,8 +195,8 @@ TEST_F(AudioSystemPageTest, BufferSizeAndSettingsTakeEffectOnApply)
 }
 
 // The driver's call stays inside a unit when "Apply" asks for a new buffer size: the size is not
-// taken, and the page shows the one the engine runs at.
-TEST_F(AudioSystemPageTest, ABufferSizeNotTakenOnApplyShowsTheSizeTheEngineRunsAt)
+// taken, an alert says so, and the page shows the one the engine runs at.
+TEST_F(AudioSystemPageTest, ABufferSizeNotTakenOnApplyIsSaidAndTheSizeTheEngineRunsAtShown)
 {
     ASSERT_TRUE(enginePlays());
     testing::TestGate gate;
@@ -215,10 +215,12 @@ TEST_F(AudioSystemPageTest, ABufferSizeNotTakenOnApplyShowsTheSizeTheEngineRunsA
     });
     choose("bufferSize", 2);
     FMessage apply("Apply");
+    pressKey(shelltest::kVkReturn);
     ::testing::internal::CaptureStderr();
     page_->notify(&apply);
     ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(gate.isOpen()) << "the change waited for the unit to return";
+    EXPECT_EQ(display().countPendingEvents(), 0) << "no alert took the key";
     EXPECT_EQ(page_->getValue("bufferSize")->getInt(), 3);
     done.store(true);
     guard.join();

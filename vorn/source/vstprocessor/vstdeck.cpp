@@ -516,7 +516,10 @@ int64_t VstDeck::notify(FMessage* message)
         reportRecordFailures();
         idleRecordSpace(tickMs());
         writePendingPerformanceReport();
-        if (restartPending_)
+        // A reopening owed since a close gave up on a thread inside the graph is tried again
+        // once the thread has left, which is looked at without waiting.
+        const bool owed = root_ && root_->isReopenOwed();
+        if ((restartPending_ && !owed) || (owed && root_->pollOrderLeft()))
             restartEngine(false);
         if (latencyChange_.take([this] { return recorder_->hasTakes(); }))
             applyLatencyChange();

@@ -200,7 +200,8 @@ public:
     // factor that is no number above 0, does nothing. Restarts the engine when the effective rate changed or
     // the hardware was asked to change; a new effective rate relocates the transport to where it
     // stands (one that played plays on); announces kMsgSampleRateHandled. A hardware change
-    // does nothing while a thread stays inside the graph (VstProcessRoot::closeGraph).
+    // does nothing while a thread stays inside the graph (VstProcessRoot::closeGraph); the idle
+    // restarts the engine once the thread has left (restartEngine).
     void setSampleRate(double rate, double pull, bool applyToHardware) override;
     double getHardwarePullFactor() const override;
     double getHardwareSampleRate() const override;
@@ -231,10 +232,13 @@ public:
     const std::string& getLastDriverError() const { return lastDriverError_; }
     // The driver's block size; false when the driver refuses it (the engine runs on unchanged),
     // and when a thread stays inside the graph (VstProcessRoot::closeGraph: the size stays, the
-    // engine stays stopped). While the engine runs it is stopped and restarted around the change.
+    // engine stays stopped until an idle after the thread has left restarts it). While the
+    // engine runs it is stopped and restarted around the change.
     bool setBlockSize(int32_t frames);
     // Closes and re-opens the processing graph through the mixer device, or directly without
-    // one, and lets the driver stream again.
+    // one, and lets the driver stream again. Whatever close gave up on a thread inside the graph
+    // (VstProcessRoot::isReopenOwed), the idle restarts the engine once the thread has left
+    // (VstProcessRoot::pollOrderLeft), and waits for no thread while one is inside.
     void restartEngine(bool force);
 
     // The audio device manager's side: 0 when the driver is current or was activated, else 1.

@@ -332,8 +332,16 @@ bool VstOpBypass::prepareBuffers(ABufferPool* pool)
             int32_t i = own->indexOfSpeaker(delayed->getSpeakerType(k));
             if (i < 0)
                 continue;
-            delay_->setInputBinding(0, k, inputs[i], inActive[i]);
-            delay_->setOutputBinding(0, k, inputs[i], inActive[i]);
+            // The silence buffer is never written: an input on it is delayed into a buffer of
+            // the pool, which the bypass then reads in its place.
+            float* source = inputs[i];
+            float* line = source;
+            if (source == VstProcessRoot::getSilenceBuffer()) {
+                line = poolBuffer(pool);
+                setInputBinding(0, i, line, inActive[i]);
+            }
+            delay_->setInputBinding(0, k, source, inActive[i]);
+            delay_->setOutputBinding(0, k, line, inActive[i]);
         }
     }
     return true;

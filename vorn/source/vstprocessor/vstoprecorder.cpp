@@ -152,6 +152,12 @@ bool VstOpRecorder::setArrangements(ASpeakerArrangement* input, ASpeakerArrangem
 void VstOpRecorder::start()
 {
     VstOpBus::start();
+    // A unit resumed after a change while the engine runs on keeps what it captured: only a
+    // restart of the root starts the engine position again.
+    const int64_t restarts = root_ ? root_->countRestarts() : 0;
+    if (root_ && restarts == restartsSeen_)
+        return;
+    restartsSeen_ = restarts;
     publishNoCapture();
 }
 
@@ -188,15 +194,12 @@ void VstOpRecorder::captureBlock()
     int32_t pos = previous.writePos.load(std::memory_order_relaxed);
     int32_t remaining = blockFrames_;
     int32_t done = 0;
-    // A channel left on the scratch buffer holds what was written there last, by any channel or
-    // operator: it is captured as silence.
-    const float* scratch = VstProcessRoot::getScratchBuffer();
-    const float* silence = VstProcessRoot::getSilenceBuffer();
+    // A channel left on the scratch buffer is captured as silence (getChannelBuffer).
     while (remaining > 0) {
         const int32_t n = std::min(ringFrames_ - pos, remaining);
         for (int32_t c = 0; c < channels; ++c)
-            std::memcpy(ring_.get() + size_t(c) * size_t(ringFrames_) + size_t(pos),
-                        (outputs[c] == scratch ? silence : outputs[c]) + done, size_t(n) * sizeof(float));
+            std::memcpy(ring_.get() + size_t(c) * size_t(ringFrames_) + size_t(pos), getChannelBuffer(c) + done,
+                        size_t(n) * sizeof(float));
         pos += n;
         if (pos >= ringFrames_)
             pos = 0;

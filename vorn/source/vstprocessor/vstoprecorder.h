@@ -53,10 +53,12 @@ public:
     void setEnabled(bool enabled) override;
     // The node behaviour, then a new ring length, an empty ring and history.
     void resume() override;
-    // The bus behaviour; then nothing counts as captured until the next block: a start follows
-    // a stop of the engine, whose restart starts the engine position again from 0, so the
-    // blocks before it are named by positions the new run gives again. Control thread, while no
-    // block runs; the reading threads see the previous history or none, never a mix.
+    // The bus behaviour; then, on the first start since the root restarted (or without a root),
+    // nothing counts as captured until the next block: the root's restart starts the engine
+    // position again from 0, so the blocks before it are named by positions the new run gives
+    // again. A start of the unit alone, resumed after a change while the root runs on, keeps
+    // the capture. Control thread, while no block runs; the reading threads see the previous
+    // history or none, never a mix.
     void start() override;
     bool setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* output) override;
     // Sums the sources (zeros when none delivered), then captures the block, silence for a
@@ -119,6 +121,8 @@ protected:
     std::unique_ptr<float, Free> ring_;
     int32_t ringBytes_ = 0;
     static constexpr uint32_t kHistorySize = 4;
+    // The root's restart count at the last start that published no capture; -1 before one.
+    int64_t restartsSeen_ = -1;
     HistorySlot history_[kHistorySize];
     // The captures published since the last reset; the latest lies in slot count % kHistorySize.
     std::atomic<uint32_t> historyCount_{0};

@@ -267,7 +267,7 @@ VstProcessRoot::~VstProcessRoot()
     // gates and the workers' own state: nothing of them is freed before it has left, however
     // long past the limit that takes. One asleep at a barrier whose wake-up was lost would never
     // leave: every barrier is opened, the order's output no longer counts.
-    if (!waitUntilOrderLeft()) {
+    if (!waitUntilOrderLeft(leaveLimitMs_)) {
         std::fprintf(stderr,
                      "Vorn: a processing thread has not left the order %d ms after the stop; its barriers are opened.\n",
                      leaveLimitMs_);
@@ -380,7 +380,7 @@ void VstProcessRoot::createWorkers(const std::vector<int32_t>& processorIndices)
 
 bool VstProcessRoot::releaseWorkers()
 {
-    if (!endWorkers())
+    if (!endWorkers(getNanosecondClock() + int64_t(leaveLimitMs_) * 1000 * 1000))
         return false;
     workers_.clear();
     if (mainProcessor_) {
@@ -391,7 +391,7 @@ bool VstProcessRoot::releaseWorkers()
     return true;
 }
 
-bool VstProcessRoot::endWorkers()
+bool VstProcessRoot::endWorkers(int64_t end)
 {
     if (workers_.empty())
         return true;
@@ -401,7 +401,6 @@ bool VstProcessRoot::endWorkers()
         if (gate)
             gate->open();
     }
-    const int64_t end = getNanosecondClock() + int64_t(leaveLimitMs_) * 1000 * 1000;
     bool ended = true;
     for (const auto& worker : workers_) {
         const auto left = static_cast<int32_t>(std::max<int64_t>(end - getNanosecondClock(), 0) / (1000 * 1000));
@@ -422,27 +421,28 @@ bool VstProcessRoot::enterBlock(bool driver)
     return true;
 }
 
-bool VstProcessRoot::waitUntilOrderLeft()
+bool VstProcessRoot::waitUntilOrderLeft(int32_t limitMs)
 {
-    const int64_t begin = getNanosecondClock();
+    // The blocks and the workers share the one limit: a caller waits at most that long in all.
+    const int64_t end = getNanosecondClock() + int64_t(limitMs) * 1000 * 1000;
     bool left = true;
     while (blocksInside_.load() != 0) {
-        if (getNanosecondClock() - begin > int64_t(leaveLimitMs_) * 1000 * 1000) {
+        if (getNanosecondClock() >= end) {
             left = false;
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    const bool ended = endWorkers();
+    const bool ended = endWorkers(end);
     orderLeft_.store(left && ended);
     return left && ended;
 }
 
-bool VstProcessRoot::completeStop()
+bool VstProcessRoot::completeStop(int32_t limitMs)
 {
     if (orderLeft_.load())
         return true;
-    if (!waitUntilOrderLeft())
+    if (!waitUntilOrderLeft(limitMs))
         return false;
     if (childrenStopOwed_) {
         childrenStopOwed_ = false;
@@ -454,11 +454,11 @@ bool VstProcessRoot::completeStop()
 
 void VstProcessRoot::waitForOrderLeft()
 {
-    if (completeStop())
+    if (completeStop(leaveLimitMs_))
         return;
     std::fprintf(stderr, "Vorn: a processing thread has not left the order %d ms after the stop; the change waits for it.\n",
                  leaveLimitMs_);
-    while (!completeStop())
+    while (!completeStop(leaveLimitMs_))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -871,7 +871,7 @@ void VstProcessRoot::stopProcessing()
     // still fades in on the restart.
     fadeInPending_.store(true);
     // A child stopped while a thread is still inside it would change what that thread runs.
-    if (waitUntilOrderLeft())
+    if (waitUntilOrderLeft(leaveLimitMs_))
         stop();
     else
         childrenStopOwed_ = true;
@@ -900,17 +900,19 @@ bool VstProcessRoot::closeGraph()
     // The children are suspended and the buffers made anew under no block. A thread still
     // inside the order past the leave limit (a unit that does not return) leaves the graph
     // open, as a deactivation does: waiting for it would hang the calling thread for good, and
-    // suspending would change what it runs. The stop is handed back as a restart request, which
-    // starts processing again once the thread has left. A stop made here has just looked; one
-    // that nests in an earlier stop looks again, within the bounds.
-    const bool stopsHere = stopNesting_ == 0;
-    stopProcessing();
-    if (!(stopsHere ? hasLeftOrder() : completeStop())) {
-        std::fprintf(stderr, "Vorn: a processing thread has not left the order %d ms after the stop; the graph stays open.\n",
-                     leaveLimitMs_);
-        requestRestart();
-        return false;
+    // suspending would change what it runs. The stop stays and the reopening is owed: the driver
+    // may already have replaced its buffers or its rate, so nothing restarts the old graph; a
+    // later close, once the thread has left, takes over that stop. A stop made here has just
+    // looked; one that nests in an earlier stop, or an owed close, looks again within the bounds.
+    if (!reopenOwed_) {
+        const bool stopsHere = stopNesting_ == 0;
+        stopProcessing();
+        if (!(stopsHere ? hasLeftOrder() : completeStop(leaveLimitMs_)))
+            return giveUpClose();
+    } else if (!completeStop(leaveLimitMs_)) {
+        return giveUpClose();
     }
+    reopenOwed_ = false;
     ++graphClosed_;
     // An export cannot run on across the reopening: the export busses make their rings anew
     // for the new rate and block under the export thread, and the blocks would no longer
@@ -920,6 +922,14 @@ bool VstProcessRoot::closeGraph()
         VstExportThread::failExport();
     VstProcessNode::suspend();
     return true;
+}
+
+bool VstProcessRoot::giveUpClose()
+{
+    std::fprintf(stderr, "Vorn: a processing thread has not left the order %d ms after the stop; the graph stays open.\n",
+                 leaveLimitMs_);
+    reopenOwed_ = true;
+    return false;
 }
 
 bool VstProcessRoot::reopenGraph()
@@ -956,8 +966,9 @@ void VstProcessRoot::restart()
     }
     // The order a thread may still be inside stays, and processing with it stopped; the restart
     // stays owed, so that the next round of restarts (a stalled engine's among them) tries again.
-    // The stop completes only now: what waited for it is done before the order starts.
-    if (!completeStop()) {
+    // The stop completes only now: what waited for it is done before the order starts. A graph
+    // whose reopening is owed does not run on buffers and a rate the driver may have replaced.
+    if (reopenOwed_ || !completeStop(leaveLimitMs_)) {
         requestRestart();
         return;
     }
@@ -1007,6 +1018,7 @@ void VstProcessRoot::restart()
     }
 
     stopped_.store(false);
+    ++restarts_;
     start();
     choosePrefetching();
     position_.store(0);

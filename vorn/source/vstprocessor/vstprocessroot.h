@@ -209,7 +209,7 @@ public:
     // every 1 ms, at most 5000 ms) until the driver side has faded out, or until the driver has
     // made no call for eight buffers (at least 250 ms): a driver that stopped calling back never
     // fades out. In every state it then waits until no thread is inside a block (the driver's,
-    // an offline one) and the workers have ended, each within the leave limit: once it returns,
+    // an offline one) and the workers have ended, both within the one leave limit: once it returns,
     // no thread runs the order. The first stop ends the recorder's running takes before it
     // stops anything, and tells the recorder once no thread runs the order, here or, when a
     // thread stayed inside, at the restart that finds it left. The children are stopped only
@@ -245,17 +245,24 @@ public:
     // processing, waits until no thread runs the order, fails an export that runs (the
     // transport's export flag) and suspends the children; true. False when a thread is still
     // inside the order after the stop's bounds (a stop nested in an earlier one looks again,
-    // within the leave limit): the graph stays open and is not counted as closed, processing
-    // stays stopped, and the stop is handed back as a pending restart, which the next round of
-    // restarts after the thread has left carries out. The caller then leaves the rate and block
-    // size as they are. GUI thread only: failing the export reads the export busses unlocked,
-    // which only the GUI thread changes, and waits for the export thread to end.
+    // within the leave limit): the graph stays open and is not counted as closed, and the
+    // reopening is owed (isReopenOwed): processing stays stopped, and no restart runs the old
+    // graph, until a later close finds the thread left; that close takes over the stop of the
+    // one that gave up, so a closing and reopening pair then starts processing again. The
+    // caller then leaves the rate and block size as they are. GUI thread only: failing the
+    // export reads the export busses unlocked, which only the GUI thread changes, and waits for
+    // the export thread to end.
     bool closeGraph();
     // Ends one level of closing; the last re-opens the graph for the driver front end's sample
     // rate and block size (44100 Hz and 64 frames without one): fade lengths, the children
     // resumed (each unit prepares its buffers anew), shared buffers and a restart. False, with processing left stopped, when the buffers cannot be made.
     bool reopenGraph();
     bool isGraphClosed() const { return graphClosed_ > 0; }
+    // A close gave up on a thread inside the order and none has closed the graph since.
+    bool isReopenOwed() const { return reopenOwed_; }
+    // True once no thread runs the order of the last stop, completing that stop as a restart
+    // would; looks without waiting. Control thread.
+    bool pollOrderLeft() { return completeStop(0); }
     // Whether the driver front end is processing: only then does a stop wait for the driver.
     void setDriverProcessing(bool processing) { driverProcessing_.store(processing); }
     // Offline mode: blocks come from processOffline instead of the driver. Stops processing and
@@ -281,6 +288,9 @@ public:
     // rendering offline. Any thread.
     bool lagsTimer() const;
     int64_t getPosition() const { return position_.load(); }
+    // How many restarts have started processing, each with the engine position from 0; a
+    // restart counts before it starts the children. Control thread.
+    int64_t countRestarts() const { return restarts_; }
     int64_t getOfflinePosition() const { return offlinePosition_; }
     // Where the next offline block starts. Control thread, between offline blocks.
     void setOfflinePosition(int64_t position) { offlinePosition_ = position; }
@@ -388,20 +398,22 @@ protected:
     void createWorkers(const std::vector<int32_t>& processorIndices);
     // False, with every worker kept, when one did not end in time.
     bool releaseWorkers();
-    // Asks every worker to end and waits until they have, at most the leave limit in all; false
-    // when one did not end in time.
-    bool endWorkers();
+    // Asks every worker to end and waits until they have, at most until the clock reads end (in
+    // nanoseconds); false when one did not end in time.
+    bool endWorkers(int64_t end);
     // Enters a block of the order, or answers false while processing is stopped (or, for the
     // driver, stalled or offline); an entered block ends with leaveBlock.
     bool enterBlock(bool driver);
     void leaveBlock() { blocksInside_.fetch_sub(1); }
-    // Waits until no thread is inside a block and the workers have ended; false when one has
-    // not within the bounds.
-    bool waitUntilOrderLeft();
-    // True at once when the last stop left the order; else waits again within the bounds and,
+    // Waits until no thread is inside a block and the workers have ended, within limitMs in
+    // all; false when one has not.
+    bool waitUntilOrderLeft(int32_t limitMs);
+    // True at once when the last stop left the order; else waits again within limitMs and,
     // once the order is left, stops the children when the stop still owes it and tells the
     // recorder. False while a thread is still inside.
-    bool completeStop();
+    bool completeStop(int32_t limitMs);
+    // Notes the close that gave up: says so on the error output, the reopening is owed; false.
+    bool giveUpClose();
     // Tells the recorder, once a stop completed, that no thread runs the order.
     void tellOrderLeft();
     // Lets every thread waiting at a barrier of the order or at a slot gate through, and every
@@ -492,6 +504,8 @@ protected:
     bool reserveProcessor_ = false;
     bool powerScheme_ = false;
     int32_t graphClosed_ = 0;
+    bool reopenOwed_ = false;
+    int64_t restarts_ = 0;
 };
 
 // Stops a running root for the object's lifetime and restarts it, with a new order, when the

@@ -13,6 +13,7 @@
 #include "vstprocessor/vstrecorder.h"
 
 #include "collect/fmessage.h"
+#include "testgate.h"
 #include "devices/pport.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "collect/cmdlinkedlist.h"
@@ -27,7 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -45,6 +49,12 @@ public:
     std::vector<int32_t> messages;
 };
 
+class LimitedRoot : public VstProcessRoot
+{
+public:
+    using VstProcessRoot::setLeaveLimit;
+};
+
 class AudioSystemPageTest : public shelltest::ShellTest
 {
 protected:
@@ -53,7 +63,7 @@ protected:
         FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
         FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
         manager_ = IPtr<PVelkorManager>::adopt(new PVelkorManager(component_.get()));
-        root_ = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
+        root_ = IPtr<LimitedRoot>::adopt(new LimitedRoot());
         root_->addChild(unit_.get());
         deck_ = IPtr<VstDeck>::adopt(new VstDeck(root_.get()));
         manager_->activate();
@@ -87,7 +97,7 @@ protected:
 
     VelkorComponent component_;
     IPtr<PVelkorManager> manager_;
-    IPtr<VstProcessRoot> root_;
+    IPtr<LimitedRoot> root_;
     IPtr<testing::TestUnit> unit_ = IPtr<testing::TestUnit>::adopt(new testing::TestUnit("engine"));
     IPtr<VstDeck> deck_;
     IPtr<PageHost> host_ = IPtr<PageHost>::adopt(new PageHost());
@@ -182,6 +192,48 @@ TEST_F(AudioSystemPageTest, BufferSizeAndSettingsTakeEffectOnApply)
     FMessage idle("Idle");
     page_->notify(&idle);
     EXPECT_EQ(text("outputLatency"), "2.902 ms");
+}
+
+// The driver's call stays inside a unit when "Apply" asks for a new buffer size: the size is not
+// taken, an alert says so, and the page shows the one the engine runs at.
+TEST_F(AudioSystemPageTest, ABufferSizeNotTakenOnApplyIsSaidAndTheSizeTheEngineRunsAtShown)
+{
+    ASSERT_TRUE(enginePlays());
+    testing::TestGate gate;
+    auto held = IPtr<testing::TestUnit>::adopt(new testing::TestUnit("held"));
+    held->onProcess = [&gate](testing::TestUnit&) { gate.pass(); };
+    root_->setLeaveLimit(100);
+    root_->stopProcessing();
+    root_->addChild(held.get());
+    root_->resumeProcessing();
+    ASSERT_TRUE(gate.waitEntered());
+    std::atomic<bool> done{false};
+    std::thread guard([&] {
+        for (int32_t i = 0; i < 200 && !done.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate.open();
+    });
+    choose("bufferSize", 2);
+    FMessage apply("Apply");
+    pressKey(shelltest::kVkReturn);
+    ::testing::internal::CaptureStderr();
+    page_->notify(&apply);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(gate.isOpen()) << "the change waited for the unit to return";
+    EXPECT_EQ(display().countPendingEvents(), 0) << "no alert took the key";
+    EXPECT_EQ(page_->getValue("bufferSize")->getInt(), 3);
+    done.store(true);
+    guard.join();
+    EXPECT_EQ(manager_->getBlockSize(), 256);
+    FMessage idle("Idle");
+    for (int32_t i = 0; i < 500 && root_->isStopped(); ++i) {
+        deck_->notify(&idle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(root_->isStopped());
+    root_->stopProcessing();
+    root_->removeChild(held.get());
+    root_->resumeProcessing();
 }
 
 TEST_F(AudioSystemPageTest, PreloadComesFromTheRecorderAndGoesToItOnApply)

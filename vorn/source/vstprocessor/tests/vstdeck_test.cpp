@@ -318,43 +318,79 @@ public:
     using VstProcessRoot::setLeaveLimit;
 };
 
+// The null driver's engine with a unit whose block does not return until its gate opens, and a
+// leave limit of 200 ms: the driver's call is inside the unit once made. The guard opens the
+// gate once the test is done with the call (release), or after 20 s of hanging.
+struct HeldEngine
+{
+    HeldEngine()
+    {
+        FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
+        FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
+        manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+        root = IPtr<LimitedRoot>::adopt(new LimitedRoot());
+        root->setLeaveLimit(200);
+        root->addChild(gate.get());
+        deck = IPtr<RecordingDeck>::adopt(new RecordingDeck(root.get()));
+        activated = deck->activate() && manager->activate();
+        frames = manager->getBlockSize();
+        rate = manager->getSampleRate();
+        held = activated && gate->waitEntered();
+        guard = std::thread([this] {
+            for (int32_t i = 0; i < 200 && !done.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            gate->open();
+        });
+    }
+    ~HeldEngine()
+    {
+        release();
+        FDefaultPool::instance().removeSection("VELKOR", 0);
+        FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+    }
+    // Opens the gate and waits for the guard.
+    void release()
+    {
+        done.store(true);
+        if (guard.joinable())
+            guard.join();
+    }
+
+    VelkorComponent component;
+    IPtr<GatedUnit> gate = IPtr<GatedUnit>::adopt(new GatedUnit());
+    IPtr<PVelkorManager> manager;
+    IPtr<LimitedRoot> root;
+    IPtr<RecordingDeck> deck;
+    bool activated = false;
+    bool held = false;
+    int32_t frames = 0;
+    double rate = 0.0;
+    std::atomic<bool> done{false};
+    std::thread guard;
+};
+
 // The driver's call stays inside a unit that does not return: the deactivation gives up on it
 // instead of hanging, and neither the device's nor the test's release frees what that call runs
 // when it returns at last.
 TEST(VstDeck, DeactivationGivesUpOnACallThatDoesNotReturnAndKeepsWhatItRuns)
 {
-    VelkorComponent component;
-    FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
-    FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
-    auto gate = IPtr<GatedUnit>::adopt(new GatedUnit());
-    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
-    auto root = IPtr<LimitedRoot>::adopt(new LimitedRoot());
-    root->setLeaveLimit(200);
-    root->addChild(gate.get());
-    auto deck = IPtr<RecordingDeck>::adopt(new RecordingDeck(root.get()));
-    ASSERT_TRUE(deck->activate());
-    ASSERT_TRUE(manager->activate());
-    ASSERT_TRUE(gate->waitEntered());
-    // Opens the gate once the test is done with the call, or after a minute of hanging.
-    std::atomic<bool> done{false};
-    std::thread guard([&] {
-        for (int32_t i = 0; i < 600 && !done.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        gate->open();
-    });
-    const bool answer = deck->deactivate();
-    EXPECT_FALSE(gate->isOpen()) << "the deactivation waited for the unit to return";
+    HeldEngine engine;
+    ASSERT_TRUE(engine.held);
+    const bool answer = engine.deck->deactivate();
+    EXPECT_FALSE(engine.gate->isOpen()) << "the deactivation waited for the unit to return";
     EXPECT_FALSE(answer);
-    deck = nullptr;
-    root = nullptr;
-    EXPECT_FALSE(gate->isOpen()) << "the releases waited for the unit to return";
-    done.store(true);
-    guard.join();
+    engine.deck = nullptr;
+    EXPECT_FALSE(engine.gate->isOpen()) << "the releases waited for the unit to return";
+    engine.release();
     // Waits until the driver's call has returned through the root.
-    EXPECT_EQ(component.get()->setProcessor(nullptr), kResultOk);
-    manager->deactivate();
-    FDefaultPool::instance().removeSection("VELKOR", 0);
-    FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+    EXPECT_EQ(engine.component.get()->setProcessor(nullptr), kResultOk);
+    // The deactivation's stop holds once the call has left: a stop and resume restarts nothing.
+    engine.root->stopProcessing();
+    engine.root->resumeProcessing();
+    EXPECT_TRUE(engine.root->isStopped());
+    EXPECT_EQ(engine.root->getPendingRestarts(), 0);
+    engine.root = nullptr;
+    engine.manager->deactivate();
 }
 
 // The driver's call stays inside a unit that does not return: a new block size or sample rate
@@ -370,55 +406,76 @@ TEST(VstDeck, ABlockSizeOrRateChangeGivesUpOnACallThatDoesNotReturn)
     };
     for (const Case c : {Case{"block size", true}, Case{"sample rate", false}}) {
         SCOPED_TRACE(c.name);
-        VelkorComponent component;
-        FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
-        FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
-        auto gate = IPtr<GatedUnit>::adopt(new GatedUnit());
-        auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
-        auto root = IPtr<LimitedRoot>::adopt(new LimitedRoot());
-        root->setLeaveLimit(200);
-        root->addChild(gate.get());
-        auto deck = IPtr<RecordingDeck>::adopt(new RecordingDeck(root.get()));
-        ASSERT_TRUE(deck->activate());
-        ASSERT_TRUE(manager->activate());
-        const int32_t frames = manager->getBlockSize();
-        const double rate = manager->getSampleRate();
-        ASSERT_TRUE(gate->waitEntered());
-        // Opens the gate once the test is done with the change, or after 20 s of hanging.
-        std::atomic<bool> done{false};
-        std::thread guard([&] {
-            for (int32_t i = 0; i < 200 && !done.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            gate->open();
-        });
+        HeldEngine engine;
+        ASSERT_TRUE(engine.held);
         ::testing::internal::CaptureStderr();
         bool answer = false;
         if (c.blockSize)
-            answer = deck->setBlockSize(frames * 2);
+            answer = engine.deck->setBlockSize(engine.frames * 2);
         else
-            deck->setSampleRate(rate == 48000.0 ? 44100.0 : 48000.0, 1.0, true);
+            engine.deck->setSampleRate(engine.rate == 48000.0 ? 44100.0 : 48000.0, 1.0, true);
         ::testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(gate->isOpen()) << "the change waited for the unit to return";
+        EXPECT_FALSE(engine.gate->isOpen()) << "the change waited for the unit to return";
         EXPECT_FALSE(answer);
-        EXPECT_EQ(manager->getBlockSize(), frames);
-        EXPECT_EQ(manager->getSampleRate(), rate);
-        EXPECT_FALSE(root->isGraphClosed());
-        EXPECT_TRUE(root->isStopped());
-        done.store(true);
-        guard.join();
-        // Waits until the driver's call has returned through the root.
-        for (int32_t i = 0; i < 500 && !root->hasLeftOrder(); ++i) {
-            root->stopProcessing();
-            root->resumeProcessing();
+        EXPECT_EQ(engine.manager->getBlockSize(), engine.frames);
+        EXPECT_EQ(engine.manager->getSampleRate(), engine.rate);
+        EXPECT_FALSE(engine.root->isGraphClosed());
+        EXPECT_TRUE(engine.root->isStopped());
+        // The idle looks at the graph without waiting for the call while it is still inside.
+        FMessage idle("Idle");
+        const auto begin = std::chrono::steady_clock::now();
+        engine.deck->notify(&idle);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(150));
+        EXPECT_TRUE(engine.root->isStopped());
+        engine.release();
+        // Once the call has returned, the idle alone restarts the engine.
+        for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
+            engine.deck->notify(&idle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        EXPECT_TRUE(root->hasLeftOrder());
-        EXPECT_TRUE(deck->deactivate());
-        EXPECT_TRUE(root->isGraphClosed());
-        manager->deactivate();
-        deck = nullptr;
-        FDefaultPool::instance().removeSection("VELKOR", 0);
-        FDefaultPool::instance().removeSection(VstDeck::kName, 0);
+        EXPECT_FALSE(engine.root->isStopped());
+        EXPECT_TRUE(engine.root->hasLeftOrder());
+        EXPECT_EQ(engine.root->getBlockFrames(), engine.manager->getBlockSize());
+        EXPECT_TRUE(engine.deck->deactivate());
+        EXPECT_TRUE(engine.root->isGraphClosed());
+        engine.manager->deactivate();
+        engine.deck = nullptr;
     }
+}
+
+// The driver tells of a new block size while its call stays inside a unit that does not
+// return: the close gives up, and the driver takes the new size once the call has left. A stop
+// and resume meanwhile runs nothing on the old graph; the idle makes the graph anew for the
+// driver's size and runs it.
+TEST(VstDeck, AReopeningOwedSinceAGivenUpCloseIsDoneOnceTheCallHasLeft)
+{
+    HeldEngine engine;
+    ASSERT_TRUE(engine.held);
+    VstProcessRoot* root = engine.root.get();
+    ASSERT_EQ(root->getBlockFrames(), engine.frames);
+    FMessage changed("blockSizeChanged");
+    ::testing::internal::CaptureStderr();
+    engine.deck->notify(&changed);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(engine.gate->isOpen()) << "the restart waited for the unit to return";
+    EXPECT_TRUE(root->isStopped());
+    engine.release();
+    ASSERT_TRUE(deliverUntil([&] { return root->pollOrderLeft(); }));
+    ASSERT_TRUE(engine.manager->setBlockSize(engine.frames * 2));
+    ASSERT_EQ(engine.manager->getBlockSize(), engine.frames * 2);
+    root->stopProcessing();
+    root->resumeProcessing();
+    EXPECT_TRUE(root->isStopped()) << "the old graph ran on";
+    FMessage idle("Idle");
+    engine.deck->notify(&idle);
+    EXPECT_FALSE(root->isStopped());
+    EXPECT_FALSE(root->isReopenOwed());
+    EXPECT_EQ(root->getBlockFrames(), engine.frames * 2);
+    const int64_t buffers = root->countDriverBuffers();
+    EXPECT_TRUE(deliverUntil([&] { return root->countDriverBuffers() > buffers + 4; }));
+    EXPECT_TRUE(engine.deck->deactivate());
+    engine.manager->deactivate();
+    engine.deck = nullptr;
 }
 
 // A producer operator with the tone, an output patcher and the engine's device output bus,

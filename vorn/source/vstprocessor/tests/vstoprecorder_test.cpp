@@ -350,24 +350,70 @@ public:
     void markStalled() { stalled_.store(true); }
 };
 
+// A recorder in a unit under a running root of 4-frame blocks, its ring 64 frames long.
+struct RunningRecorder
+{
+    RunningRecorder()
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        recorder->setArrangements(&stereo, &stereo);
+        unit->setOperator(recorder);
+        root->addChild(unit);
+        root->setSampleRate(48000.0);
+        root->setBlockSize(kFrames, kFrames);
+        recorder->setRingFrames(64);
+        root->setDriverProcessing(false);
+        root->requestRestart();
+        root->processPendingRestarts();
+    }
+    ~RunningRecorder()
+    {
+        root->stopProcessing();
+        root->removeChild(unit);
+    }
+
+    IPtr<StallableRoot> root = IPtr<StallableRoot>::adopt(new StallableRoot());
+    IPtr<VstProcessBus> unit = IPtr<VstProcessBus>::adopt(new VstProcessBus("recorder unit"));
+    IPtr<SmallRecorder> recorder = IPtr<SmallRecorder>::adopt(new SmallRecorder());
+};
+
+// A change held the recorder's unit while the root ran on (a pin's connection, a channel's
+// enabling): what was captured stays captured and readable.
+TEST_F(VstOpRecorderTest, AUnitResumedAfterAChangeKeepsItsCapture)
+{
+    RunningRecorder running;
+    VstProcessRoot* root = running.root.get();
+    VstOpRecorder* recorder = running.recorder.get();
+    ASSERT_FALSE(root->isStopped());
+    for (int32_t i = 0; i < 3; ++i)
+        root->processBuffer(0, 0);
+    int64_t first = -1;
+    int32_t count = -1;
+    ASSERT_TRUE(recorder->getCapturedRange(first, count));
+    ASSERT_EQ(first, 0);
+    ASSERT_EQ(count, 3 * kFrames);
+    std::vector<float> before(2 * kFrames, -1.0f);
+    ASSERT_TRUE(recorder->read(kFrames, kFrames, before.data()));
+
+    ASSERT_TRUE(running.unit->suspendForChange());
+    running.unit->resumeAfterChange();
+    ASSERT_FALSE(root->isStopped());
+    ASSERT_TRUE(recorder->getCapturedRange(first, count));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(count, 3 * kFrames);
+    std::vector<float> after(2 * kFrames, -2.0f);
+    EXPECT_TRUE(recorder->read(kFrames, kFrames, after.data()));
+    EXPECT_EQ(after, before);
+}
+
 // A stall and the restart that recovers from it start the engine position again from 0: until
 // the first block of the new run, the recorder reports nothing captured and reads nothing,
 // rather than the previous run's range under positions the new run gives again.
 TEST_F(VstOpRecorderTest, AfterAStallAndItsRestartNothingCountsAsCapturedUntilTheNextBlock)
 {
-    auto root = IPtr<StallableRoot>::adopt(new StallableRoot());
-    auto unit = IPtr<VstProcessBus>::adopt(new VstProcessBus("recorder unit"));
-    auto recorder = IPtr<SmallRecorder>::adopt(new SmallRecorder());
-    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
-    recorder->setArrangements(&stereo, &stereo);
-    unit->setOperator(recorder);
-    root->addChild(unit);
-    root->setSampleRate(48000.0);
-    root->setBlockSize(kFrames, kFrames);
-    recorder->setRingFrames(64);
-    root->setDriverProcessing(false);
-    root->requestRestart();
-    root->processPendingRestarts();
+    RunningRecorder running;
+    StallableRoot* root = running.root.get();
+    VstOpRecorder* recorder = running.recorder.get();
     ASSERT_FALSE(root->isStopped());
     for (int32_t i = 0; i < 5; ++i)
         root->processBuffer(0, 0);
@@ -396,8 +442,6 @@ TEST_F(VstOpRecorderTest, AfterAStallAndItsRestartNothingCountsAsCapturedUntilTh
     EXPECT_EQ(first, 0);
     EXPECT_EQ(count, kFrames);
     EXPECT_TRUE(recorder->read(0, kFrames, out.data()));
-    root->stopProcessing();
-    root->removeChild(unit);
 }
 
 } // namespace

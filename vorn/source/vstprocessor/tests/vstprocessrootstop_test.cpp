@@ -332,7 +332,8 @@ TEST(VstProcessRootStop, AChangeThatReconfiguresThePluginsWaitsUntilTheBlockHasL
 
 // Closing the graph while a block stays inside past the leave limit (a unit that does not
 // return) gives up rather than hang its caller: the graph stays open, nothing reaches the
-// plug-in, and processing stays stopped until the block has left and the restart owed runs.
+// plug-in, and processing stays stopped until the block has left and a close and reopening
+// make the graph anew.
 // The same, nested in a stop that already gave up.
 TEST(VstProcessRootStop, ClosingTheGraphGivesUpOnABlockThatStaysInside)
 {
@@ -366,11 +367,19 @@ TEST(VstProcessRootStop, ClosingTheGraphGivesUpOnABlockThatStaysInside)
         EXPECT_TRUE(graph.plugin->takeCalls().empty()) << "the plug-in was switched while the block was inside";
         EXPECT_NE(reported.find("the graph stays open"), std::string::npos) << reported;
         EXPECT_TRUE(graph.root->isStopped());
+        EXPECT_TRUE(graph.root->isReopenOwed());
+        // The block has left: still no restart runs the graph that was not made anew.
+        graph.root->stopProcessing();
+        graph.root->resumeProcessing();
+        EXPECT_TRUE(graph.root->isStopped());
+        EXPECT_TRUE(graph.root->pollOrderLeft());
+        // The next close takes over the stop of the one that gave up.
+        EXPECT_TRUE(graph.root->closeGraph());
+        EXPECT_FALSE(graph.root->isReopenOwed());
+        EXPECT_TRUE(graph.root->reopenGraph());
         if (nested)
-            graph.root->requestRestart();
-        graph.root->processPendingRestarts();
-        EXPECT_FALSE(graph.root->isStopped()) << "the restart owed ran once the block had left";
-        EXPECT_TRUE(graph.root->hasLeftOrder());
+            graph.root->resumeProcessing();
+        EXPECT_FALSE(graph.root->isStopped()) << "the reopening owed ran once the block had left";
         EXPECT_EQ(graph.root->getPendingRestarts(), 0);
         graph.root->stopProcessing();
     }

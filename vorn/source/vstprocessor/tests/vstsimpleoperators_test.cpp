@@ -305,6 +305,27 @@ TEST_F(SimpleOperatorsBypassTest, BypassDelaysTheCommonChannelsInPlace)
     EXPECT_EQ(copy->countChildren(), 1);
 }
 
+// An effect's input on the silence buffer (a producer of no frames): the bypass's delay writes
+// a buffer of the pool, never the silence buffer, and the delayed silence reaches the output.
+TEST_F(SimpleOperatorsBypassTest, TheBypassDelaysAnInputOnTheSilenceBufferElsewhere)
+{
+    float* silence = VstProcessRoot::getSilenceBuffer();
+    float* out = buffer(4, 7.0f);
+    IPtr<LatentEffect> effect = monoInPlace(2, out);
+    effect->setInputBinding(0, 0, silence, 1);
+    auto bypass = IPtr<VstOpBypass>::adopt(new VstOpBypass("bypass", effect));
+    setUp(bypass, 4);
+    ASSERT_TRUE(bypass->prepareBuffers(pool_));
+    VstOpDelay* delay = bypass->getDelayOperator();
+    ASSERT_NE(delay, nullptr);
+    EXPECT_EQ(delay->getInputs(0)[0], silence);
+    EXPECT_NE(delay->getOutputs(0)[0], silence);
+    EXPECT_EQ(bypass->getInputs(0)[0], delay->getOutputs(0)[0]);
+    ASSERT_TRUE(bypass->process());
+    EXPECT_EQ(Block(out, out + 4), (Block{0, 0, 0, 0}));
+    EXPECT_EQ(Block(silence, silence + 4), (Block{0, 0, 0, 0}));
+}
+
 // The bypass's latency is the delay it holds: a delay it cannot have leaves its common channels
 // undelayed, and its latency says so.
 TEST_F(SimpleOperatorsBypassTest, TheBypassReportsTheDelayItHolds)

@@ -423,8 +423,11 @@ void TSyncDialog::restoreSnapshot()
         tellDevice("MIDI Machine Control Slave", "MmcSlaveActivate");
     else if (slave == "Orvelle Slave" || slave == "Quellstar Slave")
         tellDevice(slave.c_str(), "MmcSlaveActivate");
+    // An offset typed where none was stored goes again.
     if (snapshot_.hasOffset)
         stored->setFloat("MtcTimecodeOffset", snapshot_.offset);
+    else
+        stored->removeKey("MtcTimecodeOffset");
     TMTCGenerator::publishStoredOffset();
     for (auto [key, ports] : {std::pair{"MTCSendPorts", snapshot_.mtcPorts}, std::pair{"MCLSendPorts", snapshot_.mclPorts}}) {
         if (ports)

@@ -237,6 +237,15 @@ TEST_F(SyncSetup, TheOffsetEditedAndPutBackReachesTheTimecodeLabels)
         EXPECT_EQ(labelAt(1.0), (std::vector<uint8_t>{0x21, 3}));
     }
     EXPECT_EQ(labelAt(5.0), (std::vector<uint8_t>{0x20, 5})) << "put back when closed without OK";
+    // With no offset stored at the opening, none is left stored after closing without OK.
+    stored()->removeKey("MtcTimecodeOffset");
+    {
+        auto dialog = open();
+        static_cast<TTimeValue*>(dialog->getValue("MtcTimecodeOffset"))->setSeconds(3600.0 + 2.0, true);
+    }
+    double offset = 0.0;
+    EXPECT_FALSE(stored()->getFloatChecked("MtcTimecodeOffset", offset)) << offset;
+    EXPECT_EQ(labelAt(6.0), (std::vector<uint8_t>{0x20, 6})) << "none when none was stored";
     generator->deactivate();
 }
 

@@ -263,16 +263,14 @@ void PAudioSystemController::apply()
     const int32_t size = std::clamp(sizes->getInt(), 0, int32_t(std::size(kBufferSizes)) - 1);
     if (deck->setBlockSize(kBufferSizes[size]))
         return;
-    // A size not taken is said, and the page shows the one the engine runs at. The driver is not
-    // asked: a driver whose call does not return may hold its lock until it does.
+    // A size not taken is said, and the page's control shows the one the engine runs at (the page
+    // then counts as changed: the choice was not applied). The driver is not asked: a driver whose
+    // call does not return may hold its lock until it does.
     showAlert(UTranslator::translateText(u"The buffer size could not be changed."), kAlertWarning);
     if (root) {
         const auto found = std::find(std::begin(kBufferSizes), std::end(kBufferSizes), root->getBlockFrames());
-        if (found != std::end(kBufferSizes)) {
-            sizes->setNotify(false);
+        if (found != std::end(kBufferSizes))
             sizes->setInt(static_cast<int32_t>(found - std::begin(kBufferSizes)));
-            sizes->setNotify(true);
-        }
     }
 }
 

@@ -3,6 +3,7 @@
 // settings handed over on "Apply", and the reset of the expert options.
 #include "vstprocessor/paudiosystemcontroller.h"
 
+#include "base/updatehandler.h"
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkordevicevalue.h"
 #include "velkor/pvelkormanager.h"
@@ -214,6 +215,14 @@ TEST_F(AudioSystemPageTest, ABufferSizeNotTakenOnApplyIsSaidAndTheSizeTheEngineR
         gate.open();
     });
     choose("bufferSize", 2);
+    // The control showing the size: told of every change of its value.
+    struct Shown : CmObject
+    {
+        void onChanged(CmObject*, int32_t) override { ++told; }
+        int32_t told = 0;
+    } shown;
+    UValue* sizes = page_->getValue("bufferSize");
+    sizes->addDependent(static_cast<IDependent*>(&shown));
     FMessage apply("Apply");
     pressKey(shelltest::kVkReturn);
     ::testing::internal::CaptureStderr();
@@ -221,7 +230,10 @@ TEST_F(AudioSystemPageTest, ABufferSizeNotTakenOnApplyIsSaidAndTheSizeTheEngineR
     ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(gate.isOpen()) << "the change waited for the unit to return";
     EXPECT_EQ(display().countPendingEvents(), 0) << "no alert took the key";
-    EXPECT_EQ(page_->getValue("bufferSize")->getInt(), 3);
+    EXPECT_EQ(sizes->getInt(), 3);
+    UpdateHandler::instance(true)->triggerDeferedUpdates();
+    EXPECT_GT(shown.told, 0) << "the control shows the size the engine runs at";
+    FObject::removeDependent(static_cast<CmObject*>(sizes), static_cast<IDependent*>(&shown));
     done.store(true);
     guard.join();
     EXPECT_EQ(manager_->getBlockSize(), 256);

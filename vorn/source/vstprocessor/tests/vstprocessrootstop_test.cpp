@@ -372,6 +372,11 @@ TEST(VstProcessRootStop, ClosingTheGraphGivesUpOnABlockThatStaysInside)
         graph.root->stopProcessing();
         graph.root->resumeProcessing();
         EXPECT_TRUE(graph.root->isStopped());
+        // Nor does a restart asked for without a stop of its own, which would take the close's.
+        graph.root->requestRestart();
+        graph.root->processPendingRestarts();
+        EXPECT_TRUE(graph.root->isStopped());
+        EXPECT_TRUE(graph.root->isReopenOwed());
         EXPECT_TRUE(graph.root->pollOrderLeft());
         // The next close takes over the stop of the one that gave up.
         EXPECT_TRUE(graph.root->closeGraph());

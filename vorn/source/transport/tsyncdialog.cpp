@@ -30,6 +30,7 @@
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -39,6 +40,9 @@ namespace vorn {
 namespace {
 
 constexpr const char* kSection = "Transport";
+
+// The stored texts of the source, machine control and slave choices.
+constexpr const char* kStoredChoices[] = {"TimecodeSource", "MachineControl", "MachineSlave"};
 
 // The radio values and the device names stored for them, by tag.
 struct Choice
@@ -373,7 +377,7 @@ void TSyncDialog::storeSnapshot()
         if (each.tag != kMclInStopTag)
             if (int32_t value = 0; stored->getIntChecked(each.key, value))
                 snapshot_.ints.emplace_back(each.key, value);
-    for (const char* key : {"TimecodeSource", "MachineControl", "MachineSlave"})
+    for (const char* key : kStoredChoices)
         if (const char* text = stored->getString8(key))
             snapshot_.texts.emplace_back(key, text);
     snapshot_.hasOffset = stored->getFloatChecked("MtcTimecodeOffset", snapshot_.offset);
@@ -417,6 +421,11 @@ void TSyncDialog::restoreSnapshot()
         if (key == "MachineSlave")
             slave = text;
     }
+    // A choice stored where nothing was at the opening goes again.
+    for (const char* key : kStoredChoices)
+        if (std::none_of(snapshot_.texts.begin(), snapshot_.texts.end(),
+                         [key](const auto& entry) { return entry.first == key; }))
+            stored->removeKey(key);
     for (const char* device : kSlaveDevices)
         tellDevice(device, "MmcSlaveDeactivate");
     if (slave == "MIDI")

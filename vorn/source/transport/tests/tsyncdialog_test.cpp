@@ -275,6 +275,14 @@ TEST_F(SyncSetup, ClosingWithoutOkPutsBackWhatWasInForceAtOpening)
     EXPECT_EQ(device->getMachineFlags() & TransportDevice::kMachineAllowsCycle, 0);
     EXPECT_DOUBLE_EQ(stored()->getFloat("MtcTimecodeOffset"), 2.5);
     EXPECT_FALSE(stored()->hasKey("MCLSendPorts"));
+    // A choice stored where nothing was at the opening goes again.
+    stored()->removeKey("MachineSlave");
+    {
+        auto dialog = open();
+        dialog->getValue("mcslavemidi")->editInt(1);
+        EXPECT_EQ(storedText("MachineSlave"), "MIDI");
+    }
+    EXPECT_FALSE(stored()->hasKey("MachineSlave"));
     // Confirmed, the changes stay.
     {
         auto dialog = open();

@@ -1,17 +1,23 @@
 // Tests of the component's device manager over a device whose stream may fail to stop: a stream
 // that goes on stays watched, the hardware is given up only once it stopped (by the next stop
 // that succeeds when the release's own failed), and the watchdog tells of a stop only when its
-// own stop succeeded.
+// own stop succeeded. A block size change replaces the channel buffers only once no callback is
+// inside the engine.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
 #include "velkor/tests/velkortesting.h"
 
+#include "testgate.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -156,6 +162,75 @@ TEST(VelkorDeviceManager, AStreamWatchedOnAfterAFailedStopGetsNoStartGrace)
     const auto watchedOn = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return setup.api->stops > before; }));
     EXPECT_LT(std::chrono::steady_clock::now() - watchedOn, std::chrono::milliseconds(1000));
+}
+
+// The engine as the callback runs it: takes the first output's buffer and the block size, waits
+// at the gate, then writes the whole block into that buffer. Notes whether the change the test
+// makes meanwhile had returned when the call went on.
+class GatedProcessor final : public IVelkorProcessor
+{
+public:
+    explicit GatedProcessor(velkormodule::Device& device) : device_(device) {}
+
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t process(int64_t, int64_t) override
+    {
+        float* buffer = device_.getChannelAt(IVelkorDevice::kOutputs, 0)->getBuffer();
+        const int32_t frames = device_.getBlockSize();
+        gate.pass(std::chrono::seconds(10));
+        changeHadReturned = changeReturned.load();
+        std::fill(buffer, buffer + frames, 0.5f);
+        ++calls;
+        return 0;
+    }
+
+    testing::TestGate gate;
+    std::atomic<bool> changeReturned{false};
+    std::atomic<bool> changeHadReturned{false};
+    std::atomic<int32_t> calls{0};
+
+private:
+    velkormodule::Device& device_;
+};
+
+// The back end's stop returns while its callback is still inside the engine: the change of the
+// block size waits until the callback has returned before it replaces the buffers the engine
+// writes, and the device then streams at the new size.
+TEST(VelkorDeviceManager, ABlockSizeChangeWaitsForTheCallbackInsideTheEngine)
+{
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    GatedProcessor processor(*setup.device);
+    setup.manager->setProcessor(&processor);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    ASSERT_EQ(setup.device->getBlockSize(), 256);
+    std::thread hardware([&] { setup.api->callBack(); });
+    ASSERT_TRUE(processor.gate.waitEntered());
+    tresult answer = kResultFalse;
+    std::thread change([&] {
+        answer = setup.manager->setBlockSize(64);
+        processor.changeReturned = true;
+    });
+    // Opened once the change returned, which it must not do while the callback is inside, or
+    // after it waited for 200 ms.
+    for (int i = 0; i < 100 && !processor.changeReturned.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    processor.gate.open();
+    change.join();
+    hardware.join();
+    EXPECT_FALSE(processor.changeHadReturned.load()) << "the buffers were replaced under the callback";
+    EXPECT_EQ(answer, kResultOk);
+    EXPECT_EQ(setup.device->getBlockSize(), 64);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    EXPECT_TRUE(setup.api->callBack());
+    EXPECT_EQ(processor.calls.load(), 2);
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <RtAudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -458,15 +459,31 @@ void RtDevice::closeStream()
 int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigned int status, void* self)
 {
     auto* device = static_cast<RtDevice*>(self);
-    if (status != 0 || frames != static_cast<unsigned int>(device->blockSize_))
+    // Counted inside before the admission is looked at: a stop that shuts callbacks out and
+    // then looks at the count either sees this one inside or makes it play silence.
+    device->inside_.fetch_add(1);
+    const bool admitted = device->admitting_.load();
+    if (admitted && (status != 0 || frames != static_cast<unsigned int>(device->blockSize_)))
         device->noteOverload();
-    if (frames != static_cast<unsigned int>(device->blockSize_)) {
+    if (!admitted || frames != static_cast<unsigned int>(device->blockSize_))
         std::memset(out, 0, sizeof(float) * frames * static_cast<size_t>(device->outChannels_));
-        return 0;
-    }
-    device->runBuffer(static_cast<const float*>(in), device->inChannels_, static_cast<float*>(out),
-                      device->outChannels_, nowNs());
+    else
+        device->runBuffer(static_cast<const float*>(in), device->inChannels_, static_cast<float*>(out),
+                          device->outChannels_, nowNs());
+    device->inside_.fetch_sub(1);
     return 0;
+}
+
+bool RtDevice::shutOutCallbacks()
+{
+    admitting_.store(false);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLeaveLimitMs);
+    while (inside_.load() != 0) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 bool RtDevice::start()
@@ -487,8 +504,10 @@ bool RtDevice::start()
                 return false;
             }
         }
-        if (!audio_->isStreamRunning())
+        if (!audio_->isStreamRunning()) {
+            admitting_.store(true);
             audio_->startStream();
+        }
     } catch (const RtAudioError&) {
         return false;
     }
@@ -511,7 +530,10 @@ bool RtDevice::stop()
     }
     if (failed || countStreamErrors() != errors || isRunning())
         closeStream();
-    return !isRunning();
+    if (isRunning())
+        return false;
+    // A back end's stop may return while its last callback still runs a buffer.
+    return shutOutCallbacks();
 }
 
 bool RtDevice::isRunning() const
@@ -531,8 +553,10 @@ bool RtDevice::supportsSampleRate(double rate)
 bool RtDevice::setSampleRate(double rate)
 {
     const double old = sampleRate_;
-    if (!Device::setSampleRate(rate))
+    if (isRunning() || !supportsSampleRate(rate) || !shutOutCallbacks())
         return false;
+    Device::setSampleRate(rate);
+    // A stream reopened at a size of the back end's choice replaces the buffers: closed first.
     closeStream();
     std::string error;
     if (openStream(error))
@@ -545,9 +569,11 @@ bool RtDevice::setSampleRate(double rate)
 bool RtDevice::setBlockSize(int32_t frames)
 {
     const int32_t old = blockSize_;
-    if (!Device::setBlockSize(frames))
+    if (isRunning() || !supportsBlockSize(frames) || !shutOutCallbacks())
         return false;
+    // The buffers are replaced only once the stream, and with it its callback thread, is closed.
     closeStream();
+    Device::setBlockSize(frames);
     std::string error;
     if (openStream(error))
         return true;

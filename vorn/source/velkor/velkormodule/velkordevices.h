@@ -225,7 +225,8 @@ public:
 
     bool start() override;
     // A stop the back end reports as failed closes the stream, which ends it for certain; false
-    // when even that leaves it running.
+    // when even that leaves it running, or when a callback is still inside the device after
+    // kLeaveLimitMs (the back end's stop may return while its last callback runs).
     bool stop() override;
     bool isRunning() const override;
     bool supportsSampleRate(double rate) override;
@@ -236,11 +237,17 @@ protected:
     ~RtDevice() override;
 
 private:
+    // How long a stop waits for the callbacks inside the device to return.
+    static constexpr int32_t kLeaveLimitMs = 5000;
+
     RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio);
     static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
     // Opens the stream at the device's rate and block size; false with the reason in error.
     bool openStream(std::string& error);
     void closeStream();
+    // Lets no callback that begins from now on reach the engine or the channels and waits, at
+    // most kLeaveLimitMs, until those inside have returned; false when one is still inside.
+    bool shutOutCallbacks();
 
     std::unique_ptr<RtAudio> audio_;
     std::vector<unsigned int> rates_;
@@ -248,6 +255,9 @@ private:
     unsigned int inputDevice_ = 0;
     int32_t outChannels_ = 0;
     int32_t inChannels_ = 0;
+    // The callbacks inside the device now, and whether a callback that begins runs a buffer.
+    std::atomic<int32_t> inside_{0};
+    std::atomic<bool> admitting_{true};
 };
 
 } // namespace vorn::velkormodule

@@ -41,6 +41,24 @@ std::u16string widen(const std::string& text)
 
 constexpr double kNullRates[] = {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
 
+// RtAudio answers only the sum of a duplex stream's two latencies. The back end keeps each
+// direction's own in the stream record that the library's header declares, reached here
+// through the classes that may name it.
+struct BackEndOf : RtAudio
+{
+    static RtApi& of(RtAudio& audio) { return *(audio.*(&BackEndOf::rtapi_)); }
+};
+
+struct StreamLatency : RtApi
+{
+    // Of the playback side (0) or the record side (1), in frames.
+    static int32_t of(RtAudio& audio, int side)
+    {
+        const unsigned long frames = (BackEndOf::of(audio).*(&StreamLatency::stream_)).latency[side];
+        return static_cast<int32_t>(std::min<unsigned long>(frames, std::numeric_limits<int32_t>::max()));
+    }
+};
+
 } // namespace
 
 bool sameId(const uint8_t* iid, const InterfaceId& id)
@@ -428,7 +446,8 @@ bool RtDevice::openStream(std::string& error)
                 for (Channel* channel : list)
                     channel->resize(blockSize_);
         }
-        outputLatency_ = static_cast<int32_t>(audio_->getStreamLatency());
+        outputLatency_ = StreamLatency::of(*audio_, 0);
+        inputLatency_ = inChannels_ > 0 ? StreamLatency::of(*audio_, 1) : 0;
     } catch (const RtAudioError& e) {
         error = e.getMessage();
         return false;

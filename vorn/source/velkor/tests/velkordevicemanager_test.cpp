@@ -233,5 +233,43 @@ TEST(VelkorDeviceManager, ABlockSizeChangeWaitsForTheCallbackInsideTheEngine)
     EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 }
 
+// A device that goes away while it streams makes no more callbacks: the watchdog stops it and
+// tells of the stop, and the restart then fails. When the back end no longer lists the device,
+// the restart reports it removed: "deviceWasRemoved" follows, the device leaves the open ones and
+// never starts again. A restart that fails on a device still listed removes nothing.
+TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
+{
+    const struct
+    {
+        const char* name;
+        bool unplugged;
+    } cases[] = {{"unplugged", true}, {"still there", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        ASSERT_EQ(setup.manager->start(), kResultOk);
+        for (int i = 0; i < 4; ++i)
+            setup.api->callBack();
+        if (c.unplugged) {
+            setup.api->present = false;
+        } else {
+            // The watchdog's stop closes the stream, which then fails to open again.
+            setup.api->stopKind = Kind::kReportsError;
+            setup.api->opensFail = true;
+        }
+        ASSERT_TRUE(waitFor([&] { return setup.log.count("velkorStopped") == 1; }));
+        EXPECT_EQ(setup.manager->start(), kResultFalse);
+        EXPECT_EQ(setup.log.count("deviceWasRemoved"), c.unplugged ? 1 : 0);
+        EXPECT_EQ(setup.manager->getOpenDevice(0), c.unplugged ? nullptr : setup.device);
+        EXPECT_EQ(setup.device->isRemoved(), c.unplugged);
+        setup.api->present = true;
+        setup.api->opensFail = false;
+        setup.api->stopKind = Kind::kStops;
+        EXPECT_EQ(setup.device->start(), !c.unplugged) << "plugged in again";
+        setup.device->stop();
+    }
+}
+
 } // namespace
 } // namespace vorn

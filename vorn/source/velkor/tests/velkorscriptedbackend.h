@@ -32,6 +32,9 @@ public:
 
     // Opens from now on fail, or succeed with the given block size (0: the size asked for).
     bool opensFail = false;
+    // Cleared: the device was unplugged. The back end lists no device, and the stream neither
+    // opens nor starts.
+    std::atomic<bool> present{true};
     unsigned int chosenFrames = 0;
     // What the opened stream reports as the latency of its output and of its input, in frames.
     unsigned long outputLatency = 0;
@@ -59,7 +62,7 @@ public:
     }
 
     RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
-    unsigned int getDeviceCount() override { return 1; }
+    unsigned int getDeviceCount() override { return present ? 1 : 0; }
     RtAudio::DeviceInfo getDeviceInfo(unsigned int) override
     {
         RtAudio::DeviceInfo info;
@@ -88,7 +91,7 @@ public:
     }
     void startStream() override
     {
-        if (startFails_) {
+        if (startFails_ || !present) {
             errorText_ = "The device cannot start.";
             error(RtAudioError::SYSTEM_ERROR);
             return;
@@ -128,7 +131,7 @@ private:
     bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
                          RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
     {
-        if (opensFail) {
+        if (opensFail || !present) {
             errorText_ = "The device cannot open.";
             return FAILURE;
         }

@@ -401,6 +401,7 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         device->inputDevice_ = audio->getDefaultInputDevice();
         const RtAudio::DeviceInfo out = audio->getDeviceInfo(device->outputDevice_);
         const RtAudio::DeviceInfo in = audio->getDeviceInfo(device->inputDevice_);
+        device->outputName_ = out.name;
         device->outChannels_ = static_cast<int32_t>(std::min(out.outputChannels, 2u));
         device->inChannels_ = in.probed ? static_cast<int32_t>(std::min(in.inputChannels, 2u)) : 0;
         device->rates_ = out.sampleRates;
@@ -506,6 +507,30 @@ bool RtDevice::shutOutCallbacks()
 }
 
 bool RtDevice::start()
+{
+    if (isRemoved())
+        return false;
+    if (startStream())
+        return true;
+    if (isGone())
+        markRemoved();
+    return false;
+}
+
+bool RtDevice::isGone()
+{
+    try {
+        const unsigned int count = audio_->getDeviceCount();
+        for (unsigned int i = 0; i < count; ++i)
+            if (audio_->getDeviceInfo(i).name == outputName_)
+                return false;
+    } catch (const RtAudioError&) {
+        return false;
+    }
+    return true;
+}
+
+bool RtDevice::startStream()
 {
     // The stream has an error callback: RtAudio reports a failed start there and returns
     // instead of throwing, so the start counts only when no error came and the stream runs.

@@ -223,6 +223,8 @@ public:
     static RtDevice* open(DeviceHost& host, const std::string& driverName, std::unique_ptr<RtAudio> backEnd,
                           std::string& error);
 
+    // A start that fails on a device the back end no longer lists (unplugged) marks the device
+    // removed; a removed device never starts again.
     bool start() override;
     // A stop the back end reports as failed closes the stream, which ends it for certain; false
     // when even that leaves it running, or when a callback is still inside the device after
@@ -242,6 +244,10 @@ private:
 
     RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio);
     static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
+    bool startStream();
+    // Whether the back end lists no device of the output's name any more; false when it cannot
+    // tell. Control thread.
+    bool isGone();
     // Opens the stream at the device's rate and block size; false with the reason in error.
     bool openStream(std::string& error);
     void closeStream();
@@ -252,6 +258,7 @@ private:
     std::unique_ptr<RtAudio> audio_;
     std::vector<unsigned int> rates_;
     unsigned int outputDevice_ = 0;
+    std::string outputName_;
     unsigned int inputDevice_ = 0;
     int32_t outChannels_ = 0;
     int32_t inChannels_ = 0;

@@ -244,6 +244,7 @@ private:
 
     RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio);
     static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
+    // Opens the stream when it is closed and starts it; whether it streams afterwards.
     bool startStream();
     // Whether the back end lists no device of the output's name any more; false when it cannot
     // tell. Control thread.

@@ -124,7 +124,8 @@ VstAudioComponent* VstAudioComponent::createFromRegistry(const FUID& classId)
 
 int32_t VstAudioComponent::getBusCount(int32_t mediaType, int32_t direction)
 {
-    return component_ ? component_->getBusCount(mediaType, direction) : 0;
+    const int32_t count = component_ ? component_->getBusCount(mediaType, direction) : 0;
+    return count >= 0 && count <= kMaxBusses ? count : 0;
 }
 
 bool VstAudioComponent::getBusInfo(int32_t mediaType, int32_t direction, int32_t index, Vst::BusInfo& info)
@@ -170,9 +171,11 @@ bool VstAudioComponent::setBusArrangements(const std::vector<CmObject*>& inputs,
                                           static_cast<int32_t>(out.size())) == kResultOk;
 }
 
-void VstAudioComponent::makeSide(BusSide& side, int32_t direction, float* initial, const ChannelTables* tables)
+bool VstAudioComponent::makeSide(BusSide& side, int32_t direction, float* initial, const ChannelTables* tables)
 {
-    const int32_t count = getBusCount(Vst::kAudio, direction);
+    const int32_t count = component_ ? component_->getBusCount(Vst::kAudio, direction) : 0;
+    if (count > kMaxBusses)
+        return false;
     side.busses.assign(static_cast<size_t>(count > 0 ? count : 0), Vst::AudioBusBuffers());
     side.channels.assign(side.busses.size(), {});
     for (size_t b = 0; b < side.busses.size(); ++b) {
@@ -185,6 +188,8 @@ void VstAudioComponent::makeSide(BusSide& side, int32_t direction, float* initia
             if (getBusInfo(Vst::kAudio, direction, static_cast<int32_t>(b), info))
                 channels = info.channelCount;
         }
+        if (channels > kMaxBusChannels)
+            return false;
         std::vector<float*>& pointers = side.channels[b];
         pointers.assign(static_cast<size_t>(channels > 0 ? channels : 0), initial);
         side.busses[b].numChannels = static_cast<int32_t>(pointers.size());
@@ -192,6 +197,7 @@ void VstAudioComponent::makeSide(BusSide& side, int32_t direction, float* initia
         side.busses[b].silenceFlags = 0;
     }
     pointSide(side, initial, tables);
+    return true;
 }
 
 void VstAudioComponent::pointSide(BusSide& side, float* initial, const ChannelTables* tables)
@@ -214,10 +220,13 @@ bool VstAudioComponent::setBusBuffers(const ChannelTables* inputs, const Channel
 {
     if (!processor_)
         return false;
-    makeSide(inputs_, Vst::kInput, VstProcessRoot::getSilenceBuffer(), inputs);
-    makeSide(outputs_, Vst::kOutput, VstProcessRoot::getScratchBuffer(), outputs);
     resendSilence_ = true;
-    return true;
+    if (makeSide(inputs_, Vst::kInput, VstProcessRoot::getSilenceBuffer(), inputs) &&
+        makeSide(outputs_, Vst::kOutput, VstProcessRoot::getScratchBuffer(), outputs))
+        return true;
+    inputs_ = BusSide();
+    outputs_ = BusSide();
+    return false;
 }
 
 bool VstAudioComponent::setupProcessing(const Vst::ProcessSetup& setup)

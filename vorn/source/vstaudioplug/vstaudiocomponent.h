@@ -50,6 +50,13 @@ public:
     bool hasProcessor() const { return processor_ != nullptr; }
     Vst::IAudioProcessor* getProcessor() const { return processor_; }
 
+    // The most busses of one direction a plug-in may have (far more than any has; the buffer
+    // tables stay small) and the most channels of one bus (a bus's speaker arrangement names at
+    // most 64 speakers). A plug-in that names more is damaged.
+    static constexpr int32_t kMaxBusses = 1024;
+    static constexpr int32_t kMaxBusChannels = 64;
+
+    // 0 when the plug-in answers a negative count or one above kMaxBusses.
     int32_t getBusCount(int32_t mediaType, int32_t direction);
     bool getBusInfo(int32_t mediaType, int32_t direction, int32_t index, Vst::BusInfo& info);
     // The plug-in's arrangement of that audio bus; false (arrangement untouched) when it does
@@ -69,7 +76,9 @@ public:
     // Makes the plug-in's bus buffer arrays for its audio busses, points every input channel at
     // the engine's silence buffer and every output channel at its scratch buffer, then takes the
     // operator's pointers for the busses and channels it has. The next process call sends the
-    // input silence flags again. False without processor.
+    // input silence flags again. False without processor, and false with no busses on either
+    // side when the plug-in names more than kMaxBusses busses or a bus of more than
+    // kMaxBusChannels channels.
     bool setBusBuffers(const ChannelTables* inputs, const ChannelTables* outputs);
     // Points the arrays made by setBusBuffers at other tables of the same shape (another block
     // slot's); channels the tables lack keep the silence or scratch buffer. Allocates nothing:
@@ -127,7 +136,8 @@ protected:
         std::vector<Vst::AudioBusBuffers> busses;
         std::vector<std::vector<float*>> channels;
     };
-    void makeSide(BusSide& side, int32_t direction, float* initial, const ChannelTables* tables);
+    // False when the plug-in's counts are beyond the bounds (the side is then partly made).
+    bool makeSide(BusSide& side, int32_t direction, float* initial, const ChannelTables* tables);
     static void pointSide(BusSide& side, float* initial, const ChannelTables* tables);
 
     Vst::IComponent* component_ = nullptr;

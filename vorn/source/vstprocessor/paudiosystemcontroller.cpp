@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -71,6 +73,20 @@ bool canMultiProcess()
     return VstProcessRoot::hasSeveralProcessors();
 }
 
+// The buffer sizes offered and the driver's own among them by size, each tagged with its size.
+void fillBufferSizes(UMenu& menu, int32_t driverFrames)
+{
+    std::vector<int32_t> sizes(std::begin(PAudioSystemController::kBufferSizes),
+                               std::end(PAudioSystemController::kBufferSizes));
+    if (driverFrames > 0 && std::find(sizes.begin(), sizes.end(), driverFrames) == sizes.end())
+        sizes.insert(std::upper_bound(sizes.begin(), sizes.end(), driverFrames), driverFrames);
+    menu.removeAll();
+    for (int32_t frames : sizes) {
+        const std::string digits = std::to_string(frames);
+        menu.appendItem(std::u16string(digits.begin(), digits.end()).c_str(), frames, nullptr);
+    }
+}
+
 } // namespace
 
 PAudioSystemController::PAudioSystemController()
@@ -95,7 +111,10 @@ PAudioSystemController::PAudioSystemController()
     UValue* compensation = newIntValue(0, 1, this, kRecordLatencyCompensation, "recordLatencyCompensation");
     UValue* shift = newIntValue(-100000, 100000, this, kRecordShift, "recordShift");
     newIntValue(0, 1, this, kResetExpertOptions, "resetExpertOptions");
-    UMenuValue* sizes = newChoice({u"32", u"64", u"128", u"256", u"512", u"1024", u"2048", u"4096"});
+    auto* sizeMenu = new UMenu();
+    fillBufferSizes(*sizeMenu, 0);
+    auto* sizes = new UMenuValue(sizeMenu);
+    sizeMenu->release();
     addValue(sizes, this, kBufferSize, "bufferSize");
 
     for (UValue* value : {priority, release, multi, compensation, shift, static_cast<UValue*>(sizes)})
@@ -109,12 +128,8 @@ PAudioSystemController::PAudioSystemController()
         multi->setInt(root && root->isMultiprocessing() ? 1 : 0);
     }
     multi->enable(canMultiProcess());
-    if (PVelkorManager* manager = PVelkorManager::instance()) {
-        const int32_t frames = manager->getBlockSize();
-        const auto found = std::find(std::begin(kBufferSizes), std::end(kBufferSizes), frames);
-        if (found != std::end(kBufferSizes))
-            sizes->setInt(static_cast<int32_t>(found - std::begin(kBufferSizes)));
-    }
+    if (PVelkorManager* manager = PVelkorManager::instance())
+        showBufferSize(manager->getBlockSize());
     for (UValue* value : {priority, release, multi, compensation, shift, static_cast<UValue*>(sizes)})
         value->setNotify(true);
     updateDisplay();
@@ -158,11 +173,28 @@ void PAudioSystemController::updateDisplay()
     if (manager && manager->isExternallyClocked())
         text.append(ConstString(UTranslator::translateText(u"(externally clocked)")));
     setText(findValue(kSampleRate), text);
+    if (manager && !bufferSizeChosen_)
+        showBufferSize(manager->getBlockSize());
     if (UValue* driver = findValue(kAsioDriver)) {
         driver->setNotify(false);
         static_cast<PVelkorDeviceValue*>(driver)->rebuild();
         driver->setNotify(true);
     }
+}
+
+void PAudioSystemController::showBufferSize(int32_t frames)
+{
+    if (frames <= 0)
+        return;
+    auto* sizes = static_cast<UMenuValue*>(findValue(kBufferSize));
+    UMenu* menu = sizes->getMenu();
+    const bool listed = std::find(std::begin(kBufferSizes), std::end(kBufferSizes), frames) != std::end(kBufferSizes);
+    const int32_t items = static_cast<int32_t>(std::size(kBufferSizes)) + (listed ? 0 : 1);
+    if (!menu->findItemByTag(frames) || menu->countItems() != items) {
+        fillBufferSizes(*menu, frames);
+        sizes->updateRange();
+    }
+    sizes->setInt(menu->getLeafIndex(menu->findItemByTag(frames)));
 }
 
 int64_t PAudioSystemController::notify(FMessage* message)
@@ -196,7 +228,10 @@ void PAudioSystemController::onChanged(CmObject* changedObject, int32_t message)
     case kRecordLatencyCompensation:
     case kRecordShift:
     case kDisableCpuEnergySaving:
+        tellHost(kMsgPageModified);
+        break;
     case kBufferSize:
+        bufferSizeChosen_ = true;
         tellHost(kMsgPageModified);
         break;
     default:
@@ -218,6 +253,10 @@ void PAudioSystemController::switchDriver()
         const int32_t index = value->getInt();
         deck->activateDriver(index < 0 ? nullptr : manager->getDriverName(index), true);
     }
+    // The driver now in use has a size of its own: a size chosen for the previous one is dropped.
+    bufferSizeChosen_ = false;
+    if (manager)
+        showBufferSize(manager->getBlockSize());
     tellHost(kMsgDriverSwitched);
     value->setNotify(false);
     value->rebuild();
@@ -259,19 +298,18 @@ void PAudioSystemController::apply()
         multi->setInt(0);
     }
     multi->enable(canMultiProcess());
-    UValue* sizes = findValue(kBufferSize);
-    const int32_t size = std::clamp(sizes->getInt(), 0, int32_t(std::size(kBufferSizes)) - 1);
-    if (deck->setBlockSize(kBufferSizes[size]))
+    // The driver's size changes only when the user chose one: otherwise Apply leaves it alone.
+    if (!bufferSizeChosen_)
         return;
-    // A size not taken is said, and the page's control shows the one the engine runs at (the page
-    // then counts as changed: the choice was not applied). The driver is not asked: a driver whose
-    // call does not return may hold its lock until it does.
+    bufferSizeChosen_ = false;
+    UMenuItem* chosen = static_cast<UMenuValue*>(findValue(kBufferSize))->currentItem();
+    if (!chosen || deck->setBlockSize(chosen->getTag()))
+        return;
+    // A size not taken is said, and the page's control shows the one the engine runs at. The
+    // driver is not asked: a driver whose call does not return may hold its lock until it does.
     showAlert(UTranslator::translateText(u"The buffer size could not be changed."), kAlertWarning);
-    if (root) {
-        const auto found = std::find(std::begin(kBufferSizes), std::end(kBufferSizes), root->getBlockFrames());
-        if (found != std::end(kBufferSizes))
-            sizes->setInt(static_cast<int32_t>(found - std::begin(kBufferSizes)));
-    }
+    if (root)
+        showBufferSize(root->getBlockFrames());
 }
 
 void PAudioSystemController::tellHost(int32_t message)

@@ -40,7 +40,8 @@ public:
         kPrefetchCycles = 115,
         kPrefetchLatency = 116,
         // The driver's buffer size in frames: this system's stand-in for the driver's own
-        // control panel.
+        // control panel. A choice among kBufferSizes and, when the driver runs at another size,
+        // that one in its place by size; each item's tag is its size.
         kBufferSize = 117,
     };
 
@@ -72,6 +73,8 @@ protected:
 
 private:
     void updateDisplay();
+    // Shows the size in the buffer-size control; nothing for 0 or less.
+    void showBufferSize(int32_t frames);
     void switchDriver();
     void resetExpertOptions();
     void apply();
@@ -80,6 +83,9 @@ private:
     static void setText(UValue* value, const ConstString& text);
 
     FObject* host_ = nullptr;
+    // The user chose a buffer size not applied yet: only then does "Apply" change the driver's,
+    // and until then the control keeps the choice instead of following the driver.
+    bool bufferSizeChosen_ = false;
 };
 
 } // namespace vorn

@@ -1,17 +1,23 @@
 // Tests of the component's device manager over a device whose stream may fail to stop: a stream
 // that goes on stays watched, the hardware is given up only once it stopped (by the next stop
 // that succeeds when the release's own failed), and the watchdog tells of a stop only when its
-// own stop succeeded.
+// own stop succeeded. A block size change replaces the channel buffers only once no callback is
+// inside the engine.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
 #include "velkor/tests/velkortesting.h"
 
+#include "testgate.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -156,6 +162,113 @@ TEST(VelkorDeviceManager, AStreamWatchedOnAfterAFailedStopGetsNoStartGrace)
     const auto watchedOn = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return setup.api->stops > before; }));
     EXPECT_LT(std::chrono::steady_clock::now() - watchedOn, std::chrono::milliseconds(1000));
+}
+
+// The engine as the callback runs it: takes the first output's buffer and the block size, waits
+// at the gate, then writes the whole block into that buffer. Notes whether the change the test
+// makes meanwhile had returned when the call went on.
+class GatedProcessor final : public IVelkorProcessor
+{
+public:
+    explicit GatedProcessor(velkormodule::Device& device) : device_(device) {}
+
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t process(int64_t, int64_t) override
+    {
+        float* buffer = device_.getChannelAt(IVelkorDevice::kOutputs, 0)->getBuffer();
+        const int32_t frames = device_.getBlockSize();
+        gate.pass(std::chrono::seconds(10));
+        changeHadReturned = changeReturned.load();
+        std::fill(buffer, buffer + frames, 0.5f);
+        ++calls;
+        return 0;
+    }
+
+    testing::TestGate gate;
+    std::atomic<bool> changeReturned{false};
+    std::atomic<bool> changeHadReturned{false};
+    std::atomic<int32_t> calls{0};
+
+private:
+    velkormodule::Device& device_;
+};
+
+// The back end's stop returns while its callback is still inside the engine: the change of the
+// block size waits until the callback has returned before it replaces the buffers the engine
+// writes, and the device then streams at the new size.
+TEST(VelkorDeviceManager, ABlockSizeChangeWaitsForTheCallbackInsideTheEngine)
+{
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    GatedProcessor processor(*setup.device);
+    setup.manager->setProcessor(&processor);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    ASSERT_EQ(setup.device->getBlockSize(), 256);
+    std::thread hardware([&] { setup.api->callBack(); });
+    ASSERT_TRUE(processor.gate.waitEntered());
+    tresult answer = kResultFalse;
+    std::thread change([&] {
+        answer = setup.manager->setBlockSize(64);
+        processor.changeReturned = true;
+    });
+    // Opened once the change returned, which it must not do while the callback is inside, or
+    // after it waited for 200 ms.
+    for (int i = 0; i < 100 && !processor.changeReturned.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    processor.gate.open();
+    change.join();
+    hardware.join();
+    EXPECT_FALSE(processor.changeHadReturned.load()) << "the buffers were replaced under the callback";
+    EXPECT_EQ(answer, kResultOk);
+    EXPECT_EQ(setup.device->getBlockSize(), 64);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    EXPECT_TRUE(setup.api->callBack());
+    EXPECT_EQ(processor.calls.load(), 2);
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+}
+
+// A device that goes away while it streams makes no more callbacks: the watchdog stops it and
+// tells of the stop, and the restart then fails. When the back end no longer lists the device,
+// the restart reports it removed: "deviceWasRemoved" follows, the device leaves the open ones and
+// never starts again. A restart that fails on a device still listed removes nothing.
+TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
+{
+    const struct
+    {
+        const char* name;
+        bool unplugged;
+    } cases[] = {{"unplugged", true}, {"still there", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        ASSERT_EQ(setup.manager->start(), kResultOk);
+        for (int i = 0; i < 4; ++i)
+            setup.api->callBack();
+        if (c.unplugged) {
+            setup.api->present = false;
+        } else {
+            // The watchdog's stop closes the stream, which then fails to open again.
+            setup.api->stopKind = Kind::kReportsError;
+            setup.api->opensFail = true;
+        }
+        ASSERT_TRUE(waitFor([&] { return setup.log.count("velkorStopped") == 1; }));
+        EXPECT_EQ(setup.manager->start(), kResultFalse);
+        EXPECT_EQ(setup.log.count("deviceWasRemoved"), c.unplugged ? 1 : 0);
+        EXPECT_EQ(setup.manager->getOpenDevice(0), c.unplugged ? nullptr : setup.device);
+        EXPECT_EQ(setup.device->isRemoved(), c.unplugged);
+        setup.api->present = true;
+        setup.api->opensFail = false;
+        setup.api->stopKind = Kind::kStops;
+        EXPECT_EQ(setup.device->start(), !c.unplugged) << "plugged in again";
+        setup.device->stop();
+    }
 }
 
 } // namespace

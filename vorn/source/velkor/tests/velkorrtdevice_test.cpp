@@ -140,5 +140,37 @@ TEST(VelkorRtDevice, AStreamReopenedAtAnotherBlockSizeStartsOnlyOnceTheEngineWas
     device->release();
 }
 
+// A duplex stream's latencies are each its own direction's, not their sum in the output; a
+// stream without an input has no input latency. They hold after the stream was opened again.
+TEST(VelkorRtDevice, EachDirectionReportsItsOwnLatency)
+{
+    const struct
+    {
+        bool withInput;
+        int32_t input;
+        int32_t output;
+    } cases[] = {{true, 200, 300}, {false, 0, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.withInput);
+        SilentHost host;
+        std::string error;
+        auto* api = new testing::ScriptedBackEnd(false, c.withInput);
+        api->outputLatency = 300;
+        api->inputLatency = 200;
+        velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
+        ASSERT_NE(device, nullptr) << error;
+        EXPECT_EQ(device->getChannelCount(IVelkorDevice::kInputs), c.withInput ? 2 : 0);
+        for (int32_t frames : {256, 512}) {
+            ASSERT_TRUE(frames == device->getBlockSize() || device->setBlockSize(frames));
+            int32_t input = -1;
+            int32_t output = -1;
+            ASSERT_EQ(device->getLatencies(&input, &output), kResultOk);
+            EXPECT_EQ(input, c.input) << frames;
+            EXPECT_EQ(output, c.output) << frames;
+        }
+        device->release();
+    }
+}
+
 } // namespace
 } // namespace vorn

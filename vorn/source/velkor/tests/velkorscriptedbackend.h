@@ -1,5 +1,5 @@
-// A back end of RtAudio's for the tests of the devices over RtAudio: one stereo output whose
-// stream starts, stops and calls back as the test scripts it.
+// A back end of RtAudio's for the tests of the devices over RtAudio: one stereo output, and a
+// stereo input when asked, whose stream starts, stops and calls back as the test scripts it.
 #pragma once
 
 #include <RtAudio.h>
@@ -16,7 +16,9 @@ namespace vorn::testing {
 class ScriptedBackEnd final : public RtApi
 {
 public:
-    explicit ScriptedBackEnd(bool startFails) : startFails_(startFails) {}
+    explicit ScriptedBackEnd(bool startFails, bool withInput = false) : startFails_(startFails), withInput_(withInput)
+    {
+    }
 
     // How stops go: the stream stops; the back end reports an error after it marked the stream
     // stopped, the hardware still playing; the stop throws; the stream neither stops nor closes.
@@ -30,7 +32,13 @@ public:
 
     // Opens from now on fail, or succeed with the given block size (0: the size asked for).
     bool opensFail = false;
+    // Cleared: the device was unplugged. The back end lists no device, and the stream neither
+    // opens nor starts.
+    std::atomic<bool> present{true};
     unsigned int chosenFrames = 0;
+    // What the opened stream reports as the latency of its output and of its input, in frames.
+    unsigned long outputLatency = 0;
+    unsigned long inputLatency = 0;
     std::atomic<StopKind> stopKind{StopKind::kStops};
     // The hardware plays from a start until a stop that succeeds or a close.
     std::atomic<bool> playing{false};
@@ -46,13 +54,15 @@ public:
         if (stream_.state != STREAM_RUNNING)
             return false;
         std::vector<float> out(size_t(stream_.bufferSize) * stream_.nUserChannels[0]);
+        std::vector<float> in(size_t(stream_.bufferSize) * stream_.nUserChannels[1]);
         const auto callback = reinterpret_cast<RtAudioCallback>(stream_.callbackInfo.callback);
-        callback(out.data(), nullptr, stream_.bufferSize, 0.0, 0, stream_.callbackInfo.userData);
+        callback(out.data(), in.empty() ? nullptr : in.data(), stream_.bufferSize, 0.0, 0,
+                 stream_.callbackInfo.userData);
         return true;
     }
 
     RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
-    unsigned int getDeviceCount() override { return 1; }
+    unsigned int getDeviceCount() override { return present ? 1 : 0; }
     RtAudio::DeviceInfo getDeviceInfo(unsigned int) override
     {
         RtAudio::DeviceInfo info;
@@ -60,6 +70,8 @@ public:
         info.name = "Scripted";
         info.outputChannels = 2;
         info.isDefaultOutput = true;
+        info.inputChannels = withInput_ ? 2 : 0;
+        info.isDefaultInput = withInput_;
         info.sampleRates = {44100, 48000};
         info.preferredSampleRate = 48000;
         info.nativeFormats = RTAUDIO_FLOAT32;
@@ -79,7 +91,7 @@ public:
     }
     void startStream() override
     {
-        if (startFails_) {
+        if (startFails_ || !present) {
             errorText_ = "The device cannot start.";
             error(RtAudioError::SYSTEM_ERROR);
             return;
@@ -119,22 +131,24 @@ private:
     bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
                          RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
     {
-        if (opensFail) {
+        if (opensFail || !present) {
             errorText_ = "The device cannot open.";
             return FAILURE;
         }
         if (chosenFrames != 0)
             *bufferSize = chosenFrames;
-        stream_.mode = mode;
+        // The output is opened first; an input opened after it makes the stream duplex.
+        const int side = mode == INPUT ? 1 : 0;
+        stream_.mode = mode == INPUT && stream_.mode == OUTPUT ? DUPLEX : mode;
         stream_.sampleRate = sampleRate;
         stream_.bufferSize = *bufferSize;
-        stream_.nUserChannels[0] = channels;
-        stream_.latency[0] = 0;
-        stream_.latency[1] = 0;
+        stream_.nUserChannels[side] = channels;
+        stream_.latency[side] = side == 0 ? outputLatency : inputLatency;
         return SUCCESS;
     }
 
     bool startFails_;
+    bool withInput_;
 };
 
 // An RtAudio object whose back end is the scripted one (RtAudio owns it).

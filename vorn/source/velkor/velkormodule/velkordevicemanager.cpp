@@ -104,6 +104,7 @@ tresult DeviceManager::start()
 {
     int64_t countAtStart = 0;
     int64_t errorsAtStart = 0;
+    Device* gone = nullptr;
     {
         std::lock_guard<std::mutex> lock(control_);
         Device* device = streamingDevice();
@@ -116,8 +117,19 @@ tresult DeviceManager::start()
         }
         countAtStart = device->countCallbacks();
         errorsAtStart = countStreamErrors();
-        if (!device->start())
+        if (!device->start() && !device->isRemoved())
             return kResultFalse;
+        // The start found the device gone (unplugged): it is reported removed outside the lock,
+        // held for the report since a close on another thread may release it meanwhile.
+        if (device->isRemoved()) {
+            device->addRef();
+            gone = device;
+        }
+    }
+    if (gone) {
+        deviceRemoved(gone);
+        gone->release();
+        return kResultFalse;
     }
     startWatchdog(countAtStart, errorsAtStart, CallbackWatch::From::kStart);
     return kResultOk;

@@ -5,6 +5,7 @@
 #include <RtAudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -39,6 +40,24 @@ std::u16string widen(const std::string& text)
 }
 
 constexpr double kNullRates[] = {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+
+// RtAudio answers only the sum of a duplex stream's two latencies. The back end keeps each
+// direction's own in the stream record that the library's header declares, reached here
+// through the classes that may name it.
+struct BackEndOf : RtAudio
+{
+    static RtApi& of(RtAudio& audio) { return *(audio.*(&BackEndOf::rtapi_)); }
+};
+
+struct StreamLatency : RtApi
+{
+    // Of the playback side (0) or the record side (1), in frames.
+    static int32_t of(RtAudio& audio, int side)
+    {
+        const unsigned long frames = (BackEndOf::of(audio).*(&StreamLatency::stream_)).latency[side];
+        return static_cast<int32_t>(std::min<unsigned long>(frames, std::numeric_limits<int32_t>::max()));
+    }
+};
 
 } // namespace
 
@@ -382,6 +401,7 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         device->inputDevice_ = audio->getDefaultInputDevice();
         const RtAudio::DeviceInfo out = audio->getDeviceInfo(device->outputDevice_);
         const RtAudio::DeviceInfo in = audio->getDeviceInfo(device->inputDevice_);
+        device->outputName_ = out.name;
         device->outChannels_ = static_cast<int32_t>(std::min(out.outputChannels, 2u));
         device->inChannels_ = in.probed ? static_cast<int32_t>(std::min(in.inputChannels, 2u)) : 0;
         device->rates_ = out.sampleRates;
@@ -427,7 +447,8 @@ bool RtDevice::openStream(std::string& error)
                 for (Channel* channel : list)
                     channel->resize(blockSize_);
         }
-        outputLatency_ = static_cast<int32_t>(audio_->getStreamLatency());
+        outputLatency_ = StreamLatency::of(*audio_, 0);
+        inputLatency_ = inChannels_ > 0 ? StreamLatency::of(*audio_, 1) : 0;
     } catch (const RtAudioError& e) {
         error = e.getMessage();
         return false;
@@ -458,18 +479,58 @@ void RtDevice::closeStream()
 int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigned int status, void* self)
 {
     auto* device = static_cast<RtDevice*>(self);
-    if (status != 0 || frames != static_cast<unsigned int>(device->blockSize_))
+    // Counted inside before the admission is looked at: a stop that shuts callbacks out and
+    // then looks at the count either sees this one inside or makes it play silence.
+    device->inside_.fetch_add(1);
+    const bool admitted = device->admitting_.load();
+    if (admitted && (status != 0 || frames != static_cast<unsigned int>(device->blockSize_)))
         device->noteOverload();
-    if (frames != static_cast<unsigned int>(device->blockSize_)) {
+    if (!admitted || frames != static_cast<unsigned int>(device->blockSize_))
         std::memset(out, 0, sizeof(float) * frames * static_cast<size_t>(device->outChannels_));
-        return 0;
-    }
-    device->runBuffer(static_cast<const float*>(in), device->inChannels_, static_cast<float*>(out),
-                      device->outChannels_, nowNs());
+    else
+        device->runBuffer(static_cast<const float*>(in), device->inChannels_, static_cast<float*>(out),
+                          device->outChannels_, nowNs());
+    device->inside_.fetch_sub(1);
     return 0;
 }
 
+bool RtDevice::shutOutCallbacks()
+{
+    admitting_.store(false);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLeaveLimitMs);
+    while (inside_.load() != 0) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool RtDevice::start()
+{
+    if (isRemoved())
+        return false;
+    if (startStream())
+        return true;
+    if (isGone())
+        markRemoved();
+    return false;
+}
+
+bool RtDevice::isGone()
+{
+    try {
+        const unsigned int count = audio_->getDeviceCount();
+        for (unsigned int i = 0; i < count; ++i)
+            if (audio_->getDeviceInfo(i).name == outputName_)
+                return false;
+    } catch (const RtAudioError&) {
+        return false;
+    }
+    return true;
+}
+
+bool RtDevice::startStream()
 {
     // The stream has an error callback: RtAudio reports a failed start there and returns
     // instead of throwing, so the start counts only when no error came and the stream runs.
@@ -487,8 +548,10 @@ bool RtDevice::start()
                 return false;
             }
         }
-        if (!audio_->isStreamRunning())
+        if (!audio_->isStreamRunning()) {
+            admitting_.store(true);
             audio_->startStream();
+        }
     } catch (const RtAudioError&) {
         return false;
     }
@@ -511,7 +574,10 @@ bool RtDevice::stop()
     }
     if (failed || countStreamErrors() != errors || isRunning())
         closeStream();
-    return !isRunning();
+    if (isRunning())
+        return false;
+    // A back end's stop may return while its last callback still runs a buffer.
+    return shutOutCallbacks();
 }
 
 bool RtDevice::isRunning() const
@@ -531,8 +597,10 @@ bool RtDevice::supportsSampleRate(double rate)
 bool RtDevice::setSampleRate(double rate)
 {
     const double old = sampleRate_;
-    if (!Device::setSampleRate(rate))
+    if (isRunning() || !supportsSampleRate(rate) || !shutOutCallbacks())
         return false;
+    Device::setSampleRate(rate);
+    // A stream reopened at a size of the back end's choice replaces the buffers: closed first.
     closeStream();
     std::string error;
     if (openStream(error))
@@ -545,9 +613,11 @@ bool RtDevice::setSampleRate(double rate)
 bool RtDevice::setBlockSize(int32_t frames)
 {
     const int32_t old = blockSize_;
-    if (!Device::setBlockSize(frames))
+    if (isRunning() || !supportsBlockSize(frames) || !shutOutCallbacks())
         return false;
+    // The buffers are replaced only once the stream, and with it its callback thread, is closed.
     closeStream();
+    Device::setBlockSize(frames);
     std::string error;
     if (openStream(error))
         return true;

@@ -223,9 +223,12 @@ public:
     static RtDevice* open(DeviceHost& host, const std::string& driverName, std::unique_ptr<RtAudio> backEnd,
                           std::string& error);
 
+    // A start that fails on a device the back end no longer lists (unplugged) marks the device
+    // removed; a removed device never starts again.
     bool start() override;
     // A stop the back end reports as failed closes the stream, which ends it for certain; false
-    // when even that leaves it running.
+    // when even that leaves it running, or when a callback is still inside the device after
+    // kLeaveLimitMs (the back end's stop may return while its last callback runs).
     bool stop() override;
     bool isRunning() const override;
     bool supportsSampleRate(double rate) override;
@@ -236,18 +239,33 @@ protected:
     ~RtDevice() override;
 
 private:
+    // How long a stop waits for the callbacks inside the device to return.
+    static constexpr int32_t kLeaveLimitMs = 5000;
+
     RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio);
     static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
+    // Opens the stream when it is closed and starts it; whether it streams afterwards.
+    bool startStream();
+    // Whether the back end lists no device of the output's name any more; false when it cannot
+    // tell. Control thread.
+    bool isGone();
     // Opens the stream at the device's rate and block size; false with the reason in error.
     bool openStream(std::string& error);
     void closeStream();
+    // Lets no callback that begins from now on reach the engine or the channels and waits, at
+    // most kLeaveLimitMs, until those inside have returned; false when one is still inside.
+    bool shutOutCallbacks();
 
     std::unique_ptr<RtAudio> audio_;
     std::vector<unsigned int> rates_;
     unsigned int outputDevice_ = 0;
+    std::string outputName_;
     unsigned int inputDevice_ = 0;
     int32_t outChannels_ = 0;
     int32_t inChannels_ = 0;
+    // The callbacks inside the device now, and whether a callback that begins runs a buffer.
+    std::atomic<int32_t> inside_{0};
+    std::atomic<bool> admitting_{true};
 };
 
 } // namespace vorn::velkormodule

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace vorn {
@@ -99,6 +100,67 @@ TEST(VstAudioComponent, ExternalEffectsAreKnownByTheirCategory)
         auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain());
         EXPECT_EQ(wrap(plugin, c.category)->queryFlag("isExternalEffect"), c.external) << c.category;
         EXPECT_FALSE(wrap(plugin, c.category)->queryFlag("somethingElse"));
+    }
+}
+
+// A plug-in whose bus values are as damaged as the test makes them: its busses answer no
+// arrangement, so their channel counts come from the bus information.
+class DamagedBusses final : public VstPlugGain
+{
+public:
+    DamagedBusses(int32_t busses, int32_t channels) : busses_(busses), channels_(channels) {}
+
+    int32_t getBusCount(int32_t mediaType, int32_t) override { return mediaType == Vst::kAudio ? busses_ : 0; }
+    tresult getBusInfo(int32_t, int32_t direction, int32_t, Vst::BusInfo& info) override
+    {
+        info.direction = direction;
+        info.channelCount = channels_;
+        return kResultOk;
+    }
+    tresult getBusArrangement(int32_t, int32_t, Vst::SpeakerArrangement&) override { return kResultFalse; }
+    tresult process(Vst::ProcessData& data) override
+    {
+        seenInputs = data.numInputs;
+        seenOutputs = data.numOutputs;
+        return kResultOk;
+    }
+
+    int32_t seenInputs = -1;
+    int32_t seenOutputs = -1;
+
+private:
+    int32_t busses_;
+    int32_t channels_;
+};
+
+// Bus and channel counts beyond what a plug-in can have are refused instead of sized into
+// tables; the plug-in is then called with no busses at all.
+TEST(VstAudioComponent, BusValuesBeyondTheBoundsAreRefused)
+{
+    const struct
+    {
+        int32_t busses;
+        int32_t channels;
+        bool taken;
+    } cases[] = {{2, 2, true},
+                 {VstAudioComponent::kMaxBusses, 1, true},
+                 {1, VstAudioComponent::kMaxBusChannels, true},
+                 {VstAudioComponent::kMaxBusses + 1, 1, false},
+                 {INT32_MAX, 2, false},
+                 {1, VstAudioComponent::kMaxBusChannels + 1, false},
+                 {2, INT32_MAX, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.busses << " busses of " << c.channels);
+        auto plugin = IPtr<DamagedBusses>::adopt(new DamagedBusses(c.busses, c.channels));
+        auto component = wrap(plugin);
+        EXPECT_EQ(component->getBusCount(Vst::kAudio, Vst::kOutput),
+                  c.busses <= VstAudioComponent::kMaxBusses ? c.busses : 0);
+        EXPECT_EQ(component->setBusBuffers(nullptr, nullptr), c.taken);
+        EffectProcessBlock block;
+        block.numSamples = kFrames;
+        ASSERT_TRUE(component->process(block));
+        EXPECT_EQ(plugin->seenInputs, c.taken ? c.busses : 0);
+        EXPECT_EQ(plugin->seenOutputs, c.taken ? c.busses : 0);
     }
 }
 

@@ -19,8 +19,10 @@
 #include "gui/shell/tests/shelltesting.h"
 #include "collect/cmdlinkedlist.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/menus/umenu.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uidescription.h"
+#include "gui/values/umenuvalue.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/view/ubaseview.h"
 #include "storage/fcomponentregistry.h"
@@ -90,6 +92,13 @@ protected:
     // What a user's choice in a control does to its value.
     void choose(const char* name, int32_t value) { page_->getValue(name)->setInt(value, true); }
     int32_t nullDriverIndex() const { return manager_->countDrivers() - 1; }
+    // The title of the buffer size the page's control shows.
+    std::string shownSize() const
+    {
+        String title;
+        static_cast<UMenuValue*>(page_->getValue("bufferSize"))->toString(title);
+        return std::string(title.text8());
+    }
     bool enginePlays()
     {
         const int32_t before = unit_->processCount.load();
@@ -246,6 +255,62 @@ TEST_F(AudioSystemPageTest, ABufferSizeNotTakenOnApplyIsSaidAndTheSizeTheEngineR
     root_->stopProcessing();
     root_->removeChild(held.get());
     root_->resumeProcessing();
+}
+
+// "Apply" changes the buffer size only when the user chose one. Until then the control shows
+// the driver's size: one the list lacks among the listed ones, one changed behind the page from
+// the next idle on; a choice not yet applied stays shown at idle and is applied.
+TEST_F(AudioSystemPageTest, ApplyChangesTheBufferSizeOnlyWhenTheUserChoseOne)
+{
+    ASSERT_TRUE(deck_->setBlockSize(1000));
+    page_ = IPtr<PAudioSystemController>::adopt(new PAudioSystemController());
+    page_->setHost(host_.get());
+    auto* sizes = static_cast<UMenuValue*>(page_->getValue("bufferSize"));
+    EXPECT_EQ(shownSize(), "1000");
+    EXPECT_EQ(sizes->getMenu()->countItems(), 9);
+    FMessage apply("Apply");
+    FMessage idle("Idle");
+    choose("recordShift", 42);
+    page_->notify(&apply);
+    EXPECT_EQ(deck_->getRecordShiftSamples(), 42);
+    EXPECT_EQ(manager_->getBlockSize(), 1000);
+
+    ASSERT_TRUE(deck_->setBlockSize(1024));
+    page_->notify(&idle);
+    EXPECT_EQ(shownSize(), "1024");
+    EXPECT_EQ(sizes->getMenu()->countItems(), 8) << "no entry left for a size no longer in use";
+    choose("recordShift", 7);
+    page_->notify(&apply);
+    EXPECT_EQ(manager_->getBlockSize(), 1024);
+
+    choose("bufferSize", 4);
+    page_->notify(&idle);
+    EXPECT_EQ(shownSize(), "512");
+    page_->notify(&apply);
+    EXPECT_EQ(manager_->getBlockSize(), 512);
+    EXPECT_TRUE(enginePlays());
+}
+
+// A driver switch opens a driver at a size of its own: the control shows it, and an "Apply"
+// that changes something else keeps it.
+TEST_F(AudioSystemPageTest, AfterADriverSwitchTheBufferSizeShownIsTheNewDrivers)
+{
+    ASSERT_TRUE(deck_->setBlockSize(1024));
+    page_ = IPtr<PAudioSystemController>::adopt(new PAudioSystemController());
+    page_->setHost(host_.get());
+    ASSERT_EQ(shownSize(), "1024");
+    pressKey(shelltest::kVkReturn);
+    choose("asioDriver", PVelkorDeviceValue::kNoDriverTag);
+    pressKey(shelltest::kVkReturn);
+    choose("asioDriver", nullDriverIndex());
+    ASSERT_NE(manager_->getCurrentDevice(), nullptr);
+    const int32_t frames = manager_->getBlockSize();
+    ASSERT_NE(frames, 1024) << "the new driver runs at a size of its own";
+    EXPECT_EQ(shownSize(), std::to_string(frames));
+    choose("recordShift", 42);
+    FMessage apply("Apply");
+    page_->notify(&apply);
+    EXPECT_EQ(manager_->getBlockSize(), frames);
 }
 
 TEST_F(AudioSystemPageTest, PreloadComesFromTheRecorderAndGoesToItOnApply)

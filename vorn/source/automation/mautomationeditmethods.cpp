@@ -87,6 +87,12 @@ bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane, dou
     return list && list->countEvents() > 0 && lane.getValueAt(seconds, value);
 }
 
+bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane, const std::vector<MEvent*>& events,
+                                          double seconds, float& value)
+{
+    return !events.empty() && lane.getValueAt(seconds, value, events);
+}
+
 bool MAutomationTrackEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range,
                                              bool checkOnly, bool, MAccessor*) const
 {

@@ -8,6 +8,8 @@
 #include "engine/mtrackevent.h"
 #include "engine/mtracklist.h"
 
+#include <vector>
+
 namespace vorn {
 
 class MAutomationTrackEvent;
@@ -213,6 +215,9 @@ public:
     // MParamEvents), the track's own when null. Holds the root's read lock while it reads; GUI
     // thread.
     bool getValueAt(double seconds, float& value, const MListNode* list = nullptr) const;
+    // The same over events of the track's list in time order, read without the lock: for a list
+    // as the commands an edit has collected so far will leave it.
+    bool getValueAt(double seconds, float& value, const std::vector<MEvent*>& events) const;
     // The curve that playback reads, with a reference for the caller; never null.
     PAutomationCurve* getCurve() const;
     // Takes its own reference to the curve; null is ignored. The device's automation plays the

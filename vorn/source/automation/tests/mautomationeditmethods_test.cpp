@@ -387,6 +387,42 @@ TEST_F(LaneEditTest, PastingATransferOverwritesOrInsertsAtTheRange)
     EXPECT_TRUE(refused.isEmpty());
 }
 
+TEST_F(LaneEditTest, ASecondPasteOverTheRangeInOneStepOverwritesWhatTheFirstLeft)
+{
+    const Methods& methods = Methods::instance();
+    MAutomationTrackEvent* other = addLane(track, 8, {{0.0, 0.9f}, {0.5, 0.1f}, {1.0, 0.7f}});
+    IPtr<MTransferTrack> first =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(lane), 1.0, 1.0, 0, 0, nullptr));
+    IPtr<MTransferTrack> second =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(other), 0.0, 1.0, 0, 0, nullptr));
+    ASSERT_TRUE(first && second);
+    // A lane with points before, inside and after the range, and an empty one.
+    const Points lanes[] = {{{0.0, 0.5f}, {5.5, 0.3f}, {10.0, 0.5f}}, {}};
+    int32_t parameter = 20;
+    for (const Points& points : lanes) {
+        SCOPED_TRACE(points.size());
+        MAutomationTrackEvent* target = addLane(track, parameter++, points);
+        const MContext to = laneContext(target);
+        const MRangeTriple range = MRangeTriple::fromSeconds(&to, 5.0, 6.0);
+        // Each paste its own step: the second finds the first's points in the lane.
+        for (MTransferTrack* pasted : {first.get(), second.get()}) {
+            MCommandPreparer preparer(project.root.get());
+            ASSERT_TRUE(methods.pasteRange(preparer, to, pasted, range, 0, 0, nullptr));
+            ASSERT_TRUE(preparer.commit(u"Paste"));
+        }
+        const Points apart = pointsOf(target);
+        ASSERT_TRUE(history()->undo());
+        ASSERT_TRUE(history()->undo());
+        ASSERT_EQ(pointsOf(target), points);
+        // Both in one step: the second sees the first's points as queued.
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(methods.pasteRange(preparer, to, first.get(), range, 0, 0, nullptr));
+        ASSERT_TRUE(methods.pasteRange(preparer, to, second.get(), range, 0, 0, nullptr));
+        commitAndCheckHistory(preparer);
+        EXPECT_TRUE(hasPoints(target, apart));
+    }
+}
+
 TEST_F(LaneEditTest, ATrackRangeCopyAndPasteCarriesTheLanesWithTheirBorders)
 {
     MTrackEvent* other = project.addTrack("Other");

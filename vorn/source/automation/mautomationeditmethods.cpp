@@ -421,7 +421,15 @@ bool MAutomationTrackEditMethods::pasteRange(MCommandPreparer& preparer, const M
         clones.push_back(clone);
     }
     if (!(flags & kPasteInsertTime)) {
-        preparer.replaceAutomationRange(ctx, list, a, range.seconds.end - a, clones);
+        // Musical points are placed by the range's ticks: they overwrite the range as far as its
+        // ticks reach here, which at another tempo than the copy's is not where its seconds end.
+        double end = range.seconds.end;
+        if (source.getKind() == kTimeTicks && range.ticks.end > range.ticks.start) {
+            const double tickEnd = source.convertValue(range.ticks.end, seconds);
+            if (tickEnd > a)
+                end = tickEnd;
+        }
+        preparer.replaceAutomationRange(ctx, list, a, end - a, clones);
         return true;
     }
     for (MParamEvent* clone : clones)

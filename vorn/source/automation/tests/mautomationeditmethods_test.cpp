@@ -423,6 +423,40 @@ TEST_F(LaneEditTest, ASecondPasteOverTheRangeInOneStepOverwritesWhatTheFirstLeft
     }
 }
 
+TEST_F(LaneEditTest, MusicalPointsPastedAtAnotherTempoOverwriteAsFarAsTheirTicksReach)
+{
+    // The project plays 120 bpm up to 2 s (tick 1920), 60 bpm after. The track counts seconds,
+    // its automation ticks.
+    MTrackEvent* other = project.addTrack("Other");
+    MAutomationTrackEvent* target = addLane(other, 7, {{0.0, 0.5f}, {9600.0, 0.5f}});
+    for (MAutomationTrackEvent* each : {lane, target})
+        each->getListNode()->setDomain(project.musical());
+    // The lane's points at 0.25 s, 0.5 s and 0.75 s.
+    for (int32_t i = 0; i < 3; ++i)
+        lane->getListNode()->eventAt(i)->setStart(480.0 * (i + 1));
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(track->getEditMethods().copyRange(trackContext, 0.0, 2.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    // Moved to 10 s as a project paste moves it: 10 s to 12 s, ticks 5760 to 7680 (14 s).
+    const MContext otherContext(root, other);
+    MRangeTriple range = MRangeTriple::fromSeconds(&otherContext, 0.0, 2.0);
+    range.moveToSeconds(&otherContext, 10.0);
+    ASSERT_DOUBLE_EQ(range.ticks.end, 7680.0);
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(other->getEditMethods().pasteRange(preparer, otherContext, copied.get(), range, 0, 0, nullptr));
+    commitAndCheckHistory(preparer);
+    // Every copied point is there, the last one joined to the old curve where the ticks end.
+    EXPECT_TRUE(hasPoints(target, {{0.0, 0.5f},
+                                   {5760.0, 0.5f},
+                                   {5760.0001, 0.2f},
+                                   {6240.0, 0.2f},
+                                   {6720.0, 0.6f},
+                                   {7200.0, 0.4f},
+                                   {7679.9999, 0.4f},
+                                   {7680.0, 0.5f},
+                                   {9600.0, 0.5f}}));
+}
+
 TEST_F(LaneEditTest, ATrackRangeCopyAndPasteCarriesTheLanesWithTheirBorders)
 {
     MTrackEvent* other = project.addTrack("Other");

@@ -368,6 +368,12 @@ bool MAutomationTrackEvent::deactivate()
     return MTrackEvent::deactivate();
 }
 
+bool MAutomationTrackEvent::implementationShared() const
+{
+    MAutomationTrack* automation = deviceAutomation();
+    return automation && automation->countLanes() > 0;
+}
+
 void MAutomationTrackEvent::processUpdate(MDataNode* node)
 {
     if (node && node == getListNode())

@@ -192,7 +192,7 @@ public:
     // The track event's activation, then the curve built from the points; the track joins the
     // lanes its device's automation plays.
     bool activate() override;
-    // Leaves the lanes its device's automation plays.
+    // Leaves the lanes its device's automation plays; the last lane to leave disconnects it.
     bool deactivate() override;
     // A change of the points rebuilds the curve.
     void processUpdate(MDataNode* node) override;
@@ -248,6 +248,9 @@ public:
 
 protected:
     ~MAutomationTrackEvent() override;
+
+    // While other lanes still play through the device's automation.
+    bool implementationShared() const override;
 
 private:
     // The implementation when it is a device's automation; null otherwise.

@@ -588,6 +588,48 @@ TEST_F(DeviceTrackPasteTest, ALaneMadeInAPastedDeviceTrackPlaysThroughItsDevice)
     EXPECT_EQ(pasted->getTrack(), automation->getDeviceAutomation());
 }
 
+TEST_F(DeviceTrackPasteTest, UndoingAPastedLaneLeavesTheDeviceAutomationTheOtherLanesShareConnected)
+{
+    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
+    ASSERT_TRUE(matrix);
+    MTrackEvent* made = pasteIntoEmpty(matrix.get(), 10.0);
+    ASSERT_NE(made, nullptr);
+    MAutomationNode* automation = made->getAutomationNode();
+    MAutomationTrack* shared = automation->getDeviceAutomation();
+    ASSERT_NE(shared, nullptr);
+    ASSERT_TRUE(shared->isConnected());
+    CmObject* output = shared->getOutput();
+    // A second copy brings a lane of parameter 8 into the made track, next to the one of 7.
+    MAutomationTrackEvent* eight = track->getAutomationNode()->createTrackEvent(8);
+    eight->getListNode()->addEvent(new MParamEvent(1.0, 0.1f, false));
+    IPtr<MTransferMatrix> second = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
+    ASSERT_TRUE(second);
+    const std::string before = test::storedProject(empty.root.get());
+    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    ASSERT_TRUE(empty.root->insertTransferMatrix(macro.get(), second.get(), 20.0, 0, 0));
+    ASSERT_TRUE(macro->executeAsAction(u"Paste", empty.root.get()));
+    const std::string after = test::storedProject(empty.root.get());
+    ASSERT_NE(automation->findTrack(8), nullptr);
+    EXPECT_EQ(automation->findTrack(8)->getTrack(), shared);
+    EXPECT_EQ(shared->countLanes(), 2);
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(test::storedProject(empty.root.get()), before);
+    EXPECT_EQ(automation->findTrack(8), nullptr);
+    EXPECT_EQ(shared->countLanes(), 1);
+    EXPECT_TRUE(shared->isConnected());
+    EXPECT_TRUE(MTrack::isListedAsConnected(shared));
+    EXPECT_EQ(shared->getOutput(), output);
+    ASSERT_TRUE(history()->redo());
+    EXPECT_EQ(test::storedProject(empty.root.get()), after);
+    EXPECT_EQ(shared->countLanes(), 2);
+    EXPECT_TRUE(shared->isConnected());
+    // Undoing the first paste too takes the last lanes away, and the connection with them.
+    ASSERT_TRUE(history()->undo());
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(empty.root->getListNode()->countEvents(), 0);
+    EXPECT_FALSE(shared->isConnected());
+}
+
 TEST_F(DeviceTrackPasteTest, MusicalAutomationPastedIntoAMadeTrackCountsByTheProjectsTempo)
 {
     // The lane counts ticks, its points at tick 960 (1 s) and 1920 (2 s); so does the track's

@@ -547,12 +547,16 @@ struct DeviceTrackPasteTest : ::testing::Test
         list->removeRoot(source.root.get());
         MProject::setInstance(nullptr);
     }
-    // Pastes the matrix into the empty project at the position as one step; the track made
-    // there, null unless there is just one.
-    MTrackEvent* pasteIntoEmpty(MTransferMatrix* matrix, double position)
+    // Copies 0 s to 4 s of the source project and pastes it into the empty project at the
+    // position as one step; the track made there, null unless there is just one.
+    MTrackEvent* pasteCopyIntoEmpty(double position)
     {
+        IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
+        EXPECT_TRUE(matrix);
+        if (!matrix)
+            return nullptr;
         IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
-        EXPECT_TRUE(empty.root->insertTransferMatrix(macro.get(), matrix, position, 0, 0));
+        EXPECT_TRUE(empty.root->insertTransferMatrix(macro.get(), matrix.get(), position, 0, 0));
         EXPECT_TRUE(macro->executeAsAction(u"Paste", empty.root.get()));
         MListNode* tracks = empty.root->getListNode();
         return tracks->countEvents() == 1 ? static_cast<MTrackEvent*>(tracks->eventAt(0)) : nullptr;
@@ -570,9 +574,7 @@ struct DeviceTrackPasteTest : ::testing::Test
 
 TEST_F(DeviceTrackPasteTest, ALaneMadeInAPastedDeviceTrackPlaysThroughItsDevice)
 {
-    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
-    ASSERT_TRUE(matrix);
-    MTrackEvent* made = pasteIntoEmpty(matrix.get(), 10.0);
+    MTrackEvent* made = pasteCopyIntoEmpty(10.0);
     ASSERT_NE(made, nullptr);
     MAutomationNode* automation = made->getAutomationNode();
     ASSERT_NE(automation, nullptr);
@@ -590,9 +592,7 @@ TEST_F(DeviceTrackPasteTest, ALaneMadeInAPastedDeviceTrackPlaysThroughItsDevice)
 
 TEST_F(DeviceTrackPasteTest, UndoingAPastedLaneLeavesTheDeviceAutomationTheOtherLanesShareConnected)
 {
-    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
-    ASSERT_TRUE(matrix);
-    MTrackEvent* made = pasteIntoEmpty(matrix.get(), 10.0);
+    MTrackEvent* made = pasteCopyIntoEmpty(10.0);
     ASSERT_NE(made, nullptr);
     MAutomationNode* automation = made->getAutomationNode();
     MAutomationTrack* shared = automation->getDeviceAutomation();
@@ -602,12 +602,8 @@ TEST_F(DeviceTrackPasteTest, UndoingAPastedLaneLeavesTheDeviceAutomationTheOther
     // A second copy brings a lane of parameter 8 into the made track, next to the one of 7.
     MAutomationTrackEvent* eight = track->getAutomationNode()->createTrackEvent(8);
     eight->getListNode()->addEvent(new MParamEvent(1.0, 0.1f, false));
-    IPtr<MTransferMatrix> second = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
-    ASSERT_TRUE(second);
     const std::string before = test::storedProject(empty.root.get());
-    IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
-    ASSERT_TRUE(empty.root->insertTransferMatrix(macro.get(), second.get(), 20.0, 0, 0));
-    ASSERT_TRUE(macro->executeAsAction(u"Paste", empty.root.get()));
+    ASSERT_EQ(pasteCopyIntoEmpty(20.0), made);
     const std::string after = test::storedProject(empty.root.get());
     ASSERT_NE(automation->findTrack(8), nullptr);
     EXPECT_EQ(automation->findTrack(8)->getTrack(), shared);
@@ -649,9 +645,7 @@ TEST_F(DeviceTrackPasteTest, MusicalAutomationPastedIntoAMadeTrackCountsByThePro
         lane->getListNode()->setDomain(source.musical());
         lane->getListNode()->eventAt(0)->setStart(960.0);
         lane->getListNode()->eventAt(1)->setStart(1920.0);
-        IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
-        ASSERT_TRUE(matrix);
-        MTrackEvent* made = pasteIntoEmpty(matrix.get(), 10.0);
+        MTrackEvent* made = pasteCopyIntoEmpty(10.0);
         ASSERT_NE(made, nullptr);
         MAutomationTrackEvent* pasted = made->getAutomationNode()->findTrack(7);
         ASSERT_NE(pasted, nullptr);

@@ -11,6 +11,7 @@
 #include "engine/mroot.h"
 #include "engine/mtransfertrack.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -421,14 +422,11 @@ bool MAutomationTrackEditMethods::pasteRange(MCommandPreparer& preparer, const M
         clones.push_back(clone);
     }
     if (!(flags & kPasteInsertTime)) {
-        // Musical points are placed by the range's ticks: they overwrite the range as far as its
-        // ticks reach here, which at another tempo than the copy's is not where its seconds end.
+        // Musical points are placed by the range's ticks, which at another tempo than the copy's
+        // can reach past the range's seconds: the overwrite goes on as far as they reach.
         double end = range.seconds.end;
-        if (source.getKind() == kTimeTicks && range.ticks.end > range.ticks.start) {
-            const double tickEnd = source.convertValue(range.ticks.end, seconds);
-            if (tickEnd > a)
-                end = tickEnd;
-        }
+        if (source.getKind() == kTimeTicks && range.ticks.end > range.ticks.start)
+            end = std::max(end, source.convertValue(range.ticks.end, seconds));
         preparer.replaceAutomationRange(ctx, list, a, end - a, clones);
         return true;
     }

@@ -103,9 +103,9 @@ public:
                               MLinkMap* linkMap) const override;
     // Puts clones of the transfer's points at the range: with kPasteInsertTime after inserting
     // the range's time, else over the range, replacing what lay there and joining the curve at
-    // its borders. A musical transfer is placed through the destination project's tempo and
-    // overwrites the range as far as its ticks reach. False when the lane may not be edited or the
-    // transfer is missing.
+    // its borders. A musical transfer is placed through the destination project's tempo, and
+    // overwrites on past the range's end where the range's ticks reach further. False when the
+    // lane may not be edited or the transfer is missing.
     bool pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track, const MRangeTriple& range,
                     int32_t flags, int32_t copyMode, MLinkMap* linkMap) const override;
     // Lanes never remove overlaps: false.

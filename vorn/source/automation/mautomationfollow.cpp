@@ -49,25 +49,30 @@ void MCommandPreparer::addRemoveSpikes(MListNode* list)
 
 namespace {
 
-// Plays the macro's insertions into and removals from the list onto the events, in order.
-void applyQueued(const MMacroCommand& macro, const MListNode* list, std::vector<MEvent*>& events)
+// Plays the macro's insertions into and removals from the list onto the events, in order;
+// whether an insertion was appended.
+bool applyQueued(const MMacroCommand& macro, const MListNode* list, std::vector<MEvent*>& events)
 {
+    bool appended = false;
     for (int32_t i = 0; i < macro.countCommands(); ++i) {
         MCommand* command = macro.getCommand(i);
         if (!command)
             continue;
         if (command->isTypeOf("MMacroCommand")) {
-            applyQueued(*static_cast<MMacroCommand*>(command), list, events);
+            appended = applyQueued(*static_cast<MMacroCommand*>(command), list, events) || appended;
         } else if (command->isTypeOf("MInsertCommand", true)) {
             auto* insert = static_cast<MInsertCommand*>(command);
-            if (insert->getNode() == list && insert->getEvent())
+            if (insert->getNode() == list && insert->getEvent()) {
                 events.push_back(insert->getEvent());
+                appended = true;
+            }
         } else if (command->isTypeOf("MRemoveCommand", true)) {
             auto* remove = static_cast<MRemoveCommand*>(command);
             if (remove->getNode() == list)
                 events.erase(std::remove(events.begin(), events.end(), remove->getEvent()), events.end());
         }
     }
+    return appended;
 }
 
 } // namespace
@@ -77,11 +82,10 @@ std::vector<MEvent*> MCommandPreparer::queuedEvents(const MListNode* list) const
     std::vector<MEvent*> events;
     for (int32_t i = 0; list && i < list->countEvents(); ++i)
         events.push_back(list->eventAt(i));
-    if (list && mainMacro_) {
-        applyQueued(*mainMacro_, list, events);
+    // The list keeps its own in the order of their starts; only insertions need a place.
+    if (list && mainMacro_ && applyQueued(*mainMacro_, list, events))
         std::stable_sort(events.begin(), events.end(),
                          [](const MEvent* a, const MEvent* b) { return a->getStart() < b->getStart(); });
-    }
     return events;
 }
 

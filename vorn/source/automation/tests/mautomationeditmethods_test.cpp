@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorn {
 namespace {
 
@@ -411,6 +413,7 @@ TEST_F(LaneEditTest, ASecondPasteOverTheRangeInOneStepOverwritesWhatTheFirstLeft
             ASSERT_TRUE(preparer.commit(u"Paste"));
         }
         const Points apart = pointsOf(target);
+        ASSERT_NE(std::find(apart.begin(), apart.end(), Points::value_type{5.5, 0.1f}), apart.end());
         ASSERT_TRUE(history()->undo());
         ASSERT_TRUE(history()->undo());
         ASSERT_EQ(pointsOf(target), points);

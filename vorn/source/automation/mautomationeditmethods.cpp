@@ -11,6 +11,7 @@
 #include "engine/mroot.h"
 #include "engine/mtransfertrack.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -85,6 +86,12 @@ bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane, dou
 {
     const MListNode* list = lane.getListNode();
     return list && list->countEvents() > 0 && lane.getValueAt(seconds, value);
+}
+
+bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane, const std::vector<MEvent*>& events,
+                                          double seconds, float& value)
+{
+    return !events.empty() && lane.getValueAt(seconds, value, events);
 }
 
 bool MAutomationTrackEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range,
@@ -415,7 +422,12 @@ bool MAutomationTrackEditMethods::pasteRange(MCommandPreparer& preparer, const M
         clones.push_back(clone);
     }
     if (!(flags & kPasteInsertTime)) {
-        preparer.replaceAutomationRange(ctx, list, a, range.seconds.end - a, clones);
+        // Musical points are placed by the range's ticks, which at another tempo than the copy's
+        // can reach past the range's seconds: the overwrite goes on as far as they reach.
+        double end = range.seconds.end;
+        if (source.getKind() == kTimeTicks && range.ticks.end > range.ticks.start)
+            end = std::max(end, source.convertValue(range.ticks.end, seconds));
+        preparer.replaceAutomationRange(ctx, list, a, end - a, clones);
         return true;
     }
     for (MParamEvent* clone : clones)

@@ -5,6 +5,7 @@
 #include "engine/meditmethods.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vorn {
 
@@ -58,6 +59,9 @@ public:
     // The lane's value at the position (seconds) of its own points; false when it has none
     // there (no points, or after a curve end).
     static bool valueAt(const MAutomationTrackEvent& lane, double seconds, float& value);
+    // The same over events of the lane's list in time order.
+    static bool valueAt(const MAutomationTrackEvent& lane, const std::vector<MEvent*>& events, double seconds,
+                        float& value);
     // Two values of a lane that differ by kValueTolerance or more.
     static bool valuesDiffer(double a, double b) { return (a > b ? a - b : b - a) >= kValueTolerance; }
     // Queues the removal of the point from the list unless the point may not be deleted (or,
@@ -99,8 +103,9 @@ public:
                               MLinkMap* linkMap) const override;
     // Puts clones of the transfer's points at the range: with kPasteInsertTime after inserting
     // the range's time, else over the range, replacing what lay there and joining the curve at
-    // its borders. A musical transfer is placed through the destination project's tempo. False
-    // when the lane may not be edited or the transfer is missing.
+    // its borders. A musical transfer is placed through the destination project's tempo, and
+    // overwrites on past the range's end where the range's ticks reach further. False when the
+    // lane may not be edited or the transfer is missing.
     bool pasteRange(MCommandPreparer& preparer, const MContext& ctx, MTransferTrack* track, const MRangeTriple& range,
                     int32_t flags, int32_t copyMode, MLinkMap* linkMap) const override;
     // Lanes never remove overlaps: false.

@@ -11,6 +11,7 @@
 #include "engine/mtransfermatrix.h"
 #include "engine/mtransfertrack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -46,6 +47,48 @@ void MCommandPreparer::addRemoveSpikes(MListNode* list)
     addPostCommand(new MRemoveSpikesPostCommand(list, -1.0));
 }
 
+namespace {
+
+// Plays the macro's insertions into and removals from the list onto the events, in order;
+// whether an insertion was appended.
+bool applyQueued(const MMacroCommand& macro, const MListNode* list, std::vector<MEvent*>& events)
+{
+    bool appended = false;
+    for (int32_t i = 0; i < macro.countCommands(); ++i) {
+        MCommand* command = macro.getCommand(i);
+        if (!command)
+            continue;
+        if (command->isTypeOf("MMacroCommand")) {
+            appended = applyQueued(*static_cast<MMacroCommand*>(command), list, events) || appended;
+        } else if (command->isTypeOf("MInsertCommand", true)) {
+            auto* insert = static_cast<MInsertCommand*>(command);
+            if (insert->getNode() == list && insert->getEvent()) {
+                events.push_back(insert->getEvent());
+                appended = true;
+            }
+        } else if (command->isTypeOf("MRemoveCommand", true)) {
+            auto* remove = static_cast<MRemoveCommand*>(command);
+            if (remove->getNode() == list)
+                events.erase(std::remove(events.begin(), events.end(), remove->getEvent()), events.end());
+        }
+    }
+    return appended;
+}
+
+} // namespace
+
+std::vector<MEvent*> MCommandPreparer::queuedEvents(const MListNode* list) const
+{
+    std::vector<MEvent*> events;
+    for (int32_t i = 0; list && i < list->countEvents(); ++i)
+        events.push_back(list->eventAt(i));
+    // The list keeps its own in the order of their starts; only insertions need a place.
+    if (list && mainMacro_ && applyQueued(*mainMacro_, list, events))
+        std::stable_sort(events.begin(), events.end(),
+                         [](const MEvent* a, const MEvent* b) { return a->getStart() < b->getStart(); });
+    return events;
+}
+
 bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode* list, double start, double length,
                                               std::vector<MParamEvent*> points)
 {
@@ -55,14 +98,13 @@ bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode
             point->release();
         return false;
     }
-    const int32_t count = list->countEvents();
+    const std::vector<MEvent*> current = queuedEvents(list);
     const double i0 = context.absoluteToLocal(start);
     const double j0 = context.absoluteToLocal(start + length);
     const double tolerance = Methods::automationTimeTolerance(list);
     std::vector<MParamEvent*> startGroup;
     std::vector<MParamEvent*> endGroup;
-    for (int32_t i = 0; i < count; ++i) {
-        MEvent* event = list->eventAt(i);
+    for (MEvent* event : current) {
         if (!event->isTypeOf("MParamEvent", true) || event->getStart() < i0 - tolerance)
             continue;
         auto* point = static_cast<MParamEvent*>(event);
@@ -82,11 +124,11 @@ bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode
     double vE = -1.0;
     if (!startGroup.empty())
         vS = startGroup.back()->getValue();
-    else if (Methods::valueAt(*lane, start, value))
+    else if (Methods::valueAt(*lane, current, start, value))
         vS = value;
     if (!endGroup.empty())
         vE = endGroup.front()->getValue();
-    else if (Methods::valueAt(*lane, start + length, value))
+    else if (Methods::valueAt(*lane, current, start + length, value))
         vE = value;
     bool newStart = false;
     bool newEnd = false;
@@ -158,7 +200,7 @@ bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode
     // Without a value on either side the new points stand alone: the curve ends after them.
     if (vS < 0.0 && vE < 0.0 && last)
         last->setCurveEndDirect(true);
-    if (count > 0)
+    if (!current.empty())
         addRemoveSpikes(list);
     return true;
 }

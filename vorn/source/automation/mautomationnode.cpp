@@ -368,6 +368,12 @@ bool MAutomationTrackEvent::deactivate()
     return MTrackEvent::deactivate();
 }
 
+bool MAutomationTrackEvent::implementationShared() const
+{
+    MAutomationTrack* automation = deviceAutomation();
+    return automation && automation->countLanes() > 0;
+}
+
 void MAutomationTrackEvent::processUpdate(MDataNode* node)
 {
     if (node && node == getListNode())
@@ -485,6 +491,54 @@ void MAutomationTrackEvent::setStoredFlags(uint16_t flags)
         curveMode_ = kCurveDiscrete;
 }
 
+namespace {
+
+// The value of count points in time order at t (in their units) by the curve mode, as
+// MAutomationTrackEvent::getValueAt answers it; eventAt (i) gives the i-th, which may be an event
+// that is no point.
+template <class EventAt>
+bool valueAmong(int32_t count, const EventAt& eventAt, double t, int32_t curveMode, float& value)
+{
+    if (count == 0) {
+        value = 0.0f;
+        return true;
+    }
+    auto* first = asPoint(eventAt(0));
+    auto* last = asPoint(eventAt(count - 1));
+    if (!first || !last) {
+        value = 0.0f;
+        return false;
+    }
+    if (t <= first->getStart()) {
+        value = first->getValue();
+        return true;
+    }
+    if (t >= last->getStart()) {
+        value = last->getValue();
+        return !(t > last->getStart() && last->isCurveEnd());
+    }
+    // The point at or before t and the one after it; the last point lies after t.
+    int32_t low = 0;
+    int32_t high = count - 1;
+    while (high - low > 1) {
+        const int32_t middle = low + (high - low) / 2;
+        (eventAt(middle)->getStart() <= t ? low : high) = middle;
+    }
+    auto* p = asPoint(eventAt(low));
+    auto* n = asPoint(eventAt(high));
+    const double gap = n && p ? n->getStart() - p->getStart() : 0.0;
+    value = p ? p->getValue() : 0.0f;
+    if (!p || !n || p->isCurveEnd())
+        return false;
+    const bool line =
+        curveMode == MAutomationTrackEvent::kCurveLinear || curveMode == MAutomationTrackEvent::kCurveLinear2;
+    if (line && gap > MAutomationTrackEvent::kLineThreshold)
+        value = float(p->getValue() + (n->getValue() - p->getValue()) / gap * (t - p->getStart()));
+    return true;
+}
+
+} // namespace
+
 bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MListNode* list) const
 {
     if (!list)
@@ -496,36 +550,17 @@ bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MList
     }
     list->lock(0, true);
     const double t = TTimeDomain::secondsDomain().convertValue(seconds, list->getDomain());
-    auto* first = asPoint(list->eventAt(0));
-    auto* last = asPoint(list->eventAt(count - 1));
-    bool answer = true;
-    if (!first || !last) {
-        value = 0.0f;
-        answer = false;
-    } else if (t <= first->getStart()) {
-        value = first->getValue();
-    } else if (t >= last->getStart()) {
-        value = last->getValue();
-        answer = !(t > last->getStart() && last->isCurveEnd());
-    } else {
-        // The point at or before t and the one after it; the last point lies after t.
-        int32_t low = 0;
-        int32_t high = count - 1;
-        while (high - low > 1) {
-            const int32_t middle = low + (high - low) / 2;
-            (list->eventAt(middle)->getStart() <= t ? low : high) = middle;
-        }
-        auto* p = asPoint(list->eventAt(low));
-        auto* n = asPoint(list->eventAt(high));
-        const double gap = n && p ? n->getStart() - p->getStart() : 0.0;
-        value = p ? p->getValue() : 0.0f;
-        if (!p || !n || p->isCurveEnd())
-            answer = false;
-        else if ((curveMode_ == kCurveLinear || curveMode_ == kCurveLinear2) && gap > kLineThreshold)
-            value = float(p->getValue() + (n->getValue() - p->getValue()) / gap * (t - p->getStart()));
-    }
+    const bool answer = valueAmong(count, [list](int32_t i) { return list->eventAt(i); }, t, curveMode_, value);
     list->lock(0, false);
     return answer;
+}
+
+bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const std::vector<MEvent*>& events) const
+{
+    const MListNode* list = getListNode();
+    const double t = list ? TTimeDomain::secondsDomain().convertValue(seconds, list->getDomain()) : seconds;
+    return valueAmong(int32_t(events.size()), [&events](int32_t i) { return events[size_t(i)]; }, t, curveMode_,
+                      value);
 }
 
 void MAutomationTrackEvent::removeUnplacedPoints()

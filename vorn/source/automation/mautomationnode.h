@@ -8,6 +8,8 @@
 #include "engine/mtrackevent.h"
 #include "engine/mtracklist.h"
 
+#include <vector>
+
 namespace vorn {
 
 class MAutomationTrackEvent;
@@ -190,7 +192,7 @@ public:
     // The track event's activation, then the curve built from the points; the track joins the
     // lanes its device's automation plays.
     bool activate() override;
-    // Leaves the lanes its device's automation plays.
+    // Leaves the lanes its device's automation plays; the last lane to leave disconnects it.
     bool deactivate() override;
     // A change of the points rebuilds the curve.
     void processUpdate(MDataNode* node) override;
@@ -213,6 +215,9 @@ public:
     // MParamEvents), the track's own when null. Holds the root's read lock while it reads; GUI
     // thread.
     bool getValueAt(double seconds, float& value, const MListNode* list = nullptr) const;
+    // The same over events of the track's list in time order, read without the lock: for a list
+    // as the commands an edit has collected so far will leave it.
+    bool getValueAt(double seconds, float& value, const std::vector<MEvent*>& events) const;
     // The curve that playback reads, with a reference for the caller; never null.
     PAutomationCurve* getCurve() const;
     // Takes its own reference to the curve; null is ignored. The device's automation plays the
@@ -243,6 +248,9 @@ public:
 
 protected:
     ~MAutomationTrackEvent() override;
+
+    // While other lanes still play through the device's automation.
+    bool implementationShared() const override;
 
 private:
     // The implementation when it is a device's automation; null otherwise.

@@ -116,8 +116,10 @@ public:
     // Overwrites [start, start + length) (absolute seconds) of the lane of the context with the
     // new points (in time order, in the lane's local units, the caller's references handed over):
     // the points there go, the new ones inside the range are inserted (the others released) and
-    // the old curve is joined to the new one at both borders. False (every point released) for a
-    // length of 0 or less, a list that is not the lane's, or a lane that may not be edited.
+    // the old curve is joined to the new one at both borders. The lane is taken as the commands
+    // collected so far leave it (queuedEvents), so that a second overwrite of one action works on
+    // the first one's result. False (every point released) for a length of 0 or less, a list that
+    // is not the lane's, or a lane that may not be edited.
     bool replaceAutomationRange(const MContext& context, MListNode* list, double start, double length,
                                 std::vector<MParamEvent*> points);
     // The automation under events moved or copied from the range (absolute seconds) of the
@@ -144,6 +146,10 @@ public:
                                 bool exact, bool skipMoved);
 
 private:
+    // The events of the list as the commands collected so far will leave it: its own, less those
+    // a collected removal takes out, with those a collected insertion puts in, in the order of
+    // their starts. No references added.
+    std::vector<MEvent*> queuedEvents(const MListNode* list) const;
     // Appends a non-empty post macro to the main macro and drops it.
     void flushPostMacro();
     // Releases the main macro.

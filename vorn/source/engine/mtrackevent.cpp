@@ -226,7 +226,7 @@ bool MTrackEvent::activate()
 
 bool MTrackEvent::deactivate()
 {
-    if (track_)
+    if (track_ && !implementationShared())
         track_->disconnect();
     if (colorController_)
         colorController_->followRoot(false);

@@ -72,7 +72,8 @@ public:
     int64_t notify(FMessage* message) override;
     // The content, then the implementation connected.
     bool activate() override;
-    // The implementation disconnected, then the content.
+    // The implementation disconnected (unless other tracks still play through it), then the
+    // content.
     bool deactivate() override;
     int32_t getOrderKind() const override { return kOrderByInsertion; }
     bool isTrack() const override { return true; }
@@ -171,6 +172,10 @@ public:
 
 protected:
     ~MTrackEvent() override;
+
+    // Whether other tracks still play through the implementation, so that deactivating this one
+    // leaves it connected. Never in the base.
+    virtual bool implementationShared() const { return false; }
 
 private:
     // The owner of the content node when that is another track event.

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorn {
 namespace {
 
@@ -387,6 +389,77 @@ TEST_F(LaneEditTest, PastingATransferOverwritesOrInsertsAtTheRange)
     EXPECT_TRUE(refused.isEmpty());
 }
 
+TEST_F(LaneEditTest, ASecondPasteOverTheRangeInOneStepOverwritesWhatTheFirstLeft)
+{
+    const Methods& methods = Methods::instance();
+    MAutomationTrackEvent* other = addLane(track, 8, {{0.0, 0.9f}, {0.5, 0.1f}, {1.0, 0.7f}});
+    IPtr<MTransferTrack> first =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(lane), 1.0, 1.0, 0, 0, nullptr));
+    IPtr<MTransferTrack> second =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(other), 0.0, 1.0, 0, 0, nullptr));
+    ASSERT_TRUE(first && second);
+    // A lane with points before, inside and after the range, and an empty one.
+    const Points lanes[] = {{{0.0, 0.5f}, {5.5, 0.3f}, {10.0, 0.5f}}, {}};
+    int32_t parameter = 20;
+    for (const Points& points : lanes) {
+        SCOPED_TRACE(points.size());
+        MAutomationTrackEvent* target = addLane(track, parameter++, points);
+        const MContext to = laneContext(target);
+        const MRangeTriple range = MRangeTriple::fromSeconds(&to, 5.0, 6.0);
+        // Each paste its own step: the second finds the first's points in the lane.
+        for (MTransferTrack* pasted : {first.get(), second.get()}) {
+            MCommandPreparer preparer(project.root.get());
+            ASSERT_TRUE(methods.pasteRange(preparer, to, pasted, range, 0, 0, nullptr));
+            ASSERT_TRUE(preparer.commit(u"Paste"));
+        }
+        const Points apart = pointsOf(target);
+        ASSERT_NE(std::find(apart.begin(), apart.end(), Points::value_type{5.5, 0.1f}), apart.end());
+        ASSERT_TRUE(history()->undo());
+        ASSERT_TRUE(history()->undo());
+        ASSERT_EQ(pointsOf(target), points);
+        // Both in one step: the second sees the first's points as queued.
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(methods.pasteRange(preparer, to, first.get(), range, 0, 0, nullptr));
+        ASSERT_TRUE(methods.pasteRange(preparer, to, second.get(), range, 0, 0, nullptr));
+        commitAndCheckHistory(preparer);
+        EXPECT_TRUE(hasPoints(target, apart));
+    }
+}
+
+TEST_F(LaneEditTest, MusicalPointsPastedAtAnotherTempoOverwriteAsFarAsTheirTicksReach)
+{
+    // The project plays 120 bpm up to 2 s (tick 1920), 60 bpm after. The track counts seconds,
+    // its automation ticks.
+    MTrackEvent* other = project.addTrack("Other");
+    MAutomationTrackEvent* target = addLane(other, 7, {{0.0, 0.5f}, {9600.0, 0.5f}});
+    for (MAutomationTrackEvent* each : {lane, target})
+        each->getListNode()->setDomain(project.musical());
+    // The lane's points at 0.25 s, 0.5 s and 0.75 s.
+    for (int32_t i = 0; i < 3; ++i)
+        lane->getListNode()->eventAt(i)->setStart(480.0 * (i + 1));
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(track->getEditMethods().copyRange(trackContext, 0.0, 2.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    // Moved to 10 s as a project paste moves it: 10 s to 12 s, ticks 5760 to 7680 (14 s).
+    const MContext otherContext(root, other);
+    MRangeTriple range = MRangeTriple::fromSeconds(&otherContext, 0.0, 2.0);
+    range.moveToSeconds(&otherContext, 10.0);
+    ASSERT_DOUBLE_EQ(range.ticks.end, 7680.0);
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(other->getEditMethods().pasteRange(preparer, otherContext, copied.get(), range, 0, 0, nullptr));
+    commitAndCheckHistory(preparer);
+    // Every copied point is there, the last one joined to the old curve where the ticks end.
+    EXPECT_TRUE(hasPoints(target, {{0.0, 0.5f},
+                                   {5760.0, 0.5f},
+                                   {5760.0001, 0.2f},
+                                   {6240.0, 0.2f},
+                                   {6720.0, 0.6f},
+                                   {7200.0, 0.4f},
+                                   {7679.9999, 0.4f},
+                                   {7680.0, 0.5f},
+                                   {9600.0, 0.5f}}));
+}
+
 TEST_F(LaneEditTest, ATrackRangeCopyAndPasteCarriesTheLanesWithTheirBorders)
 {
     MTrackEvent* other = project.addTrack("Other");
@@ -477,12 +550,16 @@ struct DeviceTrackPasteTest : ::testing::Test
         list->removeRoot(source.root.get());
         MProject::setInstance(nullptr);
     }
-    // Pastes the matrix into the empty project at the position as one step; the track made
-    // there, null unless there is just one.
-    MTrackEvent* pasteIntoEmpty(MTransferMatrix* matrix, double position)
+    // Copies 0 s to 4 s of the source project and pastes it into the empty project at the
+    // position as one step; the track made there, null unless there is just one.
+    MTrackEvent* pasteCopyIntoEmpty(double position)
     {
+        IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
+        EXPECT_TRUE(matrix);
+        if (!matrix)
+            return nullptr;
         IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
-        EXPECT_TRUE(empty.root->insertTransferMatrix(macro.get(), matrix, position, 0, 0));
+        EXPECT_TRUE(empty.root->insertTransferMatrix(macro.get(), matrix.get(), position, 0, 0));
         EXPECT_TRUE(macro->executeAsAction(u"Paste", empty.root.get()));
         MListNode* tracks = empty.root->getListNode();
         return tracks->countEvents() == 1 ? static_cast<MTrackEvent*>(tracks->eventAt(0)) : nullptr;
@@ -500,9 +577,7 @@ struct DeviceTrackPasteTest : ::testing::Test
 
 TEST_F(DeviceTrackPasteTest, ALaneMadeInAPastedDeviceTrackPlaysThroughItsDevice)
 {
-    IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
-    ASSERT_TRUE(matrix);
-    MTrackEvent* made = pasteIntoEmpty(matrix.get(), 10.0);
+    MTrackEvent* made = pasteCopyIntoEmpty(10.0);
     ASSERT_NE(made, nullptr);
     MAutomationNode* automation = made->getAutomationNode();
     ASSERT_NE(automation, nullptr);
@@ -516,6 +591,42 @@ TEST_F(DeviceTrackPasteTest, ALaneMadeInAPastedDeviceTrackPlaysThroughItsDevice)
     ASSERT_TRUE(history()->redo());
     ASSERT_EQ(automation->findTrack(7), pasted);
     EXPECT_EQ(pasted->getTrack(), automation->getDeviceAutomation());
+}
+
+TEST_F(DeviceTrackPasteTest, UndoingAPastedLaneLeavesTheDeviceAutomationTheOtherLanesShareConnected)
+{
+    MTrackEvent* made = pasteCopyIntoEmpty(10.0);
+    ASSERT_NE(made, nullptr);
+    MAutomationNode* automation = made->getAutomationNode();
+    MAutomationTrack* shared = automation->getDeviceAutomation();
+    ASSERT_NE(shared, nullptr);
+    ASSERT_TRUE(shared->isConnected());
+    CmObject* output = shared->getOutput();
+    // A second copy brings a lane of parameter 8 into the made track, next to the one of 7.
+    MAutomationTrackEvent* eight = track->getAutomationNode()->createTrackEvent(8);
+    eight->getListNode()->addEvent(new MParamEvent(1.0, 0.1f, false));
+    const std::string before = test::storedProject(empty.root.get());
+    ASSERT_EQ(pasteCopyIntoEmpty(20.0), made);
+    const std::string after = test::storedProject(empty.root.get());
+    ASSERT_NE(automation->findTrack(8), nullptr);
+    EXPECT_EQ(automation->findTrack(8)->getTrack(), shared);
+    EXPECT_EQ(shared->countLanes(), 2);
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(test::storedProject(empty.root.get()), before);
+    EXPECT_EQ(automation->findTrack(8), nullptr);
+    EXPECT_EQ(shared->countLanes(), 1);
+    EXPECT_TRUE(shared->isConnected());
+    EXPECT_TRUE(MTrack::isListedAsConnected(shared));
+    EXPECT_EQ(shared->getOutput(), output);
+    ASSERT_TRUE(history()->redo());
+    EXPECT_EQ(test::storedProject(empty.root.get()), after);
+    EXPECT_EQ(shared->countLanes(), 2);
+    EXPECT_TRUE(shared->isConnected());
+    // Undoing the first paste too takes the last lanes away, and the connection with them.
+    ASSERT_TRUE(history()->undo());
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(empty.root->getListNode()->countEvents(), 0);
+    EXPECT_FALSE(shared->isConnected());
 }
 
 TEST_F(DeviceTrackPasteTest, MusicalAutomationPastedIntoAMadeTrackCountsByTheProjectsTempo)
@@ -537,9 +648,7 @@ TEST_F(DeviceTrackPasteTest, MusicalAutomationPastedIntoAMadeTrackCountsByThePro
         lane->getListNode()->setDomain(source.musical());
         lane->getListNode()->eventAt(0)->setStart(960.0);
         lane->getListNode()->eventAt(1)->setStart(1920.0);
-        IPtr<MTransferMatrix> matrix = IPtr<MTransferMatrix>::adopt(source.root->copyRange(0.0, 4.0, 0, 0));
-        ASSERT_TRUE(matrix);
-        MTrackEvent* made = pasteIntoEmpty(matrix.get(), 10.0);
+        MTrackEvent* made = pasteCopyIntoEmpty(10.0);
         ASSERT_NE(made, nullptr);
         MAutomationTrackEvent* pasted = made->getAutomationNode()->findTrack(7);
         ASSERT_NE(pasted, nullptr);

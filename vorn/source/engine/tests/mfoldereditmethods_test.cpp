@@ -562,10 +562,10 @@ TEST_F(FolderEditTest, TracksPastedByPositionIntoOneTrackShareOneNewLanePerParam
     commitAndCheckHistory(preparer, before);
     MAutomationNode* automation = midi->getAutomationNode();
     ASSERT_EQ(automation->countEvents(), 1);
-    // The one lane holds the points of both copies.
+    // The one lane takes both copies over the one range: the second overwrites the first's.
     const test::Points points = test::pointsOf(automation->eventAt(0));
-    for (const auto& point : test::Points{{11.0, 0.2f}, {13.0, 0.8f}})
-        EXPECT_NE(std::find(points.begin(), points.end(), point), points.end()) << point.first;
+    EXPECT_NE(std::find(points.begin(), points.end(), test::Points::value_type{13.0, 0.8f}), points.end());
+    EXPECT_EQ(std::find(points.begin(), points.end(), test::Points::value_type{11.0, 0.2f}), points.end());
 }
 
 TEST_F(FolderEditTest, GluingBlocksGluesTheEventsOfEachTrackSeparately)

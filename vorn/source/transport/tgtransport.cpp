@@ -985,6 +985,10 @@ void TGTransport::tick()
         for (int32_t i = 0; i < slices.total(); i++) {
             const TProjectSlice slice = slices[i];
             if (slice.differsFromStart(position_.getValue())) {
+                // The wake-ups up to the end of the slice played last are due in this pass,
+                // before the position leaves it.
+                if (i > 0)
+                    fireWakeups(slices[i - 1].end, true);
                 // Cycle recording goes on across the loop; a skip or a play order ends it.
                 if (recording_.load() && (isSkipActive() || isPlayOrderActive()))
                     stopRecording();
@@ -1012,7 +1016,9 @@ void TGTransport::tick()
             if (slice.endsAtLoopEnd() && mapping)
                 mapping->notifyBoundaryPassed();
         }
-        fireWakeups(enginePosition_.getValue(), true);
+        // Wake-ups are at project times: under a cycle or a play order the engine time runs
+        // ahead of the project's.
+        fireWakeups(position_.getValue(), true);
     }
     runTasks(clockTasks_, clockTime_.load(std::memory_order_relaxed));
 }
@@ -1041,7 +1047,7 @@ void TGTransport::advanceOffline(double engineTime)
                 updateMusicalPosition(map ? map->get() : nullptr);
                 runTasks(secondsTasks_, enginePosition_.getValue());
                 runTasks(musicalTasks_, musicalPosition_.getValue());
-                fireWakeups(enginePosition_.getValue(), false);
+                fireWakeups(position_.getValue(), false);
             }
         }
     }

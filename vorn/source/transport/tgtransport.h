@@ -81,7 +81,8 @@ public:
         double period;
         bool clockBased;
     };
-    // A one-time wake-up at a time; owned by the transport.
+    // A wake-up at a project time in seconds, due when the position reaches it; owned by the
+    // transport.
     struct TWakeup
     {
         IWakeup* target;

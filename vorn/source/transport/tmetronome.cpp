@@ -378,6 +378,13 @@ void TMetronome::setLowVelocity(int32_t velocity)
     settings_.lowVelocity = velocity;
 }
 
+void TMetronome::setRolls(double preRoll, bool postRollOn, double postRoll)
+{
+    preRoll_.store(preRoll);
+    postRollOn_.store(postRollOn);
+    postRoll_.store(postRoll);
+}
+
 void TMetronome::setClickSwitch(bool on)
 {
     TaskLock guard(transport_);
@@ -671,15 +678,14 @@ void TMetronome::runTask(double now)
 
 bool TMetronome::shouldClick(bool recording)
 {
-    TransportDevice* device = TransportDevice::instance();
     const double position = transport_->getPositionSeconds();
     const double next = transport_->ticksToSeconds(nextClickTicks_);
     // The next click crosses the point when the transport is before it and the click at or after.
     const auto crosses = [&](double point) { return position < point && next >= point; };
-    const bool withPreroll = (flags_ & kRecordWithPreroll) && device && device->getPreRoll() > 0.0;
+    const bool withPreroll = (flags_ & kRecordWithPreroll) && preRoll_.load() > 0.0;
     if (recording) {
         flags_ &= ~(kWillRecord | kRecordWithPreroll);
-        if (transport_->isPunchOutOn() && device && device->isPostRollOn() && device->getPostRoll() > 0.0 &&
+        if (transport_->isPunchOutOn() && postRollOn_.load() && postRoll_.load() > 0.0 &&
             crosses(transport_->getPunchOutTime().getSeconds()))
             flags_ |= kPastPunchOut;
     } else {

@@ -146,6 +146,10 @@ public:
     // A copy taken under the transport's task lock, under which the settings change. Any thread
     // but a real-time one.
     TMetronomeSettings getSettings() const;
+    // The transport device's pre-roll and post-roll lengths (seconds) and post-roll switch as
+    // the device published them last: the task reads these, never the device's values, which
+    // the GUI thread changes. Any thread; never waits.
+    void setRolls(double preRoll, bool postRollOn, double postRoll);
     // The transport device's click ("MetronomeOn") and precount ("PrecountOn") switches.
     void setClickSwitch(bool on);
     void setPrecountSwitch(bool on);
@@ -153,9 +157,11 @@ public:
     // and the record position; false unless the precount is on and a count-in is under way or
     // still to end. Any thread but a real-time one: waits for the transport's task lock.
     bool getCountIn(double& startPosition, double& startTime, double& recordPosition) const;
-    int32_t getState() const { return state_; }
-    int16_t getFlags() const { return flags_; }
-    bool isListening() const { return listening_; }
+    // The task and the GUI thread change these under the transport's task lock; any thread may
+    // read them, without waiting.
+    int32_t getState() const { return state_.load(); }
+    int16_t getFlags() const { return flags_.load(); }
+    bool isListening() const { return listening_.load(); }
 
     bool start() override;
     bool stop() override;
@@ -218,9 +224,12 @@ private:
     IPtr<ISignatureTrack> signatureTrack_;
     UValueContainer* values_ = nullptr;
     TMetronomeSettings settings_;
+    std::atomic<double> preRoll_{0.0};
+    std::atomic<bool> postRollOn_{false};
+    std::atomic<double> postRoll_{0.0};
     bool clickOn_ = false;
     bool precountOn_ = false;
-    bool listening_ = false;
+    std::atomic<bool> listening_{false};
     bool deviceActive_ = false;
     double playbackOffset_ = 0.0;
     double nextClickPlayback_ = 0.0;
@@ -237,8 +246,8 @@ private:
     // Set on the GUI thread when a track changed; the task places the grid again.
     std::atomic<bool> gridRequested_{false};
     TGTransport::TTask* task_ = nullptr;
-    int32_t state_ = kIdle;
-    int16_t flags_ = 0;
+    std::atomic<int32_t> state_{kIdle};
+    std::atomic<int16_t> flags_{0};
     double countInStartTime_ = 0.0;
     double countInEndTime_ = 0.0;
     int32_t countInBeat_ = 0;

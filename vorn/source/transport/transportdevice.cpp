@@ -436,7 +436,15 @@ int32_t TransportDevice::intOf(int32_t tag) const
 void TransportDevice::setMetronome(TMetronome* metronome)
 {
     metronome_ = metronome;
+    publishRolls();
     tellMetronome();
+}
+
+void TransportDevice::publishRolls() const
+{
+    if (metronome_)
+        metronome_->setRolls(timeValue(kPreRoll)->getTime().getSeconds(), intOf(kUsePostRoll) != 0,
+                             timeValue(kPostRoll)->getTime().getSeconds());
 }
 
 void TransportDevice::removeMetronome(TMetronome* metronome)
@@ -758,6 +766,7 @@ void TransportDevice::showSignatureAt(const TTime& position)
 
 void TransportDevice::idle()
 {
+    publishRolls();
     TGTransport* global = transport();
     TTimeValue* shown = timeValue(kDisplayTime);
     TTimeValue* position = timeValue(kTime);

@@ -452,6 +452,10 @@ private:
     // threads.
     void publishMotion() const;
     void publishTimecodeStart() const;
+    // Tells the metronome the pre- and post-roll as they are now, for the transport's task. At
+    // every value change and idle, so that also lengths and switches set without an edit notice
+    // reach it.
+    void publishRolls() const;
     void buildValues();
     UValue* makeValue(int32_t row);
     TTimeValue* timeValue(int32_t tag) const;

@@ -71,11 +71,16 @@ bool ctrlHeld()
 
 void TransportDevice::handleValueChange(UValue* value)
 {
-    // Whatever the change does to the winding or the jog mode reaches the other threads.
+    // Whatever the change does to the winding, the jog mode or the rolls reaches the other
+    // threads.
     struct Publish
     {
         const TransportDevice& device;
-        ~Publish() { device.publishMotion(); }
+        ~Publish()
+        {
+            device.publishMotion();
+            device.publishRolls();
+        }
     } publish{*this};
     TGTransport* global = transport();
     if (!value || (global && global->state == kTransportOffline)) {

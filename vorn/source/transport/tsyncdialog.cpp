@@ -374,9 +374,12 @@ void TSyncDialog::storeSnapshot()
     FDefaults* stored = section();
     snapshot_.taken = true;
     for (const GeneratorSwitch& each : kSwitches)
-        if (each.tag != kMclInStopTag)
+        if (each.tag != kMclInStopTag) {
             if (int32_t value = 0; stored->getIntChecked(each.key, value))
                 snapshot_.ints.emplace_back(each.key, value);
+            else
+                snapshot_.absentSwitches.emplace_back(each.key, each.flag.load());
+        }
     for (const char* key : kStoredChoices)
         if (const char* text = stored->getString8(key))
             snapshot_.texts.emplace_back(key, text);
@@ -402,6 +405,13 @@ void TSyncDialog::restoreSnapshot()
         for (GeneratorSwitch& each : kSwitches)
             if (key == each.key)
                 each.flag.store(value != 0);
+    }
+    // A switch stored where nothing was at the opening goes again, and its flag is as it was.
+    for (const auto& [key, flag] : snapshot_.absentSwitches) {
+        stored->removeKey(key.c_str());
+        for (GeneratorSwitch& each : kSwitches)
+            if (key == each.key)
+                each.flag.store(flag);
     }
     if (device_) {
         device_->setLockFrames(snapshot_.lockValue);

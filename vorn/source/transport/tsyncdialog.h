@@ -131,6 +131,8 @@ private:
     {
         bool taken = false;
         std::vector<std::pair<std::string, int32_t>> ints;
+        // The switches not stored at the opening, with their global flags then.
+        std::vector<std::pair<std::string, bool>> absentSwitches;
         std::vector<std::pair<std::string, std::string>> texts;
         bool hasOffset = false;
         double offset = 0.0;

@@ -11,11 +11,15 @@ template <class Call>
 void TTransport::forEachListener(Call call)
 {
     FScopedLock guard(lock_);
-    for (auto* node = listeners_.firstNode(); node;) {
-        auto* next = node->next;
-        call(*node->item);
-        node = next;
-    }
+    // Listeners added meanwhile are appended after this one and wait for the next broadcast.
+    auto* const last = listeners_.lastNode();
+    broadcasts_++;
+    for (auto* node = listeners_.firstNode(); node; node = node == last ? nullptr : node->next)
+        if (ITransport* listener = node->item)
+            call(*listener);
+    if (--broadcasts_ == 0)
+        for (; cleared_ > 0; cleared_--)
+            listeners_.remove(nullptr);
 }
 
 const TTime& TTransport::getPosition() const
@@ -26,6 +30,9 @@ const TTime& TTransport::getPosition() const
 
 bool TTransport::addListener(ITransport* listener)
 {
+    // A null entry stands for a listener removed during a broadcast.
+    if (!listener)
+        return false;
     FScopedLock guard(lock_);
     listeners_.add(listener);
     return true;
@@ -33,15 +40,27 @@ bool TTransport::addListener(ITransport* listener)
 
 bool TTransport::removeListener(ITransport* listener)
 {
+    if (!listener)
+        return true;
     FScopedLock guard(lock_);
-    listeners_.remove(listener);
+    if (broadcasts_ == 0) {
+        listeners_.remove(listener);
+        return true;
+    }
+    for (auto* node = listeners_.firstNode(); node; node = node->next) {
+        if (node->item == listener) {
+            node->item = nullptr;
+            cleared_++;
+            break;
+        }
+    }
     return true;
 }
 
 int32_t TTransport::countListeners()
 {
     FScopedLock guard(lock_);
-    return listeners_.total();
+    return listeners_.total() - cleared_;
 }
 
 bool TTransport::start()

@@ -10,9 +10,10 @@
 namespace vorn {
 
 // Listeners are added and removed from the GUI thread while the broadcasts run in the thread
-// that drives the transport; a recursive lock serialises them, so a listener may add listeners
-// or remove itself from inside a notification (but not remove others). Listeners are not owned;
-// the same listener may be added twice and is then told twice.
+// that drives the transport; a recursive lock serialises them. From inside a notification a
+// listener may add and remove listeners, itself or others: a listener removed before the
+// broadcast reaches it is not told, one added is told from the next broadcast on. Listeners are
+// not owned; the same listener may be added twice and is then told twice.
 class TTransport : public CmObject, public ITransport
 {
 public:
@@ -24,7 +25,7 @@ public:
 
     // The song position; the broadcaster itself answers a time of 0 seconds that lives until exit.
     virtual const TTime& getPosition() const;
-    // Appends the listener; true.
+    // Appends the listener; true, false for null (nothing is added).
     bool addListener(ITransport* listener);
     // Removes the first entry of the listener; true, also when it was not there.
     bool removeListener(ITransport* listener);
@@ -48,13 +49,19 @@ public:
 protected:
     ~TTransport() override = default;
 
-    // Calls the operation on every listener under the lock, reading the next node first.
+    // Calls the operation under the lock on every listener there was when it began and that is
+    // still there when its turn comes.
     template <class Call>
     void forEachListener(Call call);
 
 private:
     FLock lock_{"FLock"};
     TLinkedList<ITransport*> listeners_;
+    // Under lock_: the broadcasts running, one inside another. While one runs, a removal only
+    // clears the entry, so that no broadcast steps onto a freed node; the cleared entries go
+    // when the outermost broadcast ends.
+    int32_t broadcasts_ = 0;
+    int32_t cleared_ = 0;
 };
 
 } // namespace vorn

@@ -280,7 +280,7 @@ TEST_F(TransportFixture, TheAutoStopIsAProjectPositionAlsoWhileTheCycleLoops)
     EXPECT_DOUBLE_EQ(transport->getPosition().getValue(), 0.055);
 }
 
-TEST_F(TransportFixture, WakeupsFireOnceAfterTheSlicesUpToTheEnginePosition)
+TEST_F(TransportFixture, WakeupsFireOnceAfterTheSlicesUpToThePosition)
 {
     Calls calls;
     transport->addWakeup(&calls, 2, 0.05, false);
@@ -305,6 +305,61 @@ TEST_F(TransportFixture, WakeupsFireOnceAfterTheSlicesUpToTheEnginePosition)
     ASSERT_EQ(calls.calls.size(), 5u);
     EXPECT_EQ(calls.calls[3].code, 3);
     EXPECT_EQ(calls.calls[4].code, 2);
+}
+
+// Notes the codes of its wake-ups with the project position at which each came.
+class PositionedCalls : public IWakeup
+{
+public:
+    explicit PositionedCalls(TGTransport& transport) : transport_(transport) {}
+    void wakeup(int32_t code, double) override { calls.push_back({code, transport_.getPositionSeconds()}); }
+    struct Call
+    {
+        int32_t code;
+        double position;
+    };
+    std::vector<Call> calls;
+
+private:
+    TGTransport& transport_;
+};
+
+// Wake-ups are at project times: while the cycle loops, the engine time runs ahead of the
+// project's, and a wake-up comes when the position reaches it, in the pass that crosses it, also
+// one just before the loop end in a tick that wraps; one past the loop never comes.
+TEST_F(TransportFixture, WhileTheCycleLoopsWakeupsComeWhereThePositionReachesThem)
+{
+    PositionedCalls calls(*transport);
+    transport->setLocators(seconds(0.0), seconds(0.1));
+    transport->setCycleOn(true);
+    transport->addWakeup(&calls, 1, 0.045, false);
+    transport->addWakeup(&calls, 2, 0.095, false);
+    transport->addWakeup(&calls, 3, 0.15, false);
+    runFrom(0.0, 1.0);
+    for (const double t : {1.04, 1.05, 1.08, 1.13})
+        tickAt(t);
+    // The tick to 1.13 s played to the loop end and on from the loop start.
+    ASSERT_NEAR(transport->getPosition().getValue(), 0.03, 1e-9);
+    ASSERT_EQ(calls.calls.size(), 2u);
+    EXPECT_EQ(calls.calls[0].code, 1);
+    EXPECT_NEAR(calls.calls[0].position, 0.05, 1e-9);
+    EXPECT_EQ(calls.calls[1].code, 2);
+    EXPECT_NEAR(calls.calls[1].position, 0.1, 1e-9) << "before the jump";
+    // A wake-up added now starts the pass again from the position: each comes where the
+    // position reaches it, not at once because the engine time is past it.
+    transport->addWakeup(&calls, 4, 0.07, false);
+    for (double t = 1.14; t <= 1.45 + 1e-9; t += 0.01)
+        tickAt(t);
+    ASSERT_GT(transport->getEnginePosition().getValue(), 0.4);
+    // The codes with their times: each comes in the tick whose position reaches its time.
+    const std::vector<std::pair<int32_t, double>> expected = {{1, 0.045}, {4, 0.07}, {2, 0.095}};
+    ASSERT_EQ(calls.calls.size(), 2u + expected.size());
+    for (size_t i = 0; i < expected.size(); i++) {
+        EXPECT_EQ(calls.calls[2 + i].code, expected[i].first) << i;
+        EXPECT_GE(calls.calls[2 + i].position, expected[i].second - 1e-9) << i;
+        EXPECT_LE(calls.calls[2 + i].position, expected[i].second + 0.01 + 1e-9) << i;
+    }
+    transport->setCycleOn(false);
 }
 
 TEST_F(TransportFixture, RemovingTheCursorWakeupMovesTheCursorOn)
@@ -500,6 +555,31 @@ public:
     int32_t boundaries = 0;
     int32_t changes = 4;
 };
+
+// Offline the same: a wake-up comes once the position has passed it, one past the loop never,
+// whatever the engine time.
+TEST_F(TransportFixture, OfflineWhilePlaybackLoopsWakeupsComeOnceThePositionPassesThem)
+{
+    PositionedCalls calls(*transport);
+    transport->addWakeup(&calls, 2, 1.95, false);
+    transport->addWakeup(&calls, 3, 2.5, false);
+    transport->setState(kTransportOffline);
+    transport->locate(seconds(1.0));
+    transport->start();
+    IPtr<LoopTransformer> loop = IPtr<LoopTransformer>::adopt(new LoopTransformer());
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    mapping->setTransformer(loop.get());
+    for (int32_t step = 1; step <= 250; step++)
+        transport->advanceOffline(1.0 + step * 0.01);
+    ASSERT_GT(transport->getEnginePosition().getValue(), 3.4);
+    ASSERT_LT(transport->getPosition().getValue(), 2.0) << "playback loops";
+    ASSERT_EQ(calls.calls.size(), 1u);
+    EXPECT_EQ(calls.calls[0].code, 2);
+    EXPECT_GT(calls.calls[0].position, 1.95);
+    EXPECT_LE(calls.calls[0].position, 1.96 + 1e-9);
+    mapping->setTransformer(nullptr);
+    transport->setState(kTransportOwnClock);
+}
 
 TEST_F(TransportFixture, PlaybackJumpsAtTheLoopStartOfTheNextSlice)
 {

@@ -13,6 +13,7 @@
 #include "transport/tests/testtracks.h"
 #include "transport/tests/transportfixture.h"
 #include "transport/transportdevice.h"
+#include "transport/ttimevalue.h"
 #include "storage/tests/filetesting.h"
 #include "vstprocessor/tests/clicksoundtesting.h"
 #include "vstprocessor/vstaudioclick.h"
@@ -357,6 +358,48 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
         metronome->deactivate();
         notes();
     }
+}
+
+// The state and the flags are read by another thread while the task and the GUI thread change
+// them: every reading is one of the values written.
+TEST_F(Metronome, StateAndFlagsReadOnAnotherThreadAreValuesWritten)
+{
+    std::atomic<bool> reading{true};
+    std::atomic<int32_t> readings{0};
+    std::atomic<int32_t> strange{0};
+    std::thread reader([&] {
+        const int16_t known = TMetronome::kWillRecord | TMetronome::kPastPunchOut | TMetronome::kRecordWithPreroll;
+        while (reading.load() || readings.load() == 0) {
+            const int32_t state = metronome->getState();
+            const int16_t flags = metronome->getFlags();
+            if ((state != TMetronome::kIdle && state != TMetronome::kClicking && state != TMetronome::kCountingIn &&
+                 state != TMetronome::kCountInDone) ||
+                (flags & ~known) != 0)
+                strange++;
+            readings++;
+        }
+    });
+    IPtr<FMessage> withPreroll = IPtr<FMessage>::adopt(new FMessage("Record with Preroll"));
+    for (int32_t round = 0; round < 3; round++) {
+        listen();
+        metronome->setPrecountSwitch(true);
+        withPreroll->setInt("State", 1);
+        metronome->notify(withPreroll.get());
+        transport->locate(seconds(4.0));
+        now += 0.5;
+        tickAt(now);
+        EXPECT_EQ(tell("CountIn"), 1);
+        runUntil(now + 4.5);
+        withPreroll->setInt("State", 0);
+        metronome->notify(withPreroll.get());
+        tell("CountInStop");
+        stopListening();
+        EXPECT_FALSE(metronome->isListening());
+    }
+    reading.store(false);
+    reader.join();
+    EXPECT_GT(readings.load(), 0);
+    EXPECT_EQ(strange.load(), 0);
 }
 
 TEST_F(Metronome, TheCountInAndItsSettingsAreReadAsAWholeAfterAChangeUnderTheTaskLock)
@@ -723,6 +766,77 @@ TEST_F(Metronome, PastThePunchOutWithPostRollThePlaybackClicksResume)
     EXPECT_NE(metronome->getFlags() & TMetronome::kPastPunchOut, 0);
     transport->setPunchOutOn(false);
     metronome->deactivate();
+    TransportDevice::shutDown();
+}
+
+// The task reads the rolls the transport device published on the GUI thread, at an edit or at
+// its idle, never the device's values: a length or switch set without an edit notice reaches the
+// clicks at the device's next idle.
+TEST_F(Metronome, TheClicksFollowTheRollsTheTransportDevicePublished)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    auto* preRoll = static_cast<TTimeValue*>(device->getValue("preRoll"));
+    auto* postRoll = static_cast<TTimeValue*>(device->getValue("postRoll"));
+    UValue* usePostRoll = device->getValue("usePostRoll");
+    ASSERT_TRUE(preRoll && postRoll && usePostRoll);
+    IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
+    IPtr<FMessage> withPreroll = IPtr<FMessage>::adopt(new FMessage("Record with Preroll"));
+    withPreroll->setInt("State", 1);
+    double base = 2.0;
+    for (const bool published : {false, true}) {
+        SCOPED_TRACE(published ? "published" : "not yet published");
+        // The pre-roll record start at 1.9 s makes the click at 2 s a recording one.
+        TMetronomeSettings settings;
+        settings.inPlay = false;
+        settings.inRecord = true;
+        listen(settings);
+        preRoll->setTime(seconds(1.0));
+        if (published)
+            device->notify(idle.get());
+        runFrom(0.0, base);
+        metronome->notify(withPreroll.get());
+        now = base;
+        transport->recordAt(seconds(1.9));
+        runUntil(base + 1.88);
+        ASSERT_FALSE(transport->isRecording());
+        const auto recordClicks = notes();
+        ASSERT_EQ(recordClicks.size(), published ? 1u : 0u);
+        if (published) {
+            EXPECT_NEAR(recordClicks[0]->getTime(), base + 2.0, 1e-9);
+        }
+        stopListening();
+        preRoll->setTime(seconds(0.0));
+        device->notify(idle.get());
+        base = now + 1.0;
+        // Past the punch-out at 2.9 s with post-roll the playback clicks resume at 3 s.
+        settings.inPlay = true;
+        settings.inRecord = false;
+        listen(settings);
+        postRoll->setTime(seconds(1.0));
+        usePostRoll->setInt(1);
+        if (published)
+            device->notify(idle.get());
+        transport->setPunchOutTime(seconds(2.9));
+        transport->setPunchOutOn(true);
+        transport->recordAt(seconds(0.1));
+        runFrom(0.0, base);
+        now = base;
+        runUntil(base + 2.7);
+        ASSERT_TRUE(transport->isRecording());
+        const auto playClicks = notes();
+        ASSERT_EQ(playClicks.size(), published ? 2u : 1u);
+        EXPECT_NEAR(playClicks[0]->getTime(), base, 1e-9);
+        if (published) {
+            EXPECT_NEAR(playClicks[1]->getTime(), base + 3.0, 1e-9);
+        }
+        transport->setPunchOutOn(false);
+        stopListening();
+        postRoll->setTime(seconds(0.0));
+        usePostRoll->setInt(0);
+        device->notify(idle.get());
+        base = now + 1.0;
+    }
     TransportDevice::shutDown();
 }
 

@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -293,6 +294,39 @@ TEST_F(SyncSetup, ClosingWithoutOkPutsBackWhatWasInForceAtOpening)
     }
     EXPECT_EQ(device->getLockFrames(), 20);
     EXPECT_EQ(storedInt("LockFrames"), 10);
+}
+
+// Closed without OK, a generator switch that was not stored at the opening is not left stored,
+// whether its own switch or a machine choice wrote it, and its flag is as it was at the opening.
+TEST_F(SyncSetup, ClosingWithoutOkLeavesNoSwitchStoredWhereNoneWasAtOpening)
+{
+    const struct
+    {
+        const char* key;
+        const char* value;
+        std::atomic<bool>& flag;
+    } switches[] = {{"MTC follows Song", "mtcfollows", TMtcFlags::followsSong},
+                    {"MCL follows Song", "mclfollows", TMidiClockFlags::followsSong},
+                    {"Use MIDI Clock Start Always", "mclalwaysstart", TMidiClockFlags::useStartAlways}};
+    startDevice();
+    for (const auto& each : switches)
+        for (const bool flagAtOpening : {false, true}) {
+            SCOPED_TRACE(std::string(each.key) + (flagAtOpening ? " flag on" : " flag off"));
+            stored()->removeKey(each.key);
+            each.flag.store(flagAtOpening);
+            {
+                auto dialog = open();
+                dialog->getValue(each.value)->editInt(flagAtOpening ? 0 : 1);
+                dialog->getValue("machmidi")->editInt(1);
+                EXPECT_NE(storedInt(each.key), -12345) << "stored while the dialog is open";
+                EXPECT_NE(each.flag.load(), flagAtOpening);
+            }
+            EXPECT_FALSE(stored()->hasKey(each.key));
+            EXPECT_EQ(each.flag.load(), flagAtOpening);
+            // Readers see the default of a switch that is not stored.
+            auto dialog = open();
+            EXPECT_EQ(dialog->getValue(each.value)->getInt(), 0);
+        }
 }
 
 TEST_F(SyncSetup, ThePortSelectorsChooseWhereTheGeneratorsSendAndCancelPutsThemBack)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,130 @@ TEST(TTransport, AListenerMayRemoveItselfDuringANotification)
     transport->stop();
     EXPECT_EQ(log, (std::vector<std::string>{"before stop", "after stop"}));
     EXPECT_EQ(transport->countListeners(), 2);
+}
+
+// Runs an action when it is told to stop or to jump, and notes what it is told.
+class Actor : public ITransport
+{
+public:
+    Actor(std::vector<std::string>& log, const char* name) : log_(log), name_(name) {}
+    bool start() override { return true; }
+    bool stop() override
+    {
+        log_.push_back(name_ + " stop");
+        if (onStop)
+            onStop();
+        return true;
+    }
+    bool locate(const TTime&) override { return true; }
+    void setLocators(const TTime&, const TTime&) override {}
+    bool jump() override
+    {
+        log_.push_back(name_ + " jump");
+        if (onJump)
+            onJump();
+        return true;
+    }
+
+    std::function<void()> onStop;
+    std::function<void()> onJump;
+
+private:
+    std::vector<std::string>& log_;
+    std::string name_;
+};
+
+// A listener removed during a broadcast, by another listener or inside a broadcast within it,
+// is not told once removed and its entry is not stepped on; one added is told from the next
+// broadcast on.
+TEST(TTransport, ListenersAddedAndRemovedDuringABroadcastAreToldOnlyWhileThere)
+{
+    struct Case
+    {
+        const char* name;
+        // What a, b and c do when told to stop (or, for a nested broadcast, to jump).
+        std::function<void(TTransport&, Actor& a, Actor& b, Actor& c, Actor& d)> arrange;
+        std::vector<std::string> firstStop;
+        std::vector<std::string> secondStop;
+        int32_t remaining;
+    };
+    const Case cases[] = {
+        {"a removes the next one",
+         [](TTransport& t, Actor& a, Actor& b, Actor&, Actor&) { a.onStop = [&] { t.removeListener(&b); }; },
+         {"a stop", "c stop"},
+         {"a stop", "c stop"},
+         2},
+        {"c removes one already told",
+         [](TTransport& t, Actor& a, Actor&, Actor& c, Actor&) { c.onStop = [&] { t.removeListener(&a); }; },
+         {"a stop", "b stop", "c stop"},
+         {"b stop", "c stop"},
+         2},
+        {"a removes itself and the last one",
+         [](TTransport& t, Actor& a, Actor&, Actor& c, Actor&) {
+             a.onStop = [&] {
+                 t.removeListener(&a);
+                 t.removeListener(&c);
+             };
+         },
+         {"a stop", "b stop"},
+         {"b stop"},
+         1},
+        {"c, the last, adds d",
+         [](TTransport& t, Actor&, Actor&, Actor& c, Actor& d) {
+             c.onStop = [&] {
+                 t.addListener(&d);
+                 c.onStop = nullptr;
+             };
+         },
+         {"a stop", "b stop", "c stop"},
+         {"a stop", "b stop", "c stop", "d stop"},
+         4},
+        {"a adds d and removes b",
+         [](TTransport& t, Actor& a, Actor& b, Actor&, Actor& d) {
+             a.onStop = [&] {
+                 t.addListener(&d);
+                 t.removeListener(&b);
+                 a.onStop = nullptr;
+             };
+         },
+         {"a stop", "c stop"},
+         {"a stop", "c stop", "d stop"},
+         3},
+        {"inside a nested broadcast b removes c",
+         [](TTransport& t, Actor& a, Actor& b, Actor& c, Actor&) {
+             a.onStop = [&] { t.jump(); };
+             b.onJump = [&] { t.removeListener(&c); };
+         },
+         {"a stop", "a jump", "b jump", "b stop"},
+         {"a stop", "a jump", "b jump", "b stop"},
+         2},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::vector<std::string> log;
+        IPtr<TTransport> transport = makeTransport();
+        Actor a(log, "a");
+        Actor b(log, "b");
+        Actor c(log, "c");
+        Actor d(log, "d");
+        for (Actor* actor : {&a, &b, &c})
+            transport->addListener(actor);
+        each.arrange(*transport, a, b, c, d);
+        transport->stop();
+        EXPECT_EQ(log, each.firstStop);
+        log.clear();
+        transport->stop();
+        EXPECT_EQ(log, each.secondStop);
+        EXPECT_EQ(transport->countListeners(), each.remaining);
+    }
+}
+
+TEST(TTransport, ANullListenerIsNotAdded)
+{
+    IPtr<TTransport> transport = makeTransport();
+    EXPECT_FALSE(transport->addListener(nullptr));
+    EXPECT_EQ(transport->countListeners(), 0);
+    EXPECT_TRUE(transport->stop());
 }
 
 } // namespace

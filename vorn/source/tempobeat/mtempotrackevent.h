@@ -146,7 +146,8 @@ public:
     // type (int16); fixed tempo (float) and mode (int16); the additional attributes. Reading
     // refuses a count below 1, a damaged point or stream, and takes a damaged fixed tempo as
     // the default 120 BPM; the stored seconds are kept when the first point is at 0 with 0
-    // seconds and they never go back, else counted anew with the first point pinned to 0.
+    // seconds and each point's are those the points give (within a rounding), else counted
+    // anew with the first point pinned to 0.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "TempoEvent" (every point, the first alone under store filter 0x10), "RehearsalTempo",

@@ -90,6 +90,21 @@ void MTempoTrackNode::deferUpdate(int32_t message)
     MListNode::deferUpdate(message);
 }
 
+bool MTempoTrackNode::restorePoints(const FAttributes& attributes)
+{
+    if (restoreEvents(attributes, "TempoEvent"))
+        return true;
+    // The node leaves out a point whose position is not finite; any other object the list
+    // cannot give is damage.
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList("TempoEvent");
+    for (int32_t i = 0, count = source.getListCount("TempoEvent"); i < count; ++i)
+        if (!IPtr<CmObject>::adopt(source.getNextObject("TempoEvent", "MTempoEvent")))
+            return false;
+    reportEventsLeftOut();
+    return true;
+}
+
 MTempoEvent* MTempoTrackNode::firstPoint() const
 {
     MEvent* first = head();

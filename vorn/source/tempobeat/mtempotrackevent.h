@@ -51,9 +51,10 @@ public:
     // reference added.
     MTempoEvent* firstPoint() const;
     // The points as the object list "TempoEvent", and read back from it (appended); false
-    // when an object of the list cannot be made.
+    // when an object of the list cannot be made. A tempo point whose position is not finite
+    // has no place on the map: it is left out, as the load report tells.
     void storePoints(FAttributes& attributes) const { storeEvents(attributes, "TempoEvent"); }
-    bool restorePoints(const FAttributes& attributes) { return restoreEvents(attributes, "TempoEvent"); }
+    bool restorePoints(const FAttributes& attributes);
 
 protected:
     ~MTempoTrackNode() override = default;

@@ -10,6 +10,7 @@
 #include "engine/mtrack.h"
 #include "engine/tests/testcommands.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/uloadreport.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "tempobeat/mtempoevent.h"
@@ -347,6 +348,52 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
         ASSERT_NE(at, std::string::npos) << damage.from;
         damaged.replace(at, std::string(damage.from).size(), damage.to);
         EXPECT_FALSE(read(damaged)) << damage.from;
+    }
+}
+
+// A stored tempo point whose position is no finite number has no place on the map: it is left
+// out, the load tells so, and the project loads with the other points, in a map whose binary
+// form reads back.
+TEST(MTempoTrackEvent, AStoredPointWithoutAFinitePositionIsLeftOut)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    tempo->getTempoNode()->addEvent(new MTempoEvent(960.0, 60.0f, MTempoEvent::kJump));
+    tempo->getTempoNode()->addEvent(new MTempoEvent(1920.0, 90.0f, MTempoEvent::kRamp));
+    const std::string document = written(root.get());
+    const std::string position = "name=\"PPQ\" value=\"960\"";
+    for (const char* damage : {"inf", "-inf", "nan"}) {
+        SCOPED_TRACE(damage);
+        std::string damaged = document;
+        const size_t at = damaged.find(position);
+        ASSERT_NE(at, std::string::npos);
+        damaged.replace(at, position.size(), std::string("name=\"PPQ\" value=\"") + damage + "\"");
+        IPtr<MRoot> back;
+        {
+            ULoadCollecting collecting;
+            back = read(damaged);
+        }
+        // The load tells that something was left out.
+        const std::vector<String> told = ULoadReport::instance().getLines();
+        ULoadReport::instance().clear();
+        EXPECT_EQ(told.size(), 1u);
+        ASSERT_TRUE(back);
+        MTempoTrackEvent* loaded = back->getTempoTrackEvent();
+        ASSERT_NE(loaded, nullptr);
+        const std::vector<std::pair<double, float>> expected = {{0.0, 120.0f}, {1920.0, 90.0f}};
+        const auto pointsOf = [](MTempoTrackEvent* track) {
+            std::vector<std::pair<double, float>> out;
+            for (const MTempoEvent* point : track->points())
+                out.emplace_back(point->getStart(), point->getTempo());
+            return out;
+        };
+        EXPECT_EQ(pointsOf(loaded), expected);
+        IPtr<MTempoTrackEvent> again =
+            readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(loaded)), "MTempoTrackEvent");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(pointsOf(again.get()), expected);
+        for (const double ticks : {480.0, 1920.0, 2400.0})
+            EXPECT_EQ(again->ticksToSeconds(ticks), loaded->ticksToSeconds(ticks)) << ticks;
     }
 }
 

@@ -15,9 +15,11 @@
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackcommands.h"
 #include "storage/cmobjectarchive.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "transport/ttime.h"
 
 #include <cmath>
@@ -379,6 +381,14 @@ void MAutomationTrackEvent::processUpdate(MDataNode* node)
     if (node && node == getListNode())
         updateCurves();
     MTrackEvent::processUpdate(node);
+}
+
+void MAutomationTrackEvent::onChanged(CmObject* changedObject, int32_t message)
+{
+    MRoot* root = getRoot();
+    if (changedObject && root && changedObject == static_cast<CmObject*>(root->getTempoTrackEvent()))
+        updateCurves();
+    MTrackEvent::onChanged(changedObject, message);
 }
 
 PAutomationCurve* MAutomationTrackEvent::getCurve() const

@@ -196,6 +196,9 @@ public:
     bool deactivate() override;
     // A change of the points rebuilds the curve.
     void processUpdate(MDataNode* node) override;
+    // A change of the project's tempo (the root's tempo track event as the changed object)
+    // rebuilds the curve, whose points count in seconds. GUI thread.
+    void onChanged(CmObject* changedObject, int32_t message) override;
     // "automation" in any case; else as every track answers.
     bool isKind(const char* kind) const override;
     void setShown(bool on);

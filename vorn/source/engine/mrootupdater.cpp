@@ -1,6 +1,7 @@
 // MRootUpdater: change propagation, the constraint test and the recording of finished takes.
 #include "engine/mrootupdater.h"
 
+#include "automation/mautomationnode.h"
 #include "base/classfactory.h"
 #include "base/iupdatehandler.h"
 #include "collect/fmessage.h"
@@ -270,6 +271,16 @@ void MRootUpdater::processUpdates(MRoot* root)
             track->onChanged(static_cast<MTrackEvent*>(tempo), kMsgChanged);
             if (std::none_of(invalidated.begin(), invalidated.end(), [&](const IPtr<MTrackEvent>& t) { return t.get() == track; }))
                 invalidated.emplace_back(track);
+        }
+        // Lanes that count ticks hear of it too: their curves hold seconds.
+        for (MTrackEvent* track : tracks) {
+            MAutomationNode* automation = track->getAutomationNode();
+            for (int32_t i = 0, n = automation ? automation->countEvents() : 0; i < n; ++i) {
+                MEvent* lane = automation->eventAt(i);
+                MListNode* points = lane->getListNode();
+                if (points && points->getDomain().isMusical())
+                    lane->onChanged(static_cast<MTrackEvent*>(tempo), kMsgChanged);
+            }
         }
     }
     if (!dragging)

@@ -90,7 +90,8 @@ public:
     void setSeconds(double seconds) { seconds_ = seconds; }
 
     // "BPM", "PPQ" and, when not 0, "Func"; reading takes "TempoSPB" as seconds per beat when
-    // "BPM" is missing, else 120 BPM.
+    // "BPM" is missing, else 120 BPM, and refuses seconds per beat a map cannot count with.
+    // "PPQ" is taken as stored: the tempo track leaves out a point whose position is not finite.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
 

@@ -14,6 +14,7 @@
 #include "tempobeat/mtempocommands.h"
 #include "tempobeat/mtempoevent.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -89,6 +90,21 @@ void MTempoTrackNode::deferUpdate(int32_t message)
     MListNode::deferUpdate(message);
 }
 
+bool MTempoTrackNode::restorePoints(const FAttributes& attributes)
+{
+    if (restoreEvents(attributes, "TempoEvent"))
+        return true;
+    // The node leaves out a point whose position is not finite; any other object the list
+    // cannot give is damage.
+    auto& source = const_cast<FAttributes&>(attributes);
+    source.resetList("TempoEvent");
+    for (int32_t i = 0, count = source.getListCount("TempoEvent"); i < count; ++i)
+        if (!IPtr<CmObject>::adopt(source.getNextObject("TempoEvent", "MTempoEvent")))
+            return false;
+    reportEventsLeftOut();
+    return true;
+}
+
 MTempoEvent* MTempoTrackNode::firstPoint() const
 {
     MEvent* first = head();
@@ -98,6 +114,10 @@ MTempoEvent* MTempoTrackNode::firstPoint() const
 // ---- MTempoTrackEvent ----
 
 namespace {
+
+// How far stored seconds may lie from those the points give (relative, at least one second's
+// worth) and still be trusted: the rounding of another writer's arithmetic.
+constexpr double kStoredSecondsTolerance = 1e-9;
 
 // The first point's position lock and deletion lock.
 constexpr uint32_t kFirstPointFlags = MEvent::kPositionLocked | MEvent::kNotDeletable;
@@ -425,13 +445,23 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     }
     rehearsalTempo_ = rehearsalTempo;
     rehearsalMode_ = rehearsalMode != 0;
-    // The stored seconds are trusted until the next change when they fit a map: a first point
-    // at 0 with 0 seconds, and seconds that never go back along the points in position order.
-    // Else the map pins the first point to 0 and counts the seconds anew.
+    // The stored seconds are trusted until the next change when they are the map's own: a
+    // first point at 0 with 0 seconds, and each point's seconds those its segments give, within
+    // a rounding. Seconds of another map would break the conversions inside a segment (a time
+    // there beyond the next point's), so the map then pins the first point to 0 and counts the
+    // seconds anew.
     const std::vector<MTempoEvent*> list = points();
     bool trusted = !list.empty() && list.front()->getStart() == 0.0 && list.front()->getSeconds() == 0.0;
-    for (size_t i = 1; trusted && i < list.size(); ++i)
-        trusted = list[i]->getSeconds() >= list[i - 1]->getSeconds();
+    if (trusted) {
+        std::vector<TTempoMap::Point> counted;
+        counted.reserve(list.size());
+        for (const MTempoEvent* point : list)
+            counted.push_back({point->getStart(), 0.0, point->getSecondsPerBeat(), point->getTempoType()});
+        TTempoMap::computeSeconds(counted);
+        for (size_t i = 1; trusted && i < list.size(); ++i)
+            trusted = std::fabs(list[i]->getSeconds() - counted[i].seconds) <=
+                      kStoredSecondsTolerance * std::max(1.0, std::fabs(counted[i].seconds));
+    }
     node->setSecondsCacheValid(trusted);
     publishMap();
     return archive.getResult() == 0;

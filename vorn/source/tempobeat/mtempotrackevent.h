@@ -51,9 +51,10 @@ public:
     // reference added.
     MTempoEvent* firstPoint() const;
     // The points as the object list "TempoEvent", and read back from it (appended); false
-    // when an object of the list cannot be made.
+    // when an object of the list cannot be made. A tempo point whose position is not finite
+    // has no place on the map: it is left out, as the load report tells.
     void storePoints(FAttributes& attributes) const { storeEvents(attributes, "TempoEvent"); }
-    bool restorePoints(const FAttributes& attributes) { return restoreEvents(attributes, "TempoEvent"); }
+    bool restorePoints(const FAttributes& attributes);
 
 protected:
     ~MTempoTrackNode() override = default;
@@ -146,7 +147,8 @@ public:
     // type (int16); fixed tempo (float) and mode (int16); the additional attributes. Reading
     // refuses a count below 1, a damaged point or stream, and takes a damaged fixed tempo as
     // the default 120 BPM; the stored seconds are kept when the first point is at 0 with 0
-    // seconds and they never go back, else counted anew with the first point pinned to 0.
+    // seconds and each point's are those the points give (within a rounding), else counted
+    // anew with the first point pinned to 0.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "TempoEvent" (every point, the first alone under store filter 0x10), "RehearsalTempo",

@@ -17,30 +17,52 @@ using Point = TTempoMap::Point;
 
 bool zeroLength(double a, double b) { return a == b || std::fabs(b - a) < 1e-8; }
 
-// The ramp's line from a to b: BPM change per quarter note and the BPM at tick 0.
-bool rampSlope(const Point& a, const Point& b, double& slope, double& intercept)
+double tempoOf(const Point& point) { return 60.0 / double(point.secondsPerBeat); }
+
+// The ramp's BPM change per quarter note.
+bool rampSlope(const Point& a, const Point& b, double& slope)
 {
     if (zeroLength(a.position, b.position))
         return false;
-    const double from = 60.0 / double(a.secondsPerBeat);
-    const double to = 60.0 / double(b.secondsPerBeat);
-    slope = (to - from) * kTicksPerQuarter / (b.position - a.position);
-    intercept = from - slope * a.position / kTicksPerQuarter;
+    slope = (tempoOf(b) - tempoOf(a)) * kTicksPerQuarter / (b.position - a.position);
     return true;
+}
+
+// The tempo on the ramp's line from a to b at the tick position (the line goes on beyond them).
+// Counted from a's tempo, not from the line's at tick 0: that one cancels against the slope
+// when the tempos lie far apart. Between the points it keeps within their tempos, which the
+// rounding could pass (to 0 when one is many times the other).
+double rampTempo(const Point& a, const Point& b, double ticks)
+{
+    const double from = tempoOf(a);
+    const double to = tempoOf(b);
+    const double tempo = from + (to - from) * ((ticks - a.position) / (b.position - a.position));
+    if (ticks < a.position || ticks > b.position)
+        return tempo;
+    return std::clamp(tempo, std::min(from, to), std::max(from, to));
 }
 
 // Seconds from a to the tick position inside the ramp from a to b.
 double rampSeconds(const Point& a, const Point& b, double ticks)
 {
     double slope = 0.0;
-    double intercept = 0.0;
-    if (!rampSlope(a, b, slope, intercept))
+    if (!rampSlope(a, b, slope))
         return 0.0;
-    const double e = a.position;
+    const double from = tempoOf(a);
     if (slope == 0.0)
-        return (ticks - e) * (60.0 / intercept) / kTicksPerQuarter;
-    return (std::log(slope / kTicksPerQuarter * ticks + intercept) -
-            std::log(e * slope / kTicksPerQuarter + intercept)) * (60.0 / slope);
+        return (ticks - a.position) * (60.0 / from) / kTicksPerQuarter;
+    return (std::log(rampTempo(a, b, ticks)) - std::log(from)) * (60.0 / slope);
+}
+
+// The tick position inside the ramp from a to b that lies the seconds after a; the inverse of
+// rampSeconds, kept within the ramp.
+double rampTicks(const Point& a, const Point& b, double slope, double seconds)
+{
+    const double from = tempoOf(a);
+    const double ticks = slope != 0.0
+                             ? a.position + from * std::expm1(seconds * slope / 60.0) * kTicksPerQuarter / slope
+                             : a.position + seconds * (from * kTicksPerQuarter) / 60.0;
+    return std::clamp(ticks, a.position, b.position);
 }
 
 } // namespace
@@ -86,10 +108,8 @@ float TTempoMap::getTempoByRule(double ticks) const
             return float(60.0 / double(points_[size_t(point)].secondsPerBeat));
         if (type != MTempoEvent::kRamp)
             return 120.0f;
-        double slope = 0.0;
-        double intercept = 0.0;
-        if (rampSlope(points_[size_t(point)], points_[size_t(next)], slope, intercept))
-            return float(slope * ticks / kTicksPerQuarter + intercept);
+        if (!zeroLength(points_[size_t(point)].position, points_[size_t(next)].position))
+            return float(rampTempo(points_[size_t(point)], points_[size_t(next)], ticks));
         point = next;
     }
     return 120.0f;
@@ -149,17 +169,11 @@ double TTempoMap::secondsToTicks(double seconds) const
             break;
         }
         double slope = 0.0;
-        double intercept = 0.0;
-        if (!rampSlope(point, points_[size_t(next)], slope, intercept)) {
+        if (!rampSlope(point, points_[size_t(next)], slope)) {
             index = next;
             continue;
         }
-        const double elapsed = seconds - point.seconds;
-        if (slope != 0.0)
-            result = (std::exp(std::log(point.position * slope / kTicksPerQuarter + intercept) + elapsed * slope / 60.0) -
-                      intercept) / (slope / kTicksPerQuarter);
-        else
-            result = elapsed * (intercept * kTicksPerQuarter) / 60.0 + point.position;
+        result = rampTicks(point, points_[size_t(next)], slope, seconds - point.seconds);
         break;
     }
     return std::floor(result * 1000.0 + 0.5) / 1000.0;

@@ -3,13 +3,18 @@
 // points change.
 #include "automation/mautomationtranslator.h"
 
+#include "automation/pautomationcurvelist.h"
 #include "automation/tests/testautomation.h"
+#include "base/tests/testchangehub.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/tests/testcommands.h"
+#include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -135,6 +140,64 @@ TEST(MAutomationTrackEvent, TheCurveFollowsThePointsOfTheTrack)
     IPtr<PAutomationCurve> stepped = IPtr<PAutomationCurve>::adopt(lane->getCurve());
     ASSERT_EQ(stepped->getValue(1.5, PAutomationCurve::kQuery, value), kResultOk);
     EXPECT_NEAR(value, 0.2, 1e-6);
+}
+
+TEST(MAutomationTrackEvent, ACurveCountedInTicksFollowsEachChangeOfTheTempo)
+{
+    // Points at ticks 960 and 1920: 1 s and 2 s at 120 beats per minute, 2 s and 4 s at 60.
+    struct Sample
+    {
+        double time;
+        double value;
+    };
+    const std::vector<Sample> at120 = {{1.0, 0.2}, {1.5, 0.5}, {2.0, 0.8}, {4.0, 0.8}};
+    const std::vector<Sample> at60 = {{1.5, 0.2}, {2.0, 0.2}, {3.0, 0.5}, {4.0, 0.8}};
+    struct Case
+    {
+        const char* name;
+        std::function<bool(MTempoTrackEvent*)> slowDown;
+    };
+    const Case cases[] = {
+        {"tempo point", [](MTempoTrackEvent* t) { return t->setTempoAt(0.0, 60.0f, MTempoEvent::kJump); }},
+        {"fixed tempo",
+         [](MTempoTrackEvent* t) {
+             t->setFixedTempo(60.0f);
+             t->setFixedTempoMode(true);
+             return t->isFixedTempo();
+         }},
+        {"scaled tempo", [](MTempoTrackEvent* t) { return t->scaleTempo(0.0, 3840.0, 0.5f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        // The lane plays through its device's automation, whose published list playback reads.
+        IPtr<MAutomationTrack> automation =
+            IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
+        lane->setTrack(automation.get());
+        automation->addLane(lane, true);
+        MListNode* points = lane->getListNode();
+        points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack()));
+        points->addEvent(new MParamEvent(960.0, 0.2f, false));
+        points->addEvent(new MParamEvent(1920.0, 0.8f, false));
+        const auto expectCurve = [&](const std::vector<Sample>& samples) {
+            IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+            ASSERT_EQ(automation->getPlaybackCurves()->getCurve(0), curve.get());
+            for (const Sample& s : samples) {
+                double value = 0.0;
+                ASSERT_EQ(curve->getValue(s.time, PAutomationCurve::kQuery, value), kResultOk);
+                EXPECT_NEAR(value, s.value, 1e-6) << s.time;
+            }
+        };
+        expectCurve(at120);
+
+        project.root->setUpdater(true);
+        ASSERT_TRUE(c.slowDown(project.root->getTempoTrackEvent()));
+        project.root->deliverChanges();
+        expectCurve(at60);
+        automation->addLane(lane, false);
+    }
 }
 
 TEST(MAutomationTrackEvent, ATrackOutsideAProjectKeepsItsEmptyCurve)

@@ -10,6 +10,7 @@
 #include "engine/mtrack.h"
 #include "engine/tests/testcommands.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/uloadreport.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "tempobeat/mtempoevent.h"
@@ -243,7 +244,7 @@ TEST(MTempoTrackEvent, AnUnusableStoredFixedTempoReadsAsTheDefault)
     }
 }
 
-// A stored map whose first point is not at 0, or whose seconds do not follow its points, is
+// A stored map whose first point is not at 0, or whose seconds are not those its points give, is
 // read as the map of its points with the first one at 0: every conversion answers a number.
 TEST(MTempoTrackEvent, AStoredMapWithoutAFirstPointAtZeroCountsFromZero)
 {
@@ -263,6 +264,8 @@ TEST(MTempoTrackEvent, AStoredMapWithoutAFirstPointAtZeroCountsFromZero)
         {"first point at 960", {{960.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, 0.0}}},
         {"first point before 0", {{-480.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, 1.0}}},
         {"seconds going back", {{0.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, -5.0}}},
+        {"seconds standing still", {{0.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, 0.0}}},
+        {"seconds of another map", {{0.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, 9.0}}},
     };
     // The map the points make with the first one at 0.
     IPtr<MTempoTrackEvent> expected = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(30.0f));
@@ -287,6 +290,27 @@ TEST(MTempoTrackEvent, AStoredMapWithoutAFirstPointAtZeroCountsFromZero)
         for (const double seconds : {0.5, 2.0, 10.0})
             EXPECT_NEAR(read->secondsToTicks(seconds), expected->secondsToTicks(seconds), 1e-3) << seconds;
     }
+}
+
+// Seconds another writer rounded differently are its own map still: they are kept as stored
+// until the next change counts them anew.
+TEST(MTempoTrackEvent, StoredSecondsWithinARoundingAreKeptUntilTheNextChange)
+{
+    IPtr<MTempoTrackEvent> source = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(30.0f));
+    ASSERT_TRUE(source->getTempoNode()->addEvent(new MTempoEvent(1920.0, 300.0f, MTempoEvent::kRamp)));
+    const double counted = source->ticksToSeconds(1920.0);
+    const double rounded = counted * (1.0 + 1e-12);
+    ASSERT_NE(rounded, counted);
+    source->points().back()->setSeconds(rounded);
+    IPtr<MTempoTrackEvent> read =
+        readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(source.get())), "MTempoTrackEvent");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->points().back()->getSeconds(), rounded);
+    // Four quarters of 300 beats per minute after the point, counted from its stored seconds.
+    EXPECT_NEAR(read->ticksToSeconds(3840.0), rounded + 4.0 * double(60.0f / 300.0f), 1e-13);
+    ASSERT_TRUE(read->setTempoAt(3840.0, 60.0f, MTempoEvent::kJump));
+    read->updateSecondsCache();
+    EXPECT_EQ(read->points()[1]->getSeconds(), counted);
 }
 
 TEST(MTempoTrackEvent, AProjectStoredWithoutGlobalTracksGetsNewOnes)
@@ -324,6 +348,52 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
         ASSERT_NE(at, std::string::npos) << damage.from;
         damaged.replace(at, std::string(damage.from).size(), damage.to);
         EXPECT_FALSE(read(damaged)) << damage.from;
+    }
+}
+
+// A stored tempo point whose position is no finite number has no place on the map: it is left
+// out, the load tells so, and the project loads with the other points, in a map whose binary
+// form reads back.
+TEST(MTempoTrackEvent, AStoredPointWithoutAFinitePositionIsLeftOut)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    tempo->getTempoNode()->addEvent(new MTempoEvent(960.0, 60.0f, MTempoEvent::kJump));
+    tempo->getTempoNode()->addEvent(new MTempoEvent(1920.0, 90.0f, MTempoEvent::kRamp));
+    const std::string document = written(root.get());
+    const std::string position = "name=\"PPQ\" value=\"960\"";
+    for (const char* damage : {"inf", "-inf", "nan"}) {
+        SCOPED_TRACE(damage);
+        std::string damaged = document;
+        const size_t at = damaged.find(position);
+        ASSERT_NE(at, std::string::npos);
+        damaged.replace(at, position.size(), std::string("name=\"PPQ\" value=\"") + damage + "\"");
+        IPtr<MRoot> back;
+        {
+            ULoadCollecting collecting;
+            back = read(damaged);
+        }
+        // The load tells that something was left out.
+        const std::vector<String> told = ULoadReport::instance().getLines();
+        ULoadReport::instance().clear();
+        EXPECT_EQ(told.size(), 1u);
+        ASSERT_TRUE(back);
+        MTempoTrackEvent* loaded = back->getTempoTrackEvent();
+        ASSERT_NE(loaded, nullptr);
+        const std::vector<std::pair<double, float>> expected = {{0.0, 120.0f}, {1920.0, 90.0f}};
+        const auto pointsOf = [](MTempoTrackEvent* track) {
+            std::vector<std::pair<double, float>> out;
+            for (const MTempoEvent* point : track->points())
+                out.emplace_back(point->getStart(), point->getTempo());
+            return out;
+        };
+        EXPECT_EQ(pointsOf(loaded), expected);
+        IPtr<MTempoTrackEvent> again =
+            readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(loaded)), "MTempoTrackEvent");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(pointsOf(again.get()), expected);
+        for (const double ticks : {480.0, 1920.0, 2400.0})
+            EXPECT_EQ(again->ticksToSeconds(ticks), loaded->ticksToSeconds(ticks)) << ticks;
     }
 }
 

@@ -2,10 +2,14 @@
 #include "tempobeat/ttempomap.h"
 
 #include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -53,6 +57,51 @@ TEST(TTempoMap, SecondsFollowTheJumpsAndRampsOfThePoints)
         EXPECT_NEAR(map->getTempoAt(c.ticks), c.tempo, 1e-3);
     }
     EXPECT_NEAR(map->getTempoAtSeconds(1.0 + 4.0 * std::log(1.25)), 75.0f, 1e-3);
+}
+
+// Ramps between tempos far apart, as seconds per beat (the largest and smallest a point takes
+// among them): every conversion of both maps, the track's and its copy's, answers a number,
+// and times and positions keep their order.
+TEST(TTempoMap, RampsBetweenFarApartTemposConvertToFiniteTimesInOrder)
+{
+    const std::pair<float, float> ramps[] = {
+        {float(60.0 / 1e16), 60.0f}, {60.0f, float(60.0 / 1e16)}, {0x1p-100f, 3599.0f}, {3599.0f, 0x1p-100f},
+        {0x1p-100f, 0.5f}, {0.5f, 0.5000001f},
+    };
+    for (const auto& [first, second] : ramps) {
+        SCOPED_TRACE(testing::Message() << first << " to " << second);
+        const std::unique_ptr<const TTempoMap> copy =
+            mapOf({{0.0, 0.0, first, MTempoEvent::kJump}, {960.0, 0.0, second, MTempoEvent::kRamp}});
+        IPtr<MTempoTrackEvent> track = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent);
+        track->points().front()->setSecondsPerBeat(first);
+        auto* end = new MTempoEvent(960.0, 120.0f, MTempoEvent::kRamp);
+        end->setSecondsPerBeat(second);
+        ASSERT_TRUE(track->getTempoNode()->addEvent(end));
+        const std::pair<const char*, std::function<double(double)>> toSeconds[] = {
+            {"copy", [&](double t) { return copy->ticksToSeconds(t); }},
+            {"track", [&](double t) { return track->ticksToSeconds(t); }}};
+        const std::pair<const char*, std::function<double(double)>> toTicks[] = {
+            {"copy", [&](double s) { return copy->secondsToTicks(s); }},
+            {"track", [&](double s) { return track->secondsToTicks(s); }}};
+        for (int32_t map = 0; map < 2; ++map) {
+            SCOPED_TRACE(toSeconds[map].first);
+            std::vector<double> seconds;
+            for (double ticks = -10.0; ticks <= 1200.0; ticks += 2.5) {
+                seconds.push_back(toSeconds[map].second(ticks));
+                ASSERT_TRUE(std::isfinite(seconds.back())) << ticks;
+                const float tempo = map == 0 ? copy->getTempoByRule(ticks) : track->getTempoByRule(ticks);
+                ASSERT_TRUE(std::isfinite(tempo) && (ticks < 0.0 || tempo > 0.0f)) << ticks << ": " << tempo;
+            }
+            EXPECT_TRUE(std::is_sorted(seconds.begin(), seconds.end()));
+            std::vector<double> ticks;
+            for (double s : seconds) {
+                ticks.push_back(toTicks[map].second(s));
+                ASSERT_TRUE(std::isfinite(ticks.back())) << s;
+            }
+            EXPECT_TRUE(std::is_sorted(ticks.begin(), ticks.end()));
+            EXPECT_NEAR(ticks.back(), 1200.0, 0.001);
+        }
+    }
 }
 
 TEST(TTempoMap, FixedModeIgnoresThePointsAndAnEmptyMapCountsAt120)

@@ -478,21 +478,48 @@ TEST_F(FResourceArchiveTest, HostileOrDamagedArchivesFailToOpen)
     }
 }
 
-TEST_F(FResourceArchiveTest, DamagedCompressedEntryReadsShort)
+// Writes broken.trf, an archive whose one compressed entry \text (5,000 bytes) is damaged after
+// the zlib header; answers its bytes.
+std::string writeDamagedCompressedArchive(const TempFolder& temp)
 {
     temp.makeFolder("src");
     temp.write("src/text", std::string(5000, 't'));
-    pack("src", "z.trf", FResourceArchive::kCompress);
+    auto packed = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("z.trf")));
+    EXPECT_TRUE(packed->createFromFolder(temp.folder("src"), FResourceArchive::kCompress, nullptr, nullptr));
+    packed = nullptr;
     std::string bytes = temp.read("z.trf");
-    // Corrupt the compressed bytes after the zlib header.
     for (size_t i = 27; i < 35; ++i)
         bytes[i] = char(0xFF);
     temp.write("broken.trf", bytes);
+    return bytes;
+}
+
+TEST_F(FResourceArchiveTest, DamagedCompressedEntryReadsShort)
+{
+    writeDamagedCompressedArchive(temp);
     auto archive = openArchive(temp, "broken.trf");
     ASSERT_TRUE(archive);
     const std::string content = readEntry(*archive, "\\text");
     EXPECT_LT(content.size(), 5000u);
     EXPECT_EQ(content.find_first_not_of('t'), std::string::npos);
+}
+
+// The cut content of a damaged compressed entry is never taken for the entry: extracting it
+// fails and leaves no file, and opening it for writing puts no cut copy in the cache that a
+// rewrite would store as the entry.
+TEST_F(FResourceArchiveTest, DamagedCompressedEntryIsNeitherExtractedNorCachedCut)
+{
+    const std::string bytes = writeDamagedCompressedArchive(temp);
+    auto archive = openArchive(temp, "broken.trf");
+    ASSERT_TRUE(archive);
+    temp.makeFolder("out");
+    EXPECT_FALSE(archive->extractFile(entryPath("\\text"), temp.folder("out"), nullptr));
+    EXPECT_FALSE(archive->extractAll(temp.folder("out"), nullptr));
+    EXPECT_FALSE(temp.exists("out/text"));
+    if (FStream* stream = archive->openStream(entryPath("\\text"), kStreamRead | kStreamWrite, nullptr))
+        archive->closeStream(stream);
+    EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(temp.read("broken.trf"), bytes);
 }
 
 TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHolds)
@@ -648,22 +675,16 @@ TEST_F(FResourceArchiveTest, ArchiveOverAStreamIsRead)
 
 TEST_F(FResourceArchiveTest, FailedRewriteLeavesTheArchiveFileIntact)
 {
-    temp.makeFolder("src");
-    temp.write("src/text", std::string(5000, 't'));
-    pack("src", "z.trf", FResourceArchive::kCompress);
-    std::string bytes = temp.read("z.trf");
     // The entry's compressed bytes are damaged, so the rewrite cannot read it.
-    for (size_t i = 27; i < 35; ++i)
-        bytes[i] = char(0xFF);
-    temp.write("z.trf", bytes);
-    auto archive = openArchive(temp, "z.trf");
+    const std::string bytes = writeDamagedCompressedArchive(temp);
+    auto archive = openArchive(temp, "broken.trf");
     ASSERT_TRUE(archive);
     EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
-    EXPECT_EQ(temp.read("z.trf"), bytes);
+    EXPECT_EQ(temp.read("broken.trf"), bytes);
     // The unfinished file is gone too.
     int32_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(temp.native()))
-        entries += entry.path().filename() != "src" ? 1 : 0;
+        entries += entry.path().filename() != "src" && entry.path().filename() != "z.trf" ? 1 : 0;
     EXPECT_EQ(entries, 1);
     EXPECT_TRUE(archive->isOpen());
     EXPECT_TRUE(archive->exists(entryPath("\\text")));

@@ -526,10 +526,16 @@ FStream* FFileArchive::openSubStream(FFileArchiveNode* node)
 {
     if (!node || !stream_ || node->getOffset() < 0 || node->getStoredSize() <= 0)
         return nullptr;
-    // The range is checked against the real length of the archive.
-    const int64_t position = stream_->tell();
-    const int64_t length = stream_->seek(0, FStreamer::kSeekEnd);
-    stream_->seek(position, FStreamer::kSeekSet);
+    // The range is checked against the real length of the archive: the buffered stream over
+    // the file knows only the length the file had when it was opened.
+    int64_t length = -1;
+    if (fileStream_ && fileStream_->isTypeOf("FFileStream", true)) {
+        length = static_cast<FFileStream*>(fileStream_)->getSize();
+    } else {
+        const int64_t position = stream_->tell();
+        length = stream_->seek(0, FStreamer::kSeekEnd);
+        stream_->seek(position, FStreamer::kSeekSet);
+    }
     if (length < 0 || node->getOffset() > length || node->getStoredSize() > length - node->getOffset())
         return nullptr;
     if ((flags_ & kOwnSubStreams) && archivePath_) {

@@ -374,7 +374,7 @@ bool FResourceArchive::addEntryData(FStream& source, FResourceEntry& entry, FPro
         entry.setStoredSize(target->tell() - offset);
         entry.setSize(source.tell());
         entry.setFlags(entry.getFlags() | FResourceEntry::kCompressed);
-        return target->isOk();
+        return target->isOk() && source.isOk();
     }
     std::vector<uint8_t> block(kCopyBlock);
     int64_t total = 0;
@@ -401,7 +401,8 @@ bool FResourceArchive::addEntryData(FStream& source, FResourceEntry& entry, FPro
     entry.setStoredSize(total);
     entry.setSize(total);
     entry.setFlags(entry.getFlags() & ~FResourceEntry::kCompressed);
-    return ok && target->isOk();
+    // A source that failed ends as it would at its end: what it gave is not the whole entry.
+    return ok && target->isOk() && source.isOk();
 }
 
 bool FResourceArchive::writeDirectory() { return writeDirectoryOf(getRoot()); }

@@ -87,7 +87,8 @@ public:
     virtual bool writeDirectory();
 
     // Writes the source's bytes as the entry's content at the write position, compressed when
-    // an engine is set and it pays; the entry gets offset, sizes and record flags.
+    // an engine is set and it pays; the entry gets offset, sizes and record flags. False when a
+    // write falls short, the hook cancels or the source reports a failure (isOk) at the end.
     bool addEntryData(FStream& source, FResourceEntry& entry, FProgressHook* progress);
     // The filter stays the caller's; null removes it.
     void setPathFilter(QvMedia::ArchiveXMLPathFilter* filter) { pathFilter_ = filter; }

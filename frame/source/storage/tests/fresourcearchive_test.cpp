@@ -8,6 +8,8 @@
 #include "storage/fcomponentregistry.h"
 #include "storage/fcompressionengine.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fresourceentry.h"
+#include "storage/fstreamproxy.h"
 #include "storage/tests/archivetesting.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <filesystem>
 #include <random>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -520,6 +524,62 @@ TEST_F(FResourceArchiveTest, DamagedCompressedEntryIsNeitherExtractedNorCachedCu
         archive->closeStream(stream);
     EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
     EXPECT_EQ(temp.read("broken.trf"), bytes);
+}
+
+// An archive file cut short after it was opened: its stored entry is no longer there, so it is
+// neither extracted nor copied into a new archive, and a stream opened on it before the cut
+// reports the bytes it could not give.
+TEST_F(FResourceArchiveTest, StoredEntryOfAnArchiveCutShortIsNeitherExtractedNorRewritten)
+{
+    std::mt19937 random(3);
+    std::string noise(100000, '\0');
+    for (char& c : noise)
+        c = char(random());
+    temp.makeFolder("src");
+    temp.write("src/big", noise);
+    pack("src", "cut.trf", 0);
+    auto archive = openArchive(temp, "cut.trf");
+    ASSERT_TRUE(archive);
+    FStream* early = archive->openStream(entryPath("\\big"), kStreamRead, nullptr);
+    ASSERT_NE(early, nullptr);
+    ASSERT_EQ(::truncate(temp.native("cut.trf").c_str(), 30), 0);
+    EXPECT_EQ(archive->openStream(entryPath("\\big"), kStreamRead, nullptr), nullptr);
+    temp.makeFolder("out");
+    EXPECT_FALSE(archive->extractFile(entryPath("\\big"), temp.folder("out"), nullptr));
+    EXPECT_FALSE(temp.exists("out/big"));
+    EXPECT_FALSE(archive->rewrite(0, temp.path("other.trf"), nullptr));
+    EXPECT_FALSE(temp.exists("other.trf"));
+    std::vector<char> block(200000);
+    int64_t total = 0;
+    for (int64_t got; (got = early->readRaw(block.data() + total, int64_t(block.size()) - total)) > 0;)
+        total += got;
+    EXPECT_LT(total, 100000);
+    EXPECT_FALSE(early->isOk());
+    archive->closeStream(early);
+}
+
+// A source that reports a failure at its end is not the whole entry, stored or compressed.
+TEST_F(FResourceArchiveTest, EntryDataFromASourceThatFailedIsRefused)
+{
+    const std::string content(300, 'c');
+    for (const int32_t flags : {0, int32_t(FResourceArchive::kCompress)}) {
+        SCOPED_TRACE(flags);
+        auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("add.trf")));
+        ASSERT_TRUE(archive->createArchiveFile(flags, nullptr, nullptr));
+        auto memory = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        memory->writeRaw(content.data(), int64_t(content.size()));
+        const struct
+        {
+            int64_t windowLength;
+            bool written;
+        } windows[] = {{300, true}, {500, false}};
+        for (const auto& w : windows) {
+            auto source = IPtr<FStreamProxy>::adopt(new FStreamProxy(memory, 0, w.windowLength));
+            auto entry = IPtr<FResourceEntry>::adopt(new FResourceEntry(FResourceEntry::kFileRecord));
+            EXPECT_EQ(archive->addEntryData(*source, *entry, nullptr), w.written) << w.windowLength;
+        }
+        archive->finishArchiveFile(false);
+    }
 }
 
 TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHolds)

@@ -576,8 +576,10 @@ bool FFileArchive::rename(FPath* path, const ConstString& newName)
     FFileArchiveNode* same = node->getParent()->findChild(newName);
     if (same && same != node && !same->isDeleted())
         return false;
-    // A cache file follows its entry; an attached file stays where it is.
-    if (node->isCached() && !node->getAttachedFile()) {
+    // A cache file follows its entry, and a folder's place in the cache takes the cache files
+    // below it along (cache places follow the names on the path); an attached file stays where
+    // it is.
+    if ((node->isFolder() || node->isCached()) && !node->getAttachedFile()) {
         IPtr<FNPath> cache = getCacheFile(node);
         FNFileSystem& native = FNFileSystem::instance();
         if (cache && native.exists(cache) && !native.rename(cache, newName))

@@ -601,6 +601,45 @@ TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHo
     EXPECT_EQ(temp.read("liar.trf"), bytes);
 }
 
+// A rewrite that fails puts nothing in place and keeps the changes made since the archive was
+// read: a written entry, a renamed one and a deleted one are all still so, the entries copied
+// before the failure read their bytes where they are, and a later rewrite that succeeds stores
+// the changes.
+TEST_F(FResourceArchiveTest, FailedRewriteKeepsTheChangesWaitingToBeWritten)
+{
+    // The deleted entry comes first, so the copy moves the renamed one to another offset.
+    const std::string bytes =
+        archiveV1("gone bytesother bytes", fileRecord("gone", 25, 10) + fileRecord("other", 35, 11), 2);
+    temp.write("changed.trf", bytes);
+    auto archive = openArchive(temp, "changed.trf");
+    ASSERT_TRUE(archive);
+    writeEntry(*archive, archive->createStream(entryPath("\\new.txt"), kStreamWrite, nullptr), "new");
+    ASSERT_TRUE(archive->rename(entryPath("\\other"), String(u"renamed")));
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\gone")));
+    // Made last, the entry that cannot be read fails the rewrite after all the others were copied.
+    ASSERT_TRUE(archive->attachFile(entryPath("\\lost.txt"), temp.path("nowhere.txt")));
+    const auto expectTheChanges = [&] {
+        EXPECT_EQ(readEntry(*archive, "\\new.txt"), "new");
+        EXPECT_EQ(readEntry(*archive, "\\renamed"), "other bytes");
+        EXPECT_FALSE(archive->exists(entryPath("\\other")));
+        EXPECT_FALSE(archive->exists(entryPath("\\gone")));
+    };
+    EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(temp.read("changed.trf"), bytes);
+    ASSERT_TRUE(archive->isOpen());
+    expectTheChanges();
+    // The entry that could not be copied goes; the rest is stored and read back from the file.
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\lost.txt")));
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    expectTheChanges();
+    auto reread = openArchive(temp, "changed.trf");
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(readEntry(*reread, "\\new.txt"), "new");
+    EXPECT_EQ(readEntry(*reread, "\\renamed"), "other bytes");
+    EXPECT_FALSE(reread->exists(entryPath("\\gone")));
+    EXPECT_FALSE(reread->exists(entryPath("\\lost.txt")));
+}
+
 // Names that differ only in case are each stored, file or folder, and each is found by the name
 // written exactly so with its own bytes, also after a rewrite.
 TEST_F(FResourceArchiveTest, BuildStoresNamesThatDifferOnlyInCase)
@@ -864,7 +903,8 @@ TEST_F(FResourceArchiveTest, RewriteAsksThePathFilterAboutUnreadableEntries)
         archive->setPathFilter(&filter);
         EXPECT_EQ(archive->rewrite(0, nullptr, nullptr), goOn);
         EXPECT_EQ(filter.missing, std::vector<std::string>{"lost.txt"});
-        EXPECT_FALSE(archive->exists(entryPath("\\lost.txt")));
+        // Stopped, the rewrite keeps the entry for another try; gone on without it, it is left out.
+        EXPECT_EQ(archive->exists(entryPath("\\lost.txt")), !goOn);
         EXPECT_EQ(readEntry(*archive, "\\keep.txt"), "keep");
     }
 }

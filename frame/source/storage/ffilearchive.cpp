@@ -5,6 +5,7 @@
 #include "base/textconvert.h"
 #include "base/texthash.h"
 #include "collect/cmtime.h"
+#include "collect/fmemorystream.h"
 #include "storage/fbufferedstream.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
@@ -517,9 +518,12 @@ FStream* FFileArchive::openEntry(FFileArchiveNode* node, int32_t mode, int32_t* 
         const int32_t shared = node->getAttachedFile() ? (mode | kStreamShareRead) : mode;
         return FNFileSystem::instance().openStream(cache, shared, error);
     }
-    if (node->getOffset() >= 0 && node->getStoredSize() > 0)
-        return openSubStream(node);
-    return nullptr;
+    if (node->getOffset() < 0 || node->getStoredSize() < 0)
+        return nullptr;
+    // An empty entry has no bytes in the archive file to open a window onto.
+    if (node->getStoredSize() == 0)
+        return new FMemoryStream;
+    return openSubStream(node);
 }
 
 FStream* FFileArchive::openSubStream(FFileArchiveNode* node)

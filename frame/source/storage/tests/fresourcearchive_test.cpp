@@ -640,6 +640,29 @@ TEST_F(FResourceArchiveTest, FailedRewriteKeepsTheChangesWaitingToBeWritten)
     EXPECT_FALSE(reread->exists(entryPath("\\lost.txt")));
 }
 
+// An entry written empty is stored with size 0 and opens as an empty stream, so it goes through
+// one rewrite after another; it is extracted as an empty file.
+TEST_F(FResourceArchiveTest, EmptyEntryOpensEmptyAndSurvivesRewrites)
+{
+    temp.makeFolder("src");
+    temp.write("src/a", "alpha");
+    auto archive = pack("src", "empty.trf", 0);
+    FStream* stream = archive->createStream(entryPath("\\e"), kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(archive->closeStream(stream));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+        EXPECT_TRUE(archive->exists(entryPath("\\e")));
+        EXPECT_EQ(readEntry(*archive, "\\e"), "");
+        EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
+    }
+    temp.makeFolder("out");
+    EXPECT_TRUE(archive->extractFile(entryPath("\\e"), temp.folder("out"), nullptr));
+    EXPECT_TRUE(temp.exists("out/e"));
+    EXPECT_EQ(temp.read("out/e"), "");
+}
+
 // Names that differ only in case are each stored, file or folder, and each is found by the name
 // written exactly so with its own bytes, also after a rewrite.
 TEST_F(FResourceArchiveTest, BuildStoresNamesThatDifferOnlyInCase)

@@ -319,7 +319,9 @@ bool FResourceArchive::readDirectory(FStream& stream, bool& unknownEngine)
 
 FStream* FResourceArchive::openEntry(FFileArchiveNode* node, int32_t mode, int32_t* error)
 {
-    if (!node || !isOpen() || node->isFolder() || node->isDeleted() || node->isCached() || (mode & kStreamWrite) ||
+    // Also with write: an entry opened for writing reaches here uncached only when its copy into
+    // the cache failed, and then its content is still the decompressed one, read only.
+    if (!node || !isOpen() || node->isFolder() || node->isDeleted() || node->isCached() ||
         !(asEntry(node)->getFlags() & FResourceEntry::kCompressed))
         return FFileArchive::openEntry(node, mode, error);
     if (node->getOffset() < 0 || node->getStoredSize() <= 0)

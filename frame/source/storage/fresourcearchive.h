@@ -55,9 +55,9 @@ public:
     // Over an open stream (one reference taken); such an archive can be read, not written.
     explicit FResourceArchive(FStream* stream);
 
-    // A compressed entry opened for reading comes as an FCompressionStream over its window
-    // (count 1, closed by closeStream); damaged data reads short. Null when the decompressor
-    // cannot start. Else as FFileArchive.
+    // A compressed entry not in the cache comes as an FCompressionStream over its window (count
+    // 1, closed by closeStream), whatever the mode: it takes no writes; damaged data reads short
+    // and leaves the stream failed. Null when the decompressor cannot start. Else as FFileArchive.
     FStream* openEntry(FFileArchiveNode* node, int32_t mode, int32_t* error) override;
     // For a compression stream the entry's size as the directory gives it; else as FFileArchive.
     int64_t getStreamSize(FStream* stream) override;

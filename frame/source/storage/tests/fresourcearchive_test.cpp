@@ -582,6 +582,26 @@ TEST_F(FResourceArchiveTest, EntryDataFromASourceThatFailedIsRefused)
     }
 }
 
+// When a compressed entry opened for writing cannot be copied into the cache, it is opened as it
+// is when not written: its decompressed content to read, no writes taken.
+TEST_F(FResourceArchiveTest, CompressedEntryThatCannotBeCachedOpensForWritingAsItsContent)
+{
+    temp.makeFolder("src");
+    temp.write("src/text", std::string(5000, 't'));
+    auto archive = pack("src", "z.trf", FResourceArchive::kCompress);
+    ASSERT_TRUE(archive->isOpen());
+    temp.write("blocker", "a file where the cache folder would be");
+    archive->setCacheFolder(temp.folder("blocker/cache"));
+    FStream* stream = archive->openStream(entryPath("\\text"), kStreamRead | kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    std::string content(6000, '\0');
+    content.resize(size_t(std::max<int64_t>(0, stream->readRaw(content.data(), int64_t(content.size())))));
+    EXPECT_EQ(content, std::string(5000, 't'));
+    EXPECT_LE(stream->writeRaw("x", 1), 0);
+    archive->closeStream(stream);
+    EXPECT_EQ(readEntry(*archive, "\\text"), std::string(5000, 't'));
+}
+
 TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHolds)
 {
     temp.makeFolder("src");

@@ -136,8 +136,8 @@ int64_t FBufferedStream::readRaw(void* buffer, int64_t size)
     uint8_t* out = static_cast<uint8_t*>(buffer);
     int64_t copied = 0;
     while (size > 0) {
-        if (fill_ == 0)
-            loadBlock();
+        if (fill_ == 0 && !loadBlock())
+            flags_ |= kFailed;
         const int64_t offset = position_ % blockSize_;
         if (offset >= fill_)
             break;

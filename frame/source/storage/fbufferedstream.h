@@ -31,7 +31,9 @@ public:
     // A second buffered stream over the same inner stream with a copy of buffer and positions.
     CmObject* clone() const override;
 
-    // Bytes copied out, 0 at the end; -1 when the hook reports cancellation.
+    // Bytes copied out, 0 at the end; -1 when the hook reports cancellation. A block that cannot
+    // be read whole within the length (the inner stream was cut short or failed) marks the
+    // stream failed for good; what it did give is still copied out.
     int64_t readRaw(void* buffer, int64_t size) override;
     // Bytes taken; -1 when cancelled or not writable. Whole aligned blocks go straight through.
     int64_t writeRaw(const void* buffer, int64_t size) override;
@@ -45,7 +47,8 @@ public:
     // memory stream there; any other inner stream must end there already. False when it could
     // not, when not writable and for a negative size.
     bool truncate(int64_t size);
-    // False without a block or inner stream, and after an inner write fell short.
+    // False without a block or inner stream, after an inner write fell short and after a block
+    // could not be read whole.
     bool isOk() const override { return buffer_ != nullptr && inner_ && (flags_ & kFailed) == 0; }
 
     // The hook is not owned; its position follows the stream's in steps above granularity.

@@ -133,8 +133,11 @@ int64_t FCompressionStream::readRaw(void* buffer, int64_t size)
     while (done < size) {
         const int32_t piece = int32_t(std::min<int64_t>(size - done, std::numeric_limits<int32_t>::max()));
         const int32_t got = decompressor_->read(bytes + done, piece);
-        if (got <= 0)
+        if (got <= 0) {
+            // Reading ends the same way at the end of the data and at damaged or missing data.
+            failed_ = failed_ || !decompressor_->isComplete();
             break;
+        }
         done += got;
         if (got < piece)
             break;
@@ -205,7 +208,8 @@ void FCompressionStream::rewind()
         if (!atStart) {
             endDecompressor();
             inner_->rewind();
-            startDecompressor();
+            if (!startDecompressor())
+                failed_ = true;
         }
     }
     position_ = 0;

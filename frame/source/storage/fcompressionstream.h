@@ -38,7 +38,8 @@ public:
     // when the decompressor cannot start (an empty inner stream among the reasons).
     bool beginDecompress(int64_t expectedSize);
 
-    // Fewer bytes than asked, down to 0, at the end of the data or when it is corrupt.
+    // Fewer bytes than asked, down to 0, at the end of the data or when it is corrupt; a read
+    // that ends before the proper end of the data leaves the stream failed (isOk).
     int64_t readRaw(void* buffer, int64_t size) override;
     // The count when the compressor took everything, else 0.
     int64_t writeRaw(const void* buffer, int64_t size) override;
@@ -49,6 +50,9 @@ public:
     void rewind() override;
     // Pushes out what the compressor holds so far (a sync flush for zlib).
     void flush() override;
+    // False once decompressing stopped before the proper end of the data (damaged or cut
+    // short) or the decompressor could not start again on a rewind; stays false.
+    bool isOk() const override { return !failed_; }
     // A compressor or decompressor cannot be shared: there is no copy (null).
     CmObject* clone() const override { return nullptr; }
 
@@ -84,6 +88,7 @@ private:
     IDecompressor* decompressor_ = nullptr;
     int64_t expectedSize_ = -1;
     int64_t position_ = 0;
+    bool failed_ = false;
 };
 
 // Over a compression stream of positive expected size: its whole content read into memory.

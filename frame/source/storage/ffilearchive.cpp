@@ -5,6 +5,7 @@
 #include "base/textconvert.h"
 #include "base/texthash.h"
 #include "collect/cmtime.h"
+#include "collect/fmemorystream.h"
 #include "storage/fbufferedstream.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
@@ -517,19 +518,28 @@ FStream* FFileArchive::openEntry(FFileArchiveNode* node, int32_t mode, int32_t* 
         const int32_t shared = node->getAttachedFile() ? (mode | kStreamShareRead) : mode;
         return FNFileSystem::instance().openStream(cache, shared, error);
     }
-    if (node->getOffset() >= 0 && node->getStoredSize() > 0)
-        return openSubStream(node);
-    return nullptr;
+    if (node->getOffset() < 0 || node->getStoredSize() < 0)
+        return nullptr;
+    // An empty entry has no bytes in the archive file to open a window onto.
+    if (node->getStoredSize() == 0)
+        return new FMemoryStream;
+    return openSubStream(node);
 }
 
 FStream* FFileArchive::openSubStream(FFileArchiveNode* node)
 {
     if (!node || !stream_ || node->getOffset() < 0 || node->getStoredSize() <= 0)
         return nullptr;
-    // The range is checked against the real length of the archive.
-    const int64_t position = stream_->tell();
-    const int64_t length = stream_->seek(0, FStreamer::kSeekEnd);
-    stream_->seek(position, FStreamer::kSeekSet);
+    // The range is checked against the real length of the archive: the buffered stream over
+    // the file knows only the length the file had when it was opened.
+    int64_t length = -1;
+    if (fileStream_ && fileStream_->isTypeOf("FFileStream", true)) {
+        length = static_cast<FFileStream*>(fileStream_)->getSize();
+    } else {
+        const int64_t position = stream_->tell();
+        length = stream_->seek(0, FStreamer::kSeekEnd);
+        stream_->seek(position, FStreamer::kSeekSet);
+    }
     if (length < 0 || node->getOffset() > length || node->getStoredSize() > length - node->getOffset())
         return nullptr;
     if ((flags_ & kOwnSubStreams) && archivePath_) {
@@ -570,8 +580,10 @@ bool FFileArchive::rename(FPath* path, const ConstString& newName)
     FFileArchiveNode* same = node->getParent()->findChild(newName);
     if (same && same != node && !same->isDeleted())
         return false;
-    // A cache file follows its entry; an attached file stays where it is.
-    if (node->isCached() && !node->getAttachedFile()) {
+    // A cache file follows its entry, and a folder's place in the cache takes the cache files
+    // below it along (cache places follow the names on the path); an attached file stays where
+    // it is.
+    if ((node->isFolder() || node->isCached()) && !node->getAttachedFile()) {
         IPtr<FNPath> cache = getCacheFile(node);
         FNFileSystem& native = FNFileSystem::instance();
         if (cache && native.exists(cache) && !native.rename(cache, newName))

@@ -231,9 +231,10 @@ public:
     // A stream over the stored bytes of the entry (count 1, closed by closeStream), or null.
     virtual FStream* openSubStream(FFileArchiveNode* node);
     // The entry's content as openStream gives it for the entry's path, from its cache or attached
-    // file, else its stored bytes, without looking the entry up (count 1, closed by
-    // closeStream); null for folders, deleted entries and a closed archive. A stream to write is
-    // had through openStream, which first copies the content into the cache.
+    // file, else its stored bytes (an empty stream for an empty entry), without looking the entry
+    // up (count 1, closed by closeStream); null for folders, deleted entries and a closed
+    // archive. A stream to write is had through openStream, which first copies the content into
+    // the cache.
     virtual FStream* openEntry(FFileArchiveNode* node, int32_t mode, int32_t* error);
 
     // The entry of the path, or null (not a new reference). The entry found may be deleted;

@@ -80,6 +80,41 @@ const FFileType* detectResourceArchive(const uint8_t* bytes, int32_t count)
                : nullptr;
 }
 
+// What copying a file entry into a new archive changes in it.
+struct EntryState
+{
+    FResourceEntry* entry;
+    int32_t flags;
+    int32_t nodeFlags;
+    int64_t offset;
+    int64_t storedSize;
+    int64_t size;
+};
+
+void collectEntryStates(FFileArchiveNode* folder, std::vector<EntryState>& states)
+{
+    for (FFileArchiveNode* child = folder->getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->isFolder()) {
+            collectEntryStates(child, states);
+            continue;
+        }
+        FResourceEntry* entry = asEntry(child);
+        states.push_back({entry, entry->getFlags(), child->getNodeFlags(), entry->getOffset(), entry->getStoredSize(),
+                          entry->getSize()});
+    }
+}
+
+void restoreEntryStates(const std::vector<EntryState>& states)
+{
+    for (const EntryState& state : states) {
+        state.entry->setFlags(state.flags);
+        state.entry->setNodeFlags(state.nodeFlags);
+        state.entry->setOffset(state.offset);
+        state.entry->setStoredSize(state.storedSize);
+        state.entry->setSize(state.size);
+    }
+}
+
 OneTimeProcedure gResourceArchiveInit(true, &FResourceArchive::registerFileType, "FResourceArchive", 0);
 
 } // namespace
@@ -284,7 +319,9 @@ bool FResourceArchive::readDirectory(FStream& stream, bool& unknownEngine)
 
 FStream* FResourceArchive::openEntry(FFileArchiveNode* node, int32_t mode, int32_t* error)
 {
-    if (!node || !isOpen() || node->isFolder() || node->isDeleted() || node->isCached() || (mode & kStreamWrite) ||
+    // Also with write: an entry opened for writing reaches here uncached only when its copy into
+    // the cache failed, and then its content is still the decompressed one, read only.
+    if (!node || !isOpen() || node->isFolder() || node->isDeleted() || node->isCached() ||
         !(asEntry(node)->getFlags() & FResourceEntry::kCompressed))
         return FFileArchive::openEntry(node, mode, error);
     if (node->getOffset() < 0 || node->getStoredSize() <= 0)
@@ -374,7 +411,7 @@ bool FResourceArchive::addEntryData(FStream& source, FResourceEntry& entry, FPro
         entry.setStoredSize(target->tell() - offset);
         entry.setSize(source.tell());
         entry.setFlags(entry.getFlags() | FResourceEntry::kCompressed);
-        return target->isOk();
+        return target->isOk() && source.isOk();
     }
     std::vector<uint8_t> block(kCopyBlock);
     int64_t total = 0;
@@ -401,7 +438,8 @@ bool FResourceArchive::addEntryData(FStream& source, FResourceEntry& entry, FPro
     entry.setStoredSize(total);
     entry.setSize(total);
     entry.setFlags(entry.getFlags() & ~FResourceEntry::kCompressed);
-    return ok && target->isOk();
+    // A source that failed ends as it would at its end: what it gave is not the whole entry.
+    return ok && target->isOk() && source.isOk();
 }
 
 bool FResourceArchive::writeDirectory() { return writeDirectoryOf(getRoot()); }
@@ -674,6 +712,9 @@ bool FResourceArchive::rewrite(int32_t flags, FPath* target, FProgressHook* prog
         progress->begin();
     }
     // The copy gives the entries their new offsets and sizes; the directory is written from them.
+    // They are put back when the rewrite fails.
+    std::vector<EntryState> before;
+    collectEntryStates(getRoot(), before);
     out->setPathFilter(pathFilter_);
     bool ok = copyEntries(getRoot(), *out, progress, &cancelled) && out->writeDirectoryOf(getRoot());
     out->setPathFilter(nullptr);
@@ -683,9 +724,14 @@ bool FResourceArchive::rewrite(int32_t flags, FPath* target, FProgressHook* prog
     }
     ok = out->finishArchiveFile(ok) && ok;
     out = nullptr;
-    // Reopened in every case: after a failure the entries hold offsets of the unfinished file.
+    if (!ok) {
+        // Nothing was put in place: the archive stays open with the tree it had, so that the
+        // entries made, renamed and deleted since it was read are still there for another try.
+        restoreEntryStates(before);
+        return false;
+    }
     close();
-    return open() && ok;
+    return open();
 }
 
 } // namespace vorn

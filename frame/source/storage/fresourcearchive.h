@@ -55,9 +55,9 @@ public:
     // Over an open stream (one reference taken); such an archive can be read, not written.
     explicit FResourceArchive(FStream* stream);
 
-    // A compressed entry opened for reading comes as an FCompressionStream over its window
-    // (count 1, closed by closeStream); damaged data reads short. Null when the decompressor
-    // cannot start. Else as FFileArchive.
+    // A compressed entry not in the cache comes as an FCompressionStream over its window (count
+    // 1, closed by closeStream), whatever the mode: it takes no writes; damaged data reads short
+    // and leaves the stream failed. Null when the decompressor cannot start. Else as FFileArchive.
     FStream* openEntry(FFileArchiveNode* node, int32_t mode, int32_t* error) override;
     // For a compression stream the entry's size as the directory gives it; else as FFileArchive.
     int64_t getStreamSize(FStream* stream) override;
@@ -71,8 +71,9 @@ public:
     // resource archive or names a compression engine that is not available.
     bool open() override;
     // Writes the live entries (with the changes of the cache) into a new archive: the target,
-    // or without one the archive's own file, replaced only when the new one is complete. The
-    // archive is open again afterwards.
+    // or without one the archive's own file, replaced only when the new one is complete. After
+    // success the archive is read again from its file; after a failure it stays as it was, its
+    // entries made, renamed and deleted still waiting to be written.
     bool rewrite(int32_t flags, FPath* target, FProgressHook* progress) override;
     bool close() override;
     FFileArchiveNode* createNode(bool folder) override;
@@ -87,7 +88,8 @@ public:
     virtual bool writeDirectory();
 
     // Writes the source's bytes as the entry's content at the write position, compressed when
-    // an engine is set and it pays; the entry gets offset, sizes and record flags.
+    // an engine is set and it pays; the entry gets offset, sizes and record flags. False when a
+    // write falls short, the hook cancels or the source reports a failure (isOk) at the end.
     bool addEntryData(FStream& source, FResourceEntry& entry, FProgressHook* progress);
     // The filter stays the caller's; null removes it.
     void setPathFilter(QvMedia::ArchiveXMLPathFilter* filter) { pathFilter_ = filter; }

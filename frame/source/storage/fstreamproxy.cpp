@@ -32,6 +32,8 @@ int64_t FStreamProxy::readRaw(void* buffer, int64_t size)
     if (size < 0)
         return -1;
     const int64_t result = inner_->readRaw(buffer, size);
+    if (result < 0 || (result == 0 && length_ > 0))
+        failed_ = true;
     const int64_t reached = inner_->tell();
     if (reached >= 0)
         position_ = reached;

@@ -21,7 +21,9 @@ public:
     // The same window over the same inner stream.
     CmObject* clone() const override { return new FStreamProxy(*this); }
 
-    // Transfers never pass the window's end (0 there); -1 without an inner stream.
+    // Transfers never pass the window's end (0 there); -1 without an inner stream. A read that
+    // gets nothing before the end of a window of known length leaves the window failed: the
+    // inner stream ended (or failed) where the window says there are bytes.
     int64_t readRaw(void* buffer, int64_t size) override;
     int64_t writeRaw(const void* buffer, int64_t size) override;
     // Kept within the window; answers the position relative to start, -1 on failure.
@@ -29,7 +31,9 @@ public:
     int64_t tell() override { return inner_ ? position_ - start_ : -1; }
     void rewind() override { position_ = start_; }
     void flush() override;
-    bool isOk() const override { return inner_ != nullptr; }
+    // False without an inner stream, once a read came up short of the window's end and while
+    // the inner stream reports a failure.
+    bool isOk() const override { return inner_ != nullptr && !failed_ && inner_->isOk(); }
 
 protected:
     ~FStreamProxy() override = default;
@@ -43,6 +47,7 @@ private:
     int64_t start_;
     int64_t position_;
     int64_t length_;
+    bool failed_ = false;
 };
 
 } // namespace vorn

@@ -277,8 +277,23 @@ TEST(FBufferedStream, ReadsAcrossBlocksAndAnswersZeroAtTheEnd)
     for (int32_t i = 0; i < 10000; ++i)
         ASSERT_EQ(out[size_t(i)], uint8_t(i)) << i;
     EXPECT_EQ(buffered->readRaw(out.data(), 10), 0);
+    EXPECT_TRUE(buffered->isOk());
     buffered->rewind();
     EXPECT_EQ(buffered->tell(), 0);
+}
+
+TEST(FBufferedStream, AnInnerStreamCutShortUnderItMarksTheReadFailed)
+{
+    IPtr<FMemoryStream> inner = numbered(10000);
+    IPtr<FBufferedStream> buffered = IPtr<FBufferedStream>::adopt(new FBufferedStream(inner, 4096, false));
+    ASSERT_TRUE(inner->setSize(3000));
+    std::vector<uint8_t> out(10000);
+    int64_t total = 0;
+    for (int64_t got; (got = buffered->readRaw(out.data() + total, 10000 - total)) > 0;)
+        total += got;
+    EXPECT_EQ(total, 3000);
+    EXPECT_EQ(out[2999], uint8_t(2999));
+    EXPECT_FALSE(buffered->isOk());
 }
 
 TEST(FBufferedStream, ReadsBackWhatWasJustWrittenInTheSameBlock)
@@ -398,6 +413,46 @@ TEST(FStreamProxy, KeepsTransfersInsideTheWindow)
     IPtr<FStreamProxy> none = IPtr<FStreamProxy>::adopt(new FStreamProxy(nullptr, 0, 0));
     EXPECT_EQ(none->readRaw(out, 1), -1);
     EXPECT_EQ(none->tell(), -1);
+    EXPECT_FALSE(none->isOk());
+}
+
+// A memory stream that reports a failure.
+class FailedStream : public FMemoryStream
+{
+public:
+    bool isOk() const override { return false; }
+};
+
+// Read to its end, a window reports a failure when its inner stream ended inside it or failed.
+TEST(FStreamProxy, AWindowWhoseBytesAreMissingReportsTheFailure)
+{
+    const struct
+    {
+        int32_t innerSize;
+        int64_t start;
+        int64_t length;
+        bool innerFails;
+        int64_t bytes;
+        bool ok;
+    } cases[] = {
+        {1000, 100, 50, false, 50, true},    // wholly inside
+        {1000, 100, 0, false, 900, true},    // to the end of the inner stream
+        {300, 100, 500, false, 200, false},  // the inner stream ends inside the window
+        {300, 400, 50, false, 0, false},     // the window starts after the inner stream's end
+        {1000, 100, 50, true, 50, false},    // the inner stream failed under it
+    };
+    for (const auto& c : cases) {
+        IPtr<FMemoryStream> inner = c.innerFails ? IPtr<FMemoryStream>::adopt(new FailedStream) : newMemoryStream();
+        const std::vector<uint8_t> bytes(size_t(c.innerSize), 7);
+        inner->writeRaw(bytes.data(), c.innerSize);
+        IPtr<FStreamProxy> window = IPtr<FStreamProxy>::adopt(new FStreamProxy(inner, c.start, c.length));
+        std::vector<uint8_t> out(1000);
+        int64_t total = 0;
+        for (int64_t got; (got = window->readRaw(out.data() + total, 1000 - total)) > 0;)
+            total += got;
+        EXPECT_EQ(total, c.bytes) << c.innerSize << " " << c.start << " " << c.length;
+        EXPECT_EQ(window->isOk(), c.ok) << c.innerSize << " " << c.start << " " << c.length;
+    }
 }
 
 } // namespace

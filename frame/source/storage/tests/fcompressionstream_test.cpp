@@ -142,6 +142,7 @@ TEST(FCompressionStream, ReadsBackWhatZlibCompressed)
     char more = 0;
     EXPECT_EQ(stream->readRaw(&more, 1), 0);
     EXPECT_TRUE(stream->isDecompressionComplete());
+    EXPECT_TRUE(stream->isOk());
 }
 
 TEST(FCompressionStream, SeekingBackRewindsAndReadsForward)
@@ -193,6 +194,8 @@ TEST(FCompressionStream, DamagedInputReadsShortWithoutFault)
         EXPECT_LT(got, int64_t(data.size())) << bytes.size();
         EXPECT_EQ(back.substr(0, size_t(got)), data.substr(0, size_t(got)));
         EXPECT_FALSE(stream->isDecompressionComplete());
+        // Reading that stopped short of the data's end is a failure, not the end of a stream.
+        EXPECT_FALSE(stream->isOk()) << bytes.size();
         DecompressedCopy copy(stream);
         EXPECT_EQ(copy.getStream(), stream.get()); // nothing more to copy
 

@@ -95,6 +95,27 @@ TEST_F(FFileArchiveTest, RenamedCachedEntryKeepsItsContent)
     EXPECT_EQ(readEntry(*archive, "\\final.txt"), "draft");
 }
 
+// Renaming a folder keeps what was written into the entries below it, a new folder's and one
+// read from the archive file alike, also through a rewrite.
+TEST_F(FFileArchiveTest, RenamedFolderKeepsTheWrittenContentOfItsEntries)
+{
+    writeEntry(*archive, archive->createStream(entryPath("\\f\\a.txt"), kStreamWrite, nullptr), "abc");
+    FStream* kick = archive->openStream(entryPath("\\Sounds\\kick.wav"), kStreamRead | kStreamWrite, nullptr);
+    ASSERT_NE(kick, nullptr);
+    EXPECT_EQ(kick->writeRaw("KICK", 4), 4);
+    EXPECT_TRUE(archive->closeStream(kick));
+    auto folder = entryPath("\\f", kFolder);
+    ASSERT_TRUE(archive->rename(folder, String(u"g")));
+    ASSERT_TRUE(archive->rename(entryPath("\\Sounds", kFolder), String(u"Drums")));
+    EXPECT_FALSE(archive->exists(entryPath("\\f\\a.txt")));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(readEntry(*archive, "\\g\\a.txt"), "abc");
+        EXPECT_EQ(readEntry(*archive, "\\Drums\\kick.wav"), "KICK-data");
+        ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    }
+}
+
 // A deleted entry leaves its name free: an entry renamed onto it is the one found, read and
 // rewritten.
 TEST_F(FFileArchiveTest, EntryRenamedOntoADeletedOnesNameIsTheOneFound)

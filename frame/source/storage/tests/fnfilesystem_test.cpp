@@ -362,12 +362,15 @@ TEST(FNFileSystem, RenamesInPlaceOrToAnAbsolutePathButNeverOverAnotherFile)
     ASSERT_TRUE(files().rename(path, ConstString(u"c d.txt")));
     EXPECT_EQ(text(path->getName()), u"c d.txt");
     EXPECT_EQ(temp.read("c d.txt"), "A");
+    ASSERT_TRUE(files().rename(path, ConstString(u"e")));
+    EXPECT_EQ(text(path->getName()), u"e");
+    EXPECT_EQ(temp.read("e"), "A");
     String target;
     target.assignUtf8(temp.native("other/moved.txt").c_str());
     ASSERT_TRUE(files().rename(path, target));
     EXPECT_EQ(temp.read("other/moved.txt"), "A");
     EXPECT_EQ(path->compare(temp.path("other/moved.txt")), 0);
-    for (const char16_t* escape : {u"..\\escaped.txt", u"sub\\x.txt", u"..", u"."})
+    for (const char16_t* escape : {u"..\\escaped.txt", u"sub\\x.txt", u"..", u".", u"\\", u"/"})
         EXPECT_FALSE(files().rename(path, ConstString(escape))) << String(escape).text8();
     EXPECT_EQ(listNames(temp.folder()), (std::set<std::string>{"b.txt", "other"}));
 }

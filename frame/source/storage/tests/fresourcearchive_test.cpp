@@ -8,6 +8,8 @@
 #include "storage/fcomponentregistry.h"
 #include "storage/fcompressionengine.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fresourceentry.h"
+#include "storage/fstreamproxy.h"
 #include "storage/tests/archivetesting.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <filesystem>
 #include <random>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -478,21 +482,124 @@ TEST_F(FResourceArchiveTest, HostileOrDamagedArchivesFailToOpen)
     }
 }
 
-TEST_F(FResourceArchiveTest, DamagedCompressedEntryReadsShort)
+// Writes broken.trf, an archive whose one compressed entry \text (5,000 bytes) is damaged after
+// the zlib header; answers its bytes.
+std::string writeDamagedCompressedArchive(const TempFolder& temp)
 {
     temp.makeFolder("src");
     temp.write("src/text", std::string(5000, 't'));
-    pack("src", "z.trf", FResourceArchive::kCompress);
+    auto packed = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("z.trf")));
+    EXPECT_TRUE(packed->createFromFolder(temp.folder("src"), FResourceArchive::kCompress, nullptr, nullptr));
+    packed = nullptr;
     std::string bytes = temp.read("z.trf");
-    // Corrupt the compressed bytes after the zlib header.
     for (size_t i = 27; i < 35; ++i)
         bytes[i] = char(0xFF);
     temp.write("broken.trf", bytes);
+    return bytes;
+}
+
+TEST_F(FResourceArchiveTest, DamagedCompressedEntryReadsShort)
+{
+    writeDamagedCompressedArchive(temp);
     auto archive = openArchive(temp, "broken.trf");
     ASSERT_TRUE(archive);
     const std::string content = readEntry(*archive, "\\text");
     EXPECT_LT(content.size(), 5000u);
     EXPECT_EQ(content.find_first_not_of('t'), std::string::npos);
+}
+
+// The cut content of a damaged compressed entry is never taken for the entry: extracting it
+// fails and leaves no file, and opening it for writing puts no cut copy in the cache that a
+// rewrite would store as the entry.
+TEST_F(FResourceArchiveTest, DamagedCompressedEntryIsNeitherExtractedNorCachedCut)
+{
+    const std::string bytes = writeDamagedCompressedArchive(temp);
+    auto archive = openArchive(temp, "broken.trf");
+    ASSERT_TRUE(archive);
+    temp.makeFolder("out");
+    EXPECT_FALSE(archive->extractFile(entryPath("\\text"), temp.folder("out"), nullptr));
+    EXPECT_FALSE(archive->extractAll(temp.folder("out"), nullptr));
+    EXPECT_FALSE(temp.exists("out/text"));
+    if (FStream* stream = archive->openStream(entryPath("\\text"), kStreamRead | kStreamWrite, nullptr))
+        archive->closeStream(stream);
+    EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(temp.read("broken.trf"), bytes);
+}
+
+// An archive file cut short after it was opened: its stored entry is no longer there, so it is
+// neither extracted nor copied into a new archive, and a stream opened on it before the cut
+// reports the bytes it could not give.
+TEST_F(FResourceArchiveTest, StoredEntryOfAnArchiveCutShortIsNeitherExtractedNorRewritten)
+{
+    std::mt19937 random(3);
+    std::string noise(100000, '\0');
+    for (char& c : noise)
+        c = char(random());
+    temp.makeFolder("src");
+    temp.write("src/big", noise);
+    pack("src", "cut.trf", 0);
+    auto archive = openArchive(temp, "cut.trf");
+    ASSERT_TRUE(archive);
+    FStream* early = archive->openStream(entryPath("\\big"), kStreamRead, nullptr);
+    ASSERT_NE(early, nullptr);
+    ASSERT_EQ(::truncate(temp.native("cut.trf").c_str(), 30), 0);
+    EXPECT_EQ(archive->openStream(entryPath("\\big"), kStreamRead, nullptr), nullptr);
+    temp.makeFolder("out");
+    EXPECT_FALSE(archive->extractFile(entryPath("\\big"), temp.folder("out"), nullptr));
+    EXPECT_FALSE(temp.exists("out/big"));
+    EXPECT_FALSE(archive->rewrite(0, temp.path("other.trf"), nullptr));
+    EXPECT_FALSE(temp.exists("other.trf"));
+    std::vector<char> block(200000);
+    int64_t total = 0;
+    for (int64_t got; (got = early->readRaw(block.data() + total, int64_t(block.size()) - total)) > 0;)
+        total += got;
+    EXPECT_LT(total, 100000);
+    EXPECT_FALSE(early->isOk());
+    archive->closeStream(early);
+}
+
+// A source that reports a failure at its end is not the whole entry, stored or compressed.
+TEST_F(FResourceArchiveTest, EntryDataFromASourceThatFailedIsRefused)
+{
+    const std::string content(300, 'c');
+    for (const int32_t flags : {0, int32_t(FResourceArchive::kCompress)}) {
+        SCOPED_TRACE(flags);
+        auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(temp.path("add.trf")));
+        ASSERT_TRUE(archive->createArchiveFile(flags, nullptr, nullptr));
+        auto memory = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        memory->writeRaw(content.data(), int64_t(content.size()));
+        const struct
+        {
+            int64_t windowLength;
+            bool written;
+        } windows[] = {{300, true}, {500, false}};
+        for (const auto& w : windows) {
+            auto source = IPtr<FStreamProxy>::adopt(new FStreamProxy(memory, 0, w.windowLength));
+            auto entry = IPtr<FResourceEntry>::adopt(new FResourceEntry(FResourceEntry::kFileRecord));
+            EXPECT_EQ(archive->addEntryData(*source, *entry, nullptr), w.written) << w.windowLength;
+        }
+        archive->finishArchiveFile(false);
+    }
+}
+
+// When a compressed entry opened for writing cannot be copied into the cache, it is opened as it
+// is when not written: its decompressed content to read, no writes taken.
+TEST_F(FResourceArchiveTest, CompressedEntryThatCannotBeCachedOpensForWritingAsItsContent)
+{
+    temp.makeFolder("src");
+    temp.write("src/text", std::string(5000, 't'));
+    auto archive = pack("src", "z.trf", FResourceArchive::kCompress);
+    ASSERT_TRUE(archive->isOpen());
+    temp.write("blocker", "a file where the cache folder would be");
+    archive->setCacheFolder(temp.folder("blocker/cache"));
+    FStream* stream = archive->openStream(entryPath("\\text"), kStreamRead | kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    std::string content(6000, '\0');
+    content.resize(size_t(std::max<int64_t>(0, stream->readRaw(content.data(), int64_t(content.size())))));
+    EXPECT_EQ(content, std::string(5000, 't'));
+    EXPECT_LE(stream->writeRaw("x", 1), 0);
+    archive->closeStream(stream);
+    EXPECT_EQ(readEntry(*archive, "\\text"), std::string(5000, 't'));
 }
 
 TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHolds)
@@ -512,6 +619,68 @@ TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHo
     // A rewrite does not take the short entry for a complete one.
     EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
     EXPECT_EQ(temp.read("liar.trf"), bytes);
+}
+
+// A rewrite that fails puts nothing in place and keeps the changes made since the archive was
+// read: a written entry, a renamed one and a deleted one are all still so, the entries copied
+// before the failure read their bytes where they are, and a later rewrite that succeeds stores
+// the changes.
+TEST_F(FResourceArchiveTest, FailedRewriteKeepsTheChangesWaitingToBeWritten)
+{
+    // The deleted entry comes first, so the copy moves the renamed one to another offset.
+    const std::string bytes =
+        archiveV1("gone bytesother bytes", fileRecord("gone", 25, 10) + fileRecord("other", 35, 11), 2);
+    temp.write("changed.trf", bytes);
+    auto archive = openArchive(temp, "changed.trf");
+    ASSERT_TRUE(archive);
+    writeEntry(*archive, archive->createStream(entryPath("\\new.txt"), kStreamWrite, nullptr), "new");
+    ASSERT_TRUE(archive->rename(entryPath("\\other"), String(u"renamed")));
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\gone")));
+    // Made last, the entry that cannot be read fails the rewrite after all the others were copied.
+    ASSERT_TRUE(archive->attachFile(entryPath("\\lost.txt"), temp.path("nowhere.txt")));
+    const auto expectTheChanges = [&] {
+        EXPECT_EQ(readEntry(*archive, "\\new.txt"), "new");
+        EXPECT_EQ(readEntry(*archive, "\\renamed"), "other bytes");
+        EXPECT_FALSE(archive->exists(entryPath("\\other")));
+        EXPECT_FALSE(archive->exists(entryPath("\\gone")));
+    };
+    EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(temp.read("changed.trf"), bytes);
+    ASSERT_TRUE(archive->isOpen());
+    expectTheChanges();
+    // The entry that could not be copied goes; the rest is stored and read back from the file.
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\lost.txt")));
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    expectTheChanges();
+    auto reread = openArchive(temp, "changed.trf");
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(readEntry(*reread, "\\new.txt"), "new");
+    EXPECT_EQ(readEntry(*reread, "\\renamed"), "other bytes");
+    EXPECT_FALSE(reread->exists(entryPath("\\gone")));
+    EXPECT_FALSE(reread->exists(entryPath("\\lost.txt")));
+}
+
+// An entry written empty is stored with size 0 and opens as an empty stream, so it goes through
+// one rewrite after another; it is extracted as an empty file.
+TEST_F(FResourceArchiveTest, EmptyEntryOpensEmptyAndSurvivesRewrites)
+{
+    temp.makeFolder("src");
+    temp.write("src/a", "alpha");
+    auto archive = pack("src", "empty.trf", 0);
+    FStream* stream = archive->createStream(entryPath("\\e"), kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(archive->closeStream(stream));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+        EXPECT_TRUE(archive->exists(entryPath("\\e")));
+        EXPECT_EQ(readEntry(*archive, "\\e"), "");
+        EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
+    }
+    temp.makeFolder("out");
+    EXPECT_TRUE(archive->extractFile(entryPath("\\e"), temp.folder("out"), nullptr));
+    EXPECT_TRUE(temp.exists("out/e"));
+    EXPECT_EQ(temp.read("out/e"), "");
 }
 
 // Names that differ only in case are each stored, file or folder, and each is found by the name
@@ -648,22 +817,16 @@ TEST_F(FResourceArchiveTest, ArchiveOverAStreamIsRead)
 
 TEST_F(FResourceArchiveTest, FailedRewriteLeavesTheArchiveFileIntact)
 {
-    temp.makeFolder("src");
-    temp.write("src/text", std::string(5000, 't'));
-    pack("src", "z.trf", FResourceArchive::kCompress);
-    std::string bytes = temp.read("z.trf");
     // The entry's compressed bytes are damaged, so the rewrite cannot read it.
-    for (size_t i = 27; i < 35; ++i)
-        bytes[i] = char(0xFF);
-    temp.write("z.trf", bytes);
-    auto archive = openArchive(temp, "z.trf");
+    const std::string bytes = writeDamagedCompressedArchive(temp);
+    auto archive = openArchive(temp, "broken.trf");
     ASSERT_TRUE(archive);
     EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
-    EXPECT_EQ(temp.read("z.trf"), bytes);
+    EXPECT_EQ(temp.read("broken.trf"), bytes);
     // The unfinished file is gone too.
     int32_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(temp.native()))
-        entries += entry.path().filename() != "src" ? 1 : 0;
+        entries += entry.path().filename() != "src" && entry.path().filename() != "z.trf" ? 1 : 0;
     EXPECT_EQ(entries, 1);
     EXPECT_TRUE(archive->isOpen());
     EXPECT_TRUE(archive->exists(entryPath("\\text")));
@@ -783,7 +946,8 @@ TEST_F(FResourceArchiveTest, RewriteAsksThePathFilterAboutUnreadableEntries)
         archive->setPathFilter(&filter);
         EXPECT_EQ(archive->rewrite(0, nullptr, nullptr), goOn);
         EXPECT_EQ(filter.missing, std::vector<std::string>{"lost.txt"});
-        EXPECT_FALSE(archive->exists(entryPath("\\lost.txt")));
+        // Stopped, the rewrite keeps the entry for another try; gone on without it, it is left out.
+        EXPECT_EQ(archive->exists(entryPath("\\lost.txt")), !goOn);
         EXPECT_EQ(readEntry(*archive, "\\keep.txt"), "keep");
     }
 }

@@ -267,9 +267,10 @@ void PAlsaMidiDestination::take(void* item, double now)
     if (tagged & kDropTag) {
         const auto* sender = reinterpret_cast<const void*>(tagged & ~kDropTag);
         // One pass in time order, closing up the kept entries in place: sorting them apart
-        // would take a buffer. A note that already sounds is ended now; what has not gone out
-        // is dropped, with the note-off of a note-on that is still held (it comes after it in
-        // time order, so the pass has not reached it yet).
+        // would take a buffer. A note that already sounds is ended now, and a note-off the
+        // sender handed over goes out now, for it may end one; what else has not gone out is
+        // dropped, with the note-off of a note-on that is still held (it comes after it in time
+        // order, so the pass has not reached it yet).
         bool ended = false;
         auto kept = held_.begin();
         for (auto it = held_.begin(); it != held_.end(); ++it) {
@@ -284,7 +285,7 @@ void PAlsaMidiDestination::take(void* item, double now)
                 if (pair != held_.end())
                     pair->noteOff = false;
             }
-            if (it->noteOff) {
+            if (it->noteOff || it->event->isNoteOff()) {
                 send(*it);
                 ended = true;
             }

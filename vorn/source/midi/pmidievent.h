@@ -50,6 +50,9 @@ public:
         setPayload(1, data1);
         setPayload(2, data2);
     }
+    // A note-off message: a note-off, or a note-on of velocity 0; never system exclusive, whose
+    // first byte gives the status. Any thread, no allocation.
+    bool isNoteOff() const;
     // Who made the event, not counted: outputs withdraw a sender's queued events by it.
     const void* getSender() const { return sender_; }
     void setSender(const void* sender) { sender_ = sender; }

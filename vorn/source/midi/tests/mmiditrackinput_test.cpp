@@ -206,6 +206,37 @@ TEST_F(MidiTrackInput, ANoteEndsOnItsOwnChannelThoughTheTracksChannelChangesMean
     setSwitch(PMidiChannel::kTagMonitor, 0);
 }
 
+// The track withdraws its queued events (it leaves its project, the transport stops, it is
+// muted) just after a note passed thru ends, by the key's release or by the switch-off the
+// withdrawal makes: the note-off is not withdrawn with the rest, so the note does not hang.
+TEST_F(MidiTrackInput, AWithdrawalOfTheTracksEventsKeepsTheNoteOffsOfNotesPassedThru)
+{
+    const struct
+    {
+        const char* name;
+        bool keyReleased;
+        void (*withdraw)(MMidiTrack&);
+    } withdrawals[] = {
+        {"leaving the project", false, [](MMidiTrack& t) { t.disconnect(); }},
+        {"leaving the project after the release", true, [](MMidiTrack& t) { t.disconnect(); }},
+        {"the transport's stop", true, [](MMidiTrack& t) { t.stopPlayback(); }},
+        {"a mute", true, [](MMidiTrack& t) { t.setMuted(true); }},
+    };
+    for (const auto& withdrawal : withdrawals) {
+        SCOPED_TRACE(withdrawal.name);
+        track->setMuted(false);
+        setSwitch(PMidiChannel::kTagMonitor, 1);
+        play(0x90, 60, 100);
+        ASSERT_EQ(heard(), (std::vector<Thru>{{0x90, 60, 100, -1.0, true}}));
+        if (withdrawal.keyReleased)
+            play(0x80, 60, 0);
+        withdrawal.withdraw(*track);
+        EXPECT_EQ(heard(), (std::vector<Thru>{{0x80, 60, 0, -1.0, true}}));
+        setSwitch(PMidiChannel::kTagMonitor, 0);
+        EXPECT_TRUE(heard().empty());
+    }
+}
+
 int32_t switchRounds()
 {
     const char* value = std::getenv("VORN_THRU_SWITCH_ROUNDS");

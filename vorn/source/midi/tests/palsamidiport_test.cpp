@@ -351,6 +351,37 @@ TEST_F(AlsaMidiDestination, AWithdrawalEndsTheSendersSoundingNotesAndDropsTheRes
     EXPECT_EQ(sink.sent.size(), 2u) << "neither the withdrawn note nor a second note-off goes out";
 }
 
+// A note-off the sender handed over ends a note that may sound: a withdrawal sends it at once
+// (a note-on of velocity 0 as well), wherever it stood in time, and drops the sender's other
+// events.
+TEST_F(AlsaMidiDestination, AWithdrawalSendsTheSendersNoteOffsAtOnce)
+{
+    int track = 0;
+    IPtr<PMidiEvent> struck = note(60, -1.0, &track);
+    destination.receiveEvent(struck.get());
+    testNow = 1.0;
+    destination.drain();
+    ASSERT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
+    sink.sent.clear();
+    IPtr<PMidiEvent> released = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x82, 60, 0));
+    IPtr<PMidiEvent> endLater = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x80, 61, 0, 5.0));
+    IPtr<PMidiEvent> silentOn = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x91, 62, 0, 3.0));
+    IPtr<PMidiEvent> coming = note(63, 2.0, &track);
+    for (PMidiEvent* event : {released.get(), endLater.get(), silentOn.get(), coming.get()}) {
+        event->setSender(&track);
+        destination.receiveEvent(event);
+    }
+    destination.dropEventsOf(&track);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEOFF, 2, 60, 0},
+                                            {SND_SEQ_EVENT_NOTEON, 1, 62, 0},
+                                            {SND_SEQ_EVENT_NOTEOFF, 0, 61, 0}}));
+    EXPECT_EQ(destination.countHeld(), 0);
+    testNow = 9.0;
+    destination.drain();
+    EXPECT_EQ(sink.sent.size(), 3u) << "the withdrawn note-on and the note-offs go out no more";
+}
+
 // The withdrawal runs on the sender thread: it allocates nothing, and what other senders handed
 // over keeps its time order.
 TEST_F(AlsaMidiDestination, AWithdrawalAllocatesNothingAndKeepsTheOthersInTimeOrder)

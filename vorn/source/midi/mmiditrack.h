@@ -130,7 +130,7 @@ public:
     PPort* getOutputPort() const override { return midiOutput_.get(); }
     const MTrackConnection& getInputConnection() const { return inputConnection_; }
     // Sends the track's output to the port (null: to none): the notes the track left sounding
-    // end first, the output port leaves every port it was connected to and is connected to the
+    // end first, those it passed thru on the ports they sound on; the output port leaves every port it was connected to and is connected to the
     // given one, whose identifier becomes the default output of new MIDI tracks; the output
     // connection names the port (no port for null), so that the track finds it again after its
     // project is saved and opened. The change is announced deferred. The track has no channel
@@ -208,6 +208,9 @@ protected:
 private:
     void leavePlayer();
     void takeInput(bool taken);
+    // Takes the notes passed thru and not yet ended, and hands each one's note-off, sent by the
+    // track, to the sending function. GUI thread.
+    template <class Send> void endThruNotes(Send send);
     // Follows a change of the playback mute from before to now.
     void playbackMuteChanged(bool before, bool now);
     // The output's connections drop the track's events, then the notes sounding at the time

@@ -237,6 +237,31 @@ TEST_F(MidiTrackInput, AWithdrawalOfTheTracksEventsKeepsTheNoteOffsOfNotesPassed
     }
 }
 
+// The output goes to another port while a note passed thru is held: the note ends on the port
+// it sounds on, once, and the new port gets no note-off for it.
+TEST_F(MidiTrackInput, ANoteHeldThruEndsOnItsPortWhenTheOutputGoesToAnother)
+{
+    PMidiLoopback other;
+    IPtr<PMidiInput> otherSynth = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Other", &other));
+    const auto otherHeard = [&other] {
+        std::vector<IPtr<PMidiEvent>> events;
+        other.takeAll(events);
+        return events.size();
+    };
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    track->setMidiChannelNumber(3);
+    play(0x90, 60, 100);
+    play(0x90, 64, 90);
+    ASSERT_EQ(heard().size(), 2u);
+    ASSERT_TRUE(track->setOutputPort(otherSynth.get()));
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x83, 60, 0, -1.0, true}, {0x83, 64, 0, -1.0, true}}));
+    EXPECT_EQ(otherHeard(), 0u);
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    EXPECT_TRUE(heard().empty());
+    EXPECT_EQ(otherHeard(), 0u) << "each note ends once";
+    track->getMidiOutput()->disconnectAll();
+}
+
 int32_t switchRounds()
 {
     const char* value = std::getenv("VORN_THRU_SWITCH_ROUNDS");

@@ -476,10 +476,15 @@ void MMidiTrack::sendQueuedEvents(double before)
         return;
     // The lock also keeps the output's connections from changing while events go out.
     std::lock_guard<MMidiChannelState> guard(channelState_);
-    if (output->countConnections() == 0)
-        return;
+    // With nothing connected what falls due is heard nowhere: it is taken and dropped, so that
+    // the queue does not grow until the stop and a port chosen later gets no stale events.
+    const bool heardNowhere = output->countConnections() == 0;
     const int32_t channel = midiChannel_.load();
     while (PEvent* event = takeDueEvent(before)) {
+        if (heardNowhere) {
+            event->release();
+            continue;
+        }
         auto* midi = event->isTypeOf("PMidiEvent", true) ? static_cast<PMidiEvent*>(event) : nullptr;
         // A fixed channel replaces the one of every channel message, before the channel state
         // compares and records it; system-exclusive bytes keep theirs.

@@ -88,8 +88,8 @@ public:
     // message on the track's MIDI channel (its own with kAnyChannel or a number beyond 15, which
     // only a damaged file gives), and notes them in the channel state; while playback is muted
     // they are taken without being sent, and a note the channel state holds as sounding (the
-    // same start and end) is not sent again. While nothing is connected to the output port the
-    // queue is left as it is. The player's transport task: no allocation; the channel state's
+    // same start and end) is not sent again. While nothing is connected to the output port they
+    // are taken and dropped. The player's transport task: no allocation; the channel state's
     // lock is held only by short passes.
     void sendQueuedEvents(double before) override;
     // At the transport's stop, and at a reset, the queue is dropped, the output's connections

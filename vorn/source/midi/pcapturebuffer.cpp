@@ -29,7 +29,7 @@ const UTranslatedString kRetrospectiveRecord("Retrospective Record");
 const UTranslatedString kNoTrack("There is no MIDI track record enabled");
 const UTranslatedString kNoEvents("There are no events in the buffer");
 
-// The length of a note whose note-off never came, and of one that ends before it starts.
+// The length of a note whose note-off never came, and of one that ends at or before its start.
 constexpr double kOpenNoteLength = 0.5;
 // A slot's stamp while its message is written.
 constexpr uint64_t kWriting = ~uint64_t(0);
@@ -277,14 +277,15 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
         const double time = timeOf(c);
         if (isNoteOff(c)) {
             // The note-off ends the newest open note of its channel and key; one of an earlier lap
-            // keeps the length of a note without a note-off, its part having ended.
+            // keeps the length of a note without a note-off, its part having ended, and so does
+            // one that would end at or before its start.
             const auto open = std::find_if(placed.rbegin(), placed.rend(), [&c](const Placed& p) {
                 return p.open && p.event->getStatus() == MMidiNote::kStatus &&
                        p.event->getChannel() == (c.status & 0x0F) && p.event->getData1() == c.data1;
             });
             if (open != placed.rend()) {
                 if (open->lap == c.lap)
-                    open->end = time >= open->start ? time : open->start + kOpenNoteLength;
+                    open->end = time > open->start ? time : open->start + kOpenNoteLength;
                 open->open = false;
                 open->event->setData3(c.data2);
             }

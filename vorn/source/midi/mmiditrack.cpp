@@ -372,6 +372,8 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
         }
     }
     thru->setSender(this);
+    // Its note-off comes from the key's release: the output adds none.
+    thru->setFlags(PMidiEvent::kImmediate);
     midiOutput_->deliver(thru);
     thru->release();
     thruDeliveries_.fetch_sub(1);

@@ -108,8 +108,8 @@ public:
     bool isInputTaken() const { return inputTaken_.load(); }
     // The channel's record-enable switch; false without a channel. GUI thread.
     bool isRecordEnabled() const;
-    // The input thread's delivery: a taken channel message goes thru to the output port at once,
-    // on the track's MIDI channel (its own with kAnyChannel or a number beyond 15), a note-off on
+    // The input thread's delivery: a taken channel message goes thru to the output port at once
+    // (marked immediate, so that no output ends a note-on of it), on the track's MIDI channel (its own with kAnyChannel or a number beyond 15), a note-off on
     // the channel its note-on went out on, sent by the track, and moves the activity meter.
     // System exclusive and system messages are filtered, as the MIDI filter's defaults ask.
     // Answers 0, so that the input goes on to its other receivers. No allocation beyond the

@@ -317,7 +317,12 @@ void PAlsaMidiDestination::take(void* item, double now)
 
 bool PAlsaMidiDestination::endsByNoteOff(const PMidiEvent& event)
 {
-    return (event.getStatus() & 0xF0) == PMidiEvent::kNoteOn && event.getData2() > 0 && event.getLength() > 0.0;
+    if ((event.getStatus() & 0xF0) != PMidiEvent::kNoteOn || event.getData2() == 0)
+        return false;
+    // A note of no length would sound until a note-off that never comes; one passed thru gets
+    // the note-off of its key's release.
+    const double length = event.getLength();
+    return length > 0.0 || (length == 0.0 && (event.getFlags() & PMidiEvent::kImmediate) == 0);
 }
 
 void PAlsaMidiDestination::hold(const Held& held)

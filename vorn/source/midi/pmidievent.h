@@ -14,10 +14,14 @@ public:
     VORN_DECLARE_CMCLASS(PMidiEvent, PEvent)
 
     static constexpr uint8_t kNoteOn = 0x90;
-    // Event flags of the transport's MIDI outputs.
+    // Event flags of MIDI outputs.
     enum MidiFlags : uint16_t
     {
         kClickNote = 0x10,
+        // Sent at once, its processing done (a message passed thru): a note-on so marked and
+        // without a length is ended by a note-off of its own, not by the output. The same bit
+        // as kClickNote, whose notes have a length.
+        kImmediate = 0x10,
         kClockStop = 0x100,
     };
     // How many events the pool holds at once; events beyond it come from the heap.

@@ -6,6 +6,7 @@
 
 #include "collect/fmessage.h"
 #include "gui/values/uvalue.h"
+#include "midi/palsamidiport.h"
 #include "midi/pmidichannel.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
@@ -326,6 +327,42 @@ TEST_F(MidiTrackInput, NoNotePassedThruOutlastsTheSwitchOff)
     look();
     EXPECT_EQ(sounding, 0) << "notes still sounding after a switch-off";
     EXPECT_EQ(sentWhileOff, 0) << "events passed thru while the switch was off";
+}
+
+// What a sequencer destination sends, as MIDI bytes.
+struct SentBytes final : IAlsaEventSink
+{
+    void output(snd_seq_event_t& event) override
+    {
+        uint8_t message[3];
+        if (PAlsaMidiTranslator::messageOf(event, message) > 0)
+            sent.push_back({message[0], message[1], message[2]});
+    }
+    void flush() override {}
+
+    std::vector<std::vector<uint8_t>> sent;
+};
+
+double clockAtNine() { return 9.0; }
+
+// A note-on passed thru has no length; the key's release ends it, not the destination.
+TEST_F(MidiTrackInput, ASequencerDestinationLeavesANotePassedThruToTheKeysRelease)
+{
+    SentBytes sink;
+    PAlsaMidiDestination destination(sink, &clockAtNine);
+    IPtr<PMidiInput> port = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Sequencer", &destination));
+    track->getMidiOutput()->disconnectAll();
+    ASSERT_TRUE(track->getMidiOutput()->connect(port.get()));
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    play(0x90, 60, 100);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}}));
+    EXPECT_EQ(destination.countHeld(), 0) << "no note-off waits";
+    play(0x80, 60, 0);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}, {0x80, 60, 0}}));
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    track->getMidiOutput()->disconnectAll();
 }
 
 // Counts what reaches it without allocating.

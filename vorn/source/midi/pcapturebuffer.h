@@ -99,10 +99,11 @@ public:
     // active project, one part per cycle lap, all in one undoable action "Retrospective Record",
     // and resets. Input captured while the transport stood starts at the position (project
     // seconds) and keeps its distances; input captured while it ran lies where it was played. A
-    // note whose note-off never came, came in a later lap or at the note's own time, lasts 0.5 s. False, with nothing
-    // changed, when there is no active project (no reason), no record-enabled MIDI track or
-    // nothing captured (the reason is then the alert's text), or when a part is refused (no
-    // reason): no part is then left and the captured input is kept. GUI thread.
+    // note whose note-off never came, came in a later lap or at the note's own time, lasts
+    // 0.5 s. False, with nothing changed, when there is no active project (no reason), no
+    // record-enabled MIDI track or nothing captured (the reason is then the alert's text), or
+    // when a part is refused (no reason): no part is then left and the captured input is kept.
+    // GUI thread.
     bool createParts(double position, const char16_t** reason = nullptr);
 
 private:
@@ -123,7 +124,7 @@ private:
     std::atomic<uint64_t> begin_{0};
     // The folding of the running playback, in seconds; not cycling when right <= left. The
     // input thread reads it whole while the transport's notifications publish it anew, one at a
-    // time under the lock.
+    // time under foldingWriter_.
     PCaptureFolding folding_;
     std::mutex foldingWriter_;
     TGTransport* followed_ = nullptr;

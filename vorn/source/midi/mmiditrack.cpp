@@ -245,7 +245,16 @@ bool MMidiTrack::setOutputPort(PPort* port)
         std::lock_guard<MMidiChannelState> guard(channelState_);
         midiOutput_->cancelEventsOf(this);
         closeNotes(-1.0);
+        std::vector<IPtr<PPort>> left;
+        for (int32_t i = 0; i < midiOutput_->countConnections(); ++i)
+            left.emplace_back(midiOutput_->getConnection(i));
         midiOutput_->disconnectAll();
+        // The notes passed thru end on the ports they sound on. Once the connections are left,
+        // no delivery still reaches those ports, and each note passed to them is among the held.
+        endThruNotes([&left](PMidiEvent* off) {
+            for (const IPtr<PPort>& peer : left)
+                peer->receive(off);
+        });
         if (port)
             midiOutput_->connect(port);
     }
@@ -305,14 +314,7 @@ void MMidiTrack::takeInput(bool taken)
             sentOn.store(0);
     }
     if (!taken && midiOutput_)
-        for (int32_t word = 0; word < int32_t(std::size(thruNotes_)); ++word)
-            for (uint64_t held = thruNotes_[word].exchange(0); held; held &= held - 1) {
-                const int32_t note = word * 64 + std::countr_zero(held);
-                auto* off = new PMidiEvent(uint8_t(0x80 | (note >> 7)), uint8_t(note & 0x7F), 0);
-                off->setSender(this);
-                midiOutput_->deliver(off);
-                off->release();
-            }
+        endThruNotes([this](PMidiEvent* off) { midiOutput_->deliver(off); });
     // The meter decays at idle while the track takes input.
     if (UController* controller = UController::instance()) {
         if (taken)
@@ -320,6 +322,18 @@ void MMidiTrack::takeInput(bool taken)
         else
             controller->removeIdleClient(this);
     }
+}
+
+template <class Send> void MMidiTrack::endThruNotes(Send send)
+{
+    for (int32_t word = 0; word < int32_t(std::size(thruNotes_)); ++word)
+        for (uint64_t held = thruNotes_[word].exchange(0); held; held &= held - 1) {
+            const int32_t note = word * 64 + std::countr_zero(held);
+            auto* off = new PMidiEvent(uint8_t(0x80 | (note >> 7)), uint8_t(note & 0x7F), 0);
+            off->setSender(this);
+            send(off);
+            off->release();
+        }
 }
 
 int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
@@ -358,6 +372,8 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
         }
     }
     thru->setSender(this);
+    // Its note-off comes from the key's release: the output adds none.
+    thru->setFlags(PMidiEvent::kImmediate);
     midiOutput_->deliver(thru);
     thru->release();
     thruDeliveries_.fetch_sub(1);
@@ -462,10 +478,15 @@ void MMidiTrack::sendQueuedEvents(double before)
         return;
     // The lock also keeps the output's connections from changing while events go out.
     std::lock_guard<MMidiChannelState> guard(channelState_);
-    if (output->countConnections() == 0)
-        return;
+    // With nothing connected what falls due is heard nowhere: it is taken and dropped, so that
+    // the queue does not grow until the stop and a port chosen later gets no stale events.
+    const bool heardNowhere = output->countConnections() == 0;
     const int32_t channel = midiChannel_.load();
     while (PEvent* event = takeDueEvent(before)) {
+        if (heardNowhere) {
+            event->release();
+            continue;
+        }
         auto* midi = event->isTypeOf("PMidiEvent", true) ? static_cast<PMidiEvent*>(event) : nullptr;
         // A fixed channel replaces the one of every channel message, before the channel state
         // compares and records it; system-exclusive bytes keep theirs.

@@ -88,8 +88,8 @@ public:
     // message on the track's MIDI channel (its own with kAnyChannel or a number beyond 15, which
     // only a damaged file gives), and notes them in the channel state; while playback is muted
     // they are taken without being sent, and a note the channel state holds as sounding (the
-    // same start and end) is not sent again. While nothing is connected to the output port the
-    // queue is left as it is. The player's transport task: no allocation; the channel state's
+    // same start and end) is not sent again. While nothing is connected to the output port they
+    // are taken and dropped. The player's transport task: no allocation; the channel state's
     // lock is held only by short passes.
     void sendQueuedEvents(double before) override;
     // At the transport's stop, and at a reset, the queue is dropped, the output's connections
@@ -108,9 +108,10 @@ public:
     bool isInputTaken() const { return inputTaken_.load(); }
     // The channel's record-enable switch; false without a channel. GUI thread.
     bool isRecordEnabled() const;
-    // The input thread's delivery: a taken channel message goes thru to the output port at once,
-    // on the track's MIDI channel (its own with kAnyChannel or a number beyond 15), a note-off on
-    // the channel its note-on went out on, sent by the track, and moves the activity meter.
+    // The input thread's delivery: a taken channel message goes thru to the output port at once
+    // (marked immediate, so that no output ends a note-on of it), on the track's MIDI channel
+    // (its own with kAnyChannel or a number beyond 15), a note-off on the channel its note-on
+    // went out on, sent by the track, and moves the activity meter.
     // System exclusive and system messages are filtered, as the MIDI filter's defaults ask.
     // Answers 0, so that the input goes on to its other receivers. No allocation beyond the
     // event pool, no lock, no wait.
@@ -130,12 +131,12 @@ public:
     PPort* getOutputPort() const override { return midiOutput_.get(); }
     const MTrackConnection& getInputConnection() const { return inputConnection_; }
     // Sends the track's output to the port (null: to none): the notes the track left sounding
-    // end first, the output port leaves every port it was connected to and is connected to the
-    // given one, whose identifier becomes the default output of new MIDI tracks; the output
-    // connection names the port (no port for null), so that the track finds it again after its
-    // project is saved and opened. The change is announced deferred. The track has no channel
-    // chain: its output port is its direct output. GUI thread; the transport task's sending
-    // waits for the change. True.
+    // end first, those it passed thru on the ports they sound on; the output port leaves every
+    // port it was connected to and is connected to the given one, whose identifier becomes the
+    // default output of new MIDI tracks; the output connection names the port (no port for
+    // null), so that the track finds it again after its project is saved and opened. The change
+    // is announced deferred. The track has no channel chain: its output port is its direct
+    // output. GUI thread; the transport task's sending waits for the change. True.
     bool setOutputPort(PPort* port);
     // Connects the track's input port to the port (null: to none) after it leaves every port it
     // was connected to; the input connection names the port (no port for null). The change is
@@ -208,6 +209,9 @@ protected:
 private:
     void leavePlayer();
     void takeInput(bool taken);
+    // Takes the notes passed thru and not yet ended, and hands each one's note-off, sent by the
+    // track, to the sending function. GUI thread.
+    template <class Send> void endThruNotes(Send send);
     // Follows a change of the playback mute from before to now.
     void playbackMuteChanged(bool before, bool now);
     // The output's connections drop the track's events, then the notes sounding at the time

@@ -267,9 +267,10 @@ void PAlsaMidiDestination::take(void* item, double now)
     if (tagged & kDropTag) {
         const auto* sender = reinterpret_cast<const void*>(tagged & ~kDropTag);
         // One pass in time order, closing up the kept entries in place: sorting them apart
-        // would take a buffer. A note that already sounds is ended now; what has not gone out
-        // is dropped, with the note-off of a note-on that is still held (it comes after it in
-        // time order, so the pass has not reached it yet).
+        // would take a buffer. A note that already sounds is ended now, and a note-off the
+        // sender handed over goes out now, for it may end one; what else has not gone out is
+        // dropped, with the note-off of a note-on that is still held (it comes after it in time
+        // order, so the pass has not reached it yet).
         bool ended = false;
         auto kept = held_.begin();
         for (auto it = held_.begin(); it != held_.end(); ++it) {
@@ -284,7 +285,7 @@ void PAlsaMidiDestination::take(void* item, double now)
                 if (pair != held_.end())
                     pair->noteOff = false;
             }
-            if (it->noteOff) {
+            if (it->noteOff || it->event->isNoteOff()) {
                 send(*it);
                 ended = true;
             }
@@ -316,7 +317,12 @@ void PAlsaMidiDestination::take(void* item, double now)
 
 bool PAlsaMidiDestination::endsByNoteOff(const PMidiEvent& event)
 {
-    return (event.getStatus() & 0xF0) == PMidiEvent::kNoteOn && event.getData2() > 0 && event.getLength() > 0.0;
+    if ((event.getStatus() & 0xF0) != PMidiEvent::kNoteOn || event.getData2() == 0)
+        return false;
+    // A note of no length would sound until a note-off that never comes; one passed thru gets
+    // the note-off of its key's release.
+    const double length = event.getLength();
+    return length > 0.0 || (length == 0.0 && (event.getFlags() & PMidiEvent::kImmediate) == 0);
 }
 
 void PAlsaMidiDestination::hold(const Held& held)

@@ -64,9 +64,9 @@ protected:
 // One sequencer destination as the receiver of a MIDI port. The playing threads hand events over
 // through a fixed ring, taking a reference and neither allocating nor waiting on a lock; the
 // sender thread drains the ring, keeps what is not yet due and sends what is, in time order. A
-// note-on with a length above 0 is ended by a note-off the destination queues with it at its end
-// (its length after it is taken, for one sent at once); a withdrawal of its sender sends that
-// note-off at once when the note sounds. Each event goes out on its own, with no running status
+// note-on with a length above 0, or with none and not marked immediate, is ended by a note-off the
+// destination queues with it at its end (its length after it is taken, for one sent at once); a withdrawal of its sender sends that
+// note-off at once when the note sounds, and the sender's note-offs it still holds too. Each event goes out on its own, with no running status
 // carried over from the one before.
 class PAlsaMidiDestination final : public IMidiReceiver
 {

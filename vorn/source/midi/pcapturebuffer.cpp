@@ -18,8 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <limits>
 
 namespace vorn {
 
@@ -29,7 +27,7 @@ const UTranslatedString kRetrospectiveRecord("Retrospective Record");
 const UTranslatedString kNoTrack("There is no MIDI track record enabled");
 const UTranslatedString kNoEvents("There are no events in the buffer");
 
-// The length of a note whose note-off never came, and of one that ends before it starts.
+// The length of a note whose note-off never came, and of one that ends at or before its start.
 constexpr double kOpenNoteLength = 0.5;
 // A slot's stamp while its message is written.
 constexpr uint64_t kWriting = ~uint64_t(0);
@@ -131,7 +129,7 @@ int32_t PCaptureBuffer::receiveEvent(PMidiEvent* event)
     const bool running = state == kRunning;
     // Folded as the mapping folds, from the copy of its folding, without the mapping's lock.
     double position = 0.0;
-    const int32_t lap = lapAt(engineTimeOf(event->getTime()), position);
+    const int32_t lap = folding_.read().lapAt(engineTimeOf(event->getTime()), position);
     const uint64_t number = claimed_.fetch_add(1, std::memory_order_relaxed);
     Slot& slot = slots_[number % kCapacity];
     slot.stamp.store(kWriting, std::memory_order_relaxed);
@@ -209,37 +207,19 @@ bool PCaptureBuffer::locate(const TTime&)
     return true;
 }
 
-int32_t PCaptureBuffer::lapAt(double engine, double& position) const
-{
-    const int32_t base = lapBase_.load(std::memory_order_relaxed);
-    position = engine - offset_.load(std::memory_order_relaxed);
-    const double left = cycleLeft_.load(std::memory_order_relaxed);
-    const double right = cycleRight_.load(std::memory_order_relaxed);
-    double laps = 0.0;
-    if (cycling_.load(std::memory_order_relaxed) && right > left && position >= right) {
-        laps = std::floor((position - left) / (right - left));
-        position = left + std::fmod(position - left, right - left);
-    }
-    return static_cast<int32_t>(std::clamp(double(base) + laps, 0.0, double(std::numeric_limits<int32_t>::max())));
-}
-
 void PCaptureBuffer::takeFolding(bool fromStart)
 {
-    TCycleFolding folding;
+    PCaptureFolding::Record next;
     TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
-    if (!followed_ || !mapping || !mapping->getCycleFolding(folding))
-        folding = TCycleFolding{};
-    double position = 0.0;
+    if (!followed_ || !mapping || !mapping->getCycleFolding(next.folding))
+        next.folding = TCycleFolding{};
     const double engine = followed_ ? followed_->getEnginePosition().getSeconds() : 0.0;
-    const int32_t lapNow = fromStart ? 0 : lapAt(engine, position);
-    cycling_.store(folding.cycling, std::memory_order_relaxed);
-    cycleLeft_.store(folding.left, std::memory_order_relaxed);
-    cycleRight_.store(folding.right, std::memory_order_relaxed);
-    offset_.store(folding.offset, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(foldingWriter_);
+    double position = 0.0;
+    const int32_t lapNow = fromStart ? 0 : folding_.read().lapAt(engine, position);
     // The lap played now keeps its count under the new folding.
-    lapBase_.store(0, std::memory_order_relaxed);
-    const int32_t lapAfter = lapAt(engine, position);
-    lapBase_.store(lapNow - lapAfter, std::memory_order_relaxed);
+    next.lapBase = lapNow - next.lapAt(engine, position);
+    folding_.publish(next);
 }
 
 bool PCaptureBuffer::createParts(double position, const char16_t** reason)
@@ -277,14 +257,15 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
         const double time = timeOf(c);
         if (isNoteOff(c)) {
             // The note-off ends the newest open note of its channel and key; one of an earlier lap
-            // keeps the length of a note without a note-off, its part having ended.
+            // keeps the length of a note without a note-off, its part having ended, and so does
+            // one that would end at or before its start.
             const auto open = std::find_if(placed.rbegin(), placed.rend(), [&c](const Placed& p) {
                 return p.open && p.event->getStatus() == MMidiNote::kStatus &&
                        p.event->getChannel() == (c.status & 0x0F) && p.event->getData1() == c.data1;
             });
             if (open != placed.rend()) {
                 if (open->lap == c.lap)
-                    open->end = time >= open->start ? time : open->start + kOpenNoteLength;
+                    open->end = time > open->start ? time : open->start + kOpenNoteLength;
                 open->open = false;
                 open->event->setData3(c.data2);
             }

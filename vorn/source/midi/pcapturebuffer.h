@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/fobject.h"
+#include "midi/pcapturefolding.h"
 #include "midi/pmidiport.h"
 #include "transport/irecord.h"
 #include "transport/itransport.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace vorn {
@@ -97,20 +99,20 @@ public:
     // active project, one part per cycle lap, all in one undoable action "Retrospective Record",
     // and resets. Input captured while the transport stood starts at the position (project
     // seconds) and keeps its distances; input captured while it ran lies where it was played. A
-    // note whose note-off never came, or came in a later lap, lasts 0.5 s. False, with nothing
-    // changed, when there is no active project (no reason), no record-enabled MIDI track or
-    // nothing captured (the reason is then the alert's text), or when a part is refused (no
-    // reason): no part is then left and the captured input is kept. GUI thread.
+    // note whose note-off never came, came in a later lap or at the note's own time, lasts
+    // 0.5 s. False, with nothing changed, when there is no active project (no reason), no
+    // record-enabled MIDI track or nothing captured (the reason is then the alert's text), or
+    // when a part is refused (no reason): no part is then left and the captured input is kept.
+    // GUI thread.
     bool createParts(double position, const char16_t** reason = nullptr);
 
 private:
     struct Slot;
 
-    // The installed mapping's folding (engine as project time under another transformer), and
-    // the lap count that makes the laps go on from the lap played now. Not the input thread.
+    // Publishes the installed mapping's folding (engine as project time under another
+    // transformer), with the lap count that makes the laps go on from the lap played now. Not
+    // the input thread.
     void takeFolding(bool fromStart);
-    // The lap of the engine time under the folding the buffer holds, from its lap count on.
-    int32_t lapAt(double engine, double& position) const;
 
     StateSource state_;
     Clock clock_;
@@ -120,12 +122,11 @@ private:
     std::atomic<uint64_t> claimed_{0};
     // The first message after the last reset.
     std::atomic<uint64_t> begin_{0};
-    // The folding of the running playback, in seconds; not cycling when right <= left.
-    std::atomic<bool> cycling_{false};
-    std::atomic<double> cycleLeft_{0.0};
-    std::atomic<double> cycleRight_{0.0};
-    std::atomic<double> offset_{0.0};
-    std::atomic<int32_t> lapBase_{0};
+    // The folding of the running playback, in seconds; not cycling when right <= left. The
+    // input thread reads it whole while the transport's notifications publish it anew, one at a
+    // time under foldingWriter_.
+    PCaptureFolding folding_;
+    std::mutex foldingWriter_;
     TGTransport* followed_ = nullptr;
 };
 

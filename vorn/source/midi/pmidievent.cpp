@@ -26,6 +26,12 @@ PMidiEvent::PMidiEvent(uint8_t status, uint8_t data1, uint8_t data2, double time
     setTime(time);
 }
 
+bool PMidiEvent::isNoteOff() const
+{
+    const uint8_t kind = getStatus() & 0xF0;
+    return (kind == 0x80 || (kind == kNoteOn && getData2() == 0)) && !isTypeOf("PSysexEvent", true);
+}
+
 void* PMidiEvent::operator new(std::size_t size)
 {
     if (void* memory = pool.allocate(size))

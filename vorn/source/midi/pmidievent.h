@@ -14,10 +14,14 @@ public:
     VORN_DECLARE_CMCLASS(PMidiEvent, PEvent)
 
     static constexpr uint8_t kNoteOn = 0x90;
-    // Event flags of the transport's MIDI outputs.
+    // Event flags of MIDI outputs.
     enum MidiFlags : uint16_t
     {
         kClickNote = 0x10,
+        // Sent at once, its processing done (a message passed thru): a note-on so marked and
+        // without a length is ended by a note-off of its own, not by the output. The same bit
+        // as kClickNote, whose notes have a length.
+        kImmediate = 0x10,
         kClockStop = 0x100,
     };
     // How many events the pool holds at once; events beyond it come from the heap.
@@ -50,6 +54,9 @@ public:
         setPayload(1, data1);
         setPayload(2, data2);
     }
+    // A note-off message: a note-off, or a note-on of velocity 0; never system exclusive, whose
+    // first byte gives the status. Any thread, no allocation.
+    bool isNoteOff() const;
     // Who made the event, not counted: outputs withdraw a sender's queued events by it.
     const void* getSender() const { return sender_; }
     void setSender(const void* sender) { sender_ = sender; }

@@ -28,8 +28,10 @@ int32_t PMidiLoopback::receiveEvent(PMidiEvent* event)
 void PMidiLoopback::dropEventsOf(const void* sender)
 {
     FScopedLock guard(lock_);
-    const auto kept = std::stable_partition(queue_.begin(), queue_.end(),
-                                            [sender](const PMidiEvent* event) { return event->getSender() != sender; });
+    // A note-off stays, as a driver's queue sends it: it may end a note that sounds.
+    const auto kept = std::stable_partition(queue_.begin(), queue_.end(), [sender](const PMidiEvent* event) {
+        return event->getSender() != sender || event->isNoteOff();
+    });
     for (auto it = kept; it != queue_.end(); ++it)
         (*it)->release();
     queue_.erase(kept, queue_.end());

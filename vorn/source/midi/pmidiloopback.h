@@ -24,6 +24,7 @@ public:
     // Queued behind every event not later than it ("at once" counts as time -1). Answers 0, so
     // that the sender's output goes on to its other connections.
     int32_t receiveEvent(PMidiEvent* event) override;
+    // Drops the sender's queued events but its note-offs, which stay in their place.
     void dropEventsOf(const void* sender) override;
 
     // Moves every queued event into the list, one reference each.

@@ -11,6 +11,7 @@
 #include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
 #include "midi/pmidievent.h"
+#include "midi/tests/queueholdingtrack.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "tempobeat/mtransposeplayer.h"
 #include "tempobeat/mtransposetrack.h"
@@ -44,6 +45,7 @@ struct PlayerTest : ::testing::Test
     MMidiTrackEvent* addTrack(MEvent* holder)
     {
         auto* track = new MMidiTrackEvent(ConstString("MIDI"));
+        testing::QueueHoldingTrack::holdQueueOf(*track);
         holder->getListNode()->addEvent(track);
         player->addClient(track->getTrack());
         return track;

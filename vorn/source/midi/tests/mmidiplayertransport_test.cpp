@@ -9,6 +9,7 @@
 #include "engine/mtrack.h"
 #include "gui/app/ucontroller.h"
 #include "midi/mmidievents.h"
+#include "midi/tests/queueholdingtrack.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ struct PlayerTransportTest : testing::TransportFixture
         list->addRoot(root.get());
         list->setActiveRoot(root.get());
         track = new MMidiTrackEvent(ConstString("MIDI"));
+        testing::QueueHoldingTrack::holdQueueOf(*track);
         root->getListNode()->addEvent(track);
         auto* part = new MMidiPartEvent(0.0, 60.0);
         track->getListNode()->addEvent(part);

@@ -6,6 +6,7 @@
 
 #include "collect/fmessage.h"
 #include "gui/values/uvalue.h"
+#include "midi/palsamidiport.h"
 #include "midi/pmidichannel.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
@@ -206,6 +207,62 @@ TEST_F(MidiTrackInput, ANoteEndsOnItsOwnChannelThoughTheTracksChannelChangesMean
     setSwitch(PMidiChannel::kTagMonitor, 0);
 }
 
+// The track withdraws its queued events (it leaves its project, the transport stops, it is
+// muted) just after a note passed thru ends, by the key's release or by the switch-off the
+// withdrawal makes: the note-off is not withdrawn with the rest, so the note does not hang.
+TEST_F(MidiTrackInput, AWithdrawalOfTheTracksEventsKeepsTheNoteOffsOfNotesPassedThru)
+{
+    const struct
+    {
+        const char* name;
+        bool keyReleased;
+        void (*withdraw)(MMidiTrack&);
+    } withdrawals[] = {
+        {"leaving the project", false, [](MMidiTrack& t) { t.disconnect(); }},
+        {"leaving the project after the release", true, [](MMidiTrack& t) { t.disconnect(); }},
+        {"the transport's stop", true, [](MMidiTrack& t) { t.stopPlayback(); }},
+        {"a mute", true, [](MMidiTrack& t) { t.setMuted(true); }},
+    };
+    for (const auto& withdrawal : withdrawals) {
+        SCOPED_TRACE(withdrawal.name);
+        track->setMuted(false);
+        setSwitch(PMidiChannel::kTagMonitor, 1);
+        play(0x90, 60, 100);
+        ASSERT_EQ(heard(), (std::vector<Thru>{{0x90, 60, 100, -1.0, true}}));
+        if (withdrawal.keyReleased)
+            play(0x80, 60, 0);
+        withdrawal.withdraw(*track);
+        EXPECT_EQ(heard(), (std::vector<Thru>{{0x80, 60, 0, -1.0, true}}));
+        setSwitch(PMidiChannel::kTagMonitor, 0);
+        EXPECT_TRUE(heard().empty());
+    }
+}
+
+// The output goes to another port while a note passed thru is held: the note ends on the port
+// it sounds on, once, and the new port gets no note-off for it.
+TEST_F(MidiTrackInput, ANoteHeldThruEndsOnItsPortWhenTheOutputGoesToAnother)
+{
+    PMidiLoopback other;
+    IPtr<PMidiInput> otherSynth = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Other", &other));
+    const auto otherHeard = [&other] {
+        std::vector<IPtr<PMidiEvent>> events;
+        other.takeAll(events);
+        return events.size();
+    };
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    track->setMidiChannelNumber(3);
+    play(0x90, 60, 100);
+    play(0x90, 64, 90);
+    ASSERT_EQ(heard().size(), 2u);
+    ASSERT_TRUE(track->setOutputPort(otherSynth.get()));
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x83, 60, 0, -1.0, true}, {0x83, 64, 0, -1.0, true}}));
+    EXPECT_EQ(otherHeard(), 0u);
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    EXPECT_TRUE(heard().empty());
+    EXPECT_EQ(otherHeard(), 0u) << "each note ends once";
+    track->getMidiOutput()->disconnectAll();
+}
+
 int32_t switchRounds()
 {
     const char* value = std::getenv("VORN_THRU_SWITCH_ROUNDS");
@@ -270,6 +327,42 @@ TEST_F(MidiTrackInput, NoNotePassedThruOutlastsTheSwitchOff)
     look();
     EXPECT_EQ(sounding, 0) << "notes still sounding after a switch-off";
     EXPECT_EQ(sentWhileOff, 0) << "events passed thru while the switch was off";
+}
+
+// What a sequencer destination sends, as MIDI bytes.
+struct SentBytes final : IAlsaEventSink
+{
+    void output(snd_seq_event_t& event) override
+    {
+        uint8_t message[3];
+        if (PAlsaMidiTranslator::messageOf(event, message) > 0)
+            sent.push_back({message[0], message[1], message[2]});
+    }
+    void flush() override {}
+
+    std::vector<std::vector<uint8_t>> sent;
+};
+
+double clockAtNine() { return 9.0; }
+
+// A note-on passed thru has no length; the key's release ends it, not the destination.
+TEST_F(MidiTrackInput, ASequencerDestinationLeavesANotePassedThruToTheKeysRelease)
+{
+    SentBytes sink;
+    PAlsaMidiDestination destination(sink, &clockAtNine);
+    IPtr<PMidiInput> port = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Sequencer", &destination));
+    track->getMidiOutput()->disconnectAll();
+    ASSERT_TRUE(track->getMidiOutput()->connect(port.get()));
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    play(0x90, 60, 100);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}}));
+    EXPECT_EQ(destination.countHeld(), 0) << "no note-off waits";
+    play(0x80, 60, 0);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}, {0x80, 60, 0}}));
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    track->getMidiOutput()->disconnectAll();
 }
 
 // Counts what reaches it without allocating.

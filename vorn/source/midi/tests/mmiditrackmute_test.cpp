@@ -196,15 +196,6 @@ TEST_F(PlayingTrack, ALocateWhilePlayingEndsTheOldNotesAndPlaysFromTheNewPositio
     EXPECT_EQ(after.on, (std::vector<int32_t>{60, 65}));
 }
 
-TEST_F(PlayingTrack, WithNothingConnectedTheQueueWaitsForItsTaker)
-{
-    midiTrack()->getMidiOutput()->disconnectAll();
-    start();
-    playUntil(10.6);
-    EXPECT_GE(midiTrack()->countQueued(), 2);
-    EXPECT_EQ(loopback.countQueued(), 0);
-}
-
 IPtr<PMidiEvent> message(uint8_t status, uint8_t data1, uint8_t data2, double time, double length)
 {
     IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(status, data1, data2, time));

@@ -138,10 +138,12 @@ struct AlsaMidiDestination : ::testing::Test
 {
     void SetUp() override { testNow = 0.0; }
 
+    // Marked immediate, as a note passed thru: without a length it gets no note-off here.
     IPtr<PMidiEvent> note(uint8_t pitch, double time, const void* sender)
     {
         IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, pitch, 100, time));
         event->setSender(sender);
+        event->setFlags(PMidiEvent::kImmediate);
         return event;
     }
 
@@ -199,13 +201,14 @@ TEST_F(AlsaMidiDestination, AWithdrawalDropsOnlyTheSendersEventsHandedOverBefore
     withdrawn->release();
 }
 
-TEST_F(AlsaMidiDestination, ANoteWithALengthIsEndedByANoteOffAtItsEnd)
+TEST_F(AlsaMidiDestination, ANoteIsEndedByANoteOffAtItsEndUnlessImmediateWithoutALength)
 {
     struct Case
     {
         const char* name;
         double time;
         double length;
+        uint16_t flags;
         // The clock at the first and the second drain; what each sends.
         double first;
         double second;
@@ -215,10 +218,13 @@ TEST_F(AlsaMidiDestination, ANoteWithALengthIsEndedByANoteOffAtItsEnd)
     const Seen on{SND_SEQ_EVENT_NOTEON, 3, 60, 100};
     const Seen off{SND_SEQ_EVENT_NOTEOFF, 3, 60, 30};
     const Case cases[] = {
-        {"both due at one drain", 1.0, 0.1, 1.2, 1.3, {on, off}, {}},
-        {"the note-off waits for the end", 1.0, 0.1, 1.05, 1.1, {on}, {off}},
-        {"sent at once, ended its length later", -1.0, 0.5, 2.0, 2.5, {on}, {off}},
-        {"without a length no note-off", 1.0, 0.0, 1.0, 9.0, {on}, {}},
+        {"both due at one drain", 1.0, 0.1, 0, 1.2, 1.3, {on, off}, {}},
+        {"the note-off waits for the end", 1.0, 0.1, 0, 1.05, 1.1, {on}, {off}},
+        {"sent at once, ended its length later", -1.0, 0.5, 0, 2.0, 2.5, {on}, {off}},
+        {"without a length ended at once", 1.0, 0.0, 0, 0.5, 1.0, {}, {on, off}},
+        {"sent at once without a length ended at once", -1.0, 0.0, 0, 2.0, 9.0, {on, off}, {}},
+        {"immediate without a length not ended", -1.0, 0.0, PMidiEvent::kImmediate, 1.0, 9.0, {on}, {}},
+        {"immediate with a length ended", -1.0, 0.5, PMidiEvent::kImmediate, 2.0, 2.5, {on}, {off}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,6 +233,7 @@ TEST_F(AlsaMidiDestination, ANoteWithALengthIsEndedByANoteOffAtItsEnd)
         IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x93, 60, 100, c.time));
         event->setLength(c.length);
         event->setOffVelocity(30);
+        event->setFlags(c.flags);
         output.receiveEvent(event.get());
         testNow = c.first;
         output.drain();
@@ -263,6 +270,7 @@ TEST_F(AlsaMidiDestination, EachEventIsSentOnItsOwnAndSystemExclusiveOnlyAsOneWh
         RecordingSink recorded;
         PAlsaMidiDestination output{recorded, &testClock};
         IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 0x40, 0x7F));
+        note->setFlags(PMidiEvent::kImmediate);
         IPtr<PSysexEvent> sysex =
             IPtr<PSysexEvent>::adopt(new PSysexEvent(c.sysex.data(), int32_t(c.sysex.size())));
         // A plain event whose status lost its top bit: two data bytes with no status of their own.
@@ -349,6 +357,37 @@ TEST_F(AlsaMidiDestination, AWithdrawalEndsTheSendersSoundingNotesAndDropsTheRes
     testNow = 9.0;
     destination.drain();
     EXPECT_EQ(sink.sent.size(), 2u) << "neither the withdrawn note nor a second note-off goes out";
+}
+
+// A note-off the sender handed over ends a note that may sound: a withdrawal sends it at once
+// (a note-on of velocity 0 as well), wherever it stood in time, and drops the sender's other
+// events.
+TEST_F(AlsaMidiDestination, AWithdrawalSendsTheSendersNoteOffsAtOnce)
+{
+    int track = 0;
+    IPtr<PMidiEvent> struck = note(60, -1.0, &track);
+    destination.receiveEvent(struck.get());
+    testNow = 1.0;
+    destination.drain();
+    ASSERT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}}));
+    sink.sent.clear();
+    IPtr<PMidiEvent> released = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x82, 60, 0));
+    IPtr<PMidiEvent> endLater = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x80, 61, 0, 5.0));
+    IPtr<PMidiEvent> silentOn = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x91, 62, 0, 3.0));
+    IPtr<PMidiEvent> coming = note(63, 2.0, &track);
+    for (PMidiEvent* event : {released.get(), endLater.get(), silentOn.get(), coming.get()}) {
+        event->setSender(&track);
+        destination.receiveEvent(event);
+    }
+    destination.dropEventsOf(&track);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEOFF, 2, 60, 0},
+                                            {SND_SEQ_EVENT_NOTEON, 1, 62, 0},
+                                            {SND_SEQ_EVENT_NOTEOFF, 0, 61, 0}}));
+    EXPECT_EQ(destination.countHeld(), 0);
+    testNow = 9.0;
+    destination.drain();
+    EXPECT_EQ(sink.sent.size(), 3u) << "the withdrawn note-on and the note-offs go out no more";
 }
 
 // The withdrawal runs on the sender thread: it allocates nothing, and what other senders handed
@@ -469,6 +508,7 @@ TEST_F(AlsaMidiDestinationOfTheProgram, ATrackPlayingFromTheStartIsSentOnTheTran
     runFrom(0.0, 200.0);
     IPtr<PMidiEvent> played = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 0.5));
     played->setFlags(PEvent::kInputClockTime);
+    played->setLength(0.25);
     destination.receiveEvent(played.get());
     tickAt(200.4);
     destination.drain();

@@ -225,6 +225,29 @@ TEST_F(CaptureBuffer, InputPlayedWhileRunningLiesWhereItWasPlayedAndIsNeverMixed
     EXPECT_EQ(recordedIn(parts()[0]), (std::vector<Recorded>{{0x90, 2, 62, 0, 12.0, 12.5}}));
 }
 
+// A note-off stamped with its note-on's time would leave a note of no length: it lasts half a
+// second, as a note whose note-off never came, with the note-off's velocity.
+TEST_F(CaptureBuffer, ANoteEndedAtItsOwnStartLastsHalfASecond)
+{
+    recordEnable(track);
+    for (const PCaptureBuffer::TransportState state : {PCaptureBuffer::kStopped, PCaptureBuffer::kRunning}) {
+        SCOPED_TRACE(state);
+        stateNow = state;
+        play(60.0, 0x90, 60, 100, 12.0);
+        play(60.0, 0x80, 60, 40, 12.0);
+        play(60.25, 0x91, 62, 100, 12.25);
+        play(60.25, 0x91, 62, 0, 12.25);
+        const std::vector<MEvent*> before = parts();
+        ASSERT_TRUE(buffer.createParts(8.0));
+        std::vector<MEvent*> made = parts();
+        std::erase_if(made, [&before](MEvent* part) { return std::find(before.begin(), before.end(), part) != before.end(); });
+        ASSERT_EQ(made.size(), 1u);
+        const double at = state == PCaptureBuffer::kRunning ? 12.0 : 8.0;
+        EXPECT_EQ(recordedIn(made[0]),
+                  (std::vector<Recorded>{{0x90, 0, 60, 40, at, at + 0.5}, {0x90, 1, 62, 0, at + 0.25, at + 0.75}}));
+    }
+}
+
 TEST_F(CaptureBuffer, RefusesWithTheReasonAndKeepsWhatItHolds)
 {
     const char16_t* reason = nullptr;

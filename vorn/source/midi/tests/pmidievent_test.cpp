@@ -106,6 +106,27 @@ TEST(PSysexEvent, KeepsItsBytesAndFindsTheEndOnlyWithinWhatIsThere)
     EXPECT_EQ(empty->getByteCount(), 0);
 }
 
+TEST(PMidiEvent, ANoteOffIsANoteOffMessageOrANoteOnWithoutVelocity)
+{
+    const struct
+    {
+        uint8_t status;
+        uint8_t velocity;
+        bool noteOff;
+    } cases[] = {{0x80, 0, true}, {0x8F, 64, true}, {0x93, 0, true}, {0x90, 1, false}, {0xA0, 0, false},
+                 {0xB0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.status));
+        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(c.status, 60, c.velocity));
+        EXPECT_EQ(event->isNoteOff(), c.noteOff);
+    }
+    // Unchecked stored bytes may begin with a note-off's status: they are no note-off.
+    const uint8_t bytes[] = {0x80, 60, 0};
+    IPtr<PSysexEvent> sysex = IPtr<PSysexEvent>::adopt(new PSysexEvent(bytes, 3));
+    ASSERT_EQ(sysex->getStatus(), 0x80);
+    EXPECT_FALSE(sysex->isNoteOff());
+}
+
 TEST(PMidiLoopback, QueuesInTimeOrderAndDropsASendersEvents)
 {
     PMidiLoopback loopback;

@@ -40,7 +40,8 @@ struct ScriptedManager
     }
     ~ScriptedManager()
     {
-        api->stopKind = Kind::kStops;
+        if (api)
+            api->stopKind = Kind::kStops;
         manager->setMessageReceiver(nullptr);
         manager->release();
     }
@@ -64,6 +65,7 @@ struct ScriptedManager
     }
 
     velkormodule::DeviceManager* manager = new velkormodule::DeviceManager();
+    // Owned by the device: null once a test freed it.
     testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
     velkormodule::RtDevice* device = nullptr;
     testing::MessageCounter log;
@@ -268,6 +270,45 @@ TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
         setup.api->stopKind = Kind::kStops;
         EXPECT_EQ(setup.device->start(), !c.unplugged) << "plugged in again";
         setup.device->stop();
+    }
+}
+
+// A callback stays inside the engine past the stop's wait while the device is closed, or while
+// the manager ends: the device leaves the open ones but is not freed under the callback (the
+// sanitizers of the test build report the callback's writes into freed memory); once the
+// callback has left, the end frees it, its channels with it.
+TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
+{
+    const struct
+    {
+        const char* name;
+        std::function<tresult(ScriptedManager&)> end;
+    } cases[] = {{"closed", [](ScriptedManager& s) { return s.manager->closeDevice(s.device); }},
+                 {"the end", [](ScriptedManager& s) { return s.manager->terminate(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        ASSERT_NE(channel, nullptr);
+        channel->addRef();
+        GatedProcessor processor(*setup.device);
+        setup.manager->setProcessor(&processor);
+        ASSERT_EQ(setup.manager->start(), kResultOk);
+        std::thread hardware([&] { setup.api->callBack(); });
+        ASSERT_TRUE(processor.gate.waitEntered());
+        EXPECT_EQ(c.end(setup), kResultOk);
+        EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+        EXPECT_FALSE(setup.api->playing.load());
+        processor.gate.open();
+        hardware.join();
+        EXPECT_EQ(processor.calls.load(), 1);
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+        channel->addRef();
+        EXPECT_EQ(channel->release(), 2u) << "kept by the device until the end";
+        EXPECT_EQ(setup.manager->terminate(), kResultOk);
+        setup.api = nullptr;
+        EXPECT_EQ(channel->release(), 0u) << "the device was freed at the end";
     }
 }
 

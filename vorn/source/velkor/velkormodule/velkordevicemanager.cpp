@@ -93,6 +93,7 @@ tresult DeviceManager::terminate()
     std::vector<Device*> held;
     {
         std::lock_guard<std::mutex> lock(control_);
+        resumeOnReacquire_ = false;
         ending.swap(devices_);
         ending.insert(ending.end(), removed_.begin(), removed_.end());
         removed_.clear();

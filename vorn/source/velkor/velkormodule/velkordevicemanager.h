@@ -99,7 +99,8 @@ private:
     // Keeps a device that left the open ones but whose stop failed (a callback stays inside it,
     // or its stream runs on): freed then, the callback would go on in freed memory and call this
     // manager. It holds a reference to the manager until a stop in terminate succeeds; one that
-    // never does keeps both. Not under the control lock.
+    // never does keeps both (the front end calls terminate before its last release: from the
+    // destructor nothing keeps the manager). Not under the control lock.
     void holdDevice(Device* device);
 
     std::vector<Driver> drivers_;

@@ -26,10 +26,11 @@ using Kind = testing::ScriptedBackEnd::StopKind;
 
 using testing::waitFor;
 
-// A manager whose streaming device plays over the scripted back end.
+// A manager whose streaming device plays over the scripted back end (by default one without an
+// input).
 struct ScriptedManager
 {
-    ScriptedManager()
+    explicit ScriptedManager(testing::ScriptedBackEnd* backEnd = new testing::ScriptedBackEnd(false)) : api(backEnd)
     {
         std::string error;
         device = velkormodule::RtDevice::open(*manager, "Scripted", testing::BackEndAccess::over(api), error);
@@ -40,7 +41,8 @@ struct ScriptedManager
     }
     ~ScriptedManager()
     {
-        api->stopKind = Kind::kStops;
+        if (api)
+            api->stopKind = Kind::kStops;
         manager->setMessageReceiver(nullptr);
         manager->release();
     }
@@ -64,7 +66,8 @@ struct ScriptedManager
     }
 
     velkormodule::DeviceManager* manager = new velkormodule::DeviceManager();
-    testing::ScriptedBackEnd* api = new testing::ScriptedBackEnd(false);
+    // Owned by the device: null once a test freed it.
+    testing::ScriptedBackEnd* api;
     velkormodule::RtDevice* device = nullptr;
     testing::MessageCounter log;
 };
@@ -235,39 +238,105 @@ TEST(VelkorDeviceManager, ABlockSizeChangeWaitsForTheCallbackInsideTheEngine)
 
 // A device that goes away while it streams makes no more callbacks: the watchdog stops it and
 // tells of the stop, and the restart then fails. When the back end no longer lists the device,
-// the restart reports it removed: "deviceWasRemoved" follows, the device leaves the open ones and
-// never starts again. A restart that fails on a device still listed removes nothing.
+// or the input's own device, the restart reports it removed and closes its stream:
+// "deviceWasRemoved" follows, the device leaves the open ones and never starts again. A restart
+// that fails on a device still listed, or while the listing cannot tell (an entry the back end
+// could not probe, an enumeration that only warned of its failure), removes nothing.
 TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
+{
+    using Listing = testing::ScriptedBackEnd::Listing;
+    const struct
+    {
+        const char* name;
+        bool inputOfItsOwn;
+        std::function<void(testing::ScriptedBackEnd&)> goAway;
+        bool removed;
+        bool streamOpen;
+    } cases[] = {{"unplugged", false, [](testing::ScriptedBackEnd& api) { api.present = false; }, true, false},
+                 {"its input unplugged", true, [](testing::ScriptedBackEnd& api) { api.inputPresent = false; }, true,
+                  false},
+                 {"still there", false,
+                  [](testing::ScriptedBackEnd& api) {
+                      // The watchdog's stop closes the stream, which then fails to open again.
+                      api.stopKind = Kind::kReportsError;
+                      api.opensFail = true;
+                  },
+                  false, false},
+                 {"listed busy", false,
+                  [](testing::ScriptedBackEnd& api) {
+                      api.present = false;
+                      api.listing = Listing::kUnprobed;
+                  },
+                  false, true},
+                 {"listing fails", false,
+                  [](testing::ScriptedBackEnd& api) {
+                      api.present = false;
+                      api.listing = Listing::kFailing;
+                  },
+                  false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* backEnd = new testing::ScriptedBackEnd(false, c.inputOfItsOwn);
+        backEnd->inputOfItsOwn = c.inputOfItsOwn;
+        ScriptedManager setup(backEnd);
+        ASSERT_NE(setup.device, nullptr);
+        ASSERT_EQ(setup.device->getChannelCount(IVelkorDevice::kInputs), c.inputOfItsOwn ? 2 : 0);
+        ASSERT_EQ(setup.manager->start(), kResultOk);
+        for (int i = 0; i < 4; ++i)
+            setup.api->callBack();
+        c.goAway(*setup.api);
+        ASSERT_TRUE(waitFor([&] { return setup.log.count("velkorStopped") == 1; }));
+        EXPECT_EQ(setup.manager->start(), kResultFalse);
+        EXPECT_EQ(setup.log.count("deviceWasRemoved"), c.removed ? 1 : 0);
+        EXPECT_EQ(setup.manager->getOpenDevice(0), c.removed ? nullptr : setup.device);
+        EXPECT_EQ(setup.device->isRemoved(), c.removed);
+        EXPECT_EQ(setup.api->isStreamOpen(), c.streamOpen);
+        setup.api->present = true;
+        setup.api->inputPresent = true;
+        setup.api->listing = Listing::kAsTheyAre;
+        setup.api->opensFail = false;
+        setup.api->stopKind = Kind::kStops;
+        EXPECT_EQ(setup.device->start(), !c.removed) << "plugged in again";
+        setup.device->stop();
+    }
+}
+
+// A callback stays inside the engine past the stop's wait while the device is closed, or while
+// the manager ends: the device leaves the open ones but is not freed under the callback (the
+// sanitizers of the test build report the callback's writes into freed memory); once the
+// callback has left, the end frees it, its channels with it.
+TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
 {
     const struct
     {
         const char* name;
-        bool unplugged;
-    } cases[] = {{"unplugged", true}, {"still there", false}};
+        std::function<tresult(ScriptedManager&)> end;
+    } cases[] = {{"closed", [](ScriptedManager& s) { return s.manager->closeDevice(s.device); }},
+                 {"the end", [](ScriptedManager& s) { return s.manager->terminate(); }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
+        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        ASSERT_NE(channel, nullptr);
+        channel->addRef();
+        GatedProcessor processor(*setup.device);
+        setup.manager->setProcessor(&processor);
         ASSERT_EQ(setup.manager->start(), kResultOk);
-        for (int i = 0; i < 4; ++i)
-            setup.api->callBack();
-        if (c.unplugged) {
-            setup.api->present = false;
-        } else {
-            // The watchdog's stop closes the stream, which then fails to open again.
-            setup.api->stopKind = Kind::kReportsError;
-            setup.api->opensFail = true;
-        }
-        ASSERT_TRUE(waitFor([&] { return setup.log.count("velkorStopped") == 1; }));
-        EXPECT_EQ(setup.manager->start(), kResultFalse);
-        EXPECT_EQ(setup.log.count("deviceWasRemoved"), c.unplugged ? 1 : 0);
-        EXPECT_EQ(setup.manager->getOpenDevice(0), c.unplugged ? nullptr : setup.device);
-        EXPECT_EQ(setup.device->isRemoved(), c.unplugged);
-        setup.api->present = true;
-        setup.api->opensFail = false;
-        setup.api->stopKind = Kind::kStops;
-        EXPECT_EQ(setup.device->start(), !c.unplugged) << "plugged in again";
-        setup.device->stop();
+        std::thread hardware([&] { setup.api->callBack(); });
+        ASSERT_TRUE(processor.gate.waitEntered());
+        EXPECT_EQ(c.end(setup), kResultOk);
+        EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+        EXPECT_FALSE(setup.api->playing.load());
+        processor.gate.open();
+        hardware.join();
+        EXPECT_EQ(processor.calls.load(), 1);
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+        channel->addRef();
+        EXPECT_EQ(channel->release(), 2u) << "kept by the device until the end";
+        EXPECT_EQ(setup.manager->terminate(), kResultOk);
+        setup.api = nullptr;
+        EXPECT_EQ(channel->release(), 0u) << "the device was freed at the end";
     }
 }
 

@@ -1,7 +1,9 @@
 // Tests of the device over an RtAudio back end: its start and stop answer whether the stream runs,
-// also when RtAudio reports a failure through the stream's error callback instead of throwing.
+// also when RtAudio reports a failure through the stream's error callback instead of throwing;
+// each direction's latency, as the device and its ports report it.
 #include "velkor/velkormodule/velkordevices.h"
 
+#include "velkor/pvelkordevice.h"
 #include "velkor/tests/velkorscriptedbackend.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,8 @@ TEST(VelkorRtDevice, AStreamReopenedAtAnotherBlockSizeStartsOnlyOnceTheEngineWas
 
 // A duplex stream's latencies are each its own direction's, not their sum in the output; a
 // stream without an input has no input latency. They hold after the stream was opened again.
+// A port of the driver device answers its own direction's: a hardware output (a sink of the
+// device) the output latency, a hardware input the input latency.
 TEST(VelkorRtDevice, EachDirectionReportsItsOwnLatency)
 {
     const struct
@@ -167,6 +171,13 @@ TEST(VelkorRtDevice, EachDirectionReportsItsOwnLatency)
             ASSERT_EQ(device->getLatencies(&input, &output), kResultOk);
             EXPECT_EQ(input, c.input) << frames;
             EXPECT_EQ(output, c.output) << frames;
+            auto ports = IPtr<PVelkorDevice>::adopt(new PVelkorDevice("Scripted", "Scripted", device));
+            ASSERT_EQ(ports->countInputs(), 2);
+            ASSERT_EQ(ports->countOutputs(), c.withInput ? 2 : 0);
+            for (int32_t i = 0; i < ports->countInputs(); ++i)
+                EXPECT_EQ(static_cast<PVelkorDevicePort*>(ports->getInput(i))->getLatency(), c.output) << i;
+            for (int32_t i = 0; i < ports->countOutputs(); ++i)
+                EXPECT_EQ(static_cast<PVelkorDevicePort*>(ports->getOutput(i))->getLatency(), c.input) << i;
         }
         device->release();
     }

@@ -1,11 +1,13 @@
 // A back end of RtAudio's for the tests of the devices over RtAudio: one stereo output, and a
-// stereo input when asked, whose stream starts, stops and calls back as the test scripts it.
+// stereo input when asked (of the output's device or of its own), whose stream starts, stops and
+// calls back, and whose devices are listed, as the test scripts it.
 #pragma once
 
 #include <RtAudio.h>
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vorn::testing {
@@ -35,6 +37,20 @@ public:
     // Cleared: the device was unplugged. The back end lists no device, and the stream neither
     // opens nor starts.
     std::atomic<bool> present{true};
+    // Set before the open: the input asked for is a device of its own, "Scripted In", listed
+    // after the output. Cleared: that device was unplugged, as present says for the output's.
+    bool inputOfItsOwn = false;
+    std::atomic<bool> inputPresent{true};
+    // How the devices are listed: as they are; as one entry the back end could not probe (a busy
+    // device: no name, nothing else); by an enumeration that fails on the way, which the back end
+    // only warns of, listing none.
+    enum class Listing
+    {
+        kAsTheyAre,
+        kUnprobed,
+        kFailing
+    };
+    std::atomic<Listing> listing{Listing::kAsTheyAre};
     unsigned int chosenFrames = 0;
     // What the opened stream reports as the latency of its output and of its input, in frames.
     unsigned long outputLatency = 0;
@@ -62,16 +78,34 @@ public:
     }
 
     RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
-    unsigned int getDeviceCount() override { return present ? 1 : 0; }
-    RtAudio::DeviceInfo getDeviceInfo(unsigned int) override
+    unsigned int getDeviceCount() override
     {
-        RtAudio::DeviceInfo info;
+        switch (listing.load()) {
+        case Listing::kAsTheyAre:
+            return static_cast<unsigned int>(listed().size());
+        case Listing::kUnprobed:
+            return 1;
+        case Listing::kFailing:
+            errorText_ = "The card cannot be opened.";
+            error(RtAudioError::WARNING);
+            return 0;
+        }
+        return 0;
+    }
+    unsigned int getDefaultInputDevice() override { return inputOfItsOwn ? 1 : 0; }
+    RtAudio::DeviceInfo getDeviceInfo(unsigned int device) override
+    {
+        RtAudio::DeviceInfo info{};
+        const std::vector<std::string> names = listed();
+        if (listing != Listing::kAsTheyAre || device >= names.size())
+            return info;
         info.probed = true;
-        info.name = "Scripted";
-        info.outputChannels = 2;
-        info.isDefaultOutput = true;
-        info.inputChannels = withInput_ ? 2 : 0;
-        info.isDefaultInput = withInput_;
+        info.name = names[device];
+        const bool input = info.name == "Scripted In";
+        info.outputChannels = input ? 0 : 2;
+        info.isDefaultOutput = !input;
+        info.inputChannels = withInput_ && input == inputOfItsOwn ? 2 : 0;
+        info.isDefaultInput = info.inputChannels > 0;
         info.sampleRates = {44100, 48000};
         info.preferredSampleRate = 48000;
         info.nativeFormats = RTAUDIO_FLOAT32;
@@ -91,7 +125,7 @@ public:
     }
     void startStream() override
     {
-        if (startFails_ || !present) {
+        if (startFails_ || !present || !inputPresent) {
             errorText_ = "The device cannot start.";
             error(RtAudioError::SYSTEM_ERROR);
             return;
@@ -131,7 +165,7 @@ private:
     bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
                          RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
     {
-        if (opensFail || !present) {
+        if (opensFail || !present || !inputPresent) {
             errorText_ = "The device cannot open.";
             return FAILURE;
         }
@@ -145,6 +179,17 @@ private:
         stream_.nUserChannels[side] = channels;
         stream_.latency[side] = side == 0 ? outputLatency : inputLatency;
         return SUCCESS;
+    }
+
+    // The names of the devices listed, in order.
+    std::vector<std::string> listed() const
+    {
+        std::vector<std::string> names;
+        if (present)
+            names.push_back("Scripted");
+        if (withInput_ && inputOfItsOwn && inputPresent)
+            names.push_back("Scripted In");
+        return names;
     }
 
     bool startFails_;

@@ -87,17 +87,46 @@ tresult DeviceManager::initialize(FUnknown*)
 
 tresult DeviceManager::terminate()
 {
-    stop(true);
-    // A stream that did not stop is watched on: the watchdog ends before its device is released.
+    // The watchdog holds the streaming device between its checks: it ends before the release.
     stopWatchdog();
-    std::lock_guard<std::mutex> lock(control_);
-    for (Device* device : devices_)
-        device->release();
-    devices_.clear();
-    for (Device* device : removed_)
-        device->release();
-    removed_.clear();
+    std::vector<Device*> ending;
+    std::vector<Device*> held;
+    {
+        std::lock_guard<std::mutex> lock(control_);
+        resumeOnReacquire_ = false;
+        ending.swap(devices_);
+        ending.insert(ending.end(), removed_.begin(), removed_.end());
+        removed_.clear();
+        held.swap(held_);
+    }
+    // Each stop waits, bounded, for the callbacks inside the device; a device one stays in is
+    // kept (see holdDevice).
+    for (Device* device : ending)
+        if (device->stop())
+            device->release();
+        else
+            holdDevice(device);
+    int32_t freed = 0;
+    for (Device* device : held) {
+        if (device->stop()) {
+            device->release();
+            ++freed;
+        } else {
+            std::lock_guard<std::mutex> lock(control_);
+            held_.push_back(device);
+        }
+    }
+    // Last: the reference a freed device kept may be the last one of this manager.
+    for (int32_t i = 0; i < freed; ++i)
+        release();
     return kResultOk;
+}
+
+void DeviceManager::holdDevice(Device* device)
+{
+    addRef();
+    std::lock_guard<std::mutex> lock(control_);
+    held_.push_back(device);
 }
 
 tresult DeviceManager::start()
@@ -240,7 +269,8 @@ void DeviceManager::addOpenDevice(Device* device)
 // The device leaves the open ones under one hold of the lock, so an unplug on another thread
 // either moved it out before (the close answers kInvalidArgument) or finds it gone. Stopped and
 // released after the lock: its stop waits for a callback that may be inside the engine, and
-// nothing else reaches it once it is out of the list.
+// nothing else reaches it once it is out of the list. A device whose stop failed is kept, not
+// freed under its callback (see holdDevice).
 tresult DeviceManager::closeDevice(IVelkorDevice* device)
 {
     Device* open = nullptr;
@@ -257,8 +287,10 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
     // The watchdog holds the streaming device between its checks: it ends before the release.
     if (streaming)
         stopWatchdog();
-    open->stop();
-    open->release();
+    if (open->stop())
+        open->release();
+    else
+        holdDevice(open);
     return kResultOk;
 }
 

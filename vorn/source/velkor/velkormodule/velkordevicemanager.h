@@ -22,6 +22,8 @@ class DeviceManager final : public Counted<IVelkorDeviceManager>, public DeviceH
 public:
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     tresult initialize(FUnknown*) override;
+    // Frees the devices; a device a callback stays inside is kept, with the manager, until a later
+    // terminate's stop succeeds. Each device's stop waits at most RtDevice's limit.
     tresult terminate() override;
     tresult start() override;
     // kResultFalse when a stream still runs afterwards; the watchdog then watches it on.
@@ -37,6 +39,7 @@ public:
     const char* getDriverName(int32_t index) override;
     IVelkorDevice* openDevice(const char* driverName, char* error, int32_t errorSize) override;
     tresult resetDevice(IVelkorDevice* device) override { return findOpen(device) ? kResultOk : kInvalidArgument; }
+    // The device leaves the open ones; freed when its stop succeeds, else kept until terminate.
     tresult closeDevice(IVelkorDevice* device) override;
     int32_t isSelectionBlocked() override { return 0; }
     IVelkorDevice* getOpenDevice(int32_t index) override;
@@ -93,10 +96,18 @@ private:
     // Under the control lock, after a stop of the streaming device that succeeded: a release of
     // the hardware whose own stop failed is completed by it.
     void noteStopped();
+    // Keeps a device that left the open ones but whose stop failed (a callback stays inside it,
+    // or its stream runs on): freed then, the callback would go on in freed memory and call this
+    // manager. It holds a reference to the manager until a stop in terminate succeeds; one that
+    // never does keeps both (the front end calls terminate before its last release: from the
+    // destructor nothing keeps the manager). Not under the control lock.
+    void holdDevice(Device* device);
 
     std::vector<Driver> drivers_;
     std::vector<Device*> devices_;
     std::vector<Device*> removed_;
+    // The devices kept by holdDevice.
+    std::vector<Device*> held_;
     std::mutex control_;
     std::mutex watchLock_;
     std::condition_variable watchWake_;

@@ -49,6 +49,13 @@ struct BackEndOf : RtAudio
     static RtApi& of(RtAudio& audio) { return *(audio.*(&BackEndOf::rtapi_)); }
 };
 
+// The text of the back end's last error or warning. A device enumeration that fails on the way
+// (a card that cannot be opened) only warns and lists the devices it got to.
+struct LastError : RtApi
+{
+    static std::string& of(RtAudio& audio) { return BackEndOf::of(audio).*(&LastError::errorText_); }
+};
+
 struct StreamLatency : RtApi
 {
     // Of the playback side (0) or the record side (1), in frames.
@@ -404,6 +411,8 @@ RtDevice* RtDevice::open(DeviceHost& host, const std::string& driverName, std::u
         device->outputName_ = out.name;
         device->outChannels_ = static_cast<int32_t>(std::min(out.outputChannels, 2u));
         device->inChannels_ = in.probed ? static_cast<int32_t>(std::min(in.inputChannels, 2u)) : 0;
+        if (device->inChannels_ > 0 && device->inputDevice_ != device->outputDevice_)
+            device->inputName_ = in.name;
         device->rates_ = out.sampleRates;
         if (out.preferredSampleRate > 0)
             device->sampleRate_ = out.preferredSampleRate;
@@ -512,22 +521,37 @@ bool RtDevice::start()
         return false;
     if (startStream())
         return true;
-    if (isGone())
+    if (isGone()) {
+        // It never starts again: its stream would hold the back end's handles for nothing.
+        closeStream();
         markRemoved();
+    }
     return false;
 }
 
 bool RtDevice::isGone()
 {
     try {
+        std::string& lastError = LastError::of(*audio_);
+        lastError.clear();
         const unsigned int count = audio_->getDeviceCount();
-        for (unsigned int i = 0; i < count; ++i)
-            if (audio_->getDeviceInfo(i).name == outputName_)
+        if (!lastError.empty())
+            return false;
+        bool outputListed = false;
+        bool inputListed = inputName_.empty();
+        for (unsigned int i = 0; i < count; ++i) {
+            const RtAudio::DeviceInfo info = audio_->getDeviceInfo(i);
+            // The other members of an entry the back end could not probe (a busy device) are
+            // undefined: it may be one of the device's.
+            if (!info.probed)
                 return false;
+            outputListed = outputListed || info.name == outputName_;
+            inputListed = inputListed || info.name == inputName_;
+        }
+        return !outputListed || !inputListed;
     } catch (const RtAudioError&) {
         return false;
     }
-    return true;
 }
 
 bool RtDevice::startStream()

@@ -223,8 +223,8 @@ public:
     static RtDevice* open(DeviceHost& host, const std::string& driverName, std::unique_ptr<RtAudio> backEnd,
                           std::string& error);
 
-    // A start that fails on a device the back end no longer lists (unplugged) marks the device
-    // removed; a removed device never starts again.
+    // A start that fails on a device the back end no longer lists (unplugged) closes the stream
+    // and marks the device removed; a removed device never starts again.
     bool start() override;
     // A stop the back end reports as failed closes the stream, which ends it for certain; false
     // when even that leaves it running, or when a callback is still inside the device after
@@ -246,8 +246,9 @@ private:
     static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
     // Opens the stream when it is closed and starts it; whether it streams afterwards.
     bool startStream();
-    // Whether the back end lists no device of the output's name any more; false when it cannot
-    // tell. Control thread.
+    // Whether the back end lists no device of the output's name, or of the input's when that is
+    // another device, any more; false when it cannot tell: the enumeration failed or warned, or
+    // listed a device it could not probe. Control thread.
     bool isGone();
     // Opens the stream at the device's rate and block size; false with the reason in error.
     bool openStream(std::string& error);
@@ -261,6 +262,8 @@ private:
     unsigned int outputDevice_ = 0;
     std::string outputName_;
     unsigned int inputDevice_ = 0;
+    // Empty when the input is the output's device or there is none.
+    std::string inputName_;
     int32_t outChannels_ = 0;
     int32_t inChannels_ = 0;
     // The callbacks inside the device now, and whether a callback that begins runs a buffer.

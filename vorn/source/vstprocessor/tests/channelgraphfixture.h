@@ -56,6 +56,26 @@ inline IPtr<VstOpBus> stereoBus(const char* name)
     return bus;
 }
 
+// A bus that remembers whether a source delivered into its last block: its output holds the
+// previous block's samples when none did.
+class HeardBus : public VstOpBus
+{
+public:
+    VORN_DECLARE_TYPE(HeardBus, VstOpBus)
+
+    explicit HeardBus(const char* name) : VstOpBus(name)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setArrangements(&stereo, &stereo);
+    }
+    bool process() override
+    {
+        delivered = VstOpBus::process();
+        return delivered;
+    }
+    bool delivered = false;
+};
+
 // An operator that reports a latency and passes its input on unchanged.
 class LatentPanner : public VstOperator
 {

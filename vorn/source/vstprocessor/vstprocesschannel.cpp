@@ -981,19 +981,16 @@ void VstProcessChannel::runProgram(bool silenceFlags)
         publishedOutput_->publishBlock();
 }
 
-uint32_t VstProcessChannel::steadyChanges(const FusedOutput& f) const
-{
-    return countChanges() + f.panner->getDirectPanner()->countChanges();
-}
-
 void VstProcessChannel::runFusedOutput()
 {
     const FusedOutput& f = fused_;
     f.panner->beginDirect();
     // Read once, after the panner took the block's changes: a count that moved since the record
     // was made means something it was made from may have changed.
-    const uint32_t changes = steadyChanges(f);
-    if (steady_.valid && steady_.changes == changes && steady_.slot == currentSlot_) {
+    const uint32_t changes = countChanges();
+    const uint32_t pannerChanges = f.panner->getDirectPanner()->countChanges();
+    if (steady_.valid && steady_.changes == changes && steady_.pannerChanges == pannerChanges &&
+        steady_.slot == currentSlot_) {
         const VstOpChannelVolumeSplitter::SteadyFused& fader = steady_.fader;
         const int32_t last = steady_.frames - 1;
         const float lastIn[2] = {fader.channels[0].input[last] * fader.volume,
@@ -1021,11 +1018,13 @@ void VstProcessChannel::runFusedOutput()
         f.fader->runFused(sides, peaks);
         f.panner->finishHeld(gains);
         steady_.changes = changes;
+        steady_.pannerChanges = pannerChanges;
         steady_.slot = currentSlot_;
         steady_.frames = f.fader->getBlockFrames();
         steady_.gains = gains;
         steady_.peaks = peaks;
         steady_.played = false;
+        steady_.inputIdle = inputIdle_;
         steady_.valid = steady;
         return;
     }
@@ -1059,13 +1058,13 @@ bool VstProcessChannel::checkFusion(bool metering, VstPlugPanner::Gains& gains) 
 void VstProcessChannel::prefetchBlockObjects() const
 {
     const FusedOutput& f = fused_;
-    if (!frozen_)
+    // A block that replays the steady record reads none of the splitters' own lines.
+    const bool steady = steady_.valid;
+    if (!frozen_ && !(steady && steady_.inputIdle))
         inputSplitter_->prefetchBlockFields();
     for (const Run& run : programRuns_)
         if (run.kind == Run::kEqualiser)
             static_cast<VstOpEQ*>(run.op)->prefetchSwitch();
-    // A block that replays the steady record reads none of the splitters' own lines.
-    const bool steady = steady_.valid;
     if (f.fader) {
         if (!steady) {
             f.fader->prefetchBlockFields();
@@ -1136,8 +1135,13 @@ bool VstProcessChannel::process()
     const bool silenceFlags = !signal && areSilenceFlagsActive();
     if (sleeping_)
         wake();
-    // An idle input splitter's block would change nothing: the call is left out.
-    if (!frozen_ && !inputSplitter_->isIdleBlock())
+    // An idle input splitter's block would change nothing: the call is left out. A block of the
+    // steady record knows it idle, without its lines, while the channel's count and the slot hold.
+    inputIdle_ = frozen_ ||
+                 (steady_.valid && steady_.inputIdle && steady_.changes == countChanges() &&
+                  steady_.slot == currentSlot_) ||
+                 inputSplitter_->isIdleBlock();
+    if (!inputIdle_)
         inputSplitter_->process();
     runProgram(silenceFlags);
     flushOutputEffects();

@@ -383,25 +383,26 @@ protected:
     bool checkFusion(bool metering, VstPlugPanner::Gains& gains) const;
 
     // The record of the last fused block that the next ones replay while nothing it was made
-    // from can have changed: the channel's change count plus the panner's (each only counts up)
+    // from can have changed: the channel's change count and the panner's (each only counts up)
     // it was made under, the slot, the panner's gains, the output meter's cells (none: not
-    // metering) and the fader's part. Valid only while every block since was fused; the
-    // program's compilation, any other block and a wake-up end it. Real-time thread, but for the
-    // compilation.
+    // metering) and the fader's part; and whether the block's input splitter was idle, which it
+    // stays while the channel's count holds (only its settings, or a block of its own, change
+    // that). Valid only while every block since was fused; the program's compilation, any other
+    // block and a wake-up end it. Real-time thread, but for the compilation.
     struct SteadyOutput
     {
         uint32_t changes = 0;
+        uint32_t pannerChanges = 0;
         int32_t slot = -1;
         int32_t frames = 0;
         bool valid = false;
         // The last block replayed it (rather than making it).
         bool played = false;
+        bool inputIdle = false;
         VstPlugPanner::Gains gains = {};
         VSTPeakTap* peaks = nullptr;
         VstOpChannelVolumeSplitter::SteadyFused fader;
     };
-    // The channel's count and the panner's, as a steady block compares them.
-    uint32_t steadyChanges(const FusedOutput& f) const;
 
     // What blocks read, together from source_ to the end of freezePatcher_ (nine cache lines, of
     // which a steady block reads the first eight; the program's header and the freeze patcher,
@@ -422,6 +423,8 @@ protected:
     bool frozen_ = false;
     bool alwaysProcess_ = true;
     bool sleeping_ = true;
+    // The block's input splitter was idle (or frozen, not run).
+    bool inputIdle_ = false;
     FusedOutput fused_;
     VstInlineList<VstOpOutputPatcher*, kInlineOutputs> connectedOutputs_;
     VstInlineList<VstOpEffect*, kInlineEffects> outputEffects_;

@@ -336,7 +336,7 @@ public:
     // After prepareFused answered true, before runFused: true with the record of the block when
     // the block leaves the fader as it finds it (the volume holds, and every send it feeds is on
     // at its level with its tail running, or it feeds none), so that a later block that finds the
-    // same holds may play the record instead; false for two channels or more than
+    // same holds may play the record instead; false for other than two channels or more than
     // kMaxSteadyTails sends fed. Real-time thread.
     bool captureSteadyFused(SteadyFused& record);
     // A block of the record, as runFused plays it: each channel's main output and sends, the

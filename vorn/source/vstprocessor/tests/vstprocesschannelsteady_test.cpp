@@ -186,11 +186,19 @@ TEST_F(ChannelSteadyTest, APreparationOfTheChainOrAHoldForAChangeDropsTheRecord)
 
 class ChannelSteadyEditTest : public ChannelSteadyTest, public ::testing::WithParamInterface<SteadyEdit>
 {
+protected:
+    // The edit made between two blocks of a running graph, after steady ones.
+    void expectHeardBetweenBlocks(const SteadyEdit& edit);
 };
 
-TEST_P(ChannelSteadyEditTest, AnEditOfARunningChannelIsHeardAsAChannelMadeWithItPlaysIt)
+// The edits that reach a running channel as changes of its chain, under a hold or a stop, or of
+// an operator the steady record does not stand for (the equaliser).
+class ChannelSteadyChainEditTest : public ChannelSteadyEditTest
 {
-    const SteadyEdit& edit = GetParam();
+};
+
+void ChannelSteadyEditTest::expectHeardBetweenBlocks(const SteadyEdit& edit)
+{
     Side& edited = sides_[0];
     Side& reference = sides_[1];
     ASSERT_NO_FATAL_FAILURE(makeSide(edited));
@@ -211,17 +219,59 @@ TEST_P(ChannelSteadyEditTest, AnEditOfARunningChannelIsHeardAsAChannelMadeWithIt
     EXPECT_TRUE(near(heardIn(edited, edit.heard), heardIn(reference, edit.heard))) << edit.name;
 }
 
-const SteadyEdit kSteadyEdits[] = {
+TEST_P(ChannelSteadyEditTest, AnEditOfARunningChannelIsHeardAsAChannelMadeWithItPlaysIt)
+{
+    expectHeardBetweenBlocks(GetParam());
+}
+
+TEST_P(ChannelSteadyChainEditTest, AnEditOfARunningChannelIsHeardAsAChannelMadeWithItPlaysIt)
+{
+    expectHeardBetweenBlocks(GetParam());
+}
+
+// The settings written from this thread while the driver's thread runs the blocks. (A hold made
+// meanwhile skips some of the channel's blocks, and an equaliser's transient depends on the
+// block its band came in: the chain edits are not compared so.)
+TEST_P(ChannelSteadyEditTest, AnEditMadeWhileADriverThreadRunsTheBlocksIsHeardAsAChannelMadeWithItPlaysIt)
+{
+    const SteadyEdit& edit = GetParam();
+    Side& edited = sides_[0];
+    Side& reference = sides_[1];
+    ASSERT_NO_FATAL_FAILURE(makeSide(edited));
+    ASSERT_NO_FATAL_FAILURE(makeSide(reference));
+    edit.edit(reference);
+    startGraph();
+    int64_t block = 0;
+    for (; block < 8; ++block)
+        ASSERT_TRUE(runBlock(block));
+    ASSERT_TRUE(edited.unit()->isPlayingSteadyRecord()) << edit.name << ": the channel plays its steady record";
+    const auto& clock = *static_cast<const testing::HeardBus*>(reference.output);
+    {
+        testing::DriverThread driver(root_.get(), kChannelFrames);
+        ASSERT_TRUE(testing::waitForHeardBlocks(clock, 4)) << edit.name;
+        edit.edit(edited);
+        ASSERT_TRUE(testing::waitForHeardBlocks(clock, 48)) << edit.name;
+    }
+    ASSERT_TRUE(runBlock(block));
+    EXPECT_TRUE(near(heardIn(edited, edit.heard), heardIn(reference, edit.heard))) << edit.name;
+}
+
+// Settings written while blocks run, which count a change of the channel.
+const SteadyEdit kSettingEdits[] = {
     {"fader", [](Side& side) { side.mixerChannel->setVolume(0.25f); }, Heard::kOutput},
     {"mute", [](Side& side) { side.mixerChannel->setMute(true); }, Heard::kOutput},
     {"pan", [](Side& side) { side.mixerChannel->getPanner()->setPanX(0.9f); }, Heard::kOutput},
     {"send level", [](Side& side) { side.sendSlot()->setLevel(0.125f); }, Heard::kSend},
     {"send switched off", [](Side& side) { side.sendSlot()->setOn(false); }, Heard::kSend},
-    {"send behind the fader", [](Side& side) { side.sendSlot()->setPreFader(false); }, Heard::kSend},
     {"meter behind the fader", [](Side& side) { side.mixerChannel->setMeterPosition(2); }, Heard::kMeter},
     {"meter at the input", [](Side& side) { side.mixerChannel->setMeterPosition(0); }, Heard::kMeter},
     {"input gain", [](Side& side) { side.mixerChannel->setInputGain(0.5f); }, Heard::kOutput},
     {"input phase", [](Side& side) { side.mixerChannel->setInputPhase(true); }, Heard::kOutput},
+};
+
+// Chain changes, and the equaliser's band.
+const SteadyEdit kChainEdits[] = {
+    {"send behind the fader", [](Side& side) { side.sendSlot()->setPreFader(false); }, Heard::kSend},
     {"insert switched on", [](Side& side) { side.insertSlot()->setOn(true); }, Heard::kOutput},
     {"equaliser band",
      [](Side& side) {
@@ -232,13 +282,16 @@ const SteadyEdit kSteadyEdits[] = {
     {"output routing", [](Side& side) { side.unit()->setOutputBus(side.effects); }, Heard::kSend},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryEditPath, ChannelSteadyEditTest, ::testing::ValuesIn(kSteadyEdits),
-                         [](const ::testing::TestParamInfo<SteadyEdit>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+std::string editName(const ::testing::TestParamInfo<SteadyEdit>& info)
+{
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ChannelSteadyEditTest, ::testing::ValuesIn(kSettingEdits), editName);
+INSTANTIATE_TEST_SUITE_P(ChainChanges, ChannelSteadyChainEditTest, ::testing::ValuesIn(kChainEdits), editName);
 
 } // namespace
 } // namespace vorn

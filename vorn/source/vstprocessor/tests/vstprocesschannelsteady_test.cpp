@@ -187,8 +187,14 @@ TEST_F(ChannelSteadyTest, APreparationOfTheChainOrAHoldForAChangeDropsTheRecord)
 class ChannelSteadyEditTest : public ChannelSteadyTest, public ::testing::WithParamInterface<SteadyEdit>
 {
 protected:
+    // Both sides, the reference with the edit, run until the edited one plays its steady record;
+    // block is the next block's index.
+    void startSteady(const SteadyEdit& edit, int64_t& block);
     // The edit made between two blocks of a running graph, after steady ones.
     void expectHeardBetweenBlocks(const SteadyEdit& edit);
+
+    Side& edited = sides_[0];
+    Side& reference = sides_[1];
 };
 
 // The edits that reach a running channel as changes of its chain, under a hold or a stop, or of
@@ -197,18 +203,21 @@ class ChannelSteadyChainEditTest : public ChannelSteadyEditTest
 {
 };
 
-void ChannelSteadyEditTest::expectHeardBetweenBlocks(const SteadyEdit& edit)
+void ChannelSteadyEditTest::startSteady(const SteadyEdit& edit, int64_t& block)
 {
-    Side& edited = sides_[0];
-    Side& reference = sides_[1];
     ASSERT_NO_FATAL_FAILURE(makeSide(edited));
     ASSERT_NO_FATAL_FAILURE(makeSide(reference));
     edit.edit(reference);
     startGraph();
-    int64_t block = 0;
-    for (; block < 8; ++block)
+    for (block = 0; block < 8; ++block)
         ASSERT_TRUE(runBlock(block));
     ASSERT_TRUE(edited.unit()->isPlayingSteadyRecord()) << edit.name << ": the channel plays its steady record";
+}
+
+void ChannelSteadyEditTest::expectHeardBetweenBlocks(const SteadyEdit& edit)
+{
+    int64_t block = 0;
+    ASSERT_NO_FATAL_FAILURE(startSteady(edit, block));
     const std::vector<float> before = heardIn(edited, edit.heard);
     ASSERT_FALSE(near(before, heardIn(reference, edit.heard))) << edit.name << " is heard";
 
@@ -235,16 +244,8 @@ TEST_P(ChannelSteadyChainEditTest, AnEditOfARunningChannelIsHeardAsAChannelMadeW
 TEST_P(ChannelSteadyEditTest, AnEditMadeWhileADriverThreadRunsTheBlocksIsHeardAsAChannelMadeWithItPlaysIt)
 {
     const SteadyEdit& edit = GetParam();
-    Side& edited = sides_[0];
-    Side& reference = sides_[1];
-    ASSERT_NO_FATAL_FAILURE(makeSide(edited));
-    ASSERT_NO_FATAL_FAILURE(makeSide(reference));
-    edit.edit(reference);
-    startGraph();
     int64_t block = 0;
-    for (; block < 8; ++block)
-        ASSERT_TRUE(runBlock(block));
-    ASSERT_TRUE(edited.unit()->isPlayingSteadyRecord()) << edit.name << ": the channel plays its steady record";
+    ASSERT_NO_FATAL_FAILURE(startSteady(edit, block));
     const auto& clock = *static_cast<const testing::HeardBus*>(reference.output);
     {
         testing::DriverThread driver(root_.get(), kChannelFrames);

@@ -1,6 +1,7 @@
 // Tests of a channel's steady blocks, which replay the record of their fused output while nothing
 // it was made from changes: every edit of a running channel is heard as a channel made with the
-// edit from its start plays it, and the record's blocks give the same bits as the full checks.
+// edit from its start plays it, a preparation or a hold drops the record, and the record's blocks
+// give the same bits on workers as on one thread, and offline as in real time.
 #include "vstprocessor/vstprocesschannel.h"
 
 #include "aoperator/apluginslot.h"
@@ -33,6 +34,7 @@ namespace vorn {
 namespace {
 
 using testing::kChannelFrames;
+using testing::RealtimeAllocationGuard;
 
 // A mixer channel of a sine, at a fader of 0.7 and a pan of 0.3, with its one send slot's
 // pre-fader send on at 0.5, feeding busses of its own; the insert slot holds a gain plug-in,
@@ -75,7 +77,15 @@ protected:
     }
     void TearDown() override
     {
+        dropSides();
+        ChannelGraphTest::TearDown();
+    }
+
+    // Stops the root and takes both sides and its workers out.
+    void dropSides()
+    {
         root_->stopProcessing();
+        root_->createWorkers({});
         for (Side& side : sides_) {
             if (side.mixerChannel)
                 root_->removeChild(side.unit());
@@ -84,7 +94,6 @@ protected:
                     root_->removeChild(bus);
             side = Side();
         }
-        ChannelGraphTest::TearDown();
     }
 
     void makeSide(Side& side)
@@ -182,6 +191,84 @@ TEST_F(ChannelSteadyTest, APreparationOfTheChainOrAHoldForAChangeDropsTheRecord)
     unit->resumeAfterChange();
     ASSERT_TRUE(runBlock(block++));
     EXPECT_FALSE(unit->isPlayingSteadyRecord()) << "the block after a hold makes the record anew";
+}
+
+TEST_F(ChannelSteadyTest, ChannelsPlayingTheirRecordsRenderTheSameBitsOnWorkersWithoutAllocating)
+{
+    auto render = [this](const std::vector<int32_t>& workers) {
+        std::vector<float> heard;
+        for (Side& side : sides_) {
+            EXPECT_NO_FATAL_FAILURE(makeSide(side));
+        }
+        startGraph(workers);
+        RealtimeAllocationGuard::reset();
+        int32_t replayed = 0;
+        for (int64_t b = 0; b < 24; ++b) {
+            if (b == 10)
+                sides_[0].mixerChannel->setVolume(0.4f);
+            if (b == 14)
+                sides_[1].mixerChannel->getPanner()->setPanX(0.8f);
+            if (b == 18)
+                sides_[0].sendSlot()->setLevel(0.25f);
+            EXPECT_TRUE(runBlock(b));
+            for (const Side& side : sides_) {
+                replayed += side.unit()->isPlayingSteadyRecord() ? 1 : 0;
+                for (const VstOpBus* bus : {side.output, side.effects})
+                    for (int32_t c = 0; c < 2; ++c)
+                        heard.insert(heard.end(), bus->getOutputs(0)[c], bus->getOutputs(0)[c] + kChannelFrames);
+            }
+        }
+        EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+        EXPECT_GT(replayed, 24) << "the channels replay their records in most blocks";
+        dropSides();
+        return heard;
+    };
+    const std::vector<float> single = render({});
+    const std::vector<float> spread = render(someWorkers());
+    ASSERT_EQ(single.size(), spread.size());
+    for (size_t i = 0; i < single.size(); ++i)
+        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+}
+
+TEST_F(ChannelSteadyTest, OfflineBlocksOfChannelsPlayingTheirRecordsGiveTheBitsOfRealTimeOnes)
+{
+    auto render = [this](bool offline) {
+        std::vector<float> heard;
+        for (Side& side : sides_) {
+            EXPECT_NO_FATAL_FAILURE(makeSide(side));
+        }
+        startGraph();
+        if (offline) {
+            root_->setOfflineMode(true);
+            root_->processPendingRestarts();
+            EXPECT_TRUE(root_->isOffline());
+        }
+        int32_t replayed = 0;
+        for (int64_t b = 0; b < 16; ++b) {
+            if (b == 10)
+                sides_[1].mixerChannel->setVolume(0.3f);
+            if (offline)
+                root_->processOffline();
+            else
+                EXPECT_TRUE(runBlock(b));
+            for (const Side& side : sides_) {
+                replayed += side.unit()->isPlayingSteadyRecord() ? 1 : 0;
+                for (int32_t c = 0; c < 2; ++c)
+                    heard.insert(heard.end(), side.output->getOutputs(0)[c],
+                                 side.output->getOutputs(0)[c] + kChannelFrames);
+            }
+        }
+        EXPECT_GT(replayed, 16) << (offline ? "offline" : "real time");
+        if (offline)
+            root_->setOfflineMode(false);
+        dropSides();
+        return heard;
+    };
+    const std::vector<float> realTime = render(false);
+    const std::vector<float> offline = render(true);
+    ASSERT_EQ(realTime.size(), offline.size());
+    for (size_t i = 0; i < realTime.size(); ++i)
+        ASSERT_EQ(realTime[i], offline[i]) << "sample " << i;
 }
 
 class ChannelSteadyEditTest : public ChannelSteadyTest, public ::testing::WithParamInterface<SteadyEdit>

@@ -329,6 +329,7 @@ void VstOpChannelSplitter::moveSend(int32_t index, VstOpChannelSplitter* other)
     if (theirs.sourcePatcher && theirs.requested != mine.requested) {
         theirs.requested = mine.requested;
         other->changeCount_.fetch_add(1);
+        other->noteOwnerChange();
     }
     clearSend(index);
 }
@@ -374,6 +375,7 @@ void VstOpChannelSplitter::setSendEnabled(int32_t index, bool on)
         return;
     sends_[static_cast<size_t>(index)].requested = value;
     changeCount_.fetch_add(1, std::memory_order_release);
+    noteOwnerChange();
 }
 
 bool VstOpChannelSplitter::isLastSendEnabled() const
@@ -412,6 +414,7 @@ void VstOpChannelSplitter::setSendLevel(int32_t index, float level)
     if (validSend(index)) {
         sends_[static_cast<size_t>(index)].level.store(level, std::memory_order_relaxed);
         levelCount_.fetch_add(1, std::memory_order_release);
+        noteOwnerChange();
     }
 }
 
@@ -588,6 +591,13 @@ VstOpChannelVolumeSplitter::VstOpChannelVolumeSplitter(const VstOpChannelVolumeS
 {
 }
 
+void VstOpChannelVolumeSplitter::bindChangeCounter(std::atomic<uint32_t>* counter)
+{
+    VstOpChannelSplitter::bindChangeCounter(counter);
+    targetVolume.bind(counter);
+    muteRamp.bind(counter);
+}
+
 void VstOpChannelVolumeSplitter::resume()
 {
     VstOpChannelSplitter::resume();
@@ -669,15 +679,6 @@ bool VstOpChannelVolumeSplitter::prepareFused()
     return fusedSendsHold();
 }
 
-bool VstOpChannelVolumeSplitter::prepareHeldFused()
-{
-    fusedVolume_ = targetVolume.load(std::memory_order_relaxed);
-    // A fused block leaves each send it feeds on at its level with its tail running again, so
-    // that steady sends give the next block the gains they gave this one.
-    return !muteRamp.load(std::memory_order_relaxed) && fusedVolume_ == currentVolume_ &&
-           (sendsSteady_ || fusedSendsHold());
-}
-
 bool VstOpChannelVolumeSplitter::fusedSendsHold()
 {
     sendsSteady_ = false;
@@ -722,6 +723,67 @@ void VstOpChannelVolumeSplitter::runFused(const float* postGains, VSTPeakTap* pe
         finishSends();
 }
 
+bool VstOpChannelVolumeSplitter::captureSteadyFused(SteadyFused& record)
+{
+    if (getInputChannels() != 2 || !(fusedVolume_ == currentVolume_))
+        return false;
+    // As runFused plays the block: it touches the sends while a tail runs. A block that touches
+    // them leaves them as it found them only when every send it feeds is steady; it then runs the
+    // output patcher of each send that is on, the sends with a tail.
+    const bool touches = anyTail_;
+    if (touches && !sendsSteady_)
+        return false;
+    record = SteadyFused();
+    record.volume = currentVolume_;
+    float* const* inputs = getInputs(0);
+    float* const* outputs = getOutputs(0);
+    for (int32_t c = 0; c < 2; ++c) {
+        SteadyFused::Channel& channel = record.channels[c];
+        channel.input = inputs[c];
+        channel.output = outputs[c];
+        if (!touches)
+            continue;
+        // sendListOf answers a list that the next channel's may overwrite: copied at once.
+        const SendList list = sendListOf(c);
+        if (list.count > OptChannelSplitter::kMaxHeldDestinations)
+            return false;
+        for (int32_t k = 0; k < list.count; ++k) {
+            channel.sends[k] = list.buffers[k];
+            channel.sendGains[k] = list.startGains[k];
+        }
+        channel.sendCount = list.count;
+    }
+    for (const Send& send : sends_) {
+        if (!touches || !send.on || !send.outputPatcher)
+            continue;
+        if (record.tailCount == kMaxSteadyTails)
+            return false;
+        record.tails[record.tailCount] = send.outputPatcher;
+        record.publishes[record.tailCount] = send.publishes != 0;
+        ++record.tailCount;
+    }
+    return true;
+}
+
+void VstOpChannelVolumeSplitter::runSteadyFused(int32_t frames, const SteadyFused& record, const float* postGains,
+                                                VSTPeakTap* peaks)
+{
+    for (int32_t c = 0; c < 2; ++c) {
+        const SteadyFused::Channel& channel = record.channels[c];
+        float peak = 0.0f;
+        gOptChannelSplitter->splitWithTwoGains(frames, channel.input, channel.output, channel.sends, channel.sendGains,
+                                               channel.sendCount, record.volume, postGains[c], peaks ? &peak : nullptr);
+        if (peaks)
+            peaks->raise(c, peak);
+    }
+    for (int32_t k = 0; k < record.tailCount; ++k) {
+        if (record.publishes[k])
+            record.tails[k]->publishBlock();
+        else
+            record.tails[k]->process();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Meter
 
@@ -744,6 +806,7 @@ void VstOpChannelVuSplitter::setMetering(bool on)
 {
     peakCells_.clear();
     metering_.store(on, std::memory_order_relaxed);
+    noteOwnerChange();
 }
 
 void VstOpChannelVuSplitter::splitMetered(int32_t c, float* input, float* output, const SendList& list)
@@ -799,6 +862,12 @@ VstOpChannelVuVolumeSplitter::VstOpChannelVuVolumeSplitter(const VstOpChannelVuV
     : VstOpChannelVuSplitter(other), targetVolume(other.targetVolume.load(std::memory_order_relaxed)),
       currentVolume_(other.currentVolume_)
 {
+}
+
+void VstOpChannelVuVolumeSplitter::bindChangeCounter(std::atomic<uint32_t>* counter)
+{
+    VstOpChannelVuSplitter::bindChangeCounter(counter);
+    targetVolume.bind(counter);
 }
 
 void VstOpChannelVuVolumeSplitter::resume()

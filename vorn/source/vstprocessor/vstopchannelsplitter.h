@@ -5,6 +5,8 @@
 #include "vstprocessor/vstoperator.h"
 #include "vstprocessor/vstpeaktap.h"
 
+#include "audio/primitives/optchannelsplitter.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -14,6 +16,39 @@ namespace vorn {
 class VstOpBus;
 class VstOpOutputPatcher;
 class VstOpPatcher;
+
+// A setting the owner writes from the control side while blocks run (a relaxed atomic, as a
+// block reads it once): each write also counts a change on the counter it is bound to, the
+// owning channel's, whose blocks replay a record of their steady block while that count holds.
+template <class T>
+class VstCountedSetting
+{
+public:
+    explicit VstCountedSetting(T value) : value_(value) {}
+    VstCountedSetting(const VstCountedSetting&) = delete;
+    VstCountedSetting& operator=(const VstCountedSetting&) = delete;
+    VstCountedSetting& operator=(T value)
+    {
+        store(value);
+        return *this;
+    }
+    // The value first, then the count: a block that reads the count unchanged plays what it
+    // recorded, and the next one reads the value.
+    void store(T value, std::memory_order order = std::memory_order_relaxed)
+    {
+        value_.store(value, order);
+        if (counter_)
+            counter_->fetch_add(1, std::memory_order_release);
+    }
+    T load(std::memory_order order = std::memory_order_relaxed) const { return value_.load(order); }
+    operator T() const { return load(); }
+    // Control thread, while no block runs the owner.
+    void bind(std::atomic<uint32_t>* counter) { counter_ = counter; }
+
+private:
+    std::atomic<T> value_;
+    std::atomic<uint32_t>* counter_ = nullptr;
+};
 
 // Output bus 0 is the main output, bus s + 1 feeds send s through its "send source patcher" and
 // its output patcher to the send's bus. Sends, arrangements and the link tables change while the
@@ -71,6 +106,10 @@ public:
     int32_t getSendOutputLatency(int32_t index) const;
     // The owner's send level, counted (release); ignored out of range.
     void setSendLevel(int32_t index, float level);
+    // The owner's change counter (none: unbound), which every setting written while blocks run
+    // also counts: send levels and switches, the meter switch, the variants' volumes and mute.
+    // Control thread, while no block runs the splitter.
+    virtual void bindChangeCounter(std::atomic<uint32_t>* counter) { ownerChanges_ = counter; }
 
     // Starts loading the lines a block of the splitter reads first: its bus 0 record, its send
     // lists' headers and its counters (with the variants' volumes after them). Any thread.
@@ -154,6 +193,11 @@ protected:
     };
 
     bool validSend(int32_t index) const { return index >= 0 && index < sendCount_; }
+    void noteOwnerChange()
+    {
+        if (ownerChanges_)
+            ownerChanges_->fetch_add(1, std::memory_order_release);
+    }
     // Channel c's row of the link table in the slot; null outside the table.
     float** linkRow(int32_t slot, size_t c);
     // passThrough_ from the current slot's tables; after every change of them or of the slot.
@@ -197,6 +241,7 @@ protected:
     std::vector<float*> sendBuffers_;
     std::vector<float> sendStartGains_;
     std::vector<float> sendSteps_;
+    std::atomic<uint32_t>* ownerChanges_ = nullptr;
     // What a block reads, in two cache lines: the first starts with the block's gains, the sends
     // and the channels' links (a block reads where each list starts and ends), the second holds
     // the counters and flags with the send count and tail length, and the variants' own fields
@@ -243,12 +288,36 @@ public:
     void resume() override;
     void start() override;
     bool process() override;
+    void bindChangeCounter(std::atomic<uint32_t>* counter) override;
 
     // Written by the owner while blocks run; each block reads them once.
-    std::atomic<float> targetVolume{1.0f};
-    std::atomic<bool> muteRamp{false};
+    VstCountedSetting<float> targetVolume{1.0f};
+    VstCountedSetting<bool> muteRamp{false};
     bool fadeSendsOnMute = true;
     float getCurrentVolume() const { return currentVolume_; }
+
+    // What a fused block plays, recorded so that the blocks after it can play it again without
+    // the fader's checks while nothing it was made from changes: the volume, each channel's
+    // buffers and send list (the buffers with their held gains, at most
+    // OptChannelSplitter::kMaxHeldDestinations), and the output patchers of the sends it feeds,
+    // with whether each only publishes its block.
+    static constexpr int32_t kMaxSteadyTails = 4;
+    struct SteadyFused
+    {
+        struct Channel
+        {
+            const float* input = nullptr;
+            float* output = nullptr;
+            float* sends[OptChannelSplitter::kMaxHeldDestinations] = {};
+            float sendGains[OptChannelSplitter::kMaxHeldDestinations] = {};
+            int32_t sendCount = 0;
+        };
+        float volume = 0.0f;
+        int32_t tailCount = 0;
+        Channel channels[2];
+        VstOpOutputPatcher* tails[kMaxSteadyTails] = {};
+        bool publishes[kMaxSteadyTails] = {};
+    };
 
     // The block fused with a gain stage behind the fader, for a program that proved nothing
     // else reads the main output between them; real-time thread. prepareFused answers whether
@@ -262,14 +331,18 @@ public:
     // them; with peaks, each channel's largest magnitude out is raised in its cell, as a meter
     // behind the stage would.
     bool prepareFused();
-    // prepareFused for a block after a fused one, where the owner knows the buffers, the send
-    // count and the block size are as they were and no send was switched and no level set since:
-    // only the volume (it holds when the target is the volume reached) and the mute are checked
-    // again, and the sends' gains unless every send the last one fed was on with its tail
-    // running, which the fused block keeps as it found it.
-    bool prepareHeldFused();
     float heldOutput(int32_t c, int32_t i) const { return getInputs(0)[c][i] * currentVolume_; }
     void runFused(const float* postGains, VSTPeakTap* peaks);
+    // After prepareFused answered true, before runFused: true with the record of the block when
+    // the block leaves the fader as it finds it (the volume holds, and every send it feeds is on
+    // at its level with its tail running, or it feeds none), so that a later block that finds the
+    // same holds may play the record instead; false for other than two channels or more than
+    // kMaxSteadyTails sends fed. Real-time thread.
+    bool captureSteadyFused(SteadyFused& record);
+    // A block of the record, as runFused plays it: each channel's main output and sends, the
+    // output peaks raised as there, and the sends' output patchers run. The fader's own state is
+    // left as such a block leaves it. Real-time thread.
+    static void runSteadyFused(int32_t frames, const SteadyFused& record, const float* postGains, VSTPeakTap* peaks);
 
 protected:
     VstOpChannelVolumeSplitter(const VstOpChannelVolumeSplitter& other);
@@ -338,9 +411,10 @@ public:
     void resume() override;
     void start() override;
     bool process() override;
+    void bindChangeCounter(std::atomic<uint32_t>* counter) override;
 
     // Written by the owner while blocks run; each block reads it once.
-    std::atomic<float> targetVolume{1.0f};
+    VstCountedSetting<float> targetVolume{1.0f};
     float getCurrentVolume() const { return currentVolume_; }
     // A block process would leave at once: the outputs are the inputs, no send change waits
     // and no send tail runs, nothing meters and the volume holds at 1. Real-time thread.

@@ -147,6 +147,11 @@ void VstProcessChannel::buildChain(int32_t sendCount, int32_t outputCount, VstOp
     postSplitterPatcher_ = new VstOpPatcher("post splitter patcher");
     addChild(postSplitterPatcher_);
     outputSplitter_ = new VstOpChannelVuSplitter("output splitter", outputCount);
+    for (VstOpChannelSplitter* splitter : {static_cast<VstOpChannelSplitter*>(inputSplitter_),
+                                           static_cast<VstOpChannelSplitter*>(preSplitter_),
+                                           static_cast<VstOpChannelSplitter*>(postSplitter_),
+                                           static_cast<VstOpChannelSplitter*>(outputSplitter_)})
+        splitter->bindChangeCounter(&changeCount_);
     mainOutputPatcher_ = new VstOpOutputSplitterPatcher("main output patcher");
     addChild(mainOutputPatcher_);
 
@@ -789,7 +794,7 @@ void VstProcessChannel::slotsPrepared()
 
 void VstProcessChannel::compileProgram()
 {
-    held_.valid = false;
+    steady_.valid = false;
     program_.clear();
     publishedOutput_ = nullptr;
     for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext())
@@ -948,7 +953,7 @@ void VstProcessChannel::runProgram(bool silenceFlags)
             }
         }
     } else {
-        held_.valid = false;
+        steady_.valid = false;
         for (const Step& step : program_) {
             switch (step.kind) {
             case Step::kRun:
@@ -980,27 +985,49 @@ void VstProcessChannel::runFusedOutput()
 {
     const FusedOutput& f = fused_;
     f.panner->beginDirect();
-    // Read once, after the panner took the block's changes: a count that moved since the last
-    // fused block means something its decision was made from may have changed.
-    const uint32_t changes = f.panner->getDirectPanner()->countChanges() + f.fader->countChanges() +
-                             f.post->countChanges() + f.output->countChanges();
+    // Read once, after the panner took the block's changes: a count that moved since the record
+    // was made means something it was made from may have changed.
+    const uint32_t changes = countChanges();
+    const uint32_t pannerChanges = f.panner->getDirectPanner()->countChanges();
+    if (steady_.valid && steady_.changes == changes && steady_.pannerChanges == pannerChanges &&
+        steady_.slot == currentSlot_) {
+        const VstOpChannelVolumeSplitter::SteadyFused& fader = steady_.fader;
+        const int32_t last = steady_.frames - 1;
+        const float lastIn[2] = {fader.channels[0].input[last] * fader.volume,
+                                 fader.channels[1].input[last] * fader.volume};
+        if (f.panner->needsNoProtection(lastIn, steady_.gains)) {
+            const float sides[2] = {steady_.gains.left, steady_.gains.right};
+            VstOpChannelVolumeSplitter::runSteadyFused(last + 1, fader, sides, steady_.peaks);
+            f.panner->finishHeld(steady_.gains);
+            steady_.played = true;
+            return;
+        }
+    }
+    steady_.valid = false;
     const bool metering = f.output->isMetering();
-    VstPlugPanner::Gains gains = held_.gains;
-    bool fusable = held_.valid && held_.changes == changes && held_.slot == currentSlot_ &&
-                   held_.metering == metering && !f.post->isMetering() && f.fader->prepareHeldFused();
-    if (!fusable)
-        fusable = checkFusion(metering, gains);
+    VstPlugPanner::Gains gains = {};
+    const bool fusable = checkFusion(metering, gains);
     float lastIn[2] = {};
     for (int32_t c = 0; fusable && c < 2; ++c)
         lastIn[c] = f.fader->heldOutput(c, f.fader->getBlockFrames() - 1);
     if (fusable && f.panner->needsNoProtection(lastIn, gains)) {
         const float sides[2] = {gains.left, gains.right};
-        f.fader->runFused(sides, metering ? &f.output->getPeakCells() : nullptr);
+        VSTPeakTap* peaks = metering ? &f.output->getPeakCells() : nullptr;
+        // Made from the fader as the block finds it, which a steady block leaves it as.
+        const bool steady = f.fader->captureSteadyFused(steady_.fader);
+        f.fader->runFused(sides, peaks);
         f.panner->finishHeld(gains);
-        held_ = {changes, currentSlot_, metering, true, gains};
+        steady_.changes = changes;
+        steady_.pannerChanges = pannerChanges;
+        steady_.slot = currentSlot_;
+        steady_.frames = f.fader->getBlockFrames();
+        steady_.gains = gains;
+        steady_.peaks = peaks;
+        steady_.played = false;
+        steady_.inputIdle = inputIdle_;
+        steady_.valid = steady;
         return;
     }
-    held_.valid = false;
     f.fader->process();
     f.post->process();
     f.panner->finishDirect();
@@ -1031,15 +1058,19 @@ bool VstProcessChannel::checkFusion(bool metering, VstPlugPanner::Gains& gains) 
 void VstProcessChannel::prefetchBlockObjects() const
 {
     const FusedOutput& f = fused_;
-    if (!frozen_)
+    // A block that replays the steady record reads none of the splitters' own lines.
+    const bool steady = steady_.valid;
+    if (!frozen_ && !(steady && steady_.inputIdle))
         inputSplitter_->prefetchBlockFields();
     for (const Run& run : programRuns_)
         if (run.kind == Run::kEqualiser)
             static_cast<VstOpEQ*>(run.op)->prefetchSwitch();
     if (f.fader) {
-        f.fader->prefetchBlockFields();
-        f.post->prefetchBlockFields();
-        f.output->prefetchBlockFields();
+        if (!steady) {
+            f.fader->prefetchBlockFields();
+            f.post->prefetchBlockFields();
+            f.output->prefetchBlockFields();
+        }
         __builtin_prefetch(&f.output->getPeakCells());
         f.panner->prefetchDirectFields();
     }
@@ -1048,7 +1079,8 @@ void VstProcessChannel::prefetchBlockObjects() const
     // The lines the operators' own lines point to: loading their pointers waits for those
     // lines, while the source's block runs on.
     if (f.fader) {
-        f.fader->prefetchSendLists();
+        if (!steady)
+            f.fader->prefetchSendLists();
         f.panner->prefetchDirectPeers();
     }
 }
@@ -1091,7 +1123,7 @@ bool VstProcessChannel::process()
         if (!alwaysProcess_ && silentBlocks_ >= tailBlocks_) {
             if (!sleeping_)
                 sleep();
-            held_.valid = false;
+            steady_.valid = false;
             flushOutputEffects();
             return false;
         }
@@ -1103,8 +1135,13 @@ bool VstProcessChannel::process()
     const bool silenceFlags = !signal && areSilenceFlagsActive();
     if (sleeping_)
         wake();
-    // An idle input splitter's block would change nothing: the call is left out.
-    if (!frozen_ && !inputSplitter_->isIdleBlock())
+    // An idle input splitter's block would change nothing: the call is left out. A block of the
+    // steady record knows it idle, without its lines, while the channel's count and the slot hold.
+    inputIdle_ = frozen_ ||
+                 (steady_.valid && steady_.inputIdle && steady_.changes == countChanges() &&
+                  steady_.slot == currentSlot_) ||
+                 inputSplitter_->isIdleBlock();
+    if (!inputIdle_)
         inputSplitter_->process();
     runProgram(silenceFlags);
     flushOutputEffects();
@@ -1154,7 +1191,7 @@ void VstProcessChannel::wake()
         for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext())
             link->start();
     }
-    held_.valid = false;
+    steady_.valid = false;
     sleeping_ = false;
 }
 

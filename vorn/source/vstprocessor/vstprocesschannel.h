@@ -5,6 +5,7 @@
 
 #include "vstaudioplug/vstplugpanner.h"
 #include "vstprocessor/vstinlinelist.h"
+#include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstprocessunit.h"
 
 #include <atomic>
@@ -20,10 +21,6 @@ class GPreferenceManager;
 class VSTChannel;
 class VstOpFreezePlayer;
 class VstOpBus;
-class VstOpChannelSplitter;
-class VstOpChannelVolumeSplitter;
-class VstOpChannelVuSplitter;
-class VstOpChannelVuVolumeSplitter;
 class VstOpEffect;
 class VstOpOutputPatcher;
 class VstOpOutputSplitterPatcher;
@@ -144,6 +141,16 @@ public:
 
     // The fader (the pre splitter's volume), written between blocks.
     void setVolume(float volume);
+
+    // The channel's change count: every setting of its splitters written while blocks run (the
+    // volumes, the mute, the sends' levels and switches, the meter switches) counts one. A block
+    // replays the record of its steady output only while the count is the one the record was
+    // made under; the changes of the chain itself drop the record, as each is followed by a
+    // preparation or a wake-up. Any thread.
+    uint32_t countChanges() const { return changeCount_.load(std::memory_order_acquire); }
+    // True while the last block played the recorded steady output. Real-time thread, or between
+    // blocks.
+    bool isPlayingSteadyRecord() const { return steady_.valid && steady_.played; }
 
     // The equaliser operator (not owned) in the "eq patcher", or none: the patcher is made,
     // placed at the equaliser position and given the operator, or taken out with it. The unit is
@@ -375,25 +382,32 @@ protected:
     // true with the panner's gains when the block can be one pass.
     bool checkFusion(bool metering, VstPlugPanner::Gains& gains) const;
 
-    // The last fused block's decision, reused by the next block while nothing it was made from
-    // can have changed: the sum of the change counts of the fader, the post-fader and output
-    // splitters and the panner it was made under (each only counts up), the slot, the output
-    // meter's switch and the panner's gains. Valid only while every block since was fused; the
-    // program's compilation, any other block and a wake-up end it. Real-time thread, but for the
-    // compilation.
-    struct HeldFusion
+    // The record of the last fused block that the next ones replay while nothing it was made
+    // from can have changed: the channel's change count and the panner's (each only counts up)
+    // it was made under, the slot, the panner's gains, the output meter's cells (none: not
+    // metering) and the fader's part; and whether the block's input splitter was idle, which it
+    // stays while the channel's count holds (only its settings, or a block of its own, change
+    // that). Valid only while every block since was fused; the program's compilation, any other
+    // block and a wake-up end it. Real-time thread, but for the compilation.
+    struct SteadyOutput
     {
         uint32_t changes = 0;
+        uint32_t pannerChanges = 0;
         int32_t slot = -1;
-        bool metering = false;
+        int32_t frames = 0;
         bool valid = false;
+        // The last block replayed it (rather than making it).
+        bool played = false;
+        bool inputIdle = false;
         VstPlugPanner::Gains gains = {};
+        VSTPeakTap* peaks = nullptr;
+        VstOpChannelVolumeSplitter::SteadyFused fader;
     };
 
-    // What blocks read, together from source_ to the end of freezePatcher_ (six cache lines, of
-    // which a block with three runs or fewer reads four; the program's header and the freeze
-    // patcher, last, only a block under silence flags or a frozen one): the unit's hot memory
-    // lists that range of its own fields alone.
+    // What blocks read, together from source_ to the end of freezePatcher_ (nine cache lines, of
+    // which a steady block reads the first eight; the program's header and the freeze patcher,
+    // last, only a block under silence flags or a frozen one): the unit's hot memory lists that
+    // range of its own fields alone, the steady record with them.
     // The lists a block walks sit inside the unit for their usual lengths (a few runs, the main
     // output and a send or two, the panner), so that a block reads them from the unit's own
     // lines; longer ones live on the heap.
@@ -409,11 +423,14 @@ protected:
     bool frozen_ = false;
     bool alwaysProcess_ = true;
     bool sleeping_ = true;
-    HeldFusion held_;
+    // The block's input splitter was idle (or frozen, not run).
+    bool inputIdle_ = false;
     FusedOutput fused_;
     VstInlineList<VstOpOutputPatcher*, kInlineOutputs> connectedOutputs_;
     VstInlineList<VstOpEffect*, kInlineEffects> outputEffects_;
     VstInlineList<Run, kInlineRuns> programRuns_;
+    std::atomic<uint32_t> changeCount_{0};
+    SteadyOutput steady_;
     // The program of the blocks with silence flags.
     std::vector<Step> program_;
     VstOpPatcher* freezePatcher_ = nullptr;

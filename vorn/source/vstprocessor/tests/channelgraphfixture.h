@@ -56,6 +56,43 @@ inline IPtr<VstOpBus> stereoBus(const char* name)
     return bus;
 }
 
+// A bus that remembers whether a source delivered into its last block: its output holds the
+// previous block's samples when none did.
+class HeardBus : public VstOpBus
+{
+public:
+    VORN_DECLARE_TYPE(HeardBus, VstOpBus)
+
+    explicit HeardBus(const char* name) : VstOpBus(name)
+    {
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        setArrangements(&stereo, &stereo);
+    }
+    bool process() override
+    {
+        delivered = VstOpBus::process();
+        blocks.store(blocks.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        return delivered;
+    }
+    // Read once no block runs.
+    bool delivered = false;
+    // The blocks run; any thread.
+    std::atomic<int32_t> blocks{0};
+};
+
+// Waits until the bus has run `more` blocks more; false when it does not within 5 s.
+inline bool waitForHeardBlocks(const HeardBus& bus, int32_t more)
+{
+    const int32_t until = bus.blocks.load(std::memory_order_acquire) + more;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (bus.blocks.load(std::memory_order_acquire) < until) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // An operator that reports a latency and passes its input on unchanged.
 class LatentPanner : public VstOperator
 {

@@ -20,6 +20,7 @@
 namespace vorn {
 namespace {
 
+using testing::HeardBus;
 using testing::kChannelFrames;
 using testing::RealtimeAllocationGuard;
 using testing::sine;
@@ -34,26 +35,6 @@ IPtr<ASlotFolder> sendFolder(int32_t slots)
     }
     return folder;
 }
-
-// A bus that remembers whether a source delivered into its last block: its output holds the
-// previous block's samples when none did.
-class HeardBus : public VstOpBus
-{
-public:
-    VORN_DECLARE_TYPE(HeardBus, VstOpBus)
-
-    explicit HeardBus(const char* name) : VstOpBus(name)
-    {
-        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
-        setArrangements(&stereo, &stereo);
-    }
-    bool process() override
-    {
-        delivered = VstOpBus::process();
-        return delivered;
-    }
-    bool delivered = false;
-};
 
 ASendSlot* slotOf(ASlotFolder* folder, int32_t index)
 {

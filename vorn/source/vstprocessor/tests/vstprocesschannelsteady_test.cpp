@@ -1,0 +1,385 @@
+// Tests of a channel's steady blocks, which replay the record of their fused output while nothing
+// it was made from changes: every edit of a running channel is heard as a channel made with the
+// edit from its start plays it, a preparation or a hold drops the record, and the record's blocks
+// give the same bits on workers as on one thread, and offline as in real time.
+#include "vstprocessor/vstprocesschannel.h"
+
+#include "aoperator/apluginslot.h"
+#include "aoperator/aslot.h"
+#include "audio/eq/meqbandfilter.h"
+#include "vstaudioplug/vstaudiocomponent.h"
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstmixer/tests/channeldefinestesting.h"
+#include "vstmixer/vstchannel.h"
+#include "vstmixer/vstctrlpanner.h"
+#include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/vstopchannelsplitter.h"
+#include "vstprocessor/vstopeffect.h"
+#include "vstprocessor/vstopeq.h"
+#include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstpeaktap.h"
+#include "vstprocessor/vstprocessbus.h"
+
+#include "base/updatehandler.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using testing::kChannelFrames;
+using testing::RealtimeAllocationGuard;
+
+// A mixer channel of a sine, at a fader of 0.7 and a pan of 0.3, with its one send slot's
+// pre-fader send on at 0.5, feeding busses of its own; the insert slot holds a gain plug-in,
+// switched off.
+struct Side
+{
+    IPtr<VSTAudioChannel> mixerChannel;
+    IPtr<VstProcessBus> outputUnit;
+    IPtr<VstProcessBus> effectsUnit;
+    VstOpBus* output = nullptr;
+    VstOpBus* effects = nullptr;
+    IPtr<testing::SampleSource> source;
+    IPtr<VstOpOutputPatcher> send;
+    IPtr<VstPlugGain> plugin;
+    IPtr<VstOpEffect> insert;
+    VstProcessChannel* unit() const { return mixerChannel->getProcessUnit(); }
+    ASendSlot* sendSlot() const { return static_cast<ASendSlot*>(mixerChannel->getSends()->getSlot(0)); }
+    APluginSlot* insertSlot() const { return static_cast<APluginSlot*>(mixerChannel->getInserts()->getSlot(0)); }
+    VstOpEQ* eq() const { return static_cast<VstOpEQ*>(unit()->getEqPatcher()->getOperator()); }
+};
+
+// What an edit is heard in: the main output, the send's bus, or the channel's meter.
+enum class Heard { kOutput, kSend, kMeter };
+
+struct SteadyEdit
+{
+    const char* name;
+    std::function<void(Side&)> edit;
+    Heard heard;
+};
+
+class ChannelSteadyTest : public testing::ChannelGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        ChannelGraphTest::SetUp();
+        // The slots' notifications reach the unit through the change hub.
+        UpdateHandler::instance(true);
+    }
+    void TearDown() override
+    {
+        dropSides();
+        ChannelGraphTest::TearDown();
+    }
+
+    // Stops the root and takes both sides and its workers out.
+    void dropSides()
+    {
+        root_->stopProcessing();
+        root_->createWorkers({});
+        for (Side& side : sides_) {
+            if (side.mixerChannel)
+                root_->removeChild(side.unit());
+            for (VstProcessBus* bus : {side.outputUnit.get(), side.effectsUnit.get()})
+                if (bus)
+                    root_->removeChild(bus);
+            side = Side();
+        }
+    }
+
+    void makeSide(Side& side)
+    {
+        side.mixerChannel = IPtr<VSTAudioChannel>::adopt(new VSTAudioChannel("Audio", nullptr, nullptr));
+        for (IPtr<VstProcessBus>* bus : {&side.outputUnit, &side.effectsUnit}) {
+            *bus = IPtr<VstProcessBus>::adopt(new VstProcessBus("bus"));
+            (*bus)->setOperator(IPtr<testing::HeardBus>::adopt(new testing::HeardBus("bus")));
+            root_->addChild(*bus);
+        }
+        side.output = static_cast<VstOpBus*>(side.outputUnit->getOperator());
+        side.effects = static_cast<VstOpBus*>(side.effectsUnit->getOperator());
+        side.source = testing::sine(3);
+        VstProcessChannel* unit = side.unit();
+        root_->addChild(unit);
+        unit->setSource(side.source);
+        unit->setOutputBus(side.output);
+        side.mixerChannel->setVolume(0.7f);
+        side.mixerChannel->getPanner()->setPanX(0.3f);
+        side.send = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("send"));
+        ASendSlot* slot = side.sendSlot();
+        ASSERT_NE(slot, nullptr);
+        slot->setPreFader(true);
+        slot->setLevel(0.5f);
+        {
+            VstScopedRootStop change(root_.get());
+            unit->getPreSplitter()->setSend(0, side.send, side.effects);
+            slot->setOn(true);
+            unit->rebuildConnectedOutputs();
+            unit->prepareBuffers();
+        }
+        side.plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.25f));
+        auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(side.plugin.get())));
+        side.insert = IPtr<VstOpEffect>::adopt(new VstOpEffect());
+        side.insert->setAudioComponent(component);
+        side.insert->setEnabled(true);
+        ASSERT_NE(side.insertSlot(), nullptr);
+        side.insertSlot()->setPluginOperator(side.insert);
+        side.insertSlot()->setOn(false);
+    }
+
+    // What the side's edit is heard in over the last block: both channels' samples (silence where
+    // nothing reached the bus, whose output then holds an older block), or both meter cells.
+    static std::vector<float> heardIn(const Side& side, Heard heard)
+    {
+        std::vector<float> samples;
+        if (heard == Heard::kMeter) {
+            const VSTPeakTap* cells = side.unit()->getMeterCells();
+            EXPECT_NE(cells, nullptr);
+            for (int32_t c = 0; cells && c < 2; ++c)
+                samples.push_back(cells->peek(c));
+            return samples;
+        }
+        const auto* bus = static_cast<const testing::HeardBus*>(heard == Heard::kOutput ? side.output : side.effects);
+        for (int32_t c = 0; c < 2; ++c) {
+            if (bus->delivered)
+                samples.insert(samples.end(), bus->getOutputs(0)[c], bus->getOutputs(0)[c] + kChannelFrames);
+            else
+                samples.insert(samples.end(), size_t(kChannelFrames), 0.0f);
+        }
+        return samples;
+    }
+
+    static bool near(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::fabs(a[i] - b[i]) > 1e-6f + 1e-5f * std::fabs(b[i]))
+                return false;
+        return true;
+    }
+
+    testing::ChannelDefines defines_{{"kNumInsertsFx", 1}, {"kNumPreInsertsFx", 1}, {"kNumSendsSlotFx", 1}};
+    // The edited channel, and the one made with the edit before its start.
+    Side sides_[2];
+};
+
+TEST_F(ChannelSteadyTest, APreparationOfTheChainOrAHoldForAChangeDropsTheRecord)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSide(sides_[0]));
+    VstProcessChannel* unit = sides_[0].unit();
+    startGraph();
+    int64_t block = 0;
+    for (; block < 8; ++block)
+        ASSERT_TRUE(runBlock(block));
+    ASSERT_TRUE(unit->isPlayingSteadyRecord());
+    // A preparation may give the chain other buffers than the record names.
+    unit->prepareBuffers();
+    ASSERT_TRUE(runBlock(block++));
+    EXPECT_FALSE(unit->isPlayingSteadyRecord()) << "the block after a preparation makes the record anew";
+    ASSERT_TRUE(runBlock(block++));
+    EXPECT_TRUE(unit->isPlayingSteadyRecord());
+    ASSERT_TRUE(unit->suspendForChange());
+    unit->resumeAfterChange();
+    ASSERT_TRUE(runBlock(block++));
+    EXPECT_FALSE(unit->isPlayingSteadyRecord()) << "the block after a hold makes the record anew";
+}
+
+TEST_F(ChannelSteadyTest, ChannelsPlayingTheirRecordsRenderTheSameBitsOnWorkersWithoutAllocating)
+{
+    auto render = [this](const std::vector<int32_t>& workers) {
+        std::vector<float> heard;
+        for (Side& side : sides_) {
+            EXPECT_NO_FATAL_FAILURE(makeSide(side));
+        }
+        startGraph(workers);
+        RealtimeAllocationGuard::reset();
+        int32_t replayed = 0;
+        for (int64_t b = 0; b < 24; ++b) {
+            if (b == 10)
+                sides_[0].mixerChannel->setVolume(0.4f);
+            if (b == 14)
+                sides_[1].mixerChannel->getPanner()->setPanX(0.8f);
+            if (b == 18)
+                sides_[0].sendSlot()->setLevel(0.25f);
+            EXPECT_TRUE(runBlock(b));
+            for (const Side& side : sides_) {
+                replayed += side.unit()->isPlayingSteadyRecord() ? 1 : 0;
+                for (const VstOpBus* bus : {side.output, side.effects})
+                    for (int32_t c = 0; c < 2; ++c)
+                        heard.insert(heard.end(), bus->getOutputs(0)[c], bus->getOutputs(0)[c] + kChannelFrames);
+            }
+        }
+        EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
+        EXPECT_GT(replayed, 24) << "the channels replay their records in most blocks";
+        dropSides();
+        return heard;
+    };
+    const std::vector<float> single = render({});
+    const std::vector<float> spread = render(someWorkers());
+    ASSERT_EQ(single.size(), spread.size());
+    for (size_t i = 0; i < single.size(); ++i)
+        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+}
+
+TEST_F(ChannelSteadyTest, OfflineBlocksOfChannelsPlayingTheirRecordsGiveTheBitsOfRealTimeOnes)
+{
+    auto render = [this](bool offline) {
+        std::vector<float> heard;
+        for (Side& side : sides_) {
+            EXPECT_NO_FATAL_FAILURE(makeSide(side));
+        }
+        startGraph();
+        if (offline) {
+            root_->setOfflineMode(true);
+            root_->processPendingRestarts();
+            EXPECT_TRUE(root_->isOffline());
+        }
+        int32_t replayed = 0;
+        for (int64_t b = 0; b < 16; ++b) {
+            if (b == 10)
+                sides_[1].mixerChannel->setVolume(0.3f);
+            if (offline)
+                root_->processOffline();
+            else
+                EXPECT_TRUE(runBlock(b));
+            for (const Side& side : sides_) {
+                replayed += side.unit()->isPlayingSteadyRecord() ? 1 : 0;
+                for (int32_t c = 0; c < 2; ++c)
+                    heard.insert(heard.end(), side.output->getOutputs(0)[c],
+                                 side.output->getOutputs(0)[c] + kChannelFrames);
+            }
+        }
+        EXPECT_GT(replayed, 16) << (offline ? "offline" : "real time");
+        if (offline)
+            root_->setOfflineMode(false);
+        dropSides();
+        return heard;
+    };
+    const std::vector<float> realTime = render(false);
+    const std::vector<float> offline = render(true);
+    ASSERT_EQ(realTime.size(), offline.size());
+    for (size_t i = 0; i < realTime.size(); ++i)
+        ASSERT_EQ(realTime[i], offline[i]) << "sample " << i;
+}
+
+class ChannelSteadyEditTest : public ChannelSteadyTest, public ::testing::WithParamInterface<SteadyEdit>
+{
+protected:
+    // Both sides, the reference with the edit, run until the edited one plays its steady record;
+    // block is the next block's index.
+    void startSteady(const SteadyEdit& edit, int64_t& block);
+    // The edit made between two blocks of a running graph, after steady ones.
+    void expectHeardBetweenBlocks(const SteadyEdit& edit);
+
+    Side& edited = sides_[0];
+    Side& reference = sides_[1];
+};
+
+// The edits that reach a running channel as changes of its chain, under a hold or a stop, or of
+// an operator the steady record does not stand for (the equaliser).
+class ChannelSteadyChainEditTest : public ChannelSteadyEditTest
+{
+};
+
+void ChannelSteadyEditTest::startSteady(const SteadyEdit& edit, int64_t& block)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSide(edited));
+    ASSERT_NO_FATAL_FAILURE(makeSide(reference));
+    edit.edit(reference);
+    startGraph();
+    for (block = 0; block < 8; ++block)
+        ASSERT_TRUE(runBlock(block));
+    ASSERT_TRUE(edited.unit()->isPlayingSteadyRecord()) << edit.name << ": the channel plays its steady record";
+}
+
+void ChannelSteadyEditTest::expectHeardBetweenBlocks(const SteadyEdit& edit)
+{
+    int64_t block = 0;
+    ASSERT_NO_FATAL_FAILURE(startSteady(edit, block));
+    const std::vector<float> before = heardIn(edited, edit.heard);
+    ASSERT_FALSE(near(before, heardIn(reference, edit.heard))) << edit.name << " is heard";
+
+    edit.edit(edited);
+    // Past the ramps the edit starts, the tails of the sends and the equaliser's transient.
+    for (const int64_t end = block + 48; block < end; ++block)
+        ASSERT_TRUE(runBlock(block));
+    EXPECT_TRUE(near(heardIn(edited, edit.heard), heardIn(reference, edit.heard))) << edit.name;
+}
+
+TEST_P(ChannelSteadyEditTest, AnEditOfARunningChannelIsHeardAsAChannelMadeWithItPlaysIt)
+{
+    expectHeardBetweenBlocks(GetParam());
+}
+
+TEST_P(ChannelSteadyChainEditTest, AnEditOfARunningChannelIsHeardAsAChannelMadeWithItPlaysIt)
+{
+    expectHeardBetweenBlocks(GetParam());
+}
+
+// The settings written from this thread while the driver's thread runs the blocks. (A hold made
+// meanwhile skips some of the channel's blocks, and an equaliser's transient depends on the
+// block its band came in: the chain edits are not compared so.)
+TEST_P(ChannelSteadyEditTest, AnEditMadeWhileADriverThreadRunsTheBlocksIsHeardAsAChannelMadeWithItPlaysIt)
+{
+    const SteadyEdit& edit = GetParam();
+    int64_t block = 0;
+    ASSERT_NO_FATAL_FAILURE(startSteady(edit, block));
+    const auto& clock = *static_cast<const testing::HeardBus*>(reference.output);
+    {
+        testing::DriverThread driver(root_.get(), kChannelFrames);
+        ASSERT_TRUE(testing::waitForHeardBlocks(clock, 4)) << edit.name;
+        edit.edit(edited);
+        ASSERT_TRUE(testing::waitForHeardBlocks(clock, 48)) << edit.name;
+    }
+    ASSERT_TRUE(runBlock(block));
+    EXPECT_TRUE(near(heardIn(edited, edit.heard), heardIn(reference, edit.heard))) << edit.name;
+}
+
+// Settings written while blocks run, which count a change of the channel.
+const SteadyEdit kSettingEdits[] = {
+    {"fader", [](Side& side) { side.mixerChannel->setVolume(0.25f); }, Heard::kOutput},
+    {"mute", [](Side& side) { side.mixerChannel->setMute(true); }, Heard::kOutput},
+    {"pan", [](Side& side) { side.mixerChannel->getPanner()->setPanX(0.9f); }, Heard::kOutput},
+    {"send level", [](Side& side) { side.sendSlot()->setLevel(0.125f); }, Heard::kSend},
+    {"send switched off", [](Side& side) { side.sendSlot()->setOn(false); }, Heard::kSend},
+    {"meter behind the fader", [](Side& side) { side.mixerChannel->setMeterPosition(2); }, Heard::kMeter},
+    {"meter at the input", [](Side& side) { side.mixerChannel->setMeterPosition(0); }, Heard::kMeter},
+    {"input gain", [](Side& side) { side.mixerChannel->setInputGain(0.5f); }, Heard::kOutput},
+    {"input phase", [](Side& side) { side.mixerChannel->setInputPhase(true); }, Heard::kOutput},
+};
+
+// Chain changes, and the equaliser's band.
+const SteadyEdit kChainEdits[] = {
+    {"send behind the fader", [](Side& side) { side.sendSlot()->setPreFader(false); }, Heard::kSend},
+    {"insert switched on", [](Side& side) { side.insertSlot()->setOn(true); }, Heard::kOutput},
+    {"equaliser band",
+     [](Side& side) {
+         side.eq()->setBand(0, MEqBandFilter::kParametric1, true, 6.0f, 1000.0f, 1.0f);
+         side.eq()->recalculateBands(0);
+     },
+     Heard::kOutput},
+    {"output routing", [](Side& side) { side.unit()->setOutputBus(side.effects); }, Heard::kSend},
+};
+
+std::string editName(const ::testing::TestParamInfo<SteadyEdit>& info)
+{
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ChannelSteadyEditTest, ::testing::ValuesIn(kSettingEdits), editName);
+INSTANTIATE_TEST_SUITE_P(ChainChanges, ChannelSteadyChainEditTest, ::testing::ValuesIn(kChainEdits), editName);
+
+} // namespace
+} // namespace vorn

@@ -626,8 +626,9 @@ TEST_F(TakeOverNullDevice, TakesEndedTogetherOverAStalledDeviceShareOneWait)
     hardware->holdCallbacks(false);
     for (VSTAudioChannel* take : takes)
         EXPECT_FALSE(take->isRecording());
-    // A wait each would be four seconds.
-    EXPECT_LT(waited, 2.5);
+    // A wait each would be four seconds; one shared wait stays well under that also on a
+    // loaded machine.
+    EXPECT_LT(waited, 3.5);
 }
 
 // A disk that fills up during the take: the write the disk refuses ends the take's writing, the

@@ -1,17 +1,20 @@
 // Tests of the component's device manager over a device whose stream may fail to stop: a stream
 // that goes on stays watched, the hardware is given up only once it stopped (by the next stop
-// that succeeds when the release's own failed), and the watchdog tells of a stop only when its
-// own stop succeeded.
+// that succeeds when the release's own failed), the watchdog tells of a stop only when its
+// own stop succeeded, and the manager answers while that stop waits for a callback.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
 #include "velkor/tests/velkortesting.h"
+#include "testgate.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -47,8 +50,7 @@ struct ScriptedManager
         return true;
     }
     // A few buffers are called back, then none: true when the watchdog, having seen the stall,
-    // asked the stream to stop and that stop, which fails, has returned (it ends with a close;
-    // the watchdog decides under the control lock that the manager's calls take next).
+    // asked the stream to stop and that stop, which fails, has returned (it ends with a close).
     bool stallUntilAFailedStopReturned()
     {
         const int before = api->closes;
@@ -156,6 +158,62 @@ TEST(VelkorDeviceManager, AStreamWatchedOnAfterAFailedStopGetsNoStartGrace)
     const auto watchedOn = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return setup.api->stops > before; }));
     EXPECT_LT(std::chrono::steady_clock::now() - watchedOn, std::chrono::milliseconds(1000));
+}
+
+// A processor whose calls wait at the gate until the test opens it (at most 20 s each).
+class GatedProcessor final : public IVelkorProcessor
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t process(int64_t, int64_t) override
+    {
+        gate.pass(std::chrono::seconds(20));
+        return 0;
+    }
+
+    testing::TestGate gate;
+};
+
+// The first callback stays inside the engine: past the start's grace the watchdog stops the
+// stream, a stop that waits until the callback returns. Meanwhile the manager answers its
+// queries, the stream counting as running; once the callback has returned the stop ends and is
+// told.
+TEST(VelkorDeviceManager, QueriesAnswerWhileTheWatchdogWaitsForAStuckCallback)
+{
+    GatedProcessor processor;
+    ScriptedManager setup;
+    setup.manager->setProcessor(&processor);
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    setup.api->stopKind = Kind::kAfterCallbacks;
+    const int stopsBefore = setup.api->stops;
+    std::thread stuck([&] { setup.api->callBack(); });
+    const bool stopping =
+        processor.gate.waitEntered() && waitFor([&] { return setup.api->stops > stopsBefore; });
+    EXPECT_TRUE(stopping) << "the watchdog stops the stream while the callback is inside";
+
+    EXPECT_EQ(setup.manager->getBlockSize(), 256);
+    EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
+    EXPECT_TRUE(setup.manager->supportsSampleRate(44100.0));
+    EXPECT_EQ(setup.manager->getOpenDevice(0), static_cast<IVelkorDevice*>(setup.device));
+    EXPECT_TRUE(setup.manager->isRunning()) << "streaming until the stop has answered";
+    EXPECT_EQ(setup.manager->start(), kResultFalse);
+    const bool stillInside = setup.api->inCallback.load() == 1;
+    EXPECT_EQ(setup.log.count("velkorStopped"), 0);
+
+    processor.gate.open();
+    stuck.join();
+    EXPECT_TRUE(stillInside) << "the queries waited for the callback to return";
+    EXPECT_TRUE(waitFor([&] { return setup.log.count("velkorStopped") == 1; }));
+    EXPECT_FALSE(setup.manager->isRunning());
+    EXPECT_FALSE(setup.api->playing.load());
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 }
 
 } // namespace

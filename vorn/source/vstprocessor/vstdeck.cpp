@@ -517,10 +517,13 @@ int64_t VstDeck::notify(FMessage* message)
         idleRecordSpace(tickMs());
         writePendingPerformanceReport();
         // A reopening owed since a close gave up on a thread inside the graph is tried again
-        // once the thread has left, which is looked at without waiting.
+        // once the thread has left, which is looked at without waiting; so is a restart that
+        // found a thread inside (a multiprocessing switch that gave up).
         const bool owed = root_ && root_->isReopenOwed();
         if ((restartPending_ && !owed) || (owed && root_->pollOrderLeft()))
             restartEngine(false);
+        else if (root_ && root_->isRestartOwed() && root_->pollOrderLeft())
+            root_->processPendingRestarts();
         if (latencyChange_.take([this] { return recorder_->hasTakes(); }))
             applyLatencyChange();
         return 1;

@@ -6,7 +6,6 @@
 
 #include "velkor/tests/velkorscriptedbackend.h"
 #include "velkor/tests/velkortesting.h"
-#include "testgate.h"
 
 #include <gtest/gtest.h>
 
@@ -160,33 +159,13 @@ TEST(VelkorDeviceManager, AStreamWatchedOnAfterAFailedStopGetsNoStartGrace)
     EXPECT_LT(std::chrono::steady_clock::now() - watchedOn, std::chrono::milliseconds(1000));
 }
 
-// A processor whose calls wait at the gate until the test opens it (at most 20 s each).
-class GatedProcessor final : public IVelkorProcessor
-{
-public:
-    tresult queryInterface(const uint8_t*, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    int32_t process(int64_t, int64_t) override
-    {
-        gate.pass(std::chrono::seconds(20));
-        return 0;
-    }
-
-    testing::TestGate gate;
-};
-
 // The first callback stays inside the engine: past the start's grace the watchdog stops the
 // stream, a stop that waits until the callback returns. Meanwhile the manager answers its
 // queries, the stream counting as running; once the callback has returned the stop ends and is
 // told.
 TEST(VelkorDeviceManager, QueriesAnswerWhileTheWatchdogWaitsForAStuckCallback)
 {
-    GatedProcessor processor;
+    testing::GatedProcessor processor;
     ScriptedManager setup;
     setup.manager->setProcessor(&processor);
     ASSERT_NE(setup.device, nullptr);
@@ -195,7 +174,7 @@ TEST(VelkorDeviceManager, QueriesAnswerWhileTheWatchdogWaitsForAStuckCallback)
     const int stopsBefore = setup.api->stops;
     std::thread stuck([&] { setup.api->callBack(); });
     const bool stopping =
-        processor.gate.waitEntered() && waitFor([&] { return setup.api->stops > stopsBefore; });
+        processor.waitEntered() && waitFor([&] { return setup.api->stops > stopsBefore; });
     EXPECT_TRUE(stopping) << "the watchdog stops the stream while the callback is inside";
 
     EXPECT_EQ(setup.manager->getBlockSize(), 256);
@@ -207,7 +186,7 @@ TEST(VelkorDeviceManager, QueriesAnswerWhileTheWatchdogWaitsForAStuckCallback)
     const bool stillInside = setup.api->inCallback.load() == 1;
     EXPECT_EQ(setup.log.count("velkorStopped"), 0);
 
-    processor.gate.open();
+    processor.open();
     stuck.join();
     EXPECT_TRUE(stillInside) << "the queries waited for the callback to return";
     EXPECT_TRUE(waitFor([&] { return setup.log.count("velkorStopped") == 1; }));

@@ -94,6 +94,21 @@ protected:
         bus->setSlotCount(1);
     }
 
+    // A producer of a left and a right channel feeding both into the patcher, prepared.
+    IPtr<VstOperator> stereoProducer(VstOpOutputPatcher* patcher)
+    {
+        auto producer = IPtr<VstOperator>::adopt(new VstOperator());
+        ASpeakerArrangement lr = speakers({kL, kR});
+        producer->setOutputArrangement(0, &lr);
+        producer->setInputBusCount(0);
+        producer->setBlockSize(kFrames, kRamp);
+        producer->setSlotCount(1);
+        EXPECT_TRUE(patcher->connectInput(producer, 0, kL, 0, kL));
+        EXPECT_TRUE(patcher->connectInput(producer, 0, kR, 0, kR));
+        producer->prepareBuffers(pool_);
+        return producer;
+    }
+
     IPtr<ABufferPool> pool_;
     IPtr<PDevice> device_;
 };
@@ -161,15 +176,7 @@ TEST_F(VstOpVelkorBusTest, OutputBusAddsItsFirstSourceAndFadesOutOverTheRamp)
         (*patcher)->prepareBuffers(pool_);
     }
     // The first patcher carries a producer's constant signal; the second carries silence.
-    auto producer = IPtr<VstOperator>::adopt(new VstOperator());
-    ASpeakerArrangement lr = speakers({kL, kR});
-    producer->setOutputArrangement(0, &lr);
-    producer->setInputBusCount(0);
-    producer->setBlockSize(kFrames, kRamp);
-    producer->setSlotCount(1);
-    ASSERT_TRUE(rig.first->connectInput(producer, 0, kL, 0, kL));
-    ASSERT_TRUE(rig.first->connectInput(producer, 0, kR, 0, kR));
-    producer->prepareBuffers(pool_);
+    IPtr<VstOperator> producer = stereoProducer(rig.first);
     rig.first->prepareBuffers(pool_);
     for (int32_t k = 0; k < 2; ++k)
         std::fill(producer->getOutputs(0)[k], producer->getOutputs(0)[k] + kFrames, 0.25f);
@@ -223,15 +230,7 @@ TEST_F(VstOpVelkorBusTest, AChannelWithoutAFadeBufferOfItsOwnAddsNothingInAFadin
     patcher->setDestination(bus);
     patcher->setBlockSize(kFrames, kRamp);
     patcher->setSlotCount(1);
-    auto producer = IPtr<VstOperator>::adopt(new VstOperator());
-    ASpeakerArrangement lr = speakers({kL, kR});
-    producer->setOutputArrangement(0, &lr);
-    producer->setInputBusCount(0);
-    producer->setBlockSize(kFrames, kRamp);
-    producer->setSlotCount(1);
-    ASSERT_TRUE(patcher->connectInput(producer, 0, kL, 0, kL));
-    ASSERT_TRUE(patcher->connectInput(producer, 0, kR, 0, kR));
-    producer->prepareBuffers(pool_);
+    IPtr<VstOperator> producer = stereoProducer(patcher);
     patcher->prepareBuffers(pool_);
     std::fill(producer->getOutputs(0)[0], producer->getOutputs(0)[0] + kFrames, 0.25f);
     std::fill(producer->getOutputs(0)[1], producer->getOutputs(0)[1] + kFrames, -0.5f);

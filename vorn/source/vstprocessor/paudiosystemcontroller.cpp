@@ -291,8 +291,14 @@ void PAudioSystemController::apply()
     if (canMultiProcess() && root) {
         const bool on = multi->getInt() != 0;
         if (on != root->isMultiprocessing()) {
-            root->setMultiprocessing(on);
+            const bool switched = root->setMultiprocessing(on);
             root->processPendingRestarts();
+            // A switch that gave up on a thread inside the graph is said, and the page shows
+            // the state the engine runs in.
+            if (!switched) {
+                showAlert(UTranslator::translateText(u"Multi-processing could not be switched."), kAlertWarning);
+                multi->setInt(root->isMultiprocessing() ? 1 : 0);
+            }
         }
     } else {
         multi->setInt(0);

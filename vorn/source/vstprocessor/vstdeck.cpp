@@ -517,10 +517,13 @@ int64_t VstDeck::notify(FMessage* message)
         idleRecordSpace(tickMs());
         writePendingPerformanceReport();
         // A reopening owed since a close gave up on a thread inside the graph is tried again
-        // once the thread has left, which is looked at without waiting.
+        // once the thread has left, which is looked at without waiting; so is a restart that
+        // found a thread inside (a multiprocessing switch that gave up).
         const bool owed = root_ && root_->isReopenOwed();
         if ((restartPending_ && !owed) || (owed && root_->pollOrderLeft()))
             restartEngine(false);
+        else if (root_ && root_->isRestartOwed() && root_->pollOrderLeft())
+            root_->processPendingRestarts();
         if (latencyChange_.take([this] { return recorder_->hasTakes(); }))
             applyLatencyChange();
         return 1;
@@ -774,6 +777,7 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
     if (!isUsableRate(rate, pull))
         return;
     bool hardwareAsked = false;
+    bool hardwareRefused = false;
     PVelkorManager* driver = PVelkorManager::instance();
     // The engine restarts for a new effective rate or hardware rate: the takes end first, kept
     // whole at the rate they were recorded at.
@@ -787,7 +791,7 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
             if (!root_->closeGraph())
                 return;
         }
-        driver->setSampleRate(rate, pull);
+        hardwareRefused = !driver->setSampleRate(rate, pull);
         if (root_)
             root_->reopenGraph();
         hardwareAsked = true;
@@ -821,6 +825,20 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
             transport->start();
     }
     changed(kMsgSampleRateHandled);
+    if (hardwareRefused)
+        reportHardwareRateNotTaken(rate, pull);
+}
+
+void VstDeck::reportHardwareRateNotTaken(double rate, double pull) const
+{
+    std::string warning;
+    if (!checkSampleRate(rate, true, &warning))
+        checkPullFactor(pull, true, &warning);
+    if (warning.empty())
+        return;
+    String text;
+    text.assignUtf8(warning.c_str());
+    showAlert(UTranslator::translateText(text.text16()), kAlertWarning);
 }
 
 bool VstDeck::checkSampleRate(double rate, bool compareWithHardware, std::string* text) const

@@ -201,7 +201,9 @@ public:
     // the hardware was asked to change; a new effective rate relocates the transport to where it
     // stands (one that played plays on); announces kMsgSampleRateHandled. A hardware change
     // does nothing while a thread stays inside the graph (VstProcessRoot::closeGraph); the idle
-    // restarts the engine once the thread has left (restartEngine).
+    // restarts the engine once the thread has left (restartEngine). A rate or pull factor the
+    // driver refuses is said in a warning alert with the text of checkSampleRate, or of
+    // checkPullFactor, against the hardware; the engine runs the project at the requested rate.
     void setSampleRate(double rate, double pull, bool applyToHardware) override;
     double getHardwarePullFactor() const override;
     double getHardwareSampleRate() const override;
@@ -448,6 +450,9 @@ private:
     // hardware's rate or runs at its own. Announces kMsgSampleRateHandled.
     void applySampleRateChange();
     void applyProjectSampleRate();
+    // The alert of a hardware rate not taken: the rate check's warning against the hardware,
+    // else the pull factor check's; nothing when neither warns.
+    void reportHardwareRateNotTaken(double rate, double pull) const;
 
     VstProcessRoot* root_ = nullptr;
     VSTRecorder* recorder_ = nullptr;

@@ -266,8 +266,9 @@ bool VstOpBus::hasSignalAbove(float threshold)
     float* const* outputs = getOutputs(0);
     if (!outputs)
         return false;
+    const float* scratch = VstProcessRoot::getScratchBuffer();
     for (int32_t k = 0; k < getOutputChannels(); ++k) {
-        if (gOptAudioprimitives->exceeds(blockFrames_, outputs[k], threshold))
+        if (outputs[k] != scratch && gOptAudioprimitives->exceeds(blockFrames_, outputs[k], threshold))
             return true;
     }
     return false;

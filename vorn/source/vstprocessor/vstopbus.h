@@ -73,7 +73,9 @@ public:
     virtual int32_t getBusType() const { return busType_; }
     // Zeros into every channel of output bus 0. Thread of the bus's unit.
     virtual void clearOutputs();
-    // True as soon as one output sample's magnitude exceeds the threshold.
+    // True as soon as one output sample's magnitude exceeds the threshold. A channel left on the
+    // scratch buffer (no pool buffer could be had) counts as silent: it holds what any operator
+    // wrote there last.
     virtual bool hasSignalAbove(float threshold);
     // Nothing for a source already listed (removeSource: not listed). The change is made under
     // a stop of the bus's root when that runs, whose restart starts the source with the others;

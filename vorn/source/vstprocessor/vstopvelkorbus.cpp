@@ -711,6 +711,11 @@ void VstOpVelkorOutputBus::renderClick(bool fading, float* const* targets, int32
     }
 }
 
+bool VstOpVelkorOutputBus::ownsFadeBuffer(int32_t channel) const
+{
+    return scratch_[static_cast<size_t>(channel)] != VstProcessRoot::getScratchBuffer();
+}
+
 bool VstOpVelkorOutputBus::process()
 {
     float* const* outputs = getOutputs(0);
@@ -732,7 +737,7 @@ bool VstOpVelkorOutputBus::process()
         const uint8_t* active = source->getFoundActivity();
         int32_t shared = buffers && active ? std::min(channels, source->getFoundChannels()) : 0;
         for (int32_t i = 0; i < shared; ++i) {
-            if (!outActive[i] || !active[i])
+            if (!outActive[i] || !active[i] || (fading && !ownsFadeBuffer(i)))
                 continue;
             if (fading)
                 gOptAudioprimitives->copyWithGain(blockFrames_, buffers[i], scratch_[static_cast<size_t>(i)], 1.0f);
@@ -749,7 +754,7 @@ bool VstOpVelkorOutputBus::process()
         const float start = fadingOut ? 1.0f : 0.0f;
         const auto step = static_cast<float>(fadingOut ? -rampInverse_ : rampInverse_);
         for (int32_t i = 0; i < channels; ++i) {
-            if (!outActive[i])
+            if (!outActive[i] || !ownsFadeBuffer(i))
                 continue;
             float* buffer = scratch_[static_cast<size_t>(i)];
             gOptChannelSplitter->splitWithGain(blockFrames_, rampFrames_, buffer, buffer, nullptr, nullptr, nullptr, 0,

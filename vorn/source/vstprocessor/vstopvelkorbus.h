@@ -242,7 +242,9 @@ public:
     void removeChildBus(VstOpBus* child) override;
 
     bool prepareBuffers(ABufferPool* pool) override;
-    // True when the first source delivered the block. Real-time thread of the bus's unit.
+    // True when the first source delivered the block. Real-time thread of the bus's unit. A
+    // channel whose fade buffer is the scratch buffer (no pool buffer could be had), which other
+    // operators and channels write too, adds nothing in a fading block.
     bool process() override;
     void fadeIn() override;
     void fadeOut() override;
@@ -264,6 +266,9 @@ protected:
     ~VstOpVelkorOutputBus() override = default;
 
     void renderClick(bool fading, float* const* targets, int32_t channels);
+    // Whether the channel's fade buffer is its own, not the shared scratch buffer; for a channel
+    // below the size of the fade table.
+    bool ownsFadeBuffer(int32_t channel) const;
 
     std::vector<float*> scratch_;
     std::atomic<float> clickGainLeft_{1.0f};

@@ -288,13 +288,21 @@ VstRealtimeThread* VstProcessRoot::getWorker(int32_t index) const
     return workers_[static_cast<size_t>(index)].get();
 }
 
-void VstProcessRoot::setMultiprocessing(bool on)
+bool VstProcessRoot::setMultiprocessing(bool on)
 {
     if (on == multiprocessing_)
-        return;
+        return true;
     // The workers and the driver thread's processor go: no block may still be running on them.
-    stopProcessing();
-    waitForOrderLeft();
+    // A thread that stays inside keeps them, and the stop stays owed as a restart, which runs
+    // the order again once the thread has left.
+    if (!stopUntilOrderLeft()) {
+        std::fprintf(stderr,
+                     "Vorn: a processing thread has not left the order %d ms after the stop; multiprocessing stays "
+                     "as it was.\n",
+                     leaveLimitMs_);
+        requestRestart();
+        return false;
+    }
     std::vector<int32_t> indices;
     if (on && canUseMultiprocessing()) {
         ProcessorInfo processors;
@@ -307,6 +315,7 @@ void VstProcessRoot::setMultiprocessing(bool on)
     createWorkers(indices);
     updateWorkerPriority();
     requestRestart();
+    return true;
 }
 
 void VstProcessRoot::updateWorkerPriority()
@@ -322,17 +331,20 @@ int32_t VstProcessRoot::getUsableProcessorCount() const
     return ProcessorInfo().processorCount - (reserveProcessor_ ? 1 : 0);
 }
 
-void VstProcessRoot::setReserveProcessor(bool on)
+bool VstProcessRoot::setReserveProcessor(bool on)
 {
     if (on == reserveProcessor_)
-        return;
+        return true;
     reserveProcessor_ = on;
     if (!multiprocessing_)
-        return;
+        return true;
     stopProcessing();
-    setMultiprocessing(false);
-    setMultiprocessing(true);
+    // The order left, the workers are made again at once.
+    const bool changed = setMultiprocessing(false) && setMultiprocessing(true);
+    if (!changed)
+        reserveProcessor_ = !on;
     requestRestart();
+    return changed;
 }
 
 void VstProcessRoot::setPowerScheme(bool on)
@@ -905,9 +917,7 @@ bool VstProcessRoot::closeGraph()
     // later close, once the thread has left, takes over that stop. A stop made here has just
     // looked; one that nests in an earlier stop, or an owed close, looks again within the bounds.
     if (!reopenOwed_) {
-        const bool stopsHere = stopNesting_ == 0;
-        stopProcessing();
-        if (!(stopsHere ? hasLeftOrder() : completeStop(leaveLimitMs_)))
+        if (!stopUntilOrderLeft())
             return giveUpClose();
     } else if (!completeStop(leaveLimitMs_)) {
         return giveUpClose();
@@ -922,6 +932,13 @@ bool VstProcessRoot::closeGraph()
         VstExportThread::failExport();
     VstProcessNode::suspend();
     return true;
+}
+
+bool VstProcessRoot::stopUntilOrderLeft()
+{
+    const bool stopsHere = stopNesting_ == 0;
+    stopProcessing();
+    return stopsHere ? hasLeftOrder() : completeStop(leaveLimitMs_);
 }
 
 bool VstProcessRoot::giveUpClose()
@@ -969,9 +986,11 @@ void VstProcessRoot::restart()
     // The stop completes only now: what waited for it is done before the order starts. A graph
     // whose reopening is owed does not run on buffers and a rate the driver may have replaced.
     if (reopenOwed_ || !completeStop(leaveLimitMs_)) {
+        restartOwed_ = !reopenOwed_;
         requestRestart();
         return;
     }
+    restartOwed_ = false;
     releaseOrder();
     std::vector<VstProcessUnit*> topUnits;
     for (int32_t i = 0; i < countChildren(); ++i) {

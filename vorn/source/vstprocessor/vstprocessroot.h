@@ -260,6 +260,9 @@ public:
     bool isGraphClosed() const { return graphClosed_ > 0; }
     // A close gave up on a thread inside the order and none has closed the graph since.
     bool isReopenOwed() const { return reopenOwed_; }
+    // The last restart found a thread still inside the order and stays pending; the next round
+    // of restarts that finds the order left runs it.
+    bool isRestartOwed() const { return restartOwed_; }
     // True once no thread runs the order of the last stop, completing that stop as a restart
     // would; looks without waiting. Control thread.
     bool pollOrderLeft() { return completeStop(0); }
@@ -307,12 +310,16 @@ public:
     bool isBetweenBlocks() const { return !inProcess_.load(); }
     bool isMultiprocessing() const { return multiprocessing_; }
     // Workers for the processors from 1 up that the process may use (at most 31), when there
-    // are at least two; stops processing, waits until no thread runs the order
-    // (waitForOrderLeft) and asks for a restart. Control thread.
-    void setMultiprocessing(bool on);
+    // are at least two; stops processing, and once no thread runs the order makes them and asks
+    // for a restart; true. False, said on the error output, when a thread is still inside the
+    // order after the stop's bounds: the workers stay as they were, and the restart asked for
+    // keeps processing stopped until the thread has left. Control thread.
+    bool setMultiprocessing(bool on);
     // Leaves one processor to the rest of the system (one worker fewer); while multiprocessing
-    // runs, the workers are made again and a restart is asked for. Control thread.
-    void setReserveProcessor(bool on);
+    // runs, the workers are made again and a restart is asked for. False, with the reserve and
+    // the workers as they were, when the workers could not be made again (setMultiprocessing).
+    // Control thread.
+    bool setReserveProcessor(bool on);
     bool isReserveProcessor() const { return reserveProcessor_; }
     // Switches the machine's dedicated audio power scheme on or off when the value changes; the
     // root's destruction switches it off. Control thread.
@@ -412,6 +419,9 @@ protected:
     // once the order is left, stops the children when the stop still owes it and tells the
     // recorder. False while a thread is still inside.
     bool completeStop(int32_t limitMs);
+    // Stops processing and answers whether no thread runs the order: a stop made here has just
+    // looked, one nested in an earlier stop looks again within the leave limit.
+    bool stopUntilOrderLeft();
     // Notes the close that gave up: says so on the error output, the reopening is owed; false.
     bool giveUpClose();
     // Tells the recorder, once a stop completed, that no thread runs the order.
@@ -505,6 +515,7 @@ protected:
     bool powerScheme_ = false;
     int32_t graphClosed_ = 0;
     bool reopenOwed_ = false;
+    bool restartOwed_ = false;
     int64_t restarts_ = 0;
 };
 

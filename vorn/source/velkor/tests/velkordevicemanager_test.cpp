@@ -1,8 +1,8 @@
 // Tests of the component's device manager over a device whose stream may fail to stop: a stream
 // that goes on stays watched, the hardware is given up only once it stopped (by the next stop
-// that succeeds when the release's own failed), and the watchdog tells of a stop only when its
-// own stop succeeded. A block size change replaces the channel buffers only once no callback is
-// inside the engine.
+// that succeeds when the release's own failed), the watchdog tells of a stop only when its
+// own stop succeeded, and the manager answers while that stop waits for a callback. A block size
+// change replaces the channel buffers only once no callback is inside the engine.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -55,8 +55,7 @@ struct ScriptedManager
         return true;
     }
     // A few buffers are called back, then none: true when the watchdog, having seen the stall,
-    // asked the stream to stop and that stop, which fails, has returned (it ends with a close;
-    // the watchdog decides under the control lock that the manager's calls take next).
+    // asked the stream to stop and that stop, which fails, has returned (it ends with a close).
     bool stallUntilAFailedStopReturned()
     {
         const int before = api->closes;
@@ -170,10 +169,10 @@ TEST(VelkorDeviceManager, AStreamWatchedOnAfterAFailedStopGetsNoStartGrace)
 // The engine as the callback runs it: takes the first output's buffer and the block size, waits
 // at the gate, then writes the whole block into that buffer. Notes whether the change the test
 // makes meanwhile had returned when the call went on.
-class GatedProcessor final : public IVelkorProcessor
+class GatedBufferWriter final : public IVelkorProcessor
 {
 public:
-    explicit GatedProcessor(velkormodule::Device& device) : device_(device) {}
+    explicit GatedBufferWriter(velkormodule::Device& device) : device_(device) {}
 
     tresult queryInterface(const uint8_t*, void** obj) override
     {
@@ -209,7 +208,7 @@ TEST(VelkorDeviceManager, ABlockSizeChangeWaitsForTheCallbackInsideTheEngine)
 {
     ScriptedManager setup;
     ASSERT_NE(setup.device, nullptr);
-    GatedProcessor processor(*setup.device);
+    GatedBufferWriter processor(*setup.device);
     setup.manager->setProcessor(&processor);
     ASSERT_EQ(setup.manager->start(), kResultOk);
     ASSERT_EQ(setup.device->getBlockSize(), 256);
@@ -320,7 +319,7 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
         ASSERT_NE(channel, nullptr);
         channel->addRef();
-        GatedProcessor processor(*setup.device);
+        GatedBufferWriter processor(*setup.device);
         setup.manager->setProcessor(&processor);
         ASSERT_EQ(setup.manager->start(), kResultOk);
         std::thread hardware([&] { setup.api->callBack(); });
@@ -338,6 +337,42 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         setup.api = nullptr;
         EXPECT_EQ(channel->release(), 0u) << "the device was freed at the end";
     }
+}
+
+// The first callback stays inside the engine: past the start's grace the watchdog stops the
+// stream, a stop that waits until the callback returns. Meanwhile the manager answers its
+// queries, the stream counting as running; once the callback has returned the stop ends and is
+// told.
+TEST(VelkorDeviceManager, QueriesAnswerWhileTheWatchdogWaitsForAStuckCallback)
+{
+    testing::GatedProcessor processor;
+    ScriptedManager setup;
+    setup.manager->setProcessor(&processor);
+    ASSERT_NE(setup.device, nullptr);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    setup.api->stopKind = Kind::kAfterCallbacks;
+    const int stopsBefore = setup.api->stops;
+    std::thread stuck([&] { setup.api->callBack(); });
+    const bool stopping =
+        processor.waitEntered() && waitFor([&] { return setup.api->stops > stopsBefore; });
+    EXPECT_TRUE(stopping) << "the watchdog stops the stream while the callback is inside";
+
+    EXPECT_EQ(setup.manager->getBlockSize(), 256);
+    EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
+    EXPECT_TRUE(setup.manager->supportsSampleRate(44100.0));
+    EXPECT_EQ(setup.manager->getOpenDevice(0), static_cast<IVelkorDevice*>(setup.device));
+    EXPECT_TRUE(setup.manager->isRunning()) << "streaming until the stop has answered";
+    EXPECT_EQ(setup.manager->start(), kResultFalse);
+    const bool stillInside = setup.api->inCallback.load() == 1;
+    EXPECT_EQ(setup.log.count("velkorStopped"), 0);
+
+    processor.open();
+    stuck.join();
+    EXPECT_TRUE(stillInside) << "the queries waited for the callback to return";
+    EXPECT_TRUE(waitFor([&] { return setup.log.count("velkorStopped") == 1; }));
+    EXPECT_FALSE(setup.manager->isRunning());
+    EXPECT_FALSE(setup.api->playing.load());
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "velkor/ivelkor.h"
 
 #include "velkor/tests/velkortesting.h"
-#include "testgate.h"
 
 #include <gtest/gtest.h>
 
@@ -20,31 +19,9 @@
 namespace vorn {
 namespace {
 
+using testing::GatedProcessor;
 using testing::VelkorComponent;
 using testing::waitFor;
-
-// A processor whose calls wait until the test opens its gate (at most 10 s each).
-class GatedProcessor final : public IVelkorProcessor
-{
-public:
-    tresult queryInterface(const uint8_t*, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    int32_t process(int64_t, int64_t) override
-    {
-        gate_.pass(std::chrono::seconds(10));
-        return 0;
-    }
-    bool waitEntered() { return gate_.waitEntered(); }
-    void open() { gate_.open(); }
-
-private:
-    testing::TestGate gate_;
-};
 
 // The null device streaming into the gated processor, its thread inside a buffer's run.
 class NullDeviceInARun : public ::testing::Test

@@ -6,8 +6,10 @@
 #include <RtAudio.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn::testing {
@@ -23,13 +25,15 @@ public:
     }
 
     // How stops go: the stream stops; the back end reports an error after it marked the stream
-    // stopped, the hardware still playing; the stop throws; the stream neither stops nor closes.
+    // stopped, the hardware still playing; the stop throws; the stream neither stops nor closes;
+    // the stream stops once no callback runs, as a back end waits for its callback thread.
     enum class StopKind
     {
         kStops,
         kReportsError,
         kThrows,
-        kStuck
+        kStuck,
+        kAfterCallbacks
     };
 
     // Opens from now on fail, or succeed with the given block size (0: the size asked for).
@@ -62,6 +66,8 @@ public:
     std::atomic<int> stops{0};
     // The closes of the stream, counted as they return (a stop that fails ends with one).
     std::atomic<int> closes{0};
+    // Callbacks running now.
+    std::atomic<int> inCallback{0};
 
     // One buffer of the stream's callback, as the hardware's thread would make it; false while
     // the stream does not run. The test's thread.
@@ -72,8 +78,10 @@ public:
         std::vector<float> out(size_t(stream_.bufferSize) * stream_.nUserChannels[0]);
         std::vector<float> in(size_t(stream_.bufferSize) * stream_.nUserChannels[1]);
         const auto callback = reinterpret_cast<RtAudioCallback>(stream_.callbackInfo.callback);
+        ++inCallback;
         callback(out.data(), in.empty() ? nullptr : in.data(), stream_.bufferSize, 0.0, 0,
                  stream_.callbackInfo.userData);
+        --inCallback;
         return true;
     }
 
@@ -137,6 +145,11 @@ public:
     {
         ++stops;
         switch (stopKind.load()) {
+        case StopKind::kAfterCallbacks:
+            while (inCallback.load() > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            abortStream();
+            return;
         case StopKind::kStops:
             abortStream();
             return;

@@ -1,12 +1,14 @@
 // What the tests of the audio driver front end and the engine share: the component module
 // loaded as the framework loads component modules, an engine stand-in that records the messages
-// it hears, a processor that writes a known signal, and bounded waits.
+// it hears, a processor that writes a known signal, one that waits at a gate, and bounded
+// waits.
 #pragma once
 
 #include "velkor/ivelkor.h"
 
 #include "base/fobject.h"
 #include "devices/pdevice.h"
+#include "testgate.h"
 
 #include <atomic>
 #include <chrono>
@@ -173,6 +175,29 @@ public:
     int64_t writtenCalls = -1;
     std::atomic<int64_t> calls{0};
     std::atomic<int64_t> lastPosition{-1};
+};
+
+// A processor whose calls wait until the test opens its gate (at most 10 s each).
+class GatedProcessor final : public IVelkorProcessor
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t process(int64_t, int64_t) override
+    {
+        gate_.pass(std::chrono::seconds(10));
+        return 0;
+    }
+    bool waitEntered() { return gate_.waitEntered(); }
+    void open() { gate_.open(); }
+
+private:
+    TestGate gate_;
 };
 
 } // namespace testing

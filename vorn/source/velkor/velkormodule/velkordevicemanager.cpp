@@ -137,7 +137,8 @@ tresult DeviceManager::start()
     {
         std::lock_guard<std::mutex> lock(control_);
         Device* device = streamingDevice();
-        if (!device)
+        // The watchdog's stop of it ends with "velkorStopped" when it succeeds.
+        if (!device || device == stopping_)
             return kResultFalse;
         if (released_) {
             // Refused while the hardware is given up; it streams once taken back.
@@ -192,7 +193,7 @@ bool DeviceManager::isRunning()
 {
     std::lock_guard<std::mutex> lock(control_);
     Device* device = streamingDevice();
-    return device && device->isRunning();
+    return device && (device == stopping_ || device->isRunning());
 }
 
 tresult DeviceManager::releaseHardware(bool release)
@@ -494,7 +495,8 @@ void DeviceManager::stopWatchdog()
 // "overloadDetected". A device not yet called back since its start is starting: it is stopped
 // only when its first callback has not come within the limit (see CallbackWatch). A stop that
 // fails leaves the stream running: nothing is sent, and the watchdog watches on, so that the
-// next stall or error stops it again.
+// next stall or error stops it again. The decision to stop is taken under the control lock,
+// the stop made outside it.
 void DeviceManager::watch(int64_t countAtStart, int64_t errors, CallbackWatch::From from)
 {
     CallbackWatch callbacks(countAtStart, CallbackWatch::Clock::now(), from);
@@ -514,7 +516,7 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, CallbackWatch::F
         const auto interval = std::chrono::milliseconds(std::max<int64_t>(100, int64_t(8000 * blockSeconds)));
         if (watchWake_.wait_for(lock, interval, [this] { return !watching_; }))
             return;
-        std::lock_guard<std::mutex> control(control_);
+        std::unique_lock<std::mutex> control(control_);
         if (device != streamingDevice())
             return;
         const int64_t nowOverloads = device->countOverloads();
@@ -524,10 +526,21 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, CallbackWatch::F
             send("overloadDetected");
         }
         if (callbacks.stalled(device->countCallbacks(), CallbackWatch::Clock::now()) || nowErrors != errors) {
-            if (device->stop()) {
+            // The stop waits for a callback that may be stuck in the engine: not under the
+            // control lock, which every query of the manager takes. The device stays alive
+            // meanwhile (a close or the end waits for this thread), and counts as streaming.
+            stopping_ = device;
+            control.unlock();
+            const bool stopped = device->stop();
+            control.lock();
+            stopping_ = nullptr;
+            if (stopped) {
                 watching_ = false;
-                noteStopped();
-                send("velkorStopped");
+                // A device closed or unplugged during the stop is no longer the front end's.
+                if (device == streamingDevice()) {
+                    noteStopped();
+                    send("velkorStopped");
+                }
                 return;
             }
             errors = countStreamErrors();

@@ -25,9 +25,11 @@ public:
     // Frees the devices; a device a callback stays inside is kept, with the manager, until a later
     // terminate's stop succeeds. Each device's stop waits at most RtDevice's limit.
     tresult terminate() override;
+    // kResultFalse also while the watchdog stops the stream (see isRunning).
     tresult start() override;
     // kResultFalse when a stream still runs afterwards; the watchdog then watches it on.
     tresult stop(bool) override;
+    // True also while the watchdog stops the stream, until that stop has answered.
     bool isRunning() override;
     // Giving the hardware up stops streaming (the stop's answer is answered: after a failed stop
     // the hardware is kept while the stream goes on, and the next stop that succeeds gives it
@@ -113,6 +115,8 @@ private:
     std::condition_variable watchWake_;
     std::thread watchdog_;
     bool watching_ = false;
+    // The streaming device while the watchdog stops it outside the control lock; under that lock.
+    Device* stopping_ = nullptr;
     bool released_ = false;
     // A release of the hardware was asked and its stop failed: the next stop that succeeds gives
     // the hardware up. Under the control lock.

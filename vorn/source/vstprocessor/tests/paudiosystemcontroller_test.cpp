@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,57 +205,71 @@ TEST_F(AudioSystemPageTest, BufferSizeAndSettingsTakeEffectOnApply)
     EXPECT_EQ(text("outputLatency"), "2.902 ms");
 }
 
-// The driver's call stays inside a unit when "Apply" asks for a new buffer size: the size is not
-// taken, an alert says so, and the page shows the one the engine runs at.
-TEST_F(AudioSystemPageTest, ABufferSizeNotTakenOnApplyIsSaidAndTheSizeTheEngineRunsAtShown)
+// The driver's call stays inside a unit when "Apply" asks for a new buffer size, or to switch
+// multiprocessing on: the change is not made, an alert says so, and the page shows what the
+// engine runs with. Once the unit has returned, the idle runs the engine again.
+TEST_F(AudioSystemPageTest, AChangeNotMadeOnApplyIsSaidAndWhatTheEngineRunsWithShown)
 {
-    ASSERT_TRUE(enginePlays());
-    testing::TestGate gate;
-    auto held = IPtr<testing::TestUnit>::adopt(new testing::TestUnit("held"));
-    held->onProcess = [&gate](testing::TestUnit&) { gate.pass(); };
-    root_->setLeaveLimit(100);
-    root_->stopProcessing();
-    root_->addChild(held.get());
-    root_->resumeProcessing();
-    ASSERT_TRUE(gate.waitEntered());
-    std::atomic<bool> done{false};
-    std::thread guard([&] {
-        for (int32_t i = 0; i < 200 && !done.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        gate.open();
-    });
-    choose("bufferSize", 2);
-    // The control showing the size: told of every change of its value.
-    struct Shown : CmObject
+    const struct
     {
-        void onChanged(CmObject*, int32_t) override { ++told; }
-        int32_t told = 0;
-    } shown;
-    UValue* sizes = page_->getValue("bufferSize");
-    sizes->addDependent(static_cast<IDependent*>(&shown));
-    FMessage apply("Apply");
-    pressKey(shelltest::kVkReturn);
-    ::testing::internal::CaptureStderr();
-    page_->notify(&apply);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(gate.isOpen()) << "the change waited for the unit to return";
-    EXPECT_EQ(display().countPendingEvents(), 0) << "no alert took the key";
-    EXPECT_EQ(sizes->getInt(), 3);
-    UpdateHandler::instance(true)->triggerDeferedUpdates();
-    EXPECT_GT(shown.told, 0) << "the control shows the size the engine runs at";
-    FObject::removeDependent(static_cast<CmObject*>(sizes), static_cast<IDependent*>(&shown));
-    done.store(true);
-    guard.join();
-    EXPECT_EQ(manager_->getBlockSize(), 256);
-    FMessage idle("Idle");
-    for (int32_t i = 0; i < 500 && root_->isStopped(); ++i) {
-        deck_->notify(&idle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const char* name;
+        int32_t chosen;
+        int32_t shown;
+        std::function<bool()> unchanged;
+    } cases[] = {{"bufferSize", 2, 3, [this] { return manager_->getBlockSize() == 256; }},
+                 {"multiProcessing", 1, 0, [this] { return !root_->isMultiprocessing(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!page_->getValue(c.name)->isEnabled())
+            continue;
+        ASSERT_TRUE(enginePlays());
+        testing::TestGate gate;
+        auto held = IPtr<testing::TestUnit>::adopt(new testing::TestUnit("held"));
+        held->onProcess = [&gate](testing::TestUnit&) { gate.pass(); };
+        root_->setLeaveLimit(100);
+        root_->stopProcessing();
+        root_->addChild(held.get());
+        root_->resumeProcessing();
+        ASSERT_TRUE(gate.waitEntered());
+        std::atomic<bool> done{false};
+        std::thread guard([&] {
+            for (int32_t i = 0; i < 200 && !done.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            gate.open();
+        });
+        choose(c.name, c.chosen);
+        // The control showing the value: told of every change of it.
+        struct Shown : CmObject
+        {
+            void onChanged(CmObject*, int32_t) override { ++told; }
+            int32_t told = 0;
+        } shown;
+        UValue* value = page_->getValue(c.name);
+        value->addDependent(static_cast<IDependent*>(&shown));
+        FMessage apply("Apply");
+        pressKey(shelltest::kVkReturn);
+        ::testing::internal::CaptureStderr();
+        page_->notify(&apply);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(gate.isOpen()) << "the change waited for the unit to return";
+        EXPECT_EQ(display().countPendingEvents(), 0) << "no alert took the key";
+        EXPECT_EQ(value->getInt(), c.shown);
+        UpdateHandler::instance(true)->triggerDeferedUpdates();
+        EXPECT_GT(shown.told, 0) << "the control shows what the engine runs with";
+        FObject::removeDependent(static_cast<CmObject*>(value), static_cast<IDependent*>(&shown));
+        done.store(true);
+        guard.join();
+        EXPECT_TRUE(c.unchanged());
+        FMessage idle("Idle");
+        for (int32_t i = 0; i < 500 && root_->isStopped(); ++i) {
+            deck_->notify(&idle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_FALSE(root_->isStopped());
+        root_->stopProcessing();
+        root_->removeChild(held.get());
+        root_->resumeProcessing();
     }
-    EXPECT_FALSE(root_->isStopped());
-    root_->stopProcessing();
-    root_->removeChild(held.get());
-    root_->resumeProcessing();
 }
 
 // "Apply" changes the buffer size only when the user chose one. Until then the control shows

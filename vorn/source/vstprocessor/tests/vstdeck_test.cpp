@@ -24,6 +24,8 @@
 #include "devices/pstudio.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/uapplication.h"
+#include "gui/app/udesktop.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
@@ -49,6 +51,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -664,7 +667,8 @@ TEST(VstDeck, TheStudiosSuspensionHoldsTheEnginesBlocksUntilItResumes)
     EXPECT_FALSE(setup.root->isStopped());
 }
 
-TEST(VstDeck, RefusedRateOrBlockSizeKeepsTheEnginePlaying)
+// A refused rate: AHardwareRateNotTakenIsSaidAndTheEnginePlaysOn.
+TEST(VstDeck, RefusedBlockSizeKeepsTheEnginePlaying)
 {
     EngineSetup setup;
     ASSERT_NE(setup.hardware, nullptr);
@@ -672,12 +676,6 @@ TEST(VstDeck, RefusedRateOrBlockSizeKeepsTheEnginePlaying)
     const int32_t frames = setup.manager->getBlockSize();
     EXPECT_FALSE(setup.deck->setBlockSize(5));
     EXPECT_EQ(setup.manager->getBlockSize(), frames);
-    std::string warning;
-    EXPECT_TRUE(setup.deck->checkSampleRate(12345.0, false, &warning));
-    EXPECT_EQ(warning, "Warning: Sample rate is not supported by the audio hardware.");
-    setup.deck->setSampleRate(12345.0, 1.0, true);
-    EXPECT_EQ(setup.manager->getSampleRate(), 44100.0);
-    EXPECT_EQ(setup.root->getSampleRate(), 44100.0);
     const int64_t blocks = setup.unit->blocks.load();
     EXPECT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > blocks + 4; }));
     std::vector<float> played;
@@ -893,6 +891,61 @@ protected:
     IPtr<MProject> projects = IPtr<MProject>::adopt(new MProject);
     IPtr<MRoot> project = IPtr<MRoot>::adopt(new MRoot);
 };
+
+// Reads the message of the alert in front at an idle of its modal run, and answers it with
+// Return. Registered as an idle client for its lifetime.
+class AlertReader : public CmObject
+{
+public:
+    explicit AlertReader(HeadlessDisplay& display) : display_(display) { UController::instance()->addIdleClient(this); }
+    ~AlertReader() override { UController::instance()->removeIdleClient(this); }
+    int64_t notify(FMessage* message) override
+    {
+        UDesktop* desktop = UDesktop::peek();
+        UWindow* front = desktop ? desktop->findWindowByType(2) : nullptr;
+        CmObject* controller = front ? toCmObject(front->getController()) : nullptr;
+        if (message && message->isId("Idle") && controller && controller->isTypeOf("UAlertController") &&
+            !answered_.count(front)) {
+            String text;
+            static_cast<UAlertController*>(controller)->getValue("message")->toString(text);
+            messages.push_back(text.text8());
+            answered_.insert(front);
+            display_.postKey(shelltest::kVkReturn, true, 0);
+            display_.postKey(shelltest::kVkReturn, false, 0);
+        }
+        return 0;
+    }
+    std::vector<std::string> messages;
+
+private:
+    HeadlessDisplay& display_;
+    std::set<UWindow*> answered_;
+};
+
+// A rate the hardware does not take: the engine runs the project at it, the graph plays on at
+// the hardware's, and the user is told with the rate check's warning against the hardware; a
+// rate the hardware takes says nothing.
+TEST_F(VstDeckRateQuestion, AHardwareRateNotTakenIsSaidAndTheEnginePlaysOn)
+{
+    EngineSetup setup;
+    ASSERT_NE(setup.hardware, nullptr);
+    ASSERT_TRUE(setup.deck->activate());
+    auto reader = IPtr<AlertReader>::adopt(new AlertReader(display()));
+    setup.deck->setSampleRate(12345.0, 1.0, true);
+    EXPECT_EQ(setup.manager->getSampleRate(), 44100.0);
+    EXPECT_EQ(setup.root->getSampleRate(), 44100.0);
+    EXPECT_EQ(setup.deck->getSampleRate(), 12345.0);
+    ASSERT_EQ(reader->messages.size(), 1u);
+    EXPECT_EQ(reader->messages[0], "Warning: Sample rate is not supported by the audio hardware.");
+    const int64_t blocks = setup.unit->blocks.load();
+    EXPECT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > blocks + 4; }));
+    std::vector<float> played;
+    ASSERT_TRUE(setup.capture(played, 2048));
+    EXPECT_GT(checkContinuousTone(played), 1500);
+    setup.deck->setSampleRate(48000.0, 1.0, true);
+    EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
+    EXPECT_EQ(reader->messages.size(), 1u) << "a rate taken is not said";
+}
 
 TEST_F(VstDeckRateQuestion, TheQuestionShowsBothRatesAndPullFactors)
 {

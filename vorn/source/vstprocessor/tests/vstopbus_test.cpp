@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +165,26 @@ TEST_F(VstOpBusTest, WithoutSourcesOrChildrenAnswersFalseAndLeavesBuffersUntouch
     left[5] = 7.0f;
     EXPECT_FALSE(bus->process());
     EXPECT_EQ(left[5], 0.0f);
+}
+
+// Without a pool the bus's channels are left on the scratch buffer, which other operators
+// write: its silence check reads them as silence, not as what another operator wrote there. A
+// channel of its own is still looked at.
+TEST_F(VstOpBusTest, ChannelsLeftOnTheScratchBufferCountAsSilentInTheSilenceCheck)
+{
+    IPtr<VstOpBus> bus = stereoBus();
+    ASSERT_TRUE(bus->prepareBuffers(nullptr));
+    float* scratch = VstProcessRoot::getScratchBuffer();
+    ASSERT_EQ(bus->getOutputs(0)[0], scratch);
+    ASSERT_EQ(bus->getOutputs(0)[1], scratch);
+    std::fill(scratch, scratch + kFrames, 0.5f);
+    EXPECT_FALSE(bus->hasSignalAbove(0.25f));
+
+    ASSERT_TRUE(bus->prepareBuffers(pool_));
+    float* left = bus->getOutputs(0)[0];
+    ASSERT_NE(left, scratch);
+    left[3] = 0.5f;
+    EXPECT_TRUE(bus->hasSignalAbove(0.25f));
 }
 
 TEST_F(VstOpBusTest, TwoReadySourcesAreSummedPerChannelAndASilentChannelIsLeftOut)

@@ -94,6 +94,21 @@ protected:
         bus->setSlotCount(1);
     }
 
+    // A producer of a left and a right channel feeding both into the patcher, prepared.
+    IPtr<VstOperator> stereoProducer(VstOpOutputPatcher* patcher)
+    {
+        auto producer = IPtr<VstOperator>::adopt(new VstOperator());
+        ASpeakerArrangement lr = speakers({kL, kR});
+        producer->setOutputArrangement(0, &lr);
+        producer->setInputBusCount(0);
+        producer->setBlockSize(kFrames, kRamp);
+        producer->setSlotCount(1);
+        EXPECT_TRUE(patcher->connectInput(producer, 0, kL, 0, kL));
+        EXPECT_TRUE(patcher->connectInput(producer, 0, kR, 0, kR));
+        producer->prepareBuffers(pool_);
+        return producer;
+    }
+
     IPtr<ABufferPool> pool_;
     IPtr<PDevice> device_;
 };
@@ -161,15 +176,7 @@ TEST_F(VstOpVelkorBusTest, OutputBusAddsItsFirstSourceAndFadesOutOverTheRamp)
         (*patcher)->prepareBuffers(pool_);
     }
     // The first patcher carries a producer's constant signal; the second carries silence.
-    auto producer = IPtr<VstOperator>::adopt(new VstOperator());
-    ASpeakerArrangement lr = speakers({kL, kR});
-    producer->setOutputArrangement(0, &lr);
-    producer->setInputBusCount(0);
-    producer->setBlockSize(kFrames, kRamp);
-    producer->setSlotCount(1);
-    ASSERT_TRUE(rig.first->connectInput(producer, 0, kL, 0, kL));
-    ASSERT_TRUE(rig.first->connectInput(producer, 0, kR, 0, kR));
-    producer->prepareBuffers(pool_);
+    IPtr<VstOperator> producer = stereoProducer(rig.first);
     rig.first->prepareBuffers(pool_);
     for (int32_t k = 0; k < 2; ++k)
         std::fill(producer->getOutputs(0)[k], producer->getOutputs(0)[k] + kFrames, 0.25f);
@@ -204,6 +211,53 @@ TEST_F(VstOpVelkorBusTest, OutputBusAddsItsFirstSourceAndFadesOutOverTheRamp)
     ASSERT_TRUE(block());
     EXPECT_FLOAT_EQ(left->buffer[0], 0.25f / kRamp);
     EXPECT_FLOAT_EQ(left->buffer[kFrames - 1], 0.25f);
+}
+
+// Without a pool both channels' fade buffers are the scratch buffer, which other operators and
+// the other channel write too: a fading block adds nothing of them to the device instead of what
+// another wrote there (here the right channel's signal into the left port). Outside fades the
+// source goes straight to the device.
+TEST_F(VstOpVelkorBusTest, AChannelWithoutAFadeBufferOfItsOwnAddsNothingInAFadingBlock)
+{
+    auto bus = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Out", true));
+    configure(bus.get(), {kL, kR});
+    DevicePort* left = port("out 1", kL, false);
+    DevicePort* right = port("out 2", kR, false);
+    ASSERT_TRUE(bus->getPin(0)->connect(left));
+    ASSERT_TRUE(bus->getPin(1)->connect(right));
+    ASSERT_TRUE(bus->prepareBuffers(nullptr));
+    auto patcher = IPtr<VstOpOutputPatcher>::adopt(new VstOpOutputPatcher("p"));
+    patcher->setDestination(bus);
+    patcher->setBlockSize(kFrames, kRamp);
+    patcher->setSlotCount(1);
+    IPtr<VstOperator> producer = stereoProducer(patcher);
+    patcher->prepareBuffers(pool_);
+    std::fill(producer->getOutputs(0)[0], producer->getOutputs(0)[0] + kFrames, 0.25f);
+    std::fill(producer->getOutputs(0)[1], producer->getOutputs(0)[1] + kFrames, -0.5f);
+
+    bus->start();
+    auto block = [&] {
+        std::fill(left->buffer.begin(), left->buffer.end(), 0.0f);
+        std::fill(right->buffer.begin(), right->buffer.end(), 0.0f);
+        patcher->refreshRing();
+        patcher->process();
+        return bus->process();
+    };
+    for (const bool fadeIn : {true, false}) {
+        SCOPED_TRACE(fadeIn ? "fade in" : "fade out");
+        if (fadeIn)
+            bus->fadeIn();
+        else
+            bus->fadeOut();
+        ASSERT_TRUE(block());
+        for (int32_t i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(left->buffer[static_cast<size_t>(i)], 0.0f) << i;
+            ASSERT_EQ(right->buffer[static_cast<size_t>(i)], 0.0f) << i;
+        }
+        ASSERT_TRUE(block());
+        EXPECT_EQ(left->buffer[0], 0.25f);
+        EXPECT_EQ(right->buffer[kFrames - 1], -0.5f);
+    }
 }
 
 // A mono output bus over one device port, with a click instance of the test's own.

@@ -390,51 +390,84 @@ TEST(VstProcessRootStop, ClosingTheGraphGivesUpOnABlockThatStaysInside)
     }
 }
 
-// Multiprocessing switched off while the driver thread is held in its share of a spread block,
-// past the leave limit: the driver's processor and the workers go only once the block has left.
-// The driver thread's unit is the one joined first; the worker's waits until the driver thread
-// is inside it, so that the worker cannot take it instead.
-TEST(VstProcessRootStop, MultiprocessingSwitchedOffWaitsUntilTheDriversBlockHasLeft)
+// Multiprocessing switched off, and a processor reserved, while the driver thread is held in
+// its share of a spread block past the leave limit: the switch gives up instead of waiting for
+// the block, says so and keeps the workers, which no block runs on then. Once the block has
+// left, the restart owed runs the order again with them, and the switch goes through. The
+// driver thread's unit is the one joined first; the worker's waits until the driver thread is
+// inside it, so that the worker cannot take it instead.
+TEST(VstProcessRootStop, MultiprocessingSwitchGivesUpOnABlockThatStaysInside)
 {
-    auto root = IPtr<TestRoot>::adopt(new TestRoot());
-    root->setSampleRate(44100.0);
-    root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
-    auto held = IPtr<HeldUnit>::adopt(new HeldUnit());
-    auto second = IPtr<TestUnit>::adopt(new TestUnit());
-    second->onProcess = [unit = held.get()](TestUnit&) { unit->waitUntilInside(); };
-    root->addChild(held);
-    root->addChild(second);
-    root->createWorkers({1});
-    root->requestRestart();
-    root->processPendingRestarts();
-    ASSERT_FALSE(root->isStopped());
-    ASSERT_TRUE(root->isMultiprocessing());
-    root->setLeaveLimit(20);
-    root->setDriverProcessing(false);
-    std::thread block([&] { root->processBuffer(0, 0); });
-    ASSERT_TRUE(held->waitUntilInside());
+    const struct
+    {
+        const char* name;
+        std::function<bool(VstProcessRoot&)> change;
+    } cases[] = {{"switched off", [](VstProcessRoot& root) { return root.setMultiprocessing(false); }},
+                 {"processor reserved", [](VstProcessRoot& root) { return root.setReserveProcessor(true); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setSampleRate(44100.0);
+        root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+        auto held = IPtr<HeldUnit>::adopt(new HeldUnit());
+        auto second = IPtr<TestUnit>::adopt(new TestUnit());
+        second->onProcess = [unit = held.get()](TestUnit&) { unit->waitUntilInside(); };
+        root->addChild(held);
+        root->addChild(second);
+        root->createWorkers({1});
+        root->requestRestart();
+        root->processPendingRestarts();
+        ASSERT_FALSE(root->isStopped());
+        ASSERT_TRUE(root->isMultiprocessing());
+        root->setLeaveLimit(20);
+        root->setDriverProcessing(false);
+        std::thread block([&] { root->processBuffer(0, 0); });
+        ASSERT_TRUE(held->waitUntilInside());
 
-    std::atomic<bool> returned{false};
-    std::thread opener = letGoAfterTheStopGaveUp(*root, *held, [&] { return returned.load(); });
-    ::testing::internal::CaptureStderr();
-    root->setMultiprocessing(false);
-    ::testing::internal::GetCapturedStderr();
-    const bool insideAtReturn = held->isInside();
-    returned.store(true);
-    opener.join();
-    block.join();
+        // Lets the block go after a minute at most, should the switch wait for it.
+        std::atomic<bool> done{false};
+        std::thread opener([&] {
+            for (int32_t i = 0; i < 600 && !done.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            held->letGo();
+        });
+        ::testing::internal::CaptureStderr();
+        const bool changed = c.change(*root);
+        const std::string reported = ::testing::internal::GetCapturedStderr();
+        const bool insideAtReturn = held->isInside();
+        const int32_t workersAtReturn = root->countWorkers();
+        // A round of restarts while the block is inside keeps the restart owed.
+        root->processPendingRestarts();
+        const bool owedWhileInside = root->isRestartOwed() && root->isStopped();
+        done.store(true);
+        opener.join();
+        block.join();
 
-    EXPECT_FALSE(insideAtReturn);
-    EXPECT_FALSE(root->isMultiprocessing());
-    EXPECT_EQ(root->countWorkers(), 0);
-    EXPECT_EQ(held->processCount.load(), 1);
-    EXPECT_EQ(second->processCount.load(), 1);
-    second->onProcess = nullptr;
-    root->processPendingRestarts();
-    ASSERT_FALSE(root->isStopped());
-    root->processBuffer(0, 0);
-    EXPECT_EQ(held->processCount.load(), 2);
-    root->stopProcessing();
+        EXPECT_TRUE(insideAtReturn) << "the switch waited for the block";
+        EXPECT_FALSE(changed);
+        EXPECT_NE(reported.find("multiprocessing stays as it was"), std::string::npos) << reported;
+        EXPECT_EQ(workersAtReturn, 1);
+        EXPECT_TRUE(root->isMultiprocessing());
+        EXPECT_FALSE(root->isReserveProcessor());
+        EXPECT_TRUE(root->isStopped());
+        EXPECT_EQ(held->processCount.load(), 1);
+        EXPECT_EQ(second->processCount.load(), 1);
+        EXPECT_TRUE(owedWhileInside);
+        // The block has left: the restart owed runs the order again, on the workers kept.
+        second->onProcess = nullptr;
+        EXPECT_TRUE(root->pollOrderLeft());
+        root->processPendingRestarts();
+        ASSERT_FALSE(root->isStopped());
+        EXPECT_FALSE(root->isRestartOwed());
+        EXPECT_EQ(root->getPendingRestarts(), 0);
+        EXPECT_TRUE(root->isMultiprocessing());
+        root->processBuffer(0, 0);
+        root->stopProcessing();
+        EXPECT_EQ(held->processCount.load() + second->processCount.load(), 4);
+        // Now nothing is inside: the switch goes through.
+        EXPECT_TRUE(root->setMultiprocessing(false));
+        EXPECT_EQ(root->countWorkers(), 0);
+    }
 }
 
 TEST(VstProcessRootStop, AStoppedRootRendersNoOfflineBlock)

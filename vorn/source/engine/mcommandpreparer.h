@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -148,8 +149,13 @@ public:
 private:
     // The events of the list as the commands collected so far will leave it: its own, less those
     // a collected removal takes out, with those a collected insertion puts in, in the order of
-    // their starts. No references added.
-    std::vector<MEvent*> queuedEvents(const MListNode* list) const;
+    // their starts. No references added. Costs the list's events and its own queued changes:
+    // the main macro's commands are indexed by node once each, on the first call after they
+    // were added (all anew when the macro lost commands). A sub-macro is read then: commands put
+    // into it later are not seen.
+    std::vector<MEvent*> queuedEvents(const MListNode* list);
+    // Files the command's insertions and removals (a macro's, in order) under their nodes.
+    void indexQueuedChange(MCommand* command);
     // Appends a non-empty post macro to the main macro and drops it.
     void flushPostMacro();
     // Releases the main macro.
@@ -168,6 +174,16 @@ private:
     bool shuffle_;
     MMacroCommand* mainMacro_ = nullptr;
     MMacroCommand* postMacro_ = nullptr;
+    // One queued insertion into or removal from a list; the command holds the event.
+    struct QueuedChange
+    {
+        MEvent* event;
+        bool insert;
+    };
+    // The main macro's insertions and removals by list, in the order they run, for its first
+    // indexedCommands_ commands.
+    std::unordered_map<const MDataNode*, std::vector<QueuedChange>> queuedChanges_;
+    int32_t indexedCommands_ = 0;
     std::vector<const MContext*> contexts_;
 };
 

@@ -131,7 +131,8 @@ public:
     // in another node the lane is made when missing). A move then clears what the events left:
     // with overlapping ranges on the same node only the vacated part (keeping the start value
     // when moved later, taking the end value when moved earlier), else the whole range. Locked
-    // destination lanes are passed over. Decided from the automation before the action. A
+    // destination lanes are passed over. The ranges are copied and cleared as the automation is
+    // before the action; each overwrite reads its lane as queued (replaceAutomationRange). A
     // missing destination context or node is the source's. False without node.
     bool moveAutomationWithEvents(const MContext& source, MAutomationNode* node, const MRange& range, double offset,
                                   double tickOffset, bool copy, const MContext* destinationContext,

@@ -14,9 +14,13 @@ class MParamEvent;
 
 // One shared instance, answered by every lane (MAutomationTrackEvent::getEditMethods). The
 // context's container is the lane; its main point list is the one edited. The operations only
-// queue commands in the preparer, decided from the points as they are before the action: the
-// preparer performs them later as one undoable step (moves and removals first, then the boundary
-// points, then the post commands). GUI thread only.
+// queue commands in the preparer: the preparer performs them later as one undoable step (moves
+// and removals first, then the boundary points, then the post commands). Time insertion and
+// deletion, range deletion and range copy decide from the points as they are before the action.
+// A paste that overwrites (pasteRange without kPasteInsertTime) goes through the preparer's
+// replaceAutomationRange instead, which takes the lane as the commands queued so far leave it,
+// so that a second paste over one range in one action overwrites what the first one left.
+// GUI thread only.
 class MAutomationTrackEditMethods : public MEditMethods
 {
 public:

@@ -47,43 +47,52 @@ void MCommandPreparer::addRemoveSpikes(MListNode* list)
     addPostCommand(new MRemoveSpikesPostCommand(list, -1.0));
 }
 
-namespace {
-
-// Plays the macro's insertions into and removals from the list onto the events, in order;
-// whether an insertion was appended.
-bool applyQueued(const MMacroCommand& macro, const MListNode* list, std::vector<MEvent*>& events)
+void MCommandPreparer::indexQueuedChange(MCommand* command)
 {
-    bool appended = false;
-    for (int32_t i = 0; i < macro.countCommands(); ++i) {
-        MCommand* command = macro.getCommand(i);
-        if (!command)
-            continue;
-        if (command->isTypeOf("MMacroCommand")) {
-            appended = applyQueued(*static_cast<MMacroCommand*>(command), list, events) || appended;
-        } else if (command->isTypeOf("MInsertCommand", true)) {
-            auto* insert = static_cast<MInsertCommand*>(command);
-            if (insert->getNode() == list && insert->getEvent()) {
-                events.push_back(insert->getEvent());
-                appended = true;
-            }
-        } else if (command->isTypeOf("MRemoveCommand", true)) {
-            auto* remove = static_cast<MRemoveCommand*>(command);
-            if (remove->getNode() == list)
-                events.erase(std::remove(events.begin(), events.end(), remove->getEvent()), events.end());
-        }
+    if (!command)
+        return;
+    if (command->isTypeOf("MMacroCommand")) {
+        auto* macro = static_cast<MMacroCommand*>(command);
+        for (int32_t i = 0; i < macro->countCommands(); ++i)
+            indexQueuedChange(macro->getCommand(i));
+    } else if (command->isTypeOf("MInsertCommand", true)) {
+        auto* insert = static_cast<MInsertCommand*>(command);
+        if (insert->getEvent())
+            queuedChanges_[insert->getNode()].push_back({insert->getEvent(), true});
+    } else if (command->isTypeOf("MRemoveCommand", true)) {
+        auto* remove = static_cast<MRemoveCommand*>(command);
+        queuedChanges_[remove->getNode()].push_back({remove->getEvent(), false});
     }
-    return appended;
 }
 
-} // namespace
-
-std::vector<MEvent*> MCommandPreparer::queuedEvents(const MListNode* list) const
+std::vector<MEvent*> MCommandPreparer::queuedEvents(const MListNode* list)
 {
     std::vector<MEvent*> events;
-    for (int32_t i = 0; list && i < list->countEvents(); ++i)
+    if (!list)
+        return events;
+    for (int32_t i = 0; i < list->countEvents(); ++i)
         events.push_back(list->eventAt(i));
+    const int32_t count = mainMacro_ ? mainMacro_->countCommands() : 0;
+    if (count < indexedCommands_) {
+        queuedChanges_.clear();
+        indexedCommands_ = 0;
+    }
+    for (; indexedCommands_ < count; ++indexedCommands_)
+        indexQueuedChange(mainMacro_->getCommand(indexedCommands_));
+    const auto found = queuedChanges_.find(list);
+    if (found == queuedChanges_.end())
+        return events;
+    bool appended = false;
+    for (const QueuedChange& change : found->second) {
+        if (change.insert) {
+            events.push_back(change.event);
+            appended = true;
+        } else {
+            events.erase(std::remove(events.begin(), events.end(), change.event), events.end());
+        }
+    }
     // The list keeps its own in the order of their starts; only insertions need a place.
-    if (list && mainMacro_ && applyQueued(*mainMacro_, list, events))
+    if (appended)
         std::stable_sort(events.begin(), events.end(),
                          [](const MEvent* a, const MEvent* b) { return a->getStart() < b->getStart(); });
     return events;

@@ -137,6 +137,8 @@ void MCommandPreparer::dropMainMacro()
     if (mainMacro_)
         mainMacro_->release();
     mainMacro_ = nullptr;
+    queuedChanges_.clear();
+    indexedCommands_ = 0;
 }
 
 bool MCommandPreparer::commit(const char16_t* title)

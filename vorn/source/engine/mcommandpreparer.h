@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -130,7 +131,8 @@ public:
     // in another node the lane is made when missing). A move then clears what the events left:
     // with overlapping ranges on the same node only the vacated part (keeping the start value
     // when moved later, taking the end value when moved earlier), else the whole range. Locked
-    // destination lanes are passed over. Decided from the automation before the action. A
+    // destination lanes are passed over. The ranges are copied and cleared as the automation is
+    // before the action; each overwrite reads its lane as queued (replaceAutomationRange). A
     // missing destination context or node is the source's. False without node.
     bool moveAutomationWithEvents(const MContext& source, MAutomationNode* node, const MRange& range, double offset,
                                   double tickOffset, bool copy, const MContext* destinationContext,
@@ -148,8 +150,13 @@ public:
 private:
     // The events of the list as the commands collected so far will leave it: its own, less those
     // a collected removal takes out, with those a collected insertion puts in, in the order of
-    // their starts. No references added.
-    std::vector<MEvent*> queuedEvents(const MListNode* list) const;
+    // their starts. No references added. Costs the list's events and its own queued changes:
+    // the main macro's commands are indexed by node once each, on the first call after they
+    // were added (all anew when the macro lost commands). A sub-macro is read then: commands put
+    // into it later are not seen.
+    std::vector<MEvent*> queuedEvents(const MListNode* list);
+    // Files the command's insertions and removals (a macro's, in order) under their nodes.
+    void indexQueuedChange(MCommand* command);
     // Appends a non-empty post macro to the main macro and drops it.
     void flushPostMacro();
     // Releases the main macro.
@@ -168,6 +175,16 @@ private:
     bool shuffle_;
     MMacroCommand* mainMacro_ = nullptr;
     MMacroCommand* postMacro_ = nullptr;
+    // One queued insertion into or removal from a list; the command holds the event.
+    struct QueuedChange
+    {
+        MEvent* event;
+        bool insert;
+    };
+    // The main macro's insertions and removals by list, in the order they run, for its first
+    // indexedCommands_ commands.
+    std::unordered_map<const MDataNode*, std::vector<QueuedChange>> queuedChanges_;
+    int32_t indexedCommands_ = 0;
     std::vector<const MContext*> contexts_;
 };
 

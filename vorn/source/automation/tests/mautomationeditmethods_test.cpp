@@ -8,6 +8,7 @@
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mdevicetrackevent.h"
+#include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
@@ -426,6 +427,68 @@ TEST_F(LaneEditTest, ASecondPasteOverTheRangeInOneStepOverwritesWhatTheFirstLeft
     }
 }
 
+TEST_F(LaneEditTest, APasteOverwritesAPointQueuedBeforeItInTheSameStepHoweverItWasQueued)
+{
+    const Methods& methods = Methods::instance();
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(lane), 1.0, 1.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    MAutomationTrackEvent* filler = addLane(track, 8, {{0.0, 0.5f}});
+    enum class Queued
+    {
+        directly,
+        inASubMacro,
+        // After an earlier step of the same preparer, ahead of as many commands as that step had
+        // when it was last asked for the queued points.
+        afterAnEarlierStep,
+    };
+    const Points original = {{0.0, 0.5f}, {10.0, 0.5f}};
+    int32_t parameter = 20;
+    for (Queued how : {Queued::directly, Queued::inASubMacro, Queued::afterAnEarlierStep}) {
+        SCOPED_TRACE(int(how));
+        MAutomationTrackEvent* target = addLane(track, parameter++, original);
+        MListNode* list = target->getListNode();
+        const MContext to = laneContext(target);
+        const MRangeTriple range = MRangeTriple::fromSeconds(&to, 5.0, 6.0);
+        // What the point at 5.5 s and the paste over it give as two steps.
+        {
+            MCommandPreparer point(project.root.get());
+            Methods::insertPoint(point, list, 5.5, 0.1, false);
+            ASSERT_TRUE(point.commit(u"Point"));
+            MCommandPreparer paste(project.root.get());
+            ASSERT_TRUE(methods.pasteRange(paste, to, copied.get(), range, 0, 0, nullptr));
+            ASSERT_TRUE(paste.commit(u"Paste"));
+        }
+        const Points expected = pointsOf(target);
+        ASSERT_TRUE(history()->undo());
+        ASSERT_TRUE(history()->undo());
+        ASSERT_EQ(pointsOf(target), original);
+        MCommandPreparer preparer(project.root.get());
+        if (how == Queued::afterAnEarlierStep) {
+            const MContext fillerContext = laneContext(filler);
+            for (int32_t i = 0; i < 2; ++i)
+                ASSERT_TRUE(methods.pasteRange(preparer, fillerContext, copied.get(),
+                                               MRangeTriple::fromSeconds(&fillerContext, 5.0, 6.0), 0, 0, nullptr));
+            ASSERT_TRUE(preparer.commit(u"Earlier"));
+        }
+        if (how == Queued::inASubMacro) {
+            auto* point = new MParamEvent(5.5, 0.1f, false);
+            point->setRoot(project.root.get());
+            auto* macro = new MMacroCommand;
+            macro->addCommand(new MInsertCommand(point, list));
+            preparer.addCommand(macro);
+        } else {
+            Methods::insertPoint(preparer, list, 5.5, 0.1, false);
+        }
+        if (how == Queued::afterAnEarlierStep)
+            for (int32_t i = 0; i < 40; ++i)
+                Methods::insertPoint(preparer, filler->getListNode(), 20.0 + i, 0.5, false);
+        ASSERT_TRUE(methods.pasteRange(preparer, to, copied.get(), range, 0, 0, nullptr));
+        ASSERT_TRUE(preparer.commit(u"Paste"));
+        EXPECT_EQ(pointsOf(target), expected);
+    }
+}
+
 TEST_F(LaneEditTest, MusicalPointsPastedAtAnotherTempoOverwriteAsFarAsTheirTicksReach)
 {
     // The project plays 120 bpm up to 2 s (tick 1920), 60 bpm after. The track counts seconds,
@@ -434,7 +497,7 @@ TEST_F(LaneEditTest, MusicalPointsPastedAtAnotherTempoOverwriteAsFarAsTheirTicks
     MAutomationTrackEvent* target = addLane(other, 7, {{0.0, 0.5f}, {9600.0, 0.5f}});
     for (MAutomationTrackEvent* each : {lane, target})
         each->getListNode()->setDomain(project.musical());
-    // The lane's points at 0.25 s, 0.5 s and 0.75 s.
+    // The lane's points at 0.5 s, 1 s and 1.5 s.
     for (int32_t i = 0; i < 3; ++i)
         lane->getListNode()->eventAt(i)->setStart(480.0 * (i + 1));
     IPtr<MTransferTrack> copied =

@@ -17,10 +17,13 @@ constexpr uint8_t kChannelPressure = 0xD0;
 constexpr uint8_t kPitchBend = 0xE0;
 constexpr uint8_t kPitchBendCentreHigh = 0x40;
 
-// A note-on without length sounds until its note-off.
+// As the output ends it: at its end, which for a note-on without length is its time; one sent
+// at once without length (passed thru) sounds until its own note-off.
 double endOf(const PMidiEvent& event)
 {
-    return event.getLength() > 0.0 ? event.getEnd() : kForGood;
+    const double length = event.getLength();
+    const bool ended = length > 0.0 || (length == 0.0 && (event.getFlags() & PMidiEvent::kImmediate) == 0);
+    return ended ? event.getEnd() : kForGood;
 }
 
 void queueNow(PEventQueue& into, uint8_t status, uint8_t data1, uint8_t data2, int32_t& count)
@@ -85,8 +88,9 @@ bool MMidiChannelState::isSounding(int32_t channel, int32_t pitch, double time) 
 {
     if (channel < 0 || channel >= kChannels || pitch < 0 || pitch >= kNotes)
         return false;
+    // A note ended at its own time never sounds.
     const double end = noteEnd_[channel][pitch];
-    return end != kSilent && (time < 0.0 || end > time);
+    return end != kSilent && end > noteStart_[channel][pitch] && (time < 0.0 || end > time);
 }
 
 bool MMidiChannelState::isSoundingNote(const PMidiEvent& event) const

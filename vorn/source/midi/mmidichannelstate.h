@@ -27,12 +27,13 @@ public:
 
     // Nothing sounding, every channel at rest.
     void reset();
-    // Notes what the event leaves behind: a note-on with a velocity sounds until its end (for
-    // good when it has no length), a note-off or a note-on of velocity 0 ends the note, pitch
-    // bend and channel pressure away from rest are remembered. Other messages change nothing.
+    // Notes what the event leaves behind: a note-on with a velocity sounds until its end, as the
+    // output ends it (one without length at its time, but for good when it is marked
+    // PMidiEvent::kImmediate), a note-off or a note-on of velocity 0 ends the note, pitch bend
+    // and channel pressure away from rest are remembered. Other messages change nothing.
     void noteSent(const PMidiEvent& event);
     // Whether the note still sounds at the time (seconds; a negative time asks whether it
-    // sounds at all).
+    // sounds at all). A note ended at its own time does not.
     bool isSounding(int32_t channel, int32_t pitch, double time) const;
     // Whether the note-on is the one already sounding: the same note with the same start and
     // end (a playback collected again hands it over once more).

@@ -248,15 +248,24 @@ bool MMidiTrack::setOutputPort(PPort* port)
         std::vector<IPtr<PPort>> left;
         for (int32_t i = 0; i < midiOutput_->countConnections(); ++i)
             left.emplace_back(midiOutput_->getConnection(i));
+        // Nothing passes thru while the output changes: once the deliveries under way are done,
+        // each note passed to the old ports is among the held, and no key's note changes.
+        const bool taken = inputTaken_.exchange(false);
+        while (thruDeliveries_.load() != 0)
+            std::this_thread::yield();
         midiOutput_->disconnectAll();
-        // The notes passed thru end on the ports they sound on. Once the connections are left,
-        // no delivery still reaches those ports, and each note passed to them is among the held.
+        // The notes passed thru end on the ports they sound on. Their keys are still held:
+        // the release sends nothing.
         endThruNotes([&left](PMidiEvent* off) {
             for (const IPtr<PPort>& peer : left)
                 peer->receive(off);
         });
+        for (std::atomic<uint8_t>& sentOn : thruChannels_)
+            if (sentOn.load() != 0)
+                sentOn.store(kThruEnded);
         if (port)
             midiOutput_->connect(port);
+        inputTaken_ = taken;
     }
     MTrackConnection output = getConnection();
     if (port && output.type == MTrackConnection::kPort) {
@@ -357,6 +366,10 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
     // A note-off goes out on the channel its note-on went out on, though the track's channel
     // has changed since.
     const uint8_t heldOn = noteOff ? sentOn.exchange(0) : 0;
+    if (heldOn == kThruEnded) {
+        thruDeliveries_.fetch_sub(1);
+        return 0;
+    }
     // A number beyond 15 (a damaged file) would change the kind of message: it counts as none.
     const int32_t channel = heldOn != 0 ? heldOn - 1 : midiChannel_.load();
     const uint8_t out = uint32_t(channel) < 16 ? uint8_t(kind | channel) : status;

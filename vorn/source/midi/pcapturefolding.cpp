@@ -20,12 +20,6 @@ int32_t PCaptureFolding::Record::lapAt(double engine, double& position) const
         std::clamp(double(lapBase) + laps, 0.0, double(std::numeric_limits<int32_t>::max())));
 }
 
-bool PCaptureFolding::Record::operator==(const Record& other) const
-{
-    return folding.cycling == other.folding.cycling && folding.left == other.folding.left &&
-           folding.right == other.folding.right && folding.offset == other.folding.offset && lapBase == other.lapBase;
-}
-
 PCaptureFolding::Record PCaptureFolding::read() const
 {
     for (;;) {

@@ -25,7 +25,6 @@ public:
         // The lap of the engine time, from the lap count on, and its project position, the laps
         // of a cycle folded into it.
         int32_t lapAt(double engine, double& position) const;
-        bool operator==(const Record& other) const;
     };
     // Where a read began: the slot and the version it found there.
     struct Ticket

@@ -17,10 +17,8 @@ public:
     // Event flags of MIDI outputs.
     enum MidiFlags : uint16_t
     {
-        kClickNote = 0x10,
-        // Sent at once, its processing done (a message passed thru): a note-on so marked and
-        // without a length is ended by a note-off of its own, not by the output. The same bit
-        // as kClickNote, whose notes have a length.
+        // Sent at once, its processing done (a message passed thru, a click): a note-on so
+        // marked and without a length is ended by a note-off of its own, not by the output.
         kImmediate = 0x10,
         kClockStop = 0x100,
     };

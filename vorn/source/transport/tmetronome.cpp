@@ -871,7 +871,7 @@ void TMetronome::click(double time, bool high, bool playbackTime)
         const int32_t velocity = high ? settings_.highVelocity : settings_.lowVelocity;
         auto* event = new PMidiEvent(status, static_cast<uint8_t>(std::clamp(note, 0, 127)),
                                      static_cast<uint8_t>(std::clamp(velocity, 0, 127)), eventTime);
-        event->setFlags(PMidiEvent::kClickNote);
+        event->setFlags(PMidiEvent::kImmediate);
         event->setEnd(eventTime + kClickLength);
         event->setSender(this);
         output->deliver(event);

@@ -380,8 +380,10 @@ void TMetronomeController::playTestNote(bool high)
     const int32_t note = std::clamp(getIntByName(high ? "highNote" : "lowNote"), 0, 127);
     const int32_t velocity =
         std::clamp(int32_t(getIntByName(high ? "highVel" : "lowVel") * level()), 0, 127);
+    // Sent at once with its own note-off: the output adds none.
     for (const uint8_t status : {PMidiEvent::kNoteOn, uint8_t(0x80)}) {
         auto* event = new PMidiEvent(uint8_t(status | channel), uint8_t(note), uint8_t(velocity));
+        event->setFlags(PMidiEvent::kImmediate);
         event->setSender(this);
         output->deliver(event);
         event->release();

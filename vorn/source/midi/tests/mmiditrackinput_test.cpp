@@ -239,7 +239,7 @@ TEST_F(MidiTrackInput, AWithdrawalOfTheTracksEventsKeepsTheNoteOffsOfNotesPassed
 }
 
 // The output goes to another port while a note passed thru is held: the note ends on the port
-// it sounds on, once, and the new port gets no note-off for it.
+// it sounds on, once, and the new port gets no note-off for it, not even at the key's release.
 TEST_F(MidiTrackInput, ANoteHeldThruEndsOnItsPortWhenTheOutputGoesToAnother)
 {
     PMidiLoopback other;
@@ -257,6 +257,13 @@ TEST_F(MidiTrackInput, ANoteHeldThruEndsOnItsPortWhenTheOutputGoesToAnother)
     ASSERT_TRUE(track->setOutputPort(otherSynth.get()));
     EXPECT_EQ(heard(), (std::vector<Thru>{{0x83, 60, 0, -1.0, true}, {0x83, 64, 0, -1.0, true}}));
     EXPECT_EQ(otherHeard(), 0u);
+    play(0x80, 60, 0);
+    EXPECT_EQ(otherHeard(), 0u) << "the release of a note ended";
+    EXPECT_TRUE(heard().empty());
+    // A key pressed again after its release passes thru to the new port, and so does its release.
+    play(0x90, 60, 100);
+    play(0x80, 60, 0);
+    EXPECT_EQ(otherHeard(), 2u);
     setSwitch(PMidiChannel::kTagMonitor, 0);
     EXPECT_TRUE(heard().empty());
     EXPECT_EQ(otherHeard(), 0u) << "each note ends once";

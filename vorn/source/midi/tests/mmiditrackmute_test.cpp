@@ -196,10 +196,12 @@ TEST_F(PlayingTrack, ALocateWhilePlayingEndsTheOldNotesAndPlaysFromTheNewPositio
     EXPECT_EQ(after.on, (std::vector<int32_t>{60, 65}));
 }
 
-IPtr<PMidiEvent> message(uint8_t status, uint8_t data1, uint8_t data2, double time, double length)
+IPtr<PMidiEvent> message(uint8_t status, uint8_t data1, uint8_t data2, double time, double length,
+                         uint16_t flags = 0)
 {
     IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(status, data1, data2, time));
     event->setLength(length);
+    event->setFlags(flags);
     return event;
 }
 
@@ -239,6 +241,20 @@ TEST(MMidiChannelState, ANoteIsTheSoundingOneOnlyWithItsStartAndEnd)
     EXPECT_FALSE(state.isSoundingNote(*sounding));
 }
 
+// The output ends a note without length at its time: a later note of the key is the one sounding,
+// and a note without length collected again is not struck a second time.
+TEST(MMidiChannelState, ANoteWithoutLengthLeavesItsKeyToTheNextNote)
+{
+    MMidiChannelState state;
+    state.noteSent(*message(0x90, 60, 100, 1.0, 0.0));
+    EXPECT_TRUE(state.isSoundingNote(*message(0x90, 60, 100, 1.0, 0.0)));
+    EXPECT_FALSE(state.isSounding(0, 60, 1.0));
+    IPtr<PMidiEvent> later = message(0x90, 60, 100, 2.0, 1.0);
+    state.noteSent(*later);
+    EXPECT_TRUE(state.isSoundingNote(*later));
+    EXPECT_TRUE(state.isSounding(0, 60, 2.5));
+}
+
 TEST(MMidiChannelState, ItClosesWhatStillSoundsAtTheTimeAndThenRests)
 {
     struct Case
@@ -254,7 +270,10 @@ TEST(MMidiChannelState, ItClosesWhatStillSoundsAtTheTimeAndThenRests)
         {"any note for no time", {message(0x91, 60, 100, 1.0, 0.5)}, -1.0, {{0x81, 60, 0}}},
         {"a note-off ends it", {message(0x90, 64, 90, 1.0, 0.0), message(0x80, 64, 0, 1.5, 0.0)}, -1.0, {}},
         {"velocity 0 ends it", {message(0x90, 64, 90, 1.0, 4.0), message(0x90, 64, 0, 1.5, 0.0)}, -1.0, {}},
-        {"without length for good", {message(0x9F, 127, 1, 1.0, 0.0)}, 1000.0, {{0x8F, 127, 0}}},
+        {"without length ended at its time", {message(0x9F, 127, 1, 1.0, 0.0)}, 5.0, {}},
+        {"without length, for no time", {message(0x9F, 127, 1, 1.0, 0.0)}, -1.0, {}},
+        {"sent at once without length", {message(0x9F, 127, 1, -1.0, 0.0)}, -1.0, {}},
+        {"immediate without length for good", {message(0x9F, 127, 1, -1.0, 0.0, PMidiEvent::kImmediate)}, 1000.0, {{0x8F, 127, 0}}},
         {"pitch bend to the centre", {message(0xE2, 0, 0x50, 1.0, 0.0)}, -1.0, {{0xE2, 0, 0x40}}},
         {"the centre is at rest", {message(0xE2, 0, 0x50, 1.0, 0.0), message(0xE2, 0, 0x40, 2.0, 0.0)}, -1.0, {}},
         {"pressure to 0", {message(0xD3, 20, 0, 1.0, 0.0)}, -1.0, {{0xD3, 0, 0}}},

@@ -7,6 +7,7 @@
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
 #include "midi/tests/alsaseenevent.h"
+#include "midi/tests/recordingsink.h"
 #include "transport/tests/transportfixture.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 
@@ -20,6 +21,7 @@
 namespace vorn {
 namespace {
 
+using test::RecordingSink;
 using test::Seen;
 using test::seen;
 
@@ -120,16 +122,6 @@ TEST(PAlsaMidiTranslator, ReadsTheBytesOfPlaybackEvents)
     ASSERT_EQ(PAlsaMidiTranslator::bytesOf(*sysex, scratch, bytes), 4);
     EXPECT_EQ(bytes, sysex->getBytes());
 }
-
-// Records what a destination sends, with the time the clock read at each flush.
-struct RecordingSink final : IAlsaEventSink
-{
-    void output(snd_seq_event_t& event) override { sent.push_back(seen(event)); }
-    void flush() override { ++flushes; }
-
-    std::vector<Seen> sent;
-    int flushes = 0;
-};
 
 double testNow = 0.0;
 double testClock() { return testNow; }

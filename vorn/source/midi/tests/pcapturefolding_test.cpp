@@ -11,6 +11,12 @@
 
 namespace vorn {
 
+bool operator==(const PCaptureFolding::Record& a, const PCaptureFolding::Record& b)
+{
+    return a.folding.cycling == b.folding.cycling && a.folding.left == b.folding.left &&
+           a.folding.right == b.folding.right && a.folding.offset == b.folding.offset && a.lapBase == b.lapBase;
+}
+
 void PrintTo(const PCaptureFolding::Record& r, std::ostream* out)
 {
     *out << "{" << r.folding.cycling << ", " << r.folding.left << ", " << r.folding.right << ", " << r.folding.offset

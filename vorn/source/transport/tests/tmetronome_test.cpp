@@ -197,7 +197,7 @@ TEST_F(Metronome, ClicksOnEveryBeatAccentingTheFirstOfTheBar)
             EXPECT_EQ(clicks[i]->getStatus(), 0x99);
             EXPECT_NEAR(clicks[i]->getTime(), base + i * c.interval, 1e-9) << i;
             EXPECT_NEAR(clicks[i]->getEnd() - clicks[i]->getTime(), 0.1, 1e-9);
-            EXPECT_EQ(clicks[i]->getFlags() & PMidiEvent::kClickNote, PMidiEvent::kClickNote);
+            EXPECT_EQ(clicks[i]->getFlags() & PMidiEvent::kImmediate, PMidiEvent::kImmediate);
             EXPECT_EQ(clicks[i]->getData2(), i % c.perBar == 0 ? 100 : 80) << i;
             // Handed out a look-ahead (latency + 0.15 s) early, never later.
             EXPECT_LE(clicks[i]->getTime(), now + transport->getLatency() + 0.15 + 1e-9);

@@ -17,9 +17,11 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/uview.h"
+#include "midi/palsamidiport.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
 #include "midi/pmidiport.h"
+#include "midi/tests/recordingsink.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
 #include "transport/tests/transportfixture.h"
@@ -161,6 +163,24 @@ TEST_F(MetronomeSetup, ChangingNoteVelocityOrChannelPlaysATestNote)
     metronome->getOutput(0)->disconnectAll();
     value("highNote")->editInt(61);
     EXPECT_TRUE(notes().empty());
+}
+
+double clockAtZero() { return 0.0; }
+
+// The test note is sent at once with its own note-off: a sequencer port adds none.
+TEST_F(MetronomeSetup, ATestNoteReachesASequencerPortAsOneNoteOnAndItsNoteOff)
+{
+    stored()->setInt("HighNote", 67);
+    test::RecordingSink sink;
+    PAlsaMidiDestination destination{sink, &clockAtZero};
+    IPtr<PMidiInput> sequencerPort = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Sequencer", &destination));
+    ASSERT_TRUE(metronome->getOutput(0)->connect(sequencerPort.get()));
+    value("highVel")->editInt(90);
+    destination.drain();
+    EXPECT_EQ(sink.sent,
+              (std::vector<test::Seen>{{SND_SEQ_EVENT_NOTEON, 0, 67, 90}, {SND_SEQ_EVENT_NOTEOFF, 0, 67, 90}}));
+    EXPECT_EQ(destination.countHeld(), 0);
+    metronome->getOutput(0)->disconnectAll();
 }
 
 TEST_F(MetronomeSetup, BeepAndSoundChangesReachTheAudioClickScaledByTheClickLevel)

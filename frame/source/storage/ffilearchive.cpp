@@ -520,9 +520,11 @@ FStream* FFileArchive::openEntry(FFileArchiveNode* node, int32_t mode, int32_t* 
     }
     if (node->getOffset() < 0 || node->getStoredSize() < 0)
         return nullptr;
-    // An empty entry has no bytes in the archive file to open a window onto.
+    // An empty entry has no bytes in the archive file to open a window onto. An entry takes
+    // writes only in its cache: one opened for writing reaches here uncached when its copy into
+    // the cache failed, and an empty stream would take writes that go nowhere.
     if (node->getStoredSize() == 0)
-        return new FMemoryStream;
+        return (mode & kStreamWrite) ? nullptr : new FMemoryStream;
     return openSubStream(node);
 }
 

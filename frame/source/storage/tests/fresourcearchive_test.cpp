@@ -683,6 +683,27 @@ TEST_F(FResourceArchiveTest, EmptyEntryOpensEmptyAndSurvivesRewrites)
     EXPECT_EQ(temp.read("out/e"), "");
 }
 
+// An empty entry that cannot be copied into the cache takes no writes when opened for writing:
+// the open fails, and the entry still reads empty and is stored empty.
+TEST_F(FResourceArchiveTest, EmptyEntryThatCannotBeCachedRefusesAnOpenForWriting)
+{
+    temp.write("empty.trf", archiveV1("alpha", fileRecord("a", 25, 5) + fileRecord("e", 30, 0), 2));
+    auto archive = openArchive(temp, "empty.trf");
+    ASSERT_TRUE(archive);
+    temp.write("blocker", "a file where the cache folder would be");
+    archive->setCacheFolder(temp.folder("blocker/cache"));
+    FStream* stream = archive->openStream(entryPath("\\e"), kStreamRead | kStreamWrite, nullptr);
+    if (stream) {
+        EXPECT_LE(stream->writeRaw("lost", 4), 0);
+        archive->closeStream(stream);
+    }
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(readEntry(*archive, "\\e"), "");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\e"), "");
+    EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
+}
+
 // Names that differ only in case are each stored, file or folder, and each is found by the name
 // written exactly so with its own bytes, also after a rewrite.
 TEST_F(FResourceArchiveTest, BuildStoresNamesThatDifferOnlyInCase)

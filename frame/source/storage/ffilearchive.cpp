@@ -500,9 +500,15 @@ FStream* FFileArchive::openStream(FPath* path, int32_t mode, int32_t* error)
     if (node->isFolder() || node->isDeleted())
         return nullptr;
     if ((mode & kStreamWrite) && !node->isCached()) {
+        // A copy of another length than the entry's recorded size is not its content (a damaged
+        // or lying record): kept in the cache it would be stored as a complete entry.
         IPtr<FNPath> cache = getCacheFile(node);
-        if (cache && copyBetween(*this, path, native, cache, nullptr, true, nullptr))
-            node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kCached);
+        if (cache && copyBetween(*this, path, native, cache, nullptr, true, nullptr)) {
+            if (native.getFileSize(cache) == node->getSize())
+                node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kCached);
+            else
+                native.deleteFile(cache);
+        }
     }
     return openEntry(node, mode, error);
 }

@@ -196,7 +196,8 @@ public:
     // ENAMETOOLONG.
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
     // With kStreamWrite an entry not yet in the cache is first copied into it; when the copy
-    // fails, the entry opens as openEntry gives it uncached, taking no writes.
+    // fails or its length is not the entry's recorded size, the entry opens as openEntry gives it
+    // uncached, taking no writes.
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
     bool closeStream(FStream* stream) override;
     bool deleteFile(FPath* path) override;

@@ -616,7 +616,15 @@ TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHo
     auto archive = openArchive(temp, "liar.trf");
     ASSERT_TRUE(archive);
     EXPECT_EQ(readEntry(*archive, "\\text"), std::string(5000, 't'));
-    // A rewrite does not take the short entry for a complete one.
+    // A rewrite does not take the short entry for a complete one, neither read through its
+    // decompressing stream nor copied into the cache by an open for writing.
+    EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(temp.read("liar.trf"), bytes);
+    FStream* stream = archive->openStream(entryPath("\\text"), kStreamRead | kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_LE(stream->writeRaw("x", 1), 0);
+    EXPECT_TRUE(archive->closeStream(stream));
+    EXPECT_EQ(readEntry(*archive, "\\text"), std::string(5000, 't'));
     EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
     EXPECT_EQ(temp.read("liar.trf"), bytes);
 }

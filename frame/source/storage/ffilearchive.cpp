@@ -565,10 +565,18 @@ bool FFileArchive::deleteFile(FPath* path)
     FFileArchiveNode* node = findNode(path);
     if (!node || node == root_)
         return false;
+    FNFileSystem& native = FNFileSystem::instance();
     if (node->isCached()) {
         IPtr<FNPath> cache = getCacheFile(node);
         if (cache)
-            FNFileSystem::instance().deleteFile(cache);
+            native.deleteFile(cache);
+    } else if (node->isFolder() && (cacheFolder_ || (flags_ & kPersistentCache))) {
+        // The folder's place in the cache goes with the cache files below it: left there, it
+        // would stand in the way of a folder renamed to its name, and a persistent cache would
+        // bring its entries back.
+        IPtr<FNPath> cache = getCacheFile(node);
+        if (cache && native.folderExists(cache))
+            native.removeFolder(cache, true);
     }
     node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kDeleted);
     return true;

@@ -200,6 +200,8 @@ public:
     // uncached, taking no writes.
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
     bool closeStream(FStream* stream) override;
+    // Marks the entry deleted and removes its cache file, or a folder's place in the cache with
+    // everything below it; an attached file is deleted too.
     bool deleteFile(FPath* path) override;
     bool exists(FPath* path) override;
     // The name must be a plain name ("\", "/", "." and ".." refused) of at most kMaxNameLength

@@ -146,6 +146,41 @@ TEST_F(FFileArchiveTest, FileWrittenIntoADeletedFolderIsKept)
     EXPECT_FALSE(archive->exists(entryPath("\\Sounds\\kick.wav")));
 }
 
+// A deleted folder takes what was written into it along, from the cache too: a folder renamed to
+// its name keeps its own written entries, and none of the deleted ones comes back.
+TEST_F(FFileArchiveTest, FolderRenamedOntoADeletedFoldersNameKeepsItsWrittenEntries)
+{
+    writeEntry(*archive, archive->createStream(entryPath("\\A\\x"), kStreamWrite, nullptr), "x bytes");
+    writeEntry(*archive, archive->createStream(entryPath("\\B\\y"), kStreamWrite, nullptr), "y bytes");
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\A", kFolder)));
+    EXPECT_TRUE(archive->rename(entryPath("\\B", kFolder), String(u"A")));
+    EXPECT_EQ(readEntry(*archive, "\\A\\y"), "y bytes");
+    EXPECT_FALSE(archive->exists(entryPath("\\A\\x")));
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\A\\y"), "y bytes");
+    EXPECT_FALSE(archive->exists(entryPath("\\A\\x")));
+    EXPECT_FALSE(archive->exists(entryPath("\\B", kFolder)));
+}
+
+TEST_F(FFileArchiveTest, PersistentCacheDoesNotBringBackTheEntriesOfADeletedFolder)
+{
+    archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kPersistentCache);
+    writeEntry(*archive, archive->createStream(entryPath("\\notes\\gone.txt"), kStreamWrite, nullptr), "gone");
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\notes", kFolder)));
+    EXPECT_EQ(readEntry(*archive, "\\notes\\gone.txt"), "<null>");
+    IPtr<FNPath> cacheFolder = archive->getCacheFolder();
+    ASSERT_TRUE(cacheFolder);
+    archive = nullptr;
+
+    auto second = openArchive(temp, "Pack.trf");
+    ASSERT_TRUE(second);
+    second->setArchiveFlags(second->getArchiveFlags() | FFileArchive::kPersistentCache);
+    EXPECT_EQ(readEntry(*second, "\\notes\\gone.txt"), "<null>");
+    EXPECT_FALSE(second->exists(entryPath("\\notes", kFolder)));
+    second = nullptr;
+    FNFileSystem::instance().removeFolder(cacheFolder, true);
+}
+
 TEST_F(FFileArchiveTest, PersistentCacheFindsAFileWrittenByAnEarlierArchiveObject)
 {
     archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kPersistentCache);

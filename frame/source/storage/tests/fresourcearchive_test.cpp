@@ -861,6 +861,24 @@ TEST_F(FResourceArchiveTest, FailedRewriteLeavesTheArchiveFileIntact)
     EXPECT_TRUE(archive->exists(entryPath("\\text")));
 }
 
+// The archive's own file is gone when the rewrite into a target reads it back: the rewrite has
+// written everything and says so, and the archive is left closed.
+TEST_F(FResourceArchiveTest, RewriteThatCannotReadItsFileBackSucceedsWithTheArchiveClosed)
+{
+    temp.write("own.trf", archiveV1("alpha", fileRecord("a", 25, 5), 1));
+    auto archive = openArchive(temp, "own.trf");
+    ASSERT_TRUE(archive);
+    writeEntry(*archive, archive->createStream(entryPath("\\new.txt"), kStreamWrite, nullptr), "new");
+    ASSERT_EQ(::unlink(temp.native("own.trf").c_str()), 0);
+    EXPECT_TRUE(archive->rewrite(0, temp.path("copy.trf"), nullptr));
+    EXPECT_FALSE(archive->isOpen());
+    EXPECT_EQ(archive->getRoot(), nullptr);
+    auto copy = openArchive(temp, "copy.trf");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(readEntry(*copy, "\\a"), "alpha");
+    EXPECT_EQ(readEntry(*copy, "\\new.txt"), "new");
+}
+
 TEST_F(FResourceArchiveTest, RewriteToATargetLeavesTheSourceAsItWas)
 {
     temp.makeFolder("src");

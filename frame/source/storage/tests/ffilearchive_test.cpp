@@ -162,29 +162,15 @@ TEST_F(FFileArchiveTest, FolderRenamedOntoADeletedFoldersNameKeepsItsWrittenEntr
     EXPECT_FALSE(archive->exists(entryPath("\\B", kFolder)));
 }
 
-TEST_F(FFileArchiveTest, PersistentCacheDoesNotBringBackTheEntriesOfADeletedFolder)
-{
-    archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kPersistentCache);
-    writeEntry(*archive, archive->createStream(entryPath("\\notes\\gone.txt"), kStreamWrite, nullptr), "gone");
-    ASSERT_TRUE(archive->deleteFile(entryPath("\\notes", kFolder)));
-    EXPECT_EQ(readEntry(*archive, "\\notes\\gone.txt"), "<null>");
-    IPtr<FNPath> cacheFolder = archive->getCacheFolder();
-    ASSERT_TRUE(cacheFolder);
-    archive = nullptr;
-
-    auto second = openArchive(temp, "Pack.trf");
-    ASSERT_TRUE(second);
-    second->setArchiveFlags(second->getArchiveFlags() | FFileArchive::kPersistentCache);
-    EXPECT_EQ(readEntry(*second, "\\notes\\gone.txt"), "<null>");
-    EXPECT_FALSE(second->exists(entryPath("\\notes", kFolder)));
-    second = nullptr;
-    FNFileSystem::instance().removeFolder(cacheFolder, true);
-}
-
-TEST_F(FFileArchiveTest, PersistentCacheFindsAFileWrittenByAnEarlierArchiveObject)
+// An entry written by an earlier archive object is found; one below a folder it deleted is not,
+// by it or a later one.
+TEST_F(FFileArchiveTest, PersistentCacheFindsWhatAnEarlierArchiveObjectWroteNotWhatItDeleted)
 {
     archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kPersistentCache);
     writeEntry(*archive, archive->createStream(entryPath("\\notes\\later.txt"), kStreamWrite, nullptr), "kept");
+    writeEntry(*archive, archive->createStream(entryPath("\\old\\gone.txt"), kStreamWrite, nullptr), "gone");
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\old", kFolder)));
+    EXPECT_EQ(readEntry(*archive, "\\old\\gone.txt"), "<null>");
     IPtr<FNPath> cacheFolder = archive->getCacheFolder();
     ASSERT_TRUE(cacheFolder);
     archive = nullptr;
@@ -195,6 +181,8 @@ TEST_F(FFileArchiveTest, PersistentCacheFindsAFileWrittenByAnEarlierArchiveObjec
     EXPECT_EQ(readEntry(*second, "\\notes\\later.txt"), "kept");
     EXPECT_EQ(readEntry(*second, "\\notes\\never.txt"), "<null>");
     EXPECT_FALSE(second->exists(entryPath("\\notes\\never.txt")));
+    EXPECT_EQ(readEntry(*second, "\\old\\gone.txt"), "<null>");
+    EXPECT_FALSE(second->exists(entryPath("\\old", kFolder)));
     second = nullptr;
     EXPECT_TRUE(FNFileSystem::instance().removeFolder(cacheFolder, true));
 }

@@ -1,7 +1,8 @@
 // Fuzz harness of the resource archive and the file archive under it: the directory read, the
 // entry tree listed and every file entry read through its (decompressing) stream; then, over the
 // input as a file, the entries extracted and opened for writing and the archive rewritten into a
-// new file, which must hold every entry whole.
+// new file, which must hold every entry whole. The rewrite reads every entry whole several times,
+// so it runs only over archives of few entries whose contents are small together.
 #include "storage/fcompressionengine.h"
 #include "fuzzinput.h"
 #include "storage/fnfilesystem.h"
@@ -17,6 +18,8 @@ using namespace vorn;
 namespace {
 
 constexpr int32_t kMaxChangedEntries = 16;
+constexpr size_t kMaxRewrittenEntries = 64;
+constexpr int64_t kMaxRewrittenBytes = int64_t(1) << 20;
 
 void readAll(FStream& stream)
 {
@@ -77,6 +80,31 @@ bool contentOf(FResourceArchive& archive, FFileArchiveNode* node, std::string& c
     const bool ok = stream->isOk();
     archive.closeStream(stream);
     return ok;
+}
+
+// Whether the archive is small enough for the rewrite: few file entries, and what they read, up
+// to the limit, within it together. Their contents are measured, not their records, which may
+// claim less than a zlib bomb gives or many records share one blob.
+bool fitsRewrite(FResourceArchive& archive)
+{
+    std::vector<FFileArchiveNode*> files;
+    if (FFileArchiveNode* root = archive.getRoot())
+        collectFiles(root, files);
+    if (files.size() > kMaxRewrittenEntries)
+        return false;
+    int64_t total = 0;
+    char block[4096];
+    for (FFileArchiveNode* node : files) {
+        FStream* stream = archive.openEntry(node, kStreamRead, nullptr);
+        if (!stream)
+            continue;
+        for (int64_t got; total <= kMaxRewrittenBytes && (got = stream->readRaw(block, sizeof block)) > 0;)
+            total += got;
+        archive.closeStream(stream);
+        if (total > kMaxRewrittenBytes)
+            return false;
+    }
+    return true;
 }
 
 // Extracts the first entries and opens them for writing (which copies them into the cache).
@@ -155,7 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t budget = 1024;
     if (FFileArchiveNode* root = archive->getRoot())
         readEntries(*archive, root, budget);
+    const bool small = fitsRewrite(*archive);
     archive->close();
-    rewriteFile(data, size);
+    if (small)
+        rewriteFile(data, size);
     return 0;
 }

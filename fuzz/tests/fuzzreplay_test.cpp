@@ -6,6 +6,9 @@
 #include "imageimport.h"
 #include "project/parrange.h"
 #include "project/pprojectfile.h"
+#include "storage/fcompressionengine.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fresourcearchive.h"
 #include "tests/fuzzharnesses.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vorn::fuzz {
@@ -147,5 +151,96 @@ TEST(FuzzInputs, AFileIsWrittenWholeOrTheRunEnds)
     for (const std::string& where : refused)
         EXPECT_DEATH(writeFile(where, bytes.data(), bytes.size()), "") << where;
 }
+
+// One file record of a version 1 resource archive: name, offset, size.
+using Record = std::tuple<std::string, int32_t, int32_t>;
+
+// A version 1 resource archive of the contents and the records.
+std::vector<uint8_t> archiveV1(const std::string& contents, const std::vector<Record>& records)
+{
+    std::vector<uint8_t> directory;
+    const auto i32 = [](std::vector<uint8_t>& out, int32_t value) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(uint32_t(value) >> (8 * i)));
+    };
+    for (const auto& [name, offset, size] : records) {
+        i32(directory, 0xA);
+        i32(directory, offset);
+        i32(directory, size);
+        directory.insert(directory.end(), name.begin(), name.end());
+        directory.push_back(0);
+    }
+    const std::string header = "Tarvolund Resource File\r\n";
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    bytes.insert(bytes.end(), contents.begin(), contents.end());
+    bytes.insert(bytes.end(), directory.begin(), directory.end());
+    i32(bytes, int32_t(directory.size()));
+    i32(bytes, int32_t(records.size()));
+    i32(bytes, 16);
+    bytes.insert(bytes.end(), {'T', 'R', 'F', 'F'});
+    return bytes;
+}
+
+// A compressed archive of one entry of the size, all zeros: a few kilobytes that read as much.
+std::vector<uint8_t> compressedZeros(int64_t size)
+{
+    ZLib::registerZLibEngine();
+    const std::string folder = processFolder() + "/zeros";
+    fs::create_directory(folder);
+    const std::vector<uint8_t> zeros(size_t(size), 0);
+    writeFile(folder + "/zeros.bin", zeros.data(), zeros.size());
+    String archiveText;
+    archiveText.assignUtf8((processFolder() + "/zeros.trf").c_str());
+    String folderText;
+    folderText.assignUtf8(folder.c_str());
+    auto path = IPtr<FNPath>::adopt(new FNPath(archiveText, kFile));
+    auto archive = IPtr<FResourceArchive>::adopt(new FResourceArchive(path));
+    const bool built = archive->createFromFolder(IPtr<FNPath>::adopt(new FNPath(folderText, kFolder)),
+                                                 FResourceArchive::kCompress, nullptr, nullptr);
+    archive = nullptr;
+    fs::remove_all(folder);
+    std::vector<uint8_t> bytes = built ? bytesOf(processFolder() + "/zeros.trf") : std::vector<uint8_t>();
+    fs::remove(processFolder() + "/zeros.trf");
+    return bytes;
+}
+
+// The resource archive harness rewrites an archive only when its entries are few and read little
+// together, whatever their records claim; the rewrite writes the input as a file first.
+TEST(FuzzInputs, ResourceArchiveHarnessRewritesOnlySmallArchives)
+{
+    const auto harness = std::find_if(harnesses().begin(), harnesses().end(),
+                                      [](const Harness& h) { return std::string(h.name) == "resourcearchive"; });
+    ASSERT_NE(harness, harnesses().end());
+    std::vector<Record> manyRecords;
+    for (int i = 0; i < 65; ++i)
+        manyRecords.emplace_back("e" + std::to_string(i), 25, 1);
+    std::vector<Record> oneBlob;
+    for (int i = 0; i < 8; ++i)
+        oneBlob.emplace_back("e" + std::to_string(i), 25, 256 * 1024);
+    const std::vector<uint8_t> bomb = compressedZeros(2 * 1024 * 1024);
+    ASSERT_FALSE(bomb.empty());
+    ASSERT_LT(bomb.size(), size_t(64 * 1024));
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool rewritten;
+    } cases[] = {
+        {"small", bytesOf(kFuzzDir / "corpus" / "resourcearchive" / "plain"), true},
+        {"sixty-four records", archiveV1("x", std::vector(manyRecords.begin(), manyRecords.end() - 1)), true},
+        {"sixty-five records", archiveV1("x", manyRecords), false},
+        {"records sharing one blob", archiveV1(std::string(256 * 1024, 'b'), oneBlob), false},
+        {"compressed to a small part", bomb, false},
+    };
+    const std::string input = processFolder() + "/input.trf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        fs::remove(input);
+        EXPECT_EQ(harness->run(c.bytes.data(), c.bytes.size()), 0);
+        EXPECT_EQ(fs::exists(input), c.rewritten);
+    }
+}
+
 } // namespace
 } // namespace vorn::fuzz

@@ -500,9 +500,15 @@ FStream* FFileArchive::openStream(FPath* path, int32_t mode, int32_t* error)
     if (node->isFolder() || node->isDeleted())
         return nullptr;
     if ((mode & kStreamWrite) && !node->isCached()) {
+        // A copy of another length than the entry's recorded size is not its content (a damaged
+        // or lying record): kept in the cache it would be stored as a complete entry.
         IPtr<FNPath> cache = getCacheFile(node);
-        if (cache && copyBetween(*this, path, native, cache, nullptr, true, nullptr))
-            node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kCached);
+        if (cache && copyBetween(*this, path, native, cache, nullptr, true, nullptr)) {
+            if (native.getFileSize(cache) == node->getSize())
+                node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kCached);
+            else
+                native.deleteFile(cache);
+        }
     }
     return openEntry(node, mode, error);
 }
@@ -520,9 +526,11 @@ FStream* FFileArchive::openEntry(FFileArchiveNode* node, int32_t mode, int32_t* 
     }
     if (node->getOffset() < 0 || node->getStoredSize() < 0)
         return nullptr;
-    // An empty entry has no bytes in the archive file to open a window onto.
+    // An empty entry has no bytes in the archive file to open a window onto. An entry takes
+    // writes only in its cache: one opened for writing reaches here uncached when its copy into
+    // the cache failed, and an empty stream would take writes that go nowhere.
     if (node->getStoredSize() == 0)
-        return new FMemoryStream;
+        return (mode & kStreamWrite) ? nullptr : new FMemoryStream;
     return openSubStream(node);
 }
 
@@ -557,10 +565,18 @@ bool FFileArchive::deleteFile(FPath* path)
     FFileArchiveNode* node = findNode(path);
     if (!node || node == root_)
         return false;
+    FNFileSystem& native = FNFileSystem::instance();
     if (node->isCached()) {
         IPtr<FNPath> cache = getCacheFile(node);
         if (cache)
-            FNFileSystem::instance().deleteFile(cache);
+            native.deleteFile(cache);
+    } else if (node->isFolder() && (cacheFolder_ || (flags_ & kPersistentCache))) {
+        // The folder's place in the cache goes with the cache files below it: left there, it
+        // would stand in the way of a folder renamed to its name, and a persistent cache would
+        // bring its entries back.
+        IPtr<FNPath> cache = getCacheFile(node);
+        if (cache && native.folderExists(cache))
+            native.removeFolder(cache, true);
     }
     node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kDeleted);
     return true;

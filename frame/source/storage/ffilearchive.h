@@ -195,8 +195,13 @@ public:
     // the path too long for the native name of its cache folder, gives null and the error
     // ENAMETOOLONG.
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
+    // With kStreamWrite an entry not yet in the cache is first copied into it; when the copy
+    // fails or its length is not the entry's recorded size, the entry opens as openEntry gives it
+    // uncached, taking no writes.
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
     bool closeStream(FStream* stream) override;
+    // Marks the entry deleted and removes its cache file, or a folder's place in the cache with
+    // everything below it; an attached file is deleted too.
     bool deleteFile(FPath* path) override;
     bool exists(FPath* path) override;
     // The name must be a plain name ("\", "/", "." and ".." refused) of at most kMaxNameLength
@@ -234,7 +239,7 @@ public:
     // file, else its stored bytes (an empty stream for an empty entry), without looking the entry
     // up (count 1, closed by closeStream); null for folders, deleted entries and a closed
     // archive. A stream to write is had through openStream, which first copies the content into
-    // the cache.
+    // the cache; an empty entry not in the cache opened with kStreamWrite gives null.
     virtual FStream* openEntry(FFileArchiveNode* node, int32_t mode, int32_t* error);
 
     // The entry of the path, or null (not a new reference). The entry found may be deleted;

@@ -730,8 +730,11 @@ bool FResourceArchive::rewrite(int32_t flags, FPath* target, FProgressHook* prog
         restoreEntryStates(before);
         return false;
     }
+    // The changes are written whatever comes now: an archive file that cannot be read back
+    // leaves the archive closed, and the rewrite still succeeded.
     close();
-    return open();
+    open();
+    return true;
 }
 
 } // namespace vorn

@@ -72,8 +72,10 @@ public:
     bool open() override;
     // Writes the live entries (with the changes of the cache) into a new archive: the target,
     // or without one the archive's own file, replaced only when the new one is complete. After
-    // success the archive is read again from its file; after a failure it stays as it was, its
-    // entries made, renamed and deleted still waiting to be written.
+    // success the archive is read again from its file (when that read fails, the answer is still
+    // true, the changes being written, and the archive is left closed: isOpen answers false);
+    // after a failure it stays as it was, its entries made, renamed and deleted still waiting to
+    // be written.
     bool rewrite(int32_t flags, FPath* target, FProgressHook* progress) override;
     bool close() override;
     FFileArchiveNode* createNode(bool folder) override;

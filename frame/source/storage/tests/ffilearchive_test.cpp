@@ -146,10 +146,31 @@ TEST_F(FFileArchiveTest, FileWrittenIntoADeletedFolderIsKept)
     EXPECT_FALSE(archive->exists(entryPath("\\Sounds\\kick.wav")));
 }
 
-TEST_F(FFileArchiveTest, PersistentCacheFindsAFileWrittenByAnEarlierArchiveObject)
+// A deleted folder takes what was written into it along, from the cache too: a folder renamed to
+// its name keeps its own written entries, and none of the deleted ones comes back.
+TEST_F(FFileArchiveTest, FolderRenamedOntoADeletedFoldersNameKeepsItsWrittenEntries)
+{
+    writeEntry(*archive, archive->createStream(entryPath("\\A\\x"), kStreamWrite, nullptr), "x bytes");
+    writeEntry(*archive, archive->createStream(entryPath("\\B\\y"), kStreamWrite, nullptr), "y bytes");
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\A", kFolder)));
+    EXPECT_TRUE(archive->rename(entryPath("\\B", kFolder), String(u"A")));
+    EXPECT_EQ(readEntry(*archive, "\\A\\y"), "y bytes");
+    EXPECT_FALSE(archive->exists(entryPath("\\A\\x")));
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\A\\y"), "y bytes");
+    EXPECT_FALSE(archive->exists(entryPath("\\A\\x")));
+    EXPECT_FALSE(archive->exists(entryPath("\\B", kFolder)));
+}
+
+// An entry written by an earlier archive object is found; one below a folder it deleted is not,
+// by it or a later one.
+TEST_F(FFileArchiveTest, PersistentCacheFindsWhatAnEarlierArchiveObjectWroteNotWhatItDeleted)
 {
     archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kPersistentCache);
     writeEntry(*archive, archive->createStream(entryPath("\\notes\\later.txt"), kStreamWrite, nullptr), "kept");
+    writeEntry(*archive, archive->createStream(entryPath("\\old\\gone.txt"), kStreamWrite, nullptr), "gone");
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\old", kFolder)));
+    EXPECT_EQ(readEntry(*archive, "\\old\\gone.txt"), "<null>");
     IPtr<FNPath> cacheFolder = archive->getCacheFolder();
     ASSERT_TRUE(cacheFolder);
     archive = nullptr;
@@ -160,6 +181,8 @@ TEST_F(FFileArchiveTest, PersistentCacheFindsAFileWrittenByAnEarlierArchiveObjec
     EXPECT_EQ(readEntry(*second, "\\notes\\later.txt"), "kept");
     EXPECT_EQ(readEntry(*second, "\\notes\\never.txt"), "<null>");
     EXPECT_FALSE(second->exists(entryPath("\\notes\\never.txt")));
+    EXPECT_EQ(readEntry(*second, "\\old\\gone.txt"), "<null>");
+    EXPECT_FALSE(second->exists(entryPath("\\old", kFolder)));
     second = nullptr;
     EXPECT_TRUE(FNFileSystem::instance().removeFolder(cacheFolder, true));
 }

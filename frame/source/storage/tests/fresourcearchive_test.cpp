@@ -616,7 +616,15 @@ TEST_F(FResourceArchiveTest, CompressedEntryClaimingMoreThanItHoldsReadsWhatItHo
     auto archive = openArchive(temp, "liar.trf");
     ASSERT_TRUE(archive);
     EXPECT_EQ(readEntry(*archive, "\\text"), std::string(5000, 't'));
-    // A rewrite does not take the short entry for a complete one.
+    // A rewrite does not take the short entry for a complete one, neither read through its
+    // decompressing stream nor copied into the cache by an open for writing.
+    EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(temp.read("liar.trf"), bytes);
+    FStream* stream = archive->openStream(entryPath("\\text"), kStreamRead | kStreamWrite, nullptr);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_LE(stream->writeRaw("x", 1), 0);
+    EXPECT_TRUE(archive->closeStream(stream));
+    EXPECT_EQ(readEntry(*archive, "\\text"), std::string(5000, 't'));
     EXPECT_FALSE(archive->rewrite(0, nullptr, nullptr));
     EXPECT_EQ(temp.read("liar.trf"), bytes);
 }
@@ -681,6 +689,27 @@ TEST_F(FResourceArchiveTest, EmptyEntryOpensEmptyAndSurvivesRewrites)
     EXPECT_TRUE(archive->extractFile(entryPath("\\e"), temp.folder("out"), nullptr));
     EXPECT_TRUE(temp.exists("out/e"));
     EXPECT_EQ(temp.read("out/e"), "");
+}
+
+// An empty entry that cannot be copied into the cache takes no writes when opened for writing:
+// the open fails, and the entry still reads empty and is stored empty.
+TEST_F(FResourceArchiveTest, EmptyEntryThatCannotBeCachedRefusesAnOpenForWriting)
+{
+    temp.write("empty.trf", archiveV1("alpha", fileRecord("a", 25, 5) + fileRecord("e", 30, 0), 2));
+    auto archive = openArchive(temp, "empty.trf");
+    ASSERT_TRUE(archive);
+    temp.write("blocker", "a file where the cache folder would be");
+    archive->setCacheFolder(temp.folder("blocker/cache"));
+    FStream* stream = archive->openStream(entryPath("\\e"), kStreamRead | kStreamWrite, nullptr);
+    if (stream) {
+        EXPECT_LE(stream->writeRaw("lost", 4), 0);
+        archive->closeStream(stream);
+    }
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(readEntry(*archive, "\\e"), "");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\e"), "");
+    EXPECT_EQ(readEntry(*archive, "\\a"), "alpha");
 }
 
 // Names that differ only in case are each stored, file or folder, and each is found by the name
@@ -830,6 +859,24 @@ TEST_F(FResourceArchiveTest, FailedRewriteLeavesTheArchiveFileIntact)
     EXPECT_EQ(entries, 1);
     EXPECT_TRUE(archive->isOpen());
     EXPECT_TRUE(archive->exists(entryPath("\\text")));
+}
+
+// The archive's own file is gone when the rewrite into a target reads it back: the rewrite has
+// written everything and says so, and the archive is left closed.
+TEST_F(FResourceArchiveTest, RewriteThatCannotReadItsFileBackSucceedsWithTheArchiveClosed)
+{
+    temp.write("own.trf", archiveV1("alpha", fileRecord("a", 25, 5), 1));
+    auto archive = openArchive(temp, "own.trf");
+    ASSERT_TRUE(archive);
+    writeEntry(*archive, archive->createStream(entryPath("\\new.txt"), kStreamWrite, nullptr), "new");
+    ASSERT_EQ(::unlink(temp.native("own.trf").c_str()), 0);
+    EXPECT_TRUE(archive->rewrite(0, temp.path("copy.trf"), nullptr));
+    EXPECT_FALSE(archive->isOpen());
+    EXPECT_EQ(archive->getRoot(), nullptr);
+    auto copy = openArchive(temp, "copy.trf");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(readEntry(*copy, "\\a"), "alpha");
+    EXPECT_EQ(readEntry(*copy, "\\new.txt"), "new");
 }
 
 TEST_F(FResourceArchiveTest, RewriteToATargetLeavesTheSourceAsItWas)

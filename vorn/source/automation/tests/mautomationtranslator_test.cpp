@@ -143,9 +143,22 @@ TEST(MAutomationTrackEvent, TheCurveFollowsThePointsOfTheTrack)
     EXPECT_NEAR(value, 0.2, 1e-6);
 }
 
+// A lane of the project's track that plays through the automation, its points at ticks 960
+// (0.2) and 1920 (0.8): 1 s and 2 s at 120 beats per minute, 2 s and 4 s at 60.
+MAutomationTrackEvent* addLaneCountedInTicks(test::SmallProject& project, MAutomationTrack* automation, int32_t parameter)
+{
+    MAutomationTrackEvent* lane = test::addLane(project.track, parameter, {});
+    lane->setTrack(automation);
+    automation->addLane(lane, true);
+    MListNode* points = lane->getListNode();
+    points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack()));
+    points->addEvent(new MParamEvent(960.0, 0.2f, false));
+    points->addEvent(new MParamEvent(1920.0, 0.8f, false));
+    return lane;
+}
+
 TEST(MAutomationTrackEvent, ACurveCountedInTicksFollowsEachChangeOfTheTempo)
 {
-    // Points at ticks 960 and 1920: 1 s and 2 s at 120 beats per minute, 2 s and 4 s at 60.
     struct Sample
     {
         double time;
@@ -175,13 +188,7 @@ TEST(MAutomationTrackEvent, ACurveCountedInTicksFollowsEachChangeOfTheTempo)
         // The lane plays through its device's automation, whose published list playback reads.
         IPtr<MAutomationTrack> automation =
             IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
-        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
-        lane->setTrack(automation.get());
-        automation->addLane(lane, true);
-        MListNode* points = lane->getListNode();
-        points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack()));
-        points->addEvent(new MParamEvent(960.0, 0.2f, false));
-        points->addEvent(new MParamEvent(1920.0, 0.8f, false));
+        MAutomationTrackEvent* lane = addLaneCountedInTicks(project, automation.get(), 7);
         const auto expectCurve = [&](const std::vector<Sample>& samples) {
             IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
             ASSERT_EQ(automation->getPlaybackCurves()->getCurve(0), curve.get());
@@ -211,18 +218,8 @@ TEST(MAutomationTrackEvent, LanesCountedInTicksFollowATempoDraggedOnceItEndsInOn
     IPtr<MAutomationTrack> automation =
         IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
     std::vector<MAutomationTrackEvent*> lanes;
-    for (const int32_t parameter : {7, 8, 9}) {
-        MAutomationTrackEvent* lane = test::addLane(project.track, parameter, {});
-        lane->setTrack(automation.get());
-        automation->addLane(lane, true);
-        MListNode* points = lane->getListNode();
-        points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack()));
-        // Tick 1920: 2 s at 120 beats per minute, 4 s at 60.
-        points->addEvent(new MParamEvent(960.0, 0.2f, false));
-        points->addEvent(new MParamEvent(1920.0, 0.8f, false));
-        lane->updateCurves();
-        lanes.push_back(lane);
-    }
+    for (const int32_t parameter : {7, 8, 9})
+        lanes.push_back(addLaneCountedInTicks(project, automation.get(), parameter));
     const auto curves = [&] {
         std::vector<IPtr<PAutomationCurve>> out;
         for (MAutomationTrackEvent* lane : lanes)

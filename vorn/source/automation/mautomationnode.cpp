@@ -15,13 +15,12 @@
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
-#include "engine/mroot.h"
 #include "engine/mtrack.h"
 #include "engine/mtrackcommands.h"
 #include "storage/cmobjectarchive.h"
-#include "tempobeat/mtempotrackevent.h"
 #include "transport/ttime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <strings.h>
@@ -383,12 +382,22 @@ void MAutomationTrackEvent::processUpdate(MDataNode* node)
     MTrackEvent::processUpdate(node);
 }
 
-void MAutomationTrackEvent::onChanged(CmObject* changedObject, int32_t message)
+void MAutomationTrackEvent::followTempo(const std::vector<MAutomationTrackEvent*>& lanes)
 {
-    MRoot* root = getRoot();
-    if (changedObject && root && changedObject == static_cast<CmObject*>(root->getTempoTrackEvent()))
-        updateCurves();
-    MTrackEvent::onChanged(changedObject, message);
+    // Each lane's new curve would have its device publish a whole list: the devices publish
+    // once, after every lane has its curve.
+    std::vector<MAutomationTrack*> devices;
+    for (MAutomationTrackEvent* lane : lanes) {
+        if (!lane->getRoot())
+            continue;
+        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->createCurve());
+        MAutomationTrack* device = lane->deviceAutomation();
+        if (lane->takeCurve(curve.get()) && device &&
+            std::find(devices.begin(), devices.end(), device) == devices.end())
+            devices.push_back(device);
+    }
+    for (MAutomationTrack* device : devices)
+        device->invalidateCurves();
 }
 
 PAutomationCurve* MAutomationTrackEvent::getCurve() const
@@ -397,15 +406,21 @@ PAutomationCurve* MAutomationTrackEvent::getCurve() const
     return curve_;
 }
 
-void MAutomationTrackEvent::setCurve(PAutomationCurve* curve)
+bool MAutomationTrackEvent::takeCurve(PAutomationCurve* curve)
 {
     if (!curve || curve == curve_)
-        return;
+        return false;
     curve->addRef();
     curve_->release();
     curve_ = curve;
-    if (MAutomationTrack* automation = deviceAutomation())
-        automation->invalidateCurves();
+    return true;
+}
+
+void MAutomationTrackEvent::setCurve(PAutomationCurve* curve)
+{
+    if (takeCurve(curve))
+        if (MAutomationTrack* automation = deviceAutomation())
+            automation->invalidateCurves();
 }
 
 PAutomationCurve* MAutomationTrackEvent::createCurve(MListNode* node) const

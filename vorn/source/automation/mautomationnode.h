@@ -196,9 +196,10 @@ public:
     bool deactivate() override;
     // A change of the points rebuilds the curve.
     void processUpdate(MDataNode* node) override;
-    // A change of the project's tempo (the root's tempo track event as the changed object)
-    // rebuilds the curve, whose points count in seconds. GUI thread.
-    void onChanged(CmObject* changedObject, int32_t message) override;
+    // After a change of the project's tempo, for the lanes whose points count ticks (their
+    // curves count seconds): each lane in a project gets a new curve, and each device's
+    // automation that plays one of them publishes its new list once. GUI thread.
+    static void followTempo(const std::vector<MAutomationTrackEvent*>& lanes);
     // "automation" in any case; else as every track answers.
     bool isKind(const char* kind) const override;
     void setShown(bool on);
@@ -258,6 +259,9 @@ protected:
 private:
     // The implementation when it is a device's automation; null otherwise.
     MAutomationTrack* deviceAutomation() const;
+    // Takes its own reference to the curve without publishing it; false (nothing done) for
+    // null or the curve it has.
+    bool takeCurve(PAutomationCurve* curve);
     uint16_t getStoredFlags() const;
     void setStoredFlags(uint16_t flags);
     // After loading in every form: a point whose start is no finite number has no place on the

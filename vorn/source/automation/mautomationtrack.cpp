@@ -134,6 +134,7 @@ void MAutomationTrack::invalidateCurves()
     }
     if (PAutomationCurveList* old = published_.exchange(list))
         retired_.push_back(old);
+    ++publishedCount_;
     releaseRetired();
 }
 

@@ -18,11 +18,11 @@ class PAutomationCurveList;
 class PDeviceNode;
 
 // The GUI thread binds the device, switches read and write and adds and removes lanes; each
-// change of a lane or of its curve builds a new playback list at once and publishes it. While
-// read is on and the device plays automation, the track is a seconds task of the global
-// transport: on every 10 ms step of the transport's clock thread it has the device play the
-// step's interval from the published list, without allocating or locking. A replaced list is
-// released once no step reads it any more.
+// change of a lane or of its curve builds a new playback list at once and publishes it (once
+// for all its lanes after a tempo change). While read is on and the device plays automation,
+// the track is a seconds task of the global transport: on every 10 ms step of the transport's
+// clock thread it has the device play the step's interval from the published list, without
+// allocating or locking. A replaced list is released once no step reads it any more.
 class MAutomationTrack : public MTrack, public IDeviceNodeAutomation, public IWakeup
 {
 public:
@@ -69,6 +69,8 @@ public:
     void invalidateCurves();
     // The published playback list, not counted; null before the first build. GUI thread.
     PAutomationCurveList* getPlaybackCurves() const { return published_.load(); }
+    // How many playback lists the track has published so far. GUI thread.
+    int32_t countPublished() const { return publishedCount_; }
 
     // The list the current transport step plays: the curves with points. The transport's clock
     // thread, from inside a step; 0 elsewhere.
@@ -91,6 +93,7 @@ private:
     uint32_t flags_ = 0;
     std::vector<MAutomationTrackEvent*> lanes_;
     std::atomic<PAutomationCurveList*> published_{nullptr};
+    int32_t publishedCount_ = 0;
     // Set while a step reads a published list.
     std::atomic<bool> reading_{false};
     std::vector<PAutomationCurveList*> retired_;

@@ -617,6 +617,14 @@ void MRoot::unregisterNamedTrack(const ConstString& name)
     }
 }
 
+void MRoot::setDragUnderWay(bool on)
+{
+    const bool ended = !on && isDragUnderWay();
+    rootFlags_ = on ? (rootFlags_ | kDragUnderWay) : (rootFlags_ & ~kDragUnderWay);
+    if (ended && updater_)
+        updater_->dragEnded();
+}
+
 bool MRoot::addChangedNode(MDataNode* node)
 {
     return hasUpdater_ && updater_ && updater_->queueNode(node);

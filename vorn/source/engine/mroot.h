@@ -337,8 +337,9 @@ public:
     // Set by an editor's manipulator on the root of its edit context while a drag sizes or
     // moves events, cleared when the drag ends. Meanwhile the updates leave out the playback
     // invalidation and the wait cursor, folder data tracks do not rebuild and track colours do
-    // not follow the root. GUI thread.
-    void setDragUnderWay(bool on) { rootFlags_ = on ? (rootFlags_ | kDragUnderWay) : (rootFlags_ & ~kDragUnderWay); }
+    // not follow the root; the lanes that count ticks follow a tempo changed meanwhile once it
+    // ends. GUI thread.
+    void setDragUnderWay(bool on);
     bool isDragUnderWay() const { return (rootFlags_ & kDragUnderWay) != 0; }
     // Queues the node once with the updater; false when nodes do not queue. Any thread.
     bool addChangedNode(MDataNode* node);

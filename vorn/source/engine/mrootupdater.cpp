@@ -96,7 +96,7 @@ void addFollowUps(MRoot* root, MMacroCommand*& followUps)
 
 MetaClass MRootUpdater::metaClass("MRootUpdater", &createUpdater, nullptr, &CmObject::metaClass);
 
-MRootUpdater::MRootUpdater(const MRootUpdater& other) : CmObject(other)
+MRootUpdater::MRootUpdater(const MRootUpdater& other) : CmObject(other), lanesOweTempo_(other.lanesOweTempo_)
 {
     FScopedLock guard(other.lock_);
     for (MDataNode* node : other.queuedNodes_) {
@@ -260,10 +260,15 @@ void MRootUpdater::processUpdates(MRoot* root)
         node->applyUpdate();
     }
     MEditContext::refreshContextsOf(root, tempoChanged);
+    // Lanes that count ticks follow the tempo too, their curves holding seconds; during a drag,
+    // as the tracks' playback, they wait for the first pass after it.
+    lanesOweTempo_ = lanesOweTempo_ || tempoChanged;
+    const bool lanesFollow = lanesOweTempo_ && !dragging;
+    std::vector<MTrackEvent*> tracks;
+    if (tempoChanged || lanesFollow)
+        root->collectTracks(tracks, true);
     if (tempoChanged) {
         // Folders and tracks that count ticks hear of the new tempo; their playback is redone.
-        std::vector<MTrackEvent*> tracks;
-        root->collectTracks(tracks, true);
         for (MTrackEvent* track : tracks) {
             MListNode* content = track->getListNode();
             if (!track->isFolder() && !(content && content->getDomain().isMusical()))
@@ -272,16 +277,20 @@ void MRootUpdater::processUpdates(MRoot* root)
             if (std::none_of(invalidated.begin(), invalidated.end(), [&](const IPtr<MTrackEvent>& t) { return t.get() == track; }))
                 invalidated.emplace_back(track);
         }
-        // Lanes that count ticks hear of it too: their curves hold seconds.
+    }
+    if (lanesFollow) {
+        lanesOweTempo_ = false;
+        std::vector<MAutomationTrackEvent*> lanes;
         for (MTrackEvent* track : tracks) {
             MAutomationNode* automation = track->getAutomationNode();
             for (int32_t i = 0, n = automation ? automation->countEvents() : 0; i < n; ++i) {
                 MEvent* lane = automation->eventAt(i);
                 MListNode* points = lane->getListNode();
-                if (points && points->getDomain().isMusical())
-                    lane->onChanged(static_cast<MTrackEvent*>(tempo), kMsgChanged);
+                if (points && points->getDomain().isMusical() && lane->isTypeOf("MAutomationTrackEvent", true))
+                    lanes.push_back(static_cast<MAutomationTrackEvent*>(lane));
             }
         }
+        MAutomationTrackEvent::followTempo(lanes);
     }
     if (!dragging)
         for (const IPtr<MTrackEvent>& track : invalidated)
@@ -306,6 +315,12 @@ void MRootUpdater::processUpdates(MRoot* root)
 
     if (desktop && cursorChanged && UDesktop::peek() == desktop)
         desktop->setWaitCursor(cursorWasOn);
+}
+
+void MRootUpdater::dragEnded()
+{
+    if (lanesOweTempo_)
+        deferUpdate(kMsgChanged);
 }
 
 void MRootUpdater::testConstraints(MRoot* root, GAction* action)

@@ -6,11 +6,13 @@
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "collect/utranslator.h"
 #include "engine/mdatanode.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
+#include "gui/app/uloadreport.h"
 #include "tempobeat/mtempocommands.h"
 #include "tempobeat/mtempoevent.h"
 
@@ -94,14 +96,32 @@ bool MTempoTrackNode::restorePoints(const FAttributes& attributes)
 {
     if (restoreEvents(attributes, "TempoEvent"))
         return true;
-    // The node leaves out a point whose position is not finite; any other object the list
-    // cannot give is damage.
+    // The node leaves out a point whose position is not finite, but for the first: the map pins
+    // it to 0 anyway, and there it keeps the starting tempo. Any other object the list cannot
+    // give is damage.
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList("TempoEvent");
-    for (int32_t i = 0, count = source.getListCount("TempoEvent"); i < count; ++i)
-        if (!IPtr<CmObject>::adopt(source.getNextObject("TempoEvent", "MTempoEvent")))
+    const int32_t count = source.getListCount("TempoEvent");
+    for (int32_t i = 0; i < count; ++i) {
+        IPtr<MEvent> point =
+            IPtr<MEvent>::adopt(static_cast<MEvent*>(source.getNextObject("TempoEvent", "MTempoEvent")));
+        if (!point)
             return false;
-    reportEventsLeftOut();
+        if (i > 0 || hasFinitePosition(*point))
+            continue;
+        point->setStart(0.0);
+        // The node takes over the reference added here.
+        point->addRef();
+        if (!addEvent(point.get())) {
+            point->release();
+            return false;
+        }
+        ULoadReport::instance().addLineOnce(
+            "tempostart",
+            UTranslator::translateText(u"The first tempo point had a damaged position and was put at the project start."));
+    }
+    if (countEvents() < count)
+        reportEventsLeftOut();
     return true;
 }
 
@@ -126,6 +146,16 @@ MTempoEvent* nextPoint(const MEvent* event)
 {
     auto* next = event ? static_cast<MEvent*>(event->getNext()) : nullptr;
     return static_cast<MTempoEvent*>(next);
+}
+
+// The points as a map counts with them, each with the seconds it holds.
+std::vector<TTempoMap::Point> mapPointsOf(const std::vector<MTempoEvent*>& list)
+{
+    std::vector<TTempoMap::Point> copy;
+    copy.reserve(list.size());
+    for (const MTempoEvent* point : list)
+        copy.push_back({point->getStart(), point->getSeconds(), point->getSecondsPerBeat(), point->getTempoType()});
+    return copy;
 }
 
 } // namespace
@@ -253,10 +283,7 @@ void MTempoTrackEvent::recomputeStaleSeconds() const
     if (!node || node->isSecondsCacheValid())
         return;
     const std::vector<MTempoEvent*> list = points();
-    std::vector<TTempoMap::Point> copy;
-    copy.reserve(list.size());
-    for (MTempoEvent* point : list)
-        copy.push_back({point->getStart(), 0.0, point->getSecondsPerBeat(), point->getTempoType()});
+    std::vector<TTempoMap::Point> copy = mapPointsOf(list);
     if (!list.empty()) {
         list.front()->setStart(0.0);
         copy.front().position = 0.0;
@@ -277,10 +304,7 @@ void MTempoTrackEvent::publishMap() const
                                               : point->getFlags() & ~kFirstPointFlags);
     recomputeStaleSeconds();
     MTempoTrackNode* node = getTempoNode();
-    std::vector<TTempoMap::Point> copy;
-    for (const MTempoEvent* point : list)
-        copy.push_back({point->getStart(), point->getSeconds(), point->getSecondsPerBeat(), point->getTempoType()});
-    maps_.publish(std::move(copy), rehearsalTempo_, rehearsalMode_);
+    maps_.publish(mapPointsOf(list), rehearsalTempo_, rehearsalMode_);
     mapNode_ = node;
     mapChanges_ = node ? node->countChanges() : 0;
 }
@@ -420,7 +444,7 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
         int16_t type = 0;
         if (!streamer.readFloat(secondsPerBeat) || !streamer.readDouble(seconds) || !streamer.readDouble(position) ||
             !streamer.readInt16(type) || !MTempoEvent::isUsableSecondsPerBeat(secondsPerBeat) ||
-            !std::isfinite(seconds) || !std::isfinite(position))
+            !std::isfinite(position))
             return false;
         IPtr<MTempoEvent> point = IPtr<MTempoEvent>::adopt(new MTempoEvent(position, 120.0f, type));
         point->setSecondsPerBeat(secondsPerBeat);
@@ -449,14 +473,12 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     // first point at 0 with 0 seconds, and each point's seconds those its segments give, within
     // a rounding. Seconds of another map would break the conversions inside a segment (a time
     // there beyond the next point's), so the map then pins the first point to 0 and counts the
-    // seconds anew.
+    // seconds anew; so it does for seconds that are no finite number, which earlier writers
+    // stored for ramps between far-apart tempos.
     const std::vector<MTempoEvent*> list = points();
     bool trusted = !list.empty() && list.front()->getStart() == 0.0 && list.front()->getSeconds() == 0.0;
     if (trusted) {
-        std::vector<TTempoMap::Point> counted;
-        counted.reserve(list.size());
-        for (const MTempoEvent* point : list)
-            counted.push_back({point->getStart(), 0.0, point->getSecondsPerBeat(), point->getTempoType()});
+        std::vector<TTempoMap::Point> counted = mapPointsOf(list);
         TTempoMap::computeSeconds(counted);
         for (size_t i = 1; trusted && i < list.size(); ++i)
             trusted = std::fabs(list[i]->getSeconds() - counted[i].seconds) <=

@@ -5,6 +5,7 @@
 
 #include "automation/pautomationcurvelist.h"
 #include "automation/tests/testautomation.h"
+#include "base/iupdatehandler.h"
 #include "base/tests/testchangehub.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
@@ -142,9 +143,22 @@ TEST(MAutomationTrackEvent, TheCurveFollowsThePointsOfTheTrack)
     EXPECT_NEAR(value, 0.2, 1e-6);
 }
 
+// A lane of the project's track that plays through the automation, its points at ticks 960
+// (0.2) and 1920 (0.8): 1 s and 2 s at 120 beats per minute, 2 s and 4 s at 60.
+MAutomationTrackEvent* addLaneCountedInTicks(test::SmallProject& project, MAutomationTrack* automation, int32_t parameter)
+{
+    MAutomationTrackEvent* lane = test::addLane(project.track, parameter, {});
+    lane->setTrack(automation);
+    automation->addLane(lane, true);
+    MListNode* points = lane->getListNode();
+    points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack()));
+    points->addEvent(new MParamEvent(960.0, 0.2f, false));
+    points->addEvent(new MParamEvent(1920.0, 0.8f, false));
+    return lane;
+}
+
 TEST(MAutomationTrackEvent, ACurveCountedInTicksFollowsEachChangeOfTheTempo)
 {
-    // Points at ticks 960 and 1920: 1 s and 2 s at 120 beats per minute, 2 s and 4 s at 60.
     struct Sample
     {
         double time;
@@ -174,13 +188,7 @@ TEST(MAutomationTrackEvent, ACurveCountedInTicksFollowsEachChangeOfTheTempo)
         // The lane plays through its device's automation, whose published list playback reads.
         IPtr<MAutomationTrack> automation =
             IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
-        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
-        lane->setTrack(automation.get());
-        automation->addLane(lane, true);
-        MListNode* points = lane->getListNode();
-        points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack()));
-        points->addEvent(new MParamEvent(960.0, 0.2f, false));
-        points->addEvent(new MParamEvent(1920.0, 0.8f, false));
+        MAutomationTrackEvent* lane = addLaneCountedInTicks(project, automation.get(), 7);
         const auto expectCurve = [&](const std::vector<Sample>& samples) {
             IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
             ASSERT_EQ(automation->getPlaybackCurves()->getCurve(0), curve.get());
@@ -198,6 +206,72 @@ TEST(MAutomationTrackEvent, ACurveCountedInTicksFollowsEachChangeOfTheTempo)
         expectCurve(at60);
         automation->addLane(lane, false);
     }
+}
+
+// A drag that changes the tempo leaves the curves of the lanes that count ticks as they are, as
+// it leaves the tracks' playback; once it ends they follow the tempo it left. However many such
+// lanes play through a device, it publishes one list per change.
+TEST(MAutomationTrackEvent, LanesCountedInTicksFollowATempoDraggedOnceItEndsInOneListOfTheirDevice)
+{
+    test::ScopedChangeHub hub;
+    test::SmallProject project;
+    IPtr<MAutomationTrack> automation =
+        IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+    std::vector<MAutomationTrackEvent*> lanes;
+    for (const int32_t parameter : {7, 8, 9})
+        lanes.push_back(addLaneCountedInTicks(project, automation.get(), parameter));
+    const auto curves = [&] {
+        std::vector<IPtr<PAutomationCurve>> out;
+        for (MAutomationTrackEvent* lane : lanes)
+            out.push_back(IPtr<PAutomationCurve>::adopt(lane->getCurve()));
+        return out;
+    };
+    // Each lane's curve as its device plays it, at 2 s.
+    const auto expectPlayed = [&](double value) {
+        PAutomationCurveList* played = automation->getPlaybackCurves();
+        ASSERT_EQ(played->countCurves(), int32_t(lanes.size()));
+        for (size_t i = 0; i < lanes.size(); ++i) {
+            IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lanes[i]->getCurve());
+            ASSERT_EQ(played->getCurve(int32_t(i)), curve.get()) << i;
+            double at = 0.0;
+            ASSERT_EQ(curve->getValue(2.0, PAutomationCurve::kQuery, at), kResultOk);
+            EXPECT_NEAR(at, value, 1e-6) << i;
+        }
+    };
+    expectPlayed(0.8);
+    project.root->setUpdater(true);
+    MTempoTrackEvent* tempo = project.root->getTempoTrackEvent();
+    const std::vector<IPtr<PAutomationCurve>> before = curves();
+    const int32_t published = automation->countPublished();
+
+    project.root->setDragUnderWay(true);
+    for (const float bpm : {100.0f, 80.0f, 60.0f}) {
+        ASSERT_TRUE(tempo->setTempoAt(0.0, bpm, MTempoEvent::kJump));
+        project.root->deliverChanges();
+    }
+    EXPECT_EQ(tempo->getTempoAt(0.0), 60.0f);
+    EXPECT_EQ(curves(), before);
+    EXPECT_EQ(automation->countPublished(), published);
+    expectPlayed(0.8);
+
+    // The end of the drag announces the pass that the change hub delivers.
+    project.root->setDragUnderWay(false);
+    IPtr<IUpdateManager> manager = vorn::queryInterface<IUpdateManager>(FObject::getUpdateHandler());
+    ASSERT_TRUE(manager);
+    manager->triggerDeferedUpdates();
+    const std::vector<IPtr<PAutomationCurve>> after = curves();
+    for (size_t i = 0; i < lanes.size(); ++i)
+        EXPECT_NE(after[i].get(), before[i].get()) << i;
+    EXPECT_EQ(automation->countPublished(), published + 1);
+    expectPlayed(0.2);
+
+    // Without a drag each change is followed at once, in one list.
+    ASSERT_TRUE(tempo->setTempoAt(0.0, 120.0f, MTempoEvent::kJump));
+    project.root->deliverChanges();
+    EXPECT_EQ(automation->countPublished(), published + 2);
+    expectPlayed(0.8);
+    for (MAutomationTrackEvent* lane : lanes)
+        automation->addLane(lane, false);
 }
 
 TEST(MAutomationTrackEvent, ATrackOutsideAProjectKeepsItsEmptyCurve)

@@ -244,10 +244,13 @@ TEST(MTempoTrackEvent, AnUnusableStoredFixedTempoReadsAsTheDefault)
     }
 }
 
-// A stored map whose first point is not at 0, or whose seconds are not those its points give, is
-// read as the map of its points with the first one at 0: every conversion answers a number.
+// A stored map whose first point is not at 0, or whose seconds are not those its points give (or
+// no finite number), is read as the map of its points with the first one at 0: every conversion
+// answers a number.
 TEST(MTempoTrackEvent, AStoredMapWithoutAFirstPointAtZeroCountsFromZero)
 {
+    constexpr double kEndless = std::numeric_limits<double>::infinity();
+    constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
     struct Point
     {
         double position;
@@ -266,6 +269,10 @@ TEST(MTempoTrackEvent, AStoredMapWithoutAFirstPointAtZeroCountsFromZero)
         {"seconds going back", {{0.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, -5.0}}},
         {"seconds standing still", {{0.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, 0.0}}},
         {"seconds of another map", {{0.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, 9.0}}},
+        // Earlier writers stored such seconds for a ramp between far-apart tempos.
+        {"endless seconds", {{0.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, kEndless}}},
+        {"seconds no number", {{0.0, 30.0f, MTempoEvent::kJump, 0.0}, {1920.0, 300.0f, MTempoEvent::kRamp, kNoNumber}}},
+        {"first seconds no number", {{0.0, 30.0f, MTempoEvent::kJump, kNoNumber}, {1920.0, 300.0f, MTempoEvent::kRamp, 0.0}}},
     };
     // The map the points make with the first one at 0.
     IPtr<MTempoTrackEvent> expected = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(30.0f));
@@ -353,47 +360,65 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
 
 // A stored tempo point whose position is no finite number has no place on the map: it is left
 // out, the load tells so, and the project loads with the other points, in a map whose binary
-// form reads back.
+// form reads back. The first point stays, at 0 where the map pins it, with its tempo: also as the
+// only point of the track.
 TEST(MTempoTrackEvent, AStoredPointWithoutAFinitePositionIsLeftOut)
 {
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
-    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
-    tempo->getTempoNode()->addEvent(new MTempoEvent(960.0, 60.0f, MTempoEvent::kJump));
-    tempo->getTempoNode()->addEvent(new MTempoEvent(1920.0, 90.0f, MTempoEvent::kRamp));
-    const std::string document = written(root.get());
-    const std::string position = "name=\"PPQ\" value=\"960\"";
-    for (const char* damage : {"inf", "-inf", "nan"}) {
-        SCOPED_TRACE(damage);
-        std::string damaged = document;
-        const size_t at = damaged.find(position);
-        ASSERT_NE(at, std::string::npos);
-        damaged.replace(at, position.size(), std::string("name=\"PPQ\" value=\"") + damage + "\"");
-        IPtr<MRoot> back;
-        {
-            ULoadCollecting collecting;
-            back = read(damaged);
+    using Points = std::vector<std::pair<double, float>>;
+    struct Case
+    {
+        const char* what;
+        Points stored;
+        const char* damaged;     // the stored position made no finite number
+        Points loaded;
+        const char* told;        // a word of the load's line
+    };
+    const Case cases[] = {
+        {"a later point", {{0.0, 120.0f}, {960.0, 60.0f}, {1920.0, 90.0f}}, "960", {{0.0, 120.0f}, {1920.0, 90.0f}}, "left out"},
+        {"the first point", {{0.0, 120.0f}, {1920.0, 90.0f}}, "0", {{0.0, 120.0f}, {1920.0, 90.0f}}, "first tempo point"},
+        {"the only point", {{0.0, 120.0f}}, "0", {{0.0, 120.0f}}, "first tempo point"},
+    };
+    const auto pointsOf = [](MTempoTrackEvent* track) {
+        Points out;
+        for (const MTempoEvent* point : track->points())
+            out.emplace_back(point->getStart(), point->getTempo());
+        return out;
+    };
+    for (const Case& c : cases) {
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+        MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+        for (size_t i = 1; i < c.stored.size(); ++i)
+            tempo->getTempoNode()->addEvent(new MTempoEvent(c.stored[i].first, c.stored[i].second, MTempoEvent::kJump));
+        ASSERT_EQ(pointsOf(tempo), c.stored) << c.what;
+        const std::string document = written(root.get());
+        const std::string position = std::string("name=\"PPQ\" value=\"") + c.damaged + "\"";
+        const size_t at = document.find(position);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        ASSERT_EQ(document.find(position, at + 1), std::string::npos) << c.what;
+        for (const char* damage : {"inf", "-inf", "nan"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + damage);
+            std::string damaged = document;
+            damaged.replace(at, position.size(), std::string("name=\"PPQ\" value=\"") + damage + "\"");
+            IPtr<MRoot> back;
+            {
+                ULoadCollecting collecting;
+                back = read(damaged);
+            }
+            const std::vector<String> told = ULoadReport::instance().getLines();
+            ULoadReport::instance().clear();
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(std::string(told.front().text8()).find(c.told), std::string::npos) << told.front().text8();
+            ASSERT_TRUE(back);
+            MTempoTrackEvent* loaded = back->getTempoTrackEvent();
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(pointsOf(loaded), c.loaded);
+            IPtr<MTempoTrackEvent> again =
+                readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(loaded)), "MTempoTrackEvent");
+            ASSERT_TRUE(again);
+            EXPECT_EQ(pointsOf(again.get()), c.loaded);
+            for (const double ticks : {480.0, 1920.0, 2400.0})
+                EXPECT_EQ(again->ticksToSeconds(ticks), loaded->ticksToSeconds(ticks)) << ticks;
         }
-        // The load tells that something was left out.
-        const std::vector<String> told = ULoadReport::instance().getLines();
-        ULoadReport::instance().clear();
-        EXPECT_EQ(told.size(), 1u);
-        ASSERT_TRUE(back);
-        MTempoTrackEvent* loaded = back->getTempoTrackEvent();
-        ASSERT_NE(loaded, nullptr);
-        const std::vector<std::pair<double, float>> expected = {{0.0, 120.0f}, {1920.0, 90.0f}};
-        const auto pointsOf = [](MTempoTrackEvent* track) {
-            std::vector<std::pair<double, float>> out;
-            for (const MTempoEvent* point : track->points())
-                out.emplace_back(point->getStart(), point->getTempo());
-            return out;
-        };
-        EXPECT_EQ(pointsOf(loaded), expected);
-        IPtr<MTempoTrackEvent> again =
-            readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(loaded)), "MTempoTrackEvent");
-        ASSERT_TRUE(again);
-        EXPECT_EQ(pointsOf(again.get()), expected);
-        for (const double ticks : {480.0, 1920.0, 2400.0})
-            EXPECT_EQ(again->ticksToSeconds(ticks), loaded->ticksToSeconds(ticks)) << ticks;
     }
 }
 

@@ -985,10 +985,7 @@ void TGTransport::tick()
         for (int32_t i = 0; i < slices.total(); i++) {
             const TProjectSlice slice = slices[i];
             if (slice.differsFromStart(position_.getValue())) {
-                // The wake-ups up to the end of the slice played last are due in this pass,
-                // before the position leaves it.
-                if (i > 0)
-                    fireWakeups(slices[i - 1].end, true);
+                fireWakeupsAtJump(i > 0 ? slices[i - 1].end : position_.getValue(), slice.start);
                 // Cycle recording goes on across the loop; a skip or a play order ends it.
                 if (recording_.load() && (isSkipActive() || isPlayOrderActive()))
                     stopRecording();
@@ -1037,8 +1034,10 @@ void TGTransport::advanceOffline(double engineTime)
             mapping->getProjectSlices(enginePosition_.getValue(), engineTime, TTimeDomain::secondsDomain(), slices);
         for (int32_t i = 0; i < slices.total(); i++) {
             const TProjectSlice slice = slices[i];
-            if (slice.differsFromStart(position_.getValue()))
+            if (slice.differsFromStart(position_.getValue())) {
+                fireWakeupsAtJump(i > 0 ? slices[i - 1].end : position_.getValue(), slice.start);
                 position_.setValue(slice.start);
+            }
             const double end = slice.end + slice.offset;
             while (enginePosition_.getValue() < end) {
                 const double step = std::min(end - enginePosition_.getValue(), kStep);
@@ -1159,6 +1158,14 @@ void TGTransport::fireWakeups(double until, bool inclusive)
         } else
             ++wakeupCursor_;
     }
+}
+
+void TGTransport::fireWakeupsAtJump(double passedEnd, double start)
+{
+    FScopedLock guard(wakeupLock_);
+    fireWakeups(passedEnd, true);
+    while (wakeupCursor_ != wakeups_.end() && (*wakeupCursor_)->time < start)
+        ++wakeupCursor_;
 }
 
 void TGTransport::removeOneShotWakeups()

@@ -412,6 +412,11 @@ private:
     void executeLocateTo(double target, uint32_t order);
     void stopAtAutoStop();
     void fireWakeups(double until, bool inclusive);
+    // The position leaves the slice it played, which ended at passedEnd, for a slice from start:
+    // the wake-ups up to passedEnd are due in this pass before the jump; those a forward jump
+    // passes over are not (the cursor moves on to start), and a jump back leaves the cursor.
+    // The tick and the offline advance both jump by it.
+    void fireWakeupsAtJump(double passedEnd, double start);
     void removeOneShotWakeups();
     void resetWakeupCursor();
     void armPunch(TWakeup*& armed, bool on, const TTime& time, int32_t code);

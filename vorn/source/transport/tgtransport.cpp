@@ -555,43 +555,43 @@ void TGTransport::wakeup(int32_t code, double time)
         stopRecording();
 }
 
-void TGTransport::armPunch(TWakeup*& armed, bool on, const TTime& time, int32_t code)
+void TGTransport::armPunch(TWakeup*& armed, bool on, double time, int32_t code)
 {
     if (armed)
         removeWakeup(armed);
-    armed = on ? addWakeup(this, code, time.getValue(), false) : nullptr;
+    armed = on ? addWakeup(this, code, time, false) : nullptr;
 }
 
 void TGTransport::setPunchInOn(bool on)
 {
-    punchInOn_ = on;
-    armPunch(punchInWakeup_, on, punchInTime_, kPunchInCode);
+    punchInOn_.store(on);
+    armPunch(punchInWakeup_, on, punchInTime_.load(), kPunchInCode);
 }
 
 void TGTransport::setPunchOutOn(bool on)
 {
-    punchOutOn_ = on;
-    armPunch(punchOutWakeup_, on, punchOutTime_, kPunchOutCode);
+    punchOutOn_.store(on);
+    armPunch(punchOutWakeup_, on, punchOutTime_.load(), kPunchOutCode);
 }
 
 void TGTransport::setPunchInTime(const TTime& time)
 {
-    punchInTime_.assignConverted(time);
-    armPunch(punchInWakeup_, punchInOn_, punchInTime_, kPunchInCode);
+    punchInTime_.store(time.getSeconds());
+    armPunch(punchInWakeup_, punchInOn_.load(), punchInTime_.load(), kPunchInCode);
 }
 
 void TGTransport::setPunchOutTime(const TTime& time)
 {
-    punchOutTime_.assignConverted(time);
-    armPunch(punchOutWakeup_, punchOutOn_, punchOutTime_, kPunchOutCode);
+    punchOutTime_.store(time.getSeconds());
+    armPunch(punchOutWakeup_, punchOutOn_.load(), punchOutTime_.load(), kPunchOutCode);
 }
 
 void TGTransport::recordAt(const TTime& time)
 {
-    recordStartTime_.assignConverted(time);
+    recordStartTime_.store(time.getSeconds());
     if (punchInWakeup_)
         removeWakeup(punchInWakeup_);
-    punchInWakeup_ = addWakeup(this, kPunchInCode, recordStartTime_.getValue(), true);
+    punchInWakeup_ = addWakeup(this, kPunchInCode, recordStartTime_.load(), true);
 }
 
 bool TGTransport::setState(int32_t newState)

@@ -555,43 +555,43 @@ void TGTransport::wakeup(int32_t code, double time)
         stopRecording();
 }
 
-void TGTransport::armPunch(TWakeup*& armed, bool on, const TTime& time, int32_t code)
+void TGTransport::armPunch(TWakeup*& armed, bool on, double time, int32_t code)
 {
     if (armed)
         removeWakeup(armed);
-    armed = on ? addWakeup(this, code, time.getValue(), false) : nullptr;
+    armed = on ? addWakeup(this, code, time, false) : nullptr;
 }
 
 void TGTransport::setPunchInOn(bool on)
 {
-    punchInOn_ = on;
-    armPunch(punchInWakeup_, on, punchInTime_, kPunchInCode);
+    punchInOn_.store(on);
+    armPunch(punchInWakeup_, on, punchInTime_.load(), kPunchInCode);
 }
 
 void TGTransport::setPunchOutOn(bool on)
 {
-    punchOutOn_ = on;
-    armPunch(punchOutWakeup_, on, punchOutTime_, kPunchOutCode);
+    punchOutOn_.store(on);
+    armPunch(punchOutWakeup_, on, punchOutTime_.load(), kPunchOutCode);
 }
 
 void TGTransport::setPunchInTime(const TTime& time)
 {
-    punchInTime_.assignConverted(time);
-    armPunch(punchInWakeup_, punchInOn_, punchInTime_, kPunchInCode);
+    punchInTime_.store(time.getSeconds());
+    armPunch(punchInWakeup_, punchInOn_.load(), punchInTime_.load(), kPunchInCode);
 }
 
 void TGTransport::setPunchOutTime(const TTime& time)
 {
-    punchOutTime_.assignConverted(time);
-    armPunch(punchOutWakeup_, punchOutOn_, punchOutTime_, kPunchOutCode);
+    punchOutTime_.store(time.getSeconds());
+    armPunch(punchOutWakeup_, punchOutOn_.load(), punchOutTime_.load(), kPunchOutCode);
 }
 
 void TGTransport::recordAt(const TTime& time)
 {
-    recordStartTime_.assignConverted(time);
+    recordStartTime_.store(time.getSeconds());
     if (punchInWakeup_)
         removeWakeup(punchInWakeup_);
-    punchInWakeup_ = addWakeup(this, kPunchInCode, recordStartTime_.getValue(), true);
+    punchInWakeup_ = addWakeup(this, kPunchInCode, recordStartTime_.load(), true);
 }
 
 bool TGTransport::setState(int32_t newState)
@@ -985,10 +985,7 @@ void TGTransport::tick()
         for (int32_t i = 0; i < slices.total(); i++) {
             const TProjectSlice slice = slices[i];
             if (slice.differsFromStart(position_.getValue())) {
-                // The wake-ups up to the end of the slice played last are due in this pass,
-                // before the position leaves it.
-                if (i > 0)
-                    fireWakeups(slices[i - 1].end, true);
+                fireWakeupsAtJump(i > 0 ? slices[i - 1].end : position_.getValue(), slice.start);
                 // Cycle recording goes on across the loop; a skip or a play order ends it.
                 if (recording_.load() && (isSkipActive() || isPlayOrderActive()))
                     stopRecording();
@@ -1037,8 +1034,10 @@ void TGTransport::advanceOffline(double engineTime)
             mapping->getProjectSlices(enginePosition_.getValue(), engineTime, TTimeDomain::secondsDomain(), slices);
         for (int32_t i = 0; i < slices.total(); i++) {
             const TProjectSlice slice = slices[i];
-            if (slice.differsFromStart(position_.getValue()))
+            if (slice.differsFromStart(position_.getValue())) {
+                fireWakeupsAtJump(i > 0 ? slices[i - 1].end : position_.getValue(), slice.start);
                 position_.setValue(slice.start);
+            }
             const double end = slice.end + slice.offset;
             while (enginePosition_.getValue() < end) {
                 const double step = std::min(end - enginePosition_.getValue(), kStep);
@@ -1159,6 +1158,14 @@ void TGTransport::fireWakeups(double until, bool inclusive)
         } else
             ++wakeupCursor_;
     }
+}
+
+void TGTransport::fireWakeupsAtJump(double passedEnd, double start)
+{
+    FScopedLock guard(wakeupLock_);
+    fireWakeups(passedEnd, true);
+    while (wakeupCursor_ != wakeups_.end() && (*wakeupCursor_)->time < start)
+        ++wakeupCursor_;
 }
 
 void TGTransport::removeOneShotWakeups()

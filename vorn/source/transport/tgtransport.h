@@ -231,11 +231,13 @@ public:
     void setPunchOutTime(const TTime& time);
     // Recording starts at the time in this pass only; the punch-in switch stays as it is.
     void recordAt(const TTime& time);
-    const TTime& getPunchInTime() const { return punchInTime_; }
-    const TTime& getPunchOutTime() const { return punchOutTime_; }
-    const TTime& getRecordStartTime() const { return recordStartTime_; }
-    bool isPunchInOn() const { return punchInOn_; }
-    bool isPunchOutOn() const { return punchOutOn_; }
+    // Published as they are set, for the tick's readers such as the metronome's task. Any
+    // thread; never waits.
+    TTime getPunchInTime() const { return TTime(TTimeDomain::secondsDomain(), punchInTime_.load()); }
+    TTime getPunchOutTime() const { return TTime(TTimeDomain::secondsDomain(), punchOutTime_.load()); }
+    TTime getRecordStartTime() const { return TTime(TTimeDomain::secondsDomain(), recordStartTime_.load()); }
+    bool isPunchInOn() const { return punchInOn_.load(); }
+    bool isPunchOutOn() const { return punchOutOn_.load(); }
 
     double getCycleLength() const { return rightLocator_.getValue() - leftLocator_.getValue(); }
     // Nothing while recording or when unchanged; switching on installs the cycle transformer.
@@ -412,9 +414,14 @@ private:
     void executeLocateTo(double target, uint32_t order);
     void stopAtAutoStop();
     void fireWakeups(double until, bool inclusive);
+    // The position leaves the slice it played, which ended at passedEnd, for a slice from start:
+    // the wake-ups up to passedEnd are due in this pass before the jump; those a forward jump
+    // passes over are not (the cursor moves on to start), and a jump back leaves the cursor.
+    // The tick and the offline advance both jump by it.
+    void fireWakeupsAtJump(double passedEnd, double start);
     void removeOneShotWakeups();
     void resetWakeupCursor();
-    void armPunch(TWakeup*& armed, bool on, const TTime& time, int32_t code);
+    void armPunch(TWakeup*& armed, bool on, double time, int32_t code);
     // Clears the armed punch pointers that refer to a wake-up about to be freed.
     void forgetWakeup(const TWakeup* wakeup);
     void stopRecordingIfOn();
@@ -486,13 +493,14 @@ private:
     TLinkedList<IRecord*> recorders_;
     std::atomic<bool> recording_{false};
     std::atomic<bool> preRecording_{false};
-    TTime punchInTime_;
-    TTime punchOutTime_;
-    TTime recordStartTime_;
+    // Seconds.
+    std::atomic<double> punchInTime_{0.0};
+    std::atomic<double> punchOutTime_{0.0};
+    std::atomic<double> recordStartTime_{0.0};
     TWakeup* punchInWakeup_ = nullptr;
     TWakeup* punchOutWakeup_ = nullptr;
-    bool punchInOn_ = false;
-    bool punchOutOn_ = false;
+    std::atomic<bool> punchInOn_{false};
+    std::atomic<bool> punchOutOn_{false};
     bool cycleOn_ = false;
     // Read by the engine's processing thread for every block.
     std::atomic<bool> cycleActive_{false};

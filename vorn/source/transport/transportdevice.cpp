@@ -180,6 +180,7 @@ TransportDevice::~TransportDevice()
     if (gInstance == this) {
         gInstance = nullptr;
         withdrawPublished();
+        removeMetronome(metronome_);
     }
 }
 
@@ -284,6 +285,7 @@ void TransportDevice::shutDown()
         return;
     gInstance = nullptr;
     withdrawPublished();
+    device->removeMetronome(device->metronome_);
     device->deactivate();
     if (FNode* holder = device->getParent()) {
         if (holder->removeChild(device))
@@ -440,15 +442,17 @@ void TransportDevice::setMetronome(TMetronome* metronome)
     tellMetronome();
 }
 
-void TransportDevice::publishRolls() const
+void TransportDevice::publishRolls()
 {
     if (metronome_)
-        metronome_->setRolls(timeValue(kPreRoll)->getTime().getSeconds(), intOf(kUsePostRoll) != 0,
-                             timeValue(kPostRoll)->getTime().getSeconds());
+        metronome_->setRolls(getPreRoll(), isPostRollOn(), getPostRoll());
 }
 
 void TransportDevice::removeMetronome(TMetronome* metronome)
 {
+    // Without the device there is no pre- or post-roll.
+    if (metronome)
+        metronome->setRolls(0.0, false, 0.0);
     if (metronome_ == metronome)
         metronome_ = nullptr;
 }

@@ -256,7 +256,8 @@ public:
     // The metronome that follows the click and precount switches (not counted): it is told the
     // switches and "Activate" while either is on, else "Deactivate", now and at every change.
     void setMetronome(TMetronome* metronome);
-    // Forgets the metronome when it is the one remembered.
+    // Tells the metronome no pre- or post-roll, and forgets it when it is the one remembered.
+    // The device going away as the one device does the same for the one it remembers.
     void removeMetronome(TMetronome* metronome);
     PDeviceNode* getTimecodeSource() const { return timecodeSource_; }
     PDeviceNode* getMachineControl() const { return machineControl_; }
@@ -455,7 +456,7 @@ private:
     // Tells the metronome the pre- and post-roll as they are now, for the transport's task. At
     // every value change and idle, so that also lengths and switches set without an edit notice
     // reach it.
-    void publishRolls() const;
+    void publishRolls();
     void buildValues();
     UValue* makeValue(int32_t row);
     TTimeValue* timeValue(int32_t tag) const;

@@ -75,7 +75,7 @@ void TransportDevice::handleValueChange(UValue* value)
     // threads.
     struct Publish
     {
-        const TransportDevice& device;
+        TransportDevice& device;
         ~Publish()
         {
             device.publishMotion();

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace vorn {
 namespace {
 
@@ -272,6 +275,45 @@ TEST_F(CycleFixture, PunchOutDoesNothingWhileTheCycleIsActive)
     tickAt(1.1);
     EXPECT_TRUE(transport->isRecording());
     transport->removeRecord(&recorder);
+    transport->setPunchOutOn(false);
+}
+
+// The tick's readers (the metronome's task) read the punch switches and times and the record
+// start while the GUI thread sets them: every reading is one of the values written.
+TEST_F(CycleFixture, PunchPointsReadOnAnotherThreadAreValuesWritten)
+{
+    std::atomic<bool> reading{true};
+    std::atomic<int32_t> readings{0};
+    std::atomic<int32_t> strange{0};
+    const auto written = [](double t, double first) { return t == 0.0 || t == first || t == first + 1.0; };
+    std::thread reader([&] {
+        while (reading.load() || readings.load() == 0) {
+            transport->isPunchInOn();
+            transport->isPunchOutOn();
+            if (!written(transport->getPunchInTime().getSeconds(), 1.5)
+                || !written(transport->getPunchOutTime().getSeconds(), 3.5)
+                || !written(transport->getRecordStartTime().getSeconds(), 0.5))
+                strange++;
+            readings++;
+        }
+    });
+    for (int32_t round = 0; round < 200; round++) {
+        const double shift = round % 2;
+        transport->setPunchInTime(seconds(1.5 + shift));
+        transport->setPunchOutTime(seconds(3.5 + shift));
+        transport->setPunchInOn(shift == 0.0);
+        transport->setPunchOutOn(shift != 0.0);
+        transport->recordAt(seconds(0.5 + shift));
+    }
+    reading.store(false);
+    reader.join();
+    EXPECT_GT(readings.load(), 0);
+    EXPECT_EQ(strange.load(), 0);
+    EXPECT_DOUBLE_EQ(transport->getPunchInTime().getSeconds(), 2.5);
+    EXPECT_DOUBLE_EQ(transport->getPunchOutTime().getSeconds(), 4.5);
+    EXPECT_DOUBLE_EQ(transport->getRecordStartTime().getSeconds(), 1.5);
+    EXPECT_FALSE(transport->isPunchInOn());
+    EXPECT_TRUE(transport->isPunchOutOn());
     transport->setPunchOutOn(false);
 }
 

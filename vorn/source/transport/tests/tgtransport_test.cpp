@@ -307,16 +307,20 @@ TEST_F(TransportFixture, WakeupsFireOnceAfterTheSlicesUpToThePosition)
     EXPECT_EQ(calls.calls[4].code, 2);
 }
 
-// Notes the codes of its wake-ups with the project position at which each came.
+// Notes the codes of its wake-ups with the project and engine positions at which each came.
 class PositionedCalls : public IWakeup
 {
 public:
     explicit PositionedCalls(TGTransport& transport) : transport_(transport) {}
-    void wakeup(int32_t code, double) override { calls.push_back({code, transport_.getPositionSeconds()}); }
+    void wakeup(int32_t code, double) override
+    {
+        calls.push_back({code, transport_.getPositionSeconds(), transport_.getEnginePosition().getValue()});
+    }
     struct Call
     {
         int32_t code;
         double position;
+        double engine;
     };
     std::vector<Call> calls;
 
@@ -556,29 +560,113 @@ public:
     int32_t changes = 4;
 };
 
-// Offline the same: a wake-up comes once the position has passed it, one past the loop never,
-// whatever the engine time.
+// Offline the same: a wake-up comes once the position has passed it, one at the loop end before
+// the jump, one past the loop never, whatever the engine time; also when an advance ends at the
+// loop end and the next one jumps.
 TEST_F(TransportFixture, OfflineWhilePlaybackLoopsWakeupsComeOnceThePositionPassesThem)
 {
-    PositionedCalls calls(*transport);
-    transport->addWakeup(&calls, 2, 1.95, false);
-    transport->addWakeup(&calls, 3, 2.5, false);
-    transport->setState(kTransportOffline);
-    transport->locate(seconds(1.0));
-    transport->start();
-    IPtr<LoopTransformer> loop = IPtr<LoopTransformer>::adopt(new LoopTransformer());
     TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
-    mapping->setTransformer(loop.get());
-    for (int32_t step = 1; step <= 250; step++)
-        transport->advanceOffline(1.0 + step * 0.01);
-    ASSERT_GT(transport->getEnginePosition().getValue(), 3.4);
-    ASSERT_LT(transport->getPosition().getValue(), 2.0) << "playback loops";
-    ASSERT_EQ(calls.calls.size(), 1u);
-    EXPECT_EQ(calls.calls[0].code, 2);
-    EXPECT_GT(calls.calls[0].position, 1.95);
-    EXPECT_LE(calls.calls[0].position, 1.96 + 1e-9);
-    mapping->setTransformer(nullptr);
-    transport->setState(kTransportOwnClock);
+    // Advances of 10 ms end at the loop end; those of 30 ms jump inside an advance.
+    for (const double advance : {0.01, 0.03}) {
+        SCOPED_TRACE(advance);
+        PositionedCalls calls(*transport);
+        TGTransport::TWakeup* wakeups[] = {transport->addWakeup(&calls, 2, 1.95, false),
+                                           transport->addWakeup(&calls, 4, 2.0, false),
+                                           transport->addWakeup(&calls, 3, 2.5, false)};
+        transport->setState(kTransportOffline);
+        transport->locate(seconds(1.0));
+        transport->start();
+        IPtr<LoopTransformer> loop = IPtr<LoopTransformer>::adopt(new LoopTransformer());
+        mapping->setTransformer(loop.get());
+        for (int32_t step = 1; step * advance <= 2.5 + 1e-9; step++)
+            transport->advanceOffline(1.0 + step * advance);
+        ASSERT_GT(transport->getEnginePosition().getValue(), 3.4);
+        ASSERT_LT(transport->getPosition().getValue(), 2.0) << "playback loops";
+        ASSERT_EQ(calls.calls.size(), 2u);
+        EXPECT_EQ(calls.calls[0].code, 2);
+        EXPECT_GT(calls.calls[0].position, 1.95);
+        EXPECT_LE(calls.calls[0].position, 1.96 + 1e-9);
+        EXPECT_EQ(calls.calls[1].code, 4);
+        EXPECT_NEAR(calls.calls[1].position, 2.0, 1e-9);
+        EXPECT_NEAR(calls.calls[1].engine, 2.0, 1e-9) << "before the first jump";
+        mapping->setTransformer(nullptr);
+        transport->stop();
+        transport->setState(kTransportOwnClock);
+        for (TGTransport::TWakeup* wakeup : wakeups)
+            transport->removeWakeup(wakeup);
+    }
+}
+
+// Plays project time as engine time up to 0.1 s and from there on 0.2 s later, as a play order
+// that goes on at 0.3 s does: the slices of an engine interval.
+class ForwardJump : public LoopTransformer
+{
+public:
+    bool getProjectSlices(double from, double to, const TTimeDomain&, TProjectSlices& slices) override
+    {
+        if (from < 0.1) {
+            const double end = std::min(to, 0.1);
+            TProjectSlice slice(from, end, 0.0);
+            if (end == 0.1)
+                slice.flags |= TProjectSlice::kEndsAtLoopEnd;
+            slices.add(slice);
+            from = end;
+        }
+        if (from < to) {
+            TProjectSlice slice(from + 0.2, to + 0.2, -0.2);
+            if (from == 0.1)
+                slice.flags |= TProjectSlice::kStartsAtLoopStart;
+            slices.add(slice);
+        }
+        return true;
+    }
+    double eternalToProject(double e, const TTimeDomain&) override { return e < 0.1 ? e : e + 0.2; }
+};
+
+// Skipping from the right locator to the later left one, or jumping forward offline, the position
+// never crosses what lies between: those wake-ups do not come in this pass; those before the jump
+// and after it come once.
+TEST_F(TransportFixture, AJumpForwardPassesOverTheWakeupsBetween)
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "tick");
+        PositionedCalls calls(*transport);
+        TGTransport::TWakeup* wakeups[] = {transport->addWakeup(&calls, 1, 0.05, false),
+                                           transport->addWakeup(&calls, 2, 0.2, false),
+                                           transport->addWakeup(&calls, 3, 0.35, false)};
+        IPtr<ForwardJump> jump = IPtr<ForwardJump>::adopt(new ForwardJump());
+        // Offline the cycle is off: the jump is a play order's.
+        if (offline) {
+            renderOffline(0.0, 0.05);
+            mapping->setTransformer(jump.get());
+        } else {
+            transport->setLocators(seconds(0.3), seconds(0.1));
+            transport->setCycleOn(true);
+            runFrom(0.0, 1.0);
+            ASSERT_EQ(installedCycleMode(), TCycleTransformer::kSkip);
+        }
+        // Past the right locator and the jump to the left one.
+        for (int32_t step = 6; step <= 30; step++) {
+            if (offline)
+                transport->advanceOffline(step * 0.01);
+            else
+                tickAt(1.0 + step * 0.01);
+        }
+        ASSERT_GT(transport->getPosition().getValue(), 0.45) << "jumped";
+        ASSERT_EQ(calls.calls.size(), 2u);
+        EXPECT_EQ(calls.calls[0].code, 1);
+        EXPECT_LE(calls.calls[0].position, 0.1 + 1e-9);
+        EXPECT_EQ(calls.calls[1].code, 3);
+        EXPECT_GE(calls.calls[1].position, 0.35);
+        mapping->setTransformer(nullptr);
+        transport->stop();
+        tickAt(1.4);
+        transport->setState(kTransportOwnClock);
+        transport->setCycleOn(false);
+        for (TGTransport::TWakeup* wakeup : wakeups)
+            transport->removeWakeup(wakeup);
+    }
 }
 
 TEST_F(TransportFixture, PlaybackJumpsAtTheLoopStartOfTheNextSlice)

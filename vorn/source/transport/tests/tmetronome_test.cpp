@@ -840,6 +840,40 @@ TEST_F(Metronome, TheClicksFollowTheRollsTheTransportDevicePublished)
     TransportDevice::shutDown();
 }
 
+// The rolls go with the device: a metronome the device forgot, or one the device went away
+// under, has no pre-roll, so the pre-roll record start at 1.9 s makes no click a recording one.
+TEST_F(Metronome, WithoutTheTransportDeviceTheMetronomeHasNoRolls)
+{
+    IPtr<FMessage> withPreroll = IPtr<FMessage>::adopt(new FMessage("Record with Preroll"));
+    withPreroll->setInt("State", 1);
+    TMetronomeSettings settings;
+    settings.inPlay = false;
+    settings.inRecord = true;
+    double base = 2.0;
+    for (const bool forgotten : {true, false}) {
+        SCOPED_TRACE(forgotten ? "forgotten, then the device went" : "the device went");
+        ASSERT_TRUE(TransportDevice::startUp());
+        listen(settings);
+        TransportDevice::instance()->setPreRoll(1.0);
+        if (forgotten) {
+            metronome->deactivate();
+            TransportDevice::shutDown();
+            listen(settings);
+        } else {
+            TransportDevice::shutDown();
+        }
+        runFrom(0.0, base);
+        metronome->notify(withPreroll.get());
+        now = base;
+        transport->recordAt(seconds(1.9));
+        runUntil(base + 1.88);
+        ASSERT_FALSE(transport->isRecording());
+        EXPECT_TRUE(notes().empty());
+        stopListening();
+        base = now + 1.0;
+    }
+}
+
 TEST_F(Metronome, TheSignatureTrackCountInFollowsTheBarsBeforeTheRecordPosition)
 {
     // 3/4 for bars 0 and 1, 4/4 from bar 2 (tick 2880); recording from bar 3 (tick 4800, 5 s).

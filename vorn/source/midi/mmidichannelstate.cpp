@@ -21,9 +21,7 @@ constexpr uint8_t kPitchBendCentreHigh = 0x40;
 // at once without length (passed thru) sounds until its own note-off.
 double endOf(const PMidiEvent& event)
 {
-    const double length = event.getLength();
-    const bool ended = length > 0.0 || (length == 0.0 && (event.getFlags() & PMidiEvent::kImmediate) == 0);
-    return ended ? event.getEnd() : kForGood;
+    return event.endsAtItsLength() ? event.getEnd() : kForGood;
 }
 
 void queueNow(PEventQueue& into, uint8_t status, uint8_t data1, uint8_t data2, int32_t& count)

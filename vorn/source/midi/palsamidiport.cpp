@@ -321,8 +321,7 @@ bool PAlsaMidiDestination::endsByNoteOff(const PMidiEvent& event)
         return false;
     // A note of no length would sound until a note-off that never comes; one passed thru gets
     // the note-off of its key's release.
-    const double length = event.getLength();
-    return length > 0.0 || (length == 0.0 && (event.getFlags() & PMidiEvent::kImmediate) == 0);
+    return event.endsAtItsLength();
 }
 
 void PAlsaMidiDestination::hold(const Held& held)

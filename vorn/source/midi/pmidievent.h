@@ -55,6 +55,14 @@ public:
     // A note-off message: a note-off, or a note-on of velocity 0; never system exclusive, whose
     // first byte gives the status. Any thread, no allocation.
     bool isNoteOff() const;
+    // Whether a note-on ends at its time plus its length, as the outputs end it: one with a
+    // length, or one without that is not sent at once; one passed thru (immediate, no length)
+    // sounds until its key's own note-off.
+    bool endsAtItsLength() const
+    {
+        const double length = getLength();
+        return length > 0.0 || (length == 0.0 && (getFlags() & kImmediate) == 0);
+    }
     // Who made the event, not counted: outputs withdraw a sender's queued events by it.
     const void* getSender() const { return sender_; }
     void setSender(const void* sender) { sender_ = sender; }

@@ -705,77 +705,73 @@ TEST(VstProcessRootLag, BlocksInStepWithTheClockNeverLagItWhileAnotherThreadAsks
     EXPECT_EQ(lagging, 0) << "of " << asked;
 }
 
-// A root of the unit that has run blocks from 0 in step with the clock, then is located to the
-// position: the clock stopped there and armed to start from it on the next driver buffer.
-IPtr<TestRoot> playThenLocate(TestUnit* unit, int32_t frames, int64_t blocks, double locateSeconds)
-{
-    auto root = IPtr<TestRoot>::adopt(new TestRoot());
-    root->setSampleRate(44100.0);
-    root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 44100.0));
-    root->addChild(unit);
-    root->requestRestart();
-    root->processPendingRestarts();
-    VstProcessTimer* timer = testing::TestClock::arm();
-    for (int64_t b = 0; b < blocks; ++b)
-        root->processBuffer(0, b * frames);
-    EXPECT_TRUE(timer->isRunning());
-    EXPECT_FALSE(root->lagsTimer());
-    const auto located = static_cast<int64_t>(locateSeconds * 44100.0);
-    timer->stopAt(located);
-    timer->setSamplePosition(located);
-    timer->setReference(0.0, locateSeconds);
-    return root;
-}
-
-// After a locate back the blocks of the run before end past the clock: a stall of the new run
-// is a lag all the same once the clock has gone a block past the run's start.
-TEST(VstProcessRootLag, AStallAfterALocateBackLagsTheClock)
+// Blocks run from 0 in step with the clock, then a locate stops the clock and arms it to start
+// from the located position; the driver's buffers go on, each with or without a block. Only
+// the blocks of the clock's current run count: after a locate back the blocks before end past
+// the clock, after one forward behind it. A run lags once its clock has gone a block past its
+// start with no block of its own.
+TEST(VstProcessRootLag, OnlyTheBlocksOfTheClocksCurrentRunCount)
 {
     constexpr int32_t kFrames = 64;
-    testing::TestClock clock;
-    auto unit = IPtr<TestUnit>::adopt(new TestUnit());
-    IPtr<TestRoot> root = playThenLocate(unit, kFrames, 20, 0.0);
-    VstProcessTimer* timer = VstProcessTimer::getInstance();
-    // The driver's buffers start the clock and go on while no block runs.
-    timer->advance(0, 20 * kFrames, kFrames);
-    ASSERT_TRUE(timer->isRunning());
-    ASSERT_EQ(timer->getSamplePosition(), 0);
-    EXPECT_FALSE(root->lagsTimer()) << "the clock has not gone a block past its start";
-    timer->advance(0, 21 * kFrames, kFrames);
-    ASSERT_EQ(timer->getSamplePosition(), kFrames);
-    EXPECT_TRUE(root->lagsTimer());
-    // The blocks of the new run catch up, then stall behind it.
-    root->processBuffer(0, 22 * kFrames);
-    EXPECT_FALSE(root->lagsTimer());
-    timer->advance(0, 23 * kFrames, kFrames);
-    timer->advance(0, 24 * kFrames, kFrames);
-    EXPECT_TRUE(root->lagsTimer());
-    root->stopProcessing();
-}
-
-// After a locate forward the blocks of the run before end behind the clock: the new run does
-// not lag before its first block could have ended, and from its first block on the blocks of
-// the run alone count.
-TEST(VstProcessRootLag, ALocateForwardDoesNotLagBeforeTheFirstBlockOfTheRunEnds)
-{
-    constexpr int32_t kFrames = 64;
-    testing::TestClock clock;
-    auto unit = IPtr<TestUnit>::adopt(new TestUnit());
-    IPtr<TestRoot> root = playThenLocate(unit, kFrames, 2, 1.0);
-    VstProcessTimer* timer = VstProcessTimer::getInstance();
-    timer->advance(0, 2 * kFrames, kFrames);
-    ASSERT_TRUE(timer->isRunning());
-    ASSERT_EQ(timer->getSamplePosition(), 44100);
-    EXPECT_FALSE(root->lagsTimer());
-    root->processBuffer(0, 3 * kFrames);
-    ASSERT_EQ(unit->processCount.load(), 3);
-    ASSERT_EQ(timer->getSamplePosition(), 44100 + kFrames);
-    EXPECT_FALSE(root->lagsTimer());
-    timer->advance(0, 4 * kFrames, kFrames);
-    EXPECT_FALSE(root->lagsTimer()) << "the clock is where the last block ended";
-    timer->advance(0, 5 * kFrames, kFrames);
-    EXPECT_TRUE(root->lagsTimer());
-    root->stopProcessing();
+    struct Buffer
+    {
+        bool block;
+        int64_t clock;
+        bool lags;
+    };
+    const struct
+    {
+        const char* name;
+        int64_t blocksBefore;
+        double locateSeconds;
+        std::vector<Buffer> buffers;
+    } cases[] = {
+        {"located back, stalled",
+         20,
+         0.0,
+         {{false, 0, false}, {false, kFrames, true}, {true, 2 * kFrames, false}, {false, 3 * kFrames, false},
+          {false, 4 * kFrames, true}}},
+        {"located forward",
+         2,
+         1.0,
+         {{false, 44100, false}, {true, 44100 + kFrames, false}, {false, 44100 + 2 * kFrames, false},
+          {false, 44100 + 3 * kFrames, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TestClock clock;
+        auto root = IPtr<TestRoot>::adopt(new TestRoot());
+        root->setSampleRate(44100.0);
+        root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 44100.0));
+        auto unit = IPtr<TestUnit>::adopt(new TestUnit());
+        root->addChild(unit);
+        root->requestRestart();
+        root->processPendingRestarts();
+        VstProcessTimer* timer = testing::TestClock::arm();
+        int64_t driver = 0;
+        for (; driver < c.blocksBefore; ++driver)
+            root->processBuffer(0, driver * kFrames);
+        ASSERT_TRUE(timer->isRunning());
+        EXPECT_FALSE(root->lagsTimer());
+        const auto located = static_cast<int64_t>(c.locateSeconds * 44100.0);
+        timer->stopAt(located);
+        timer->setSamplePosition(located);
+        timer->setReference(0.0, c.locateSeconds);
+        int64_t blocks = c.blocksBefore;
+        for (const Buffer& buffer : c.buffers) {
+            if (buffer.block)
+                root->processBuffer(0, driver * kFrames);
+            else
+                timer->advance(0, driver * kFrames, kFrames);
+            ++driver;
+            blocks += buffer.block ? 1 : 0;
+            ASSERT_TRUE(timer->isRunning());
+            ASSERT_EQ(timer->getSamplePosition(), buffer.clock);
+            ASSERT_EQ(unit->processCount.load(), blocks);
+            EXPECT_EQ(root->lagsTimer(), buffer.lags) << "at " << buffer.clock;
+        }
+        root->stopProcessing();
+    }
 }
 
 TEST_F(VstProcessRootTest, LatencyPassFindsTheLargestTopUnitLatency)

@@ -668,6 +668,18 @@ TEST_F(VstProcessRootTest, BlockDuringAStopRequestFadesOutAndIsTheLast)
     EXPECT_TRUE(root_->isStopped());
 }
 
+// A root at 44100 Hz over the unit, restarted: it runs blocks of the frames.
+IPtr<TestRoot> restartedRoot(TestUnit* unit, int32_t frames)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 44100.0));
+    root->addChild(unit);
+    root->requestRestart();
+    root->processPendingRestarts();
+    return root;
+}
+
 // A driver thread runs small blocks in step with the clock while another thread asks whether
 // the blocks lag it: however the asking thread is delayed between its reads, never.
 TEST(VstProcessRootLag, BlocksInStepWithTheClockNeverLagItWhileAnotherThreadAsks)
@@ -675,13 +687,8 @@ TEST(VstProcessRootLag, BlocksInStepWithTheClockNeverLagItWhileAnotherThreadAsks
     constexpr int32_t kFrames = 8;
     constexpr int64_t kBlocks = 100000;
     testing::TestClock clock;
-    auto root = IPtr<TestRoot>::adopt(new TestRoot());
-    root->setSampleRate(44100.0);
-    root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 44100.0));
     auto unit = IPtr<TestUnit>::adopt(new TestUnit());
-    root->addChild(unit);
-    root->requestRestart();
-    root->processPendingRestarts();
+    IPtr<TestRoot> root = restartedRoot(unit, kFrames);
     VstProcessTimer* timer = clock.arm();
     root->processBuffer(0, 0);
     ASSERT_TRUE(timer->isRunning());
@@ -740,14 +747,9 @@ TEST(VstProcessRootLag, OnlyTheBlocksOfTheClocksCurrentRunCount)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TestClock clock;
-        auto root = IPtr<TestRoot>::adopt(new TestRoot());
-        root->setSampleRate(44100.0);
-        root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 44100.0));
         auto unit = IPtr<TestUnit>::adopt(new TestUnit());
-        root->addChild(unit);
-        root->requestRestart();
-        root->processPendingRestarts();
-        VstProcessTimer* timer = testing::TestClock::arm();
+        IPtr<TestRoot> root = restartedRoot(unit, kFrames);
+        VstProcessTimer* timer = clock.arm();
         int64_t driver = 0;
         for (; driver < c.blocksBefore; ++driver)
             root->processBuffer(0, driver * kFrames);

@@ -73,7 +73,7 @@ public:
     // the stream does not run. The test's thread.
     bool callBack()
     {
-        if (stream_.state != STREAM_RUNNING)
+        if (!running_.load())
             return false;
         std::vector<float> out(size_t(stream_.bufferSize) * stream_.nUserChannels[0]);
         std::vector<float> in(size_t(stream_.bufferSize) * stream_.nUserChannels[1]);
@@ -128,7 +128,7 @@ public:
             return;
         }
         playing = false;
-        stream_.state = STREAM_CLOSED;
+        setState(STREAM_CLOSED);
         ++closes;
     }
     void startStream() override
@@ -138,7 +138,7 @@ public:
             error(RtAudioError::SYSTEM_ERROR);
             return;
         }
-        stream_.state = STREAM_RUNNING;
+        setState(STREAM_RUNNING);
         playing = true;
     }
     void stopStream() override
@@ -154,7 +154,7 @@ public:
             abortStream();
             return;
         case StopKind::kReportsError:
-            stream_.state = STREAM_STOPPED;
+            setState(STREAM_STOPPED);
             errorText_ = "The device cannot stop.";
             error(RtAudioError::SYSTEM_ERROR);
             return;
@@ -171,10 +171,18 @@ public:
         if (stopKind == StopKind::kStuck)
             return;
         playing = false;
-        stream_.state = STREAM_STOPPED;
+        setState(STREAM_STOPPED);
     }
 
 private:
+    // RtAudio's state is a plain field, written by a stop from another thread than the one the
+    // test calls back on: the callbacks go by an atomic copy of whether the stream runs.
+    void setState(StreamState state)
+    {
+        stream_.state = state;
+        running_.store(state == STREAM_RUNNING);
+    }
+
     bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
                          RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
     {
@@ -207,6 +215,7 @@ private:
 
     bool startFails_;
     bool withInput_;
+    std::atomic<bool> running_{false};
 };
 
 // An RtAudio object whose back end is the scripted one (RtAudio owns it).

@@ -655,7 +655,7 @@ void MRoot::suspendUpdates(bool on)
     }
     rootFlags_ &= ~kUpdatesSuspended;
     FObject::addDependent(static_cast<IDependent*>(updater_), static_cast<IDependent*>(this));
-    if (updater_->countQueuedNodes() > 0)
+    if (updater_->owesPass(isDragUnderWay()))
         updater_->deferUpdate(kMsgChanged);
 }
 

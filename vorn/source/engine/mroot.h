@@ -331,14 +331,15 @@ public:
     bool queuesChanges() const { return hasUpdater_; }
     MRootUpdater* getUpdater() const { return updater_; }
     // Suspended updates drop the nodes' pending changes instead of delivering them, and the
-    // root stops hearing its updater; resuming announces the nodes queued meanwhile.
+    // root stops hearing its updater; resuming announces the pass owed meanwhile (queued nodes,
+    // or a tempo changed during a drag that has ended).
     void suspendUpdates(bool on);
     bool areUpdatesSuspended() const { return (rootFlags_ & kUpdatesSuspended) != 0; }
-    // Set by an editor's manipulator on the root of its edit context while a drag sizes or
-    // moves events, cleared when the drag ends. Meanwhile the updates leave out the playback
-    // invalidation and the wait cursor, folder data tracks do not rebuild and track colours do
-    // not follow the root; the lanes that count ticks follow a tempo changed meanwhile once it
-    // ends. GUI thread.
+    // For an editor's manipulator to set on the root of its edit context while a drag sizes or
+    // moves events and clear when the drag ends (no manipulator sets it yet). Meanwhile the
+    // updates leave out the playback invalidation and the wait cursor, folder data tracks do
+    // not rebuild and track colours do not follow the root; the tracks and lanes that count
+    // ticks follow a tempo changed meanwhile once it ends. GUI thread.
     void setDragUnderWay(bool on);
     bool isDragUnderWay() const { return (rootFlags_ & kDragUnderWay) != 0; }
     // Queues the node once with the updater; false when nodes do not queue. Any thread.

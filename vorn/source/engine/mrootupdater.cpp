@@ -96,7 +96,7 @@ void addFollowUps(MRoot* root, MMacroCommand*& followUps)
 
 MetaClass MRootUpdater::metaClass("MRootUpdater", &createUpdater, nullptr, &CmObject::metaClass);
 
-MRootUpdater::MRootUpdater(const MRootUpdater& other) : CmObject(other), lanesOweTempo_(other.lanesOweTempo_)
+MRootUpdater::MRootUpdater(const MRootUpdater& other) : CmObject(other), tempoOwed_(other.tempoOwed_)
 {
     FScopedLock guard(other.lock_);
     for (MDataNode* node : other.queuedNodes_) {
@@ -260,26 +260,26 @@ void MRootUpdater::processUpdates(MRoot* root)
         node->applyUpdate();
     }
     MEditContext::refreshContextsOf(root, tempoChanged);
-    // Lanes that count ticks follow the tempo too, their curves holding seconds; during a drag,
-    // as the tracks' playback, they wait for the first pass after it.
-    lanesOweTempo_ = lanesOweTempo_ || tempoChanged;
-    const bool lanesFollow = lanesOweTempo_ && !dragging;
+    // Folders and tracks that count ticks hear of a new tempo at once. Their playback and the
+    // curves of the lanes that count ticks (holding seconds) are redone only without a drag:
+    // a tempo changed during a drag is followed at the first pass after it.
+    tempoOwed_ = tempoOwed_ || tempoChanged;
+    const bool tempoFollows = tempoOwed_ && !dragging;
     std::vector<MTrackEvent*> tracks;
-    if (tempoChanged || lanesFollow)
+    if (tempoChanged || tempoFollows)
         root->collectTracks(tracks, true);
-    if (tempoChanged) {
-        // Folders and tracks that count ticks hear of the new tempo; their playback is redone.
-        for (MTrackEvent* track : tracks) {
-            MListNode* content = track->getListNode();
-            if (!track->isFolder() && !(content && content->getDomain().isMusical()))
-                continue;
+    for (MTrackEvent* track : tracks) {
+        MListNode* content = track->getListNode();
+        if (!track->isFolder() && !(content && content->getDomain().isMusical()))
+            continue;
+        if (tempoChanged)
             track->onChanged(static_cast<MTrackEvent*>(tempo), kMsgChanged);
-            if (std::none_of(invalidated.begin(), invalidated.end(), [&](const IPtr<MTrackEvent>& t) { return t.get() == track; }))
-                invalidated.emplace_back(track);
-        }
+        if (tempoFollows &&
+            std::none_of(invalidated.begin(), invalidated.end(), [&](const IPtr<MTrackEvent>& t) { return t.get() == track; }))
+            invalidated.emplace_back(track);
     }
-    if (lanesFollow) {
-        lanesOweTempo_ = false;
+    if (tempoFollows) {
+        tempoOwed_ = false;
         std::vector<MAutomationTrackEvent*> lanes;
         for (MTrackEvent* track : tracks) {
             MAutomationNode* automation = track->getAutomationNode();
@@ -319,9 +319,11 @@ void MRootUpdater::processUpdates(MRoot* root)
 
 void MRootUpdater::dragEnded()
 {
-    if (lanesOweTempo_)
+    if (tempoOwed_)
         deferUpdate(kMsgChanged);
 }
+
+bool MRootUpdater::owesPass(bool dragging) const { return countQueuedNodes() > 0 || (tempoOwed_ && !dragging); }
 
 void MRootUpdater::testConstraints(MRoot* root, GAction* action)
 {

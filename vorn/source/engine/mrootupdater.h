@@ -28,8 +28,8 @@ public:
     static constexpr int32_t kWaitCursorNodes = 100;
 
     MRootUpdater() = default;
-    // Copies both lists (with references of its own) and what the lanes owe; the copy has its
-    // own lock.
+    // Copies both lists (with references of its own) and the tempo pass a drag left owing; the
+    // copy has its own lock.
     MRootUpdater(const MRootUpdater& other);
     MRootUpdater& operator=(const MRootUpdater&) = delete;
 
@@ -46,18 +46,22 @@ public:
     int32_t countQueuedNodes() const;
 
     // Works out the queued changes: each node once, the containing nodes up to the root's, the
-    // playback of changed tracks, the curves of the lanes that count ticks after a tempo change
-    // (both left out during a drag, the curves then rebuilt at the first pass after it), the
-    // mixer order, the root's change, the edit contexts, then the nodes' dependents and their
-    // completion. GUI thread.
+    // playback of changed tracks, after a tempo change the playback of the tracks that count
+    // ticks and the curves of the lanes that do (left out during a drag and done at the first
+    // pass after it), the mixer order, the root's change, the edit contexts, then the nodes'
+    // dependents and their completion. GUI thread.
     void processUpdates(MRoot* root);
     // After an action was performed: "TestConstraints" through the changed part of the tree,
     // the edit hooks' follow-ups added to the action as one more target (undone and redone with
     // it), and the project length fitted to the content. GUI thread.
     void testConstraints(MRoot* root, GAction* action);
     // The root's drag has ended: when a tempo changed during it, a pass is announced, which
-    // brings the lanes that count ticks up to date. GUI thread.
+    // redoes the playback of the tracks that count ticks and brings their lanes up to date.
+    // GUI thread.
     void dragEnded();
+    // Whether a pass has work to do: nodes are queued, or, without a drag, a tempo changed
+    // during the last one is still to be followed. GUI thread.
+    bool owesPass(bool dragging) const;
 
     // Takes over the caller's reference to a finished record macro. Under the root's idle lock.
     void queueCommand(MMacroCommand* macro);
@@ -74,9 +78,9 @@ private:
     mutable FLock lock_{"FLock"};
     std::vector<MDataNode*> queuedNodes_;
     std::vector<MMacroCommand*> pendingCommands_;
-    // A tempo changed during a drag: the lanes that count ticks follow it at the next pass
-    // without a drag.
-    bool lanesOweTempo_ = false;
+    // A tempo changed during a drag: the tracks and lanes that count ticks follow it at the next
+    // pass without a drag.
+    bool tempoOwed_ = false;
 };
 
 } // namespace vorn

@@ -17,6 +17,8 @@
 #include "gui/app/udesktop.h"
 #include "gui/menus/gaction.h"
 #include "midi/mmidievents.h"
+#include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "transport/tests/transportfixture.h"
 
 #include <gtest/gtest.h>
@@ -172,23 +174,63 @@ protected:
     ~CountingTrack() override = default;
 };
 
+// A counting track of the root, its content placed in seconds or in ticks of the root's tempo.
+CountingTrack* addCountingTrack(MRoot* root, bool ticks)
+{
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    if (ticks)
+        node->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    auto* track = new CountingTrack(node.get(), implementation.get());
+    root->getListNode()->addEvent(track);
+    return track;
+}
+
 TEST_F(RootUpdaterTest, AModifiedTracksPlaybackIsInvalidatedOnceUnlessADragIsUnderWay)
 {
     for (bool dragging : {false, true}) {
         SCOPED_TRACE(dragging);
         IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
-        IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
-        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
-        auto* track = new CountingTrack(node.get(), implementation.get());
-        root->getListNode()->addEvent(track);
+        CountingTrack* track = addCountingTrack(root.get(), false);
         ASSERT_TRUE(root->activate());
         idle();
         track->invalidations = 0;
         root->setDragUnderWay(dragging);
-        node->addEvent(test::makeLeaf(1.0));
-        node->addEvent(test::makeLeaf(2.0));
+        track->getListNode()->addEvent(test::makeLeaf(1.0));
+        track->getListNode()->addEvent(test::makeLeaf(2.0));
         idle();
         EXPECT_EQ(track->invalidations, dragging ? 0 : 1);
+    }
+}
+
+TEST_F(RootUpdaterTest, ATempoChangedDuringADragRedoesTheTickTracksPlaybackOnceTheDragHasEnded)
+{
+    // With updates suspended when the drag ends, the pass it owes comes when they resume.
+    for (bool suspendedAtEnd : {false, true}) {
+        SCOPED_TRACE(suspendedAtEnd);
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+        CountingTrack* track = addCountingTrack(root.get(), true);
+        ASSERT_TRUE(root->activate());
+        idle();
+        track->invalidations = 0;
+
+        root->setDragUnderWay(true);
+        ASSERT_TRUE(root->getTempoTrackEvent()->setTempoAt(0.0, 90.0f, MTempoEvent::kJump));
+        idle();
+        ASSERT_EQ(track->invalidations, 0);
+        if (suspendedAtEnd)
+            root->suspendUpdates(true);
+        root->setDragUnderWay(false);
+        idle();
+        if (suspendedAtEnd) {
+            EXPECT_EQ(track->invalidations, 0);
+            root->suspendUpdates(false);
+            idle();
+        }
+        EXPECT_EQ(track->invalidations, 1);
+        // The owed pass was done once.
+        idle();
+        EXPECT_EQ(track->invalidations, 1);
     }
 }
 

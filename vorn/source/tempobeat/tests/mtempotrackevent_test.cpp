@@ -374,9 +374,9 @@ TEST(MTempoTrackEvent, AStoredPointWithoutAFinitePositionIsLeftOut)
         const char* told;        // a word of the load's line
     };
     const Case cases[] = {
-        {"a later point", {{0.0, 120.0f}, {960.0, 60.0f}, {1920.0, 90.0f}}, "960", {{0.0, 120.0f}, {1920.0, 90.0f}}, "left out"},
-        {"the first point", {{0.0, 120.0f}, {1920.0, 90.0f}}, "0", {{0.0, 120.0f}, {1920.0, 90.0f}}, "first tempo point"},
-        {"the only point", {{0.0, 120.0f}}, "0", {{0.0, 120.0f}}, "first tempo point"},
+        {"a later point", {{0.0, 80.0f}, {960.0, 60.0f}, {1920.0, 90.0f}}, "960", {{0.0, 80.0f}, {1920.0, 90.0f}}, "left out"},
+        {"the first point", {{0.0, 80.0f}, {1920.0, 90.0f}}, "0", {{0.0, 80.0f}, {1920.0, 90.0f}}, "first tempo point"},
+        {"the only point", {{0.0, 80.0f}}, "0", {{0.0, 80.0f}}, "first tempo point"},
     };
     const auto pointsOf = [](MTempoTrackEvent* track) {
         Points out;
@@ -387,6 +387,9 @@ TEST(MTempoTrackEvent, AStoredPointWithoutAFinitePositionIsLeftOut)
     for (const Case& c : cases) {
         IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
         MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+        // Not a new track's default tempo, so that the load shows the first point's own; one
+        // whose seconds per beat a float holds exactly.
+        ASSERT_TRUE(tempo->setTempoAt(0.0, c.stored.front().second, MTempoEvent::kJump)) << c.what;
         for (size_t i = 1; i < c.stored.size(); ++i)
             tempo->getTempoNode()->addEvent(new MTempoEvent(c.stored[i].first, c.stored[i].second, MTempoEvent::kJump));
         ASSERT_EQ(pointsOf(tempo), c.stored) << c.what;

@@ -271,6 +271,91 @@ TEST_F(ChannelSteadyTest, OfflineBlocksOfChannelsPlayingTheirRecordsGiveTheBitsO
         ASSERT_EQ(realTime[i], offline[i]) << "sample " << i;
 }
 
+TEST_F(ChannelSteadyTest, BlocksReplayingTheRecordGiveTheBitsOfTheFullPath)
+{
+    for (Side& side : sides_) {
+        ASSERT_NO_FATAL_FAILURE(makeSide(side));
+    }
+    Side& replaying = sides_[0];
+    Side& full = sides_[1];
+    startGraph();
+    int32_t replayed = 0;
+    for (int64_t b = 0; b < 40; ++b) {
+        for (Side& side : sides_) {
+            if (b == 12)
+                side.mixerChannel->setVolume(0.4f);
+            if (b == 20)
+                side.mixerChannel->getPanner()->setPanX(-0.5f);
+            if (b == 28)
+                side.sendSlot()->setLevel(0.25f);
+        }
+        // The fader's volume written again as it stands: the full side's count moves before every
+        // block, so that it never replays its record.
+        VstOpChannelVolumeSplitter* fader = full.unit()->getPreSplitter();
+        fader->targetVolume = fader->targetVolume.load();
+        ASSERT_TRUE(runBlock(b));
+        ASSERT_FALSE(full.unit()->isPlayingSteadyRecord()) << "block " << b;
+        replayed += replaying.unit()->isPlayingSteadyRecord() ? 1 : 0;
+        for (const Heard heard : {Heard::kOutput, Heard::kSend}) {
+            const std::vector<float> played = heardIn(replaying, heard);
+            const std::vector<float> made = heardIn(full, heard);
+            ASSERT_EQ(played.size(), made.size());
+            for (size_t i = 0; i < played.size(); ++i)
+                ASSERT_EQ(played[i], made[i]) << "block " << b << " sample " << i;
+        }
+    }
+    EXPECT_GT(replayed, 24) << "the replaying side plays its record in most blocks";
+}
+
+// An insert whose block, the one of index editAt, sets the channel's input gain to 0.5: an edit
+// made after the block chose whether its input splitter runs and before its fused output.
+class InputGainEditingInsert : public VstOpEffect
+{
+public:
+    bool process() override
+    {
+        const bool processed = VstOpEffect::process();
+        if (calls++ == editAt)
+            channel->setInputGain(0.5f);
+        return processed;
+    }
+    VSTAudioChannel* channel = nullptr;
+    int32_t editAt = -1;
+    int32_t calls = 0;
+};
+
+TEST_F(ChannelSteadyTest, AnInputGainSetWithinABlockIsHeardInTheBlocksAfterIt)
+{
+    for (Side& side : sides_) {
+        ASSERT_NO_FATAL_FAILURE(makeSide(side));
+    }
+    Side& edited = sides_[0];
+    Side& reference = sides_[1];
+    edited.plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.25f));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(edited.plugin.get())));
+    auto insert = IPtr<InputGainEditingInsert>::adopt(new InputGainEditingInsert());
+    insert->setAudioComponent(component);
+    insert->setEnabled(true);
+    insert->channel = edited.mixerChannel.get();
+    insert->editAt = 8;
+    edited.insert = insert;
+    edited.insertSlot()->setPluginOperator(insert);
+    for (Side& side : sides_)
+        side.insertSlot()->setOn(true);
+    reference.mixerChannel->setInputGain(0.5f);
+    startGraph();
+    int64_t block = 0;
+    for (; block < 8; ++block)
+        ASSERT_TRUE(runBlock(block));
+    ASSERT_TRUE(edited.unit()->isPlayingSteadyRecord()) << "the insert's block comes after steady ones";
+    ASSERT_FALSE(near(heardIn(edited, Heard::kOutput), heardIn(reference, Heard::kOutput)));
+    for (const int64_t end = block + 49; block < end; ++block)
+        ASSERT_TRUE(runBlock(block));
+    ASSERT_GT(insert->calls, insert->editAt);
+    EXPECT_TRUE(edited.unit()->isPlayingSteadyRecord()) << "the record is made anew with the gain";
+    EXPECT_TRUE(near(heardIn(edited, Heard::kOutput), heardIn(reference, Heard::kOutput)));
+}
+
 class ChannelSteadyEditTest : public ChannelSteadyTest, public ::testing::WithParamInterface<SteadyEdit>
 {
 protected:

@@ -364,14 +364,21 @@ protected:
     void startSteady(const SteadyEdit& edit, int64_t& block);
     // The edit made between two blocks of a running graph, after steady ones.
     void expectHeardBetweenBlocks(const SteadyEdit& edit);
+    void expectHeardUnderDriverThread(const SteadyEdit& edit);
 
     Side& edited = sides_[0];
     Side& reference = sides_[1];
 };
 
-// The edits that reach a running channel as changes of its chain, under a hold or a stop, or of
-// an operator the steady record does not stand for (the equaliser).
+// The edits that reach a running channel as changes of its chain, under a hold or a stop.
 class ChannelSteadyChainEditTest : public ChannelSteadyEditTest
+{
+};
+
+// An edit of an operator the steady record does not stand for. Made from another thread, the
+// band may come in within a block: the filter's float memory then keeps rounding differences
+// from the reference's about as large as near() allows, so it is compared between blocks only.
+class ChannelSteadyEqualiserEditTest : public ChannelSteadyEditTest
 {
 };
 
@@ -410,14 +417,19 @@ TEST_P(ChannelSteadyChainEditTest, AnEditOfARunningChannelIsHeardAsAChannelMadeW
     expectHeardBetweenBlocks(GetParam());
 }
 
-// The settings written from this thread while the driver's thread runs the blocks. (A hold made
-// meanwhile skips some of the channel's blocks, and an equaliser's transient depends on the
-// block its band came in: the chain edits are not compared so.)
-TEST_P(ChannelSteadyEditTest, AnEditMadeWhileADriverThreadRunsTheBlocksIsHeardAsAChannelMadeWithItPlaysIt)
+TEST_P(ChannelSteadyEqualiserEditTest, AnEditOfARunningChannelIsHeardAsAChannelMadeWithItPlaysIt)
 {
-    const SteadyEdit& edit = GetParam();
+    expectHeardBetweenBlocks(GetParam());
+}
+
+// The edit made from this thread while the driver's thread runs the blocks. The sources follow
+// the root's position: a hold the edit makes meanwhile skips blocks of the edited channel only.
+void ChannelSteadyEditTest::expectHeardUnderDriverThread(const SteadyEdit& edit)
+{
     int64_t block = 0;
     ASSERT_NO_FATAL_FAILURE(startSteady(edit, block));
+    for (Side& side : sides_)
+        side.source->clock = root_.get();
     const auto& clock = *static_cast<const testing::HeardBus*>(reference.output);
     {
         testing::DriverThread driver(root_.get(), kChannelFrames);
@@ -427,6 +439,16 @@ TEST_P(ChannelSteadyEditTest, AnEditMadeWhileADriverThreadRunsTheBlocksIsHeardAs
     }
     ASSERT_TRUE(runBlock(block));
     EXPECT_TRUE(near(heardIn(edited, edit.heard), heardIn(reference, edit.heard))) << edit.name;
+}
+
+TEST_P(ChannelSteadyEditTest, AnEditMadeWhileADriverThreadRunsTheBlocksIsHeardAsAChannelMadeWithItPlaysIt)
+{
+    expectHeardUnderDriverThread(GetParam());
+}
+
+TEST_P(ChannelSteadyChainEditTest, AnEditMadeWhileADriverThreadRunsTheBlocksIsHeardAsAChannelMadeWithItPlaysIt)
+{
+    expectHeardUnderDriverThread(GetParam());
 }
 
 // Settings written while blocks run, which count a change of the channel.
@@ -442,17 +464,20 @@ const SteadyEdit kSettingEdits[] = {
     {"input phase", [](Side& side) { side.mixerChannel->setInputPhase(true); }, Heard::kOutput},
 };
 
-// Chain changes, and the equaliser's band.
+// Chain changes.
 const SteadyEdit kChainEdits[] = {
     {"send behind the fader", [](Side& side) { side.sendSlot()->setPreFader(false); }, Heard::kSend},
     {"insert switched on", [](Side& side) { side.insertSlot()->setOn(true); }, Heard::kOutput},
+    {"output routing", [](Side& side) { side.unit()->setOutputBus(side.effects); }, Heard::kSend},
+};
+
+const SteadyEdit kEqualiserEdits[] = {
     {"equaliser band",
      [](Side& side) {
          side.eq()->setBand(0, MEqBandFilter::kParametric1, true, 6.0f, 1000.0f, 1.0f);
          side.eq()->recalculateBands(0);
      },
      Heard::kOutput},
-    {"output routing", [](Side& side) { side.unit()->setOutputBus(side.effects); }, Heard::kSend},
 };
 
 std::string editName(const ::testing::TestParamInfo<SteadyEdit>& info)
@@ -465,6 +490,7 @@ std::string editName(const ::testing::TestParamInfo<SteadyEdit>& info)
 
 INSTANTIATE_TEST_SUITE_P(Settings, ChannelSteadyEditTest, ::testing::ValuesIn(kSettingEdits), editName);
 INSTANTIATE_TEST_SUITE_P(ChainChanges, ChannelSteadyChainEditTest, ::testing::ValuesIn(kChainEdits), editName);
+INSTANTIATE_TEST_SUITE_P(Equaliser, ChannelSteadyEqualiserEditTest, ::testing::ValuesIn(kEqualiserEdits), editName);
 
 } // namespace
 } // namespace vorn

@@ -413,7 +413,6 @@ void VstOpChannelSplitter::setSendLevel(int32_t index, float level)
 {
     if (validSend(index)) {
         sends_[static_cast<size_t>(index)].level.store(level, std::memory_order_relaxed);
-        levelCount_.fetch_add(1, std::memory_order_release);
         noteOwnerChange();
     }
 }

@@ -64,7 +64,7 @@ public:
 
     explicit VstOpChannelSplitter(const char* name = "", int32_t sendCount = 0);
 
-    // The operator state, the counters, tail length and flags; send arrays of its own without
+    // The operator state, the counter, tail length and flags; send arrays of its own without
     // patchers, and no link tables until its arrangement is set.
     CmObject* clone() const override { return new VstOpChannelSplitter(*this); }
 
@@ -112,7 +112,7 @@ public:
     virtual void bindChangeCounter(std::atomic<uint32_t>* counter) { ownerChanges_ = counter; }
 
     // Starts loading the lines a block of the splitter reads first: its bus 0 record, its send
-    // lists' headers and its counters (with the variants' volumes after them). Any thread.
+    // lists' headers and its counter (with the variants' volumes after them). Any thread.
     void prefetchBlockFields() const
     {
         __builtin_prefetch(&first_);
@@ -136,13 +136,6 @@ public:
         return passThrough_ && changeCount_.load(std::memory_order_acquire) == appliedCount_ && !anyTail_;
     }
 
-    // The count of send changes and level changes (acquire): an owner that reads it unchanged
-    // knows no send was switched and no level set since. Any thread.
-    uint32_t countChanges() const
-    {
-        return static_cast<uint32_t>(changeCount_.load(std::memory_order_acquire)) +
-               static_cast<uint32_t>(levelCount_.load(std::memory_order_acquire));
-    }
     int32_t getSendCount() const { return sendCount_; }
     int32_t getTailBlocks() const { return tailBlocks_; }
     // Blocks the send still runs; 0 out of range.
@@ -244,24 +237,23 @@ protected:
     std::atomic<uint32_t>* ownerChanges_ = nullptr;
     // What a block reads, in two cache lines: the first starts with the block's gains, the sends
     // and the channels' links (a block reads where each list starts and ends), the second holds
-    // the counters and flags with the send count and tail length, and the variants' own fields
+    // the counter and flags with the send count and tail length, and the variants' own fields
     // (the volumes) follow them in the same line.
     // Made by prepareSendGains: each send's start gain for the block, then each send's step.
     alignas(64) std::vector<float> sendRamps_;
     std::vector<Send> sends_;
     std::vector<ChannelLink> channelLinks_;
-    // The counters, the applied count and the four flags after them fill 16 bytes: aligned to
-    // them, they never straddle two cache lines, so that a block reads them from one.
+    // The counter, the applied count and the four flags after them fill 12 bytes: aligned to
+    // 16, they never straddle two cache lines, so that a block reads them from one.
     alignas(16) std::atomic<int32_t> changeCount_{0};
-    std::atomic<int32_t> levelCount_{0};
     int32_t appliedCount_ = 0;
-    // Read by every block, beside the counters. passThrough: in the current slot's tables every
+    // Read by every block, beside the counter. passThrough: in the current slot's tables every
     // channel of the main output is its input's buffer, so that a block without sends, meter or
     // gain leaves the samples as they are without reading the tables.
     bool touching_ = false;
     bool anyTail_ = false;
     bool passThrough_ = false;
-    // The meter switch of the metering variant (VstOpChannelVuSplitter), here beside the counters
+    // The meter switch of the metering variant (VstOpChannelVuSplitter), here beside the counter
     // rather than behind the send tables, so that a block reads one line less. Switched from the
     // control side while blocks run.
     std::atomic<bool> metering_{false};

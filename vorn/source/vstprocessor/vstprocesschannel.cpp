@@ -985,9 +985,11 @@ void VstProcessChannel::runFusedOutput()
 {
     const FusedOutput& f = fused_;
     f.panner->beginDirect();
-    // Read once, after the panner took the block's changes: a count that moved since the record
-    // was made means something it was made from may have changed.
-    const uint32_t changes = countChanges();
+    // The channel's count as the block read it before it chose whether its input splitter runs,
+    // so that the record never pairs a later count with that earlier answer; the panner's, read
+    // once after the panner took the block's changes. A count that moved since the record was
+    // made means something it was made from may have changed.
+    const uint32_t changes = blockChanges_;
     const uint32_t pannerChanges = f.panner->getDirectPanner()->countChanges();
     if (steady_.valid && steady_.changes == changes && steady_.pannerChanges == pannerChanges &&
         steady_.slot == currentSlot_) {
@@ -1137,8 +1139,11 @@ bool VstProcessChannel::process()
         wake();
     // An idle input splitter's block would change nothing: the call is left out. A block of the
     // steady record knows it idle, without its lines, while the channel's count and the slot hold.
+    // The count is read once, before that answer, and the block's record is made under it: an
+    // edit after the read moves the count the next block finds.
+    blockChanges_ = countChanges();
     inputIdle_ = frozen_ ||
-                 (steady_.valid && steady_.inputIdle && steady_.changes == countChanges() &&
+                 (steady_.valid && steady_.inputIdle && steady_.changes == blockChanges_ &&
                   steady_.slot == currentSlot_) ||
                  inputSplitter_->isIdleBlock();
     if (!inputIdle_)

@@ -425,6 +425,8 @@ protected:
     bool sleeping_ = true;
     // The block's input splitter was idle (or frozen, not run).
     bool inputIdle_ = false;
+    // The channel's change count the block read before it chose inputIdle_.
+    uint32_t blockChanges_ = 0;
     FusedOutput fused_;
     VstInlineList<VstOpOutputPatcher*, kInlineOutputs> connectedOutputs_;
     VstInlineList<VstOpEffect*, kInlineEffects> outputEffects_;

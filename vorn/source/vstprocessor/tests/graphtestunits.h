@@ -180,7 +180,8 @@ public:
 };
 
 // A stereo bus that writes sample(frame, channel) into each block, continuing from block to
-// block, or silence while silent is set.
+// block, or silence while silent is set. With a clock, a block starts at the root's position
+// instead, so that a block its unit skips (under a hold) skips the source's frames too.
 class SampleSource : public VstOpBus
 {
 public:
@@ -194,15 +195,18 @@ public:
     bool process() override
     {
         float* const* outputs = getOutputs(0);
+        const int64_t start = clock ? clock->getPosition() : made;
         for (int32_t c = 0; c < getOutputChannels(); ++c)
             for (int32_t i = 0; i < blockFrames_; ++i)
-                outputs[c][i] = silent ? 0.0f : sample_(made + i, c);
+                outputs[c][i] = silent ? 0.0f : sample_(start + i, c);
         made += blockFrames_;
         return true;
     }
 
     bool silent = false;
     int64_t made = 0;
+    // Set while the root runs no block.
+    const VstProcessRoot* clock = nullptr;
 
 private:
     Sample sample_;

@@ -271,6 +271,91 @@ TEST_F(ChannelSteadyTest, OfflineBlocksOfChannelsPlayingTheirRecordsGiveTheBitsO
         ASSERT_EQ(realTime[i], offline[i]) << "sample " << i;
 }
 
+TEST_F(ChannelSteadyTest, BlocksReplayingTheRecordGiveTheBitsOfTheFullPath)
+{
+    for (Side& side : sides_) {
+        ASSERT_NO_FATAL_FAILURE(makeSide(side));
+    }
+    Side& replaying = sides_[0];
+    Side& full = sides_[1];
+    startGraph();
+    int32_t replayed = 0;
+    for (int64_t b = 0; b < 40; ++b) {
+        for (Side& side : sides_) {
+            if (b == 12)
+                side.mixerChannel->setVolume(0.4f);
+            if (b == 20)
+                side.mixerChannel->getPanner()->setPanX(-0.5f);
+            if (b == 28)
+                side.sendSlot()->setLevel(0.25f);
+        }
+        // The fader's volume written again as it stands: the full side's count moves before every
+        // block, so that it never replays its record.
+        VstOpChannelVolumeSplitter* fader = full.unit()->getPreSplitter();
+        fader->targetVolume = fader->targetVolume.load();
+        ASSERT_TRUE(runBlock(b));
+        ASSERT_FALSE(full.unit()->isPlayingSteadyRecord()) << "block " << b;
+        replayed += replaying.unit()->isPlayingSteadyRecord() ? 1 : 0;
+        for (const Heard heard : {Heard::kOutput, Heard::kSend}) {
+            const std::vector<float> played = heardIn(replaying, heard);
+            const std::vector<float> made = heardIn(full, heard);
+            ASSERT_EQ(played.size(), made.size());
+            for (size_t i = 0; i < played.size(); ++i)
+                ASSERT_EQ(played[i], made[i]) << "block " << b << " sample " << i;
+        }
+    }
+    EXPECT_GT(replayed, 24) << "the replaying side plays its record in most blocks";
+}
+
+// An insert whose block, the one of index editAt, sets the channel's input gain to 0.5: an edit
+// made after the block chose whether its input splitter runs and before its fused output.
+class InputGainEditingInsert : public VstOpEffect
+{
+public:
+    bool process() override
+    {
+        const bool processed = VstOpEffect::process();
+        if (calls++ == editAt)
+            channel->setInputGain(0.5f);
+        return processed;
+    }
+    VSTAudioChannel* channel = nullptr;
+    int32_t editAt = -1;
+    int32_t calls = 0;
+};
+
+TEST_F(ChannelSteadyTest, AnInputGainSetWithinABlockIsHeardInTheBlocksAfterIt)
+{
+    for (Side& side : sides_) {
+        ASSERT_NO_FATAL_FAILURE(makeSide(side));
+    }
+    Side& edited = sides_[0];
+    Side& reference = sides_[1];
+    edited.plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain(0.25f));
+    auto component = IPtr<VstAudioComponent>::adopt(new VstAudioComponent(static_cast<CmObject*>(edited.plugin.get())));
+    auto insert = IPtr<InputGainEditingInsert>::adopt(new InputGainEditingInsert());
+    insert->setAudioComponent(component);
+    insert->setEnabled(true);
+    insert->channel = edited.mixerChannel.get();
+    insert->editAt = 8;
+    edited.insert = insert;
+    edited.insertSlot()->setPluginOperator(insert);
+    for (Side& side : sides_)
+        side.insertSlot()->setOn(true);
+    reference.mixerChannel->setInputGain(0.5f);
+    startGraph();
+    int64_t block = 0;
+    for (; block < 8; ++block)
+        ASSERT_TRUE(runBlock(block));
+    ASSERT_TRUE(edited.unit()->isPlayingSteadyRecord()) << "the insert's block comes after steady ones";
+    ASSERT_FALSE(near(heardIn(edited, Heard::kOutput), heardIn(reference, Heard::kOutput)));
+    for (const int64_t end = block + 49; block < end; ++block)
+        ASSERT_TRUE(runBlock(block));
+    ASSERT_GT(insert->calls, insert->editAt);
+    EXPECT_TRUE(edited.unit()->isPlayingSteadyRecord()) << "the record is made anew with the gain";
+    EXPECT_TRUE(near(heardIn(edited, Heard::kOutput), heardIn(reference, Heard::kOutput)));
+}
+
 class ChannelSteadyEditTest : public ChannelSteadyTest, public ::testing::WithParamInterface<SteadyEdit>
 {
 protected:
@@ -279,14 +364,21 @@ protected:
     void startSteady(const SteadyEdit& edit, int64_t& block);
     // The edit made between two blocks of a running graph, after steady ones.
     void expectHeardBetweenBlocks(const SteadyEdit& edit);
+    void expectHeardUnderDriverThread(const SteadyEdit& edit);
 
     Side& edited = sides_[0];
     Side& reference = sides_[1];
 };
 
-// The edits that reach a running channel as changes of its chain, under a hold or a stop, or of
-// an operator the steady record does not stand for (the equaliser).
+// The edits that reach a running channel as changes of its chain, under a hold or a stop.
 class ChannelSteadyChainEditTest : public ChannelSteadyEditTest
+{
+};
+
+// An edit of an operator the steady record does not stand for. Made from another thread, the
+// band may come in within a block: the filter's float memory then keeps rounding differences
+// from the reference's about as large as near() allows, so it is compared between blocks only.
+class ChannelSteadyEqualiserEditTest : public ChannelSteadyEditTest
 {
 };
 
@@ -325,14 +417,19 @@ TEST_P(ChannelSteadyChainEditTest, AnEditOfARunningChannelIsHeardAsAChannelMadeW
     expectHeardBetweenBlocks(GetParam());
 }
 
-// The settings written from this thread while the driver's thread runs the blocks. (A hold made
-// meanwhile skips some of the channel's blocks, and an equaliser's transient depends on the
-// block its band came in: the chain edits are not compared so.)
-TEST_P(ChannelSteadyEditTest, AnEditMadeWhileADriverThreadRunsTheBlocksIsHeardAsAChannelMadeWithItPlaysIt)
+TEST_P(ChannelSteadyEqualiserEditTest, AnEditOfARunningChannelIsHeardAsAChannelMadeWithItPlaysIt)
 {
-    const SteadyEdit& edit = GetParam();
+    expectHeardBetweenBlocks(GetParam());
+}
+
+// The edit made from this thread while the driver's thread runs the blocks. The sources follow
+// the root's position: a hold the edit makes meanwhile skips blocks of the edited channel only.
+void ChannelSteadyEditTest::expectHeardUnderDriverThread(const SteadyEdit& edit)
+{
     int64_t block = 0;
     ASSERT_NO_FATAL_FAILURE(startSteady(edit, block));
+    for (Side& side : sides_)
+        side.source->clock = root_.get();
     const auto& clock = *static_cast<const testing::HeardBus*>(reference.output);
     {
         testing::DriverThread driver(root_.get(), kChannelFrames);
@@ -342,6 +439,16 @@ TEST_P(ChannelSteadyEditTest, AnEditMadeWhileADriverThreadRunsTheBlocksIsHeardAs
     }
     ASSERT_TRUE(runBlock(block));
     EXPECT_TRUE(near(heardIn(edited, edit.heard), heardIn(reference, edit.heard))) << edit.name;
+}
+
+TEST_P(ChannelSteadyEditTest, AnEditMadeWhileADriverThreadRunsTheBlocksIsHeardAsAChannelMadeWithItPlaysIt)
+{
+    expectHeardUnderDriverThread(GetParam());
+}
+
+TEST_P(ChannelSteadyChainEditTest, AnEditMadeWhileADriverThreadRunsTheBlocksIsHeardAsAChannelMadeWithItPlaysIt)
+{
+    expectHeardUnderDriverThread(GetParam());
 }
 
 // Settings written while blocks run, which count a change of the channel.
@@ -357,17 +464,20 @@ const SteadyEdit kSettingEdits[] = {
     {"input phase", [](Side& side) { side.mixerChannel->setInputPhase(true); }, Heard::kOutput},
 };
 
-// Chain changes, and the equaliser's band.
+// Chain changes.
 const SteadyEdit kChainEdits[] = {
     {"send behind the fader", [](Side& side) { side.sendSlot()->setPreFader(false); }, Heard::kSend},
     {"insert switched on", [](Side& side) { side.insertSlot()->setOn(true); }, Heard::kOutput},
+    {"output routing", [](Side& side) { side.unit()->setOutputBus(side.effects); }, Heard::kSend},
+};
+
+const SteadyEdit kEqualiserEdits[] = {
     {"equaliser band",
      [](Side& side) {
          side.eq()->setBand(0, MEqBandFilter::kParametric1, true, 6.0f, 1000.0f, 1.0f);
          side.eq()->recalculateBands(0);
      },
      Heard::kOutput},
-    {"output routing", [](Side& side) { side.unit()->setOutputBus(side.effects); }, Heard::kSend},
 };
 
 std::string editName(const ::testing::TestParamInfo<SteadyEdit>& info)
@@ -380,6 +490,7 @@ std::string editName(const ::testing::TestParamInfo<SteadyEdit>& info)
 
 INSTANTIATE_TEST_SUITE_P(Settings, ChannelSteadyEditTest, ::testing::ValuesIn(kSettingEdits), editName);
 INSTANTIATE_TEST_SUITE_P(ChainChanges, ChannelSteadyChainEditTest, ::testing::ValuesIn(kChainEdits), editName);
+INSTANTIATE_TEST_SUITE_P(Equaliser, ChannelSteadyEqualiserEditTest, ::testing::ValuesIn(kEqualiserEdits), editName);
 
 } // namespace
 } // namespace vorn

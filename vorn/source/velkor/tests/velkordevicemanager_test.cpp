@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -336,6 +337,58 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         EXPECT_EQ(setup.manager->terminate(), kResultOk);
         setup.api = nullptr;
         EXPECT_EQ(channel->release(), 0u) << "the device was freed at the end";
+    }
+}
+
+// A device closed while a callback stays inside the engine is held with its stream, which keeps
+// a device only one stream may hold. Once the callback has left, the next open, or the next close
+// of another device, stops it again and frees it: the same driver opens again.
+TEST(VelkorDeviceManager, AHeldDeviceIsFreedByTheNextOpenOrClose)
+{
+    const struct
+    {
+        const char* name;
+        bool open;
+    } cases[] = {{"opened again", true}, {"another closed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = std::make_shared<std::atomic<testing::ScriptedBackEnd*>>(nullptr);
+        auto* first = new testing::ScriptedBackEnd(false);
+        first->holder = holder;
+        ScriptedManager setup(first);
+        ASSERT_NE(setup.device, nullptr);
+        velkormodule::Device* other = new velkormodule::NullDevice(*setup.manager);
+        setup.manager->addOpenDevice(other);
+        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        channel->addRef();
+        GatedBufferWriter processor(*setup.device);
+        setup.manager->setProcessor(&processor);
+        ASSERT_EQ(setup.manager->start(), kResultOk);
+        std::thread hardware([&] { setup.api->callBack(); });
+        ASSERT_TRUE(processor.gate.waitEntered());
+        EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
+        EXPECT_EQ(holder->load(), first) << "held with its stream";
+        processor.gate.open();
+        hardware.join();
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+
+        auto* second = new testing::ScriptedBackEnd(false);
+        second->holder = holder;
+        std::unique_ptr<RtAudio> secondAudio = testing::BackEndAccess::over(second);
+        if (c.open) {
+            std::string error;
+            IVelkorDevice* opened = setup.manager->openDevice("Scripted", std::move(secondAudio), error);
+            EXPECT_NE(opened, nullptr) << error;
+            EXPECT_EQ(holder->load(), second);
+            if (opened) {
+                EXPECT_EQ(setup.manager->closeDevice(opened), kResultOk);
+            }
+        } else {
+            EXPECT_EQ(setup.manager->closeDevice(other), kResultOk);
+            EXPECT_EQ(holder->load(), nullptr);
+        }
+        setup.api = nullptr;
+        EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
     }
 }
 

@@ -202,6 +202,17 @@ private:
     velkormodule::Device& device_;
 };
 
+// Streams through the processor and makes one callback on the hardware's thread, which waits at
+// the processor's gate; false when the stream did not start or the callback did not arrive.
+bool startACallbackInside(ScriptedManager& setup, GatedBufferWriter& processor, std::thread& hardware)
+{
+    setup.manager->setProcessor(&processor);
+    if (setup.manager->start() != kResultOk)
+        return false;
+    hardware = std::thread([&setup] { setup.api->callBack(); });
+    return processor.gate.waitEntered();
+}
+
 // The back end's stop returns while its callback is still inside the engine: the change of the
 // block size waits until the callback has returned before it replaces the buffers the engine
 // writes, and the device then streams at the new size.
@@ -321,10 +332,8 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         ASSERT_NE(channel, nullptr);
         channel->addRef();
         GatedBufferWriter processor(*setup.device);
-        setup.manager->setProcessor(&processor);
-        ASSERT_EQ(setup.manager->start(), kResultOk);
-        std::thread hardware([&] { setup.api->callBack(); });
-        ASSERT_TRUE(processor.gate.waitEntered());
+        std::thread hardware;
+        ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
         EXPECT_EQ(c.end(setup), kResultOk);
         EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
         EXPECT_FALSE(setup.api->playing.load());
@@ -362,10 +371,8 @@ TEST(VelkorDeviceManager, AHeldDeviceIsFreedByTheNextOpenOrClose)
         IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
         channel->addRef();
         GatedBufferWriter processor(*setup.device);
-        setup.manager->setProcessor(&processor);
-        ASSERT_EQ(setup.manager->start(), kResultOk);
-        std::thread hardware([&] { setup.api->callBack(); });
-        ASSERT_TRUE(processor.gate.waitEntered());
+        std::thread hardware;
+        ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
         EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
         EXPECT_EQ(holder->load(), first) << "held with its stream";
         processor.gate.open();

@@ -1,6 +1,14 @@
 // Benchmark of the edit commands: moving 10,000 selected events of a track by a bar in one undo
-// step and undoing it, against copying the same events into a new vector.
+// step and undoing it, against copying the same events into a new vector; pasting automation
+// into lanes an edit makes behind many queued point insertions, against putting as many insert
+// commands into a vector.
+#include "automation/mautomationeditmethods.h"
+#include "automation/mautomationnode.h"
+#include "automation/mparamevent.h"
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
 #include "engine/mdatanode.h"
+#include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mroot.h"
@@ -69,6 +77,52 @@ void BM_MoveSelectedEventsByABarAndUndo(benchmark::State& state)
     benchmark::DoNotOptimize(copied);
 }
 BENCHMARK(BM_MoveSelectedEventsByABarAndUndo)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kQueuedPoints = 10000;
+constexpr int32_t kPastedLanes = 20;
+
+// An edit that queues many points into one lane, then makes the lanes of further parameters and
+// overwrites a range in each: every lane made and every overwrite reads the queued commands.
+void BM_PasteLanesOverManyQueuedPoints(benchmark::State& state)
+{
+    using Methods = MAutomationTrackEditMethods;
+    Project p;
+    auto* track = static_cast<MTrackEvent*>(p.root->getListNode()->eventAt(0));
+    track->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
+    MAutomationNode* automation = track->getAutomationNode();
+    automation->setRoot(p.root.get());
+    MAutomationTrackEvent* queuedInto = automation->createTrackEvent(1);
+    MListNode* list = queuedInto->getListNode();
+    const MContext root(p.root.get());
+    const MContext trackContext(root, track);
+    bool ok = true;
+    size_t made = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            MCommandPreparer preparer(p.root.get());
+            for (int32_t c = 0; c < kQueuedPoints; ++c)
+                Methods::insertPoint(preparer, list, 0.01 * c, 0.5, false);
+            for (int32_t l = 0; l < kPastedLanes; ++l) {
+                MAutomationTrackEvent* lane = automation->findOrMakeLane(preparer, 100 + l, "Pasted", 0);
+                ok = ok && preparer.replaceAutomationRange(MContext(trackContext, lane), lane->getListNode(), 1.0,
+                                                           1.0, {new MParamEvent(1.0, 0.2f, false)});
+            }
+        },
+        [&] {
+            std::vector<MCommand*> commands;
+            commands.reserve(kQueuedPoints + kPastedLanes);
+            for (int32_t c = 0; c < kQueuedPoints + kPastedLanes; ++c)
+                commands.push_back(new MInsertCommand(new MParamEvent(0.01 * c, 0.5f, false), list));
+            made += commands.size();
+            for (MCommand* command : commands)
+                command->release();
+        });
+    if (!ok)
+        state.SkipWithError("an overwrite was refused");
+    benchmark::DoNotOptimize(made);
+}
+BENCHMARK(BM_PasteLanesOverManyQueuedPoints)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn

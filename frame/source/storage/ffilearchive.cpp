@@ -570,13 +570,16 @@ bool FFileArchive::deleteFile(FPath* path)
         IPtr<FNPath> cache = getCacheFile(node);
         if (cache)
             native.deleteFile(cache);
-    } else if (node->isFolder() && (cacheFolder_ || (flags_ & kPersistentCache))) {
-        // The folder's place in the cache goes with the cache files below it: left there, it
-        // would stand in the way of a folder renamed to its name, and a persistent cache would
-        // bring its entries back.
+    } else if (cacheFolder_ || (flags_ & kPersistentCache)) {
+        // An entry's place in the cache goes with it, a folder's with the cache files below it,
+        // also when the entry is not cached: a rewrite takes written entries back from the
+        // archive file and leaves their cache files. Left there, a place would stand in the way
+        // of an entry renamed to its name, and a persistent cache would bring the entry back.
         IPtr<FNPath> cache = getCacheFile(node);
-        if (cache && native.folderExists(cache))
+        if (cache && node->isFolder() && native.folderExists(cache))
             native.removeFolder(cache, true);
+        else if (cache && !node->isFolder() && native.exists(cache))
+            native.deleteFile(cache);
     }
     node->setNodeFlags(node->getNodeFlags() | FFileArchiveNode::kDeleted);
     return true;

@@ -37,8 +37,8 @@ MAutomationTrackEvent* asLane(MEvent* event)
 void MCommandPreparer::addRemoveSpikes(MListNode* list)
 {
     if (MMacroCommand* posts = getPostMacroCommand(false)) {
-        for (int32_t i = 0; i < posts->countCommands(); ++i) {
-            MCommand* command = posts->getCommand(i);
+        for (CmDLinkedListIterator it = posts->commandIterator(); !it.done(); it.next()) {
+            auto* command = static_cast<MCommand*>(it.current());
             if (command->isTypeOf("MRemoveSpikesPostCommand", true) &&
                 static_cast<MRemoveSpikesPostCommand*>(command)->getList() == list)
                 return;
@@ -53,8 +53,8 @@ void MCommandPreparer::indexQueuedChange(MCommand* command)
         return;
     if (command->isTypeOf("MMacroCommand")) {
         auto* macro = static_cast<MMacroCommand*>(command);
-        for (int32_t i = 0; i < macro->countCommands(); ++i)
-            indexQueuedChange(macro->getCommand(i));
+        for (CmDLinkedListIterator it = macro->commandIterator(); !it.done(); it.next())
+            indexQueuedChange(static_cast<MCommand*>(it.current()));
     } else if (command->isTypeOf("MInsertCommand", true)) {
         auto* insert = static_cast<MInsertCommand*>(command);
         if (insert->getEvent())
@@ -77,8 +77,15 @@ std::vector<MEvent*> MCommandPreparer::queuedEvents(const MListNode* list)
         queuedChanges_.clear();
         indexedCommands_ = 0;
     }
-    for (; indexedCommands_ < count; ++indexedCommands_)
-        indexQueuedChange(mainMacro_->getCommand(indexedCommands_));
+    if (count > indexedCommands_) {
+        // Commands are appended: the ones not indexed yet are the last, reached from the tail.
+        CmDLinkedListIterator it = mainMacro_->commandIterator();
+        it.last();
+        it.skipBack(count - indexedCommands_ - 1);
+        for (; !it.done(); it.next())
+            indexQueuedChange(static_cast<MCommand*>(it.current()));
+        indexedCommands_ = count;
+    }
     const auto found = queuedChanges_.find(list);
     if (found == queuedChanges_.end())
         return events;

@@ -157,10 +157,9 @@ MAutomationTrackEvent* MAutomationNode::findOrMakeLane(MCommandPreparer& prepare
     if (MAutomationTrackEvent* found = findTrack(parameter))
         return found;
     // A lane this edit already inserts here serves every later paste of the edit as well.
-    MMacroCommand* macro = preparer.getMacroCommand();
-    for (int32_t i = 0; i < macro->countCommands(); ++i) {
-        MCommand* command = macro->getCommand(i);
-        if (!command || !command->isTypeOf("MInsertTrackCommand"))
+    for (CmDLinkedListIterator it = preparer.getMacroCommand()->commandIterator(); !it.done(); it.next()) {
+        auto* command = static_cast<MCommand*>(it.current());
+        if (!command->isTypeOf("MInsertTrackCommand"))
             continue;
         auto* insert = static_cast<MInsertTrackCommand*>(command);
         MAutomationTrackEvent* queued = insert->getNode() == this ? asAutomationTrack(insert->getTrack()) : nullptr;

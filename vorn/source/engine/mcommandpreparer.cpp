@@ -178,6 +178,10 @@ bool MCommandPreparer::executeNow()
     flushPostMacro();
     if (mainMacro_ && !mainMacro_->isEmpty())
         mainMacro_->execute();
+    // The performed commands are in the tree now, and those that ended empty have left the
+    // macro: the queued view starts after what the macro still holds.
+    queuedChanges_.clear();
+    indexedCommands_ = mainMacro_ ? mainMacro_->countCommands() : 0;
     return true;
 }
 

@@ -68,7 +68,9 @@ public:
     // Adds the collected commands to the action without performing them; false when nothing
     // was collected.
     bool recordIntoAction(GAction* action, const char16_t* title);
-    // Performs the collected commands outside the history; the macro stays held. True.
+    // Performs the collected commands outside the history; the macro stays held. True. The
+    // queued view of a later overwrite then reads the lists as they are and the commands
+    // collected after this call.
     bool executeNow();
 
     // Inserts the track (the step owns it until it is in the tree) in front of the index, or at
@@ -152,8 +154,9 @@ private:
     // a collected removal takes out, with those a collected insertion puts in, in the order of
     // their starts. No references added. Costs the list's events and its own queued changes:
     // the main macro's commands are indexed by node once each, on the first call after they
-    // were added (all anew when the macro lost commands). A sub-macro is read then: commands put
-    // into it later are not seen.
+    // were added, walking back from the macro's tail (all anew when the macro lost commands;
+    // executeNow starts the index after the commands it performed). A sub-macro is read then:
+    // commands put into it later are not seen.
     std::vector<MEvent*> queuedEvents(const MListNode* list);
     // Files the command's insertions and removals (a macro's, in order) under their nodes.
     void indexQueuedChange(MCommand* command);
@@ -182,7 +185,7 @@ private:
         bool insert;
     };
     // The main macro's insertions and removals by list, in the order they run, for its first
-    // indexedCommands_ commands.
+    // indexedCommands_ commands (less those executeNow performed).
     std::unordered_map<const MDataNode*, std::vector<QueuedChange>> queuedChanges_;
     int32_t indexedCommands_ = 0;
     std::vector<const MContext*> contexts_;

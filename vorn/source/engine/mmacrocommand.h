@@ -60,8 +60,12 @@ public:
 
     int32_t countCommands() const { return commands_.count(); }
     bool isEmpty() const { return commands_.isEmpty(); }
-    // Null out of range; no reference added.
+    // Null out of range; no reference added. Walks from the first sub-command: a walk over
+    // many takes commandIterator.
     MCommand* getCommand(int32_t index) const;
+    // A cursor over the sub-commands in order, on the first. It must not outlive the node it
+    // stands on: a command removed from the list frees its node. No references added.
+    CmDLinkedListIterator commandIterator() const { return CmDLinkedListIterator(&commands_); }
 
 protected:
     ~MMacroCommand() override = default;

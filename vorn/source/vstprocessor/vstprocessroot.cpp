@@ -735,6 +735,7 @@ bool VstProcessRoot::process()
 {
     inProcess_.store(true);
     const int64_t blockStart = getProjectSamplePosition(false);
+    const int64_t blockRun = VstProcessTimer::getInstance()->getRunCount();
     context_.update(sampleRate_, getSampleRateInverse(), isClockRunning(), VstProcessTimer::nowNs(), blockStart);
     bool ran = true;
     if (multiprocessing_ && gatePointers_[0]) {
@@ -764,8 +765,12 @@ bool VstProcessRoot::process()
     inProcess_.store(false);
     position_.fetch_add(blockFrames_);
     // A block the full ring turned away did not run: the blocks stay behind the clock.
-    if (ran)
+    if (ran) {
+        processedSeq_.fetch_add(1);
+        processedRun_.store(blockRun);
         processedUpTo_.store(blockStart + blockFrames_);
+        processedSeq_.fetch_add(1);
+    }
     return ran;
 }
 
@@ -832,13 +837,23 @@ bool VstProcessRoot::isClockRunning() const
 
 bool VstProcessRoot::lagsTimer() const
 {
-    const VstProcessTimer* timer = VstProcessTimer::getInstance();
-    if (offline_.load() || !timer->isRunning())
+    VstProcessTimer::Run run{};
+    if (offline_.load() || !VstProcessTimer::getInstance()->readRun(run))
         return false;
     // The clock first: while it runs, a block that ran ends at or past where the clock was when
     // it started, and both only grow, so a later read of the blocks' end is never behind it.
-    const int64_t clock = timer->getSamplePosition();
-    return processedUpTo_.load() < clock;
+    const int64_t published = processedSeq_.load();
+    if ((published & 1) != 0)
+        return false; // A block is ending as this reads: taken as in step, the next read sees it.
+    const int64_t blockRun = processedRun_.load();
+    const int64_t upTo = processedUpTo_.load();
+    if (processedSeq_.load() != published)
+        return false;
+    // Blocks of an earlier run say nothing of this one, which lags once its clock has gone a
+    // block past its start with no block of its own.
+    if (blockRun != run.count)
+        return run.position - run.start >= timerBlockFrames_.load(std::memory_order_relaxed);
+    return upTo < run.position;
 }
 
 void VstProcessRoot::stopProcessing()

@@ -287,8 +287,9 @@ public:
     static constexpr int32_t kSliceWaitMs = 5000;
     bool isClockRunning() const;
     // Whether the process timer runs ahead of the blocks: it runs and the last block processed
-    // ended before its position (processing stopped, stalled or not yet round). Never while
-    // rendering offline. Any thread.
+    // in its current run ended before its position (processing stopped, stalled or not yet
+    // round), or no block ran in the run while the clock went a block past the run's start.
+    // Never while rendering offline. Any thread, never waits.
     bool lagsTimer() const;
     int64_t getPosition() const { return position_.load(); }
     // How many restarts have started processing, each with the engine position from 0; a
@@ -475,8 +476,11 @@ protected:
     VstLatencyPassContext latencyContext_;
     VstProcessContext context_;
     std::atomic<int64_t> position_{0};
-    // The project sample position the last processed block ended at.
+    // The project sample position the last processed block ended at, and the clock's run it
+    // belonged to; twice the count of blocks published, odd while one publishes the pair.
     std::atomic<int64_t> processedUpTo_{0};
+    std::atomic<int64_t> processedRun_{0};
+    std::atomic<int64_t> processedSeq_{0};
     std::atomic<int64_t> driverBuffers_{0};
     int64_t offlinePosition_ = 0;
     double blockInverse_ = 0.0;

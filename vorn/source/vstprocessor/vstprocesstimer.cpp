@@ -87,16 +87,22 @@ void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition
         int32_t answer = source ? source->getEnginePosition(driverSamplePosition, position)
                                 : PVelkorClockSource::kPositionNotAvailable;
         if (answer == PVelkorClockSource::kPositionAvailable) {
+            runs_.fetch_add(1);
             startPosition_.store(position);
             samplePosition_.store(position);
+            runStart_.store(position);
             driverOffset_.store(driverSamplePosition);
             running_.store(true);
+            runs_.fetch_add(1);
         } else if (answer == PVelkorClockSource::kPositionNotAvailable) {
             auto elapsed = static_cast<int64_t>(static_cast<double>(systemTimeNs - startTimeNs_.load()) *
                                                 getSampleRate() / kNsPerSecond);
+            runs_.fetch_add(1);
             samplePosition_.store(startPosition_.load() + elapsed);
+            runStart_.store(startPosition_.load() + elapsed);
             driverOffset_.store(driverSamplePosition - elapsed);
             running_.store(true);
+            runs_.fetch_add(1);
         }
     } else {
         samplePosition_.fetch_add(frames);
@@ -119,6 +125,19 @@ VstProcessTimer::Last VstProcessTimer::readLast() const
             return last;
         last = again;
     }
+}
+
+bool VstProcessTimer::readRun(Run& run) const
+{
+    const int64_t before = runs_.load();
+    if ((before & 1) != 0 || !running_.load())
+        return false;
+    run.start = runStart_.load();
+    run.position = samplePosition_.load();
+    if (runs_.load() != before)
+        return false;
+    run.count = before / 2;
+    return true;
 }
 
 double VstProcessTimer::systemToEngine(double systemTimeSeconds)

@@ -61,6 +61,19 @@ public:
     bool isRunning() const { return running_.load(); }
     bool isArmed() const { return armed_.load(); }
     bool isWaitingToStart() const { return isArmed() && !isRunning(); }
+    // The clock's current run: counted at every start, with the position it started from.
+    struct Run
+    {
+        int64_t count;
+        int64_t start;
+        int64_t position;
+    };
+    // The run and the clock's position in it; false while the clock is stopped or a start is
+    // under way (then nothing has run behind the new run yet). Any thread, never waits.
+    bool readRun(Run& run) const;
+    // The count of the current run, or of the last one while stopped. Driver thread, which is
+    // the only one that starts runs, so it reads a settled count.
+    int64_t getRunCount() const { return runs_.load() / 2; }
     // Answers whether a discontinuity stopped the clock since the last call, and clears it.
     bool takeRestarted() { return restarted_.exchange(false); }
     void reset();
@@ -102,6 +115,10 @@ private:
     std::atomic<int64_t> samplePosition_{0};
     std::atomic<int64_t> startPosition_{0};
     std::atomic<int64_t> startTimeNs_{0};
+    // Twice the run count, odd while a start writes the positions, so that a reader on another
+    // thread sees a run's count and its positions together.
+    std::atomic<int64_t> runs_{0};
+    std::atomic<int64_t> runStart_{0};
     std::atomic<PVelkorClockSource*> source_{nullptr};
     std::atomic<IVstClockClient*> clients_[kClientSlots] = {};
     std::atomic<int64_t> lastSystemTimeNs_{0};

@@ -162,6 +162,38 @@ TEST_F(FFileArchiveTest, FolderRenamedOntoADeletedFoldersNameKeepsItsWrittenEntr
     EXPECT_FALSE(archive->exists(entryPath("\\B", kFolder)));
 }
 
+// An entry taken back uncached from the archive file by a rewrite still has its cache file from
+// before: deleting the entry takes that along, so that an entry renamed to its name finds the
+// place free.
+TEST_F(FFileArchiveTest, EntryRenamedOntoARewrittenDeletedEntrysNameKeepsItsContent)
+{
+    writeEntry(*archive, archive->createStream(entryPath("\\f"), kStreamWrite, nullptr), "f bytes");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\f")));
+    writeEntry(*archive, archive->createStream(entryPath("\\g"), kStreamWrite, nullptr), "g bytes");
+    EXPECT_TRUE(archive->rename(entryPath("\\g"), String(u"f")));
+    EXPECT_EQ(readEntry(*archive, "\\f"), "g bytes");
+    EXPECT_FALSE(archive->exists(entryPath("\\g")));
+}
+
+// With a persistent cache, the cache file left by a rewrite does not bring a deleted entry back
+// once a later rewrite has dropped it from the archive file.
+TEST_F(FFileArchiveTest, PersistentCacheDoesNotBringBackAnEntryDeletedAfterARewrite)
+{
+    archive->setArchiveFlags(archive->getArchiveFlags() | FFileArchive::kPersistentCache);
+    writeEntry(*archive, archive->createStream(entryPath("\\f"), kStreamWrite, nullptr), "f bytes");
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\f"), "f bytes");
+    ASSERT_TRUE(archive->deleteFile(entryPath("\\f")));
+    ASSERT_TRUE(archive->rewrite(0, nullptr, nullptr));
+    EXPECT_EQ(readEntry(*archive, "\\f"), "<null>");
+    EXPECT_FALSE(archive->exists(entryPath("\\f")));
+    IPtr<FNPath> cacheFolder = archive->getCacheFolder();
+    ASSERT_TRUE(cacheFolder);
+    archive = nullptr;
+    FNFileSystem::instance().removeFolder(cacheFolder, true);
+}
+
 // An entry written by an earlier archive object is found; one below a folder it deleted is not,
 // by it or a later one.
 TEST_F(FFileArchiveTest, PersistentCacheFindsWhatAnEarlierArchiveObjectWroteNotWhatItDeleted)

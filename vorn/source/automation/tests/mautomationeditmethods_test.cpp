@@ -3,6 +3,7 @@
 #include "automation/mautomationeditmethods.h"
 #include "automation/mremovespikespostcommand.h"
 #include "automation/tests/testautomation.h"
+#include "collect/cmlinkedlist.h"
 #include "devices/pdevice.h"
 #include "devices/pstudio.h"
 #include "engine/mcommandpreparer.h"
@@ -486,6 +487,45 @@ TEST_F(LaneEditTest, APasteOverwritesAPointQueuedBeforeItInTheSameStepHoweverItW
         ASSERT_TRUE(methods.pasteRange(preparer, to, copied.get(), range, 0, 0, nullptr));
         ASSERT_TRUE(preparer.commit(u"Paste"));
         EXPECT_EQ(pointsOf(target), expected);
+    }
+}
+
+TEST_F(LaneEditTest, AnOverwriteAfterExecutingNowSeesTheCommandsQueuedSinceAndThePerformedOnesOnce)
+{
+    // Removals of the lane's points at a time that the preparer queued so far.
+    auto removalsAt = [](MCommandPreparer& preparer, MListNode* list, double seconds) {
+        CmLinkedList removals;
+        preparer.getMacroCommand()->collectCommandsOfKind("MRemoveCommand", &removals);
+        int32_t found = 0;
+        for (int32_t i = 0; i < removals.count(); ++i) {
+            auto* removal = static_cast<MRemoveCommand*>(removals.at(i));
+            found += removal->getNode() == list && removal->getEvent()->getStart() == seconds;
+        }
+        return found;
+    };
+    // The empty macros leave the edit when it is performed, more of them than the overwrite
+    // queues after them: fewer commands queued after that than went bring the edit below the
+    // commands read before, more bring it past them.
+    for (int32_t fillers : {0, 10}) {
+        SCOPED_TRACE(fillers);
+        MAutomationTrackEvent* target = addLane(track, 30 + fillers, {{0.0, 0.5f}, {10.0, 0.5f}});
+        MAutomationTrackEvent* filler = addLane(track, 40 + fillers, {{0.0, 0.5f}});
+        MListNode* list = target->getListNode();
+        MCommandPreparer preparer(project.root.get());
+        for (int32_t i = 0; i < 6; ++i)
+            preparer.addCommand(new MMacroCommand);
+        Methods::insertPoint(preparer, list, 2.0, 0.3, false);
+        ASSERT_TRUE(preparer.replaceAutomationRange(laneContext(filler), filler->getListNode(), 5.0, 1.0,
+                                                    newPoints({{5.0, 0.2f}})));
+        ASSERT_TRUE(preparer.executeNow());
+        ASSERT_EQ(pointsOf(target), (Points{{0.0, 0.5f}, {2.0, 0.3f}, {10.0, 0.5f}}));
+        Methods::insertPoint(preparer, list, 5.5, 0.1, false);
+        for (int32_t i = 0; i < fillers; ++i)
+            Methods::insertPoint(preparer, filler->getListNode(), 20.0 + i, 0.5, false);
+        ASSERT_TRUE(preparer.replaceAutomationRange(laneContext(target), list, 5.0, 1.0, newPoints({{5.0, 0.5f}})));
+        EXPECT_EQ(removalsAt(preparer, list, 5.5), 1);
+        ASSERT_TRUE(preparer.replaceAutomationRange(laneContext(target), list, 1.5, 1.0, newPoints({{1.5, 0.5f}})));
+        EXPECT_EQ(removalsAt(preparer, list, 2.0), 1);
     }
 }
 

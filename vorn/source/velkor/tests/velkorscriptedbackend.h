@@ -78,7 +78,7 @@ public:
     // the stream does not run. The test's thread.
     bool callBack()
     {
-        if (stream_.state != STREAM_RUNNING)
+        if (!running_.load())
             return false;
         std::vector<float> out(size_t(stream_.bufferSize) * stream_.nUserChannels[0]);
         std::vector<float> in(size_t(stream_.bufferSize) * stream_.nUserChannels[1]);
@@ -135,7 +135,7 @@ public:
         while (closeJoinsCallbacks && inCallback.load() > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         playing = false;
-        stream_.state = STREAM_CLOSED;
+        setState(STREAM_CLOSED);
         ScriptedBackEnd* self = this;
         if (holder)
             holder->compare_exchange_strong(self, nullptr);
@@ -148,7 +148,7 @@ public:
             error(RtAudioError::SYSTEM_ERROR);
             return;
         }
-        stream_.state = STREAM_RUNNING;
+        setState(STREAM_RUNNING);
         playing = true;
     }
     void stopStream() override
@@ -164,7 +164,7 @@ public:
             abortStream();
             return;
         case StopKind::kReportsError:
-            stream_.state = STREAM_STOPPED;
+            setState(STREAM_STOPPED);
             errorText_ = "The device cannot stop.";
             error(RtAudioError::SYSTEM_ERROR);
             return;
@@ -181,10 +181,18 @@ public:
         if (stopKind == StopKind::kStuck)
             return;
         playing = false;
-        stream_.state = STREAM_STOPPED;
+        setState(STREAM_STOPPED);
     }
 
 private:
+    // RtAudio's state is a plain field, written by a stop from another thread than the one the
+    // test calls back on: the callbacks go by an atomic copy of whether the stream runs.
+    void setState(StreamState state)
+    {
+        stream_.state = state;
+        running_.store(state == STREAM_RUNNING);
+    }
+
     bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
                          RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
     {
@@ -222,6 +230,7 @@ private:
 
     bool startFails_;
     bool withInput_;
+    std::atomic<bool> running_{false};
 };
 
 // An RtAudio object whose back end is the scripted one (RtAudio owns it).

@@ -668,6 +668,18 @@ TEST_F(VstProcessRootTest, BlockDuringAStopRequestFadesOutAndIsTheLast)
     EXPECT_TRUE(root_->isStopped());
 }
 
+// A root at 44100 Hz over the unit, restarted: it runs blocks of the frames.
+IPtr<TestRoot> restartedRoot(TestUnit* unit, int32_t frames)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(frames, VstProcessRoot::computeRampFrames(frames, 44100.0));
+    root->addChild(unit);
+    root->requestRestart();
+    root->processPendingRestarts();
+    return root;
+}
+
 // A driver thread runs small blocks in step with the clock while another thread asks whether
 // the blocks lag it: however the asking thread is delayed between its reads, never.
 TEST(VstProcessRootLag, BlocksInStepWithTheClockNeverLagItWhileAnotherThreadAsks)
@@ -675,13 +687,8 @@ TEST(VstProcessRootLag, BlocksInStepWithTheClockNeverLagItWhileAnotherThreadAsks
     constexpr int32_t kFrames = 8;
     constexpr int64_t kBlocks = 100000;
     testing::TestClock clock;
-    auto root = IPtr<TestRoot>::adopt(new TestRoot());
-    root->setSampleRate(44100.0);
-    root->setBlockSize(kFrames, VstProcessRoot::computeRampFrames(kFrames, 44100.0));
     auto unit = IPtr<TestUnit>::adopt(new TestUnit());
-    root->addChild(unit);
-    root->requestRestart();
-    root->processPendingRestarts();
+    IPtr<TestRoot> root = restartedRoot(unit, kFrames);
     VstProcessTimer* timer = clock.arm();
     root->processBuffer(0, 0);
     ASSERT_TRUE(timer->isRunning());
@@ -703,6 +710,70 @@ TEST(VstProcessRootLag, BlocksInStepWithTheClockNeverLagItWhileAnotherThreadAsks
     EXPECT_EQ(unit->processCount.load(), kBlocks + 1);
     EXPECT_GT(asked, 0);
     EXPECT_EQ(lagging, 0) << "of " << asked;
+}
+
+// Blocks run from 0 in step with the clock, then a locate stops the clock and arms it to start
+// from the located position; the driver's buffers go on, each with or without a block. Only
+// the blocks of the clock's current run count: after a locate back the blocks before end past
+// the clock, after one forward behind it. A run lags once its clock has gone a block past its
+// start with no block of its own.
+TEST(VstProcessRootLag, OnlyTheBlocksOfTheClocksCurrentRunCount)
+{
+    constexpr int32_t kFrames = 64;
+    struct Buffer
+    {
+        bool block;
+        int64_t clock;
+        bool lags;
+    };
+    const struct
+    {
+        const char* name;
+        int64_t blocksBefore;
+        double locateSeconds;
+        std::vector<Buffer> buffers;
+    } cases[] = {
+        {"located back, stalled",
+         20,
+         0.0,
+         {{false, 0, false}, {false, kFrames, true}, {true, 2 * kFrames, false}, {false, 3 * kFrames, false},
+          {false, 4 * kFrames, true}}},
+        {"located forward",
+         2,
+         1.0,
+         {{false, 44100, false}, {true, 44100 + kFrames, false}, {false, 44100 + 2 * kFrames, false},
+          {false, 44100 + 3 * kFrames, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TestClock clock;
+        auto unit = IPtr<TestUnit>::adopt(new TestUnit());
+        IPtr<TestRoot> root = restartedRoot(unit, kFrames);
+        VstProcessTimer* timer = clock.arm();
+        int64_t driver = 0;
+        for (; driver < c.blocksBefore; ++driver)
+            root->processBuffer(0, driver * kFrames);
+        ASSERT_TRUE(timer->isRunning());
+        EXPECT_FALSE(root->lagsTimer());
+        const auto located = static_cast<int64_t>(c.locateSeconds * 44100.0);
+        timer->stopAt(located);
+        timer->setSamplePosition(located);
+        timer->setReference(0.0, c.locateSeconds);
+        int64_t blocks = c.blocksBefore;
+        for (const Buffer& buffer : c.buffers) {
+            if (buffer.block)
+                root->processBuffer(0, driver * kFrames);
+            else
+                timer->advance(0, driver * kFrames, kFrames);
+            ++driver;
+            blocks += buffer.block ? 1 : 0;
+            ASSERT_TRUE(timer->isRunning());
+            ASSERT_EQ(timer->getSamplePosition(), buffer.clock);
+            ASSERT_EQ(unit->processCount.load(), blocks);
+            EXPECT_EQ(root->lagsTimer(), buffer.lags) << "at " << buffer.clock;
+        }
+        root->stopProcessing();
+    }
 }
 
 TEST_F(VstProcessRootTest, LatencyPassFindsTheLargestTopUnitLatency)

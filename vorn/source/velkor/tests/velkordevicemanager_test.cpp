@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -201,6 +202,17 @@ private:
     velkormodule::Device& device_;
 };
 
+// Streams through the processor and makes one callback on the hardware's thread, which waits at
+// the processor's gate; false when the stream did not start or the callback did not arrive.
+bool startACallbackInside(ScriptedManager& setup, GatedBufferWriter& processor, std::thread& hardware)
+{
+    setup.manager->setProcessor(&processor);
+    if (setup.manager->start() != kResultOk)
+        return false;
+    hardware = std::thread([&setup] { setup.api->callBack(); });
+    return processor.gate.waitEntered();
+}
+
 // The back end's stop returns while its callback is still inside the engine: the change of the
 // block size waits until the callback has returned before it replaces the buffers the engine
 // writes, and the device then streams at the new size.
@@ -320,10 +332,8 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         ASSERT_NE(channel, nullptr);
         channel->addRef();
         GatedBufferWriter processor(*setup.device);
-        setup.manager->setProcessor(&processor);
-        ASSERT_EQ(setup.manager->start(), kResultOk);
-        std::thread hardware([&] { setup.api->callBack(); });
-        ASSERT_TRUE(processor.gate.waitEntered());
+        std::thread hardware;
+        ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
         EXPECT_EQ(c.end(setup), kResultOk);
         EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
         EXPECT_FALSE(setup.api->playing.load());
@@ -336,6 +346,56 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         EXPECT_EQ(setup.manager->terminate(), kResultOk);
         setup.api = nullptr;
         EXPECT_EQ(channel->release(), 0u) << "the device was freed at the end";
+    }
+}
+
+// A device closed while a callback stays inside the engine is held with its stream, which keeps
+// a device only one stream may hold. Once the callback has left, the next open, or the next close
+// of another device, stops it again and frees it: the same driver opens again.
+TEST(VelkorDeviceManager, AHeldDeviceIsFreedByTheNextOpenOrClose)
+{
+    const struct
+    {
+        const char* name;
+        bool open;
+    } cases[] = {{"opened again", true}, {"another closed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = std::make_shared<std::atomic<testing::ScriptedBackEnd*>>(nullptr);
+        auto* first = new testing::ScriptedBackEnd(false);
+        first->holder = holder;
+        ScriptedManager setup(first);
+        ASSERT_NE(setup.device, nullptr);
+        velkormodule::Device* other = new velkormodule::NullDevice(*setup.manager);
+        setup.manager->addOpenDevice(other);
+        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        channel->addRef();
+        GatedBufferWriter processor(*setup.device);
+        std::thread hardware;
+        ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
+        EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
+        EXPECT_EQ(holder->load(), first) << "held with its stream";
+        processor.gate.open();
+        hardware.join();
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+
+        auto* second = new testing::ScriptedBackEnd(false);
+        second->holder = holder;
+        std::unique_ptr<RtAudio> secondAudio = testing::BackEndAccess::over(second);
+        if (c.open) {
+            std::string error;
+            IVelkorDevice* opened = setup.manager->openDevice("Scripted", std::move(secondAudio), error);
+            EXPECT_NE(opened, nullptr) << error;
+            EXPECT_EQ(holder->load(), second);
+            if (opened) {
+                EXPECT_EQ(setup.manager->closeDevice(opened), kResultOk);
+            }
+        } else {
+            EXPECT_EQ(setup.manager->closeDevice(other), kResultOk);
+            EXPECT_EQ(holder->load(), nullptr);
+        }
+        setup.api = nullptr;
+        EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
     }
 }
 

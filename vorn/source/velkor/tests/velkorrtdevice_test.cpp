@@ -1,6 +1,7 @@
 // Tests of the device over an RtAudio back end: its start and stop answer whether the stream runs,
 // also when RtAudio reports a failure through the stream's error callback instead of throwing;
-// each direction's latency, as the device and its ports report it.
+// no close of the stream waits for a callback inside the engine; each direction's latency, as
+// the device and its ports report it.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -8,9 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "testgate.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -80,6 +87,77 @@ TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
         api->stopKind = Kind::kStops;
         EXPECT_TRUE(device->start()) << "streams again";
         EXPECT_TRUE(device->stop());
+        device->release();
+    }
+}
+
+// The engine's call of a callback waits at the gate.
+class GatedHost final : public velkormodule::DeviceHost
+{
+public:
+    void runProcessor(int64_t, int64_t) override { gate.pass(std::chrono::seconds(30)); }
+    void deviceRemoved(IVelkorDevice*) override {}
+    void blockSizeChanged() override {}
+    testing::TestGate gate;
+};
+
+// A callback stays inside the engine past the stop's wait, and the back end's close joins its
+// callback thread: neither a restart that finds the device unplugged nor a stop the back end
+// reports as failed closes the stream under the callback, so each returns within the stop's wait
+// instead of waiting for the engine. Once the callback has left, the next stop closes the stream
+// the failed stop left playing; the unplugged device stays removed.
+TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
+{
+    using Kind = testing::ScriptedBackEnd::StopKind;
+    const struct
+    {
+        const char* name;
+        std::function<void(testing::ScriptedBackEnd&)> before;
+        std::function<bool(velkormodule::RtDevice&)> call;
+        bool removed;
+    } cases[] = {{"restart unplugged",
+                  [](testing::ScriptedBackEnd& api) {
+                      api.abortStream();
+                      api.present = false;
+                  },
+                  [](velkormodule::RtDevice& device) { return device.start(); }, true},
+                 {"failed stop", [](testing::ScriptedBackEnd& api) { api.stopKind = Kind::kReportsError; },
+                  [](velkormodule::RtDevice& device) { return device.stop(); }, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GatedHost host;
+        std::string error;
+        auto* api = new testing::ScriptedBackEnd(false);
+        api->closeJoinsCallbacks = true;
+        velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
+        ASSERT_NE(device, nullptr) << error;
+        ASSERT_TRUE(device->start());
+        std::thread hardware([&] { api->callBack(); });
+        ASSERT_TRUE(host.gate.waitEntered());
+        c.before(*api);
+        std::atomic<bool> returned{false};
+        bool answer = true;
+        std::thread control([&] {
+            answer = c.call(*device);
+            returned = true;
+        });
+        // The stop's wait is 5 s; the callback stays inside for 9 s unless the call returned.
+        for (int i = 0; i < 900 && !returned.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool returnedInside = returned.load();
+        const int closes = api->closes.load();
+        host.gate.open();
+        control.join();
+        hardware.join();
+        EXPECT_TRUE(returnedInside) << "the call waited for the engine";
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(closes, 0) << "no close under the callback";
+        EXPECT_EQ(device->isRemoved(), c.removed);
+        api->stopKind = Kind::kStops;
+        EXPECT_TRUE(device->stop());
+        EXPECT_FALSE(api->playing.load()) << "the hardware plays no more";
+        EXPECT_EQ(device->start(), !c.removed);
+        device->stop();
         device->release();
     }
 }

@@ -68,6 +68,11 @@ public:
     std::atomic<int> closes{0};
     // Callbacks running now.
     std::atomic<int> inCallback{0};
+    // Set: a close waits until no callback runs, as a back end's close joins its callback thread.
+    std::atomic<bool> closeJoinsCallbacks{false};
+    // Shared by the back ends over one device that only one stream may hold: the back end whose
+    // stream holds it; an open of another's fails as busy meanwhile.
+    std::shared_ptr<std::atomic<ScriptedBackEnd*>> holder;
 
     // One buffer of the stream's callback, as the hardware's thread would make it; false while
     // the stream does not run. The test's thread.
@@ -127,8 +132,13 @@ public:
             ++closes;
             return;
         }
+        while (closeJoinsCallbacks && inCallback.load() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         playing = false;
         setState(STREAM_CLOSED);
+        ScriptedBackEnd* self = this;
+        if (holder)
+            holder->compare_exchange_strong(self, nullptr);
         ++closes;
     }
     void startStream() override
@@ -188,6 +198,11 @@ private:
     {
         if (opensFail || !present || !inputPresent) {
             errorText_ = "The device cannot open.";
+            return FAILURE;
+        }
+        ScriptedBackEnd* none = nullptr;
+        if (holder && !holder->compare_exchange_strong(none, this) && none != this) {
+            errorText_ = "The device is busy.";
             return FAILURE;
         }
         if (chosenFrames != 0)

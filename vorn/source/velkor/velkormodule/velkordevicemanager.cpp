@@ -90,15 +90,14 @@ tresult DeviceManager::terminate()
     // The watchdog holds the streaming device between its checks: it ends before the release.
     stopWatchdog();
     std::vector<Device*> ending;
-    std::vector<Device*> held;
     {
         std::lock_guard<std::mutex> lock(control_);
         resumeOnReacquire_ = false;
         ending.swap(devices_);
         ending.insert(ending.end(), removed_.begin(), removed_.end());
         removed_.clear();
-        held.swap(held_);
     }
+    const int32_t freed = freeHeldThatStop();
     // Each stop waits, bounded, for the callbacks inside the device; a device one stays in is
     // kept (see holdDevice).
     for (Device* device : ending)
@@ -106,6 +105,17 @@ tresult DeviceManager::terminate()
             device->release();
         else
             holdDevice(device);
+    releaseHeldReferences(freed);
+    return kResultOk;
+}
+
+int32_t DeviceManager::freeHeldThatStop()
+{
+    std::vector<Device*> held;
+    {
+        std::lock_guard<std::mutex> lock(control_);
+        held.swap(held_);
+    }
     int32_t freed = 0;
     for (Device* device : held) {
         if (device->stop()) {
@@ -116,10 +126,13 @@ tresult DeviceManager::terminate()
             held_.push_back(device);
         }
     }
-    // Last: the reference a freed device kept may be the last one of this manager.
-    for (int32_t i = 0; i < freed; ++i)
+    return freed;
+}
+
+void DeviceManager::releaseHeldReferences(int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
         release();
-    return kResultOk;
 }
 
 void DeviceManager::holdDevice(Device* device)
@@ -246,6 +259,7 @@ IVelkorDevice* DeviceManager::openDevice(const char* driverName, char* error, in
         copyError(error, errorSize, std::string("No driver is named \"") + (driverName ? driverName : "") + "\".");
         return nullptr;
     }
+    releaseHeldReferences(freeHeldThatStop());
     Device* device = nullptr;
     if (driver->api < 0) {
         device = new NullDevice(*this);
@@ -258,6 +272,16 @@ IVelkorDevice* DeviceManager::openDevice(const char* driverName, char* error, in
         }
     }
     addOpenDevice(device);
+    return device;
+}
+
+IVelkorDevice* DeviceManager::openDevice(const std::string& driverName, std::unique_ptr<RtAudio> backEnd,
+                                        std::string& error)
+{
+    releaseHeldReferences(freeHeldThatStop());
+    RtDevice* device = RtDevice::open(*this, driverName, std::move(backEnd), error);
+    if (device)
+        addOpenDevice(device);
     return device;
 }
 
@@ -288,6 +312,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
     // The watchdog holds the streaming device between its checks: it ends before the release.
     if (streaming)
         stopWatchdog();
+    releaseHeldReferences(freeHeldThatStop());
     if (open->stop())
         open->release();
     else

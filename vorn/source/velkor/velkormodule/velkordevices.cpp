@@ -483,6 +483,7 @@ void RtDevice::closeStream()
     } catch (const RtAudioError&) {
         // A stream that fails to close is gone with the RtAudio object.
     }
+    closeOwed_.store(false);
 }
 
 int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigned int status, void* self)
@@ -506,6 +507,11 @@ int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigne
 bool RtDevice::shutOutCallbacks()
 {
     admitting_.store(false);
+    return callbacksLeft();
+}
+
+bool RtDevice::callbacksLeft()
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLeaveLimitMs);
     while (inside_.load() != 0) {
         if (std::chrono::steady_clock::now() >= end)
@@ -522,8 +528,11 @@ bool RtDevice::start()
     if (startStream())
         return true;
     if (isGone()) {
-        // It never starts again: its stream would hold the back end's handles for nothing.
-        closeStream();
+        // It never starts again: its stream would hold the back end's handles for nothing. A
+        // back end's close joins its callback thread, so a stream a callback is still inside (the
+        // stop's wait ran out) is left to the stop that frees the device once it has left.
+        if (inside_.load() == 0)
+            closeStream();
         markRemoved();
     }
     return false;
@@ -596,8 +605,15 @@ bool RtDevice::stop()
     } catch (const RtAudioError&) {
         failed = true;
     }
-    if (failed || countStreamErrors() != errors || isRunning())
+    // The close ends the stream for certain, but a back end's close joins its callback thread:
+    // only once no callback is inside, else the stop fails and the close is owed to the next one
+    // (the stream's state may already say stopped).
+    if (closeOwed_.load() || failed || countStreamErrors() != errors || isRunning()) {
+        closeOwed_.store(true);
+        if (!callbacksLeft())
+            return false;
         closeStream();
+    }
     if (isRunning())
         return false;
     // A back end's stop may return while its last callback still runs a buffer.

@@ -223,12 +223,14 @@ public:
     static RtDevice* open(DeviceHost& host, const std::string& driverName, std::unique_ptr<RtAudio> backEnd,
                           std::string& error);
 
-    // A start that fails on a device the back end no longer lists (unplugged) closes the stream
-    // and marks the device removed; a removed device never starts again.
+    // A start that fails on a device the back end no longer lists (unplugged) marks the device
+    // removed and closes the stream unless a callback is still inside; a removed device never
+    // starts again.
     bool start() override;
-    // A stop the back end reports as failed closes the stream, which ends it for certain; false
-    // when even that leaves it running, or when a callback is still inside the device after
-    // kLeaveLimitMs (the back end's stop may return while its last callback runs).
+    // A stop the back end reports as failed closes the stream, which ends it for certain, once no
+    // callback is inside; false when a callback is still inside the device after kLeaveLimitMs
+    // (the back end's stop may return while its last callback runs), or when even the close
+    // leaves the stream running.
     bool stop() override;
     bool isRunning() const override;
     bool supportsSampleRate(double rate) override;
@@ -256,6 +258,8 @@ private:
     // Lets no callback that begins from now on reach the engine or the channels and waits, at
     // most kLeaveLimitMs, until those inside have returned; false when one is still inside.
     bool shutOutCallbacks();
+    // Waits, at most kLeaveLimitMs, until no callback is inside the device; false when one is.
+    bool callbacksLeft();
 
     std::unique_ptr<RtAudio> audio_;
     std::vector<unsigned int> rates_;
@@ -269,6 +273,8 @@ private:
     // The callbacks inside the device now, and whether a callback that begins runs a buffer.
     std::atomic<int32_t> inside_{0};
     std::atomic<bool> admitting_{true};
+    // A stop that failed left the stream unclosed while a callback was inside.
+    std::atomic<bool> closeOwed_{false};
 };
 
 } // namespace vorn::velkormodule

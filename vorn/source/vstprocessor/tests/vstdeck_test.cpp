@@ -667,7 +667,7 @@ TEST(VstDeck, TheStudiosSuspensionHoldsTheEnginesBlocksUntilItResumes)
     EXPECT_FALSE(setup.root->isStopped());
 }
 
-// A refused rate: AHardwareRateNotTakenIsSaidAndTheEnginePlaysOn.
+// A refused rate: AHardwareRateNotTakenIsSaidAtTheNextIdleAndTheEnginePlaysOn.
 TEST(VstDeck, RefusedBlockSizeKeepsTheEnginePlaying)
 {
     EngineSetup setup;

@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -514,6 +515,7 @@ int64_t VstDeck::notify(FMessage* message)
             if (FNode* channel = mixer_->getChannelOfKind(1, i))
                 channel->notify(message);
         reportRecordFailures();
+        reportHardwareRateNotTaken();
         idleRecordSpace(tickMs());
         writePendingPerformanceReport();
         // A reopening owed since a close gave up on a thread inside the graph is tried again
@@ -791,7 +793,9 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
             if (!root_->closeGraph())
                 return;
         }
-        hardwareRefused = !driver->setSampleRate(rate, pull);
+        // Without a device nothing was refused: the rate waits for the device that opens.
+        PVelkorDevice* device = driver->getCurrentDevice();
+        hardwareRefused = !driver->setSampleRate(rate, pull) && device && device->getDriverDevice();
         if (root_)
             root_->reopenGraph();
         hardwareAsked = true;
@@ -826,18 +830,26 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
     }
     changed(kMsgSampleRateHandled);
     if (hardwareRefused)
-        reportHardwareRateNotTaken(rate, pull);
+        noteHardwareRateNotTaken(rate, pull);
 }
 
-void VstDeck::reportHardwareRateNotTaken(double rate, double pull) const
+void VstDeck::noteHardwareRateNotTaken(double rate, double pull)
 {
     std::string warning;
     if (!checkSampleRate(rate, true, &warning))
         checkPullFactor(pull, true, &warning);
-    if (warning.empty())
+    if (!warning.empty())
+        rateWarning_ = std::move(warning);
+}
+
+void VstDeck::reportHardwareRateNotTaken()
+{
+    if (rateWarning_.empty())
         return;
+    // Taken before the alert runs: its modal loop delivers idles to this device again.
     String text;
-    text.assignUtf8(warning.c_str());
+    text.assignUtf8(rateWarning_.c_str());
+    rateWarning_.clear();
     showAlert(UTranslator::translateText(text.text16()), kAlertWarning);
 }
 

@@ -450,9 +450,13 @@ private:
     // hardware's rate or runs at its own. Announces kMsgSampleRateHandled.
     void applySampleRateChange();
     void applyProjectSampleRate();
-    // The alert of a hardware rate not taken: the rate check's warning against the hardware,
-    // else the pull factor check's; nothing when neither warns.
-    void reportHardwareRateNotTaken(double rate, double pull) const;
+    // A hardware rate not taken: the rate check's warning against the hardware, else the pull
+    // factor check's, is kept for the next idle (nothing when neither warns). The refusal comes
+    // inside callers' locks (the driver's selection holds the transport's task lock), where a
+    // modal alert would block the threads that need them.
+    void noteHardwareRateNotTaken(double rate, double pull);
+    // The alert of the warning kept by noteHardwareRateNotTaken, if any. GUI thread, at idle.
+    void reportHardwareRateNotTaken();
 
     VstProcessRoot* root_ = nullptr;
     VSTRecorder* recorder_ = nullptr;
@@ -493,6 +497,8 @@ private:
     // Registered with the GUI controller for "Idle" while active.
     bool idleClient_ = false;
     std::string lastDriverError_;
+    // The warning of the last hardware rate not taken, shown at the next idle.
+    std::string rateWarning_;
 };
 
 } // namespace vorn

@@ -303,13 +303,13 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
         transport->setState(kTransportOffline);
 
     root->requestRebuild();
-    if (offline)
-        root->setOfflineMode(true);
+    // A thread that stays inside the graph keeps the engine out of the offline mode: the run fails.
+    const bool modeTaken = !offline || root->setOfflineMode(true);
     runIdle();
     root->requestRestart();
     root->processPendingRestarts();
     // A root that another caller keeps stopped renders nothing: no success with an empty file.
-    bool success = !root->isStopped();
+    bool success = modeTaken && !root->isStopped();
 
     double startSeconds = start.getSeconds() - kPreRollSeconds;
     // An overload before this time falls into the pre-roll and is ignored.

@@ -1096,19 +1096,27 @@ void VstProcessRoot::runLatencyPass(const std::vector<VstProcessUnit*>& topUnits
     graphChanged_ = false;
 }
 
-void VstProcessRoot::setOfflineMode(bool on)
+bool VstProcessRoot::setOfflineMode(bool on)
 {
     if (on == offline_.load())
-        return;
+        return true;
     // The plug-ins are set up again for the mode only once no block runs them and they have
-    // stopped processing.
-    stopProcessing();
-    waitForOrderLeft();
+    // stopped processing. A thread that stays inside keeps the mode as it is, and the stop stays
+    // owed as a restart, which runs the order again once the thread has left.
+    if (!stopUntilOrderLeft()) {
+        std::fprintf(stderr,
+                     "Vorn: a processing thread has not left the order %d ms after the stop; the offline mode stays "
+                     "as it was.\n",
+                     leaveLimitMs_);
+        requestRestart();
+        return false;
+    }
     if (VSTRecorder* recorder = VSTRecorder::instance())
         recorder->setOfflineRendering(on);
     offline_.store(on);
     setProcessMode(on ? kVstProcessOffline : kVstProcessRealtime);
     requestRestart();
+    return true;
 }
 
 bool VstProcessRoot::processOffline()

@@ -269,9 +269,10 @@ public:
     // Whether the driver front end is processing: only then does a stop wait for the driver.
     void setDriverProcessing(bool processing) { driverProcessing_.store(processing); }
     // Offline mode: blocks come from processOffline instead of the driver. Stops processing and
-    // waits until no thread runs the order (waitForOrderLeft) before the children take the mode.
-    // Control thread.
-    void setOfflineMode(bool on);
+    // looks whether no thread runs the order (stopUntilOrderLeft) before the children take the
+    // mode; false, with the mode as it was, a restart owed and the failure on the error output,
+    // while a thread stays inside past the leave limit. Control thread.
+    bool setOfflineMode(bool on);
     bool isOffline() const { return offline_.load(); }
     // One offline block of blockFrames (1024 when not positive) samples; false, with the
     // position kept, while processing is stopped or stalled (nothing rendered), and when a worker

@@ -667,7 +667,7 @@ TEST(VstDeck, TheStudiosSuspensionHoldsTheEnginesBlocksUntilItResumes)
     EXPECT_FALSE(setup.root->isStopped());
 }
 
-// A refused rate: AHardwareRateNotTakenIsSaidAndTheEnginePlaysOn.
+// A refused rate: AHardwareRateNotTakenIsSaidAtTheNextIdleAndTheEnginePlaysOn.
 TEST(VstDeck, RefusedBlockSizeKeepsTheEnginePlaying)
 {
     EngineSetup setup;
@@ -923,9 +923,10 @@ private:
 };
 
 // A rate the hardware does not take: the engine runs the project at it, the graph plays on at
-// the hardware's, and the user is told with the rate check's warning against the hardware; a
-// rate the hardware takes says nothing.
-TEST_F(VstDeckRateQuestion, AHardwareRateNotTakenIsSaidAndTheEnginePlaysOn)
+// the hardware's, and the user is told with the rate check's warning against the hardware at the
+// next idle, not inside the call, whose caller may hold locks other threads need (the driver's
+// selection holds the transport's); a rate the hardware takes says nothing.
+TEST_F(VstDeckRateQuestion, AHardwareRateNotTakenIsSaidAtTheNextIdleAndTheEnginePlaysOn)
 {
     EngineSetup setup;
     ASSERT_NE(setup.hardware, nullptr);
@@ -935,8 +936,13 @@ TEST_F(VstDeckRateQuestion, AHardwareRateNotTakenIsSaidAndTheEnginePlaysOn)
     EXPECT_EQ(setup.manager->getSampleRate(), 44100.0);
     EXPECT_EQ(setup.root->getSampleRate(), 44100.0);
     EXPECT_EQ(setup.deck->getSampleRate(), 12345.0);
+    EXPECT_TRUE(reader->messages.empty()) << "the alert ran inside the call";
+    FMessage idle("Idle");
+    setup.deck->notify(&idle);
     ASSERT_EQ(reader->messages.size(), 1u);
     EXPECT_EQ(reader->messages[0], "Warning: Sample rate is not supported by the audio hardware.");
+    setup.deck->notify(&idle);
+    EXPECT_EQ(reader->messages.size(), 1u) << "a refusal is said once";
     const int64_t blocks = setup.unit->blocks.load();
     EXPECT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > blocks + 4; }));
     std::vector<float> played;
@@ -944,7 +950,31 @@ TEST_F(VstDeckRateQuestion, AHardwareRateNotTakenIsSaidAndTheEnginePlaysOn)
     EXPECT_GT(checkContinuousTone(played), 1500);
     setup.deck->setSampleRate(48000.0, 1.0, true);
     EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
+    setup.deck->notify(&idle);
     EXPECT_EQ(reader->messages.size(), 1u) << "a rate taken is not said";
+}
+
+// Without a device nothing refuses a rate or pull factor: the engine takes it and no alert comes.
+TEST_F(VstDeckRateQuestion, NoDeviceRefusesNoRate)
+{
+    VelkorComponent component;
+    auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+    ASSERT_EQ(manager->getCurrentDevice(), nullptr);
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    auto reader = IPtr<AlertReader>::adopt(new AlertReader(display()));
+    const struct
+    {
+        double rate;
+        double pull;
+    } cases[] = {{44100.0, 0.999}, {48000.0, 1.0}, {12345.0, 1.001}};
+    FMessage idle("Idle");
+    for (const auto& c : cases) {
+        deck->setSampleRate(c.rate, c.pull, true);
+        deck->notify(&idle);
+        EXPECT_EQ(deck->getSampleRate(), c.rate);
+        EXPECT_EQ(deck->getPullFactor(), c.pull);
+    }
+    EXPECT_TRUE(reader->messages.empty()) << reader->messages.front();
 }
 
 TEST_F(VstDeckRateQuestion, TheQuestionShowsBothRatesAndPullFactors)

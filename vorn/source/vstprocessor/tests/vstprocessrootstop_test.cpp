@@ -206,21 +206,6 @@ TEST(VstProcessRootStop, ARemovalUnderAStopThatDidNotLeaveTheOrderWaitsUntilItHa
     root->stopProcessing();
 }
 
-// Lets the held block go once a stop has given up waiting for it, and then once the change
-// under test has done what it does (seen) or, for a change that waits, after a while.
-std::thread letGoAfterTheStopGaveUp(VstProcessRoot& root, HeldUnit& unit, std::function<bool()> seen)
-{
-    return std::thread([&root, &unit, seen = std::move(seen)] {
-        const auto limit = Clock::now() + std::chrono::seconds(5);
-        while (root.hasLeftOrder() && Clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const auto waited = Clock::now() + std::chrono::milliseconds(300);
-        while (!seen() && Clock::now() < waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        unit.letGo();
-    });
-}
-
 // A gain plug-in that logs its switching and set-up calls, each with whether the held unit had a
 // block inside it at the time.
 class LoggingGain : public VstPlugGain
@@ -299,10 +284,11 @@ struct LoggedPluginGraph
     IPtr<VstOpEffect> effect = IPtr<VstOpEffect>::adopt(new VstOpEffect("Gain"));
 };
 
-// A change of mode whose stop found a block inside past the leave limit waits until the block
-// has left: the plug-in is told to stop processing before it is switched off and set up again,
-// and nothing reaches it while the block is inside.
-TEST(VstProcessRootStop, AChangeThatReconfiguresThePluginsWaitsUntilTheBlockHasLeft)
+// The offline switch while a block stays inside past the leave limit gives up rather than hang
+// its caller (an export's start): it says so, keeps the mode, nothing reaches the plug-in, and
+// the restart owed keeps processing stopped until the block has left. Then the switch goes
+// through: the plug-in is told to stop processing before it is switched off and set up again.
+TEST(VstProcessRootStop, OfflineSwitchGivesUpOnABlockThatStaysInside)
 {
     LoggedPluginGraph graph;
     ASSERT_FALSE(graph.root->isStopped());
@@ -311,23 +297,45 @@ TEST(VstProcessRootStop, AChangeThatReconfiguresThePluginsWaitsUntilTheBlockHasL
     std::thread block([&] { graph.root->processBuffer(0, 0); });
     ASSERT_TRUE(graph.unit->waitUntilInside());
 
-    std::thread opener = letGoAfterTheStopGaveUp(*graph.root, *graph.unit, [&] { return graph.plugin->hasCalls(); });
+    // Lets the block go after a minute at most, should the switch wait for it.
+    std::atomic<bool> done{false};
+    std::thread opener([&] {
+        for (int32_t i = 0; i < 600 && !done.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        graph.unit->letGo();
+    });
     ::testing::internal::CaptureStderr();
-    graph.root->setOfflineMode(true);
+    const bool changed = graph.root->setOfflineMode(true);
     const std::string reported = ::testing::internal::GetCapturedStderr();
     const bool insideAtReturn = graph.unit->isInside();
+    graph.root->processPendingRestarts();
+    const bool owedWhileInside = graph.root->isRestartOwed() && graph.root->isStopped();
+    const bool calledWhileInside = graph.plugin->hasCalls();
+    done.store(true);
     opener.join();
     block.join();
 
-    EXPECT_FALSE(insideAtReturn);
+    EXPECT_TRUE(insideAtReturn) << "the switch waited for the block";
+    EXPECT_FALSE(changed);
+    EXPECT_NE(reported.find("the offline mode stays as it was"), std::string::npos) << reported;
+    EXPECT_FALSE(graph.root->isOffline());
+    EXPECT_TRUE(owedWhileInside);
+    EXPECT_FALSE(calledWhileInside);
+    // The block has left: the restart owed runs the order again, and the switch goes through.
+    EXPECT_TRUE(graph.root->pollOrderLeft());
+    graph.root->processPendingRestarts();
+    ASSERT_FALSE(graph.root->isStopped());
+    EXPECT_EQ(graph.root->getPendingRestarts(), 0);
+    graph.plugin->takeCalls();
+    EXPECT_TRUE(graph.root->setOfflineMode(true));
+    EXPECT_TRUE(graph.root->isOffline());
     std::vector<std::string> names;
-    for (const LoggingGain::Call& call : graph.plugin->takeCalls()) {
+    for (const LoggingGain::Call& call : graph.plugin->takeCalls())
         names.push_back(call.name);
-        EXPECT_FALSE(call.blockInside) << call.name;
-    }
     EXPECT_EQ(names, (std::vector<std::string>{"not processing", "inactive", "setup", "active"}));
-    EXPECT_TRUE(graph.root->hasLeftOrder());
-    EXPECT_NE(reported.find("the change waits for it"), std::string::npos) << reported;
+    graph.root->processPendingRestarts();
+    EXPECT_TRUE(graph.root->processOffline());
+    EXPECT_EQ(graph.unit->processCount.load(), 2);
 }
 
 // Closing the graph while a block stays inside past the leave limit (a unit that does not

@@ -223,6 +223,14 @@ inline bool waitForRecordedBlocks(const RecordingBus& bus, int32_t more)
     return true;
 }
 
+// The same samples to the bit, the first that differs named.
+inline void expectSameSamples(const std::vector<float>& expected, const std::vector<float>& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(expected[i], actual[i]) << "sample " << i;
+}
+
 class ChannelGraphTest : public ::testing::Test
 {
 protected:

@@ -404,9 +404,7 @@ TEST_F(VstProcessChannelTest, WorkersRenderTheSameBitsWithoutAllocating)
     };
     const std::vector<float> single = render({});
     const std::vector<float> spread = render(someWorkers());
-    ASSERT_EQ(single.size(), spread.size());
-    for (size_t i = 0; i < single.size(); ++i)
-        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+    ASSERT_NO_FATAL_FAILURE(testing::expectSameSamples(single, spread));
     EXPECT_NE(single[kFrames * 2 * 6 + 7], 0.0f);
 }
 

@@ -520,9 +520,7 @@ TEST_F(ChannelSendsTest, WorkersRenderTheSameBitsWhileSendsChangeWithoutAllocati
     };
     const std::vector<float> single = render({});
     const std::vector<float> spread = render(someWorkers());
-    ASSERT_EQ(single.size(), spread.size());
-    for (size_t i = 0; i < single.size(); ++i)
-        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+    ASSERT_NO_FATAL_FAILURE(testing::expectSameSamples(single, spread));
     // The sends and the direct output carried sound once switched on.
     const size_t block = size_t(3 * 2 * kChannelFrames);
     EXPECT_NE(single[10 * block + 2 * kChannelFrames + 5], 0.0f);

@@ -225,9 +225,7 @@ TEST_F(ChannelSteadyTest, ChannelsPlayingTheirRecordsRenderTheSameBitsOnWorkersW
     };
     const std::vector<float> single = render({});
     const std::vector<float> spread = render(someWorkers());
-    ASSERT_EQ(single.size(), spread.size());
-    for (size_t i = 0; i < single.size(); ++i)
-        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+    ASSERT_NO_FATAL_FAILURE(testing::expectSameSamples(single, spread));
 }
 
 TEST_F(ChannelSteadyTest, OfflineBlocksOfChannelsPlayingTheirRecordsGiveTheBitsOfRealTimeOnes)
@@ -266,9 +264,7 @@ TEST_F(ChannelSteadyTest, OfflineBlocksOfChannelsPlayingTheirRecordsGiveTheBitsO
     };
     const std::vector<float> realTime = render(false);
     const std::vector<float> offline = render(true);
-    ASSERT_EQ(realTime.size(), offline.size());
-    for (size_t i = 0; i < realTime.size(); ++i)
-        ASSERT_EQ(realTime[i], offline[i]) << "sample " << i;
+    ASSERT_NO_FATAL_FAILURE(testing::expectSameSamples(realTime, offline));
 }
 
 TEST_F(ChannelSteadyTest, BlocksReplayingTheRecordGiveTheBitsOfTheFullPath)

@@ -179,9 +179,7 @@ TEST_F(ControlChannelTest, ListenersOnWorkersGiveTheSameBitsWithoutAllocating)
     };
     const std::vector<float> single = render({});
     const std::vector<float> spread = render(someWorkers());
-    ASSERT_EQ(single.size(), spread.size());
-    for (size_t i = 0; i < single.size(); ++i)
-        ASSERT_EQ(single[i], spread[i]) << "sample " << i;
+    ASSERT_NO_FATAL_FAILURE(testing::expectSameSamples(single, spread));
     // The listeners reach the room: the output is not the room's own sine alone.
     const size_t at = size_t(4 * 2 * kChannelFrames + 9);
     EXPECT_GT(std::abs(single[at] - sineSample(4 * kChannelFrames + 9, 0)), 1e-3f);

@@ -607,10 +607,11 @@ bool RtDevice::stop()
     }
     // The close ends the stream for certain, but a back end's close joins its callback thread:
     // only once no callback is inside, else the stop fails and the close is owed to the next one
-    // (the stream's state may already say stopped).
+    // (the stream's state may already say stopped). Callbacks are shut out first: a hardware
+    // that still plays must not run the engine through a device no longer open.
     if (closeOwed_.load() || failed || countStreamErrors() != errors || isRunning()) {
         closeOwed_.store(true);
-        if (!callbacksLeft())
+        if (!shutOutCallbacks())
             return false;
         closeStream();
     }

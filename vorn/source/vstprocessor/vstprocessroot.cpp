@@ -849,8 +849,11 @@ bool VstProcessRoot::lagsTimer() const
     const int64_t upTo = processedUpTo_.load();
     if (processedSeq_.load() != published)
         return false;
-    // Blocks of an earlier run say nothing of this one, which lags once its clock has gone a
+    // A block of a later run than the one read (a locate between the two reads) is in step with
+    // it. Blocks of an earlier run say nothing of this one, which lags once its clock has gone a
     // block past its start with no block of its own.
+    if (blockRun > run.count)
+        return false;
     if (blockRun != run.count)
         return run.position - run.start >= timerBlockFrames_.load(std::memory_order_relaxed);
     return upTo < run.position;
@@ -1006,6 +1009,10 @@ void VstProcessRoot::restart()
         return;
     }
     restartOwed_ = false;
+    if (realTimeOwed_) {
+        realTimeOwed_ = false;
+        applyOfflineMode(false);
+    }
     releaseOrder();
     std::vector<VstProcessUnit*> topUnits;
     for (int32_t i = 0; i < countChildren(); ++i) {
@@ -1098,25 +1105,33 @@ void VstProcessRoot::runLatencyPass(const std::vector<VstProcessUnit*>& topUnits
 
 bool VstProcessRoot::setOfflineMode(bool on)
 {
+    realTimeOwed_ = false;
     if (on == offline_.load())
         return true;
     // The plug-ins are set up again for the mode only once no block runs them and they have
     // stopped processing. A thread that stays inside keeps the mode as it is, and the stop stays
-    // owed as a restart, which runs the order again once the thread has left.
+    // owed as a restart, which runs the order again once the thread has left. A way back to real
+    // time that gave up is owed too: the restart takes it, or the driver's blocks stay turned away.
     if (!stopUntilOrderLeft()) {
         std::fprintf(stderr,
                      "Vorn: a processing thread has not left the order %d ms after the stop; the offline mode stays "
                      "as it was.\n",
                      leaveLimitMs_);
+        realTimeOwed_ = !on;
         requestRestart();
         return false;
     }
+    applyOfflineMode(on);
+    requestRestart();
+    return true;
+}
+
+void VstProcessRoot::applyOfflineMode(bool on)
+{
     if (VSTRecorder* recorder = VSTRecorder::instance())
         recorder->setOfflineRendering(on);
     offline_.store(on);
     setProcessMode(on ? kVstProcessOffline : kVstProcessRealtime);
-    requestRestart();
-    return true;
 }
 
 bool VstProcessRoot::processOffline()

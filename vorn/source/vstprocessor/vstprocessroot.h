@@ -271,7 +271,8 @@ public:
     // Offline mode: blocks come from processOffline instead of the driver. Stops processing and
     // looks whether no thread runs the order (stopUntilOrderLeft) before the children take the
     // mode; false, with the mode as it was, a restart owed and the failure on the error output,
-    // while a thread stays inside past the leave limit. Control thread.
+    // while a thread stays inside past the leave limit; a way back to real time that gave up is
+    // taken by the restart that runs once the thread has left. Control thread.
     bool setOfflineMode(bool on);
     bool isOffline() const { return offline_.load(); }
     // One offline block of blockFrames (1024 when not positive) samples; false, with the
@@ -392,6 +393,8 @@ protected:
     ~VstProcessRoot() override;
 
     void restart();
+    // The recorder, the flag and the plug-ins take the mode; only with no thread in the order.
+    void applyOfflineMode(bool on);
     void runLatencyPass(const std::vector<VstProcessUnit*>& topUnits);
 
     void setStopped(bool stopped) { stopped_.store(stopped); }
@@ -521,6 +524,8 @@ protected:
     int32_t graphClosed_ = 0;
     bool reopenOwed_ = false;
     bool restartOwed_ = false;
+    // A switch back to real time that gave up on a thread inside, taken by the next restart.
+    bool realTimeOwed_ = false;
     int64_t restarts_ = 0;
 };
 

@@ -338,6 +338,36 @@ TEST(VstProcessRootStop, OfflineSwitchGivesUpOnABlockThatStaysInside)
     EXPECT_EQ(graph.unit->processCount.load(), 2);
 }
 
+// The way back to real time after an offline run (an export's end) while an offline block stays
+// inside: it gives up and keeps the mode, and the restart that runs once the block has left
+// takes it, so that the driver's blocks are not turned away for good.
+TEST(VstProcessRootStop, AWayBackToRealTimeThatGaveUpIsTakenOnceTheBlockHasLeft)
+{
+    LoggedPluginGraph graph;
+    ASSERT_TRUE(graph.root->setOfflineMode(true));
+    graph.root->processPendingRestarts();
+    ASSERT_FALSE(graph.root->isStopped());
+    std::thread block([&] { graph.root->processOffline(); });
+    ASSERT_TRUE(graph.unit->waitUntilInside());
+
+    ::testing::internal::CaptureStderr();
+    const bool changed = graph.root->setOfflineMode(false);
+    ::testing::internal::GetCapturedStderr();
+    graph.root->processPendingRestarts();
+    const bool offlineWhileInside = graph.root->isOffline();
+    graph.unit->letGo();
+    block.join();
+
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(offlineWhileInside) << "the mode stays while the block is inside";
+    EXPECT_TRUE(graph.root->pollOrderLeft());
+    graph.root->processPendingRestarts();
+    ASSERT_FALSE(graph.root->isStopped());
+    EXPECT_FALSE(graph.root->isOffline()) << "the restart took the owed way back";
+    graph.root->processBuffer(0, 0);
+    EXPECT_EQ(graph.unit->processCount.load(), 2) << "a driver block runs again";
+}
+
 // Closing the graph while a block stays inside past the leave limit (a unit that does not
 // return) gives up rather than hang its caller: the graph stays open, nothing reaches the
 // plug-in, and processing stays stopped until the block has left and a close and reopening

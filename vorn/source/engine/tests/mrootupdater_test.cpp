@@ -210,6 +210,7 @@ TEST_F(RootUpdaterTest, ATempoChangedDuringADragRedoesTheTickTracksPlaybackOnceT
         SCOPED_TRACE(suspendedAtEnd);
         IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
         CountingTrack* track = addCountingTrack(root.get(), true);
+        CountingTrack* other = addCountingTrack(root.get(), false);
         ASSERT_TRUE(root->activate());
         idle();
         track->invalidations = 0;
@@ -228,7 +229,8 @@ TEST_F(RootUpdaterTest, ATempoChangedDuringADragRedoesTheTickTracksPlaybackOnceT
             idle();
         }
         EXPECT_EQ(track->invalidations, 1);
-        // The owed pass was done once.
+        // The owed pass was done once: the next pass, for another track's edit, owes it no more.
+        other->getListNode()->addEvent(test::makeLeaf(1.0));
         idle();
         EXPECT_EQ(track->invalidations, 1);
     }

@@ -40,7 +40,13 @@ bool AudioFileHandler::finishHeader(FStream& stream, int64_t frames)
     if (pad != 0 && !writeAt(stream, dataOffset_ + dataBytes, &zero, 1))
         return false;
     const int64_t end = dataOffset_ + dataBytes + pad;
-    return writeWordAt(stream, 4, uint32_t(end - 8)) && writeSizes(stream, frames, dataBytes) &&
+    return closeHeader(stream, uint32_t(end - 8), frames, dataBytes, end);
+}
+
+bool AudioFileHandler::closeHeader(FStream& stream, uint32_t outerSize, int64_t frames, int64_t dataBytes,
+                                   int64_t end)
+{
+    return writeWordAt(stream, 4, outerSize) && writeSizes(stream, frames, dataBytes) &&
            rewriteBroadcastChunk(stream) && stream.seek(end, FStreamer::kSeekSet) == end;
 }
 

@@ -146,6 +146,9 @@ protected:
     void readBroadcastChunk(FStream& stream, int64_t body, int64_t size);
     // Rewrites the noted broadcast body with the format's values; true without one.
     bool rewriteBroadcastChunk(FStream& stream) const;
+    // The last of finishing a header: the outer size field (at byte 4), the sizes, the broadcast
+    // body, and the stream left at end; false when a write or the seek fails.
+    bool closeHeader(FStream& stream, uint32_t outerSize, int64_t frames, int64_t dataBytes, int64_t end);
     // A 32-bit field in the handler's byte order; false when the seek or write fails.
     bool writeWordAt(FStream& stream, int64_t position, uint32_t value) const;
 

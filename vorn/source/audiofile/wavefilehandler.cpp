@@ -237,8 +237,7 @@ bool WaveFileHandler::finishHeader(FStream& stream, int64_t frames)
         return false;
     // No pad byte follows: the file's length counts the frames.
     const int64_t end = dataOffset_ + frames * format_.getFrameSize();
-    return writeWordAt(stream, 4, uint32_t(dataOffset_ - 8)) && writeSizes(stream, 0, 0) &&
-           rewriteBroadcastChunk(stream) && stream.seek(end, FStreamer::kSeekSet) == end;
+    return closeHeader(stream, uint32_t(dataOffset_ - 8), 0, 0, end);
 }
 
 bool WaveFileHandler::writeSizes(FStream& stream, int64_t frames, int64_t dataBytes)

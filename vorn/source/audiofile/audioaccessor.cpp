@@ -1,5 +1,6 @@
 // AudioAccessor: opening the access stream, and reading with the conversion to engine floats.
 #include "audiofile/audioaccessor.h"
+#include "audiofile/audiofilehandler.h"
 
 #include "audio/primitives/intfloatconverter.h"
 #include "audio/streams/audiostream.h"
@@ -28,9 +29,7 @@ void readFloat64(const void* in, float* out, int32_t samples, bool bigEndian)
 {
     const auto* bytes = static_cast<const uint8_t*>(in);
     for (int32_t i = 0; i < samples; ++i) {
-        uint64_t bits = 0;
-        for (int32_t b = 0; b < 8; ++b)
-            bits |= uint64_t(bytes[size_t(i) * 8 + size_t(b)]) << (bigEndian ? 56 - 8 * b : 8 * b);
+        const uint64_t bits = AudioFileHandler::get64(bytes + size_t(i) * 8, bigEndian);
         double value = 0.0;
         std::memcpy(&value, &bits, 8);
         const double limit = std::numeric_limits<float>::max();

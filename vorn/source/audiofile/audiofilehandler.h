@@ -84,6 +84,14 @@ public:
     // without such a chunk they are not kept.
     void setBroadcast(const BroadcastInfo& info);
 
+    // Unsigned integers of 2, 4 and 8 bytes in the byte order asked for, and back.
+    static uint32_t get16(const uint8_t* bytes, bool bigEndian);
+    static uint32_t get32(const uint8_t* bytes, bool bigEndian);
+    static uint64_t get64(const uint8_t* bytes, bool bigEndian);
+    static void put16(uint8_t* bytes, uint32_t value, bool bigEndian);
+    static void put32(uint8_t* bytes, uint32_t value, bool bigEndian);
+    static void put64(uint8_t* bytes, uint64_t value, bool bigEndian);
+
 protected:
     // Headers, metadata and padding chunks are a handful in any real file: a walk over more
     // is over bytes that are no chunk chain.
@@ -165,13 +173,6 @@ protected:
     static int64_t framesHeld(int64_t length, int64_t dataOffset, int32_t frameSize, int64_t declared, bool followed);
     // A sample rate and channel count a reader accepts and a writer stores.
     static bool isPlausible(double sampleRate, int64_t channels);
-    // Unsigned integers of 2, 4 and 8 bytes in the byte order asked for, and back.
-    static uint32_t get16(const uint8_t* bytes, bool bigEndian);
-    static uint32_t get32(const uint8_t* bytes, bool bigEndian);
-    static uint64_t get64(const uint8_t* bytes, bool bigEndian);
-    static void put16(uint8_t* bytes, uint32_t value, bool bigEndian);
-    static void put32(uint8_t* bytes, uint32_t value, bool bigEndian);
-    static void put64(uint8_t* bytes, uint64_t value, bool bigEndian);
     static bool isIdentifier(const uint8_t* bytes, const char* identifier);
     // Whether the four bytes can name a chunk: each a printable character.
     static bool isChunkName(const uint8_t* bytes);

@@ -70,7 +70,9 @@ public:
     bool recordIntoAction(GAction* action, const char16_t* title);
     // Performs the collected commands outside the history; the macro stays held. True. The
     // queued view of a later overwrite then reads the lists as they are and the commands
-    // collected after this call.
+    // collected after this call. What it performed is done: a later finish (executeNow again
+    // among them) takes only the commands collected since, and commit and recordIntoAction
+    // release the performed ones with the macro.
     bool executeNow();
 
     // Inserts the track (the step owns it until it is in the tree) in front of the index, or at
@@ -162,6 +164,9 @@ private:
     void indexQueuedChange(MCommand* command);
     // Appends a non-empty post macro to the main macro and drops it.
     void flushPostMacro();
+    // Appends the post macro, then leaves in the main macro only the commands collected since
+    // executeNow (the performed ones released); the main macro, null when nothing is left.
+    MMacroCommand* unperformedMacro();
     // Releases the main macro.
     void dropMainMacro();
 
@@ -188,6 +193,8 @@ private:
     // indexedCommands_ commands (less those executeNow performed).
     std::unordered_map<const MDataNode*, std::vector<QueuedChange>> queuedChanges_;
     int32_t indexedCommands_ = 0;
+    // The main macro's first commands, which executeNow performed.
+    int32_t performedCommands_ = 0;
     std::vector<const MContext*> contexts_;
 };
 

@@ -18,13 +18,15 @@ namespace vorn {
 
 namespace {
 
-// The point at the index; null for another event a damaged file put into the list, which the
+// The event as a point; null for another event a damaged file put into the list, which the
 // operations pass over.
-MParamEvent* pointAt(const MListNode* list, int32_t index)
+MParamEvent* asPoint(MEvent* event)
 {
-    MEvent* event = list->eventAt(index);
     return event && event->isTypeOf("MParamEvent", true) ? static_cast<MParamEvent*>(event) : nullptr;
 }
+
+// The point at the index, as asPoint.
+MParamEvent* pointAt(const MListNode* list, int32_t index) { return asPoint(list->eventAt(index)); }
 
 // The lane's value at the position between the two points by its curve mode: the earlier value
 // in the step mode, else the line through both.
@@ -97,11 +99,12 @@ bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane, con
 bool MAutomationTrackEditMethods::insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range,
                                              bool checkOnly, bool, MAccessor*) const
 {
-    return shiftForInsertedTime(preparer, ctx, range.seconds, checkOnly, true);
+    return shiftForInsertedTime(preparer, ctx, range.seconds, checkOnly, true, false);
 }
 
 bool MAutomationTrackEditMethods::shiftForInsertedTime(MCommandPreparer& preparer, const MContext& ctx,
-                                                       const MRange& range, bool checkOnly, bool keepFlat) const
+                                                       const MRange& range, bool checkOnly, bool keepFlat,
+                                                       bool queued) const
 {
     const double s = range.start;
     MAutomationTrackEvent* lane = range.end > s ? editableLane(ctx) : nullptr;
@@ -111,13 +114,21 @@ bool MAutomationTrackEditMethods::shiftForInsertedTime(MCommandPreparer& prepare
     const double tolerance = automationTimeTolerance(list);
     const double d = ctx.absoluteToLocal(s);
     const double e = ctx.absoluteToLocal(range.end);
+    std::vector<MCommandPreparer::QueuedEvent> events;
+    if (queued) {
+        events = preparer.queuedStarts(list);
+    } else {
+        events.reserve(size_t(list->countEvents()));
+        for (int32_t i = 0; i < list->countEvents(); ++i)
+            events.push_back({list->eventAt(i), list->eventAt(i)->getStart()});
+    }
     MParamEvent* startPoint = nullptr;
     bool moved = false;
-    for (int32_t i = 0; i < list->countEvents(); ++i) {
-        MParamEvent* point = pointAt(list, i);
+    for (const MCommandPreparer::QueuedEvent& queuedPoint : events) {
+        MParamEvent* point = asPoint(queuedPoint.event);
         if (!point || !point->canDelete())
             continue;
-        const double m = point->getStart();
+        const double m = queuedPoint.start;
         if (coincide(m, d, tolerance))
             startPoint = point;
         if (d < m || point == startPoint) {
@@ -394,7 +405,7 @@ bool MAutomationTrackEditMethods::pasteRange(MCommandPreparer& preparer, const M
         return false;
     // The pasted points fill the inserted time: no flat stretch is left there for them.
     if (flags & kPasteInsertTime)
-        shiftForInsertedTime(preparer, ctx, range.seconds, false, false);
+        shiftForInsertedTime(preparer, ctx, range.seconds, false, false, true);
     // A lane made for the paste in a track not yet in the project has no root of its own: the
     // context's is the project the points go into.
     MEvent* project = lane->getRoot() ? lane->getRoot() : ctx.getRoot();

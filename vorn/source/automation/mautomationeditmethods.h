@@ -19,8 +19,9 @@ class MParamEvent;
 // deletion, range deletion and range copy decide from the points as they are before the action.
 // A paste that overwrites (pasteRange without kPasteInsertTime) goes through the preparer's
 // replaceAutomationRange instead, which takes the lane as the commands queued so far leave it,
-// so that a second paste over one range in one action overwrites what the first one left.
-// GUI thread only.
+// so that a second paste over one range in one action overwrites what the first one left; a
+// paste that inserts time moves the points where the queued commands leave them, the first
+// paste's among them. GUI thread only.
 class MAutomationTrackEditMethods : public MEditMethods
 {
 public:
@@ -117,8 +118,10 @@ public:
 
 private:
     // insertTime's moves; keepFlat adds the points that hold the curve across the inserted time.
+    // With queued the points are taken where the commands collected so far leave them
+    // (MCommandPreparer::queuedStarts), else as they are.
     bool shiftForInsertedTime(MCommandPreparer& preparer, const MContext& ctx, const MRange& range, bool checkOnly,
-                              bool keepFlat) const;
+                              bool keepFlat, bool queued) const;
 };
 
 } // namespace vorn

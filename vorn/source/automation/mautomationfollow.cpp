@@ -8,11 +8,13 @@
 #include "engine/mcontext.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mmoveinsidecommand.h"
 #include "engine/mtransfermatrix.h"
 #include "engine/mtransfertrack.h"
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -58,20 +60,19 @@ void MCommandPreparer::indexQueuedChange(MCommand* command)
     } else if (command->isTypeOf("MInsertCommand", true)) {
         auto* insert = static_cast<MInsertCommand*>(command);
         if (insert->getEvent())
-            queuedChanges_[insert->getNode()].push_back({insert->getEvent(), true});
+            queuedChanges_[insert->getNode()].push_back({insert->getEvent(), QueuedChange::kInsert, 0.0});
     } else if (command->isTypeOf("MRemoveCommand", true)) {
         auto* remove = static_cast<MRemoveCommand*>(command);
-        queuedChanges_[remove->getNode()].push_back({remove->getEvent(), false});
+        queuedChanges_[remove->getNode()].push_back({remove->getEvent(), QueuedChange::kRemove, 0.0});
+    } else if (command->isTypeOf("MMoveInsideCommand", true)) {
+        auto* move = static_cast<MMoveInsideCommand*>(command);
+        if (move->getEvent())
+            queuedChanges_[move->getNode()].push_back({move->getEvent(), QueuedChange::kMove, move->getStart()});
     }
 }
 
-std::vector<MEvent*> MCommandPreparer::queuedEvents(const MListNode* list)
+const std::vector<MCommandPreparer::QueuedChange>* MCommandPreparer::indexedChanges(const MListNode* list)
 {
-    std::vector<MEvent*> events;
-    if (!list)
-        return events;
-    for (int32_t i = 0; i < list->countEvents(); ++i)
-        events.push_back(list->eventAt(i));
     const int32_t count = mainMacro_ ? mainMacro_->countCommands() : 0;
     if (count < indexedCommands_) {
         queuedChanges_.clear();
@@ -87,14 +88,25 @@ std::vector<MEvent*> MCommandPreparer::queuedEvents(const MListNode* list)
         indexedCommands_ = count;
     }
     const auto found = queuedChanges_.find(list);
-    if (found == queuedChanges_.end())
+    return found == queuedChanges_.end() ? nullptr : &found->second;
+}
+
+std::vector<MEvent*> MCommandPreparer::queuedEvents(const MListNode* list)
+{
+    std::vector<MEvent*> events;
+    if (!list)
+        return events;
+    for (int32_t i = 0; i < list->countEvents(); ++i)
+        events.push_back(list->eventAt(i));
+    const std::vector<QueuedChange>* changes = indexedChanges(list);
+    if (!changes)
         return events;
     bool appended = false;
-    for (const QueuedChange& change : found->second) {
-        if (change.insert) {
+    for (const QueuedChange& change : *changes) {
+        if (change.kind == QueuedChange::kInsert) {
             events.push_back(change.event);
             appended = true;
-        } else {
+        } else if (change.kind == QueuedChange::kRemove) {
             events.erase(std::remove(events.begin(), events.end(), change.event), events.end());
         }
     }
@@ -103,6 +115,29 @@ std::vector<MEvent*> MCommandPreparer::queuedEvents(const MListNode* list)
         std::stable_sort(events.begin(), events.end(),
                          [](const MEvent* a, const MEvent* b) { return a->getStart() < b->getStart(); });
     return events;
+}
+
+std::vector<MCommandPreparer::QueuedEvent> MCommandPreparer::queuedStarts(const MListNode* list)
+{
+    const std::vector<MEvent*> events = queuedEvents(list);
+    std::vector<QueuedEvent> placed;
+    placed.reserve(events.size());
+    const std::vector<QueuedChange>* changes = list ? indexedChanges(list) : nullptr;
+    std::unordered_map<const MEvent*, double> moved;
+    if (changes)
+        for (const QueuedChange& change : *changes)
+            if (change.kind == QueuedChange::kMove)
+                moved[change.event] = change.start;
+    bool reordered = false;
+    for (MEvent* event : events) {
+        const auto found = moved.find(event);
+        placed.push_back({event, found == moved.end() ? event->getStart() : found->second});
+        reordered = reordered || found != moved.end();
+    }
+    if (reordered)
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const QueuedEvent& a, const QueuedEvent& b) { return a.start < b.start; });
+    return placed;
 }
 
 bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode* list, double start, double length,

@@ -197,8 +197,9 @@ public:
     // A change of the points rebuilds the curve.
     void processUpdate(MDataNode* node) override;
     // After a change of the project's tempo, for the lanes whose points count ticks (their
-    // curves count seconds): each lane in a project gets a new curve, and each device's
-    // automation that plays one of them publishes its new list once. GUI thread.
+    // curves count seconds), or of its signature, for those counting bars: each lane in a
+    // project gets a new curve, and each device's automation that plays one of them publishes
+    // its new list once. GUI thread.
     static void followTempo(const std::vector<MAutomationTrackEvent*>& lanes);
     // "automation" in any case; else as every track answers.
     bool isKind(const char* kind) const override;

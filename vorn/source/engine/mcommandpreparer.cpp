@@ -139,14 +139,26 @@ void MCommandPreparer::dropMainMacro()
     mainMacro_ = nullptr;
     queuedChanges_.clear();
     indexedCommands_ = 0;
+    performedCommands_ = 0;
+}
+
+MMacroCommand* MCommandPreparer::unperformedMacro()
+{
+    flushPostMacro();
+    if (performedCommands_ > 0) {
+        MMacroCommand* added = mainMacro_->takeCommandsFrom(performedCommands_);
+        dropMainMacro();
+        mainMacro_ = added;
+    }
+    return mainMacro_;
 }
 
 bool MCommandPreparer::commit(const char16_t* title)
 {
     if (!mainMacro_)
         return false;
-    flushPostMacro();
-    const bool performed = !mainMacro_->isEmpty() && mainMacro_->executeAsAction(title, root_);
+    MMacroCommand* macro = unperformedMacro();
+    const bool performed = macro && !macro->isEmpty() && macro->executeAsAction(title, root_);
     dropMainMacro();
     return performed;
 }
@@ -155,8 +167,8 @@ bool MCommandPreparer::commitIntoAction(GAction* action, const char16_t* title)
 {
     if (!mainMacro_)
         return false;
-    flushPostMacro();
-    const bool performed = !mainMacro_->isEmpty() && action && mainMacro_->executeInAction(action, title, root_);
+    MMacroCommand* macro = unperformedMacro();
+    const bool performed = macro && !macro->isEmpty() && action && macro->executeInAction(action, title, root_);
     dropMainMacro();
     return performed;
 }
@@ -165,10 +177,10 @@ bool MCommandPreparer::recordIntoAction(GAction* action, const char16_t* title)
 {
     if (!mainMacro_)
         return false;
-    flushPostMacro();
-    const bool recorded = !mainMacro_->isEmpty() && action;
+    MMacroCommand* macro = unperformedMacro();
+    const bool recorded = macro && !macro->isEmpty() && action;
     if (recorded)
-        mainMacro_->addToAction(action, title);
+        macro->addToAction(action, title);
     dropMainMacro();
     return recorded;
 }
@@ -176,12 +188,19 @@ bool MCommandPreparer::recordIntoAction(GAction* action, const char16_t* title)
 bool MCommandPreparer::executeNow()
 {
     flushPostMacro();
-    if (mainMacro_ && !mainMacro_->isEmpty())
-        mainMacro_->execute();
+    // The commands collected since the last call run as a macro of their own, kept in the main
+    // macro behind the ones performed before: a failure rolls back only these.
+    if (MMacroCommand* added = mainMacro_ ? mainMacro_->takeCommandsFrom(performedCommands_) : nullptr) {
+        added->execute();
+        if (added->isEmpty())
+            added->release();
+        else
+            mainMacro_->addCommand(added);
+    }
     // The performed commands are in the tree now, and those that ended empty have left the
     // macro: the queued view starts after what the macro still holds.
     queuedChanges_.clear();
-    indexedCommands_ = mainMacro_ ? mainMacro_->countCommands() : 0;
+    performedCommands_ = indexedCommands_ = mainMacro_ ? mainMacro_->countCommands() : 0;
     return true;
 }
 

@@ -70,7 +70,9 @@ public:
     bool recordIntoAction(GAction* action, const char16_t* title);
     // Performs the collected commands outside the history; the macro stays held. True. The
     // queued view of a later overwrite then reads the lists as they are and the commands
-    // collected after this call.
+    // collected after this call. What it performed is done: a later finish (executeNow again
+    // among them) takes only the commands collected since, and commit and recordIntoAction
+    // release the performed ones with the macro.
     bool executeNow();
 
     // Inserts the track (the step owns it until it is in the tree) in front of the index, or at
@@ -140,6 +142,18 @@ public:
                                   double tickOffset, bool copy, const MContext* destinationContext,
                                   MAutomationNode* destinationNode);
 
+    // One event of a list as the commands collected so far leave it, at the start (in the list's
+    // units) they give it.
+    struct QueuedEvent
+    {
+        MEvent* event;
+        double start;
+    };
+    // The events of the list as the commands collected so far leave it (queuedEvents), each at
+    // the start its last collected move inside the list gives it, in the order of those starts.
+    // No references added.
+    std::vector<QueuedEvent> queuedStarts(const MListNode* list);
+
     // The length the event takes up in shuffle mode.
     static double shuffleLengthOf(const MEvent* event, const MContext& context);
     // Where events dropped at the local position land in shuffle mode: at the border of the
@@ -150,6 +164,20 @@ public:
                                 bool exact, bool skipMoved);
 
 private:
+    // One queued insertion into, removal from or move inside a list (to the start); the command
+    // holds the event.
+    struct QueuedChange
+    {
+        enum Kind
+        {
+            kInsert,
+            kRemove,
+            kMove
+        };
+        MEvent* event;
+        Kind kind;
+        double start;
+    };
     // The events of the list as the commands collected so far will leave it: its own, less those
     // a collected removal takes out, with those a collected insertion puts in, in the order of
     // their starts. No references added. Costs the list's events and its own queued changes:
@@ -158,10 +186,15 @@ private:
     // executeNow starts the index after the commands it performed). A sub-macro is read then:
     // commands put into it later are not seen.
     std::vector<MEvent*> queuedEvents(const MListNode* list);
-    // Files the command's insertions and removals (a macro's, in order) under their nodes.
+    // Brings the index of queued changes up to the main macro's commands; the list's changes.
+    const std::vector<QueuedChange>* indexedChanges(const MListNode* list);
+    // Files the command's insertions, removals and moves (a macro's, in order) under their nodes.
     void indexQueuedChange(MCommand* command);
     // Appends a non-empty post macro to the main macro and drops it.
     void flushPostMacro();
+    // Appends the post macro, then leaves in the main macro only the commands collected since
+    // executeNow (the performed ones released); the main macro, null when nothing is left.
+    MMacroCommand* unperformedMacro();
     // Releases the main macro.
     void dropMainMacro();
 
@@ -178,16 +211,12 @@ private:
     bool shuffle_;
     MMacroCommand* mainMacro_ = nullptr;
     MMacroCommand* postMacro_ = nullptr;
-    // One queued insertion into or removal from a list; the command holds the event.
-    struct QueuedChange
-    {
-        MEvent* event;
-        bool insert;
-    };
-    // The main macro's insertions and removals by list, in the order they run, for its first
-    // indexedCommands_ commands (less those executeNow performed).
+    // The main macro's insertions, removals and moves by list, in the order they run, for its
+    // first indexedCommands_ commands (less those executeNow performed).
     std::unordered_map<const MDataNode*, std::vector<QueuedChange>> queuedChanges_;
     int32_t indexedCommands_ = 0;
+    // The main macro's first commands, which executeNow performed.
+    int32_t performedCommands_ = 0;
     std::vector<const MContext*> contexts_;
 };
 

@@ -12,6 +12,7 @@
 #include "gui/app/cmobjectfilters.h"
 #include "gui/menus/gactionnode.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -53,6 +54,20 @@ void MMacroCommand::addCommand(MCommand* command)
         return;
     if (!commands_.add(command))
         command->release();
+}
+
+MMacroCommand* MMacroCommand::takeCommandsFrom(int32_t index)
+{
+    index = std::max(index, 0);
+    if (index >= commands_.count())
+        return nullptr;
+    auto* taken = new MMacroCommand;
+    while (commands_.count() > index) {
+        CmObject* command = commands_.removeLast();
+        if (!taken->commands_.prepend(command))
+            command->release();
+    }
+    return taken;
 }
 
 bool MMacroCommand::doAction()

@@ -47,6 +47,9 @@ public:
 
     // Appends without performing; the macro takes over the caller's reference.
     void addCommand(MCommand* command);
+    // Moves the sub-commands from the index on, in order and with their references, into a new
+    // macro (the caller's reference); null when there are none.
+    MMacroCommand* takeCommandsFrom(int32_t index);
     // Only while the macro is done: performs the command and keeps it (taking over the
     // reference), or releases it when it failed or changed nothing. Otherwise nothing happens
     // and the caller keeps the reference.

@@ -26,6 +26,8 @@ public:
     }
 
     CmObject* clone() const override { return new MMoveInsideCommand(*this); }
+    MEvent* getEvent() const { return event_; }
+    MListNode* getNode() const { return node_; }
     // The start the next do gives the event, in the node's time domain.
     double getStart() const { return start_; }
     // An event that is not in the list gets its values but is not put into the list.

@@ -18,6 +18,7 @@
 #include "gui/menus/gaction.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
+#include "transport/ttime.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -96,7 +97,8 @@ void addFollowUps(MRoot* root, MMacroCommand*& followUps)
 
 MetaClass MRootUpdater::metaClass("MRootUpdater", &createUpdater, nullptr, &CmObject::metaClass);
 
-MRootUpdater::MRootUpdater(const MRootUpdater& other) : CmObject(other), tempoOwed_(other.tempoOwed_)
+MRootUpdater::MRootUpdater(const MRootUpdater& other)
+    : CmObject(other), tempoOwed_(other.tempoOwed_), signatureOwed_(other.signatureOwed_)
 {
     FScopedLock guard(other.lock_);
     for (MDataNode* node : other.queuedNodes_) {
@@ -262,31 +264,40 @@ void MRootUpdater::processUpdates(MRoot* root)
     MEditContext::refreshContextsOf(root, tempoChanged);
     // Folders and tracks that count ticks hear of a new tempo at once. Their playback and the
     // curves of the lanes that count ticks (holding seconds) are redone only without a drag:
-    // a tempo changed during a drag is followed at the first pass after it.
+    // a tempo changed during a drag is followed at the first pass after it. A new signature
+    // moves what counts bars, whose playback and lane curves are redone the same way.
     tempoOwed_ = tempoOwed_ || tempoChanged;
+    signatureOwed_ = signatureOwed_ || signatureChanged;
     const bool tempoFollows = tempoOwed_ && !dragging;
+    const bool signatureFollows = signatureOwed_ && !dragging;
+    const auto follows = [&](const TTimeDomain& domain) {
+        return (tempoFollows && domain.isMusical()) || (signatureFollows && domain.getKind() == kTimeBars);
+    };
     std::vector<MTrackEvent*> tracks;
-    if (tempoChanged || tempoFollows)
+    if (tempoChanged || tempoFollows || signatureFollows)
         root->collectTracks(tracks, true);
     for (MTrackEvent* track : tracks) {
         MListNode* content = track->getListNode();
-        if (!track->isFolder() && !(content && content->getDomain().isMusical()))
-            continue;
-        if (tempoChanged)
+        const bool musical = content && content->getDomain().isMusical();
+        if (tempoChanged && (musical || track->isFolder()))
             track->onChanged(static_cast<MTrackEvent*>(tempo), kMsgChanged);
-        if (tempoFollows &&
+        const bool redone = (tempoFollows && track->isFolder()) || (content && follows(content->getDomain()));
+        if (redone &&
             std::none_of(invalidated.begin(), invalidated.end(), [&](const IPtr<MTrackEvent>& t) { return t.get() == track; }))
             invalidated.emplace_back(track);
     }
-    if (tempoFollows) {
-        tempoOwed_ = false;
+    if (tempoFollows || signatureFollows) {
+        if (tempoFollows)
+            tempoOwed_ = false;
+        if (signatureFollows)
+            signatureOwed_ = false;
         std::vector<MAutomationTrackEvent*> lanes;
         for (MTrackEvent* track : tracks) {
             MAutomationNode* automation = track->getAutomationNode();
             for (int32_t i = 0, n = automation ? automation->countEvents() : 0; i < n; ++i) {
                 MEvent* lane = automation->eventAt(i);
                 MListNode* points = lane->getListNode();
-                if (points && points->getDomain().isMusical() && lane->isTypeOf("MAutomationTrackEvent", true))
+                if (points && follows(points->getDomain()) && lane->isTypeOf("MAutomationTrackEvent", true))
                     lanes.push_back(static_cast<MAutomationTrackEvent*>(lane));
             }
         }
@@ -319,11 +330,14 @@ void MRootUpdater::processUpdates(MRoot* root)
 
 void MRootUpdater::dragEnded()
 {
-    if (tempoOwed_)
+    if (tempoOwed_ || signatureOwed_)
         deferUpdate(kMsgChanged);
 }
 
-bool MRootUpdater::owesPass(bool dragging) const { return countQueuedNodes() > 0 || (tempoOwed_ && !dragging); }
+bool MRootUpdater::owesPass(bool dragging) const
+{
+    return countQueuedNodes() > 0 || ((tempoOwed_ || signatureOwed_) && !dragging);
+}
 
 void MRootUpdater::testConstraints(MRoot* root, GAction* action)
 {

@@ -28,8 +28,8 @@ public:
     static constexpr int32_t kWaitCursorNodes = 100;
 
     MRootUpdater() = default;
-    // Copies both lists (with references of its own) and the tempo pass a drag left owing; the
-    // copy has its own lock.
+    // Copies both lists (with references of its own) and the tempo and signature passes a drag
+    // left owing; the copy has its own lock.
     MRootUpdater(const MRootUpdater& other);
     MRootUpdater& operator=(const MRootUpdater&) = delete;
 
@@ -47,20 +47,22 @@ public:
 
     // Works out the queued changes: each node once, the containing nodes up to the root's, the
     // playback of changed tracks, after a tempo change the playback of the tracks that count
-    // ticks and the curves of the lanes that do (left out during a drag and done at the first
-    // pass after it), the mixer order, the root's change, the edit contexts, then the nodes'
+    // ticks and the curves of the lanes that do, after a signature change those of the tracks
+    // and lanes that count bars (left out during a drag and done at the first pass after it),
+    // the mixer order, the root's change, the edit contexts, then the nodes'
     // dependents and their completion. GUI thread.
     void processUpdates(MRoot* root);
     // After an action was performed: "TestConstraints" through the changed part of the tree,
     // the edit hooks' follow-ups added to the action as one more target (undone and redone with
     // it), and the project length fitted to the content. GUI thread.
     void testConstraints(MRoot* root, GAction* action);
-    // The root's drag has ended: when a tempo changed during it, a pass is announced, which
-    // redoes the playback of the tracks that count ticks and brings their lanes up to date.
+    // The root's drag has ended: when a tempo or signature changed during it, a pass is
+    // announced, which redoes the playback of the tracks that count ticks (bars) and brings
+    // their lanes up to date.
     // GUI thread.
     void dragEnded();
-    // Whether a pass has work to do: nodes are queued, or, without a drag, a tempo changed
-    // during the last one is still to be followed. GUI thread.
+    // Whether a pass has work to do: nodes are queued, or, without a drag, a tempo or signature
+    // changed during the last one is still to be followed. GUI thread.
     bool owesPass(bool dragging) const;
 
     // Takes over the caller's reference to a finished record macro. Under the root's idle lock.
@@ -81,6 +83,8 @@ private:
     // A tempo changed during a drag: the tracks and lanes that count ticks follow it at the next
     // pass without a drag.
     bool tempoOwed_ = false;
+    // The same for a signature and what counts bars.
+    bool signatureOwed_ = false;
 };
 
 } // namespace vorn

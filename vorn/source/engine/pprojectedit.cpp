@@ -224,7 +224,8 @@ tresult PProjectEdit::moveTrack(FUnknown* context, FUnknown* track, int32_t inde
 {
     MContext* ctx = contextOf(context);
     MEvent* item = programObject<MEvent>(track, "MTrackEvent");
-    if (!ctx || !item || !isTrackList(ctx->getListNode()))
+    // An automation node is a track list too, but it holds a track's lanes: no track moves there.
+    if (!ctx || !item || !isTrackList(ctx->getListNode()) || ctx->getListNode()->isTypeOf("MAutomationNode", true))
         return kEditInvalidArgument;
     performCommand(new MMoveTrackCommand(item, ctx->getListNode(), index));
     return kEditOk;

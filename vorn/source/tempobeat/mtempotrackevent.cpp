@@ -40,6 +40,20 @@ const MetaClass gTempoTrackByInterface(nullptr, &createStandaloneTempoTrack, ITe
 
 namespace {
 
+// A first tempo point read without a finite position goes to 0, where the map pins it anyway,
+// and keeps its tempo; the load report tells.
+void putDamagedFirstPointAtStart(MEvent& point)
+{
+    point.setStart(0.0);
+    ULoadReport::instance().addLineOnce(
+        "tempostart",
+        UTranslator::translateText(u"The first tempo point had a damaged position and was put at the project start."));
+}
+
+} // namespace
+
+namespace {
+
 FUnknown* createTempoNode() { return static_cast<FObject*>(new MTempoTrackNode); }
 
 // A list accessor that marks its tempo node's cache stale when write access ends.
@@ -109,16 +123,13 @@ bool MTempoTrackNode::restorePoints(const FAttributes& attributes)
             return false;
         if (i > 0 || hasFinitePosition(*point))
             continue;
-        point->setStart(0.0);
+        putDamagedFirstPointAtStart(*point);
         // The node takes over the reference added here.
         point->addRef();
         if (!addEvent(point.get())) {
             point->release();
             return false;
         }
-        ULoadReport::instance().addLineOnce(
-            "tempostart",
-            UTranslator::translateText(u"The first tempo point had a damaged position and was put at the project start."));
     }
     if (countEvents() < count)
         reportEventsLeftOut();
@@ -437,18 +448,28 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     if (!streamer.readInt32(count) || count < 1 || !archive.countFits(count, 22))
         return false;
     std::vector<IPtr<MTempoEvent>> read;
+    // A point without a finite position has no place on the map: as in the attribute form, the
+    // first goes to 0 and any other is left out, and the map is counted anew.
+    bool damaged = false;
     for (int32_t i = 0; i < count; ++i) {
         float secondsPerBeat = 0.0f;
         double seconds = 0.0;
         double position = 0.0;
         int16_t type = 0;
         if (!streamer.readFloat(secondsPerBeat) || !streamer.readDouble(seconds) || !streamer.readDouble(position) ||
-            !streamer.readInt16(type) || !MTempoEvent::isUsableSecondsPerBeat(secondsPerBeat) ||
-            !std::isfinite(position))
+            !streamer.readInt16(type) || !MTempoEvent::isUsableSecondsPerBeat(secondsPerBeat))
             return false;
         IPtr<MTempoEvent> point = IPtr<MTempoEvent>::adopt(new MTempoEvent(position, 120.0f, type));
         point->setSecondsPerBeat(secondsPerBeat);
         point->setSeconds(seconds);
+        if (!std::isfinite(position)) {
+            damaged = true;
+            if (i > 0) {
+                reportEventsLeftOut();
+                continue;
+            }
+            putDamagedFirstPointAtStart(*point);
+        }
         read.push_back(point);
     }
     // Version 1 added the fixed tempo and mode, version 2 the additional attributes.
@@ -476,7 +497,8 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     // seconds anew; so it does for seconds that are no finite number, which earlier writers
     // stored for ramps between far-apart tempos.
     const std::vector<MTempoEvent*> list = points();
-    bool trusted = !list.empty() && list.front()->getStart() == 0.0 && list.front()->getSeconds() == 0.0;
+    bool trusted =
+        !damaged && !list.empty() && list.front()->getStart() == 0.0 && list.front()->getSeconds() == 0.0;
     if (trusted) {
         std::vector<TTempoMap::Point> counted = mapPointsOf(list);
         TTempoMap::computeSeconds(counted);

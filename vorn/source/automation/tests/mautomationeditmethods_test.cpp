@@ -428,6 +428,43 @@ TEST_F(LaneEditTest, ASecondPasteOverTheRangeInOneStepOverwritesWhatTheFirstLeft
     }
 }
 
+// Two pastes that insert time in one step end as the same two pastes each in its own step: the
+// second moves the points where the first left them, the first's own among them.
+TEST_F(LaneEditTest, ASecondInsertingPasteInOneStepMovesWhatTheFirstLeft)
+{
+    const Methods& methods = Methods::instance();
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(lane), 1.0, 1.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    const Points points = {{0.0, 0.5f}, {5.5, 0.3f}, {10.0, 0.5f}};
+    // The first paste at 5 s to 6 s; the second before it, inside what it inserted, and after it.
+    const double seconds[] = {2.0, 5.5, 8.0};
+    int32_t parameter = 20;
+    for (const double second : seconds) {
+        SCOPED_TRACE(second);
+        MAutomationTrackEvent* target = addLane(track, parameter++, points);
+        const MContext to = laneContext(target);
+        const MRangeTriple ranges[] = {MRangeTriple::fromSeconds(&to, 5.0, 6.0),
+                                       MRangeTriple::fromSeconds(&to, second, second + 1.0)};
+        for (const MRangeTriple& range : ranges) {
+            MCommandPreparer preparer(project.root.get());
+            ASSERT_TRUE(methods.pasteRange(preparer, to, copied.get(), range, MEditMethods::kPasteInsertTime, 0, nullptr));
+            ASSERT_TRUE(preparer.commit(u"Paste"));
+        }
+        const Points apart = pointsOf(target);
+        // Every point once: the lane's three, and the copy's two from each paste.
+        ASSERT_EQ(apart.size(), points.size() + 4);
+        ASSERT_TRUE(history()->undo());
+        ASSERT_TRUE(history()->undo());
+        ASSERT_EQ(pointsOf(target), points);
+        MCommandPreparer preparer(project.root.get());
+        for (const MRangeTriple& range : ranges)
+            ASSERT_TRUE(methods.pasteRange(preparer, to, copied.get(), range, MEditMethods::kPasteInsertTime, 0, nullptr));
+        commitAndCheckHistory(preparer);
+        EXPECT_TRUE(hasPoints(target, apart));
+    }
+}
+
 TEST_F(LaneEditTest, APasteOverwritesAPointQueuedBeforeItInTheSameStepHoweverItWasQueued)
 {
     const Methods& methods = Methods::instance();

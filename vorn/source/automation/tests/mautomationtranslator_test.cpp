@@ -10,6 +10,7 @@
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/tests/testcommands.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
 
@@ -272,6 +273,48 @@ TEST(MAutomationTrackEvent, LanesCountedInTicksFollowATempoDraggedOnceItEndsInOn
     expectPlayed(0.8);
     for (MAutomationTrackEvent* lane : lanes)
         automation->addLane(lane, false);
+}
+
+// A lane counting bars holds its points where the signature puts the bars: a new signature
+// gives it a new curve, which its device plays; a lane counting ticks keeps its curve.
+TEST(MAutomationTrackEvent, ACurveCountedInBarsFollowsAChangeOfTheSignature)
+{
+    test::ScopedChangeHub hub;
+    test::SmallProject project;
+    IPtr<MAutomationTrack> automation =
+        IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+    MAutomationTrackEvent* ticks = addLaneCountedInTicks(project, automation.get(), 8);
+    MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
+    lane->setTrack(automation.get());
+    automation->addLane(lane, true);
+    MListNode* points = lane->getListNode();
+    points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack(), kTimeBars));
+    ASSERT_EQ(points->getDomain().getKind(), kTimeBars);
+    points->addEvent(new MParamEvent(1.0, 0.2f, false));
+    points->addEvent(new MParamEvent(2.0, 0.8f, false));
+    // At 120 BPM a bar of 4/4 lasts 2 s, one of 3/4 1.5 s.
+    const auto expectCurve = [&](const std::vector<std::pair<double, double>>& samples) {
+        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+        ASSERT_EQ(automation->getPlaybackCurves()->getCurve(1), curve.get());
+        for (const auto& [time, expected] : samples) {
+            double value = 0.0;
+            ASSERT_EQ(curve->getValue(time, PAutomationCurve::kQuery, value), kResultOk);
+            EXPECT_NEAR(value, expected, 1e-6) << time;
+        }
+    };
+    expectCurve({{2.0, 0.2}, {3.0, 0.5}, {4.0, 0.8}});
+    IPtr<PAutomationCurve> ticksCurve = IPtr<PAutomationCurve>::adopt(ticks->getCurve());
+
+    project.root->setUpdater(true);
+    MSignatureTrackEvent* signature = project.root->getSignatureTrackEvent();
+    signature->setSignature(0.0, 3, 4);
+    ASSERT_EQ(signature->getNumerator(), 3);
+    project.root->deliverChanges();
+    expectCurve({{1.5, 0.2}, {2.25, 0.5}, {3.0, 0.8}});
+    IPtr<PAutomationCurve> ticksAfter = IPtr<PAutomationCurve>::adopt(ticks->getCurve());
+    EXPECT_EQ(ticksAfter.get(), ticksCurve.get());
+    for (MAutomationTrackEvent* each : {ticks, lane})
+        automation->addLane(each, false);
 }
 
 TEST(MAutomationTrackEvent, ATrackOutsideAProjectKeepsItsEmptyCurve)

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +184,59 @@ TEST_F(PreparerTest, ExecutingNowLeavesTheHistoryAlone)
     EXPECT_EQ(startsOf(project.trackNode()), (std::vector<double>{0.0, 1.0, 2.0}));
     EXPECT_EQ(history()->getUndoAction(), nullptr);
     EXPECT_FALSE(preparer.isEmpty());
+}
+
+TEST_F(PreparerTest, AFinishAfterExecutingNowTakesOnlyTheCommandsCollectedSince)
+{
+    struct Finish
+    {
+        const char* name;
+        std::function<bool(MCommandPreparer&, GAction*)> run;
+        // Whether the finish performs what it takes.
+        bool performs;
+    };
+    const std::vector<Finish> finishes = {
+        {"executeNow", [](MCommandPreparer& preparer, GAction*) { return preparer.executeNow(); }, true},
+        {"commit", [](MCommandPreparer& preparer, GAction*) { return preparer.commit(u"Edit"); }, true},
+        {"commitIntoAction",
+         [](MCommandPreparer& preparer, GAction* action) { return preparer.commitIntoAction(action, u"Edit"); }, true},
+        {"recordIntoAction",
+         [](MCommandPreparer& preparer, GAction* action) { return preparer.recordIntoAction(action, u"Edit"); },
+         false},
+    };
+    for (const Finish& finish : finishes) {
+        SCOPED_TRACE(finish.name);
+        log.clear();
+        IPtr<GAction> action = IPtr<GAction>::adopt(new GAction);
+        {
+            MCommandPreparer preparer(project.root.get());
+            preparer.addCommand(new ProbeCommand(&log, "first"));
+            preparer.addPostCommand(new ProbeCommand(&log, "first post"));
+            ASSERT_TRUE(preparer.executeNow());
+            preparer.addCommand(new ProbeCommand(&log, "second"));
+            ASSERT_TRUE(finish.run(preparer, action.get()));
+        }
+        std::vector<std::string> performed;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(performed),
+                     [](const std::string& entry) { return entry.rfind("do ", 0) == 0; });
+        std::vector<std::string> expected = {"do first", "do first post"};
+        if (finish.performs)
+            expected.push_back("do second");
+        EXPECT_EQ(performed, expected);
+        if (finish.name == std::string("recordIntoAction")) {
+            ASSERT_EQ(action->countTargets(), 1);
+            // The recorded step holds the command collected since, not the performed ones.
+            log.clear();
+            ASSERT_TRUE(action->perform());
+            EXPECT_EQ(log, (std::vector<std::string>{"do second"}));
+        }
+        if (finish.name == std::string("commit") || finish.name == std::string("commitIntoAction")) {
+            // Undoing the step takes back what it performed, and only that.
+            log.clear();
+            ASSERT_TRUE(history()->undo());
+            EXPECT_EQ(log, (std::vector<std::string>{"undo second"}));
+        }
+    }
 }
 
 TEST_F(PreparerTest, AnUnfinishedPreparerReleasesWhatItCollected)

@@ -17,6 +17,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/menus/gaction.h"
 #include "midi/mmidievents.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tests/transportfixture.h"
@@ -233,6 +234,41 @@ TEST_F(RootUpdaterTest, ATempoChangedDuringADragRedoesTheTickTracksPlaybackOnceT
         other->getListNode()->addEvent(test::makeLeaf(1.0));
         idle();
         EXPECT_EQ(track->invalidations, 1);
+    }
+}
+
+// A new signature moves what counts bars, not what counts ticks or seconds: the playback of a
+// track counting bars is redone, after a drag once it has ended.
+TEST_F(RootUpdaterTest, ASignatureChangeRedoesThePlaybackOfTheTracksThatCountBars)
+{
+    for (bool dragging : {false, true}) {
+        SCOPED_TRACE(dragging);
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+        CountingTrack* bars = addCountingTrack(root.get(), false);
+        bars->getListNode()->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack(), kTimeBars));
+        ASSERT_EQ(bars->getListNode()->getDomain().getKind(), kTimeBars);
+        CountingTrack* ticks = addCountingTrack(root.get(), true);
+        CountingTrack* seconds = addCountingTrack(root.get(), false);
+        ASSERT_TRUE(root->activate());
+        idle();
+        for (CountingTrack* track : {bars, ticks, seconds})
+            track->invalidations = 0;
+
+        root->setDragUnderWay(dragging);
+        MSignatureTrackEvent* signature = root->getSignatureTrackEvent();
+        signature->setSignature(0.0, 3, 4);
+        ASSERT_EQ(signature->getNumerator(), 3);
+        idle();
+        EXPECT_EQ(bars->invalidations, dragging ? 0 : 1);
+        root->setDragUnderWay(false);
+        idle();
+        EXPECT_EQ(bars->invalidations, 1);
+        EXPECT_EQ(ticks->invalidations, 0);
+        EXPECT_EQ(seconds->invalidations, 0);
+        // The owed pass was done once.
+        seconds->getListNode()->addEvent(test::makeLeaf(1.0));
+        idle();
+        EXPECT_EQ(bars->invalidations, 1);
     }
 }
 

@@ -2,6 +2,7 @@
 // parameter checks, the settings answers, and a component's own command in the history.
 #include "engine/pprojectedit.h"
 
+#include "automation/mautomationnode.h"
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
 #include "collect/cmcontainer.h"
@@ -140,6 +141,8 @@ TEST(PProjectEdit, ParametersOfTheWrongKindChangeNothing)
     IPtr<MEvent> leaf = IPtr<MEvent>::adopt(test::makeLeaf(5.0));
     FUnknown* root = unknownOf(bed.project.root.get());
     FUnknown* context = unknownOf(bed.context.get());
+    IPtr<MAutomationNode> lanes = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    IPtr<MContext> lanesContext = IPtr<MContext>::adopt(new MContext(bed.project.root.get(), lanes.get()));
     const tresult answers[] = {
         bed.edit->insertEvent(root, unknownOf(leaf.get())),
         bed.edit->insertEvent(context, nullptr),
@@ -150,6 +153,8 @@ TEST(PProjectEdit, ParametersOfTheWrongKindChangeNothing)
         bed.edit->removeEvent(context, unknownOf(bed.project.track)),
         bed.edit->moveTrack(context, unknownOf(bed.project.track), 0),
         bed.edit->moveTrack(unknownOf(bed.rootContext.get()), unknownOf(leaf.get()), 0),
+        // An automation node holds lanes, not tracks.
+        bed.edit->moveTrack(unknownOf(lanesContext.get()), unknownOf(bed.drums), 0),
         bed.edit->moveEvent(root, context, unknownOf(leaf.get())),
         bed.edit->insertTime(context, 1.0, 1.0),
         bed.edit->deleteTime(nullptr, 1.0, 2.0, true),

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -421,6 +422,78 @@ TEST(MTempoTrackEvent, AStoredPointWithoutAFinitePositionIsLeftOut)
             EXPECT_EQ(pointsOf(again.get()), c.loaded);
             for (const double ticks : {480.0, 1920.0, 2400.0})
                 EXPECT_EQ(again->ticksToSeconds(ticks), loaded->ticksToSeconds(ticks)) << ticks;
+        }
+    }
+}
+
+// In the binary form too a point whose position is no finite number is left out, the first kept
+// at 0 with its tempo, the load tells so, and the map is counted from the points that stay.
+TEST(MTempoTrackEvent, AStoredBinaryPointWithoutAFinitePositionIsLeftOut)
+{
+    using Points = std::vector<std::pair<double, float>>;
+    struct Case
+    {
+        const char* what;
+        Points stored;
+        size_t damaged;          // the point whose stored position is made no finite number
+        Points loaded;
+        const char* told;        // a word of the load's line
+    };
+    // Tempos whose seconds per beat a float holds exactly and whose bytes the record holds once.
+    const Case cases[] = {
+        {"a later point", {{0.0, 80.0f}, {960.0, 60.0f}, {1920.0, 96.0f}}, 1, {{0.0, 80.0f}, {1920.0, 96.0f}}, "left out"},
+        {"the last point", {{0.0, 80.0f}, {960.0, 60.0f}}, 1, {{0.0, 80.0f}}, "left out"},
+        {"the first point", {{0.0, 80.0f}, {1920.0, 96.0f}}, 0, {{0.0, 80.0f}, {1920.0, 96.0f}}, "first tempo point"},
+        {"the only point", {{0.0, 80.0f}}, 0, {{0.0, 80.0f}}, "first tempo point"},
+    };
+    const auto pointsOf = [](MTempoTrackEvent* track) {
+        Points out;
+        for (const MTempoEvent* point : track->points())
+            out.emplace_back(point->getStart(), point->getTempo());
+        return out;
+    };
+    const auto trackOf = [](const Points& points) {
+        IPtr<MTempoTrackEvent> track = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(points.front().second));
+        for (size_t i = 1; i < points.size(); ++i)
+            track->getTempoNode()->addEvent(new MTempoEvent(points[i].first, points[i].second, MTempoEvent::kJump));
+        return track;
+    };
+    for (const Case& c : cases) {
+        IPtr<MTempoTrackEvent> source = trackOf(c.stored);
+        ASSERT_EQ(pointsOf(source.get()), c.stored) << c.what;
+        // The stored seconds the points give, so that only the damage makes the map counted anew.
+        source->updateSecondsCache();
+        const std::vector<uint8_t> record = archived(static_cast<MTrackEvent*>(source.get()));
+        // A point's record: seconds per beat (float), seconds, position (doubles), curve type.
+        const float secondsPerBeat = source->points()[c.damaged]->getSecondsPerBeat();
+        uint8_t pattern[4];
+        std::memcpy(pattern, &secondsPerBeat, 4);
+        const auto found = std::search(record.begin(), record.end(), pattern, pattern + 4);
+        ASSERT_NE(found, record.end()) << c.what;
+        ASSERT_EQ(std::search(found + 1, record.end(), pattern, pattern + 4), record.end()) << c.what;
+        const size_t at = size_t(found - record.begin()) + 12;
+        double stored = 0.0;
+        std::memcpy(&stored, record.data() + at, 8);
+        ASSERT_EQ(stored, c.stored[c.damaged].first) << c.what;
+        const IPtr<MTempoTrackEvent> expected = trackOf(c.loaded);
+        for (const double damage : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::quiet_NaN()}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(damage));
+            std::vector<uint8_t> damaged = record;
+            std::memcpy(damaged.data() + at, &damage, 8);
+            IPtr<MTempoTrackEvent> back;
+            {
+                ULoadCollecting collecting;
+                back = readBack<MTempoTrackEvent, MTrackEvent>(damaged, "MTempoTrackEvent");
+            }
+            const std::vector<String> told = ULoadReport::instance().getLines();
+            ULoadReport::instance().clear();
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(std::string(told.front().text8()).find(c.told), std::string::npos) << told.front().text8();
+            ASSERT_TRUE(back);
+            EXPECT_EQ(pointsOf(back.get()), c.loaded);
+            for (const double ticks : {480.0, 1440.0, 1920.0, 2400.0})
+                EXPECT_DOUBLE_EQ(back->ticksToSeconds(ticks), expected->ticksToSeconds(ticks)) << ticks;
         }
     }
 }

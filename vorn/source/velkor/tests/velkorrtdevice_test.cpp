@@ -57,7 +57,7 @@ TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
 // A stop the back end reports as failed, by its error report or by throwing, closes the stream,
 // so that the hardware no longer plays whatever the stream's state said, and the next start
 // opens it again; a stream that neither stops nor closes makes the stop answer false, and a
-// change that needs the device stopped is refused.
+// change that needs the device stopped is refused. Started again, each runs buffers.
 TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
 {
     using Kind = testing::ScriptedBackEnd::StopKind;
@@ -87,6 +87,9 @@ TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
         }
         api->stopKind = Kind::kStops;
         EXPECT_TRUE(device->start()) << "streams again";
+        const int64_t callbacks = device->countCallbacks();
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + 1) << "the callback ran no buffer";
         EXPECT_TRUE(device->stop());
         device->release();
     }

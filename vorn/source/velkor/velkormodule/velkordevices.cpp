@@ -581,10 +581,10 @@ bool RtDevice::startStream()
                 return false;
             }
         }
-        if (!audio_->isStreamRunning()) {
-            admitting_.store(true);
+        // A stream whose stop failed runs on with its callbacks shut out: they are let in again.
+        admitting_.store(true);
+        if (!audio_->isStreamRunning())
             audio_->startStream();
-        }
     } catch (const RtAudioError&) {
         return false;
     }

@@ -314,19 +314,21 @@ TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
     }
 }
 
+// How a device leaves the manager: closed, or at the manager's end.
+const struct
+{
+    const char* name;
+    tresult (*end)(ScriptedManager&);
+} kEnds[] = {{"closed", [](ScriptedManager& s) { return s.manager->closeDevice(s.device); }},
+             {"the end", [](ScriptedManager& s) { return s.manager->terminate(); }}};
+
 // A callback stays inside the engine past the stop's wait while the device is closed, or while
 // the manager ends: the device leaves the open ones but is not freed under the callback (the
 // sanitizers of the test build report the callback's writes into freed memory); once the
 // callback has left, the end frees it, its channels with it.
 TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
 {
-    const struct
-    {
-        const char* name;
-        std::function<tresult(ScriptedManager&)> end;
-    } cases[] = {{"closed", [](ScriptedManager& s) { return s.manager->closeDevice(s.device); }},
-                 {"the end", [](ScriptedManager& s) { return s.manager->terminate(); }}};
-    for (const auto& c : cases) {
+    for (const auto& c : kEnds) {
         SCOPED_TRACE(c.name);
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
@@ -348,6 +350,28 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         EXPECT_EQ(setup.manager->terminate(), kResultOk);
         setup.api = nullptr;
         EXPECT_EQ(channel->release(), 0u) << "the device was freed at the end";
+    }
+}
+
+// The hardware device that only one stream may hold, and that the holder says holds it, is
+// free after the next open of the driver, which then holds it, or after the next close of
+// another open device, when none holds it.
+void expectTheNextOpenOrCloseFreesTheDevice(ScriptedManager& setup, velkormodule::Device& other, bool open,
+                                            const std::shared_ptr<std::atomic<testing::ScriptedBackEnd*>>& holder)
+{
+    if (!open) {
+        EXPECT_EQ(setup.manager->closeDevice(&other), kResultOk);
+        EXPECT_EQ(holder->load(), nullptr);
+        return;
+    }
+    auto* second = new testing::ScriptedBackEnd(false);
+    second->holder = holder;
+    std::string error;
+    IVelkorDevice* opened = setup.manager->openDevice("Scripted", testing::BackEndAccess::over(second), error);
+    EXPECT_NE(opened, nullptr) << error;
+    EXPECT_EQ(holder->load(), second);
+    if (opened) {
+        EXPECT_EQ(setup.manager->closeDevice(opened), kResultOk);
     }
 }
 
@@ -381,21 +405,7 @@ TEST(VelkorDeviceManager, AHeldDeviceIsFreedByTheNextOpenOrClose)
         hardware.join();
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 
-        auto* second = new testing::ScriptedBackEnd(false);
-        second->holder = holder;
-        std::unique_ptr<RtAudio> secondAudio = testing::BackEndAccess::over(second);
-        if (c.open) {
-            std::string error;
-            IVelkorDevice* opened = setup.manager->openDevice("Scripted", std::move(secondAudio), error);
-            EXPECT_NE(opened, nullptr) << error;
-            EXPECT_EQ(holder->load(), second);
-            if (opened) {
-                EXPECT_EQ(setup.manager->closeDevice(opened), kResultOk);
-            }
-        } else {
-            EXPECT_EQ(setup.manager->closeDevice(other), kResultOk);
-            EXPECT_EQ(holder->load(), nullptr);
-        }
+        expectTheNextOpenOrCloseFreesTheDevice(setup, *other, c.open, holder);
         setup.api = nullptr;
         EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
     }
@@ -442,13 +452,7 @@ TEST(VelkorDeviceManager, QueriesAnswerWhileTheWatchdogWaitsForAStuckCallback)
 // engine. Once its stream can stop, the next try frees it.
 TEST(VelkorDeviceManager, AHeldDeviceWhoseStreamRunsOnNoLongerRunsTheEngine)
 {
-    const struct
-    {
-        const char* name;
-        std::function<tresult(ScriptedManager&)> end;
-    } cases[] = {{"closed", [](ScriptedManager& s) { return s.manager->closeDevice(s.device); }},
-                 {"the end", [](ScriptedManager& s) { return s.manager->terminate(); }}};
-    for (const auto& c : cases) {
+    for (const auto& c : kEnds) {
         SCOPED_TRACE(c.name);
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
@@ -508,46 +512,11 @@ TEST(VelkorDeviceManager, TheStreamARemovedDeviceOwesIsClosedByTheNextOpenOrClos
         hardware.join();
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 
-        if (open) {
-            auto* second = new testing::ScriptedBackEnd(false);
-            second->holder = holder;
-            std::string error;
-            IVelkorDevice* opened = setup.manager->openDevice("Scripted", testing::BackEndAccess::over(second), error);
-            EXPECT_NE(opened, nullptr) << error;
-            EXPECT_EQ(holder->load(), second);
-            if (opened) {
-                EXPECT_EQ(setup.manager->closeDevice(opened), kResultOk);
-            }
-        } else {
-            EXPECT_EQ(setup.manager->closeDevice(other), kResultOk);
-            EXPECT_EQ(holder->load(), nullptr);
-        }
+        expectTheNextOpenOrCloseFreesTheDevice(setup, *other, open, holder);
         EXPECT_FALSE(setup.api->isStreamOpen());
         EXPECT_TRUE(setup.device->isRemoved());
     }
 }
-
-// Calls of the engine wait at the gate; counts those that arrived.
-class CountingGate final : public IVelkorProcessor
-{
-public:
-    tresult queryInterface(const uint8_t*, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
-    int32_t process(int64_t, int64_t) override
-    {
-        ++entered;
-        gate.pass(std::chrono::seconds(30));
-        return 0;
-    }
-
-    testing::TestGate gate;
-    std::atomic<int32_t> entered{0};
-};
 
 // Two devices are held, a callback inside the engine in each: the next open, or close of
 // another device, only tries them and returns while the callbacks are still inside, within one
@@ -571,13 +540,13 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
                                       second->getChannelAt(IVelkorDevice::kOutputs, 0)};
         for (IVelkorChannel* channel : channels)
             channel->addRef();
-        CountingGate processor;
+        testing::GatedProcessor processor;
         setup.manager->setProcessor(&processor);
         ASSERT_TRUE(setup.device->start());
         ASSERT_TRUE(second->start());
         std::thread hardware[] = {std::thread([&setup] { setup.api->callBack(); }),
                                   std::thread([secondApi] { secondApi->callBack(); })};
-        ASSERT_TRUE(waitFor([&] { return processor.entered.load() == 2; }));
+        ASSERT_TRUE(waitFor([&] { return processor.countEntered() == 2; }));
         // Closed at once, so that their stops' waits run out together.
         std::thread closes[] = {std::thread([&setup] { setup.manager->closeDevice(setup.device); }),
                                 std::thread([&setup, second] { setup.manager->closeDevice(second); })};
@@ -600,7 +569,7 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
         for (int i = 0; i < 500 && !returned.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const bool returnedInside = returned.load();
-        processor.gate.open();
+        processor.open();
         control.join();
         for (std::thread& thread : hardware)
             thread.join();

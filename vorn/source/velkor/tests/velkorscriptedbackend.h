@@ -92,8 +92,8 @@ public:
         ++inCallback;
         callback(out.data(), in.empty() ? nullptr : in.data(), stream_.bufferSize, 0.0, 0,
                  stream_.callbackInfo.userData);
-        --inCallback;
         played = out;
+        --inCallback;
         return true;
     }
 

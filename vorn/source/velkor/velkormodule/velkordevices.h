@@ -235,7 +235,7 @@ public:
     // next stop; a removed device never starts again.
     bool start() override;
     // A stop the back end reports as failed closes the stream, which ends it for certain, once no
-    // callback is inside; false when a callback is still inside the device after kLeaveLimitMs
+    // callback is inside; false when a callback is still inside the device after kLeaveLimit
     // (the back end's stop may return while its last callback runs), or when even the close
     // leaves the stream running. Once a stop failed, no callback reaches the engine until the
     // device starts again.

@@ -2,7 +2,9 @@
 // that goes on stays watched, the hardware is given up only once it stopped (by the next stop
 // that succeeds when the release's own failed), the watchdog tells of a stop only when its
 // own stop succeeded, and the manager answers while that stop waits for a callback. A block size
-// change replaces the channel buffers only once no callback is inside the engine.
+// change replaces the channel buffers only once no callback is inside the engine. Held devices
+// run the engine no more, and they and the streams removed devices owe are tried, without a
+// wait, by the next open or close.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -312,19 +314,21 @@ TEST(VelkorDeviceManager, ARestartThatFindsTheDeviceGoneReportsItRemoved)
     }
 }
 
+// How a device leaves the manager: closed, or at the manager's end.
+const struct
+{
+    const char* name;
+    tresult (*end)(ScriptedManager&);
+} kEnds[] = {{"closed", [](ScriptedManager& s) { return s.manager->closeDevice(s.device); }},
+             {"the end", [](ScriptedManager& s) { return s.manager->terminate(); }}};
+
 // A callback stays inside the engine past the stop's wait while the device is closed, or while
 // the manager ends: the device leaves the open ones but is not freed under the callback (the
 // sanitizers of the test build report the callback's writes into freed memory); once the
 // callback has left, the end frees it, its channels with it.
 TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
 {
-    const struct
-    {
-        const char* name;
-        std::function<tresult(ScriptedManager&)> end;
-    } cases[] = {{"closed", [](ScriptedManager& s) { return s.manager->closeDevice(s.device); }},
-                 {"the end", [](ScriptedManager& s) { return s.manager->terminate(); }}};
-    for (const auto& c : cases) {
+    for (const auto& c : kEnds) {
         SCOPED_TRACE(c.name);
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
@@ -346,6 +350,28 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         EXPECT_EQ(setup.manager->terminate(), kResultOk);
         setup.api = nullptr;
         EXPECT_EQ(channel->release(), 0u) << "the device was freed at the end";
+    }
+}
+
+// The hardware device that only one stream may hold, and that the holder says holds it, is
+// free after the next open of the driver, which then holds it, or after the next close of
+// another open device, when none holds it.
+void expectTheNextOpenOrCloseFreesTheDevice(ScriptedManager& setup, velkormodule::Device& other, bool open,
+                                            const std::shared_ptr<std::atomic<testing::ScriptedBackEnd*>>& holder)
+{
+    if (!open) {
+        EXPECT_EQ(setup.manager->closeDevice(&other), kResultOk);
+        EXPECT_EQ(holder->load(), nullptr);
+        return;
+    }
+    auto* second = new testing::ScriptedBackEnd(false);
+    second->holder = holder;
+    std::string error;
+    IVelkorDevice* opened = setup.manager->openDevice("Scripted", testing::BackEndAccess::over(second), error);
+    EXPECT_NE(opened, nullptr) << error;
+    EXPECT_EQ(holder->load(), second);
+    if (opened) {
+        EXPECT_EQ(setup.manager->closeDevice(opened), kResultOk);
     }
 }
 
@@ -379,21 +405,7 @@ TEST(VelkorDeviceManager, AHeldDeviceIsFreedByTheNextOpenOrClose)
         hardware.join();
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 
-        auto* second = new testing::ScriptedBackEnd(false);
-        second->holder = holder;
-        std::unique_ptr<RtAudio> secondAudio = testing::BackEndAccess::over(second);
-        if (c.open) {
-            std::string error;
-            IVelkorDevice* opened = setup.manager->openDevice("Scripted", std::move(secondAudio), error);
-            EXPECT_NE(opened, nullptr) << error;
-            EXPECT_EQ(holder->load(), second);
-            if (opened) {
-                EXPECT_EQ(setup.manager->closeDevice(opened), kResultOk);
-            }
-        } else {
-            EXPECT_EQ(setup.manager->closeDevice(other), kResultOk);
-            EXPECT_EQ(holder->load(), nullptr);
-        }
+        expectTheNextOpenOrCloseFreesTheDevice(setup, *other, c.open, holder);
         setup.api = nullptr;
         EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
     }
@@ -433,6 +445,141 @@ TEST(VelkorDeviceManager, QueriesAnswerWhileTheWatchdogWaitsForAStuckCallback)
     EXPECT_FALSE(setup.manager->isRunning());
     EXPECT_FALSE(setup.api->playing.load());
     EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+}
+
+// A device whose stream neither stops nor closes is held when it is closed or the manager ends,
+// and its hardware goes on calling back: those callbacks play silence and no longer run the
+// engine. Once its stream can stop, the next try frees it.
+TEST(VelkorDeviceManager, AHeldDeviceWhoseStreamRunsOnNoLongerRunsTheEngine)
+{
+    for (const auto& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        channel->setActive(true);
+        channel->addRef();
+        testing::SignalProcessor processor;
+        processor.buffers[0] = channel->getBuffer();
+        processor.frames = setup.device->getBlockSize();
+        setup.manager->setProcessor(&processor);
+        // Streamed by the device itself: no watchdog stops it meanwhile.
+        ASSERT_TRUE(setup.device->start());
+        ASSERT_TRUE(setup.api->callBack());
+        ASSERT_EQ(processor.calls.load(), 1);
+        ASSERT_TRUE(std::any_of(setup.api->played.begin(), setup.api->played.end(), [](float v) { return v != 0.0f; }));
+        setup.api->stopKind = Kind::kStuck;
+        EXPECT_EQ(c.end(setup), kResultOk);
+        const int64_t callbacks = setup.device->countCallbacks();
+        EXPECT_TRUE(setup.api->callBack()) << "the stream runs on";
+        EXPECT_EQ(processor.calls.load(), 1) << "the engine ran through the held device";
+        EXPECT_EQ(setup.device->countCallbacks(), callbacks);
+        EXPECT_TRUE(std::all_of(setup.api->played.begin(), setup.api->played.end(), [](float v) { return v == 0.0f; }));
+        setup.api->stopKind = Kind::kStops;
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+        EXPECT_EQ(setup.manager->terminate(), kResultOk);
+        setup.api = nullptr;
+        EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
+    }
+}
+
+// A restart finds the device unplugged while a callback is still inside the engine: the device
+// is removed with its stream open, which keeps a device only one stream may hold. Once the
+// callback has left, the next open, or the next close of another device, closes that stream:
+// the same driver opens again.
+TEST(VelkorDeviceManager, TheStreamARemovedDeviceOwesIsClosedByTheNextOpenOrClose)
+{
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opened again" : "another closed");
+        auto holder = std::make_shared<std::atomic<testing::ScriptedBackEnd*>>(nullptr);
+        auto* first = new testing::ScriptedBackEnd(false);
+        first->holder = holder;
+        ScriptedManager setup(first);
+        ASSERT_NE(setup.device, nullptr);
+        velkormodule::Device* other = new velkormodule::NullDevice(*setup.manager);
+        setup.manager->addOpenDevice(other);
+        GatedBufferWriter processor(*setup.device);
+        setup.manager->setProcessor(&processor);
+        ASSERT_TRUE(setup.device->start());
+        std::thread hardware([&setup] { setup.api->callBack(); });
+        ASSERT_TRUE(processor.gate.waitEntered());
+        setup.api->abortStream();
+        setup.api->present = false;
+        EXPECT_EQ(setup.manager->start(), kResultFalse);
+        EXPECT_EQ(setup.log.count("deviceWasRemoved"), 1);
+        EXPECT_TRUE(setup.api->isStreamOpen()) << "closed under the callback";
+        processor.gate.open();
+        hardware.join();
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+
+        expectTheNextOpenOrCloseFreesTheDevice(setup, *other, open, holder);
+        EXPECT_FALSE(setup.api->isStreamOpen());
+        EXPECT_TRUE(setup.device->isRemoved());
+    }
+}
+
+// Two devices are held, a callback inside the engine in each: the next open, or close of
+// another device, only tries them and returns while the callbacks are still inside, within one
+// stop's wait (5 s), where waiting for each would take two. Once the callbacks have left, the
+// end frees both.
+TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
+{
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "close");
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        std::string error;
+        auto* secondApi = new testing::ScriptedBackEnd(false);
+        velkormodule::RtDevice* second =
+            velkormodule::RtDevice::open(*setup.manager, "Scripted", testing::BackEndAccess::over(secondApi), error);
+        ASSERT_NE(second, nullptr) << error;
+        setup.manager->addOpenDevice(second);
+        velkormodule::Device* other = new velkormodule::NullDevice(*setup.manager);
+        setup.manager->addOpenDevice(other);
+        IVelkorChannel* channels[] = {setup.device->getChannelAt(IVelkorDevice::kOutputs, 0),
+                                      second->getChannelAt(IVelkorDevice::kOutputs, 0)};
+        for (IVelkorChannel* channel : channels)
+            channel->addRef();
+        testing::GatedProcessor processor;
+        setup.manager->setProcessor(&processor);
+        ASSERT_TRUE(setup.device->start());
+        ASSERT_TRUE(second->start());
+        std::thread hardware[] = {std::thread([&setup] { setup.api->callBack(); }),
+                                  std::thread([secondApi] { secondApi->callBack(); })};
+        ASSERT_TRUE(waitFor([&] { return processor.countEntered() == 2; }));
+        // Closed at once, so that their stops' waits run out together.
+        std::thread closes[] = {std::thread([&setup] { setup.manager->closeDevice(setup.device); }),
+                                std::thread([&setup, second] { setup.manager->closeDevice(second); })};
+        for (std::thread& close : closes)
+            close.join();
+        ASSERT_EQ(setup.manager->getOpenDevice(0), other);
+
+        std::atomic<bool> returned{false};
+        std::thread control([&] {
+            if (open) {
+                std::string reason;
+                IVelkorDevice* opened =
+                    setup.manager->openDevice("Scripted", testing::BackEndAccess::over(new testing::ScriptedBackEnd(false)), reason);
+                EXPECT_NE(opened, nullptr) << reason;
+            } else {
+                EXPECT_EQ(setup.manager->closeDevice(other), kResultOk);
+            }
+            returned = true;
+        });
+        for (int i = 0; i < 500 && !returned.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool returnedInside = returned.load();
+        processor.open();
+        control.join();
+        for (std::thread& thread : hardware)
+            thread.join();
+        EXPECT_TRUE(returnedInside) << "the call waited for the held devices";
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+        EXPECT_EQ(setup.manager->terminate(), kResultOk);
+        setup.api = nullptr;
+        for (IVelkorChannel* channel : channels)
+            EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
+    }
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // Tests of the device over an RtAudio back end: its start and stop answer whether the stream runs,
 // also when RtAudio reports a failure through the stream's error callback instead of throwing;
-// no close of the stream waits for a callback inside the engine; each direction's latency, as
-// the device and its ports report it.
+// no close of the stream waits for a callback inside the engine; stops from two threads take
+// turns; each direction's latency, as the device and its ports report it.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
 #include "velkor/tests/velkorscriptedbackend.h"
+#include "velkor/tests/velkortesting.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
 // A stop the back end reports as failed, by its error report or by throwing, closes the stream,
 // so that the hardware no longer plays whatever the stream's state said, and the next start
 // opens it again; a stream that neither stops nor closes makes the stop answer false, and a
-// change that needs the device stopped is refused.
+// change that needs the device stopped is refused. Started again, each runs buffers.
 TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
 {
     using Kind = testing::ScriptedBackEnd::StopKind;
@@ -86,6 +87,9 @@ TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
         }
         api->stopKind = Kind::kStops;
         EXPECT_TRUE(device->start()) << "streams again";
+        const int64_t callbacks = device->countCallbacks();
+        EXPECT_TRUE(api->callBack());
+        EXPECT_EQ(device->countCallbacks(), callbacks + 1) << "the callback ran no buffer";
         EXPECT_TRUE(device->stop());
         device->release();
     }
@@ -160,6 +164,48 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
         device->stop();
         device->release();
     }
+}
+
+// The watchdog's stop waits in the back end's stop for a callback inside the engine while a
+// control thread asks whether the stream runs and stops it as well: the answer comes at once and
+// says that it runs (the first stop has not answered); the second stop waits its turn instead of
+// reaching the back end beside the first, and both answer that the stream ended.
+TEST(VelkorRtDevice, StopsFromTwoThreadsTakeTurnsAndTheRunningCheckWaitsForNeither)
+{
+    GatedHost host;
+    std::string error;
+    auto* api = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
+    ASSERT_NE(device, nullptr) << error;
+    ASSERT_TRUE(device->start());
+    api->stopKind = testing::ScriptedBackEnd::StopKind::kAfterCallbacks;
+    api->mostInCalls = 0;
+    std::thread hardware([&] { api->callBack(); });
+    ASSERT_TRUE(host.gate.waitEntered());
+    bool watchdogStopped = false;
+    std::thread watchdog([&] { watchdogStopped = device->stop(); });
+    const bool watchdogInside = testing::waitFor([&] { return api->stops.load() == 1; });
+    std::atomic<int> running{-1};
+    std::thread check([&] { running = device->isRunning() ? 1 : 0; });
+    const bool checked = testing::waitFor([&] { return running.load() >= 0; });
+    bool controlStopped = false;
+    std::thread control([&] { controlStopped = device->stop(); });
+    // Time for the second stop to reach the back end, were it not to wait its turn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    host.gate.open();
+    hardware.join();
+    watchdog.join();
+    check.join();
+    control.join();
+    EXPECT_TRUE(watchdogInside);
+    EXPECT_TRUE(checked) << "the check waited for the stop";
+    EXPECT_EQ(running.load(), 1);
+    EXPECT_EQ(api->mostInCalls.load(), 1) << "two calls in the back end at once";
+    EXPECT_TRUE(watchdogStopped);
+    EXPECT_TRUE(controlStopped);
+    EXPECT_FALSE(device->isRunning());
+    EXPECT_FALSE(api->playing.load());
+    device->release();
 }
 
 TEST(VelkorRtDevice, OnlyTheBackEndsWholeRatesAreSupported)

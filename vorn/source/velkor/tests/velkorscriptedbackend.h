@@ -70,6 +70,12 @@ public:
     std::atomic<int> inCallback{0};
     // Set: a close waits until no callback runs, as a back end's close joins its callback thread.
     std::atomic<bool> closeJoinsCallbacks{false};
+    // The calls of the stream's opens, starts, stops and closes and of the device listing under
+    // way now, and the most that were under way at once.
+    std::atomic<int> inCalls{0};
+    std::atomic<int> mostInCalls{0};
+    // What the last callback played, interleaved; the test's thread.
+    std::vector<float> played;
     // Shared by the back ends over one device that only one stream may hold: the back end whose
     // stream holds it; an open of another's fails as busy meanwhile.
     std::shared_ptr<std::atomic<ScriptedBackEnd*>> holder;
@@ -86,6 +92,7 @@ public:
         ++inCallback;
         callback(out.data(), in.empty() ? nullptr : in.data(), stream_.bufferSize, 0.0, 0,
                  stream_.callbackInfo.userData);
+        played = out;
         --inCallback;
         return true;
     }
@@ -93,6 +100,7 @@ public:
     RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
     unsigned int getDeviceCount() override
     {
+        const Call call(*this);
         switch (listing.load()) {
         case Listing::kAsTheyAre:
             return static_cast<unsigned int>(listed().size());
@@ -108,6 +116,7 @@ public:
     unsigned int getDefaultInputDevice() override { return inputOfItsOwn ? 1 : 0; }
     RtAudio::DeviceInfo getDeviceInfo(unsigned int device) override
     {
+        const Call call(*this);
         RtAudio::DeviceInfo info{};
         const std::vector<std::string> names = listed();
         if (listing != Listing::kAsTheyAre || device >= names.size())
@@ -126,6 +135,7 @@ public:
     }
     void closeStream() override
     {
+        const Call call(*this);
         if (stopKind == StopKind::kStuck) {
             errorText_ = "The device cannot close.";
             error(RtAudioError::SYSTEM_ERROR);
@@ -143,6 +153,7 @@ public:
     }
     void startStream() override
     {
+        const Call call(*this);
         if (startFails_ || !present || !inputPresent) {
             errorText_ = "The device cannot start.";
             error(RtAudioError::SYSTEM_ERROR);
@@ -153,6 +164,7 @@ public:
     }
     void stopStream() override
     {
+        const Call call(*this);
         ++stops;
         switch (stopKind.load()) {
         case StopKind::kAfterCallbacks:
@@ -185,6 +197,23 @@ public:
     }
 
 private:
+    // Counts a call under way for as long as it lives.
+    class Call
+    {
+    public:
+        explicit Call(ScriptedBackEnd& backEnd) : backEnd_(backEnd)
+        {
+            const int now = ++backEnd_.inCalls;
+            int most = backEnd_.mostInCalls.load();
+            while (now > most && !backEnd_.mostInCalls.compare_exchange_weak(most, now)) {
+            }
+        }
+        ~Call() { --backEnd_.inCalls; }
+
+    private:
+        ScriptedBackEnd& backEnd_;
+    };
+
     // RtAudio's state is a plain field, written by a stop from another thread than the one the
     // test calls back on: the callbacks go by an atomic copy of whether the stream runs.
     void setState(StreamState state)
@@ -196,6 +225,7 @@ private:
     bool probeDeviceOpen(unsigned int, StreamMode mode, unsigned int channels, unsigned int, unsigned int sampleRate,
                          RtAudioFormat, unsigned int* bufferSize, RtAudio::StreamOptions*) override
     {
+        const Call call(*this);
         if (opensFail || !present || !inputPresent) {
             errorText_ = "The device cannot open.";
             return FAILURE;

@@ -177,7 +177,8 @@ public:
     std::atomic<int64_t> lastPosition{-1};
 };
 
-// A processor whose calls wait until the test opens its gate (at most 10 s each).
+// A processor whose calls wait until the test opens its gate (at most 30 s each), counting the
+// calls that arrived.
 class GatedProcessor final : public IVelkorProcessor
 {
 public:
@@ -190,14 +191,17 @@ public:
     uint32_t release() override { return 1; }
     int32_t process(int64_t, int64_t) override
     {
-        gate_.pass(std::chrono::seconds(10));
+        entered_.fetch_add(1);
+        gate_.pass(std::chrono::seconds(30));
         return 0;
     }
     bool waitEntered() { return gate_.waitEntered(); }
+    int32_t countEntered() const { return entered_.load(); }
     void open() { gate_.open(); }
 
 private:
     TestGate gate_;
+    std::atomic<int32_t> entered_{0};
 };
 
 } // namespace testing

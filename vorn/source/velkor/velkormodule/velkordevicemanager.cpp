@@ -112,13 +112,24 @@ tresult DeviceManager::terminate()
 int32_t DeviceManager::freeHeldThatStop()
 {
     std::vector<Device*> held;
+    std::vector<Device*> removed;
     {
         std::lock_guard<std::mutex> lock(control_);
         held.swap(held_);
+        // Held for the try: the end may release them meanwhile.
+        removed = removed_;
+        for (Device* device : removed)
+            device->addRef();
+    }
+    // A removed device stays alive until the end; its stop closes a stream its start left open
+    // under a callback.
+    for (Device* device : removed) {
+        device->tryStop();
+        device->release();
     }
     int32_t freed = 0;
     for (Device* device : held) {
-        if (device->stop()) {
+        if (device->tryStop()) {
             device->release();
             ++freed;
         } else {

@@ -24,7 +24,8 @@ public:
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     tresult initialize(FUnknown*) override;
     // Frees the devices; a device a callback stays inside is kept, with the manager, until a later
-    // terminate's stop succeeds. Each device's stop waits at most RtDevice's limit.
+    // terminate's stop succeeds. Each open or removed device's stop waits at most RtDevice's limit;
+    // the held ones are only tried.
     tresult terminate() override;
     // kResultFalse also while the watchdog stops the stream (see isRunning).
     tresult start() override;
@@ -40,15 +41,17 @@ public:
     int32_t countDrivers() override { return static_cast<int32_t>(drivers_.size()); }
     const char16_t* getDriverTitle(int32_t index) override;
     const char* getDriverName(int32_t index) override;
-    // First frees the held devices (see holdDevice) whose stop now succeeds: they keep the
-    // hardware, which an exclusive back end lends to one stream only.
+    // First frees the held devices (see holdDevice) whose stop now succeeds, and closes the
+    // streams removed devices still owe: they keep the hardware, which an exclusive back end
+    // lends to one stream only.
     IVelkorDevice* openDevice(const char* driverName, char* error, int32_t errorSize) override;
     // The same over a back end already made (owned from now on); null with the reason in error.
     // Control thread.
     IVelkorDevice* openDevice(const std::string& driverName, std::unique_ptr<RtAudio> backEnd, std::string& error);
     tresult resetDevice(IVelkorDevice* device) override { return findOpen(device) ? kResultOk : kInvalidArgument; }
     // The device leaves the open ones; freed when its stop succeeds, else kept until a later
-    // open, close or terminate whose stop of it succeeds. The held devices are tried first.
+    // open, close or terminate whose stop of it succeeds. The held and removed devices are tried
+    // first, as by an open.
     tresult closeDevice(IVelkorDevice* device) override;
     int32_t isSelectionBlocked() override { return 0; }
     IVelkorDevice* getOpenDevice(int32_t index) override;
@@ -107,12 +110,15 @@ private:
     void noteStopped();
     // Keeps a device that left the open ones but whose stop failed (a callback stays inside it,
     // or its stream runs on): freed then, the callback would go on in freed memory and call this
-    // manager. It holds a reference to the manager until a stop in an open, a close or terminate
-    // succeeds; one that never does keeps both (the front end calls terminate before its last
-    // release: from the destructor nothing keeps the manager). Not under the control lock.
+    // manager. Its callbacks reach the engine no more. It holds a reference to the manager until
+    // a stop in an open, a close or terminate succeeds; one that never does keeps both (the front
+    // end calls terminate before its last release: from the destructor nothing keeps the
+    // manager). Not under the control lock.
     void holdDevice(Device* device);
-    // Stops the held devices again and frees those that stop, each stop bounded by RtDevice's
-    // wait; answers how many it freed. Not under the control lock.
+    // Tries to stop the held devices again and frees those that stop, and tries to stop the
+    // removed ones, which may owe their stream's close; no try waits for a callback inside a
+    // device, so that an open or close returns promptly however many are stuck. Answers how many
+    // it freed. Not under the control lock.
     int32_t freeHeldThatStop();
     // Gives up the references of this manager that as many freed held devices kept; called last,
     // since one may be the manager's last.

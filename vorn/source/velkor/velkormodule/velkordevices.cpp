@@ -504,15 +504,10 @@ int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigne
     return 0;
 }
 
-bool RtDevice::shutOutCallbacks()
+bool RtDevice::shutOutCallbacks(std::chrono::milliseconds limit)
 {
     admitting_.store(false);
-    return callbacksLeft();
-}
-
-bool RtDevice::callbacksLeft()
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLeaveLimitMs);
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (inside_.load() != 0) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
@@ -523,16 +518,21 @@ bool RtDevice::callbacksLeft()
 
 bool RtDevice::start()
 {
+    std::lock_guard<std::mutex> lock(control_);
     if (isRemoved())
         return false;
-    if (startStream())
+    const bool started = startStream();
+    noteState();
+    if (started)
         return true;
     if (isGone()) {
         // It never starts again: its stream would hold the back end's handles for nothing. A
         // back end's close joins its callback thread, so a stream a callback is still inside (the
-        // stop's wait ran out) is left to the stop that frees the device once it has left.
+        // stop's wait ran out) is closed by a later stop, once it has left.
         if (inside_.load() == 0)
             closeStream();
+        else
+            closeOwed_.store(true);
         markRemoved();
     }
     return false;
@@ -581,26 +581,45 @@ bool RtDevice::startStream()
                 return false;
             }
         }
-        if (!audio_->isStreamRunning()) {
-            admitting_.store(true);
+        // A stream whose stop failed runs on with its callbacks shut out: they are let in again.
+        admitting_.store(true);
+        if (!audio_->isStreamRunning())
             audio_->startStream();
-        }
     } catch (const RtAudioError&) {
         return false;
     }
     if (countStreamErrors() != errors)
-        stop();
-    return isRunning();
+        stopWithin(kLeaveLimit);
+    return streamRuns();
 }
 
 bool RtDevice::stop()
+{
+    std::lock_guard<std::mutex> lock(control_);
+    const bool stopped = stopWithin(kLeaveLimit);
+    noteState();
+    return stopped;
+}
+
+bool RtDevice::tryStop()
+{
+    std::unique_lock<std::mutex> lock(control_, std::try_to_lock);
+    // A back end's stop or close may wait for the callback inside.
+    if (!lock.owns_lock() || inside_.load() != 0)
+        return false;
+    const bool stopped = stopWithin(std::chrono::milliseconds(0));
+    noteState();
+    return stopped;
+}
+
+bool RtDevice::stopWithin(std::chrono::milliseconds limit)
 {
     // As at the start, the error callback makes RtAudio report a failed stop there and return
     // instead of throwing; its state may then say stopped while the hardware still plays.
     const int64_t errors = countStreamErrors();
     bool failed = false;
     try {
-        if (audio_->isStreamOpen() && audio_->isStreamRunning())
+        if (streamRuns())
             audio_->stopStream();
     } catch (const RtAudioError&) {
         failed = true;
@@ -609,19 +628,20 @@ bool RtDevice::stop()
     // only once no callback is inside, else the stop fails and the close is owed to the next one
     // (the stream's state may already say stopped). Callbacks are shut out first: a hardware
     // that still plays must not run the engine through a device no longer open.
-    if (closeOwed_.load() || failed || countStreamErrors() != errors || isRunning()) {
+    if (closeOwed_.load() || failed || countStreamErrors() != errors || streamRuns()) {
         closeOwed_.store(true);
-        if (!shutOutCallbacks())
+        if (!shutOutCallbacks(limit))
             return false;
         closeStream();
     }
-    if (isRunning())
+    // Even the close left it running: its callbacks stay shut out.
+    if (streamRuns())
         return false;
     // A back end's stop may return while its last callback still runs a buffer.
-    return shutOutCallbacks();
+    return shutOutCallbacks(limit);
 }
 
-bool RtDevice::isRunning() const
+bool RtDevice::streamRuns() const
 {
     return audio_->isStreamOpen() && audio_->isStreamRunning();
 }
@@ -637,8 +657,10 @@ bool RtDevice::supportsSampleRate(double rate)
 
 bool RtDevice::setSampleRate(double rate)
 {
+    std::lock_guard<std::mutex> lock(control_);
     const double old = sampleRate_;
-    if (isRunning() || !supportsSampleRate(rate) || !shutOutCallbacks())
+    noteState();
+    if (isRunning() || !supportsSampleRate(rate) || !shutOutCallbacks(kLeaveLimit))
         return false;
     Device::setSampleRate(rate);
     // A stream reopened at a size of the back end's choice replaces the buffers: closed first.
@@ -653,8 +675,10 @@ bool RtDevice::setSampleRate(double rate)
 
 bool RtDevice::setBlockSize(int32_t frames)
 {
+    std::lock_guard<std::mutex> lock(control_);
     const int32_t old = blockSize_;
-    if (isRunning() || !supportsBlockSize(frames) || !shutOutCallbacks())
+    noteState();
+    if (isRunning() || !supportsBlockSize(frames) || !shutOutCallbacks(kLeaveLimit))
         return false;
     // The buffers are replaced only once the stream, and with it its callback thread, is closed.
     closeStream();

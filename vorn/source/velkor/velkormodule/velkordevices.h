@@ -7,6 +7,7 @@
 #include "velkor/ivelkor.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -114,6 +115,9 @@ public:
     // stream runs afterwards; stop returns once no callback runs.
     virtual bool start() = 0;
     virtual bool stop() = 0;
+    // A stop that does not wait for a callback inside the device: false at once then. A device
+    // whose stop never fails stops as its stop does.
+    virtual bool tryStop() { return stop(); }
     virtual bool isRunning() const = 0;
     // Changes only while stopped; false when the device refuses (nothing changed then).
     virtual bool setSampleRate(double rate);
@@ -213,7 +217,10 @@ private:
 };
 
 // A device over one RtAudio back end: its default output device (and default input device when
-// it has one) as one stream of up to two channels each way.
+// it has one) as one stream of up to two channels each way. Its calls may come from several
+// control threads at once (the manager's watchdog stops a device that stopped calling back):
+// those that reach the RtAudio object take turns, and whether the stream runs is kept apart, so
+// that asking it never waits for a stop.
 class RtDevice final : public Device
 {
 public:
@@ -224,15 +231,20 @@ public:
                           std::string& error);
 
     // A start that fails on a device the back end no longer lists (unplugged) marks the device
-    // removed and closes the stream unless a callback is still inside; a removed device never
-    // starts again.
+    // removed and closes the stream, or, while a callback is still inside, owes the close to the
+    // next stop; a removed device never starts again.
     bool start() override;
     // A stop the back end reports as failed closes the stream, which ends it for certain, once no
-    // callback is inside; false when a callback is still inside the device after kLeaveLimitMs
+    // callback is inside; false when a callback is still inside the device after kLeaveLimit
     // (the back end's stop may return while its last callback runs), or when even the close
-    // leaves the stream running.
+    // leaves the stream running. Once a stop failed, no callback reaches the engine until the
+    // device starts again.
     bool stop() override;
-    bool isRunning() const override;
+    // Asks nothing of the back end while a callback is inside the device, or while another
+    // thread's call is under way: false at once then.
+    bool tryStop() override;
+    // As the last call that reached the stream left it; a stop under way has not changed it.
+    bool isRunning() const override { return running_.load(); }
     bool supportsSampleRate(double rate) override;
     bool setSampleRate(double rate) override;
     bool setBlockSize(int32_t frames) override;
@@ -242,12 +254,18 @@ protected:
 
 private:
     // How long a stop waits for the callbacks inside the device to return.
-    static constexpr int32_t kLeaveLimitMs = 5000;
+    static constexpr std::chrono::milliseconds kLeaveLimit{5000};
 
     RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio);
     static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
-    // Opens the stream when it is closed and starts it; whether it streams afterwards.
+    // What start and the stops do, under the control lock; stopWithin waits at most the limit
+    // for the callbacks inside the device.
     bool startStream();
+    bool stopWithin(std::chrono::milliseconds limit);
+    // Whether RtAudio says the stream runs; under the control lock. noteState keeps its answer
+    // for isRunning.
+    bool streamRuns() const;
+    void noteState() { running_.store(streamRuns()); }
     // Whether the back end lists no device of the output's name, or of the input's when that is
     // another device, any more; false when it cannot tell: the enumeration failed or warned, or
     // listed a device it could not probe. Control thread.
@@ -256,10 +274,8 @@ private:
     bool openStream(std::string& error);
     void closeStream();
     // Lets no callback that begins from now on reach the engine or the channels and waits, at
-    // most kLeaveLimitMs, until those inside have returned; false when one is still inside.
-    bool shutOutCallbacks();
-    // Waits, at most kLeaveLimitMs, until no callback is inside the device; false when one is.
-    bool callbacksLeft();
+    // most the limit, until those inside have returned; false when one is still inside.
+    bool shutOutCallbacks(std::chrono::milliseconds limit);
 
     std::unique_ptr<RtAudio> audio_;
     std::vector<unsigned int> rates_;
@@ -273,8 +289,12 @@ private:
     // The callbacks inside the device now, and whether a callback that begins runs a buffer.
     std::atomic<int32_t> inside_{0};
     std::atomic<bool> admitting_{true};
-    // A stop that failed left the stream unclosed while a callback was inside.
+    // A stop that failed, or a start that found the device unplugged, left the stream unclosed
+    // while a callback was inside.
     std::atomic<bool> closeOwed_{false};
+    // Held by the calls that reach the RtAudio object, never by a callback.
+    std::mutex control_;
+    std::atomic<bool> running_{false};
 };
 
 } // namespace vorn::velkormodule

@@ -24,8 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -174,6 +179,55 @@ TEST(FAttributesLists, PathSearchFindsTheFirstSubSetDepthFirst)
     EXPECT_TRUE(set->findValue("v", value));
     EXPECT_EQ(value.getInt(), 5);
     EXPECT_FALSE(set->findValue("missing", value));
+}
+
+// A stored copy whose set holds references back to it, as a reader makes of back-pointers, makes
+// the tree refer to itself: each search ends, and what lies behind a reference is still found,
+// also when the set behind it was walked before under the whole path. The searches run on a
+// thread of a fresh process, so that one that never ends fails this test and not the run.
+TEST(FAttributesLists, PathSearchEndsOnSetsThatReferBackToThemselves)
+{
+    runInFreshProcess([] {
+        auto set = newSet();
+        ASSERT_TRUE(readXml("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>"
+                            "<obj class=\"X\" name=\"r\" ID=\"1\"><obj name=\"a\" ID=\"1\"/><obj name=\"b\" ID=\"1\"/>"
+                            "<int name=\"v\" value=\"7\"/></obj>"
+                            "<member name=\"w\"><obj name=\"back\" ID=\"1\"/></member></Settings>",
+                            *set));
+        FAttributes* stored = set->getStoredAttributes("r");
+        ASSERT_NE(stored, nullptr);
+        ASSERT_EQ(stored->getStoredAttributes("b"), stored);
+
+        struct Answers
+        {
+            bool missing = true;
+            bool behind = false;
+            FVariant behindValue;
+            FAttributes* missingSet = nullptr;
+            FAttributes* backSet = nullptr;
+        } answers;
+        std::promise<void> done;
+        std::future<void> ended = done.get_future();
+        std::thread search([&] {
+            FVariant value;
+            answers.missing = set->findValue("missing", value);
+            answers.behind = set->findValue("w|v", answers.behindValue);
+            answers.missingSet = set->findSubAttributes("missing");
+            answers.backSet = set->findSubAttributes("back");
+            done.set_value();
+        });
+        if (ended.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+            ADD_FAILURE() << "the path searches did not end";
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        search.join();
+        EXPECT_FALSE(answers.missing);
+        EXPECT_TRUE(answers.behind);
+        EXPECT_EQ(answers.behindValue.getInt(), 7);
+        EXPECT_EQ(answers.missingSet, nullptr);
+        EXPECT_EQ(answers.backSet, stored);
+    });
 }
 
 TEST(IAttributes, InterfaceSetsAppendsAndTakesValues)

@@ -356,6 +356,31 @@ TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndAreDroppedFromThe
     });
 }
 
+// The same holds for a list of the caller's texts: one it cannot copy is dropped from the copy.
+TEST(FAttributesDetach, TextListsThatCannotBeCopiedFailTheDetachAndAreDroppedFromTheCopy)
+{
+    testing::runWhereMemoryCanRunOut([] {
+        const std::u16string large(size_t(16) << 20, u'x');
+        const char16_t* small = u"abc";
+        auto set = newSet();
+        ASSERT_TRUE(set->addString16("large", large.c_str(), false));
+        ASSERT_TRUE(set->addString16("small", small, false));
+        set->setInt("Count", 7);
+        EXPECT_FALSE(withLittleMemory([&] { return set->detachObjects(); }));
+        EXPECT_EQ(set->getListCount("large"), 0);
+        const FStringIDAttribute* kept = set->find("small");
+        ASSERT_NE(kept, nullptr);
+        ASSERT_TRUE(kept->getObject() && kept->getObject()->isTypeOf("FStringList", true));
+        const auto* list = static_cast<const FStringList*>(kept->getObject());
+        EXPECT_TRUE(list->ownsTexts());
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_NE(list->at(0), small);
+        EXPECT_EQ(ConstString(list->at(0)).compare(ConstString(small)), 0);
+        EXPECT_EQ(set->getIntValue("Count"), 7);
+        EXPECT_EQ(large.back(), u'x');
+    });
+}
+
 TEST(FAttributesDetach, AMemberOfASubListThatCannotBeDetachedFailsTheDetachButNotTheWalk)
 {
     testing::runWhereMemoryCanRunOut([] {

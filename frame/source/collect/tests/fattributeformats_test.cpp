@@ -6,6 +6,7 @@
 #include "base/fuid.h"
 #include "collect/cmarray.h"
 #include "collect/cmassociation.h"
+#include "collect/cmbuffer.h"
 #include "collect/cmcompactarchive.h"
 #include "collect/cmstring.h"
 #include "collect/cmvariant.h"
@@ -13,6 +14,7 @@
 #include "collect/fattrlist.h"
 #include "collect/fbinaryattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/fstreamcounter.h"
 #include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
 #include "collect/fxmlparser.h"
@@ -1150,6 +1152,37 @@ TEST(FAttributesBinary, AStreamThatStopsTakingBytesFailsTheWriteAndHoldsNoGap)
         EXPECT_EQ(archive.writeAttributes(*set), limit >= whole.size()) << limit;
         EXPECT_LE(stream.held.size(), limit);
         EXPECT_TRUE(whole.compare(0, stream.held.size(), stream.held) == 0) << limit;
+    }
+}
+
+// The format counts a value's bytes in 32 signed bits: a larger value fails the write rather than
+// going out cut short. The bytes are never touched, so only their address space is taken.
+TEST(FAttributesBinary, ByteValuesLargerThanTheFormatCountsFailTheWrite)
+{
+    struct Case
+    {
+        uint32_t size;
+        bool written;
+    };
+    const Case cases[] = {{uint32_t(INT32_MAX), true}, {(uint32_t(1) << 31) + 16, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto* buffer = new CmBuffer(c.size);
+        if (!buffer->getData()) {
+            buffer->release();
+            GTEST_SKIP() << "no address space for a byte value of " << c.size << " bytes";
+        }
+        auto set = newSet();
+        ASSERT_TRUE(set->setObject("bin", buffer, true));
+        auto counter = IPtr<FStreamCounter>::adopt(new FStreamCounter);
+        FAttributesBinaryArchive archive(*counter, FAttributesBinaryArchive::kStandalone, nullptr);
+        EXPECT_EQ(archive.writeAttributes(*set), c.written);
+        // The count, the name, the kind, the sub-tag and the byte count come before the bytes.
+        const int64_t head = 4 + 8 + 2 + 2 + 4;
+        if (c.written)
+            EXPECT_EQ(counter->getSize(), head + int64_t(c.size));
+        else
+            EXPECT_LE(counter->getSize(), head);
     }
 }
 

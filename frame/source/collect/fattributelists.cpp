@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <new>
+#include <set>
+#include <utility>
 
 namespace vorn {
 
@@ -85,14 +87,24 @@ struct PathSearch
     ConstString rest;
     bool wantValue;
     FVariant* value;
+    // The sets entered so far, each with the search name it was entered with (the whole path or
+    // the rest). Stored copies that hold references back to themselves make the tree refer to
+    // itself; walking a set again with the same name would only repeat the walk begun first.
+    std::set<std::pair<const FAttributes*, const void*>> entered;
 };
 
 // Searches below the set; answers the found sub-set (or, for a value search, the set itself
 // when the value was filled).
-FAttributes* searchPath(FAttributes& set, const PathSearch& search, ConstString name, int32_t depth)
+FAttributes* searchPath(FAttributes& set, PathSearch& search, ConstString name, int32_t depth)
 {
     if (depth > 256)
         return nullptr;
+    try {
+        if (!search.entered.emplace(&set, name.rawBuffer()).second)
+            return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     const int32_t count = set.countAttributes();
     for (int32_t i = 0; i < count; ++i) {
         FStringIDAttribute* attribute = set.attributeAt(i);
@@ -162,7 +174,7 @@ FAttributes* startPathSearch(FAttributes& set, const char* path, bool wantValue,
     const char* bar = std::strchr(path, '|');
     String first(path, bar ? int32_t(bar - path) : -1);
     const char* rest = bar ? bar + 1 : path;
-    PathSearch search{first, ConstString(rest), wantValue, value};
+    PathSearch search{first, ConstString(rest), wantValue, value, {}};
     return searchPath(set, search, ConstString(path), 0);
 }
 

@@ -203,8 +203,8 @@ public:
     FAttributes* findStoredObject(const ConstString& listName, const char* className);
     // Turns live content into stored copies in place: pointed texts and bytes become copies,
     // objects become FXmlInstances, one per object, further uses FXmlReferences. False when an
-    // object cannot store itself or bytes cannot be copied (the set may then be partly detached;
-    // bytes not copied stay the caller's).
+    // object cannot store itself or texts or bytes cannot be copied: what could not be detached
+    // is dropped from the set, so that nothing in it points at the caller's memory.
     bool detachObjects();
 
     // Path searches over the tree, depth-first in attribute order; the path is names separated by

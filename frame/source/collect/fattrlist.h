@@ -103,7 +103,7 @@ public:
     const char16_t* at(int32_t index) const { return entries_[index]; }
     bool ownsTexts() const { return ownsTexts_; }
     // Replaces every pointer by a copy of its text, after which the list owns its texts; false
-    // (the list partly converted, still correct) when a copy cannot be had.
+    // when a copy cannot be had (the list unchanged, still pointing at the caller's texts).
     bool makeOwned();
 
 protected:

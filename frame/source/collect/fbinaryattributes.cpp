@@ -236,7 +236,10 @@ bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, Writte
                 const void* data = nullptr;
                 uint32_t size = 0;
                 FAttributes::binaryOf(attribute, data, size);
-                const int32_t bytes = size > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(size);
+                // The format counts the bytes in 32 signed bits: a larger value cannot go out whole.
+                if (size > uint32_t(INT32_MAX))
+                    return false;
+                const int32_t bytes = int32_t(size);
                 out.writeInt16(kBytes);
                 out.writeInt32(bytes);
                 if (bytes > 0)

@@ -41,9 +41,10 @@ public:
     FAttributesBinaryArchive& operator=(const FAttributesBinaryArchive&) = delete;
     virtual ~FAttributesBinaryArchive() = default;
 
-    // False when an object cannot store itself or when the streamer takes fewer bytes than it is
-    // handed (nothing more is written then, so the stream holds no gap); a failed seek is left to
-    // the caller.
+    // False when an object cannot store itself, when a byte value is larger than INT32_MAX bytes
+    // (the most the format counts), or when the streamer takes fewer bytes than it is handed
+    // (nothing more is written then, so the stream holds no gap); a failed seek is left to the
+    // caller.
     bool writeAttributes(FAttributes& set);
     // Reads into the set and resolves the references read. False for damaged or truncated data
     // and when a value read cannot be held (no memory): nothing read is dropped silently. What

@@ -258,9 +258,10 @@ bool detachValue(FStringIDAttribute& attribute, DetachContext& context, int32_t 
                     complete = false;
             }
         } else if (list->isTypeOf("FStringList", true)) {
+            // A list that cannot copy every text still points at the caller's: it is dropped.
             auto* strings = static_cast<FStringList*>(list);
-            if (!strings->ownsTexts())
-                strings->makeOwned();
+            if (!strings->ownsTexts() && !strings->makeOwned())
+                return false;
         }
         return true;
     }

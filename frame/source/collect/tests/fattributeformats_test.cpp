@@ -6,6 +6,7 @@
 #include "base/fuid.h"
 #include "collect/cmarray.h"
 #include "collect/cmassociation.h"
+#include "collect/cmbuffer.h"
 #include "collect/cmcompactarchive.h"
 #include "collect/cmstring.h"
 #include "collect/cmvariant.h"
@@ -13,6 +14,7 @@
 #include "collect/fattrlist.h"
 #include "collect/fbinaryattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/fstreamcounter.h"
 #include "collect/fstoredobject.h"
 #include "collect/fxmlattributearchive.h"
 #include "collect/fxmlparser.h"
@@ -24,8 +26,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -176,6 +183,55 @@ TEST(FAttributesLists, PathSearchFindsTheFirstSubSetDepthFirst)
     EXPECT_FALSE(set->findValue("missing", value));
 }
 
+// A stored copy whose set holds references back to it, as a reader makes of back-pointers, makes
+// the tree refer to itself: each search ends, and what lies behind a reference is still found,
+// also when the set behind it was walked before under the whole path. The searches run on a
+// thread of a fresh process, so that one that never ends fails this test and not the run.
+TEST(FAttributesLists, PathSearchEndsOnSetsThatReferBackToThemselves)
+{
+    runInFreshProcess([] {
+        auto set = newSet();
+        ASSERT_TRUE(readXml("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Settings>"
+                            "<obj class=\"X\" name=\"r\" ID=\"1\"><obj name=\"a\" ID=\"1\"/><obj name=\"b\" ID=\"1\"/>"
+                            "<int name=\"v\" value=\"7\"/></obj>"
+                            "<member name=\"w\"><obj name=\"back\" ID=\"1\"/></member></Settings>",
+                            *set));
+        FAttributes* stored = set->getStoredAttributes("r");
+        ASSERT_NE(stored, nullptr);
+        ASSERT_EQ(stored->getStoredAttributes("b"), stored);
+
+        struct Answers
+        {
+            bool missing = true;
+            bool behind = false;
+            FVariant behindValue;
+            FAttributes* missingSet = nullptr;
+            FAttributes* backSet = nullptr;
+        } answers;
+        std::promise<void> done;
+        std::future<void> ended = done.get_future();
+        std::thread search([&] {
+            FVariant value;
+            answers.missing = set->findValue("missing", value);
+            answers.behind = set->findValue("w|v", answers.behindValue);
+            answers.missingSet = set->findSubAttributes("missing");
+            answers.backSet = set->findSubAttributes("back");
+            done.set_value();
+        });
+        if (ended.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+            ADD_FAILURE() << "the path searches did not end";
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        search.join();
+        EXPECT_FALSE(answers.missing);
+        EXPECT_TRUE(answers.behind);
+        EXPECT_EQ(answers.behindValue.getInt(), 7);
+        EXPECT_EQ(answers.missingSet, nullptr);
+        EXPECT_EQ(answers.backSet, stored);
+    });
+}
+
 TEST(IAttributes, InterfaceSetsAppendsAndTakesValues)
 {
     auto set = newSet();
@@ -299,6 +355,31 @@ TEST(FAttributesDetach, BytesThatCannotBeCopiedFailTheDetachAndAreDroppedFromThe
         EXPECT_EQ(std::memcmp(set->getBinaryData("small"), small, 3), 0);
         EXPECT_EQ(set->getIntValue("Count"), 7);
         EXPECT_EQ(bytes.back(), 0x5a);
+    });
+}
+
+// The same holds for a list of the caller's texts: one it cannot copy is dropped from the copy.
+TEST(FAttributesDetach, TextListsThatCannotBeCopiedFailTheDetachAndAreDroppedFromTheCopy)
+{
+    testing::runWhereMemoryCanRunOut([] {
+        const std::u16string large(size_t(16) << 20, u'x');
+        const char16_t* small = u"abc";
+        auto set = newSet();
+        ASSERT_TRUE(set->addString16("large", large.c_str(), false));
+        ASSERT_TRUE(set->addString16("small", small, false));
+        set->setInt("Count", 7);
+        EXPECT_FALSE(withLittleMemory([&] { return set->detachObjects(); }));
+        EXPECT_EQ(set->getListCount("large"), 0);
+        const FStringIDAttribute* kept = set->find("small");
+        ASSERT_NE(kept, nullptr);
+        ASSERT_TRUE(kept->getObject() && kept->getObject()->isTypeOf("FStringList", true));
+        const auto* list = static_cast<const FStringList*>(kept->getObject());
+        EXPECT_TRUE(list->ownsTexts());
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_NE(list->at(0), small);
+        EXPECT_EQ(ConstString(list->at(0)).compare(ConstString(small)), 0);
+        EXPECT_EQ(set->getIntValue("Count"), 7);
+        EXPECT_EQ(large.back(), u'x');
     });
 }
 
@@ -1071,6 +1152,37 @@ TEST(FAttributesBinary, AStreamThatStopsTakingBytesFailsTheWriteAndHoldsNoGap)
         EXPECT_EQ(archive.writeAttributes(*set), limit >= whole.size()) << limit;
         EXPECT_LE(stream.held.size(), limit);
         EXPECT_TRUE(whole.compare(0, stream.held.size(), stream.held) == 0) << limit;
+    }
+}
+
+// The format counts a value's bytes in 32 signed bits: a larger value fails the write rather than
+// going out cut short. The bytes are never touched, so only their address space is taken.
+TEST(FAttributesBinary, ByteValuesLargerThanTheFormatCountsFailTheWrite)
+{
+    struct Case
+    {
+        uint32_t size;
+        bool written;
+    };
+    const Case cases[] = {{uint32_t(INT32_MAX), true}, {(uint32_t(1) << 31) + 16, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto* buffer = new CmBuffer(c.size);
+        if (!buffer->getData()) {
+            buffer->release();
+            GTEST_SKIP() << "no address space for a byte value of " << c.size << " bytes";
+        }
+        auto set = newSet();
+        ASSERT_TRUE(set->setObject("bin", buffer, true));
+        auto counter = IPtr<FStreamCounter>::adopt(new FStreamCounter);
+        FAttributesBinaryArchive archive(*counter, FAttributesBinaryArchive::kStandalone, nullptr);
+        EXPECT_EQ(archive.writeAttributes(*set), c.written);
+        // The count, the name, the kind, the sub-tag and the byte count come before the bytes.
+        const int64_t head = 4 + 8 + 2 + 2 + 4;
+        if (c.written)
+            EXPECT_EQ(counter->getSize(), head + int64_t(c.size));
+        else
+            EXPECT_LE(counter->getSize(), head);
     }
 }
 

@@ -175,5 +175,22 @@ TEST_F(ProxyTest, CollectionRestoredOnAnotherNodeHoldsAProxy)
     EXPECT_NE(item, remote.get());
 }
 
+TEST_F(ProxyTest, ReceivedReferenceWithAZeroIdMakesNoProxy)
+{
+    // As a peer's message arrives: the set holds stored copies, re-created when read.
+    IPtr<Reference> zero = IPtr<Reference>::adopt(new Reference(FUID(), kRemoteObject, "peer", nullptr));
+    IPtr<Collection> sent = IPtr<Collection>::adopt(new Collection);
+    sent->add(zero);
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(sent->store(*attributes));
+    ASSERT_TRUE(attributes->detachObjects());
+
+    for (int round = 0; round < 2; ++round) {
+        IPtr<Collection> received = IPtr<Collection>::adopt(new Collection);
+        EXPECT_TRUE(received->restore(*attributes));
+        EXPECT_EQ(received->count(), 0) << round; // no proxy was made and registered
+    }
+}
+
 } // namespace
 } // namespace vorn

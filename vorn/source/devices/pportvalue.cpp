@@ -7,6 +7,7 @@
 
 #include "base/classfactory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorn {
@@ -48,12 +49,17 @@ void PPortValue::setExcludedClasses(const char* classes)
 void PPortValue::refresh()
 {
     PPortQuery query(direction_, type_.c_str());
+    query.excludeSubType("alias");
     eachClass(classes_, [&](const char* name) { query.includeSubType(name); });
     eachClass(excluded_, [&](const char* name) { query.excludeSubType(name); });
     for (const PPort* port : rejected_)
         query.excludePort(port);
     std::vector<PPort*> ports;
     PPortRegistry::instance().findPorts(query, ports);
+    // The current choice is always offered, even a hidden or missing port.
+    PPort* connection = shown_ ? shown_->getRegisteredConnection() : nullptr;
+    if (connection && std::find(ports.begin(), ports.end(), connection) == ports.end())
+        ports.push_back(connection);
     removeAll();
     numbers_.clear();
     add(kNotConnected);
@@ -61,7 +67,7 @@ void PPortValue::refresh()
         add(port->getDisplayName().c_str());
         numbers_.push_back(port->getNumber());
     }
-    selectPort(shown_ ? shown_->getConnection(0) : nullptr);
+    selectPort(connection);
 }
 
 PPort* PPortValue::getPort() const

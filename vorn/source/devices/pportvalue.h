@@ -12,9 +12,9 @@ namespace vorn {
 
 class PPort;
 
-// GUI thread. Entry 0 is "Not Connected", then one entry per port found, by display name. The
-// ports are remembered by their registry numbers, so a port gone since the last refresh is
-// answered as none.
+// GUI thread. Entry 0 is "Not Connected", then one entry per port found, by display name;
+// alias ports (missing ports) are never found. The ports are remembered by their registry
+// numbers, so a port gone since the last refresh is answered as none.
 class PPortValue : public UStringListValue
 {
 public:
@@ -27,14 +27,14 @@ public:
     static bool namesNoPort(const char* name);
 
     // Ports of the direction (PPortQuery's) and type whose class is one of the "|"-separated
-    // list; the shown port (not counted) is the one whose first connection is selected. Filled
-    // at once.
+    // list. The registered connection of the shown port (not counted) is always offered, also
+    // where the query would leave it out, and is the selected entry. Filled at once.
     PPortValue(PPort* shown, int16_t direction, const char* type, const char* classes);
     PPortValue(const PPortValue& other) = default;
     CmObject* clone() const override { return new PPortValue(*this); }
 
-    // Finds the ports again and selects the shown port's first connection among them (entry 0
-    // when it has none or it is not among them), without an edit.
+    // Finds the ports again and selects the shown port's registered connection (entry 0 when
+    // it has none), without an edit.
     void refresh();
     // The port of the selected entry while it is still registered; null for entry 0.
     PPort* getPort() const;

@@ -1,4 +1,5 @@
-// Tests of port choice values: which ports they offer and the bound port's connection they show.
+// Tests of port choice values: which ports they offer, the bound port's connection they show and
+// how they follow the registry's changes.
 #include "devices/pportvalue.h"
 
 #include "collect/fmessenger.h"
@@ -104,6 +105,49 @@ TEST_F(PortChoice, AHiddenConnectionIsOfferedAndSelectedAndOtherHiddenPortsAreNo
     EXPECT_EQ(value->getPort(), hidden);
     EXPECT_GT(entryOf(*value, shown), 0);
     EXPECT_EQ(entryOf(*value, otherHidden), 0);
+    // The bound port is held by the value.
+    EXPECT_EQ(track->getRefCount(), 2);
+    value = nullptr;
+    EXPECT_EQ(track->getRefCount(), 1);
+}
+
+TEST_F(PortChoice, PortsRegisteredRenamedOrRemovedLaterAreFollowed)
+{
+    IPtr<PPortValue> value = outputChoice(nullptr);
+    PMidiInput* late = addOutput("Late Out");
+    const int32_t entry = entryOf(*value, late);
+    ASSERT_GT(entry, 0);
+    value->setInt(entry);
+
+    late->setUserName("Renamed");
+    EXPECT_EQ(value->getInt(), entryOf(*value, late));
+    EXPECT_EQ(String(value->getString(value->getInt())), String("Renamed"));
+
+    // A port registered after it keeps the selection on the chosen port.
+    PMidiInput* later = addOutput("Later Out");
+    EXPECT_GT(entryOf(*value, later), 0);
+    EXPECT_EQ(value->getPort(), late);
+
+    PPortRegistry::instance().unregisterPort(late);
+    EXPECT_EQ(value->getInt(), 0);
+    EXPECT_EQ(entryOf(*value, late), 0);
+}
+
+TEST_F(PortChoice, TheBoundPortsConnectionIsFollowed)
+{
+    PMidiInput* out = addOutput("Out 1");
+    IPtr<PPortValue> value = outputChoice(track);
+    ASSERT_EQ(value->getInt(), 0);
+    ASSERT_TRUE(track->connect(out));
+    EXPECT_EQ(value->getPort(), out);
+    ASSERT_TRUE(track->disconnect(out));
+    EXPECT_EQ(value->getInt(), 0);
+    // A copy does not follow the registry.
+    ASSERT_TRUE(track->connect(out));
+    IPtr<PPortValue> copy = IPtr<PPortValue>::adopt(static_cast<PPortValue*>(value->clone()));
+    ASSERT_TRUE(track->disconnect(out));
+    EXPECT_EQ(value->getInt(), 0);
+    EXPECT_EQ(copy->getPort(), out);
 }
 
 } // namespace

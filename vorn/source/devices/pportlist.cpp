@@ -1,6 +1,8 @@
 // Port lists in the user defaults.
 #include "devices/pportlist.h"
 
+#include "collect/cmcontainer.h"
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
 #include "devices/pport.h"
@@ -8,24 +10,56 @@
 #include "devices/pportregistry.h"
 #include "storage/fdefaultpool.h"
 
+#include <memory>
+
 namespace vorn {
 
 namespace {
+
 constexpr const char* kPortsEntry = "Ports";
+
+// Appends the registered port of the identifier when it is visible; true then.
+bool takePort(std::vector<PPort*>& ports, const char* identifier)
+{
+    PPort* port = identifier ? PPortRegistry::instance().findPortByID(identifier) : nullptr;
+    if (!port || !port->isVisible())
+        return false;
+    ports.push_back(port);
+    return true;
+}
+
+// The older form: a container of texts, a device name and a port name for each output.
+bool readOlderPortList(std::vector<PPort*>& ports, const CmContainer& pairs)
+{
+    bool found = false;
+    std::unique_ptr<CmIterator> items(pairs.newIterator());
+    while (items && !items->done()) {
+        CmObject* device = items->next();
+        CmObject* name = items->next();
+        if (!device || !name || !device->isTypeOf("CmString", true) || !name->isTypeOf("CmString", true))
+            continue;
+        PPortID id;
+        if (id.build(static_cast<CmString*>(device)->text8(), static_cast<CmString*>(name)->text8(), false) &&
+            takePort(ports, id.text().c_str()))
+            found = true;
+    }
+    return found;
+}
+
 } // namespace
 
 bool readPortList(std::vector<PPort*>& ports, const char* section, const char* key)
 {
     FDefaults* defaults = FDefaultPool::instance().getSection(section, 0, false);
-    auto* list = defaults ? static_cast<FAttributes*>(defaults->getObject(key, "FAttributes")) : nullptr;
+    CmObject* stored = defaults ? defaults->getObject(key) : nullptr;
+    if (stored && stored->isTypeOf("CmContainer", true))
+        return readOlderPortList(ports, *static_cast<CmContainer*>(stored));
+    auto* list = stored && stored->isTypeOf("FAttributes", true) ? static_cast<FAttributes*>(stored) : nullptr;
     bool found = false;
     for (int32_t i = 0; list && i < list->countAttributes(); i++) {
         FStringIDAttribute* entry = list->attributeAt(i);
-        const char* identifier = entry && entry->hasName(kPortsEntry) ? entry->getString8() : nullptr;
-        if (PPort* port = identifier ? PPortRegistry::instance().findPortByID(identifier) : nullptr) {
-            ports.push_back(port);
+        if (entry && entry->hasName(kPortsEntry) && takePort(ports, entry->getString8()))
             found = true;
-        }
     }
     return found;
 }

@@ -8,8 +8,9 @@ namespace vorn {
 
 class PPort;
 
-// The registered ports whose identifiers the section's key holds (a set of "Ports" entries),
-// skipping those that no longer exist; true when at least one was found. GUI thread.
+// The registered, visible ports whose identifiers the section's key holds (a set of "Ports"
+// entries, or in the older form a container of texts: device name and port name of each output),
+// skipping the others; true when at least one was found. GUI thread.
 bool readPortList(std::vector<PPort*>& ports, const char* section, const char* key);
 // Stores the ports' identifiers under the key, replacing what was there.
 void writePortList(const std::vector<PPort*>& ports, const char* section, const char* key);

@@ -5,7 +5,7 @@
 #include "devices/pport.h"
 
 #include <algorithm>
-#include <strings.h>
+#include <cctype>
 
 namespace vorn {
 
@@ -25,14 +25,19 @@ void PPortQuery::excludeSubType(const char* subType)
     rejectedSubTypes_ += subType ? subType : "";
 }
 
-bool PPortQuery::listHas(const std::string& list, const char* text)
+bool PPortQuery::listHas(const std::string& list, const PPort& port)
 {
-    if (!text)
-        return false;
+    // Pieces are trimmed and empty ones dropped, so that "a | b" and "a||" name only a and b.
     size_t start = 0;
-    while (start <= list.size()) {
+    while (start < list.size()) {
         const size_t end = std::min(list.find('|', start), list.size());
-        if (strncasecmp(list.c_str() + start, text, end - start) == 0 && text[end - start] == '\0')
+        size_t first = start;
+        size_t last = end;
+        while (first < last && std::isspace(static_cast<unsigned char>(list[first])))
+            ++first;
+        while (last > first && std::isspace(static_cast<unsigned char>(list[last - 1])))
+            --last;
+        if (last > first && port.isSubType(list.substr(first, last - first).c_str()))
             return true;
         start = end + 1;
     }
@@ -67,9 +72,9 @@ bool PPortQuery::matches(const PPort& port) const
     }
     if (!type_.empty() && !port.isType(type_.c_str()))
         return false;
-    if (!accepted_.empty() && !listHas(accepted_, port.getSubType()))
+    if (!rejectedSubTypes_.empty() && listHas(rejectedSubTypes_, port))
         return false;
-    if (!rejectedSubTypes_.empty() && listHas(rejectedSubTypes_, port.getSubType()))
+    if (!accepted_.empty() && !listHas(accepted_, port))
         return false;
     if (!name_.empty() && name_ != port.getName())
         return false;

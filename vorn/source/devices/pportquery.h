@@ -21,7 +21,8 @@ public:
     // Null or empty type: any type.
     PPortQuery(int16_t direction, const char* type);
 
-    // Each appends to its list, a "|" first when the list is not empty.
+    // Each appends to its list, a "|" first when the list is not empty. Pieces of the lists are
+    // trimmed; empty pieces name no subtype.
     void includeSubType(const char* subType);
     void excludeSubType(const char* subType);
     void setOwner(const FNode* owner) { owner_ = owner; }
@@ -34,7 +35,8 @@ public:
     bool matches(const PPort& port) const;
 
 private:
-    static bool listHas(const std::string& list, const char* text);
+    // Whether the port's subtype is one of the "|"-separated list, ignoring case.
+    static bool listHas(const std::string& list, const PPort& port);
 
     int16_t direction_;
     int16_t visibility_ = kVisible;

@@ -8,6 +8,7 @@
 #include "devices/pportdescriptor.h"
 #include "devices/pportid.h"
 #include "devices/pportquery.h"
+#include "devices/pportvalue.h"
 #include "devices/pstudio.h"
 #include "engine/mtrackconnection.h"
 
@@ -280,6 +281,7 @@ bool PPortRegistry::findPorts(const PPortQuery& query, std::vector<PPort*>& list
 
 void PPortRegistry::notifyChange(PPort* port, int32_t message)
 {
+    PPortValue::updateAll(port, message);
     deferUpdate(message);
 }
 

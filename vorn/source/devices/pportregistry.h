@@ -88,7 +88,8 @@ public:
     // Appends every registered port the query matches; true when the list holds a port then.
     bool findPorts(const PPortQuery& query, std::vector<PPort*>& list) const;
 
-    // Announces the message as a deferred change of the registry.
+    // Brings the port choice values up to date at once, then announces the message as a
+    // deferred change of the registry.
     void notifyChange(PPort* port, int32_t message);
 
     // A new alias port built on the descriptor (null: an empty one), registered, numbered and

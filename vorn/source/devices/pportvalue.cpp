@@ -7,19 +7,22 @@
 
 #include "base/classfactory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorn {
 
 MetaClass PPortValue::metaClass("PPortValue", nullptr, nullptr, &UStringListValue::metaClass);
 
-PPortValue::PPortValue(PPort* shown, int16_t direction, const char* type, const char* classes)
-    : shown_(shown), direction_(direction), type_(type ? type : ""), classes_(classes ? classes : "")
-{
-    refresh();
-}
-
 namespace {
+
+// Every value made by the constructor, in the order made; never destroyed, so that a value
+// released at exit still finds it.
+std::vector<PPortValue*>& portValues()
+{
+    static auto* values = new std::vector<PPortValue*>;
+    return *values;
+}
 
 // Calls take for every name of the "|"-separated list.
 template <class Take>
@@ -37,7 +40,49 @@ void eachClass(const std::string& classes, Take take)
 
 } // namespace
 
+PPortValue::PPortValue(PPort* bound, int16_t direction, const char* type, const char* classes)
+    : bound_(bound), direction_(direction), type_(type ? type : ""), classes_(classes ? classes : "")
+{
+    portValues().push_back(this);
+    refresh();
+}
+
+PPortValue::PPortValue(const PPortValue& other) = default;
+
+PPortValue::~PPortValue()
+{
+    std::vector<PPortValue*>& values = portValues();
+    values.erase(std::remove(values.begin(), values.end(), this), values.end());
+}
+
 bool PPortValue::namesNoPort(const char* name) { return name && std::strcmp(name, kNotConnected) == 0; }
+
+void PPortValue::updateAll(PPort* changed, int32_t)
+{
+    // A refresh may lead a dependent to change ports again, which comes back here: that change
+    // is taken by one more pass over the values once this one is done.
+    static bool updating = false;
+    static bool again = false;
+    if (updating) {
+        again = true;
+        return;
+    }
+    updating = true;
+    do {
+        again = false;
+        const std::vector<PPortValue*> values = portValues();
+        for (PPortValue* value : values) {
+            const std::vector<PPortValue*>& live = portValues();
+            if (std::find(live.begin(), live.end(), value) == live.end())
+                continue; // gone during this pass
+            if (changed && value->bound_ && !value->bound_->isType(changed->getType()))
+                continue;
+            IPtr<PPortValue> keep(value); // a dependent told of the change may let it go
+            value->refresh();
+        }
+    } while (again);
+    updating = false;
+}
 
 void PPortValue::setExcludedClasses(const char* classes)
 {
@@ -45,15 +90,38 @@ void PPortValue::setExcludedClasses(const char* classes)
     refresh();
 }
 
-void PPortValue::refresh()
+std::vector<PPort*> PPortValue::findPorts() const
 {
     PPortQuery query(direction_, type_.c_str());
+    query.excludeSubType("alias");
     eachClass(classes_, [&](const char* name) { query.includeSubType(name); });
     eachClass(excluded_, [&](const char* name) { query.excludeSubType(name); });
     for (const PPort* port : rejected_)
         query.excludePort(port);
     std::vector<PPort*> ports;
     PPortRegistry::instance().findPorts(query, ports);
+    // The current choice is always offered, even a hidden or missing port.
+    if (PPort* connection = bound_ ? bound_->getRegisteredConnection() : nullptr)
+        if (std::find(ports.begin(), ports.end(), connection) == ports.end())
+            ports.push_back(connection);
+    return ports;
+}
+
+void PPortValue::refresh()
+{
+    const std::vector<PPort*> ports = findPorts();
+    const PPort* selected = bound_ ? bound_->getRegisteredConnection() : getPort();
+    bool same = count() == int32_t(ports.size()) + 1 && numbers_.size() == ports.size();
+    for (size_t i = 0; same && i < ports.size(); ++i)
+        same = numbers_[i] == ports[i]->getNumber() &&
+               String(getString(int32_t(i) + 1)) == String(ports[i]->getDisplayName().c_str());
+    if (same) {
+        selectPort(selected);
+        return;
+    }
+    // One announcement for the whole rebuild, so that no dependent sees a half-made list.
+    const bool silent = hasFlag(kNotifySuspended);
+    setNotify(false);
     removeAll();
     numbers_.clear();
     add(kNotConnected);
@@ -61,7 +129,9 @@ void PPortValue::refresh()
         add(port->getDisplayName().c_str());
         numbers_.push_back(port->getNumber());
     }
-    selectPort(shown_ ? shown_->getConnection(0) : nullptr);
+    selectPort(selected);
+    setNotify(!silent);
+    changed(kMsgChanged);
 }
 
 PPort* PPortValue::getPort() const

@@ -12,9 +12,10 @@ namespace vorn {
 
 class PPort;
 
-// GUI thread. Entry 0 is "Not Connected", then one entry per port found, by display name. The
-// ports are remembered by their registry numbers, so a port gone since the last refresh is
-// answered as none.
+// GUI thread. Entry 0 is "Not Connected", then one entry per port found, by display name;
+// alias ports (missing ports) are never found. The ports are remembered by their registry
+// numbers, so a port gone since the last refresh is answered as none. A value made by the
+// constructor follows the registry's change messages (updateAll); a copy does not.
 class PPortValue : public UStringListValue
 {
 public:
@@ -27,14 +28,21 @@ public:
     static bool namesNoPort(const char* name);
 
     // Ports of the direction (PPortQuery's) and type whose class is one of the "|"-separated
-    // list; the shown port (not counted) is the one whose first connection is selected. Filled
-    // at once.
-    PPortValue(PPort* shown, int16_t direction, const char* type, const char* classes);
-    PPortValue(const PPortValue& other) = default;
+    // list. The bound port (null allowed) is kept counted: its registered connection is always
+    // offered, also where the query would leave it out, and is the selected entry. Filled at
+    // once.
+    PPortValue(PPort* bound, int16_t direction, const char* type, const char* classes);
+    PPortValue(const PPortValue& other);
     CmObject* clone() const override { return new PPortValue(*this); }
 
-    // Finds the ports again and selects the shown port's first connection among them (entry 0
-    // when it has none or it is not among them), without an edit.
+    // Called by the registry for every change message of a port (null: of no single port):
+    // refreshes every value made by the constructor that has no bound port or whose bound port
+    // is of the changed port's type.
+    static void updateAll(PPort* changed, int32_t message);
+
+    // Finds the ports again. With a bound port its registered connection is selected (entry 0
+    // without one); without, the port selected before stays selected while it is found (else
+    // entry 0). Announces a change only when the entries or the selection changed; no edit.
     void refresh();
     // The port of the selected entry while it is still registered; null for entry 0.
     PPort* getPort() const;
@@ -46,10 +54,13 @@ public:
     void excludePort(const PPort* port) { rejected_.push_back(port); }
 
 protected:
-    ~PPortValue() override = default;
+    ~PPortValue() override;
 
 private:
-    PPort* shown_;
+    // The ports to offer, in entry order.
+    std::vector<PPort*> findPorts() const;
+
+    IPtr<PPort> bound_;
     int16_t direction_;
     std::string type_;
     std::string classes_;

@@ -7,6 +7,7 @@
 #include "collect/cmstring.h"
 #include "collect/cmcontainer.h"
 #include "collect/fattributes.h"
+#include "engine/mcommandsink.h"
 #include "engine/mdatanode.h"
 #include "engine/meditcontext.h"
 #include "engine/mmarkertrackevent.h"
@@ -79,7 +80,7 @@ tresult MMarkerEvent::queryInterface(const uint8_t* iid, void** obj)
     return MEvent::queryInterface(iid, obj);
 }
 
-tresult MMarkerEvent::changeID(FUnknown* editContext, int32_t id, FUnknown*)
+tresult MMarkerEvent::changeID(FUnknown* editContext, int32_t id, FUnknown* commandSink)
 {
     CmObject* object = editContext ? toCmObject(editContext) : nullptr;
     if (!object || !object->isTypeOf("MEditContext", true))
@@ -90,7 +91,11 @@ tresult MMarkerEvent::changeID(FUnknown* editContext, int32_t id, FUnknown*)
         return kInvalidArgument;
     auto* track = static_cast<MMarkerTrackEvent*>(static_cast<MTrackEvent*>(container));
     IPtr<MMarkerIdCommand> command = IPtr<MMarkerIdCommand>::adopt(new MMarkerIdCommand(this, track, id, nullptr));
-    command->executeAsAction(nullptr, track->getRoot());
+    CmObject* sink = commandSink ? toCmObject(commandSink) : nullptr;
+    if (sink && sink->isTypeOf("MCommandSink", true))
+        static_cast<MCommandSink*>(sink)->addCommand(command);
+    else
+        command->execute();
     return kResultOk;
 }
 

@@ -22,8 +22,8 @@ public:
 
     virtual int32_t getID() const = 0;
     // Gives the marker the ID in the marker track the edit context works in, swapping IDs
-    // with the marker of its kind that has it (undoable through the history of the context's
-    // project). 0, or 0x80070057 (nothing changed) without an edit context of a marker track.
+    // with the marker of its kind that has it, through the command sink when one is given.
+    // 0, or 0x80070057 (nothing changed) without an edit context of a marker track.
     virtual tresult changeID(FUnknown* editContext, int32_t id, FUnknown* commandSink) = 0;
 
 protected:
@@ -57,7 +57,8 @@ public:
     int32_t getID() const override { return id_; }
     // Stores the number; no announcement, no uniqueness check.
     void setID(int32_t id) { id_ = id; }
-    // The command sink is not used: the change is one undo step of its own.
+    // An MCommandSink given takes the change by its mode (collected, or performed and kept or
+    // dropped); without one the change is made at once and is not undoable.
     tresult changeID(FUnknown* editContext, int32_t id, FUnknown* commandSink) override;
 
     void setStart(double start) override { start_ = start; }

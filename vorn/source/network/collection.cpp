@@ -34,7 +34,14 @@ bool Collection::restore(const FAttributes& attributes)
     // The values read die with the set unless the collection holds them.
     if (getOwnership() == kHoldsPlain && isEmpty())
         setOwnership(kAddsReference);
-    while (CmObject* item = source.getNextObject("obj")) {
+    // Every entry is read, so that one that cannot be made (a class this program does not
+    // know, a reference naming no object) drops only itself.
+    const int32_t entries = source.getListCount("obj");
+    source.resetList("obj");
+    for (int32_t i = 0; i < entries; ++i) {
+        CmObject* item = source.getNextObject("obj");
+        if (!item)
+            continue;
         IPtr<CmObject> read = IPtr<CmObject>::adopt(item);
         CmObject* value = item;
         if (item->isTypeOf("Reference", false))

@@ -20,9 +20,9 @@ public:
     bool store(FAttributes& attributes) const override;
     // Takes every "obj" in order; a reference gives the object the local node resolves it to
     // (a local object or a proxy; the reference itself when none can be made), anything else
-    // is taken as it is. An empty collection that holds its
-    // items plainly first switches to adding a reference, so that the values outlive the set.
-    // Always true.
+    // is taken as it is, and an entry that cannot be read is left out. An empty collection that
+    // holds its items plainly first switches to adding a reference, so that the values outlive
+    // the set. Always true.
     bool restore(const FAttributes& attributes) override;
 
 protected:

@@ -33,14 +33,14 @@ bool readId(FStreamer& stream, FUID& id)
     return true;
 }
 
-// Restores an id from the sub-set of the name into a scratch id first, so that a failure
-// leaves the target alone.
-bool restoreId(const FAttributes& attributes, const char* name, CmUID& target)
+// Reads the id of the sub-set of the name. A zero id names no object: a peer sending one would
+// otherwise have a new proxy made and registered for every message.
+bool restoreId(const FAttributes& attributes, const char* name, FUID& id)
 {
-    IPtr<CmUID> id = IPtr<CmUID>::adopt(new CmUID);
-    if (!attributes.restoreObject(name, *id))
+    IPtr<CmUID> read = IPtr<CmUID>::adopt(new CmUID);
+    if (!attributes.restoreObject(name, *read) || !read->getId().isValid())
         return false;
-    target.setId(id->getId());
+    id = read->getId();
     return true;
 }
 
@@ -152,8 +152,12 @@ bool Reference::store(FAttributes& attributes) const
 
 bool Reference::restore(const FAttributes& attributes)
 {
-    if (!restoreId(attributes, "nodeID", *nodeId_) || !restoreId(attributes, "objectID", *objectId_))
+    FUID nodeId;
+    FUID objectId;
+    if (!restoreId(attributes, "nodeID", nodeId) || !restoreId(attributes, "objectID", objectId))
         return false;
+    nodeId_->setId(nodeId);
+    objectId_->setId(objectId);
     name_ = String();
     attributes.getString("name", name_);
     setTypeInfo(nullptr);
@@ -176,7 +180,7 @@ bool Reference::readFromStream(FStreamer& stream)
         return false;
     FUID nodeId;
     FUID objectId;
-    if (!readId(stream, nodeId) || !readId(stream, objectId))
+    if (!readId(stream, nodeId) || !readId(stream, objectId) || !nodeId.isValid() || !objectId.isValid())
         return false;
     char name[kMaxStreamName] = {};
     int32_t length = 0;

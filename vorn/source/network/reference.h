@@ -71,15 +71,16 @@ public:
     // "nodeID", "objectID", "name" (when not empty), "typeInfo" (when present, not owned: this
     // reference must outlive the set).
     bool store(FAttributes& attributes) const override;
-    // False when "nodeID" or "objectID" is missing or no id; a "typeInfo" of another class
-    // gives none.
+    // False, with the reference unchanged, when "nodeID" or "objectID" is missing, not an id or
+    // zero; a "typeInfo" of another class gives none.
     bool restore(const FAttributes& attributes) override;
 
     // The tag 'RRef', both ids as four 32-bit words each, the name and a zero byte, in the
     // streamer's byte order.
     bool writeToStream(FStreamer& stream) const;
-    // False, with the reference unchanged, for another tag or a stream that ends early. The name ends at a zero byte or line feed (a carriage return before
-    // the line feed is dropped) and is cut to 1023 bytes.
+    // False, with the reference unchanged, for another tag, a zero id or a stream that ends
+    // early. The name ends at a zero byte or line feed (a carriage return before the line feed
+    // is dropped) and is cut to 1023 bytes.
     bool readFromStream(FStreamer& stream);
 
     ~Reference() override;

@@ -353,9 +353,10 @@ void TMetronomeController::storePortNames(const String& device, const String& po
 
 void TMetronomeController::chooseOutput()
 {
-    auxiliary_->disconnectAll();
+    // The choice first: the value follows the auxiliary port's connections as they change.
     auto* value = static_cast<PPortValue*>(getValueByName("midiOutput"));
     PPort* port = value ? value->getPort() : nullptr;
+    auxiliary_->disconnectAll();
     deviceName_ = PPortValue::kNotConnected;
     portName_ = PPortValue::kNotConnected;
     if (port) {

@@ -254,5 +254,36 @@ TEST(PPortRegistry, NumbersPortsAndFindsThemByNumberIdentifierAndQuery)
     EXPECT_EQ(registry.countPorts(), before);
 }
 
+TEST(PPortQuery, SubtypeListsAreTrimmedAndEmptyPiecesNameNothing)
+{
+    const struct
+    {
+        bool accepting;
+        const char* list;
+        const char* subType;
+        bool matches;
+    } cases[] = {
+        {true, "system | virtual", "virtual", true},
+        {true, " system|virtual", "SYSTEM", true},
+        {true, "system||", "", false},
+        {true, "system||", nullptr, false},
+        {true, "system||", "system", true},
+        {true, "|", "", false},
+        {false, " alias ", "Alias", false},
+        {false, "system||", "", true},
+        {false, "system||", "virtual", true},
+        {false, "virtual | system", "system", false},
+    };
+    for (const auto& c : cases) {
+        auto port = IPtr<PPort>::adopt(new TypedPort<POutput>(nullptr, "p", "midi", c.subType));
+        PPortQuery query(PPortQuery::kAnyDirection, "midi");
+        if (c.accepting)
+            query.includeSubType(c.list);
+        else
+            query.excludeSubType(c.list);
+        EXPECT_EQ(query.matches(*port), c.matches) << c.accepting << " '" << c.list << "' " << (c.subType ? c.subType : "null");
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -4,7 +4,9 @@
 
 #include "base/classfactory.h"
 #include "base/fuid.h"
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "engine/mcommandsink.h"
 #include "engine/mdatanode.h"
 #include "engine/meditcontext.h"
 #include "engine/minsertcommand.h"
@@ -353,14 +355,52 @@ TEST_F(MarkerTrackTest, TheMarkerFaceChangesTheIdInTheMarkerTrackOfTheEditContex
     EXPECT_EQ(face->getID(), 1);
     IPtr<MEditContext> context = IPtr<MEditContext>::adopt(root->createEditContext(track));
     ASSERT_TRUE(context);
+    // Without a command sink the change is made at once, outside the history; a sink of
+    // another kind is no command sink.
     EXPECT_EQ(face->changeID(static_cast<FObject*>(context.get()), 3, nullptr), kResultOk);
     EXPECT_EQ(a->getID(), 3);
-    ASSERT_TRUE(root->getActionProcessor()->undo());
-    EXPECT_EQ(a->getID(), 1);
+    IPtr<CmString> stranger = IPtr<CmString>::adopt(new CmString("sink"));
+    EXPECT_EQ(face->changeID(static_cast<FObject*>(context.get()), 4, static_cast<FObject*>(stranger.get())),
+              kResultOk);
+    EXPECT_EQ(a->getID(), 4);
+    EXPECT_FALSE(root->getActionProcessor()->undo());
+    EXPECT_EQ(a->getID(), 4);
     IPtr<MEditContext> projectContext = IPtr<MEditContext>::adopt(root->createEditContext(nullptr));
-    EXPECT_EQ(face->changeID(static_cast<FObject*>(projectContext.get()), 4, nullptr), kInvalidArgument);
-    EXPECT_EQ(face->changeID(nullptr, 4, nullptr), kInvalidArgument);
-    EXPECT_EQ(a->getID(), 1);
+    EXPECT_EQ(face->changeID(static_cast<FObject*>(projectContext.get()), 5, nullptr), kInvalidArgument);
+    EXPECT_EQ(face->changeID(nullptr, 5, nullptr), kInvalidArgument);
+    EXPECT_EQ(a->getID(), 4);
+}
+
+TEST_F(MarkerTrackTest, AGivenCommandSinkTakesTheIdChangeByItsMode)
+{
+    const struct
+    {
+        int32_t mode;
+        bool performed;
+        int32_t kept;
+    } cases[] = {
+        {MCommandSink::kCollect, false, 1},
+        {MCommandSink::kPerformAndCollect, true, 1},
+        {MCommandSink::kPerformAndRelease, true, 0},
+    };
+    int32_t id = 1;
+    for (const auto& c : cases) {
+        MMarkerEvent* a = marker<MMarkerEvent>(id, 0.0);
+        add(a);
+        IPtr<IMarkerObject> face = vorn::queryInterface<IMarkerObject>(static_cast<FObject*>(static_cast<MEvent*>(a)));
+        ASSERT_TRUE(face);
+        IPtr<MEditContext> context = IPtr<MEditContext>::adopt(root->createEditContext(track));
+        IPtr<MCommandSink> sink = IPtr<MCommandSink>::adopt(new MCommandSink(c.mode));
+        EXPECT_EQ(face->changeID(static_cast<FObject*>(context.get()), id + 1, static_cast<FObject*>(sink.get())),
+                  kResultOk);
+        EXPECT_EQ(a->getID(), c.performed ? id + 1 : id) << c.mode;
+        ASSERT_EQ(sink->countCommands(), c.kept) << c.mode;
+        if (c.kept > 0) {
+            EXPECT_TRUE(sink->getCommand(0)->isTypeOf("MMarkerIdCommand", true)) << c.mode;
+        }
+        EXPECT_FALSE(root->getActionProcessor()->undo()) << c.mode;
+        id += 10;
+    }
 }
 
 TEST(MMarkerEvent, TheClassIdentifiersMakeMarkersAndAnswerTheirMarkerFace)

@@ -175,5 +175,27 @@ TEST_F(ProxyTest, CollectionRestoredOnAnotherNodeHoldsAProxy)
     EXPECT_NE(item, remote.get());
 }
 
+TEST_F(ProxyTest, ReceivedReferenceWithAZeroIdMakesNoProxyAndDropsOnlyItself)
+{
+    // As a peer's message arrives: the set holds stored copies, re-created when read.
+    IPtr<Reference> zero = IPtr<Reference>::adopt(new Reference(FUID(), kRemoteObject, "peer", nullptr));
+    IPtr<Object> local = IPtr<Object>::adopt(new Object("local"));
+    ASSERT_TRUE(Remote::LocalNode::getInstance()->registerObject(local));
+    IPtr<Collection> sent = IPtr<Collection>::adopt(new Collection);
+    sent->add(zero);
+    sent->add(local);
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(sent->store(*attributes));
+    ASSERT_TRUE(attributes->detachObjects());
+
+    for (int round = 0; round < 2; ++round) {
+        IPtr<Collection> received = IPtr<Collection>::adopt(new Collection);
+        EXPECT_TRUE(received->restore(*attributes));
+        // No proxy was made and registered for the zero id; the entry after it is read.
+        ASSERT_EQ(received->count(), 1) << round;
+        EXPECT_EQ(received->at(0), local.get()) << round;
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -125,6 +125,26 @@ TEST(Reference, RestoreFailsWithoutEitherIdAndIgnoresATypeInfoOfAnotherClass)
     EXPECT_EQ(read->getTypeInfo(), nullptr);
 }
 
+TEST(Reference, RestoreRefusesAZeroIdAndLeavesTheReferenceAlone)
+{
+    const FUID zero;
+    const FUID ids[][2] = {{zero, kObject}, {kNode, zero}, {zero, zero}};
+    for (const auto& pair : ids) {
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(Reference(pair[0], pair[1], "peer", nullptr).store(*attributes));
+        IPtr<Reference> read = IPtr<Reference>::adopt(new Reference(kInterface, kInterface, "old", nullptr));
+        EXPECT_FALSE(read->restore(*attributes)) << pair[0].isValid() << pair[1].isValid();
+        EXPECT_EQ(read->getNodeId().getId(), kInterface);
+        EXPECT_EQ(read->getObjectId().getId(), kInterface);
+        EXPECT_STREQ(read->getName().text8(), "old");
+
+        IPtr<FMemoryStream> stream = streamOf(Reference(pair[0], pair[1], "peer", nullptr));
+        EXPECT_FALSE(read->readFromStream(*stream)) << pair[0].isValid() << pair[1].isValid();
+        EXPECT_EQ(read->getNodeId().getId(), kInterface);
+        EXPECT_STREQ(read->getName().text8(), "old");
+    }
+}
+
 TEST(Reference, StreamFormIsTagIdWordsAndTerminatedName)
 {
     IPtr<Reference> reference = makeReference("Hub");

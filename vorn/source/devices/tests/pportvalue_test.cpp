@@ -1,0 +1,154 @@
+// Tests of port choice values: which ports they offer, the bound port's connection they show and
+// how they follow the registry's changes.
+#include "devices/pportvalue.h"
+
+#include "collect/fmessenger.h"
+#include "collect/fnode.h"
+#include "devices/paliasport.h"
+#include "devices/pportdescriptor.h"
+#include "devices/pportid.h"
+#include "devices/pportquery.h"
+#include "devices/pportregistry.h"
+#include "midi/pmidiport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+// Registers MIDI outputs of the system (sinks) of one device and a track's MIDI output to bind;
+// leaves the registry as it found it.
+class PortChoice : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        track->disconnectAll();
+        for (PPort* port : registered)
+            PPortRegistry::instance().unregisterPort(port);
+        if (alias) {
+            alias->disconnectAll();
+            PPortRegistry::instance().removeAlias(alias);
+        }
+        FMessenger::instance()->deliverPostedMessages();
+    }
+
+    PMidiInput* addOutput(const char* name)
+    {
+        outputs.push_back(IPtr<PMidiInput>::adopt(new PMidiInput(box.get(), name)));
+        EXPECT_TRUE(PPortRegistry::instance().registerPort(outputs.back()));
+        registered.push_back(outputs.back());
+        return outputs.back();
+    }
+
+    PAliasPort* addAlias(const char* identifier)
+    {
+        auto descriptor = IPtr<PPortDescriptor>::adopt(new PPortDescriptor);
+        descriptor->id = PPortID(identifier);
+        descriptor->type = "midi";
+        alias = PPortRegistry::instance().createAlias(descriptor);
+        return alias;
+    }
+
+    static IPtr<PPortValue> outputChoice(PPort* bound)
+    {
+        return IPtr<PPortValue>::adopt(new PPortValue(bound, PPortQuery::kOutputs, "midi", nullptr));
+    }
+
+    // The entry that stands for the port, 0 when it is not offered; the selection stays.
+    static int32_t entryOf(PPortValue& value, const PPort* port)
+    {
+        const int32_t before = value.getInt();
+        value.selectPort(port);
+        const int32_t entry = value.getInt();
+        value.setInt(before);
+        return entry;
+    }
+
+    IPtr<FNode> box = IPtr<FNode>::adopt(new FNode("Choice Box", nullptr));
+    std::vector<IPtr<PMidiInput>> outputs;
+    std::vector<PPort*> registered;
+    IPtr<PMidiOutput> track = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Track Out"));
+    PAliasPort* alias = nullptr;
+};
+
+TEST_F(PortChoice, MissingPortsAreOfferedOnlyAsTheBoundPortsConnection)
+{
+    PMidiInput* out = addOutput("Out 1");
+    const int32_t entries = outputChoice(nullptr)->count();
+    PAliasPort* missing = addAlias("O|Gone|Out");
+    ASSERT_TRUE(PPortQuery(PPortQuery::kOutputs, "midi").matches(*missing));
+
+    IPtr<PPortValue> free = outputChoice(nullptr);
+    EXPECT_EQ(free->count(), entries);
+    EXPECT_GT(entryOf(*free, out), 0);
+    EXPECT_EQ(entryOf(*free, missing), 0);
+
+    ASSERT_TRUE(track->connect(missing));
+    IPtr<PPortValue> bound = outputChoice(track);
+    EXPECT_EQ(bound->count(), entries + 1);
+    EXPECT_EQ(bound->getPort(), missing);
+}
+
+TEST_F(PortChoice, AHiddenConnectionIsOfferedAndSelectedAndOtherHiddenPortsAreNot)
+{
+    PMidiInput* shown = addOutput("Out 1");
+    PMidiInput* hidden = addOutput("Out 2");
+    PMidiInput* otherHidden = addOutput("Out 3");
+    hidden->setVisible(false);
+    otherHidden->setVisible(false);
+    ASSERT_TRUE(track->connect(hidden));
+
+    IPtr<PPortValue> value = outputChoice(track);
+    EXPECT_EQ(value->getPort(), hidden);
+    EXPECT_GT(entryOf(*value, shown), 0);
+    EXPECT_EQ(entryOf(*value, otherHidden), 0);
+    // The bound port is held by the value.
+    EXPECT_EQ(track->getRefCount(), 2);
+    value = nullptr;
+    EXPECT_EQ(track->getRefCount(), 1);
+}
+
+TEST_F(PortChoice, PortsRegisteredRenamedOrRemovedLaterAreFollowed)
+{
+    IPtr<PPortValue> value = outputChoice(nullptr);
+    PMidiInput* late = addOutput("Late Out");
+    const int32_t entry = entryOf(*value, late);
+    ASSERT_GT(entry, 0);
+    value->setInt(entry);
+
+    late->setUserName("Renamed");
+    EXPECT_EQ(value->getInt(), entryOf(*value, late));
+    EXPECT_EQ(String(value->getString(value->getInt())), String("Renamed"));
+
+    // A port registered after it keeps the selection on the chosen port.
+    PMidiInput* later = addOutput("Later Out");
+    EXPECT_GT(entryOf(*value, later), 0);
+    EXPECT_EQ(value->getPort(), late);
+
+    PPortRegistry::instance().unregisterPort(late);
+    EXPECT_EQ(value->getInt(), 0);
+    EXPECT_EQ(entryOf(*value, late), 0);
+}
+
+TEST_F(PortChoice, TheBoundPortsConnectionIsFollowed)
+{
+    PMidiInput* out = addOutput("Out 1");
+    IPtr<PPortValue> value = outputChoice(track);
+    ASSERT_EQ(value->getInt(), 0);
+    ASSERT_TRUE(track->connect(out));
+    EXPECT_EQ(value->getPort(), out);
+    ASSERT_TRUE(track->disconnect(out));
+    EXPECT_EQ(value->getInt(), 0);
+    // A copy does not follow the registry.
+    ASSERT_TRUE(track->connect(out));
+    IPtr<PPortValue> copy = IPtr<PPortValue>::adopt(static_cast<PPortValue*>(value->clone()));
+    ASSERT_TRUE(track->disconnect(out));
+    EXPECT_EQ(value->getInt(), 0);
+    EXPECT_EQ(copy->getPort(), out);
+}
+
+} // namespace
+} // namespace vorn

@@ -385,7 +385,8 @@ bool UIDescriptionParser::endElement(const char* name, FXmlScope*)
     // colours, sizes and fonts.
     if (section_ == kHeaderSection && std::strcmp(name, "header") == 0) {
         description_->loadTranslations();
-    } else if (section_ == kSchemeSection && std::strcmp(name, "scheme") == 0 && description_->hasSchemeItems()) {
+    } else if (appliesScheme_ && section_ == kSchemeSection && std::strcmp(name, "scheme") == 0
+               && description_->hasSchemeItems()) {
         if (UScheme* scheme = UDelegatingScheme::getDefaultScheme())
             scheme->applyDescription(description_->getRootSection(kTagScheme));
     }

@@ -387,7 +387,8 @@ bool UIDescriptionParser::endElement(const char* name, FXmlScope*)
         description_->loadTranslations();
     } else if (appliesScheme_ && section_ == kSchemeSection && std::strcmp(name, "scheme") == 0
                && description_->hasSchemeItems()) {
-        if (UScheme* scheme = UDelegatingScheme::getDefaultScheme())
+        // The current scheme is set while a skin is read for a module, which keeps its own.
+        if (UScheme* scheme = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme()))
             scheme->applyDescription(description_->getRootSection(kTagScheme));
     }
     return true;

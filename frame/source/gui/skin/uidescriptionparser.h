@@ -54,8 +54,8 @@ public:
     // Sections outside the mask are read and dropped. Set before parsing.
     void setSectionMask(uint32_t mask) { sectionMask_ = mask; }
     uint32_t getSectionMask() const { return sectionMask_; }
-    // Whether the end of the scheme section gives its colours, sizes and fonts to the default
-    // scheme (on at creation). Off for a read that only looks at a description, such as the
+    // Whether the end of the scheme section gives its colours, sizes and fonts to the current
+    // scheme, else the default scheme (on at creation). Off for a read that only looks at a description, such as the
     // header of a pack. Set before parsing.
     void setAppliesScheme(bool applies) { appliesScheme_ = applies; }
 

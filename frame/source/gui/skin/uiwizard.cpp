@@ -86,13 +86,28 @@ tresult UIWizard::queryInterface(const uint8_t* iid, void** obj)
 int32_t UIWizard::applyColorGroups(IColorTransformList* list)
 {
     if (list)
-        applyColorTransforms(description_, *list);
+        applyColorTransforms(description_, *list, getScheme());
     return 0;
+}
+
+bool UIWizard::useOwnScheme()
+{
+    if (ownScheme_)
+        return true;
+    UScheme* program = UDelegatingScheme::getDefaultScheme();
+    ownScheme_ = program ? new (std::nothrow) UScheme(*program) : nullptr;
+    return ownScheme_ != nullptr;
+}
+
+UScheme* UIWizard::getScheme() const
+{
+    return ownScheme_ ? ownScheme_ : UDelegatingScheme::getDefaultScheme();
 }
 
 UIWizard::UIWizard(const UIWizard& other)
     : CmObject(other), IColorTransformList(),
       description_(other.description_),
+      ownScheme_(other.ownScheme_),
       errorText_(other.errorText_),
       contextText_(other.contextText_),
       defines_(other.defines_),
@@ -101,6 +116,8 @@ UIWizard::UIWizard(const UIWizard& other)
 {
     if (description_)
         description_->addRef();
+    if (ownScheme_)
+        ownScheme_->addRef();
     if (!currentWizard)
         currentWizard = this;
 }
@@ -113,9 +130,39 @@ UIWizard::~UIWizard()
         currentWizard = nullptr;
     if (description_)
         description_->release();
+    if (ownScheme_)
+        ownScheme_->release();
     while (UIWizardVariable* variable = popVariable())
         variable->release();
 }
+
+namespace {
+
+// While a skin is read into a wizard with a scheme of its own, that scheme is the current one, so
+// that the skin's scheme section goes to it and its colour names resolve in it; a load that
+// replaces the description starts it from the program's scheme. A read that fails puts back what
+// the wizard's scheme held (the reset of the program's scheme is left to the caller).
+class OwnSchemeReading
+{
+public:
+    OwnSchemeReading(UScheme* own, bool replaces) : current_(own), kept_(own, false)
+    {
+        UScheme* program = UDelegatingScheme::getDefaultScheme();
+        if (own && replaces && program)
+            own->copyFrom(*program);
+    }
+    OwnSchemeReading(const OwnSchemeReading&) = delete;
+    OwnSchemeReading& operator=(const OwnSchemeReading&) = delete;
+
+    // The read succeeded: the wizard's scheme stays as the skin made it.
+    void keep() { kept_.keep(); }
+
+private:
+    USchemeScope current_;
+    USchemeResetScope kept_;
+};
+
+} // namespace
 
 FFileSystem* openSkinFileSystem(const FPath& pack, FPath& relative)
 {
@@ -172,7 +219,9 @@ bool UIWizard::loadPack(FStream* stream)
 
 bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, const String& origin)
 {
-    const bool reset = isSkinOptionSet(kSkinResetScheme);
+    // A wizard with its own scheme never resets the program's.
+    const bool reset = isSkinOptionSet(kSkinResetScheme) && !ownScheme_;
+    OwnSchemeReading reading(ownScheme_, true);
     UIDescription::LoadFailure failure;
     UIDescription* description = UIDescription::load(fileSystem, relative, 0, &failure, reset);
     if (!description) {
@@ -194,13 +243,14 @@ bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, c
         }
         return false;
     }
+    reading.keep();
     errorText_.assign8("");
     contextText_.assign8("");
     setDescription(description);
     description->release();
     origin_ = origin;
     FTagNode* section = description_ ? description_->getRootSection(kTagScheme) : nullptr;
-    UScheme* scheme = reset ? UDelegatingScheme::getDefaultScheme() : nullptr;
+    UScheme* scheme = reset || ownScheme_ ? getScheme() : nullptr;
     if (scheme && section && section->countChildren() > 0)
         scheme->applyDescription(section);
     return true;
@@ -250,13 +300,16 @@ bool UIWizard::loadResource(void* module, const char* name, bool merge)
     FStream* stream = resource ? resource->openStream() : nullptr;
     if (!stream)
         return false;
-    // The parse writes the scheme section into the default scheme: a resource that does not
-    // parse puts back what it held.
-    USchemeResetScope schemeReset(UDelegatingScheme::getDefaultScheme(), !merge && isSkinOptionSet(kSkinResetScheme));
+    // The parse writes the scheme section into the default scheme (or the wizard's own): a
+    // resource that does not parse puts back what it held.
+    OwnSchemeReading reading(ownScheme_, !merge);
+    USchemeResetScope schemeReset(ownScheme_ ? nullptr : UDelegatingScheme::getDefaultScheme(),
+                                  !merge && isSkinOptionSet(kSkinResetScheme));
     UIDescription* parsed = parseDescription(stream);
     stream->release();
     if (!parsed)
         return false;
+    reading.keep();
     schemeReset.keep();
     if (merge) {
         mergeParsed(parsed, false);
@@ -270,10 +323,12 @@ bool UIWizard::loadResource(void* module, const char* name, bool merge)
 void UIWizard::loadText(const char* xml)
 {
     // As for a resource: a text that does not parse puts back what its scheme section wrote.
-    USchemeResetScope schemeReset(UDelegatingScheme::getDefaultScheme(), false);
+    OwnSchemeReading reading(ownScheme_, false);
+    USchemeResetScope schemeReset(ownScheme_ ? nullptr : UDelegatingScheme::getDefaultScheme(), false);
     UIDescription* parsed = parseDescriptionText(xml);
     if (!parsed)
         return;
+    reading.keep();
     schemeReset.keep();
     mergeParsed(parsed, true);
 }
@@ -281,7 +336,8 @@ void UIWizard::loadText(const char* xml)
 FTagNode* UIWizard::parseText(const char* xml)
 {
     // A text left unused (it does not parse or holds no template) leaves the scheme as it was.
-    USchemeResetScope schemeReset(UDelegatingScheme::getDefaultScheme(), false);
+    OwnSchemeReading reading(ownScheme_, false);
+    USchemeResetScope schemeReset(ownScheme_ ? nullptr : UDelegatingScheme::getDefaultScheme(), false);
     UIDescription* parsed = parseDescriptionText(xml);
     if (!parsed)
         return nullptr;
@@ -291,6 +347,7 @@ FTagNode* UIWizard::parseText(const char* xml)
         parsed->release();
         return nullptr;
     }
+    reading.keep();
     schemeReset.keep();
     mergeParsed(parsed, true);
     return first;

@@ -196,39 +196,34 @@ TEST(UBitmapFileHandler, CoreHeaderEightBitsReadsAFullThreeByteColourTable)
     EXPECT_EQ(read.bitmap->getRow(0)[0], 200);
 }
 
-TEST(UBitmapFileHandler, ColoursUsedShortensTheTableAndTheOffsetSkipsAGap)
+TEST(UBitmapFileHandler, ColoursUsedGivesTheTableLengthAndTheOffsetSkipsAGap)
 {
-    BmpFile bmp;
-    bmp.width = 4;
-    bmp.bits = 8;
-    bmp.colorsUsed = 3;
-    bmp.palette = {0xFF0000, 0x00FF00, 0x0000FF};
-    bmp.offset = 14 + 40 + 3 * 4 + 10;
-    bmp.pixels = {2, 1, 0, 2};
-    ReadResult read = readFile(bmp.file());
-    ASSERT_TRUE(read.ok) << std::string(read.error.begin(), read.error.end());
-    EXPECT_EQ(read.bitmap->getColorCount(), 3);
-    EXPECT_EQ(std::memcmp(read.bitmap->getRow(0), bmp.pixels.data(), 4), 0);
-}
-
-TEST(UBitmapFileHandler, TheColourTableHasAsManyEntriesAsTheHeaderCounts)
-{
-    // 17 entries for a 4-bit file: more than its pixels can index, all read.
-    BmpFile bmp;
-    bmp.width = 2;
-    bmp.bits = 4;
-    bmp.colorsUsed = 17;
-    bmp.palette = greyPalette(17);
-    bmp.palette[16] = 0xABCDEF;
-    bmp.pixels = {0x3F, 0, 0, 0};
-    ReadResult read = readFile(bmp.file());
-    ASSERT_TRUE(read.ok) << std::string(read.error.begin(), read.error.end());
-    IPtr<UDibPalette> palette = IPtr<UDibPalette>::adopt(read.bitmap->getPalette());
-    ASSERT_TRUE(palette);
-    ASSERT_EQ(palette->getCount(), 17);
-    EXPECT_EQ(palette->get(16), 0xABCDEFu);
-    EXPECT_EQ(palette->get(15), 0x0F0F0Fu);
-    EXPECT_EQ(read.bitmap->getRow(0)[0], 0x3F);
+    // Fewer entries than the bit count can index, and more, which are all read as well.
+    struct Case
+    {
+        int32_t bits;
+        int32_t colours;
+        int32_t gap;
+    };
+    const Case cases[] = {{8, 3, 10}, {4, 17, 0}};
+    for (const Case& c : cases) {
+        BmpFile bmp;
+        bmp.width = 4;
+        bmp.bits = c.bits;
+        bmp.colorsUsed = c.colours;
+        bmp.palette = greyPalette(c.colours);
+        bmp.palette.back() = 0xABCDEF;
+        bmp.offset = 14 + 40 + c.colours * 4 + c.gap;
+        bmp.pixels = {0x21, 0x02, 0, 0};
+        ReadResult read = readFile(bmp.file());
+        ASSERT_TRUE(read.ok) << c.colours << ": " << std::string(read.error.begin(), read.error.end());
+        IPtr<UDibPalette> palette = IPtr<UDibPalette>::adopt(read.bitmap->getPalette());
+        ASSERT_TRUE(palette);
+        ASSERT_EQ(palette->getCount(), c.colours);
+        EXPECT_EQ(palette->get(c.colours - 1), 0xABCDEFu) << c.colours;
+        EXPECT_EQ(palette->get(1), 0x010101u) << c.colours;
+        EXPECT_EQ(std::memcmp(read.bitmap->getRow(0), bmp.pixels.data(), 4), 0) << c.colours;
+    }
 }
 
 TEST(UBitmapFileHandler, DamagedFilesFailWithTheirMessage)
@@ -253,22 +248,17 @@ TEST(UBitmapFileHandler, DamagedFilesFailWithTheirMessage)
     add("124-byte header", [](BmpFile& b) { b.infoSize = 124; }, u"Invalid info header size!");
     add("bit fields", [](BmpFile& b) { b.compression = 3; }, u"Bitmap decompression not supported!");
     add("run-length 8 on 24 bits", [](BmpFile& b) { b.compression = 1; }, u"Bitmap decompression not supported!");
-    add("run-length 8",
-        [](BmpFile& b) {
-            b.bits = 8;
-            b.compression = 1;
-            b.palette = greyPalette(256);
-            b.pixels = {2, 1, 0, 1};
-        },
-        u"Bitmap decompression not supported!");
-    add("run-length 4",
-        [](BmpFile& b) {
-            b.bits = 4;
-            b.compression = 2;
-            b.palette = greyPalette(16);
-            b.pixels = {2, 0x12, 0, 1};
-        },
-        u"Bitmap decompression not supported!");
+    // Run-length files of the depths each form is made for (1 for 8 bits, 2 for 4 bits).
+    for (int32_t bits : {8, 4}) {
+        add(bits == 8 ? "run-length 8" : "run-length 4",
+            [bits](BmpFile& b) {
+                b.bits = bits;
+                b.compression = bits == 8 ? 1 : 2;
+                b.palette = greyPalette(1 << bits);
+                b.pixels = {2, 1, 0, 1};
+            },
+            u"Bitmap decompression not supported!");
+    }
     add("2 bits", [](BmpFile& b) { b.bits = 2; }, u"Bit depth not supported!");
     add("12 bits", [](BmpFile& b) { b.bits = 12; }, u"Bit depth not supported!");
     add("zero width", [](BmpFile& b) { b.width = 0; }, u"Invalid bitmap size!");

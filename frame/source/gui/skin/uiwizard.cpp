@@ -138,23 +138,25 @@ UIWizard::~UIWizard()
 
 namespace {
 
-// While a skin is read into a wizard with a scheme of its own, that scheme is the current one, so
-// that the skin's scheme section goes to it and its colour names resolve in it; a load that
-// replaces the description starts it from the program's scheme. A read that fails puts back what
-// the wizard's scheme held (the reset of the program's scheme is left to the caller).
-class OwnSchemeReading
+// While a skin is read, the scheme its scheme section goes to (the wizard's own, else the
+// program's default scheme) keeps what it held for a read that fails. A wizard's own scheme is
+// the current one meanwhile, so that the section goes to it and colour names resolve in it, and a
+// read that replaces the description starts it from the program's scheme; the program's scheme
+// is reset first, when asked, only for a wizard without one.
+class SkinSchemeReading
 {
 public:
-    OwnSchemeReading(UScheme* own, bool replaces) : current_(own), kept_(own, false)
+    SkinSchemeReading(UScheme* own, bool replaces, bool resetProgram)
+        : current_(own), kept_(own ? own : UDelegatingScheme::getDefaultScheme(), !own && resetProgram)
     {
         UScheme* program = UDelegatingScheme::getDefaultScheme();
         if (own && replaces && program)
             own->copyFrom(*program);
     }
-    OwnSchemeReading(const OwnSchemeReading&) = delete;
-    OwnSchemeReading& operator=(const OwnSchemeReading&) = delete;
+    SkinSchemeReading(const SkinSchemeReading&) = delete;
+    SkinSchemeReading& operator=(const SkinSchemeReading&) = delete;
 
-    // The read succeeded: the wizard's scheme stays as the skin made it.
+    // The read succeeded: the scheme stays as the skin made it.
     void keep() { kept_.keep(); }
 
 private:
@@ -219,9 +221,9 @@ bool UIWizard::loadPack(FStream* stream)
 
 bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, const String& origin)
 {
-    // A wizard with its own scheme never resets the program's.
+    // A wizard with its own scheme never resets the program's; the load resets it otherwise.
     const bool reset = isSkinOptionSet(kSkinResetScheme) && !ownScheme_;
-    OwnSchemeReading reading(ownScheme_, true);
+    SkinSchemeReading reading(ownScheme_, true, false);
     UIDescription::LoadFailure failure;
     UIDescription* description = UIDescription::load(fileSystem, relative, 0, &failure, reset);
     if (!description) {
@@ -302,15 +304,12 @@ bool UIWizard::loadResource(void* module, const char* name, bool merge)
         return false;
     // The parse writes the scheme section into the default scheme (or the wizard's own): a
     // resource that does not parse puts back what it held.
-    OwnSchemeReading reading(ownScheme_, !merge);
-    USchemeResetScope schemeReset(ownScheme_ ? nullptr : UDelegatingScheme::getDefaultScheme(),
-                                  !merge && isSkinOptionSet(kSkinResetScheme));
+    SkinSchemeReading reading(ownScheme_, !merge, !merge && isSkinOptionSet(kSkinResetScheme));
     UIDescription* parsed = parseDescription(stream);
     stream->release();
     if (!parsed)
         return false;
     reading.keep();
-    schemeReset.keep();
     if (merge) {
         mergeParsed(parsed, false);
     } else {
@@ -323,21 +322,18 @@ bool UIWizard::loadResource(void* module, const char* name, bool merge)
 void UIWizard::loadText(const char* xml)
 {
     // As for a resource: a text that does not parse puts back what its scheme section wrote.
-    OwnSchemeReading reading(ownScheme_, false);
-    USchemeResetScope schemeReset(ownScheme_ ? nullptr : UDelegatingScheme::getDefaultScheme(), false);
+    SkinSchemeReading reading(ownScheme_, false, false);
     UIDescription* parsed = parseDescriptionText(xml);
     if (!parsed)
         return;
     reading.keep();
-    schemeReset.keep();
     mergeParsed(parsed, true);
 }
 
 FTagNode* UIWizard::parseText(const char* xml)
 {
     // A text left unused (it does not parse or holds no template) leaves the scheme as it was.
-    OwnSchemeReading reading(ownScheme_, false);
-    USchemeResetScope schemeReset(ownScheme_ ? nullptr : UDelegatingScheme::getDefaultScheme(), false);
+    SkinSchemeReading reading(ownScheme_, false, false);
     UIDescription* parsed = parseDescriptionText(xml);
     if (!parsed)
         return nullptr;
@@ -348,7 +344,6 @@ FTagNode* UIWizard::parseText(const char* xml)
         return nullptr;
     }
     reading.keep();
-    schemeReset.keep();
     mergeParsed(parsed, true);
     return first;
 }

@@ -1,4 +1,4 @@
-// Fuzz harness of the BMP reader (and writer): every depth, header and run-length form.
+// Fuzz harness of the BMP reader (and writer): every depth and header, and compressed files.
 #include "gui/graphics/ubitmapfilehandler.h"
 #include "imageimport.h"
 

@@ -529,8 +529,7 @@ Bytes bmpFile(int32_t infoSize, int32_t width, int32_t height, int32_t bits, int
 }
 
 // BMP forms the writer does not make: the core header, 1-, 4-, 8- and 16-bit rows, a top-down
-// image, both run-length forms (runs, literal runs, a jump, line and bitmap ends), the 64-byte
-// header with an alpha channel.
+// image, both run-length forms (refused by the reader), the 64-byte header with an alpha channel.
 void bmpFormSeeds()
 {
     const std::vector<uint32_t> four = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
@@ -542,8 +541,6 @@ void bmpFormSeeds()
     save("imagebmp", "indexed-8bit-top-down",
          bmpFile(40, 3, -2, 8, 0, four, Bytes("\x00\x01\x02\0\x03\x02\x01\0", 8)));
     save("imagebmp", "rgb-16bit", bmpFile(40, 2, 2, 16, 0, {}, Bytes("\x1F\x00\xE0\x03\x00\x7C\xFF\x7F", 8)));
-    // Two pixels of colour 1, three literal pixels, the line end, a jump right by one, two pixels,
-    // then the bitmap end.
     save("imagebmp", "rle8",
          bmpFile(40, 6, 3, 8, 1, four, Bytes("\x02\x01\x00\x03\x02\x03\x01\x00\x00\x00\x00\x02\x01\x00\x02\x03\x00\x01", 18)));
     save("imagebmp", "rle4",

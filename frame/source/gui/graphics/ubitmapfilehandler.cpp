@@ -18,15 +18,12 @@ namespace {
 
 constexpr int32_t kFileHeaderSize = 14;
 constexpr int32_t kCompressionNone = 0;
-constexpr int32_t kCompressionRle8 = 1;
-constexpr int32_t kCompressionRle4 = 2;
 
 const char* const kNoSignature = "'BM' signature not found!";
 const char* const kBadInfoSize = "Invalid info header size!";
 const char* const kNoDecompression = "Bitmap decompression not supported!";
 const char* const kBadDepth = "Bit depth not supported!";
 const char* const kBadSize = "Invalid bitmap size!";
-const char* const kBadColorTable = "Invalid colour table size!";
 const char* const kTruncated = "Bitmap data truncated!";
 
 uint16_t le16(const uint8_t* p)
@@ -113,65 +110,6 @@ bool skipBytes(FStream& stream, int64_t count)
     return true;
 }
 
-// Expands run-length data of 8 or 4 bits into rows of rowSize bytes, the bottom row first.
-// False when the data ends before its end-of-bitmap mark or a run reaches past the data.
-bool expandRunLength(const std::vector<uint8_t>& data, int32_t bits, int32_t width, int32_t height, int64_t rowSize,
-                     std::vector<uint8_t>& rows)
-{
-    auto put = [&](int64_t x, int64_t y, uint8_t index) {
-        if (x < 0 || x >= width || y < 0 || y >= height)
-            return;
-        uint8_t* row = rows.data() + y * rowSize;
-        if (bits == 8) {
-            row[x] = index;
-        } else {
-            uint8_t& byte = row[x / 2];
-            byte = (x & 1) ? uint8_t((byte & 0xF0) | (index & 0x0F)) : uint8_t((byte & 0x0F) | (index << 4));
-        }
-    };
-    const size_t size = data.size();
-    size_t i = 0;
-    int64_t x = 0;
-    int64_t y = 0;
-    while (y < height) {
-        if (i + 2 > size)
-            return false;
-        const uint8_t count = data[i];
-        const uint8_t value = data[i + 1];
-        i += 2;
-        if (count > 0) {
-            for (int32_t k = 0; k < count; ++k)
-                put(x + k, y, bits == 8 ? value : uint8_t((k & 1) ? value & 0x0F : value >> 4));
-            x += count;
-            continue;
-        }
-        if (value == 0) {
-            x = 0;
-            ++y;
-        } else if (value == 1) {
-            return true;
-        } else if (value == 2) {
-            if (i + 2 > size)
-                return false;
-            x += data[i];
-            y += data[i + 1];
-            i += 2;
-        } else {
-            const size_t bytes = bits == 8 ? value : (size_t(value) + 1) / 2;
-            const size_t padded = (bytes + 1) & ~size_t(1);
-            if (i + padded > size)
-                return false;
-            for (int32_t k = 0; k < value; ++k) {
-                const uint8_t byte = data[i + (bits == 8 ? size_t(k) : size_t(k) / 2)];
-                put(x + k, y, bits == 8 ? byte : uint8_t((k & 1) ? byte & 0x0F : byte >> 4));
-            }
-            x += value;
-            i += padded;
-        }
-    }
-    return true;
-}
-
 // Colours premultiplied by alpha (c * a >> 8, alpha 0 clears the pixel). A file whose alpha
 // bytes are all 0 has no alpha channel (the byte is left unused by most writers): it is opaque.
 void prepareAlpha(UDIBitmap& bitmap)
@@ -219,7 +157,6 @@ struct UBitmapFileHandler::Header
     int32_t width = 0;
     int32_t height = 0;
     int32_t bitCount = 0;
-    int32_t compression = kCompressionNone;
     bool topDown = false;
     int32_t horizontalResolution = 72;
     int32_t verticalResolution = 72;
@@ -273,21 +210,16 @@ bool UBitmapFileHandler::readHeader(FStream& stream, Header& header)
         header.width = int32_t(std::min<int64_t>(std::abs(int64_t(int32_t(le32(info + 4)))), INT32_MAX));
         height = int32_t(le32(info + 8));
         header.bitCount = le16(info + 14);
-        header.compression = int32_t(le32(info + 16));
         header.horizontalResolution = int32_t(le32(info + 24));
         header.verticalResolution = int32_t(le32(info + 28));
         colorsUsed = int32_t(le32(info + 32));
         entrySize = header.bitCount <= 8 ? 4 : 0;
-        const bool runLength = (header.compression == kCompressionRle8 && header.bitCount == 8)
-                               || (header.compression == kCompressionRle4 && header.bitCount == 4);
-        if (header.compression != kCompressionNone && !runLength)
+        // Run-length and bit-field files are refused.
+        if (le32(info + 16) != uint32_t(kCompressionNone))
             return fail(kNoDecompression);
     }
     header.topDown = height < 0;
     height = std::abs(height);
-    // Run-length data is always stored bottom-up.
-    if (header.topDown && header.compression != kCompressionNone)
-        return fail(kNoDecompression);
 
     header.rowSize = rowSizeFor(header.width, header.bitCount);
     if (header.rowSize == 0 && header.width > 0)
@@ -299,16 +231,19 @@ bool UBitmapFileHandler::readHeader(FStream& stream, Header& header)
 
     int64_t entries = 0;
     if (entrySize > 0) {
-        const int64_t full = int64_t(1) << header.bitCount;
-        if (colorsUsed < 0 || colorsUsed > full)
-            return fail(kBadColorTable);
-        entries = colorsUsed < 1 ? full : colorsUsed;
-        header.colorTable.resize(size_t(entries));
+        // As many entries as the header counts, also beyond what the bit count can index; the
+        // table grows only with entries really read, so a count the data cannot hold fails as
+        // a short read.
+        entries = colorsUsed < 1 ? int64_t(1) << header.bitCount : colorsUsed;
         uint8_t entry[4];
-        for (int64_t i = 0; i < entries; ++i) {
-            if (!readExactly(stream, entry, entrySize))
-                return fail(kTruncated);
-            header.colorTable[size_t(i)] = uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0];
+        try {
+            for (int64_t i = 0; i < entries; ++i) {
+                if (!readExactly(stream, entry, entrySize))
+                    return fail(kTruncated);
+                header.colorTable.push_back(uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0]);
+            }
+        } catch (const std::bad_alloc&) {
+            return fail(kBadSize);
         }
     }
     const int64_t gap = pixelOffset - header.infoSize - kFileHeaderSize - entries * entrySize;
@@ -340,21 +275,8 @@ bool UBitmapFileHandler::read(UDIBitmap& bitmap, FStream& stream, int32_t reques
     // The rows as stored, the first stored row first, read before any pixel memory is taken.
     const int64_t pixelBytes = header.rowSize * header.height;
     std::vector<uint8_t> rows;
-    if (header.compression == kCompressionNone) {
-        if (!readUpTo(stream, pixelBytes, rows) || int64_t(rows.size()) < pixelBytes)
-            return fail(kTruncated);
-    } else {
-        std::vector<uint8_t> packed;
-        if (!readUpTo(stream, kMaxImageFileBytes, packed))
-            return fail(kTruncated);
-        try {
-            rows.assign(size_t(pixelBytes), 0);
-        } catch (const std::bad_alloc&) {
-            return fail(kBadSize);
-        }
-        if (!expandRunLength(packed, header.bitCount, header.width, header.height, header.rowSize, rows))
-            return fail(kTruncated);
-    }
+    if (!readUpTo(stream, pixelBytes, rows) || int64_t(rows.size()) < pixelBytes)
+        return fail(kTruncated);
 
     IPtr<UDibPalette> palette;
     if (header.bitCount <= 8) {

@@ -44,9 +44,8 @@ protected:
     ~UGraphicFormat() override = default;
 };
 
-// The BMP handler: reads uncompressed files of 1, 4, 8, 16, 24 and 32 bits and run-length
-// compressed ones of 4 and 8 bits, bottom-up and top-down, with the core (12-byte) or the
-// 40- or 64-byte information header; writes uncompressed bottom-up files. Every header field is
+// The BMP handler: reads uncompressed files of 1, 4, 8, 16, 24 and 32 bits, bottom-up and
+// top-down, with the core (12-byte) or the 40- or 64-byte information header; writes uncompressed bottom-up files. Every header field is
 // checked against the data before memory is taken; a damaged file fails with a message appended
 // to the error text. One call at a time per handler.
 class UBitmapFileHandler : public UImageFilter
@@ -64,7 +63,7 @@ public:
     // Reads the file at the stream's position into the bitmap at the file's own bit depth
     // (requestedDepth is not used). With a container, a new UGraphicFormat is stored in it under
     // "GFmt". False, with a message added to the error text, for a file that is not BMP, is
-    // damaged or truncated, or uses a compression other than run-length; the bitmap may then be
+    // damaged or truncated, or is compressed (run-length or bit fields); the bitmap may then be
     // left without pixels.
     bool read(UDIBitmap& bitmap, FStream& stream, int32_t requestedDepth, int32_t options, FAttributes* format);
     // Writes the bitmap as an uncompressed bottom-up file at most 24 bits deep (32-bit pixels

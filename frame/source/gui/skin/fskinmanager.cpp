@@ -215,6 +215,8 @@ bool FSkinManager::readPackInfo(FSkinPack& pack, bool showErrors)
     String parseError;
     {
         UIDescriptionParser parser(stream, fileSystem.get());
+        // Only the header is wanted: a pack that is merely checked leaves the program's look.
+        parser.setAppliesScheme(false);
         if (parser.parseDescription()) {
             description = IPtr<UIDescription>::adopt(parser.takeDescription(false));
         } else if (showErrors) {

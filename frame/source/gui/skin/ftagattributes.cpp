@@ -270,7 +270,7 @@ bool parseColor(const char* text, UColor& colour)
         return false;
     if (UColor::fromString(text, colour))
         return true;
-    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    UScheme* scheme = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
     return scheme && scheme->getColor(text, colour);
 }
 

@@ -62,8 +62,9 @@ void formatAttachment(int32_t value, String& out);
 // Replaces every "*" by the replacement until none is left (a replacement holding "*" is
 // inserted once per original star).
 void replaceWildcards(String& text, const char* replacement);
-// "#RRGGBB", a "$" colour text, a standard colour name, a built-in scheme colour name (from the
-// default scheme) or a skin colour of the default scheme; false, colour unchanged, otherwise.
+// "#RRGGBB", a "$" colour text, a standard colour name, a built-in scheme colour name or a skin
+// colour of the current scheme (USchemeScope), else of the default scheme; false, colour
+// unchanged, otherwise.
 bool parseColor(const char* text, UColor& colour);
 // The integer form: "#" and hexadecimal digits keep the low 8 bits (the default when there is
 // no hexadecimal number), else the first decimal number (0 when none); the default for null or

@@ -102,7 +102,11 @@ FUnknown* SkinHostService::createInstance()
     return service ? static_cast<ISkinHost*>(service) : nullptr;
 }
 
-SkinHostService::SkinHostService() : wizard_(new UIWizard) {}
+SkinHostService::SkinHostService() : wizard_(new UIWizard)
+{
+    // The module's skin keeps its colours, sizes and fonts to itself.
+    wizard_->useOwnScheme();
+}
 
 SkinHostService::~SkinHostService()
 {

@@ -13,7 +13,8 @@ class UIWizard;
 class UView;
 
 // Each request of one of the four ISkinHost class identifiers makes a new service with a new
-// wizard. While it builds, the service's wizard is the current wizard. The query answers ISkinHost,
+// wizard, whose skins have a scheme of their own and leave the program's scheme alone. While it
+// builds, the service's wizard is the current wizard. The query answers ISkinHost,
 // ISkinColors (under FUnknown's identifier), the wizard's IColorTransformList, and, under the
 // framework's private object identifier, the wizard itself. GUI thread only.
 class SkinHostService : public CmObject, public ISkinHost, public ISkinColors, public ICloseWindowNotification

@@ -12,7 +12,6 @@
 #include "gui/skin/fschemenode.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftagnode.h"
-#include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/upropertycollection.h"
@@ -347,7 +346,7 @@ int32_t UColorGroupHandler::getTransform(int32_t index, IColorTransform*& transf
 
 // ---- applying to a description
 
-bool applyColorTransforms(UIDescription* description, IColorTransformList& list)
+bool applyColorTransforms(UIDescription* description, IColorTransformList& list, UScheme* scheme)
 {
     int32_t count = 0;
     if (!description || list.countTransforms(count) != 0)
@@ -369,11 +368,11 @@ bool applyColorTransforms(UIDescription* description, IColorTransformList& list)
                 UColorTransform::applyToBitmap(*derived, element->makeBitmap(description, true));
             }
         }
-        FTagNode* scheme = description->getRootSection(kTagScheme);
-        if (!scheme)
+        FTagNode* section = description->getRootSection(kTagScheme);
+        if (!section)
             continue;
-        for (int32_t i = 0; i < scheme->countChildren(); ++i) {
-            FTagNode* child = scheme->getChild(i);
+        for (int32_t i = 0; i < section->countChildren(); ++i) {
+            FTagNode* child = section->getChild(i);
             if (!child || !child->isKind(kTagColor))
                 continue;
             auto* element = static_cast<FColorNode*>(child);
@@ -389,8 +388,8 @@ bool applyColorTransforms(UIDescription* description, IColorTransformList& list)
             colour.adjust(float(derived->getDeltaHue()), float(derived->getDeltaSat()), float(derived->getDeltaLum()));
             description->setColor(name.text8(), colour);
         }
-        if (UScheme* defaultScheme = UDelegatingScheme::getDefaultScheme())
-            defaultScheme->applyDescription(scheme);
+        if (scheme)
+            scheme->applyDescription(section);
     }
     return true;
 }

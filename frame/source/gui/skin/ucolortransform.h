@@ -14,6 +14,7 @@ class CmArray;
 class FDefaults;
 class UBitmap;
 class UIDescription;
+class UScheme;
 
 // The group-mask bits of bitmap and colour elements.
 namespace ColorGroup {
@@ -196,9 +197,10 @@ private:
 
 // Recolours the description's bitmaps and colours by every active transform of the handler's
 // list: each bitmap element of the resources and each colour element of the scheme section whose
-// group shares a bit with the transform's, by the transform derived for its mask; the default
-// scheme then re-reads the scheme section. Shifts the stored pixels and colours themselves, so a
-// second run shifts again. False for a null description or an empty list.
-bool applyColorTransforms(UIDescription* description, IColorTransformList& list);
+// group shares a bit with the transform's, by the transform derived for its mask; the scheme the
+// description's skin uses (the default one for the program's skin, a module wizard's own for a
+// module's; null: none) then re-reads the scheme section. Shifts the stored pixels and colours
+// themselves, so a second run shifts again. False for a null description or an empty list.
+bool applyColorTransforms(UIDescription* description, IColorTransformList& list, UScheme* scheme);
 
 } // namespace vorn

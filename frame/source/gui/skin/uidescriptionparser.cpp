@@ -385,8 +385,10 @@ bool UIDescriptionParser::endElement(const char* name, FXmlScope*)
     // colours, sizes and fonts.
     if (section_ == kHeaderSection && std::strcmp(name, "header") == 0) {
         description_->loadTranslations();
-    } else if (section_ == kSchemeSection && std::strcmp(name, "scheme") == 0 && description_->hasSchemeItems()) {
-        if (UScheme* scheme = UDelegatingScheme::getDefaultScheme())
+    } else if (appliesScheme_ && section_ == kSchemeSection && std::strcmp(name, "scheme") == 0
+               && description_->hasSchemeItems()) {
+        // The current scheme is set while a skin is read for a module, which keeps its own.
+        if (UScheme* scheme = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme()))
             scheme->applyDescription(description_->getRootSection(kTagScheme));
     }
     return true;

@@ -54,6 +54,10 @@ public:
     // Sections outside the mask are read and dropped. Set before parsing.
     void setSectionMask(uint32_t mask) { sectionMask_ = mask; }
     uint32_t getSectionMask() const { return sectionMask_; }
+    // Whether the end of the scheme section gives its colours, sizes and fonts to the current
+    // scheme, else the default scheme (on at creation). Off for a read that only looks at a description, such as the
+    // header of a pack. Set before parsing.
+    void setAppliesScheme(bool applies) { appliesScheme_ = applies; }
 
 protected:
     bool startElement(const char* name, const FXmlAttributeList& attributes, bool empty, FXmlScope* scope) override;
@@ -87,6 +91,7 @@ private:
 
     UIDescription* description_ = nullptr;
     uint32_t sectionMask_ = kAllSections;
+    bool appliesScheme_ = true;
     uint32_t section_ = kTopLevel;
     FTagNode* parent_ = nullptr;
     FTagNode* pendingComment_ = nullptr;

@@ -86,13 +86,28 @@ tresult UIWizard::queryInterface(const uint8_t* iid, void** obj)
 int32_t UIWizard::applyColorGroups(IColorTransformList* list)
 {
     if (list)
-        applyColorTransforms(description_, *list);
+        applyColorTransforms(description_, *list, getScheme());
     return 0;
+}
+
+bool UIWizard::useOwnScheme()
+{
+    if (ownScheme_)
+        return true;
+    UScheme* program = UDelegatingScheme::getDefaultScheme();
+    ownScheme_ = program ? new (std::nothrow) UScheme(*program) : nullptr;
+    return ownScheme_ != nullptr;
+}
+
+UScheme* UIWizard::getScheme() const
+{
+    return ownScheme_ ? ownScheme_ : UDelegatingScheme::getDefaultScheme();
 }
 
 UIWizard::UIWizard(const UIWizard& other)
     : CmObject(other), IColorTransformList(),
       description_(other.description_),
+      ownScheme_(other.ownScheme_),
       errorText_(other.errorText_),
       contextText_(other.contextText_),
       defines_(other.defines_),
@@ -101,6 +116,8 @@ UIWizard::UIWizard(const UIWizard& other)
 {
     if (description_)
         description_->addRef();
+    if (ownScheme_)
+        ownScheme_->addRef();
     if (!currentWizard)
         currentWizard = this;
 }
@@ -113,9 +130,41 @@ UIWizard::~UIWizard()
         currentWizard = nullptr;
     if (description_)
         description_->release();
+    if (ownScheme_)
+        ownScheme_->release();
     while (UIWizardVariable* variable = popVariable())
         variable->release();
 }
+
+namespace {
+
+// While a skin is read, the scheme its scheme section goes to (the wizard's own, else the
+// program's default scheme) keeps what it held for a read that fails. A wizard's own scheme is
+// the current one meanwhile, so that the section goes to it and colour names resolve in it, and a
+// read that replaces the description starts it from the program's scheme; the program's scheme
+// is reset first, when asked, only for a wizard without one.
+class SkinSchemeReading
+{
+public:
+    SkinSchemeReading(UScheme* own, bool replaces, bool resetProgram)
+        : current_(own), kept_(own ? own : UDelegatingScheme::getDefaultScheme(), !own && resetProgram)
+    {
+        UScheme* program = UDelegatingScheme::getDefaultScheme();
+        if (own && replaces && program)
+            own->copyFrom(*program);
+    }
+    SkinSchemeReading(const SkinSchemeReading&) = delete;
+    SkinSchemeReading& operator=(const SkinSchemeReading&) = delete;
+
+    // The read succeeded: the scheme stays as the skin made it.
+    void keep() { kept_.keep(); }
+
+private:
+    USchemeScope current_;
+    USchemeResetScope kept_;
+};
+
+} // namespace
 
 FFileSystem* openSkinFileSystem(const FPath& pack, FPath& relative)
 {
@@ -172,7 +221,9 @@ bool UIWizard::loadPack(FStream* stream)
 
 bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, const String& origin)
 {
-    const bool reset = isSkinOptionSet(kSkinResetScheme);
+    // A wizard with its own scheme never resets the program's; the load resets it otherwise.
+    const bool reset = isSkinOptionSet(kSkinResetScheme) && !ownScheme_;
+    SkinSchemeReading reading(ownScheme_, true, false);
     UIDescription::LoadFailure failure;
     UIDescription* description = UIDescription::load(fileSystem, relative, 0, &failure, reset);
     if (!description) {
@@ -194,13 +245,14 @@ bool UIWizard::loadDescription(FFileSystem* fileSystem, const FPath& relative, c
         }
         return false;
     }
+    reading.keep();
     errorText_.assign8("");
     contextText_.assign8("");
     setDescription(description);
     description->release();
     origin_ = origin;
     FTagNode* section = description_ ? description_->getRootSection(kTagScheme) : nullptr;
-    UScheme* scheme = reset ? UDelegatingScheme::getDefaultScheme() : nullptr;
+    UScheme* scheme = reset || ownScheme_ ? getScheme() : nullptr;
     if (scheme && section && section->countChildren() > 0)
         scheme->applyDescription(section);
     return true;
@@ -250,14 +302,14 @@ bool UIWizard::loadResource(void* module, const char* name, bool merge)
     FStream* stream = resource ? resource->openStream() : nullptr;
     if (!stream)
         return false;
-    // The parse writes the scheme section into the default scheme: a resource that does not
-    // parse puts back what it held.
-    USchemeResetScope schemeReset(UDelegatingScheme::getDefaultScheme(), !merge && isSkinOptionSet(kSkinResetScheme));
+    // The parse writes the scheme section into the default scheme (or the wizard's own): a
+    // resource that does not parse puts back what it held.
+    SkinSchemeReading reading(ownScheme_, !merge, !merge && isSkinOptionSet(kSkinResetScheme));
     UIDescription* parsed = parseDescription(stream);
     stream->release();
     if (!parsed)
         return false;
-    schemeReset.keep();
+    reading.keep();
     if (merge) {
         mergeParsed(parsed, false);
     } else {
@@ -270,18 +322,18 @@ bool UIWizard::loadResource(void* module, const char* name, bool merge)
 void UIWizard::loadText(const char* xml)
 {
     // As for a resource: a text that does not parse puts back what its scheme section wrote.
-    USchemeResetScope schemeReset(UDelegatingScheme::getDefaultScheme(), false);
+    SkinSchemeReading reading(ownScheme_, false, false);
     UIDescription* parsed = parseDescriptionText(xml);
     if (!parsed)
         return;
-    schemeReset.keep();
+    reading.keep();
     mergeParsed(parsed, true);
 }
 
 FTagNode* UIWizard::parseText(const char* xml)
 {
     // A text left unused (it does not parse or holds no template) leaves the scheme as it was.
-    USchemeResetScope schemeReset(UDelegatingScheme::getDefaultScheme(), false);
+    SkinSchemeReading reading(ownScheme_, false, false);
     UIDescription* parsed = parseDescriptionText(xml);
     if (!parsed)
         return nullptr;
@@ -291,7 +343,7 @@ FTagNode* UIWizard::parseText(const char* xml)
         parsed->release();
         return nullptr;
     }
-    schemeReset.keep();
+    reading.keep();
     mergeParsed(parsed, true);
     return first;
 }

@@ -79,7 +79,7 @@ public:
     uint32_t addRef() override { return CmObject::addRef(); }
     uint32_t release() override { return CmObject::release(); }
     // The transforms of the list (may be null) recolour the description's bitmaps and colours
-    // (applyColorTransforms); answers 0.
+    // and the wizard's scheme takes the colours again (applyColorTransforms); answers 0.
     int32_t applyColorGroups(IColorTransformList* list) override;
     // The wizard lists no transforms of its own: 0 and answer 1.
     int32_t countTransforms(int32_t& count) override
@@ -112,6 +112,16 @@ public:
     // is set; null when none exists.
     static UIWizard* getCurrent();
     static void setCurrent(UIWizard* wizard);
+
+    // The skins of this wizard get a scheme of their own, so that they never mix with the
+    // program's (the wizard of a module): every load reads the skin's scheme section into it
+    // instead of the default scheme, a load that replaces the description starts it afresh from
+    // the default scheme, and the views built from the templates use it. Call before the first
+    // load; false when memory runs out (the wizard then keeps using the default scheme).
+    bool useOwnScheme();
+    // The wizard's own scheme, else the default scheme; not retained. Null only while the
+    // process shuts down.
+    UScheme* getScheme() const;
 
     // The description templates are built from, made empty on first use; not retained for the
     // caller. Null only when memory runs out.
@@ -197,9 +207,10 @@ public:
     // reference; one reference for the caller, null when there is none.
     UValue* findValue(const char* name, IController* controller) const;
     // Fills colour from a colour text (skin variables replaced first, no translation): a colour
-    // literal, else a standard colour name of the main scheme (its colour by index), else the
-    // main scheme's named skin colour. False, colour untouched, for a null or empty text or one
-    // that nothing matches.
+    // literal, else a standard colour name of the scheme in force (its colour by index), else
+    // that scheme's named skin colour; the scheme in force is the current one (the template's
+    // or this wizard's own while a template is built), else the main scheme. False, colour
+    // untouched, for a null or empty text or one that nothing matches.
     bool resolveColor(const char* text, UColor& colour) const;
 
     // findValue of the element's name; null for an element without name.
@@ -289,6 +300,8 @@ private:
     void applyCommonFields(UView* view, FViewNode* element);
 
     UIDescription* description_ = nullptr;
+    // The scheme of useOwnScheme (one reference), else null.
+    UScheme* ownScheme_ = nullptr;
     String errorText_;
     String contextText_;
     // What loadSkin or loadPack named the current description by in failure texts, so that a

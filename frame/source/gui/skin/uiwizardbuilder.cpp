@@ -167,8 +167,15 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
         if (IController* sub = controller->getSubController(text8(templateNode->getData()).c_str()))
             controller = sub;
     }
-    UScheme* scheme = templateNode->getScheme().isEmpty() ? nullptr : findScheme(text8(templateNode->getScheme()).c_str());
+    // A wizard with its own scheme builds with it where the template names none or the main one.
+    const std::string schemeName = text8(templateNode->getScheme());
+    UScheme* scheme = nullptr;
+    if (ownScheme_ && (schemeName.empty() || schemeName == "main"))
+        scheme = ownScheme_;
+    else if (!schemeName.empty())
+        scheme = findScheme(schemeName.c_str());
     USchemeScope scope(scheme);
+    const bool viewsKeepScheme = scheme && (scheme == ownScheme_ || scheme->isTypeOf("UDelegatingScheme"));
 
     URect frame(templateNode->getRect());
     UView* top = view;
@@ -192,8 +199,8 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
             base->setSizeLimits(URect(limits));
         if (!templateNode->getHelp().isEmpty())
             base->setHelpId(templateNode->getHelp());
-        if (scheme && scheme->isTypeOf("UDelegatingScheme"))
-            base->setScheme(static_cast<UDelegatingScheme*>(scheme));
+        if (viewsKeepScheme)
+            base->setScheme(scheme);
     }
 
     // The shape of the windows made from the template.
@@ -249,8 +256,8 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
     if (!view && top->isTypeOf("UBaseView")) {
         auto* base = static_cast<UBaseView*>(top);
         base->setController(controller);
-        if (scheme && scheme->isTypeOf("UDelegatingScheme"))
-            base->setScheme(static_cast<UDelegatingScheme*>(scheme));
+        if (viewsKeepScheme)
+            base->setScheme(scheme);
     }
     if (controller)
         controller->viewsCreated(top, templateNode);

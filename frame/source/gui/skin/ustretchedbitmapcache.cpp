@@ -7,6 +7,7 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uimage.h"
 
+#include <climits>
 #include <new>
 
 namespace vorn {
@@ -50,7 +51,11 @@ void UStretchedBitmapCache::setSource(UBitmap* source)
 
 int32_t UStretchedBitmapCache::roundLength(int32_t length) const
 {
-    return step_ != 0 && length != 0 ? length + step_ - length % step_ : length;
+    if (step_ == 0 || length == 0)
+        return length;
+    // In 64 bits: a length near the top of the range (a wildcard side) would overflow.
+    const int64_t rounded = int64_t(length) + step_ - length % step_;
+    return rounded > INT32_MAX ? INT32_MAX : int32_t(rounded);
 }
 
 UBitmap* UStretchedBitmapCache::getStretched(int32_t length, const URect&, const URect&)

@@ -48,7 +48,7 @@ public:
 
     int32_t countEntries() const { return int32_t(entries_.size()); }
     // n + step - n % step: a multiple of the step grows by one whole step. n itself without step
-    // or for 0.
+    // or for 0; INT32_MAX where the rounded length lies beyond it.
     int32_t roundLength(int32_t length) const;
 
 private:

@@ -243,9 +243,14 @@ void UBaseView::setBackgroundBrush(const UBrush& brush)
     viewFlags_ |= kHasBackground;
 }
 
+void UBaseView::setScheme(UScheme* scheme)
+{
+    scheme_ = scheme;
+}
+
 UScheme* UBaseView::getScheme() const
 {
-    return scheme_ ? scheme_ : UView::getScheme();
+    return scheme_ ? static_cast<UScheme*>(scheme_.get()) : UView::getScheme();
 }
 
 const UBrush& UBaseView::getBackgroundBrush() const
@@ -453,7 +458,7 @@ UWindow* UBaseView::setWindowType(int32_t type, bool center, bool show, UWindow*
     setStoredWindowType(type, true);
 
     if (scheme_)
-        window->setScheme(scheme_);
+        window->setScheme(static_cast<UScheme*>(scheme_.get()));
     window->setTitle(name_);
     window->setController(controller_);
     window->setDefaultsName(defaultsName_, defaultsIndex_);

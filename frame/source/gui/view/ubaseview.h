@@ -14,7 +14,7 @@
 namespace vorn {
 
 class FDefaults;
-class UDelegatingScheme;
+class UScheme;
 class UIntValue;
 class UStringValue;
 
@@ -129,8 +129,9 @@ public:
     // controller may hold its view in turn).
     void setController(FUnknown* controller);
     FUnknown* getController() const { return controller_; }
-    // Not retained: the scheme outlives the view (the skin's schemes live until exit).
-    void setScheme(UDelegatingScheme* scheme) { scheme_ = scheme; }
+    // Retained: the scheme of a module's skin goes with the module's wizard, which the view may
+    // outlive.
+    void setScheme(UScheme* scheme);
     // The scheme set here, else the parent's, else the current default scheme.
     UScheme* getScheme() const override;
     // Also hands the help id to an own window.
@@ -211,7 +212,7 @@ private:
     URect sizeLimits_ = URect(-1, -1, 10000, 10000);
     UBrush backgroundBrush_;
     int32_t viewFlags_ = 0;
-    UDelegatingScheme* scheme_ = nullptr;
+    IPtr<CmObject> scheme_; // a UScheme
 };
 
 // Offers the state of the window its owner controller serves: "window.minimize" (tag 0),

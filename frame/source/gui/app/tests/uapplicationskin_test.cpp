@@ -14,6 +14,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/skin/uscheme.h"
 #include "storage/applicationfolders.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fnpath.h"
@@ -239,6 +240,26 @@ TEST_F(ApplicationSkin, EachRefusalNamesItsReasonOnlyWhenErrorsAreShown)
     }
     EXPECT_EQ(application_->skinsLoaded, 0);
     EXPECT_EQ(lastSkinFile(), nullptr);
+}
+
+TEST_F(ApplicationSkin, APackFailingValidationLeavesTheProgramsScheme)
+{
+    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    ASSERT_NE(scheme, nullptr);
+    // Put back afterwards; no skin colours to begin with, text red.
+    USchemeResetScope restore(scheme, true);
+    scheme->setColor(UScheme::kText, UColor(uint32_t(0xFF0000)));
+    // Installing and checking the pack read it whole; the unknown element fails the load's check.
+    IPtr<FNPath> path = pack("unchecked",
+                             "<skin><header><info name=\"Application\" value=\"Vorn\"/></header>"
+                             "<scheme><color name=\"text\" value=\"#00FF00\"/><color name=\"Body\" value=\"#336699\"/>"
+                             "</scheme><templates><template name=\"Main\"><oddity/></template></templates></skin>");
+    EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), 0xFF0000u) << "installing";
+    EXPECT_FALSE(application_->loadSkin(*path, false));
+    EXPECT_EQ(application_->skinsLoaded, 0);
+    EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), 0xFF0000u);
+    UColor body;
+    EXPECT_FALSE(scheme->getSkinColor("Body", body));
 }
 
 TEST_F(ApplicationSkin, ADescriptionThatDoesNotReadNamesTheParserAndTheLine)

@@ -1,5 +1,5 @@
 // Tests of the BMP reader and writer with files the tests make: every depth, both row orders,
-// the core header, run-length data, the format record, the alpha of 32-bit files, the round trip,
+// the core header, colour tables as long as the header counts, the format record, the alpha of 32-bit files, the round trip,
 // the registration, and damaged, truncated and lying files.
 #include "gui/graphics/ubitmapfilehandler.h"
 
@@ -196,52 +196,34 @@ TEST(UBitmapFileHandler, CoreHeaderEightBitsReadsAFullThreeByteColourTable)
     EXPECT_EQ(read.bitmap->getRow(0)[0], 200);
 }
 
-TEST(UBitmapFileHandler, ColoursUsedShortensTheTableAndTheOffsetSkipsAGap)
+TEST(UBitmapFileHandler, ColoursUsedGivesTheTableLengthAndTheOffsetSkipsAGap)
 {
-    BmpFile bmp;
-    bmp.width = 4;
-    bmp.bits = 8;
-    bmp.colorsUsed = 3;
-    bmp.palette = {0xFF0000, 0x00FF00, 0x0000FF};
-    bmp.offset = 14 + 40 + 3 * 4 + 10;
-    bmp.pixels = {2, 1, 0, 2};
-    ReadResult read = readFile(bmp.file());
-    ASSERT_TRUE(read.ok) << std::string(read.error.begin(), read.error.end());
-    EXPECT_EQ(read.bitmap->getColorCount(), 3);
-    EXPECT_EQ(std::memcmp(read.bitmap->getRow(0), bmp.pixels.data(), 4), 0);
-}
-
-TEST(UBitmapFileHandler, RunLengthDataOfEightAndFourBitsIsExpanded)
-{
-    // 8 bits, 6 x 3: a run, an absolute run with its pad byte, end of line, a delta, end of bitmap.
-    BmpFile rle8;
-    rle8.width = 6;
-    rle8.height = 3;
-    rle8.bits = 8;
-    rle8.compression = 1;
-    rle8.palette = greyPalette(256);
-    rle8.pixels = {3, 9, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 1, 2, 5, 0, 1};
-    ReadResult read8 = readFile(rle8.file());
-    ASSERT_TRUE(read8.ok) << std::string(read8.error.begin(), read8.error.end());
-    const uint8_t bottom[] = {9, 9, 9, 1, 2, 3};
-    EXPECT_EQ(std::memcmp(read8.bitmap->getRow(2), bottom, 6), 0);
-    const uint8_t top[] = {0, 0, 5, 5, 0, 0};
-    EXPECT_EQ(std::memcmp(read8.bitmap->getRow(0), top, 6), 0);
-    const uint8_t middle[6] = {};
-    EXPECT_EQ(std::memcmp(read8.bitmap->getRow(1), middle, 6), 0);
-
-    // 4 bits, 5 x 1: a run of alternating nibbles, then an absolute run of three nibbles.
-    BmpFile rle4;
-    rle4.width = 5;
-    rle4.height = 1;
-    rle4.bits = 4;
-    rle4.compression = 2;
-    rle4.palette = greyPalette(16);
-    rle4.pixels = {2, 0x12, 0, 3, 0x34, 0x50, 0, 1};
-    ReadResult read4 = readFile(rle4.file());
-    ASSERT_TRUE(read4.ok) << std::string(read4.error.begin(), read4.error.end());
-    const uint8_t row[] = {0x12, 0x34, 0x50};
-    EXPECT_EQ(std::memcmp(read4.bitmap->getRow(0), row, 3), 0);
+    // Fewer entries than the bit count can index, and more, which are all read as well.
+    struct Case
+    {
+        int32_t bits;
+        int32_t colours;
+        int32_t gap;
+    };
+    const Case cases[] = {{8, 3, 10}, {4, 17, 0}};
+    for (const Case& c : cases) {
+        BmpFile bmp;
+        bmp.width = 4;
+        bmp.bits = c.bits;
+        bmp.colorsUsed = c.colours;
+        bmp.palette = greyPalette(c.colours);
+        bmp.palette.back() = 0xABCDEF;
+        bmp.offset = 14 + 40 + c.colours * 4 + c.gap;
+        bmp.pixels = {0x21, 0x02, 0, 0};
+        ReadResult read = readFile(bmp.file());
+        ASSERT_TRUE(read.ok) << c.colours << ": " << std::string(read.error.begin(), read.error.end());
+        IPtr<UDibPalette> palette = IPtr<UDibPalette>::adopt(read.bitmap->getPalette());
+        ASSERT_TRUE(palette);
+        ASSERT_EQ(palette->getCount(), c.colours);
+        EXPECT_EQ(palette->get(c.colours - 1), 0xABCDEFu) << c.colours;
+        EXPECT_EQ(palette->get(1), 0x010101u) << c.colours;
+        EXPECT_EQ(std::memcmp(read.bitmap->getRow(0), bmp.pixels.data(), 4), 0) << c.colours;
+    }
 }
 
 TEST(UBitmapFileHandler, DamagedFilesFailWithTheirMessage)
@@ -266,47 +248,32 @@ TEST(UBitmapFileHandler, DamagedFilesFailWithTheirMessage)
     add("124-byte header", [](BmpFile& b) { b.infoSize = 124; }, u"Invalid info header size!");
     add("bit fields", [](BmpFile& b) { b.compression = 3; }, u"Bitmap decompression not supported!");
     add("run-length 8 on 24 bits", [](BmpFile& b) { b.compression = 1; }, u"Bitmap decompression not supported!");
-    add("top-down run-length",
-        [](BmpFile& b) {
-            b.bits = 8;
-            b.compression = 1;
-            b.height = -1;
-            b.palette = greyPalette(256);
-            b.pixels = {2, 1, 0, 1};
-        },
-        u"Bitmap decompression not supported!");
+    // Run-length files of the depths each form is made for (1 for 8 bits, 2 for 4 bits).
+    for (int32_t bits : {8, 4}) {
+        add(bits == 8 ? "run-length 8" : "run-length 4",
+            [bits](BmpFile& b) {
+                b.bits = bits;
+                b.compression = bits == 8 ? 1 : 2;
+                b.palette = greyPalette(1 << bits);
+                b.pixels = {2, 1, 0, 1};
+            },
+            u"Bitmap decompression not supported!");
+    }
     add("2 bits", [](BmpFile& b) { b.bits = 2; }, u"Bit depth not supported!");
     add("12 bits", [](BmpFile& b) { b.bits = 12; }, u"Bit depth not supported!");
     add("zero width", [](BmpFile& b) { b.width = 0; }, u"Invalid bitmap size!");
     add("lowest height", [](BmpFile& b) { b.height = INT32_MIN; }, u"Invalid bitmap size!");
     add("huge claim", [](BmpFile& b) { b.width = 30000; b.height = 30000; }, u"Invalid bitmap size!");
-    add("too many colours",
+    add("more colours than the data holds",
         [](BmpFile& b) {
             b.bits = 4;
-            b.colorsUsed = 17;
+            b.colorsUsed = INT32_MAX;
             b.palette = greyPalette(16);
         },
-        u"Invalid colour table size!");
+        u"Bitmap data truncated!");
     add("rows cut short", [](BmpFile& b) { b.pixels.resize(7); }, u"Bitmap data truncated!");
     add("offset past the end", [](BmpFile& b) { b.offset = 4000; b.pixels.clear(); }, u"Bitmap data truncated!");
     add("claim bigger than the data", [](BmpFile& b) { b.width = 4000; b.height = 4000; }, u"Bitmap data truncated!");
-    add("run-length without end",
-        [](BmpFile& b) {
-            b.bits = 8;
-            b.compression = 1;
-            b.palette = greyPalette(256);
-            b.height = 2;
-            b.pixels = {2, 1};
-        },
-        u"Bitmap data truncated!");
-    add("absolute run past the data",
-        [](BmpFile& b) {
-            b.bits = 8;
-            b.compression = 1;
-            b.palette = greyPalette(256);
-            b.pixels = {0, 9, 1, 2};
-        },
-        u"Bitmap data truncated!");
     for (const Case& c : cases) {
         ReadResult read = readFile(c.bmp.file());
         EXPECT_FALSE(read.ok) << c.what;

@@ -1,12 +1,14 @@
 // Tests of the skin packs and the skin manager over real folders: where the skin folder is found,
-// which entries are packs, the default path, the application check of the header, and adding and
-// selecting packs.
+// which entries are packs, the default path, the application check of the header (which leaves the
+// program's scheme alone), and adding and selecting packs.
 #include "gui/skin/fskinmanager.h"
 
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/menus/umenu.h"
+#include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "storage/applicationfolders.h"
 #include "storage/fnpath.h"
@@ -148,6 +150,36 @@ TEST_F(SkinManagerTest, ApplicationInfoMustNameThisApplication)
     EXPECT_FALSE(manager_->checkSkinFile(*temp_.path("bad.xml"), false));
     EXPECT_FALSE(manager_->checkSkinFile(*temp_.path("missing.xml"), false));
     EXPECT_EQ(manager_->countPacks(), 0) << "checking installs nothing";
+}
+
+TEST_F(SkinManagerTest, CheckingAPackLeavesTheProgramsSchemeAlone)
+{
+    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    ASSERT_NE(scheme, nullptr);
+    // Put back afterwards; no skin colours to begin with, text red.
+    USchemeResetScope restore(scheme, true);
+    scheme->setColor(UScheme::kText, UColor(uint32_t(0xFF0000)));
+    const std::string colours = "<scheme><color name=\"text\" value=\"#00FF00\"/>"
+                                "<color name=\"Body\" value=\"#336699\"/></scheme>";
+    struct Case
+    {
+        const char* what;
+        std::string xml;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"another application's pack",
+         "<skin><header><info name=\"Application\" value=\"Other\"/></header>" + colours + "</skin>", false},
+        {"a pack that does not parse after its scheme", "<skin>" + colours + "<templates><bitmap name=\"x\"/>", false},
+        {"a pack of this application", "<skin>" + colours + "</skin>", true},
+    };
+    for (const Case& c : cases) {
+        temp_.write("checked.xml", c.xml);
+        EXPECT_EQ(manager_->checkSkinFile(*temp_.path("checked.xml"), false), c.valid) << c.what;
+        EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), 0xFF0000u) << c.what;
+        UColor body;
+        EXPECT_FALSE(scheme->getSkinColor("Body", body)) << c.what;
+    }
 }
 
 TEST_F(SkinManagerTest, AddingAndSelectingKeepOnePackPerPath)

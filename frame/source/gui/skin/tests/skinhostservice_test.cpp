@@ -1,5 +1,5 @@
 // Tests of the skin host service that modules get from the class registry: a wizard per client,
-// skin loads that leave the main scheme alone, views, windows, pop-ups, dialogs and plug-in
+// skin loads that leave the main scheme alone (the module's colours go to its own views), views, windows, pop-ups, dialogs and plug-in
 // editors built for a module's controller, and colours by name.
 #include "gui/skin/skinhostservice.h"
 
@@ -12,6 +12,7 @@
 #include "gui/os/win/iplugviewobsolete.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/ftagnode.h"
+#include "gui/skin/ucolortransform.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace vorn {
@@ -44,6 +46,46 @@ const char kSkin[] = R"(<skin>
 
 const char kResourceSkin[] = R"(<skin><templates><template name="FromResource" size="0,0,7,8"/></templates></skin>)";
 const RawResource resourceSkin("VORN-TEST-HOST-SKIN", kResourceSkin, int32_t(sizeof kResourceSkin - 1));
+
+// A module skin that sets a colour the program has and adds one it lacks.
+const char kColouredSkin[] = R"(<skin>
+<scheme>
+  <color name="text" value="#00FF00"/>
+  <color name="Body" value="#336699" group="chassis"/>
+</scheme>
+<templates><template name="Painted" size="0,0,20,10" background="Body"/></templates>
+</skin>)";
+const RawResource colouredSkin("VORN-TEST-HOST-COLOURED-SKIN", kColouredSkin, int32_t(sizeof kColouredSkin - 1));
+
+// A list of one transform, as the program's colour group handler offers it.
+class OneTransform : public IColorTransformList
+{
+public:
+    explicit OneTransform(IColorTransform* transform) : transform_(transform) {}
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t applyColorGroups(IColorTransformList*) override { return 1; }
+    int32_t countTransforms(int32_t& count) override
+    {
+        count = 1;
+        return 0;
+    }
+    int32_t getTransform(int32_t index, IColorTransform*& transform) override
+    {
+        if (index != 0)
+            return 1;
+        transform = transform_;
+        return 0;
+    }
+
+private:
+    IColorTransform* transform_;
+};
 
 IPtr<SkinHostService> makeService()
 {
@@ -173,6 +215,72 @@ TEST_F(SkinHostServiceTest, AModuleSkinLeavesTheMainSchemeAndTheOptionsAsTheyWer
     ASSERT_TRUE(wizard->loadSkin(*temp.path("skin.xml")));
     EXPECT_FALSE(scheme->getSkinColor("plugTestKept", kept));
     setSkinOptions(options);
+}
+
+TEST_F(SkinHostServiceTest, AModuleSkinsColoursGoToItsViewsAndNeverToTheProgram)
+{
+    UScheme* program = UDelegatingScheme::getDefaultScheme();
+    ASSERT_NE(program, nullptr);
+    // Put back afterwards; no skin colours to begin with, text red.
+    USchemeResetScope restore(program, true);
+    program->setColor(UScheme::kText, UColor(uint32_t(0xFF0000)));
+    const uint32_t listBack = program->getColor(UScheme::kListBack).getRGB();
+    auto programUntouched = [&](const char* step) {
+        EXPECT_EQ(program->getColor(UScheme::kText).getRGB(), 0xFF0000u) << step;
+        EXPECT_EQ(program->getColor(UScheme::kListBack).getRGB(), listBack) << step;
+        UColor named;
+        EXPECT_FALSE(program->getSkinColor("Body", named)) << step;
+        EXPECT_FALSE(program->getSkinColor("Extra", named)) << step;
+    };
+    TempFolder temp;
+    temp.write("skin.xml", kColouredSkin);
+    struct Load
+    {
+        const char* what;
+        std::function<tresult(SkinHostService&)> load;
+    };
+    const Load loads[] = {
+        {"a skin file", [&](SkinHostService& s) { return s.loadSkinFromPath(temp.path("skin.xml")->getIPath()); }},
+        {"a resource", [](SkinHostService& s) { return s.loadSkinFromResource(nullptr, u"VORN-TEST-HOST-COLOURED-SKIN"); }},
+        {"merged text", [](SkinHostService& s) { return s.mergeSkinText(kColouredSkin); }},
+    };
+    for (const Load& l : loads) {
+        IPtr<SkinHostService> module = makeService();
+        ASSERT_EQ(l.load(*module), kResultOk) << l.what;
+        programUntouched(l.what);
+
+        FUnknown* made = nullptr;
+        ASSERT_EQ(module->createView("Painted", component_->unknown(), &made), kResultOk) << l.what;
+        auto view = IPtr<UView>::adopt(static_cast<UView*>(toCmObject(made)));
+        UScheme* own = view->getScheme();
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->getColor(UScheme::kText).getRGB(), 0x00FF00u) << l.what;
+        EXPECT_EQ(own->getColor(UScheme::kListBack).getRGB(), listBack) << l.what << ": the rest is the program's";
+        UColor body;
+        EXPECT_TRUE(own->getSkinColor("Body", body)) << l.what;
+        EXPECT_EQ(body.getRGB(), 0x336699u) << l.what;
+        EXPECT_EQ(view->getBackgroundBrush().getColor().getRGB(), 0x336699u) << l.what << ": a colour name of the skin";
+
+        EXPECT_EQ(module->mergeSkinText(R"(<skin><scheme><color name="listback" value="#010203"/>)"
+                                        R"(<color name="Extra" value="#040506"/></scheme></skin>)"),
+                  kResultOk);
+        programUntouched("a second text");
+        EXPECT_EQ(own->getColor(UScheme::kListBack).getRGB(), 0x010203u) << l.what;
+
+        // The program's colour group shifts recolour the module's skin, not the program.
+        IPtr<UColorTransform> chassis = IPtr<UColorTransform>::adopt(new UColorTransform(ColorGroup::kChassis, 90, 0, 0));
+        OneTransform list(chassis.get());
+        void* asked = nullptr;
+        ASSERT_EQ(module->queryInterface(IColorTransformList::iid().data(), &asked), kResultOk);
+        auto* transforms = static_cast<IColorTransformList*>(asked);
+        EXPECT_EQ(transforms->applyColorGroups(&list), 0);
+        transforms->release();
+        programUntouched("the colour groups");
+        UColor turned(uint32_t(0x336699));
+        turned.adjust(90, 0, 0);
+        ASSERT_TRUE(own->getSkinColor("Body", body));
+        EXPECT_EQ(body.getRGB(), turned.getRGB()) << l.what;
+    }
 }
 
 TEST_F(SkinHostServiceTest, AModuleResourceBecomesTheSkinAndAMissingOneIsReported)

@@ -260,13 +260,13 @@ TEST_F(ColorTransformSkin, ActiveTransformsShiftTheColoursOfTheirGroupOnly)
     }
     EXPECT_EQ(handler->getTransform(before + 1, listed), 1);
 
-    EXPECT_TRUE(applyColorTransforms(skin_.description, *handler));
+    EXPECT_TRUE(applyColorTransforms(skin_.description, *handler, UDelegatingScheme::getDefaultScheme()));
     EXPECT_EQ(colourOf("Body"), original) << "an inactive transform changes nothing";
 
     chassis->setDeltaHue(120);
     chassis->setDeltaSat(-40);
     chassis->setDeltaLum(30);
-    EXPECT_TRUE(applyColorTransforms(skin_.description, *handler));
+    EXPECT_TRUE(applyColorTransforms(skin_.description, *handler, UDelegatingScheme::getDefaultScheme()));
     UColor full(original);
     full.adjust(120, -40, 30);
     UColor half(original);
@@ -278,7 +278,7 @@ TEST_F(ColorTransformSkin, ActiveTransformsShiftTheColoursOfTheirGroupOnly)
     EXPECT_NE(full.getRGB(), original);
     EXPECT_NE(half.getRGB(), full.getRGB());
 
-    EXPECT_FALSE(applyColorTransforms(nullptr, *handler));
+    EXPECT_FALSE(applyColorTransforms(nullptr, *handler, UDelegatingScheme::getDefaultScheme()));
     if (ownHandler) {
         handler->release();
         EXPECT_EQ(UColorGroupHandler::getInstance(), nullptr);
@@ -339,7 +339,7 @@ TEST_F(ColorTransformSkin, BitmapElementsOfTheGroupAreShiftedInPlace)
     chassis->setDeltaHue(90);
     chassis->setDeltaSat(0);
     chassis->setDeltaLum(0);
-    EXPECT_TRUE(applyColorTransforms(skin_.description, *handler));
+    EXPECT_TRUE(applyColorTransforms(skin_.description, *handler, UDelegatingScheme::getDefaultScheme()));
     chassis->setDeltaHue(0);
     uint32_t knob = 0;
     uint32_t meter = 0;

@@ -1,11 +1,15 @@
-// Tests of the stretched bitmap caches: rounding of the lengths, kept sides, entries reused and
-// emptied, the stretched pixels, and a skin cache whose bitmap the skin lacks.
+// Tests of the stretched bitmap caches: rounding of the lengths (also at the top of the range),
+// kept sides, entries reused and emptied, the stretched pixels, and a skin cache whose bitmap the
+// skin lacks.
 #include "gui/skin/ustretchedbitmapcache.h"
 
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/urect.h"
+#include "gui/skin/tests/schemetesting.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace vorn {
 namespace {
@@ -84,6 +88,27 @@ TEST(UStretchedBitmapCache, TheCopyHoldsTheWholeSourceStretched)
     ASSERT_TRUE(pixels->getPixel(Point(28, 16), right));
     EXPECT_EQ(left & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(right & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST(UStretchedBitmapCache, LengthsAtTheTopOfTheRangeStayInRangeAndMakeNoBitmap)
+{
+    IPtr<UDIBitmap> source = sourceOf(20, 8);
+    // A wildcard side of a "vcachescale" image is INT32_MAX pixels long.
+    UStretchedBitmapCache cache(source.get(), UStretchedBitmapCache::kKeepWidth | UStretchedBitmapCache::kStep32);
+    EXPECT_EQ(cache.roundLength(INT32_MAX), INT32_MAX);
+    EXPECT_EQ(cache.roundLength(INT32_MAX - 10), INT32_MAX);
+    EXPECT_EQ(cache.roundLength(2147483607), 2147483616);
+    const URect any;
+    EXPECT_EQ(cache.getStretched(INT32_MAX, any, any), nullptr);
+    EXPECT_EQ(cache.countEntries(), 0);
+
+    DrawingCanvas canvas(20, 20);
+    {
+        UDrawPort port(canvas.view);
+        cache.draw(port, URect(0, 0, 20, INT32_MAX), URect(0, 0, 20, 20));
+    }
+    EXPECT_EQ(canvas.countPainted(Rect(0, 0, 20, 20)), 0);
+    EXPECT_EQ(cache.countEntries(), 0);
 }
 
 TEST(USkinStretchedBitmapCache, ABitmapTheSkinLacksGivesNothing)

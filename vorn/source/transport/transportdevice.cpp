@@ -270,6 +270,9 @@ bool TransportDevice::startUp()
         gInstance->release();
         gInstance->activate();
     }
+    // A metronome active since before a shut-down attached itself to the device that went.
+    if (TMetronome* metronome = TMetronome::instance(); metronome && metronome->isActive())
+        gInstance->setMetronome(metronome);
     return true;
 }
 

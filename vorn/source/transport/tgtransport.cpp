@@ -557,6 +557,9 @@ void TGTransport::wakeup(int32_t code, double time)
 
 void TGTransport::armPunch(TWakeup*& armed, bool on, double time, int32_t code)
 {
+    // The tick clears the pointer under the wake-up lock when it drops the wake-up: held here
+    // from the look at it to its new value, so that no wake-up freed meanwhile is kept.
+    FScopedLock guard(wakeupLock_);
     if (armed)
         removeWakeup(armed);
     armed = on ? addWakeup(this, code, time, false) : nullptr;
@@ -589,6 +592,7 @@ void TGTransport::setPunchOutTime(const TTime& time)
 void TGTransport::recordAt(const TTime& time)
 {
     recordStartTime_.store(time.getSeconds());
+    FScopedLock guard(wakeupLock_);
     if (punchInWakeup_)
         removeWakeup(punchInWakeup_);
     punchInWakeup_ = addWakeup(this, kPunchInCode, recordStartTime_.load(), true);

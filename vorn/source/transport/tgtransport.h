@@ -497,6 +497,8 @@ private:
     std::atomic<double> punchInTime_{0.0};
     std::atomic<double> punchOutTime_{0.0};
     std::atomic<double> recordStartTime_{0.0};
+    // The armed punch wake-ups, under wakeupLock_ like the list they point into: the tick
+    // clears them when it drops the wake-up.
     TWakeup* punchInWakeup_ = nullptr;
     TWakeup* punchOutWakeup_ = nullptr;
     std::atomic<bool> punchInOn_{false};

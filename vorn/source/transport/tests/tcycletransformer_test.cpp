@@ -317,6 +317,43 @@ TEST_F(CycleFixture, PunchPointsReadOnAnotherThreadAreValuesWritten)
     transport->setPunchOutOn(false);
 }
 
+// The GUI thread arms the record start and the punch-in while the tick fires the one-shot
+// record starts and drops them: the armed pointers are handed over under the wake-up lock (a
+// race there is one the thread sanitizer sees), and the punch-out armed before still stops the
+// recording.
+TEST_F(CycleFixture, PunchWakeupsArmedWhileTheTickDropsThemLeaveTheOthersArmed)
+{
+    constexpr int32_t kTicks = 300;
+    constexpr double kPunchOut = kTicks * 0.01 + 0.5;
+    transport->setPunchOutTime(seconds(kPunchOut));
+    transport->setPunchOutOn(true);
+    runFrom(0.0, 1.0);
+    std::atomic<int32_t> ticked{0};
+    std::thread timer([&] {
+        for (int32_t i = 1; i <= kTicks; i++) {
+            tickAt(1.0 + i * 0.01);
+            ticked.store(i);
+        }
+    });
+    int32_t rounds = 0;
+    for (; ticked.load() < kTicks; rounds++) {
+        transport->recordAt(seconds(ticked.load() * 0.01));
+        transport->setPunchInTime(seconds(ticked.load() * 0.01 + 0.02));
+        transport->setPunchInOn(rounds % 2 == 0);
+    }
+    timer.join();
+    EXPECT_GT(rounds, 0);
+    transport->setPunchInOn(false);
+    transport->recordAt(seconds(kTicks * 0.01 + 0.1));
+    for (int32_t i = kTicks + 1; i * 0.01 < kTicks * 0.01 + 0.3; i++)
+        tickAt(1.0 + i * 0.01);
+    ASSERT_TRUE(transport->isRecording());
+    for (int32_t i = kTicks + 30; i * 0.01 < kPunchOut + 0.1; i++)
+        tickAt(1.0 + i * 0.01);
+    EXPECT_FALSE(transport->isRecording());
+    transport->setPunchOutOn(false);
+}
+
 TEST_F(CycleFixture, RecordAtIsOneShotAndGoesAtTheNextStop)
 {
     Recorder recorder;

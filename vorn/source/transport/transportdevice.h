@@ -132,8 +132,8 @@ public:
     // The one device, made by the start procedure; null before it and after the exit.
     static TransportDevice* instance();
     // The start procedure "TransportDevice": makes the device, registers the "Transport"
-    // commands with the global command manager and activates the device, which takes the
-    // metronome when it is active (setMetronome). False when the device cannot be made.
+    // commands with the global command manager and activates the device. False when the device
+    // cannot be made.
     static bool startUp();
     // Takes the one device out of the studio, deactivates and releases it, so that the next
     // startUp makes a fresh one; nothing without one. GUI thread.
@@ -147,7 +147,9 @@ public:
     uint32_t release() override { return PDevice::release(); }
 
     // Becomes the global transport's dependent and the handler of the "Transport" commands, and
-    // reads the user's transport settings from the preferences section "Transport".
+    // reads the user's transport settings from the preferences section "Transport". The one
+    // device (instance) without a metronome then takes the metronome when it is active
+    // (setMetronome), as after a shut-down and a new start-up.
     bool activate() override;
     bool deactivate() override;
     // Writes the user's transport settings into the preferences section "Transport".

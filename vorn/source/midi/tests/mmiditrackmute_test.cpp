@@ -114,26 +114,6 @@ TEST_F(PlayingTrack, AChannelMutedBeforeTheStartIsHeardAsSilence)
     piano->getMidiChannelObject()->getValueByTag(PMidiChannel::kTagMute)->editInt(0);
 }
 
-TEST_F(PlayingTrack, StoppingDropsWhatTheDestinationStillHoldsAndEndsTheNotes)
-{
-    start();
-    playUntil(10.6);
-    ASSERT_EQ(heard().on.size(), 2u);
-    // A later wake-up sends 64 ahead of its time; the stop comes before the destination plays it.
-    while (loopback.countQueued() == 0 && clock < 11.5)
-        playUntil(clock);
-    ASSERT_GT(loopback.countQueued(), 0);
-    ASSERT_LT(transport->getPositionSeconds(), 3.0);
-    transport->stop();
-    playUntil(11.1);
-    // The track then leaves its project, withdrawing its events once more: the note-offs stay.
-    ASSERT_TRUE(midiTrack()->disconnect());
-    Heard atStop = heard();
-    EXPECT_TRUE(atStop.on.empty());
-    EXPECT_TRUE(atStop.heardOff(60));
-    ASSERT_TRUE(midiTrack()->connect());
-}
-
 // What ends the track's notes while it plays.
 enum class ClosedBy
 {
@@ -150,6 +130,9 @@ struct ClosingInPlayback : testing::PlayingTrackOn<::testing::TestWithParam<Clos
         case ClosedBy::Stop:
             transport->stop();
             playUntil(clock);
+            // The track then leaves its project, withdrawing its events once more: the
+            // note-offs stay.
+            ASSERT_TRUE(midiTrack()->disconnect());
             break;
         case ClosedBy::LeavingTheProject:
             ASSERT_TRUE(midiTrack()->disconnect());
@@ -162,7 +145,7 @@ struct ClosingInPlayback : testing::PlayingTrackOn<::testing::TestWithParam<Clos
 };
 
 // 60 sounds at 2.5 s, 62 ended at 2.3 s and 64 at 3 s, handed to the destination ahead of its
-// time, is dropped there unheard: a note-off goes to 60 alone.
+// time (by a later wake-up), is dropped there unheard: a note-off goes to 60 alone.
 TEST_P(ClosingInPlayback, OnlyTheNotesSoundingAtTheEnginePositionGetANoteOff)
 {
     start();
@@ -177,7 +160,7 @@ TEST_P(ClosingInPlayback, OnlyTheNotesSoundingAtTheEnginePositionGetANoteOff)
     EXPECT_TRUE(closed.on.empty());
     EXPECT_EQ(closed.off, (std::vector<int32_t>{60}));
     EXPECT_EQ(closed.other, 0);
-    if (GetParam() == ClosedBy::LeavingTheProject) {
+    if (GetParam() != ClosedBy::OutputChange) {
         ASSERT_TRUE(midiTrack()->connect());
     }
 }

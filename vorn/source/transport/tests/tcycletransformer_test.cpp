@@ -318,9 +318,9 @@ TEST_F(CycleFixture, PunchPointsReadOnAnotherThreadAreValuesWritten)
 }
 
 // The GUI thread arms the record start and the punch-in while the tick fires the one-shot
-// record starts and drops them: the armed pointers are handed over under the wake-up lock (a
-// race there is one the thread sanitizer sees), and the punch-out armed before still stops the
-// recording.
+// record starts and drops them: arming waits for the tick, which moves the position a new
+// wake-up is placed by and clears the armed pointers (races there are ones the thread sanitizer
+// sees), and the punch-out armed before still stops the recording.
 TEST_F(CycleFixture, PunchWakeupsArmedWhileTheTickDropsThemLeaveTheOthersArmed)
 {
     constexpr int32_t kTicks = 300;
@@ -328,21 +328,26 @@ TEST_F(CycleFixture, PunchWakeupsArmedWhileTheTickDropsThemLeaveTheOthersArmed)
     transport->setPunchOutTime(seconds(kPunchOut));
     transport->setPunchOutOn(true);
     runFrom(0.0, 1.0);
+    // Each tick comes once the GUI thread has armed at least once more, however the two are
+    // scheduled.
     std::atomic<int32_t> ticked{0};
+    std::atomic<int32_t> rounds{0};
     std::thread timer([&] {
         for (int32_t i = 1; i <= kTicks; i++) {
+            while (rounds.load() < i)
+                std::this_thread::yield();
             tickAt(1.0 + i * 0.01);
             ticked.store(i);
         }
     });
-    int32_t rounds = 0;
-    for (; ticked.load() < kTicks; rounds++) {
-        transport->recordAt(seconds(ticked.load() * 0.01));
-        transport->setPunchInTime(seconds(ticked.load() * 0.01 + 0.02));
-        transport->setPunchInOn(rounds % 2 == 0);
+    while (ticked.load() < kTicks) {
+        const double position = ticked.load() * 0.01;
+        transport->recordAt(seconds(position));
+        transport->setPunchInTime(seconds(position + 0.02));
+        transport->setPunchInOn(rounds.load() % 2 == 0);
+        rounds++;
     }
     timer.join();
-    EXPECT_GT(rounds, 0);
     transport->setPunchInOn(false);
     transport->recordAt(seconds(kTicks * 0.01 + 0.1));
     for (int32_t i = kTicks + 1; i * 0.01 < kTicks * 0.01 + 0.3; i++)

@@ -128,14 +128,19 @@ int64_t FCompressionStream::readRaw(void* buffer, int64_t size)
 {
     if (!decompressor_ || !buffer || size <= 0)
         return 0;
+    // Nothing is inflated past the expected size, however much more the data would give.
+    if (expectedSize_ >= 0)
+        size = std::min(size, std::max<int64_t>(0, expectedSize_ - position_));
     int64_t done = 0;
     auto* bytes = static_cast<uint8_t*>(buffer);
     while (done < size) {
         const int32_t piece = int32_t(std::min<int64_t>(size - done, std::numeric_limits<int32_t>::max()));
         const int32_t got = decompressor_->read(bytes + done, piece);
         if (got <= 0) {
-            // Reading ends the same way at the end of the data and at damaged or missing data.
-            failed_ = failed_ || !decompressor_->isComplete();
+            // Reading ends the same way at the end of the data and at damaged or missing data;
+            // data that ends before its expected size does not hold what it was stored with.
+            failed_ = failed_ || !decompressor_->isComplete() ||
+                      (expectedSize_ >= 0 && position_ + done < expectedSize_);
             break;
         }
         done += got;
@@ -143,7 +148,20 @@ int64_t FCompressionStream::readRaw(void* buffer, int64_t size)
             break;
     }
     position_ += done;
+    if (position_ == expectedSize_)
+        checkEndAtExpectedSize();
     return done;
+}
+
+void FCompressionStream::checkEndAtExpectedSize()
+{
+    if (failed_ || decompressor_->isComplete())
+        return;
+    // One byte more tells whether the data goes on past its expected size; the byte is dropped,
+    // as the stream is failed then.
+    uint8_t beyond = 0;
+    if (decompressor_->read(&beyond, 1) > 0 || !decompressor_->isComplete())
+        failed_ = true;
 }
 
 int64_t FCompressionStream::writeRaw(const void* buffer, int64_t size)
@@ -322,10 +340,12 @@ DecompressedCopy::DecompressedCopy(FStream* stream) : stream_(stream)
 {
     if (!stream || !stream->isTypeOf("FCompressionStream", true))
         return;
-    FCompressionStream& compressed = *static_cast<FCompressionStream*>(stream);
+    compressed_ = static_cast<FCompressionStream*>(stream);
+    FCompressionStream& compressed = *compressed_;
     const int64_t expected = compressed.getExpectedSize();
     if (expected <= 0 || expected > std::numeric_limits<int32_t>::max())
         return;
+    failed_ = true;
     // Grown as the data comes, so that a false size in a damaged file costs no more memory
     // than the data really holds.
     uint32_t fill = 0;
@@ -343,6 +363,8 @@ DecompressedCopy::DecompressedCopy(FStream* stream) : stream_(stream)
     if (fill == 0)
         return;
     memory_ = new (std::nothrow) FMemoryStream(buffer_.getData(), int32_t(fill));
+    // The stream also fails when its data goes on past the expected size.
+    failed_ = !memory_ || int64_t(fill) != expected || !compressed.isOk();
 }
 
 DecompressedCopy::~DecompressedCopy()
@@ -352,5 +374,12 @@ DecompressedCopy::~DecompressedCopy()
 }
 
 FStream* DecompressedCopy::getStream() const { return memory_ ? static_cast<FStream*>(memory_) : stream_; }
+
+bool DecompressedCopy::isOk() const
+{
+    if (failed_)
+        return false;
+    return memory_ || !compressed_ || compressed_->isOk();
+}
 
 } // namespace vorn

@@ -34,12 +34,15 @@ public:
     // level: 0 fastest to 1 smallest, negative for the engine's default. False without an
     // engine or when the compressor cannot start.
     bool beginCompress(float level);
-    // The expected size is kept for DecompressedCopy (-1: unknown). False without an engine or
-    // when the decompressor cannot start (an empty inner stream among the reasons).
+    // expectedSize: the size of the decompressed data as recorded with it (-1: unknown), which
+    // reading does not go past. False without an engine or when the decompressor cannot start
+    // (an empty inner stream among the reasons).
     bool beginDecompress(int64_t expectedSize);
 
-    // Fewer bytes than asked, down to 0, at the end of the data or when it is corrupt; a read
-    // that ends before the proper end of the data leaves the stream failed (isOk).
+    // Fewer bytes than asked, down to 0, at the end of the data, at its expected size or when
+    // it is corrupt. A read that ends before the proper end of the data leaves the stream
+    // failed (isOk), and with a known expected size so do data that end before it and data
+    // that go on past it.
     int64_t readRaw(void* buffer, int64_t size) override;
     // The count when the compressor took everything, else 0.
     int64_t writeRaw(const void* buffer, int64_t size) override;
@@ -51,7 +54,8 @@ public:
     // Pushes out what the compressor holds so far (a sync flush for zlib).
     void flush() override;
     // False once decompressing stopped before the proper end of the data (damaged or cut
-    // short) or the decompressor could not start again on a rewind; stays false.
+    // short), the data proved shorter or longer than the expected size, or the decompressor
+    // could not start again on a rewind; stays false.
     bool isOk() const override { return !failed_; }
     // A compressor or decompressor cannot be shared: there is no copy (null).
     CmObject* clone() const override { return nullptr; }
@@ -79,6 +83,8 @@ protected:
 private:
     bool startDecompressor();
     void endDecompressor();
+    // At the expected size: fails the stream unless the data ends there.
+    void checkEndAtExpectedSize();
     // Reads and drops up to n bytes; answers the count dropped.
     int64_t skipForward(int64_t n);
 
@@ -102,12 +108,22 @@ public:
     DecompressedCopy& operator=(const DecompressedCopy&) = delete;
 
     // The memory stream when there is one, else the stream given; not retained for the caller.
+    // After a failed copy it holds what the stream delivered, or is the stream itself when that
+    // was nothing.
     FStream* getStream() const;
+    // False when the copy did not get the whole content: the stream failed (damaged data, or
+    // data shorter or longer than its expected size) or memory ran out. Without a copy, false
+    // once a compression stream read directly has failed (asked again after reading it); true
+    // for any other stream.
+    bool isOk() const;
 
 private:
     FStream* stream_;
+    // The stream given, when it is a compression stream.
+    FCompressionStream* compressed_ = nullptr;
     FMemoryStream* memory_ = nullptr;
     Buffer buffer_;
+    bool failed_ = false;
 };
 
 } // namespace vorn

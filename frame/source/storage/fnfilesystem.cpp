@@ -659,14 +659,7 @@ bool FNFileSystem::rename(FPath* path, const ConstString& newName)
     const NativeText from(*native);
     if (!from.ok)
         return false;
-    const IPtr<FNPath> named = IPtr<FNPath>::adopt(new FNPath(kFile));
-    // One character alone parses as a root ("\"); as a new name anything but a separator is
-    // that name.
-    const char16_t first = newName.length() == 1 ? newName.getChar16(0) : 0;
-    if (first && first != u'\\' && first != u'/')
-        named->setName(newName);
-    else
-        named->setPath(newName, kFile);
+    const IPtr<FNPath> named = IPtr<FNPath>::adopt(new FNPath(newName, kFile));
     if (isAbsolutePath(*named)) {
         const NativeText to(*named);
         if (!to.ok || !moveNoReplace(from.text, to.text))

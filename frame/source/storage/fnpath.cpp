@@ -52,8 +52,11 @@ MetaClass FNPath::metaClass("FNPath", &createNativePath, nullptr, &FPath::metaCl
 bool isNativeRootText(const ConstString& text)
 {
     const int32_t n = text.length();
-    if (n <= 1)
+    if (n == 0)
         return true;
+    // A one-letter name is a relative name, not a drive: the separator alone is the root.
+    if (n == 1)
+        return text.getChar16(0) == kPathSeparator;
     if (n == 2)
         return text.getChar16(1) == u':';
     if (n == 3)

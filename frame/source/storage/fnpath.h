@@ -122,8 +122,8 @@ private:
     int32_t cachedSize_ = -1;
 };
 
-// The native root rule: texts of up to one character, "C:", "C:\", and a network share
-// "\\server\share" with at most one trailing "\".
+// The native root rule: the empty text, "\" alone, "C:", "C:\", and a network share
+// "\\server\share" with at most one trailing "\". Any other single character is a name.
 bool isNativeRootText(const ConstString& text);
 // The native absolute rule on a folder part: it starts with "\" (the POSIX root or a network
 // share) or with a drive letter and ":", and does not start with "..".

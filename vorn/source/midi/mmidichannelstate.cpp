@@ -86,9 +86,10 @@ bool MMidiChannelState::isSounding(int32_t channel, int32_t pitch, double time) 
 {
     if (channel < 0 || channel >= kChannels || pitch < 0 || pitch >= kNotes)
         return false;
-    // A note ended at its own time never sounds.
+    // A note ended at its own time never sounds; one that starts after the time does not yet.
+    const double start = noteStart_[channel][pitch];
     const double end = noteEnd_[channel][pitch];
-    return end != kSilent && end > noteStart_[channel][pitch] && (time < 0.0 || end > time);
+    return end != kSilent && end > start && (time < 0.0 || (start <= time && end > time));
 }
 
 bool MMidiChannelState::isSoundingNote(const PMidiEvent& event) const

@@ -32,15 +32,15 @@ public:
     // PMidiEvent::kImmediate), a note-off or a note-on of velocity 0 ends the note, pitch bend
     // and channel pressure away from rest are remembered. Other messages change nothing.
     void noteSent(const PMidiEvent& event);
-    // Whether the note still sounds at the time (seconds; a negative time asks whether it
-    // sounds at all). A note ended at its own time does not.
+    // Whether the note sounds at the time (seconds; a negative time asks whether it sounds at
+    // all): it has started by then and not yet ended. A note ended at its own time does not.
     bool isSounding(int32_t channel, int32_t pitch, double time) const;
     // Whether the note-on is the one already sounding: the same note with the same start and
     // end (a playback collected again hands it over once more).
     bool isSoundingNote(const PMidiEvent& event) const;
     // Queues the messages that bring the channels back to rest, at once (time -1): channel
     // pressure 0 and pitch bend to the centre where they were moved, a note-off (0x80, velocity
-    // 0) for every note still sounding at the time (every sounding note for a negative time);
+    // 0) for every note sounding at the time (every sounding note for a negative time);
     // then the state is at rest. How many were queued.
     int32_t writeClosing(double time, PEventQueue& into);
 

@@ -227,7 +227,7 @@ bool MMidiTrack::disconnect()
     takeInput(false);
     leavePlayer();
     // A track leaving its project while it plays leaves no note sounding.
-    silenceOutput(-1.0, false);
+    silenceOutput(enginePositionNow(), false);
     if (isConnected())
         updateInputConnection();
     if (ownsChannel()) {
@@ -244,7 +244,7 @@ bool MMidiTrack::setOutputPort(PPort* port)
     if (midiOutput_) {
         std::lock_guard<MMidiChannelState> guard(channelState_);
         midiOutput_->cancelEventsOf(this);
-        closeNotes(-1.0);
+        closeNotes(enginePositionNow());
         std::vector<IPtr<PPort>> left;
         for (int32_t i = 0; i < midiOutput_->countConnections(); ++i)
             left.emplace_back(midiOutput_->getConnection(i));
@@ -445,8 +445,7 @@ void MMidiTrack::playbackMuteChanged(bool before, bool now)
     if (before == now)
         return;
     if (now) {
-        TGTransport* transport = TGTransport::instance();
-        silenceOutput(transport ? transport->getEnginePosition().getSeconds() : -1.0, true);
+        silenceOutput(enginePositionNow(), true);
     } else {
         {
             std::lock_guard<MMidiChannelState> guard(channelState_);
@@ -520,14 +519,20 @@ void MMidiTrack::sendQueuedEvents(double before)
 void MMidiTrack::stopPlayback()
 {
     MTrack::stopPlayback();
-    silenceOutput(-1.0, false);
+    // The transport tells its listeners of the stop before it leaves the position it stopped at.
+    silenceOutput(enginePositionNow(), false);
 }
 
 void MMidiTrack::resetPlayback()
 {
     MTrack::resetPlayback();
-    TGTransport* transport = TGTransport::instance();
-    silenceOutput(transport ? transport->getEnginePosition().getSeconds() : -1.0, false);
+    silenceOutput(enginePositionNow(), false);
+}
+
+double MMidiTrack::enginePositionNow()
+{
+    const TGTransport* transport = TGTransport::instance();
+    return transport ? transport->getEngineSeconds() : -1.0;
 }
 
 void MMidiTrack::leavePlayer()

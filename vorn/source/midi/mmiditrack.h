@@ -93,8 +93,7 @@ public:
     // lock is held only by short passes.
     void sendQueuedEvents(double before) override;
     // At the transport's stop, and at a reset, the queue is dropped, the output's connections
-    // drop what they still hold of the track and the notes still sounding end (at a stop every
-    // note sent).
+    // drop what they still hold of the track and the notes sounding at the engine position end.
     void stopPlayback() override;
     void resetPlayback() override;
 
@@ -218,9 +217,12 @@ private:
     // end; muting also stops sendQueuedEvents sending.
     void silenceOutput(double time, bool muting);
     // Sends, at once and with no sender, what brings the output back to rest: a note-off for
-    // each note sent that still sounds at the time (all of them for a negative time), pitch
-    // bend and pressure back to rest. The channel state's lock is held.
+    // each note sent that sounds at the time (all of them for a negative time), pitch bend and
+    // pressure back to rest. The channel state's lock is held.
     void closeNotes(double time);
+    // The time the track's notes are closed at: the transport's engine position (its copy for
+    // other threads), -1 (every note sent) without a transport. Any thread.
+    static double enginePositionNow();
     // Makes the port objects that are missing, named as given.
     void makePorts(const char* inputName, const char* outputName);
     // Takes the channel object (a new one for null) and makes it follow this track.

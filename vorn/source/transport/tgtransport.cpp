@@ -557,6 +557,12 @@ void TGTransport::wakeup(int32_t code, double time)
 
 void TGTransport::armPunch(TWakeup*& armed, bool on, double time, int32_t code)
 {
+    // Under the task lock, as locators change, so that no tick runs meanwhile: it moves the
+    // position the new wake-up is placed by. The tick clears the pointer under the wake-up lock
+    // when it drops the wake-up: held from the look at it to its new value, so that no wake-up
+    // freed meanwhile is kept.
+    FScopedLock task(taskLock_);
+    FScopedLock guard(wakeupLock_);
     if (armed)
         removeWakeup(armed);
     armed = on ? addWakeup(this, code, time, false) : nullptr;
@@ -589,6 +595,9 @@ void TGTransport::setPunchOutTime(const TTime& time)
 void TGTransport::recordAt(const TTime& time)
 {
     recordStartTime_.store(time.getSeconds());
+    // As armPunch.
+    FScopedLock task(taskLock_);
+    FScopedLock guard(wakeupLock_);
     if (punchInWakeup_)
         removeWakeup(punchInWakeup_);
     punchInWakeup_ = addWakeup(this, kPunchInCode, recordStartTime_.load(), true);

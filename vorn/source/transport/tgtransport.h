@@ -224,7 +224,8 @@ public:
     int64_t notify(FMessage* message) override;
 
     // Punch points: while a switch is on, a wake-up (not one-shot) at its time starts or stops
-    // recording in every pass that crosses it.
+    // recording in every pass that crosses it. These and recordAt arm their wake-ups under the
+    // task lock: not for real-time threads.
     void setPunchInOn(bool on);
     void setPunchOutOn(bool on);
     void setPunchInTime(const TTime& time);
@@ -497,6 +498,8 @@ private:
     std::atomic<double> punchInTime_{0.0};
     std::atomic<double> punchOutTime_{0.0};
     std::atomic<double> recordStartTime_{0.0};
+    // The armed punch wake-ups, under wakeupLock_ like the list they point into (the tick
+    // clears them when it drops the wake-up); armed under the task lock as well.
     TWakeup* punchInWakeup_ = nullptr;
     TWakeup* punchOutWakeup_ = nullptr;
     std::atomic<bool> punchInOn_{false};

@@ -106,6 +106,8 @@ public:
     // Activating reads the settings (restoreSettings) once the MIDI device base has connected.
     bool activate() override;
     bool deactivate() override;
+    // Between an activation and the next deactivation. GUI thread.
+    bool isActive() const { return deviceActive_; }
     // Deactivates and activates again, keeping the next click's distance from the playback
     // position, so that changed settings and ports take effect; an inactive metronome only
     // reads its settings.

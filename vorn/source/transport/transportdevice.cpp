@@ -649,6 +649,11 @@ bool TransportDevice::activate()
         followedRateFactor_ = followed_->getSampleRateFactor();
     }
     readSettings();
+    // A metronome active since before a shut-down attached itself to the device that went: the
+    // one device takes it, and tells it the switches just read.
+    if (gInstance == this && !metronome_)
+        if (TMetronome* metronome = TMetronome::instance(); metronome && metronome->isActive())
+            setMetronome(metronome);
     return true;
 }
 

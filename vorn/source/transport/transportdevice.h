@@ -147,7 +147,9 @@ public:
     uint32_t release() override { return PDevice::release(); }
 
     // Becomes the global transport's dependent and the handler of the "Transport" commands, and
-    // reads the user's transport settings from the preferences section "Transport".
+    // reads the user's transport settings from the preferences section "Transport". The one
+    // device (instance) without a metronome then takes the metronome when it is active
+    // (setMetronome), as after a shut-down and a new start-up.
     bool activate() override;
     bool deactivate() override;
     // Writes the user's transport settings into the preferences section "Transport".

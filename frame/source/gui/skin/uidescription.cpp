@@ -109,14 +109,25 @@ UIDescription* UIDescription::load(FFileSystem* fileSystem, const FPath& path, i
     String parseError;
     String parseLine;
     {
-        // A description stored compressed is decompressed into memory first when its size is known.
+        // A description stored compressed is decompressed into memory first when its size is
+        // known; damaged data, or data of another size than recorded, fails the load, also
+        // when it is found while the compressed stream is parsed directly.
         DecompressedCopy copy(stream);
-        UIDescriptionParser parser(copy.getStream(), fileSystem);
-        if (parser.parseDescription()) {
-            description = parser.takeDescription(false);
-        } else {
-            parseError.assign16(parser.errorText() ? parser.errorText() : u"");
-            parser.lineText(parseLine);
+        if (copy.isOk()) {
+            UIDescriptionParser parser(copy.getStream(), fileSystem);
+            if (parser.parseDescription()) {
+                description = parser.takeDescription(false);
+            } else {
+                parseError.assign16(parser.errorText() ? parser.errorText() : u"");
+                parser.lineText(parseLine);
+            }
+        }
+        if (!copy.isOk()) {
+            if (description)
+                description->release();
+            description = nullptr;
+            parseError.assign16(u"The file could not be read.");
+            parseLine = String();
         }
     }
     fileSystem->closeStream(stream);

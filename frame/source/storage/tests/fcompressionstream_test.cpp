@@ -198,6 +198,7 @@ TEST(FCompressionStream, DamagedInputReadsShortWithoutFault)
         EXPECT_FALSE(stream->isOk()) << bytes.size();
         DecompressedCopy copy(stream);
         EXPECT_EQ(copy.getStream(), stream.get()); // nothing more to copy
+        EXPECT_FALSE(copy.isOk());
 
         IPtr<FMemoryStream> whole = newMemoryStream();
         whole->writeRaw(bytes.data(), int64_t(bytes.size()));
@@ -282,13 +283,72 @@ TEST(FCompressionStream, DecompressedCopyHoldsWholeContent)
     const FMemoryStream& bytes = *static_cast<FMemoryStream*>(memory);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.getData()), size_t(bytes.getSize())), data);
 
+    EXPECT_TRUE(copy.isOk());
+
     IPtr<FMemoryStream> plain = newMemoryStream();
     DecompressedCopy untouched(plain);
     EXPECT_EQ(untouched.getStream(), plain.get());
+    EXPECT_TRUE(untouched.isOk());
     inner->rewind();
     IPtr<FCompressionStream> unknownSize = reader(inner, -1);
     DecompressedCopy none(unknownSize);
     EXPECT_EQ(none.getStream(), unknownSize.get());
+    EXPECT_TRUE(none.isOk());
+}
+
+// The expected size is the size recorded with the data: reading stops there, and data that
+// end before it or go on past it fail the stream, and the copy in memory with it.
+TEST(FCompressionStream, ReadingStopsAtTheExpectedSizeAndOtherSizesFail)
+{
+    const std::string data = sample(150000);
+    const int64_t size = int64_t(data.size());
+    const struct
+    {
+        int64_t expected;
+        int64_t delivered;
+        bool ok;
+    } cases[] = {{size, size, true}, {-1, size, true}, {size - 1, size - 1, false}, {1000, 1000, false},
+                 {size + 1, size, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        for (const int64_t block : {int64_t(7), size, size + 100}) {
+            IPtr<FMemoryStream> inner = compressedWithStream(data, 0.5f, size_t(size));
+            inner->rewind();
+            IPtr<FCompressionStream> stream = reader(inner, c.expected);
+            std::string back;
+            std::string piece(size_t(block), '\0');
+            for (int64_t got; (got = stream->readRaw(piece.data(), block)) > 0;)
+                back.append(piece, 0, size_t(got));
+            EXPECT_EQ(int64_t(back.size()), c.delivered) << block;
+            EXPECT_EQ(back, data.substr(0, size_t(c.delivered))) << block;
+            EXPECT_EQ(stream->tell(), c.delivered) << block;
+            EXPECT_EQ(stream->isOk(), c.ok) << block;
+        }
+        if (c.expected <= 0)
+            continue;
+        IPtr<FMemoryStream> inner = compressedWithStream(data, 0.5f, size_t(size));
+        inner->rewind();
+        IPtr<FCompressionStream> stream = reader(inner, c.expected);
+        DecompressedCopy copy(stream);
+        EXPECT_EQ(copy.isOk(), c.ok);
+        ASSERT_TRUE(copy.getStream()->isTypeOf("FMemoryStream", true));
+        EXPECT_EQ(static_cast<FMemoryStream*>(copy.getStream())->getSize(), c.delivered);
+    }
+}
+
+// Data that inflate far beyond their recorded size are not inflated past it.
+TEST(FCompressionStream, ABombIsNotInflatedPastItsExpectedSize)
+{
+    const std::string zeros(size_t(4) << 20, '\0');
+    IPtr<FMemoryStream> inner = compressedWithStream(zeros, 1.0f, zeros.size());
+    inner->rewind();
+    IPtr<FCompressionStream> stream = reader(inner, 100);
+    std::vector<char> block(65536);
+    int64_t total = 0;
+    for (int64_t got; (got = stream->readRaw(block.data(), int64_t(block.size()))) > 0;)
+        total += got;
+    EXPECT_EQ(total, 100);
+    EXPECT_FALSE(stream->isOk());
 }
 
 TEST(FCompressionStream, WithoutEngineNothingBegins)

@@ -56,6 +56,15 @@ TEST(FNPath, ParsesTypedAndStoredText)
         {u"/home", u"\\", u"home", kFile},
         {u"/Musik/Übung ½/größe.wav", u"\\Musik\\Übung ½\\", u"größe.wav", kFile},
         {u"..\\Loops\\beat.wav", u"..\\Loops\\", u"beat.wav", kFile},
+        // One character is a relative name, unless it is the separator: neither a drive nor a root.
+        {u"a", u"", u"a", kFile},
+        {u"C", u"", u"C", kFile},
+        {u"7", u"", u"7", kFile},
+        {u".", u"", u".", kFile},
+        {u"a/", u"", u"a", kFile},
+        {u"./a", u"", u"a", kFile},
+        {u"\\", u"\\", u"", kFolder},
+        {u"C:", u"C:", u"", kFolder},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(std::string(String(c.input).text8()));
@@ -399,7 +408,7 @@ TEST(FNPath, RootRules)
 {
     for (const char16_t* root : {u"C:", u"C:\\", u"\\\\server\\share", u"\\\\server\\share\\", u"\\", u""})
         EXPECT_TRUE(isNativeRootText(ConstString(root))) << String(root).text8();
-    for (const char16_t* notRoot : {u"C:\\Audio", u"\\\\server\\share\\x", u"\\home", u"abc"})
+    for (const char16_t* notRoot : {u"C:\\Audio", u"\\\\server\\share\\x", u"\\home", u"abc", u"a", u"C", u"."})
         EXPECT_FALSE(isNativeRootText(ConstString(notRoot))) << String(notRoot).text8();
 }
 

@@ -114,25 +114,59 @@ TEST_F(PlayingTrack, AChannelMutedBeforeTheStartIsHeardAsSilence)
     piano->getMidiChannelObject()->getValueByTag(PMidiChannel::kTagMute)->editInt(0);
 }
 
-TEST_F(PlayingTrack, StoppingDropsWhatTheDestinationStillHoldsAndEndsTheNotes)
+// What ends the track's notes while it plays.
+enum class ClosedBy
+{
+    Stop,
+    LeavingTheProject,
+    OutputChange,
+};
+
+struct ClosingInPlayback : testing::PlayingTrackOn<::testing::TestWithParam<ClosedBy>>
+{
+    void close()
+    {
+        switch (GetParam()) {
+        case ClosedBy::Stop:
+            transport->stop();
+            playUntil(clock);
+            // The track then leaves its project, withdrawing its events once more: the
+            // note-offs stay.
+            ASSERT_TRUE(midiTrack()->disconnect());
+            break;
+        case ClosedBy::LeavingTheProject:
+            ASSERT_TRUE(midiTrack()->disconnect());
+            break;
+        case ClosedBy::OutputChange:
+            ASSERT_TRUE(midiTrack()->setOutputPort(destination.get()));
+            break;
+        }
+    }
+};
+
+// 60 sounds at 2.5 s, 62 ended at 2.3 s and 64 at 3 s, handed to the destination ahead of its
+// time (by a later wake-up), is dropped there unheard: a note-off goes to 60 alone.
+TEST_P(ClosingInPlayback, OnlyTheNotesSoundingAtTheEnginePositionGetANoteOff)
 {
     start();
     playUntil(10.6);
     ASSERT_EQ(heard().on.size(), 2u);
-    // A later wake-up sends 64 ahead of its time; the stop comes before the destination plays it.
     while (loopback.countQueued() == 0 && clock < 11.5)
         playUntil(clock);
-    ASSERT_GT(loopback.countQueued(), 0);
-    ASSERT_LT(transport->getPositionSeconds(), 3.0);
-    transport->stop();
-    playUntil(11.1);
-    // The track then leaves its project, withdrawing its events once more: the note-offs stay.
-    ASSERT_TRUE(midiTrack()->disconnect());
-    Heard atStop = heard();
-    EXPECT_TRUE(atStop.on.empty());
-    EXPECT_TRUE(atStop.heardOff(60));
-    ASSERT_TRUE(midiTrack()->connect());
+    ASSERT_EQ(loopback.countQueued(), 1);
+    ASSERT_LT(transport->getEngineSeconds(), 3.0);
+    close();
+    Heard closed = heard();
+    EXPECT_TRUE(closed.on.empty());
+    EXPECT_EQ(closed.off, (std::vector<int32_t>{60}));
+    EXPECT_EQ(closed.other, 0);
+    if (GetParam() != ClosedBy::OutputChange) {
+        ASSERT_TRUE(midiTrack()->connect());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(MidiTrack, ClosingInPlayback,
+                         ::testing::Values(ClosedBy::Stop, ClosedBy::LeavingTheProject, ClosedBy::OutputChange));
 
 TEST_F(PlayingTrack, AResetOfThePlayersClientsEndsTheNotesStillSounding)
 {
@@ -267,6 +301,8 @@ TEST(MMidiChannelState, ItClosesWhatStillSoundsAtTheTimeAndThenRests)
     const std::vector<Case> cases = {
         {"a note sounding", {message(0x91, 60, 100, 1.0, 2.0)}, 2.0, {{0x81, 60, 0}}},
         {"a note ended", {message(0x91, 60, 100, 1.0, 0.5)}, 2.0, {}},
+        {"a note not yet started", {message(0x91, 60, 100, 3.0, 1.0)}, 2.0, {}},
+        {"a note starting at the time", {message(0x91, 60, 100, 2.0, 1.0)}, 2.0, {{0x81, 60, 0}}},
         {"any note for no time", {message(0x91, 60, 100, 1.0, 0.5)}, -1.0, {{0x81, 60, 0}}},
         {"a note-off ends it", {message(0x90, 64, 90, 1.0, 0.0), message(0x80, 64, 0, 1.5, 0.0)}, -1.0, {}},
         {"velocity 0 ends it", {message(0x90, 64, 90, 1.0, 4.0), message(0x90, 64, 0, 1.5, 0.0)}, -1.0, {}},

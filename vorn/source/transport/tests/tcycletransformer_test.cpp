@@ -317,6 +317,48 @@ TEST_F(CycleFixture, PunchPointsReadOnAnotherThreadAreValuesWritten)
     transport->setPunchOutOn(false);
 }
 
+// The GUI thread arms the record start and the punch-in while the tick fires the one-shot
+// record starts and drops them: arming waits for the tick, which moves the position a new
+// wake-up is placed by and clears the armed pointers (races there are ones the thread sanitizer
+// sees), and the punch-out armed before still stops the recording.
+TEST_F(CycleFixture, PunchWakeupsArmedWhileTheTickDropsThemLeaveTheOthersArmed)
+{
+    constexpr int32_t kTicks = 300;
+    constexpr double kPunchOut = kTicks * 0.01 + 0.5;
+    transport->setPunchOutTime(seconds(kPunchOut));
+    transport->setPunchOutOn(true);
+    runFrom(0.0, 1.0);
+    // Each tick comes once the GUI thread has armed at least once more, however the two are
+    // scheduled.
+    std::atomic<int32_t> ticked{0};
+    std::atomic<int32_t> rounds{0};
+    std::thread timer([&] {
+        for (int32_t i = 1; i <= kTicks; i++) {
+            while (rounds.load() < i)
+                std::this_thread::yield();
+            tickAt(1.0 + i * 0.01);
+            ticked.store(i);
+        }
+    });
+    while (ticked.load() < kTicks) {
+        const double position = ticked.load() * 0.01;
+        transport->recordAt(seconds(position));
+        transport->setPunchInTime(seconds(position + 0.02));
+        transport->setPunchInOn(rounds.load() % 2 == 0);
+        rounds++;
+    }
+    timer.join();
+    transport->setPunchInOn(false);
+    transport->recordAt(seconds(kTicks * 0.01 + 0.1));
+    for (int32_t i = kTicks + 1; i * 0.01 < kTicks * 0.01 + 0.3; i++)
+        tickAt(1.0 + i * 0.01);
+    ASSERT_TRUE(transport->isRecording());
+    for (int32_t i = kTicks + 30; i * 0.01 < kPunchOut + 0.1; i++)
+        tickAt(1.0 + i * 0.01);
+    EXPECT_FALSE(transport->isRecording());
+    transport->setPunchOutOn(false);
+}
+
 TEST_F(CycleFixture, RecordAtIsOneShotAndGoesAtTheNextStop)
 {
     Recorder recorder;

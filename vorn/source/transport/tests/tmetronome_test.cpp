@@ -874,6 +874,22 @@ TEST_F(Metronome, WithoutTheTransportDeviceTheMetronomeHasNoRolls)
     }
 }
 
+// The device made again after a shut-down takes the metronome that stayed active: its click
+// switch reaches it without the metronome being activated again.
+TEST_F(Metronome, AnActiveMetronomeFollowsTheTransportDeviceStartedAgain)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    listen();
+    TransportDevice::shutDown();
+    ASSERT_TRUE(metronome->isActive());
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* device = TransportDevice::instance();
+    for (const int32_t on : {1, 0, 1}) {
+        ASSERT_TRUE(device->setValueByTag(TransportDevice::kMetronomeOn, on));
+        EXPECT_EQ(metronome->isListening(), on != 0) << on;
+    }
+}
+
 TEST_F(Metronome, TheSignatureTrackCountInFollowsTheBarsBeforeTheRecordPosition)
 {
     // 3/4 for bars 0 and 1, 4/4 from bar 2 (tick 2880); recording from bar 3 (tick 4800, 5 s).

@@ -777,7 +777,7 @@ TEST_F(Description, LoadedResourcesMakeTheirBitmapsFromTheFolder)
     EXPECT_EQ(top->getHeight(), 4);
 }
 
-TEST_F(Description, CompressedDescriptionIsCopiedByItsDeclaredSize)
+TEST_F(Description, CompressedDescriptionIsCopiedByItsDeclaredSizeAndOtherSizesFailTheLoad)
 {
     const std::string xml = "<skin><definitions><define name=\"packed\" value=\"7\"/></definitions></skin>";
     struct Case
@@ -785,13 +785,20 @@ TEST_F(Description, CompressedDescriptionIsCopiedByItsDeclaredSize)
         int64_t declared;
         bool loads;
     };
-    // The whole size copies everything; without a size the stream is parsed as it is; a size
-    // too small copies a cut text that does not parse; above 2^31 is no size.
-    const Case cases[] = {{int64_t(xml.size()), true}, {-1, true}, {0, true}, {20, false}, {3000000000LL, true}};
+    // The whole size copies everything; without a size the stream is parsed as it is. Another
+    // size than the data's fails the load: in a copy (below 2^31), or while the stream is
+    // parsed directly (0, and above 2^31, which makes no copy).
+    const Case cases[] = {{int64_t(xml.size()), true}, {-1, true},  {0, false}, {20, false},
+                          {int64_t(xml.size()) + 1, false}, {3000000000LL, false}};
     for (const Case& c : cases) {
         IPtr<FFileSystem> files = IPtr<FFileSystem>::adopt(new CompressedFiles(xml, c.declared));
-        UIDescription* loaded = folder_.keep(UIDescription::load(files.get(), FPath(String(u"skin.xml"), kFile)));
+        UIDescription::LoadFailure failure;
+        UIDescription* loaded =
+            folder_.keep(UIDescription::load(files.get(), FPath(String(u"skin.xml"), kFile), 0, &failure));
         EXPECT_EQ(loaded != nullptr, c.loads) << c.declared;
+        if (!c.loads) {
+            EXPECT_EQ(textOf(failure.error), "The file could not be read.") << c.declared;
+        }
         int32_t value = 0;
         if (loaded) {
             EXPECT_TRUE(loaded->getInteger("packed", value)) << c.declared;

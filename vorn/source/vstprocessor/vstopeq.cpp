@@ -189,7 +189,6 @@ void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, floa
 {
     if (band < 0 || band >= kBandCount)
         return;
-    clearBandState(band);
     MEqBandFilter& target = bands_[static_cast<size_t>(band)];
     target.setType(type);
     target.setEnabled(enabled);
@@ -198,6 +197,8 @@ void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, floa
     target.setFrequency(frequency);
     target.setQ(q);
     refreshActiveBands();
+    // After the values: the block that takes the clear runs with them.
+    clearBandState(band);
 }
 
 void VstOpEQ::refreshActiveBands()

@@ -67,7 +67,7 @@ public:
     void setParameter(float value, int32_t tag);
     // Recomputes a changed band; a negative band recalculates all four. Others are ignored.
     void recalculateBands(int32_t band);
-    // Has the band's memory cleared, then sets all its values; no recalculation. Others are
+    // Sets all the band's values and has its memory cleared; no recalculation. Others are
     // ignored.
     void setBand(int32_t band, int32_t type, bool enabled, float gain, float frequency, float q);
     // Has the next block zero the band's memory on every channel before it filters; nothing for a

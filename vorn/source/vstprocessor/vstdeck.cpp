@@ -518,9 +518,11 @@ int64_t VstDeck::notify(FMessage* message)
         reportHardwareRateNotTaken();
         idleRecordSpace(tickMs());
         writePendingPerformanceReport();
-        // A reopening owed since a close gave up on a thread inside the graph is tried again
-        // once the thread has left, which is looked at without waiting; so is a restart that
-        // found a thread inside (a multiprocessing switch that gave up).
+        // A hardware rate, and a reopening, owed since a close gave up on a thread inside the
+        // graph are tried again once the thread has left, which is looked at without waiting;
+        // so is a restart that found a thread inside (a multiprocessing switch that gave up).
+        if (hardwareRateOwed_ && root_ && (!root_->isReopenOwed() || root_->pollOrderLeft()))
+            setSampleRate(sampleRate_, pullFactor_, true);
         const bool owed = root_ && root_->isReopenOwed();
         if ((restartPending_ && !owed) || (owed && root_->pollOrderLeft()))
             restartEngine(false);
@@ -778,6 +780,7 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
 {
     if (!isUsableRate(rate, pull))
         return;
+    hardwareRateOwed_ = false;
     bool hardwareAsked = false;
     bool hardwareRefused = false;
     PVelkorManager* driver = PVelkorManager::instance();
@@ -787,18 +790,22 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
         (applyToHardware && driver && (rate != getHardwareSampleRate() || pull != getHardwarePullFactor())))
         endTakes();
     if (applyToHardware && driver && (rate != getHardwareSampleRate() || pull != getHardwarePullFactor())) {
-        if (root_) {
-            root_->setDriverProcessing(isDriverCallingBack());
-            // The rate stays as it is while a thread is still inside the graph.
-            if (!root_->closeGraph())
-                return;
-        }
-        // Without a device nothing was refused: the rate waits for the device that opens.
-        PVelkorDevice* device = driver->getCurrentDevice();
-        hardwareRefused = !driver->setSampleRate(rate, pull) && device && device->getDriverDevice();
         if (root_)
-            root_->reopenGraph();
-        hardwareAsked = true;
+            root_->setDriverProcessing(isDriverCallingBack());
+        // A thread still inside the graph may run on the driver's buffers: the hardware is not
+        // asked, the project runs at the rate as when the hardware refuses it, and the hardware
+        // is asked at the idle that finds the thread left, whose close takes over the owed
+        // reopening (notify).
+        if (root_ && !root_->closeGraph()) {
+            hardwareRateOwed_ = true;
+        } else {
+            // Without a device nothing was refused: the rate waits for the device that opens.
+            PVelkorDevice* device = driver->getCurrentDevice();
+            hardwareRefused = !driver->setSampleRate(rate, pull) && device && device->getDriverDevice();
+            if (root_)
+                root_->reopenGraph();
+            hardwareAsked = true;
+        }
     }
     const double oldEffective = sampleRate_ * pullFactor_;
     pullFactor_ = pull;
@@ -814,7 +821,7 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
     // The driver stops streaming for a new rate: the engine restarts also when the project's
     // effective rate stayed the same.
     const bool rateChanged = sampleRate_ * pullFactor_ != oldEffective;
-    if (rateChanged || hardwareAsked)
+    if ((rateChanged || hardwareAsked) && !hardwareRateOwed_)
         restartEngine(true);
     // The prepared record files were made at the old rate.
     if (rateChanged)
@@ -829,7 +836,7 @@ void VstDeck::setSampleRate(double rate, double pull, bool applyToHardware)
             transport->start();
     }
     changed(kMsgSampleRateHandled);
-    if (hardwareRefused)
+    if (hardwareRefused || hardwareRateOwed_)
         noteHardwareRateNotTaken(rate, pull);
 }
 
@@ -1304,13 +1311,16 @@ void VstDeck::loadSettings()
         recorder_->setPreload(std::clamp(value, 2, 6));
     if (!root_)
         return;
-    // The reserve decides how many processors multiprocessing may use, so it goes first.
-    if (VstProcessRoot::hasSeveralProcessors() && section->getIntChecked("ReserveCPU", value))
-        root_->setReserveProcessor(value != 0);
+    // The reserve decides how many processors multiprocessing may use, so it goes first. A
+    // switch that gave up on a thread inside the graph leaves the graph as it was: the setting
+    // then says what the graph does, as storeSettings would store it.
+    if (VstProcessRoot::hasSeveralProcessors() && section->getIntChecked("ReserveCPU", value) &&
+        !root_->setReserveProcessor(value != 0))
+        section->setInt("ReserveCPU", root_->isReserveProcessor() ? 1 : 0);
     if (root_->canUseMultiprocessing()) {
         const bool multi = !section->getIntChecked("MultiProcessing", value) || value != 0;
-        if (multi != root_->isMultiprocessing())
-            root_->setMultiprocessing(multi);
+        if (multi != root_->isMultiprocessing() && !root_->setMultiprocessing(multi))
+            section->setInt("MultiProcessing", root_->isMultiprocessing() ? 1 : 0);
     }
     root_->setPowerScheme(section->getIntChecked("DisableCpuEnergySaving", value) && value != 0);
 }

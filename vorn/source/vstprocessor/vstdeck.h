@@ -185,7 +185,8 @@ public:
     void resume() override;
     // The section "VER Ovirizuzuz".
     void storeSettings() override;
-    // Also "PreloadSeconds", held in the preference's 2 to 6 seconds.
+    // Also "PreloadSeconds", held in the preference's 2 to 6 seconds. A processor setting the
+    // root could not switch to (a thread stayed inside the graph) is stored as the root runs.
     void loadSettings();
     // The old keys of the section: "PreloadAmount" becomes "PreloadSeconds" (+2) and
     // "InputLatency" "RecordShiftSamples".
@@ -199,11 +200,13 @@ public:
     // A rate of 0 or less, one that is no number or beyond what an audio file holds, or a pull
     // factor that is no number above 0, does nothing. Restarts the engine when the effective rate changed or
     // the hardware was asked to change; a new effective rate relocates the transport to where it
-    // stands (one that played plays on); announces kMsgSampleRateHandled. A hardware change
-    // does nothing while a thread stays inside the graph (VstProcessRoot::closeGraph); the idle
-    // restarts the engine once the thread has left (restartEngine). A rate or pull factor the
-    // driver refuses is said in a warning alert with the text of checkSampleRate, or of
+    // stands (one that played plays on); announces kMsgSampleRateHandled. A rate or pull factor
+    // the driver refuses is said in a warning alert with the text of checkSampleRate, or of
     // checkPullFactor, against the hardware; the engine runs the project at the requested rate.
+    // So it does while a thread stays inside the graph (VstProcessRoot::closeGraph): the
+    // hardware is not asked, which is said as a refusal, and the engine stays stopped; the idle
+    // that finds the thread left asks the hardware for the project's rate then and restarts the
+    // engine.
     void setSampleRate(double rate, double pull, bool applyToHardware) override;
     double getHardwarePullFactor() const override;
     double getHardwareSampleRate() const override;
@@ -499,6 +502,9 @@ private:
     std::string lastDriverError_;
     // The warning of the last hardware rate not taken, shown at the next idle.
     std::string rateWarning_;
+    // The last setSampleRate did not ask the hardware for its rate: a thread stayed inside the
+    // graph. The idle asks once the thread has left.
+    bool hardwareRateOwed_ = false;
 };
 
 } // namespace vorn

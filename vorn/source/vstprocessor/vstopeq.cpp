@@ -23,6 +23,8 @@ struct BandDefault
     float q;
 };
 
+constexpr uint32_t kAllBands = (1u << VstOpEQ::kBandCount) - 1;
+
 constexpr BandDefault kBandDefaults[VstOpEQ::kBandCount] = {
     {12, 100.0f, 0.5871503f},
     {8, 800.0f, 0.018783292f},
@@ -138,7 +140,7 @@ void VstOpEQ::setParameter(float value, int32_t tag)
     if (tag == kTagBypass) {
         bypassed_ = value > 0.0f;
         if (bypassed_)
-            clearAllState();
+            pendingClears_.fetch_or(kAllBands, std::memory_order_release);
         return;
     }
     if (tag < kTagBandOn || tag >= kTagBandQ + kBandCount)
@@ -187,7 +189,6 @@ void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, floa
 {
     if (band < 0 || band >= kBandCount)
         return;
-    clearBandState(band);
     MEqBandFilter& target = bands_[static_cast<size_t>(band)];
     target.setType(type);
     target.setEnabled(enabled);
@@ -196,6 +197,8 @@ void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, floa
     target.setFrequency(frequency);
     target.setQ(q);
     refreshActiveBands();
+    // After the values: the block that takes the clear runs with them.
+    clearBandState(band);
 }
 
 void VstOpEQ::refreshActiveBands()
@@ -208,8 +211,18 @@ void VstOpEQ::clearBandState(int32_t band)
 {
     if (band < 0 || band >= kBandCount)
         return;
-    for (size_t i = static_cast<size_t>(band); i < bandState_.size(); i += kBandCount)
-        bandState_[i] = State{};
+    pendingClears_.fetch_or(1u << band, std::memory_order_release);
+}
+
+void VstOpEQ::takePendingClears()
+{
+    const uint32_t bands = pendingClears_.exchange(0, std::memory_order_acquire);
+    if (bands == 0)
+        return;
+    for (size_t i = 0; i < bandState_.size(); ++i) {
+        if (bands & (1u << (i % kBandCount)))
+            bandState_[i] = State{};
+    }
 }
 
 void VstOpEQ::clearAllState()
@@ -227,7 +240,10 @@ const std::array<float, 4>* VstOpEQ::getBandState(int32_t channel, int32_t band)
     if (channel < 0 || band < 0 || band >= kBandCount)
         return nullptr;
     const size_t index = static_cast<size_t>(channel) * kBandCount + static_cast<size_t>(band);
-    return index < bandState_.size() ? &bandState_[index] : nullptr;
+    if (index >= bandState_.size())
+        return nullptr;
+    static const State kCleared{};
+    return pendingClears_.load(std::memory_order_acquire) & (1u << band) ? &kCleared : &bandState_[index];
 }
 
 void VstOpEQ::filterChannel(int32_t channel, const float* input, float* output)
@@ -267,6 +283,7 @@ void VstOpEQ::passThrough()
 
 bool VstOpEQ::process()
 {
+    takePendingClears();
     if (filtersNothing() || !gOptAudioDSP) {
         passThrough();
         return true;

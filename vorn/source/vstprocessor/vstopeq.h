@@ -6,6 +6,7 @@
 #include "audio/eq/meqbandfilter.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace vorn {
 // from the controller's thread without a lock (plain stores: a block may still run with a band's
 // old coefficients); arrangement changes happen while the owning unit is held; process runs on
 // the unit's real-time thread and allocates nothing. Filter memory is cleared on start, bypass,
-// a band's switch-on, a type change, setBand, resetBands and an arrangement change.
+// a band's switch-on, a type change, setBand, resetBands and an arrangement change. The clears
+// the controller asks for are made by the next block before it filters: a block holds a band's
+// memory in registers while it filters and writes it back at the end, over a clear made meanwhile.
 class VstOpEQ : public VstOperator
 {
 public:
@@ -64,9 +67,11 @@ public:
     void setParameter(float value, int32_t tag);
     // Recomputes a changed band; a negative band recalculates all four. Others are ignored.
     void recalculateBands(int32_t band);
-    // Clears the band's memory, then sets all its values; no recalculation. Others are ignored.
+    // Sets all the band's values and has its memory cleared; no recalculation. Others are
+    // ignored.
     void setBand(int32_t band, int32_t type, bool enabled, float gain, float frequency, float q);
-    // Zeroes the band's memory on every channel; nothing for a band outside 0 to 3.
+    // Has the next block zero the band's memory on every channel before it filters; nothing for a
+    // band outside 0 to 3. Any thread.
     void clearBandState(int32_t band);
 
     // Null outside 0 to 3.
@@ -77,7 +82,8 @@ public:
     bool filtersNothing() const { return bypassed_ || !anyBandActive_; }
     // Starts loading the line filtersNothing reads.
     void prefetchSwitch() const { __builtin_prefetch(&bypassed_); }
-    // The memory (x1, x2, y1, y2) of a channel's band, or null when there is none.
+    // The memory (x1, x2, y1, y2) of a channel's band that the next block starts from: zeros while
+    // a clear is pending. Null when there is none. Only while no block runs.
     const std::array<float, 4>* getBandState(int32_t channel, int32_t band) const;
 
 protected:
@@ -86,7 +92,10 @@ protected:
 
     using State = std::array<float, 4>;
 
+    // Zeroes every band's memory at once: only while no block runs.
     void clearAllState();
+    // The clears asked for since the last block (bit b: band b), made on the processing thread.
+    void takePendingClears();
     void applySampleRate();
     // The first active band reads the input, every further one filters the output in place.
     void filterChannel(int32_t channel, const float* input, float* output);
@@ -99,6 +108,9 @@ protected:
     std::array<float, kBandCount> frequencies_{};
     std::vector<State> bandState_;
     bool bypassed_ = false;
+    // The bands whose memory the next block clears (bit b: band b); set by the controller's
+    // thread, taken by the block.
+    std::atomic<uint32_t> pendingClears_{0};
     // Some band filters: what every block asks, beside the bypass, instead of reading the bands.
     bool anyBandActive_ = false;
     bool silencePending_ = false;

@@ -106,8 +106,11 @@ public:
         heard.push_back(message->getId().text8());
         return VstDeck::notify(message);
     }
+    void updateDone(int32_t message) override { rateHandlings += message == kMsgSampleRateHandled; }
     bool hasHeard(const char* id) const { return std::find(heard.begin(), heard.end(), id) != heard.end(); }
     std::vector<std::string> heard;
+    // The announcements that the sample rate handling ended.
+    int32_t rateHandlings = 0;
 };
 
 // Which device the setup activates first: the driver front end, or the engine device, as the
@@ -396,54 +399,42 @@ TEST(VstDeck, DeactivationGivesUpOnACallThatDoesNotReturnAndKeepsWhatItRuns)
     engine.manager->deactivate();
 }
 
-// The driver's call stays inside a unit that does not return: a new block size or sample rate
-// gives up on it instead of hanging the GUI thread, and leaves the driver as it was, since the
-// call still runs on the driver's buffers. Once the call has returned, the deactivation closes
-// the graph and detaches.
-TEST(VstDeck, ABlockSizeOrRateChangeGivesUpOnACallThatDoesNotReturn)
+// The driver's call stays inside a unit that does not return: a new block size gives up on it
+// instead of hanging the GUI thread, and leaves the driver as it was, since the call still runs
+// on the driver's buffers. Once the call has returned, the deactivation closes the graph and
+// detaches. (A new sample rate: VstDeckRateQuestion, which answers the alert it brings.)
+TEST(VstDeck, ABlockSizeChangeGivesUpOnACallThatDoesNotReturn)
 {
-    struct Case
-    {
-        const char* name;
-        bool blockSize;
-    };
-    for (const Case c : {Case{"block size", true}, Case{"sample rate", false}}) {
-        SCOPED_TRACE(c.name);
-        HeldEngine engine;
-        ASSERT_TRUE(engine.held);
-        ::testing::internal::CaptureStderr();
-        bool answer = false;
-        if (c.blockSize)
-            answer = engine.deck->setBlockSize(engine.frames * 2);
-        else
-            engine.deck->setSampleRate(engine.rate == 48000.0 ? 44100.0 : 48000.0, 1.0, true);
-        ::testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(engine.gate->isOpen()) << "the change waited for the unit to return";
-        EXPECT_FALSE(answer);
-        EXPECT_EQ(engine.manager->getBlockSize(), engine.frames);
-        EXPECT_EQ(engine.manager->getSampleRate(), engine.rate);
-        EXPECT_FALSE(engine.root->isGraphClosed());
-        EXPECT_TRUE(engine.root->isStopped());
-        // The idle looks at the graph without waiting for the call while it is still inside.
-        FMessage idle("Idle");
-        const auto begin = std::chrono::steady_clock::now();
+    HeldEngine engine;
+    ASSERT_TRUE(engine.held);
+    ::testing::internal::CaptureStderr();
+    const bool answer = engine.deck->setBlockSize(engine.frames * 2);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(engine.gate->isOpen()) << "the change waited for the unit to return";
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(engine.manager->getBlockSize(), engine.frames);
+    EXPECT_EQ(engine.manager->getSampleRate(), engine.rate);
+    EXPECT_FALSE(engine.root->isGraphClosed());
+    EXPECT_TRUE(engine.root->isStopped());
+    // The idle looks at the graph without waiting for the call while it is still inside.
+    FMessage idle("Idle");
+    const auto begin = std::chrono::steady_clock::now();
+    engine.deck->notify(&idle);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(150));
+    EXPECT_TRUE(engine.root->isStopped());
+    engine.release();
+    // Once the call has returned, the idle alone restarts the engine.
+    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
         engine.deck->notify(&idle);
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(150));
-        EXPECT_TRUE(engine.root->isStopped());
-        engine.release();
-        // Once the call has returned, the idle alone restarts the engine.
-        for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
-            engine.deck->notify(&idle);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_FALSE(engine.root->isStopped());
-        EXPECT_TRUE(engine.root->hasLeftOrder());
-        EXPECT_EQ(engine.root->getBlockFrames(), engine.manager->getBlockSize());
-        EXPECT_TRUE(engine.deck->deactivate());
-        EXPECT_TRUE(engine.root->isGraphClosed());
-        engine.manager->deactivate();
-        engine.deck = nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    EXPECT_FALSE(engine.root->isStopped());
+    EXPECT_TRUE(engine.root->hasLeftOrder());
+    EXPECT_EQ(engine.root->getBlockFrames(), engine.manager->getBlockSize());
+    EXPECT_TRUE(engine.deck->deactivate());
+    EXPECT_TRUE(engine.root->isGraphClosed());
+    engine.manager->deactivate();
+    engine.deck = nullptr;
 }
 
 // The driver tells of a new block size while its call stays inside a unit that does not
@@ -476,6 +467,36 @@ TEST(VstDeck, AReopeningOwedSinceAGivenUpCloseIsDoneOnceTheCallHasLeft)
     EXPECT_EQ(root->getBlockFrames(), engine.frames * 2);
     const int64_t buffers = root->countDriverBuffers();
     EXPECT_TRUE(deliverUntil([&] { return root->countDriverBuffers() > buffers + 4; }));
+    EXPECT_TRUE(engine.deck->deactivate());
+    engine.manager->deactivate();
+    engine.deck = nullptr;
+}
+
+// Settings loaded while the driver's call stays inside a unit that does not return: the switch
+// to multiprocessing gives up, and the stored setting says what the graph does, not what was
+// asked; once the call has left, the restart owed runs the graph as the setting says.
+TEST(VstDeck, AMultiprocessingSettingTheGraphCouldNotTakeIsStoredAsTheGraphRuns)
+{
+    HeldEngine engine;
+    ASSERT_TRUE(engine.held);
+    if (!engine.root->canUseMultiprocessing())
+        GTEST_SKIP() << "one usable processor: multiprocessing is never switched";
+    ASSERT_FALSE(engine.root->isMultiprocessing());
+    FDefaults* section = FDefaultPool::instance().getSection(VstDeck::kName, 0, true);
+    section->setInt("MultiProcessing", 1);
+    ::testing::internal::CaptureStderr();
+    engine.deck->loadSettings();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(engine.gate->isOpen()) << "the switch waited for the unit to return";
+    EXPECT_FALSE(engine.root->isMultiprocessing());
+    int32_t value = -1;
+    ASSERT_TRUE(section->getIntChecked("MultiProcessing", value));
+    EXPECT_EQ(value, 0);
+    engine.release();
+    ASSERT_TRUE(deliverUntil([&] { return engine.root->pollOrderLeft(); }));
+    engine.root->processPendingRestarts();
+    EXPECT_FALSE(engine.root->isStopped());
+    EXPECT_FALSE(engine.root->isMultiprocessing());
     EXPECT_TRUE(engine.deck->deactivate());
     engine.manager->deactivate();
     engine.deck = nullptr;
@@ -952,6 +973,47 @@ TEST_F(VstDeckRateQuestion, AHardwareRateNotTakenIsSaidAtTheNextIdleAndTheEngine
     EXPECT_EQ(setup.manager->getSampleRate(), 48000.0);
     setup.deck->notify(&idle);
     EXPECT_EQ(reader->messages.size(), 1u) << "a rate taken is not said";
+}
+
+// The driver's call stays inside a unit that does not return while the project asks for a new
+// rate: the hardware is not asked, the project runs at the rate, the handling ends, and the next
+// idle says, as for a refusal, that the hardware runs at another rate. Once the call has
+// returned, the idle asks the hardware for the project's rate and the engine runs at it.
+TEST_F(VstDeckRateQuestion, ARateTheHardwareWasNotAskedForPastACallThatDoesNotReturnIsSaidAndAskedOnceItLeft)
+{
+    HeldEngine engine;
+    ASSERT_TRUE(engine.held);
+    auto reader = IPtr<AlertReader>::adopt(new AlertReader(display()));
+    const double rate = engine.rate == 48000.0 ? 44100.0 : 48000.0;
+    const int32_t handlings = engine.deck->rateHandlings;
+    ::testing::internal::CaptureStderr();
+    engine.deck->setSampleRate(rate, 1.0, true);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(engine.gate->isOpen()) << "the change waited for the unit to return";
+    EXPECT_EQ(engine.manager->getSampleRate(), engine.rate);
+    EXPECT_EQ(engine.deck->getSampleRate(), rate);
+    EXPECT_EQ(engine.deck->rateHandlings, handlings + 1);
+    EXPECT_TRUE(engine.root->isStopped());
+    EXPECT_TRUE(reader->messages.empty()) << "the alert ran inside the call";
+    FMessage idle("Idle");
+    engine.deck->notify(&idle);
+    ASSERT_EQ(reader->messages.size(), 1u);
+    EXPECT_EQ(reader->messages[0], "Warning: Sample rate does not match the sample rate of the audio hardware.");
+    EXPECT_EQ(engine.manager->getSampleRate(), engine.rate) << "the hardware was asked with the call inside";
+    engine.release();
+    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
+        engine.deck->notify(&idle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(engine.root->isStopped());
+    EXPECT_EQ(engine.manager->getSampleRate(), rate);
+    EXPECT_EQ(engine.root->getSampleRate(), rate);
+    EXPECT_EQ(engine.deck->getSampleRate(), rate);
+    engine.deck->notify(&idle);
+    EXPECT_EQ(reader->messages.size(), 1u) << "the rate taken is said";
+    EXPECT_TRUE(engine.deck->deactivate());
+    engine.manager->deactivate();
+    engine.deck = nullptr;
 }
 
 // Without a device nothing refuses a rate or pull factor: the engine takes it and no alert comes.

@@ -6,11 +6,13 @@
 
 #include "audio/primitives/optaudiodsp.h"
 #include "audio/primitives/optaudioprimitives.h"
+#include "testgate.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -487,6 +489,90 @@ TEST(VstOpEQRate, FrequenciesSetBeforeTheRateArriveIntactAndARateChangeRecalcula
     eq->setSampleRate(kRate);
     EXPECT_FLOAT_EQ(eq->getBand(3)->getFrequency(), 15000.0f);
     expectCoefficientsAt(*eq->getBand(3), kRate);
+}
+
+// The scalar biquad, whose first section of a block, once armed, waits at a gate between reading
+// the band's memory and writing it back, as every variant holds it meanwhile.
+class GatedDSP : public OptAudioDSPGeneric
+{
+public:
+    int32_t biquad(int32_t count, const float* src, float* dst, float b0, float b1, float b2, float a1, float a2,
+                   float& x1, float& x2, float& y1, float& y2) override
+    {
+        float held[4] = {x1, x2, y1, y2};
+        const int32_t answer =
+            OptAudioDSPGeneric::biquad(count, src, dst, b0, b1, b2, a1, a2, held[0], held[1], held[2], held[3]);
+        if (armed_.exchange(false))
+            gate_.pass(std::chrono::milliseconds(20000));
+        x1 = held[0];
+        x2 = held[1];
+        y1 = held[2];
+        y2 = held[3];
+        return answer;
+    }
+    void arm() { armed_.store(true); }
+    bool waitEntered() { return gate_.waitEntered(); }
+    void open() { gate_.open(); }
+
+private:
+    std::atomic<bool> armed_{false};
+    testing::TestGate gate_;
+};
+
+// The controller changes a band while a block filters on the processing thread: the block that
+// follows starts the band from cleared memory with the new values, as a fresh equaliser with the
+// same band does, and the processing thread allocates nothing for it.
+TEST_F(VstOpEQTest, ABandChangedWhileABlockFiltersStartsTheNextBlockFresh)
+{
+    bind(speakers({kL}), false);
+    eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
+    eq_->recalculateBands(0);
+    for (int32_t b = 0; b < 4; ++b) {
+        fill(0, 0.4f);
+        eq_->process();
+    }
+    ASSERT_NE((*eq_->getBandState(0, 0))[3], 0.0f);
+    GatedDSP gated;
+    struct Installed
+    {
+        explicit Installed(OptAudioDSP* dsp) : before(gOptAudioDSP) { gOptAudioDSP = dsp; }
+        ~Installed() { gOptAudioDSP = before; }
+        OptAudioDSP* before;
+    } installed(&gated);
+    gated.arm();
+    testing::RealtimeAllocationGuard::reset();
+    std::thread block([this] {
+        testing::RealtimeAllocationGuard guard;
+        eq_->process();
+        eq_->process();
+    });
+    const bool entered = gated.waitEntered();
+    if (entered)
+        eq_->setBand(0, 8, true, -6.0f, 3000.0f, 0.3f);
+    eq_->recalculateBands(0);
+    gated.open();
+    block.join();
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+
+    auto fresh = IPtr<VstOpEQ>::adopt(new VstOpEQ());
+    fresh->setBlockSize(kFrames, kFrames);
+    fresh->setSampleRate(kRate);
+    fresh->resume();
+    fresh->resetBands();
+    ASpeakerArrangement mono = speakers({kL});
+    ASSERT_TRUE(fresh->setArrangements(&mono, &mono));
+    fresh->setSlotCount(1);
+    fresh->setBand(0, 8, true, -6.0f, 3000.0f, 0.3f);
+    fresh->recalculateBands(0);
+    Block freshOut(kFrames, 0.0f);
+    fresh->setInputBinding(0, 0, in_[0].data(), 1);
+    fresh->setOutputBinding(0, 0, freshOut.data(), 1);
+    fill(0, 0.4f);
+    // The block thread's second block ran on the same input: it is the one after the change.
+    const Block changed = out_[0];
+    fresh->process();
+    EXPECT_EQ(changed, freshOut);
 }
 
 TEST_F(VstOpEQTest, ProcessingAllocatesNothing)

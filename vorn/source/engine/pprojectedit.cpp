@@ -83,6 +83,14 @@ bool takesTrack(const MListNode* node, const MEvent* track)
     return device ? player == device : !(player && player->isTypeOf("MAutomationTrack"));
 }
 
+// Whether the track may move into the list: a lane only within its own automation node, and no
+// other track into an automation node.
+bool movesTo(const MEvent* track, const MListNode* node)
+{
+    const MDataNode* holder = track->getParentNode();
+    return !(isAutomationNode(holder) || isAutomationNode(node)) || holder == node;
+}
+
 // The main macro of a preparer run, with its post macro appended (the preparer does that as it
 // goes), handed over with one reference for the caller. The post commands must be in the macro
 // before it is performed: appended later they would never run in the modes that perform at once.
@@ -232,6 +240,8 @@ tresult PProjectEdit::moveEvent(FUnknown* from, FUnknown* to, FUnknown* event)
     MRoot* root = source ? rootOf(source->getRoot()) : nullptr;
     if (!source || !target || !item || !root)
         return kEditInvalidArgument;
+    if (item->isTypeOf("MTrackEvent", true) && !movesTo(item, target->getListNode()))
+        return kEditInvalidArgument;
     performCommand(prepareMacro(root, [&](MCommandPreparer& preparer) {
         preparer.moveEvent(item, *source, *target, item->getStart(), 0);
     }));
@@ -244,9 +254,7 @@ tresult PProjectEdit::moveTrack(FUnknown* context, FUnknown* track, int32_t inde
     MEvent* item = programObject<MEvent>(track, "MTrackEvent");
     if (!ctx || !item || !isTrackList(ctx->getListNode()))
         return kEditInvalidArgument;
-    // A lane moves only within its own automation node, and nothing else moves into one.
-    MDataNode* holder = item->getParentNode();
-    if ((isAutomationNode(holder) || isAutomationNode(ctx->getListNode())) && holder != ctx->getListNode())
+    if (!movesTo(item, ctx->getListNode()))
         return kEditInvalidArgument;
     performCommand(new MMoveTrackCommand(item, ctx->getListNode(), index));
     return kEditOk;

@@ -251,13 +251,22 @@ TEST(PProjectEdit, ALaneMovesWithinItsNodeButNotOutOfIt)
     LaneBed bed;
     const std::string before = test::storedProject(bed.project.root.get());
     ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
-    MListNode* tracks = bed.project.root->getListNode();
-    EXPECT_EQ(bed.edit->moveTrack(unknownOf(bed.rootContext.get()), unknownOf(bed.pan), 0), kEditInvalidArgument);
+    FUnknown* lanes = unknownOf(bed.lanesContext.get());
+    FUnknown* tracks = unknownOf(bed.rootContext.get());
+    // Neither a move of tracks nor one of events takes a lane out of its node, or a track in.
+    const tresult refused[] = {
+        bed.edit->moveTrack(tracks, unknownOf(bed.pan), 0),
+        bed.edit->moveEvent(lanes, tracks, unknownOf(bed.pan)),
+        bed.edit->moveEvent(tracks, lanes, unknownOf(bed.project.track)),
+    };
+    for (size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(refused[i], kEditInvalidArgument) << "request " << i;
     EXPECT_EQ(bed.pan->getParentNode(), static_cast<MDataNode*>(bed.lanes));
-    EXPECT_EQ(tracks->countEvents(), 2);
+    EXPECT_EQ(bed.project.root->getListNode()->countEvents(), 2);
+    EXPECT_EQ(bed.lanes->countEvents(), 2);
     EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
 
-    ASSERT_EQ(bed.edit->moveTrack(unknownOf(bed.lanesContext.get()), unknownOf(bed.pan), 0), kEditOk);
+    ASSERT_EQ(bed.edit->moveTrack(lanes, unknownOf(bed.pan), 0), kEditOk);
     ASSERT_EQ(bed.lanes->countEvents(), 2);
     EXPECT_EQ(bed.lanes->eventAt(0), static_cast<MEvent*>(bed.pan));
     EXPECT_EQ(bed.lanes->eventAt(1), static_cast<MEvent*>(bed.volume));

@@ -90,8 +90,9 @@ bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane, dou
     return list && list->countEvents() > 0 && lane.getValueAt(seconds, value);
 }
 
-bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane, const std::vector<MEvent*>& events,
-                                          double seconds, float& value)
+bool MAutomationTrackEditMethods::valueAt(const MAutomationTrackEvent& lane,
+                                          const std::vector<MCommandPreparer::QueuedEvent>& events, double seconds,
+                                          float& value)
 {
     return !events.empty() && lane.getValueAt(seconds, value, events);
 }

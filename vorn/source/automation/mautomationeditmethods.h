@@ -2,6 +2,7 @@
 // insertion and deletion, range deletion with its boundary points, range copy and paste.
 #pragma once
 
+#include "engine/mcommandpreparer.h"
 #include "engine/meditmethods.h"
 
 #include <cstdint>
@@ -64,9 +65,9 @@ public:
     // The lane's value at the position (seconds) of its own points; false when it has none
     // there (no points, or after a curve end).
     static bool valueAt(const MAutomationTrackEvent& lane, double seconds, float& value);
-    // The same over events of the lane's list in time order.
-    static bool valueAt(const MAutomationTrackEvent& lane, const std::vector<MEvent*>& events, double seconds,
-                        float& value);
+    // The same over events of the lane's list at their queued starts, in the order of those.
+    static bool valueAt(const MAutomationTrackEvent& lane, const std::vector<MCommandPreparer::QueuedEvent>& events,
+                        double seconds, float& value);
     // Two values of a lane that differ by kValueTolerance or more.
     static bool valuesDiffer(double a, double b) { return (a > b ? a - b : b - a) >= kValueTolerance; }
     // Queues the removal of the point from the list unless the point may not be deleted (or,

@@ -149,17 +149,17 @@ bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode
             point->release();
         return false;
     }
-    const std::vector<MEvent*> current = queuedEvents(list);
+    const std::vector<QueuedEvent> current = queuedStarts(list);
     const double i0 = context.absoluteToLocal(start);
     const double j0 = context.absoluteToLocal(start + length);
     const double tolerance = Methods::automationTimeTolerance(list);
     std::vector<MParamEvent*> startGroup;
     std::vector<MParamEvent*> endGroup;
-    for (MEvent* event : current) {
-        if (!event->isTypeOf("MParamEvent", true) || event->getStart() < i0 - tolerance)
+    for (const QueuedEvent& queued : current) {
+        if (!queued.event->isTypeOf("MParamEvent", true) || queued.start < i0 - tolerance)
             continue;
-        auto* point = static_cast<MParamEvent*>(event);
-        const double m = point->getStart();
+        auto* point = static_cast<MParamEvent*>(queued.event);
+        const double m = queued.start;
         if (Methods::coincide(m, i0, tolerance)) {
             startGroup.push_back(point);
         } else if (Methods::coincide(m, j0, tolerance)) {

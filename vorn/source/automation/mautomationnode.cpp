@@ -519,9 +519,10 @@ namespace {
 
 // The value of count points in time order at t (in their units) by the curve mode, as
 // MAutomationTrackEvent::getValueAt answers it; eventAt (i) gives the i-th, which may be an event
-// that is no point.
-template <class EventAt>
-bool valueAmong(int32_t count, const EventAt& eventAt, double t, int32_t curveMode, float& value)
+// that is no point, and startAt (i) its start.
+template <class EventAt, class StartAt>
+bool valueAmong(int32_t count, const EventAt& eventAt, const StartAt& startAt, double t, int32_t curveMode,
+                float& value)
 {
     if (count == 0) {
         value = 0.0f;
@@ -533,31 +534,32 @@ bool valueAmong(int32_t count, const EventAt& eventAt, double t, int32_t curveMo
         value = 0.0f;
         return false;
     }
-    if (t <= first->getStart()) {
+    if (t <= startAt(0)) {
         value = first->getValue();
         return true;
     }
-    if (t >= last->getStart()) {
+    const double lastStart = startAt(count - 1);
+    if (t >= lastStart) {
         value = last->getValue();
-        return !(t > last->getStart() && last->isCurveEnd());
+        return !(t > lastStart && last->isCurveEnd());
     }
     // The point at or before t and the one after it; the last point lies after t.
     int32_t low = 0;
     int32_t high = count - 1;
     while (high - low > 1) {
         const int32_t middle = low + (high - low) / 2;
-        (eventAt(middle)->getStart() <= t ? low : high) = middle;
+        (startAt(middle) <= t ? low : high) = middle;
     }
     auto* p = asPoint(eventAt(low));
     auto* n = asPoint(eventAt(high));
-    const double gap = n && p ? n->getStart() - p->getStart() : 0.0;
+    const double gap = n && p ? startAt(high) - startAt(low) : 0.0;
     value = p ? p->getValue() : 0.0f;
     if (!p || !n || p->isCurveEnd())
         return false;
     const bool line =
         curveMode == MAutomationTrackEvent::kCurveLinear || curveMode == MAutomationTrackEvent::kCurveLinear2;
     if (line && gap > MAutomationTrackEvent::kLineThreshold)
-        value = float(p->getValue() + (n->getValue() - p->getValue()) / gap * (t - p->getStart()));
+        value = float(p->getValue() + (n->getValue() - p->getValue()) / gap * (t - startAt(low)));
     return true;
 }
 
@@ -574,17 +576,21 @@ bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MList
     }
     list->lock(0, true);
     const double t = TTimeDomain::secondsDomain().convertValue(seconds, list->getDomain());
-    const bool answer = valueAmong(count, [list](int32_t i) { return list->eventAt(i); }, t, curveMode_, value);
+    const bool answer = valueAmong(
+        count, [list](int32_t i) { return list->eventAt(i); }, [list](int32_t i) { return list->eventAt(i)->getStart(); },
+        t, curveMode_, value);
     list->lock(0, false);
     return answer;
 }
 
-bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const std::vector<MEvent*>& events) const
+bool MAutomationTrackEvent::getValueAt(double seconds, float& value,
+                                       const std::vector<MCommandPreparer::QueuedEvent>& events) const
 {
     const MListNode* list = getListNode();
     const double t = list ? TTimeDomain::secondsDomain().convertValue(seconds, list->getDomain()) : seconds;
-    return valueAmong(int32_t(events.size()), [&events](int32_t i) { return events[size_t(i)]; }, t, curveMode_,
-                      value);
+    return valueAmong(
+        int32_t(events.size()), [&events](int32_t i) { return events[size_t(i)].event; },
+        [&events](int32_t i) { return events[size_t(i)].start; }, t, curveMode_, value);
 }
 
 void MAutomationTrackEvent::removeUnplacedPoints()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "automation/mautomationtrack.h"
+#include "engine/mcommandpreparer.h"
 #include "engine/mtrackconnection.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtracklist.h"
@@ -220,9 +221,10 @@ public:
     // MParamEvents), the track's own when null. Holds the root's read lock while it reads; GUI
     // thread.
     bool getValueAt(double seconds, float& value, const MListNode* list = nullptr) const;
-    // The same over events of the track's list in time order, read without the lock: for a list
-    // as the commands an edit has collected so far will leave it.
-    bool getValueAt(double seconds, float& value, const std::vector<MEvent*>& events) const;
+    // The same over events of the track's list, each at the given start, in the order of those
+    // starts, read without the lock: for a list as the commands an edit has collected so far
+    // will leave it (MCommandPreparer::queuedStarts).
+    bool getValueAt(double seconds, float& value, const std::vector<MCommandPreparer::QueuedEvent>& events) const;
     // The curve that playback reads, with a reference for the caller; never null.
     PAutomationCurve* getCurve() const;
     // Takes its own reference to the curve; null is ignored. The device's automation plays the

@@ -122,8 +122,8 @@ public:
     // new points (in time order, in the lane's local units, the caller's references handed over):
     // the points there go, the new ones inside the range are inserted (the others released) and
     // the old curve is joined to the new one at both borders. The lane is taken as the commands
-    // collected so far leave it (queuedEvents), so that a second overwrite of one action works on
-    // the first one's result. False (every point released) for a length of 0 or less, a list that
+    // collected so far leave it, each point where its queued moves put it (queuedStarts), so that
+    // an overwrite after another paste of one action works on that one's result. False (every point released) for a length of 0 or less, a list that
     // is not the lane's, or a lane that may not be edited.
     bool replaceAutomationRange(const MContext& context, MListNode* list, double start, double length,
                                 std::vector<MParamEvent*> points);

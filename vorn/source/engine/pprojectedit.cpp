@@ -2,6 +2,8 @@
 // component create the edit objects.
 #include "engine/pprojectedit.h"
 
+#include "automation/mautomationnode.h"
+#include "automation/mautomationtrack.h"
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
 #include "engine/mcommandpreparer.h"
@@ -64,6 +66,30 @@ MContext* contextOf(FUnknown* unknown) { return programObject<MContext>(unknown,
 MEvent* eventOf(FUnknown* unknown) { return programObject<MEvent>(unknown, "MEvent"); }
 
 bool isTrackList(const MListNode* node) { return node && node->isTypeOf("MTrackList", true); }
+bool isAutomationNode(const MDataNode* node) { return node && node->isTypeOf("MAutomationNode", true); }
+
+// Whether the track list may take the track: an automation node only a lane of its own track
+// (one its device automation plays, or while it has none one that no device's automation
+// plays), any other track list no lane.
+bool takesTrack(const MListNode* node, const MEvent* track)
+{
+    const bool lane = track->isTypeOf("MAutomationTrackEvent", true);
+    if (!isAutomationNode(node))
+        return !lane;
+    if (!lane)
+        return false;
+    const MTrack* player = static_cast<const MAutomationTrackEvent*>(track)->getTrack();
+    const MAutomationTrack* device = static_cast<const MAutomationNode*>(node)->getDeviceAutomation();
+    return device ? player == device : !(player && player->isTypeOf("MAutomationTrack"));
+}
+
+// Whether the track may move into the list: a lane only within its own automation node, and no
+// other track into an automation node.
+bool movesTo(const MEvent* track, const MListNode* node)
+{
+    const MDataNode* holder = track->getParentNode();
+    return !(isAutomationNode(holder) || isAutomationNode(node)) || holder == node;
+}
 
 // The main macro of a preparer run, with its post macro appended (the preparer does that as it
 // goes), handed over with one reference for the caller. The post commands must be in the macro
@@ -175,7 +201,7 @@ tresult PProjectEdit::insertEvent(FUnknown* context, FUnknown* event)
         return kEditInvalidArgument;
     MCommand* command = nullptr;
     if (item->isTypeOf("MTrackEvent", true)) {
-        if (!isTrackList(ctx->getListNode()))
+        if (!isTrackList(ctx->getListNode()) || !takesTrack(ctx->getListNode(), item))
             return kEditInvalidArgument;
         command = new MInsertTrackCommand(item, ctx->getListNode(), -1);
     } else {
@@ -214,6 +240,8 @@ tresult PProjectEdit::moveEvent(FUnknown* from, FUnknown* to, FUnknown* event)
     MRoot* root = source ? rootOf(source->getRoot()) : nullptr;
     if (!source || !target || !item || !root)
         return kEditInvalidArgument;
+    if (item->isTypeOf("MTrackEvent", true) && !movesTo(item, target->getListNode()))
+        return kEditInvalidArgument;
     performCommand(prepareMacro(root, [&](MCommandPreparer& preparer) {
         preparer.moveEvent(item, *source, *target, item->getStart(), 0);
     }));
@@ -224,8 +252,9 @@ tresult PProjectEdit::moveTrack(FUnknown* context, FUnknown* track, int32_t inde
 {
     MContext* ctx = contextOf(context);
     MEvent* item = programObject<MEvent>(track, "MTrackEvent");
-    // An automation node is a track list too, but it holds a track's lanes: no track moves there.
-    if (!ctx || !item || !isTrackList(ctx->getListNode()) || ctx->getListNode()->isTypeOf("MAutomationNode", true))
+    if (!ctx || !item || !isTrackList(ctx->getListNode()))
+        return kEditInvalidArgument;
+    if (!movesTo(item, ctx->getListNode()))
         return kEditInvalidArgument;
     performCommand(new MMoveTrackCommand(item, ctx->getListNode(), index));
     return kEditOk;

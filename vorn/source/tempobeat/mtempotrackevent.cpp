@@ -40,14 +40,17 @@ const MetaClass gTempoTrackByInterface(nullptr, &createStandaloneTempoTrack, ITe
 
 namespace {
 
-// A first tempo point read without a finite position goes to 0, where the map pins it anyway,
-// and keeps its tempo; the load report tells.
-void putDamagedFirstPointAtStart(MEvent& point)
+// What the load report tells of a tempo track read with damaged positions, once the read has
+// succeeded: a first point put at 0 (where the map pins it anyway, keeping its tempo), and
+// other points left out.
+void reportDamagedPoints(bool firstMoved, bool leftOut)
 {
-    point.setStart(0.0);
-    ULoadReport::instance().addLineOnce(
-        "tempostart",
-        UTranslator::translateText(u"The first tempo point had a damaged position and was put at the project start."));
+    if (firstMoved)
+        ULoadReport::instance().addLineOnce(
+            "tempostart",
+            UTranslator::translateText(u"The first tempo point had a damaged position and was put at the project start."));
+    if (leftOut)
+        reportEventsLeftOut();
 }
 
 } // namespace
@@ -116,6 +119,7 @@ bool MTempoTrackNode::restorePoints(const FAttributes& attributes)
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList("TempoEvent");
     const int32_t count = source.getListCount("TempoEvent");
+    bool firstMoved = false;
     for (int32_t i = 0; i < count; ++i) {
         IPtr<MEvent> point =
             IPtr<MEvent>::adopt(static_cast<MEvent*>(source.getNextObject("TempoEvent", "MTempoEvent")));
@@ -123,16 +127,16 @@ bool MTempoTrackNode::restorePoints(const FAttributes& attributes)
             return false;
         if (i > 0 || hasFinitePosition(*point))
             continue;
-        putDamagedFirstPointAtStart(*point);
+        point->setStart(0.0);
         // The node takes over the reference added here.
         point->addRef();
         if (!addEvent(point.get())) {
             point->release();
             return false;
         }
+        firstMoved = true;
     }
-    if (countEvents() < count)
-        reportEventsLeftOut();
+    reportDamagedPoints(firstMoved, countEvents() < count);
     return true;
 }
 
@@ -450,7 +454,8 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     std::vector<IPtr<MTempoEvent>> read;
     // A point without a finite position has no place on the map: as in the attribute form, the
     // first goes to 0 and any other is left out, and the map is counted anew.
-    bool damaged = false;
+    bool firstMoved = false;
+    bool leftOut = false;
     for (int32_t i = 0; i < count; ++i) {
         float secondsPerBeat = 0.0f;
         double seconds = 0.0;
@@ -463,12 +468,12 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
         point->setSecondsPerBeat(secondsPerBeat);
         point->setSeconds(seconds);
         if (!std::isfinite(position)) {
-            damaged = true;
             if (i > 0) {
-                reportEventsLeftOut();
+                leftOut = true;
                 continue;
             }
-            putDamagedFirstPointAtStart(*point);
+            point->setStart(0.0);
+            firstMoved = true;
         }
         read.push_back(point);
     }
@@ -497,8 +502,8 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     // seconds anew; so it does for seconds that are no finite number, which earlier writers
     // stored for ramps between far-apart tempos.
     const std::vector<MTempoEvent*> list = points();
-    bool trusted =
-        !damaged && !list.empty() && list.front()->getStart() == 0.0 && list.front()->getSeconds() == 0.0;
+    bool trusted = !firstMoved && !leftOut && !list.empty() && list.front()->getStart() == 0.0 &&
+                   list.front()->getSeconds() == 0.0;
     if (trusted) {
         std::vector<TTempoMap::Point> counted = mapPointsOf(list);
         TTempoMap::computeSeconds(counted);
@@ -508,7 +513,10 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     }
     node->setSecondsCacheValid(trusted);
     publishMap();
-    return archive.getResult() == 0;
+    if (archive.getResult() != 0)
+        return false;
+    reportDamagedPoints(firstMoved, leftOut);
+    return true;
 }
 
 bool MTempoTrackEvent::store(FAttributes& attributes) const

@@ -52,8 +52,8 @@ public:
     MTempoEvent* firstPoint() const;
     // The points as the object list "TempoEvent", and read back from it (appended); false
     // when an object of the list cannot be made. A tempo point whose position is not finite
-    // has no place on the map: it is left out, as the load report tells; the first is kept at
-    // 0 with its tempo, where the map pins it anyway, and the load report tells that too.
+    // has no place on the map: it is left out; the first is kept at 0 with its tempo, where
+    // the map pins it anyway. The load report tells of both, but only after a read that succeeds.
     void storePoints(FAttributes& attributes) const { storeEvents(attributes, "TempoEvent"); }
     bool restorePoints(const FAttributes& attributes);
 
@@ -148,10 +148,11 @@ public:
     // type (int16); fixed tempo (float) and mode (int16); the additional attributes. Reading
     // refuses a count below 1, a point with an unusable tempo or a damaged stream, and takes a
     // damaged fixed tempo as the default 120 BPM. A point whose position is not finite is left
-    // out, the first kept at 0, as restorePoints does (the load report tells), and the map is
-    // counted anew. Otherwise the stored seconds are kept when the first point is at 0 with 0
-    // seconds and each point's are those the points give (within a rounding), else (also when
-    // they are no finite number) counted anew with the first point pinned to 0.
+    // out, the first kept at 0, as restorePoints does (the load report tells once the read has
+    // succeeded), and the map is counted anew. Otherwise the stored seconds are kept when the
+    // first point is at 0 with 0 seconds and each point's are those the points give (within a
+    // rounding), else (also when they are no finite number) counted anew with the first point
+    // pinned to 0.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "TempoEvent" (every point, the first alone under store filter 0x10), "RehearsalTempo",

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace vorn {
 namespace {
@@ -428,38 +429,52 @@ TEST_F(LaneEditTest, ASecondPasteOverTheRangeInOneStepOverwritesWhatTheFirstLeft
     }
 }
 
-// Two pastes that insert time in one step end as the same two pastes each in its own step: the
-// second moves the points where the first left them, the first's own among them.
-TEST_F(LaneEditTest, ASecondInsertingPasteInOneStepMovesWhatTheFirstLeft)
+// A paste after one that inserts time, in one step, ends as the same two pastes each in its own
+// step: the second takes the points where the first left them, the first's own among them,
+// whether it inserts time too or overwrites.
+TEST_F(LaneEditTest, ASecondPasteInOneStepAfterAnInsertingOneFindsWhatTheFirstLeft)
 {
     const Methods& methods = Methods::instance();
     IPtr<MTransferTrack> copied =
         IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(lane), 1.0, 1.0, 0, 0, nullptr));
     ASSERT_TRUE(copied);
     const Points points = {{0.0, 0.5f}, {5.5, 0.3f}, {10.0, 0.5f}};
-    // The first paste at 5 s to 6 s; the second before it, inside what it inserted, and after it.
-    const double seconds[] = {2.0, 5.5, 8.0};
+    // The first paste at 5 s to 6 s, which moves 5.5 s to 6.5 s and 10 s to 11 s. An inserting
+    // second paste before it, inside what it inserted, and after it; an overwriting one over
+    // each moved point and not over where that point stood before.
+    const struct
+    {
+        double start;
+        int32_t flags;
+    } seconds[] = {{2.0, MEditMethods::kPasteInsertTime}, {5.5, MEditMethods::kPasteInsertTime},
+                   {8.0, MEditMethods::kPasteInsertTime}, {6.0, 0}, {10.5, 0}};
     int32_t parameter = 20;
-    for (const double second : seconds) {
-        SCOPED_TRACE(second);
+    for (const auto& second : seconds) {
+        SCOPED_TRACE(std::to_string(second.start) + " " + std::to_string(second.flags));
         MAutomationTrackEvent* target = addLane(track, parameter++, points);
         const MContext to = laneContext(target);
-        const MRangeTriple ranges[] = {MRangeTriple::fromSeconds(&to, 5.0, 6.0),
-                                       MRangeTriple::fromSeconds(&to, second, second + 1.0)};
-        for (const MRangeTriple& range : ranges) {
+        const struct
+        {
+            MRangeTriple range;
+            int32_t flags;
+        } pastes[] = {{MRangeTriple::fromSeconds(&to, 5.0, 6.0), MEditMethods::kPasteInsertTime},
+                      {MRangeTriple::fromSeconds(&to, second.start, second.start + 1.0), second.flags}};
+        for (const auto& paste : pastes) {
             MCommandPreparer preparer(project.root.get());
-            ASSERT_TRUE(methods.pasteRange(preparer, to, copied.get(), range, MEditMethods::kPasteInsertTime, 0, nullptr));
+            ASSERT_TRUE(methods.pasteRange(preparer, to, copied.get(), paste.range, paste.flags, 0, nullptr));
             ASSERT_TRUE(preparer.commit(u"Paste"));
         }
         const Points apart = pointsOf(target);
-        // Every point once: the lane's three, and the copy's two from each paste.
-        ASSERT_EQ(apart.size(), points.size() + 4);
+        // Two insertions keep every point once: the lane's three, and the copy's two from each.
+        if (second.flags == MEditMethods::kPasteInsertTime) {
+            ASSERT_EQ(apart.size(), points.size() + 4);
+        }
         ASSERT_TRUE(history()->undo());
         ASSERT_TRUE(history()->undo());
         ASSERT_EQ(pointsOf(target), points);
         MCommandPreparer preparer(project.root.get());
-        for (const MRangeTriple& range : ranges)
-            ASSERT_TRUE(methods.pasteRange(preparer, to, copied.get(), range, MEditMethods::kPasteInsertTime, 0, nullptr));
+        for (const auto& paste : pastes)
+            ASSERT_TRUE(methods.pasteRange(preparer, to, copied.get(), paste.range, paste.flags, 0, nullptr));
         commitAndCheckHistory(preparer);
         EXPECT_TRUE(hasPoints(target, apart));
     }

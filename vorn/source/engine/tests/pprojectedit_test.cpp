@@ -3,6 +3,7 @@
 #include "engine/pprojectedit.h"
 
 #include "automation/mautomationnode.h"
+#include "automation/mautomationtrack.h"
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
 #include "collect/cmcontainer.h"
@@ -188,6 +189,88 @@ TEST(PProjectEdit, TracksAreInsertedMovedAndRemovedInTheTrackList)
     ASSERT_EQ(bed.edit->removeEvent(tracks, unknownOf(bed.drums)), kEditOk);
     EXPECT_EQ(list->countEvents(), 2);
     ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Tracks"), kEditOk);
+    test::expectUndoAndRedo(bed.project.root.get(), before, test::storedProject(bed.project.root.get()));
+}
+
+// Drums with an automation node of two lanes, and an edit context of the node.
+struct LaneBed : EditBed
+{
+    LaneBed()
+    {
+        drums->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode(project.root.get(), {})).get());
+        lanes = drums->getAutomationNode();
+        volume = lanes->createTrackEvent(1);
+        pan = lanes->createTrackEvent(2);
+        lanesContext = IPtr<MContext>::adopt(new MContext(project.root.get(), lanes));
+    }
+
+    MAutomationNode* lanes;
+    MAutomationTrackEvent* volume;
+    MAutomationTrackEvent* pan;
+    IPtr<MContext> lanesContext;
+};
+
+TEST(PProjectEdit, AnAutomationNodeTakesOnlyLanesOfItsOwnTrack)
+{
+    LaneBed bed;
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    IPtr<MTrackEvent> audio = IPtr<MTrackEvent>::adopt(new MTrackEvent(IPtr<MListNode>::adopt(new MListNode).get(),
+                                                                       IPtr<MTrack>::adopt(new MTrack).get()));
+    // A lane that another device's automation plays.
+    IPtr<MAutomationTrack> otherDevice = IPtr<MAutomationTrack>::adopt(new MAutomationTrack(bed.project.root.get(), {}));
+    IPtr<MAutomationTrackEvent> otherLane =
+        IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent(otherDevice.get(), 3));
+    IPtr<MAutomationTrackEvent> ownLane = IPtr<MAutomationTrackEvent>::adopt(bed.lanes->makeTrackEvent(4));
+    FUnknown* lanes = unknownOf(bed.lanesContext.get());
+    FUnknown* tracks = unknownOf(bed.rootContext.get());
+    const struct
+    {
+        FUnknown* context;
+        MEvent* track;
+        tresult answer;
+        int32_t lanes;
+        int32_t tracks;
+    } cases[] = {
+        {lanes, audio.get(), kEditInvalidArgument, 2, 2},
+        {lanes, otherLane.get(), kEditInvalidArgument, 2, 2},
+        {tracks, ownLane.get(), kEditInvalidArgument, 2, 2},
+        {lanes, ownLane.get(), kEditOk, 3, 2},
+        {tracks, audio.get(), kEditOk, 3, 3},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const tresult answer = bed.edit->insertEvent(cases[i].context, unknownOf(cases[i].track));
+        EXPECT_EQ(answer, cases[i].answer) << "request " << i;
+        EXPECT_EQ(bed.lanes->countEvents(), cases[i].lanes) << "request " << i;
+        EXPECT_EQ(bed.project.root->getListNode()->countEvents(), cases[i].tracks) << "request " << i;
+    }
+    EXPECT_EQ(bed.lanes->eventAt(2), ownLane.get());
+}
+
+TEST(PProjectEdit, ALaneMovesWithinItsNodeButNotOutOfIt)
+{
+    LaneBed bed;
+    const std::string before = test::storedProject(bed.project.root.get());
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    FUnknown* lanes = unknownOf(bed.lanesContext.get());
+    FUnknown* tracks = unknownOf(bed.rootContext.get());
+    // Neither a move of tracks nor one of events takes a lane out of its node, or a track in.
+    const tresult refused[] = {
+        bed.edit->moveTrack(tracks, unknownOf(bed.pan), 0),
+        bed.edit->moveEvent(lanes, tracks, unknownOf(bed.pan)),
+        bed.edit->moveEvent(tracks, lanes, unknownOf(bed.project.track)),
+    };
+    for (size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(refused[i], kEditInvalidArgument) << "request " << i;
+    EXPECT_EQ(bed.pan->getParentNode(), static_cast<MDataNode*>(bed.lanes));
+    EXPECT_EQ(bed.project.root->getListNode()->countEvents(), 2);
+    EXPECT_EQ(bed.lanes->countEvents(), 2);
+    EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
+
+    ASSERT_EQ(bed.edit->moveTrack(lanes, unknownOf(bed.pan), 0), kEditOk);
+    ASSERT_EQ(bed.lanes->countEvents(), 2);
+    EXPECT_EQ(bed.lanes->eventAt(0), static_cast<MEvent*>(bed.pan));
+    EXPECT_EQ(bed.lanes->eventAt(1), static_cast<MEvent*>(bed.volume));
+    ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Lanes"), kEditOk);
     test::expectUndoAndRedo(bed.project.root.get(), before, test::storedProject(bed.project.root.get()));
 }
 

@@ -359,31 +359,58 @@ TEST(MTempoTrackEvent, ADamagedGlobalTrackRefusesTheProject)
     }
 }
 
+using TempoPoints = std::vector<std::pair<double, float>>;
+
+// A tempo track of the points (tick, BPM), jumps after the first.
+IPtr<MTempoTrackEvent> tempoTrackOf(const TempoPoints& points)
+{
+    IPtr<MTempoTrackEvent> track = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(points.front().second));
+    for (size_t i = 1; i < points.size(); ++i)
+        track->getTempoNode()->addEvent(new MTempoEvent(points[i].first, points[i].second, MTempoEvent::kJump));
+    return track;
+}
+
+TempoPoints pointsOf(MTempoTrackEvent* track)
+{
+    TempoPoints out;
+    for (const MTempoEvent* point : track->points())
+        out.emplace_back(point->getStart(), point->getTempo());
+    return out;
+}
+
+constexpr size_t kNotFoundOnce = std::numeric_limits<size_t>::max();
+
+// Where a point's position lies in a tempo track's binary record: a point's record holds its
+// seconds per beat (float), seconds, position (doubles) and curve type, and the point is found
+// by the bytes of its seconds per beat. kNotFoundOnce unless those bytes stand there once.
+size_t storedPositionAt(const std::vector<uint8_t>& record, float secondsPerBeat)
+{
+    uint8_t pattern[4];
+    std::memcpy(pattern, &secondsPerBeat, 4);
+    const auto found = std::search(record.begin(), record.end(), pattern, pattern + 4);
+    if (found == record.end() || std::search(found + 1, record.end(), pattern, pattern + 4) != record.end())
+        return kNotFoundOnce;
+    return size_t(found - record.begin()) + 12;
+}
+
 // A stored tempo point whose position is no finite number has no place on the map: it is left
 // out, the load tells so, and the project loads with the other points, in a map whose binary
 // form reads back. The first point stays, at 0 where the map pins it, with its tempo: also as the
 // only point of the track.
 TEST(MTempoTrackEvent, AStoredPointWithoutAFinitePositionIsLeftOut)
 {
-    using Points = std::vector<std::pair<double, float>>;
     struct Case
     {
         const char* what;
-        Points stored;
+        TempoPoints stored;
         const char* damaged;     // the stored position made no finite number
-        Points loaded;
+        TempoPoints loaded;
         const char* told;        // a word of the load's line
     };
     const Case cases[] = {
         {"a later point", {{0.0, 80.0f}, {960.0, 60.0f}, {1920.0, 90.0f}}, "960", {{0.0, 80.0f}, {1920.0, 90.0f}}, "left out"},
         {"the first point", {{0.0, 80.0f}, {1920.0, 90.0f}}, "0", {{0.0, 80.0f}, {1920.0, 90.0f}}, "first tempo point"},
         {"the only point", {{0.0, 80.0f}}, "0", {{0.0, 80.0f}}, "first tempo point"},
-    };
-    const auto pointsOf = [](MTempoTrackEvent* track) {
-        Points out;
-        for (const MTempoEvent* point : track->points())
-            out.emplace_back(point->getStart(), point->getTempo());
-        return out;
     };
     for (const Case& c : cases) {
         IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
@@ -426,17 +453,49 @@ TEST(MTempoTrackEvent, AStoredPointWithoutAFinitePositionIsLeftOut)
     }
 }
 
+// A tempo track refused as a whole tells nothing of a first point it would have put at the
+// start: here the first point's position is no finite number, and the next point is of a class
+// that is not known.
+TEST(MTempoTrackEvent, ARefusedTempoTrackReportsNoFirstPointPutAtTheStart)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    ASSERT_TRUE(tempo->setTempoAt(0.0, 80.0f, MTempoEvent::kJump));
+    tempo->getTempoNode()->addEvent(new MTempoEvent(960.0, 60.0f, MTempoEvent::kJump));
+    std::string document = written(root.get());
+    const std::string first = "name=\"PPQ\" value=\"0\"";
+    const std::string point = "class=\"MTempoEvent\"";
+    const size_t at = document.find(first);
+    const size_t second = document.find(point, document.find(point) + 1);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(document.find(first, at + 1), std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_LT(at, second);
+    document.replace(second, point.size(), "class=\"MNoTempoEvent\"");
+    document.replace(at, first.size(), "name=\"PPQ\" value=\"inf\"");
+    ULoadReport::instance().clear();
+    IPtr<MRoot> back;
+    {
+        ULoadCollecting collecting;
+        back = read(document);
+    }
+    EXPECT_FALSE(back);
+    const std::vector<String> told = ULoadReport::instance().getLines();
+    ULoadReport::instance().clear();
+    for (const String& line : told)
+        EXPECT_EQ(std::string(line.text8()).find("first tempo point"), std::string::npos) << line.text8();
+}
+
 // In the binary form too a point whose position is no finite number is left out, the first kept
 // at 0 with its tempo, the load tells so, and the map is counted from the points that stay.
 TEST(MTempoTrackEvent, AStoredBinaryPointWithoutAFinitePositionIsLeftOut)
 {
-    using Points = std::vector<std::pair<double, float>>;
     struct Case
     {
         const char* what;
-        Points stored;
+        TempoPoints stored;
         size_t damaged;          // the point whose stored position is made no finite number
-        Points loaded;
+        TempoPoints loaded;
         const char* told;        // a word of the load's line
     };
     // Tempos whose seconds per beat a float holds exactly and whose bytes the record holds once.
@@ -446,36 +505,18 @@ TEST(MTempoTrackEvent, AStoredBinaryPointWithoutAFinitePositionIsLeftOut)
         {"the first point", {{0.0, 80.0f}, {1920.0, 96.0f}}, 0, {{0.0, 80.0f}, {1920.0, 96.0f}}, "first tempo point"},
         {"the only point", {{0.0, 80.0f}}, 0, {{0.0, 80.0f}}, "first tempo point"},
     };
-    const auto pointsOf = [](MTempoTrackEvent* track) {
-        Points out;
-        for (const MTempoEvent* point : track->points())
-            out.emplace_back(point->getStart(), point->getTempo());
-        return out;
-    };
-    const auto trackOf = [](const Points& points) {
-        IPtr<MTempoTrackEvent> track = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent(points.front().second));
-        for (size_t i = 1; i < points.size(); ++i)
-            track->getTempoNode()->addEvent(new MTempoEvent(points[i].first, points[i].second, MTempoEvent::kJump));
-        return track;
-    };
     for (const Case& c : cases) {
-        IPtr<MTempoTrackEvent> source = trackOf(c.stored);
+        IPtr<MTempoTrackEvent> source = tempoTrackOf(c.stored);
         ASSERT_EQ(pointsOf(source.get()), c.stored) << c.what;
         // The stored seconds the points give, so that only the damage makes the map counted anew.
         source->updateSecondsCache();
         const std::vector<uint8_t> record = archived(static_cast<MTrackEvent*>(source.get()));
-        // A point's record: seconds per beat (float), seconds, position (doubles), curve type.
-        const float secondsPerBeat = source->points()[c.damaged]->getSecondsPerBeat();
-        uint8_t pattern[4];
-        std::memcpy(pattern, &secondsPerBeat, 4);
-        const auto found = std::search(record.begin(), record.end(), pattern, pattern + 4);
-        ASSERT_NE(found, record.end()) << c.what;
-        ASSERT_EQ(std::search(found + 1, record.end(), pattern, pattern + 4), record.end()) << c.what;
-        const size_t at = size_t(found - record.begin()) + 12;
+        const size_t at = storedPositionAt(record, source->points()[c.damaged]->getSecondsPerBeat());
+        ASSERT_NE(at, kNotFoundOnce) << c.what;
         double stored = 0.0;
         std::memcpy(&stored, record.data() + at, 8);
         ASSERT_EQ(stored, c.stored[c.damaged].first) << c.what;
-        const IPtr<MTempoTrackEvent> expected = trackOf(c.loaded);
+        const IPtr<MTempoTrackEvent> expected = tempoTrackOf(c.loaded);
         for (const double damage : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                                     std::numeric_limits<double>::quiet_NaN()}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(damage));
@@ -495,6 +536,51 @@ TEST(MTempoTrackEvent, AStoredBinaryPointWithoutAFinitePositionIsLeftOut)
             for (const double ticks : {480.0, 1440.0, 1920.0, 2400.0})
                 EXPECT_DOUBLE_EQ(back->ticksToSeconds(ticks), expected->ticksToSeconds(ticks)) << ticks;
         }
+    }
+}
+
+// A binary tempo track refused as a whole tells nothing of the points it would have left out or
+// moved to the start: the load keeps none of it.
+TEST(MTempoTrackEvent, ARefusedBinaryTempoTrackReportsNoDamagedPoint)
+{
+    IPtr<MTempoTrackEvent> source = tempoTrackOf({{0.0, 80.0f}, {960.0, 60.0f}, {1920.0, 96.0f}});
+    source->updateSecondsCache();
+    const std::vector<uint8_t> record = archived(static_cast<MTrackEvent*>(source.get()));
+    const std::vector<MTempoEvent*> points = source->points();
+    // After the damaged position the read fails: at a later point's unusable tempo, or at the
+    // end, at an attribute count beyond what the record holds (its last four bytes).
+    struct Case
+    {
+        size_t damaged;          // the point whose position is made no finite number
+        size_t unusable;         // the later point whose tempo is made unusable; 0 for none
+    };
+    const Case cases[] = {{1, 2}, {0, 1}, {1, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.damaged) + " " + std::to_string(c.unusable));
+        std::vector<uint8_t> damaged = record;
+        const size_t at = storedPositionAt(record, points[c.damaged]->getSecondsPerBeat());
+        ASSERT_NE(at, kNotFoundOnce);
+        const double endless = std::numeric_limits<double>::infinity();
+        std::memcpy(damaged.data() + at, &endless, 8);
+        if (c.unusable > 0) {
+            const size_t later = storedPositionAt(record, points[c.unusable]->getSecondsPerBeat());
+            ASSERT_NE(later, kNotFoundOnce);
+            const float none = 0.0f;
+            std::memcpy(damaged.data() + later - 12, &none, 4);
+        } else {
+            const int32_t beyond = std::numeric_limits<int32_t>::max();
+            std::memcpy(damaged.data() + damaged.size() - 4, &beyond, 4);
+        }
+        ULoadReport::instance().clear();
+        IPtr<MTempoTrackEvent> back;
+        {
+            ULoadCollecting collecting;
+            back = readBack<MTempoTrackEvent, MTrackEvent>(damaged, "MTempoTrackEvent");
+        }
+        const std::vector<String> told = ULoadReport::instance().getLines();
+        ULoadReport::instance().clear();
+        EXPECT_FALSE(back);
+        EXPECT_TRUE(told.empty()) << told.front().text8();
     }
 }
 

@@ -206,12 +206,12 @@ private:
 
 // Streams through the processor and makes one callback on the hardware's thread, which waits at
 // the processor's gate; false when the stream did not start or the callback did not arrive.
-bool startACallbackInside(ScriptedManager& setup, GatedBufferWriter& processor, std::thread& hardware)
+bool startACallbackInside(ScriptedManager& setup, GatedBufferWriter& processor, testing::GatedThreads& hardware)
 {
     setup.manager->setProcessor(&processor);
     if (setup.manager->start() != kResultOk)
         return false;
-    hardware = std::thread([&setup] { setup.api->callBack(); });
+    hardware.start([&setup] { setup.api->callBack(); });
     return processor.gate.waitEntered();
 }
 
@@ -226,10 +226,11 @@ TEST(VelkorDeviceManager, ABlockSizeChangeWaitsForTheCallbackInsideTheEngine)
     setup.manager->setProcessor(&processor);
     ASSERT_EQ(setup.manager->start(), kResultOk);
     ASSERT_EQ(setup.device->getBlockSize(), 256);
-    std::thread hardware([&] { setup.api->callBack(); });
-    ASSERT_TRUE(processor.gate.waitEntered());
     tresult answer = kResultFalse;
-    std::thread change([&] {
+    testing::GatedThreads threads([&processor] { processor.gate.open(); });
+    threads.start([&setup] { setup.api->callBack(); });
+    ASSERT_TRUE(processor.gate.waitEntered());
+    threads.start([&] {
         answer = setup.manager->setBlockSize(64);
         processor.changeReturned = true;
     });
@@ -237,9 +238,7 @@ TEST(VelkorDeviceManager, ABlockSizeChangeWaitsForTheCallbackInsideTheEngine)
     // after it waited for 200 ms.
     for (int i = 0; i < 100 && !processor.changeReturned.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    processor.gate.open();
-    change.join();
-    hardware.join();
+    threads.openAndJoin();
     EXPECT_FALSE(processor.changeHadReturned.load()) << "the buffers were replaced under the callback";
     EXPECT_EQ(answer, kResultOk);
     EXPECT_EQ(setup.device->getBlockSize(), 64);
@@ -336,13 +335,12 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         ASSERT_NE(channel, nullptr);
         channel->addRef();
         GatedBufferWriter processor(*setup.device);
-        std::thread hardware;
+        testing::GatedThreads hardware([&processor] { processor.gate.open(); });
         ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
         EXPECT_EQ(c.end(setup), kResultOk);
         EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
         EXPECT_FALSE(setup.api->playing.load());
-        processor.gate.open();
-        hardware.join();
+        hardware.openAndJoin();
         EXPECT_EQ(processor.calls.load(), 1);
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
         channel->addRef();
@@ -397,12 +395,11 @@ TEST(VelkorDeviceManager, AHeldDeviceIsFreedByTheNextOpenOrClose)
         IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
         channel->addRef();
         GatedBufferWriter processor(*setup.device);
-        std::thread hardware;
+        testing::GatedThreads hardware([&processor] { processor.gate.open(); });
         ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
         EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
         EXPECT_EQ(holder->load(), first) << "held with its stream";
-        processor.gate.open();
-        hardware.join();
+        hardware.openAndJoin();
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 
         expectTheNextOpenOrCloseFreesTheDevice(setup, *other, c.open, holder);
@@ -501,15 +498,15 @@ TEST(VelkorDeviceManager, TheStreamARemovedDeviceOwesIsClosedByTheNextOpenOrClos
         GatedBufferWriter processor(*setup.device);
         setup.manager->setProcessor(&processor);
         ASSERT_TRUE(setup.device->start());
-        std::thread hardware([&setup] { setup.api->callBack(); });
+        testing::GatedThreads hardware([&processor] { processor.gate.open(); });
+        hardware.start([&setup] { setup.api->callBack(); });
         ASSERT_TRUE(processor.gate.waitEntered());
         setup.api->abortStream();
         setup.api->present = false;
         EXPECT_EQ(setup.manager->start(), kResultFalse);
         EXPECT_EQ(setup.log.count("deviceWasRemoved"), 1);
         EXPECT_TRUE(setup.api->isStreamOpen()) << "closed under the callback";
-        processor.gate.open();
-        hardware.join();
+        hardware.openAndJoin();
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 
         expectTheNextOpenOrCloseFreesTheDevice(setup, *other, open, holder);
@@ -544,8 +541,10 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
         setup.manager->setProcessor(&processor);
         ASSERT_TRUE(setup.device->start());
         ASSERT_TRUE(second->start());
-        std::thread hardware[] = {std::thread([&setup] { setup.api->callBack(); }),
-                                  std::thread([secondApi] { secondApi->callBack(); })};
+        std::atomic<bool> returned{false};
+        testing::GatedThreads threads([&processor] { processor.open(); });
+        threads.start([&setup] { setup.api->callBack(); });
+        threads.start([secondApi] { secondApi->callBack(); });
         ASSERT_TRUE(waitFor([&] { return processor.countEntered() == 2; }));
         // Closed at once, so that their stops' waits run out together.
         std::thread closes[] = {std::thread([&setup] { setup.manager->closeDevice(setup.device); }),
@@ -554,8 +553,7 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
             close.join();
         ASSERT_EQ(setup.manager->getOpenDevice(0), other);
 
-        std::atomic<bool> returned{false};
-        std::thread control([&] {
+        threads.start([&] {
             if (open) {
                 std::string reason;
                 IVelkorDevice* opened =
@@ -569,10 +567,7 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
         for (int i = 0; i < 500 && !returned.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const bool returnedInside = returned.load();
-        processor.open();
-        control.join();
-        for (std::thread& thread : hardware)
-            thread.join();
+        threads.openAndJoin();
         EXPECT_TRUE(returnedInside) << "the call waited for the held devices";
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
         EXPECT_EQ(setup.manager->terminate(), kResultOk);

@@ -136,12 +136,13 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
         velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
         ASSERT_NE(device, nullptr) << error;
         ASSERT_TRUE(device->start());
-        std::thread hardware([&] { api->callBack(); });
-        ASSERT_TRUE(host.gate.waitEntered());
-        c.before(*api);
         std::atomic<bool> returned{false};
         bool answer = true;
-        std::thread control([&] {
+        testing::GatedThreads threads([&host] { host.gate.open(); });
+        threads.start([api] { api->callBack(); });
+        ASSERT_TRUE(host.gate.waitEntered());
+        c.before(*api);
+        threads.start([&] {
             answer = c.call(*device);
             returned = true;
         });
@@ -150,9 +151,7 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const bool returnedInside = returned.load();
         const int closes = api->closes.load();
-        host.gate.open();
-        control.join();
-        hardware.join();
+        threads.openAndJoin();
         EXPECT_TRUE(returnedInside) << "the call waited for the engine";
         EXPECT_FALSE(answer);
         EXPECT_EQ(closes, 0) << "no close under the callback";
@@ -180,23 +179,20 @@ TEST(VelkorRtDevice, StopsFromTwoThreadsTakeTurnsAndTheRunningCheckWaitsForNeith
     ASSERT_TRUE(device->start());
     api->stopKind = testing::ScriptedBackEnd::StopKind::kAfterCallbacks;
     api->mostInCalls = 0;
-    std::thread hardware([&] { api->callBack(); });
-    ASSERT_TRUE(host.gate.waitEntered());
     bool watchdogStopped = false;
-    std::thread watchdog([&] { watchdogStopped = device->stop(); });
-    const bool watchdogInside = testing::waitFor([&] { return api->stops.load() == 1; });
     std::atomic<int> running{-1};
-    std::thread check([&] { running = device->isRunning() ? 1 : 0; });
-    const bool checked = testing::waitFor([&] { return running.load() >= 0; });
     bool controlStopped = false;
-    std::thread control([&] { controlStopped = device->stop(); });
+    testing::GatedThreads threads([&host] { host.gate.open(); });
+    threads.start([api] { api->callBack(); });
+    ASSERT_TRUE(host.gate.waitEntered());
+    threads.start([&] { watchdogStopped = device->stop(); });
+    const bool watchdogInside = testing::waitFor([&] { return api->stops.load() == 1; });
+    threads.start([&] { running = device->isRunning() ? 1 : 0; });
+    const bool checked = testing::waitFor([&] { return running.load() >= 0; });
+    threads.start([&] { controlStopped = device->stop(); });
     // Time for the second stop to reach the back end, were it not to wait its turn.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    host.gate.open();
-    hardware.join();
-    watchdog.join();
-    check.join();
-    control.join();
+    threads.openAndJoin();
     EXPECT_TRUE(watchdogInside);
     EXPECT_TRUE(checked) << "the check waited for the stop";
     EXPECT_EQ(running.load(), 1);

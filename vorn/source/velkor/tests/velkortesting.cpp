@@ -12,6 +12,14 @@
 
 namespace vorn::testing {
 
+void GatedThreads::openAndJoin()
+{
+    openGate_();
+    for (std::thread& thread : threads_)
+        if (thread.joinable())
+            thread.join();
+}
+
 VelkorComponent::VelkorComponent()
 {
     FNPath path(String().assignUtf8(VORN_VELKOR_MODULE_PATH), kFile);

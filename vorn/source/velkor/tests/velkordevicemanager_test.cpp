@@ -42,11 +42,13 @@ struct ScriptedManager
             manager->addOpenDevice(device);
         manager->setMessageReceiver(&log);
     }
+    // Ends the manager as the front end does: terminate, then the last release.
     ~ScriptedManager()
     {
         if (api)
             api->stopKind = Kind::kStops;
         manager->setMessageReceiver(nullptr);
+        manager->terminate();
         manager->release();
     }
     // Streams, and from now on the stream neither stops nor closes; false when it did not start.
@@ -349,6 +351,36 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         setup.api = nullptr;
         EXPECT_EQ(channel->release(), 0u) << "the device was freed at the end";
     }
+}
+
+// A device closed while a callback stays inside the engine past the stop's wait is held; the
+// manager ends right after, and the callback leaves within a second: the end's stop of the held
+// device waits for it and frees the device. Were it only tried, the device would stay held, and
+// at quit the module, unloaded once the end returned, would be gone under the callback.
+TEST(VelkorDeviceManager, TheEndFreesAHeldDeviceWhoseCallbackLeavesSoon)
+{
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    // As a back end's close joins its callback thread: the hardware's thread ends its callback
+    // before the device is freed.
+    setup.api->closeJoinsCallbacks = true;
+    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    ASSERT_NE(channel, nullptr);
+    channel->addRef();
+    GatedBufferWriter processor(*setup.device);
+    testing::GatedThreads threads([&processor] { processor.gate.open(); });
+    ASSERT_TRUE(startACallbackInside(setup, processor, threads));
+    EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
+    ASSERT_EQ(processor.calls.load(), 0) << "the callback is inside";
+    threads.start([&processor] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        processor.gate.open();
+    });
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    setup.api = nullptr;
+    threads.openAndJoin();
+    EXPECT_EQ(processor.calls.load(), 1);
+    EXPECT_EQ(channel->release(), 0u) << "the end freed the held device";
 }
 
 // The hardware device that only one stream may hold, and that the holder says holds it, is

@@ -512,6 +512,22 @@ TEST(VelkorDeviceManager, AHeldDeviceWhoseStreamRunsOnNoLongerRunsTheEngine)
     }
 }
 
+// Streams the device itself through the processor, makes one callback on the hardware's thread,
+// which waits at the processor's gate, and unplugs the device: the manager's restart finds it
+// gone and removes it, the stream's close owed. False when a step did not go so.
+bool removeWithACallbackInside(ScriptedManager& setup, GatedBufferWriter& processor, testing::GatedThreads& hardware)
+{
+    setup.manager->setProcessor(&processor);
+    if (!setup.device->start())
+        return false;
+    hardware.start([&setup] { setup.api->callBack(); });
+    if (!processor.gate.waitEntered())
+        return false;
+    setup.api->abortStream();
+    setup.api->present = false;
+    return setup.manager->start() == kResultFalse && setup.device->isRemoved();
+}
+
 // A restart finds the device unplugged while a callback is still inside the engine: the device
 // is removed with its stream open, which keeps a device only one stream may hold. Once the
 // callback has left, the next open, or the next close of another device, closes that stream:
@@ -528,14 +544,8 @@ TEST(VelkorDeviceManager, TheStreamARemovedDeviceOwesIsClosedByTheNextOpenOrClos
         velkormodule::Device* other = new velkormodule::NullDevice(*setup.manager);
         setup.manager->addOpenDevice(other);
         GatedBufferWriter processor(*setup.device);
-        setup.manager->setProcessor(&processor);
-        ASSERT_TRUE(setup.device->start());
         testing::GatedThreads hardware([&processor] { processor.gate.open(); });
-        hardware.start([&setup] { setup.api->callBack(); });
-        ASSERT_TRUE(processor.gate.waitEntered());
-        setup.api->abortStream();
-        setup.api->present = false;
-        EXPECT_EQ(setup.manager->start(), kResultFalse);
+        ASSERT_TRUE(removeWithACallbackInside(setup, processor, hardware));
         EXPECT_EQ(setup.log.count("deviceWasRemoved"), 1);
         EXPECT_TRUE(setup.api->isStreamOpen()) << "closed under the callback";
         hardware.openAndJoin();
@@ -545,6 +555,33 @@ TEST(VelkorDeviceManager, TheStreamARemovedDeviceOwesIsClosedByTheNextOpenOrClos
         EXPECT_FALSE(setup.api->isStreamOpen());
         EXPECT_TRUE(setup.device->isRemoved());
     }
+}
+
+// A device is removed while a callback stays inside the engine: an open of another device on
+// another thread only tries the close the removed device owes, and returns while the callback is
+// still inside, where a stop would wait for it for 5 s.
+TEST(VelkorDeviceManager, AnOpenDoesNotWaitForTheCallbackInsideARemovedDevice)
+{
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    GatedBufferWriter processor(*setup.device);
+    testing::GatedThreads threads([&processor] { processor.gate.open(); });
+    ASSERT_TRUE(removeWithACallbackInside(setup, processor, threads));
+    IVelkorDevice* opened = nullptr;
+    std::string reason;
+    const bool returnedInside = threads.returnsWithin(
+        [&] {
+            opened = setup.manager->openDevice("Scripted",
+                                               testing::BackEndAccess::over(new testing::ScriptedBackEnd(false)), reason);
+        },
+        std::chrono::milliseconds(3000));
+    const bool stillInside = processor.calls.load() == 0;
+    threads.openAndJoin();
+    EXPECT_TRUE(returnedInside) << "the open waited for the removed device's callback";
+    EXPECT_TRUE(stillInside);
+    EXPECT_NE(opened, nullptr) << reason;
+    EXPECT_EQ(setup.manager->getOpenDevice(0), opened);
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 }
 
 // Two devices are held, a callback inside the engine in each: the next open, or close of
@@ -573,7 +610,6 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
         setup.manager->setProcessor(&processor);
         ASSERT_TRUE(setup.device->start());
         ASSERT_TRUE(second->start());
-        std::atomic<bool> returned{false};
         testing::GatedThreads threads([&processor] { processor.open(); });
         threads.start([&setup] { setup.api->callBack(); });
         threads.start([secondApi] { secondApi->callBack(); });
@@ -585,20 +621,18 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
             close.join();
         ASSERT_EQ(setup.manager->getOpenDevice(0), other);
 
-        threads.start([&] {
-            if (open) {
-                std::string reason;
-                IVelkorDevice* opened =
-                    setup.manager->openDevice("Scripted", testing::BackEndAccess::over(new testing::ScriptedBackEnd(false)), reason);
-                EXPECT_NE(opened, nullptr) << reason;
-            } else {
-                EXPECT_EQ(setup.manager->closeDevice(other), kResultOk);
-            }
-            returned = true;
-        });
-        for (int i = 0; i < 500 && !returned.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const bool returnedInside = returned.load();
+        const bool returnedInside = threads.returnsWithin(
+            [&] {
+                if (open) {
+                    std::string reason;
+                    IVelkorDevice* opened = setup.manager->openDevice(
+                        "Scripted", testing::BackEndAccess::over(new testing::ScriptedBackEnd(false)), reason);
+                    EXPECT_NE(opened, nullptr) << reason;
+                } else {
+                    EXPECT_EQ(setup.manager->closeDevice(other), kResultOk);
+                }
+            },
+            std::chrono::milliseconds(5000));
         threads.openAndJoin();
         EXPECT_TRUE(returnedInside) << "the call waited for the held devices";
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);

@@ -136,20 +136,14 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
         velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
         ASSERT_NE(device, nullptr) << error;
         ASSERT_TRUE(device->start());
-        std::atomic<bool> returned{false};
         bool answer = true;
         testing::GatedThreads threads([&host] { host.gate.open(); });
         threads.start([api] { api->callBack(); });
         ASSERT_TRUE(host.gate.waitEntered());
         c.before(*api);
-        threads.start([&] {
-            answer = c.call(*device);
-            returned = true;
-        });
         // The stop's wait is 5 s; the callback stays inside for 9 s unless the call returned.
-        for (int i = 0; i < 900 && !returned.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const bool returnedInside = returned.load();
+        const bool returnedInside =
+            threads.returnsWithin([&] { answer = c.call(*device); }, std::chrono::milliseconds(9000));
         const int closes = api->closes.load();
         threads.openAndJoin();
         EXPECT_TRUE(returnedInside) << "the call waited for the engine";
@@ -200,6 +194,41 @@ TEST(VelkorRtDevice, StopsFromTwoThreadsTakeTurnsAndTheRunningCheckWaitsForNeith
     EXPECT_TRUE(watchdogStopped);
     EXPECT_TRUE(controlStopped);
     EXPECT_FALSE(device->isRunning());
+    EXPECT_FALSE(api->playing.load());
+    device->release();
+}
+
+// Another thread's stop waits in the back end's stop for the hardware's callback thread, which has
+// not yet entered the device: a try to stop meanwhile answers false at once instead of waiting its
+// turn, and asks nothing of the back end. Once that stop ended, a try succeeds.
+TEST(VelkorRtDevice, ATryToStopWhileAnotherCallIsUnderWayAnswersFalse)
+{
+    SilentHost host;
+    std::string error;
+    auto* api = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
+    ASSERT_NE(device, nullptr) << error;
+    ASSERT_TRUE(device->start());
+    api->stopKind = testing::ScriptedBackEnd::StopKind::kAfterCallbacks;
+    // The hardware's thread inside the back end's callback, before the device's.
+    ++api->inCallback;
+    std::atomic<bool> left{false};
+    bool stopped = false;
+    std::atomic<int> tried{-1};
+    testing::GatedThreads threads([&] {
+        if (!left.exchange(true))
+            --api->inCallback;
+    });
+    threads.start([&] { stopped = device->stop(); });
+    ASSERT_TRUE(testing::waitFor([&] { return api->stops.load() == 1; }));
+    const bool answered = threads.returnsWithin([&] { tried = device->tryStop() ? 1 : 0; }, std::chrono::seconds(3));
+    const int stops = api->stops.load();
+    threads.openAndJoin();
+    EXPECT_TRUE(answered) << "the try waited for the other stop";
+    EXPECT_EQ(tried.load(), 0);
+    EXPECT_EQ(stops, 1) << "the try reached the back end";
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(device->tryStop());
     EXPECT_FALSE(api->playing.load());
     device->release();
 }

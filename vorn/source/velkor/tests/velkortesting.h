@@ -157,6 +157,9 @@ public:
     GatedThreads& operator=(const GatedThreads&) = delete;
 
     void start(std::function<void()> body) { threads_.emplace_back(std::move(body)); }
+    // Makes the call on a thread started here and waits until it returned, at most the limit;
+    // whether it returned.
+    bool returnsWithin(std::function<void()> call, std::chrono::milliseconds limit);
     // Opens the gate and returns once every thread started has ended.
     void openAndJoin();
 

@@ -159,6 +159,21 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
     }
 }
 
+// A device over the back end given that streams, and whose back end's stop waits until no
+// callback runs, as a back end waits for its callback thread; null when it did not open or start.
+velkormodule::RtDevice* startWithStopsAfterCallbacks(velkormodule::DeviceHost& host, testing::ScriptedBackEnd* api)
+{
+    std::string error;
+    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
+    EXPECT_NE(device, nullptr) << error;
+    if (device && !device->start()) {
+        device->release();
+        return nullptr;
+    }
+    api->stopKind = testing::ScriptedBackEnd::StopKind::kAfterCallbacks;
+    return device;
+}
+
 // The watchdog's stop waits in the back end's stop for a callback inside the engine while a
 // control thread asks whether the stream runs and stops it as well: the answer comes at once and
 // says that it runs (the first stop has not answered); the second stop waits its turn instead of
@@ -166,12 +181,9 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
 TEST(VelkorRtDevice, StopsFromTwoThreadsTakeTurnsAndTheRunningCheckWaitsForNeither)
 {
     GatedHost host;
-    std::string error;
     auto* api = new testing::ScriptedBackEnd(false);
-    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
-    ASSERT_NE(device, nullptr) << error;
-    ASSERT_TRUE(device->start());
-    api->stopKind = testing::ScriptedBackEnd::StopKind::kAfterCallbacks;
+    velkormodule::RtDevice* device = startWithStopsAfterCallbacks(host, api);
+    ASSERT_NE(device, nullptr);
     api->mostInCalls = 0;
     bool watchdogStopped = false;
     std::atomic<int> running{-1};
@@ -204,12 +216,9 @@ TEST(VelkorRtDevice, StopsFromTwoThreadsTakeTurnsAndTheRunningCheckWaitsForNeith
 TEST(VelkorRtDevice, ATryToStopWhileAnotherCallIsUnderWayAnswersFalse)
 {
     SilentHost host;
-    std::string error;
     auto* api = new testing::ScriptedBackEnd(false);
-    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
-    ASSERT_NE(device, nullptr) << error;
-    ASSERT_TRUE(device->start());
-    api->stopKind = testing::ScriptedBackEnd::StopKind::kAfterCallbacks;
+    velkormodule::RtDevice* device = startWithStopsAfterCallbacks(host, api);
+    ASSERT_NE(device, nullptr);
     // The hardware's thread inside the back end's callback, before the device's.
     ++api->inCallback;
     std::atomic<bool> left{false};

@@ -256,7 +256,6 @@ protected:
     ~RtDevice() override;
 
 private:
-
     RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio);
     static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
     // What start and the stops do, under the control lock; stopWithin waits at most the limit

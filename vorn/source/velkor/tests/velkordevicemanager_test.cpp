@@ -42,11 +42,13 @@ struct ScriptedManager
             manager->addOpenDevice(device);
         manager->setMessageReceiver(&log);
     }
+    // Ends the manager as the front end does: terminate, then the last release.
     ~ScriptedManager()
     {
         if (api)
             api->stopKind = Kind::kStops;
         manager->setMessageReceiver(nullptr);
+        manager->terminate();
         manager->release();
     }
     // Streams, and from now on the stream neither stops nor closes; false when it did not start.
@@ -206,12 +208,12 @@ private:
 
 // Streams through the processor and makes one callback on the hardware's thread, which waits at
 // the processor's gate; false when the stream did not start or the callback did not arrive.
-bool startACallbackInside(ScriptedManager& setup, GatedBufferWriter& processor, std::thread& hardware)
+bool startACallbackInside(ScriptedManager& setup, GatedBufferWriter& processor, testing::GatedThreads& hardware)
 {
     setup.manager->setProcessor(&processor);
     if (setup.manager->start() != kResultOk)
         return false;
-    hardware = std::thread([&setup] { setup.api->callBack(); });
+    hardware.start([&setup] { setup.api->callBack(); });
     return processor.gate.waitEntered();
 }
 
@@ -226,10 +228,11 @@ TEST(VelkorDeviceManager, ABlockSizeChangeWaitsForTheCallbackInsideTheEngine)
     setup.manager->setProcessor(&processor);
     ASSERT_EQ(setup.manager->start(), kResultOk);
     ASSERT_EQ(setup.device->getBlockSize(), 256);
-    std::thread hardware([&] { setup.api->callBack(); });
-    ASSERT_TRUE(processor.gate.waitEntered());
     tresult answer = kResultFalse;
-    std::thread change([&] {
+    testing::GatedThreads threads([&processor] { processor.gate.open(); });
+    threads.start([&setup] { setup.api->callBack(); });
+    ASSERT_TRUE(processor.gate.waitEntered());
+    threads.start([&] {
         answer = setup.manager->setBlockSize(64);
         processor.changeReturned = true;
     });
@@ -237,9 +240,7 @@ TEST(VelkorDeviceManager, ABlockSizeChangeWaitsForTheCallbackInsideTheEngine)
     // after it waited for 200 ms.
     for (int i = 0; i < 100 && !processor.changeReturned.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    processor.gate.open();
-    change.join();
-    hardware.join();
+    threads.openAndJoin();
     EXPECT_FALSE(processor.changeHadReturned.load()) << "the buffers were replaced under the callback";
     EXPECT_EQ(answer, kResultOk);
     EXPECT_EQ(setup.device->getBlockSize(), 64);
@@ -336,13 +337,12 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         ASSERT_NE(channel, nullptr);
         channel->addRef();
         GatedBufferWriter processor(*setup.device);
-        std::thread hardware;
+        testing::GatedThreads hardware([&processor] { processor.gate.open(); });
         ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
         EXPECT_EQ(c.end(setup), kResultOk);
         EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
         EXPECT_FALSE(setup.api->playing.load());
-        processor.gate.open();
-        hardware.join();
+        hardware.openAndJoin();
         EXPECT_EQ(processor.calls.load(), 1);
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
         channel->addRef();
@@ -351,6 +351,36 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         setup.api = nullptr;
         EXPECT_EQ(channel->release(), 0u) << "the device was freed at the end";
     }
+}
+
+// A device closed while a callback stays inside the engine past the stop's wait is held; the
+// manager ends right after, and the callback leaves within a second: the end's stop of the held
+// device waits for it and frees the device. Were it only tried, the device would stay held, and
+// at quit the module, unloaded once the end returned, would be gone under the callback.
+TEST(VelkorDeviceManager, TheEndFreesAHeldDeviceWhoseCallbackLeavesSoon)
+{
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    // As a back end's close joins its callback thread: the hardware's thread ends its callback
+    // before the device is freed.
+    setup.api->closeJoinsCallbacks = true;
+    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    ASSERT_NE(channel, nullptr);
+    channel->addRef();
+    GatedBufferWriter processor(*setup.device);
+    testing::GatedThreads threads([&processor] { processor.gate.open(); });
+    ASSERT_TRUE(startACallbackInside(setup, processor, threads));
+    EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
+    ASSERT_EQ(processor.calls.load(), 0) << "the callback is inside";
+    threads.start([&processor] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        processor.gate.open();
+    });
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    setup.api = nullptr;
+    threads.openAndJoin();
+    EXPECT_EQ(processor.calls.load(), 1);
+    EXPECT_EQ(channel->release(), 0u) << "the end freed the held device";
 }
 
 // The hardware device that only one stream may hold, and that the holder says holds it, is
@@ -397,12 +427,11 @@ TEST(VelkorDeviceManager, AHeldDeviceIsFreedByTheNextOpenOrClose)
         IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
         channel->addRef();
         GatedBufferWriter processor(*setup.device);
-        std::thread hardware;
+        testing::GatedThreads hardware([&processor] { processor.gate.open(); });
         ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
         EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
         EXPECT_EQ(holder->load(), first) << "held with its stream";
-        processor.gate.open();
-        hardware.join();
+        hardware.openAndJoin();
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 
         expectTheNextOpenOrCloseFreesTheDevice(setup, *other, c.open, holder);
@@ -483,6 +512,22 @@ TEST(VelkorDeviceManager, AHeldDeviceWhoseStreamRunsOnNoLongerRunsTheEngine)
     }
 }
 
+// Streams the device itself through the processor, makes one callback on the hardware's thread,
+// which waits at the processor's gate, and unplugs the device: the manager's restart finds it
+// gone and removes it, the stream's close owed. False when a step did not go so.
+bool removeWithACallbackInside(ScriptedManager& setup, GatedBufferWriter& processor, testing::GatedThreads& hardware)
+{
+    setup.manager->setProcessor(&processor);
+    if (!setup.device->start())
+        return false;
+    hardware.start([&setup] { setup.api->callBack(); });
+    if (!processor.gate.waitEntered())
+        return false;
+    setup.api->abortStream();
+    setup.api->present = false;
+    return setup.manager->start() == kResultFalse && setup.device->isRemoved();
+}
+
 // A restart finds the device unplugged while a callback is still inside the engine: the device
 // is removed with its stream open, which keeps a device only one stream may hold. Once the
 // callback has left, the next open, or the next close of another device, closes that stream:
@@ -499,23 +544,44 @@ TEST(VelkorDeviceManager, TheStreamARemovedDeviceOwesIsClosedByTheNextOpenOrClos
         velkormodule::Device* other = new velkormodule::NullDevice(*setup.manager);
         setup.manager->addOpenDevice(other);
         GatedBufferWriter processor(*setup.device);
-        setup.manager->setProcessor(&processor);
-        ASSERT_TRUE(setup.device->start());
-        std::thread hardware([&setup] { setup.api->callBack(); });
-        ASSERT_TRUE(processor.gate.waitEntered());
-        setup.api->abortStream();
-        setup.api->present = false;
-        EXPECT_EQ(setup.manager->start(), kResultFalse);
+        testing::GatedThreads hardware([&processor] { processor.gate.open(); });
+        ASSERT_TRUE(removeWithACallbackInside(setup, processor, hardware));
         EXPECT_EQ(setup.log.count("deviceWasRemoved"), 1);
         EXPECT_TRUE(setup.api->isStreamOpen()) << "closed under the callback";
-        processor.gate.open();
-        hardware.join();
+        hardware.openAndJoin();
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 
         expectTheNextOpenOrCloseFreesTheDevice(setup, *other, open, holder);
         EXPECT_FALSE(setup.api->isStreamOpen());
         EXPECT_TRUE(setup.device->isRemoved());
     }
+}
+
+// A device is removed while a callback stays inside the engine: an open of another device on
+// another thread only tries the close the removed device owes, and returns while the callback is
+// still inside, where a stop would wait for it for 5 s.
+TEST(VelkorDeviceManager, AnOpenDoesNotWaitForTheCallbackInsideARemovedDevice)
+{
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    GatedBufferWriter processor(*setup.device);
+    testing::GatedThreads threads([&processor] { processor.gate.open(); });
+    ASSERT_TRUE(removeWithACallbackInside(setup, processor, threads));
+    IVelkorDevice* opened = nullptr;
+    std::string reason;
+    const bool returnedInside = threads.returnsWithin(
+        [&] {
+            opened = setup.manager->openDevice("Scripted",
+                                               testing::BackEndAccess::over(new testing::ScriptedBackEnd(false)), reason);
+        },
+        std::chrono::milliseconds(3000));
+    const bool stillInside = processor.calls.load() == 0;
+    threads.openAndJoin();
+    EXPECT_TRUE(returnedInside) << "the open waited for the removed device's callback";
+    EXPECT_TRUE(stillInside);
+    EXPECT_NE(opened, nullptr) << reason;
+    EXPECT_EQ(setup.manager->getOpenDevice(0), opened);
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 }
 
 // Two devices are held, a callback inside the engine in each: the next open, or close of
@@ -544,8 +610,9 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
         setup.manager->setProcessor(&processor);
         ASSERT_TRUE(setup.device->start());
         ASSERT_TRUE(second->start());
-        std::thread hardware[] = {std::thread([&setup] { setup.api->callBack(); }),
-                                  std::thread([secondApi] { secondApi->callBack(); })};
+        testing::GatedThreads threads([&processor] { processor.open(); });
+        threads.start([&setup] { setup.api->callBack(); });
+        threads.start([secondApi] { secondApi->callBack(); });
         ASSERT_TRUE(waitFor([&] { return processor.countEntered() == 2; }));
         // Closed at once, so that their stops' waits run out together.
         std::thread closes[] = {std::thread([&setup] { setup.manager->closeDevice(setup.device); }),
@@ -554,25 +621,19 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
             close.join();
         ASSERT_EQ(setup.manager->getOpenDevice(0), other);
 
-        std::atomic<bool> returned{false};
-        std::thread control([&] {
-            if (open) {
-                std::string reason;
-                IVelkorDevice* opened =
-                    setup.manager->openDevice("Scripted", testing::BackEndAccess::over(new testing::ScriptedBackEnd(false)), reason);
-                EXPECT_NE(opened, nullptr) << reason;
-            } else {
-                EXPECT_EQ(setup.manager->closeDevice(other), kResultOk);
-            }
-            returned = true;
-        });
-        for (int i = 0; i < 500 && !returned.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const bool returnedInside = returned.load();
-        processor.open();
-        control.join();
-        for (std::thread& thread : hardware)
-            thread.join();
+        const bool returnedInside = threads.returnsWithin(
+            [&] {
+                if (open) {
+                    std::string reason;
+                    IVelkorDevice* opened = setup.manager->openDevice(
+                        "Scripted", testing::BackEndAccess::over(new testing::ScriptedBackEnd(false)), reason);
+                    EXPECT_NE(opened, nullptr) << reason;
+                } else {
+                    EXPECT_EQ(setup.manager->closeDevice(other), kResultOk);
+                }
+            },
+            std::chrono::milliseconds(5000));
+        threads.openAndJoin();
         EXPECT_TRUE(returnedInside) << "the call waited for the held devices";
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
         EXPECT_EQ(setup.manager->terminate(), kResultOk);

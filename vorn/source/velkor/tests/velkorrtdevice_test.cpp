@@ -136,23 +136,16 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
         velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
         ASSERT_NE(device, nullptr) << error;
         ASSERT_TRUE(device->start());
-        std::thread hardware([&] { api->callBack(); });
+        bool answer = true;
+        testing::GatedThreads threads([&host] { host.gate.open(); });
+        threads.start([api] { api->callBack(); });
         ASSERT_TRUE(host.gate.waitEntered());
         c.before(*api);
-        std::atomic<bool> returned{false};
-        bool answer = true;
-        std::thread control([&] {
-            answer = c.call(*device);
-            returned = true;
-        });
         // The stop's wait is 5 s; the callback stays inside for 9 s unless the call returned.
-        for (int i = 0; i < 900 && !returned.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const bool returnedInside = returned.load();
+        const bool returnedInside =
+            threads.returnsWithin([&] { answer = c.call(*device); }, std::chrono::milliseconds(9000));
         const int closes = api->closes.load();
-        host.gate.open();
-        control.join();
-        hardware.join();
+        threads.openAndJoin();
         EXPECT_TRUE(returnedInside) << "the call waited for the engine";
         EXPECT_FALSE(answer);
         EXPECT_EQ(closes, 0) << "no close under the callback";
@@ -166,6 +159,21 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
     }
 }
 
+// A device over the back end given that streams, and whose back end's stop waits until no
+// callback runs, as a back end waits for its callback thread; null when it did not open or start.
+velkormodule::RtDevice* startWithStopsAfterCallbacks(velkormodule::DeviceHost& host, testing::ScriptedBackEnd* api)
+{
+    std::string error;
+    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
+    EXPECT_NE(device, nullptr) << error;
+    if (device && !device->start()) {
+        device->release();
+        return nullptr;
+    }
+    api->stopKind = testing::ScriptedBackEnd::StopKind::kAfterCallbacks;
+    return device;
+}
+
 // The watchdog's stop waits in the back end's stop for a callback inside the engine while a
 // control thread asks whether the stream runs and stops it as well: the answer comes at once and
 // says that it runs (the first stop has not answered); the second stop waits its turn instead of
@@ -173,30 +181,24 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
 TEST(VelkorRtDevice, StopsFromTwoThreadsTakeTurnsAndTheRunningCheckWaitsForNeither)
 {
     GatedHost host;
-    std::string error;
     auto* api = new testing::ScriptedBackEnd(false);
-    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
-    ASSERT_NE(device, nullptr) << error;
-    ASSERT_TRUE(device->start());
-    api->stopKind = testing::ScriptedBackEnd::StopKind::kAfterCallbacks;
+    velkormodule::RtDevice* device = startWithStopsAfterCallbacks(host, api);
+    ASSERT_NE(device, nullptr);
     api->mostInCalls = 0;
-    std::thread hardware([&] { api->callBack(); });
-    ASSERT_TRUE(host.gate.waitEntered());
     bool watchdogStopped = false;
-    std::thread watchdog([&] { watchdogStopped = device->stop(); });
-    const bool watchdogInside = testing::waitFor([&] { return api->stops.load() == 1; });
     std::atomic<int> running{-1};
-    std::thread check([&] { running = device->isRunning() ? 1 : 0; });
-    const bool checked = testing::waitFor([&] { return running.load() >= 0; });
     bool controlStopped = false;
-    std::thread control([&] { controlStopped = device->stop(); });
+    testing::GatedThreads threads([&host] { host.gate.open(); });
+    threads.start([api] { api->callBack(); });
+    ASSERT_TRUE(host.gate.waitEntered());
+    threads.start([&] { watchdogStopped = device->stop(); });
+    const bool watchdogInside = testing::waitFor([&] { return api->stops.load() == 1; });
+    threads.start([&] { running = device->isRunning() ? 1 : 0; });
+    const bool checked = testing::waitFor([&] { return running.load() >= 0; });
+    threads.start([&] { controlStopped = device->stop(); });
     // Time for the second stop to reach the back end, were it not to wait its turn.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    host.gate.open();
-    hardware.join();
-    watchdog.join();
-    check.join();
-    control.join();
+    threads.openAndJoin();
     EXPECT_TRUE(watchdogInside);
     EXPECT_TRUE(checked) << "the check waited for the stop";
     EXPECT_EQ(running.load(), 1);
@@ -204,6 +206,38 @@ TEST(VelkorRtDevice, StopsFromTwoThreadsTakeTurnsAndTheRunningCheckWaitsForNeith
     EXPECT_TRUE(watchdogStopped);
     EXPECT_TRUE(controlStopped);
     EXPECT_FALSE(device->isRunning());
+    EXPECT_FALSE(api->playing.load());
+    device->release();
+}
+
+// Another thread's stop waits in the back end's stop for the hardware's callback thread, which has
+// not yet entered the device: a try to stop meanwhile answers false at once instead of waiting its
+// turn, and asks nothing of the back end. Once that stop ended, a try succeeds.
+TEST(VelkorRtDevice, ATryToStopWhileAnotherCallIsUnderWayAnswersFalse)
+{
+    SilentHost host;
+    auto* api = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* device = startWithStopsAfterCallbacks(host, api);
+    ASSERT_NE(device, nullptr);
+    // The hardware's thread inside the back end's callback, before the device's.
+    ++api->inCallback;
+    std::atomic<bool> left{false};
+    bool stopped = false;
+    std::atomic<int> tried{-1};
+    testing::GatedThreads threads([&] {
+        if (!left.exchange(true))
+            --api->inCallback;
+    });
+    threads.start([&] { stopped = device->stop(); });
+    ASSERT_TRUE(testing::waitFor([&] { return api->stops.load() == 1; }));
+    const bool answered = threads.returnsWithin([&] { tried = device->tryStop() ? 1 : 0; }, std::chrono::seconds(3));
+    const int stops = api->stops.load();
+    threads.openAndJoin();
+    EXPECT_TRUE(answered) << "the try waited for the other stop";
+    EXPECT_EQ(tried.load(), 0);
+    EXPECT_EQ(stops, 1) << "the try reached the back end";
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(device->tryStop());
     EXPECT_FALSE(api->playing.load());
     device->release();
 }

@@ -8,9 +8,32 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace vorn::testing {
+
+void GatedThreads::openAndJoin()
+{
+    openGate_();
+    for (std::thread& thread : threads_)
+        if (thread.joinable())
+            thread.join();
+}
+
+bool GatedThreads::returnsWithin(std::function<void()> call, std::chrono::milliseconds limit)
+{
+    // Shared with the thread, which may return after this answered.
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    start([call = std::move(call), returned] {
+        call();
+        returned->store(true);
+    });
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!returned->load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return returned->load();
+}
 
 VelkorComponent::VelkorComponent()
 {

@@ -1,7 +1,7 @@
 // What the tests of the audio driver front end and the engine share: the component module
 // loaded as the framework loads component modules, an engine stand-in that records the messages
-// it hears, a processor that writes a known signal, one that waits at a gate, and bounded
-// waits.
+// it hears, a processor that writes a known signal, one that waits at a gate, the threads a test
+// parks at a gate, and bounded waits.
 #pragma once
 
 #include "velkor/ivelkor.h"
@@ -16,6 +16,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -140,6 +142,30 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> ids_;
+};
+
+// Threads a test parks at a gate: when this ends, also after an assertion left the test early
+// (a joinable thread destroyed would end the whole run), the gate is opened and they are joined.
+// Declared after what the threads use. The test's thread.
+class GatedThreads
+{
+public:
+    // openGate lets the parked threads go on; it may be called more than once.
+    explicit GatedThreads(std::function<void()> openGate) : openGate_(std::move(openGate)) {}
+    ~GatedThreads() { openAndJoin(); }
+    GatedThreads(const GatedThreads&) = delete;
+    GatedThreads& operator=(const GatedThreads&) = delete;
+
+    void start(std::function<void()> body) { threads_.emplace_back(std::move(body)); }
+    // Makes the call on a thread started here and waits until it returned, at most the limit;
+    // whether it returned.
+    bool returnsWithin(std::function<void()> call, std::chrono::milliseconds limit);
+    // Opens the gate and returns once every thread started has ended.
+    void openAndJoin();
+
+private:
+    std::function<void()> openGate_;
+    std::vector<std::thread> threads_;
 };
 
 // Waits for the condition, looking every 2 ms, at most 10 s; its answer. Delivers nothing.

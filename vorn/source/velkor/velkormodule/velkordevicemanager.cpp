@@ -97,7 +97,9 @@ tresult DeviceManager::terminate()
         ending.insert(ending.end(), removed_.begin(), removed_.end());
         removed_.clear();
     }
-    const int32_t freed = freeHeldThatStop();
+    // At quit the module may be unloaded once this returns: a held device's callback that leaves
+    // soon is waited for, all of them together at most one stop's wait.
+    const int32_t freed = freeHeldThatStop(RtDevice::kLeaveLimit);
     // Each stop waits, bounded, for the callbacks inside the device; a device one stays in is
     // kept (see holdDevice).
     for (Device* device : ending)
@@ -109,7 +111,7 @@ tresult DeviceManager::terminate()
     return kResultOk;
 }
 
-int32_t DeviceManager::freeHeldThatStop()
+int32_t DeviceManager::freeHeldThatStop(std::chrono::milliseconds limit)
 {
     std::vector<Device*> held;
     std::vector<Device*> removed;
@@ -127,16 +129,26 @@ int32_t DeviceManager::freeHeldThatStop()
         device->tryStop();
         device->release();
     }
+    // Tried in turns, not one after the other, so that each one's callback may leave while the
+    // limit runs.
     int32_t freed = 0;
-    for (Device* device : held) {
-        if (device->tryStop()) {
-            device->release();
-            ++freed;
-        } else {
-            std::lock_guard<std::mutex> lock(control_);
-            held_.push_back(device);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        for (auto at = held.begin(); at != held.end();) {
+            if ((*at)->tryStop()) {
+                (*at)->release();
+                at = held.erase(at);
+                ++freed;
+            } else {
+                ++at;
+            }
         }
+        if (held.empty() || std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHeldRetryMs));
     }
+    std::lock_guard<std::mutex> lock(control_);
+    held_.insert(held_.end(), held.begin(), held.end());
     return freed;
 }
 
@@ -270,7 +282,7 @@ IVelkorDevice* DeviceManager::openDevice(const char* driverName, char* error, in
         copyError(error, errorSize, std::string("No driver is named \"") + (driverName ? driverName : "") + "\".");
         return nullptr;
     }
-    releaseHeldReferences(freeHeldThatStop());
+    releaseHeldReferences(freeHeldThatStop(std::chrono::milliseconds(0)));
     Device* device = nullptr;
     if (driver->api < 0) {
         device = new NullDevice(*this);
@@ -289,7 +301,7 @@ IVelkorDevice* DeviceManager::openDevice(const char* driverName, char* error, in
 IVelkorDevice* DeviceManager::openDevice(const std::string& driverName, std::unique_ptr<RtAudio> backEnd,
                                         std::string& error)
 {
-    releaseHeldReferences(freeHeldThatStop());
+    releaseHeldReferences(freeHeldThatStop(std::chrono::milliseconds(0)));
     RtDevice* device = RtDevice::open(*this, driverName, std::move(backEnd), error);
     if (device)
         addOpenDevice(device);
@@ -323,7 +335,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
     // The watchdog holds the streaming device between its checks: it ends before the release.
     if (streaming)
         stopWatchdog();
-    releaseHeldReferences(freeHeldThatStop());
+    releaseHeldReferences(freeHeldThatStop(std::chrono::milliseconds(0)));
     if (open->stop())
         open->release();
     else

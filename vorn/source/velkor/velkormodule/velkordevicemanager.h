@@ -8,6 +8,7 @@
 #include "velkor/velkormodule/velkordevices.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,7 @@ public:
     tresult initialize(FUnknown*) override;
     // Frees the devices; a device a callback stays inside is kept, with the manager, until a later
     // terminate's stop succeeds. Each open or removed device's stop waits at most RtDevice's limit;
-    // the held ones are only tried.
+    // the held ones are stopped within that limit in all.
     tresult terminate() override;
     // kResultFalse also while the watchdog stops the stream (see isRunning).
     tresult start() override;
@@ -117,9 +118,10 @@ private:
     void holdDevice(Device* device);
     // Tries to stop the held devices again and frees those that stop, and tries to stop the
     // removed ones, which may owe their stream's close; no try waits for a callback inside a
-    // device, so that an open or close returns promptly however many are stuck. Answers how many
-    // it freed. Not under the control lock.
-    int32_t freeHeldThatStop();
+    // device. The held ones not freed are tried again until the limit, in all, has passed: zero
+    // for an open or close, which return promptly however many are stuck. Answers how many it
+    // freed. Not under the control lock.
+    int32_t freeHeldThatStop(std::chrono::milliseconds limit);
     // Gives up the references of this manager that as many freed held devices kept; called last,
     // since one may be the manager's last.
     void releaseHeldReferences(int32_t count);
@@ -147,6 +149,8 @@ private:
     std::atomic<IVelkorProcessor*> processor_{nullptr};
     // How long setting a processor waits for the calls that may have taken the old one.
     static constexpr int32_t kClearLimitMs = 5000;
+    // How often a bounded stop of the held devices tries them again.
+    static constexpr int32_t kHeldRetryMs = 10;
     // Callbacks that began and that ended running the processor.
     std::atomic<uint64_t> callsBegun_{0};
     std::atomic<uint64_t> callsEnded_{0};

@@ -249,13 +249,13 @@ public:
     bool setSampleRate(double rate) override;
     bool setBlockSize(int32_t frames) override;
 
+    // How long a stop waits for the callbacks inside the device to return.
+    static constexpr std::chrono::milliseconds kLeaveLimit{5000};
+
 protected:
     ~RtDevice() override;
 
 private:
-    // How long a stop waits for the callbacks inside the device to return.
-    static constexpr std::chrono::milliseconds kLeaveLimit{5000};
-
     RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio);
     static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
     // What start and the stops do, under the control lock; stopWithin waits at most the limit

@@ -147,7 +147,7 @@ class SkinSchemeReading
 {
 public:
     SkinSchemeReading(UScheme* own, bool replaces, bool resetProgram)
-        : current_(own), kept_(own ? own : UDelegatingScheme::getDefaultScheme(), !own && resetProgram)
+        : current_(own), names_(own), kept_(own ? own : UDelegatingScheme::getDefaultScheme(), !own && resetProgram)
     {
         UScheme* program = UDelegatingScheme::getDefaultScheme();
         if (own && replaces && program)
@@ -161,6 +161,7 @@ public:
 
 private:
     USchemeScope current_;
+    ColorNameScope names_;
     USchemeResetScope kept_;
 };
 
@@ -557,7 +558,7 @@ bool UIWizard::resolveColor(const char* text, UColor& colour) const
         return false;
     String expanded = substitute(ConstString(text), false);
     expanded.toMultiByte();
-    return parseColor(expanded.text8(), colour);
+    return parseColor(expanded.text8(), colour, getScheme());
 }
 
 UValue* UIWizard::lookupElementValue(const FViewNode* element, IController* controller) const

@@ -207,10 +207,10 @@ public:
     // reference; one reference for the caller, null when there is none.
     UValue* findValue(const char* name, IController* controller) const;
     // Fills colour from a colour text (skin variables replaced first, no translation): a colour
-    // literal, else a standard colour name of the scheme in force (its colour by index), else
-    // that scheme's named skin colour; the scheme in force is the current one (the template's
-    // or this wizard's own while a template is built), else the main scheme. False, colour
-    // untouched, for a null or empty text or one that nothing matches.
+    // literal, else a standard colour name of the wizard's scheme (getScheme: its own, else the
+    // main scheme; its colour by index), else that scheme's named skin colour, whatever scheme
+    // a template being built takes. False, colour untouched, for a null or empty text or one
+    // that nothing matches.
     bool resolveColor(const char* text, UColor& colour) const;
 
     // findValue of the element's name; null for an element without name.

@@ -19,6 +19,7 @@
 #include "gui/skin/flayoutnodes.h"
 #include "gui/skin/frowcolumnnode.h"
 #include "gui/skin/fstructurenodes.h"
+#include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -175,6 +176,8 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
     else if (!schemeName.empty())
         scheme = findScheme(schemeName.c_str());
     USchemeScope scope(scheme);
+    // Colour names are the skin's, whatever look the template takes.
+    ColorNameScope names(getScheme());
     const bool viewsKeepScheme = scheme && (scheme == ownScheme_ || scheme->isTypeOf("UDelegatingScheme"));
 
     URect frame(templateNode->getRect());

@@ -298,10 +298,21 @@ private:
     // nothing when canBuildTemplate refuses it.
     void buildTemplate(FTagNode* templateNode, UView* top, IController* controller);
     void applyCommonFields(UView* view, FViewNode* element);
+    // findScheme over the wizard's own scheme: with one, the main scheme answers it and a
+    // delegating scheme around the main scheme (the dialog scheme) a copy around it, made once,
+    // so that a template naming either keeps the skin's look; other schemes as findScheme.
+    UScheme* findSchemeOverOwn(const char* name);
 
     UIDescription* description_ = nullptr;
     // The scheme of useOwnScheme (one reference), else null.
     UScheme* ownScheme_ = nullptr;
+    // The copies of findSchemeOverOwn, each with the program's scheme it copies.
+    struct OwnCopy
+    {
+        IPtr<UScheme> program;
+        IPtr<UScheme> copy;
+    };
+    std::vector<OwnCopy> ownCopies_;
     String errorText_;
     String contextText_;
     // What loadSkin or loadPack named the current description by in failure texts, so that a

@@ -12,6 +12,7 @@
 #include "gui/os/win/iplugviewobsolete.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/ftagnode.h"
+#include "gui/skin/tests/schemetesting.h"
 #include "gui/skin/ucolortransform.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uiwizard.h"
@@ -414,6 +415,45 @@ TEST_F(SkinHostServiceTest, PlugInEditorsWrapTheBuiltViewAndATemplateWithLimitsI
     FUnknown* bitmap = component_->unknown();
     EXPECT_EQ(service_->getBitmap("Missing", &bitmap), kResultFalse);
     EXPECT_EQ(bitmap, nullptr);
+}
+
+TEST_F(SkinHostServiceTest, AModuleTemplateNamingTheMainOrDialogSchemeKeepsTheModulesLook)
+{
+    std::string skin(kColouredSkin);
+    skin.insert(skin.find("</templates>"),
+                R"(<template name="D" scheme="dialog" size="0,0,20,10" background="Body"/>)"
+                R"(<template name="M" scheme="main" size="0,0,20,10" background="Body"/>)");
+    SchemeSlotsKept kept;
+    UScheme* program = UDelegatingScheme::getDefaultScheme();
+    ASSERT_NE(program, nullptr);
+    auto dialogScheme = IPtr<UDialogScheme>::adopt(new UDialogScheme(program));
+    const struct
+    {
+        const char* what;
+        UScheme* dialogSlot;
+        const char* templateName;
+        bool dialogLook;
+    } cases[] = {
+        {"the dialog slot holding the main scheme", program, "D", false},
+        {"a dialog scheme in the dialog slot", dialogScheme.get(), "D", true},
+        {"the main scheme named", dialogScheme.get(), "M", false},
+    };
+    for (const auto& c : cases) {
+        UDelegatingScheme::installSchemes(program, c.dialogSlot, UDelegatingScheme::getPanelScheme(),
+                                          UDelegatingScheme::getSystemScheme());
+        IPtr<SkinHostService> module = makeService();
+        ASSERT_EQ(module->mergeSkinText(skin.c_str()), kResultOk) << c.what;
+        FUnknown* made = nullptr;
+        ASSERT_EQ(module->createView(c.templateName, component_->unknown(), &made), kResultOk) << c.what;
+        auto view = IPtr<UView>::adopt(static_cast<UView*>(toCmObject(made)));
+        ASSERT_TRUE(view->isTypeOf("UBaseView")) << c.what;
+        EXPECT_EQ(static_cast<UBaseView*>(view.get())->getBackgroundBrush().getColor().getRGB(), 0x336699u) << c.what;
+        UScheme* look = view->getScheme();
+        ASSERT_NE(look, nullptr) << c.what;
+        EXPECT_EQ(look->getColor(UScheme::kText).getRGB(), 0x00FF00u) << c.what;
+        EXPECT_EQ(look->isTypeOf("UDialogScheme"), c.dialogLook) << c.what;
+        EXPECT_NE(program->getColor(UScheme::kText).getRGB(), 0x00FF00u) << c.what;
+    }
 }
 
 } // namespace

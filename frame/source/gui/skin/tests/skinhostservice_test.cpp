@@ -57,6 +57,10 @@ const char kColouredSkin[] = R"(<skin>
 <templates><template name="Painted" size="0,0,20,10" background="Body"/></templates>
 </skin>)";
 const RawResource colouredSkin("VORN-TEST-HOST-COLOURED-SKIN", kColouredSkin, int32_t(sizeof kColouredSkin - 1));
+// Its scheme section reads whole before the description breaks off.
+const char kBrokenRecolouring[] = R"(<skin><scheme><color name="text" value="#0000FF"/></scheme><templates>)";
+const RawResource brokenRecolouring("VORN-TEST-HOST-BROKEN-RECOLOURING", kBrokenRecolouring,
+                                    int32_t(sizeof kBrokenRecolouring - 1));
 
 // A list of one transform, as the program's colour group handler offers it.
 class OneTransform : public IColorTransformList
@@ -454,6 +458,42 @@ TEST_F(SkinHostServiceTest, AModuleTemplateNamingTheMainOrDialogSchemeKeepsTheMo
         EXPECT_EQ(look->isTypeOf("UDialogScheme"), c.dialogLook) << c.what;
         EXPECT_NE(program->getColor(UScheme::kText).getRGB(), 0x00FF00u) << c.what;
     }
+}
+
+TEST_F(SkinHostServiceTest, AModuleLoadLeavesNoCurrentSchemeAndAFailedReloadPutsTheModulesSchemeBack)
+{
+    ASSERT_EQ(UDelegatingScheme::getCurrentScheme(), nullptr);
+    ASSERT_EQ(service_->loadSkinFromResource(nullptr, u"VORN-TEST-HOST-COLOURED-SKIN"), kResultOk);
+    EXPECT_EQ(UDelegatingScheme::getCurrentScheme(), nullptr);
+    FUnknown* made = nullptr;
+    ASSERT_EQ(service_->createView("Painted", component_->unknown(), &made), kResultOk);
+    auto view = IPtr<UView>::adopt(static_cast<UView*>(toCmObject(made)));
+    UScheme* own = view->getScheme();
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->getColor(UScheme::kText).getRGB(), 0x00FF00u);
+
+    pressKey(shelltest::kVkReturn);
+    EXPECT_EQ(service_->loadSkinFromResource(nullptr, u"VORN-TEST-HOST-BROKEN-RECOLOURING"), kResultFalse);
+    EXPECT_FALSE(display().hasPendingEvents()) << "the validation alert ran and took the key";
+    EXPECT_EQ(UDelegatingScheme::getCurrentScheme(), nullptr);
+    EXPECT_EQ(own->getColor(UScheme::kText).getRGB(), 0x00FF00u);
+    UColor body;
+    EXPECT_TRUE(own->getSkinColor("Body", body)) << "the reload started afresh and was put back";
+}
+
+TEST_F(SkinHostServiceTest, AViewKeepsTheModulesSchemeAfterTheServiceIsGone)
+{
+    ASSERT_EQ(service_->mergeSkinText(kColouredSkin), kResultOk);
+    FUnknown* made = nullptr;
+    ASSERT_EQ(service_->createView("Painted", component_->unknown(), &made), kResultOk);
+    auto view = IPtr<UView>::adopt(static_cast<UView*>(toCmObject(made)));
+    service_.reset();
+    UScheme* own = view->getScheme();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, UDelegatingScheme::getDefaultScheme());
+    EXPECT_EQ(own->getColor(UScheme::kText).getRGB(), 0x00FF00u);
+    UColor body;
+    EXPECT_TRUE(own->getSkinColor("Body", body));
 }
 
 } // namespace

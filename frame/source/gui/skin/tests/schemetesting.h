@@ -1,12 +1,10 @@
-// Test helpers for the look: a view drawing into a black 32-bit bitmap, a scheme whose 40
-// colours are all different, so that pixels tell which index drew them, and a keeper of the
-// process's scheme slots.
+// Test helpers for the look: a view drawing into a black 32-bit bitmap, and a scheme whose 40
+// colours are all different, so that pixels tell which index drew them.
 #pragma once
 
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uoffscreen.h"
 #include "gui/os/win/udrawport.h"
-#include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uscheme.h"
 #include "gui/view/uview.h"
 
@@ -24,26 +22,6 @@ inline void markColors(UScheme& scheme)
     for (int32_t i = 0; i < UScheme::kColorCount; ++i)
         scheme.setColor(i, UColor(markedRgb(i)));
 }
-
-// Puts the process's scheme slots back as they were when it was made.
-class SchemeSlotsKept
-{
-public:
-    SchemeSlotsKept()
-        : default_(UDelegatingScheme::getDefaultScheme()), dialog_(UDelegatingScheme::getDialogScheme()),
-          panel_(UDelegatingScheme::getPanelScheme()), system_(UDelegatingScheme::getSystemScheme())
-    {
-    }
-    ~SchemeSlotsKept() { UDelegatingScheme::installSchemes(default_.get(), dialog_.get(), panel_.get(), system_.get()); }
-    SchemeSlotsKept(const SchemeSlotsKept&) = delete;
-    SchemeSlotsKept& operator=(const SchemeSlotsKept&) = delete;
-
-private:
-    IPtr<UScheme> default_;
-    IPtr<UScheme> dialog_;
-    IPtr<UScheme> panel_;
-    IPtr<UScheme> system_;
-};
 
 class DrawingCanvas
 {

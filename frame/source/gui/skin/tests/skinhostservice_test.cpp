@@ -6,13 +6,13 @@
 #include "base/classfactory.h"
 #include "collect/rawresourceref.h"
 #include "gui/app/tests/plugcomponenttesting.h"
+#include "gui/app/tests/schemeslots.h"
 #include "gui/app/uhostapplication.h"
 #include "gui/controls/upopupwindow.h"
 #include "gui/os/win/iplugview.h"
 #include "gui/os/win/iplugviewobsolete.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "gui/skin/ftagnode.h"
-#include "gui/skin/tests/schemetesting.h"
 #include "gui/skin/ucolortransform.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uiwizard.h"
@@ -427,7 +427,7 @@ TEST_F(SkinHostServiceTest, AModuleTemplateNamingTheMainOrDialogSchemeKeepsTheMo
     skin.insert(skin.find("</templates>"),
                 R"(<template name="D" scheme="dialog" size="0,0,20,10" background="Body"/>)"
                 R"(<template name="M" scheme="main" size="0,0,20,10" background="Body"/>)");
-    SchemeSlotsKept kept;
+    SchemeSlotsKeeper kept;
     UScheme* program = UDelegatingScheme::getDefaultScheme();
     ASSERT_NE(program, nullptr);
     auto dialogScheme = IPtr<UDialogScheme>::adopt(new UDialogScheme(program));

@@ -8,6 +8,7 @@
 
 #include "base/updatehandler.h"
 #include "collect/fmessage.h"
+#include "gui/app/tests/schemeslots.h"
 #include "gui/app/utimer.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
@@ -42,7 +43,6 @@
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/skin/tests/descriptiontesting.h"
-#include "gui/skin/tests/schemetesting.h"
 #include "gui/skin/tests/skinparsetesting.h"
 #include "gui/skin/uanimatedimage.h"
 #include "gui/skin/ufilmstripanimation.h"
@@ -1581,7 +1581,7 @@ TEST_F(ControlBuilderTest, AMatrixOfAMatrixValueHasTheColumnsOfItsElement)
 TEST_F(ControlBuilderTest, ColourNamesAreTheMainSchemesWhereATemplateTakesTheDialogLook)
 {
     ASSERT_TRUE(registerControlBuilders());
-    SchemeSlotsKept kept;
+    SchemeSlotsKeeper kept;
     auto base = IPtr<UScheme>::adopt(new UScheme(*UDelegatingScheme::getDefaultScheme()));
     base->setColor(UScheme::kWindowBack, UColor(0xFF0000u));
     base->setColor(UScheme::kDialogBack, UColor(0x808080u));

@@ -264,14 +264,35 @@ void replaceWildcards(String& text, const char* replacement)
     }
 }
 
-bool parseColor(const char* text, UColor& colour)
+namespace {
+
+const UScheme* colorNameScheme = nullptr;
+
+} // namespace
+
+bool parseColor(const char* text, UColor& colour, const UScheme* names)
 {
     if (!text || !*text)
         return false;
     if (UColor::fromString(text, colour))
         return true;
-    UScheme* scheme = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme());
+    const UScheme* scheme = names ? names : colorNameScheme ? colorNameScheme : UDelegatingScheme::getDefaultScheme();
     return scheme && scheme->getColor(text, colour);
+}
+
+ColorNameScope::ColorNameScope(const UScheme* scheme)
+{
+    if (!scheme)
+        return;
+    previous_ = colorNameScheme;
+    colorNameScheme = scheme;
+    active_ = true;
+}
+
+ColorNameScope::~ColorNameScope()
+{
+    if (active_)
+        colorNameScheme = previous_;
 }
 
 int32_t parseInteger(const char* text, int32_t defaultValue)

@@ -13,6 +13,7 @@ namespace vorn {
 class CmArray;
 class FTagNode;
 class UColor;
+class UScheme;
 struct Point;
 struct Rect;
 
@@ -62,10 +63,26 @@ void formatAttachment(int32_t value, String& out);
 // Replaces every "*" by the replacement until none is left (a replacement holding "*" is
 // inserted once per original star).
 void replaceWildcards(String& text, const char* replacement);
-// "#RRGGBB", a "$" colour text, a standard colour name, a built-in scheme colour name or a skin
-// colour of the current scheme (USchemeScope), else of the default scheme; false, colour
-// unchanged, otherwise.
-bool parseColor(const char* text, UColor& colour);
+// "#RRGGBB", a "$" colour text, a standard colour name, or a built-in scheme colour name or a
+// skin colour of names, else of the scheme of the innermost ColorNameScope, else of the default
+// scheme; false, colour unchanged, otherwise.
+bool parseColor(const char* text, UColor& colour, const UScheme* names = nullptr);
+
+// While it lives, parseColor looks colour names up in the scheme (the one a skin is read into,
+// the one of the wizard that builds) instead of the default scheme, whatever scheme the views
+// being built take. A null scheme changes nothing. Scopes nest; not retained. GUI thread only.
+class ColorNameScope
+{
+public:
+    explicit ColorNameScope(const UScheme* scheme);
+    ~ColorNameScope();
+    ColorNameScope(const ColorNameScope&) = delete;
+    ColorNameScope& operator=(const ColorNameScope&) = delete;
+
+private:
+    const UScheme* previous_ = nullptr;
+    bool active_ = false;
+};
 // The integer form: "#" and hexadecimal digits keep the low 8 bits (the default when there is
 // no hexadecimal number), else the first decimal number (0 when none); the default for null or
 // an empty text.

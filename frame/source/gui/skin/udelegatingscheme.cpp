@@ -95,6 +95,24 @@ UDelegatingScheme::~UDelegatingScheme()
         parent_->release();
 }
 
+UDelegatingScheme* UDelegatingScheme::cloneWithParent(UScheme* parent) const
+{
+    if (!parent)
+        return nullptr;
+    CmObject* copy = clone();
+    if (!copy || !copy->isTypeOf("UDelegatingScheme")) {
+        if (copy)
+            copy->release();
+        return nullptr;
+    }
+    auto* scheme = static_cast<UDelegatingScheme*>(copy);
+    parent->addRef();
+    if (scheme->parent_)
+        scheme->parent_->release();
+    scheme->parent_ = parent;
+    return scheme;
+}
+
 bool UDelegatingScheme::getSkinColor(const char* name, UColor& out) const
 {
     return parent_->getSkinColor(name, out);

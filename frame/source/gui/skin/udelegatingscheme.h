@@ -26,6 +26,10 @@ public:
     CmObject* clone() const override { return new UDelegatingScheme(*this); }
 
     UScheme* getParent() const { return parent_; }
+    // A copy of this scheme (of its own kind, by clone) that asks parent instead; one reference
+    // for the caller. Null for a null parent, when memory runs out or when the kind's copy is no
+    // delegating scheme.
+    UDelegatingScheme* cloneWithParent(UScheme* parent) const;
 
     bool getSkinColor(const char* name, UColor& out) const override;
     const UColor& getColor(int32_t index) const override;

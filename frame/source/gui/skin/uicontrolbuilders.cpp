@@ -319,7 +319,7 @@ UView* buildTextEditor(UIWizard& wizard, FViewNode* element, IController* contro
     if (!editor)
         return nullptr;
     UColor colour;
-    if (!node->getBackgroundColor().isEmpty() && parseColor(text8(node->getBackgroundColor()).c_str(), colour))
+    if (!node->getBackgroundColor().isEmpty() && parseColor(text8(node->getBackgroundColor()).c_str(), colour, wizard.getScheme()))
         editor->setBackgroundColor(colour);
     UFont font;
     if (node->findFont(font))
@@ -669,7 +669,7 @@ UView* buildScrollView(UIWizard& wizard, FViewNode* element, IController* contro
     if (vertical.get())
         view->setVerticalValue(vertical.get());
     UColor colour;
-    if (!node->getBackgroundColor().isEmpty() && parseColor(text8(node->getBackgroundColor()).c_str(), colour))
+    if (!node->getBackgroundColor().isEmpty() && parseColor(text8(node->getBackgroundColor()).c_str(), colour, wizard.getScheme()))
         view->setClientBackground(UBrush(colour));
     return view;
 }

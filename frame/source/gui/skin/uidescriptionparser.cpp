@@ -387,7 +387,7 @@ bool UIDescriptionParser::endElement(const char* name, FXmlScope*)
         description_->loadTranslations();
     } else if (appliesScheme_ && section_ == kSchemeSection && std::strcmp(name, "scheme") == 0
                && description_->hasSchemeItems()) {
-        // The current scheme is set while a skin is read for a module, which keeps its own.
+        // Every skin read makes the scheme it goes to current: a module's own, else the default one.
         if (UScheme* scheme = UDelegatingScheme::getCurrent(UDelegatingScheme::getDefaultScheme()))
             scheme->applyDescription(description_->getRootSection(kTagScheme));
     }

@@ -139,15 +139,16 @@ UIWizard::~UIWizard()
 namespace {
 
 // While a skin is read, the scheme its scheme section goes to (the wizard's own, else the
-// program's default scheme) keeps what it held for a read that fails. A wizard's own scheme is
-// the current one meanwhile, so that the section goes to it and colour names resolve in it, and a
-// read that replaces the description starts it from the program's scheme; the program's scheme
-// is reset first, when asked, only for a wizard without one.
+// program's default scheme) keeps what it held for a read that fails. That scheme is the current
+// one meanwhile, whatever scope the caller has open, so that the section goes to it and colour
+// names resolve in it; a read that replaces the description starts a wizard's own scheme from the
+// program's, and the program's scheme is reset first, when asked, only for a wizard without one.
 class SkinSchemeReading
 {
 public:
     SkinSchemeReading(UScheme* own, bool replaces, bool resetProgram)
-        : current_(own), kept_(own ? own : UDelegatingScheme::getDefaultScheme(), !own && resetProgram)
+        : target_(own ? own : UDelegatingScheme::getDefaultScheme()), current_(target_), names_(target_),
+          kept_(target_, !own && resetProgram)
     {
         UScheme* program = UDelegatingScheme::getDefaultScheme();
         if (own && replaces && program)
@@ -160,7 +161,9 @@ public:
     void keep() { kept_.keep(); }
 
 private:
+    UScheme* target_;
     USchemeScope current_;
+    ColorNameScope names_;
     USchemeResetScope kept_;
 };
 
@@ -557,7 +560,7 @@ bool UIWizard::resolveColor(const char* text, UColor& colour) const
         return false;
     String expanded = substitute(ConstString(text), false);
     expanded.toMultiByte();
-    return parseColor(expanded.text8(), colour);
+    return parseColor(expanded.text8(), colour, getScheme());
 }
 
 UValue* UIWizard::lookupElementValue(const FViewNode* element, IController* controller) const

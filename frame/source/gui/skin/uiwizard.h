@@ -207,10 +207,10 @@ public:
     // reference; one reference for the caller, null when there is none.
     UValue* findValue(const char* name, IController* controller) const;
     // Fills colour from a colour text (skin variables replaced first, no translation): a colour
-    // literal, else a standard colour name of the scheme in force (its colour by index), else
-    // that scheme's named skin colour; the scheme in force is the current one (the template's
-    // or this wizard's own while a template is built), else the main scheme. False, colour
-    // untouched, for a null or empty text or one that nothing matches.
+    // literal, else a standard colour name of the wizard's scheme (getScheme: its own, else the
+    // main scheme; its colour by index), else that scheme's named skin colour, whatever scheme
+    // a template being built takes. False, colour untouched, for a null or empty text or one
+    // that nothing matches.
     bool resolveColor(const char* text, UColor& colour) const;
 
     // findValue of the element's name; null for an element without name.
@@ -298,10 +298,21 @@ private:
     // nothing when canBuildTemplate refuses it.
     void buildTemplate(FTagNode* templateNode, UView* top, IController* controller);
     void applyCommonFields(UView* view, FViewNode* element);
+    // findScheme over the wizard's own scheme: with one, the main scheme answers it and a
+    // delegating scheme around the main scheme (the dialog scheme) a copy around it, made once,
+    // so that a template naming either keeps the skin's look; other schemes as findScheme.
+    UScheme* findSchemeOverOwn(const char* name);
 
     UIDescription* description_ = nullptr;
     // The scheme of useOwnScheme (one reference), else null.
     UScheme* ownScheme_ = nullptr;
+    // The copies of findSchemeOverOwn, each with the program's scheme it copies.
+    struct OwnCopy
+    {
+        IPtr<UScheme> program;
+        IPtr<UScheme> copy;
+    };
+    std::vector<OwnCopy> ownCopies_;
     String errorText_;
     String contextText_;
     // What loadSkin or loadPack named the current description by in failure texts, so that a

@@ -19,6 +19,7 @@
 #include "gui/skin/flayoutnodes.h"
 #include "gui/skin/frowcolumnnode.h"
 #include "gui/skin/fstructurenodes.h"
+#include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/fviewnode.h"
 #include "gui/skin/udelegatingscheme.h"
@@ -167,14 +168,12 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
         if (IController* sub = controller->getSubController(text8(templateNode->getData()).c_str()))
             controller = sub;
     }
-    // A wizard with its own scheme builds with it where the template names none or the main one.
+    // A wizard with its own scheme builds with it where the template names none.
     const std::string schemeName = text8(templateNode->getScheme());
-    UScheme* scheme = nullptr;
-    if (ownScheme_ && (schemeName.empty() || schemeName == "main"))
-        scheme = ownScheme_;
-    else if (!schemeName.empty())
-        scheme = findScheme(schemeName.c_str());
+    UScheme* scheme = schemeName.empty() ? ownScheme_ : findSchemeOverOwn(schemeName.c_str());
     USchemeScope scope(scheme);
+    // Colour names are the skin's, whatever look the template takes.
+    ColorNameScope names(getScheme());
     const bool viewsKeepScheme = scheme && (scheme == ownScheme_ || scheme->isTypeOf("UDelegatingScheme"));
 
     URect frame(templateNode->getRect());
@@ -262,6 +261,27 @@ UView* UIWizard::createView(const char* templateName, IController* controller, U
     if (controller)
         controller->viewsCreated(top, templateNode);
     return top;
+}
+
+UScheme* UIWizard::findSchemeOverOwn(const char* name)
+{
+    UScheme* found = findScheme(name);
+    UScheme* program = UDelegatingScheme::getDefaultScheme();
+    if (!ownScheme_ || !found)
+        return found;
+    if (found == program)
+        return ownScheme_;
+    if (!found->isTypeOf("UDelegatingScheme") || static_cast<UDelegatingScheme*>(found)->getParent() != program)
+        return found;
+    for (const OwnCopy& made : ownCopies_)
+        if (made.program == found)
+            return made.copy;
+    // Out of memory the template takes the program's look.
+    UDelegatingScheme* copy = static_cast<UDelegatingScheme*>(found)->cloneWithParent(ownScheme_);
+    if (!copy)
+        return found;
+    ownCopies_.push_back({IPtr<UScheme>(found), IPtr<UScheme>::adopt(copy)});
+    return copy;
 }
 
 bool UIWizard::canBuildTemplate(const FTagNode* templateNode) const

@@ -6,6 +6,7 @@
 #include "base/classfactory.h"
 #include "collect/rawresourceref.h"
 #include "gui/app/tests/plugcomponenttesting.h"
+#include "gui/app/tests/schemeslots.h"
 #include "gui/app/uhostapplication.h"
 #include "gui/controls/upopupwindow.h"
 #include "gui/os/win/iplugview.h"
@@ -56,6 +57,10 @@ const char kColouredSkin[] = R"(<skin>
 <templates><template name="Painted" size="0,0,20,10" background="Body"/></templates>
 </skin>)";
 const RawResource colouredSkin("VORN-TEST-HOST-COLOURED-SKIN", kColouredSkin, int32_t(sizeof kColouredSkin - 1));
+// Its scheme section reads whole before the description breaks off.
+const char kBrokenRecolouring[] = R"(<skin><scheme><color name="text" value="#0000FF"/></scheme><templates>)";
+const RawResource brokenRecolouring("VORN-TEST-HOST-BROKEN-RECOLOURING", kBrokenRecolouring,
+                                    int32_t(sizeof kBrokenRecolouring - 1));
 
 // A list of one transform, as the program's colour group handler offers it.
 class OneTransform : public IColorTransformList
@@ -414,6 +419,81 @@ TEST_F(SkinHostServiceTest, PlugInEditorsWrapTheBuiltViewAndATemplateWithLimitsI
     FUnknown* bitmap = component_->unknown();
     EXPECT_EQ(service_->getBitmap("Missing", &bitmap), kResultFalse);
     EXPECT_EQ(bitmap, nullptr);
+}
+
+TEST_F(SkinHostServiceTest, AModuleTemplateNamingTheMainOrDialogSchemeKeepsTheModulesLook)
+{
+    std::string skin(kColouredSkin);
+    skin.insert(skin.find("</templates>"),
+                R"(<template name="D" scheme="dialog" size="0,0,20,10" background="Body"/>)"
+                R"(<template name="M" scheme="main" size="0,0,20,10" background="Body"/>)");
+    SchemeSlotsKeeper kept;
+    UScheme* program = UDelegatingScheme::getDefaultScheme();
+    ASSERT_NE(program, nullptr);
+    auto dialogScheme = IPtr<UDialogScheme>::adopt(new UDialogScheme(program));
+    const struct
+    {
+        const char* what;
+        UScheme* dialogSlot;
+        const char* templateName;
+        bool dialogLook;
+    } cases[] = {
+        {"the dialog slot holding the main scheme", program, "D", false},
+        {"a dialog scheme in the dialog slot", dialogScheme.get(), "D", true},
+        {"the main scheme named", dialogScheme.get(), "M", false},
+    };
+    for (const auto& c : cases) {
+        UDelegatingScheme::installSchemes(program, c.dialogSlot, UDelegatingScheme::getPanelScheme(),
+                                          UDelegatingScheme::getSystemScheme());
+        IPtr<SkinHostService> module = makeService();
+        ASSERT_EQ(module->mergeSkinText(skin.c_str()), kResultOk) << c.what;
+        FUnknown* made = nullptr;
+        ASSERT_EQ(module->createView(c.templateName, component_->unknown(), &made), kResultOk) << c.what;
+        auto view = IPtr<UView>::adopt(static_cast<UView*>(toCmObject(made)));
+        ASSERT_TRUE(view->isTypeOf("UBaseView")) << c.what;
+        EXPECT_EQ(static_cast<UBaseView*>(view.get())->getBackgroundBrush().getColor().getRGB(), 0x336699u) << c.what;
+        UScheme* look = view->getScheme();
+        ASSERT_NE(look, nullptr) << c.what;
+        EXPECT_EQ(look->getColor(UScheme::kText).getRGB(), 0x00FF00u) << c.what;
+        EXPECT_EQ(look->isTypeOf("UDialogScheme"), c.dialogLook) << c.what;
+        EXPECT_NE(program->getColor(UScheme::kText).getRGB(), 0x00FF00u) << c.what;
+    }
+}
+
+TEST_F(SkinHostServiceTest, AModuleLoadLeavesNoCurrentSchemeAndAFailedReloadPutsTheModulesSchemeBack)
+{
+    ASSERT_EQ(UDelegatingScheme::getCurrentScheme(), nullptr);
+    ASSERT_EQ(service_->loadSkinFromResource(nullptr, u"VORN-TEST-HOST-COLOURED-SKIN"), kResultOk);
+    EXPECT_EQ(UDelegatingScheme::getCurrentScheme(), nullptr);
+    FUnknown* made = nullptr;
+    ASSERT_EQ(service_->createView("Painted", component_->unknown(), &made), kResultOk);
+    auto view = IPtr<UView>::adopt(static_cast<UView*>(toCmObject(made)));
+    UScheme* own = view->getScheme();
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->getColor(UScheme::kText).getRGB(), 0x00FF00u);
+
+    pressKey(shelltest::kVkReturn);
+    EXPECT_EQ(service_->loadSkinFromResource(nullptr, u"VORN-TEST-HOST-BROKEN-RECOLOURING"), kResultFalse);
+    EXPECT_FALSE(display().hasPendingEvents()) << "the validation alert ran and took the key";
+    EXPECT_EQ(UDelegatingScheme::getCurrentScheme(), nullptr);
+    EXPECT_EQ(own->getColor(UScheme::kText).getRGB(), 0x00FF00u);
+    UColor body;
+    EXPECT_TRUE(own->getSkinColor("Body", body)) << "the reload started afresh and was put back";
+}
+
+TEST_F(SkinHostServiceTest, AViewKeepsTheModulesSchemeAfterTheServiceIsGone)
+{
+    ASSERT_EQ(service_->mergeSkinText(kColouredSkin), kResultOk);
+    FUnknown* made = nullptr;
+    ASSERT_EQ(service_->createView("Painted", component_->unknown(), &made), kResultOk);
+    auto view = IPtr<UView>::adopt(static_cast<UView*>(toCmObject(made)));
+    service_.reset();
+    UScheme* own = view->getScheme();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, UDelegatingScheme::getDefaultScheme());
+    EXPECT_EQ(own->getColor(UScheme::kText).getRGB(), 0x00FF00u);
+    UColor body;
+    EXPECT_TRUE(own->getSkinColor("Body", body));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "base/updatehandler.h"
 #include "collect/fmessage.h"
+#include "gui/app/tests/schemeslots.h"
 #include "gui/app/utimer.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
@@ -31,6 +32,7 @@
 #include "gui/controls/uscrolldisplay.h"
 #include "gui/controls/uswitchvariants.h"
 #include "gui/controls/utextdisplay.h"
+#include "gui/controls/utexteditorview.h"
 #include "gui/controls/utextswitch.h"
 #include "gui/dialogs/ulinkview.h"
 #include "gui/dialogs/uplugmatrix.h"
@@ -52,6 +54,7 @@
 #include "gui/values/unumericvalue.h"
 #include "gui/values/urationalvalue.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/ubaseview.h"
 #include "gui/view/udependentcontentview.h"
 #include "gui/view/uexpandview.h"
 #include "gui/view/uframe.h"
@@ -1573,6 +1576,42 @@ TEST_F(ControlBuilderTest, AMatrixOfAMatrixValueHasTheColumnsOfItsElement)
 
     matrixValue->setRowCount(4);
     EXPECT_EQ(table->getRowCount(), 4);
+}
+
+TEST_F(ControlBuilderTest, ColourNamesAreTheMainSchemesWhereATemplateTakesTheDialogLook)
+{
+    ASSERT_TRUE(registerControlBuilders());
+    SchemeSlotsKeeper kept;
+    auto base = IPtr<UScheme>::adopt(new UScheme(*UDelegatingScheme::getDefaultScheme()));
+    base->setColor(UScheme::kWindowBack, UColor(0xFF0000u));
+    base->setColor(UScheme::kDialogBack, UColor(0x808080u));
+    auto dialog = IPtr<UDialogScheme>::adopt(new UDialogScheme(base.get()));
+    UDelegatingScheme::installSchemes(base.get(), dialog.get(), nullptr, nullptr);
+    load(R"(<?xml version="1.0"?>
+<skin>
+  <templates>
+    <template name="Box" size="0,0,200,100" scheme="dialog" background="windowback">
+      <scrollview name="pane" size="0,0,100,100" style="vscroll" bgcolor="windowback">
+        <view name="lane" size="0,0,100,300"/>
+      </scrollview>
+      <texteditor name="label" size="100,0,100,20" bgcolor="windowback"/>
+    </template>
+  </templates>
+</skin>
+)");
+    IPtr<UView> top = build("Box");
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(top->isTypeOf("UBaseView"));
+    EXPECT_EQ(top->getScheme(), dialog.get()) << "the template takes the dialog look";
+    EXPECT_EQ(top->getScheme()->getColor(UScheme::kWindowBack).getRGB(), 0x808080u);
+    EXPECT_EQ(static_cast<UBaseView*>(top.get())->getBackgroundBrush().getColor().getRGB(), 0xFF0000u);
+    ASSERT_EQ(top->countSubViews(), 2);
+    UView* pane = childAt(top, 0);
+    ASSERT_TRUE(pane && pane->isTypeOf("UScrollView"));
+    EXPECT_EQ(static_cast<UScrollView*>(pane)->getClientBackgroundBrush().getColor().getRGB(), 0xFF0000u);
+    UView* editor = childAt(top, 1);
+    ASSERT_TRUE(editor && editor->isTypeOf("UTextEditorView"));
+    EXPECT_EQ(static_cast<UTextEditorView*>(editor)->getBackgroundColor().getRGB(), 0xFF0000u);
 }
 
 } // namespace

@@ -248,5 +248,32 @@ TEST_F(UIWizardLoad, ALoadThatFailsOrIsUnusedAfterItsSchemeKeepsTheDefaultScheme
     scheme->resetToDefaults();
 }
 
+TEST_F(UIWizardLoad, TextReadInsideAnotherSchemesScopeGoesToTheDefaultSchemeAndAFailurePutsItBack)
+{
+    UScheme* scheme = UDelegatingScheme::getDefaultScheme();
+    ASSERT_TRUE(scheme);
+    USchemeResetScope restore(scheme, false);
+    const struct
+    {
+        const char* text;
+        uint32_t defaultText;
+    } cases[] = {
+        {kRecoloringOnly, 0x00FF00u},
+        {kResourceRecoloring, 0xFF0000u},
+    };
+    for (const auto& c : cases) {
+        scheme->setColor(UScheme::kText, UColor(0xFF0000u));
+        auto other = IPtr<UScheme>::adopt(new UScheme(*scheme));
+        other->setColor(UScheme::kText, UColor(0x0000FFu));
+        {
+            USchemeScope scope(other.get());
+            wizard_->loadText(c.text);
+            EXPECT_EQ(UDelegatingScheme::getCurrentScheme(), other.get()) << c.text;
+        }
+        EXPECT_EQ(scheme->getColor(UScheme::kText).getRGB(), c.defaultText) << c.text;
+        EXPECT_EQ(other->getColor(UScheme::kText).getRGB(), 0x0000FFu) << c.text;
+    }
+}
+
 } // namespace
 } // namespace vorn

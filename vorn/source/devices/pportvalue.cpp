@@ -134,6 +134,24 @@ void PPortValue::refresh()
     changed(kMsgChanged);
 }
 
+void PPortValue::setInt(int32_t value)
+{
+    const int32_t index = value - 1;
+    if (isEditing() && shown_ != numbers_ && index >= 0 && index < int32_t(shown_.size())) {
+        const auto now = std::find(numbers_.begin(), numbers_.end(), shown_[size_t(index)]);
+        if (now == numbers_.end())
+            return;
+        value = int32_t(now - numbers_.begin()) + 1;
+    }
+    UStringListValue::setInt(value);
+}
+
+void PPortValue::getText(String& out)
+{
+    shown_ = numbers_;
+    UStringListValue::getText(out);
+}
+
 PPort* PPortValue::getPort() const
 {
     const int32_t index = const_cast<PPortValue*>(this)->getInt() - 1;
@@ -150,7 +168,7 @@ void PPortValue::selectPort(const PPort* port)
             entry = int32_t(i) + 1;
             break;
         }
-    setInt(entry);
+    UStringListValue::setInt(entry);
 }
 
 } // namespace vorn

@@ -9,6 +9,7 @@
 #include "devices/pportid.h"
 #include "devices/pportquery.h"
 #include "devices/pportregistry.h"
+#include "gui/controls/uvaluemenu.h"
 #include "midi/pmidiport.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,48 @@ TEST_F(PortChoice, TheBoundPortsConnectionIsFollowed)
     ASSERT_TRUE(track->disconnect(out));
     EXPECT_EQ(value->getInt(), 0);
     EXPECT_EQ(copy->getPort(), out);
+}
+
+// A menu takes the texts when it opens and applies the chosen entry when it closes; the registry
+// may change the list in between.
+TEST_F(PortChoice, AChoiceFromTheListAsShownNamesThePortShownThere)
+{
+    enum class Change { FirstGoes, FirstHidden, ChosenGoes };
+    const Change changes[] = {Change::FirstGoes, Change::FirstHidden, Change::ChosenGoes};
+    for (const Change change : changes) {
+        SCOPED_TRACE(int(change));
+        PMidiInput* a = addOutput("A");
+        addOutput("B");
+        PMidiInput* c = addOutput("C");
+        IPtr<PPortValue> value = outputChoice(nullptr);
+        value->selectPort(a);
+        std::vector<String> shown;
+        UValueMenu::collectTexts(*value, shown);
+        int32_t entry = -1;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] == String("C"))
+                entry = int32_t(i);
+        ASSERT_GT(entry, 0);
+        // The chosen port where it is still listed; else the choice is refused.
+        PPort* expected = c;
+        if (change == Change::FirstGoes) {
+            PPortRegistry::instance().unregisterPort(a);
+        } else if (change == Change::FirstHidden) {
+            a->setVisible(false);
+        } else {
+            PPortRegistry::instance().unregisterPort(c);
+            expected = a;
+        }
+        ASSERT_EQ(value->count(), int32_t(shown.size()) - 1);
+
+        value->beginEdit();
+        value->setInt(entry, true);
+        value->endEdit(true);
+        EXPECT_EQ(value->getPort(), expected);
+        TearDown();
+        registered.clear();
+        outputs.clear();
+    }
 }
 
 } // namespace

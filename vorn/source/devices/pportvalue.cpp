@@ -59,8 +59,8 @@ bool PPortValue::namesNoPort(const char* name) { return name && std::strcmp(name
 
 void PPortValue::updateAll(PPort* changed, int32_t)
 {
-    // A refresh may lead a dependent to change ports again, which comes back here: that change
-    // is taken by one more pass over the values once this one is done.
+    // A refresh may lead a dependent to change ports again, which comes back here: that change,
+    // of a port of any type, is taken by one more pass over all the values once this one is done.
     static bool updating = false;
     static bool again = false;
     if (updating) {
@@ -80,6 +80,7 @@ void PPortValue::updateAll(PPort* changed, int32_t)
             IPtr<PPortValue> keep(value); // a dependent told of the change may let it go
             value->refresh();
         }
+        changed = nullptr;
     } while (again);
     updating = false;
 }

@@ -151,6 +151,52 @@ TEST_F(PortChoice, TheBoundPortsConnectionIsFollowed)
     EXPECT_EQ(copy->getPort(), out);
 }
 
+// A port of type "audio".
+template <class Base>
+class AudioPort : public Base
+{
+public:
+    using Base::Base;
+    const char* getType() const override { return "audio"; }
+};
+
+// Connects two ports when the value it depends on announces a change.
+class Reconnector : public CmObject
+{
+public:
+    void onChanged(CmObject*, int32_t message) override
+    {
+        if (message == kMsgChanged && from && to && !from->isConnectedTo(to))
+            from->connect(to);
+    }
+    PPort* from = nullptr;
+    PPort* to = nullptr;
+};
+
+TEST_F(PortChoice, AConnectionChangedWhileTheValuesFollowAnotherIsFollowedByValuesOfItsType)
+{
+    PMidiInput* out = addOutput("Out 1");
+    auto audioIn = IPtr<AudioPort<PInput>>::adopt(new AudioPort<PInput>(box.get(), "Audio In"));
+    ASSERT_TRUE(PPortRegistry::instance().registerPort(audioIn));
+    auto bus = IPtr<AudioPort<POutput>>::adopt(new AudioPort<POutput>(nullptr, "Bus Out"));
+    IPtr<PPortValue> audioChoice =
+        IPtr<PPortValue>::adopt(new PPortValue(bus, PPortQuery::kOutputs, "audio", nullptr));
+    EXPECT_EQ(audioChoice->getPort(), nullptr);
+    IPtr<PPortValue> midiChoice = outputChoice(track);
+    auto reconnector = IPtr<Reconnector>::adopt(new Reconnector);
+    reconnector->from = bus;
+    reconnector->to = audioIn;
+    midiChoice->setImmediate(true);
+    midiChoice->addDependent(reconnector);
+
+    EXPECT_TRUE(track->connect(out));
+    EXPECT_TRUE(bus->isConnectedTo(audioIn));
+    EXPECT_EQ(audioChoice->getPort(), audioIn);
+    FObject::removeDependent(static_cast<CmObject*>(midiChoice.get()), reconnector.get());
+    bus->disconnectAll();
+    PPortRegistry::instance().unregisterPort(audioIn);
+}
+
 // A menu takes the texts when it opens and applies the chosen entry when it closes; the registry
 // may change the list in between.
 TEST_F(PortChoice, AChoiceFromTheListAsShownNamesThePortShownThere)

@@ -67,7 +67,13 @@ void PPortValue::updateAll(PPort* changed, int32_t)
         again = true;
         return;
     }
-    updating = true;
+    // Cleared however the passes end, also by an exception out of a refresh.
+    struct Running {
+        Running() { updating = true; }
+        ~Running() { updating = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running;
     do {
         again = false;
         const std::vector<PPortValue*> values = portValues();
@@ -82,7 +88,6 @@ void PPortValue::updateAll(PPort* changed, int32_t)
         }
         changed = nullptr;
     } while (again);
-    updating = false;
 }
 
 void PPortValue::setExcludedClasses(const char* classes)

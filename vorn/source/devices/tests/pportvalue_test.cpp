@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace vorn {
@@ -195,6 +196,39 @@ TEST_F(PortChoice, AConnectionChangedWhileTheValuesFollowAnotherIsFollowedByValu
     FObject::removeDependent(static_cast<CmObject*>(midiChoice.get()), reconnector.get());
     bus->disconnectAll();
     PPortRegistry::instance().unregisterPort(audioIn);
+}
+
+// A MIDI port whose type, asked while armed, throws once.
+class TrapPort : public PInput
+{
+public:
+    using PInput::PInput;
+    const char* getType() const override
+    {
+        if (armed) {
+            armed = false;
+            throw std::runtime_error("refused");
+        }
+        return "midi";
+    }
+    mutable bool armed = false;
+};
+
+TEST_F(PortChoice, TheValuesFollowTheRegistryAgainAfterAnExceptionOutOfARefresh)
+{
+    PMidiInput* out = addOutput("Out 1");
+    auto trap = IPtr<TrapPort>::adopt(new TrapPort(box.get(), "Trap"));
+    ASSERT_TRUE(PPortRegistry::instance().registerPort(trap));
+    IPtr<PPortValue> value = outputChoice(track);
+    trap->armed = true;
+    EXPECT_THROW(track->connect(out), std::runtime_error);
+    EXPECT_FALSE(trap->armed);
+
+    track->disconnectAll();
+    EXPECT_EQ(value->getInt(), 0);
+    EXPECT_TRUE(track->connect(out));
+    EXPECT_EQ(value->getPort(), out);
+    PPortRegistry::instance().unregisterPort(trap);
 }
 
 // A menu takes the texts when it opens and applies the chosen entry when it closes; the registry

@@ -231,6 +231,24 @@ TEST_F(PortChoice, TheValuesFollowTheRegistryAgainAfterAnExceptionOutOfARefresh)
     PPortRegistry::instance().unregisterPort(trap);
 }
 
+TEST_F(PortChoice, ChangesHeldBackAreFollowedOnceTheOutermostHoldEnds)
+{
+    PMidiInput* out = addOutput("Out 1");
+    IPtr<PPortValue> value = outputChoice(track);
+    {
+        PPortRegistry::ChangeHold outer;
+        {
+            PPortRegistry::ChangeHold inner;
+            ASSERT_TRUE(track->connect(out));
+        }
+        EXPECT_EQ(value->getInt(), 0);
+        ASSERT_TRUE(track->disconnect(out));
+        ASSERT_TRUE(track->connect(out));
+        EXPECT_EQ(value->getInt(), 0);
+    }
+    EXPECT_EQ(value->getPort(), out);
+}
+
 // A menu takes the texts when it opens and applies the chosen entry when it closes; the registry
 // may change the list in between.
 TEST_F(PortChoice, AChoiceFromTheListAsShownNamesThePortShownThere)

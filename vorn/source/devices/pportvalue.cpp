@@ -6,6 +6,7 @@
 #include "devices/pportregistry.h"
 
 #include "base/classfactory.h"
+#include "gui/app/ucontroller.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,7 +155,11 @@ void PPortValue::setInt(int32_t value)
 
 void PPortValue::getText(String& out)
 {
-    shown_ = numbers_;
+    // A text read while a menu is open redraws the value's control; the menu shows the list it
+    // read before it opened.
+    const UController* controller = UController::instance();
+    if (!controller || !controller->isMenuTracking())
+        shown_ = numbers_;
     UStringListValue::getText(out);
 }
 

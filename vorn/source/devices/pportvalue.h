@@ -59,7 +59,8 @@ public:
     // where that port is listed now, and refused (the selection stays) when it is no longer.
     void setInt(int32_t value) override;
     using UValue::setInt;
-    // The text of the selected entry; the list as it is now is the one a choice is read against.
+    // The text of the selected entry; the list as it is now is the one a choice is read
+    // against, unless a menu is open.
     void getText(String& out) override;
 
 protected:

@@ -9,11 +9,13 @@
 #include "devices/pportid.h"
 #include "devices/pportquery.h"
 #include "devices/pportregistry.h"
+#include "gui/app/ucontroller.h"
 #include "gui/controls/uvaluemenu.h"
 #include "midi/pmidiport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -253,13 +255,15 @@ TEST_F(PortChoice, ChangesHeldBackAreFollowedOnceTheOutermostHoldEnds)
 // may change the list in between.
 TEST_F(PortChoice, AChoiceFromTheListAsShownNamesThePortShownThere)
 {
+    UController controller;
     enum class Change { FirstGoes, FirstHidden, ChosenGoes };
     const Change changes[] = {Change::FirstGoes, Change::FirstHidden, Change::ChosenGoes};
     for (const Change change : changes) {
         SCOPED_TRACE(int(change));
         PMidiInput* a = addOutput("A");
-        addOutput("B");
+        PMidiInput* b = addOutput("B");
         PMidiInput* c = addOutput("C");
+        addOutput("D");
         IPtr<PPortValue> value = outputChoice(nullptr);
         value->selectPort(a);
         std::vector<String> shown;
@@ -280,11 +284,26 @@ TEST_F(PortChoice, AChoiceFromTheListAsShownNamesThePortShownThere)
             expected = a;
         }
         ASSERT_EQ(value->count(), int32_t(shown.size()) - 1);
+        // The value's control is drawn again while the menu is open.
+        controller.setMenuTracking(true);
+        String title;
+        value->getText(title);
+        controller.setMenuTracking(false);
 
         value->beginEdit();
         value->setInt(entry, true);
         value->endEdit(true);
         EXPECT_EQ(value->getPort(), expected);
+
+        // A menu opened again shows the list as it is now.
+        shown.clear();
+        UValueMenu::collectTexts(*value, shown);
+        const auto atB = std::find(shown.begin(), shown.end(), String("B"));
+        ASSERT_NE(atB, shown.end());
+        value->beginEdit();
+        value->setInt(int32_t(atB - shown.begin()), true);
+        value->endEdit(true);
+        EXPECT_EQ(value->getPort(), b);
         TearDown();
         registered.clear();
         outputs.clear();

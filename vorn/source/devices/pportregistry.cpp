@@ -281,8 +281,28 @@ bool PPortRegistry::findPorts(const PPortQuery& query, std::vector<PPort*>& list
 
 void PPortRegistry::notifyChange(PPort* port, int32_t message)
 {
+    if (holds_ > 0) {
+        for (const HeldChange& change : held_)
+            if (change.port.get() == port && change.message == message)
+                return;
+        held_.push_back({IPtr<PPort>(port), message});
+        return;
+    }
     PPortValue::updateAll(port, message);
     deferUpdate(message);
+}
+
+PPortRegistry::ChangeHold::ChangeHold() { ++instance().holds_; }
+
+PPortRegistry::ChangeHold::~ChangeHold()
+{
+    PPortRegistry& registry = instance();
+    if (--registry.holds_ > 0)
+        return;
+    const std::vector<HeldChange> held = std::move(registry.held_);
+    registry.held_.clear();
+    for (const HeldChange& change : held)
+        registry.notifyChange(change.port, change.message);
 }
 
 PAliasPort* PPortRegistry::createAlias(PPortDescriptor* descriptor)

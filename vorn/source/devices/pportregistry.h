@@ -89,8 +89,20 @@ public:
     bool findPorts(const PPortQuery& query, std::vector<PPort*>& list) const;
 
     // Brings the port choice values up to date at once, then announces the message as a
-    // deferred change of the registry.
+    // deferred change of the registry; while a ChangeHold lasts, the message waits for it.
     void notifyChange(PPort* port, int32_t message);
+
+    // Holds back the registry's change messages for its scope, for work done under a lock that
+    // another thread waits on: once the outermost hold ends, each message held (a repeated one
+    // once) is sent in the order it came.
+    class ChangeHold
+    {
+    public:
+        ChangeHold();
+        ~ChangeHold();
+        ChangeHold(const ChangeHold&) = delete;
+        ChangeHold& operator=(const ChangeHold&) = delete;
+    };
 
     // A new alias port built on the descriptor (null: an empty one), registered, numbered and
     // kept by the registry until removeAlias; message 100. Not counted for the caller.
@@ -180,6 +192,14 @@ private:
     // One attribute set per port identifier, kept as the file held them.
     std::vector<IPtr<FAttributes>> storedSettings_;
     std::vector<Wish> wishes_;
+    // The change messages a ChangeHold keeps back, and how many holds last.
+    struct HeldChange
+    {
+        IPtr<PPort> port;
+        int32_t message;
+    };
+    std::vector<HeldChange> held_;
+    int32_t holds_ = 0;
     bool setupSaveFailed_ = false;
 };
 

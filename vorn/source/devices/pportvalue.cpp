@@ -6,6 +6,7 @@
 #include "devices/pportregistry.h"
 
 #include "base/classfactory.h"
+#include "gui/app/ucontroller.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,15 +60,21 @@ bool PPortValue::namesNoPort(const char* name) { return name && std::strcmp(name
 
 void PPortValue::updateAll(PPort* changed, int32_t)
 {
-    // A refresh may lead a dependent to change ports again, which comes back here: that change
-    // is taken by one more pass over the values once this one is done.
+    // A refresh may lead a dependent to change ports again, which comes back here: that change,
+    // of a port of any type, is taken by one more pass over all the values once this one is done.
     static bool updating = false;
     static bool again = false;
     if (updating) {
         again = true;
         return;
     }
-    updating = true;
+    // Cleared however the passes end, also by an exception out of a refresh.
+    struct Running {
+        Running() { updating = true; }
+        ~Running() { updating = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running;
     do {
         again = false;
         const std::vector<PPortValue*> values = portValues();
@@ -80,8 +87,8 @@ void PPortValue::updateAll(PPort* changed, int32_t)
             IPtr<PPortValue> keep(value); // a dependent told of the change may let it go
             value->refresh();
         }
+        changed = nullptr;
     } while (again);
-    updating = false;
 }
 
 void PPortValue::setExcludedClasses(const char* classes)
@@ -134,6 +141,28 @@ void PPortValue::refresh()
     changed(kMsgChanged);
 }
 
+void PPortValue::setInt(int32_t value)
+{
+    const int32_t index = value - 1;
+    if (isEditing() && shown_ != numbers_ && index >= 0 && index < int32_t(shown_.size())) {
+        const auto now = std::find(numbers_.begin(), numbers_.end(), shown_[size_t(index)]);
+        if (now == numbers_.end())
+            return;
+        value = int32_t(now - numbers_.begin()) + 1;
+    }
+    UStringListValue::setInt(value);
+}
+
+void PPortValue::getText(String& out)
+{
+    // A text read while a menu is open redraws the value's control; the menu shows the list it
+    // read before it opened.
+    const UController* controller = UController::instance();
+    if (!controller || !controller->isMenuTracking())
+        shown_ = numbers_;
+    UStringListValue::getText(out);
+}
+
 PPort* PPortValue::getPort() const
 {
     const int32_t index = const_cast<PPortValue*>(this)->getInt() - 1;
@@ -150,7 +179,7 @@ void PPortValue::selectPort(const PPort* port)
             entry = int32_t(i) + 1;
             break;
         }
-    setInt(entry);
+    UStringListValue::setInt(entry);
 }
 
 } // namespace vorn

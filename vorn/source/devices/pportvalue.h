@@ -15,7 +15,9 @@ class PPort;
 // GUI thread. Entry 0 is "Not Connected", then one entry per port found, by display name;
 // alias ports (missing ports) are never found. The ports are remembered by their registry
 // numbers, so a port gone since the last refresh is answered as none. A value made by the
-// constructor follows the registry's change messages (updateAll); a copy does not.
+// constructor follows the registry's change messages (updateAll); a copy does not. A choice made
+// in an edit gesture is an entry of the list as its texts were last read (a menu reads them when
+// it opens): it names the port listed there also after the list was rebuilt meanwhile.
 class PPortValue : public UStringListValue
 {
 public:
@@ -53,6 +55,14 @@ public:
     // Leaves out that port (not counted) from now on; call refresh to find the ports again.
     void excludePort(const PPort* port) { rejected_.push_back(port); }
 
+    // While editing, the entry is one of the list as its texts were last read: it is moved to
+    // where that port is listed now, and refused (the selection stays) when it is no longer.
+    void setInt(int32_t value) override;
+    using UValue::setInt;
+    // The text of the selected entry; the list as it is now is the one a choice is read
+    // against, unless a menu is open.
+    void getText(String& out) override;
+
 protected:
     ~PPortValue() override;
 
@@ -66,6 +76,8 @@ private:
     std::string classes_;
     std::string excluded_;
     std::vector<int32_t> numbers_;
+    // The port numbers of the entries when their texts were last read.
+    std::vector<int32_t> shown_;
     std::vector<const PPort*> rejected_;
 };
 

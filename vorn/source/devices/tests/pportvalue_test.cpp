@@ -9,10 +9,14 @@
 #include "devices/pportid.h"
 #include "devices/pportquery.h"
 #include "devices/pportregistry.h"
+#include "gui/app/ucontroller.h"
+#include "gui/controls/uvaluemenu.h"
 #include "midi/pmidiport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 namespace vorn {
@@ -148,6 +152,162 @@ TEST_F(PortChoice, TheBoundPortsConnectionIsFollowed)
     ASSERT_TRUE(track->disconnect(out));
     EXPECT_EQ(value->getInt(), 0);
     EXPECT_EQ(copy->getPort(), out);
+}
+
+// A port of type "audio".
+template <class Base>
+class AudioPort : public Base
+{
+public:
+    using Base::Base;
+    const char* getType() const override { return "audio"; }
+};
+
+// Connects two ports when the value it depends on announces a change.
+class Reconnector : public CmObject
+{
+public:
+    void onChanged(CmObject*, int32_t message) override
+    {
+        if (message == kMsgChanged && from && to && !from->isConnectedTo(to))
+            from->connect(to);
+    }
+    PPort* from = nullptr;
+    PPort* to = nullptr;
+};
+
+TEST_F(PortChoice, AConnectionChangedWhileTheValuesFollowAnotherIsFollowedByValuesOfItsType)
+{
+    PMidiInput* out = addOutput("Out 1");
+    auto audioIn = IPtr<AudioPort<PInput>>::adopt(new AudioPort<PInput>(box.get(), "Audio In"));
+    ASSERT_TRUE(PPortRegistry::instance().registerPort(audioIn));
+    auto bus = IPtr<AudioPort<POutput>>::adopt(new AudioPort<POutput>(nullptr, "Bus Out"));
+    IPtr<PPortValue> audioChoice =
+        IPtr<PPortValue>::adopt(new PPortValue(bus, PPortQuery::kOutputs, "audio", nullptr));
+    EXPECT_EQ(audioChoice->getPort(), nullptr);
+    IPtr<PPortValue> midiChoice = outputChoice(track);
+    auto reconnector = IPtr<Reconnector>::adopt(new Reconnector);
+    reconnector->from = bus;
+    reconnector->to = audioIn;
+    midiChoice->setImmediate(true);
+    midiChoice->addDependent(reconnector);
+
+    EXPECT_TRUE(track->connect(out));
+    EXPECT_TRUE(bus->isConnectedTo(audioIn));
+    EXPECT_EQ(audioChoice->getPort(), audioIn);
+    FObject::removeDependent(static_cast<CmObject*>(midiChoice.get()), reconnector.get());
+    bus->disconnectAll();
+    PPortRegistry::instance().unregisterPort(audioIn);
+}
+
+// A MIDI port whose type, asked while armed, throws once.
+class TrapPort : public PInput
+{
+public:
+    using PInput::PInput;
+    const char* getType() const override
+    {
+        if (armed) {
+            armed = false;
+            throw std::runtime_error("refused");
+        }
+        return "midi";
+    }
+    mutable bool armed = false;
+};
+
+TEST_F(PortChoice, TheValuesFollowTheRegistryAgainAfterAnExceptionOutOfARefresh)
+{
+    PMidiInput* out = addOutput("Out 1");
+    auto trap = IPtr<TrapPort>::adopt(new TrapPort(box.get(), "Trap"));
+    ASSERT_TRUE(PPortRegistry::instance().registerPort(trap));
+    IPtr<PPortValue> value = outputChoice(track);
+    trap->armed = true;
+    EXPECT_THROW(track->connect(out), std::runtime_error);
+    EXPECT_FALSE(trap->armed);
+
+    track->disconnectAll();
+    EXPECT_EQ(value->getInt(), 0);
+    EXPECT_TRUE(track->connect(out));
+    EXPECT_EQ(value->getPort(), out);
+    PPortRegistry::instance().unregisterPort(trap);
+}
+
+TEST_F(PortChoice, ChangesHeldBackAreFollowedOnceTheOutermostHoldEnds)
+{
+    PMidiInput* out = addOutput("Out 1");
+    IPtr<PPortValue> value = outputChoice(track);
+    {
+        PPortRegistry::ChangeHold outer;
+        {
+            PPortRegistry::ChangeHold inner;
+            ASSERT_TRUE(track->connect(out));
+        }
+        EXPECT_EQ(value->getInt(), 0);
+        ASSERT_TRUE(track->disconnect(out));
+        ASSERT_TRUE(track->connect(out));
+        EXPECT_EQ(value->getInt(), 0);
+    }
+    EXPECT_EQ(value->getPort(), out);
+}
+
+// A menu takes the texts when it opens and applies the chosen entry when it closes; the registry
+// may change the list in between.
+TEST_F(PortChoice, AChoiceFromTheListAsShownNamesThePortShownThere)
+{
+    UController controller;
+    enum class Change { FirstGoes, FirstHidden, ChosenGoes };
+    const Change changes[] = {Change::FirstGoes, Change::FirstHidden, Change::ChosenGoes};
+    for (const Change change : changes) {
+        SCOPED_TRACE(int(change));
+        PMidiInput* a = addOutput("A");
+        PMidiInput* b = addOutput("B");
+        PMidiInput* c = addOutput("C");
+        addOutput("D");
+        IPtr<PPortValue> value = outputChoice(nullptr);
+        value->selectPort(a);
+        std::vector<String> shown;
+        UValueMenu::collectTexts(*value, shown);
+        int32_t entry = -1;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] == String("C"))
+                entry = int32_t(i);
+        ASSERT_GT(entry, 0);
+        // The chosen port where it is still listed; else the choice is refused.
+        PPort* expected = c;
+        if (change == Change::FirstGoes) {
+            PPortRegistry::instance().unregisterPort(a);
+        } else if (change == Change::FirstHidden) {
+            a->setVisible(false);
+        } else {
+            PPortRegistry::instance().unregisterPort(c);
+            expected = a;
+        }
+        ASSERT_EQ(value->count(), int32_t(shown.size()) - 1);
+        // The value's control is drawn again while the menu is open.
+        controller.setMenuTracking(true);
+        String title;
+        value->getText(title);
+        controller.setMenuTracking(false);
+
+        value->beginEdit();
+        value->setInt(entry, true);
+        value->endEdit(true);
+        EXPECT_EQ(value->getPort(), expected);
+
+        // A menu opened again shows the list as it is now.
+        shown.clear();
+        UValueMenu::collectTexts(*value, shown);
+        const auto atB = std::find(shown.begin(), shown.end(), String("B"));
+        ASSERT_NE(atB, shown.end());
+        value->beginEdit();
+        value->setInt(int32_t(atB - shown.begin()), true);
+        value->endEdit(true);
+        EXPECT_EQ(value->getPort(), b);
+        TearDown();
+        registered.clear();
+        outputs.clear();
+    }
 }
 
 } // namespace

@@ -383,6 +383,27 @@ TEST(FAttributesDetach, TextListsThatCannotBeCopiedFailTheDetachAndAreDroppedFro
     });
 }
 
+// And for a single text of the caller's: one it cannot copy is dropped from the copy.
+TEST(FAttributesDetach, TextsThatCannotBeCopiedFailTheDetachAndAreDroppedFromTheCopy)
+{
+    testing::runWhereMemoryCanRunOut([] {
+        const std::u16string large(size_t(16) << 20, u'x');
+        const char16_t* small = u"abc";
+        auto set = newSet();
+        ASSERT_TRUE(set->setString16("large", large.c_str(), false));
+        ASSERT_TRUE(set->setString16("small", small, false));
+        set->setInt("Count", 7);
+        EXPECT_FALSE(withLittleMemory([&] { return set->detachObjects(); }));
+        EXPECT_EQ(set->getString16("large"), nullptr);
+        const char16_t* kept = set->getString16("small");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_NE(kept, small);
+        EXPECT_EQ(ConstString(kept).compare(ConstString(small)), 0);
+        EXPECT_EQ(set->getIntValue("Count"), 7);
+        EXPECT_EQ(large.back(), u'x');
+    });
+}
+
 TEST(FAttributesDetach, AMemberOfASubListThatCannotBeDetachedFailsTheDetachButNotTheWalk)
 {
     testing::runWhereMemoryCanRunOut([] {

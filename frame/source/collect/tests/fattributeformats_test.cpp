@@ -1207,6 +1207,39 @@ TEST(FAttributesBinary, ByteValuesLargerThanTheFormatCountsFailTheWrite)
     }
 }
 
+// A memory stream can hold more bytes than a binary value's 32-bit count states: it reads as no
+// binary value, and both formats fail the write rather than write it cut short (or, in the XML
+// form, write hex without end). The bytes are never touched, so only their address space is taken.
+TEST(FAttributesXml, AMemoryStreamLargerThanTheByteCountIsNoBinaryValueAndFailsBothWrites)
+{
+    auto* large = new FMemoryStream;
+    if (!large->setSize((int64_t(1) << 32) + 16)) {
+        large->release();
+        GTEST_SKIP() << "no address space for a stream of 4 GiB";
+    }
+    auto set = newSet();
+    ASSERT_TRUE(set->setObject("bin", large, true));
+    const void* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_FALSE(FAttributes::binaryOf(set->find("bin"), data, size)) << size;
+    EXPECT_EQ(set->getBinaryData("bin"), nullptr);
+    EXPECT_EQ(set->getBinarySize("bin"), 0u);
+    uint8_t byte = 0x5a;
+    EXPECT_FALSE(set->getBinary("bin", &byte, 1));
+    EXPECT_EQ(byte, 0x5a);
+
+    auto xml = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    FAttributesXmlArchive archive(*xml, FAttributesXmlArchive::kSaving);
+    EXPECT_FALSE(archive.writeAttributes("Settings", *set));
+    EXPECT_EQ(contentOf(*xml).find("<bin"), std::string::npos);
+
+    auto counter = IPtr<FStreamCounter>::adopt(new FStreamCounter);
+    FAttributesBinaryArchive binary(*counter, FAttributesBinaryArchive::kStandalone, nullptr);
+    EXPECT_FALSE(binary.writeAttributes(*set));
+    // The count, the name, the kind and the sub-tag at most: no byte count.
+    EXPECT_LE(counter->getSize(), 4 + 8 + 2 + 2);
+}
+
 // A 16-bit text's archived form: its UTF-8 bytes, a zero byte and the mark.
 void appendArchivedUtf8(std::string& out, const std::string& utf8, bool bigEndian)
 {

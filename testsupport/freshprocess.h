@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,9 +16,33 @@
 
 namespace vorn {
 
+namespace fresh_process_detail {
+
+// Runs the body in the child and ends the child, 1 when a check failed. A death-test child
+// prints no failures of its own: they are written to its error output, which the parent shows,
+// and every output is flushed, as _Exit flushes nothing.
+template <typename Body>
+[[noreturn]] void runAndEnd(Body& body)
+{
+    body();
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        const ::testing::TestResult& result = *test->result();
+        for (int i = 0; i < result.total_part_count(); ++i) {
+            const ::testing::TestPartResult& part = result.GetTestPartResult(i);
+            if (part.failed())
+                std::fprintf(stderr, "%s:%d: Failure\n%s\n", part.file_name() ? part.file_name() : "unknown file",
+                             part.line_number(), part.message());
+        }
+    }
+    std::fflush(nullptr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+} // namespace fresh_process_detail
+
 // The body runs in a new start of this test program that runs only the current test (gtest's
 // re-executing death-test style), so it sees the process as it is at start and leaves this
-// process unchanged. Failures inside it are reported from the child's output.
+// process unchanged. Failures inside it are reported with the child's output.
 // The child ends without running destructors, so its fixture's temporary files would stay: it
 // gets a temporary folder of its own inside this one, removed with all it holds once it ended.
 template <typename Body>
@@ -34,12 +59,7 @@ void runInFreshProcess(Body body)
 
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            body();
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(fresh_process_detail::runAndEnd(body), ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
 
     if (hadOuter)

@@ -2,6 +2,7 @@
 // fixture leaves there goes with the child.
 #include "freshprocess.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -69,6 +71,15 @@ TEST_F(FreshProcessFixture, TheChildsTemporaryFilesGoWithIt)
     });
     EXPECT_EQ(temporaryFolder(), folder);
     EXPECT_EQ(temporaryEntries(), before);
+}
+
+// A check that fails in the child fails the test with the child's own message. The failure is
+// caught here as the child's exit, on this thread only: the child's check runs on a thread of its
+// own, so that the child (which runs this code again) reports it as a failure of the test.
+TEST(FreshProcess, AFailureInTheChildIsReportedWithItsMessage)
+{
+    EXPECT_NONFATAL_FAILURE(runInFreshProcess([] { std::thread([] { ADD_FAILURE() << "the child's " << "failure"; }).join(); }),
+                            "the child's failure");
 }
 
 } // namespace

@@ -89,7 +89,17 @@ CmString::CmString(const FVariant& variant) { fromVariant(variant); }
 
 CmString* CmString::make(const ConstString& text)
 {
-    void* block = ::operator new(sizeof(CmString) + placedBytes(text));
+    return placedIn(::operator new(sizeof(CmString) + placedBytes(text)), text);
+}
+
+CmString* CmString::make(const ConstString& text, const std::nothrow_t& tag) noexcept
+{
+    void* block = ::operator new(sizeof(CmString) + placedBytes(text), tag);
+    return block ? placedIn(block, text) : nullptr;
+}
+
+CmString* CmString::placedIn(void* block, const ConstString& text) noexcept
+{
     auto* string = ::new (block) CmString();
     string->placeIn(static_cast<char*>(block) + sizeof(CmString), text);
     return string;

@@ -35,6 +35,8 @@ public:
     // A copy of the text in one allocation with the string (texts stored by the hundred thousand
     // in attribute sets); throws std::bad_alloc as new does. One reference for the caller.
     static CmString* make(const ConstString& text);
+    // The same; null when the memory cannot be had.
+    static CmString* make(const ConstString& text, const std::nothrow_t& tag) noexcept;
     // Unsized, as a made one is larger than its class: the global operators, for new and make alike.
     static void* operator new(size_t bytes) { return ::operator new(bytes); }
     static void* operator new(size_t bytes, const std::nothrow_t& tag) noexcept { return ::operator new(bytes, tag); }
@@ -71,6 +73,10 @@ public:
 
 protected:
     ~CmString() override = default;
+
+private:
+    // A new string in the block, with the text placed behind it.
+    static CmString* placedIn(void* block, const ConstString& text) noexcept;
 };
 
 // Archived strings: a signed 32-bit byte count n, then n bytes. An 8-bit text of k > 0

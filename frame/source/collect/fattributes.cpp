@@ -389,9 +389,12 @@ bool FAttributes::binaryOf(const FAttributeValue* value, const void*& data, uint
         return false;
     if (object->isTypeOf("FMemoryStream", true)) {
         const auto* stream = static_cast<const FMemoryStream*>(object);
+        // A stream can hold more bytes than the count states: such a value is no binary value.
         const int64_t streamSize = stream->getSize();
+        if (streamSize > int64_t(UINT32_MAX))
+            return false;
         data = stream->getData();
-        size = streamSize > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(streamSize);
+        size = uint32_t(streamSize);
         return true;
     }
     if (object->isTypeOf("CmBuffer", true)) {

@@ -136,7 +136,7 @@ public:
     // The sub-set held under the name, without an added reference; else null.
     FAttributes* getAttributes(const ConstString& name) const;
     // The bytes and byte count of a CmBuffer, FMemoryStream or FAttrBuffer value; null and 0
-    // for any other value.
+    // for any other value and for a memory stream of more bytes than the 32-bit count holds.
     const void* getBinaryData(const ConstString& name) const;
     uint32_t getBinarySize(const ConstString& name) const;
     // Copies size bytes when the binary value holds at least that many; else false and the
@@ -150,7 +150,8 @@ public:
     // The live object of a stored copy (FXmlObject, re-created on first use; null when it cannot
     // be), else the object itself; no reference added.
     static CmObject* liveObjectOf(CmObject* object);
-    // The bytes and byte count of a binary value (null value: false).
+    // The bytes and byte count of a binary value; false for a null value, one of another kind and
+    // a memory stream of more bytes than the count holds (data and size then untouched).
     static bool binaryOf(const FAttributeValue* value, const void*& data, uint32_t& size);
 
     // Lists. Appending to a name whose value is of another kind replaces that value by a new,

@@ -231,11 +231,17 @@ void FAttributeValue::setString(const char* text, bool point) { assignText(text,
 
 void FAttributeValue::setString16(const char16_t* text, bool point) { assignText(text, true, point); }
 
-void FAttributeValue::makeOwnedCopy()
+bool FAttributeValue::makeOwnedCopy()
 {
     if (getKind() != kString || !(flags_ & kPointed))
-        return;
-    assignText(payload_.pointer, (flags_ & kWide) != 0, false);
+        return true;
+    const bool wide = (flags_ & kWide) != 0;
+    CmString* copy = CmString::make(wide ? ConstString(payload_.text16) : ConstString(payload_.text8), std::nothrow);
+    if (!copy)
+        return false;
+    payload_.string = copy;
+    flags_ &= uint16_t(~kPointed);
+    return true;
 }
 
 bool FAttributeValue::isWideString() const

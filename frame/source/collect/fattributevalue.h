@@ -103,8 +103,9 @@ public:
     // With point the value keeps the caller's text, which must outlive it; else a copy.
     void setString(const char* text, bool point);
     void setString16(const char16_t* text, bool point);
-    // A value that points at the caller's text takes a copy of it.
-    void makeOwnedCopy();
+    // A value that points at the caller's text takes a copy of it; false when the copy cannot
+    // be had (the value then still points at the caller's text).
+    bool makeOwnedCopy();
     bool isWideString() const;
     // The text in 8 (16) bits, converting an owned text in place and copying a pointed text
     // of the other width first; also the text of a CmString held as an object. Null for other

@@ -235,9 +235,8 @@ bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, Writte
             } else if (object && isBinaryValue(object)) {
                 const void* data = nullptr;
                 uint32_t size = 0;
-                FAttributes::binaryOf(attribute, data, size);
                 // The format counts the bytes in 32 signed bits: a larger value cannot go out whole.
-                if (size > uint32_t(INT32_MAX))
+                if (!FAttributes::binaryOf(attribute, data, size) || size > uint32_t(INT32_MAX))
                     return false;
                 const int32_t bytes = int32_t(size);
                 out.writeInt16(kBytes);

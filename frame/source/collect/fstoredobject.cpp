@@ -309,11 +309,10 @@ bool detachSet(FAttributes& set, DetachContext& context, int32_t depth)
     const int32_t count = set.countAttributes();
     for (int32_t i = 0; i < count; ++i) {
         FStringIDAttribute* attribute = set.attributeAt(i);
-        if (attribute->getKind() == FAttributeValue::kString) {
-            attribute->makeOwnedCopy();
-            continue;
-        }
-        if (!detachValue(*attribute, context, depth, complete)) {
+        const bool detached = attribute->getKind() == FAttributeValue::kString
+                                  ? attribute->makeOwnedCopy()
+                                  : detachValue(*attribute, context, depth, complete);
+        if (!detached) {
             attribute->setObject(nullptr, 0);
             complete = false;
         }

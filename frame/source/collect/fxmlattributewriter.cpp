@@ -160,7 +160,8 @@ private:
     }
 
     bool writeList(FAttrList& list, const char* name, int32_t level);
-    void writeBinary(const char* name, const FStringIDAttribute& attribute, int32_t level);
+    // False, with nothing written, for a value whose byte count binaryOf cannot state.
+    bool writeBinary(const char* name, const FStringIDAttribute& attribute, int32_t level);
     // An object value: defined here, deferred, or referred to.
     bool writeObjectValue(CmObject* object, const char* name, int32_t level);
 
@@ -243,7 +244,8 @@ bool XmlWriter::writeSet(FAttributes& set, int32_t level)
                 if (!writeList(*static_cast<FAttrList*>(object), name, level))
                     return false;
             } else if (object && isBinaryValue(object)) {
-                writeBinary(name, *attribute, level);
+                if (!writeBinary(name, *attribute, level))
+                    return false;
             } else if (!writeObjectValue(object, name, level)) {
                 return false;
             }
@@ -349,11 +351,12 @@ bool XmlWriter::writeList(FAttrList& list, const char* name, int32_t level)
     return true;
 }
 
-void XmlWriter::writeBinary(const char* name, const FStringIDAttribute& attribute, int32_t level)
+bool XmlWriter::writeBinary(const char* name, const FStringIDAttribute& attribute, int32_t level)
 {
     const void* data = nullptr;
     uint32_t size = 0;
-    FAttributes::binaryOf(&attribute, data, size);
+    if (!FAttributes::binaryOf(&attribute, data, size))
+        return false;
     begin(level);
     text("<bin");
     attribute8("name", name);
@@ -361,18 +364,20 @@ void XmlWriter::writeBinary(const char* name, const FStringIDAttribute& attribut
     end();
     static const char kDigits[] = "0123456789ABCDEF";
     const auto* bytes = static_cast<const uint8_t*>(data);
-    for (uint32_t offset = 0; bytes && offset < size; offset += 32) {
+    // Counted in 64 bits: a 32-bit offset stepping past a size near 2^32 would wrap.
+    for (uint64_t offset = 0; bytes && offset < size; offset += 32) {
         line_.setFillSize(finished_);
         for (int32_t t = 0; t <= level; ++t)
             line_.put('\t');
-        const uint32_t n = size - offset < 32 ? size - offset : 32;
-        for (uint32_t k = 0; k < n; ++k) {
+        const uint64_t n = std::min<uint64_t>(size - offset, 32);
+        for (uint64_t k = 0; k < n; ++k) {
             line_.put(uint8_t(kDigits[bytes[offset + k] >> 4]));
             line_.put(uint8_t(kDigits[bytes[offset + k] & 0x0F]));
         }
         end();
     }
     endTag(level, "bin");
+    return true;
 }
 
 bool XmlWriter::writeObjectElement(CmObject* object, int32_t level, const char* name)

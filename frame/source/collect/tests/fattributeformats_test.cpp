@@ -383,6 +383,27 @@ TEST(FAttributesDetach, TextListsThatCannotBeCopiedFailTheDetachAndAreDroppedFro
     });
 }
 
+// And for a single text of the caller's: one it cannot copy is dropped from the copy.
+TEST(FAttributesDetach, TextsThatCannotBeCopiedFailTheDetachAndAreDroppedFromTheCopy)
+{
+    testing::runWhereMemoryCanRunOut([] {
+        const std::u16string large(size_t(16) << 20, u'x');
+        const char16_t* small = u"abc";
+        auto set = newSet();
+        ASSERT_TRUE(set->setString16("large", large.c_str(), false));
+        ASSERT_TRUE(set->setString16("small", small, false));
+        set->setInt("Count", 7);
+        EXPECT_FALSE(withLittleMemory([&] { return set->detachObjects(); }));
+        EXPECT_EQ(set->getString16("large"), nullptr);
+        const char16_t* kept = set->getString16("small");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_NE(kept, small);
+        EXPECT_EQ(ConstString(kept).compare(ConstString(small)), 0);
+        EXPECT_EQ(set->getIntValue("Count"), 7);
+        EXPECT_EQ(large.back(), u'x');
+    });
+}
+
 TEST(FAttributesDetach, AMemberOfASubListThatCannotBeDetachedFailsTheDetachButNotTheWalk)
 {
     testing::runWhereMemoryCanRunOut([] {
@@ -1184,6 +1205,39 @@ TEST(FAttributesBinary, ByteValuesLargerThanTheFormatCountsFailTheWrite)
         else
             EXPECT_LE(counter->getSize(), head);
     }
+}
+
+// A memory stream can hold more bytes than a binary value's 32-bit count states: it reads as no
+// binary value, and both formats fail the write rather than write it cut short (or, in the XML
+// form, write hex without end). The bytes are never touched, so only their address space is taken.
+TEST(FAttributesXml, AMemoryStreamLargerThanTheByteCountIsNoBinaryValueAndFailsBothWrites)
+{
+    auto* large = new FMemoryStream;
+    if (!large->setSize((int64_t(1) << 32) + 16)) {
+        large->release();
+        GTEST_SKIP() << "no address space for a stream of 4 GiB";
+    }
+    auto set = newSet();
+    ASSERT_TRUE(set->setObject("bin", large, true));
+    const void* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_FALSE(FAttributes::binaryOf(set->find("bin"), data, size)) << size;
+    EXPECT_EQ(set->getBinaryData("bin"), nullptr);
+    EXPECT_EQ(set->getBinarySize("bin"), 0u);
+    uint8_t byte = 0x5a;
+    EXPECT_FALSE(set->getBinary("bin", &byte, 1));
+    EXPECT_EQ(byte, 0x5a);
+
+    auto xml = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    FAttributesXmlArchive archive(*xml, FAttributesXmlArchive::kSaving);
+    EXPECT_FALSE(archive.writeAttributes("Settings", *set));
+    EXPECT_EQ(contentOf(*xml).find("<bin"), std::string::npos);
+
+    auto counter = IPtr<FStreamCounter>::adopt(new FStreamCounter);
+    FAttributesBinaryArchive binary(*counter, FAttributesBinaryArchive::kStandalone, nullptr);
+    EXPECT_FALSE(binary.writeAttributes(*set));
+    // The count, the name, the kind and the sub-tag at most: no byte count.
+    EXPECT_LE(counter->getSize(), 4 + 8 + 2 + 2);
 }
 
 // A 16-bit text's archived form: its UTF-8 bytes, a zero byte and the mark.

@@ -383,17 +383,13 @@ void VstDeck::reportRecordFailures()
     if (shown == VSTAudioChannel::RecordFailure::kNone)
         return;
     endTakes();
-    TGTransport* transport = TGTransport::instance();
-    // A take lost to the disk is reported also when the recording has ended.
-    if ((!transport || !transport->isRecording()) && shown == VSTAudioChannel::RecordFailure::kFileNotPlaced) {
-        showAlert(UTranslator::translateText(u"Recording Error: Disk write error."), kAlertWarning);
-        return;
-    }
-    if (!transport || !transport->isRecording())
-        return;
     // The recording ends at once; the transport stops at its next command.
-    transport->stopRecording();
-    transport->stop();
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording()) {
+        transport->stopRecording();
+        transport->stop();
+    }
+    // Said also when the recording has ended meanwhile: the failure may come with the take's
+    // last writes at the stop, or when its file is put in place.
     if (shown == VSTAudioChannel::RecordFailure::kTooManyTracks)
         showAlert(UTranslator::translateText(u"Recording Error: Too many tracks recording."), kAlertWarning);
     else if (shown == VSTAudioChannel::RecordFailure::kDiskWrite || shown == VSTAudioChannel::RecordFailure::kFileNotPlaced)

@@ -1235,7 +1235,22 @@ double VstDeck::TransportListener::getLatency()
 
 void VstDeck::setPreRecordSeconds(double seconds)
 {
+    // A time that is no number leaves the one held.
+    if (std::isnan(seconds) || std::clamp(seconds, 0.0, 60.0) == preRecordSeconds_)
+        return;
     preRecordSeconds_ = std::clamp(seconds, 0.0, 60.0);
+    if (!mixer_)
+        return;
+    // The input channels' rings are made anew for the new time while no block runs. The stop
+    // ends the running takes first, while the engine still runs; a take of a root stopped
+    // already ends here, since its writes read the ring that goes.
+    VstScopedRootStop stop(root_);
+    endTakes();
+    for (int32_t i = 0; i < mixer_->countChannelsOfKind(kChannelInput); ++i) {
+        FNode* node = mixer_->getChannelOfKind(kChannelInput, i);
+        if (node && node->isTypeOf("VSTInputChannel"))
+            static_cast<VSTInputChannel*>(node)->refreshRecorder();
+    }
 }
 
 void VstDeck::setAudioBoost(bool on)

@@ -309,7 +309,9 @@ public:
     uint32_t getEngineFlags() const { return engineFlags_; }
     bool hasEngineFlag(uint32_t flag) const { return (engineFlags_ & flag) != 0; }
     void setEngineFlag(uint32_t flag, bool on) { engineFlags_ = on ? (engineFlags_ | flag) : (engineFlags_ & ~flag); }
-    // Seconds of audio kept before the record start, 0 to 60.
+    // Seconds of audio kept before the record start, 0 to 60. A new time sizes the input
+    // channels' recorder rings anew under a stop of the processing root, which ends the running
+    // takes with what they recorded. GUI thread.
     void setPreRecordSeconds(double seconds);
     double getPreRecordSeconds() const { return preRecordSeconds_; }
     // Passes the boost to the driver's device, then broadcastUpdatePriority.

@@ -2,9 +2,9 @@
 // stopped normally holds every frame from its pre-recorded start to its stop, in order, with a
 // header that counts them; and what was recorded is kept, in a whole file, when trouble comes
 // during the take: a rate change, a new buffer size, a device that stops calling back or
-// disappears, disarming or removing the channel, a write the full disk refuses during the
-// take or at its stop (said also once the recording ended), the record space watch finding
-// the disk nearly full, writes that fall a ring behind. A latency change
+// disappears, disarming or removing the channel, a new pre-record time, a write the full disk
+// refuses during the take or at its stop (said also once the recording ended), the record
+// space watch finding the disk nearly full, writes that fall a ring behind. A latency change
 // leaves the take unbroken and is applied after it; the record shift moves the take; a rename
 // names the prepared file anew but not a running take's; the transport's punches on its own
 // thread leave their value changes to the GUI thread, and keep the times the transport gave them
@@ -416,6 +416,58 @@ TEST_F(TakeOverNullDevice, AnUnpluggedDeviceEndsTheTakeWithWhatWasRecordedInAWho
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
     EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())));
+}
+
+// A new pre-record time sizes the input channels' rings at once, under a stop of the engine,
+// which runs on and captures again; the same time again, or one that is no number, changes
+// nothing.
+TEST_F(TakeOverNullDevice, ANewPreRecordTimeSizesTheInputRingsAtOnceAndTheEngineRunsOn)
+{
+    ASSERT_NE(hardware, nullptr);
+    auto* input = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    ASSERT_NE(input, nullptr);
+    VstOpRecorder* recorder = input->getRecorder();
+    ASSERT_EQ(deck->getPreRecordSeconds(), 1.0);
+    struct Case
+    {
+        double seconds;
+        double held;
+        bool restarts;
+    };
+    const Case cases[] = {{30.0, 30.0, true}, {30.0, 30.0, false}, {std::nan(""), 30.0, false}, {2.0, 4.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const int64_t restarts = root->countRestarts();
+        deck->setPreRecordSeconds(c.seconds);
+        EXPECT_EQ(recorder->getRingFrames(),
+                  int32_t((c.held + 0.5) * deck->getSampleRate()) + 2 * root->getBlockFrames());
+        EXPECT_EQ(root->countRestarts() > restarts, c.restarts);
+        ASSERT_FALSE(root->isStopped());
+        int64_t from = 0;
+        int32_t before = 0;
+        ASSERT_TRUE(recorder->getCapturedRange(from, before));
+        EXPECT_TRUE(runUntil([&] {
+            int64_t first = 0;
+            int32_t count = 0;
+            return recorder->getCapturedRange(first, count) && count > before + root->getBlockFrames();
+        })) << "the recorder captures into its ring";
+    }
+}
+
+// A new pre-record time during a take ends the take, with what it recorded in a whole file.
+TEST_F(TakeOverNullDevice, ANewPreRecordTimeDuringATakeEndsItInAWholeFile)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(0.5);
+    deck->setPreRecordSeconds(10.0);
+    EXPECT_FALSE(channel->isRecording());
+    EXPECT_FALSE(deck->getRecorder()->hasTakes());
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, 44100) << "the pre-recorded second and what followed stay";
 }
 
 TEST_F(TakeOverNullDevice, RemovingARecordingChannelEndsItsTakeInAWholeFile)

@@ -123,6 +123,51 @@ double longTakeSeconds()
     return seconds > 0.0 ? seconds : 4.0;
 }
 
+// A file-size limit on the process, the full disk's stand-in: writes past it are refused
+// (SIGXFSZ ignored), until the object goes, on every path out of a test.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(uintmax_t bytes)
+    {
+        if (::getrlimit(RLIMIT_FSIZE, &original_) != 0)
+            return;
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = original_;
+        limited.rlim_cur = rlim_t(bytes);
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+        if (!set_)
+            std::signal(SIGXFSZ, previous_);
+    }
+    ~FileSizeLimit()
+    {
+        if (!set_)
+            return;
+        ::setrlimit(RLIMIT_FSIZE, &original_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool isSet() const { return set_; }
+
+private:
+    rlimit original_{};
+    sighandler_t previous_ = SIG_DFL;
+    bool set_ = false;
+};
+
+// The recorder's edit lock held until the object goes: the preload thread writes nothing of the
+// takes meanwhile.
+class HeldEditLock
+{
+public:
+    HeldEditLock() { VSTRecorder::editLock(true); }
+    ~HeldEditLock() { VSTRecorder::editLock(false); }
+    HeldEditLock(const HeldEditLock&) = delete;
+    HeldEditLock& operator=(const HeldEditLock&) = delete;
+};
+
 // The engine over the null device recording into a folder of its own, named after the test.
 class TakeRig : public testing::NullDeviceMixer
 {
@@ -803,23 +848,17 @@ TEST_F(TakeWithAlerts, ARefusedWriteEndsTheTakeWithTheFramesWrittenBeforeInAWhol
     ASSERT_NE(rig.hardware, nullptr);
     ASSERT_TRUE(rig.armChannel());
     const std::string path = rig.channel->getRecordFilePath();
-    rlimit original{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
-    const sighandler_t previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = original;
-    limited.rlim_cur = rlim_t(kLimitBytes);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool recording = rig.punchIn();
-    const bool refused =
-        recording && rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; });
-    // The engine device's idle, as the program gives it, ends the take.
-    answerNextAlert();
-    FMessage idle("Idle");
-    rig.deck->notify(&idle);
-    ::setrlimit(RLIMIT_FSIZE, &original);
-    std::signal(SIGXFSZ, previous);
-    ASSERT_TRUE(recording);
-    ASSERT_TRUE(refused) << "a write meets the limit";
+    {
+        FileSizeLimit limit(kLimitBytes);
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_TRUE(rig.punchIn());
+        ASSERT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+            << "a write meets the limit";
+        // The engine device's idle, as the program gives it, ends the take.
+        answerNextAlert();
+        FMessage idle("Idle");
+        rig.deck->notify(&idle);
+    }
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
@@ -1121,27 +1160,22 @@ TEST_F(TakeWithAlerts, ADiskWriteRefusedAtTheStopOfRecordingIsSaidAfterTheRecord
     ASSERT_TRUE(transport->startRecording());
     ASSERT_TRUE(rig.channel->isRecording());
     rig.runFor(0.5);
-    VSTRecorder::editLock(true);
-    std::vector<fs::path> partial;
-    for (const auto& entry : fs::directory_iterator(rig.folder))
-        partial.push_back(entry.path());
-    ASSERT_EQ(partial.size(), 1u) << "the take's file is written beside its place";
-    const uintmax_t bytes = fs::file_size(partial[0]);
-    ASSERT_GT(bytes, 44u) << "frames were written before the stop";
     // The ring holds more than the limit lets through by the time of the stop.
     constexpr uintmax_t kFramesLetThrough = 1000;
-    rig.runFor(0.5);
-    rlimit original{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
-    const sighandler_t previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = original;
-    limited.rlim_cur = rlim_t(bytes + kFramesLetThrough * 4);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool stopped = transport->stopRecording();
-    ::setrlimit(RLIMIT_FSIZE, &original);
-    std::signal(SIGXFSZ, previous);
-    VSTRecorder::editLock(false);
-    ASSERT_TRUE(stopped);
+    uintmax_t bytes = 0;
+    {
+        HeldEditLock held;
+        std::vector<fs::path> partial;
+        for (const auto& entry : fs::directory_iterator(rig.folder))
+            partial.push_back(entry.path());
+        ASSERT_EQ(partial.size(), 1u) << "the take's file is written beside its place";
+        bytes = fs::file_size(partial[0]);
+        ASSERT_GT(bytes, 44u) << "frames were written before the stop";
+        rig.runFor(0.5);
+        FileSizeLimit limit(bytes + kFramesLetThrough * 4);
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_TRUE(transport->stopRecording());
+    }
     EXPECT_FALSE(rig.channel->isRecording());
     ASSERT_FALSE(transport->isRecording());
     answerNextAlert();

@@ -31,6 +31,7 @@
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vstrecordspace.h"
+#include "filesizelimit.h"
 #include "testgate.h"
 
 #include <gtest/gtest.h>
@@ -122,40 +123,6 @@ double longTakeSeconds()
     const double seconds = text ? std::atof(text) : 0.0;
     return seconds > 0.0 ? seconds : 4.0;
 }
-
-// A file-size limit on the process, the full disk's stand-in: writes past it are refused
-// (SIGXFSZ ignored), until the object goes, on every path out of a test.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(uintmax_t bytes)
-    {
-        if (::getrlimit(RLIMIT_FSIZE, &original_) != 0)
-            return;
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = original_;
-        limited.rlim_cur = rlim_t(bytes);
-        set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-        if (!set_)
-            std::signal(SIGXFSZ, previous_);
-    }
-    ~FileSizeLimit()
-    {
-        if (!set_)
-            return;
-        ::setrlimit(RLIMIT_FSIZE, &original_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool isSet() const { return set_; }
-
-private:
-    rlimit original_{};
-    sighandler_t previous_ = SIG_DFL;
-    bool set_ = false;
-};
 
 // The recorder's edit lock held until the object goes: the preload thread writes nothing of the
 // takes meanwhile.
@@ -849,7 +816,7 @@ TEST_F(TakeWithAlerts, ARefusedWriteEndsTheTakeWithTheFramesWrittenBeforeInAWhol
     ASSERT_TRUE(rig.armChannel());
     const std::string path = rig.channel->getRecordFilePath();
     {
-        FileSizeLimit limit(kLimitBytes);
+        testing::FileSizeLimit limit{kLimitBytes};
         ASSERT_TRUE(limit.isSet());
         ASSERT_TRUE(rig.punchIn());
         ASSERT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
@@ -1172,7 +1139,7 @@ TEST_F(TakeWithAlerts, ADiskWriteRefusedAtTheStopOfRecordingIsSaidAfterTheRecord
         bytes = fs::file_size(partial[0]);
         ASSERT_GT(bytes, 44u) << "frames were written before the stop";
         rig.runFor(0.5);
-        FileSizeLimit limit(bytes + kFramesLetThrough * 4);
+        testing::FileSizeLimit limit{rlim_t(bytes + kFramesLetThrough * 4)};
         ASSERT_TRUE(limit.isSet());
         ASSERT_TRUE(transport->stopRecording());
     }

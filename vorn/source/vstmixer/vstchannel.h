@@ -874,8 +874,8 @@ public:
         kTooManyTracks,
         // "Recording Error: Disk write error.": the file refused frames.
         kDiskWrite,
-        // "Recording Error: Disk write error." also after the recording ended: the take's file
-        // could not be put in place when it closed.
+        // "Recording Error: Disk write error.": the take's file could not be put in place when
+        // it closed.
         kFileNotPlaced,
     };
     // The failure the write steps left since the last call, and none from then on. Any thread.

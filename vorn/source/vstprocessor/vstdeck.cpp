@@ -383,17 +383,13 @@ void VstDeck::reportRecordFailures()
     if (shown == VSTAudioChannel::RecordFailure::kNone)
         return;
     endTakes();
-    TGTransport* transport = TGTransport::instance();
-    // A take lost to the disk is reported also when the recording has ended.
-    if ((!transport || !transport->isRecording()) && shown == VSTAudioChannel::RecordFailure::kFileNotPlaced) {
-        showAlert(UTranslator::translateText(u"Recording Error: Disk write error."), kAlertWarning);
-        return;
-    }
-    if (!transport || !transport->isRecording())
-        return;
     // The recording ends at once; the transport stops at its next command.
-    transport->stopRecording();
-    transport->stop();
+    if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording()) {
+        transport->stopRecording();
+        transport->stop();
+    }
+    // Said also when the recording has ended meanwhile: the failure may come with the take's
+    // last writes at the stop, or when its file is put in place.
     if (shown == VSTAudioChannel::RecordFailure::kTooManyTracks)
         showAlert(UTranslator::translateText(u"Recording Error: Too many tracks recording."), kAlertWarning);
     else if (shown == VSTAudioChannel::RecordFailure::kDiskWrite || shown == VSTAudioChannel::RecordFailure::kFileNotPlaced)
@@ -1246,7 +1242,22 @@ double VstDeck::TransportListener::getLatency()
 
 void VstDeck::setPreRecordSeconds(double seconds)
 {
+    // A time that is no number leaves the one held.
+    if (std::isnan(seconds) || std::clamp(seconds, 0.0, 60.0) == preRecordSeconds_)
+        return;
     preRecordSeconds_ = std::clamp(seconds, 0.0, 60.0);
+    if (!mixer_)
+        return;
+    // The input channels' rings are made anew for the new time while no block runs. The stop
+    // ends the running takes first, while the engine still runs; a take of a root stopped
+    // already ends here, since its writes read the ring that goes.
+    VstScopedRootStop stop(root_);
+    endTakes();
+    for (int32_t i = 0; i < mixer_->countChannelsOfKind(kChannelInput); ++i) {
+        FNode* node = mixer_->getChannelOfKind(kChannelInput, i);
+        if (node && node->isTypeOf("VSTInputChannel"))
+            static_cast<VSTInputChannel*>(node)->refreshRecorder();
+    }
 }
 
 void VstDeck::setAudioBoost(bool on)

@@ -312,7 +312,9 @@ public:
     uint32_t getEngineFlags() const { return engineFlags_; }
     bool hasEngineFlag(uint32_t flag) const { return (engineFlags_ & flag) != 0; }
     void setEngineFlag(uint32_t flag, bool on) { engineFlags_ = on ? (engineFlags_ | flag) : (engineFlags_ & ~flag); }
-    // Seconds of audio kept before the record start, 0 to 60.
+    // Seconds of audio kept before the record start, 0 to 60. A new time sizes the input
+    // channels' recorder rings anew under a stop of the processing root, which ends the running
+    // takes with what they recorded. GUI thread.
     void setPreRecordSeconds(double seconds);
     double getPreRecordSeconds() const { return preRecordSeconds_; }
     // Passes the boost to the driver's device, then broadcastUpdatePriority.
@@ -438,8 +440,9 @@ private:
     // The audio channels that do not record make their prepared record files again, after a
     // change of the record rate, bit depth, file type or folder.
     void renewRecordFiles();
-    // The failures the takes' writes left: while the transport records it is stopped (ending
-    // the takes with what was written) and the failure's alert is shown. GUI thread, at idle.
+    // The failures the takes' writes left: the takes end with what was written, a transport
+    // that still records is stopped, and the failure's alert is shown, also for a failure met
+    // once the recording had ended (the take's last writes at the stop). GUI thread, at idle.
     void reportRecordFailures();
 
     // Whether the driver runs and called back within the last four buffers (at least 100 ms):

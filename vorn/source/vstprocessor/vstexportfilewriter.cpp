@@ -32,6 +32,8 @@ bool reserveBeside(const std::string& target, std::string& path)
 
 struct VstExportFileWriter::Target
 {
+    // The file belongs to the bus when one is given, else to every bus of the name.
+    const VstOpExportBus* bus = nullptr;
     std::string busName;
     std::string path;
     // The closed file waits here until every file can be placed; an older file at the target
@@ -57,15 +59,33 @@ VstExportFileWriter::~VstExportFileWriter()
 
 bool VstExportFileWriter::addFile(const char* busName, const char* path, int32_t channels, double sampleRate)
 {
-    if (!busName || !path || !*path || channels < 1 || !(sampleRate > 0.0) || findTarget(busName))
+    if (!busName || !path || !*path || findNamed(busName))
+        return false;
+    auto target = std::make_unique<Target>();
+    target->busName = busName;
+    target->path = path;
+    return openTarget(std::move(target), channels, sampleRate);
+}
+
+bool VstExportFileWriter::addBusFile(const VstOpExportBus* bus, const char* path, int32_t channels, double sampleRate)
+{
+    if (!bus || !path || !*path ||
+        std::any_of(targets_.begin(), targets_.end(), [bus](const auto& target) { return target->bus == bus; }))
+        return false;
+    auto target = std::make_unique<Target>();
+    target->bus = bus;
+    target->path = path;
+    return openTarget(std::move(target), channels, sampleRate);
+}
+
+bool VstExportFileWriter::openTarget(std::unique_ptr<Target> target, int32_t channels, double sampleRate)
+{
+    if (channels < 1 || !(sampleRate > 0.0))
         return false;
     IPtr<AudioMemoryStream> format = IPtr<AudioMemoryStream>::adopt(new AudioMemoryStream());
     if (!format->setChannelCount(int16_t(std::min(channels, 32767))) || !format->setSampleRate(float(sampleRate)) ||
         !format->setSampleFormat(kSampleFloat) || !format->setSampleSize(32))
         return false;
-    auto target = std::make_unique<Target>();
-    target->busName = busName;
-    target->path = path;
     target->channels = channels;
     if (!reserveBeside(target->path, target->stagedPath))
         return false;
@@ -82,19 +102,30 @@ bool VstExportFileWriter::addFile(const char* busName, const char* path, int32_t
     return true;
 }
 
-VstExportFileWriter::Target* VstExportFileWriter::findTarget(const std::string& busName) const
+VstExportFileWriter::Target* VstExportFileWriter::findNamed(const std::string& busName) const
 {
     for (const auto& target : targets_) {
-        if (target->busName == busName)
+        if (!target->bus && target->busName == busName)
             return target.get();
     }
     return nullptr;
 }
 
+VstExportFileWriter::Target* VstExportFileWriter::findTarget(const VstOpExportBus* bus) const
+{
+    if (!bus)
+        return nullptr;
+    for (const auto& target : targets_) {
+        if (target->bus == bus)
+            return target.get();
+    }
+    return findNamed(bus->getName().text8());
+}
+
 bool VstExportFileWriter::writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames,
                                      VstOpExportBus* bus)
 {
-    Target* target = bus ? findTarget(bus->getName().text8()) : nullptr;
+    Target* target = findTarget(bus);
     if (!target || !target->writer || target->placed || frames < 0 || (frames > 0 && !channels) ||
         bus->getOutputChannels() != target->channels) {
         writeFailed_ = true;
@@ -113,9 +144,9 @@ bool VstExportFileWriter::writeBlock(int64_t start, int64_t end, float* const* c
     return true;
 }
 
-bool VstExportFileWriter::writeSilence(const char* busName, int64_t frames)
+bool VstExportFileWriter::writeSilence(const VstOpExportBus* bus, int64_t frames)
 {
-    Target* target = busName ? findTarget(busName) : nullptr;
+    Target* target = findTarget(bus);
     if (!target || !target->writer || target->placed || frames < 0) {
         writeFailed_ = true;
         return false;
@@ -236,7 +267,13 @@ void VstExportFileWriter::getTitles(String& title, String& text)
 
 int64_t VstExportFileWriter::getFramesWritten(const char* busName) const
 {
-    const Target* target = busName ? findTarget(busName) : nullptr;
+    const Target* target = busName ? findNamed(busName) : nullptr;
+    return target ? target->frames : 0;
+}
+
+int64_t VstExportFileWriter::getFramesWritten(const VstOpExportBus* bus) const
+{
+    const Target* target = findTarget(bus);
     return target ? target->frames : 0;
 }
 

@@ -29,14 +29,20 @@ public:
     // creating nothing, for a name already added, channel counts below 1, a rate that is not
     // positive, or a file that cannot be created. GUI thread.
     bool addFile(const char* busName, const char* path, int32_t channels, double sampleRate);
+    // The same for that very bus, whatever its name (names repeat among channels): its blocks
+    // go to this file only. False also for a null bus or one already added. The bus is not
+    // counted. GUI thread.
+    bool addBusFile(const VstOpExportBus* bus, const char* path, int32_t channels, double sampleRate);
 
-    // False for a bus without file, a block of another channel count, or fewer frames written
-    // than given. Export thread.
+    // The block goes to the file added for the bus, else to the one added for its name. False
+    // for a bus without file, a block of another channel count, or fewer frames written than
+    // given. Export thread.
     bool writeBlock(int64_t start, int64_t end, float* const* channels, int32_t frames,
                     VstOpExportBus* bus) override;
-    // Appends frames frames of silence to the file of the bus of that name; false for a name
-    // without file or fewer frames written. Export thread, or the GUI thread before the run.
-    bool writeSilence(const char* busName, int64_t frames);
+    // Appends frames frames of silence to the file of the bus (as writeBlock finds it); false
+    // for a bus without file or fewer frames written. Export thread, or the GUI thread before
+    // the run.
+    bool writeSilence(const VstOpExportBus* bus, int64_t frames);
     // Closes every file; without failure (and when every write and close succeeded) moves each
     // over its target, an older file kept aside until all are in place and put back when one
     // cannot be placed (a target that is no file is never replaced); else deletes them. True
@@ -49,11 +55,19 @@ public:
     bool isComplete() const { return complete_; }
     // Frames written for the bus of that name; 0 for a name without file.
     int64_t getFramesWritten(const char* busName) const;
+    // Frames written for the bus (as writeBlock finds its file); 0 for a bus without file.
+    int64_t getFramesWritten(const VstOpExportBus* bus) const;
 
 private:
     struct Target;
 
-    Target* findTarget(const std::string& busName) const;
+    // The file added for the name (not one added for a bus); null without one.
+    Target* findNamed(const std::string& busName) const;
+    // The file added for the bus, else the one added for its name; null without one.
+    Target* findTarget(const VstOpExportBus* bus) const;
+    // Opens the target's partial file and keeps the target; false, creating nothing, when
+    // the format is refused or the file cannot be created.
+    bool openTarget(std::unique_ptr<Target> target, int32_t channels, double sampleRate);
     // Closes every open file and deletes each partial one not yet renamed into place.
     void discardAll();
     // Moves every closed file over its target, all or none; true when all are in place.

@@ -88,10 +88,10 @@ void VstFreezeExporter::setLimits(double startSeconds, double lengthSeconds, dou
 bool VstFreezeExporter::openFile(VstOpExportBus* bus, const std::string& path, int32_t channels, double sampleRate,
                                  int64_t leadingSilence)
 {
-    const char* name = bus ? bus->getName().text8() : nullptr;
-    if (!files_.addFile(name, path.c_str(), channels, sampleRate))
+    // Keyed by the bus, not its name: channels of the same name each freeze into their own file.
+    if (!files_.addBusFile(bus, path.c_str(), channels, sampleRate))
         return false;
-    return leadingSilence <= 0 || files_.writeSilence(name, leadingSilence);
+    return leadingSilence <= 0 || files_.writeSilence(bus, leadingSilence);
 }
 
 bool VstFreezeExporter::isFinished()
@@ -110,17 +110,16 @@ bool VstFreezeExporter::writeBlock(int64_t start, int64_t end, float* const* cha
 {
     if (!bus)
         return false;
-    const char* name = bus->getName().text8();
     bool loud = false;
     for (int32_t c = 0; c < bus->getOutputChannels() && !loud; ++c) {
         for (int32_t f = 0; f < frames && !loud; ++f)
             loud = std::fabs(channels[c][f]) >= kSilence;
     }
-    if (!(loud ? files_.writeBlock(start, end, channels, frames, bus) : files_.writeSilence(name, frames)))
+    if (!(loud ? files_.writeBlock(start, end, channels, frames, bus) : files_.writeSilence(bus, frames)))
         return false;
     if (!bus->isTypeOf("VstOpFreezeExporter"))
         return true;
-    const int64_t position = files_.getFramesWritten(name);
+    const int64_t position = files_.getFramesWritten(bus);
     if (position > endSample_) {
         if (tailLimit_ >= 0 && position - endSample_ > tailLimit_)
             bus->setFinished(true);

@@ -2,7 +2,8 @@
 // stopped normally holds every frame from its pre-recorded start to its stop, in order, with a
 // header that counts them; and what was recorded is kept, in a whole file, when trouble comes
 // during the take: a rate change, a new buffer size, a device that stops calling back or
-// disappears, disarming or removing the channel, a write the full disk refuses, the record
+// disappears, disarming or removing the channel, a new pre-record time, a write the full disk
+// refuses during the take or at its stop (said also once the recording ended), the record
 // space watch finding the disk nearly full, writes that fall a ring behind. A latency change
 // leaves the take unbroken and is applied after it; the record shift moves the take; a rename
 // names the prepared file anew but not a running take's; the transport's punches on its own
@@ -30,6 +31,7 @@
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vstrecordspace.h"
+#include "filesizelimit.h"
 #include "testgate.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +123,17 @@ double longTakeSeconds()
     const double seconds = text ? std::atof(text) : 0.0;
     return seconds > 0.0 ? seconds : 4.0;
 }
+
+// The recorder's edit lock held until the object goes: the preload thread writes nothing of the
+// takes meanwhile.
+class HeldEditLock
+{
+public:
+    HeldEditLock() { VSTRecorder::editLock(true); }
+    ~HeldEditLock() { VSTRecorder::editLock(false); }
+    HeldEditLock(const HeldEditLock&) = delete;
+    HeldEditLock& operator=(const HeldEditLock&) = delete;
+};
 
 // The engine over the null device recording into a folder of its own, named after the test.
 class TakeRig : public testing::NullDeviceMixer
@@ -417,6 +430,58 @@ TEST_F(TakeOverNullDevice, AnUnpluggedDeviceEndsTheTakeWithWhatWasRecordedInAWho
     EXPECT_GE(take.frames, int64_t(44100.0 * (before - channel->getActualRecordStart())));
 }
 
+// A new pre-record time sizes the input channels' rings at once, under a stop of the engine,
+// which runs on and captures again; the same time again, or one that is no number, changes
+// nothing.
+TEST_F(TakeOverNullDevice, ANewPreRecordTimeSizesTheInputRingsAtOnceAndTheEngineRunsOn)
+{
+    ASSERT_NE(hardware, nullptr);
+    auto* input = static_cast<VSTInputChannel*>(mixer->getChannelOfKind(kChannelInput, 0));
+    ASSERT_NE(input, nullptr);
+    VstOpRecorder* recorder = input->getRecorder();
+    ASSERT_EQ(deck->getPreRecordSeconds(), 1.0);
+    struct Case
+    {
+        double seconds;
+        double held;
+        bool restarts;
+    };
+    const Case cases[] = {{30.0, 30.0, true}, {30.0, 30.0, false}, {std::nan(""), 30.0, false}, {2.0, 4.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const int64_t restarts = root->countRestarts();
+        deck->setPreRecordSeconds(c.seconds);
+        EXPECT_EQ(recorder->getRingFrames(),
+                  int32_t((c.held + 0.5) * deck->getSampleRate()) + 2 * root->getBlockFrames());
+        EXPECT_EQ(root->countRestarts() > restarts, c.restarts);
+        ASSERT_FALSE(root->isStopped());
+        int64_t from = 0;
+        int32_t before = 0;
+        ASSERT_TRUE(recorder->getCapturedRange(from, before));
+        EXPECT_TRUE(runUntil([&] {
+            int64_t first = 0;
+            int32_t count = 0;
+            return recorder->getCapturedRange(first, count) && count > before + root->getBlockFrames();
+        })) << "the recorder captures into its ring";
+    }
+}
+
+// A new pre-record time during a take ends the take, with what it recorded in a whole file.
+TEST_F(TakeOverNullDevice, ANewPreRecordTimeDuringATakeEndsItInAWholeFile)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(0.5);
+    deck->setPreRecordSeconds(10.0);
+    EXPECT_FALSE(channel->isRecording());
+    EXPECT_FALSE(deck->getRecorder()->hasTakes());
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, 44100) << "the pre-recorded second and what followed stay";
+}
+
 TEST_F(TakeOverNullDevice, RemovingARecordingChannelEndsItsTakeInAWholeFile)
 {
     ASSERT_NE(hardware, nullptr);
@@ -631,56 +696,6 @@ TEST_F(TakeOverNullDevice, TakesEndedTogetherOverAStalledDeviceShareOneWait)
     EXPECT_LT(waited, 3.5);
 }
 
-// A disk that fills up during the take: the write the disk refuses ends the take's writing, the
-// idle ends the take, and its file holds the frames written before, in order, with a header
-// that counts them. A file-size limit stands in for the full disk, in a child process (forked
-// before any engine thread runs) that records under it.
-TEST(TakeOnAFullDisk, ARefusedWriteEndsTheTakeWithTheFramesWrittenBeforeInAWholeFile)
-{
-    const fs::path folder = TakeRig::folderOfTest();
-    // The first write step takes the pre-recorded second and a half (65536 frames, 262144
-    // bytes); the limit comes some 0.8 s later.
-    constexpr uint64_t kLimitBytes = 44 + 400000;
-    auto recordUnderTheLimit = [&] {
-        int code = 0;
-        {
-            TakeRig rig(folder);
-            if (!rig.hardware || !rig.armChannel())
-                std::_Exit(1);
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            limit.rlim_cur = limit.rlim_max = kLimitBytes;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            if (!rig.punchIn())
-                std::_Exit(2);
-            // The engine device's idle, as the program gives it, ends the take.
-            if (!rig.runUntil([&] {
-                    FMessage idle("Idle");
-                    rig.deck->notify(&idle);
-                    return !rig.channel->isRecording();
-                }))
-                code = 3;
-            else if (rig.deck->getRecorder()->isRecordingActive())
-                code = 4;
-            limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            // The folder stays for the parent to read.
-            rig.folder = fs::path();
-        }
-        std::_Exit(code);
-    };
-    EXPECT_EXIT(recordUnderTheLimit(), ::testing::ExitedWithCode(0), "");
-    std::vector<fs::path> takes;
-    for (const auto& entry : fs::directory_iterator(folder))
-        takes.push_back(entry.path());
-    ASSERT_EQ(takes.size(), 1u) << "one take, nothing left beside it";
-    const Take take = readTake(takes[0].string());
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
-    EXPECT_LE(uint64_t(take.fileBytes), kLimitBytes);
-    EXPECT_GT(take.frames, 65536) << "the take holds what the disk took";
-    fs::remove_all(folder);
-}
-
 // Volumes of the record folder with the free bytes the test sets.
 class FewBytesVolumes final : public IRecordVolumes
 {
@@ -785,6 +800,45 @@ TEST_F(TakeWithAlerts, WritesThatFallARingBehindEndTheTakeStopTheTransportAndSay
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
     EXPECT_GE(take.frames, 44100) << "what was written before stays";
+}
+
+// A disk that fills up during the take: the write the disk refuses ends the take's writing, the
+// idle ends the take and says the disk write failed, and its file holds the frames written
+// before, in order, with a header that counts them. A file-size limit stands in for the full
+// disk.
+TEST_F(TakeWithAlerts, ARefusedWriteEndsTheTakeWithTheFramesWrittenBeforeInAWholeFileAndSaysSo)
+{
+    // The first write step takes the pre-recorded second and a half (65536 frames, 262144
+    // bytes); the limit comes some 0.8 s later.
+    constexpr uintmax_t kLimitBytes = 44 + 400000;
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    {
+        testing::FileSizeLimit limit{kLimitBytes};
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_TRUE(rig.punchIn());
+        ASSERT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+            << "a write meets the limit";
+        // The engine device's idle, as the program gives it, ends the take.
+        answerNextAlert();
+        FMessage idle("Idle");
+        rig.deck->notify(&idle);
+    }
+    EXPECT_EQ(alerted, "Recording Error: Disk write error.");
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
+    // Disarmed, the channel drops the next take's prepared file.
+    rig.setArmed(false);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(rig.folder))
+        files.push_back(entry.path());
+    EXPECT_EQ(files, std::vector<fs::path>{fs::path(path)}) << "one take, nothing left beside it";
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_LE(take.fileBytes, kLimitBytes);
+    EXPECT_GT(take.frames, 65536) << "the take holds what the disk took";
 }
 
 // The controller runs on the test's thread: it is the GUI thread.
@@ -1054,6 +1108,51 @@ TEST_F(TakeWithAlerts, ATakeWhoseFileCannotBePutInPlaceSaysTheDiskWriteFailed)
     rig.deck->notify(&idle);
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
     EXPECT_EQ(fs::file_size(path), uintmax_t(other.size()));
+}
+
+// The disk refuses the take's last writes, which the transport's stop of recording makes: the
+// take keeps the frames written before, in a whole file, and the next idle says the disk write
+// failed although the transport no longer records. A file-size limit a few frames above the
+// partial file stands in for the full disk; the edit lock keeps the preload thread's writes out
+// meanwhile, so that the stop makes the refused writes.
+TEST_F(TakeWithAlerts, ADiskWriteRefusedAtTheStopOfRecordingIsSaidAfterTheRecordingEnded)
+{
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    rig.waitForPreRecord();
+    ASSERT_TRUE(transport->startRecording());
+    ASSERT_TRUE(rig.channel->isRecording());
+    rig.runFor(0.5);
+    // The ring holds more than the limit lets through by the time of the stop.
+    constexpr uintmax_t kFramesLetThrough = 1000;
+    uintmax_t bytes = 0;
+    {
+        HeldEditLock held;
+        std::vector<fs::path> partial;
+        for (const auto& entry : fs::directory_iterator(rig.folder))
+            partial.push_back(entry.path());
+        ASSERT_EQ(partial.size(), 1u) << "the take's file is written beside its place";
+        bytes = fs::file_size(partial[0]);
+        ASSERT_GT(bytes, 44u) << "frames were written before the stop";
+        rig.runFor(0.5);
+        testing::FileSizeLimit limit{rlim_t(bytes + kFramesLetThrough * 4)};
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_TRUE(transport->stopRecording());
+    }
+    EXPECT_FALSE(rig.channel->isRecording());
+    ASSERT_FALSE(transport->isRecording());
+    answerNextAlert();
+    FMessage idle("Idle");
+    rig.deck->notify(&idle);
+    EXPECT_EQ(alerted, "Recording Error: Disk write error.");
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(uintmax_t(take.fileBytes), bytes) << "what was written before the stop stays";
+    EXPECT_LE(uintmax_t(take.fileBytes), bytes + kFramesLetThrough * 4);
 }
 
 // A name longer than 32 characters is cut to its first 32 for the file name, whole characters.

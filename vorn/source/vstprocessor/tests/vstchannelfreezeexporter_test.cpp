@@ -477,38 +477,52 @@ TEST_F(VstChannelFreezeTest, AFreezeReplacingAnOlderFileLeavesTheFilesBesideIt)
     EXPECT_GT(std::filesystem::file_size(target), std::string("older freeze").size());
 }
 
-// Names that become the same file name: each channel gets a file of its own, holding its own
-// signal.
+// Names that become the same file name, and names that are the same (names repeat once channels
+// were removed): each channel gets a file of its own, holding its own signal.
 TEST_F(VstChannelFreezeTest, ChannelsWhoseNamesGiveTheSameFileNameEachFreezeIntoTheirOwnFile)
 {
     using testing::SampleSource;
-    auto quieter = IPtr<SampleSource>::adopt(new SampleSource([](int64_t, int32_t) { return 0.125f; }));
-    auto quietest = IPtr<SampleSource>::adopt(new SampleSource([](int64_t, int32_t) { return 0.0625f; }));
-    channel_->getProcessUnit()->setName("Drums 1/2");
-    VSTChannel* second = addChannel("Drums 1:2", quieter);
-    VSTChannel* third = addChannel("drums 1_2", quietest);
-    startGraph();
-    const std::vector<VSTChannel*> channels{channel_, second, third};
-    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), channels));
-    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
-    std::vector<std::string> paths;
-    for (VSTChannel* channel : channels)
-        paths.push_back(static_cast<VSTAudioChannel*>(channel)->getFrozenStream());
-    EXPECT_EQ(paths, (std::vector<std::string>{folder_ + "/Freeze/Drums 1_2.wav", folder_ + "/Freeze/Drums 1_2 2.wav",
-                                               folder_ + "/Freeze/drums 1_2 3.wav"}));
+    struct Case
+    {
+        std::vector<std::string> names;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {{"Drums 1/2", "Drums 1:2", "drums 1_2"}, {"Drums 1_2.wav", "Drums 1_2 2.wav", "drums 1_2 3.wav"}},
+        {{"Audio 1", "Audio 1"}, {"Audio 1.wav", "Audio 1 2.wav"}},
+    };
     const float levels[] = {0.5f, 0.125f, 0.0625f};
-    for (size_t k = 0; k < paths.size(); ++k) {
-        SF_INFO info{};
-        SNDFILE* file = sf_open(paths[k].c_str(), SFM_READ, &info);
-        ASSERT_NE(file, nullptr) << paths[k];
-        std::vector<float> frames(size_t(info.frames * info.channels));
-        sf_readf_float(file, frames.data(), info.frames);
-        sf_close(file);
-        ASSERT_GT(frames.size(), size_t(200)) << paths[k];
-        EXPECT_FLOAT_EQ(frames[200], levels[k]) << paths[k];
+    std::vector<std::vector<VSTChannel*>> channelsOfCases;
+    for (const Case& c : cases) {
+        channelsOfCases.emplace_back();
+        for (size_t k = 0; k < c.names.size(); ++k) {
+            const float level = levels[k];
+            channelsOfCases.back().push_back(addChannel(
+                c.names[k].c_str(), IPtr<SampleSource>::adopt(new SampleSource([level](int64_t, int32_t) { return level; }))));
+        }
     }
-    for (VSTChannel* channel : channels)
-        static_cast<VSTAudioChannel*>(channel)->setFrozenStream("");
+    startGraph();
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        const std::vector<VSTChannel*>& channels = channelsOfCases[n];
+        SCOPED_TRACE(c.names.front());
+        auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), channels));
+        ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+        for (size_t k = 0; k < channels.size(); ++k) {
+            const std::string path = static_cast<VSTAudioChannel*>(channels[k])->getFrozenStream();
+            EXPECT_EQ(path, folder_ + "/Freeze/" + c.files[k]);
+            SF_INFO info{};
+            SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+            ASSERT_NE(file, nullptr) << path;
+            std::vector<float> frames(size_t(info.frames * info.channels));
+            sf_readf_float(file, frames.data(), info.frames);
+            sf_close(file);
+            ASSERT_GT(frames.size(), size_t(200)) << path;
+            EXPECT_FLOAT_EQ(frames[200], levels[k]) << path;
+        }
+        for (VSTChannel* channel : channels)
+            static_cast<VSTAudioChannel*>(channel)->setFrozenStream("");
+    }
 }
 
 TEST_F(VstChannelFreezeTest, RefusedFreezesAnswerFalse)

@@ -121,7 +121,7 @@ void VstOpEQ::resetBands()
         MEqBandFilter& band = bands_[static_cast<size_t>(b)];
         // The band's Q and gain limits are fixed at 0.33 to 36 and -24 to 24 dB.
         band.setType(kBandDefaults[b].type);
-        clearBandState(b);
+        clearsWithNextSet_ |= 1u << b;
         band.setEnabled(false);
         band.setGain(0.0f);
         // Before the engine gives a rate the band keeps its own.
@@ -159,7 +159,7 @@ void VstOpEQ::setParameter(float value, int32_t tag)
         if (!(value >= -2147483648.0f && value < 2147483648.0f))
             return;
         target.setType(static_cast<int32_t>(value));
-        clearBandState(band);
+        clearsWithNextSet_ |= 1u << band;
         break;
     case kTagBandGain:
         target.setGain(value);
@@ -177,11 +177,12 @@ void VstOpEQ::setParameter(float value, int32_t tag)
 
 void VstOpEQ::recalculateBands(int32_t band)
 {
-    if (band < 0) {
-        for (MEqBandFilter& each : bands_)
-            each.update();
-    } else if (band < kBandCount) {
-        bands_[static_cast<size_t>(band)].update();
+    for (int32_t b = band < 0 ? 0 : band; b < kBandCount && (band < 0 || b == band); ++b) {
+        bands_[static_cast<size_t>(b)].update();
+        if (clearsWithNextSet_ & (1u << b)) {
+            clearsWithNextSet_ &= ~(1u << b);
+            clearBandState(b);
+        }
     }
 }
 
@@ -197,8 +198,7 @@ void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, floa
     target.setFrequency(frequency);
     target.setQ(q);
     refreshActiveBands();
-    // After the values: the block that takes the clear runs with them.
-    clearBandState(band);
+    clearsWithNextSet_ |= 1u << band;
 }
 
 void VstOpEQ::refreshActiveBands()

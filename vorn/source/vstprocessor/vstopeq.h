@@ -19,6 +19,8 @@ namespace vorn {
 // a band's switch-on, a type change, setBand, resetBands and an arrangement change. The clears
 // the controller asks for are made by the next block before it filters: a block holds a band's
 // memory in registers while it filters and writes it back at the end, over a clear made meanwhile.
+// Those of a type change, setBand and resetBands are asked with the coefficients of the next
+// recalculation, so that the memory built under the old ones never meets the new ones.
 class VstOpEQ : public VstOperator
 {
 public:
@@ -62,13 +64,14 @@ public:
     // Bypass off, every band at its default (off, 0 dB), then all bands recalculated.
     virtual void resetBands();
 
-    // Stores only; the coefficients follow at recalculateBands. Unknown tags, and a type value
-    // outside the int32 range or not a number, are ignored.
+    // Stores only; the coefficients follow at recalculateBands, and so does the clear of a type
+    // change. Unknown tags, and a type value outside the int32 range or not a number, are ignored.
     void setParameter(float value, int32_t tag);
-    // Recomputes a changed band; a negative band recalculates all four. Others are ignored.
+    // Recomputes a changed band, then asks the clear the band waits for; a negative band
+    // recalculates all four. Others are ignored.
     void recalculateBands(int32_t band);
-    // Sets all the band's values and has its memory cleared; no recalculation. Others are
-    // ignored.
+    // Sets all the band's values; its memory is cleared with the coefficients of the next
+    // recalculateBands. Others are ignored.
     void setBand(int32_t band, int32_t type, bool enabled, float gain, float frequency, float q);
     // Has the next block zero the band's memory on every channel before it filters; nothing for a
     // band outside 0 to 3. Any thread.
@@ -107,6 +110,8 @@ protected:
     // The frequencies as set: a band keeps its own clamped below its sample rate's limit.
     std::array<float, kBandCount> frequencies_{};
     std::vector<State> bandState_;
+    // The bands whose memory is cleared with their next coefficients (bit b: band b); controller's.
+    uint32_t clearsWithNextSet_ = 0;
     bool bypassed_ = false;
     // The bands whose memory the next block clears (bit b: band b); set by the controller's
     // thread, taken by the block.

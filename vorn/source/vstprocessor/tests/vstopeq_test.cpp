@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <thread>
@@ -115,6 +116,26 @@ protected:
     {
         for (int32_t i = 0; i < kFrames; ++i)
             in_[static_cast<size_t>(channel)][static_cast<size_t>(i)] = start + float(i % 7) * 0.1f - 0.3f;
+    }
+
+    // The first block of a fresh mono equaliser with only band 0 set so, on channel 0's input.
+    Block freshBlock(int32_t type, float gain, float frequency, float q)
+    {
+        auto fresh = IPtr<VstOpEQ>::adopt(new VstOpEQ());
+        fresh->setBlockSize(kFrames, kFrames);
+        fresh->setSampleRate(kRate);
+        fresh->resume();
+        fresh->resetBands();
+        ASpeakerArrangement mono = speakers({kL});
+        EXPECT_TRUE(fresh->setArrangements(&mono, &mono));
+        fresh->setSlotCount(1);
+        fresh->setBand(0, type, true, gain, frequency, q);
+        fresh->recalculateBands(0);
+        Block output(kFrames, 0.0f);
+        fresh->setInputBinding(0, 0, in_[0].data(), 1);
+        fresh->setOutputBinding(0, 0, output.data(), 1);
+        fresh->process();
+        return output;
     }
 
     IPtr<VstOpEQ> eq_;
@@ -317,6 +338,7 @@ TEST_F(VstOpEQTest, FilterMemoryIsClearedOnlyWhereTheRulesSay)
         run();
         ASSERT_TRUE(held(1));
         eq_->setParameter(c.value, c.tag);
+        eq_->recalculateBands(1);
         EXPECT_EQ(held(1), !c.clears);
         EXPECT_TRUE(held(0));
         EXPECT_TRUE(held(2));
@@ -325,6 +347,7 @@ TEST_F(VstOpEQTest, FilterMemoryIsClearedOnlyWhereTheRulesSay)
     eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
     run();
     eq_->setBand(2, 8, true, 6.0f, 1500.0f, 0.1f);
+    eq_->recalculateBands(2);
     EXPECT_FALSE(held(2));
     EXPECT_TRUE(held(1));
     // Bypass off keeps the memory, bypass on clears every band; start clears too.
@@ -555,24 +578,32 @@ TEST_F(VstOpEQTest, ABandChangedWhileABlockFiltersStartsTheNextBlockFresh)
     ASSERT_TRUE(entered);
     EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
 
-    auto fresh = IPtr<VstOpEQ>::adopt(new VstOpEQ());
-    fresh->setBlockSize(kFrames, kFrames);
-    fresh->setSampleRate(kRate);
-    fresh->resume();
-    fresh->resetBands();
-    ASpeakerArrangement mono = speakers({kL});
-    ASSERT_TRUE(fresh->setArrangements(&mono, &mono));
-    fresh->setSlotCount(1);
-    fresh->setBand(0, 8, true, -6.0f, 3000.0f, 0.3f);
-    fresh->recalculateBands(0);
-    Block freshOut(kFrames, 0.0f);
-    fresh->setInputBinding(0, 0, in_[0].data(), 1);
-    fresh->setOutputBinding(0, 0, freshOut.data(), 1);
-    fill(0, 0.4f);
     // The block thread's second block ran on the same input: it is the one after the change.
-    const Block changed = out_[0];
-    fresh->process();
-    EXPECT_EQ(changed, freshOut);
+    fill(0, 0.4f);
+    EXPECT_EQ(out_[0], freshBlock(8, -6.0f, 3000.0f, 0.3f));
+}
+
+// A preset gives every band by setBand and recalculates them after: a block between the two runs
+// the band as it was, and the first block on the new coefficients starts from cleared memory, as
+// a fresh equaliser with the same band does.
+TEST_F(VstOpEQTest, ABandsClearComesWithItsNewCoefficients)
+{
+    bind(speakers({kL}), false);
+    eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
+    eq_->recalculateBands(0);
+    for (int32_t b = 0; b < 4; ++b) {
+        fill(0, 0.4f);
+        eq_->process();
+    }
+    ASSERT_NE((*eq_->getBandState(0, 0))[3], 0.0f);
+    eq_->setBand(0, 8, true, -6.0f, 3000.0f, 0.3f);
+    fill(0, 0.4f);
+    eq_->process();
+    eq_->recalculateBands(0);
+    EXPECT_EQ(*eq_->getBandState(0, 0), (std::array<float, 4>{})) << "the clear is handed with the coefficients";
+    fill(0, 0.4f);
+    eq_->process();
+    EXPECT_EQ(out_[0], freshBlock(8, -6.0f, 3000.0f, 0.3f));
 }
 
 TEST_F(VstOpEQTest, ProcessingAllocatesNothing)

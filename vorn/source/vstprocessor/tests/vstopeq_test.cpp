@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -604,6 +607,70 @@ TEST_F(VstOpEQTest, ABandsClearComesWithItsNewCoefficients)
     fill(0, 0.4f);
     eq_->process();
     EXPECT_EQ(out_[0], freshBlock(8, -6.0f, 3000.0f, 0.3f));
+}
+
+// The coefficients of two frequencies of a band, as a block runs them.
+struct Section
+{
+    float b0, b1, b2, a1, a2;
+};
+
+// A thread recalculates a band back and forth between two frequencies while blocks run: each
+// block's output is that of one whole set of coefficients from the memory the block before left.
+TEST_F(VstOpEQTest, EveryBlockRunsOneWholeSetOfCoefficientsWhileTheBandIsRecalculated)
+{
+    const char* asked = std::getenv("VORN_EQ_RACE_BLOCKS");
+    const int32_t blocks = asked ? std::max(1, std::atoi(asked)) : 40000;
+    bind(speakers({kL}), false);
+    eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
+    const float frequencies[2] = {1000.0f, 7000.0f};
+    Section sets[2];
+    for (int32_t k = 0; k < 2; ++k) {
+        eq_->setParameter(frequencies[k], VstOpEQ::kTagBandFrequency);
+        eq_->recalculateBands(0);
+        const double* b = eq_->getBand(0)->getNumerator();
+        const double* a = eq_->getBand(0)->getDenominator();
+        sets[k] = {float(b[0]), float(b[1]), float(b[2]), float(a[1]), float(a[2])};
+    }
+    fill(0, 0.4f);
+    eq_->process();
+    std::array<float, 4> memory = *eq_->getBandState(0, 0);
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    std::thread controller([this, &started, &stop, &frequencies] {
+        for (int32_t k = 0; !stop.load(std::memory_order_relaxed); k ^= 1) {
+            eq_->setParameter(frequencies[k], VstOpEQ::kTagBandFrequency);
+            eq_->recalculateBands(0);
+            started.store(true);
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    int32_t ran[2] = {0, 0};
+    int32_t torn = -1;
+    Block expected(kFrames, 0.0f);
+    for (int32_t n = 0; n < blocks && torn < 0; ++n) {
+        fill(0, float(n % 5) * 0.1f - 0.2f);
+        eq_->process();
+        torn = n;
+        for (int32_t k = 0; k < 2 && torn >= 0; ++k) {
+            std::array<float, 4> s = memory;
+            const Section& set = sets[k];
+            gOptAudioDSP->biquad(kFrames, in_[0].data(), expected.data(), set.b0, set.b1, set.b2, set.a1, set.a2, s[0],
+                                 s[1], s[2], s[3]);
+            if (expected == out_[0]) {
+                ++ran[k];
+                memory = s;
+                torn = -1;
+            }
+        }
+    }
+    stop.store(true);
+    controller.join();
+    EXPECT_EQ(torn, -1) << "a block ran no whole set";
+    EXPECT_GT(ran[0], 0);
+    EXPECT_GT(ran[1], 0);
 }
 
 TEST_F(VstOpEQTest, ProcessingAllocatesNothing)

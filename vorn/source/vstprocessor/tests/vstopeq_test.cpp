@@ -121,6 +121,19 @@ protected:
             in_[static_cast<size_t>(channel)][static_cast<size_t>(i)] = start + float(i % 7) * 0.1f - 0.3f;
     }
 
+    // A mono equaliser whose band 0 filters and holds memory after a few blocks.
+    void filterWithMemory()
+    {
+        bind(speakers({kL}), false);
+        eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
+        eq_->recalculateBands(0);
+        for (int32_t b = 0; b < 4; ++b) {
+            fill(0, 0.4f);
+            eq_->process();
+        }
+        ASSERT_NE((*eq_->getBandState(0, 0))[3], 0.0f);
+    }
+
     // The first block of a fresh mono equaliser with only band 0 set so, on channel 0's input.
     Block freshBlock(int32_t type, float gain, float frequency, float q)
     {
@@ -550,14 +563,8 @@ private:
 // same band does, and the processing thread allocates nothing for it.
 TEST_F(VstOpEQTest, ABandChangedWhileABlockFiltersStartsTheNextBlockFresh)
 {
-    bind(speakers({kL}), false);
-    eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
-    eq_->recalculateBands(0);
-    for (int32_t b = 0; b < 4; ++b) {
-        fill(0, 0.4f);
-        eq_->process();
-    }
-    ASSERT_NE((*eq_->getBandState(0, 0))[3], 0.0f);
+    filterWithMemory();
+    ASSERT_FALSE(HasFatalFailure());
     GatedDSP gated;
     struct Installed
     {
@@ -591,14 +598,8 @@ TEST_F(VstOpEQTest, ABandChangedWhileABlockFiltersStartsTheNextBlockFresh)
 // a fresh equaliser with the same band does.
 TEST_F(VstOpEQTest, ABandsClearComesWithItsNewCoefficients)
 {
-    bind(speakers({kL}), false);
-    eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
-    eq_->recalculateBands(0);
-    for (int32_t b = 0; b < 4; ++b) {
-        fill(0, 0.4f);
-        eq_->process();
-    }
-    ASSERT_NE((*eq_->getBandState(0, 0))[3], 0.0f);
+    filterWithMemory();
+    ASSERT_FALSE(HasFatalFailure());
     eq_->setBand(0, 8, true, -6.0f, 3000.0f, 0.3f);
     fill(0, 0.4f);
     eq_->process();

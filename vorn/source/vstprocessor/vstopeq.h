@@ -96,8 +96,9 @@ protected:
 
     using State = std::array<float, 4>;
 
-    // One band's section as a block runs it, and the count of clears asked with it so far: a
-    // block taking a set whose count differs from the last one it took clears the band first.
+    // One band's section as a block runs it (designed: false while the band has no coefficient
+    // arrays), and the count of clears asked with it so far: a block taking a set whose count
+    // differs from the last one it took clears the band first.
     struct Section
     {
         float b0 = 0.0f;

@@ -934,7 +934,11 @@ bool FNFileSystem::isRootPath(const ConstString& text)
 {
     if (FArchiveManager::isArchiveText(text))
         return FArchiveManager::isRootText(text);
-    return isNativeRootText(text);
+    // The native rule reads "\" as the separator; a path takes "/" as one when it is parsed.
+    String native(text);
+    native.toWideString();
+    native.replaceChars16(u"/", kPathSeparator);
+    return isNativeRootText(native);
 }
 
 bool FNFileSystem::allowsDirectAccess(FPath* path) { return FArchiveManager::isNotVfsAafOrMxf(path); }

@@ -59,6 +59,7 @@ VstOpEQ::VstOpEQ(const VstOpEQ& other)
         // The same values give the same coefficients; a band still waiting stays waiting.
         if (!from.isDirty())
             to.update();
+        publishSection(b);
     }
     refreshActiveBands();
 }
@@ -88,6 +89,7 @@ void VstOpEQ::applySampleRate()
         band.setFrequency(-1.0);
         band.setFrequency(frequencies_[static_cast<size_t>(b)]);
         band.update();
+        publishSection(b);
     }
 }
 
@@ -121,7 +123,7 @@ void VstOpEQ::resetBands()
         MEqBandFilter& band = bands_[static_cast<size_t>(b)];
         // The band's Q and gain limits are fixed at 0.33 to 36 and -24 to 24 dB.
         band.setType(kBandDefaults[b].type);
-        clearBandState(b);
+        clearsWithNextSet_ |= 1u << b;
         band.setEnabled(false);
         band.setGain(0.0f);
         // Before the engine gives a rate the band keeps its own.
@@ -159,7 +161,7 @@ void VstOpEQ::setParameter(float value, int32_t tag)
         if (!(value >= -2147483648.0f && value < 2147483648.0f))
             return;
         target.setType(static_cast<int32_t>(value));
-        clearBandState(band);
+        clearsWithNextSet_ |= 1u << band;
         break;
     case kTagBandGain:
         target.setGain(value);
@@ -167,22 +169,44 @@ void VstOpEQ::setParameter(float value, int32_t tag)
     case kTagBandFrequency:
         frequencies_[static_cast<size_t>(band)] = value;
         target.setFrequency(value);
-        break;
+        return;
     default:
         target.setQ(value);
-        break;
+        return;
     }
     refreshActiveBands();
 }
 
 void VstOpEQ::recalculateBands(int32_t band)
 {
-    if (band < 0) {
-        for (MEqBandFilter& each : bands_)
-            each.update();
-    } else if (band < kBandCount) {
-        bands_[static_cast<size_t>(band)].update();
+    for (int32_t b = band < 0 ? 0 : band; b < kBandCount && (band < 0 || b == band); ++b) {
+        bands_[static_cast<size_t>(b)].update();
+        publishSection(b);
     }
+}
+
+void VstOpEQ::publishSection(int32_t band)
+{
+    SectionExchange& exchange = sections_[static_cast<size_t>(band)];
+    Section& set = exchange.sets[exchange.filled];
+    const MEqBandFilter& filter = bands_[static_cast<size_t>(band)];
+    const double* num = filter.getNumerator();
+    const double* den = filter.getDenominator();
+    set.designed = num && den;
+    if (set.designed) {
+        set.b0 = float(num[0]);
+        set.b1 = float(num[1]);
+        set.b2 = float(num[2]);
+        set.a1 = float(den[1]);
+        set.a2 = float(den[2]);
+    }
+    if (clearsWithNextSet_ & (1u << band)) {
+        clearsWithNextSet_ &= ~(1u << band);
+        ++exchange.asked;
+    }
+    set.clears = exchange.asked;
+    exchange.filled = exchange.handed.exchange(exchange.filled | SectionExchange::kFresh, std::memory_order_acq_rel) &
+                      ~SectionExchange::kFresh;
 }
 
 void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, float frequency, float q)
@@ -197,8 +221,7 @@ void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, floa
     target.setFrequency(frequency);
     target.setQ(q);
     refreshActiveBands();
-    // After the values: the block that takes the clear runs with them.
-    clearBandState(band);
+    clearsWithNextSet_ |= 1u << band;
 }
 
 void VstOpEQ::refreshActiveBands()
@@ -225,6 +248,27 @@ void VstOpEQ::takePendingClears()
     }
 }
 
+void VstOpEQ::takeSections()
+{
+    for (int32_t b = 0; b < kBandCount; ++b) {
+        SectionExchange& exchange = sections_[static_cast<size_t>(b)];
+        if (exchange.handed.load(std::memory_order_relaxed) & SectionExchange::kFresh)
+            exchange.running = exchange.handed.exchange(exchange.running, std::memory_order_acq_rel) &
+                               ~SectionExchange::kFresh;
+        const uint32_t clears = exchange.sets[exchange.running].clears;
+        if (clears != exchange.taken) {
+            exchange.taken = clears;
+            clearBand(b);
+        }
+    }
+}
+
+void VstOpEQ::clearBand(int32_t band)
+{
+    for (size_t i = static_cast<size_t>(band); i < bandState_.size(); i += kBandCount)
+        bandState_[i] = State{};
+}
+
 void VstOpEQ::clearAllState()
 {
     std::fill(bandState_.begin(), bandState_.end(), State{});
@@ -243,23 +287,30 @@ const std::array<float, 4>* VstOpEQ::getBandState(int32_t channel, int32_t band)
     if (index >= bandState_.size())
         return nullptr;
     static const State kCleared{};
-    return pendingClears_.load(std::memory_order_acquire) & (1u << band) ? &kCleared : &bandState_[index];
+    const SectionExchange& exchange = sections_[static_cast<size_t>(band)];
+    const uint32_t handed = exchange.handed.load(std::memory_order_acquire);
+    const bool clearHanded = (handed & SectionExchange::kFresh) &&
+                             exchange.sets[handed & ~SectionExchange::kFresh].clears != exchange.taken;
+    return clearHanded || pendingClears_.load(std::memory_order_acquire) & (1u << band) ? &kCleared
+                                                                                          : &bandState_[index];
 }
 
 void VstOpEQ::filterChannel(int32_t channel, const float* input, float* output)
 {
     const float* source = input;
     for (int32_t b = 0; b < kBandCount; ++b) {
-        const MEqBandFilter& band = bands_[static_cast<size_t>(b)];
-        const double* num = band.getNumerator();
-        const double* den = band.getDenominator();
-        if (!band.isActive() || !num || !den)
+        const SectionExchange& exchange = sections_[static_cast<size_t>(b)];
+        const Section& set = exchange.sets[exchange.running];
+        if (!bands_[static_cast<size_t>(b)].isActive() || !set.designed)
             continue;
         State& s = bandState_[static_cast<size_t>(channel) * kBandCount + static_cast<size_t>(b)];
-        gOptAudioDSP->biquad(blockFrames_, source, output, float(num[0]), float(num[1]), float(num[2]),
-                             float(den[1]), float(den[2]), s[0], s[1], s[2], s[3]);
+        gOptAudioDSP->biquad(blockFrames_, source, output, set.b0, set.b1, set.b2, set.a1, set.a2, s[0], s[1], s[2],
+                             s[3]);
         source = output;
     }
+    // An active band whose coefficients were never handed over passes the samples on.
+    if (source == input && input != output)
+        gOptAudioprimitives->copyWithGain(blockFrames_, input, output, 1.0f);
 }
 
 void VstOpEQ::passThrough()
@@ -284,6 +335,7 @@ void VstOpEQ::passThrough()
 bool VstOpEQ::process()
 {
     takePendingClears();
+    takeSections();
     if (filtersNothing() || !gOptAudioDSP) {
         passThrough();
         return true;

@@ -13,12 +13,15 @@
 namespace vorn {
 
 // Owned by the channel's equaliser controller. setParameter, setBand and recalculateBands come
-// from the controller's thread without a lock (plain stores: a block may still run with a band's
-// old coefficients); arrangement changes happen while the owning unit is held; process runs on
-// the unit's real-time thread and allocates nothing. Filter memory is cleared on start, bypass,
-// a band's switch-on, a type change, setBand, resetBands and an arrangement change. The clears
-// the controller asks for are made by the next block before it filters: a block holds a band's
-// memory in registers while it filters and writes it back at the end, over a clear made meanwhile.
+// from the controller's thread without a lock; arrangement changes happen while the owning unit
+// is held; process runs on the unit's real-time thread and allocates nothing. A band's
+// coefficients reach the block as a whole set handed over at each recalculation: a block runs one
+// set per band, never a mix of two. Filter memory is cleared on start, bypass, a band's switch,
+// a type change, setBand, resetBands and an arrangement change. The clears the controller asks
+// for are made by a block before it filters (a block holds a band's memory in registers while it
+// filters and writes it back at the end, over a clear made meanwhile); those of a type change,
+// setBand and resetBands go with the coefficients of the next recalculation, so that the memory
+// built under the old ones never meets the new ones.
 class VstOpEQ : public VstOperator
 {
 public:
@@ -62,13 +65,14 @@ public:
     // Bypass off, every band at its default (off, 0 dB), then all bands recalculated.
     virtual void resetBands();
 
-    // Stores only; the coefficients follow at recalculateBands. Unknown tags, and a type value
-    // outside the int32 range or not a number, are ignored.
+    // Stores only; the coefficients follow at recalculateBands, and so does the clear of a type
+    // change. Unknown tags, and a type value outside the int32 range or not a number, are ignored.
     void setParameter(float value, int32_t tag);
-    // Recomputes a changed band; a negative band recalculates all four. Others are ignored.
+    // Recomputes a changed band and hands its coefficients to the next block, with the clear the
+    // band waits for; a negative band recalculates all four. Others are ignored.
     void recalculateBands(int32_t band);
-    // Sets all the band's values and has its memory cleared; no recalculation. Others are
-    // ignored.
+    // Sets all the band's values; its memory is cleared with the coefficients of the next
+    // recalculateBands. Others are ignored.
     void setBand(int32_t band, int32_t type, bool enabled, float gain, float frequency, float q);
     // Has the next block zero the band's memory on every channel before it filters; nothing for a
     // band outside 0 to 3. Any thread.
@@ -92,10 +96,46 @@ protected:
 
     using State = std::array<float, 4>;
 
+    // One band's section as a block runs it (designed: false while the band has no coefficient
+    // arrays), and the count of clears asked with it so far: a block taking a set whose count
+    // differs from the last one it took clears the band first.
+    struct Section
+    {
+        float b0 = 0.0f;
+        float b1 = 0.0f;
+        float b2 = 0.0f;
+        float a1 = 0.0f;
+        float a2 = 0.0f;
+        bool designed = false;
+        uint32_t clears = 0;
+    };
+    // Three sets of a band between the controller and the block, no lock: the controller fills
+    // the set it holds and swaps it for the handed one; the block, when a newer one is handed,
+    // swaps the set it runs for it. Each side touches only the set it holds.
+    struct SectionExchange
+    {
+        static constexpr uint32_t kFresh = 4;
+        std::array<Section, 3> sets{};
+        // The handed set's index, with kFresh until the block takes it.
+        std::atomic<uint32_t> handed{1};
+        // The controller's.
+        uint32_t filled = 2;
+        uint32_t asked = 0;
+        // The block's.
+        uint32_t running = 0;
+        uint32_t taken = 0;
+    };
+
     // Zeroes every band's memory at once: only while no block runs.
     void clearAllState();
     // The clears asked for since the last block (bit b: band b), made on the processing thread.
     void takePendingClears();
+    // The newest handed set of every band, with the clear that came with it; processing thread.
+    void takeSections();
+    // Hands the band's coefficients over, with the clear it waits for; controller's thread.
+    void publishSection(int32_t band);
+    // Zeroes the band's memory on every channel.
+    void clearBand(int32_t band);
     void applySampleRate();
     // The first active band reads the input, every further one filters the output in place.
     void filterChannel(int32_t channel, const float* input, float* output);
@@ -107,6 +147,9 @@ protected:
     // The frequencies as set: a band keeps its own clamped below its sample rate's limit.
     std::array<float, kBandCount> frequencies_{};
     std::vector<State> bandState_;
+    std::array<SectionExchange, kBandCount> sections_{};
+    // The bands whose memory is cleared with their next handed set (bit b: band b); controller's.
+    uint32_t clearsWithNextSet_ = 0;
     bool bypassed_ = false;
     // The bands whose memory the next block clears (bit b: band b); set by the controller's
     // thread, taken by the block.

@@ -6,6 +6,7 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/tests/streamprobe.h"
+#include "storage/fnfilesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,18 @@ TEST(FNPath, RootRules)
         EXPECT_TRUE(isNativeRootText(ConstString(root))) << String(root).text8();
     for (const char16_t* notRoot : {u"C:\\Audio", u"\\\\server\\share\\x", u"\\home", u"abc", u"a", u"C", u"."})
         EXPECT_FALSE(isNativeRootText(ConstString(notRoot))) << String(notRoot).text8();
+    // The file system's question takes "/" as the separator, as a path's parsing does.
+    struct Row
+    {
+        const char16_t* text;
+        bool root;
+    };
+    const Row rows[] = {
+        {u"/", true},      {u"\\", true},   {u"C:/", true}, {u"//server/share/", true}, {u"//server/share/x", false},
+        {u"/home", false}, {u"a", false}, {u".", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(FNFileSystem::instance().isRootPath(ConstString(row.text)), row.root) << String(row.text).text8();
 }
 
 TEST(FNPath, StoresAndRestoresAttributes)

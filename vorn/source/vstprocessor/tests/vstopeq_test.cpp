@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -115,6 +119,39 @@ protected:
     {
         for (int32_t i = 0; i < kFrames; ++i)
             in_[static_cast<size_t>(channel)][static_cast<size_t>(i)] = start + float(i % 7) * 0.1f - 0.3f;
+    }
+
+    // A mono equaliser whose band 0 filters and holds memory after a few blocks.
+    void filterWithMemory()
+    {
+        bind(speakers({kL}), false);
+        eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
+        eq_->recalculateBands(0);
+        for (int32_t b = 0; b < 4; ++b) {
+            fill(0, 0.4f);
+            eq_->process();
+        }
+        ASSERT_NE((*eq_->getBandState(0, 0))[3], 0.0f);
+    }
+
+    // The first block of a fresh mono equaliser with only band 0 set so, on channel 0's input.
+    Block freshBlock(int32_t type, float gain, float frequency, float q)
+    {
+        auto fresh = IPtr<VstOpEQ>::adopt(new VstOpEQ());
+        fresh->setBlockSize(kFrames, kFrames);
+        fresh->setSampleRate(kRate);
+        fresh->resume();
+        fresh->resetBands();
+        ASpeakerArrangement mono = speakers({kL});
+        EXPECT_TRUE(fresh->setArrangements(&mono, &mono));
+        fresh->setSlotCount(1);
+        fresh->setBand(0, type, true, gain, frequency, q);
+        fresh->recalculateBands(0);
+        Block output(kFrames, 0.0f);
+        fresh->setInputBinding(0, 0, in_[0].data(), 1);
+        fresh->setOutputBinding(0, 0, output.data(), 1);
+        fresh->process();
+        return output;
     }
 
     IPtr<VstOpEQ> eq_;
@@ -317,6 +354,7 @@ TEST_F(VstOpEQTest, FilterMemoryIsClearedOnlyWhereTheRulesSay)
         run();
         ASSERT_TRUE(held(1));
         eq_->setParameter(c.value, c.tag);
+        eq_->recalculateBands(1);
         EXPECT_EQ(held(1), !c.clears);
         EXPECT_TRUE(held(0));
         EXPECT_TRUE(held(2));
@@ -325,6 +363,7 @@ TEST_F(VstOpEQTest, FilterMemoryIsClearedOnlyWhereTheRulesSay)
     eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
     run();
     eq_->setBand(2, 8, true, 6.0f, 1500.0f, 0.1f);
+    eq_->recalculateBands(2);
     EXPECT_FALSE(held(2));
     EXPECT_TRUE(held(1));
     // Bypass off keeps the memory, bypass on clears every band; start clears too.
@@ -524,14 +563,8 @@ private:
 // same band does, and the processing thread allocates nothing for it.
 TEST_F(VstOpEQTest, ABandChangedWhileABlockFiltersStartsTheNextBlockFresh)
 {
-    bind(speakers({kL}), false);
-    eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
-    eq_->recalculateBands(0);
-    for (int32_t b = 0; b < 4; ++b) {
-        fill(0, 0.4f);
-        eq_->process();
-    }
-    ASSERT_NE((*eq_->getBandState(0, 0))[3], 0.0f);
+    filterWithMemory();
+    ASSERT_FALSE(HasFatalFailure());
     GatedDSP gated;
     struct Installed
     {
@@ -555,24 +588,90 @@ TEST_F(VstOpEQTest, ABandChangedWhileABlockFiltersStartsTheNextBlockFresh)
     ASSERT_TRUE(entered);
     EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
 
-    auto fresh = IPtr<VstOpEQ>::adopt(new VstOpEQ());
-    fresh->setBlockSize(kFrames, kFrames);
-    fresh->setSampleRate(kRate);
-    fresh->resume();
-    fresh->resetBands();
-    ASpeakerArrangement mono = speakers({kL});
-    ASSERT_TRUE(fresh->setArrangements(&mono, &mono));
-    fresh->setSlotCount(1);
-    fresh->setBand(0, 8, true, -6.0f, 3000.0f, 0.3f);
-    fresh->recalculateBands(0);
-    Block freshOut(kFrames, 0.0f);
-    fresh->setInputBinding(0, 0, in_[0].data(), 1);
-    fresh->setOutputBinding(0, 0, freshOut.data(), 1);
-    fill(0, 0.4f);
     // The block thread's second block ran on the same input: it is the one after the change.
-    const Block changed = out_[0];
-    fresh->process();
-    EXPECT_EQ(changed, freshOut);
+    fill(0, 0.4f);
+    EXPECT_EQ(out_[0], freshBlock(8, -6.0f, 3000.0f, 0.3f));
+}
+
+// A preset gives every band by setBand and recalculates them after: a block between the two runs
+// the band as it was, and the first block on the new coefficients starts from cleared memory, as
+// a fresh equaliser with the same band does.
+TEST_F(VstOpEQTest, ABandsClearComesWithItsNewCoefficients)
+{
+    filterWithMemory();
+    ASSERT_FALSE(HasFatalFailure());
+    eq_->setBand(0, 8, true, -6.0f, 3000.0f, 0.3f);
+    fill(0, 0.4f);
+    eq_->process();
+    eq_->recalculateBands(0);
+    EXPECT_EQ(*eq_->getBandState(0, 0), (std::array<float, 4>{})) << "the clear is handed with the coefficients";
+    fill(0, 0.4f);
+    eq_->process();
+    EXPECT_EQ(out_[0], freshBlock(8, -6.0f, 3000.0f, 0.3f));
+}
+
+// The coefficients of two frequencies of a band, as a block runs them.
+struct Section
+{
+    float b0, b1, b2, a1, a2;
+};
+
+// A thread recalculates a band back and forth between two frequencies while blocks run: each
+// block's output is that of one whole set of coefficients from the memory the block before left.
+TEST_F(VstOpEQTest, EveryBlockRunsOneWholeSetOfCoefficientsWhileTheBandIsRecalculated)
+{
+    const char* asked = std::getenv("VORN_EQ_RACE_BLOCKS");
+    const int32_t blocks = asked ? std::max(1, std::atoi(asked)) : 40000;
+    bind(speakers({kL}), false);
+    eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
+    const float frequencies[2] = {1000.0f, 7000.0f};
+    Section sets[2];
+    for (int32_t k = 0; k < 2; ++k) {
+        eq_->setParameter(frequencies[k], VstOpEQ::kTagBandFrequency);
+        eq_->recalculateBands(0);
+        const double* b = eq_->getBand(0)->getNumerator();
+        const double* a = eq_->getBand(0)->getDenominator();
+        sets[k] = {float(b[0]), float(b[1]), float(b[2]), float(a[1]), float(a[2])};
+    }
+    fill(0, 0.4f);
+    eq_->process();
+    std::array<float, 4> memory = *eq_->getBandState(0, 0);
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    std::thread controller([this, &started, &stop, &frequencies] {
+        for (int32_t k = 0; !stop.load(std::memory_order_relaxed); k ^= 1) {
+            eq_->setParameter(frequencies[k], VstOpEQ::kTagBandFrequency);
+            eq_->recalculateBands(0);
+            started.store(true);
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    int32_t ran[2] = {0, 0};
+    int32_t torn = -1;
+    Block expected(kFrames, 0.0f);
+    for (int32_t n = 0; n < blocks && torn < 0; ++n) {
+        fill(0, float(n % 5) * 0.1f - 0.2f);
+        eq_->process();
+        torn = n;
+        for (int32_t k = 0; k < 2 && torn >= 0; ++k) {
+            std::array<float, 4> s = memory;
+            const Section& set = sets[k];
+            gOptAudioDSP->biquad(kFrames, in_[0].data(), expected.data(), set.b0, set.b1, set.b2, set.a1, set.a2, s[0],
+                                 s[1], s[2], s[3]);
+            if (expected == out_[0]) {
+                ++ran[k];
+                memory = s;
+                torn = -1;
+            }
+        }
+    }
+    stop.store(true);
+    controller.join();
+    EXPECT_EQ(torn, -1) << "a block ran no whole set";
+    EXPECT_GT(ran[0], 0);
+    EXPECT_GT(ran[1], 0);
 }
 
 TEST_F(VstOpEQTest, ProcessingAllocatesNothing)

@@ -1,9 +1,11 @@
 // AudioAlgorithmBase, the interface identifiers of the framework and its range checks.
 #include "audio/algorithms/audioalgorithmbase.h"
 
+#include "base/clampedint.h"
 #include "base/classfactory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -50,6 +52,18 @@ bool checkStretchRange(double factor, ICurve* curve, double minimum, double maxi
     double smallest = std::numeric_limits<double>::max();
     double largest = -std::numeric_limits<double>::max();
     const int32_t n = curve->countPoints();
+    // A point that is no number, or beyond any 64-bit frame position, is out of range wherever
+    // it lies: comparisons with no number are false and would leave the extremes as they were,
+    // and a pair whose span is skipped would let it through.
+    constexpr double kFrameLimit = 9223372036854775808.0; // 2^63
+    for (int32_t i = 0; i < n; ++i) {
+        double x = 0.0, y = 0.0;
+        curve->getPoint(i, x, y);
+        if (!(std::fabs(x) < kFrameLimit) || !(std::fabs(y) < kFrameLimit)) {
+            changes = true;
+            return false;
+        }
+    }
     for (int32_t i = 0; i + 1 < n; ++i) {
         double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
         curve->getPoint(i, x0, y0);
@@ -58,6 +72,10 @@ bool checkStretchRange(double factor, ICurve* curve, double minimum, double maxi
         if (sourceSpan < smallestSpan)
             continue;
         const double ratio = (x1 - x0) / sourceSpan * factor;
+        if (!std::isfinite(ratio)) {
+            changes = true;
+            return false;
+        }
         smallest = std::min(smallest, ratio);
         largest = std::max(largest, ratio);
     }
@@ -88,8 +106,11 @@ bool checkPitchRange(double factor, ICurve* curve, double minimum, double maximu
     for (int32_t i = 0; i < curve->countPoints(); ++i) {
         double x = 0.0, y = 0.0;
         curve->getPoint(i, x, y);
-        smallest = std::min(smallest, y * factor);
-        largest = std::max(largest, y * factor);
+        const double value = y * factor;
+        if (!std::isfinite(value))
+            return false;
+        smallest = std::min(smallest, value);
+        largest = std::max(largest, value);
     }
     return smallest >= minimum && largest <= maximum;
 }
@@ -174,7 +195,7 @@ tresult AudioAlgorithmBase::setPosition(int64_t target, int64_t* actual)
     if (!actual || target < 0 || target > getTargetLength(input))
         return kBadArgument;
     int64_t reached = 0;
-    input->seek(int64_t(targetToSource(target)), reached);
+    input->seek(truncateToInt64(targetToSource(target)), reached);
     rendered = delivered = target;
     *actual = target;
     return kOk;

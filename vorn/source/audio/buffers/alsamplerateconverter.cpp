@@ -952,7 +952,11 @@ int64_t ALSampleRateConverter::maxOutputFrames(int64_t frames, double sourceRate
         return 0;
     if (bandLimited)
         return int64_t(double(frames + 64) * destinationRate / sourceRate + 20.0);
-    return int64_t(destinationRate / sourceRate * double(frames + 10));
+    // A block's linear outputs lie in [0, frames + 1) input frames at the ratio's spacing (the
+    // first may round to just below 0): at most trunc((frames + 2) / ratio) + 1, which can pass
+    // the frames + 10 formula once the ratio is above 8.
+    const double perInput = destinationRate / sourceRate;
+    return std::max(int64_t(perInput * double(frames + 10)), int64_t(perInput * double(frames + 2)) + 1);
 }
 
 int64_t ALSampleRateConverter::convert(const void* input, void* output, int64_t inputFrames, int32_t sampleType,

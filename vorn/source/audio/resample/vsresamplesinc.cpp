@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace vorn::Tarvolund {
@@ -91,13 +92,14 @@ T VsResampleSinc<T>::windowValue(T x, int32_t windowType, T beta) const
 }
 
 template <class T>
-void VsResampleSinc<T>::buildWindowTable(int32_t resolution, int32_t windowType, T beta)
+bool VsResampleSinc<T>::buildWindowTable(int32_t resolution, int32_t windowType, T beta)
 {
-    if (resolution < 1)
-        return;
+    // The table holds resolution + 2 entries, counted in int32.
+    if (resolution < 1 || resolution > std::numeric_limits<int32_t>::max() - 2)
+        return false;
     std::unique_ptr<Entry[]> table(new (std::nothrow) Entry[size_t(resolution) + 2]);
     if (!table)
-        return;
+        return false;
     tableResolution = resolution;
     tableStep = T(double((this->order >> 1) + 1) / double(resolution));
     tableScale = T(1.0 / double(tableStep));
@@ -110,17 +112,24 @@ void VsResampleSinc<T>::buildWindowTable(int32_t resolution, int32_t windowType,
         x += tableStep;
     }
     windowTable = std::move(table);
+    return true;
 }
 
 template <class T>
 void VsResampleSinc<T>::setKernel(int32_t order, int32_t windowType, T beta)
 {
-    // An odd or non-positive order would reach beyond the window.
-    if (order <= 0 || order % 2 != 0)
+    // An odd or non-positive order would reach beyond the window; a table of 32 entries a frame
+    // must be countable in int32.
+    if (order <= 0 || order % 2 != 0 || order > (std::numeric_limits<int32_t>::max() - 2) / 32)
         return;
+    // The table is built for the new order; when it cannot be, the old kernel stays whole.
+    const int32_t oldOrder = this->order, oldLength = this->length;
     this->order = order;
     this->length = order + 1;
-    buildWindowTable(32 * order, windowType, beta);
+    if (!buildWindowTable(32 * order, windowType, beta)) {
+        this->order = oldOrder;
+        this->length = oldLength;
+    }
 }
 
 template <class T>

@@ -29,9 +29,13 @@ public:
     bool isRateDependent() const override { return true; }
     int32_t centre() const override { return this->length >> 1; }
 
-    // An even, positive order; the window holds order + 1 frames afterwards.
+    // An even, positive order up to 67108862 (its table of 32 x order entries counted in int32);
+    // the window holds order + 1 frames afterwards. Any other order, or memory running out, keeps
+    // the kernel as it was.
     void setKernel(int32_t order, int32_t windowType, T beta);
-    void buildWindowTable(int32_t resolution, int32_t windowType, T beta);
+    // False, keeping the table, for a resolution below 1 or above 2^31 - 3, or when memory runs
+    // out.
+    bool buildWindowTable(int32_t resolution, int32_t windowType, T beta);
     // The window at distance x >= 0 from the kernel centre; 0 from length >> 1 on.
     T windowValue(T x, int32_t windowType, T beta) const;
     static T besselI0(T x);

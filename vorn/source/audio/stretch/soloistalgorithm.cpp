@@ -335,7 +335,7 @@ bool SoloistAlgorithm::planSegments(int64_t limit)
                 return targets.total() > 0;
             }
             targetPosition += step;
-            sourceCursor = int64_t(std::trunc(targetToSource(targetPosition) + 0.5));
+            sourceCursor = truncateToInt64(std::trunc(targetToSource(targetPosition) + 0.5));
         }
     }
     return targets.total() > 0;

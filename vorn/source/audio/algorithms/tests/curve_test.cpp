@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vorn {
 namespace {
 
@@ -55,6 +57,46 @@ TEST(Curve, AStretchCurveSetsTheTargetLengthAndTheRangeCheck)
     ASSERT_EQ(sola->process(30000, pointers, produced), 0);
     EXPECT_EQ(produced, 30000);
     EXPECT_NEAR(spectrumPeak(out, 10000, 8192, 44100.0, 400.0, 480.0, 1.0), 440.0, 3.0);
+}
+
+// A curve value that is no number or beyond any frame lies outside any range, in a pair the span
+// check takes as in one it skips: a comparison with no number is always false and must not pass.
+TEST(Curve, ACurveValueThatIsNoFiniteNumberIsOutOfRange)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        MPoint points[3];
+        bool inRange;
+        bool pitchInRange;
+    } cases[] = {{{MPoint(0, 0), MPoint(5000, 5000), MPoint(10000, 10000)}, true, true},
+                 {{MPoint(0, 0), MPoint(5000, nan), MPoint(10000, 10000)}, false, false},
+                 {{MPoint(0, 0), MPoint(5000, 5000), MPoint(10000, inf)}, false, false},
+                 {{MPoint(0, 0), MPoint(5000, 5000), MPoint(inf, 10000)}, false, true},
+                 {{MPoint(0, 0), MPoint(5000, 1), MPoint(10000, -inf)}, false, false},
+                 {{MPoint(0, 0), MPoint(5000, 1), MPoint(10000, -1e300)}, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points[1].y);
+        auto line = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
+        for (const MPoint& p : c.points)
+            ASSERT_GE(line->addPoint(p), 0);
+        auto curve = IPtr<Curve>::adopt(new Curve(line));
+        bool changes = false;
+        EXPECT_EQ(checkStretchRange(1.0, curve, 0.001, 1000.0, 3480.0, changes), c.inRange);
+        EXPECT_EQ(checkPitchRange(1.0, curve, 0.0, 20000.0), c.pitchInRange);
+        auto sola = IPtr<SolaAlgorithm>::adopt(new SolaAlgorithm);
+        ASSERT_TRUE(sola->setStretchCurve(curve));
+        EXPECT_EQ(sola->checkSettings(nullptr) == 0, c.inRange);
+    }
+    bool changes = false;
+    auto plain = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
+    plain->addPoint(MPoint(0, 0));
+    plain->addPoint(MPoint(10000, 10000));
+    auto curve = IPtr<Curve>::adopt(new Curve(plain));
+    EXPECT_TRUE(checkStretchRange(1.0, curve, 0.001, 1000.0, 3480.0, changes));
+    EXPECT_FALSE(checkStretchRange(nan, curve, 0.001, 1000.0, 3480.0, changes));
+    EXPECT_FALSE(checkPitchRange(nan, curve, 0.001, 1000.0));
 }
 
 } // namespace

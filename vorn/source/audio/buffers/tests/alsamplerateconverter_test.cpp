@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -324,6 +325,33 @@ TEST(ALSampleRateConverter, LinearModeInterpolatesContinuouslyFromTheFirstFrame)
     EXPECT_EQ(bytesOut[2], 100);
     EXPECT_EQ(bytesOut[3], 150);
     EXPECT_EQ(bytesOut[4], 201);
+}
+
+// Steep downward ratios: each block's output fits the size maxOutputFrames gives for it (the
+// output buffers are exactly that size, so a write past them is caught by the address checks).
+TEST(ALSampleRateConverter, LinearOutputFitsTheAdvertisedSizeAtSteepRatios)
+{
+    const double ratios[] = {9.5, 12.0, 50.0, 100.0};
+    const double to = 1000.0;
+    for (const double ratio : ratios) {
+        const double from = ratio * to;
+        const std::vector<float> in(size_t(3 * ratio) + 3, 0.5f);
+        auto fits = [&](ALSampleRateConverter& c, int32_t frames, bool last) {
+            const int64_t bound = ALSampleRateConverter::maxOutputFrames(frames, from, to, false);
+            EXPECT_GE(bound, int64_t(to / from * double(frames + 10)));
+            const auto out = std::make_unique<float[]>(size_t(bound));
+            const int32_t produced = c.processFloat(in.data(), out.get(), frames, 1, last);
+            EXPECT_LE(produced, bound) << "ratio " << ratio << " block " << frames << (last ? " last" : "");
+        };
+        auto alone = converter(1, from, to, 0);
+        fits(*alone, 1, true);
+        for (int32_t n = 1; n <= int32_t(in.size()); ++n)
+            for (const bool last : {false, true}) {
+                auto c = converter(1, from, to, 0);
+                fits(*c, 1, false);
+                fits(*c, n, last);
+            }
+    }
 }
 
 TEST(ALSampleRateConverter, PassbandIsFlatAndTheToneIsResampledCleanly)

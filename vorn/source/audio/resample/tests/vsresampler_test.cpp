@@ -133,6 +133,32 @@ TEST(VsResampleSinc, TableAndBesselFunctionHaveTheirDefaultFigures)
     EXPECT_EQ(sinc.getLength(), 9);
 }
 
+// An order whose table of 32 entries a frame no int32 counts is refused, the kernel kept whole:
+// its length, its table and what it interpolates.
+TEST(VsResampleSinc, AnOrderBeyondTheTablesCountKeepsTheKernel)
+{
+    VsResampleSinc<double> sinc;
+    sinc.setKernel(8, VsResampleSinc<double>::kHamming, 8.0);
+    std::vector<double> ramp(9);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = double(i * i);
+    double before = 0.0;
+    sinc.interpolateMono(ramp.data(), &before, 0.25f);
+    for (const int32_t order : {int32_t(1) << 26, int32_t(1) << 27, int32_t(1) << 30, 2147483646}) {
+        SCOPED_TRACE(order);
+        sinc.setKernel(order, VsResampleSinc<double>::kKaiser, 8.0);
+        EXPECT_EQ(sinc.getLength(), 9);
+        EXPECT_EQ(sinc.getOrder(), 8);
+        EXPECT_EQ(sinc.getTableResolution(), 256);
+        EXPECT_DOUBLE_EQ(sinc.getTableStep(), 5.0 / 256.0);
+        double after = 0.0;
+        sinc.interpolateMono(ramp.data(), &after, 0.25f);
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_FALSE(sinc.buildWindowTable(2147483646, VsResampleSinc<double>::kKaiser, 8.0));
+    EXPECT_EQ(sinc.getTableResolution(), 256);
+}
+
 TEST(VsResampleSinc, ConstantInputStaysNearOneAndTheCentreWeightFollowsTheStep)
 {
     VsResampleSinc<float> sinc;

@@ -1,7 +1,9 @@
 // Tests of the Soloist algorithm over evenly spaced pitch marks: analysis data, straight copies,
 // stretching and shifting a periodic tone (length and spectrum peak), low-pitch mode and seeking.
 #include "audio/stretch/soloistalgorithm.h"
+#include "audio/algorithms/curve.h"
 #include "audio/algorithms/tests/memoryinput.h"
+#include "audio/curves/basicinterpolators.h"
 #include "audio/pitch/ppitchmarklist.h"
 #include "audio/pitch/zplanepitchanalyzer.h"
 
@@ -231,6 +233,38 @@ TEST(SoloistAlgorithm, APitchFactorWithoutAGrainStepFailsTheRender)
         const std::vector<float> out = rig.pull(1024, result);
         EXPECT_NE(result, 0) << pitch;
         EXPECT_LT(out.size(), rig.source.size()) << pitch;
+    }
+}
+
+// A stretch curve whose source values are no number or beyond any frame is out of range, and a
+// seek or render on it converts them clamped: a position past the source seeks to its end.
+TEST(SoloistAlgorithm, AStretchCurveBeyondAnyFrameIsRefusedAndSeeksClamped)
+{
+    const struct
+    {
+        double middle;
+        double last;
+        int64_t seekedTo;
+    } cases[] = {{std::nan(""), 10000.0, 0}, {5000.0, 1e300, 20000}, {5000.0, -1e300, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        Rig rig(20000);
+        auto line = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
+        line->addPoint(MPoint(0, 0));
+        line->addPoint(MPoint(5000, c.middle));
+        line->addPoint(MPoint(10000, c.last));
+        auto curve = IPtr<Curve>::adopt(new Curve(line));
+        ASSERT_TRUE(rig.soloist->setStretchCurve(curve));
+        EXPECT_NE(rig.soloist->checkSettings(nullptr), 0);
+        ASSERT_EQ(rig.attach(), 0);
+        int64_t actual = 0;
+        ASSERT_EQ(rig.soloist->setPosition(9000, &actual), 0);
+        EXPECT_EQ(rig.input->getPosition(), c.seekedTo);
+        std::vector<float> out(1024);
+        float* pointers[1] = {out.data()};
+        int32_t produced = 0;
+        rig.soloist->process(1024, pointers, produced);
+        EXPECT_LE(produced, 1024);
     }
 }
 

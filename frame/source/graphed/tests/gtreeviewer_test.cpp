@@ -1616,6 +1616,52 @@ TEST(TreeViewerObjects, FolderViewerKeepsTheSelectionAndFocusTheInformerRemember
     FObject::setUpdateHandler(previous);
 }
 
+TEST(TreeViewerObjects, FolderViewersOfOneInformerEachGetTheirOwnSelectionBackAfterARecollection)
+{
+    test::ScopedChangeHub hub;
+    {
+        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+        Item* inner = top->add("Inner");
+        for (const char* leaf : {"Leaf 1", "Leaf 2", "Leaf 3"})
+            inner->add(leaf);
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        IPtr<RememberingInformer> informer = IPtr<RememberingInformer>::adopt(new RememberingInformer(tree.get()));
+        tree->setOpen(tree->getRoot(), true);
+        GTreeEntry* innerEntry = tree->findEntryOf(inner);
+        ASSERT_NE(innerEntry, nullptr);
+        // Each viewer with the rows it selects, and the Items of those rows.
+        struct Shown
+        {
+            IPtr<GFolderViewer> viewer;
+            std::vector<int32_t> rows;
+            std::vector<CmObject*> items;
+        };
+        std::vector<Shown> shown = {{nullptr, {0, 1}, {}}, {nullptr, {1, 2}, {}}};
+        for (Shown& each : shown) {
+            each.viewer = IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), informer.get()));
+            each.viewer->showFolder(innerEntry);
+            ASSERT_EQ(each.viewer->countRows(), 3);
+            for (int32_t row : each.rows) {
+                ASSERT_TRUE(each.viewer->setRowSelected(row, true));
+                each.items.push_back(inner->children[size_t(row)].get());
+            }
+        }
+
+        informer->updateEntry(innerEntry, true, true);
+        EXPECT_EQ(informer->restores, 2);
+        for (const Shown& each : shown) {
+            SCOPED_TRACE(each.rows.front());
+            std::vector<CmObject*> selected;
+            for (GTreeEntry* entry : each.viewer->getTreeSelection()->getEntries())
+                selected.push_back(entry->getObject());
+            std::sort(selected.begin(), selected.end());
+            std::vector<CmObject*> expected = each.items;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(selected, expected);
+        }
+    }
+}
+
 TEST(TreeViewerObjects, FolderViewerKeepsTheSelectionAndFocusOfTheSiblingsOfADestroyedObject)
 {
     test::ScopedChangeHub hub;

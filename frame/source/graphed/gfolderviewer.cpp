@@ -548,7 +548,7 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
             // The shown folder goes: the tree viewer shows another once the parent's update comes.
             selection->removeAll();
             setEditControl(nullptr);
-            rememberedSelection().clear();
+            rememberedSelection_.clear();
             pendingFolder_ = entry->getParentEntry();
             pendingFocusKey_ = nullptr;
             pendingFocusRow_ = -1;
@@ -570,11 +570,10 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         if (!folder_ || (folder_ != entry && !entry->containsEntry(folder_, true)))
             return;
         // The old children go with the re-collection: nothing may keep pointing at them.
-        std::vector<IPtr<CmObject>>& remembered = rememberedSelection();
-        remembered.clear();
+        rememberedSelection_.clear();
         GTreeSelection* selection = getTreeSelection();
         if (selection->count() > 0 && informer_)
-            informer_->saveSelection(*selection, remembered);
+            informer_->saveSelection(*selection, rememberedSelection_);
         selection->removeAll();
         setEditControl(nullptr);
         pendingFolder_ = entry;
@@ -589,8 +588,8 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         GTreeEntry* pending = pendingFolder_;
         pendingFolder_ = nullptr;
         IPtr<CmObject> focusKey = std::move(pendingFocusKey_);
-        std::vector<IPtr<CmObject>> remembered = std::move(rememberedSelection());
-        rememberedSelection().clear();
+        std::vector<IPtr<CmObject>> remembered = std::move(rememberedSelection_);
+        rememberedSelection_.clear();
         if (pending == folder_)
             restoreAfterRecollection(focusKey.get(), remembered, message);
         else if (treeViewer_)
@@ -610,12 +609,6 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         return;
     }
     refreshEntryRow(entry, message);
-}
-
-std::vector<IPtr<CmObject>>& GFolderViewer::rememberedSelection()
-{
-    static std::vector<IPtr<CmObject>> remembered;
-    return remembered;
 }
 
 void GFolderViewer::restoreAfterRecollection(CmObject* focusKey, const std::vector<IPtr<CmObject>>& remembered,

@@ -83,9 +83,6 @@ private:
         kRowDown,
     };
     void handleEntryChange(GTreeEntry* entry, int32_t message);
-    // What the informer remembered of the selection before a re-collection: one list for every
-    // folder viewer, emptied when it has been restored.
-    static std::vector<IPtr<CmObject>>& rememberedSelection();
     // After the shown folder's children were collected again: the focus the informer finds for
     // its key (else the row of the remembered number), the selection the informer restores (else
     // the focus), the focus scrolled into view.
@@ -115,6 +112,9 @@ private:
     // The folder and focus row to restore once a re-collection of the shown folder is told of.
     GTreeEntry* pendingFolder_ = nullptr;
     IPtr<CmObject> pendingFocusKey_;
+    // What the informer remembered of this viewer's selection before a re-collection, emptied
+    // when it has been restored: the informer tells every viewer before it updates any.
+    std::vector<IPtr<CmObject>> rememberedSelection_;
     int32_t pendingFocusRow_ = -1;
 };
 

@@ -591,7 +591,8 @@ bool GTree::store(FAttributes& attributes) const
 {
     if (root_ && (!root_->hasFlag(GTreeEntry::kCollected) || hasFlag(kChildrenAreData)))
         attributes.setObject(ConstString(kRootKey), root_, false);
-    attributes.setInt(ConstString(kFlagsKey), int64_t(flags_ & ~uint32_t(kModified)));
+    flags_ &= ~uint32_t(kModified);
+    attributes.setInt(ConstString(kFlagsKey), int64_t(flags_));
     return true;
 }
 
@@ -618,8 +619,11 @@ bool GTree::restore(const FAttributes& attributes)
 bool GTree::writeBinary(CmStreamContext& archive) const
 {
     const bool storesRoot = root_ && !root_->hasFlag(GTreeEntry::kCollected);
-    return archive.writeObject(storesRoot ? root_ : nullptr) &&
-           archive.getStreamer().writeInt32(int32_t(flags_ & ~uint32_t(kModified)));
+    if (!archive.writeObject(storesRoot ? root_ : nullptr) ||
+        !archive.getStreamer().writeInt32(int32_t(flags_ & ~uint32_t(kModified))))
+        return false;
+    flags_ &= ~uint32_t(kModified);
+    return true;
 }
 
 bool GTree::readBinary(CmStreamContext& archive)

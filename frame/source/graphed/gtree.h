@@ -178,13 +178,14 @@ public:
     GTree& operator=(const GTree&) = delete;
 
     // "Root" (when its children were not collected, or with kChildrenAreData) and "Flags"
-    // without kModified.
+    // without kModified; the tree is not modified afterwards.
     bool store(FAttributes& attributes) const override;
     // Needs a "Root" entry; the tree is not modified afterwards and counts IDs on from the
     // largest one read. False, with the tree unchanged, without a root entry.
     bool restore(const FAttributes& attributes) override;
     // The root (null when its children were collected) and the int32 flags without
-    // kModified. Reading keeps the tree's root when the stream holds none.
+    // kModified; once written, the tree is not modified. Reading keeps the tree's root when the
+    // stream holds none.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 
@@ -286,7 +287,8 @@ private:
     // Unlinks the root from the tree and releases it.
     void releaseRoot();
 
-    uint32_t flags_;
+    // Mutable: storing the tree, which leaves it unchanged otherwise, clears kModified.
+    mutable uint32_t flags_;
     int32_t lastID_ = 0;
     GTreeEntry* root_ = nullptr;
     GTreeInformer* informer_ = nullptr;

@@ -422,6 +422,14 @@ bool GTreeViewerBase::treeContains(const GTreeEntry* entry) const
     return entry == tree->getRoot() || tree->getRoot()->containsEntry(entry, true);
 }
 
+void GTreeViewerBase::endEditBelow(const GTreeEntry* entry, bool withEntry)
+{
+    if (!editEntry_ || !((withEntry && editEntry_ == entry) || entry->containsEntry(editEntry_, true)))
+        return;
+    setEditControl(nullptr);
+    editEntry_ = nullptr;
+}
+
 void GTreeViewerBase::onChanged(CmObject* changedObject, int32_t message)
 {
     if (editControlChanged(changedObject, message))
@@ -432,6 +440,11 @@ void GTreeViewerBase::onChanged(CmObject* changedObject, int32_t message)
     // The selection holds entries it does not own: drop it when any of them left the tree.
     if (focus_ && !treeContains(focus_))
         focus_ = nullptr;
+    // An edit of an entry that left unannounced ends with nothing to commit.
+    if (editEntry_ && !treeContains(editEntry_)) {
+        editEntry_ = nullptr;
+        setEditControl(nullptr);
+    }
     GTreeSelection* selection = getTreeSelection();
     bool stale = false;
     for (GTreeEntry* entry : selection->getEntries())
@@ -969,6 +982,8 @@ void GTreeViewer::expandAll(bool expand)
         tree->expandAll();
         tree->openAll(true);
     } else {
+        // Collapsing releases the collected children, an entry being edited among them.
+        endEditBelow(tree->getRoot(), false);
         tree->collapseAll();
         tree->setOpen(tree->getRoot(), true);
     }
@@ -1033,6 +1048,7 @@ void GTreeViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         }
         if (focus_ && goes(focus_))
             focus_ = nullptr;
+        endEditBelow(entry, true);
         std::vector<GTreeEntry*> selected = getTreeSelection()->getEntries();
         if (std::any_of(selected.begin(), selected.end(), goes))
             withSelectionSuspended([&](GTreeSelection* suspended) {
@@ -1051,6 +1067,7 @@ void GTreeViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         }
         if (focus_ && entry->containsEntry(focus_, true))
             focus_ = nullptr;
+        endEditBelow(entry, false);
         GTreeSelection* selection = getTreeSelection();
         if (selection->count() > 0 && entry->hasSubEntries()) {
             std::vector<GTreeEntry*> selected = selection->getEntries();

@@ -342,6 +342,9 @@ protected:
     void drawRowBands(UDrawPort& port, const URect& update, int32_t rows);
     // Whether the tree still holds the entry.
     bool treeContains(const GTreeEntry* entry) const;
+    // Ends an open edit of an entry below the given one (or of that entry itself, withEntry)
+    // while the entry still exists, committing a typed text, and forgets the edited entry.
+    void endEditBelow(const GTreeEntry* entry, bool withEntry);
 
     int32_t indent_ = 20;
     int32_t rowHeight_ = 16;

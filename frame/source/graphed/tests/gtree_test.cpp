@@ -337,7 +337,9 @@ TEST(GTree, AStoredTreeComesBackWithItsEntriesNamesFlagsAndIDs)
         GTreeEntry* drums = tree->getRoot()->getSubEntry(0);
         GTreeEntry* kick = drums->getSubEntry(0);
         GTreeEntry* bass = tree->getRoot()->getSubEntry(1);
+        ASSERT_TRUE(tree->isModified());
         IPtr<FAttributes> stored = storedTree(*tree);
+        EXPECT_FALSE(tree->isModified()) << "storing clears the flag";
 
         IPtr<GTree> back = IPtr<GTree>::adopt(new GTree(ConstString("Other"), nullptr, 0));
         ASSERT_TRUE(back->restore(*stored));
@@ -384,7 +386,9 @@ TEST(GTree, TheBinaryFormKeepsEntriesNamesFlagsAndIDsAndEveryCutIsReadSafely)
 {
     IPtr<GTree> tree = drumsAndBass(0);
     GTreeEntry* drums = tree->getRoot()->getSubEntry(0);
+    ASSERT_TRUE(tree->isModified());
     IPtr<FMemoryStream> stream = archivedTree(*tree);
+    EXPECT_FALSE(tree->isModified()) << "writing clears the flag";
 
     IPtr<GTree> back = treeFrom(*stream, -1);
     ASSERT_TRUE(back);

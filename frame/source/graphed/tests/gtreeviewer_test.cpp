@@ -1576,6 +1576,25 @@ public:
     int32_t restores = 0;
 };
 
+// Top > Inner > Leaf 1, Leaf 2, Leaf 3, with the root open and a RememberingInformer.
+struct LeafTree
+{
+    LeafTree() : top(IPtr<Item>::adopt(new Item("Top"))), inner(top->add("Inner"))
+    {
+        for (const char* leaf : {"Leaf 1", "Leaf 2", "Leaf 3"})
+            inner->add(leaf);
+        tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        informer = IPtr<RememberingInformer>::adopt(new RememberingInformer(tree.get()));
+        tree->setOpen(tree->getRoot(), true);
+        innerEntry = tree->findEntryOf(inner);
+    }
+    IPtr<Item> top;
+    Item* inner;
+    IPtr<GTree> tree;
+    IPtr<RememberingInformer> informer;
+    GTreeEntry* innerEntry = nullptr;
+};
+
 TEST(TreeViewerObjects, FolderViewerKeepsTheSelectionAndFocusTheInformerRemembersThroughARecollection)
 {
     UpdateHandler::instance();
@@ -1583,16 +1602,12 @@ TEST(TreeViewerObjects, FolderViewerKeepsTheSelectionAndFocusTheInformerRemember
     FObject::setUpdateHandler(nullptr);
     {
         IPtr<UpdateHandler> hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
-        IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
-        Item* inner = top->add("Inner");
-        for (const char* leaf : {"Leaf 1", "Leaf 2", "Leaf 3"})
-            inner->add(leaf);
-        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
-        IPtr<RememberingInformer> informer = IPtr<RememberingInformer>::adopt(new RememberingInformer(tree.get()));
+        LeafTree leaves;
+        Item* inner = leaves.inner;
+        GTreeEntry* innerEntry = leaves.innerEntry;
+        RememberingInformer* informer = leaves.informer.get();
         IPtr<GFolderViewer> folderViewer =
-            IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), informer.get()));
-        tree->setOpen(tree->getRoot(), true);
-        GTreeEntry* innerEntry = tree->findEntryOf(inner);
+            IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), informer));
         ASSERT_NE(innerEntry, nullptr);
         folderViewer->showFolder(innerEntry);
         ASSERT_EQ(folderViewer->countRows(), 3);
@@ -1614,6 +1629,48 @@ TEST(TreeViewerObjects, FolderViewerKeepsTheSelectionAndFocusTheInformerRemember
             << "Leaf 1 and Leaf 3";
     }
     FObject::setUpdateHandler(previous);
+}
+
+TEST(TreeViewerObjects, FolderViewersOfOneInformerEachGetTheirOwnSelectionBackAfterARecollection)
+{
+    test::ScopedChangeHub hub;
+    {
+        LeafTree leaves;
+        Item* inner = leaves.inner;
+        GTreeEntry* innerEntry = leaves.innerEntry;
+        RememberingInformer* informer = leaves.informer.get();
+        ASSERT_NE(innerEntry, nullptr);
+        // Each viewer with the rows it selects, and the Items of those rows.
+        struct Shown
+        {
+            IPtr<GFolderViewer> viewer;
+            std::vector<int32_t> rows;
+            std::vector<CmObject*> items;
+        };
+        std::vector<Shown> shown = {{nullptr, {0, 1}, {}}, {nullptr, {1, 2}, {}}};
+        for (Shown& each : shown) {
+            each.viewer = IPtr<GFolderViewer>::adopt(new GFolderViewer(URect(0, 0, 100, 100), informer));
+            each.viewer->showFolder(innerEntry);
+            ASSERT_EQ(each.viewer->countRows(), 3);
+            for (int32_t row : each.rows) {
+                ASSERT_TRUE(each.viewer->setRowSelected(row, true));
+                each.items.push_back(inner->children[size_t(row)].get());
+            }
+        }
+
+        informer->updateEntry(innerEntry, true, true);
+        EXPECT_EQ(informer->restores, 2);
+        for (const Shown& each : shown) {
+            SCOPED_TRACE(each.rows.front());
+            std::vector<CmObject*> selected;
+            for (GTreeEntry* entry : each.viewer->getTreeSelection()->getEntries())
+                selected.push_back(entry->getObject());
+            std::sort(selected.begin(), selected.end());
+            std::vector<CmObject*> expected = each.items;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(selected, expected);
+        }
+    }
 }
 
 TEST(TreeViewerObjects, FolderViewerKeepsTheSelectionAndFocusOfTheSiblingsOfADestroyedObject)

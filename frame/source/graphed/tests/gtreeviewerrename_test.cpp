@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,21 +24,30 @@ namespace {
 constexpr uint8_t kReturnKey = 0x0D;
 constexpr uint8_t kEscapeKey = 0x1B;
 
-// A named data object.
+// A named data object with children of its own.
 class Item : public CmObject
 {
 public:
     explicit Item(const char16_t* name) : name(name) {}
     std::u16string name;
+    std::vector<IPtr<Item>> children;
 };
 
-// Shows Items by name; renames them unless the name is "refused".
+// Shows Items by name and collects their children; renames them unless the name is "refused".
 class ItemInformer : public GTreeInformer
 {
 public:
     explicit ItemInformer(GTree* tree) : GTreeInformer(tree) {}
 
     FString getTitle(CmObject* object) override { return FString(static_cast<Item*>(object)->name.c_str()); }
+    bool hasChildren(CmObject* object, GTreeEntry*) override { return !static_cast<Item*>(object)->children.empty(); }
+    bool getChildren(CmObject* object, std::vector<CmObject*>& children, int32_t& options) override
+    {
+        options |= kKeepOrder;
+        for (const IPtr<Item>& child : static_cast<Item*>(object)->children)
+            children.push_back(child.get());
+        return true;
+    }
     bool renameEntry(GTreeEntry* entry, const ConstString& text) override
     {
         const std::u16string name(String(text).text16());
@@ -239,6 +249,63 @@ TEST_F(TreeRenameTest, TheInformerDecidesForEntriesWithObjects)
     GTreeEntry* locked = tree->getRoot()->getSubEntry(0);
     locked->setFlag(GTreeEntry::kEditable, false);
     EXPECT_FALSE(viewer->renameEntry(locked)) << "an entry that is not editable";
+}
+
+TEST_F(TreeRenameTest, AnEntryCollectedAgainOrCollapsedAwayEndsItsRename)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(GTreeEntry* folder)> release;
+        const char16_t* committed; // the renamed item's name afterwards
+    };
+    std::vector<IPtr<Item>>* items = nullptr;
+    const std::vector<Case> cases = {
+        {"its folder collected anew",
+         [this](GTreeEntry* folder) { informer->updateEntry(folder, true, true); }, u"Bee"},
+        {"its object gone", [&](GTreeEntry*) { (*items)[1]->changed(kMsgDestroyed); }, u"B"},
+        {"everything collapsed", [this](GTreeEntry*) { viewer->expandAll(false); }, u"Bee"},
+        {"the root's children released unannounced",
+         [this](GTreeEntry*) {
+             tree->collapseRoot();
+             tree->changed(kMsgChanged);
+         },
+         u"B"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        IPtr<Item> top = IPtr<Item>::adopt(new Item(u"Top"));
+        top->children.push_back(IPtr<Item>::adopt(new Item(u"F")));
+        Item* folderItem = top->children.back().get();
+        for (const char16_t* name : {u"A", u"B", u"C"})
+            folderItem->children.push_back(IPtr<Item>::adopt(new Item(name)));
+        items = &folderItem->children;
+        // The entries follow their objects' changes.
+        tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kEntriesAreDependents));
+        informer = IPtr<GTreeInformer>::adopt(new ItemInformer(tree.get()));
+        tree->setOpen(tree->getRoot(), true);
+        GTreeEntry* folder = tree->getRoot()->getSubEntry(0);
+        tree->setOpen(folder, true);
+        show();
+        ASSERT_EQ(viewer->countRows(), 5);
+        ASSERT_TRUE(viewer->renameEntry(folder->getSubEntry(1)));
+        typeText("Bee");
+
+        each.release(folder);
+        EXPECT_EQ(viewer->getEditControl(), nullptr);
+        typeText("Zed");
+        typeKey(kReturnKey);
+        idle();
+        EXPECT_EQ((*items)[0]->name, u"A");
+        EXPECT_EQ((*items)[1]->name, each.committed);
+        EXPECT_EQ((*items)[2]->name, u"C");
+        window_->removeView(viewer);
+        viewer->release();
+        viewer = nullptr;
+        // The entries let go of their objects before the items end.
+        informer = nullptr;
+        tree = nullptr;
+    }
 }
 
 TEST_F(TreeRenameTest, ALateResetOfAnEarlierFieldLeavesTheNewOneOpen)

@@ -7,6 +7,7 @@
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
 #include "collect/cmcontainer.h"
+#include "devices/pdevicenode.h"
 #include "engine/meditcontext.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
@@ -242,6 +243,39 @@ TEST(PProjectEdit, AnAutomationNodeTakesOnlyLanesOfItsOwnTrack)
         EXPECT_EQ(answer, cases[i].answer) << "request " << i;
         EXPECT_EQ(bed.lanes->countEvents(), cases[i].lanes) << "request " << i;
         EXPECT_EQ(bed.project.root->getListNode()->countEvents(), cases[i].tracks) << "request " << i;
+    }
+    EXPECT_EQ(bed.lanes->eventAt(2), ownLane.get());
+}
+
+TEST(PProjectEdit, ABoundNodeTakesOnlyLanesItsDeviceAutomationPlays)
+{
+    IPtr<PDeviceNode> device = IPtr<PDeviceNode>::adopt(new PDeviceNode("Device"));
+    LaneBed bed;
+    bed.lanes->attachDevice(device.get());
+    ASSERT_NE(bed.lanes->getDeviceAutomation(), nullptr);
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    IPtr<MAutomationTrack> otherDevice = IPtr<MAutomationTrack>::adopt(new MAutomationTrack(bed.project.root.get(), {}));
+    IPtr<MAutomationTrackEvent> otherLane =
+        IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent(otherDevice.get(), 3));
+    // A lane of a node not bound to a device plays through a track of its own.
+    IPtr<MAutomationNode> unbound = IPtr<MAutomationNode>::adopt(new MAutomationNode(bed.project.root.get(), {}));
+    IPtr<MAutomationTrackEvent> unboundLane = IPtr<MAutomationTrackEvent>::adopt(unbound->makeTrackEvent(5));
+    IPtr<MAutomationTrackEvent> ownLane = IPtr<MAutomationTrackEvent>::adopt(bed.lanes->makeTrackEvent(4));
+    ASSERT_EQ(ownLane->getTrack(), static_cast<MTrack*>(bed.lanes->getDeviceAutomation()));
+    const struct
+    {
+        MEvent* lane;
+        tresult answer;
+        int32_t lanes;
+    } cases[] = {
+        {otherLane.get(), kEditInvalidArgument, 2},
+        {unboundLane.get(), kEditInvalidArgument, 2},
+        {ownLane.get(), kEditOk, 3},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(bed.edit->insertEvent(unknownOf(bed.lanesContext.get()), unknownOf(cases[i].lane)), cases[i].answer)
+            << "request " << i;
+        EXPECT_EQ(bed.lanes->countEvents(), cases[i].lanes) << "request " << i;
     }
     EXPECT_EQ(bed.lanes->eventAt(2), ownLane.get());
 }

@@ -240,8 +240,13 @@ tresult PProjectEdit::moveEvent(FUnknown* from, FUnknown* to, FUnknown* event)
     MRoot* root = source ? rootOf(source->getRoot()) : nullptr;
     if (!source || !target || !item || !root)
         return kEditInvalidArgument;
-    if (item->isTypeOf("MTrackEvent", true) && !movesTo(item, target->getListNode()))
-        return kEditInvalidArgument;
+    if (item->isTypeOf("MTrackEvent", true)) {
+        if (!movesTo(item, target->getListNode()))
+            return kEditInvalidArgument;
+        // The track command keeps the place the track leaves, so that its undo puts it back there.
+        performCommand(new MMoveTrackCommand(item, target->getListNode(), -1));
+        return kEditOk;
+    }
     performCommand(prepareMacro(root, [&](MCommandPreparer& preparer) {
         preparer.moveEvent(item, *source, *target, item->getStart(), 0);
     }));

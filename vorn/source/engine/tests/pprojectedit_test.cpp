@@ -308,6 +308,34 @@ TEST(PProjectEdit, ALaneMovesWithinItsNodeButNotOutOfIt)
     test::expectUndoAndRedo(bed.project.root.get(), before, test::storedProject(bed.project.root.get()));
 }
 
+TEST(PProjectEdit, UndoingAMovedTrackPutsItBackInItsPlace)
+{
+    const struct
+    {
+        const char* name;
+        bool lane;
+    } cases[] = {{"lane", true}, {"track", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaneBed bed;
+        MListNode* list = c.lane ? static_cast<MListNode*>(bed.lanes) : bed.project.root->getListNode();
+        FUnknown* context = c.lane ? unknownOf(bed.lanesContext.get()) : unknownOf(bed.rootContext.get());
+        ASSERT_EQ(list->countEvents(), 2);
+        MEvent* first = list->eventAt(0);
+        MEvent* second = list->eventAt(1);
+        const std::string before = test::storedProject(bed.project.root.get());
+        ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+        ASSERT_EQ(bed.edit->moveEvent(context, context, unknownOf(first)), kEditOk);
+        EXPECT_EQ(list->eventAt(0), second);
+        EXPECT_EQ(list->eventAt(1), first);
+        ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Move"), kEditOk);
+        test::expectUndoAndRedo(bed.project.root.get(), before, test::storedProject(bed.project.root.get()));
+        ASSERT_TRUE(bed.history()->undo());
+        EXPECT_EQ(list->eventAt(0), first);
+        EXPECT_EQ(list->eventAt(1), second);
+    }
+}
+
 TEST(PProjectEdit, AMovedEventKeepsItsLocalStartInTheNewContext)
 {
     EditBed bed;

@@ -336,6 +336,25 @@ TEST(PProjectEdit, UndoingAMovedTrackPutsItBackInItsPlace)
     }
 }
 
+TEST(PProjectEdit, AMoveKeepsTracksInTrackListsAndOtherEventsOutOfThem)
+{
+    LaneBed bed;
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    MEvent* leaf = bed.drums->getListNode()->eventAt(0);
+    const tresult refused[] = {
+        bed.edit->moveEvent(unknownOf(bed.rootContext.get()), unknownOf(bed.context.get()), unknownOf(bed.project.track)),
+        bed.edit->moveEvent(unknownOf(bed.context.get()), unknownOf(bed.lanesContext.get()), unknownOf(leaf)),
+        bed.edit->moveEvent(unknownOf(bed.context.get()), unknownOf(bed.rootContext.get()), unknownOf(leaf)),
+    };
+    for (size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(refused[i], kEditInvalidArgument) << "request " << i;
+    EXPECT_EQ(bed.project.root->getListNode()->countEvents(), 2);
+    EXPECT_EQ(bed.drums->getListNode()->countEvents(), 1);
+    EXPECT_EQ(bed.lanes->countEvents(), 2);
+    EXPECT_EQ(leaf->getParentNode(), static_cast<MDataNode*>(bed.drums->getListNode()));
+    EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
+}
+
 TEST(PProjectEdit, AMovedEventKeepsItsLocalStartInTheNewContext)
 {
     EditBed bed;

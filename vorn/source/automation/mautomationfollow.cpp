@@ -4,6 +4,7 @@
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
 #include "automation/mremovespikespostcommand.h"
+#include "engine/maccessor.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/minsertcommand.h"
@@ -96,8 +97,13 @@ std::vector<MEvent*> MCommandPreparer::queuedEvents(const MListNode* list)
     std::vector<MEvent*> events;
     if (!list)
         return events;
-    for (int32_t i = 0; i < list->countEvents(); ++i)
-        events.push_back(list->eventAt(i));
+    // One walk of the list: a recorded lane holds many points, and a lookup by index would walk
+    // from the head for each of them.
+    MAccessor* accessor = list->newAccessor(MAccessor::kRead);
+    events.reserve(list->countEvents());
+    while (MEvent* event = accessor->next())
+        events.push_back(event);
+    accessor->release();
     const std::vector<QueuedChange>* changes = indexedChanges(list);
     if (!changes)
         return events;

@@ -238,10 +238,19 @@ tresult PProjectEdit::moveEvent(FUnknown* from, FUnknown* to, FUnknown* event)
     MContext* target = contextOf(to);
     MEvent* item = eventOf(event);
     MRoot* root = source ? rootOf(source->getRoot()) : nullptr;
-    if (!source || !target || !item || !root)
+    if (!source || !target || !item || !root || !target->getListNode())
         return kEditInvalidArgument;
-    if (item->isTypeOf("MTrackEvent", true) && !movesTo(item, target->getListNode()))
+    // A track moves only into a track list, any other event only into a list that is none.
+    const bool track = item->isTypeOf("MTrackEvent", true);
+    if (track != isTrackList(target->getListNode()))
         return kEditInvalidArgument;
+    if (track) {
+        if (!movesTo(item, target->getListNode()))
+            return kEditInvalidArgument;
+        // The track command keeps the place the track leaves, so that its undo puts it back there.
+        performCommand(new MMoveTrackCommand(item, target->getListNode(), -1));
+        return kEditOk;
+    }
     performCommand(prepareMacro(root, [&](MCommandPreparer& preparer) {
         preparer.moveEvent(item, *source, *target, item->getStart(), 0);
     }));

@@ -7,6 +7,7 @@
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
 #include "collect/cmcontainer.h"
+#include "devices/pdevicenode.h"
 #include "engine/meditcontext.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
@@ -246,6 +247,39 @@ TEST(PProjectEdit, AnAutomationNodeTakesOnlyLanesOfItsOwnTrack)
     EXPECT_EQ(bed.lanes->eventAt(2), ownLane.get());
 }
 
+TEST(PProjectEdit, ABoundNodeTakesOnlyLanesItsDeviceAutomationPlays)
+{
+    IPtr<PDeviceNode> device = IPtr<PDeviceNode>::adopt(new PDeviceNode("Device"));
+    LaneBed bed;
+    bed.lanes->attachDevice(device.get());
+    ASSERT_NE(bed.lanes->getDeviceAutomation(), nullptr);
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    IPtr<MAutomationTrack> otherDevice = IPtr<MAutomationTrack>::adopt(new MAutomationTrack(bed.project.root.get(), {}));
+    IPtr<MAutomationTrackEvent> otherLane =
+        IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent(otherDevice.get(), 3));
+    // A lane of a node not bound to a device plays through a track of its own.
+    IPtr<MAutomationNode> unbound = IPtr<MAutomationNode>::adopt(new MAutomationNode(bed.project.root.get(), {}));
+    IPtr<MAutomationTrackEvent> unboundLane = IPtr<MAutomationTrackEvent>::adopt(unbound->makeTrackEvent(5));
+    IPtr<MAutomationTrackEvent> ownLane = IPtr<MAutomationTrackEvent>::adopt(bed.lanes->makeTrackEvent(4));
+    ASSERT_EQ(ownLane->getTrack(), static_cast<MTrack*>(bed.lanes->getDeviceAutomation()));
+    const struct
+    {
+        MEvent* lane;
+        tresult answer;
+        int32_t lanes;
+    } cases[] = {
+        {otherLane.get(), kEditInvalidArgument, 2},
+        {unboundLane.get(), kEditInvalidArgument, 2},
+        {ownLane.get(), kEditOk, 3},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(bed.edit->insertEvent(unknownOf(bed.lanesContext.get()), unknownOf(cases[i].lane)), cases[i].answer)
+            << "request " << i;
+        EXPECT_EQ(bed.lanes->countEvents(), cases[i].lanes) << "request " << i;
+    }
+    EXPECT_EQ(bed.lanes->eventAt(2), ownLane.get());
+}
+
 TEST(PProjectEdit, ALaneMovesWithinItsNodeButNotOutOfIt)
 {
     LaneBed bed;
@@ -272,6 +306,53 @@ TEST(PProjectEdit, ALaneMovesWithinItsNodeButNotOutOfIt)
     EXPECT_EQ(bed.lanes->eventAt(1), static_cast<MEvent*>(bed.volume));
     ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Lanes"), kEditOk);
     test::expectUndoAndRedo(bed.project.root.get(), before, test::storedProject(bed.project.root.get()));
+}
+
+TEST(PProjectEdit, UndoingAMovedTrackPutsItBackInItsPlace)
+{
+    const struct
+    {
+        const char* name;
+        bool lane;
+    } cases[] = {{"lane", true}, {"track", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaneBed bed;
+        MListNode* list = c.lane ? static_cast<MListNode*>(bed.lanes) : bed.project.root->getListNode();
+        FUnknown* context = c.lane ? unknownOf(bed.lanesContext.get()) : unknownOf(bed.rootContext.get());
+        ASSERT_EQ(list->countEvents(), 2);
+        MEvent* first = list->eventAt(0);
+        MEvent* second = list->eventAt(1);
+        const std::string before = test::storedProject(bed.project.root.get());
+        ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+        ASSERT_EQ(bed.edit->moveEvent(context, context, unknownOf(first)), kEditOk);
+        EXPECT_EQ(list->eventAt(0), second);
+        EXPECT_EQ(list->eventAt(1), first);
+        ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Move"), kEditOk);
+        test::expectUndoAndRedo(bed.project.root.get(), before, test::storedProject(bed.project.root.get()));
+        ASSERT_TRUE(bed.history()->undo());
+        EXPECT_EQ(list->eventAt(0), first);
+        EXPECT_EQ(list->eventAt(1), second);
+    }
+}
+
+TEST(PProjectEdit, AMoveKeepsTracksInTrackListsAndOtherEventsOutOfThem)
+{
+    LaneBed bed;
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    MEvent* leaf = bed.drums->getListNode()->eventAt(0);
+    const tresult refused[] = {
+        bed.edit->moveEvent(unknownOf(bed.rootContext.get()), unknownOf(bed.context.get()), unknownOf(bed.project.track)),
+        bed.edit->moveEvent(unknownOf(bed.context.get()), unknownOf(bed.lanesContext.get()), unknownOf(leaf)),
+        bed.edit->moveEvent(unknownOf(bed.context.get()), unknownOf(bed.rootContext.get()), unknownOf(leaf)),
+    };
+    for (size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(refused[i], kEditInvalidArgument) << "request " << i;
+    EXPECT_EQ(bed.project.root->getListNode()->countEvents(), 2);
+    EXPECT_EQ(bed.drums->getListNode()->countEvents(), 1);
+    EXPECT_EQ(bed.lanes->countEvents(), 2);
+    EXPECT_EQ(leaf->getParentNode(), static_cast<MDataNode*>(bed.drums->getListNode()));
+    EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
 }
 
 TEST(PProjectEdit, AMovedEventKeepsItsLocalStartInTheNewContext)

@@ -4,6 +4,7 @@
 
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
+#include "engine/maccessor.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/minsertcommand.h"
@@ -119,9 +120,12 @@ bool MAutomationTrackEditMethods::shiftForInsertedTime(MCommandPreparer& prepare
     if (queued) {
         events = preparer.queuedStarts(list);
     } else {
+        // One walk of the list: a lookup by index would walk from the head for each point.
         events.reserve(size_t(list->countEvents()));
-        for (int32_t i = 0; i < list->countEvents(); ++i)
-            events.push_back({list->eventAt(i), list->eventAt(i)->getStart()});
+        MAccessor* accessor = list->newAccessor(MAccessor::kRead);
+        while (MEvent* event = accessor->next())
+            events.push_back({event, event->getStart()});
+        accessor->release();
     }
     MParamEvent* startPoint = nullptr;
     bool moved = false;

@@ -8,6 +8,7 @@
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
 #include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/emptymixer.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstperformanceanalyser.h"
@@ -473,27 +474,11 @@ TEST(VstDeck, AReopeningOwedSinceAGivenUpCloseIsDoneOnceTheCallHasLeft)
     engine.deck = nullptr;
 }
 
-// A mixer without channels.
-class EmptyMixer final : public IVstEngineMixer
-{
-public:
-    void restartEngine(bool) override {}
-    int32_t countChannelsOfKind(int32_t) const override { return 0; }
-    FNode* getChannelOfKind(int32_t, int32_t) const override { return nullptr; }
-    FNode* createMixerChannel(CmObject*, int32_t) override { return nullptr; }
-    bool removeMixerChannel(FNode*) override { return false; }
-    CmObject* getMixerParameter(int32_t) override { return nullptr; }
-    int64_t notifyMixer(FMessage*) override { return 0; }
-    void stopPreview() override {}
-    void releaseFreezeFiles() override {}
-    void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>&) const override {}
-};
-
 // A stop gave up on the driver's call inside a unit that does not return: a new pre-record time
 // is held without waiting for the call, on whatever thread it comes.
 TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStayedInsideAStoppedRoot)
 {
-    EmptyMixer mixer;
+    testing::EmptyMixer mixer;
     HeldEngine engine;
     ASSERT_TRUE(engine.held);
     engine.deck->setMixer(&mixer);

@@ -5,6 +5,7 @@
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
 #include "vstprocessor/vstdeckpreferences.h"
+#include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstperformanceanalyser.h"
 #include "vstprocessor/vstprocessroot.h"
 #include "vstprocessor/vstprocesstimer.h"
@@ -526,6 +527,7 @@ int64_t VstDeck::notify(FMessage* message)
             root_->processPendingRestarts();
         if (latencyChange_.take([this] { return recorder_->hasTakes(); }))
             applyLatencyChange();
+        resizePreRecordRings();
         return 1;
     }
     if (message->isId("SyncActivate"))
@@ -1245,14 +1247,25 @@ void VstDeck::setPreRecordSeconds(double seconds)
     // A time that is no number leaves the one held.
     if (std::isnan(seconds) || std::clamp(seconds, 0.0, 60.0) == preRecordSeconds_)
         return;
+    const double before = preRecordSeconds_;
     preRecordSeconds_ = std::clamp(seconds, 0.0, 60.0);
-    if (!mixer_)
+    // A time that leaves the rings' length as it is is only stored.
+    if (mixer_ && VstOpRecorder::ringSeconds(preRecordSeconds_) != VstOpRecorder::ringSeconds(before)) {
+        preRecordRingsOwed_ = true;
+        resizePreRecordRings();
+    }
+}
+
+void VstDeck::resizePreRecordRings()
+{
+    // Running takes write the rings: the resize waits for their end. A root stopped with a
+    // thread still inside the order is not waited for: the idle tries again once it has left.
+    if (!preRecordRingsOwed_ || !mixer_ || recorder_->hasTakes() ||
+        (root_ && root_->isStopped() && !root_->pollOrderLeft()))
         return;
-    // The input channels' rings are made anew for the new time while no block runs. The stop
-    // ends the running takes first, while the engine still runs; a take of a root stopped
-    // already ends here, since its writes read the ring that goes.
+    preRecordRingsOwed_ = false;
+    // The input channels' rings are made anew for the new time while no block runs.
     VstScopedRootStop stop(root_);
-    endTakes();
     for (int32_t i = 0; i < mixer_->countChannelsOfKind(kChannelInput); ++i) {
         FNode* node = mixer_->getChannelOfKind(kChannelInput, i);
         if (node && node->isTypeOf("VSTInputChannel"))

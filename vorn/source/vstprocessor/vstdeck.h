@@ -312,9 +312,10 @@ public:
     uint32_t getEngineFlags() const { return engineFlags_; }
     bool hasEngineFlag(uint32_t flag) const { return (engineFlags_ & flag) != 0; }
     void setEngineFlag(uint32_t flag, bool on) { engineFlags_ = on ? (engineFlags_ | flag) : (engineFlags_ & ~flag); }
-    // Seconds of audio kept before the record start, 0 to 60. A new time sizes the input
-    // channels' recorder rings anew under a stop of the processing root, which ends the running
-    // takes with what they recorded. GUI thread.
+    // Seconds of audio kept before the record start, 0 to 60. A time that changes the length of
+    // the input channels' recorder rings sizes them anew under a stop of the processing root
+    // (resizePreRecordRings); while takes run, or while a thread stays inside the order of a
+    // stopped root, that is left to the first idle after. GUI thread.
     void setPreRecordSeconds(double seconds);
     double getPreRecordSeconds() const { return preRecordSeconds_; }
     // Passes the boost to the driver's device, then broadcastUpdatePriority.
@@ -437,6 +438,9 @@ private:
     void endTakes();
     // The driver's latencies changed: the processing order is rebuilt with a latency pass.
     void applyLatencyChange();
+    // The rings' resize a new pre-record time owes, once no take runs and no thread stays
+    // inside the order of a stopped root; nothing when none is owed.
+    void resizePreRecordRings();
     // The audio channels that do not record make their prepared record files again, after a
     // change of the record rate, bit depth, file type or folder.
     void renewRecordFiles();
@@ -500,6 +504,8 @@ private:
     // A latency change held while takes record. Without a controller the end of the last take,
     // on the thread that ended it, takes it over.
     VstHeldChange latencyChange_;
+    // A new pre-record time's resize of the input rings waits for the takes' end.
+    bool preRecordRingsOwed_ = false;
     // Registered with the GUI controller for "Idle" while active.
     bool idleClient_ = false;
     std::string lastDriverError_;

@@ -91,9 +91,14 @@ void VstOpRecorder::updateRingLength()
     VstDeck* deck = VstDeck::getEngineDevice();
     if (!deck)
         return;
-    double seconds = std::clamp(deck->getPreRecordSeconds(), kShortestPreRecord, kLongestPreRecord);
+    const double seconds = ringSeconds(deck->getPreRecordSeconds());
     ringFrames_ = static_cast<int32_t>((seconds + 0.5) * sampleRate_) + 2 * blockFrames_;
     resizeRing();
+}
+
+double VstOpRecorder::ringSeconds(double preRecordSeconds)
+{
+    return std::clamp(preRecordSeconds, kShortestPreRecord, kLongestPreRecord);
 }
 
 void VstOpRecorder::resizeRing()

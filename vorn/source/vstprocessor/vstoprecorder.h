@@ -49,6 +49,8 @@ public:
     // Ring of the engine device's pre-record time (4 to 60 s) plus half a second and two
     // blocks; nothing without the engine device.
     void updateRingLength();
+    // The seconds a ring holds for a pre-record time, less the half second and the blocks.
+    static double ringSeconds(double preRecordSeconds);
 
     void setEnabled(bool enabled) override;
     // The node behaviour, then a new ring length, an empty ring and history.

@@ -431,8 +431,8 @@ TEST_F(TakeOverNullDevice, AnUnpluggedDeviceEndsTheTakeWithWhatWasRecordedInAWho
 }
 
 // A new pre-record time sizes the input channels' rings at once, under a stop of the engine,
-// which runs on and captures again; the same time again, or one that is no number, changes
-// nothing.
+// which runs on and captures again; the same time again, one that is no number, or one that
+// leaves the rings' length (at least 4 s) as it is changes nothing but the time held.
 TEST_F(TakeOverNullDevice, ANewPreRecordTimeSizesTheInputRingsAtOnceAndTheEngineRunsOn)
 {
     ASSERT_NE(hardware, nullptr);
@@ -446,7 +446,8 @@ TEST_F(TakeOverNullDevice, ANewPreRecordTimeSizesTheInputRingsAtOnceAndTheEngine
         double held;
         bool restarts;
     };
-    const Case cases[] = {{30.0, 30.0, true}, {30.0, 30.0, false}, {std::nan(""), 30.0, false}, {2.0, 4.0, true}};
+    const Case cases[] = {{30.0, 30.0, true}, {30.0, 30.0, false}, {std::nan(""), 30.0, false}, {2.0, 4.0, true},
+                          {3.0, 4.0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         const int64_t restarts = root->countRestarts();
@@ -464,22 +465,6 @@ TEST_F(TakeOverNullDevice, ANewPreRecordTimeSizesTheInputRingsAtOnceAndTheEngine
             return recorder->getCapturedRange(first, count) && count > before + root->getBlockFrames();
         })) << "the recorder captures into its ring";
     }
-}
-
-// A new pre-record time during a take ends the take, with what it recorded in a whole file.
-TEST_F(TakeOverNullDevice, ANewPreRecordTimeDuringATakeEndsItInAWholeFile)
-{
-    ASSERT_NE(hardware, nullptr);
-    ASSERT_TRUE(armChannel());
-    const std::string path = channel->getRecordFilePath();
-    ASSERT_TRUE(punchIn());
-    runFor(0.5);
-    deck->setPreRecordSeconds(10.0);
-    EXPECT_FALSE(channel->isRecording());
-    EXPECT_FALSE(deck->getRecorder()->hasTakes());
-    const Take take = readTake(path);
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
-    EXPECT_GE(take.frames, 44100) << "the pre-recorded second and what followed stay";
 }
 
 TEST_F(TakeOverNullDevice, RemovingARecordingChannelEndsItsTakeInAWholeFile)
@@ -876,6 +861,48 @@ TEST_F(TakeWithTheGuiThread, ALatencyChangeDuringATakeWaitsForItsEndAndThenRebui
     ASSERT_GT(before, int64_t(44100));
     rig.deck->notify(&idle);
     EXPECT_LT(rig.root->getPosition(), before) << "the idle after the take rebuilt the graph";
+}
+
+// New pre-record times while the transport records: one that leaves the rings' length (at least
+// 4 s) is only held, one that changes it waits for the take's end; the take goes on through the
+// idles, and the first idle after the stop sizes the rings. The take is whole up to the stop.
+TEST_F(TakeWithTheGuiThread, ANewPreRecordTimeWhileRecordingLeavesTheTakeAndSizesTheRingsAfterIt)
+{
+    ::vorn::testing::SteppedTimerSource source;
+    IPtr<TGTransport> transport = IPtr<TGTransport>::adopt(new TGTransport(&source));
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    auto* input = static_cast<VSTInputChannel*>(rig.mixer->getChannelOfKind(kChannelInput, 0));
+    ASSERT_NE(input, nullptr);
+    const VstOpRecorder* ring = input->getRecorder();
+    const auto framesFor = [&](double seconds) {
+        return int32_t((seconds + 0.5) * rig.deck->getSampleRate()) + 2 * rig.root->getBlockFrames();
+    };
+    ASSERT_EQ(ring->getRingFrames(), framesFor(4.0));
+    const std::string path = rig.channel->getRecordFilePath();
+    rig.waitForPreRecord();
+    std::thread([&] { EXPECT_TRUE(transport->startRecording()); }).join();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.channel->isRecording(); }));
+    FMessage idle("Idle");
+    for (const double seconds : {2.0, 30.0}) {
+        SCOPED_TRACE(seconds);
+        rig.deck->setPreRecordSeconds(seconds);
+        rig.runFor(0.3);
+        rig.deck->notify(&idle);
+        EXPECT_EQ(rig.deck->getPreRecordSeconds(), seconds);
+        EXPECT_TRUE(rig.channel->isRecording()) << "the take goes on";
+        EXPECT_TRUE(transport->isRecording());
+        EXPECT_EQ(ring->getRingFrames(), framesFor(4.0)) << "the rings stay while the take runs";
+    }
+    const double before = VSTRecorder::getEngineSeconds();
+    std::thread([&] { EXPECT_TRUE(transport->stopRecording()); }).join();
+    EXPECT_TRUE(rig.runUntil([&] { return !rig.channel->isRecording(); }));
+    rig.deck->notify(&idle);
+    EXPECT_EQ(ring->getRingFrames(), framesFor(30.0)) << "the idle after the take sized the rings";
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, int64_t(44100.0 * (before - rig.channel->getActualRecordStart())));
 }
 
 // The transport's recording starts and ends on its "Timer" thread (a thread of the test's here):

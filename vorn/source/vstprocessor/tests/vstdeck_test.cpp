@@ -8,6 +8,7 @@
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
 #include "vstprocessor/abufferpool.h"
+#include "vstprocessor/tests/emptymixer.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstperformanceanalyser.h"
@@ -50,6 +51,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -467,6 +469,44 @@ TEST(VstDeck, AReopeningOwedSinceAGivenUpCloseIsDoneOnceTheCallHasLeft)
     EXPECT_EQ(root->getBlockFrames(), engine.frames * 2);
     const int64_t buffers = root->countDriverBuffers();
     EXPECT_TRUE(deliverUntil([&] { return root->countDriverBuffers() > buffers + 4; }));
+    EXPECT_TRUE(engine.deck->deactivate());
+    engine.manager->deactivate();
+    engine.deck = nullptr;
+}
+
+// A stop gave up on the driver's call inside a unit that does not return: a new pre-record time
+// is held without waiting for the call, on whatever thread it comes.
+TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStayedInsideAStoppedRoot)
+{
+    testing::EmptyMixer mixer;
+    HeldEngine engine;
+    ASSERT_TRUE(engine.held);
+    engine.deck->setMixer(&mixer);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(engine.deck->setBlockSize(engine.frames * 2));
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(engine.root->isStopped());
+    std::promise<void> returned;
+    std::future<void> done = returned.get_future();
+    ::testing::internal::CaptureStderr();
+    std::thread change([&] {
+        engine.deck->setPreRecordSeconds(10.0);
+        returned.set_value();
+    });
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the change waited for the unit to return";
+    EXPECT_FALSE(engine.gate->isOpen());
+    engine.release();
+    change.join();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine.deck->getPreRecordSeconds(), 10.0);
+    engine.deck->setMixer(nullptr);
+    FMessage idle("Idle");
+    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
+        engine.deck->notify(&idle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(engine.root->isStopped());
     EXPECT_TRUE(engine.deck->deactivate());
     engine.manager->deactivate();
     engine.deck = nullptr;

@@ -3,6 +3,7 @@
 #include "vstprocessor/vstrecordspace.h"
 
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/tests/emptymixer.h"
 
 #include "collect/fmessage.h"
 #include "transport/tests/timersource.h"
@@ -176,18 +177,9 @@ TEST(VstRecordSpaceTest, AClonedEntrySharesThePath)
 }
 
 // Reports audio channels of fixed widths, none record-enabled.
-class WidthsMixer final : public IVstEngineMixer
+class WidthsMixer final : public testing::EmptyMixer
 {
 public:
-    void restartEngine(bool) override {}
-    int32_t countChannelsOfKind(int32_t) const override { return 0; }
-    FNode* getChannelOfKind(int32_t, int32_t) const override { return nullptr; }
-    FNode* createMixerChannel(CmObject*, int32_t) override { return nullptr; }
-    bool removeMixerChannel(FNode*) override { return false; }
-    CmObject* getMixerParameter(int32_t) override { return nullptr; }
-    int64_t notifyMixer(FMessage*) override { return 0; }
-    void stopPreview() override {}
-    void releaseFreezeFiles() override {}
     void collectRecordSpaceChannels(std::vector<RecordSpaceChannel>& channels) const override
     {
         for (int32_t width : widths)

@@ -311,12 +311,15 @@ bool SoloistAlgorithm::planSegments(int64_t limit)
                 return false;
             period = int32_t(distance);
         }
-        SourceSegment source;
-        source.factor = factor;
-        source.period = period;
-        source.mark = current;
-        if (!sources.add(source))
-            return false;
+        // A plan that stopped at the limit within this mark resumes with its source segment.
+        if (sources.total() <= markCounter) {
+            SourceSegment source;
+            source.factor = factor;
+            source.period = period;
+            source.mark = current;
+            if (!sources.add(source))
+                return false;
+        }
         // A factor near 0 (or no number) gives a step beyond any input, which no int64 holds:
         // the render fails, as at a damaged mark. A step of no frames would never advance the plan.
         const double frames = (1.0 / factor) * period;
@@ -325,6 +328,9 @@ bool SoloistAlgorithm::planSegments(int64_t limit)
         step = std::max<int64_t>(int64_t(std::trunc(frames)), 1);
         const double reach = next ? double(currentOffset) + double(step) * 0.5 : double(length);
         while (reach >= double(sourceCursor)) {
+            // A source that barely moves would add targets up to the target length at once.
+            if (targets.total() > 0 && targets[targets.total() - 1].targetPosition > limit)
+                return true;
             TargetSegment target;
             target.sourceIndex = markCounter;
             target.targetPosition = targetPosition;
@@ -335,7 +341,14 @@ bool SoloistAlgorithm::planSegments(int64_t limit)
                 return targets.total() > 0;
             }
             targetPosition += step;
-            sourceCursor = truncateToInt64(std::trunc(targetToSource(targetPosition) + 0.5));
+            // A curve that is no number here places no further target: the plan ends, and a
+            // render past its last target fails.
+            const double source = targetToSource(targetPosition);
+            if (!std::isfinite(source)) {
+                markCounter = markCount;
+                return targets.total() > 0;
+            }
+            sourceCursor = truncateToInt64(std::trunc(source + 0.5));
         }
     }
     return targets.total() > 0;

@@ -268,5 +268,47 @@ TEST(SoloistAlgorithm, AStretchCurveBeyondAnyFrameIsRefusedAndSeeksClamped)
     }
 }
 
+// A stretch curve whose source stands still, or is no number, over a long target span plans only
+// the targets a block needs: one standing still renders each block from one mark, one that is no
+// number ends the plan and fails the render.
+TEST(SoloistAlgorithm, AStandingOrUnnumberedCurvePlansOnlyWhatABlockNeeds)
+{
+    const struct
+    {
+        double middle;
+        double lastTarget;
+        double lastSource;
+        bool renders;
+    } cases[] = {{0.0, 1e7, 100.0, true}, {std::nan(""), 1e7, 1e7, false}, {std::nan(""), 1e12, 1e12, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastTarget);
+        SCOPED_TRACE(c.middle);
+        Rig rig(20000);
+        auto line = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
+        line->addPoint(MPoint(0, 0));
+        line->addPoint(MPoint(5000, c.middle));
+        line->addPoint(MPoint(c.lastTarget, c.lastSource));
+        auto curve = IPtr<Curve>::adopt(new Curve(line));
+        ASSERT_TRUE(rig.soloist->setStretchCurve(curve));
+        ASSERT_EQ(rig.attach(), 0);
+        std::vector<float> out(1024);
+        float* pointers[1] = {out.data()};
+        int32_t produced = 0;
+        // The blocks reach into a second fill of the ring, which plans further.
+        const int64_t ring = int64_t(AudioAlgorithmBase::kRingBlocks) * 1024;
+        for (int64_t block = 0; block <= AudioAlgorithmBase::kRingBlocks; ++block) {
+            const tresult result = rig.soloist->process(1024, pointers, produced);
+            EXPECT_EQ(result == 0, c.renders) << block;
+            EXPECT_EQ(produced, c.renders ? 1024 : 0) << block;
+            // One target per period up to the end of the ring fills, and one past it.
+            const int64_t rendered = ((block + 1) * 1024 + ring - 1) / ring * ring;
+            EXPECT_LE(rig.soloist->countTargetSegments(), rendered / kPeriod + 2) << block;
+        }
+        EXPECT_EQ(rig.soloist->countSourceSegments(), 1);
+        for (int32_t i = 0; i < rig.soloist->countTargetSegments(); ++i)
+            EXPECT_EQ(rig.soloist->targetSegment(i).sourceIndex, 0) << i;
+    }
+}
+
 } // namespace
 } // namespace vorn::Tarvolund::AudioAlgorithm

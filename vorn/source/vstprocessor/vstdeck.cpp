@@ -1245,12 +1245,13 @@ double VstDeck::TransportListener::getLatency()
 void VstDeck::setPreRecordSeconds(double seconds)
 {
     // A time that is no number leaves the one held.
-    if (std::isnan(seconds) || std::clamp(seconds, 0.0, 60.0) == preRecordSeconds_)
+    const double before = getPreRecordSeconds();
+    const double after = std::clamp(seconds, 0.0, 60.0);
+    if (std::isnan(seconds) || after == before)
         return;
-    const double before = preRecordSeconds_;
-    preRecordSeconds_ = std::clamp(seconds, 0.0, 60.0);
+    preRecordSeconds_.store(after, std::memory_order_relaxed);
     // A time that leaves the rings' length as it is is only stored.
-    if (mixer_ && VstOpRecorder::ringSeconds(preRecordSeconds_) != VstOpRecorder::ringSeconds(before)) {
+    if (mixer_ && VstOpRecorder::ringSeconds(after) != VstOpRecorder::ringSeconds(before)) {
         preRecordRingsOwed_ = true;
         resizePreRecordRings();
     }
@@ -1299,7 +1300,7 @@ void VstDeck::storeSettings()
     section->setInt("RecordShiftSamples", recordShiftSamples_);
     section->setInt("RecordLatencyCompensation", hasEngineFlag(kRecordLatencyCompensation) ? 1 : 0);
     section->setInt("ReleaseHardware", hasEngineFlag(kReleaseHardware) ? 1 : 0);
-    section->setInt("PreRecordMilliseconds", static_cast<int64_t>(std::round(preRecordSeconds_ * 1000.0)));
+    section->setInt("PreRecordMilliseconds", static_cast<int64_t>(std::round(getPreRecordSeconds() * 1000.0)));
     section->setInt("AudioBoost", hasEngineFlag(kAudioBoost) ? 1 : 0);
     section->setInt("PreloadSeconds", static_cast<int64_t>(std::round(recorder_->getPreload())));
     if (!root_)

@@ -317,7 +317,7 @@ public:
     // (resizePreRecordRings); while takes run, or while a thread stays inside the order of a
     // stopped root, that is left to the first idle after. GUI thread.
     void setPreRecordSeconds(double seconds);
-    double getPreRecordSeconds() const { return preRecordSeconds_; }
+    double getPreRecordSeconds() const { return preRecordSeconds_.load(std::memory_order_relaxed); }
     // Passes the boost to the driver's device, then broadcastUpdatePriority.
     void setAudioBoost(bool on);
     // "UpdatePriority" with the integer "level" 1 to every device of the studio, in order.
@@ -488,7 +488,8 @@ private:
     double sampleRate_ = 44100.0;
     double pullFactor_ = 1.0;
     int32_t recordBitDepth_ = 16;
-    double preRecordSeconds_ = 1.0;
+    // Set on the GUI thread while takes run; read by the takes' writer thread.
+    std::atomic<double> preRecordSeconds_{1.0};
     double scrubVolume_ = 0.5;
     int32_t scrubQualityMode_ = 1;
     int32_t scrubWithInserts_ = 0;

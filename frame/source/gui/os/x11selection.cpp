@@ -160,8 +160,10 @@ X11SelectionReader::Outcome X11SelectionReader::transfer(unsigned long selection
         return Outcome::kRead;
     // By increments: deleting the property (done by the read) asks for each next piece; an
     // empty piece ends the transfer. Each kX11SelectionProgressBytes received start the time
-    // limit again, so that a steady owner's large answer is not cut off.
+    // limit again, so that a steady owner's large answer is not cut off. The answer has the
+    // format of its first piece with bytes; the empty last piece may come in any format.
     bytes.clear();
+    format = 0;
     size_t progressMark = 0;
     for (;;) {
         const bool piece = waitFor(display_, requestor_, lost_, PropertyNotify, end, event, [&](const XEvent& e) {
@@ -170,12 +172,19 @@ X11SelectionReader::Outcome X11SelectionReader::transfer(unsigned long selection
         if (!piece)
             return Outcome::kAbandoned;
         std::vector<uint8_t> chunk;
-        if (!readProperty(display_, requestor_, property_, chunk, format, type))
+        int pieceFormat = 0;
+        if (!readProperty(display_, requestor_, property_, chunk, pieceFormat, type))
             return Outcome::kAbandoned;
-        if (chunk.empty())
+        if (chunk.empty()) {
+            if (format == 0)
+                format = pieceFormat;
             return Outcome::kRead;
+        }
         if (chunk.size() > kMaxX11SelectionBytes - bytes.size())
             return Outcome::kAbandoned;
+        if (format != 0 && pieceFormat != format)
+            return Outcome::kAbandoned;
+        format = pieceFormat;
         try {
             bytes.insert(bytes.end(), chunk.begin(), chunk.end());
         } catch (const std::bad_alloc&) {

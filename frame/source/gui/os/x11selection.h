@@ -43,11 +43,12 @@ public:
     // Asks the selection's owner for the target with the time stamp and reads the answer, also
     // when it comes by increments; the answer and each piece are awaited at most one second, and
     // the read gives up after the reader's time without progress. The bytes come as Xlib gives
-    // them (units of format 32 as longs) with the property's format (8, 16 or 32). False, with no
-    // bytes (their memory freed) and format 0, when no answer or piece came in time, the read
-    // made no progress in time, the owner refused, the connection was lost or an answer by
-    // increments grew beyond the limit. Events other than the requestor's selection and property
-    // events stay queued.
+    // them (units of format 32 as longs) with the property's format (8, 16 or 32); an answer by
+    // increments has the format of its first piece with bytes. False, with no bytes (their memory
+    // freed) and format 0, when no answer or piece came in time, the read made no progress in
+    // time, the owner refused, the connection was lost, an answer by increments grew beyond
+    // the limit or a piece with bytes came in another format than the first. Events other than the
+    // requestor's selection and property events stay queued.
     bool read(unsigned long selection, unsigned long target, unsigned long time, std::vector<uint8_t>& bytes,
               int& format);
 

@@ -26,14 +26,23 @@ namespace {
 // Writes into windows that went away fail on the owner's connection; they are passed over.
 void ignoreError(Display*, const X11Error&) {}
 
+// A piece of an owner's answer: its bytes as Xlib holds them (units of format 32 as longs) and
+// its format.
+struct Piece
+{
+    Piece(std::string b, int f = 8) : bytes(std::move(b)), format(f) {}
+    std::string bytes;
+    int format;
+};
+
 // Another program that owns the selection and answers two targets by increments, each piece the
 // delay after the requestor deleted the last: "endless" with one byte 'a' after every deletion
-// and no end, "pieces" with the pieces of the list and then the empty piece that ends it. A
-// transfer goes on after a new request into the same property, as a slow owner's would.
+// and no end, "pieces" with the pieces of the list and then the empty piece (format 8) that ends
+// it. A transfer goes on after a new request into the same property, as a slow owner's would.
 class IncrementalOwner
 {
 public:
-    IncrementalOwner(const char* name, std::vector<std::string> pieces,
+    IncrementalOwner(const char* name, std::vector<Piece> pieces,
                      std::chrono::milliseconds delay = std::chrono::milliseconds(0))
         : dpy_(XOpenDisplay(name)), pieces_(std::move(pieces)), delay_(delay)
     {
@@ -113,17 +122,19 @@ private:
             Transfer& t = *it;
             if (t.requestor != event.window || t.property != event.atom)
                 continue;
-            std::string piece = "a";
+            Piece piece("a");
             if (t.target == piecewise_)
-                piece = t.next < pieces_.size() ? pieces_[t.next++] : std::string();
-            XChangeProperty(dpy_, t.requestor, t.property, t.target, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(piece.data()), int(piece.size()));
+                piece = t.next < pieces_.size() ? pieces_[t.next++] : Piece(std::string());
+            const size_t unit = piece.format == 32 ? sizeof(long) : piece.format == 16 ? sizeof(short) : 1;
+            XChangeProperty(dpy_, t.requestor, t.property, t.target, piece.format, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(piece.bytes.data()),
+                            int(piece.bytes.size() / unit));
         }
         XFlush(dpy_);
     }
 
     Display* dpy_;
-    std::vector<std::string> pieces_;
+    std::vector<Piece> pieces_;
     std::chrono::milliseconds delay_;
     uint64_t route_ = 0;
     Window window_ = None;
@@ -144,7 +155,7 @@ TEST(X11SelectionReader, ATransferGivenUpFeedsNothingIntoTheNextRead)
     Display* dpy = name && *name ? XOpenDisplay(name) : nullptr;
     if (!dpy)
         GTEST_SKIP() << "no X display";
-    const std::vector<std::string> pieces = {"first piece|", "second piece|", "third piece"};
+    const std::vector<Piece> pieces = {Piece("first piece|"), Piece("second piece|"), Piece("third piece")};
     {
         IncrementalOwner owner(name, pieces);
         ASSERT_TRUE(owner.isOpen());
@@ -161,7 +172,7 @@ TEST(X11SelectionReader, ATransferGivenUpFeedsNothingIntoTheNextRead)
 
         ASSERT_TRUE(reader.read(owner.selection(), owner.piecewise(), CurrentTime, bytes, format));
         EXPECT_EQ(format, 8);
-        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), pieces[0] + pieces[1] + pieces[2]);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), pieces[0].bytes + pieces[1].bytes + pieces[2].bytes);
     }
     XCloseDisplay(dpy);
 }
@@ -174,7 +185,7 @@ TEST(X11SelectionReader, ASteadyOwnerIsReadWholePastTheTimeLimit)
         GTEST_SKIP() << "no X display";
     // Twelve pieces 50 ms apart take longer than the read's 500 ms, and every four of them are
     // progress that starts the time again.
-    std::vector<std::string> pieces;
+    std::vector<Piece> pieces;
     for (char c = 'a'; c < 'a' + 12; ++c)
         pieces.push_back(std::string(kX11SelectionProgressBytes / 4, c));
     {
@@ -186,10 +197,51 @@ TEST(X11SelectionReader, ASteadyOwnerIsReadWholePastTheTimeLimit)
         ASSERT_TRUE(reader.read(owner.selection(), owner.piecewise(), CurrentTime, bytes, format));
         EXPECT_EQ(format, 8);
         std::string whole;
-        for (const std::string& piece : pieces)
-            whole += piece;
+        for (const Piece& piece : pieces)
+            whole += piece.bytes;
         EXPECT_EQ(bytes.size(), whole.size());
         EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == whole);
+    }
+    XCloseDisplay(dpy);
+}
+
+TEST(X11SelectionReader, AnAnswerByIncrementsKeepsTheFormatOfItsPiecesWithBytes)
+{
+    const char* name = std::getenv("DISPLAY");
+    Display* dpy = name && *name ? XOpenDisplay(name) : nullptr;
+    if (!dpy)
+        GTEST_SKIP() << "no X display";
+    const long units[] = {0x01020304, 0x05060708};
+    const std::string longs(reinterpret_cast<const char*>(units), sizeof(units));
+    struct Case
+    {
+        std::vector<Piece> pieces;
+        bool read;
+    };
+    // The empty piece in format 8 that ends each answer does not make units of 32 bits bytes,
+    // and a piece with bytes in another format than the first is refused.
+    const Case cases[] = {
+        {{Piece(longs, 32)}, true},
+        {{Piece(longs, 32), Piece("bytes")}, false},
+    };
+    // A fresh owner for each read: an ended transfer's empty pieces would land over the next's.
+    for (const Case& c : cases) {
+        {
+            IncrementalOwner owner(name, c.pieces);
+            ASSERT_TRUE(owner.isOpen());
+            X11SelectionReader reader(dpy, "VORN_TEST_READ", nullptr, 300);
+            std::vector<uint8_t> bytes = {1};
+            int format = -1;
+            EXPECT_EQ(reader.read(owner.selection(), owner.piecewise(), CurrentTime, bytes, format), c.read);
+            EXPECT_EQ(format, c.read ? 32 : 0);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.read ? longs : std::string());
+        }
+        IncrementalOwner owner(name, c.pieces);
+        ASSERT_TRUE(owner.isOpen());
+        X11SelectionReader reader(dpy, "VORN_TEST_READ", nullptr, 300);
+        std::vector<uint8_t> bytes = {1};
+        EXPECT_FALSE(reader.readBytes(owner.selection(), owner.piecewise(), CurrentTime, bytes));
+        EXPECT_TRUE(bytes.empty());
     }
     XCloseDisplay(dpy);
 }

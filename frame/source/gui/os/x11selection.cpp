@@ -40,19 +40,27 @@ bool waitFor(Display* dpy, Window requestor, const std::atomic<bool>* lost, int 
     }
 }
 
-// Reads and deletes the requestor's property; false when there is none or it cannot be held.
-// An empty property reads as true with no bytes (the last piece of a transfer by increments).
-bool readProperty(Display* dpy, Window requestor, Atom property, std::vector<uint8_t>& bytes, int& format,
-                  Atom& type)
+// Reads and deletes the requestor's property; false when there is none, it cannot be held or it
+// holds more than maxBytes once read. An empty property reads as true with no bytes (the last
+// piece of a transfer by increments).
+bool readProperty(Display* dpy, Window requestor, Atom property, size_t maxBytes, std::vector<uint8_t>& bytes,
+                  int& format, Atom& type)
 {
     type = None;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, requestor, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format, &count,
-                           &after, &data) != Success)
+    // One long more than the limit's worth shows a property beyond it without fetching it all.
+    const long longs = long(std::min<size_t>(maxBytes / 4 + 1, LONG_MAX / 4));
+    if (XGetWindowProperty(dpy, requestor, property, 0, longs, True, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success)
         return false;
     const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
     bool ok = type != None;
+    if (ok && (after > 0 || count > maxBytes / unit)) {
+        // The server deletes a property only when it was read to its end.
+        XDeleteProperty(dpy, requestor, property);
+        ok = false;
+    }
     if (ok && data && count) {
         try {
             bytes.assign(data, data + count * unit);
@@ -73,8 +81,8 @@ Bool isForWindow(Display*, XEvent* event, XPointer window)
 } // namespace
 
 X11SelectionReader::X11SelectionReader(Display* display, const char* property, const std::atomic<bool>* lost,
-                                       int32_t readMs)
-    : display_(display), lost_(lost), readMs_(std::max(readMs, 0))
+                                       int32_t readMs, size_t maxBytes)
+    : display_(display), lost_(lost), readMs_(std::max(readMs, 0)), maxBytes_(maxBytes)
 {
     property_ = XInternAtom(display_, property, False);
     incr_ = XInternAtom(display_, "INCR", False);
@@ -154,7 +162,7 @@ X11SelectionReader::Outcome X11SelectionReader::transfer(unsigned long selection
     while (XCheckTypedWindowEvent(display_, requestor_, PropertyNotify, &event)) {
     }
     Atom type = None;
-    if (!readProperty(display_, requestor_, property_, bytes, format, type))
+    if (!readProperty(display_, requestor_, property_, maxBytes_, bytes, format, type))
         return Outcome::kAbandoned;
     if (type != incr_)
         return Outcome::kRead;
@@ -173,15 +181,13 @@ X11SelectionReader::Outcome X11SelectionReader::transfer(unsigned long selection
             return Outcome::kAbandoned;
         std::vector<uint8_t> chunk;
         int pieceFormat = 0;
-        if (!readProperty(display_, requestor_, property_, chunk, pieceFormat, type))
+        if (!readProperty(display_, requestor_, property_, maxBytes_ - bytes.size(), chunk, pieceFormat, type))
             return Outcome::kAbandoned;
         if (chunk.empty()) {
             if (format == 0)
                 format = pieceFormat;
             return Outcome::kRead;
         }
-        if (chunk.size() > kMaxX11SelectionBytes - bytes.size())
-            return Outcome::kAbandoned;
         if (format != 0 && pieceFormat != format)
             return Outcome::kAbandoned;
         format = pieceFormat;

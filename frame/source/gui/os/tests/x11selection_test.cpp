@@ -38,7 +38,8 @@ struct Piece
 // Another program that owns the selection and answers two targets by increments, each piece the
 // delay after the requestor deleted the last: "endless" with one byte 'a' after every deletion
 // and no end, "pieces" with the pieces of the list and then the empty piece (format 8) that ends
-// it. A transfer goes on after a new request into the same property, as a slow owner's would.
+// it. A transfer goes on after a new request into the same property, as a slow owner's would. It
+// answers "whole" with the bytes of the pieces in one property of format 8.
 class IncrementalOwner
 {
 public:
@@ -54,6 +55,7 @@ public:
         selection_ = XInternAtom(dpy_, "VORN_TEST_SELECTION", False);
         endless_ = XInternAtom(dpy_, "application/x-vorn-endless", False);
         piecewise_ = XInternAtom(dpy_, "application/x-vorn-pieces", False);
+        whole_ = XInternAtom(dpy_, "application/x-vorn-whole", False);
         incr_ = XInternAtom(dpy_, "INCR", False);
         XSetSelectionOwner(dpy_, selection_, window_, CurrentTime);
         XSync(dpy_, False);
@@ -74,6 +76,7 @@ public:
     Atom selection() const { return selection_; }
     Atom endless() const { return endless_; }
     Atom piecewise() const { return piecewise_; }
+    Atom whole() const { return whole_; }
 
 private:
     struct Transfer
@@ -110,6 +113,13 @@ private:
                             reinterpret_cast<const unsigned char*>(&size), 1);
             transfers_.push_back(Transfer{request.requestor, request.property, request.target, 0});
             answer = request.property;
+        } else if (request.target == whole_) {
+            std::string all;
+            for (const Piece& piece : pieces_)
+                all += piece.bytes;
+            XChangeProperty(dpy_, request.requestor, request.property, whole_, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(all.data()), int(all.size()));
+            answer = request.property;
         }
         replyToSelectionRequest(dpy_, request, answer);
     }
@@ -141,6 +151,7 @@ private:
     Atom selection_ = None;
     Atom endless_ = None;
     Atom piecewise_ = None;
+    Atom whole_ = None;
     Atom incr_ = None;
     std::vector<Transfer> transfers_;
     std::atomic<bool> stop_{false};
@@ -242,6 +253,40 @@ TEST(X11SelectionReader, AnAnswerByIncrementsKeepsTheFormatOfItsPiecesWithBytes)
         std::vector<uint8_t> bytes = {1};
         EXPECT_FALSE(reader.readBytes(owner.selection(), owner.piecewise(), CurrentTime, bytes));
         EXPECT_TRUE(bytes.empty());
+    }
+    XCloseDisplay(dpy);
+}
+
+TEST(X11SelectionReader, AnAnswerBeyondTheLargestIsRefusedWholeOrByIncrements)
+{
+    const char* name = std::getenv("DISPLAY");
+    Display* dpy = name && *name ? XOpenDisplay(name) : nullptr;
+    if (!dpy)
+        GTEST_SKIP() << "no X display";
+    constexpr size_t kLargest = 1000;
+    struct Case
+    {
+        std::vector<Piece> pieces;
+        bool read;
+    };
+    const Case cases[] = {
+        {{Piece(std::string(kLargest, 'x'))}, true},
+        {{Piece(std::string(kLargest + 1, 'x'))}, false},
+        {{Piece(std::string(kLargest / 2, 'x')), Piece(std::string(kLargest / 2 + 1, 'y'))}, false},
+    };
+    for (const Case& c : cases) {
+        std::string all;
+        for (const Piece& piece : c.pieces)
+            all += piece.bytes;
+        for (const bool whole : {true, false}) {
+            IncrementalOwner owner(name, c.pieces);
+            ASSERT_TRUE(owner.isOpen());
+            X11SelectionReader reader(dpy, "VORN_TEST_READ", nullptr, 300, kLargest);
+            const Atom target = whole ? owner.whole() : owner.piecewise();
+            std::vector<uint8_t> bytes = {1};
+            EXPECT_EQ(reader.readBytes(owner.selection(), target, CurrentTime, bytes), c.read) << all.size();
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.read ? all : std::string()) << all.size();
+        }
     }
     XCloseDisplay(dpy);
 }

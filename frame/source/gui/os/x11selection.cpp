@@ -40,19 +40,27 @@ bool waitFor(Display* dpy, Window requestor, const std::atomic<bool>* lost, int 
     }
 }
 
-// Reads and deletes the requestor's property; false when there is none or it cannot be held.
-// An empty property reads as true with no bytes (the last piece of a transfer by increments).
-bool readProperty(Display* dpy, Window requestor, Atom property, std::vector<uint8_t>& bytes, int& format,
-                  Atom& type)
+// Reads and deletes the requestor's property; false when there is none, it cannot be held or it
+// holds more than maxBytes once read. An empty property reads as true with no bytes (the last
+// piece of a transfer by increments).
+bool readProperty(Display* dpy, Window requestor, Atom property, size_t maxBytes, std::vector<uint8_t>& bytes,
+                  int& format, Atom& type)
 {
     type = None;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, requestor, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format, &count,
-                           &after, &data) != Success)
+    // One long more than the limit's worth shows a property beyond it without fetching it all.
+    const long longs = long(std::min<size_t>(maxBytes / 4 + 1, LONG_MAX / 4));
+    if (XGetWindowProperty(dpy, requestor, property, 0, longs, True, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success)
         return false;
     const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
     bool ok = type != None;
+    if (ok && (after > 0 || count > maxBytes / unit)) {
+        // The server deletes a property only when it was read to its end.
+        XDeleteProperty(dpy, requestor, property);
+        ok = false;
+    }
     if (ok && data && count) {
         try {
             bytes.assign(data, data + count * unit);
@@ -73,8 +81,8 @@ Bool isForWindow(Display*, XEvent* event, XPointer window)
 } // namespace
 
 X11SelectionReader::X11SelectionReader(Display* display, const char* property, const std::atomic<bool>* lost,
-                                       int32_t readMs)
-    : display_(display), lost_(lost), readMs_(std::max(readMs, 0))
+                                       int32_t readMs, size_t maxBytes)
+    : display_(display), lost_(lost), readMs_(std::max(readMs, 0)), maxBytes_(maxBytes)
 {
     property_ = XInternAtom(display_, property, False);
     incr_ = XInternAtom(display_, "INCR", False);
@@ -154,14 +162,16 @@ X11SelectionReader::Outcome X11SelectionReader::transfer(unsigned long selection
     while (XCheckTypedWindowEvent(display_, requestor_, PropertyNotify, &event)) {
     }
     Atom type = None;
-    if (!readProperty(display_, requestor_, property_, bytes, format, type))
+    if (!readProperty(display_, requestor_, property_, maxBytes_, bytes, format, type))
         return Outcome::kAbandoned;
     if (type != incr_)
         return Outcome::kRead;
     // By increments: deleting the property (done by the read) asks for each next piece; an
     // empty piece ends the transfer. Each kX11SelectionProgressBytes received start the time
-    // limit again, so that a steady owner's large answer is not cut off.
+    // limit again, so that a steady owner's large answer is not cut off. The answer has the
+    // format of its first piece with bytes; the empty last piece may come in any format.
     bytes.clear();
+    format = 0;
     size_t progressMark = 0;
     for (;;) {
         const bool piece = waitFor(display_, requestor_, lost_, PropertyNotify, end, event, [&](const XEvent& e) {
@@ -170,12 +180,17 @@ X11SelectionReader::Outcome X11SelectionReader::transfer(unsigned long selection
         if (!piece)
             return Outcome::kAbandoned;
         std::vector<uint8_t> chunk;
-        if (!readProperty(display_, requestor_, property_, chunk, format, type))
+        int pieceFormat = 0;
+        if (!readProperty(display_, requestor_, property_, maxBytes_ - bytes.size(), chunk, pieceFormat, type))
             return Outcome::kAbandoned;
-        if (chunk.empty())
+        if (chunk.empty()) {
+            if (format == 0)
+                format = pieceFormat;
             return Outcome::kRead;
-        if (chunk.size() > kMaxX11SelectionBytes - bytes.size())
+        }
+        if (format != 0 && pieceFormat != format)
             return Outcome::kAbandoned;
+        format = pieceFormat;
         try {
             bytes.insert(bytes.end(), chunk.begin(), chunk.end());
         } catch (const std::bad_alloc&) {

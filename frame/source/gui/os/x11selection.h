@@ -11,8 +11,8 @@ typedef struct _XDisplay Display;
 
 namespace vorn {
 
-// Another client's answer by increments is refused beyond this size, so that an owner that
-// never ends its pieces cannot exhaust the memory.
+// Another client's answer is refused beyond this size, whole or by increments, so that an owner
+// with a huge property or one that never ends its pieces cannot exhaust the memory.
 constexpr size_t kMaxX11SelectionBytes = size_t(512) << 20;
 
 // The longest a read may go without progress, so that an owner that keeps sending small pieces
@@ -33,9 +33,9 @@ class X11SelectionReader
 public:
     // property: the name of the property answers go to; lost: the flag the connection's loss
     // sets (null when none), which must outlive the reader; readMs: the longest one read may go
-    // without progress. The connection must outlive the reader.
+    // without progress; maxBytes: the largest answer read. The connection must outlive the reader.
     X11SelectionReader(Display* display, const char* property, const std::atomic<bool>* lost,
-                       int32_t readMs = kX11SelectionReadMs);
+                       int32_t readMs = kX11SelectionReadMs, size_t maxBytes = kMaxX11SelectionBytes);
     ~X11SelectionReader();
     X11SelectionReader(const X11SelectionReader&) = delete;
     X11SelectionReader& operator=(const X11SelectionReader&) = delete;
@@ -43,11 +43,12 @@ public:
     // Asks the selection's owner for the target with the time stamp and reads the answer, also
     // when it comes by increments; the answer and each piece are awaited at most one second, and
     // the read gives up after the reader's time without progress. The bytes come as Xlib gives
-    // them (units of format 32 as longs) with the property's format (8, 16 or 32). False, with no
-    // bytes (their memory freed) and format 0, when no answer or piece came in time, the read
-    // made no progress in time, the owner refused, the connection was lost or an answer by
-    // increments grew beyond the limit. Events other than the requestor's selection and property
-    // events stay queued.
+    // them (units of format 32 as longs) with the property's format (8, 16 or 32); an answer by
+    // increments has the format of its first piece with bytes. False, with no bytes (their memory
+    // freed) and format 0, when no answer or piece came in time, the read made no progress in
+    // time, the owner refused, the connection was lost, the answer grew beyond the reader's
+    // largest or a piece with bytes came in another format than the first. Events other than the
+    // requestor's selection and property events stay queued.
     bool read(unsigned long selection, unsigned long target, unsigned long time, std::vector<uint8_t>& bytes,
               int& format);
 
@@ -71,6 +72,7 @@ private:
     Display* display_;
     const std::atomic<bool>* lost_;
     const int32_t readMs_;
+    const size_t maxBytes_;
     unsigned long property_ = 0;
     unsigned long incr_ = 0;
     unsigned long requestor_ = 0;

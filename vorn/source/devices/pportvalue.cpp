@@ -6,7 +6,6 @@
 #include "devices/pportregistry.h"
 
 #include "base/classfactory.h"
-#include "gui/app/ucontroller.h"
 
 #include <algorithm>
 #include <cstring>
@@ -153,12 +152,29 @@ void PPortValue::setInt(int32_t value)
     UStringListValue::setInt(value);
 }
 
+void PPortValue::increment()
+{
+    shown_.clear();
+    UStringListValue::increment();
+}
+
+void PPortValue::decrement()
+{
+    shown_.clear();
+    UStringListValue::decrement();
+}
+
+void PPortValue::endEdit(bool success)
+{
+    shown_.clear();
+    UStringListValue::endEdit(success);
+}
+
 void PPortValue::getText(String& out)
 {
-    // A text read while a menu is open redraws the value's control; the menu shows the list it
-    // read before it opened.
-    const UController* controller = UController::instance();
-    if (!controller || !controller->isMenuTracking())
+    // A menu steps through the entries with announcements suspended; a redraw of the value's
+    // control reads only the selected text and leaves the menu's list alone.
+    if (hasFlag(kNotifySuspended))
         shown_ = numbers_;
     UStringListValue::getText(out);
 }

@@ -310,5 +310,45 @@ TEST_F(PortChoice, AChoiceFromTheListAsShownNamesThePortShownThere)
     }
 }
 
+// The entry of the text among the texts a menu read; -1 when it is not there.
+int32_t entryNamed(const std::vector<String>& shown, const char* text)
+{
+    const auto at = std::find(shown.begin(), shown.end(), String(text));
+    return at == shown.end() ? -1 : int32_t(at - shown.begin());
+}
+
+TEST_F(PortChoice, OnlyTheGestureThatAppliesAMenusChoiceReadsItAgainstTheListTheMenuRead)
+{
+    PMidiInput* a = addOutput("A");
+    PMidiInput* b = addOutput("B");
+    PMidiInput* c = addOutput("C");
+    IPtr<PPortValue> value = outputChoice(nullptr);
+    value->selectPort(b);
+    std::vector<String> shown;
+    UValueMenu::collectTexts(*value, shown);
+    PPortRegistry::instance().unregisterPort(a);
+
+    // A wheel step after a menu closed without a choice steps through the list as it is now.
+    value->beginEdit();
+    value->increment();
+    value->endEdit(false);
+    EXPECT_EQ(value->getPort(), c);
+
+    shown.clear();
+    value->selectPort(b);
+    UValueMenu::collectTexts(*value, shown);
+    addOutput("D");
+    value->beginEdit();
+    value->setInt(entryNamed(shown, "C"), true);
+    value->endEdit(true);
+    EXPECT_EQ(value->getPort(), c);
+    // A gesture of a control surface afterwards picks from the list as it is now.
+    PPortRegistry::instance().unregisterPort(b);
+    value->beginEdit();
+    value->setInt(entryOf(*value, c) + 1, true);
+    value->endEdit(true);
+    EXPECT_EQ(String(value->getString(value->getInt())), String("D"));
+}
+
 } // namespace
 } // namespace vorn

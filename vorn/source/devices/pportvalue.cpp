@@ -140,16 +140,31 @@ void PPortValue::refresh()
     changed(kMsgChanged);
 }
 
-void PPortValue::setInt(int32_t value)
+bool PPortValue::choose(int32_t value)
 {
     const int32_t index = value - 1;
     if (isEditing() && shown_ != numbers_ && index >= 0 && index < int32_t(shown_.size())) {
         const auto now = std::find(numbers_.begin(), numbers_.end(), shown_[size_t(index)]);
         if (now == numbers_.end())
-            return;
+            return false;
         value = int32_t(now - numbers_.begin()) + 1;
     }
     UStringListValue::setInt(value);
+    return true;
+}
+
+void PPortValue::setInt(int32_t value) { choose(value); }
+
+void PPortValue::setInt(int32_t value, bool asEdit)
+{
+    if (choose(value) && asEdit)
+        edited();
+}
+
+void PPortValue::editInt(int32_t value)
+{
+    if (choose(value))
+        edited();
 }
 
 void PPortValue::increment()

@@ -56,10 +56,11 @@ public:
     void excludePort(const PPort* port) { rejected_.push_back(port); }
 
     // While editing after a menu read the texts, the entry is one of the list as the menu read
-    // it: it is moved to where that port is listed now, and refused (the selection stays) when it
-    // is no longer.
+    // it: it is moved to where that port is listed now, and refused (the selection stays, and no
+    // edit is reported) when it is no longer.
     void setInt(int32_t value) override;
-    using UValue::setInt;
+    void setInt(int32_t value, bool asEdit) override;
+    void editInt(int32_t value) override;
     // Steps from the selected entry of the list as it is now.
     void increment() override;
     void decrement() override;
@@ -75,6 +76,8 @@ protected:
 private:
     // The ports to offer, in entry order.
     std::vector<PPort*> findPorts() const;
+    // Selects the entry (see setInt); false when the choice is refused.
+    bool choose(int32_t value);
 
     IPtr<PPort> bound_;
     int16_t direction_;

@@ -317,6 +317,18 @@ int32_t entryNamed(const std::vector<String>& shown, const char* text)
     return at == shown.end() ? -1 : int32_t(at - shown.begin());
 }
 
+// Counts the edits reported to the value's controller.
+class EditCounter : public CmObject
+{
+public:
+    void onChanged(CmObject*, int32_t message) override
+    {
+        if (message == kMsgChanged)
+            ++edits;
+    }
+    int32_t edits = 0;
+};
+
 TEST_F(PortChoice, OnlyTheGestureThatAppliesAMenusChoiceReadsItAgainstTheListTheMenuRead)
 {
     PMidiInput* a = addOutput("A");
@@ -348,6 +360,36 @@ TEST_F(PortChoice, OnlyTheGestureThatAppliesAMenusChoiceReadsItAgainstTheListThe
     value->setInt(entryOf(*value, c) + 1, true);
     value->endEdit(true);
     EXPECT_EQ(String(value->getString(value->getInt())), String("D"));
+}
+
+TEST_F(PortChoice, AChoiceOfAPortGoneWhileTheMenuWasOpenIsNoEdit)
+{
+    PMidiInput* a = addOutput("A");
+    PMidiInput* b = addOutput("B");
+    PMidiInput* c = addOutput("C");
+    IPtr<PPortValue> value = outputChoice(nullptr);
+    auto counter = IPtr<EditCounter>::adopt(new EditCounter);
+    value->setController(counter, 0, false);
+    for (const bool viaEditInt : {false, true}) {
+        SCOPED_TRACE(viaEditInt);
+        value->selectPort(b);
+        std::vector<String> shown;
+        UValueMenu::collectTexts(*value, shown);
+        const int32_t entry = entryNamed(shown, viaEditInt ? "B" : "C");
+        ASSERT_GT(entry, 0);
+        PPortRegistry::instance().unregisterPort(viaEditInt ? b : c);
+        value->selectPort(viaEditInt ? a : b);
+        PPort* const kept = value->getPort();
+        value->beginEdit();
+        if (viaEditInt)
+            value->editInt(entry);
+        else
+            value->setInt(entry, true);
+        value->endEdit(true);
+        EXPECT_EQ(value->getPort(), kept);
+        EXPECT_EQ(counter->edits, 0);
+    }
+    value->setController(nullptr, 0, false);
 }
 
 } // namespace

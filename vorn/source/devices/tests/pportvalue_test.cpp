@@ -392,5 +392,23 @@ TEST_F(PortChoice, AChoiceOfAPortGoneWhileTheMenuWasOpenIsNoEdit)
     value->setController(nullptr, 0, false);
 }
 
+TEST_F(PortChoice, AnExceptionOutOfARefreshAtTheEndOfAHoldLeavesTheHeldChangesFollowed)
+{
+    PMidiInput* out = addOutput("Out 1");
+    auto trap = IPtr<TrapPort>::adopt(new TrapPort(box.get(), "Trap"));
+    ASSERT_TRUE(PPortRegistry::instance().registerPort(trap));
+    IPtr<PPortValue> value = outputChoice(track);
+    {
+        PPortRegistry::ChangeHold hold;
+        ASSERT_TRUE(track->connect(out));
+        out->setUserName("Renamed");
+        trap->armed = true;
+    }
+    EXPECT_FALSE(trap->armed);
+    EXPECT_EQ(value->getPort(), out);
+    EXPECT_EQ(String(value->getString(value->getInt())), String("Renamed"));
+    PPortRegistry::instance().unregisterPort(trap);
+}
+
 } // namespace
 } // namespace vorn

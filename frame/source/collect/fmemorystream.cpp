@@ -345,9 +345,15 @@ bool FMemoryStream::store(FAttributes& attributes) const
 
 bool FMemoryStream::restoreFrom(const char* name, const FAttributes& attributes)
 {
-    const uint32_t n = attributes.getBinarySize(name);
+    // An absent attribute empties the stream; a value that is no binary value (or one of more
+    // bytes than the count holds) is refused and the stream left as it was.
+    const FAttributeValue* value = attributes.find(name);
+    const void* data = nullptr;
+    uint32_t n = 0;
+    if (value && !FAttributes::binaryOf(value, data, n))
+        return false;
     // The attribute may refer to this very block (stored from this stream).
-    if (n > 0 && attributes.getBinaryData(name) == data_ && int64_t(n) == size_) {
+    if (n > 0 && data == data_ && int64_t(n) == size_) {
         rewind();
         return true;
     }

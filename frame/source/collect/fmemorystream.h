@@ -37,7 +37,9 @@ public:
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override { return restoreFrom("Data", attributes); }
     // Takes the size and bytes of the binary attribute of the name and rewinds; an absent or
-    // empty attribute empties the stream and answers true.
+    // empty attribute empties the stream and answers true. A value that is no binary value (also
+    // a memory stream of more bytes than the 32-bit count holds) answers false, the stream as it
+    // was.
     bool restoreFrom(const char* name, const FAttributes& attributes);
 
     int64_t readRaw(void* buffer, int64_t size) override;

@@ -301,8 +301,15 @@ PPortRegistry::ChangeHold::~ChangeHold()
         return;
     const std::vector<HeldChange> held = std::move(registry.held_);
     registry.held_.clear();
-    for (const HeldChange& change : held)
-        registry.notifyChange(change.port, change.message);
+    // Sent as notifyChange does, but no exception out of a value's refresh leaves the destructor:
+    // the values follow the registry again from the next change, and every held message goes out.
+    for (const HeldChange& change : held) {
+        try {
+            PPortValue::updateAll(change.port, change.message);
+        } catch (...) {
+        }
+        registry.deferUpdate(change.message);
+    }
 }
 
 PAliasPort* PPortRegistry::createAlias(PPortDescriptor* descriptor)

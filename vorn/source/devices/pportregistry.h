@@ -94,7 +94,8 @@ public:
 
     // Holds back the registry's change messages for its scope, for work done under a lock that
     // another thread waits on: once the outermost hold ends, each message held (a repeated one
-    // once) is sent in the order it came.
+    // once) is sent in the order it came; an exception out of a port choice value's refresh then
+    // ends at the hold, and the other messages still go out.
     class ChangeHold
     {
     public:

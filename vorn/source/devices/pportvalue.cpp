@@ -6,7 +6,6 @@
 #include "devices/pportregistry.h"
 
 #include "base/classfactory.h"
-#include "gui/app/ucontroller.h"
 
 #include <algorithm>
 #include <cstring>
@@ -141,24 +140,56 @@ void PPortValue::refresh()
     changed(kMsgChanged);
 }
 
-void PPortValue::setInt(int32_t value)
+bool PPortValue::choose(int32_t value)
 {
     const int32_t index = value - 1;
     if (isEditing() && shown_ != numbers_ && index >= 0 && index < int32_t(shown_.size())) {
         const auto now = std::find(numbers_.begin(), numbers_.end(), shown_[size_t(index)]);
         if (now == numbers_.end())
-            return;
+            return false;
         value = int32_t(now - numbers_.begin()) + 1;
     }
     UStringListValue::setInt(value);
+    return true;
+}
+
+void PPortValue::setInt(int32_t value) { choose(value); }
+
+void PPortValue::setInt(int32_t value, bool asEdit)
+{
+    if (choose(value) && asEdit)
+        edited();
+}
+
+void PPortValue::editInt(int32_t value)
+{
+    if (choose(value))
+        edited();
+}
+
+void PPortValue::increment()
+{
+    shown_.clear();
+    UStringListValue::increment();
+}
+
+void PPortValue::decrement()
+{
+    shown_.clear();
+    UStringListValue::decrement();
+}
+
+void PPortValue::endEdit(bool success)
+{
+    shown_.clear();
+    UStringListValue::endEdit(success);
 }
 
 void PPortValue::getText(String& out)
 {
-    // A text read while a menu is open redraws the value's control; the menu shows the list it
-    // read before it opened.
-    const UController* controller = UController::instance();
-    if (!controller || !controller->isMenuTracking())
+    // A menu steps through the entries with announcements suspended; a redraw of the value's
+    // control reads only the selected text and leaves the menu's list alone.
+    if (hasFlag(kNotifySuspended))
         shown_ = numbers_;
     UStringListValue::getText(out);
 }

@@ -16,8 +16,8 @@ class PPort;
 // alias ports (missing ports) are never found. The ports are remembered by their registry
 // numbers, so a port gone since the last refresh is answered as none. A value made by the
 // constructor follows the registry's change messages (updateAll); a copy does not. A choice made
-// in an edit gesture is an entry of the list as its texts were last read (a menu reads them when
-// it opens): it names the port listed there also after the list was rebuilt meanwhile.
+// in the edit gesture that follows a menu's reading of the texts is an entry of the list as the
+// menu read it: it names the port listed there also after the list was rebuilt meanwhile.
 class PPortValue : public UStringListValue
 {
 public:
@@ -55,12 +55,19 @@ public:
     // Leaves out that port (not counted) from now on; call refresh to find the ports again.
     void excludePort(const PPort* port) { rejected_.push_back(port); }
 
-    // While editing, the entry is one of the list as its texts were last read: it is moved to
-    // where that port is listed now, and refused (the selection stays) when it is no longer.
+    // While editing after a menu read the texts, the entry is one of the list as the menu read
+    // it: it is moved to where that port is listed now, and refused (the selection stays, and no
+    // edit is reported) when it is no longer.
     void setInt(int32_t value) override;
-    using UValue::setInt;
-    // The text of the selected entry; the list as it is now is the one a choice is read
-    // against, unless a menu is open.
+    void setInt(int32_t value, bool asEdit) override;
+    void editInt(int32_t value) override;
+    // Steps from the selected entry of the list as it is now.
+    void increment() override;
+    void decrement() override;
+    // Ends the gesture that applies a menu's choice: later choices are of the list as it is then.
+    void endEdit(bool success) override;
+    // The text of the selected entry. Read with announcements suspended (a menu reading every
+    // entry), the list as it is now is the one the menu's choice is read against.
     void getText(String& out) override;
 
 protected:
@@ -69,6 +76,8 @@ protected:
 private:
     // The ports to offer, in entry order.
     std::vector<PPort*> findPorts() const;
+    // Selects the entry (see setInt); false when the choice is refused.
+    bool choose(int32_t value);
 
     IPtr<PPort> bound_;
     int16_t direction_;
@@ -76,7 +85,8 @@ private:
     std::string classes_;
     std::string excluded_;
     std::vector<int32_t> numbers_;
-    // The port numbers of the entries when their texts were last read.
+    // The port numbers of the entries when a menu read their texts; empty when no menu's choice
+    // is pending.
     std::vector<int32_t> shown_;
     std::vector<const PPort*> rejected_;
 };

@@ -592,6 +592,28 @@ TEST(FMemoryStream, RestoreFromAnAbsentAttributeEmptiesTheStream)
     EXPECT_FALSE(small->restoreFrom("Other", *attributes));
 }
 
+// A value that is no binary value is refused, unlike an absent one: a stream of more bytes than
+// the 32-bit count holds (its bytes never touched, so only address space is taken) and a text.
+TEST(FMemoryStream, RestoreFromAValueThatIsNoBinaryValueFailsAndKeepsTheStream)
+{
+    auto* large = new FMemoryStream;
+    if (!large->setSize((int64_t(1) << 32) + 16)) {
+        large->release();
+        GTEST_SKIP() << "no address space for a stream of 4 GiB";
+    }
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(attributes->setObject("bin", large, true));
+    ASSERT_TRUE(attributes->setString8("text", "bytes", true));
+    for (const char* name : {"bin", "text"}) {
+        SCOPED_TRACE(name);
+        IPtr<FMemoryStream> stream = streamOf("content");
+        stream->seek(2, FStreamer::kSeekSet);
+        EXPECT_FALSE(stream->restoreFrom(name, *attributes));
+        EXPECT_EQ(contentOf(*stream), contentOf(*streamOf("content")));
+        EXPECT_EQ(stream->tell(), 2);
+    }
+}
+
 TEST(FMemoryStream, AnswersItsIdentityInterface)
 {
     IPtr<FMemoryStream> stream = newStream();

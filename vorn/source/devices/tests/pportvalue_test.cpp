@@ -310,5 +310,105 @@ TEST_F(PortChoice, AChoiceFromTheListAsShownNamesThePortShownThere)
     }
 }
 
+// The entry of the text among the texts a menu read; -1 when it is not there.
+int32_t entryNamed(const std::vector<String>& shown, const char* text)
+{
+    const auto at = std::find(shown.begin(), shown.end(), String(text));
+    return at == shown.end() ? -1 : int32_t(at - shown.begin());
+}
+
+// Counts the edits reported to the value's controller.
+class EditCounter : public CmObject
+{
+public:
+    void onChanged(CmObject*, int32_t message) override
+    {
+        if (message == kMsgChanged)
+            ++edits;
+    }
+    int32_t edits = 0;
+};
+
+TEST_F(PortChoice, OnlyTheGestureThatAppliesAMenusChoiceReadsItAgainstTheListTheMenuRead)
+{
+    PMidiInput* a = addOutput("A");
+    PMidiInput* b = addOutput("B");
+    PMidiInput* c = addOutput("C");
+    IPtr<PPortValue> value = outputChoice(nullptr);
+    value->selectPort(b);
+    std::vector<String> shown;
+    UValueMenu::collectTexts(*value, shown);
+    PPortRegistry::instance().unregisterPort(a);
+
+    // A wheel step after a menu closed without a choice steps through the list as it is now.
+    value->beginEdit();
+    value->increment();
+    value->endEdit(false);
+    EXPECT_EQ(value->getPort(), c);
+
+    shown.clear();
+    value->selectPort(b);
+    UValueMenu::collectTexts(*value, shown);
+    addOutput("D");
+    value->beginEdit();
+    value->setInt(entryNamed(shown, "C"), true);
+    value->endEdit(true);
+    EXPECT_EQ(value->getPort(), c);
+    // A gesture of a control surface afterwards picks from the list as it is now.
+    PPortRegistry::instance().unregisterPort(b);
+    value->beginEdit();
+    value->setInt(entryOf(*value, c) + 1, true);
+    value->endEdit(true);
+    EXPECT_EQ(String(value->getString(value->getInt())), String("D"));
+}
+
+TEST_F(PortChoice, AChoiceOfAPortGoneWhileTheMenuWasOpenIsNoEdit)
+{
+    PMidiInput* a = addOutput("A");
+    PMidiInput* b = addOutput("B");
+    PMidiInput* c = addOutput("C");
+    IPtr<PPortValue> value = outputChoice(nullptr);
+    auto counter = IPtr<EditCounter>::adopt(new EditCounter);
+    value->setController(counter, 0, false);
+    for (const bool viaEditInt : {false, true}) {
+        SCOPED_TRACE(viaEditInt);
+        value->selectPort(b);
+        std::vector<String> shown;
+        UValueMenu::collectTexts(*value, shown);
+        const int32_t entry = entryNamed(shown, viaEditInt ? "B" : "C");
+        ASSERT_GT(entry, 0);
+        PPortRegistry::instance().unregisterPort(viaEditInt ? b : c);
+        value->selectPort(viaEditInt ? a : b);
+        PPort* const kept = value->getPort();
+        value->beginEdit();
+        if (viaEditInt)
+            value->editInt(entry);
+        else
+            value->setInt(entry, true);
+        value->endEdit(true);
+        EXPECT_EQ(value->getPort(), kept);
+        EXPECT_EQ(counter->edits, 0);
+    }
+    value->setController(nullptr, 0, false);
+}
+
+TEST_F(PortChoice, AnExceptionOutOfARefreshAtTheEndOfAHoldLeavesTheHeldChangesFollowed)
+{
+    PMidiInput* out = addOutput("Out 1");
+    auto trap = IPtr<TrapPort>::adopt(new TrapPort(box.get(), "Trap"));
+    ASSERT_TRUE(PPortRegistry::instance().registerPort(trap));
+    IPtr<PPortValue> value = outputChoice(track);
+    {
+        PPortRegistry::ChangeHold hold;
+        ASSERT_TRUE(track->connect(out));
+        out->setUserName("Renamed");
+        trap->armed = true;
+    }
+    EXPECT_FALSE(trap->armed);
+    EXPECT_EQ(value->getPort(), out);
+    EXPECT_EQ(String(value->getString(value->getInt())), String("Renamed"));
+    PPortRegistry::instance().unregisterPort(trap);
+}
+
 } // namespace
 } // namespace vorn

@@ -178,7 +178,8 @@ void GTreeViewerBase::removeEditControl()
 void GTreeViewerBase::commitRename(const ConstString& text)
 {
     GTree* tree = getTree();
-    GTreeEntry* entry = editEntry_;
+    // Renaming the object may collect the parent again and let go of the entry: hold it.
+    IPtr<GTreeEntry> entry(editEntry_);
     editState_ = -1;
     if (!tree || !entry || !treeContains(entry))
         return;
@@ -191,7 +192,7 @@ void GTreeViewerBase::commitRename(const ConstString& text)
     } else if (!entry->setName(text)) {
         return;
     }
-    GTreeEntry* parent = entry->getParentEntry();
+    GTreeEntry* parent = treeContains(entry) ? entry->getParentEntry() : nullptr;
     if (tree->hasFlag(GTree::kSortsChildren) && parent)
         parent->resortSubEntry(tree, entry);
     updateContentSize(true, true);

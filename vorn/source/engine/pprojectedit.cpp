@@ -245,7 +245,8 @@ tresult PProjectEdit::moveEvent(FUnknown* from, FUnknown* to, FUnknown* event)
     if (track != isTrackList(target->getListNode()))
         return kEditInvalidArgument;
     if (track) {
-        if (!movesTo(item, target->getListNode()))
+        // The track must be in the source's list: one held elsewhere, or by no list, is not moved.
+        if (item->getParentNode() != source->getListNode() || !movesTo(item, target->getListNode()))
             return kEditInvalidArgument;
         // The track command keeps the place the track leaves, so that its undo puts it back there.
         performCommand(new MMoveTrackCommand(item, target->getListNode(), -1));

@@ -308,6 +308,49 @@ TEST_F(TreeRenameTest, AnEntryCollectedAgainOrCollapsedAwayEndsItsRename)
     }
 }
 
+// Collects the renamed entry's folder again as it renames, which lets go of the entry.
+class RecollectingInformer : public ItemInformer
+{
+public:
+    using ItemInformer::ItemInformer;
+    bool renameEntry(GTreeEntry* entry, const ConstString& text) override
+    {
+        if (!ItemInformer::renameEntry(entry, text))
+            return false;
+        updateEntry(entry->getParentEntry(), true, true);
+        return true;
+    }
+};
+
+TEST_F(TreeRenameTest, ARenameThatCollectsTheFolderAgainShowsTheNewTitle)
+{
+    IPtr<Item> top = IPtr<Item>::adopt(new Item(u"Top"));
+    top->children.push_back(IPtr<Item>::adopt(new Item(u"F")));
+    Item* folderItem = top->children.back().get();
+    for (const char16_t* name : {u"A", u"B", u"C"})
+        folderItem->children.push_back(IPtr<Item>::adopt(new Item(name)));
+    tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), GTree::kReferencesObjects | GTree::kSortsChildren));
+    informer = IPtr<GTreeInformer>::adopt(new RecollectingInformer(tree.get()));
+    tree->setOpen(tree->getRoot(), true);
+    tree->setOpen(tree->getRoot()->getSubEntry(0), true);
+    show();
+    ASSERT_EQ(viewer->countRows(), 5);
+    ASSERT_TRUE(viewer->renameEntry(tree->getRoot()->getSubEntry(0)->getSubEntry(1)));
+    typeText("Bee");
+    typeKey(kReturnKey);
+    idle();
+    EXPECT_EQ(folderItem->children[1]->name, u"Bee");
+    GTreeEntry* folder = tree->getRoot()->getSubEntry(0);
+    ASSERT_EQ(folder->countSubEntries(), 3);
+    EXPECT_EQ(titleOf(folder->getSubEntry(1)), u"Bee");
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+    window_->removeView(viewer);
+    viewer->release();
+    viewer = nullptr;
+    informer = nullptr;
+    tree = nullptr;
+}
+
 TEST_F(TreeRenameTest, ALateResetOfAnEarlierFieldLeavesTheNewOneOpen)
 {
     folders({u"Drums", u"Bass"});

@@ -355,6 +355,28 @@ TEST(PProjectEdit, AMoveKeepsTracksInTrackListsAndOtherEventsOutOfThem)
     EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
 }
 
+TEST(PProjectEdit, ATrackMovesOnlyOutOfTheListThatHoldsIt)
+{
+    EditBed bed;
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    IPtr<MListNode> node = IPtr<MListNode>::adopt(new MListNode);
+    IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+    IPtr<MTrackEvent> detached = IPtr<MTrackEvent>::adopt(new MTrackEvent(node.get(), implementation.get()));
+    FUnknown* tracks = unknownOf(bed.rootContext.get());
+    const tresult refused[] = {
+        bed.edit->moveEvent(unknownOf(bed.context.get()), tracks, unknownOf(detached.get())),
+        bed.edit->moveEvent(tracks, tracks, unknownOf(detached.get())),
+        bed.edit->moveEvent(unknownOf(bed.context.get()), tracks, unknownOf(bed.project.track)),
+    };
+    for (size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(refused[i], kEditInvalidArgument) << "request " << i;
+    MListNode* list = bed.project.root->getListNode();
+    ASSERT_EQ(list->countEvents(), 2);
+    EXPECT_EQ(list->eventAt(0), static_cast<MEvent*>(bed.project.track));
+    EXPECT_EQ(detached->getParentNode(), nullptr);
+    EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
+}
+
 TEST(PProjectEdit, AMovedEventKeepsItsLocalStartInTheNewContext)
 {
     EditBed bed;

@@ -936,8 +936,7 @@ bool FNFileSystem::isRootPath(const ConstString& text)
         return FArchiveManager::isRootText(text);
     // The native rule reads "\" as the separator; a path takes "/" as one when it is parsed.
     String native(text);
-    native.toWideString();
-    native.replaceChars16(u"/", kPathSeparator);
+    toBackslashes(native);
     return isNativeRootText(native);
 }
 

@@ -30,13 +30,6 @@ bool endsWithSeparator(const String& text)
     return n > 0 && text.getChar16(n - 1) == kPathSeparator;
 }
 
-// Replaces every "/" by "\".
-void toBackslashes(String& text)
-{
-    text.toWideString();
-    text.replaceChars16(u"/", kPathSeparator);
-}
-
 bool isDotDotGroup(const String& folder, int32_t i)
 {
     return i + 2 < folder.length() && folder.getChar16(i) == u'.' && folder.getChar16(i + 1) == u'.'
@@ -48,6 +41,12 @@ int32_t sign(int32_t order) { return order < 0 ? -1 : (order > 0 ? 1 : 0); }
 } // namespace
 
 MetaClass FNPath::metaClass("FNPath", &createNativePath, nullptr, &FPath::metaClass);
+
+void toBackslashes(String& text)
+{
+    text.toWideString();
+    text.replaceChars16(u"/", kPathSeparator);
+}
 
 bool isNativeRootText(const ConstString& text)
 {

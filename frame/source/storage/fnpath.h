@@ -122,6 +122,8 @@ private:
     int32_t cachedSize_ = -1;
 };
 
+// Replaces every "/" by the native separator "\".
+void toBackslashes(String& text);
 // The native root rule: the empty text, "\" alone, "C:", "C:\", and a network share
 // "\\server\share" with at most one trailing "\". Any other single character is a name.
 bool isNativeRootText(const ConstString& text);

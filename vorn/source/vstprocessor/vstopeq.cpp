@@ -242,10 +242,9 @@ void VstOpEQ::takePendingClears()
     const uint32_t bands = pendingClears_.exchange(0, std::memory_order_acquire);
     if (bands == 0)
         return;
-    for (size_t i = 0; i < bandState_.size(); ++i) {
-        if (bands & (1u << (i % kBandCount)))
-            bandState_[i] = State{};
-    }
+    for (int32_t band = 0; band < kBandCount; ++band)
+        if (bands & (1u << band))
+            clearBand(band);
 }
 
 void VstOpEQ::takeSections()

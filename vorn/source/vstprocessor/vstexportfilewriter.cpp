@@ -265,12 +265,6 @@ void VstExportFileWriter::getTitles(String& title, String& text)
     text = (slash == std::string::npos ? path : path.substr(slash + 1)).c_str();
 }
 
-int64_t VstExportFileWriter::getFramesWritten(const char* busName) const
-{
-    const Target* target = busName ? findNamed(busName) : nullptr;
-    return target ? target->frames : 0;
-}
-
 int64_t VstExportFileWriter::getFramesWritten(const VstOpExportBus* bus) const
 {
     const Target* target = findTarget(bus);

@@ -53,8 +53,6 @@ public:
 
     // True once finishExport has put every file in place.
     bool isComplete() const { return complete_; }
-    // Frames written for the bus of that name; 0 for a name without file.
-    int64_t getFramesWritten(const char* busName) const;
     // Frames written for the bus (as writeBlock finds its file); 0 for a bus without file.
     int64_t getFramesWritten(const VstOpExportBus* bus) const;
 

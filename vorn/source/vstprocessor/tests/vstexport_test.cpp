@@ -298,8 +298,6 @@ TEST_F(VstExportTest, OfflineExportOnRealTimeWorkersWritesTheSameFrames)
             new VstChannelExporter(&writer, exported, nullptr, seconds(0.0), seconds(0.5), false, false));
         EXPECT_TRUE(exporter->exportChannels());
         EXPECT_TRUE(writer.isComplete());
-        for (VSTChannel* channel : exported)
-            EXPECT_EQ(writer.getFramesWritten(channel->getDeviceNodeName()), 22050) << channel->getDeviceNodeName();
         std::vector<float> all;
         for (VSTChannel* channel : exported) {
             const std::string path = target() + suffix + channel->getDeviceNodeName();

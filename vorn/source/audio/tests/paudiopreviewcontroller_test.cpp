@@ -307,5 +307,66 @@ TEST_F(AudioPreviewTest, TheRulerShowsTheWaveformWhoseImageIsKeptWithTheFile)
     EXPECT_EQ(pixelAt(ruler, ruler->getWidth() / 4, middle), kWaveColor);
 }
 
+TEST_F(AudioPreviewTest, ARewrittenOrMovedFileIsShownAndPlayedAsItIsNow)
+{
+    const int64_t frames = 40000;
+    auto loudSample = [](int64_t f, int) { return f % 2 ? 0.9f : -0.9f; };
+    auto file = makeFile("rewritten.wav", frames, [&](int64_t f, int c) { return f < frames / 2 ? 0.0f : loudSample(f, c); });
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    UView* panel = showPanel(false);
+    ASSERT_NE(panel, nullptr);
+    APCTimeScaleView* ruler = audio_->getTimeScaleView();
+    ASSERT_NE(ruler, nullptr);
+    const int32_t middle = ruler->getHeight() / 3;
+    const int32_t quarter = ruler->getWidth() / 4;
+    ASSERT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, quarter * 3, middle) == kWaveColor; }));
+    ASSERT_EQ(pixelAt(ruler, quarter, middle), kBackColor);
+    FAttributes* attributes = file->getMediaAttributes();
+    IPtr<CmObject> before = IPtr<CmObject>::adopt(attributes->getObject("AudioImage", "PAudioImage"));
+    ASSERT_NE(before.get(), nullptr);
+
+    // Written over, loud from its first frame: the ruler draws the new frames.
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(writer, nullptr);
+    std::vector<float> loud(size_t(frames) * 2);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = loudSample(int64_t(i / 2), int(i % 2));
+    EXPECT_EQ(writer->write(int32_t(frames), loud.data()), frames);
+    EXPECT_TRUE(writer->close());
+    writer->dispose();
+    ruler->invalidate();
+    EXPECT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, quarter, middle) == kWaveColor; }));
+    IPtr<CmObject> after = IPtr<CmObject>::adopt(attributes->getObject("AudioImage", "PAudioImage"));
+    ASSERT_NE(after.get(), nullptr);
+    EXPECT_NE(after.get(), before.get());
+    EXPECT_EQ(after.get(), audio_->getClip()->getImage());
+
+    // Moved: the clip played is the one at the new path.
+    ASSERT_TRUE(writeWave(folder_.file("moved.wav"), 2, int(rate()), 20000, rampSample));
+    const FNPath movedPath = folder_.path("moved.wav");
+    file->setPath(movedPath);
+    PAudioClip* clip = audio_->getClip();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->getPath().isEqual(&movedPath));
+    EXPECT_EQ(clip->getFrameCount(), 20000);
+    EXPECT_EQ(audio_->getClip(), clip) << "made once for the file as it is";
+}
+
+TEST_F(AudioPreviewTest, AClipMadeBeforeTheFileWasWrittenOverPlaysItsNewLength)
+{
+    auto file = makeFile("shorter.wav", 30000);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    ASSERT_NE(audio_->getClip(), nullptr);
+    ASSERT_EQ(audio_->getClip()->getFrameCount(), 30000);
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(writer, nullptr);
+    const std::vector<float> samples(2000, 0.5f);
+    EXPECT_EQ(writer->write(1000, samples.data()), 1000);
+    EXPECT_TRUE(writer->close());
+    writer->dispose();
+    ASSERT_NE(audio_->getClip(), nullptr);
+    EXPECT_EQ(audio_->getClip()->getFrameCount(), 1000);
+}
+
 } // namespace
 } // namespace vorn::QvMedia

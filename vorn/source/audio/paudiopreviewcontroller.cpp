@@ -241,6 +241,7 @@ void PAudioPreviewController::dropClip()
     FObject::removeDependent(static_cast<CmObject*>(clip_), static_cast<CmObject*>(this));
     clip_->release();
     clip_ = nullptr;
+    clipImageKept_ = false;
 }
 
 void PAudioPreviewController::waitForImage(PAudioImage* image)
@@ -296,16 +297,29 @@ void PAudioPreviewController::updateMedia(bool allowAutoPlay)
         PTimeScalePreviewControllerBase::play();
 }
 
+bool PAudioPreviewController::clipDescribes(FAttributes& attributes, CmObject* path) const
+{
+    int64_t frames = 0;
+    if (!path || !path->isEqual(&clip_->getPath()))
+        return false;
+    if (attributes.getInt64("MediaFrameCount", frames) && frames != clip_->getFrameCount())
+        return false;
+    return !clipImageKept_ || attributes.hasAttribute("AudioImage");
+}
+
 PAudioClip* PAudioPreviewController::getClip()
 {
-    if (clip_)
-        return clip_;
     AudioFile* file = mediaList_->count() > 0 ? audioFileOf(mediaList_->at(0)) : nullptr;
-    CmObject* path = file ? file->getMediaAttributes()->getObject("FilePath", "FNPath") : nullptr;
-    if (!path)
-        return nullptr;
-    clip_ = new PAudioClip(*static_cast<FNPath*>(path));
-    path->release();
+    if (!file)
+        return clip_;
+    FAttributes& attributes = *file->getMediaAttributes();
+    IPtr<CmObject> path = IPtr<CmObject>::adopt(attributes.getObject("FilePath", "FNPath"));
+    // A file that moved or was rewritten since its clip was made gets a clip of what it is now.
+    if (clip_ && !clipDescribes(attributes, path.get()))
+        dropClip();
+    if (clip_ || !path)
+        return clip_;
+    clip_ = new PAudioClip(*static_cast<FNPath*>(path.get()));
     FObject::addDependent(static_cast<CmObject*>(clip_), static_cast<CmObject*>(this));
     return clip_;
 }
@@ -340,6 +354,7 @@ void PAudioPreviewController::drawRulerContent(UDrawPort& port, PTimeScaleView& 
         frameCount_ = double(clip->getFrameCount());
         made->addRef();
         attributes->setObject("AudioImage", made, true);
+        clipImageKept_ = true;
         image = made;
     }
     auto* picture = static_cast<PAudioImage*>(image.get());

@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class FAttributes;
 class PAudioClip;
 class PAudioImage;
 class TLocalTempoTrack;
@@ -81,8 +82,8 @@ public:
     void setMedia(UHostList* media);
     // Fits the ruler to the file's duration, then plays when allowed and "autoplay" is on.
     void updateMedia(bool allowAutoPlay);
-    // The clip of the first file, made from its "FilePath" on the first request (no reference
-    // added); null without one.
+    // The clip of the first file, made from its "FilePath" on the first request and again once
+    // the file moved or its contents changed (no reference added); null without one.
     PAudioClip* getClip();
 
     void drawRulerContent(UDrawPort& port, PTimeScaleView& view) override;
@@ -105,6 +106,9 @@ private:
     FUnknown* self() { return static_cast<CmObject*>(this); }
     bool isUser();
     void dropClip();
+    // Whether the clip still shows the file of the media set with the path: the same path, the
+    // same frames, and the image this controller kept there not dropped by the file.
+    bool clipDescribes(FAttributes& attributes, CmObject* path) const;
     // Redraws the ruler when the image's peaks are ready; null stops waiting.
     void waitForImage(PAudioImage* image);
     // The file's duration in seconds; 0 without a clip.
@@ -112,6 +116,8 @@ private:
 
     UHostList* mediaList_ = nullptr;
     PAudioClip* clip_ = nullptr;
+    // The clip's image was kept in the file's media set.
+    bool clipImageKept_ = false;
     double frameCount_ = 0.0;
     int32_t active_ = 0;
     IAudioPreviewer2* previewer_ = nullptr;

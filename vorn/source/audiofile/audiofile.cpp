@@ -104,6 +104,7 @@ public:
             return false;
         owner_->format_.frames = written_;
         owner_->format_.frameStride = format_.frameStride;
+        owner_->updateMediaAttributes();
         return true;
     }
 
@@ -166,6 +167,7 @@ void AudioFile::setPath(const FNPath& path)
     int64_t dataOffset = 0;
     format_ = AudioFileFormat();
     container_ = readHeader(path_, format_, stream, dataOffset);
+    updateMediaAttributes();
 }
 
 bool AudioFile::store(FAttributes& attributes) const
@@ -221,18 +223,31 @@ tresult AudioFile::queryInterface(const uint8_t* iid, void** obj)
 
 FAttributes* AudioFile::getMediaAttributes()
 {
-    if (mediaAttributes_)
-        return mediaAttributes_;
-    mediaAttributes_ = new FAttributes;
-    mediaAttributes_->setString8("MediaType", "Audio", true);
+    if (!mediaAttributes_) {
+        mediaAttributes_ = new FAttributes;
+        mediaAttributes_->setString8("MediaType", "Audio", true);
+        updateMediaAttributes();
+    }
+    return mediaAttributes_;
+}
+
+void AudioFile::updateMediaAttributes()
+{
+    if (!mediaAttributes_)
+        return;
     mediaAttributes_->setObject("FilePath", new FNPath(path_), true);
     if (isValid())
         mediaAttributes_->setInt("MediaFrameCount", format_.frames);
+    else
+        mediaAttributes_->removeAttribute("MediaFrameCount");
     // A broadcast-wave file tells its type, which its extension does not.
     const FFileType* type = getFileType();
     if (type && type == AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave))
         mediaAttributes_->setString("FileType", type->getName(), true);
-    return mediaAttributes_;
+    else
+        mediaAttributes_->removeAttribute("FileType");
+    // The waveform a user kept shows the frames the file held before.
+    mediaAttributes_->removeAttribute("AudioImage");
 }
 
 IAttributes* AudioFile::MediumPart::getAttributes()

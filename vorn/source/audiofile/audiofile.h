@@ -52,12 +52,15 @@ public:
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     // The file as a medium of the media browser: "MediaType" "Audio", "FilePath" (a copy of the
     // path), for a file read, "MediaFrameCount" and, for a broadcast-wave file, "FileType" (the
-    // type's name); users may keep further objects there.
+    // type's name); users may keep further objects there. The same set follows the file: a new
+    // path and a writer's successful close update these values in place and drop the waveform
+    // kept as "AudioImage", which showed the frames before.
     // Made on first request, owned by the file (no reference added). GUI thread.
     FAttributes* getMediaAttributes();
     const FNPath& getPath() const { return path_; }
-    // Points the object at another file and reads that file's format; isValid tells whether it
-    // is one this class reads. For a file that moved. Not while an access stream is open.
+    // Points the object at another file and reads that file's format, and brings the media set
+    // to it; isValid tells whether it is one this class reads. For a file that moved. Not while
+    // an access stream is open.
     void setPath(const FNPath& path);
     // While set, destroying the object deletes the file.
     void setTemporary(bool temporary) { temporary_ = temporary; }
@@ -110,7 +113,8 @@ public:
     // that counts them (false when the file could not be brought back to them); nor does closing
     // replace a file that came to the path meanwhile (it fails). A write that would take the data
     // of an AIFF file past what its 32-bit sizes hold fails (a Wave file goes on, its length
-    // counting the frames). Closing it successfully updates the frame count.
+    // counting the frames). Closing it successfully updates the frame count and the media set
+    // (so it closes on the GUI thread once that set is made).
     AudioAccessStream* openWriteAccess(int32_t mode) override;
 
 protected:
@@ -141,6 +145,9 @@ private:
     // reads its header into the format and data offset; the container, or kNoContainer (the
     // format untouched) for a file that is no Wave, AIFF or Wave64 file these handlers read.
     static int32_t readHeader(const FNPath& path, AudioFileFormat& format, IPtr<FStream>& stream, int64_t& dataOffset);
+    // Brings the media set, once made, to the path and format now; the contents changed, so a
+    // kept "AudioImage" goes.
+    void updateMediaAttributes();
 
     class MediumPart final : public QvMedia::IMedium
     {

@@ -1,12 +1,14 @@
 // Tests of the waveform image and of what the clip adds for it: peaks computed from files written
 // by libsndfile and from short reads, their reading per pixel column, the drawing, and the clip's
-// file, tempo, signature and image; and the media attributes of an audio file.
+// file, tempo, signature and image; and the media attributes of an audio file, which follow the
+// file to another path and through a writer.
 #include "audio/paudioimage.h"
 
 #include "audio/paudioclip.h"
 #include "audio/streams/audiostream.h"
 #include "audio/tests/previewtesting.h"
 #include "audiofile/audiofile.h"
+#include "audiofile/audiofiletypes.h"
 #include "base/iattributes.h"
 #include "base/tests/testchangehub.h"
 #include "collect/fattributes.h"
@@ -343,6 +345,106 @@ TEST(AudioFileMedium, AnAudioFileAnswersAsAMediumWithItsTypePathAndLength)
 
     auto missing = IPtr<AudioFile>::adopt(new AudioFile(folder.path("missing.wav")));
     EXPECT_FALSE(missing->getMediaAttributes()->hasAttribute("MediaFrameCount"));
+}
+
+// The path the set names, or an empty one.
+FNPath pathIn(FAttributes& attributes)
+{
+    IPtr<CmObject> path = IPtr<CmObject>::adopt(attributes.getObject("FilePath", "FNPath"));
+    return path ? *static_cast<FNPath*>(path.get()) : FNPath(kFile);
+}
+
+// Writes the frames of stereo float samples through the file's writer; false when a step failed.
+bool rewrite(AudioFile& file, int32_t frames, float value)
+{
+    AudioAccessStream* writer = file.openWriteAccess(AudioStream::kWriteMode);
+    if (!writer)
+        return false;
+    const std::vector<float> samples(size_t(frames) * 2, value);
+    const bool written = writer->write(frames, samples.data()) == frames && writer->close();
+    writer->dispose();
+    return written;
+}
+
+TEST(AudioFileMedium, TheSetFollowsTheFileToAnotherPath)
+{
+    TempFolder folder;
+    ASSERT_TRUE(writeWave(folder.file("a.wav"), 2, 44100, 100, blockSample));
+    ASSERT_TRUE(writeWave(folder.file("b.wav"), 2, 44100, 50, blockSample));
+    // A broadcast-wave file tells its type; the plain Wave files do not.
+    auto plain = IPtr<AudioFile>::adopt(new AudioFile(folder.path("b.wav")));
+    auto broadcast = IPtr<AudioFile>::adopt(AudioFile::createForWriting(
+        folder.path("bwf.wav"), *plain, *AudioFileTypes::getBuiltIn(AudioFileTypes::kBroadcastWave)));
+    ASSERT_NE(broadcast.get(), nullptr);
+    ASSERT_TRUE(rewrite(*broadcast, 70, 0.5f));
+
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("a.wav")));
+    FAttributes* attributes = file->getMediaAttributes();
+    ASSERT_EQ(attributes->getIntValue("MediaFrameCount"), 100);
+    attributes->setObject("AudioImage", PAudioImage::create(file.get()), true);
+    struct Case
+    {
+        const char* name;
+        bool valid;
+        int64_t frames;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"b.wav", true, 50, nullptr},
+        {"bwf.wav", true, 70, "Broadcast Wave File"},
+        {"missing.wav", false, 0, nullptr},
+        {"a.wav", true, 100, nullptr},
+    };
+    for (const Case& c : cases) {
+        file->setPath(folder.path(c.name));
+        ASSERT_EQ(file->getMediaAttributes(), attributes) << c.name << ": the same set";
+        EXPECT_TRUE(pathIn(*attributes).isEqual(&file->getPath())) << c.name;
+        const FNPath expected = folder.path(c.name);
+        EXPECT_TRUE(pathIn(*attributes).isEqual(&expected)) << c.name;
+        EXPECT_EQ(attributes->hasAttribute("MediaFrameCount"), c.valid) << c.name;
+        EXPECT_EQ(attributes->getIntValue("MediaFrameCount"), c.frames) << c.name;
+        String type;
+        EXPECT_EQ(attributes->getString("FileType", type), c.type != nullptr) << c.name;
+        if (c.type) {
+            EXPECT_STREQ(type.text8(), c.type) << c.name;
+        }
+        EXPECT_FALSE(attributes->hasAttribute("AudioImage")) << c.name << ": the old waveform is gone";
+        EXPECT_STREQ(attributes->getString8("MediaType"), "Audio") << c.name;
+    }
+}
+
+TEST(AudioFileMedium, AWriterThatClosesCountsItsFramesAndDropsTheOldWaveform)
+{
+    TempFolder folder;
+    ASSERT_TRUE(writeWave(folder.file("old.wav"), 2, 44100, 100, blockSample));
+    auto old = IPtr<AudioFile>::adopt(new AudioFile(folder.path("old.wav")));
+
+    // A new file counts 0 frames until its writer closes after 10.
+    auto fresh = IPtr<AudioFile>::adopt(AudioFile::createForWriting(folder.path("new.wav"), *old));
+    ASSERT_NE(fresh.get(), nullptr);
+    FAttributes* attributes = fresh->getMediaAttributes();
+    ASSERT_EQ(attributes->getIntValue("MediaFrameCount"), 0);
+    ASSERT_TRUE(rewrite(*fresh, 10, 0.5f));
+    EXPECT_EQ(fresh->getMediaAttributes(), attributes);
+    EXPECT_EQ(attributes->getIntValue("MediaFrameCount"), 10);
+
+    // A file written over loses the waveform of what it held; a writer that fails keeps both.
+    FAttributes* kept = old->getMediaAttributes();
+    kept->setObject("AudioImage", PAudioImage::create(old.get()), true);
+    AudioAccessStream* unclosed = old->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(unclosed, nullptr);
+    const std::vector<float> samples(60, 0.25f);
+    ASSERT_EQ(unclosed->write(30, samples.data()), 30);
+    unclosed->dispose();
+    EXPECT_EQ(kept->getIntValue("MediaFrameCount"), 100);
+    EXPECT_TRUE(kept->hasAttribute("AudioImage"));
+
+    ASSERT_TRUE(rewrite(*old, 30, 0.25f));
+    EXPECT_EQ(old->getMediaAttributes(), kept);
+    EXPECT_EQ(kept->getIntValue("MediaFrameCount"), 30);
+    EXPECT_FALSE(kept->hasAttribute("AudioImage"));
+    const FNPath path = folder.path("old.wav");
+    EXPECT_TRUE(pathIn(*kept).isEqual(&path));
 }
 
 } // namespace

@@ -40,6 +40,13 @@ using previewtest::writeWave;
 constexpr uint32_t kBackColor = 0x1E2A33;
 constexpr uint32_t kWaveColor = 0x7FD0FF;
 
+float loudSample(int64_t frame, int)
+{
+    return frame % 2 ? 0.9f : -0.9f;
+}
+
+constexpr int64_t kWaveFrames = 40000;
+
 class AudioPreviewTest : public controltest::ControlTest, public vorn::testing::NullDeviceMixer
 {
 protected:
@@ -73,6 +80,21 @@ protected:
         return IPtr<AudioFile>::adopt(new AudioFile(folder_.path(name)));
     }
     UValueContainer& values() { return *container_->getValues(); }
+    // A file of kWaveFrames, silent in its first half and loud in its second, previewed with its
+    // ruler shown: the ruler once it draws the loud half and not the silent one (its peaks are
+    // computed in the background, the ruler drawn again when they are ready). Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void showHalfLoudFile(const std::string& name, IPtr<AudioFile>& file, APCTimeScaleView*& ruler)
+    {
+        file = makeFile(name, kWaveFrames, [](int64_t f, int c) { return f < kWaveFrames / 2 ? 0.0f : loudSample(f, c); });
+        container_->setMedium(static_cast<CmObject*>(file.get()), false);
+        ASSERT_NE(showPanel(false), nullptr);
+        ruler = audio_->getTimeScaleView();
+        ASSERT_NE(ruler, nullptr);
+        const int32_t middle = ruler->getHeight() / 3;
+        ASSERT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, ruler->getWidth() * 3 / 4, middle) == kWaveColor; }));
+        ASSERT_EQ(pixelAt(ruler, ruler->getWidth() / 4, middle), kBackColor);
+    }
     // The panel built into a host view, shown in the test window.
     UView* showPanel(bool small)
     {
@@ -278,21 +300,13 @@ TEST_F(AudioPreviewTest, TheEndOfTheFileStopsThePreviewAndTheValuesFollowAtIdle)
 
 TEST_F(AudioPreviewTest, TheRulerShowsTheWaveformWhoseImageIsKeptWithTheFile)
 {
-    // Silent in its first half, loud in its second.
-    const int64_t frames = 40000;
-    auto loudSample = [](int64_t f, int) { return f % 2 ? 0.9f : -0.9f; };
-    auto file = makeFile("wave.wav", frames, [&](int64_t f, int c) { return f < frames / 2 ? 0.0f : loudSample(f, c); });
-    container_->setMedium(static_cast<CmObject*>(file.get()), false);
-    UView* panel = showPanel(false);
-    ASSERT_NE(panel, nullptr);
-    APCTimeScaleView* ruler = audio_->getTimeScaleView();
-    ASSERT_NE(ruler, nullptr);
+    const int64_t frames = kWaveFrames;
+    IPtr<AudioFile> file;
+    APCTimeScaleView* ruler = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showHalfLoudFile("wave.wav", file, ruler));
     ASSERT_NE(ruler->getTimeScale(), nullptr);
     EXPECT_NEAR(ruler->getTimeScale()->getLength().getSeconds(), double(frames) / rate(), 1e-9);
     const int32_t middle = ruler->getHeight() / 3;
-    // The peaks are computed in the background; the ruler is drawn again when they are ready.
-    ASSERT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, ruler->getWidth() * 3 / 4, middle) == kWaveColor; }));
-    EXPECT_EQ(pixelAt(ruler, ruler->getWidth() / 4, middle), kBackColor);
 
     FAttributes* attributes = file->getMediaAttributes();
     IPtr<CmObject> kept = IPtr<CmObject>::adopt(attributes->getObject("AudioImage", "PAudioImage"));
@@ -305,6 +319,61 @@ TEST_F(AudioPreviewTest, TheRulerShowsTheWaveformWhoseImageIsKeptWithTheFile)
     attributes->setObject("AudioImage", PAudioImage::create(loud.get()), true);
     ruler->invalidate();
     EXPECT_EQ(pixelAt(ruler, ruler->getWidth() / 4, middle), kWaveColor);
+}
+
+TEST_F(AudioPreviewTest, ARewrittenOrMovedFileIsShownAndPlayedAsItIsNow)
+{
+    const int64_t frames = kWaveFrames;
+    IPtr<AudioFile> file;
+    APCTimeScaleView* ruler = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showHalfLoudFile("rewritten.wav", file, ruler));
+    const int32_t middle = ruler->getHeight() / 3;
+    const int32_t quarter = ruler->getWidth() / 4;
+    FAttributes* attributes = file->getMediaAttributes();
+    IPtr<CmObject> before = IPtr<CmObject>::adopt(attributes->getObject("AudioImage", "PAudioImage"));
+    ASSERT_NE(before.get(), nullptr);
+
+    // Written over, loud from its first frame: the ruler draws the new frames.
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(writer, nullptr);
+    std::vector<float> loud(size_t(frames) * 2);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = loudSample(int64_t(i / 2), int(i % 2));
+    EXPECT_EQ(writer->write(int32_t(frames), loud.data()), frames);
+    EXPECT_TRUE(writer->close());
+    writer->dispose();
+    ruler->invalidate();
+    EXPECT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, quarter, middle) == kWaveColor; }));
+    IPtr<CmObject> after = IPtr<CmObject>::adopt(attributes->getObject("AudioImage", "PAudioImage"));
+    ASSERT_NE(after.get(), nullptr);
+    EXPECT_NE(after.get(), before.get());
+    EXPECT_EQ(after.get(), audio_->getClip()->getImage());
+
+    // Moved: the clip played is the one at the new path.
+    ASSERT_TRUE(writeWave(folder_.file("moved.wav"), 2, int(rate()), 20000, rampSample));
+    const FNPath movedPath = folder_.path("moved.wav");
+    file->setPath(movedPath);
+    PAudioClip* clip = audio_->getClip();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->getPath().isEqual(&movedPath));
+    EXPECT_EQ(clip->getFrameCount(), 20000);
+    EXPECT_EQ(audio_->getClip(), clip) << "made once for the file as it is";
+}
+
+TEST_F(AudioPreviewTest, AClipMadeBeforeTheFileWasWrittenOverPlaysItsNewLength)
+{
+    auto file = makeFile("shorter.wav", 30000);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    ASSERT_NE(audio_->getClip(), nullptr);
+    ASSERT_EQ(audio_->getClip()->getFrameCount(), 30000);
+    AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
+    ASSERT_NE(writer, nullptr);
+    const std::vector<float> samples(2000, 0.5f);
+    EXPECT_EQ(writer->write(1000, samples.data()), 1000);
+    EXPECT_TRUE(writer->close());
+    writer->dispose();
+    ASSERT_NE(audio_->getClip(), nullptr);
+    EXPECT_EQ(audio_->getClip()->getFrameCount(), 1000);
 }
 
 } // namespace

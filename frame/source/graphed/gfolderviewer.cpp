@@ -543,11 +543,16 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         if (!folder_)
             return;
         auto goes = [entry](const GTreeEntry* e) { return e == entry || entry->containsEntry(e, true); };
+        // The edit of a leaving row, or of the row the focus leaves, ends before anything is
+        // dropped: committing its title may tell the viewers of changes at once.
+        if (goes(folder_) || (focus_ && goes(focus_)) || (editEntry_ && goes(editEntry_)))
+            endEdit();
+        if (!folder_)
+            return;
         GTreeSelection* selection = getTreeSelection();
         if (goes(folder_)) {
             // The shown folder goes: the tree viewer shows another once the parent's update comes.
             selection->removeAll();
-            setEditControl(nullptr);
             rememberedSelection_.clear();
             pendingFolder_ = entry->getParentEntry();
             pendingFocusKey_ = nullptr;
@@ -556,10 +561,8 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
             folder_ = nullptr;
             return;
         }
-        if (focus_ && goes(focus_)) {
-            setEditControl(nullptr);
+        if (focus_ && goes(focus_))
             focus_ = nullptr;
-        }
         const std::vector<GTreeEntry*> selected = selection->getEntries();
         for (GTreeEntry* picked : selected)
             if (goes(picked))
@@ -567,7 +570,15 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         return;
     }
     if (entry->hasFlag(GTreeEntry::kRecollecting)) {
-        if (!folder_ || (folder_ != entry && !entry->containsEntry(folder_, true)))
+        auto reachesFolder = [this, entry] {
+            return folder_ && (folder_ == entry || entry->containsEntry(folder_, true));
+        };
+        if (!reachesFolder())
+            return;
+        // The edit ends first: committing a title may collect the folder again at once, and what
+        // is remembered here must be the selection of the rows that are there after that.
+        endEdit();
+        if (!reachesFolder())
             return;
         // The old children go with the re-collection: nothing may keep pointing at them.
         rememberedSelection_.clear();
@@ -575,7 +586,6 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         if (selection->count() > 0 && informer_)
             informer_->saveSelection(*selection, rememberedSelection_);
         selection->removeAll();
-        setEditControl(nullptr);
         pendingFolder_ = entry;
         pendingFocusKey_ = focus_ && informer_ ? informer_->getFocusKey(focus_) : IPtr<CmObject>();
         pendingFocusRow_ = focus_ && !pendingFocusKey_ ? rowIndexOf(focus_) : -1;
@@ -609,6 +619,12 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         return;
     }
     refreshEntryRow(entry, message);
+}
+
+void GFolderViewer::endEdit()
+{
+    setEditControl(nullptr);
+    editEntry_ = nullptr;
 }
 
 void GFolderViewer::restoreAfterRecollection(CmObject* focusKey, const std::vector<IPtr<CmObject>>& remembered,

@@ -130,6 +130,9 @@ bool GFolderViewer::openFocus()
     editEntry_ = focus_;
     if (informer_->cellClicked(focus_, editColumn_, this))
         return true;
+    // The informer's click may have collected the folder again and taken the row away.
+    if (!focus_)
+        return false;
     if (editColumn_ == informer_->getMainColumn() && allowsRenaming() && renameEntry(focus_))
         return true;
     return focus_->hasFlag(GTreeEntry::kMayHaveChildren) && showInTree(focus_);
@@ -339,8 +342,12 @@ bool GFolderViewer::moveEdit(EditMove move)
         if (!findRow(cell))
             break;
         editEntry_ = cell.entry;
+        IPtr<GTreeEntry> clicked(cell.entry);
         if (writable && informer_->cellClicked(cell.entry, editColumn_, this))
             return true;
+        // The informer's click may have collected the folder again: the rows are others now.
+        if (!treeContains(clicked))
+            break;
         URect rowRect;
         if (editColumn_ == informer_->getMainColumn() && allowsRenaming() && getRowRect(cell, rowRect)) {
             rowRect.left += leftMargin_;

@@ -570,7 +570,28 @@ public:
             selection.add(getTree()->findEntryOf(object.get()));
     }
 
+    // With dropsClicked, a cell click takes the clicked Item out of its folder and collects the
+    // folder anew, opening nothing.
+    bool cellClicked(GTreeEntry* entry, int32_t, CmObject*) override
+    {
+        if (!dropsClicked || !entry->getObject() || !entry->getParentEntry())
+            return false;
+        GTreeEntry* folder = entry->getParentEntry();
+        auto& children = static_cast<Item*>(folder->getObject())->children;
+        auto it = std::find_if(children.begin(), children.end(),
+                               [entry](const IPtr<Item>& child) { return child.get() == entry->getObject(); });
+        if (it == children.end())
+            return false;
+        dropped.push_back(*it);
+        children.erase(it);
+        updateEntry(folder, true, true);
+        return false;
+    }
+
     int32_t renames = 0;
+    bool dropsClicked = false;
+    // The Items taken out, kept alive while old entries may still name them.
+    std::vector<IPtr<Item>> dropped;
 };
 
 // Top > Folder > A, B, C under a RecollectingInformer, with standalone folder viewers on the
@@ -676,6 +697,32 @@ TEST_F(FolderRecollectionTest, AKeyThatMovesTheEditOnGoesFromTheRowOfTheRenamedI
     String text;
     static_cast<UTextEdit*>(field)->getText(text);
     EXPECT_EQ(std::u16string(text.text16()), u"B");
+}
+
+TEST_F(FolderRecollectionTest, ReturnOnARowThatTheInformersCellClickTakesAwayOpensNothingElse)
+{
+    GFolderViewer* viewer = addViewer(0, 300);
+    ASSERT_TRUE(viewer->setRowSelected(2, true));
+    recollecting->dropsClicked = true;
+    EXPECT_FALSE(viewer->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
+    EXPECT_EQ(viewer->countRows(), 2);
+    EXPECT_EQ(viewer->getFocus(), nullptr);
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+}
+
+TEST_F(FolderRecollectionTest, AnEditMovedOntoARowThatTheInformersCellClickTakesAwayStopsThere)
+{
+    GFolderViewer* viewer = addViewer(0, 300);
+    ASSERT_TRUE(viewer->setRowSelected(0, true));
+    ASSERT_TRUE(viewer->renameEntry(folderEntry->getSubEntry(0)));
+    recollecting->dropsClicked = true;
+    typeKey(kDownKey);
+    idle();
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+    ASSERT_EQ(folderItem->children.size(), 2u);
+    EXPECT_EQ(folderItem->children[0]->name, u"A");
+    EXPECT_EQ(folderItem->children[1]->name, u"C");
+    EXPECT_EQ(viewer->countRows(), 2);
 }
 
 TEST_F(FolderInputTest, TheEditOfARowThatLeavesEndsThoughTheFocusStays)

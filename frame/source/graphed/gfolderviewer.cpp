@@ -245,6 +245,7 @@ bool GFolderViewer::mouseDown(const UPoint& point)
             row.entry = nullptr;
             if (!findRow(row) || !getRowRect(row, rowRect))
                 return true;
+            pressed = row.entry;
         }
         cellCondition = row.entry->getObject() && (!rowHitsText || wasSelected);
         if (row.entry->getObject() && (cellCondition || doubleClick)) {
@@ -254,6 +255,11 @@ bool GFolderViewer::mouseDown(const UPoint& point)
             editRect_ = cellRect(row, column);
             if (informer_->cellClicked(row.entry, column, this)) {
                 clickedRow_ = row.index;
+                return true;
+            }
+            // The informer's click took the row away: nothing is left to rename or show.
+            if (!treeContains(pressed)) {
+                editEntry_ = nullptr;
                 return true;
             }
         }

@@ -725,6 +725,16 @@ TEST_F(FolderRecollectionTest, AnEditMovedOntoARowThatTheInformersCellClickTakes
     EXPECT_EQ(viewer->countRows(), 2);
 }
 
+TEST_F(FolderRecollectionTest, AClickOnATitleThatTheInformersCellClickTakesAwayOpensNoRename)
+{
+    GFolderViewer* viewer = addViewer(0, 300);
+    recollecting->dropsClicked = true;
+    press(viewer, UPoint(viewer->getLeftMargin() + 3, viewer->rowTop(1) + 8));
+    ASSERT_EQ(folderItem->children.size(), 2u) << "the informer took B away";
+    EXPECT_EQ(viewer->countRows(), 2);
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+}
+
 TEST_F(FolderInputTest, TheEditOfARowThatLeavesEndsThoughTheFocusStays)
 {
     tree = IPtr<GTree>::adopt(

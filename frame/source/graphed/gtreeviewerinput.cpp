@@ -287,8 +287,11 @@ int32_t GTreeViewerBase::commandAnswer(const ConstString& category, const ConstS
         informer_->cellClicked(focus_, editColumn_, this);
         return 1;
     }
-    if (is(name, "Rename"))
+    if (is(name, "Rename")) {
+        // An open edit ends first: its commit may collect the focus row again.
+        setEditControl(nullptr);
         return focus_ && allowsRenaming() && renameEntry(focus_) ? 1 : 0;
+    }
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "graphed/gfolderviewer.h"
 
 #include "base/tests/testchangehub.h"
+#include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
@@ -15,6 +16,7 @@
 #include "gui/controls/utextedit.h"
 #include "graphed/gtreeview.h"
 #include "gui/matrix/ucolumnlist.h"
+#include "gui/menus/gaction.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
@@ -733,6 +735,35 @@ TEST_F(FolderRecollectionTest, AClickOnATitleThatTheInformersCellClickTakesAwayO
     ASSERT_EQ(folderItem->children.size(), 2u) << "the informer took B away";
     EXPECT_EQ(viewer->countRows(), 2);
     EXPECT_EQ(viewer->getEditControl(), nullptr);
+}
+
+TEST_F(FolderRecollectionTest, RenamingAnotherRowFirstCommitsTheOpenRenameAndGoesOnWithTheLiveRow)
+{
+    GFolderViewer* viewer = addViewer(0, 300);
+    ASSERT_TRUE(viewer->setRowSelected(1, true));
+    ASSERT_TRUE(viewer->renameEntry(folderEntry->getSubEntry(0)));
+    typeText(u"AX");
+    // Committing AX collects the folder again: the row asked for is gone then.
+    IPtr<GTreeEntry> gone(folderEntry->getSubEntry(1));
+    EXPECT_FALSE(viewer->renameEntry(gone.get()));
+    EXPECT_EQ(folderItem->children[0]->name, u"AX");
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+
+    ASSERT_TRUE(viewer->renameEntry(folderEntry->getSubEntry(0)));
+    // The field opens with its title selected: typing replaces it.
+    typeText(u"Y");
+    IPtr<GAction> rename = IPtr<GAction>::adopt(new GAction("Edit", "Rename"));
+    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("Interpret"));
+    message->setObject("Action", rename.get(), false);
+    EXPECT_EQ(viewer->notify(message.get()), 1);
+    EXPECT_EQ(folderItem->children[0]->name, u"Y");
+    ASSERT_NE(viewer->getFocus(), nullptr);
+    EXPECT_EQ(viewer->getFocus()->getObject(), folderItem->children[1].get());
+    UView* field = viewer->getEditControl();
+    ASSERT_NE(field, nullptr) << "the focus row, found again, is renamed";
+    String text;
+    static_cast<UTextEdit*>(field)->getText(text);
+    EXPECT_EQ(std::u16string(text.text16()), u"B");
 }
 
 TEST_F(FolderInputTest, TheEditOfARowThatLeavesEndsThoughTheFocusStays)

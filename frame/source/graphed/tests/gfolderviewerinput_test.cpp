@@ -9,6 +9,7 @@
 #include "collect/fmessenger.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "graphed/tests/nameditems.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
@@ -46,7 +47,6 @@ public:
     explicit Item(const char16_t* name, int32_t size = 0) : name(name), size(size) {}
     std::u16string name;
     int32_t size;
-    std::vector<IPtr<Item>> children;
 };
 
 // Items by name in two columns, the titles and a "Value" column. A click on a Value cell is
@@ -535,26 +535,19 @@ TEST_F(FolderInputTest, ATransparentTreeViewLetsTheBackgroundThrough)
     }
 }
 
+using NamedItem = itemtest::Item;
+
 // Items by name with the Items inside them; remembers the selection and the focus by their Items
 // across a re-collection, and collects the folder of a renamed Item anew as it renames it, as an
 // informer does whose data announces every change at once.
-class RecollectingInformer : public GTreeInformer
+class RecollectingInformer : public itemtest::NamedItemInformer
 {
 public:
-    explicit RecollectingInformer(GTree* tree) : GTreeInformer(tree) {}
+    using NamedItemInformer::NamedItemInformer;
 
-    FString getTitle(CmObject* object) override { return FString(static_cast<Item*>(object)->name.c_str()); }
-    bool hasChildren(CmObject* object, GTreeEntry*) override { return !static_cast<Item*>(object)->children.empty(); }
-    bool getChildren(CmObject* object, std::vector<CmObject*>& children, int32_t& options) override
-    {
-        options |= kKeepOrder;
-        for (const IPtr<Item>& child : static_cast<Item*>(object)->children)
-            children.push_back(child.get());
-        return true;
-    }
     bool renameEntry(GTreeEntry* entry, const ConstString& text) override
     {
-        static_cast<Item*>(entry->getObject())->name = String(text).text16();
+        static_cast<NamedItem*>(entry->getObject())->name = String(text).text16();
         ++renames;
         updateEntry(entry->getParentEntry(), true, true);
         return true;
@@ -579,9 +572,9 @@ public:
         if (!dropsClicked || !entry->getObject() || !entry->getParentEntry())
             return false;
         GTreeEntry* folder = entry->getParentEntry();
-        auto& children = static_cast<Item*>(folder->getObject())->children;
+        auto& children = static_cast<NamedItem*>(folder->getObject())->children;
         auto it = std::find_if(children.begin(), children.end(),
-                               [entry](const IPtr<Item>& child) { return child.get() == entry->getObject(); });
+                               [entry](const IPtr<NamedItem>& child) { return child.get() == entry->getObject(); });
         if (it == children.end())
             return false;
         dropped.push_back(*it);
@@ -593,7 +586,7 @@ public:
     int32_t renames = 0;
     bool dropsClicked = false;
     // The Items taken out, kept alive while old entries may still name them.
-    std::vector<IPtr<Item>> dropped;
+    std::vector<IPtr<NamedItem>> dropped;
 };
 
 // Top > Folder > A, B, C under a RecollectingInformer, with standalone folder viewers on the
@@ -604,11 +597,11 @@ protected:
     void SetUp() override
     {
         FolderInputTest::SetUp();
-        top = IPtr<Item>::adopt(new Item(u"Top"));
-        top->children.push_back(IPtr<Item>::adopt(new Item(u"Folder")));
+        top = IPtr<NamedItem>::adopt(new NamedItem(u"Top"));
+        top->children.push_back(IPtr<NamedItem>::adopt(new NamedItem(u"Folder")));
         folderItem = top->children.back().get();
         for (const char16_t* name : {u"A", u"B", u"C"})
-            folderItem->children.push_back(IPtr<Item>::adopt(new Item(name)));
+            folderItem->children.push_back(IPtr<NamedItem>::adopt(new NamedItem(name)));
         tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
         recollecting = IPtr<RecollectingInformer>::adopt(new RecollectingInformer(tree.get()));
         informer = recollecting;
@@ -632,7 +625,7 @@ protected:
     {
         std::vector<std::u16string> names;
         for (GTreeEntry* entry : viewer->getTreeSelection()->getEntries())
-            names.push_back(static_cast<Item*>(entry->getObject())->name);
+            names.push_back(static_cast<NamedItem*>(entry->getObject())->name);
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -642,8 +635,8 @@ protected:
             typeKey(uint8_t(*c), char32_t(*c));
     }
 
-    IPtr<Item> top;
-    Item* folderItem = nullptr;
+    IPtr<NamedItem> top;
+    NamedItem* folderItem = nullptr;
     IPtr<RecollectingInformer> recollecting;
     GTreeEntry* folderEntry = nullptr;
 };

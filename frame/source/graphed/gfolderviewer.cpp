@@ -130,6 +130,9 @@ bool GFolderViewer::openFocus()
     editEntry_ = focus_;
     if (informer_->cellClicked(focus_, editColumn_, this))
         return true;
+    // The informer's click may have collected the folder again and taken the row away.
+    if (!focus_)
+        return false;
     if (editColumn_ == informer_->getMainColumn() && allowsRenaming() && renameEntry(focus_))
         return true;
     return focus_->hasFlag(GTreeEntry::kMayHaveChildren) && showInTree(focus_);
@@ -242,6 +245,7 @@ bool GFolderViewer::mouseDown(const UPoint& point)
             row.entry = nullptr;
             if (!findRow(row) || !getRowRect(row, rowRect))
                 return true;
+            pressed = row.entry;
         }
         cellCondition = row.entry->getObject() && (!rowHitsText || wasSelected);
         if (row.entry->getObject() && (cellCondition || doubleClick)) {
@@ -251,6 +255,11 @@ bool GFolderViewer::mouseDown(const UPoint& point)
             editRect_ = cellRect(row, column);
             if (informer_->cellClicked(row.entry, column, this)) {
                 clickedRow_ = row.index;
+                return true;
+            }
+            // The informer's click took the row away: nothing is left to rename or show.
+            if (!treeContains(pressed)) {
+                editEntry_ = nullptr;
                 return true;
             }
         }
@@ -339,8 +348,12 @@ bool GFolderViewer::moveEdit(EditMove move)
         if (!findRow(cell))
             break;
         editEntry_ = cell.entry;
+        IPtr<GTreeEntry> clicked(cell.entry);
         if (writable && informer_->cellClicked(cell.entry, editColumn_, this))
             return true;
+        // The informer's click may have collected the folder again: the rows are others now.
+        if (!treeContains(clicked))
+            break;
         URect rowRect;
         if (editColumn_ == informer_->getMainColumn() && allowsRenaming() && getRowRect(cell, rowRect)) {
             rowRect.left += leftMargin_;
@@ -543,11 +556,16 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         if (!folder_)
             return;
         auto goes = [entry](const GTreeEntry* e) { return e == entry || entry->containsEntry(e, true); };
+        // The edit of a leaving row, or of the row the focus leaves, ends before anything is
+        // dropped: committing its title may tell the viewers of changes at once.
+        if (goes(folder_) || (focus_ && goes(focus_)) || (editEntry_ && goes(editEntry_)))
+            endEdit();
+        if (!folder_)
+            return;
         GTreeSelection* selection = getTreeSelection();
         if (goes(folder_)) {
             // The shown folder goes: the tree viewer shows another once the parent's update comes.
             selection->removeAll();
-            setEditControl(nullptr);
             rememberedSelection_.clear();
             pendingFolder_ = entry->getParentEntry();
             pendingFocusKey_ = nullptr;
@@ -556,10 +574,8 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
             folder_ = nullptr;
             return;
         }
-        if (focus_ && goes(focus_)) {
-            setEditControl(nullptr);
+        if (focus_ && goes(focus_))
             focus_ = nullptr;
-        }
         const std::vector<GTreeEntry*> selected = selection->getEntries();
         for (GTreeEntry* picked : selected)
             if (goes(picked))
@@ -567,7 +583,15 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         return;
     }
     if (entry->hasFlag(GTreeEntry::kRecollecting)) {
-        if (!folder_ || (folder_ != entry && !entry->containsEntry(folder_, true)))
+        auto reachesFolder = [this, entry] {
+            return folder_ && (folder_ == entry || entry->containsEntry(folder_, true));
+        };
+        if (!reachesFolder())
+            return;
+        // The edit ends first: committing a title may collect the folder again at once, and what
+        // is remembered here must be the selection of the rows that are there after that.
+        endEdit();
+        if (!reachesFolder())
             return;
         // The old children go with the re-collection: nothing may keep pointing at them.
         rememberedSelection_.clear();
@@ -575,7 +599,6 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         if (selection->count() > 0 && informer_)
             informer_->saveSelection(*selection, rememberedSelection_);
         selection->removeAll();
-        setEditControl(nullptr);
         pendingFolder_ = entry;
         pendingFocusKey_ = focus_ && informer_ ? informer_->getFocusKey(focus_) : IPtr<CmObject>();
         pendingFocusRow_ = focus_ && !pendingFocusKey_ ? rowIndexOf(focus_) : -1;
@@ -609,6 +632,12 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         return;
     }
     refreshEntryRow(entry, message);
+}
+
+void GFolderViewer::endEdit()
+{
+    setEditControl(nullptr);
+    editEntry_ = nullptr;
 }
 
 void GFolderViewer::restoreAfterRecollection(CmObject* focusKey, const std::vector<IPtr<CmObject>>& remembered,

@@ -83,6 +83,9 @@ private:
         kRowDown,
     };
     void handleEntryChange(GTreeEntry* entry, int32_t message);
+    // Ends the open edit (a typed title is committed) and forgets the edited entry, whose row
+    // is about to go.
+    void endEdit();
     // After the shown folder's children were collected again: the focus the informer finds for
     // its key (else the row of the remembered number), the selection the informer restores (else
     // the focus), the focus scrolled into view.

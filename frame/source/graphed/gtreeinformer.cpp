@@ -235,10 +235,13 @@ void GTreeInformer::announceLeaving(GTreeEntry* entry)
 
 void GTreeInformer::tellViewersWhileFlagged(GTreeEntry* entry, uint16_t flag)
 {
-    entry->setFlag(flag, true);
+    // A viewer's handling may announce the entry again (a rename it commits collects the folder
+    // anew), which clears the flag before the later viewers are told: each is told with it on.
     std::vector<CmObject*> viewers = viewers_;
-    for (CmObject* viewer : viewers)
+    for (CmObject* viewer : viewers) {
+        entry->setFlag(flag, true);
         viewer->onChanged(entry, 0);
+    }
     entry->setFlag(flag, false);
 }
 

@@ -287,8 +287,11 @@ int32_t GTreeViewerBase::commandAnswer(const ConstString& category, const ConstS
         informer_->cellClicked(focus_, editColumn_, this);
         return 1;
     }
-    if (is(name, "Rename"))
+    if (is(name, "Rename")) {
+        // An open edit ends first: its commit may collect the focus row again.
+        setEditControl(nullptr);
         return focus_ && allowsRenaming() && renameEntry(focus_) ? 1 : 0;
+    }
     return 0;
 }
 
@@ -556,18 +559,23 @@ bool GTreeViewer::mouseDown(const UPoint& point)
         }
         return true;
     }
+    // The informer's cell click or the selection may collect the entry's folder again: the entry
+    // is kept alive and, under a collected folder, looked up again after the selection.
+    IPtr<GTreeEntry> pressed(row.entry);
     if (column >= 0 && informer_ && columns_->visibleIndexOf(column) > 0) {
         editEntry_ = row.entry;
         editColumn_ = column;
         editState_ = -1;
         if (informer_->cellClicked(row.entry, column, this))
             return true;
+        // The click took the row away: nothing is left to select, open or edit.
+        if (!treeContains(pressed)) {
+            editEntry_ = nullptr;
+            return true;
+        }
     }
     if (expandClick(row, point))
         return true;
-    // Selecting may collect the entry's folder again (the informer hears of the selection): the
-    // entry is kept alive and, under a collected folder, looked up again after the selection.
-    IPtr<GTreeEntry> pressed(row.entry);
     if (selects) {
         bool wasSelected = getTreeSelection()->containsEntry(row.entry);
         const bool immediate = isImmediate(row.entry->getParentEntry());

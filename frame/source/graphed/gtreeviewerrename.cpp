@@ -79,8 +79,12 @@ bool GTreeViewerBase::renameEntry(GTreeEntry* entry, const URect& rowRect)
     FString title = tree->getTitle(entry);
     if (title.isEmpty())
         return false;
-    // A rename already open is committed before the new one starts.
+    // A rename already open is committed before the new one starts; its commit may collect the
+    // entry's folder again and let go of the entry.
+    IPtr<GTreeEntry> keep(entry);
     setEditControl(nullptr);
+    if (!treeContains(entry))
+        return false;
     editEntry_ = entry;
     editColumn_ = informer_->getMainColumn();
     editState_ = -1;

@@ -143,23 +143,22 @@ PProjectEdit* PProjectEdit::commandingEdit(FUnknown* edit)
     return projectEdit && projectEdit->getMode() != kPerformWithoutUndo ? projectEdit : nullptr;
 }
 
-void PProjectEdit::performCommand(MCommand* command)
+tresult PProjectEdit::performCommand(MCommand* command)
 {
     if (!command)
-        return;
-    switch (mode_) {
-    case kCollect:
+        return kEditInvalidArgument;
+    if (mode_ == kCollect) {
         getMacroCommand(true)->addCommand(command);
-        break;
-    case kPerformAndRecord:
-        command->execute();
-        getMacroCommand(true)->addCommand(command);
-        break;
-    default:
-        command->execute();
-        command->release();
-        break;
+        return kEditOk;
     }
+    const bool done = command->execute();
+    // Only a command that changed something is kept: the commit records the macro as done, and
+    // undoing a failed or empty command would revert what never happened.
+    if (mode_ == kPerformAndRecord && done && command->getState() != kActionEmpty)
+        getMacroCommand(true)->addCommand(command);
+    else
+        command->release();
+    return done ? kEditOk : kEditFailed;
 }
 
 tresult PProjectEdit::setMode(int32_t mode)
@@ -212,8 +211,7 @@ tresult PProjectEdit::insertEvent(FUnknown* context, FUnknown* event)
     }
     // The command owns the event while it is outside the tree; the caller keeps its reference.
     item->addRef();
-    performCommand(command);
-    return kEditOk;
+    return performCommand(command);
 }
 
 tresult PProjectEdit::removeEvent(FUnknown* context, FUnknown* event)
@@ -225,11 +223,9 @@ tresult PProjectEdit::removeEvent(FUnknown* context, FUnknown* event)
     if (item->isTypeOf("MTrackEvent", true)) {
         if (!isTrackList(ctx->getListNode()))
             return kEditInvalidArgument;
-        performCommand(new MRemoveTrackCommand(item, ctx->getListNode()));
-    } else {
-        performCommand(new MRemoveCommand(item, ctx->getListNode()));
+        return performCommand(new MRemoveTrackCommand(item, ctx->getListNode()));
     }
-    return kEditOk;
+    return performCommand(new MRemoveCommand(item, ctx->getListNode()));
 }
 
 tresult PProjectEdit::moveEvent(FUnknown* from, FUnknown* to, FUnknown* event)
@@ -249,13 +245,11 @@ tresult PProjectEdit::moveEvent(FUnknown* from, FUnknown* to, FUnknown* event)
         if (item->getParentNode() != source->getListNode() || !movesTo(item, target->getListNode()))
             return kEditInvalidArgument;
         // The track command keeps the place the track leaves, so that its undo puts it back there.
-        performCommand(new MMoveTrackCommand(item, target->getListNode(), -1));
-        return kEditOk;
+        return performCommand(new MMoveTrackCommand(item, target->getListNode(), -1));
     }
-    performCommand(prepareMacro(root, [&](MCommandPreparer& preparer) {
+    return performCommand(prepareMacro(root, [&](MCommandPreparer& preparer) {
         preparer.moveEvent(item, *source, *target, item->getStart(), 0);
     }));
-    return kEditOk;
 }
 
 tresult PProjectEdit::moveTrack(FUnknown* context, FUnknown* track, int32_t index)
@@ -266,8 +260,7 @@ tresult PProjectEdit::moveTrack(FUnknown* context, FUnknown* track, int32_t inde
         return kEditInvalidArgument;
     if (!movesTo(item, ctx->getListNode()))
         return kEditInvalidArgument;
-    performCommand(new MMoveTrackCommand(item, ctx->getListNode(), index));
-    return kEditOk;
+    return performCommand(new MMoveTrackCommand(item, ctx->getListNode(), index));
 }
 
 tresult PProjectEdit::createTransferMatrix(FUnknown* root, double start, double end, FUnknown** matrix)
@@ -298,8 +291,7 @@ tresult PProjectEdit::applyTransferMatrix(FUnknown* root, FUnknown* matrix, doub
             pasteFlags |= rootBit;
     auto* macro = new MMacroCommand;
     project->insertTransferMatrix(macro, transfer, position, pasteFlags, 2);
-    performCommand(macro);
-    return kEditOk;
+    return performCommand(macro);
 }
 
 tresult PProjectEdit::insertTime(FUnknown* root, double position, double length)
@@ -307,11 +299,10 @@ tresult PProjectEdit::insertTime(FUnknown* root, double position, double length)
     MRoot* project = rootOf(root);
     if (!project)
         return kEditInvalidArgument;
-    performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
+    return performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
         MInsertTimeAction action(preparer, position, length, false, false);
         action.runOver(project);
     }));
-    return kEditOk;
 }
 
 tresult PProjectEdit::deleteTime(FUnknown* root, double start, double end, bool closeGap)
@@ -319,7 +310,7 @@ tresult PProjectEdit::deleteTime(FUnknown* root, double start, double end, bool 
     MRoot* project = rootOf(root);
     if (!project)
         return kEditInvalidArgument;
-    performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
+    return performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
         if (closeGap) {
             MDeleteTimeAction action(preparer, start, end - start, false, false);
             action.runOver(project);
@@ -328,13 +319,11 @@ tresult PProjectEdit::deleteTime(FUnknown* root, double start, double end, bool 
             action.runOver(project);
         }
     }));
-    return kEditOk;
 }
 
 tresult PProjectEdit::performExternalCommand(IExternalEditCommand* command)
 {
-    performCommand(new VudCommand(command));
-    return kEditOk;
+    return performCommand(new VudCommand(command));
 }
 
 tresult PProjectEditInfo::queryInterface(const uint8_t* iid, void** obj)

@@ -33,9 +33,10 @@ public:
     uint32_t release() override { return CmObject::release(); }
 
     // By the mode: appended to the pending macro (made not yet done); executed, then appended
-    // (a macro made here starts done); or executed and released. Takes over the caller's
-    // reference.
-    void performCommand(MCommand* command);
+    // when it changed something (a macro made here starts done); or executed and released.
+    // Takes over the caller's reference. kEditFailed when the execution failed: the command is
+    // then released and nothing is pending of it; kEditInvalidArgument without a command.
+    tresult performCommand(MCommand* command);
     // The pending macro (no reference added); with create one is made when none is pending.
     MMacroCommand* getMacroCommand(bool create);
     int32_t getMode() const { return mode_; }

@@ -5,9 +5,11 @@
 #include "graphed/gfolderviewer.h"
 
 #include "base/tests/testchangehub.h"
+#include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "graphed/tests/nameditems.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
@@ -15,6 +17,7 @@
 #include "gui/controls/utextedit.h"
 #include "graphed/gtreeview.h"
 #include "gui/matrix/ucolumnlist.h"
+#include "gui/menus/gaction.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -529,6 +533,257 @@ TEST_F(FolderInputTest, ATransparentTreeViewLetsTheBackgroundThrough)
         backdrop->removeView(view);
         view->release();
     }
+}
+
+using NamedItem = itemtest::Item;
+
+// Items by name with the Items inside them; remembers the selection and the focus by their Items
+// across a re-collection, and collects the folder of a renamed Item anew as it renames it, as an
+// informer does whose data announces every change at once.
+class RecollectingInformer : public itemtest::NamedItemInformer
+{
+public:
+    using NamedItemInformer::NamedItemInformer;
+
+    bool renameEntry(GTreeEntry* entry, const ConstString& text) override
+    {
+        static_cast<NamedItem*>(entry->getObject())->name = String(text).text16();
+        ++renames;
+        updateEntry(entry->getParentEntry(), true, true);
+        return true;
+    }
+    void saveSelection(const GTreeSelection& selection, std::vector<IPtr<CmObject>>& list) override
+    {
+        for (GTreeEntry* entry : selection.getEntries())
+            list.push_back(IPtr<CmObject>(entry->getObject()));
+    }
+    IPtr<CmObject> getFocusKey(GTreeEntry* focus) override { return IPtr<CmObject>(focus->getObject()); }
+    GTreeEntry* findFocusEntry(CmObject* key, GTreeEntry*) override { return getTree()->findEntryOf(key); }
+    void restoreSelection(GTreeEntry*, GTreeSelection& selection, const std::vector<IPtr<CmObject>>& list) override
+    {
+        for (const IPtr<CmObject>& object : list)
+            selection.add(getTree()->findEntryOf(object.get()));
+    }
+
+    // With dropsClicked, a cell click takes the clicked Item out of its folder and collects the
+    // folder anew, opening nothing.
+    bool cellClicked(GTreeEntry* entry, int32_t, CmObject*) override
+    {
+        if (!dropsClicked || !entry->getObject() || !entry->getParentEntry())
+            return false;
+        GTreeEntry* folder = entry->getParentEntry();
+        auto& children = static_cast<NamedItem*>(folder->getObject())->children;
+        auto it = std::find_if(children.begin(), children.end(),
+                               [entry](const IPtr<NamedItem>& child) { return child.get() == entry->getObject(); });
+        if (it == children.end())
+            return false;
+        dropped.push_back(*it);
+        children.erase(it);
+        updateEntry(folder, true, true);
+        return false;
+    }
+
+    int32_t renames = 0;
+    bool dropsClicked = false;
+    // The Items taken out, kept alive while old entries may still name them.
+    std::vector<IPtr<NamedItem>> dropped;
+};
+
+// Top > Folder > A, B, C under a RecollectingInformer, with standalone folder viewers on the
+// folder.
+class FolderRecollectionTest : public FolderInputTest
+{
+protected:
+    void SetUp() override
+    {
+        FolderInputTest::SetUp();
+        top = IPtr<NamedItem>::adopt(new NamedItem(u"Top"));
+        top->children.push_back(IPtr<NamedItem>::adopt(new NamedItem(u"Folder")));
+        folderItem = top->children.back().get();
+        for (const char16_t* name : {u"A", u"B", u"C"})
+            folderItem->children.push_back(IPtr<NamedItem>::adopt(new NamedItem(name)));
+        tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+        recollecting = IPtr<RecollectingInformer>::adopt(new RecollectingInformer(tree.get()));
+        informer = recollecting;
+        tree->setOpen(tree->getRoot(), true);
+        folderEntry = tree->findEntryOf(folderItem);
+    }
+    void TearDown() override
+    {
+        recollecting = nullptr;
+        FolderInputTest::TearDown();
+    }
+    // A folder viewer on the folder, in the window from x over the width.
+    GFolderViewer* addViewer(int32_t x, int32_t width)
+    {
+        auto* viewer = new GFolderViewer(URect(x, 0, x + width, 200), informer.get());
+        ControlTest::show(viewer);
+        viewer->showFolder(folderEntry);
+        return viewer;
+    }
+    static std::vector<std::u16string> selectedNames(GFolderViewer* viewer)
+    {
+        std::vector<std::u16string> names;
+        for (GTreeEntry* entry : viewer->getTreeSelection()->getEntries())
+            names.push_back(static_cast<NamedItem*>(entry->getObject())->name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void typeText(const char16_t* text)
+    {
+        for (const char16_t* c = text; *c; ++c)
+            typeKey(uint8_t(*c), char32_t(*c));
+    }
+
+    IPtr<NamedItem> top;
+    NamedItem* folderItem = nullptr;
+    IPtr<RecollectingInformer> recollecting;
+    GTreeEntry* folderEntry = nullptr;
+};
+
+TEST_F(FolderRecollectionTest, ARenameCommittedAsTheFolderIsCollectedAgainKeepsTheSelection)
+{
+    GFolderViewer* viewer = addViewer(0, 300);
+    ASSERT_EQ(viewer->countRows(), 3);
+    ASSERT_TRUE(viewer->setRowSelected(0, true));
+    ASSERT_TRUE(viewer->setRowSelected(2, true));
+    ASSERT_TRUE(viewer->renameEntry(folderEntry->getSubEntry(2)));
+    typeText(u"CX");
+
+    recollecting->updateEntry(folderEntry, true, true);
+    EXPECT_EQ(recollecting->renames, 1);
+    EXPECT_EQ(folderItem->children[2]->name, u"CX");
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+    EXPECT_EQ(selectedNames(viewer), (std::vector<std::u16string>{u"A", u"CX"}));
+    ASSERT_NE(viewer->getFocus(), nullptr);
+    EXPECT_EQ(viewer->getFocus()->getObject(), folderItem->children[2].get());
+}
+
+TEST_F(FolderRecollectionTest, AnotherViewerOfTheFolderKeepsItsSelectionWhenARenameCollectsTheFolderAgain)
+{
+    GFolderViewer* renaming = addViewer(0, 150);
+    GFolderViewer* other = addViewer(150, 150);
+    ASSERT_TRUE(other->setRowSelected(1, true));
+    ASSERT_TRUE(other->setRowSelected(2, true));
+    ASSERT_TRUE(renaming->setRowSelected(0, true));
+    ASSERT_TRUE(renaming->renameEntry(folderEntry->getSubEntry(0)));
+    typeText(u"AX");
+
+    recollecting->updateEntry(folderEntry, true, true);
+    EXPECT_EQ(folderItem->children[0]->name, u"AX");
+    EXPECT_EQ(selectedNames(renaming), std::vector<std::u16string>{u"AX"});
+    EXPECT_EQ(selectedNames(other), (std::vector<std::u16string>{u"B", u"C"}));
+    for (GTreeEntry* entry : other->getTreeSelection()->getEntries())
+        EXPECT_EQ(entry->getParentEntry(), folderEntry) << "an entry of the collection that stands";
+}
+
+TEST_F(FolderRecollectionTest, AKeyThatMovesTheEditOnGoesFromTheRowOfTheRenamedItemAfterItsCommitCollectsTheFolder)
+{
+    GFolderViewer* viewer = addViewer(0, 300);
+    ASSERT_TRUE(viewer->setRowSelected(0, true));
+    ASSERT_TRUE(viewer->renameEntry(folderEntry->getSubEntry(0)));
+    typeText(u"AX");
+    typeKey(kDownKey);
+    idle();
+    EXPECT_EQ(folderItem->children[0]->name, u"AX");
+    UView* field = viewer->getEditControl();
+    ASSERT_NE(field, nullptr) << "the edit moved to the row below the renamed one";
+    ASSERT_TRUE(field->isTypeOf("UTextEdit", true));
+    String text;
+    static_cast<UTextEdit*>(field)->getText(text);
+    EXPECT_EQ(std::u16string(text.text16()), u"B");
+}
+
+TEST_F(FolderRecollectionTest, ReturnOnARowThatTheInformersCellClickTakesAwayOpensNothingElse)
+{
+    GFolderViewer* viewer = addViewer(0, 300);
+    ASSERT_TRUE(viewer->setRowSelected(2, true));
+    recollecting->dropsClicked = true;
+    EXPECT_FALSE(viewer->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
+    EXPECT_EQ(viewer->countRows(), 2);
+    EXPECT_EQ(viewer->getFocus(), nullptr);
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+}
+
+TEST_F(FolderRecollectionTest, AnEditMovedOntoARowThatTheInformersCellClickTakesAwayStopsThere)
+{
+    GFolderViewer* viewer = addViewer(0, 300);
+    ASSERT_TRUE(viewer->setRowSelected(0, true));
+    ASSERT_TRUE(viewer->renameEntry(folderEntry->getSubEntry(0)));
+    recollecting->dropsClicked = true;
+    typeKey(kDownKey);
+    idle();
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+    ASSERT_EQ(folderItem->children.size(), 2u);
+    EXPECT_EQ(folderItem->children[0]->name, u"A");
+    EXPECT_EQ(folderItem->children[1]->name, u"C");
+    EXPECT_EQ(viewer->countRows(), 2);
+}
+
+TEST_F(FolderRecollectionTest, AClickOnATitleThatTheInformersCellClickTakesAwayOpensNoRename)
+{
+    GFolderViewer* viewer = addViewer(0, 300);
+    recollecting->dropsClicked = true;
+    press(viewer, UPoint(viewer->getLeftMargin() + 3, viewer->rowTop(1) + 8));
+    ASSERT_EQ(folderItem->children.size(), 2u) << "the informer took B away";
+    EXPECT_EQ(viewer->countRows(), 2);
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+}
+
+TEST_F(FolderRecollectionTest, RenamingAnotherRowFirstCommitsTheOpenRenameAndGoesOnWithTheLiveRow)
+{
+    GFolderViewer* viewer = addViewer(0, 300);
+    ASSERT_TRUE(viewer->setRowSelected(1, true));
+    ASSERT_TRUE(viewer->renameEntry(folderEntry->getSubEntry(0)));
+    typeText(u"AX");
+    // Committing AX collects the folder again: the row asked for is gone then.
+    IPtr<GTreeEntry> gone(folderEntry->getSubEntry(1));
+    EXPECT_FALSE(viewer->renameEntry(gone.get()));
+    EXPECT_EQ(folderItem->children[0]->name, u"AX");
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+
+    ASSERT_TRUE(viewer->renameEntry(folderEntry->getSubEntry(0)));
+    // The field opens with its title selected: typing replaces it.
+    typeText(u"Y");
+    IPtr<GAction> rename = IPtr<GAction>::adopt(new GAction("Edit", "Rename"));
+    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("Interpret"));
+    message->setObject("Action", rename.get(), false);
+    EXPECT_EQ(viewer->notify(message.get()), 1);
+    EXPECT_EQ(folderItem->children[0]->name, u"Y");
+    ASSERT_NE(viewer->getFocus(), nullptr);
+    EXPECT_EQ(viewer->getFocus()->getObject(), folderItem->children[1].get());
+    UView* field = viewer->getEditControl();
+    ASSERT_NE(field, nullptr) << "the focus row, found again, is renamed";
+    String text;
+    static_cast<UTextEdit*>(field)->getText(text);
+    EXPECT_EQ(std::u16string(text.text16()), u"B");
+}
+
+TEST_F(FolderInputTest, TheEditOfARowThatLeavesEndsThoughTheFocusStays)
+{
+    tree = IPtr<GTree>::adopt(
+        new GTree(ConstString(u"Root"), nullptr, GTree::kReferencesObjects | GTree::kEntriesAreDependents));
+    cells = IPtr<CellInformer>::adopt(new CellInformer(tree.get()));
+    informer = cells;
+    for (const char16_t* name : {u"Kick", u"Snare", u"Hat"}) {
+        objects.push_back(IPtr<Item>::adopt(new Item(name)));
+        tree->addEntry(tree->getRoot(), objects.back().get());
+    }
+    show(0);
+    folderViewer->showFolder(tree->getRoot());
+    ASSERT_TRUE(folderViewer->setRowSelected(2, true));
+    ASSERT_TRUE(folderViewer->renameEntry(tree->getRoot()->getSubEntry(0)));
+    typeKey('X', U'X');
+
+    objects[0]->changed(kMsgDestroyed);
+    EXPECT_EQ(folderViewer->getEditControl(), nullptr);
+    EXPECT_EQ(folderViewer->countRows(), 2);
+    typeKey('Y', U'Y');
+    typeKey(kReturnKey);
+    idle();
+    EXPECT_EQ(objects[0]->name, u"Kick");
+    EXPECT_EQ(objects[1]->name, u"Snare");
+    EXPECT_EQ(objects[2]->name, u"Hat");
 }
 
 } // namespace

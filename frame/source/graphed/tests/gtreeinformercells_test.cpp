@@ -55,6 +55,10 @@ public:
     bool cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer) override
     {
         clicked.push_back(column);
+        if (removesNotes && column == kNoteColumn) {
+            getTree()->removeEntry(entry);
+            return false;
+        }
         if (column != kValueColumn)
             return false;
         auto* treeViewer = static_cast<GTreeViewerBase*>(viewer);
@@ -77,6 +81,8 @@ public:
     }
 
     bool noteSelects = false;
+    // A click on a note takes its row out of the tree and opens nothing.
+    bool removesNotes = false;
     std::vector<int32_t> clicked;
     std::vector<CellValue> values;
     URect fieldRect;
@@ -292,6 +298,19 @@ TEST_F(TreeCellTest, TheBackgroundAndTextAreTheSchemesListColoursUnlessTheBackgr
         EXPECT_EQ(styled->getColor(GTreeInformer::kSelectionColor).getRGB(), c.selection);
         EXPECT_EQ(styled->getColor(GTreeInformer::kTextColor).getRGB(), 0x101820u) << "the list's text colour";
     }
+}
+
+TEST_F(TreeCellTest, AClickOnACellWhoseInformerTakesTheRowAwayGoesNoFurther)
+{
+    informer->removesNotes = true;
+    showViewer(GTreeViewerBase::kMultiSelect);
+    ASSERT_EQ(viewer->countRows(), 3);
+    ASSERT_TRUE(viewer->setRowSelected(2, true));
+    press(viewer, cellPoint(1, kNoteColumn));
+    EXPECT_EQ(informer->clicked, std::vector<int32_t>{kNoteColumn});
+    EXPECT_EQ(viewer->countRows(), 2);
+    EXPECT_EQ(selected(), std::vector<GTreeEntry*>{second}) << "the click selected nothing";
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
 }
 
 } // namespace

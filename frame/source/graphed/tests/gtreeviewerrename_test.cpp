@@ -7,6 +7,7 @@
 #include "graphed/gactionprocessor.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "graphed/tests/nameditems.h"
 #include "gui/app/ukeycode.h"
 #include "gui/menus/gaction.h"
 #include "gui/controls/utextedit.h"
@@ -24,30 +25,14 @@ namespace {
 constexpr uint8_t kReturnKey = 0x0D;
 constexpr uint8_t kEscapeKey = 0x1B;
 
-// A named data object with children of its own.
-class Item : public CmObject
-{
-public:
-    explicit Item(const char16_t* name) : name(name) {}
-    std::u16string name;
-    std::vector<IPtr<Item>> children;
-};
+using itemtest::Item;
 
 // Shows Items by name and collects their children; renames them unless the name is "refused".
-class ItemInformer : public GTreeInformer
+class ItemInformer : public itemtest::NamedItemInformer
 {
 public:
-    explicit ItemInformer(GTree* tree) : GTreeInformer(tree) {}
+    using NamedItemInformer::NamedItemInformer;
 
-    FString getTitle(CmObject* object) override { return FString(static_cast<Item*>(object)->name.c_str()); }
-    bool hasChildren(CmObject* object, GTreeEntry*) override { return !static_cast<Item*>(object)->children.empty(); }
-    bool getChildren(CmObject* object, std::vector<CmObject*>& children, int32_t& options) override
-    {
-        options |= kKeepOrder;
-        for (const IPtr<Item>& child : static_cast<Item*>(object)->children)
-            children.push_back(child.get());
-        return true;
-    }
     bool renameEntry(GTreeEntry* entry, const ConstString& text) override
     {
         const std::u16string name(String(text).text16());

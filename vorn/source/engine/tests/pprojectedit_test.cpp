@@ -505,6 +505,39 @@ TEST(VudCommand, ACommandWhoseDoFailsFailsAndOneWithoutComponentDoesNothing)
     EXPECT_EQ(external->getRefCount(), 3);
 }
 
+TEST(PProjectEdit, ACommandThatFailsAsItIsPerformedAnswersTheFailureAndLeavesNothingToUndo)
+{
+    for (int32_t mode : {PProjectEdit::kPerformAndRecord, PProjectEdit::kPerformWithoutUndo}) {
+        SCOPED_TRACE(mode);
+        EditBed bed;
+        IPtr<ExternalCommand> external = IPtr<ExternalCommand>::adopt(new ExternalCommand(nullptr));
+        external->doAnswer = 1;
+        ASSERT_EQ(bed.edit->setMode(mode), kEditOk);
+        EXPECT_EQ(bed.edit->performExternalCommand(external.get()), kEditFailed);
+        EXPECT_EQ(external->done, 1);
+        EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
+        EXPECT_EQ(external->getRefCount(), 1) << "the failed command is let go";
+        ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Component"), kEditOk);
+        EXPECT_EQ(bed.history()->getUndoAction(), nullptr);
+        bed.history()->undo();
+        EXPECT_EQ(external->undone, 0);
+    }
+}
+
+TEST(PProjectEdit, InModeOneARemovalThatFindsNothingLeavesNothingToUndo)
+{
+    EditBed bed;
+    IPtr<MEvent> stray = IPtr<MEvent>::adopt(test::makeLeaf(9.0));
+    ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    ASSERT_EQ(bed.edit->removeEvent(unknownOf(bed.context.get()), unknownOf(stray.get())), kEditOk);
+    EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
+    ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Remove"), kEditOk);
+    EXPECT_EQ(bed.history()->getUndoAction(), nullptr);
+    bed.history()->undo();
+    EXPECT_EQ(bed.drumStarts(), std::vector<double>{2.0}) << "an undo puts nothing into the list";
+    EXPECT_EQ(stray->getParentNode(), nullptr);
+}
+
 TEST(PProjectEdit, ATransferMatrixCopiesAProjectRangeAndPastesItAtAPosition)
 {
     test::LeafProject project;

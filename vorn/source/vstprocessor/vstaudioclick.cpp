@@ -47,11 +47,13 @@ bool stopClick()
 OneTimeProcedure gStartClick(true, &startClick, "VstAudioClick", 50);
 OneTimeProcedure gStopClick(false, &stopClick, "VstAudioClick", 50);
 
-// Whether a discard mark lies after the read count and not beyond the write count; a reader
-// that already passed it has dropped nothing it should keep.
-bool isAhead(int64_t read, int64_t mark, int64_t write)
+// Raises the count to at least value; a count already beyond it stays.
+void raiseTo(std::atomic<int64_t>& count, int64_t value)
 {
-    return mark > read && mark <= write;
+    int64_t seen = count.load(std::memory_order_relaxed);
+    while (seen < value && !count.compare_exchange_weak(seen, value, std::memory_order_release,
+                                                        std::memory_order_relaxed)) {
+    }
 }
 
 } // namespace
@@ -222,20 +224,23 @@ void VstAudioClick::Queue::push(bool accent, int64_t time)
     write.store(at + 1, std::memory_order_release);
 }
 
-int64_t VstAudioClick::Queue::firstKept() const
+void VstAudioClick::Queue::advance(int64_t& read)
 {
-    const int64_t at = read.load(std::memory_order_acquire);
-    const int64_t mark = discardTo.load(std::memory_order_acquire);
-    return isAhead(at, mark, write.load(std::memory_order_acquire)) ? mark : at;
+    ++read;
+    raiseTo(played, read);
 }
 
-void VstAudioClick::Queue::takeDiscard()
+void VstAudioClick::Queue::discard()
 {
-    // Taken in one step: a discard asked meanwhile waits for the next look.
-    const int64_t mark = discardTo.exchange(-1, std::memory_order_acq_rel);
-    const int64_t at = read.load(std::memory_order_relaxed);
-    if (isAhead(at, mark, write.load(std::memory_order_acquire)))
-        read.store(mark, std::memory_order_release);
+    raiseTo(discardTo, write.load(std::memory_order_acquire));
+}
+
+int64_t VstAudioClick::Queue::firstKept(int64_t read) const
+{
+    // The mark first: the write count read after it is never below it.
+    const int64_t mark = discardTo.load(std::memory_order_acquire);
+    const int64_t at = write.load(std::memory_order_acquire);
+    return std::max({read, mark, at - kQueueSize});
 }
 
 void VstAudioClick::queuePlayClick(bool accent, int64_t samplePosition)
@@ -251,7 +256,8 @@ void VstAudioClick::queueFreeClick(bool accent, int64_t samplePosition)
 bool VstAudioClick::hasPendingClicks() const
 {
     for (const Queue* queue : {&playQueue_, &freeQueue_})
-        if (queue->firstKept() != queue->write.load(std::memory_order_acquire))
+        if (queue->firstKept(queue->played.load(std::memory_order_acquire)) !=
+            queue->write.load(std::memory_order_acquire))
             return true;
     return false;
 }
@@ -263,30 +269,34 @@ bool VstAudioClick::stop()
     return true;
 }
 
-void VstAudioClick::render(bool clockRunning, int32_t frames, int64_t blockStart, float gainLeft, float gainRight,
-                           float* left, float* right)
+void VstAudioClick::render(Reader& reader, bool clockRunning, int32_t frames, int64_t blockStart, float gainLeft,
+                           float gainRight, float* left, float* right)
 {
     renderers_.fetch_add(1);
-    playQueue_.takeDiscard();
-    freeQueue_.takeDiscard();
+    reader.play = playQueue_.firstKept(reader.play);
+    reader.free = freeQueue_.firstKept(reader.free);
     const Sound* accentSound = accentSample_.load();
     const Sound* normalSound = normalSample_.load();
     const double rate = VstProcessTimer::getInstance()->getSampleRate();
     const auto duration = static_cast<int64_t>(rate * kClickSeconds);
     while (frames > 0) {
         Queue* queue = nullptr;
-        if (!freeQueue_.isEmpty())
+        int64_t* read = nullptr;
+        if (!freeQueue_.isEmpty(reader.free)) {
             queue = &freeQueue_;
-        else if (clockRunning && !playQueue_.isEmpty())
+            read = &reader.free;
+        } else if (clockRunning && !playQueue_.isEmpty(reader.play)) {
             queue = &playQueue_;
+            read = &reader.play;
+        }
         if (!queue)
             break;
-        const Entry& entry = queue->entries[queue->read.load(std::memory_order_relaxed) % kQueueSize];
+        const Entry& entry = queue->entries[*read % kQueueSize];
         int64_t diff = blockStart - entry.time;
         if (diff + frames < 0)
             break;
         if (diff >= duration) {
-            queue->advance();
+            queue->advance(*read);
             continue;
         }
         int64_t skip = 0;

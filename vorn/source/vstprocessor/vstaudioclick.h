@@ -15,17 +15,25 @@ namespace vorn {
 
 class String;
 
-// The metronome writes the queues and settings from its thread; an output bus renders in its
-// real-time thread. Each queue has one writer and one reader and hands entries over through its
-// two indices alone; the transport's stop, on a third thread, writes neither: it marks how far
-// the reader drops entries at its next block. A queue holds at most 64 pending clicks: a 65th
-// takes the oldest one's slot.
+// The metronome writes the queues and settings from its thread; every bus that carries the click
+// renders it in its own real-time thread. Each queue has one writer and hands entries over
+// through its write count alone; each bus reads the queues with a reader of its own, so that
+// every bus hears every click whatever the others have read. The transport's stop, on another
+// thread, marks how far the readers drop entries at their next block. A queue holds at most 64
+// pending clicks: a 65th takes the oldest one's slot.
 class VstAudioClick : public CmObject, public ITransport
 {
 public:
     VORN_DECLARE_CMCLASS(VstAudioClick, CmObject)
 
     static constexpr int32_t kQueueSize = 64;
+
+    // One bus's read counts in the two queues; only that bus's real-time thread uses them.
+    struct Reader
+    {
+        int64_t play = 0;
+        int64_t free = 0;
+    };
 
     // What loading a click sound came to.
     enum LoadResult : int32_t
@@ -83,14 +91,15 @@ public:
     void queuePlayClick(bool accent, int64_t samplePosition);
     void queueFreeClick(bool accent, int64_t samplePosition);
     // Adds the clicks of [blockStart, blockStart + frames) into both buffers with their gains;
-    // without a running clock only the free queue sounds. Real-time thread of the bus; touches
-    // nothing but the buffers and the read indices.
-    void render(bool clockRunning, int32_t frames, int64_t blockStart, float gainLeft, float gainRight, float* left,
-                float* right);
-    // True while a queue holds an entry that no stop discarded. Any thread.
+    // without a running clock only the free queue sounds. Real-time thread of the bus that owns
+    // the reader; touches nothing but the buffers, the reader and the counts of played entries.
+    void render(Reader& reader, bool clockRunning, int32_t frames, int64_t blockStart, float gainLeft,
+                float gainRight, float* left, float* right);
+    // True while a queue holds an entry that no stop discarded and no bus played to its end.
+    // Any thread.
     bool hasPendingClicks() const;
 
-    // The transport's stop discards every pending click: they never sound, the bus drops them
+    // The transport's stop discards every pending click: they never sound, each bus drops them
     // at its next block. Any thread.
     bool start() override { return true; }
     bool stop() override;
@@ -108,26 +117,27 @@ protected:
     };
     struct Queue
     {
-        // The indices count every entry pushed and read, the slot is the count modulo the
-        // size: a discard mark the reader passed stays behind it across the ring's wraps.
+        // The counts only grow: every entry pushed, the entries the last stop discarded and the
+        // entries some reader played to their end. An entry's slot is its count modulo the
+        // size, so a mark a reader passed stays behind it across the ring's wraps.
         Entry entries[kQueueSize];
         std::atomic<int64_t> write{0};
-        std::atomic<int64_t> read{0};
-        // The write count a discard saw, -1 for none: the reader drops the entries before it.
-        std::atomic<int64_t> discardTo{-1};
+        // The write count the last stop saw: each reader drops the entries before it.
+        std::atomic<int64_t> discardTo{0};
+        // The furthest read count of any reader.
+        std::atomic<int64_t> played{0};
 
         // Reader.
-        bool isEmpty() const { return write.load(std::memory_order_acquire) == read.load(std::memory_order_relaxed); }
+        bool isEmpty(int64_t read) const { return write.load(std::memory_order_acquire) == read; }
         // Writer.
         void push(bool accent, int64_t time);
-        // Reader.
-        void advance() { read.store(read.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
-        // Any thread: the entries queued so far are dropped at the reader's next look.
-        void discard() { discardTo.store(write.load(std::memory_order_acquire), std::memory_order_release); }
-        // Reader: drops what a discard asked for.
-        void takeDiscard();
-        // Any thread: the read count past the entries a pending discard drops.
-        int64_t firstKept() const;
+        // Reader: moves its count past an entry played to its end.
+        void advance(int64_t& read);
+        // Any thread: the entries queued so far are dropped at each reader's next look.
+        void discard();
+        // Any thread: the read count moved past the entries a stop discarded and the ones a
+        // later push took the slots of.
+        int64_t firstKept(int64_t read) const;
     };
     // A loaded sound; never changed once a bus may see it.
     struct Sound

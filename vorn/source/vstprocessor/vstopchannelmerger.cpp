@@ -136,10 +136,12 @@ void VstOpChannelMerger::renderClick(float* const* outputs, int32_t channels)
     const int64_t position = getTimeOffsetSamples() + root_->getProjectSamplePosition(true);
     const bool running = root_->isOffline() || root_->isClockRunning();
     if (channels >= 2) {
-        click->render(running, blockFrames_, position, clickGainLeft, clickGainRight, outputs[0], outputs[1]);
+        click->render(clickReader_, running, blockFrames_, position, clickGainLeft, clickGainRight, outputs[0],
+                      outputs[1]);
     } else {
         const float gain = (clickGainLeft + clickGainRight) * 0.5f;
-        click->render(running, blockFrames_, position, gain, gain, outputs[0], VstProcessRoot::getScratchBuffer());
+        click->render(clickReader_, running, blockFrames_, position, gain, gain, outputs[0],
+                      VstProcessRoot::getScratchBuffer());
     }
 }
 

@@ -2,6 +2,7 @@
 // its own "merger bus") to the channel's signal, with a ramped gain and the audio click.
 #pragma once
 
+#include "vstprocessor/vstaudioclick.h"
 #include "vstprocessor/vstoperator.h"
 
 #include <cstdint>
@@ -61,6 +62,8 @@ protected:
 
     VstOpBus* mergerBus_ = nullptr;
     float busGainCurrent_ = 1.0f;
+    // The merger's own place in the click's queues; a clone starts afresh.
+    VstAudioClick::Reader clickReader_;
 };
 
 } // namespace vorn

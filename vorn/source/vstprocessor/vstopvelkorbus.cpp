@@ -704,10 +704,11 @@ void VstOpVelkorOutputBus::renderClick(bool fading, float* const* targets, int32
     const float left = getClickGainLeft();
     const float right = getClickGainRight();
     if (channels >= 2) {
-        click->render(running, blockFrames_, position, left, right, targets[0], targets[1]);
+        click->render(clickReader_, running, blockFrames_, position, left, right, targets[0], targets[1]);
     } else {
         float gain = (left + right) * 0.5f;
-        click->render(running, blockFrames_, position, gain, gain, targets[0], VstProcessRoot::getScratchBuffer());
+        click->render(clickReader_, running, blockFrames_, position, gain, gain, targets[0],
+                      VstProcessRoot::getScratchBuffer());
     }
 }
 

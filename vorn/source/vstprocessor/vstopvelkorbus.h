@@ -3,6 +3,7 @@
 // of their speakers.
 #pragma once
 
+#include "vstprocessor/vstaudioclick.h"
 #include "vstprocessor/vstopbus.h"
 
 #include "devices/pport.h"
@@ -274,6 +275,8 @@ protected:
     std::atomic<float> clickGainLeft_{1.0f};
     std::atomic<float> clickGainRight_{1.0f};
     std::atomic<bool> clickEnabled_{false};
+    // The bus's own place in the click's queues; a clone starts afresh.
+    VstAudioClick::Reader clickReader_;
     bool forwardChildBusses_ = true;
     std::atomic<bool> fadeInPending_{false};
     std::atomic<bool> fadeOutPending_{false};

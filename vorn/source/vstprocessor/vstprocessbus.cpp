@@ -205,6 +205,11 @@ void VstProcessBusRecorder::switchRecording(bool on)
     setEnabled(on);
     if (operator_)
         operator_->setEnabled(on);
+    // A channel's record tap that feeds the recorder is switched with it: left on, the tap
+    // would send into a recorder the root skips; left off, the recorder records silence.
+    VstProcessUnit* source = getSource(0);
+    if (source && source->isTypeOf("VstProcessChannel"))
+        static_cast<VstProcessChannel*>(source)->setRecordTapEnabled(on);
     if (root)
         root->resumeProcessing();
 }

@@ -68,8 +68,8 @@ public:
 };
 
 // A recorder unit switched on by its first recording and off by its last; disabled until then.
-// Start and stop may come from different threads; the switching happens between the root's
-// stop and restart.
+// Start and stop come from the control thread (the audio channels' record-input changes); the
+// switching happens between the root's stop and restart.
 class VstProcessBusRecorder : public VstProcessRecorder
 {
 public:
@@ -84,7 +84,8 @@ public:
     int32_t getRecordingCount() const { return recordingCount_.load(); }
 
 protected:
-    // Enables or disables the unit and its operator with the root stopped.
+    // Enables or disables the unit, its operator and the record tap of the channel that is its
+    // first source, with the root stopped.
     void switchRecording(bool on);
 
     std::atomic<int32_t> recordingCount_{0};

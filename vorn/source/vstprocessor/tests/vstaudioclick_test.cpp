@@ -1,5 +1,6 @@
 // Tests of VstAudioClick: where a queued click lands in the blocks, which queue sounds with the
-// clock stopped, the transport's stop, the pitch ranges, loaded sounds, and loading them from
+// clock stopped, the transport's stop, busses that each read the queues, the pitch ranges,
+// loaded sounds, and loading them from
 // files written by libsndfile (formats, length, resampling, refusals, swapping while a bus
 // renders).
 #include "vstprocessor/vstaudioclick.h"
@@ -53,13 +54,18 @@ protected:
     }
     void TearDown() override { VstProcessTimer::getInstance()->setSampleRate(oldRate_); }
 
-    // Renders one block into fresh zeroed buffers; answers the left channel.
+    // Renders one block with the reader into fresh zeroed buffers; answers the left channel.
     std::vector<float> block(bool running, int64_t start, int32_t frames, float gainLeft = 1.0f,
                              std::vector<float>* right = nullptr)
     {
+        return blockOf(reader_, running, start, frames, gainLeft, right);
+    }
+    std::vector<float> blockOf(VstAudioClick::Reader& reader, bool running, int64_t start, int32_t frames,
+                               float gainLeft = 1.0f, std::vector<float>* right = nullptr)
+    {
         std::vector<float> left(static_cast<size_t>(frames), 0.0f);
         std::vector<float> other(static_cast<size_t>(frames), 0.0f);
-        click_->render(running, frames, start, gainLeft, 0.5f, left.data(), other.data());
+        click_->render(reader, running, frames, start, gainLeft, 0.5f, left.data(), other.data());
         if (right)
             *right = other;
         return left;
@@ -67,6 +73,7 @@ protected:
 
     double oldRate_ = 0.0;
     IPtr<SoundClick> click_;
+    VstAudioClick::Reader reader_;
 };
 
 TEST_F(VstAudioClickTest, ClickStartsInsideTheBlockAndIsConsumedWhenOver)
@@ -162,7 +169,7 @@ TEST_F(VstAudioClickTest, ClicksQueuedAfterAStopTheReaderPassedMidBlockSound)
         click_->queuePlayClick(false, 100000 + k * kSpacing);
     // The stop came with two clicks queued; the reader played the third in the same block.
     block(true, int64_t(1) << 30, 64);
-    ASSERT_EQ(click_->plays().read.load(), 3);
+    ASSERT_EQ(reader_.play, 3);
     click_->plays().discardTo.store(2);
     // The clock starts again from 0.
     click_->queuePlayClick(false, 100);
@@ -179,15 +186,72 @@ TEST_F(VstAudioClickTest, AStopMarkTheReaderPassedDropsNothingOnceTheRingWrapped
     for (int32_t k = 0; k < 20; ++k)
         click_->queuePlayClick(false, k);
     block(true, int64_t(1) << 30, 64);
-    ASSERT_EQ(queue.read.load(), 20);
+    ASSERT_EQ(reader_.play, 20);
     // The stop saw 10 queued; 55 came after the reader's 20th.
     queue.discardTo.store(10);
     for (int32_t k = 0; k < 55; ++k)
         click_->queuePlayClick(false, (int64_t(1) << 31) + k);
-    queue.takeDiscard();
-    EXPECT_EQ(queue.read.load(), 20);
-    EXPECT_EQ(queue.discardTo.load(), -1);
+    block(true, 0, 64);
+    EXPECT_EQ(reader_.play, 20);
     EXPECT_TRUE(click_->hasPendingClicks());
+}
+
+// Busses read the queues each with its own reader, in any order and at their own positions (a
+// bus later by its latency): each hears every click whole, as a bus alone would. Clicks end and
+// start inside one block, and a stop discards the rest for all of them.
+TEST_F(VstAudioClickTest, EachBusHearsEveryClickWhateverTheOthersRead)
+{
+    constexpr int32_t kBlock = 512;
+    constexpr int64_t kBlocks = 40;
+    struct Bus
+    {
+        int64_t lag;
+        VstAudioClick::Reader reader;
+        std::vector<float> heard;
+    };
+    std::vector<Bus> busses{{0, {}, {}}, {300, {}, {}}, {0, {}, {}}, {kBlock + 7, {}, {}}};
+    const auto queueClicks = [](VstAudioClick& click) {
+        // The free click sounds first, then the rest of the first play click; the second play
+        // click starts 30 samples after the first ends.
+        click.queueFreeClick(false, 100);
+        click.queuePlayClick(true, 1000);
+        click.queuePlayClick(false, 1000 + kDuration + 30);
+        click.queuePlayClick(false, 1000 + 3 * kDuration);
+    };
+    queueClicks(*click_);
+    for (int64_t b = 0; b < kBlocks; ++b) {
+        // The order of the busses changes from block to block.
+        for (size_t i = 0; i < busses.size(); ++i) {
+            Bus& bus = busses[(i + size_t(b)) % busses.size()];
+            const std::vector<float> left = blockOf(bus.reader, true, b * kBlock - bus.lag, kBlock);
+            bus.heard.insert(bus.heard.end(), left.begin(), left.end());
+        }
+    }
+    for (const Bus& bus : busses) {
+        // One bus alone, at the same positions.
+        auto alone = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+        queueClicks(*alone);
+        VstAudioClick::Reader reader;
+        std::vector<float> expected;
+        for (int64_t b = 0; b < kBlocks; ++b) {
+            std::vector<float> left(kBlock, 0.0f), right(kBlock, 0.0f);
+            alone->render(reader, true, kBlock, b * kBlock - bus.lag, 1.0f, 0.5f, left.data(), right.data());
+            expected.insert(expected.end(), left.begin(), left.end());
+        }
+        for (int64_t position : {int64_t(100), int64_t(1000 + kDuration + 30), int64_t(1000 + 3 * kDuration)})
+            ASSERT_NE(expected[size_t(position + bus.lag)], 0.0f) << "lag " << bus.lag << " position " << position;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(bus.heard[i], expected[i]) << "lag " << bus.lag << " frame " << i;
+    }
+    EXPECT_FALSE(click_->hasPendingClicks());
+
+    click_->queuePlayClick(true, kBlocks * kBlock + 100);
+    EXPECT_TRUE(click_->hasPendingClicks());
+    click_->stop();
+    EXPECT_FALSE(click_->hasPendingClicks());
+    for (Bus& bus : busses)
+        for (float sample : blockOf(bus.reader, true, kBlocks * kBlock, kBlock))
+            ASSERT_EQ(sample, 0.0f) << bus.lag;
 }
 
 TEST_F(VstAudioClickTest, PitchRanges)
@@ -343,10 +407,11 @@ TEST_F(ClickSoundFile, SoundsSwapWhileABusRendersWithoutLosingABlock)
     // doubled), never a freed one, and the same value all through the block.
     std::thread bus([&] {
         std::vector<float> left(64), right(64);
+        VstAudioClick::Reader reader;
         for (int64_t start = 0; !done.load() || blocks.load() < 100; start += 64) {
             std::fill(left.begin(), left.end(), 0.0f);
             click_->queueFreeClick(true, start);
-            click_->render(false, 64, start, 1.0f, 1.0f, left.data(), right.data());
+            click_->render(reader, false, 64, start, 1.0f, 1.0f, left.data(), right.data());
             const float first = left[0];
             if (first != 0.25f && first != 0.125f)
                 wrong.fetch_add(1);

@@ -292,7 +292,8 @@ protected:
         reference->queueFreeClick(false, position);
         std::vector<float> expected(kFrames, 0.0f);
         std::vector<float> other(kFrames, 0.0f);
-        reference->render(false, kFrames, position, 0.75f, 0.75f, expected.data(), other.data());
+        VstAudioClick::Reader reader;
+        reference->render(reader, false, kFrames, position, 0.75f, 0.75f, expected.data(), other.data());
         EXPECT_NE(expected[0], 0.0f);
         EXPECT_EQ(out->buffer, expected);
     }
@@ -308,6 +309,32 @@ TEST_F(MonoClickTest, MonoOutputBusMixesTheClickWithTheMeanOfItsGains)
     bus->setClickEnabled(true);
     bus->setClickGains(0.5f, 1.0f);
     expectTheClickAtTheMeanGain();
+}
+
+// Two output busses carry the click (two output channels have their click switched on): each
+// hears every click whole, the end of one the other bus finished in the block included.
+TEST_F(MonoClickTest, TwoBussesThatCarryTheClickEachHearEveryClick)
+{
+    auto second = IPtr<VstOpVelkorOutputBus>::adopt(new VstOpVelkorOutputBus("Mono 2", false));
+    second->setRoot(root);
+    configure(second.get(), {ASpeakerProperty::kMono});
+    DevicePort* out2 = port("out 2", ASpeakerProperty::kMono, false);
+    ASSERT_TRUE(second->getPin(0)->connect(out2));
+    ASSERT_TRUE(second->prepareBuffers(pool_));
+    bus->setClickEnabled(true);
+    second->setClickEnabled(true);
+    // One click ends 10 frames into the block, the next starts at frame 20.
+    const int64_t position = root->getProjectSamplePosition(true);
+    const auto duration = static_cast<int64_t>(48000.0 * 0.1);
+    click->queueFreeClick(false, position - duration + 10);
+    click->queueFreeClick(true, position + 20);
+    std::fill(out->buffer.begin(), out->buffer.end(), 0.0f);
+    std::fill(out2->buffer.begin(), out2->buffer.end(), 0.0f);
+    bus->process();
+    second->process();
+    for (int32_t i = 0; i < kFrames; ++i)
+        ASSERT_EQ(out->buffer[size_t(i)] != 0.0f, i < 10 || i >= 20) << "frame " << i;
+    EXPECT_EQ(out2->buffer, out->buffer);
 }
 
 // The click is switched on the GUI thread while the bus's unit processes.

@@ -3,8 +3,10 @@
 #include "vstprocessor/vstprocessbus.h"
 
 #include "devices/pport.h"
+#include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
+#include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstopoutputpatcher.h"
 #include "vstmixer/vstchannel.h"
@@ -30,6 +32,10 @@ class LatentBus : public VstOpBus
 public:
     LatentBus() : VstOpBus("latent") {}
     int32_t getLatencySamples() override { return 12; }
+};
+
+class BusRecorderTapTest : public testing::ChannelGraphTest
+{
 };
 
 TEST(VstProcessBus, AnswersThroughItsOperatorAndNeutrallyWithout)
@@ -167,6 +173,56 @@ TEST(VstProcessBusRecorder, TheFirstRecordingSwitchesItOnAndTheLastOff)
         root->removeChild(recorder);
     }
     VstProcessRoot::releaseSharedBuffers();
+}
+
+// A channel whose record tap feeds a bus recorder is heard by the recorder only while a
+// recording uses it: the first start switches the tap on, the last stop off.
+TEST_F(BusRecorderTapTest, RecordingsSwitchTheRecordTapOfTheChannelThatFeedsTheRecorder)
+{
+    auto unit = IPtr<VstProcessChannel>::adopt(
+        new VstProcessChannel(nullptr, nullptr, nullptr, nullptr, nullptr, false, true, nullptr, nullptr));
+    VstProcessChannel* channel = adoptChannel(unit, testing::sine(0), outputBus(), 0.5f);
+    auto recorder = IPtr<VstProcessBusRecorder>::adopt(new VstProcessBusRecorder("unit recorder"));
+    auto* bus = static_cast<VstOpRecorder*>(recorder->getOperator());
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    bus->setArrangements(&stereo, &stereo);
+    root_->addChild(recorder);
+    startGraph();
+    channel->setRecordTapTarget(bus);
+    ASSERT_EQ(recorder->getSource(0), channel);
+    // The tap is the output splitter's only send.
+    VstOpChannelSplitter* splitter = channel->getOutputSplitter();
+    EXPECT_FALSE(splitter->isLastSendEnabled());
+
+    // Three blocks: after the first, which ramps a switched send, the recorder sums the
+    // channel's sine at its volume.
+    int64_t block = 0;
+    const auto heardTheChannel = [&](const char* what) {
+        EXPECT_TRUE(runBlock(block++));
+        for (int32_t b = 0; b < 2; ++b, ++block) {
+            ASSERT_TRUE(runBlock(block));
+            const float* left = bus->getChannelBuffer(0);
+            ASSERT_NE(left, nullptr);
+            for (int32_t i = 0; i < testing::kChannelFrames; ++i)
+                ASSERT_FLOAT_EQ(left[i], testing::sineSample(block * testing::kChannelFrames + i, 0) * 0.5f)
+                    << what << " block " << block << " frame " << i;
+        }
+    };
+    EXPECT_EQ(recorder->startRecording(), 1);
+    EXPECT_TRUE(splitter->isLastSendEnabled());
+    heardTheChannel("first recording");
+    EXPECT_EQ(recorder->startRecording(), 2);
+    EXPECT_EQ(recorder->stopRecording(), 1);
+    EXPECT_TRUE(splitter->isLastSendEnabled());
+    heardTheChannel("second recording stopped");
+    EXPECT_EQ(recorder->stopRecording(), 0);
+    EXPECT_FALSE(splitter->isLastSendEnabled());
+    EXPECT_FALSE(recorder->isEnabled());
+    EXPECT_FALSE(root_->isStopped());
+
+    root_->stopProcessing();
+    channel->setRecordTapTarget(nullptr);
+    root_->removeChild(recorder);
 }
 
 TEST(VstProcessRecorder, ItsTargetsAreTheChannelsThatRecordFromItOrItsChildren)

@@ -562,7 +562,8 @@ TEST(VstOpChannelMerger, AMonoMergerMixesTheClickWithTheMeanOfItsGains)
     reference->queueFreeClick(false, position);
     std::vector<float> expected(kFrames, 0.0f);
     std::vector<float> other(kFrames, 0.0f);
-    reference->render(false, kFrames, position, 0.75f, 0.75f, expected.data(), other.data());
+    VstAudioClick::Reader reader;
+    reference->render(reader, false, kFrames, position, 0.75f, 0.75f, expected.data(), other.data());
     VstAudioClick::setInstance(nullptr);
     EXPECT_NE(expected[0], 0.0f);
     const float* out = merger->getOutputs(0)[0];

@@ -15,6 +15,7 @@
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/uvalue.h"
 #include "midi/mmidievents.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tests/transportfixture.h"
@@ -380,24 +381,26 @@ TEST_F(FolderDataTest, ATempoChangeRebuildsOnlyTheBlocksOfMusicalContent)
     struct Case
     {
         const char* name;
-        bool ticks;
+        TimeKind kind;
         double start, end;              // the part, in its track's unit
         Span before, after;             // its block at 120 and at 60 beats per minute
     };
-    // Bar 2 of 4/4 begins at 1,920 ticks: 2 s at 120 beats per minute, 4 s at 60.
+    // Bar 2 of 4/4 begins at 1,920 ticks: 2 s at 120 beats per minute, 4 s at 60; the bar of
+    // index 2 begins at 4 s and 8 s.
     const Case cases[] = {
-        {"ticks", true, 1920.0, 3840.0, {2.0, 4.0}, {4.0, 8.0}},
-        {"seconds", false, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
+        {"ticks", kTimeTicks, 1920.0, 3840.0, {2.0, 4.0}, {4.0, 8.0}},
+        {"bars", kTimeBars, 2.0, 3.0, {4.0, 6.0}, {8.0, 12.0}},
+        {"seconds", kTimeSeconds, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::FolderProject project;
         auto* part = new MMidiPartEvent(c.start, c.end - c.start);
-        if (c.ticks) {
-            // The track places the part in ticks, the part counts its length in them.
-            const TTimeDomain ticks(project.root->getTempoTrack(), project.root->getSignatureTrack());
-            project.tracks[0]->setDomain(ticks);
-            part->getListNode()->setDomain(ticks);
+        if (c.kind != kTimeSeconds) {
+            // The track places the part in musical units, the part counts its length in them.
+            const TTimeDomain musical(project.root->getTempoTrack(), project.root->getSignatureTrack(), c.kind);
+            project.tracks[0]->setDomain(musical);
+            part->getListNode()->setDomain(musical);
         }
         project.tracks[0]->getListNode()->addEvent(part);
         MContext rootContext(project.root.get());
@@ -418,7 +421,51 @@ TEST_F(FolderDataTest, ATempoChangeRebuildsOnlyTheBlocksOfMusicalContent)
         const MEvent* now = node->eventAt(0);
         EXPECT_EQ(Span(now->getStart(), now->getStart() + now->getLength()), c.after);
         // Without musical content the block was not made again.
-        EXPECT_EQ(now == first.get(), !c.ticks);
+        EXPECT_EQ(now == first.get(), c.kind == kTimeSeconds);
+    }
+}
+
+TEST_F(FolderDataTest, ASignatureChangeRebuildsTheBlocksOfContentThatCountsBars)
+{
+    struct Case
+    {
+        const char* name;
+        bool bars;
+        double start, end;              // the part, in its track's unit
+        Span before, after;             // its block in 4/4 and in 3/4
+    };
+    // At 120 beats per minute a bar of 4/4 lasts 2 s, one of 3/4 1.5 s.
+    const Case cases[] = {
+        {"bars", true, 2.0, 3.0, {4.0, 6.0}, {3.0, 4.5}},
+        {"seconds", false, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FolderProject project;
+        auto* part = new MMidiPartEvent(c.start, c.end - c.start);
+        if (c.bars) {
+            const TTimeDomain bars(project.root->getTempoTrack(), project.root->getSignatureTrack(), kTimeBars);
+            project.tracks[0]->setDomain(bars);
+            part->getListNode()->setDomain(bars);
+        }
+        project.tracks[0]->getListNode()->addEvent(part);
+        MContext rootContext(project.root.get());
+        MContext folderContext(rootContext, project.folder);
+        IPtr<MFolderDataTrack> dataTrack = IPtr<MFolderDataTrack>::adopt(new MFolderDataTrack(folderContext));
+        MListNode* node = dataTrack->getListNode();
+        ASSERT_EQ(node->countEvents(), 1);
+        const IPtr<MEvent> first(node->eventAt(0));
+        EXPECT_EQ(Span(first->getStart(), first->getStart() + first->getLength()), c.before);
+
+        project.root->setUpdater(true);
+        project.root->getSignatureTrackEvent()->setSignature(0.0, 3, 4);
+        for (int32_t round = 0; round < 3; ++round)
+            project.root->deliverChanges();
+        project.root->setUpdater(false);
+        ASSERT_EQ(node->countEvents(), 1);
+        const MEvent* now = node->eventAt(0);
+        EXPECT_EQ(Span(now->getStart(), now->getStart() + now->getLength()), c.after);
+        EXPECT_EQ(now == first.get(), !c.bars);
     }
 }
 

@@ -376,21 +376,32 @@ TEST_F(FolderDataTest, BlocksStayWhileADragIsUnderWayAndFollowTheNextChangeAfter
     EXPECT_EQ(blocks(), (std::vector<Span>{{0.0, 4.0}, {10.0, 12.0}, {20.0, 21.0}}));
 }
 
-TEST_F(FolderDataTest, ATempoChangeRebuildsOnlyTheBlocksOfMusicalContent)
+// A new tempo moves what counts ticks or bars, a new signature what counts bars: the blocks over
+// musical content are made again, the others stay.
+TEST_F(FolderDataTest, ATempoOrSignatureChangeRebuildsOnlyTheBlocksOfMusicalContent)
 {
+    enum class Change
+    {
+        tempo,     // 60 beats per minute from the start
+        signature, // 3/4 from the start
+    };
     struct Case
     {
         const char* name;
+        Change change;
         TimeKind kind;
         double start, end;              // the part, in its track's unit
-        Span before, after;             // its block at 120 and at 60 beats per minute
+        Span before, after;             // its block before and after the change
     };
-    // Bar 2 of 4/4 begins at 1,920 ticks: 2 s at 120 beats per minute, 4 s at 60; the bar of
-    // index 2 begins at 4 s and 8 s.
+    // At 120 beats per minute in 4/4 bar 2 begins at 1,920 ticks, 2 s, and the bar of index 2
+    // at 4 s; at 60 beats per minute at 4 s and 8 s; a bar of 3/4 at 120 lasts 1.5 s.
     const Case cases[] = {
-        {"ticks", kTimeTicks, 1920.0, 3840.0, {2.0, 4.0}, {4.0, 8.0}},
-        {"bars", kTimeBars, 2.0, 3.0, {4.0, 6.0}, {8.0, 12.0}},
-        {"seconds", kTimeSeconds, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
+        {"ticks, tempo", Change::tempo, kTimeTicks, 1920.0, 3840.0, {2.0, 4.0}, {4.0, 8.0}},
+        {"bars, tempo", Change::tempo, kTimeBars, 2.0, 3.0, {4.0, 6.0}, {8.0, 12.0}},
+        {"seconds, tempo", Change::tempo, kTimeSeconds, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
+        {"ticks, signature", Change::signature, kTimeTicks, 1920.0, 3840.0, {2.0, 4.0}, {2.0, 4.0}},
+        {"bars, signature", Change::signature, kTimeBars, 2.0, 3.0, {4.0, 6.0}, {3.0, 4.5}},
+        {"seconds, signature", Change::signature, kTimeSeconds, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,7 +424,11 @@ TEST_F(FolderDataTest, ATempoChangeRebuildsOnlyTheBlocksOfMusicalContent)
         EXPECT_EQ(Span(first->getStart(), first->getStart() + first->getLength()), c.before);
 
         project.root->setUpdater(true);
-        ASSERT_TRUE(project.root->getTempoTrackEvent()->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+        if (c.change == Change::tempo) {
+            ASSERT_TRUE(project.root->getTempoTrackEvent()->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+        } else {
+            project.root->getSignatureTrackEvent()->setSignature(0.0, 3, 4);
+        }
         for (int32_t round = 0; round < 3; ++round)
             project.root->deliverChanges();
         project.root->setUpdater(false);
@@ -422,50 +437,6 @@ TEST_F(FolderDataTest, ATempoChangeRebuildsOnlyTheBlocksOfMusicalContent)
         EXPECT_EQ(Span(now->getStart(), now->getStart() + now->getLength()), c.after);
         // Without musical content the block was not made again.
         EXPECT_EQ(now == first.get(), c.kind == kTimeSeconds);
-    }
-}
-
-TEST_F(FolderDataTest, ASignatureChangeRebuildsTheBlocksOfContentThatCountsBars)
-{
-    struct Case
-    {
-        const char* name;
-        bool bars;
-        double start, end;              // the part, in its track's unit
-        Span before, after;             // its block in 4/4 and in 3/4
-    };
-    // At 120 beats per minute a bar of 4/4 lasts 2 s, one of 3/4 1.5 s.
-    const Case cases[] = {
-        {"bars", true, 2.0, 3.0, {4.0, 6.0}, {3.0, 4.5}},
-        {"seconds", false, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::FolderProject project;
-        auto* part = new MMidiPartEvent(c.start, c.end - c.start);
-        if (c.bars) {
-            const TTimeDomain bars(project.root->getTempoTrack(), project.root->getSignatureTrack(), kTimeBars);
-            project.tracks[0]->setDomain(bars);
-            part->getListNode()->setDomain(bars);
-        }
-        project.tracks[0]->getListNode()->addEvent(part);
-        MContext rootContext(project.root.get());
-        MContext folderContext(rootContext, project.folder);
-        IPtr<MFolderDataTrack> dataTrack = IPtr<MFolderDataTrack>::adopt(new MFolderDataTrack(folderContext));
-        MListNode* node = dataTrack->getListNode();
-        ASSERT_EQ(node->countEvents(), 1);
-        const IPtr<MEvent> first(node->eventAt(0));
-        EXPECT_EQ(Span(first->getStart(), first->getStart() + first->getLength()), c.before);
-
-        project.root->setUpdater(true);
-        project.root->getSignatureTrackEvent()->setSignature(0.0, 3, 4);
-        for (int32_t round = 0; round < 3; ++round)
-            project.root->deliverChanges();
-        project.root->setUpdater(false);
-        ASSERT_EQ(node->countEvents(), 1);
-        const MEvent* now = node->eventAt(0);
-        EXPECT_EQ(Span(now->getStart(), now->getStart() + now->getLength()), c.after);
-        EXPECT_EQ(now == first.get(), !c.bars);
     }
 }
 

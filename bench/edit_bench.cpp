@@ -42,6 +42,17 @@ struct Project
         }
     }
 
+    // The track's automation node, made on the first call.
+    MAutomationNode* automation()
+    {
+        auto* track = static_cast<MTrackEvent*>(root->getListNode()->eventAt(0));
+        if (!track->getAutomationNode()) {
+            track->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
+            track->getAutomationNode()->setRoot(root.get());
+        }
+        return track->getAutomationNode();
+    }
+
     IPtr<MRoot> root;
     MListNode* node;
     std::vector<MEvent*> events;
@@ -89,9 +100,7 @@ void BM_PasteLanesOverManyQueuedPoints(benchmark::State& state)
     using Methods = MAutomationTrackEditMethods;
     Project p;
     auto* track = static_cast<MTrackEvent*>(p.root->getListNode()->eventAt(0));
-    track->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
-    MAutomationNode* automation = track->getAutomationNode();
-    automation->setRoot(p.root.get());
+    MAutomationNode* automation = p.automation();
     MAutomationTrackEvent* queuedInto = automation->createTrackEvent(1);
     MListNode* list = queuedInto->getListNode();
     const MContext root(p.root.get());
@@ -135,10 +144,7 @@ void BM_OverwritesOfADenseLaneAfterManyQueuedRemovals(benchmark::State& state)
 {
     Project p;
     auto* track = static_cast<MTrackEvent*>(p.root->getListNode()->eventAt(0));
-    track->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
-    MAutomationNode* automation = track->getAutomationNode();
-    automation->setRoot(p.root.get());
-    MAutomationTrackEvent* lane = automation->createTrackEvent(1);
+    MAutomationTrackEvent* lane = p.automation()->createTrackEvent(1);
     MListNode* list = lane->getListNode();
     for (int32_t c = 0; c < kDensePoints; ++c) {
         auto* point = new MParamEvent(0.01 * c, 0.5f, false);

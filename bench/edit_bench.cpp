@@ -1,7 +1,8 @@
 // Benchmark of the edit commands: moving 10,000 selected events of a track by a bar in one undo
 // step and undoing it, against copying the same events into a new vector; pasting automation
 // into lanes an edit makes behind many queued point insertions, against putting as many insert
-// commands into a vector.
+// commands into a vector; overwriting a dense lane after many queued removals, against reading
+// the lane as often.
 #include "automation/mautomationeditmethods.h"
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
@@ -39,6 +40,17 @@ struct Project
             node->addEvent(note);
             events.push_back(note);
         }
+    }
+
+    // The track's automation node, made on the first call.
+    MAutomationNode* automation()
+    {
+        auto* track = static_cast<MTrackEvent*>(root->getListNode()->eventAt(0));
+        if (!track->getAutomationNode()) {
+            track->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
+            track->getAutomationNode()->setRoot(root.get());
+        }
+        return track->getAutomationNode();
     }
 
     IPtr<MRoot> root;
@@ -88,9 +100,7 @@ void BM_PasteLanesOverManyQueuedPoints(benchmark::State& state)
     using Methods = MAutomationTrackEditMethods;
     Project p;
     auto* track = static_cast<MTrackEvent*>(p.root->getListNode()->eventAt(0));
-    track->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
-    MAutomationNode* automation = track->getAutomationNode();
-    automation->setRoot(p.root.get());
+    MAutomationNode* automation = p.automation();
     MAutomationTrackEvent* queuedInto = automation->createTrackEvent(1);
     MListNode* list = queuedInto->getListNode();
     const MContext root(p.root.get());
@@ -123,6 +133,46 @@ void BM_PasteLanesOverManyQueuedPoints(benchmark::State& state)
     benchmark::DoNotOptimize(made);
 }
 BENCHMARK(BM_PasteLanesOverManyQueuedPoints)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kDensePoints = 20000;
+constexpr int32_t kLaterOverwrites = 20;
+
+// An edit that overwrites the first half of a densely recorded lane, removing its points, then
+// overwrites as many short ranges after it: every later overwrite reads the lane as the queued
+// removals leave it. Against reading the lane as it is as often.
+void BM_OverwritesOfADenseLaneAfterManyQueuedRemovals(benchmark::State& state)
+{
+    Project p;
+    auto* track = static_cast<MTrackEvent*>(p.root->getListNode()->eventAt(0));
+    MAutomationTrackEvent* lane = p.automation()->createTrackEvent(1);
+    MListNode* list = lane->getListNode();
+    for (int32_t c = 0; c < kDensePoints; ++c) {
+        auto* point = new MParamEvent(0.01 * c, 0.5f, false);
+        point->setRoot(p.root.get());
+        list->addEvent(point);
+    }
+    const MContext laneContext(MContext(MContext(p.root.get()), track), lane);
+    const double half = 0.01 * kDensePoints / 2;
+    bool ok = true;
+    size_t read = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            MCommandPreparer preparer(p.root.get());
+            ok = ok && preparer.replaceAutomationRange(laneContext, list, 0.0, half, {new MParamEvent(0.0, 0.2f, false)});
+            for (int32_t o = 0; o < kLaterOverwrites; ++o)
+                ok = ok && preparer.replaceAutomationRange(laneContext, list, half + o, 0.5,
+                                                           {new MParamEvent(half + o, 0.2f, false)});
+        },
+        [&] {
+            for (int32_t o = 0; o <= kLaterOverwrites; ++o)
+                read += MCommandPreparer::listedStarts(list).size();
+        });
+    if (!ok || list->countEvents() != kDensePoints)
+        state.SkipWithError("an overwrite was refused or changed the lane");
+    benchmark::DoNotOptimize(read);
+}
+BENCHMARK(BM_OverwritesOfADenseLaneAfterManyQueuedRemovals)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn

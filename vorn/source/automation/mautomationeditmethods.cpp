@@ -4,7 +4,6 @@
 
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
-#include "engine/maccessor.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/minsertcommand.h"
@@ -116,17 +115,8 @@ bool MAutomationTrackEditMethods::shiftForInsertedTime(MCommandPreparer& prepare
     const double tolerance = automationTimeTolerance(list);
     const double d = ctx.absoluteToLocal(s);
     const double e = ctx.absoluteToLocal(range.end);
-    std::vector<MCommandPreparer::QueuedEvent> events;
-    if (queued) {
-        events = preparer.queuedStarts(list);
-    } else {
-        // One walk of the list: a lookup by index would walk from the head for each point.
-        events.reserve(size_t(list->countEvents()));
-        MAccessor* accessor = list->newAccessor(MAccessor::kRead);
-        while (MEvent* event = accessor->next())
-            events.push_back({event, event->getStart()});
-        accessor->release();
-    }
+    const std::vector<MCommandPreparer::QueuedEvent> events =
+        queued ? preparer.queuedStarts(list) : MCommandPreparer::listedStarts(list);
     MParamEvent* startPoint = nullptr;
     bool moved = false;
     for (const MCommandPreparer::QueuedEvent& queuedPoint : events) {

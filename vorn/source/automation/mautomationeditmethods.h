@@ -120,7 +120,7 @@ public:
 private:
     // insertTime's moves; keepFlat adds the points that hold the curve across the inserted time.
     // With queued the points are taken where the commands collected so far leave them
-    // (MCommandPreparer::queuedStarts), else as they are.
+    // (MCommandPreparer::queuedStarts), else as they are (MCommandPreparer::listedStarts).
     bool shiftForInsertedTime(MCommandPreparer& preparer, const MContext& ctx, const MRange& range, bool checkOnly,
                               bool keepFlat, bool queued) const;
 };

@@ -92,57 +92,72 @@ const std::vector<MCommandPreparer::QueuedChange>* MCommandPreparer::indexedChan
     return found == queuedChanges_.end() ? nullptr : &found->second;
 }
 
-std::vector<MEvent*> MCommandPreparer::queuedEvents(const MListNode* list)
+std::vector<MCommandPreparer::QueuedEvent> MCommandPreparer::listedStarts(const MListNode* list)
 {
-    std::vector<MEvent*> events;
+    std::vector<QueuedEvent> events;
     if (!list)
         return events;
     // One walk of the list: a recorded lane holds many points, and a lookup by index would walk
     // from the head for each of them.
     MAccessor* accessor = list->newAccessor(MAccessor::kRead);
-    events.reserve(list->countEvents());
+    events.reserve(size_t(list->countEvents()));
     while (MEvent* event = accessor->next())
-        events.push_back(event);
+        events.push_back({event, event->getStart()});
     accessor->release();
-    const std::vector<QueuedChange>* changes = indexedChanges(list);
+    return events;
+}
+
+std::vector<MCommandPreparer::QueuedEvent> MCommandPreparer::queuedEvents(const MListNode* list)
+{
+    std::vector<QueuedEvent> events = listedStarts(list);
+    const std::vector<QueuedChange>* changes = list ? indexedChanges(list) : nullptr;
     if (!changes)
         return events;
+    // An event's last insertion or removal decides whether it is there, and an inserted one
+    // takes its place among the others at that insertion: one pass over the changes and one
+    // over the list, however many points the edit removes.
+    std::unordered_map<const MEvent*, size_t> last;
+    for (size_t i = 0; i < changes->size(); ++i)
+        if ((*changes)[i].kind != QueuedChange::kMove)
+            last[(*changes)[i].event] = i;
+    if (last.empty())
+        return events;
+    events.erase(std::remove_if(events.begin(), events.end(),
+                                [&](const QueuedEvent& queued) { return last.count(queued.event) != 0; }),
+                 events.end());
     bool appended = false;
-    for (const QueuedChange& change : *changes) {
-        if (change.kind == QueuedChange::kInsert) {
-            events.push_back(change.event);
+    for (size_t i = 0; i < changes->size(); ++i) {
+        const QueuedChange& change = (*changes)[i];
+        if (change.kind == QueuedChange::kInsert && last[change.event] == i) {
+            events.push_back({change.event, change.event->getStart()});
             appended = true;
-        } else if (change.kind == QueuedChange::kRemove) {
-            events.erase(std::remove(events.begin(), events.end(), change.event), events.end());
         }
     }
     // The list keeps its own in the order of their starts; only insertions need a place.
     if (appended)
         std::stable_sort(events.begin(), events.end(),
-                         [](const MEvent* a, const MEvent* b) { return a->getStart() < b->getStart(); });
+                         [](const QueuedEvent& a, const QueuedEvent& b) { return a.start < b.start; });
     return events;
 }
 
 std::vector<MCommandPreparer::QueuedEvent> MCommandPreparer::queuedStarts(const MListNode* list)
 {
-    const std::vector<MEvent*> events = queuedEvents(list);
-    std::vector<QueuedEvent> placed;
-    placed.reserve(events.size());
+    std::vector<QueuedEvent> placed = queuedEvents(list);
     const std::vector<QueuedChange>* changes = list ? indexedChanges(list) : nullptr;
     std::unordered_map<const MEvent*, double> moved;
     if (changes)
         for (const QueuedChange& change : *changes)
             if (change.kind == QueuedChange::kMove)
                 moved[change.event] = change.start;
-    bool reordered = false;
-    for (MEvent* event : events) {
-        const auto found = moved.find(event);
-        placed.push_back({event, found == moved.end() ? event->getStart() : found->second});
-        reordered = reordered || found != moved.end();
+    if (moved.empty())
+        return placed;
+    for (QueuedEvent& queued : placed) {
+        const auto found = moved.find(queued.event);
+        if (found != moved.end())
+            queued.start = found->second;
     }
-    if (reordered)
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const QueuedEvent& a, const QueuedEvent& b) { return a.start < b.start; });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const QueuedEvent& a, const QueuedEvent& b) { return a.start < b.start; });
     return placed;
 }
 

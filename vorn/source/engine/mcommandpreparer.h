@@ -153,6 +153,9 @@ public:
     // the start its last collected move inside the list gives it, in the order of those starts.
     // No references added.
     std::vector<QueuedEvent> queuedStarts(const MListNode* list);
+    // The events of the list as they are, each at its own start, in the list's order, read in
+    // one walk; nothing for null. No references added.
+    static std::vector<QueuedEvent> listedStarts(const MListNode* list);
 
     // The length the event takes up in shuffle mode.
     static double shuffleLengthOf(const MEvent* event, const MContext& context);
@@ -178,14 +181,15 @@ private:
         Kind kind;
         double start;
     };
-    // The events of the list as the commands collected so far will leave it: its own, less those
-    // a collected removal takes out, with those a collected insertion puts in, in the order of
-    // their starts. No references added. Costs the list's events and its own queued changes:
+    // The events of the list as the commands collected so far will leave it, each at its own
+    // start: its own, less those a collected removal takes out, with those a collected insertion
+    // puts in, in the order of their starts; an event's last insertion or removal decides. No
+    // references added. Costs the list's events and its own queued changes:
     // the main macro's commands are indexed by node once each, on the first call after they
     // were added, walking back from the macro's tail (all anew when the macro lost commands;
     // executeNow starts the index after the commands it performed). A sub-macro is read then:
     // commands put into it later are not seen.
-    std::vector<MEvent*> queuedEvents(const MListNode* list);
+    std::vector<QueuedEvent> queuedEvents(const MListNode* list);
     // Brings the index of queued changes up to the main macro's commands; the list's changes.
     const std::vector<QueuedChange>* indexedChanges(const MListNode* list);
     // Files the command's insertions, removals and moves (a macro's, in order) under their nodes.

@@ -18,6 +18,7 @@
 #include "gui/preferences/gpreferencemanager.h"
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/ustringvalue.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
 
@@ -324,7 +325,7 @@ void MFolderDataTrack::rebuild(bool full)
             MTrackEvent* childData =
                 child->isTypeOf("MFolderTrack", true) ? static_cast<MFolderTrack*>(child)->getDataTrack() : nullptr;
             musical = (childData && (childData->getTrackFlags() & kMusicalContent)) ||
-                      child->getDomain().getKind() == kTimeTicks;
+                      child->getDomain().isMusical();
         }
         const bool complete = computeFolderRanges(childContext, ranges, recording, &musical);
         if (musical)
@@ -387,8 +388,11 @@ MEditMethods& MFolderDataTrack::getEditMethods() const { return MFolderEditMetho
 void MFolderDataTrack::onChanged(CmObject* changedObject, int32_t message)
 {
     MRoot* root = getRoot();
-    if (changedObject && root && changedObject == static_cast<CmObject*>(root->getTempoTrackEvent())) {
-        // Only blocks over musical content move with the tempo.
+    if (changedObject && root &&
+        (changedObject == static_cast<CmObject*>(root->getTempoTrackEvent()) ||
+         changedObject == static_cast<CmObject*>(root->getSignatureTrackEvent()))) {
+        // Only blocks over musical content move with the tempo, and with the signature what
+        // counts bars.
         if (getTrackFlags() & kMusicalContent)
             rebuild(true);
         return;

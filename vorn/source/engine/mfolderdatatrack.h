@@ -37,7 +37,8 @@ class MFolderDataTrack : public MTrackEvent, public IRecord
 public:
     VORN_DECLARE_CMCLASS(MFolderDataTrack, MTrackEvent)
 
-    // Bit of the track flag word: some content of the folder is in the musical domain.
+    // Bit of the track flag word: some content of the folder counts ticks or bars, which the
+    // tempo moves (bars also the signature).
     static constexpr uint32_t kMusicalContent = 0x200;
     // Change flags of the data track's node after a mute made through its blocks: only the
     // mute states are refreshed.

@@ -86,7 +86,7 @@ bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& r
         }
         if (e->isPointEvent())
             continue;
-        if (musical && !*musical && e->getListNode() && e->getListNode()->getDomain().getKind() == kTimeTicks)
+        if (musical && !*musical && e->getListNode() && e->getListNode()->getDomain().isMusical())
             *musical = true;
         double a = ctx.getAbsoluteStart(e);
         double b = ctx.getAbsoluteEnd(e);

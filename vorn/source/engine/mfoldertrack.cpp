@@ -20,6 +20,7 @@
 #include "engine/mtraversaltask.h"
 #include "gui/preferences/gpreferencemanager.h"
 #include "storage/fcomponentregistry.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempotrackevent.h"
 
 #include <vector>
@@ -166,9 +167,12 @@ MEditMethods& MFolderTrack::getEditMethods() const { return MFolderEditMethods::
 
 void MFolderTrack::onChanged(CmObject* changedObject, int32_t message)
 {
-    // A new tempo moves only the data track's blocks: the folder has no timing of its own.
+    // A new tempo or signature moves only the data track's blocks: the folder has no timing of
+    // its own.
     MRoot* root = getRoot();
-    if (changedObject && root && changedObject == static_cast<CmObject*>(root->getTempoTrackEvent())) {
+    if (changedObject && root &&
+        (changedObject == static_cast<CmObject*>(root->getTempoTrackEvent()) ||
+         changedObject == static_cast<CmObject*>(root->getSignatureTrackEvent()))) {
         if (dataTrack_)
             dataTrack_->onChanged(changedObject, message);
         return;

@@ -16,6 +16,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/menus/gaction.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
 #include "transport/ttime.h"
@@ -261,11 +262,13 @@ void MRootUpdater::processUpdates(MRoot* root)
             signatureChanged = true;
         node->applyUpdate();
     }
-    MEditContext::refreshContextsOf(root, tempoChanged);
-    // Folders and tracks that count ticks hear of a new tempo at once. Their playback and the
-    // curves of the lanes that count ticks (holding seconds) are redone only without a drag:
-    // a tempo changed during a drag is followed at the first pass after it. A new signature
-    // moves what counts bars, whose playback and lane curves are redone the same way.
+    // Both move what counts in musical units: every context is counted anew.
+    MEditContext::refreshContextsOf(root, tempoChanged || signatureChanged);
+    // Folders and tracks that count ticks hear of a new tempo at once, folders of a new
+    // signature. Their playback and the curves of the lanes that count ticks (holding seconds)
+    // are redone only without a drag: a tempo changed during a drag is followed at the first
+    // pass after it. A new signature moves what counts bars, whose playback and lane curves are
+    // redone the same way.
     tempoOwed_ = tempoOwed_ || tempoChanged;
     signatureOwed_ = signatureOwed_ || signatureChanged;
     const bool tempoFollows = tempoOwed_ && !dragging;
@@ -274,13 +277,15 @@ void MRootUpdater::processUpdates(MRoot* root)
         return (tempoFollows && domain.isMusical()) || (signatureFollows && domain.getKind() == kTimeBars);
     };
     std::vector<MTrackEvent*> tracks;
-    if (tempoChanged || tempoFollows || signatureFollows)
+    if (tempoChanged || signatureChanged || tempoFollows || signatureFollows)
         root->collectTracks(tracks, true);
     for (MTrackEvent* track : tracks) {
         MListNode* content = track->getListNode();
         const bool musical = content && content->getDomain().isMusical();
         if (tempoChanged && (musical || track->isFolder()))
             track->onChanged(static_cast<MTrackEvent*>(tempo), kMsgChanged);
+        if (signatureChanged && track->isFolder())
+            track->onChanged(static_cast<MTrackEvent*>(signature), kMsgChanged);
         const bool redone = (tempoFollows && track->isFolder()) || (content && follows(content->getDomain()));
         if (redone &&
             std::none_of(invalidated.begin(), invalidated.end(), [&](const IPtr<MTrackEvent>& t) { return t.get() == track; }))

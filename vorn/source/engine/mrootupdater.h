@@ -49,8 +49,9 @@ public:
     // playback of changed tracks, after a tempo change the playback of the tracks that count
     // ticks and the curves of the lanes that do, after a signature change those of the tracks
     // and lanes that count bars (left out during a drag and done at the first pass after it),
-    // the mixer order, the root's change, the edit contexts, then the nodes'
-    // dependents and their completion. GUI thread.
+    // the mixer order, the root's change, the edit contexts (all counted anew after a tempo or
+    // signature change, which the folder tracks hear of too), then the nodes' dependents and
+    // their completion. GUI thread.
     void processUpdates(MRoot* root);
     // After an action was performed: "TestConstraints" through the changed part of the tree,
     // the edit hooks' follow-ups added to the action as one more target (undone and redone with

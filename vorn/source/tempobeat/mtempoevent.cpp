@@ -10,11 +10,15 @@
 #include "tempobeat/mtempocommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <strings.h>
 
 namespace vorn {
 
 namespace {
+
+// The most decimals a tempo read back from its seconds per beat is rounded to.
+constexpr int32_t kTempoDecimals = 4;
 
 FUnknown* createTempoEvent() { return static_cast<FObject*>(static_cast<MEvent*>(new MTempoEvent)); }
 
@@ -61,6 +65,18 @@ float MTempoEvent::secondsPerBeatOf(float bpm)
 {
     // A tempo that is no number is below 1 BPM as far as the setters go.
     return float(60.0 / double(bpm >= 1.0f ? std::min(bpm, kMaxTempo) : 1.0f));
+}
+
+float MTempoEvent::tempoOf(float secondsPerBeat)
+{
+    const double exact = 60.0 / double(secondsPerBeat);
+    double scale = 1.0;
+    for (int32_t decimals = 0; decimals <= kTempoDecimals; ++decimals, scale *= 10.0) {
+        const float tempo = float(std::round(exact * scale) / scale);
+        if (tempo > 0.0f && float(60.0 / double(tempo)) == secondsPerBeat)
+            return tempo;
+    }
+    return float(exact);
 }
 
 void MTempoEvent::putTempo(float bpm) { secondsPerBeat_ = secondsPerBeatOf(bpm); }

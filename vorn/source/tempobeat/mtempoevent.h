@@ -62,7 +62,8 @@ public:
     // "tempo", in any case; else as every event answers.
     bool isKind(const char* kind) const override;
 
-    float getTempo() const override { return float(60.0 / double(secondsPerBeat_)); }
+    // The tempo the stored seconds per beat stand for (tempoOf).
+    float getTempo() const override { return tempoOf(secondsPerBeat_); }
     tresult setTempo(FUnknown* context, float bpm, FUnknown* edit) override;
     int32_t getTempoType() const override { return type_; }
     tresult setTempoType(FUnknown* context, int32_t type, FUnknown* edit) override;
@@ -74,6 +75,12 @@ public:
     // The seconds per beat the setters put in for a tempo: a tempo below 1 BPM, or one that is
     // no number, is raised to 1; one above the largest tempo, endless too, is lowered to it.
     static float secondsPerBeatOf(float bpm);
+    // The tempo that seconds per beat stored as a float stand for: of the tempos whose seconds
+    // per beat round to that float, the one with the fewest decimals (four at most), so that a
+    // point set to 100 BPM reads back as 100 and not as the 99.99999 that 60 divided by the
+    // float gives; that quotient when no such tempo is found. Its seconds per beat round to
+    // the same float again.
+    static float tempoOf(float secondsPerBeat);
     // True for seconds per beat a map can count with and both stored forms keep: at least
     // that of the largest tempo and below 3600 (not a number is neither). Stored values
     // outside are damage.

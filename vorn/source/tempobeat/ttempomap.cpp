@@ -105,7 +105,7 @@ float TTempoMap::getTempoByRule(double ticks) const
         const int32_t next = following(point);
         const int32_t type = typeOf(next);
         if (type == MTempoEvent::kJump)
-            return float(60.0 / double(points_[size_t(point)].secondsPerBeat));
+            return MTempoEvent::tempoOf(points_[size_t(point)].secondsPerBeat);
         if (type != MTempoEvent::kRamp)
             return 120.0f;
         if (!zeroLength(points_[size_t(point)].position, points_[size_t(next)].position))

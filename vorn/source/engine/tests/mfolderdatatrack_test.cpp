@@ -15,6 +15,7 @@
 #include "gui/preferences/gpreferencevalue.h"
 #include "gui/values/uvalue.h"
 #include "midi/mmidievents.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tests/transportfixture.h"
@@ -375,29 +376,42 @@ TEST_F(FolderDataTest, BlocksStayWhileADragIsUnderWayAndFollowTheNextChangeAfter
     EXPECT_EQ(blocks(), (std::vector<Span>{{0.0, 4.0}, {10.0, 12.0}, {20.0, 21.0}}));
 }
 
-TEST_F(FolderDataTest, ATempoChangeRebuildsOnlyTheBlocksOfMusicalContent)
+// A new tempo moves what counts ticks or bars, a new signature what counts bars: the blocks over
+// musical content are made again, the others stay.
+TEST_F(FolderDataTest, ATempoOrSignatureChangeRebuildsOnlyTheBlocksOfMusicalContent)
 {
+    enum class Change
+    {
+        tempo,     // 60 beats per minute from the start
+        signature, // 3/4 from the start
+    };
     struct Case
     {
         const char* name;
-        bool ticks;
+        Change change;
+        TimeKind kind;
         double start, end;              // the part, in its track's unit
-        Span before, after;             // its block at 120 and at 60 beats per minute
+        Span before, after;             // its block before and after the change
     };
-    // Bar 2 of 4/4 begins at 1,920 ticks: 2 s at 120 beats per minute, 4 s at 60.
+    // At 120 beats per minute in 4/4 bar 2 begins at 1,920 ticks, 2 s, and the bar of index 2
+    // at 4 s; at 60 beats per minute at 4 s and 8 s; a bar of 3/4 at 120 lasts 1.5 s.
     const Case cases[] = {
-        {"ticks", true, 1920.0, 3840.0, {2.0, 4.0}, {4.0, 8.0}},
-        {"seconds", false, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
+        {"ticks, tempo", Change::tempo, kTimeTicks, 1920.0, 3840.0, {2.0, 4.0}, {4.0, 8.0}},
+        {"bars, tempo", Change::tempo, kTimeBars, 2.0, 3.0, {4.0, 6.0}, {8.0, 12.0}},
+        {"seconds, tempo", Change::tempo, kTimeSeconds, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
+        {"ticks, signature", Change::signature, kTimeTicks, 1920.0, 3840.0, {2.0, 4.0}, {2.0, 4.0}},
+        {"bars, signature", Change::signature, kTimeBars, 2.0, 3.0, {4.0, 6.0}, {3.0, 4.5}},
+        {"seconds, signature", Change::signature, kTimeSeconds, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::FolderProject project;
         auto* part = new MMidiPartEvent(c.start, c.end - c.start);
-        if (c.ticks) {
-            // The track places the part in ticks, the part counts its length in them.
-            const TTimeDomain ticks(project.root->getTempoTrack(), project.root->getSignatureTrack());
-            project.tracks[0]->setDomain(ticks);
-            part->getListNode()->setDomain(ticks);
+        if (c.kind != kTimeSeconds) {
+            // The track places the part in musical units, the part counts its length in them.
+            const TTimeDomain musical(project.root->getTempoTrack(), project.root->getSignatureTrack(), c.kind);
+            project.tracks[0]->setDomain(musical);
+            part->getListNode()->setDomain(musical);
         }
         project.tracks[0]->getListNode()->addEvent(part);
         MContext rootContext(project.root.get());
@@ -410,7 +424,11 @@ TEST_F(FolderDataTest, ATempoChangeRebuildsOnlyTheBlocksOfMusicalContent)
         EXPECT_EQ(Span(first->getStart(), first->getStart() + first->getLength()), c.before);
 
         project.root->setUpdater(true);
-        ASSERT_TRUE(project.root->getTempoTrackEvent()->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+        if (c.change == Change::tempo) {
+            ASSERT_TRUE(project.root->getTempoTrackEvent()->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+        } else {
+            project.root->getSignatureTrackEvent()->setSignature(0.0, 3, 4);
+        }
         for (int32_t round = 0; round < 3; ++round)
             project.root->deliverChanges();
         project.root->setUpdater(false);
@@ -418,7 +436,7 @@ TEST_F(FolderDataTest, ATempoChangeRebuildsOnlyTheBlocksOfMusicalContent)
         const MEvent* now = node->eventAt(0);
         EXPECT_EQ(Span(now->getStart(), now->getStart() + now->getLength()), c.after);
         // Without musical content the block was not made again.
-        EXPECT_EQ(now == first.get(), !c.ticks);
+        EXPECT_EQ(now == first.get(), c.kind == kTimeSeconds);
     }
 }
 

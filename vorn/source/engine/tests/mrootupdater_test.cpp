@@ -272,6 +272,35 @@ TEST_F(RootUpdaterTest, ASignatureChangeRedoesThePlaybackOfTheTracksThatCountBar
     }
 }
 
+// A new signature moves a part placed in bars: its open edit context is counted anew at the
+// pass and announces it, as after a tempo change.
+TEST_F(RootUpdaterTest, ASignatureChangeCountsTheEditContextsAnew)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    CountingTrack* bars = addCountingTrack(root.get(), false);
+    bars->getListNode()->setDomain(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack(), kTimeBars));
+    MPartEvent* part = addPart(bars->getListNode(), 2.0);
+    IPtr<MEditContext> rootContext = IPtr<MEditContext>::adopt(new MEditContext(root.get()));
+    IPtr<MEditContext> trackContext = IPtr<MEditContext>::adopt(new MEditContext(*rootContext, bars));
+    IPtr<MEditContext> partContext = IPtr<MEditContext>::adopt(new MEditContext(*trackContext, part));
+    ASSERT_TRUE(root->activate());
+    idle();
+    // Where a context made now puts the part's content.
+    const auto partOrigin = [&] {
+        const MContext fresh(MContext(MContext(root.get()), bars), part);
+        return fresh.localToAbsolute(0.0);
+    };
+    const double before = partOrigin();
+    ASSERT_DOUBLE_EQ(partContext->localToAbsolute(0.0), before);
+    ChangeSpy announcements(partContext.get());
+
+    root->getSignatureTrackEvent()->setSignature(0.0, 3, 4);
+    idle();
+    ASSERT_NE(partOrigin(), before) << "the part counts bars, which the new signature shortens";
+    EXPECT_DOUBLE_EQ(partContext->localToAbsolute(0.0), partOrigin());
+    EXPECT_FALSE(announcements.messages.empty());
+}
+
 TEST_F(RootUpdaterTest, ATrackAddedToTheProjectIsNumberedInTheMixerAtIdle)
 {
     ASSERT_TRUE(project.root->activate());

@@ -3,6 +3,7 @@
 // the project's history and compared with the whole stored project.
 #include "tempobeat/mtempocommands.h"
 
+#include "collect/fattributes.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
@@ -271,6 +272,34 @@ TEST(MTempoEvent, SettersFollowTheProjectEdit)
     MMacroCommand* pending = edit->getMacroCommand(false);
     ASSERT_NE(pending, nullptr);
     EXPECT_FALSE(pending->isEmpty());
+}
+
+// A point keeps its tempo as a float of seconds per beat, in which 100 BPM is a hair off: the
+// tempo set reads back as it was set, from the point, from the map and from both stored forms,
+// while the stored seconds per beat stay the float of 60 divided by the tempo.
+TEST(MTempoEvent, CommonTemposReadBackAsTheyWereSet)
+{
+    const float tempos[] = {60.0f, 90.0f, 99.5f, 100.0f, 105.0f, 111.0f, 117.0f, 120.0f,
+                            128.0f, 133.33f, 140.0f, 174.0f, 200.0f, 97.125f, 1.66f, 370.0f};
+    for (float bpm : tempos) {
+        SCOPED_TRACE(bpm);
+        TempoProject p({{960.0, bpm, MTempoEvent::kJump}});
+        MTempoEvent* point = p.tempo()->points()[1];
+        EXPECT_EQ(point->getSecondsPerBeat(), float(60.0 / double(bpm)));
+        EXPECT_EQ(point->getTempo(), bpm);
+        EXPECT_EQ(p.tempo()->getTempoAt(1000.0), bpm);
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(point->store(*attributes));
+        IPtr<MTempoEvent> restored = IPtr<MTempoEvent>::adopt(new MTempoEvent);
+        ASSERT_TRUE(restored->restore(*attributes));
+        EXPECT_EQ(restored->getSecondsPerBeat(), point->getSecondsPerBeat());
+        EXPECT_EQ(restored->getTempo(), bpm);
+        IPtr<MRoot> back = documentReadBack(p.root());
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->getTempoTrackEvent()->points().size(), 2u);
+        EXPECT_EQ(back->getTempoTrackEvent()->points()[1]->getSecondsPerBeat(), point->getSecondsPerBeat());
+        EXPECT_EQ(back->getTempoTrackEvent()->points()[1]->getTempo(), bpm);
+    }
 }
 
 // Every way of putting in a tempo lowers an endless or huge one to the largest a point holds:

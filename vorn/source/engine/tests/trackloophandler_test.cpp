@@ -157,6 +157,30 @@ TEST_F(LoopTest, AnOfflineTransportTakesTheLoopOutOfEffect)
     EXPECT_TRUE(loop.isLoopInEffect());
 }
 
+TEST_F(LoopTest, TheLastHolderReleasingDuringAnOfflineRenderSwitchesTheLoopOff)
+{
+    IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    track->setAutomationNode(automation.get());
+    IPtr<MTrack> lanePlayback = IPtr<MTrack>::adopt(new MTrack);
+    auto* lane = new MAutomationTrackEvent(lanePlayback.get(), 7);
+    automation->addEvent(lane);
+    loop.setLoop(true, 4.0, 8.0);
+    loop.acquire();
+    ASSERT_TRUE(lane->getLoopHandler()->isLoopInEffect());
+    transport->state = kTransportOffline;
+    loop.releaseLoop();
+    transport->state = kTransportOwnClock;
+    EXPECT_FALSE(loop.isLoopInEffect());
+    EXPECT_FALSE(track->getTrackFlags() & MTrackEvent::kLoopActive);
+    EXPECT_FALSE(lane->getLoopHandler()->isLoopInEffect());
+    // The loop was on: the next holder has it again.
+    EXPECT_TRUE(track->getTrackFlags() & MTrackEvent::kSavedLoop);
+    loop.acquire();
+    EXPECT_TRUE(loop.isLoopInEffect());
+    EXPECT_TRUE(lane->getLoopHandler()->isLoopInEffect());
+    track->setAutomationNode(nullptr);
+}
+
 TEST_F(LoopTest, LoopedTimesFollowTheTempoTrackInTicks)
 {
     ASSERT_TRUE(countTicksAt120());

@@ -1,6 +1,7 @@
 // APluginSlot: the insert slot's plug-in, switches and announcements.
 #include "aoperator/apluginslot.h"
 
+#include "base/classfactory.h"
 #include "collect/cmuid.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstctrlinternaleffect.h"
@@ -24,8 +25,10 @@ APluginSlot::~APluginSlot()
 
 void APluginSlot::setPluginOperator(VstOperator* op)
 {
-    // Whatever the slot holds now, the record of a missing plug-in is no longer its content.
+    // Whatever the slot holds now, the record of a missing plug-in is no longer its content, and
+    // what it holds is not frozen until a restore says so.
     kept_ = nullptr;
+    frozen_ = false;
     if (op == operator_)
         return;
     if (operator_) {
@@ -68,6 +71,11 @@ namespace {
 // The class of the controllers the host makes its plug-ins with.
 constexpr const char* kControllerClass = "VstCtrlInternalEffect";
 
+// The stored "State" of a slot: none, a plug-in, a frozen one, a frozen one unloaded.
+constexpr int64_t kStateEmpty = 0;
+constexpr int64_t kStateFrozen = 2;
+constexpr int64_t kStateFrozenUnloaded = 3;
+
 // The controller of a plug-in the host made from its registry; null for any other operator.
 VstCtrlInternalEffect* hostedController(VstOperator* op)
 {
@@ -82,6 +90,17 @@ bool storedClassId(const FAttributes& plugin, FUID& id)
 {
     const FAttributes* uid = plugin.getAttributes("Plugin UID");
     return uid && CmUID::fromAttributeText(uid->getString8("GUID"), id);
+}
+
+// A new controller of the class the registry makes under the name; null when it makes none, or
+// something that hosts no plug-in.
+IPtr<VstCtrlInternalEffect> makeController(const char* className)
+{
+    auto made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName(className));
+    CmObject* object = made ? toCmObject(made.get()) : nullptr;
+    if (!object || !object->isTypeOf(kControllerClass))
+        return nullptr;
+    return static_cast<VstCtrlInternalEffect*>(object);
 }
 
 bool isZeroOrOne(const FAttributes& attributes, const char* key)
@@ -107,23 +126,28 @@ bool APluginSlot::store(FAttributes& attributes) const
         attributes.storeObject("Plugin", *controller);
     }
     attributes.setInt("On", on_ ? 1 : 0);
-    attributes.setInt("State", controller ? 1 : 0);
+    attributes.setInt("State", controller ? (frozen_ ? kStateFrozen : 1) : kStateEmpty);
     return true;
 }
 
 bool APluginSlot::isRestorable(const FAttributes& attributes)
 {
     int64_t state = 0;
-    if (!attributes.getInt64("State", state) || state < 0 || state > 1 || !isZeroOrOne(attributes, "On"))
+    if (!attributes.getInt64("State", state) || state < kStateEmpty || state > kStateFrozenUnloaded ||
+        !isZeroOrOne(attributes, "On"))
         return false;
-    if (state == 0)
+    if (state == kStateEmpty)
         return true;
     const char* isA = attributes.getString8("Plugin isA");
     const FAttributes* plugin = attributes.getAttributes("Plugin");
+    if (!isA || !*isA || !plugin)
+        return false;
+    // The record of another class is that class's own; the host reads only its controller's.
+    if (std::strcmp(isA, kControllerClass) != 0)
+        return true;
     FUID id;
     String name;
-    return isA && std::strcmp(isA, kControllerClass) == 0 && plugin && storedClassId(*plugin, id) &&
-           (!plugin->hasAttribute("Plugin Name") || plugin->getString("Plugin Name", name));
+    return storedClassId(*plugin, id) && (!plugin->hasAttribute("Plugin Name") || plugin->getString("Plugin Name", name));
 }
 
 String APluginSlot::getStoredPluginName(const FAttributes& attributes)
@@ -140,23 +164,25 @@ APluginSlot::RestoreResult APluginSlot::restoreState(const FAttributes& attribut
         return kRefused;
     int64_t number = 1;
     const bool on = !attributes.getInt64("On", number) || number != 0;
-    attributes.getInt64("State", number);
-    if (number == 0) {
+    int64_t state = kStateEmpty;
+    attributes.getInt64("State", state);
+    if (state == kStateEmpty) {
         setPluginOperator(nullptr);
         setOn(on);
         return kRestored;
     }
     const FAttributes* plugin = attributes.getAttributes("Plugin");
+    IPtr<VstCtrlInternalEffect> controller = makeController(attributes.getString8("Plugin isA"));
     FUID id;
-    storedClassId(*plugin, id);
-    auto component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(id));
+    IPtr<VstAudioComponent> component;
+    if (controller && storedClassId(*plugin, id))
+        component = IPtr<VstAudioComponent>::adopt(VstAudioComponent::createFromRegistry(id));
     if (!component) {
         setPluginOperator(nullptr);
         setOn(on);
         kept_ = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(attributes.clone()));
         return kPluginMissing;
     }
-    auto controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
     const std::string name(getStoredPluginName(attributes).text8());
     auto effect = IPtr<VstOpEffect>::adopt(controller->instantiate(component, name.c_str(), id));
     // The state reaches the plug-in before anything processes it.
@@ -164,6 +190,9 @@ APluginSlot::RestoreResult APluginSlot::restoreState(const FAttributes& attribut
     effect->setEnabled(true);
     setOn(on);
     setPluginOperator(effect);
+    // A plug-in is never unloaded here: a frozen slot, unloaded or not, comes back frozen with
+    // its plug-in loaded.
+    frozen_ = state >= kStateFrozen;
     return kRestored;
 }
 

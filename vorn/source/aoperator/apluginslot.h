@@ -65,28 +65,34 @@ public:
 
     // The stored slot: "Plugin isA" (the class of the plug-in's controller) and "Plugin" (the
     // controller's own stored set) while the slot hosts a plug-in the host made from its
-    // component registry, "On" (0 or 1) and "State" (1 with such a plug-in, else 0). A slot that
-    // kept the record of a plug-in the host did not have writes that record again. True.
+    // component registry, "On" (0 or 1) and "State" (1 with such a plug-in, 2 when it is frozen,
+    // else 0). A slot that kept the record of a plug-in the host did not have writes that record
+    // again. True.
     bool store(FAttributes& attributes) const override;
     // What a restore found.
     enum RestoreResult : int32_t
     {
         kRestored = 0,
-        kPluginMissing = 1, // the stored plug-in is not in the registry: the slot is empty and keeps the record
+        kPluginMissing = 1, // the stored plug-in or its controller class cannot be made: the slot is empty and keeps the record
         kRefused = 2,       // no "State", or a plug-in record the host cannot read: nothing changed
     };
-    // "State" 0 empties the slot; 1 makes the stored plug-in anew from the component registry,
-    // hands it its stored state while it is not yet processed and puts it in; "On" switches the
-    // slot (on when absent). Refuse damage with isRestorable before.
+    // "State" 0 empties the slot; 1 to 3 make a controller of the "Plugin isA" class through the
+    // class registry and the stored plug-in anew from the component registry, hand it its
+    // stored state while it is not yet processed and put it in, frozen with 2 or 3 (2 and 3 both
+    // come back frozen with the plug-in loaded); "On" switches the slot (on when absent). Refuse
+    // damage with isRestorable before.
     RestoreResult restoreState(const FAttributes& attributes);
-    // Whether a stored slot can be restored: a "State" of 0 or 1 (none is refused), an "On" of 0
-    // or 1 and, with "State" 1, a "Plugin isA" of the host's controller class and a "Plugin" set
-    // with a "Plugin UID" of 32 hex digits and a "Plugin Name" text.
+    // Whether a stored slot can be restored: a "State" of 0 to 3 (none is refused), an "On" of 0
+    // or 1 and, with a plug-in, a "Plugin isA" text and a "Plugin" set; for the host's own
+    // controller class that set has a "Plugin UID" of 32 hex digits and a "Plugin Name" text.
+    // A class the registry cannot make is no damage: its slot alone stays empty.
     static bool isRestorable(const FAttributes& attributes);
     // The "Plugin Name" of a stored slot; empty without one.
     static String getStoredPluginName(const FAttributes& attributes);
     // The record of a missing plug-in the slot keeps; null when none.
     const FAttributes* getKeptRecord() const { return kept_.get(); }
+    // Restored from a frozen slot; a plug-in put in afterwards is not frozen.
+    bool isFrozen() const { return frozen_; }
 
 protected:
     ~APluginSlot() override;
@@ -100,6 +106,7 @@ private:
     ASpeakerArrangement requestedOutput_;
     IPtr<FAttributes> kept_;
     int32_t widening_ = 0;
+    bool frozen_ = false;
 };
 
 } // namespace vorn

@@ -158,8 +158,9 @@ public:
     bool store(FAttributes& attributes) const override;
     // Each insert slot in order takes the next stored "Slot" set (slots beyond the sets keep
     // what they hold), then "SeparationPosition" the pre-fader count. A stored plug-in the host
-    // does not have leaves its slot empty and adds "The plug-in "%s" could not be found for
-    // Insert %d Channel "%s"!" (plug-in name, slot number from 1, owner's name) to the load
+    // does not have, or whose controller class it cannot make, leaves its slot empty and adds
+    // "The plug-in "%s" could not be found for Insert %d Channel "%s"!" (plug-in name, else the
+    // class name; slot number from 1, owner's name) to the load
     // report. Stored sets beyond the slots are left out; in a project load (mode 0) the first
     // of them that holds a plug-in adds "Channel '%s' contains more insert slots than
     // supported by this program version. The slots are being discarded." (owner's name;

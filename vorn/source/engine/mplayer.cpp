@@ -212,7 +212,8 @@ bool MPlayer::isIdleSuspended()
 double MPlayer::enginePosition()
 {
     TGTransport* transport = TGTransport::instance();
-    return transport ? transport->getEnginePosition().getSeconds() : 0.0;
+    // The atomic copy: the GUI thread asks too, while the transport's thread moves the position.
+    return transport ? transport->getEngineSeconds() : 0.0;
 }
 
 void MPlayer::refresh(double position)

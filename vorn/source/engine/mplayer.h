@@ -187,7 +187,7 @@ private:
     void walkContainer(MEvent* container, const MContext& ctx, const Range& range, MTrackEvent* track);
     void refresh(double position);
     bool isClientDirty(MTrackEvent* track) const;
-    // The global transport's engine position; 0 without a transport.
+    // The global transport's engine position; 0 without a transport. Any thread.
     static double enginePosition();
     // The project position of an engine time; the time itself without a transport.
     static double projectPosition(double engineTime);

@@ -77,9 +77,16 @@ bool TrackLoopHandler::isLoopInEffect() const
     return !transport || transport->state != kTransportOffline;
 }
 
+bool TrackLoopHandler::isLoopFlagSet() const
+{
+    return track_ && (track_->getTrackFlags() & MTrackEvent::kLoopActive);
+}
+
 void TrackLoopHandler::setLoop(bool on, double start, double end)
 {
-    bool changed = on != isLoopInEffect();
+    // Against the flag, not whether the loop is in effect: the two differ only while the
+    // transport is offline, and a loop switched off then must not keep its flag for after.
+    bool changed = on != isLoopFlagSet();
     if (start != -1.0 && start != loopStart_->getValue()) {
         setLoopStart(start);
         changed = true;
@@ -122,7 +129,9 @@ void TrackLoopHandler::releaseLoop()
     holders_ = 0;
     if (!track_)
         return;
-    bool wasOn = isLoopInEffect();
+    // The flag, which is what is in effect unless a render runs offline: a loop released
+    // during a render comes back with the next holder.
+    bool wasOn = isLoopFlagSet();
     uint32_t flags = track_->getTrackFlags();
     track_->setTrackFlags(wasOn ? (flags | MTrackEvent::kSavedLoop) : (flags & ~MTrackEvent::kSavedLoop));
     setLoop(false, -1.0, -1.0);

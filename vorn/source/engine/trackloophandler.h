@@ -38,13 +38,14 @@ public:
 
     // Whether the track's loop flag is set and the global transport is not offline.
     bool isLoopInEffect() const;
-    // Switches the loop; -1 keeps a bound. The track's automation tracks follow with the same
-    // bounds.
+    // Switches the loop's flag, also while the transport is offline; -1 keeps a bound. The
+    // track's automation tracks follow with the same bounds.
     void setLoop(bool on, double start, double end);
     // A holder starts wanting the loop: the first one switches it back on when it was on at the
     // last release.
     void acquire();
-    // A holder stops wanting the loop: the last one saves whether it was on and switches it off.
+    // A holder stops wanting the loop: the last one saves whether its flag was set and switches
+    // it off, whatever the transport's state.
     void releaseLoop();
     int32_t countHolders() const { return holders_; }
 
@@ -66,6 +67,7 @@ protected:
 
 private:
     void invalidateTrack() const;
+    bool isLoopFlagSet() const;
 
     double passStart_ = 0.0;
     TTime* loopStart_;

@@ -1,6 +1,7 @@
 // VstCtrlInternalEffect: the operator's creation, pending parameter changes and output values.
 #include "vstaudioplug/vstctrlinternaleffect.h"
 
+#include "base/classfactory.h"
 #include "collect/cmuid.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
@@ -10,6 +11,18 @@
 #include <cstring>
 
 namespace vorn {
+
+namespace {
+
+FUnknown* createController()
+{
+    return static_cast<CmObject*>(new VstCtrlInternalEffect());
+}
+
+} // namespace
+
+// Stored insert slots name their controller class, which a restore makes by that name.
+MetaClass VstCtrlInternalEffect::metaClass("VstCtrlInternalEffect", &createController, nullptr, &CmObject::metaClass);
 
 VstCtrlInternalEffect::VstCtrlInternalEffect(int32_t kind) : kind_(kind) {}
 

@@ -28,7 +28,7 @@ class VstOpEffect;
 class VstCtrlInternalEffect : public CmObject
 {
 public:
-    VORN_DECLARE_TYPE(VstCtrlInternalEffect, CmObject)
+    VORN_DECLARE_CMCLASS(VstCtrlInternalEffect, CmObject)
 
     // Kinds: the plug-in serves an offline audio process, or an instrument.
     static constexpr int32_t kKindOfflineProcess = 4;

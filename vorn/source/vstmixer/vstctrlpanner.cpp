@@ -22,7 +22,7 @@
 
 namespace vorn {
 
-MetaClass VstCtrlPanner::metaClass("VstCtrlPanner", nullptr, nullptr, &CmObject::metaClass);
+MetaClass VstCtrlPanner::metaClass("VstCtrlPanner", nullptr, nullptr, &VstCtrlInternalEffect::metaClass);
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Tests of the player's walk with a kind of its own: what a chasing walk takes from a part, by
-// the events' chase filter, a part read back with a damaged note, and a walk on another thread
-// while the project is closed.
+// the events' chase filter, a part read back with a damaged note, a walk on another thread
+// while the project is closed, and a refresh while an offline render moves the transport.
 #include "engine/mplayer.h"
 
 #include "engine/mdatanode.h"
@@ -13,10 +13,12 @@
 #include "engine/tests/testtransfer.h"
 #include "midi/mmidievents.h"
 #include "storage/tests/objectarchivetesting.h"
+#include "transport/tgtransport.h"
 #include "transport/ttime.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -214,6 +216,31 @@ TEST_F(PlayerClosingTest, ClosingTheProjectWaitsForAWalkOnAnotherThread)
     EXPECT_EQ(list->getContext(), nullptr);
     // The walk ran to its end: the chase, then the look-ahead from the locate position.
     EXPECT_DOUBLE_EQ(player->getCollectedEnd(), 3.5);
+}
+
+// The render's thread moves the engine position while the GUI thread marks a client dirty, which
+// refreshes from that position at once. ThreadSanitizer shows a read of the position that is not
+// the transport's atomic copy; every build checks that the refresh took the position.
+TEST_F(PlayerChaseTest, AClientMarkedDirtyDuringAnOfflineRenderRefreshesFromTheRendersPosition)
+{
+    auto transport = IPtr<TGTransport>::adopt(new TGTransport);
+    transport->setState(kTransportOffline);
+    transport->locate(TTime(TTimeDomain::secondsDomain(), 0.0));
+    transport->start();
+    constexpr double kRendered = 2.0;
+    std::atomic<bool> rendered{false};
+    std::thread render([&] {
+        for (int32_t step = 1; step <= 200; ++step)
+            transport->advanceOffline(kRendered * step / 200);
+        rendered.store(true);
+    });
+    while (!rendered.load()) {
+        player->markClientDirty(track->getTrack(), true);
+        EXPECT_LE(player->getCollectedEnd(), kRendered);
+    }
+    render.join();
+    player->markClientDirty(track->getTrack(), true);
+    EXPECT_DOUBLE_EQ(player->getCollectedEnd(), kRendered);
 }
 
 } // namespace

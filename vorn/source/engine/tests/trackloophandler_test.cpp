@@ -36,7 +36,19 @@ struct LoopTest : ::testing::Test
     IPtr<MTrackEvent> track = IPtr<MTrackEvent>::adopt(new MTrackEvent(nullptr, implementation.get()));
     TrackLoopHandler& loop = *track->getLoopHandler();
 
-    void TearDown() override { transport->setTracks(nullptr, nullptr); }
+    void TearDown() override
+    {
+        track->setAutomationNode(nullptr);
+        transport->setTracks(nullptr, nullptr);
+    }
+    // An automation node for the track with one automation track; the node keeps it.
+    MAutomationTrackEvent* addAutomationTrack()
+    {
+        track->setAutomationNode(automation.get());
+        auto* lane = new MAutomationTrackEvent(lanePlayback.get(), 7);
+        automation->addEvent(lane);
+        return lane;
+    }
     void setBounds(double start, double end)
     {
         loop.setLoopStart(start);
@@ -48,6 +60,8 @@ struct LoopTest : ::testing::Test
         return transport->setTracks(tempo.get(), signature.get());
     }
 
+    IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
+    IPtr<MTrack> lanePlayback = IPtr<MTrack>::adopt(new MTrack);
     IPtr<TSingleTempoTrack> tempo = IPtr<TSingleTempoTrack>::adopt(new TSingleTempoTrack(120.0f));
     IPtr<testing::TestSignatureTrack> signature =
         IPtr<testing::TestSignatureTrack>::adopt(new testing::TestSignatureTrack());
@@ -118,11 +132,7 @@ TEST_F(LoopTest, TheLastHolderSavesTheLoopAndTheFirstOneRestoresIt)
 
 TEST_F(LoopTest, TheAutomationTracksFollowTheTracksLoop)
 {
-    IPtr<MAutomationNode> automation = IPtr<MAutomationNode>::adopt(new MAutomationNode);
-    track->setAutomationNode(automation.get());
-    IPtr<MTrack> lanePlayback = IPtr<MTrack>::adopt(new MTrack);
-    auto* lane = new MAutomationTrackEvent(lanePlayback.get(), 7);
-    automation->addEvent(lane);
+    MAutomationTrackEvent* lane = addAutomationTrack();
     // Another kind of track in the node is left alone.
     auto* other = new MTrackEvent(nullptr, IPtr<MTrack>::adopt(new MTrack).get());
     automation->addEvent(other);
@@ -143,7 +153,6 @@ TEST_F(LoopTest, TheAutomationTracksFollowTheTracksLoop)
     EXPECT_DOUBLE_EQ(laneLoop.getLoopEnd(), 8.0);
     loop.setLoop(false, -1.0, -1.0);
     EXPECT_FALSE(laneLoop.isLoopInEffect());
-    track->setAutomationNode(nullptr);
 }
 
 TEST_F(LoopTest, AnOfflineTransportTakesTheLoopOutOfEffect)
@@ -155,6 +164,25 @@ TEST_F(LoopTest, AnOfflineTransportTakesTheLoopOutOfEffect)
     EXPECT_TRUE(track->getTrackFlags() & MTrackEvent::kLoopActive);
     transport->state = kTransportOwnClock;
     EXPECT_TRUE(loop.isLoopInEffect());
+}
+
+TEST_F(LoopTest, TheLastHolderReleasingDuringAnOfflineRenderSwitchesTheLoopOff)
+{
+    MAutomationTrackEvent* lane = addAutomationTrack();
+    loop.setLoop(true, 4.0, 8.0);
+    loop.acquire();
+    ASSERT_TRUE(lane->getLoopHandler()->isLoopInEffect());
+    transport->state = kTransportOffline;
+    loop.releaseLoop();
+    transport->state = kTransportOwnClock;
+    EXPECT_FALSE(loop.isLoopInEffect());
+    EXPECT_FALSE(track->getTrackFlags() & MTrackEvent::kLoopActive);
+    EXPECT_FALSE(lane->getLoopHandler()->isLoopInEffect());
+    // The loop was on: the next holder has it again.
+    EXPECT_TRUE(track->getTrackFlags() & MTrackEvent::kSavedLoop);
+    loop.acquire();
+    EXPECT_TRUE(loop.isLoopInEffect());
+    EXPECT_TRUE(lane->getLoopHandler()->isLoopInEffect());
 }
 
 TEST_F(LoopTest, LoopedTimesFollowTheTempoTrackInTicks)

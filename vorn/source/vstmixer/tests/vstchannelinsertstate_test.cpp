@@ -324,12 +324,22 @@ TEST(APluginSlotState, AStoredSlotIsRefusedWhenItsRecordIsDamaged)
 {
     const std::pair<const char*, std::function<void(FAttributes&)>> damages[] = {
         {"no state", [](FAttributes& slot) { slot.removeAttribute("State"); }},
-        {"state of 2", [](FAttributes& slot) { slot.setInt("State", 2); }},
+        {"state of 4", [](FAttributes& slot) { slot.setInt("State", 4); }},
+        {"state below 0", [](FAttributes& slot) { slot.setInt("State", -1); }},
+        {"state of 7 without a plug-in record",
+         [](FAttributes& slot) {
+             slot.setInt("State", 7);
+             slot.removeAttribute("Plugin");
+         }},
         {"state as text", [](FAttributes& slot) { slot.setString8("State", "loaded", true); }},
         {"on of 3", [](FAttributes& slot) { slot.setInt("On", 3); }},
-        {"another controller class",
-         [](FAttributes& slot) { slot.setString8("Plugin isA", "VstCtrlExternalEffect", true); }},
         {"no controller class", [](FAttributes& slot) { slot.removeAttribute("Plugin isA"); }},
+        {"controller class empty", [](FAttributes& slot) { slot.setString8("Plugin isA", "", true); }},
+        {"another class without a plug-in record",
+         [](FAttributes& slot) {
+             slot.setString8("Plugin isA", "VstCtrlExternalEffect", true);
+             slot.removeAttribute("Plugin");
+         }},
         {"no plug-in record", [](FAttributes& slot) { slot.removeAttribute("Plugin"); }},
         {"plug-in record not a tree", [](FAttributes& slot) { slot.setInt("Plugin", 1); }},
         {"class id not hex",

@@ -8,6 +8,7 @@
 #include "aoperator/aslot.h"
 #include "audio/speakers/aspeakerarrangement.h"
 #include "base/fstring.h"
+#include "collect/cmuid.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "storage/cmobjectarchive.h"
@@ -520,10 +521,11 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
              slot->setInt("On", 1);
              entry.getAttributes("InsertFolder")->addSubAttributes("Slot", slot);
          }},
-        {"insert plug-in of another controller",
+        {"insert slot of state 7 without a plug-in record",
          [](FAttributes& entry) {
              FAttributes* slot = testing::unknownPluginSlot();
-             slot->setString8("Plugin isA", "VstCtrlExternalEffect", true);
+             slot->removeAttribute("Plugin");
+             slot->setInt("State", 7);
              entry.getAttributes("InsertFolder")->addSubAttributes("Slot", slot);
          }},
         {"has inserts of 2", [](FAttributes& entry) { entry.setInt("hasAudioInserts", 2); }},
@@ -967,6 +969,123 @@ TEST_F(VSTChannelInsertStateTest, AMissingPluginIsReportedByTheProjectAndTheSett
     EXPECT_STREQ(message.text8(), warning.c_str());
     EXPECT_TRUE(ULoadReport::instance().getLines().empty());
     ASSERT_NO_FATAL_FAILURE(expectInsertsAsSetUp("settings", 2));
+}
+
+// The first stored slot of a channel record; no reference for the caller.
+FAttributes* firstInsertRecord(FAttributes& channel)
+{
+    FAttributes* folder = channel.getAttributes("InsertFolder");
+    FAttributes* slot = folder ? folder->getNextSubAttributes("Slot") : nullptr;
+    if (slot)
+        slot->release();
+    if (folder)
+        folder->resetReadPositions();
+    return slot;
+}
+
+TEST_F(VSTChannelInsertStateTest, AFrozenSlotComesBackFrozenWithTheWholeMixer)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    ASSERT_NO_FATAL_FAILURE(setUpInserts());
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
+    ASSERT_TRUE(reopened);
+    // Frozen, and frozen with the plug-in unloaded, which comes back loaded here.
+    for (int32_t state : {2, 3}) {
+        SCOPED_TRACE(state);
+        FAttributes* main = outputRecord(*reopened, 0);
+        ASSERT_TRUE(main);
+        FAttributes* frozen = firstInsertRecord(*main);
+        ASSERT_TRUE(frozen);
+        frozen->setInt("State", state);
+        reopened->resetReadPositions();
+        ASSERT_TRUE(mixer->restore(*reopened));
+        ASSERT_NO_FATAL_FAILURE(expectInsertsAsSetUp("frozen"));
+        expectChannelsAsSetUp();
+        EXPECT_TRUE(ULoadReport::instance().getLines().empty());
+        EXPECT_TRUE(static_cast<APluginSlot*>(output(0)->getInserts()->getSlot(0))->isFrozen());
+        EXPECT_FALSE(static_cast<APluginSlot*>(output(0)->getInserts()->getSlot(1))->isFrozen());
+        EXPECT_FALSE(static_cast<APluginSlot*>(output(1)->getInserts()->getSlot(0))->isFrozen());
+        // Saved again, the slot is still frozen.
+        auto again = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(output(0)->store(*again));
+        FAttributes* stored = firstInsertRecord(*again);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->getIntValue("State"), 2);
+    }
+    // A plug-in put into the frozen slot is not frozen.
+    auto* slot = static_cast<APluginSlot*>(output(0)->getInserts()->getSlot(0));
+    slot->setPluginOperator(testing::newPlugin(VstPlugGain::classId(), "Gain"));
+    EXPECT_FALSE(slot->isFrozen());
+}
+
+TEST_F(VSTChannelInsertStateTest, AControllerClassTheHostCannotMakeFailsOnlyItsSlotAndIsWrittenBack)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpChannels());
+    ASSERT_NO_FATAL_FAILURE(setUpInserts());
+    IPtr<FAttributes> reopened = saveAndStartAFreshMixer();
+    ASSERT_TRUE(reopened);
+    // The class alone is what the host lacks: the plug-in class it names is one the host has.
+    struct Case
+    {
+        const char* what;
+        bool named;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"named", true, "The plug-in \"Far Reverb\" could not be found for Insert 3 Channel \"Main\"!"},
+        {"a record of the class's own",
+         false, "The plug-in \"VstCtrlExternalEffect\" could not be found for Insert 3 Channel \"Main\"!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ULoadReport::instance().clear();
+        IPtr<FAttributes> tree = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(reopened->clone()));
+        FAttributes* main = outputRecord(*tree, 0);
+        ASSERT_TRUE(main && main->getAttributes("InsertFolder"));
+        FAttributes* external = testing::unknownPluginSlot();
+        external->setString8("Plugin isA", "VstCtrlExternalEffect", true);
+        if (c.named) {
+            auto id = IPtr<CmUID>::adopt(new CmUID(VstPlugGain::classId().data()));
+            String text;
+            id->appendText(text);
+            external->getAttributes("Plugin")->getAttributes("Plugin UID")->setString8("GUID", text.text8(), true);
+        } else {
+            auto* own = new FAttributes();
+            own->setInt("Bridge", 1);
+            external->setObject("Plugin", own, true);
+        }
+        main->getAttributes("InsertFolder")->addSubAttributes("Slot", external);
+        tree->resetReadPositions();
+        ASSERT_TRUE(mixer->restore(*tree));
+        ASlotFolder* inserts = output(0)->getInserts();
+        ASSERT_EQ(inserts->countSlots(), 3);
+        EXPECT_FLOAT_EQ(gainOf(inserts->getSlot(0))->getGain(), 0.25f);
+        EXPECT_FLOAT_EQ(gainOf(inserts->getSlot(1))->getGain(), 0.5f);
+        auto* failed = static_cast<APluginSlot*>(inserts->getSlot(2));
+        EXPECT_EQ(failed->getPluginOperator(), nullptr);
+        ASSERT_TRUE(failed->getKeptRecord());
+        ASSERT_TRUE(output(1)->getInserts()->getSlot(0));
+        EXPECT_TRUE(static_cast<APluginSlot*>(output(1)->getInserts()->getSlot(0))->getPluginOperator());
+        expectChannelsAsSetUp();
+        ASSERT_EQ(ULoadReport::instance().getLines().size(), size_t(1));
+        EXPECT_STREQ(ULoadReport::instance().getLines()[0].text8(), c.warning);
+        // Saved again, the slot's record is there as it was read.
+        auto again = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(output(0)->store(*again));
+        FAttributes* folder = again->getAttributes("InsertFolder");
+        ASSERT_TRUE(folder);
+        FAttributes* kept = nullptr;
+        for (int32_t i = 0; FAttributes* slot = folder->getNextSubAttributes("Slot"); ++i) {
+            if (i == 2)
+                kept = slot;
+            slot->release();
+        }
+        ASSERT_TRUE(kept);
+        EXPECT_STREQ(kept->getString8("Plugin isA"), "VstCtrlExternalEffect");
+        EXPECT_EQ(kept->getIntValue("State"), 1);
+        ASSERT_TRUE(kept->getAttributes("Plugin"));
+        EXPECT_EQ(kept->getAttributes("Plugin")->hasAttribute("Bridge"), !c.named);
+    }
 }
 
 TEST_F(VSTChannelInsertStateTest, ListenIdentifierAndEqualiserFlagGoThroughASavedProject)

@@ -474,6 +474,15 @@ void VstProcessRoot::waitForOrderLeft()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+bool VstProcessRoot::waitForOrderLeftWithinLimit()
+{
+    if (completeStop(leaveLimitMs_))
+        return true;
+    std::fprintf(stderr, "Vorn: a processing thread has not left the order %d ms after the stop; the change is not made.\n",
+                 leaveLimitMs_);
+    return false;
+}
+
 void VstProcessRoot::openOrder()
 {
     for (VstMpBarrierProcess* barrier : barriers_)
@@ -680,7 +689,7 @@ void VstProcessRoot::addChild(VstProcessNode* child)
 {
     if (!child || hasChild(child))
         return;
-    VstScopedRootStop change(this);
+    VstScopedRootStop change(this, VstScopedRootStop::Wait::kUntilLeft);
     VstProcessNode::addChild(child);
 }
 
@@ -689,7 +698,7 @@ void VstProcessRoot::removeChild(VstProcessNode* child)
     if (!hasChild(child))
         return;
     // The order holds the unit without a reference: it goes with the next restart only.
-    VstScopedRootStop change(this);
+    VstScopedRootStop change(this, VstScopedRootStop::Wait::kUntilLeft);
     VstProcessNode::removeChild(child);
 }
 

@@ -225,6 +225,10 @@ public:
     // the leave limit. At once when none is inside. For changes that free or rewire what the
     // order runs. Control thread.
     void waitForOrderLeft();
+    // The same within the leave limit: false, said on the error output, while a thread is still
+    // inside the order then; the stop stays, and its completion is owed to a later look (a
+    // restart, pollOrderLeft). Control thread.
+    bool waitForOrderLeftWithinLimit();
     // Runs one restart per pending request; only the last outstanding stop restarts: it runs
     // the latency pass when the graph changed, rebuilds the processing order and starts the
     // children; not while a thread is still inside the old order. Control thread.
@@ -531,17 +535,27 @@ protected:
 
 // Stops a running root for the object's lifetime and restarts it, with a new order, when the
 // object goes; does nothing for a null or stopped root, whose own restart picks the change up.
-// Either way it returns only once no thread runs the order (waitForOrderLeft). For changes of the
-// routing between units. Control thread.
+// Either way it waits until no thread runs the order: within the root's leave limit
+// (kLeaveLimit), after which isHeld answers false while a thread is still inside and the caller
+// leaves what the order runs as it is (refuses or defers its change; processing stays stopped
+// until the thread has left), or however long it takes (kUntilLeft), for changes that cannot be
+// refused, as the removal of a unit that is freed next. For changes of the routing between
+// units. Control thread.
 class VstScopedRootStop
 {
 public:
-    explicit VstScopedRootStop(VstProcessRoot* root) : root_(root), restart_(root && !root->isStopped())
+    enum class Wait { kLeaveLimit, kUntilLeft };
+
+    VstScopedRootStop(VstProcessRoot* root, Wait wait) : root_(root), restart_(root && !root->isStopped())
     {
         if (restart_)
             root_->stopProcessing();
-        if (root_)
+        if (!root_)
+            return;
+        if (wait == Wait::kUntilLeft)
             root_->waitForOrderLeft();
+        else
+            held_ = root_->waitForOrderLeftWithinLimit();
     }
     ~VstScopedRootStop()
     {
@@ -551,9 +565,13 @@ public:
     VstScopedRootStop(const VstScopedRootStop&) = delete;
     VstScopedRootStop& operator=(const VstScopedRootStop&) = delete;
 
+    // Whether no thread runs the order: the change may touch what it runs.
+    bool isHeld() const { return held_; }
+
 private:
     VstProcessRoot* root_;
     bool restart_;
+    bool held_ = true;
 };
 
 } // namespace vorn

@@ -751,5 +751,27 @@ TEST(VelkorDeviceManager, TheEndWaitsOneStopsLimitInAllForTwoDevicesWithACallbac
     }
 }
 
+// A held device whose stream neither stops nor closes, with no callback inside: the end asks its
+// stream to stop once, not again and again until its limit has passed, and keeps it held; an end
+// once the stream can stop frees it.
+TEST(VelkorDeviceManager, TheEndTriesAHeldStreamThatCannotStopOnce)
+{
+    ScriptedManager setup;
+    ASSERT_TRUE(setup.startStuck());
+    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    channel->addRef();
+    EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
+    const int stops = setup.api->stops.load();
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    // One try: the stop and the close, which stops a stream that runs too.
+    EXPECT_GE(setup.api->stops.load() - stops, 1);
+    EXPECT_LE(setup.api->stops.load() - stops, 2) << "tried again and again";
+    EXPECT_TRUE(setup.api->playing.load());
+    setup.api->stopKind = Kind::kStops;
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    setup.api = nullptr;
+    EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
+}
+
 } // namespace
 } // namespace vorn

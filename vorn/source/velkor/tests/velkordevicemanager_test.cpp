@@ -60,6 +60,18 @@ struct ScriptedManager
         api->stopKind = Kind::kStuck;
         return true;
     }
+    // Another device over the back end given (owned by the device), opened after the first;
+    // null when it did not open.
+    velkormodule::RtDevice* openAnother(testing::ScriptedBackEnd* backEnd)
+    {
+        std::string error;
+        velkormodule::RtDevice* another =
+            velkormodule::RtDevice::open(*manager, "Scripted", testing::BackEndAccess::over(backEnd), error);
+        EXPECT_NE(another, nullptr) << error;
+        if (another)
+            manager->addOpenDevice(another);
+        return another;
+    }
     // A few buffers are called back, then none: true when the watchdog, having seen the stall,
     // asked the stream to stop and that stop, which fails, has returned (it ends with a close).
     bool stallUntilAFailedStopReturned()
@@ -609,12 +621,9 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
         SCOPED_TRACE(open ? "open" : "close");
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
-        std::string error;
         auto* secondApi = new testing::ScriptedBackEnd(false);
-        velkormodule::RtDevice* second =
-            velkormodule::RtDevice::open(*setup.manager, "Scripted", testing::BackEndAccess::over(secondApi), error);
-        ASSERT_NE(second, nullptr) << error;
-        setup.manager->addOpenDevice(second);
+        velkormodule::RtDevice* second = setup.openAnother(secondApi);
+        ASSERT_NE(second, nullptr);
         velkormodule::Device* other = new velkormodule::NullDevice(*setup.manager);
         setup.manager->addOpenDevice(other);
         IVelkorChannel* channels[] = {setup.device->getChannelAt(IVelkorDevice::kOutputs, 0),
@@ -719,11 +728,8 @@ TEST(VelkorDeviceManager, TheEndWaitsOneStopsLimitInAllForTwoDevicesWithACallbac
             }
         } else {
             auto* secondApi = new testing::ScriptedBackEnd(false);
-            std::string error;
-            velkormodule::RtDevice* second =
-                velkormodule::RtDevice::open(*setup.manager, "Scripted", testing::BackEndAccess::over(secondApi), error);
-            ASSERT_NE(second, nullptr) << error;
-            setup.manager->addOpenDevice(second);
+            velkormodule::RtDevice* second = setup.openAnother(secondApi);
+            ASSERT_NE(second, nullptr);
             stuck = {setup.device, second};
             apis = {setup.api, secondApi};
         }

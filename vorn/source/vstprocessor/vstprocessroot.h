@@ -225,14 +225,18 @@ public:
     // the leave limit. At once when none is inside. For changes that free or rewire what the
     // order runs. Control thread.
     void waitForOrderLeft();
-    // The same within the leave limit: false, said on the error output, while a thread is still
-    // inside the order then; the stop stays, and its completion is owed to a later look (a
+    // The same within the leave limit, or, when the caller's own stop has just waited it out
+    // (justStopped), with one more look: false, said on the error output, while a thread is
+    // still inside the order then; the stop stays, and its completion is owed to a later look (a
     // restart, pollOrderLeft). Control thread.
-    bool waitForOrderLeftWithinLimit();
+    bool waitForOrderLeftWithinLimit(bool justStopped);
     // Runs one restart per pending request; only the last outstanding stop restarts: it runs
     // the latency pass when the graph changed, rebuilds the processing order and starts the
     // children; not while a thread is still inside the old order. Control thread.
     void processPendingRestarts();
+    // As resumeProcessing, but a restart that finds a thread still inside the order looks only
+    // once and stays owed (isRestartOwed) to a later round. Control thread.
+    void resumeProcessingWithoutWait();
     // Ends one level of stopping: a restart request, run at once. Control thread.
     void resumeProcessing()
     {
@@ -396,7 +400,9 @@ protected:
     // good, so that a thread asleep at one, as after a lost wake-up, leaves.
     ~VstProcessRoot() override;
 
-    void restart();
+    // Waits at most waitMs for a thread still inside the old order.
+    void restart(int32_t waitMs);
+    void runPendingRestarts(int32_t waitMs);
     // The recorder, the flag and the plug-ins take the mode; only with no thread in the order.
     void applyOfflineMode(bool on);
     void runLatencyPass(const std::vector<VstProcessUnit*>& topUnits);
@@ -555,12 +561,15 @@ public:
         if (wait == Wait::kUntilLeft)
             root_->waitForOrderLeft();
         else
-            held_ = root_->waitForOrderLeftWithinLimit();
+            held_ = root_->waitForOrderLeftWithinLimit(restart_);
     }
+    // A stop that did not hold does not wait again for its restart.
     ~VstScopedRootStop()
     {
-        if (restart_)
+        if (restart_ && held_)
             root_->resumeProcessing();
+        else if (restart_)
+            root_->resumeProcessingWithoutWait();
     }
     VstScopedRootStop(const VstScopedRootStop&) = delete;
     VstScopedRootStop& operator=(const VstScopedRootStop&) = delete;

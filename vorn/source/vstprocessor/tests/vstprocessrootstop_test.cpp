@@ -153,7 +153,8 @@ TEST(VstProcessRootStop, ABlockThatDoesNotLeaveInTimeKeepsProcessingStoppedUntil
 
 // A routing change's stop, and a replan, while a block stays inside a running root past the
 // leave limit: neither waits for the block. The stop tells that it does not hold, and processing
-// stays stopped; the replan's rebuild is owed to the restart that runs once the block has left.
+// stays stopped with the restart owed; the replan's rebuild is owed to the restart that runs
+// once the block has left.
 TEST(VstProcessRootStop, AScopedStopAndAReplanGiveUpOnABlockThatStaysInside)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
@@ -184,6 +185,7 @@ TEST(VstProcessRootStop, AScopedStopAndAReplanGiveUpOnABlockThatStaysInside)
     EXPECT_FALSE(held);
     EXPECT_TRUE(stoppedMeanwhile);
     EXPECT_TRUE(root->isStopped()) << "no restart runs the order the block is inside";
+    EXPECT_TRUE(root->isRestartOwed());
     const bool replanReturned = threads.returnsWithin([&] { unit->requestReplan(); }, std::chrono::milliseconds(2000));
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(replanReturned) << "the replan waited for the block";

@@ -109,7 +109,7 @@ struct ChannelGraph
                 // bus's sources, which a running root takes in only with a restart: under a stop,
                 // as the channel's own send connection makes it (nothing while the graph is built
                 // before its start).
-                VstScopedRootStop change(root.get());
+                VstScopedRootStop change(root.get(), VstScopedRootStop::Wait::kUntilLeft);
                 channel->getPreSplitter()->setSend(0, send, static_cast<VstOpBus*>(effects->getOperator()));
                 channel->getPreSplitter()->setSendLevel(0, kSendLevel);
                 channel->getPreSplitter()->setSendEnabled(0, true);

@@ -123,7 +123,7 @@ void ARewireSlot::setOn(bool on)
     ASynthSlot::setOn(on);
     if (VstProcessSynth* unit = getProcessUnit()) {
         // The unit joins or leaves the order: not while blocks run.
-        VstScopedRootStop change(unit->getRoot());
+        VstScopedRootStop change(unit->getRoot(), VstScopedRootStop::Wait::kUntilLeft);
         unit->setEnabled(on);
         unit->requestReplan();
     }

@@ -170,7 +170,7 @@ bool TGTransport::setTracks(ITempoTrack* tempoTrack, ISignatureTrack* signatureT
         // The engine's blocks read the tracks without a lock: they are stopped while the tracks
         // change, so that none uses a track this releases; the new ones are made before.
         VstDeck* engine = VstDeck::getEngineDevice();
-        VstScopedRootStop stopped(engine ? engine->getProcessRoot() : nullptr);
+        VstScopedRootStop stopped(engine ? engine->getProcessRoot() : nullptr, VstScopedRootStop::Wait::kUntilLeft);
         FScopedLock guard(taskLock_);
         if (tempoMaps_)
             tempoMaps_->withdrawFromForce();

@@ -1055,7 +1055,7 @@ void VSTAudioChannel::setRecordInput(VstOpBus* bus)
     {
         // The root's stop asks the recorder, whose preload thread takes the record lock while it
         // holds the recorder's: the stop comes first, then the record lock, in that order.
-        VstScopedRootStop change(track_->getProcessRoot());
+        VstScopedRootStop change(track_->getProcessRoot(), VstScopedRootStop::Wait::kUntilLeft);
         FScopedLock guard(recordLock_);
         track_->setRecorder(recorder);
     }

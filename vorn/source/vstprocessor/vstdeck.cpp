@@ -1264,9 +1264,12 @@ void VstDeck::resizePreRecordRings()
     if (!preRecordRingsOwed_ || !mixer_ || recorder_->hasTakes() ||
         (root_ && root_->isStopped() && !root_->pollOrderLeft()))
         return;
+    // The input channels' rings are made anew for the new time while no block runs; a thread
+    // the stop finds inside past the leave limit leaves them owed to the idle.
+    VstScopedRootStop stop(root_, VstScopedRootStop::Wait::kLeaveLimit);
+    if (!stop.isHeld())
+        return;
     preRecordRingsOwed_ = false;
-    // The input channels' rings are made anew for the new time while no block runs.
-    VstScopedRootStop stop(root_);
     for (int32_t i = 0; i < mixer_->countChannelsOfKind(kChannelInput); ++i) {
         FNode* node = mixer_->getChannelOfKind(kChannelInput, i);
         if (node && node->isTypeOf("VSTInputChannel"))

@@ -314,8 +314,9 @@ public:
     void setEngineFlag(uint32_t flag, bool on) { engineFlags_ = on ? (engineFlags_ | flag) : (engineFlags_ & ~flag); }
     // Seconds of audio kept before the record start, 0 to 60. A time that changes the length of
     // the input channels' recorder rings sizes them anew under a stop of the processing root
-    // (resizePreRecordRings); while takes run, or while a thread stays inside the order of a
-    // stopped root, that is left to the first idle after. GUI thread.
+    // (resizePreRecordRings); while takes run, or while a thread stays inside the order (of a
+    // stopped root, or past the leave limit of that stop), that is left to the first idle
+    // after. GUI thread.
     void setPreRecordSeconds(double seconds);
     double getPreRecordSeconds() const { return preRecordSeconds_.load(std::memory_order_relaxed); }
     // Passes the boost to the driver's device, then broadcastUpdatePriority.
@@ -439,7 +440,7 @@ private:
     // The driver's latencies changed: the processing order is rebuilt with a latency pass.
     void applyLatencyChange();
     // The rings' resize a new pre-record time owes, once no take runs and no thread stays
-    // inside the order of a stopped root; nothing when none is owed.
+    // inside the order; nothing when none is owed.
     void resizePreRecordRings();
     // The audio channels that do not record make their prepared record files again, after a
     // change of the record rate, bit depth, file type or folder.

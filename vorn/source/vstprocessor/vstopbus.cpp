@@ -280,7 +280,7 @@ void VstOpBus::addSource(VstOperator* patcher)
         return;
     // The tables the bus's blocks read are made again, and the bus's unit now follows the
     // source's: not while blocks run. The restart starts the new source with the others.
-    VstScopedRootStop change(root_);
+    VstScopedRootStop change(root_, VstScopedRootStop::Wait::kUntilLeft);
     sources_.push_back(patcher);
     rebuildSourceTable();
     // A bus that runs without a root to restart it reads the new source from its next block.
@@ -293,7 +293,7 @@ void VstOpBus::removeSource(VstOperator* patcher)
     auto found = std::find(sources_.begin(), sources_.end(), patcher);
     if (found == sources_.end())
         return;
-    VstScopedRootStop change(root_);
+    VstScopedRootStop change(root_, VstScopedRootStop::Wait::kUntilLeft);
     sources_.erase(found);
     rebuildSourceTable();
 }

@@ -65,7 +65,7 @@ bool VstOpChannelMerger::setArrangements(ASpeakerArrangement* input, ASpeakerArr
     // The channels routed into the bus change with it, and so the links of their units: under
     // one stop of the root they run in, so that none of them runs a block on links being made
     // again.
-    VstScopedRootStop change(mergerBus_->findSourcesRoot());
+    VstScopedRootStop change(mergerBus_->findSourcesRoot(), VstScopedRootStop::Wait::kUntilLeft);
     setInputArrangement(0, &united);
     setInputArrangement(1, &united);
     setOutputArrangement(0, &united);

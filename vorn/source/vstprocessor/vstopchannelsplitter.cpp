@@ -263,7 +263,7 @@ void VstOpChannelSplitter::setSend(int32_t index, VstOpOutputPatcher* outputPatc
         return;
     // The unit's targets and the bus's sources change: under a stop, whose restart puts the
     // unit before the bus in the order and starts the bus's reading of the send.
-    VstScopedRootStop change(root_);
+    VstScopedRootStop change(root_, VstScopedRootStop::Wait::kUntilLeft);
     Send& send = sends_[static_cast<size_t>(index)];
     if (!target || !outputPatcher) {
         if (VstOpOutputPatcher* patcher = send.outputPatcher ? send.outputPatcher : outputPatcher) {

@@ -345,7 +345,7 @@ bool VstOpEffect::negotiate(const std::vector<CmObject*>& inputs, const std::vec
             // units go through, where holding each sending unit would drop its blocks. The
             // plug-in is out of its slot while its busses change, so the root is found through
             // the senders: without the stop their buffers would be made again under their blocks.
-            VstScopedRootStop change(sideChainBus_->findSourcesRoot());
+            VstScopedRootStop change(sideChainBus_->findSourcesRoot(), VstScopedRootStop::Wait::kUntilLeft);
             sideChainBus_->setArrangements(wanted, wanted);
             sideChainBus_->reattachSources();
             setName(getName().text8());
@@ -492,7 +492,7 @@ bool VstOpEffect::removeSideChainBus()
     VstOpBus* bus = sideChainBus_;
     // One stop for the whole removal: each source let go would otherwise stop and restart the
     // engine on its own.
-    VstScopedRootStop change(bus->getProcessRoot());
+    VstScopedRootStop change(bus->getProcessRoot(), VstScopedRootStop::Wait::kUntilLeft);
     for (VstOperator* source : std::vector<VstOperator*>(bus->getSources()))
         if (source && source->isTypeOf("VstOpOutputPatcher"))
             static_cast<VstOpOutputPatcher*>(source)->setDestination(nullptr);

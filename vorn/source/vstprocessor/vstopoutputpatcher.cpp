@@ -107,7 +107,7 @@ void VstOpOutputPatcher::setDestination(VstOpBus* bus)
     // The ring's counters start again and the bus learns of its new source: not while the
     // patcher's unit or the bus runs a block. A patcher not yet under a unit has no root of
     // its own; the bus's is the one that runs.
-    VstScopedRootStop change(root_ ? root_ : bus ? bus->getProcessRoot() : nullptr);
+    VstScopedRootStop change(root_ ? root_ : bus ? bus->getProcessRoot() : nullptr, VstScopedRootStop::Wait::kUntilLeft);
     if (destination_)
         destination_->removeSource(this);
     destination_ = nullptr;

@@ -73,7 +73,7 @@ double VstOpTrack::setMonitoring(bool on)
 void VstOpTrack::setRecorder(VstOpRecorder* recorder)
 {
     // The recorder's unit now feeds this one: the root restarts with the new order.
-    VstScopedRootStop change(root_);
+    VstScopedRootStop change(root_, VstScopedRootStop::Wait::kUntilLeft);
     recorder_ = recorder;
     if (root_)
         root_->requestRebuild();

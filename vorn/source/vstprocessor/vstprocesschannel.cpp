@@ -240,7 +240,7 @@ void VstProcessChannel::setSource(VstOpBus* source)
     if (!inputSplitter_)
         return;
     // The chain's input and what the unit depends on change: not while blocks run.
-    VstScopedRootStop change(getRoot());
+    VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     if (source_)
         removeChild(source_);
     source_ = source;
@@ -273,7 +273,7 @@ void VstProcessChannel::setOutputBus(VstOpBus* bus)
     if (!mainOutputPatcher_)
         return;
     // The unit's targets change: not while blocks run.
-    VstScopedRootStop change(getRoot());
+    VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     mainOutputPatcher_->setDestination(bus);
     mainOutputPatcher_->rebuild();
     mainOutputPatcher_->changed(kMsgChanged);

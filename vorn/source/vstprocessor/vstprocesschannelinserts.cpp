@@ -147,7 +147,7 @@ void VstProcessChannel::attachInsertPlugin(APluginSlot* slot)
     // The new order is made under the stop the channel resumes in, so that its first block runs
     // after its senders' and with its new compensation: resumed first, it would run blocks
     // ahead of them in the old order, and the replan's stop would fade it out again.
-    VstScopedRootStop change(replan ? getRoot() : nullptr);
+    VstScopedRootStop change(replan ? getRoot() : nullptr, VstScopedRootStop::Wait::kUntilLeft);
     resumeAfterChange();
     if (replan) {
         latencySamples_ = latency;
@@ -244,7 +244,7 @@ void VstProcessChannel::setFreezePlayer(VstOpFreezePlayer* player)
     if (!inputSplitter_ || (!player && !frozen_))
         return;
     // Freezing changes which units feed this one: the running root restarts with a new order.
-    VstScopedRootStop change(getRoot());
+    VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     if (!suspendForChange())
         return;
     VstOpFreezePlayer* previous = freezePlayer_;

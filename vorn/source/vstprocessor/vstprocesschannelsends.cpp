@@ -70,7 +70,7 @@ void VstProcessChannel::connectSend(ASendSlot* slot)
 {
     if (!isSendOrFoldback(slot))
         return;
-    VstScopedRootStop change(getRoot());
+    VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     if (slot->isOn())
         updateSoloFeeds(slot, false);
     VstOpOutputPatcher* patcher = slot->getOutputPatcher();
@@ -118,7 +118,7 @@ void VstProcessChannel::releaseSendSlot(ASendSlot* slot)
     const bool direct = isDirectOutput(slot);
     if (!direct && !isSendOrFoldback(slot))
         return;
-    VstScopedRootStop change(getRoot());
+    VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     if (!direct && slot->isOn())
         updateSoloFeeds(slot, false);
     VstOpOutputPatcher* patcher = slot->getOutputPatcher();
@@ -155,7 +155,7 @@ void VstProcessChannel::connectDirectOutput(ASendSlot* slot)
 {
     if (!isDirectOutput(slot) || !outputSplitter_)
         return;
-    VstScopedRootStop change(getRoot());
+    VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     VstOpOutputPatcher* patcher = slot->getOutputPatcher();
     const int32_t index = slot->getIndex();
     if (VstOperator* old = patcher->getOperator())
@@ -225,7 +225,7 @@ void VstProcessChannel::setListenTarget(VstOpBus* bus)
 {
     if (!hasListen_ || !inputSplitter_)
         return;
-    VstScopedRootStop change(getRoot());
+    VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     inputSplitter_->setSend(lastSend(inputSplitter_), preListenPatcher_, bus);
     outputSplitter_->setSend(lastSend(outputSplitter_), postListenPatcher_, bus);
     rebuildConnectedOutputs();
@@ -282,7 +282,7 @@ void VstProcessChannel::setRecordTapTarget(VstOpBus* bus)
 {
     if (!recordTapPatcher_ || !outputSplitter_)
         return;
-    VstScopedRootStop change(getRoot());
+    VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     const int32_t tap = countFolder(outputs_);
     outputSplitter_->setSend(tap, recordTapPatcher_, bus);
     outputSplitter_->setSendEnabled(tap, false);

@@ -474,6 +474,15 @@ void VstProcessRoot::waitForOrderLeft()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+bool VstProcessRoot::waitForOrderLeftWithinLimit(bool justStopped)
+{
+    if (completeStop(justStopped ? 0 : leaveLimitMs_))
+        return true;
+    std::fprintf(stderr, "Vorn: a processing thread has not left the order %d ms after the stop; the change is not made.\n",
+                 leaveLimitMs_);
+    return false;
+}
+
 void VstProcessRoot::openOrder()
 {
     for (VstMpBarrierProcess* barrier : barriers_)
@@ -680,7 +689,7 @@ void VstProcessRoot::addChild(VstProcessNode* child)
 {
     if (!child || hasChild(child))
         return;
-    VstScopedRootStop change(this);
+    VstScopedRootStop change(this, VstScopedRootStop::Wait::kUntilLeft);
     VstProcessNode::addChild(child);
 }
 
@@ -689,7 +698,7 @@ void VstProcessRoot::removeChild(VstProcessNode* child)
     if (!hasChild(child))
         return;
     // The order holds the unit without a reference: it goes with the next restart only.
-    VstScopedRootStop change(this);
+    VstScopedRootStop change(this, VstScopedRootStop::Wait::kUntilLeft);
     VstProcessNode::removeChild(child);
 }
 
@@ -987,13 +996,24 @@ bool VstProcessRoot::reopenGraph()
 
 void VstProcessRoot::processPendingRestarts()
 {
+    runPendingRestarts(leaveLimitMs_);
+}
+
+void VstProcessRoot::resumeProcessingWithoutWait()
+{
+    requestRestart();
+    runPendingRestarts(0);
+}
+
+void VstProcessRoot::runPendingRestarts(int32_t waitMs)
+{
     int32_t pending = pendingRestarts_.load();
     for (int32_t i = 0; i < pending; ++i)
-        restart();
+        restart(waitMs);
     pendingRestarts_.fetch_sub(pending);
 }
 
-void VstProcessRoot::restart()
+void VstProcessRoot::restart(int32_t waitMs)
 {
     if (stopNesting_ != 1) {
         stopNesting_ = std::max(stopNesting_ - 1, 0);
@@ -1003,7 +1023,7 @@ void VstProcessRoot::restart()
     // stays owed, so that the next round of restarts (a stalled engine's among them) tries again.
     // The stop completes only now: what waited for it is done before the order starts. A graph
     // whose reopening is owed does not run on buffers and a rate the driver may have replaced.
-    if (reopenOwed_ || !completeStop(leaveLimitMs_)) {
+    if (reopenOwed_ || !completeStop(waitMs)) {
         restartOwed_ = !reopenOwed_;
         requestRestart();
         return;

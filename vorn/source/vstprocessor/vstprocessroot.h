@@ -225,10 +225,18 @@ public:
     // the leave limit. At once when none is inside. For changes that free or rewire what the
     // order runs. Control thread.
     void waitForOrderLeft();
+    // The same within the leave limit, or, when the caller's own stop has just waited it out
+    // (justStopped), with one more look: false, said on the error output, while a thread is
+    // still inside the order then; the stop stays, and its completion is owed to a later look (a
+    // restart, pollOrderLeft). Control thread.
+    bool waitForOrderLeftWithinLimit(bool justStopped);
     // Runs one restart per pending request; only the last outstanding stop restarts: it runs
     // the latency pass when the graph changed, rebuilds the processing order and starts the
     // children; not while a thread is still inside the old order. Control thread.
     void processPendingRestarts();
+    // As resumeProcessing, but a restart that finds a thread still inside the order looks only
+    // once and stays owed (isRestartOwed) to a later round. Control thread.
+    void resumeProcessingWithoutWait();
     // Ends one level of stopping: a restart request, run at once. Control thread.
     void resumeProcessing()
     {
@@ -392,7 +400,9 @@ protected:
     // good, so that a thread asleep at one, as after a lost wake-up, leaves.
     ~VstProcessRoot() override;
 
-    void restart();
+    // Waits at most waitMs for a thread still inside the old order.
+    void restart(int32_t waitMs);
+    void runPendingRestarts(int32_t waitMs);
     // The recorder, the flag and the plug-ins take the mode; only with no thread in the order.
     void applyOfflineMode(bool on);
     void runLatencyPass(const std::vector<VstProcessUnit*>& topUnits);
@@ -531,29 +541,46 @@ protected:
 
 // Stops a running root for the object's lifetime and restarts it, with a new order, when the
 // object goes; does nothing for a null or stopped root, whose own restart picks the change up.
-// Either way it returns only once no thread runs the order (waitForOrderLeft). For changes of the
-// routing between units. Control thread.
+// Either way it waits until no thread runs the order: within the root's leave limit
+// (kLeaveLimit), after which isHeld answers false while a thread is still inside and the caller
+// leaves what the order runs as it is (refuses or defers its change; processing stays stopped
+// until the thread has left), or however long it takes (kUntilLeft), for changes that cannot be
+// refused, as the removal of a unit that is freed next. For changes of the routing between
+// units. Control thread.
 class VstScopedRootStop
 {
 public:
-    explicit VstScopedRootStop(VstProcessRoot* root) : root_(root), restart_(root && !root->isStopped())
+    enum class Wait { kLeaveLimit, kUntilLeft };
+
+    VstScopedRootStop(VstProcessRoot* root, Wait wait) : root_(root), restart_(root && !root->isStopped())
     {
         if (restart_)
             root_->stopProcessing();
-        if (root_)
+        if (!root_)
+            return;
+        if (wait == Wait::kUntilLeft)
             root_->waitForOrderLeft();
+        else
+            held_ = root_->waitForOrderLeftWithinLimit(restart_);
     }
+    // A stop that did not hold does not wait again for its restart.
     ~VstScopedRootStop()
     {
-        if (restart_)
+        if (restart_ && held_)
             root_->resumeProcessing();
+        else if (restart_)
+            root_->resumeProcessingWithoutWait();
     }
     VstScopedRootStop(const VstScopedRootStop&) = delete;
     VstScopedRootStop& operator=(const VstScopedRootStop&) = delete;
 
+    // Whether no thread runs the order: the change may touch what it runs.
+    bool isHeld() const { return held_; }
+
 private:
     VstProcessRoot* root_;
     bool restart_;
+    bool held_ = true;
 };
 
 } // namespace vorn

@@ -110,7 +110,7 @@ void VstProcessSynth::connectInstrumentOutput(int32_t index, VstOpBus* bus)
     // The pair joins or leaves the unit and the bus under one stop of the running root: the
     // bus's own stop for its new source would restart the root before the pair is a child of
     // the unit, and the replan would stop it again.
-    VstScopedRootStop change(getRoot() ? getRoot() : bus ? bus->getProcessRoot() : nullptr);
+    VstScopedRootStop change(getRoot() ? getRoot() : bus ? bus->getProcessRoot() : nullptr, VstScopedRootStop::Wait::kUntilLeft);
     // An instrument whose busses are changing may have an output the unit has no pair for yet.
     // Pairs that went or were linked again need their buffers and a new order too, whether or
     // not the index still has a pair.
@@ -213,7 +213,7 @@ VstOpFreezePlayer* VstProcessSynth::freezePlayerOf(const VstOpOutputPatcher* out
 void VstProcessSynth::setFreezePlayer(int32_t index, VstOpFreezePlayer* player)
 {
     // The output's operator changes and with it what the unit depends on: not while it runs.
-    VstScopedRootStop change(getRoot());
+    VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     VstOpOutputPatcher* output = outputPatchers_[size_t(index)];
     if (freezePlayers_.size() < outputPatchers_.size())
         freezePlayers_.resize(outputPatchers_.size(), nullptr);
@@ -407,7 +407,7 @@ void VstProcessSynth::releaseAfterBusChange()
         releaseAfterChange();
         return;
     }
-    VstScopedRootStop change(getRoot());
+    VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     matchInstrumentOutputs();
     prepareBuffers();
     resumeAfterChange();

@@ -141,7 +141,9 @@ void VstProcessUnit::resume()
 void VstProcessUnit::requestReplan()
 {
     VstProcessRoot* root = getRoot();
-    VstScopedRootStop change(root);
+    // Only marked for the restart, which rebuilds the order once no thread runs it: a thread
+    // still inside after the leave limit is not waited for.
+    VstScopedRootStop change(root, VstScopedRootStop::Wait::kLeaveLimit);
     if (root)
         root->requestRebuild();
 }

@@ -4,7 +4,8 @@
 // own stop succeeded, and the manager answers while that stop waits for a callback. A block size
 // change replaces the channel buffers only once no callback is inside the engine. Held devices
 // run the engine no more, and they and the streams removed devices owe are tried, without a
-// wait, by the next open or close.
+// wait, by the next open or close. A failed start's stop and the end's stops wait outside the
+// control lock, the end's within one limit for all the devices.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -58,6 +59,18 @@ struct ScriptedManager
             return false;
         api->stopKind = Kind::kStuck;
         return true;
+    }
+    // Another device over the back end given (owned by the device), opened after the first;
+    // null when it did not open.
+    velkormodule::RtDevice* openAnother(testing::ScriptedBackEnd* backEnd)
+    {
+        std::string error;
+        velkormodule::RtDevice* another =
+            velkormodule::RtDevice::open(*manager, "Scripted", testing::BackEndAccess::over(backEnd), error);
+        EXPECT_NE(another, nullptr) << error;
+        if (another)
+            manager->addOpenDevice(another);
+        return another;
     }
     // A few buffers are called back, then none: true when the watchdog, having seen the stall,
     // asked the stream to stop and that stop, which fails, has returned (it ends with a close).
@@ -383,23 +396,38 @@ TEST(VelkorDeviceManager, TheEndFreesAHeldDeviceWhoseCallbackLeavesSoon)
     EXPECT_EQ(channel->release(), 0u) << "the end freed the held device";
 }
 
+// Opens the null driver as the front end does, by its name, once the manager listed its drivers
+// (initialize). The device opened, or null.
+IVelkorDevice* openNullDriver(velkormodule::DeviceManager& manager)
+{
+    char error[256] = {};
+    IVelkorDevice* opened = manager.openDevice(kVelkorNullDriverName, error, sizeof error);
+    EXPECT_NE(opened, nullptr) << error;
+    return opened;
+}
+
 // The hardware device that only one stream may hold, and that the holder says holds it, is
-// free after the next open of the driver, which then holds it, or after the next close of
-// another open device, when none holds it.
+// free after the next open of a driver, or after the next close of another open device: none
+// holds it, and a stream of it opens again.
 void expectTheNextOpenOrCloseFreesTheDevice(ScriptedManager& setup, velkormodule::Device& other, bool open,
                                             const std::shared_ptr<std::atomic<testing::ScriptedBackEnd*>>& holder)
 {
-    if (!open) {
+    IVelkorDevice* opened = nullptr;
+    setup.manager->initialize(nullptr);
+    if (open)
+        opened = openNullDriver(*setup.manager);
+    else
         EXPECT_EQ(setup.manager->closeDevice(&other), kResultOk);
-        EXPECT_EQ(holder->load(), nullptr);
-        return;
-    }
+    EXPECT_EQ(holder->load(), nullptr);
     auto* second = new testing::ScriptedBackEnd(false);
     second->holder = holder;
     std::string error;
-    IVelkorDevice* opened = setup.manager->openDevice("Scripted", testing::BackEndAccess::over(second), error);
-    EXPECT_NE(opened, nullptr) << error;
+    velkormodule::RtDevice* again =
+        velkormodule::RtDevice::open(*setup.manager, "Scripted", testing::BackEndAccess::over(second), error);
+    EXPECT_NE(again, nullptr) << error;
     EXPECT_EQ(holder->load(), second);
+    if (again)
+        again->release();
     if (opened) {
         EXPECT_EQ(setup.manager->closeDevice(opened), kResultOk);
     }
@@ -567,19 +595,18 @@ TEST(VelkorDeviceManager, AnOpenDoesNotWaitForTheCallbackInsideARemovedDevice)
     GatedBufferWriter processor(*setup.device);
     testing::GatedThreads threads([&processor] { processor.gate.open(); });
     ASSERT_TRUE(removeWithACallbackInside(setup, processor, threads));
+    setup.manager->initialize(nullptr);
     IVelkorDevice* opened = nullptr;
-    std::string reason;
     const bool returnedInside = threads.returnsWithin(
         [&] {
-            opened = setup.manager->openDevice("Scripted",
-                                               testing::BackEndAccess::over(new testing::ScriptedBackEnd(false)), reason);
+            opened = openNullDriver(*setup.manager);
         },
         std::chrono::milliseconds(3000));
     const bool stillInside = processor.calls.load() == 0;
     threads.openAndJoin();
     EXPECT_TRUE(returnedInside) << "the open waited for the removed device's callback";
     EXPECT_TRUE(stillInside);
-    EXPECT_NE(opened, nullptr) << reason;
+    EXPECT_NE(opened, nullptr);
     EXPECT_EQ(setup.manager->getOpenDevice(0), opened);
     EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 }
@@ -594,12 +621,9 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
         SCOPED_TRACE(open ? "open" : "close");
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
-        std::string error;
         auto* secondApi = new testing::ScriptedBackEnd(false);
-        velkormodule::RtDevice* second =
-            velkormodule::RtDevice::open(*setup.manager, "Scripted", testing::BackEndAccess::over(secondApi), error);
-        ASSERT_NE(second, nullptr) << error;
-        setup.manager->addOpenDevice(second);
+        velkormodule::RtDevice* second = setup.openAnother(secondApi);
+        ASSERT_NE(second, nullptr);
         velkormodule::Device* other = new velkormodule::NullDevice(*setup.manager);
         setup.manager->addOpenDevice(other);
         IVelkorChannel* channels[] = {setup.device->getChannelAt(IVelkorDevice::kOutputs, 0),
@@ -620,14 +644,12 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
         for (std::thread& close : closes)
             close.join();
         ASSERT_EQ(setup.manager->getOpenDevice(0), other);
+        setup.manager->initialize(nullptr);
 
         const bool returnedInside = threads.returnsWithin(
             [&] {
                 if (open) {
-                    std::string reason;
-                    IVelkorDevice* opened = setup.manager->openDevice(
-                        "Scripted", testing::BackEndAccess::over(new testing::ScriptedBackEnd(false)), reason);
-                    EXPECT_NE(opened, nullptr) << reason;
+                    openNullDriver(*setup.manager);
                 } else {
                     EXPECT_EQ(setup.manager->closeDevice(other), kResultOk);
                 }
@@ -641,6 +663,120 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
         for (IVelkorChannel* channel : channels)
             EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
     }
+}
+
+// The stream stops under a callback that stays inside the engine, as a back end's stop may
+// return while its callback runs, and its next start fails with an error: the start's stop of
+// what the back end may have started waits for the callback outside the control lock, so the
+// manager answers meanwhile. Once the callback has left, the start has answered and the device
+// streams at the next start.
+TEST(VelkorDeviceManager, QueriesAnswerWhileAFailedStartsStopWaitsForAStuckCallback)
+{
+    testing::GatedProcessor processor;
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    setup.manager->setProcessor(&processor);
+    ASSERT_TRUE(setup.device->start());
+    testing::GatedThreads threads([&processor] { processor.open(); });
+    threads.start([&setup] { setup.api->callBack(); });
+    ASSERT_TRUE(processor.waitEntered());
+    setup.api->stopStream();
+    setup.api->inputPresent = false;
+    const int64_t errors = velkormodule::countStreamErrors();
+    std::atomic<tresult> started{kResultOk};
+    threads.start([&] { started = setup.manager->start(); });
+    ASSERT_TRUE(waitFor([&] { return velkormodule::countStreamErrors() > errors; }));
+
+    int32_t frames = 0;
+    const bool answered = threads.returnsWithin([&] { frames = setup.manager->getBlockSize(); }, std::chrono::seconds(2));
+    const bool insideThen = setup.api->inCallback.load() == 1;
+    threads.openAndJoin();
+    EXPECT_TRUE(answered) << "the query waited for the failed start's stop";
+    EXPECT_TRUE(insideThen);
+    EXPECT_EQ(frames, 256);
+    EXPECT_EQ(started.load(), kResultFalse);
+    EXPECT_FALSE(setup.manager->isRunning());
+    setup.api->inputPresent = true;
+    EXPECT_EQ(setup.manager->start(), kResultOk);
+    EXPECT_TRUE(setup.api->playing.load());
+    const int32_t before = processor.countEntered();
+    EXPECT_TRUE(setup.api->callBack());
+    EXPECT_EQ(processor.countEntered(), before + 1) << "the callbacks reach the engine again";
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+}
+
+// Two open devices whose callbacks stay inside the engine, null devices' timed threads or the
+// hardware's: the end stops them in turns within one stop's wait (5 s) in all, where a wait for
+// each would take two, or, for a null device's thread, as long as the engine keeps it. They are
+// held, and the next end frees them once the callbacks have left.
+TEST(VelkorDeviceManager, TheEndWaitsOneStopsLimitInAllForTwoDevicesWithACallbackInside)
+{
+    for (const bool null : {true, false}) {
+        SCOPED_TRACE(null ? "null devices" : "devices over a back end");
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        testing::GatedProcessor processor;
+        setup.manager->setProcessor(&processor);
+        testing::GatedThreads threads([&processor] { processor.open(); });
+        std::vector<velkormodule::Device*> stuck;
+        std::vector<testing::ScriptedBackEnd*> apis;
+        if (null) {
+            for (int i = 0; i < 2; ++i) {
+                auto* device = new velkormodule::NullDevice(*setup.manager);
+                setup.manager->addOpenDevice(device);
+                stuck.push_back(device);
+            }
+        } else {
+            auto* secondApi = new testing::ScriptedBackEnd(false);
+            velkormodule::RtDevice* second = setup.openAnother(secondApi);
+            ASSERT_NE(second, nullptr);
+            stuck = {setup.device, second};
+            apis = {setup.api, secondApi};
+        }
+        std::vector<IVelkorChannel*> channels;
+        for (velkormodule::Device* device : stuck) {
+            channels.push_back(device->getChannelAt(IVelkorDevice::kOutputs, 0));
+            channels.back()->addRef();
+            ASSERT_TRUE(device->start());
+        }
+        for (testing::ScriptedBackEnd* api : apis)
+            threads.start([api] { api->callBack(); });
+        ASSERT_TRUE(waitFor([&] { return processor.countEntered() >= 2; }));
+
+        const bool ended = threads.returnsWithin([&] { setup.manager->terminate(); }, std::chrono::milliseconds(8000));
+        const int32_t entered = processor.countEntered();
+        threads.openAndJoin();
+        EXPECT_TRUE(ended) << "the end waited for each device in turn";
+        EXPECT_GE(entered, 2);
+        EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+        EXPECT_EQ(setup.manager->terminate(), kResultOk);
+        setup.api = nullptr;
+        for (IVelkorChannel* channel : channels)
+            EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
+    }
+}
+
+// A held device whose stream neither stops nor closes, with no callback inside: the end asks its
+// stream to stop once, not again and again until its limit has passed, and keeps it held; an end
+// once the stream can stop frees it.
+TEST(VelkorDeviceManager, TheEndTriesAHeldStreamThatCannotStopOnce)
+{
+    ScriptedManager setup;
+    ASSERT_TRUE(setup.startStuck());
+    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    channel->addRef();
+    EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
+    const int stops = setup.api->stops.load();
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    // One try: the stop and the close, which stops a stream that runs too.
+    EXPECT_GE(setup.api->stops.load() - stops, 1);
+    EXPECT_LE(setup.api->stops.load() - stops, 2) << "tried again and again";
+    EXPECT_TRUE(setup.api->playing.load());
+    setup.api->stopKind = Kind::kStops;
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    setup.api = nullptr;
+    EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Tests of the null device's control calls from several threads: a capture set while another
 // thread stops the device, and a buffer's run still busy; the processor cleared while a run is
 // in it; the watchdog over a first buffer that comes late; an unplug while another thread closes
-// the device, also one the close overtakes.
+// the device, also one the close overtakes; a stop while a buffer stays inside the engine.
 #include "velkor/ivelkor.h"
 
 #include "velkor/tests/velkortesting.h"
@@ -86,6 +86,28 @@ TEST_F(NullDeviceInARun, ClearingTheProcessorAnswersWhetherItsRunningCallEnded)
     processor.open();
     EXPECT_EQ(devices->setProcessor(nullptr), kResultOk);
     devices->stop(true);
+    EXPECT_EQ(devices->closeDevice(device), kResultOk);
+}
+
+// The device's thread stays inside a buffer the engine does not return from: a stop gives up
+// on it after its limit (5 s) and runs no further buffer. Once the buffer has returned, a stop
+// succeeds and the device streams again.
+TEST_F(NullDeviceInARun, AStopGivesUpOnABufferStuckInTheEngineAndTheDeviceStreamsOnceItLeft)
+{
+    testing::GatedThreads threads([this] { processor.open(); });
+    tresult stopped = kResultOk;
+    const bool returned = threads.returnsWithin([&] { stopped = devices->stop(true); }, std::chrono::seconds(8));
+    const int32_t entered = processor.countEntered();
+    threads.openAndJoin();
+    EXPECT_TRUE(returned) << "the stop waited for the buffer";
+    EXPECT_EQ(stopped, kResultFalse);
+    EXPECT_EQ(entered, 1) << "no buffer ran after the one stuck";
+    EXPECT_EQ(devices->stop(true), kResultOk);
+    EXPECT_EQ(processor.countEntered(), 1);
+    ASSERT_EQ(devices->start(), kResultOk);
+    EXPECT_TRUE(waitFor([&] { return processor.countEntered() > 1; })) << "the device streams again";
+    EXPECT_EQ(devices->stop(true), kResultOk);
+    EXPECT_EQ(devices->setProcessor(nullptr), kResultOk);
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 

@@ -230,14 +230,15 @@ TEST(VelkorRtDevice, ATryToStopWhileAnotherCallIsUnderWayAnswersFalse)
     });
     threads.start([&] { stopped = device->stop(); });
     ASSERT_TRUE(testing::waitFor([&] { return api->stops.load() == 1; }));
-    const bool answered = threads.returnsWithin([&] { tried = device->tryStop() ? 1 : 0; }, std::chrono::seconds(3));
+    const bool answered =
+        threads.returnsWithin([&] { tried = static_cast<int>(device->tryStop()); }, std::chrono::seconds(3));
     const int stops = api->stops.load();
     threads.openAndJoin();
     EXPECT_TRUE(answered) << "the try waited for the other stop";
-    EXPECT_EQ(tried.load(), 0);
+    EXPECT_EQ(tried.load(), static_cast<int>(velkormodule::Device::TryStop::kCallbackInside));
     EXPECT_EQ(stops, 1) << "the try reached the back end";
     EXPECT_TRUE(stopped);
-    EXPECT_TRUE(device->tryStop());
+    EXPECT_EQ(device->tryStop(), velkormodule::Device::TryStop::kStopped);
     EXPECT_FALSE(api->playing.load());
     device->release();
 }

@@ -90,28 +90,66 @@ tresult DeviceManager::terminate()
     // The watchdog holds the streaming device between its checks: it ends before the release.
     stopWatchdog();
     std::vector<Device*> ending;
+    std::vector<Device*> held;
     {
         std::lock_guard<std::mutex> lock(control_);
         resumeOnReacquire_ = false;
         ending.swap(devices_);
         ending.insert(ending.end(), removed_.begin(), removed_.end());
         removed_.clear();
+        held.swap(held_);
     }
-    // At quit the module may be unloaded once this returns: a held device's callback that leaves
-    // soon is waited for, all of them together at most one stop's wait.
-    const int32_t freed = freeHeldThatStop(RtDevice::kLeaveLimit);
-    // Each stop waits, bounded, for the callbacks inside the device; a device one stays in is
-    // kept (see holdDevice).
+    // Each stream is asked to stop first, with no wait for a callback inside: the hardware
+    // falls silent and no callback that begins reaches the engine. At quit the module may be
+    // unloaded once this returns: a callback that leaves soon is waited for, the open, removed
+    // and held devices' all together at most one stop's wait. A device one stays in is kept (see
+    // holdDevice); the held ones kept stay held.
+    std::vector<Device*> all = held;
     for (Device* device : ending)
-        if (device->stop())
+        if (device->stop(std::chrono::milliseconds(0)))
             device->release();
         else
+            all.push_back(device);
+    int32_t freed = static_cast<int32_t>(held.size());
+    for (Device* device : stopInTurns(all, Device::kLeaveLimit)) {
+        if (std::find(held.begin(), held.end(), device) == held.end()) {
             holdDevice(device);
+            continue;
+        }
+        --freed;
+        std::lock_guard<std::mutex> lock(control_);
+        held_.push_back(device);
+    }
     releaseHeldReferences(freed);
     return kResultOk;
 }
 
-int32_t DeviceManager::freeHeldThatStop(std::chrono::milliseconds limit)
+std::vector<Device*> DeviceManager::stopInTurns(std::vector<Device*> devices, std::chrono::milliseconds limit)
+{
+    std::vector<Device*> kept;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        for (auto at = devices.begin(); at != devices.end();) {
+            const Device::TryStop tried = (*at)->tryStop();
+            if (tried == Device::TryStop::kCallbackInside) {
+                ++at;
+                continue;
+            }
+            if (tried == Device::TryStop::kStopped)
+                (*at)->release();
+            else
+                kept.push_back(*at);
+            at = devices.erase(at);
+        }
+        if (devices.empty() || std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHeldRetryMs));
+    }
+    kept.insert(kept.end(), devices.begin(), devices.end());
+    return kept;
+}
+
+int32_t DeviceManager::freeHeldThatStop()
 {
     std::vector<Device*> held;
     std::vector<Device*> removed;
@@ -129,27 +167,10 @@ int32_t DeviceManager::freeHeldThatStop(std::chrono::milliseconds limit)
         device->tryStop();
         device->release();
     }
-    // Tried in turns, not one after the other, so that each one's callback may leave while the
-    // limit runs.
-    int32_t freed = 0;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        for (auto at = held.begin(); at != held.end();) {
-            if ((*at)->tryStop()) {
-                (*at)->release();
-                at = held.erase(at);
-                ++freed;
-            } else {
-                ++at;
-            }
-        }
-        if (held.empty() || std::chrono::steady_clock::now() >= end)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kHeldRetryMs));
-    }
+    const std::vector<Device*> kept = stopInTurns(held, std::chrono::milliseconds(0));
     std::lock_guard<std::mutex> lock(control_);
-    held_.insert(held_.end(), held.begin(), held.end());
-    return freed;
+    held_.insert(held_.end(), kept.begin(), kept.end());
+    return static_cast<int32_t>(held.size() - kept.size());
 }
 
 void DeviceManager::releaseHeldReferences(int32_t count)
@@ -171,7 +192,7 @@ tresult DeviceManager::start()
     int64_t errorsAtStart = 0;
     Device* gone = nullptr;
     {
-        std::lock_guard<std::mutex> lock(control_);
+        std::unique_lock<std::mutex> lock(control_);
         Device* device = streamingDevice();
         // The watchdog's stop of it ends with "velkorStopped" when it succeeds.
         if (!device || device == stopping_)
@@ -183,8 +204,10 @@ tresult DeviceManager::start()
         }
         countAtStart = device->countCallbacks();
         errorsAtStart = countStreamErrors();
-        if (!device->start() && !device->isRemoved())
+        if (!device->start() && !device->isRemoved()) {
+            stopFailedStart(lock, *device);
             return kResultFalse;
+        }
         // The start found the device gone (unplugged): it is reported removed outside the lock,
         // held for the report since a close on another thread may release it meanwhile.
         if (device->isRemoved()) {
@@ -199,6 +222,24 @@ tresult DeviceManager::start()
     }
     startWatchdog(countAtStart, errorsAtStart, CallbackWatch::From::kStart);
     return kResultOk;
+}
+
+void DeviceManager::stopFailedStart(std::unique_lock<std::mutex>& control, Device& device)
+{
+    // The stop waits for a callback that may be inside the engine: not under the control lock,
+    // which every query of the manager takes. Meanwhile the device counts as streaming and a
+    // start is refused, as under the watchdog's stop. Held for the stop: a close on another
+    // thread may release it meanwhile.
+    device.addRef();
+    stopping_ = &device;
+    control.unlock();
+    const bool stopped = device.stop();
+    control.lock();
+    stopping_ = nullptr;
+    // A stream that runs on is watched, as after a failed stop.
+    if (!stopped && &device == streamingDevice() && device.isRunning())
+        watchOn(control, device);
+    device.release();
 }
 
 tresult DeviceManager::stop(bool)
@@ -282,7 +323,7 @@ IVelkorDevice* DeviceManager::openDevice(const char* driverName, char* error, in
         copyError(error, errorSize, std::string("No driver is named \"") + (driverName ? driverName : "") + "\".");
         return nullptr;
     }
-    releaseHeldReferences(freeHeldThatStop(std::chrono::milliseconds(0)));
+    releaseHeldReferences(freeHeldThatStop());
     Device* device = nullptr;
     if (driver->api < 0) {
         device = new NullDevice(*this);
@@ -295,16 +336,6 @@ IVelkorDevice* DeviceManager::openDevice(const char* driverName, char* error, in
         }
     }
     addOpenDevice(device);
-    return device;
-}
-
-IVelkorDevice* DeviceManager::openDevice(const std::string& driverName, std::unique_ptr<RtAudio> backEnd,
-                                        std::string& error)
-{
-    releaseHeldReferences(freeHeldThatStop(std::chrono::milliseconds(0)));
-    RtDevice* device = RtDevice::open(*this, driverName, std::move(backEnd), error);
-    if (device)
-        addOpenDevice(device);
     return device;
 }
 
@@ -335,7 +366,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
     // The watchdog holds the streaming device between its checks: it ends before the release.
     if (streaming)
         stopWatchdog();
-    releaseHeldReferences(freeHeldThatStop(std::chrono::milliseconds(0)));
+    releaseHeldReferences(freeHeldThatStop());
     if (open->stop())
         open->release();
     else

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,10 +24,11 @@ public:
     tresult queryInterface(const uint8_t* iid, void** obj) override;
     tresult initialize(FUnknown*) override;
     // Frees the devices; a device a callback stays inside is kept, with the manager, until a later
-    // terminate's stop succeeds. Each open or removed device's stop waits at most RtDevice's limit;
-    // the held ones are stopped within that limit in all.
+    // terminate's stop succeeds. The open, removed and held devices are stopped in turns within
+    // one stop's limit (Device::kLeaveLimit) in all, however many are stuck.
     tresult terminate() override;
-    // kResultFalse also while the watchdog stops the stream (see isRunning).
+    // kResultFalse also while the watchdog stops the stream (see isRunning). A start that fails
+    // stops what its back end may have started outside the control lock (stopFailedStart).
     tresult start() override;
     // kResultFalse when a stream still runs afterwards; the watchdog then watches it on.
     tresult stop(bool) override;
@@ -46,9 +46,6 @@ public:
     // streams removed devices still owe: they keep the hardware, which an exclusive back end
     // lends to one stream only.
     IVelkorDevice* openDevice(const char* driverName, char* error, int32_t errorSize) override;
-    // The same over a back end already made (owned from now on); null with the reason in error.
-    // Control thread.
-    IVelkorDevice* openDevice(const std::string& driverName, std::unique_ptr<RtAudio> backEnd, std::string& error);
     tresult resetDevice(IVelkorDevice* device) override { return findOpen(device) ? kResultOk : kInvalidArgument; }
     // The device leaves the open ones; freed when its stop succeeds, else kept until a later
     // open, close or terminate whose stop of it succeeds. The held and removed devices are tried
@@ -104,6 +101,10 @@ private:
     // After a stop of the device that failed, whose stream therefore still runs: the watchdog
     // watches it from its counts now. Takes the control lock held and gives it up.
     void watchOn(std::unique_lock<std::mutex>& control, Device& device);
+    // After a start of the streaming device that failed: stops it, bounded, outside the control
+    // lock, counting it as streaming meanwhile (stopping_), and watches a stream that runs on.
+    // Takes the control lock held and answers with it held, unless the watchdog was started.
+    void stopFailedStart(std::unique_lock<std::mutex>& control, Device& device);
     void stopWatchdog();
     void watch(int64_t countAtStart, int64_t errors, CallbackWatch::From from);
     // Under the control lock, after a stop of the streaming device that succeeded: a release of
@@ -116,12 +117,15 @@ private:
     // end calls terminate before its last release: from the destructor nothing keeps the
     // manager). Not under the control lock.
     void holdDevice(Device* device);
-    // Tries to stop the held devices again and frees those that stop, and tries to stop the
-    // removed ones, which may owe their stream's close; no try waits for a callback inside a
-    // device. The held ones not freed are tried again until the limit, in all, has passed: zero
-    // for an open or close, which return promptly however many are stuck. Answers how many it
+    // Tries once to stop the held devices again and frees those that stop, and tries to stop
+    // the removed ones, which may owe their stream's close; no try waits for a callback inside a
+    // device, so an open or close returns promptly however many are stuck. Answers how many it
     // freed. Not under the control lock.
-    int32_t freeHeldThatStop(std::chrono::milliseconds limit);
+    int32_t freeHeldThatStop();
+    // Tries the devices in turns, without waiting for a callback inside one, and releases those
+    // that stop; one a callback is inside is tried again until the limit, in all, has passed, one
+    // whose stream did not stop with none inside is not. Answers those that did not stop.
+    static std::vector<Device*> stopInTurns(std::vector<Device*> devices, std::chrono::milliseconds limit);
     // Gives up the references of this manager that as many freed held devices kept; called last,
     // since one may be the manager's last.
     void releaseHeldReferences(int32_t count);

@@ -230,7 +230,10 @@ NullDevice::NullDevice(DeviceHost& host) : Device(host, kVelkorNullDriverName)
 
 NullDevice::~NullDevice()
 {
-    stop();
+    // The timed thread runs in this object: it is waited for however long the engine keeps it.
+    running_.store(false);
+    if (thread_.joinable())
+        thread_.join();
 }
 
 tresult NullDevice::queryInterface(const uint8_t* iid, void** obj)
@@ -253,27 +256,44 @@ bool NullDevice::start()
     std::lock_guard<std::mutex> lock(control_);
     if (running_.load())
         return true;
-    if (isRemoved())
+    if (isRemoved() || !stopThread(std::chrono::milliseconds(0)))
         return false;
     outputLatency_ = blockSize_;
     running_.store(true);
+    threadEnded_.store(false);
     thread_ = std::thread([this] { run(); });
     return true;
 }
 
-bool NullDevice::stop()
+bool NullDevice::stop(std::chrono::milliseconds limit)
 {
     std::lock_guard<std::mutex> lock(control_);
-    stopThread();
-    return true;
+    return stopThread(limit);
 }
 
-// Under the control lock.
-void NullDevice::stopThread()
+Device::TryStop NullDevice::tryStop()
+{
+    std::unique_lock<std::mutex> lock(control_, std::try_to_lock);
+    if (!lock.owns_lock() || inBuffer_.load())
+        return TryStop::kCallbackInside;
+    // A thread between buffers sleeps until its next deadline, at most one buffer's time.
+    const auto buffer = std::chrono::milliseconds(static_cast<int64_t>(1000.0 * blockSize_ / sampleRate_) + 1);
+    return stopThread(buffer + std::chrono::milliseconds(20)) ? TryStop::kStopped : TryStop::kCallbackInside;
+}
+
+bool NullDevice::stopThread(std::chrono::milliseconds limit)
 {
     running_.store(false);
-    if (thread_.joinable())
-        thread_.join();
+    if (!thread_.joinable())
+        return true;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!threadEnded_.load()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread_.join();
+    return true;
 }
 
 void NullDevice::run()
@@ -290,10 +310,13 @@ void NullDevice::run()
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
         if (!running_.load() || held_.load())
             continue;
+        inBuffer_.store(true);
         const bool fed = feedInput();
         runBuffer(fed ? inputFrames_ : nullptr, kChannels, outputFrames_, kChannels, nowNs());
         captureOutput();
+        inBuffer_.store(false);
     }
+    threadEnded_.store(true);
 }
 
 void NullDevice::captureOutput()
@@ -359,8 +382,10 @@ void NullDevice::unplug()
     // unplug waits for the last buffer.
     addRef();
     {
+        // A thread still inside a buffer ends once it returns: a later stop, or the destruction,
+        // joins it.
         std::lock_guard<std::mutex> lock(control_);
-        stopThread();
+        stopThread(kLeaveLimit);
         markRemoved();
     }
     host_.deviceRemoved(this);
@@ -525,6 +550,8 @@ bool RtDevice::start()
     noteState();
     if (started)
         return true;
+    // A stream its back end started before it reported the error plays silence until stopped.
+    admitting_.store(false);
     if (isGone()) {
         // It never starts again: its stream would hold the back end's handles for nothing. A
         // back end's close joins its callback thread, so a stream a callback is still inside (the
@@ -588,28 +615,28 @@ bool RtDevice::startStream()
     } catch (const RtAudioError&) {
         return false;
     }
-    if (countStreamErrors() != errors)
-        stopWithin(kLeaveLimit);
-    return streamRuns();
+    // A start whose back end reported an error may have left the stream running: the caller
+    // stops it, bounded, outside its own locks.
+    return countStreamErrors() == errors && streamRuns();
 }
 
-bool RtDevice::stop()
+bool RtDevice::stop(std::chrono::milliseconds limit)
 {
     std::lock_guard<std::mutex> lock(control_);
-    const bool stopped = stopWithin(kLeaveLimit);
+    const bool stopped = stopWithin(limit);
     noteState();
     return stopped;
 }
 
-bool RtDevice::tryStop()
+Device::TryStop RtDevice::tryStop()
 {
     std::unique_lock<std::mutex> lock(control_, std::try_to_lock);
     // A back end's stop or close may wait for the callback inside.
     if (!lock.owns_lock() || inside_.load() != 0)
-        return false;
+        return TryStop::kCallbackInside;
     const bool stopped = stopWithin(std::chrono::milliseconds(0));
     noteState();
-    return stopped;
+    return stopped ? TryStop::kStopped : TryStop::kFailed;
 }
 
 bool RtDevice::stopWithin(std::chrono::milliseconds limit)

@@ -111,13 +111,22 @@ public:
     double getRateFactor() override { return 1.0; }
     bool setRateFactor(double factor) override { return factor == 1.0; }
 
-    // Control thread. start answers whether the device streams afterwards, stop whether no
-    // stream runs afterwards; stop returns once no callback runs.
+    // How long a stop waits for the callbacks inside the device to return.
+    static constexpr std::chrono::milliseconds kLeaveLimit{5000};
+
+    // Control thread. start answers whether the device streams afterwards; a start that fails
+    // may leave a stream its back end started (it reported an error after), which the caller
+    // stops. stop answers whether no stream runs afterwards; it returns once no callback runs,
+    // or false once one is still inside after the limit.
     virtual bool start() = 0;
-    virtual bool stop() = 0;
-    // A stop that does not wait for a callback inside the device: false at once then. A device
-    // whose stop never fails stops as its stop does.
-    virtual bool tryStop() { return stop(); }
+    virtual bool stop(std::chrono::milliseconds limit) = 0;
+    bool stop() { return stop(kLeaveLimit); }
+    // What a stop that does not wait for a callback inside the device met: it stopped; a
+    // callback was inside (or another call to the device was under way), which a later try may
+    // find gone; the stream did not stop with no callback inside, which trying again does not
+    // change.
+    enum class TryStop { kStopped, kCallbackInside, kFailed };
+    virtual TryStop tryStop() { return stop() ? TryStop::kStopped : TryStop::kFailed; }
     virtual bool isRunning() const = 0;
     // Changes only while stopped; false when the device refuses (nothing changed then).
     virtual bool setSampleRate(double rate);
@@ -174,8 +183,16 @@ public:
     uint32_t addRef() override { return Device::addRef(); }
     uint32_t release() override { return Device::release(); }
 
+    // False, with nothing started, while the timed thread of a stop that failed is still inside
+    // a buffer.
     bool start() override;
-    bool stop() override;
+    // The timed thread runs no further buffer; false while it is still inside one after the
+    // limit (the engine did not return): it ends once it returns, and a later stop, or the
+    // destruction, which waits however long it takes, joins it.
+    bool stop(std::chrono::milliseconds limit) override;
+    using Device::stop;
+    // Waits at most one buffer's time for a timed thread that is not inside a buffer.
+    TryStop tryStop() override;
     bool isRunning() const override { return running_.load(); }
     bool supportsSampleRate(double rate) override;
 
@@ -195,11 +212,15 @@ private:
     // Fills inputFrames_ with the next block of the input, or answers false for silent inputs.
     // Timed thread.
     bool feedInput();
-    void stopThread();
+    // Under the control lock; see stop.
+    bool stopThread(std::chrono::milliseconds limit);
 
     std::mutex control_;
     std::thread thread_;
     std::atomic<bool> running_{false};
+    // Set by the timed thread while it runs a buffer, and once it has ended.
+    std::atomic<bool> inBuffer_{false};
+    std::atomic<bool> threadEnded_{true};
     std::atomic<bool> held_{false};
     std::atomic<float*> capture_{nullptr};
     // Set while the timed thread copies into the capture buffer.
@@ -235,22 +256,20 @@ public:
     // next stop; a removed device never starts again.
     bool start() override;
     // A stop the back end reports as failed closes the stream, which ends it for certain, once no
-    // callback is inside; false when a callback is still inside the device after kLeaveLimit
+    // callback is inside; false when a callback is still inside the device after the limit
     // (the back end's stop may return while its last callback runs), or when even the close
     // leaves the stream running. Once a stop failed, no callback reaches the engine until the
     // device starts again.
-    bool stop() override;
+    bool stop(std::chrono::milliseconds limit) override;
+    using Device::stop;
     // Asks nothing of the back end while a callback is inside the device, or while another
-    // thread's call is under way: false at once then.
-    bool tryStop() override;
+    // thread's call is under way: kCallbackInside at once then.
+    TryStop tryStop() override;
     // As the last call that reached the stream left it; a stop under way has not changed it.
     bool isRunning() const override { return running_.load(); }
     bool supportsSampleRate(double rate) override;
     bool setSampleRate(double rate) override;
     bool setBlockSize(int32_t frames) override;
-
-    // How long a stop waits for the callbacks inside the device to return.
-    static constexpr std::chrono::milliseconds kLeaveLimit{5000};
 
 protected:
     ~RtDevice() override;

@@ -950,7 +950,7 @@ TEST_F(TakeWithTheGuiThread, ATakeEndedBeforeTheTransportsStopIsDeliveredEndsAtT
             FMessage restart("blockSizeChanged");
             rig.deck->notify(&restart);
         },
-        [&] { VstScopedRootStop stop(rig.root); },
+        [&] { VstScopedRootStop stop(rig.root, VstScopedRootStop::Wait::kUntilLeft); },
         [&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             rig.setArmed(false);

@@ -179,7 +179,7 @@ const RemovalCase kCases[] = {
      [](testing::NullDeviceMixer& engine, const std::function<bool()>& run) {
          auto* unit = new testing::TestUnit("stress unit");
          {
-             VstScopedRootStop stop(engine.root.get());
+             VstScopedRootStop stop(engine.root.get(), VstScopedRootStop::Wait::kUntilLeft);
              engine.root->addChild(unit);
          }
          ASSERT_TRUE(run());

@@ -110,7 +110,7 @@ protected:
             // The send changes the unit's targets and the effect bus's sources: under a stop, as
             // the channel's own send connection makes it, so that the restart orders the unit
             // before the bus and the bus starts reading the new source.
-            VstScopedRootStop change(root_);
+            VstScopedRootStop change(root_, VstScopedRootStop::Wait::kUntilLeft);
             channel->getPreSplitter()->setSend(0, send, static_cast<VstOpBus*>(effects_->getOperator()));
             channel->getPreSplitter()->setSendLevel(0, 1.0f);
             channel->getPreSplitter()->setSendEnabled(0, true);

@@ -512,6 +512,37 @@ TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStayedInsideAStoppedRoot)
     engine.deck = nullptr;
 }
 
+// The driver's call stays inside a unit of the running engine: a new pre-record time stops
+// the root without waiting past its leave limit for the call, and leaves the rings' resize owed
+// to the idle; once the call has left, the idle restarts the engine.
+TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStaysInsideARunningRoot)
+{
+    testing::EmptyMixer mixer;
+    HeldEngine engine;
+    ASSERT_TRUE(engine.held);
+    ASSERT_FALSE(engine.root->isStopped());
+    engine.deck->setMixer(&mixer);
+    testing::GatedThreads threads([&] { engine.release(); });
+    ::testing::internal::CaptureStderr();
+    const bool returned = threads.returnsWithin([&] { engine.deck->setPreRecordSeconds(10.0); }, std::chrono::seconds(5));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(returned) << "the change waited for the unit to return";
+    EXPECT_FALSE(engine.gate->isOpen());
+    EXPECT_TRUE(engine.root->isStopped());
+    threads.openAndJoin();
+    EXPECT_EQ(engine.deck->getPreRecordSeconds(), 10.0);
+    FMessage idle("Idle");
+    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
+        engine.deck->notify(&idle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(engine.root->isStopped());
+    engine.deck->setMixer(nullptr);
+    EXPECT_TRUE(engine.deck->deactivate());
+    engine.manager->deactivate();
+    engine.deck = nullptr;
+}
+
 // Settings loaded while the driver's call stays inside a unit that does not return: the switch
 // to multiprocessing gives up, and the stored setting says what the graph does, not what was
 // asked; once the call has left, the restart owed runs the graph as the setting says.
@@ -816,7 +847,7 @@ TEST(VstDeck, AChangeWhileTheDeviceMakesNoCallDoesNotWaitForItsAnswer)
     ASSERT_TRUE(deliverUntil([&] { return setup.deck->hasHeard("velkorStopped"); }));
     const auto begin = std::chrono::steady_clock::now();
     {
-        VstScopedRootStop change(setup.root.get());
+        VstScopedRootStop change(setup.root.get(), VstScopedRootStop::Wait::kUntilLeft);
         EXPECT_TRUE(setup.root->isStopped());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));

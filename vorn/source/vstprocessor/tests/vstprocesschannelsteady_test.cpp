@@ -119,7 +119,7 @@ protected:
         slot->setPreFader(true);
         slot->setLevel(0.5f);
         {
-            VstScopedRootStop change(root_.get());
+            VstScopedRootStop change(root_.get(), VstScopedRootStop::Wait::kUntilLeft);
             unit->getPreSplitter()->setSend(0, side.send, side.effects);
             slot->setOn(true);
             unit->rebuildConnectedOutputs();

@@ -3,6 +3,7 @@
 // under a running null device.
 #include "vstprocessor/vstprocessroot.h"
 
+#include "velkor/tests/velkortesting.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
@@ -147,6 +148,63 @@ TEST(VstProcessRootStop, ABlockThatDoesNotLeaveInTimeKeepsProcessingStoppedUntil
     EXPECT_TRUE(root->hasLeftOrder());
     EXPECT_FALSE(root->isStopped());
     EXPECT_EQ(root->getPendingRestarts(), 0);
+    root->stopProcessing();
+}
+
+// A routing change's stop, and a replan, while a block stays inside a running root past the
+// leave limit: neither waits for the block. The stop tells that it does not hold, and processing
+// stays stopped with the restart owed; the replan's rebuild is owed to the restart that runs
+// once the block has left.
+TEST(VstProcessRootStop, AScopedStopAndAReplanGiveUpOnABlockThatStaysInside)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+    root->setLeaveLimit(20);
+    auto unit = IPtr<HeldUnit>::adopt(new HeldUnit());
+    root->addChild(unit);
+    root->requestRestart();
+    root->processPendingRestarts();
+    root->setDriverProcessing(false);
+    ASSERT_FALSE(root->isGraphChanged());
+    testing::GatedThreads threads([&] { unit->letGo(); });
+    threads.start([&] { root->processBuffer(0, 0); });
+    ASSERT_TRUE(unit->waitUntilInside());
+
+    ::testing::internal::CaptureStderr();
+    bool held = true;
+    bool stoppedMeanwhile = false;
+    const bool stopReturned = threads.returnsWithin(
+        [&] {
+            VstScopedRootStop change(root.get(), VstScopedRootStop::Wait::kLeaveLimit);
+            held = change.isHeld();
+            stoppedMeanwhile = root->isStopped();
+        },
+        std::chrono::milliseconds(2000));
+    ASSERT_TRUE(stopReturned) << "the stop waited for the block";
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(stoppedMeanwhile);
+    EXPECT_TRUE(root->isStopped()) << "no restart runs the order the block is inside";
+    EXPECT_TRUE(root->isRestartOwed());
+    const bool replanReturned = threads.returnsWithin([&] { unit->requestReplan(); }, std::chrono::milliseconds(2000));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(replanReturned) << "the replan waited for the block";
+    EXPECT_NE(said.find("the change is not made"), std::string::npos) << said;
+    EXPECT_TRUE(root->isGraphChanged());
+    EXPECT_TRUE(root->isStopped());
+    EXPECT_TRUE(unit->isInside());
+
+    threads.openAndJoin();
+    root->processPendingRestarts();
+    EXPECT_TRUE(root->hasLeftOrder());
+    EXPECT_FALSE(root->isStopped());
+    EXPECT_FALSE(root->isGraphChanged()) << "the restart rebuilt the order with the latency pass";
+    {
+        VstScopedRootStop change(root.get(), VstScopedRootStop::Wait::kLeaveLimit);
+        EXPECT_TRUE(change.isHeld());
+        EXPECT_TRUE(root->isStopped());
+    }
+    EXPECT_FALSE(root->isStopped());
     root->stopProcessing();
 }
 
@@ -826,13 +884,13 @@ TEST(VstProcessRootStop, StopsAndRestartsUnderARunningNullDeviceLeaveNoThreadIns
         std::vector<IPtr<BusyUnit>>& units;
         ~Teardown()
         {
-            VstScopedRootStop stop(root);
+            VstScopedRootStop stop(root, VstScopedRootStop::Wait::kUntilLeft);
             for (const auto& unit : units)
                 root->removeChild(unit);
         }
     } teardown{root, units};
     {
-        VstScopedRootStop stop(root);
+        VstScopedRootStop stop(root, VstScopedRootStop::Wait::kUntilLeft);
         for (int32_t i = 0; i < 4; ++i) {
             units.push_back(IPtr<BusyUnit>::adopt(new BusyUnit()));
             root->addChild(units.back());

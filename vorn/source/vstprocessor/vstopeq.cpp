@@ -65,7 +65,6 @@ public:
     }
     ~Producing()
     {
-        eq_.applyPostedWithToken();
         eq_.leaveProducing();
         eq_.applyPostedParameters();
     }

@@ -147,8 +147,8 @@ protected:
         uint32_t taken = 0;
     };
 
-    // Holds the producer token for its life, waiting for it; before letting go it applies what
-    // the automation posted meanwhile, and after, what was posted while it let go.
+    // Holds the producer token for its life, waiting for it; once it lets go, applies what the
+    // automation posted meanwhile.
     class Producing;
 
     // The producer token: true while a producer is at work. Never waited for by the automation.

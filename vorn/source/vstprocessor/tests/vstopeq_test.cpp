@@ -710,6 +710,49 @@ TEST_F(VstOpEQTest, EveryBlockRunsEachBandAsOneWholeSetWithItsSwitch)
     EXPECT_GT(ran[2], 0);
 }
 
+// An equaliser whose producer token the test takes as another producer at work would.
+class TokenHeldEQ : public VstOpEQ
+{
+public:
+    bool takeToken() { return tryEnterProducing(); }
+    void giveTokenBack() { leaveProducing(); }
+
+protected:
+    ~TokenHeldEQ() override = default;
+};
+
+// The automation posts while another producer holds the token: it goes on without waiting, and
+// the next producer to finish applies the posted values and recalculates the bands.
+TEST(VstOpEQPosted, ValuesPostedWhileAnotherProducerWorksAreAppliedByIt)
+{
+    auto eq = IPtr<TokenHeldEQ>::adopt(new TokenHeldEQ());
+    eq->setSampleRate(kRate);
+    eq->resetBands();
+    eq->postParameter(6.0f, VstOpEQ::kTagBandGain + 1);
+    eq->postParameter(1.0f, VstOpEQ::kTagBandOn + 1);
+    eq->postParameter(1.0f, VstOpEQ::kTagBandOn + 2);
+    eq->postParameter(0.0f, VstOpEQ::kTagBandOn + 2);
+    eq->postParameter(1.0f, 4097);
+    ASSERT_TRUE(eq->takeToken());
+    eq->applyPostedParameters();
+    EXPECT_EQ(eq->getBand(1)->getGain(), 0.0f);
+    EXPECT_FALSE(eq->getBand(1)->isEnabled());
+    EXPECT_TRUE(eq->filtersNothing());
+    eq->giveTokenBack();
+    // An edit of another band, as the controller's thread makes one.
+    eq->setParameter(3.0f, VstOpEQ::kTagBandGain + 3);
+    EXPECT_EQ(eq->getBand(1)->getGain(), 6.0f);
+    EXPECT_TRUE(eq->getBand(1)->isEnabled());
+    EXPECT_FALSE(eq->getBand(2)->isEnabled()) << "the later value of a tag wins";
+    for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b)
+        EXPECT_FALSE(eq->getBand(b)->isDirty()) << b;
+    EXPECT_FALSE(eq->filtersNothing());
+    // Without another producer the automation applies its values itself.
+    eq->postParameter(1.0f, VstOpEQ::kTagBypass);
+    eq->applyPostedParameters();
+    EXPECT_TRUE(eq->isBypassed());
+}
+
 TEST_F(VstOpEQTest, ProcessingAllocatesNothing)
 {
     bind(speakers({kL, kR}), false);

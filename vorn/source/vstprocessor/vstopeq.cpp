@@ -57,7 +57,7 @@ class VstOpEQ::Producing
 public:
     explicit Producing(VstOpEQ& eq) : eq_(eq)
     {
-        // The holder is another producer between two of its calls: a band's computation at most.
+        // The holder is in one operation: the computation of four bands at most.
         while (!eq_.tryEnterProducing()) {
             cpuPauseHint();
             std::this_thread::yield();

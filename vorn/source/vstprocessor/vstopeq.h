@@ -79,7 +79,7 @@ public:
     // waits, allocates nothing.
     void postParameter(float value, int32_t tag);
     // The posted values as setParameter stores them, then all bands recalculated. When another
-    // producer holds the token, that producer applies them before it lets go. The automation's
+    // producer holds the token, that producer applies them once it lets go. The automation's
     // thread: never waits, allocates nothing.
     void applyPostedParameters();
     // Recomputes a changed band and hands its coefficients and switch to the next block, with the

@@ -338,6 +338,39 @@ TEST_F(VstOpEQTest, BandParametersDecideAtOnceWhetherTheBlockIsFiltered)
     EXPECT_NE(out_[0], in_[0]);
 }
 
+// The controller sends a band's switch without a recalculation: it reaches the next block at
+// once. A gain or type waits for its recalculation, and the switch the block runs with it is the
+// one its coefficients were made under.
+TEST_F(VstOpEQTest, ASwitchReachesTheBlockAtOnceAndAGainWithItsCoefficients)
+{
+    bind(speakers({kL}), false);
+    eq_->setBand(1, 8, false, 6.0f, 1000.0f, 0.1f);
+    eq_->recalculateBands(1);
+    const std::array<float, 5> lifted = testing::sectionOf(*eq_->getBand(1));
+    auto ranSet = [this](const std::array<float, 5>* expected) {
+        testing::RecordingDSP recorder;
+        fill(0, 0.3f);
+        eq_->process();
+        if (!expected)
+            return recorder.count() == 0 && out_[0] == in_[0];
+        return recorder.count() == 1 && recorder.call(0)->coefficients == *expected;
+    };
+    EXPECT_TRUE(ranSet(nullptr));
+    eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
+    EXPECT_TRUE(ranSet(&lifted));
+    eq_->setParameter(0.0f, VstOpEQ::kTagBandGain + 1);
+    EXPECT_TRUE(ranSet(&lifted)) << "the handed set still lifts";
+    eq_->recalculateBands(1);
+    EXPECT_TRUE(ranSet(nullptr));
+    // A switch of a band waiting for its recalculation comes with it.
+    eq_->setParameter(6.0f, VstOpEQ::kTagBandGain + 1);
+    eq_->setParameter(0.0f, VstOpEQ::kTagBandOn + 1);
+    eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
+    EXPECT_TRUE(ranSet(nullptr));
+    eq_->recalculateBands(1);
+    EXPECT_TRUE(ranSet(&lifted));
+}
+
 TEST_F(VstOpEQTest, InactiveConsumerKeepsItsBufferAndSilentInputGivesZeros)
 {
     bind(speakers({kL, kR}), false);

@@ -413,7 +413,12 @@ TEST(VstCtrlEQ, EditsAndAutomationTogetherHandEveryBlockAWholeSet)
         });
         std::thread block([&] {
             testing::RealtimeAllocationGuard guard;
-            for (int32_t n = 0; n < blocks && wrong.load() < 0; ++n) {
+            // Past the count, on until every set ran (a loaded machine may hold a thread back).
+            auto more = [&](int32_t n) {
+                return n < blocks ||
+                       (n < 50 * blocks && std::any_of(ran.begin(), ran.end(), [](auto& r) { return r.load() == 0; }));
+            };
+            for (int32_t n = 0; more(n) && wrong.load() < 0; ++n) {
                 recorder.clear();
                 op->process();
                 const auto found = recorder.count() == 1

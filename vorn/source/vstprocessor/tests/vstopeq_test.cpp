@@ -720,7 +720,9 @@ TEST_F(VstOpEQTest, EveryBlockRunsEachBandAsOneWholeSetWithItsSwitch)
     int32_t wrong = -1;
     {
         testing::RecordingDSP recorder;
-        for (int32_t n = 0; n < blocks && wrong < 0; ++n) {
+        // Past the count, on until every state ran (a loaded machine may hold a thread back).
+        auto more = [&](int32_t n) { return n < blocks || (n < 50 * blocks && !(ran[0] && ran[1] && ran[2])); };
+        for (int32_t n = 0; more(n) && wrong < 0; ++n) {
             recorder.clear();
             fill(0, float(n % 5) * 0.1f - 0.2f);
             eq_->process();

@@ -502,22 +502,25 @@ void VstCtrlEQ::applyAutomation(double from, double to)
         float x = 0.0f;
         if (!parameters[i]->readValue(to, IAutomationParameter::kReadNormal, x))
             continue;
+        // Posted, not set: the user's edits are the operator's other producer, and this thread
+        // waits for none of them.
         if (tag == kTagBypass || bandOf(tag, kTagBandOn) >= 0)
-            setEngineParameter(x, tag);
+            operator_->postParameter(x, tag);
         else if (bandOf(tag, kTagBandFrequency) >= 0)
-            setEngineParameter(VSTFreqValue::hzOfNormalized(x), tag);
+            operator_->postParameter(VSTFreqValue::hzOfNormalized(x), tag);
         else if (bandOf(tag, kTagBandGain) >= 0)
-            setEngineParameter(VSTGainValue::decibelsOf(x), tag);
+            operator_->postParameter(VSTGainValue::decibelsOf(x), tag);
         else if (bandOf(tag, kTagBandQ) >= 0)
-            setEngineParameter(VSTQValue::engineFormOf(x), tag);
+            operator_->postParameter(VSTQValue::engineFormOf(x), tag);
         else if (const int32_t b = bandOf(tag, kTagBandType); b >= 0)
-            setEngineParameter(float(VstEqTypeValue::typeIdFromNormalized(kBandKinds[b], x)), tag);
+            operator_->postParameter(float(VstEqTypeValue::typeIdFromNormalized(kBandKinds[b], x)), tag);
         else
             continue;
         applied = true;
     }
+    // The posted values, then all bands recalculated, now or by the edit at work.
     if (applied)
-        operator_->recalculateBands(-1);
+        operator_->applyPostedParameters();
 }
 
 bool VstCtrlEQ::testCondition(const char* name) const

@@ -167,7 +167,8 @@ public:
     void setAutomation(IDeviceNodeAutomation* automation) override { automation_ = automation; }
     IAutomationProcessor* getAutomationProcessor() override { return this; }
     // Every changed lane of the interval (project seconds) straight to the engine, then all
-    // bands recalculated when any lane was applied; the values stay. The transport's clock
+    // bands recalculated when any lane was applied; the values stay. When an edit is at work on
+    // the engine operator, the edit applies them before it finishes. The transport's clock
     // thread; allocates nothing, waits for no lock.
     void applyAutomation(double from, double to);
     void processAutomation(double from, double to) override { applyAutomation(from, to); }

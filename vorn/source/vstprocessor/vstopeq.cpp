@@ -4,8 +4,11 @@
 #include "audio/primitives/optaudiodsp.h"
 #include "audio/primitives/optaudioprimitives.h"
 #include "base/classfactory.h"
+#include "base/flock.h"
 
 #include <algorithm>
+#include <bit>
+#include <thread>
 
 namespace vorn {
 
@@ -32,21 +35,57 @@ constexpr BandDefault kBandDefaults[VstOpEQ::kBandCount] = {
     {9, 12000.0f, 0.5871503f},
 };
 
+// The slot of a tag setParameter understands, else -1.
+int32_t postedSlotOf(int32_t tag)
+{
+    if (tag == VstOpEQ::kTagBypass)
+        return 0;
+    if (tag < VstOpEQ::kTagBandOn || tag >= VstOpEQ::kTagBandQ + VstOpEQ::kBandCount)
+        return -1;
+    return 1 + tag - VstOpEQ::kTagBandOn;
+}
+
+int32_t tagOfPostedSlot(int32_t slot)
+{
+    return slot == 0 ? VstOpEQ::kTagBypass : VstOpEQ::kTagBandOn + slot - 1;
+}
+
 } // namespace
+
+class VstOpEQ::Producing
+{
+public:
+    explicit Producing(VstOpEQ& eq) : eq_(eq)
+    {
+        // The holder is in one operation: the computation of four bands at most.
+        while (!eq_.tryEnterProducing()) {
+            cpuPauseHint();
+            std::this_thread::yield();
+        }
+    }
+    ~Producing()
+    {
+        eq_.leaveProducing();
+        eq_.applyPostedParameters();
+    }
+    Producing(const Producing&) = delete;
+    Producing& operator=(const Producing&) = delete;
+
+private:
+    VstOpEQ& eq_;
+};
 
 MetaClass VstOpEQ::metaClass("VstOpEQ", &createEQ, nullptr, &VstOperator::metaClass);
 
-VstOpEQ::VstOpEQ()
-{
-    refreshActiveBands();
-}
+VstOpEQ::VstOpEQ() = default;
 
 VstOpEQ::VstOpEQ(const VstOpEQ& other)
-    : VstOperator(other), frequencies_(other.frequencies_),
-      bandState_(other.bandState_.size(), State{}),
-      bypassed_(other.bypassed_),
-      silencePending_(other.silencePending_)
+    : VstOperator(other), bandState_(other.bandState_.size(), State{}), silencePending_(other.silencePending_)
 {
+    // The source's producers wait meanwhile; what its automation posts stays the source's.
+    Producing source(const_cast<VstOpEQ&>(other));
+    frequencies_ = other.frequencies_;
+    switches_.store(other.switches_.load() & kSwitchBypassed);
     for (int32_t b = 0; b < kBandCount; ++b) {
         const MEqBandFilter& from = other.bands_[static_cast<size_t>(b)];
         MEqBandFilter& to = bands_[static_cast<size_t>(b)];
@@ -61,19 +100,66 @@ VstOpEQ::VstOpEQ(const VstOpEQ& other)
             to.update();
         publishSection(b);
     }
-    refreshActiveBands();
 }
 
 void VstOpEQ::resume()
 {
     VstOperator::resume();
+    Producing producing(*this);
     applySampleRate();
 }
 
 void VstOpEQ::setSampleRate(double rate)
 {
     VstOperator::setSampleRate(rate);
+    Producing producing(*this);
     applySampleRate();
+}
+
+bool VstOpEQ::tryEnterProducing()
+{
+    // Sequentially consistent with postedMask_: a poster that finds the token taken has posted
+    // before the holder looks again after letting go.
+    return !producing_.exchange(true, std::memory_order_seq_cst);
+}
+
+void VstOpEQ::leaveProducing()
+{
+    producing_.store(false, std::memory_order_seq_cst);
+}
+
+void VstOpEQ::postParameter(float value, int32_t tag)
+{
+    const int32_t slot = postedSlotOf(tag);
+    if (slot < 0)
+        return;
+    posted_[static_cast<size_t>(slot)].store(kPosted | std::bit_cast<uint32_t>(value), std::memory_order_release);
+    postedMask_.fetch_or(1u << slot, std::memory_order_seq_cst);
+}
+
+void VstOpEQ::applyPostedParameters()
+{
+    while (postedMask_.load(std::memory_order_seq_cst) != 0 && tryEnterProducing()) {
+        applyPostedWithToken();
+        leaveProducing();
+    }
+}
+
+void VstOpEQ::applyPostedWithToken()
+{
+    const uint32_t slots = postedMask_.exchange(0, std::memory_order_acquire);
+    if (slots == 0)
+        return;
+    for (int32_t slot = 0; slot < kPostedSlots; ++slot) {
+        if (!(slots & (1u << slot)))
+            continue;
+        // A value posted again since the mask was taken is applied now, and its bit finds the
+        // slot empty next time.
+        const uint64_t posted = posted_[static_cast<size_t>(slot)].exchange(0, std::memory_order_acquire);
+        if (posted & kPosted)
+            storeParameter(std::bit_cast<float>(static_cast<uint32_t>(posted)), tagOfPostedSlot(slot));
+    }
+    recalculate(-1);
 }
 
 void VstOpEQ::applySampleRate()
@@ -118,7 +204,8 @@ bool VstOpEQ::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* o
 
 void VstOpEQ::resetBands()
 {
-    bypassed_ = false;
+    Producing producing(*this);
+    switches_.fetch_and(~kSwitchBypassed, std::memory_order_release);
     for (int32_t b = 0; b < kBandCount; ++b) {
         MEqBandFilter& band = bands_[static_cast<size_t>(b)];
         // The band's Q and gain limits are fixed at 0.33 to 36 and -24 to 24 dB.
@@ -133,16 +220,24 @@ void VstOpEQ::resetBands()
         band.setFrequency(kBandDefaults[b].frequency);
         band.setQ(kBandDefaults[b].q);
     }
-    recalculateBands(-1);
-    refreshActiveBands();
+    recalculate(-1);
 }
 
 void VstOpEQ::setParameter(float value, int32_t tag)
 {
+    Producing producing(*this);
+    storeParameter(value, tag);
+}
+
+void VstOpEQ::storeParameter(float value, int32_t tag)
+{
     if (tag == kTagBypass) {
-        bypassed_ = value > 0.0f;
-        if (bypassed_)
+        if (value > 0.0f) {
             pendingClears_.fetch_or(kAllBands, std::memory_order_release);
+            switches_.fetch_or(kSwitchBypassed, std::memory_order_release);
+        } else {
+            switches_.fetch_and(~kSwitchBypassed, std::memory_order_release);
+        }
         return;
     }
     if (tag < kTagBandOn || tag >= kTagBandQ + kBandCount)
@@ -152,20 +247,25 @@ void VstOpEQ::setParameter(float value, int32_t tag)
     MEqBandFilter& target = bands_[static_cast<size_t>(band)];
     switch (group) {
     case kTagBandOn:
-        if ((value > 0.0f) != target.isEnabled())
-            clearBandState(band);
+        if ((value > 0.0f) == target.isEnabled())
+            return;
+        clearsWithNextSet_ |= 1u << band;
         target.setEnabled(value > 0.0f);
-        break;
+        // The coefficients do not depend on the switch; those of a band still waiting for its
+        // recalculation would not match the values its switch is judged by.
+        if (!target.isDirty())
+            publishSection(band);
+        return;
     case kTagBandType:
         // A value no int32 holds (or not a number) would make the conversion undefined.
         if (!(value >= -2147483648.0f && value < 2147483648.0f))
             return;
         target.setType(static_cast<int32_t>(value));
         clearsWithNextSet_ |= 1u << band;
-        break;
+        return;
     case kTagBandGain:
         target.setGain(value);
-        break;
+        return;
     case kTagBandFrequency:
         frequencies_[static_cast<size_t>(band)] = value;
         target.setFrequency(value);
@@ -174,10 +274,15 @@ void VstOpEQ::setParameter(float value, int32_t tag)
         target.setQ(value);
         return;
     }
-    refreshActiveBands();
 }
 
 void VstOpEQ::recalculateBands(int32_t band)
+{
+    Producing producing(*this);
+    recalculate(band);
+}
+
+void VstOpEQ::recalculate(int32_t band)
 {
     for (int32_t b = band < 0 ? 0 : band; b < kBandCount && (band < 0 || b == band); ++b) {
         bands_[static_cast<size_t>(b)].update();
@@ -200,6 +305,8 @@ void VstOpEQ::publishSection(int32_t band)
         set.a1 = float(den[1]);
         set.a2 = float(den[2]);
     }
+    set.active = filter.isActive();
+    activeSets_ = set.active ? activeSets_ | (1u << band) : activeSets_ & ~(1u << band);
     if (clearsWithNextSet_ & (1u << band)) {
         clearsWithNextSet_ &= ~(1u << band);
         ++exchange.asked;
@@ -207,12 +314,18 @@ void VstOpEQ::publishSection(int32_t band)
     set.clears = exchange.asked;
     exchange.filled = exchange.handed.exchange(exchange.filled | SectionExchange::kFresh, std::memory_order_acq_rel) &
                       ~SectionExchange::kFresh;
+    // After the set: a block that finds a set filtering finds it handed.
+    if (activeSets_ != 0)
+        switches_.fetch_or(kSwitchAnyActive, std::memory_order_release);
+    else
+        switches_.fetch_and(~kSwitchAnyActive, std::memory_order_release);
 }
 
 void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, float frequency, float q)
 {
     if (band < 0 || band >= kBandCount)
         return;
+    Producing producing(*this);
     MEqBandFilter& target = bands_[static_cast<size_t>(band)];
     target.setType(type);
     target.setEnabled(enabled);
@@ -220,14 +333,7 @@ void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, floa
     frequencies_[static_cast<size_t>(band)] = frequency;
     target.setFrequency(frequency);
     target.setQ(q);
-    refreshActiveBands();
     clearsWithNextSet_ |= 1u << band;
-}
-
-void VstOpEQ::refreshActiveBands()
-{
-    anyBandActive_ =
-        std::any_of(bands_.begin(), bands_.end(), [](const MEqBandFilter& band) { return band.isActive(); });
 }
 
 void VstOpEQ::clearBandState(int32_t band)
@@ -278,29 +384,13 @@ const MEqBandFilter* VstOpEQ::getBand(int32_t band) const
     return band >= 0 && band < kBandCount ? &bands_[static_cast<size_t>(band)] : nullptr;
 }
 
-const std::array<float, 4>* VstOpEQ::getBandState(int32_t channel, int32_t band) const
-{
-    if (channel < 0 || band < 0 || band >= kBandCount)
-        return nullptr;
-    const size_t index = static_cast<size_t>(channel) * kBandCount + static_cast<size_t>(band);
-    if (index >= bandState_.size())
-        return nullptr;
-    static const State kCleared{};
-    const SectionExchange& exchange = sections_[static_cast<size_t>(band)];
-    const uint32_t handed = exchange.handed.load(std::memory_order_acquire);
-    const bool clearHanded = (handed & SectionExchange::kFresh) &&
-                             exchange.sets[handed & ~SectionExchange::kFresh].clears != exchange.taken;
-    return clearHanded || pendingClears_.load(std::memory_order_acquire) & (1u << band) ? &kCleared
-                                                                                          : &bandState_[index];
-}
-
 void VstOpEQ::filterChannel(int32_t channel, const float* input, float* output)
 {
     const float* source = input;
     for (int32_t b = 0; b < kBandCount; ++b) {
         const SectionExchange& exchange = sections_[static_cast<size_t>(b)];
         const Section& set = exchange.sets[exchange.running];
-        if (!bands_[static_cast<size_t>(b)].isActive() || !set.designed)
+        if (!set.active || !set.designed)
             continue;
         State& s = bandState_[static_cast<size_t>(channel) * kBandCount + static_cast<size_t>(b)];
         gOptAudioDSP->biquad(blockFrames_, source, output, set.b0, set.b1, set.b2, set.a1, set.a2, s[0], s[1], s[2],

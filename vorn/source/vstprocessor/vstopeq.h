@@ -12,16 +12,20 @@
 
 namespace vorn {
 
-// Owned by the channel's equaliser controller. setParameter, setBand and recalculateBands come
-// from the controller's thread without a lock; arrangement changes happen while the owning unit
-// is held; process runs on the unit's real-time thread and allocates nothing. A band's
-// coefficients reach the block as a whole set handed over at each recalculation: a block runs one
-// set per band, never a mix of two. Filter memory is cleared on start, bypass, a band's switch,
-// a type change, setBand, resetBands and an arrangement change. The clears the controller asks
-// for are made by a block before it filters (a block holds a band's memory in registers while it
-// filters and writes it back at the end, over a clear made meanwhile); those of a type change,
-// setBand and resetBands go with the coefficients of the next recalculation, so that the memory
-// built under the old ones never meets the new ones.
+// Owned by the channel's equaliser controller. Two producers change the bands: the controller's
+// thread (setParameter, setBand, recalculateBands, resetBands, the sample rate) and the thread that
+// plays the automation (postParameter, applyPostedParameters). They are serialised by a producer
+// token the processing thread never takes: the controller's thread waits for it, the automation
+// never does (what it posts is applied by whichever producer holds the token). Arrangement changes
+// happen while the owning unit is held; process runs on the unit's real-time thread, takes no lock
+// and allocates nothing. A band's coefficients and its switch reach the block as one whole set
+// handed over at each recalculation (and at a switch of a recalculated band): a block runs one set
+// per band, never a mix of two. Filter memory is cleared on start, bypass, a band's switch, a type
+// change, setBand, resetBands and an arrangement change. The clears the controller asks for are
+// made by a block before it filters (a block holds a band's memory in registers while it filters
+// and writes it back at the end, over a clear made meanwhile); those of a switch, a type change,
+// setBand and resetBands go with the band's next handed set, so that the memory built under the
+// old one never meets the new one.
 class VstOpEQ : public VstOperator
 {
 public:
@@ -65,30 +69,39 @@ public:
     // Bypass off, every band at its default (off, 0 dB), then all bands recalculated.
     virtual void resetBands();
 
-    // Stores only; the coefficients follow at recalculateBands, and so does the clear of a type
-    // change. Unknown tags, and a type value outside the int32 range or not a number, are ignored.
+    // Stores only; the coefficients follow at recalculateBands, and so do the clear of a type
+    // change and a switch of a band still waiting for its recalculation (the switch of a
+    // recalculated band is handed over at once, with its clear). Unknown tags, and a type value
+    // outside the int32 range or not a number, are ignored. Controller's thread.
     void setParameter(float value, int32_t tag);
-    // Recomputes a changed band and hands its coefficients to the next block, with the clear the
-    // band waits for; a negative band recalculates all four. Others are ignored.
+    // Keeps the value of a tag setParameter understands for the next applyPostedParameters, over
+    // one posted before for the same tag; other tags are ignored. The automation's thread: never
+    // waits, allocates nothing.
+    void postParameter(float value, int32_t tag);
+    // The posted values as setParameter stores them, then all bands recalculated. When another
+    // producer holds the token, that producer applies them once it lets go. The automation's
+    // thread: never waits, allocates nothing.
+    void applyPostedParameters();
+    // Recomputes a changed band and hands its coefficients and switch to the next block, with the
+    // clear the band waits for; a negative band recalculates all four. Others are ignored.
+    // Controller's thread.
     void recalculateBands(int32_t band);
     // Sets all the band's values; its memory is cleared with the coefficients of the next
-    // recalculateBands. Others are ignored.
+    // recalculateBands. Others are ignored. Controller's thread.
     void setBand(int32_t band, int32_t type, bool enabled, float gain, float frequency, float q);
     // Has the next block zero the band's memory on every channel before it filters; nothing for a
     // band outside 0 to 3. Any thread.
     void clearBandState(int32_t band);
 
-    // Null outside 0 to 3.
+    // Null outside 0 to 3. The band as the producers left it: read it while none is at work.
     const MEqBandFilter* getBand(int32_t band) const;
-    bool isBypassed() const { return bypassed_; }
-    // Bypassed or no band filters: a block only passes the samples on. A plain read from any
-    // thread; the bands may change right after it.
-    bool filtersNothing() const { return bypassed_ || !anyBandActive_; }
+    // Any thread.
+    bool isBypassed() const { return (switches_.load(std::memory_order_acquire) & kSwitchBypassed) != 0; }
+    // Bypassed or no handed band set filters: a block only passes the samples on. Any thread; the
+    // bands may change right after it.
+    bool filtersNothing() const { return switches_.load(std::memory_order_acquire) != kSwitchAnyActive; }
     // Starts loading the line filtersNothing reads.
-    void prefetchSwitch() const { __builtin_prefetch(&bypassed_); }
-    // The memory (x1, x2, y1, y2) of a channel's band that the next block starts from: zeros while
-    // a clear is pending. Null when there is none. Only while no block runs.
-    const std::array<float, 4>* getBandState(int32_t channel, int32_t band) const;
+    void prefetchSwitch() const { __builtin_prefetch(&switches_); }
 
 protected:
     VstOpEQ(const VstOpEQ& other);
@@ -96,8 +109,15 @@ protected:
 
     using State = std::array<float, 4>;
 
+    // The bits of switches_.
+    static constexpr uint32_t kSwitchBypassed = 1;
+    static constexpr uint32_t kSwitchAnyActive = 2;
+    // bypass and the 20 band tags, one posted value each.
+    static constexpr int32_t kPostedSlots = 1 + 5 * kBandCount;
+
     // One band's section as a block runs it (designed: false while the band has no coefficient
-    // arrays), and the count of clears asked with it so far: a block taking a set whose count
+    // arrays; active: the band filters, as its switch, type and gain stood when the coefficients
+    // were made), and the count of clears asked with it so far: a block taking a set whose count
     // differs from the last one it took clears the band first.
     struct Section
     {
@@ -107,18 +127,19 @@ protected:
         float a1 = 0.0f;
         float a2 = 0.0f;
         bool designed = false;
+        bool active = false;
         uint32_t clears = 0;
     };
-    // Three sets of a band between the controller and the block, no lock: the controller fills
-    // the set it holds and swaps it for the handed one; the block, when a newer one is handed,
-    // swaps the set it runs for it. Each side touches only the set it holds.
+    // Three sets of a band between the producer holding the token and the block, no lock: the
+    // producer fills the set it holds and swaps it for the handed one; the block, when a newer one
+    // is handed, swaps the set it runs for it. Each side touches only the set it holds.
     struct SectionExchange
     {
         static constexpr uint32_t kFresh = 4;
         std::array<Section, 3> sets{};
         // The handed set's index, with kFresh until the block takes it.
         std::atomic<uint32_t> handed{1};
-        // The controller's.
+        // The producer's.
         uint32_t filled = 2;
         uint32_t asked = 0;
         // The block's.
@@ -126,13 +147,26 @@ protected:
         uint32_t taken = 0;
     };
 
+    // Holds the producer token for its life, waiting for it; once it lets go, applies what the
+    // automation posted meanwhile.
+    class Producing;
+
+    // The producer token: true while a producer is at work. Never waited for by the automation.
+    bool tryEnterProducing();
+    void leaveProducing();
+    // With the token: what was posted, as setParameter stores it, then all bands recalculated.
+    void applyPostedWithToken();
+    // With the token, the operations of the same names.
+    void storeParameter(float value, int32_t tag);
+    void recalculate(int32_t band);
     // Zeroes every band's memory at once: only while no block runs.
     void clearAllState();
     // The clears asked for since the last block (bit b: band b), made on the processing thread.
     void takePendingClears();
     // The newest handed set of every band, with the clear that came with it; processing thread.
     void takeSections();
-    // Hands the band's coefficients over, with the clear it waits for; controller's thread.
+    // Hands the band's coefficients and switch over, with the clear it waits for, and refreshes
+    // whether any handed set filters; with the token.
     void publishSection(int32_t band);
     // Zeroes the band's memory on every channel.
     void clearBand(int32_t band);
@@ -140,22 +174,28 @@ protected:
     // The first active band reads the input, every further one filters the output in place.
     void filterChannel(int32_t channel, const float* input, float* output);
     void passThrough();
-    // anyBandActive_ from the bands; after every change of a band's switch, type or gain.
-    void refreshActiveBands();
 
     std::array<MEqBandFilter, kBandCount> bands_{{{2, 2}, {2, 2}, {2, 2}, {2, 2}}};
     // The frequencies as set: a band keeps its own clamped below its sample rate's limit.
     std::array<float, kBandCount> frequencies_{};
     std::vector<State> bandState_;
     std::array<SectionExchange, kBandCount> sections_{};
-    // The bands whose memory is cleared with their next handed set (bit b: band b); controller's.
+    // The bands whose memory is cleared with their next handed set (bit b: band b); producer's.
     uint32_t clearsWithNextSet_ = 0;
-    bool bypassed_ = false;
-    // The bands whose memory the next block clears (bit b: band b); set by the controller's
-    // thread, taken by the block.
+    // The bands whose last handed set filters (bit b: band b); producer's.
+    uint32_t activeSets_ = 0;
+    // kSwitchBypassed and kSwitchAnyActive (some handed set filters): what every block asks
+    // instead of reading the bands. Written by the producers.
+    std::atomic<uint32_t> switches_{0};
+    // The bands whose memory the next block clears (bit b: band b); set by the producers, taken
+    // by the block.
     std::atomic<uint32_t> pendingClears_{0};
-    // Some band filters: what every block asks, beside the bypass, instead of reading the bands.
-    bool anyBandActive_ = false;
+    std::atomic<bool> producing_{false};
+    // A posted value's float bits with kPosted; 0 once applied. The slots postedMask_ names
+    // (bit i: slot i) may hold one.
+    static constexpr uint64_t kPosted = uint64_t(1) << 32;
+    std::array<std::atomic<uint64_t>, kPostedSlots> posted_{};
+    std::atomic<uint32_t> postedMask_{0};
     bool silencePending_ = false;
 };
 

@@ -4,6 +4,7 @@
 // the graph.
 #include "vstmixer/vstctrleq.h"
 
+#include "audio/primitives/optaudioprimitives.h"
 #include "base/fstring.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "base/fstreamer.h"
@@ -23,7 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -328,6 +334,114 @@ TEST(VstCtrlEQ, AutomationGoesStraightToTheEngineAndLeavesTheValues)
     EXPECT_EQ(eq->getTypeValue(3)->getTypeId(), kEqHighShelf1);
     eq->setAutomation(nullptr);
     eq->applyAutomation(0.1, 0.2);
+}
+
+// One lane whose value alternates between two at every read.
+class AlternatingAutomation : public IDeviceNodeAutomation, public IAutomationParameter
+{
+public:
+    AlternatingAutomation(int32_t tag, float first, float second) : tag_(tag), values_{first, second} {}
+    int32_t collectParameters(double, double, IAutomationParameter** list, int32_t capacity) override
+    {
+        if (capacity < 1)
+            return 0;
+        list[0] = this;
+        return 1;
+    }
+    void setReadEnabled(bool) override {}
+    void setWriteEnabled(bool) override {}
+    int32_t getTag() const override { return tag_; }
+    bool readValue(double, int32_t, float& value) override
+    {
+        value = values_[next_];
+        next_ ^= 1;
+        return true;
+    }
+
+private:
+    int32_t tag_;
+    float values_[2];
+    int32_t next_ = 0;
+};
+
+// The user moves band 2's frequency back and forth while its gain automation plays on another
+// thread and blocks run on a third: the two producers of the band's sets never tear one, so every
+// block runs one of the four sets the frequencies and gains make.
+TEST(VstCtrlEQ, EditsAndAutomationTogetherHandEveryBlockAWholeSet)
+{
+    const char* asked = std::getenv("VORN_EQ_RACE_BLOCKS");
+    const int32_t blocks = asked ? std::max(1, std::atoi(asked)) : 40000;
+    constexpr int32_t kFrames = 64;
+    installOptAudioprimitives();
+    IPtr<VstCtrlEQ> eq = resetDevice();
+    VstOpEQ* op = eq->getOperator();
+    op->setBlockSize(kFrames, kFrames);
+    op->setSampleRate(48000.0);
+    ASpeakerArrangement mono;
+    mono.addSpeaker(1);
+    ASSERT_TRUE(op->setArrangements(&mono, &mono));
+    op->setSlotCount(1);
+    std::vector<float> input(kFrames, 0.25f);
+    std::vector<float> output(kFrames, 0.0f);
+    op->setInputBinding(0, 0, input.data(), 1);
+    op->setOutputBinding(0, 0, output.data(), 1);
+    eq->getOnValue(1)->editInt(1);
+    AlternatingAutomation automation(VstCtrlEQ::kTagBandGain + 1, 0.75f, 0.25f);
+    eq->setAutomation(&automation);
+    const float positions[2] = {0.3f, 0.6f};
+    std::vector<std::array<float, 5>> sets;
+    for (float position : positions) {
+        eq->setNormalizedByTag(VstCtrlEQ::kTagBandFrequency + 1, position);
+        for (int32_t read = 0; read < 2; ++read) {
+            eq->applyAutomation(0.0, 0.1);
+            ASSERT_TRUE(op->getBand(1)->isActive());
+            sets.push_back(testing::sectionOf(*op->getBand(1)));
+        }
+    }
+    for (size_t k = 1; k < sets.size(); ++k)
+        ASSERT_EQ(std::count(sets.begin(), sets.end(), sets[k]), 1) << k;
+
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> wrong{-1};
+    std::array<std::atomic<int32_t>, 4> ran{};
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RecordingDSP recorder;
+        std::thread clock([&] {
+            while (!stop.load(std::memory_order_relaxed))
+                eq->applyAutomation(0.0, 0.1);
+        });
+        std::thread block([&] {
+            testing::RealtimeAllocationGuard guard;
+            // Past the count, on until every set ran (a loaded machine may hold a thread back).
+            auto more = [&](int32_t n) {
+                return n < blocks ||
+                       (n < 50 * blocks && std::any_of(ran.begin(), ran.end(), [](auto& r) { return r.load() == 0; }));
+            };
+            for (int32_t n = 0; more(n) && wrong.load() < 0; ++n) {
+                recorder.clear();
+                op->process();
+                const auto found = recorder.count() == 1
+                                       ? std::find(sets.begin(), sets.end(), recorder.call(0)->coefficients)
+                                       : sets.end();
+                if (found == sets.end())
+                    wrong.store(n);
+                else
+                    ++ran[size_t(found - sets.begin())];
+            }
+            stop.store(true);
+        });
+        for (int32_t k = 0; !stop.load(); k ^= 1)
+            eq->setNormalizedByTag(VstCtrlEQ::kTagBandFrequency + 1, positions[k]);
+        block.join();
+        clock.join();
+    }
+    eq->setAutomation(nullptr);
+    releaseOptAudioprimitives();
+    EXPECT_EQ(wrong.load(), -1) << "a block ran a set no producer asked for";
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    for (size_t k = 0; k < ran.size(); ++k)
+        EXPECT_GT(ran[k].load(), 0) << k;
 }
 
 using testing::analyticMagnitude;

@@ -2,6 +2,7 @@
 // cascade, pass-through, filter memory rules, arrangements, cloning and real-time processing.
 #include "vstprocessor/vstopeq.h"
 
+#include "vstprocessor/tests/eqmeasuring.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include "audio/primitives/optaudiodsp.h"
@@ -77,6 +78,12 @@ protected:
         ASpeakerArrangement copy;
         copy.assign(arrangement);
         ASSERT_TRUE(eq_->setArrangements(&copy, &copy));
+        bindChannels(inPlace);
+    }
+
+    // Binds every input channel of the operator's arrangement to a buffer of its own.
+    void bindChannels(bool inPlace)
+    {
         eq_->setSlotCount(1);
         const int32_t channels = eq_->getInputChannels();
         in_.assign(static_cast<size_t>(channels), Block(kFrames, 0.0f));
@@ -121,17 +128,51 @@ protected:
             in_[static_cast<size_t>(channel)][static_cast<size_t>(i)] = start + float(i % 7) * 0.1f - 0.3f;
     }
 
+    // The band whose coefficients a call ran, or -1.
+    int32_t bandOfCall(const testing::BiquadCall& call) const
+    {
+        for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b)
+            if (eq_->getBand(b)->getNumerator() && testing::sectionOf(*eq_->getBand(b)) == call.coefficients)
+                return b;
+        return -1;
+    }
+
+    struct Probe
+    {
+        // The bands (bit b: band b) that started the block from memory other than zero on some
+        // channel, as the block handed it to the primitive.
+        uint32_t held = 0;
+        int32_t calls = 0;
+    };
+    // Runs a block over every bound channel.
+    Probe probe()
+    {
+        testing::RecordingDSP recorder;
+        for (size_t c = 0; c < in_.size(); ++c)
+            fill(int32_t(c), 0.4f - 0.3f * float(c));
+        eq_->process();
+        Probe probe;
+        probe.calls = recorder.count();
+        for (int32_t i = 0; const testing::BiquadCall* call = recorder.call(i); ++i) {
+            const int32_t band = bandOfCall(*call);
+            EXPECT_GE(band, 0) << "call " << i << " ran no band's coefficients";
+            if (band >= 0 && call->memory != std::array<float, 4>{})
+                probe.held |= 1u << band;
+        }
+        return probe;
+    }
+
     // A mono equaliser whose band 0 filters and holds memory after a few blocks.
     void filterWithMemory()
     {
         bind(speakers({kL}), false);
         eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
         eq_->recalculateBands(0);
-        for (int32_t b = 0; b < 4; ++b) {
+        for (int32_t b = 0; b < 3; ++b) {
             fill(0, 0.4f);
             eq_->process();
         }
-        ASSERT_NE((*eq_->getBandState(0, 0))[3], 0.0f);
+        ASSERT_EQ(probe().held, 1u);
     }
 
     // The first block of a fresh mono equaliser with only band 0 set so, on channel 0's input.
@@ -297,6 +338,39 @@ TEST_F(VstOpEQTest, BandParametersDecideAtOnceWhetherTheBlockIsFiltered)
     EXPECT_NE(out_[0], in_[0]);
 }
 
+// The controller sends a band's switch without a recalculation: it reaches the next block at
+// once. A gain or type waits for its recalculation, and the switch the block runs with it is the
+// one its coefficients were made under.
+TEST_F(VstOpEQTest, ASwitchReachesTheBlockAtOnceAndAGainWithItsCoefficients)
+{
+    bind(speakers({kL}), false);
+    eq_->setBand(1, 8, false, 6.0f, 1000.0f, 0.1f);
+    eq_->recalculateBands(1);
+    const std::array<float, 5> lifted = testing::sectionOf(*eq_->getBand(1));
+    auto ranSet = [this](const std::array<float, 5>* expected) {
+        testing::RecordingDSP recorder;
+        fill(0, 0.3f);
+        eq_->process();
+        if (!expected)
+            return recorder.count() == 0 && out_[0] == in_[0];
+        return recorder.count() == 1 && recorder.call(0)->coefficients == *expected;
+    };
+    EXPECT_TRUE(ranSet(nullptr));
+    eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
+    EXPECT_TRUE(ranSet(&lifted));
+    eq_->setParameter(0.0f, VstOpEQ::kTagBandGain + 1);
+    EXPECT_TRUE(ranSet(&lifted)) << "the handed set still lifts";
+    eq_->recalculateBands(1);
+    EXPECT_TRUE(ranSet(nullptr));
+    // A switch of a band waiting for its recalculation comes with it.
+    eq_->setParameter(6.0f, VstOpEQ::kTagBandGain + 1);
+    eq_->setParameter(0.0f, VstOpEQ::kTagBandOn + 1);
+    eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
+    EXPECT_TRUE(ranSet(nullptr));
+    eq_->recalculateBands(1);
+    EXPECT_TRUE(ranSet(&lifted));
+}
+
 TEST_F(VstOpEQTest, InactiveConsumerKeepsItsBufferAndSilentInputGivesZeros)
 {
     bind(speakers({kL, kR}), false);
@@ -319,19 +393,7 @@ TEST_F(VstOpEQTest, FilterMemoryIsClearedOnlyWhereTheRulesSay)
     for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b)
         eq_->setBand(b, 8, true, 6.0f, 500.0f * float(b + 1), 0.1f);
     eq_->recalculateBands(-1);
-    auto run = [this] {
-        fill(0, 0.4f);
-        fill(1, -0.2f);
-        eq_->process();
-    };
-    auto held = [this](int32_t band) {
-        bool any = false;
-        for (int32_t c = 0; c < 2; ++c) {
-            const auto* s = eq_->getBandState(c, band);
-            any = any || (*s)[0] != 0.0f || (*s)[3] != 0.0f;
-        }
-        return any;
-    };
+    constexpr uint32_t kAll = (1u << VstOpEQ::kBandCount) - 1;
     struct Case
     {
         const char* what;
@@ -351,33 +413,30 @@ TEST_F(VstOpEQTest, FilterMemoryIsClearedOnlyWhereTheRulesSay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
-        run();
-        ASSERT_TRUE(held(1));
+        probe();
+        ASSERT_EQ(probe().held, kAll);
         eq_->setParameter(c.value, c.tag);
         eq_->recalculateBands(1);
-        EXPECT_EQ(held(1), !c.clears);
-        EXPECT_TRUE(held(0));
-        EXPECT_TRUE(held(2));
+        // A band switched off runs no more: its memory shows when it is switched on again.
+        EXPECT_EQ(probe().held, c.clears ? kAll & ~2u : kAll);
     }
     // Switching on from off clears again (memory left by a band switched off is never reused).
     eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
-    run();
+    EXPECT_EQ(probe().held, kAll & ~2u);
     eq_->setBand(2, 8, true, 6.0f, 1500.0f, 0.1f);
     eq_->recalculateBands(2);
-    EXPECT_FALSE(held(2));
-    EXPECT_TRUE(held(1));
+    EXPECT_EQ(probe().held, kAll & ~4u);
     // Bypass off keeps the memory, bypass on clears every band; start clears too.
     eq_->setParameter(0.0f, VstOpEQ::kTagBypass);
-    EXPECT_TRUE(held(1));
+    EXPECT_EQ(probe().held, kAll);
     eq_->setParameter(1.0f, VstOpEQ::kTagBypass);
     EXPECT_TRUE(eq_->isBypassed());
-    for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b)
-        EXPECT_FALSE(held(b));
+    EXPECT_EQ(probe().calls, 0);
     eq_->setParameter(0.0f, VstOpEQ::kTagBypass);
-    run();
-    ASSERT_TRUE(held(0));
+    EXPECT_EQ(probe().held, 0u);
+    ASSERT_EQ(probe().held, kAll);
     eq_->start();
-    EXPECT_FALSE(held(0));
+    EXPECT_EQ(probe().held, 0u);
 }
 
 TEST_F(VstOpEQTest, ParametersAreStoredUntilRecalculated)
@@ -427,34 +486,30 @@ TEST_F(VstOpEQTest, ParametersAreStoredUntilRecalculated)
 
 TEST_F(VstOpEQTest, ArrangementIsTheUnionAndKeepsMemoryWhenUnchanged)
 {
-    ASpeakerArrangement mono = speakers({kC});
-    ASpeakerArrangement stereo = speakers({kL, kR});
-    ASSERT_TRUE(eq_->setArrangements(&mono, &stereo));
-    EXPECT_EQ(eq_->getInputChannels(), 3);
-    EXPECT_EQ(eq_->getOutputChannels(), 3);
-    EXPECT_NE(eq_->getBandState(2, 3), nullptr);
-    EXPECT_EQ(eq_->getBandState(3, 0), nullptr);
-    ASpeakerArrangement left = speakers({kL});
-    ASSERT_TRUE(eq_->setArrangements(&left, &stereo));
-    EXPECT_EQ(eq_->getInputChannels(), 2);
-    EXPECT_NE(eq_->getBandState(1, 3), nullptr);
-    EXPECT_EQ(eq_->getBandState(2, 0), nullptr);
-    eq_->setSlotCount(1);
-    Block l(kFrames, 0.3f);
-    Block r(kFrames, -0.3f);
-    eq_->setInputBinding(0, 0, l.data(), 1);
-    eq_->setOutputBinding(0, 0, l.data(), 1);
-    eq_->setInputBinding(0, 1, r.data(), 1);
-    eq_->setOutputBinding(0, 1, r.data(), 1);
+    // One band filters: a block makes one call per channel that has memory.
     eq_->setBand(0, 8, true, 6.0f, 1000.0f, 0.1f);
     eq_->recalculateBands(0);
-    eq_->process();
-    ASSERT_NE((*eq_->getBandState(1, 0))[0], 0.0f);
-    ASSERT_TRUE(eq_->setArrangements(&left, &stereo));
-    EXPECT_NE((*eq_->getBandState(1, 0))[0], 0.0f);
-    // A new arrangement starts with zeroed memory.
-    ASSERT_TRUE(eq_->setArrangements(&stereo, &mono));
-    EXPECT_EQ((*eq_->getBandState(1, 0))[0], 0.0f);
+    auto arrange = [this](std::initializer_list<int32_t> input, std::initializer_list<int32_t> output) {
+        ASpeakerArrangement in = speakers(input);
+        ASpeakerArrangement out = speakers(output);
+        EXPECT_TRUE(eq_->setArrangements(&in, &out));
+        bindChannels(true);
+    };
+    arrange({kC}, {kL, kR});
+    EXPECT_EQ(eq_->getInputChannels(), 3);
+    EXPECT_EQ(eq_->getOutputChannels(), 3);
+    EXPECT_EQ(probe().calls, 3);
+    arrange({kL}, {kL, kR});
+    EXPECT_EQ(eq_->getInputChannels(), 2);
+    EXPECT_EQ(probe().calls, 2);
+    // The same arrangements again keep the memory; a new one starts from zeros.
+    arrange({kL}, {kL, kR});
+    EXPECT_EQ(probe().held, 1u);
+    arrange({kL, kR}, {kC});
+    EXPECT_EQ(eq_->getInputChannels(), 3);
+    const Probe fresh = probe();
+    EXPECT_EQ(fresh.calls, 3);
+    EXPECT_EQ(fresh.held, 0u);
 }
 
 TEST_F(VstOpEQTest, SilenceCheckAnswersOnceAfterArming)
@@ -473,7 +528,7 @@ TEST_F(VstOpEQTest, CloneCopiesBandsAndFlagsWithFreshMemory)
     eq_->armSilenceCheck(0);
     fill(0, 0.5f);
     eq_->process();
-    ASSERT_NE((*eq_->getBandState(0, 1))[0], 0.0f);
+    ASSERT_EQ(probe().held, 2u);
     auto copy = IPtr<VstOpEQ>::adopt(static_cast<VstOpEQ*>(eq_->clone()));
     ASSERT_TRUE(copy->isTypeOf("VstOpEQ"));
     const MEqBandFilter* band = copy->getBand(1);
@@ -483,8 +538,19 @@ TEST_F(VstOpEQTest, CloneCopiesBandsAndFlagsWithFreshMemory)
         EXPECT_EQ(band->getNumerator()[k], eq_->getBand(1)->getNumerator()[k]);
         EXPECT_EQ(band->getDenominator()[k], eq_->getBand(1)->getDenominator()[k]);
     }
-    ASSERT_NE(copy->getBandState(1, 3), nullptr);
-    EXPECT_EQ((*copy->getBandState(0, 1))[0], 0.0f);
+    // Memory of its own for both channels, zeroed.
+    copy->setSlotCount(1);
+    for (int32_t c = 0; c < 2; ++c) {
+        copy->setInputBinding(0, c, in_[static_cast<size_t>(c)].data(), 1);
+        copy->setOutputBinding(0, c, out_[static_cast<size_t>(c)].data(), 1);
+    }
+    {
+        testing::RecordingDSP recorder;
+        copy->process();
+        ASSERT_EQ(recorder.count(), 2);
+        for (int32_t c = 0; c < 2; ++c)
+            EXPECT_EQ(recorder.call(c)->memory, (std::array<float, 4>{})) << c;
+    }
     EXPECT_TRUE(copy->checkSilent(0));
 }
 
@@ -604,74 +670,122 @@ TEST_F(VstOpEQTest, ABandsClearComesWithItsNewCoefficients)
     fill(0, 0.4f);
     eq_->process();
     eq_->recalculateBands(0);
-    EXPECT_EQ(*eq_->getBandState(0, 0), (std::array<float, 4>{})) << "the clear is handed with the coefficients";
     fill(0, 0.4f);
     eq_->process();
     EXPECT_EQ(out_[0], freshBlock(8, -6.0f, 3000.0f, 0.3f));
 }
 
-// The coefficients of two frequencies of a band, as a block runs them.
-struct Section
-{
-    float b0, b1, b2, a1, a2;
-};
-
-// A thread recalculates a band back and forth between two frequencies while blocks run: each
-// block's output is that of one whole set of coefficients from the memory the block before left.
-TEST_F(VstOpEQTest, EveryBlockRunsOneWholeSetOfCoefficientsWhileTheBandIsRecalculated)
+// The controller moves band 1 round three states while blocks run, band 0 filtering throughout: a
+// high-pass at two frequencies, then a peak at 0 dB, which filters nothing. Each block runs band 0
+// and either no band 1 or band 1 with one whole set of a high-pass: never a set torn between two,
+// and never the switch of one state with the coefficients of another.
+TEST_F(VstOpEQTest, EveryBlockRunsEachBandAsOneWholeSetWithItsSwitch)
 {
     const char* asked = std::getenv("VORN_EQ_RACE_BLOCKS");
     const int32_t blocks = asked ? std::max(1, std::atoi(asked)) : 40000;
     bind(speakers({kL}), false);
-    eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
-    const float frequencies[2] = {1000.0f, 7000.0f};
-    Section sets[2];
-    for (int32_t k = 0; k < 2; ++k) {
-        eq_->setParameter(frequencies[k], VstOpEQ::kTagBandFrequency);
-        eq_->recalculateBands(0);
-        const double* b = eq_->getBand(0)->getNumerator();
-        const double* a = eq_->getBand(0)->getDenominator();
-        sets[k] = {float(b[0]), float(b[1]), float(b[2]), float(a[1]), float(a[2])};
+    eq_->setBand(0, 8, true, 12.0f, 300.0f, 0.1f);
+    eq_->setBand(1, 6, true, 0.0f, 1000.0f, 0.2f);
+    eq_->recalculateBands(-1);
+    const std::array<float, 5> low = testing::sectionOf(*eq_->getBand(0));
+    struct State
+    {
+        int32_t type;
+        float frequency;
+    };
+    const State states[3] = {{6, 1000.0f}, {6, 7000.0f}, {8, 1000.0f}};
+    std::array<float, 5> sets[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        eq_->setParameter(float(states[k].type), VstOpEQ::kTagBandType + 1);
+        eq_->setParameter(states[k].frequency, VstOpEQ::kTagBandFrequency + 1);
+        eq_->recalculateBands(1);
+        sets[k] = testing::sectionOf(*eq_->getBand(1));
+        ASSERT_EQ(eq_->getBand(1)->isActive(), k < 2);
     }
-    fill(0, 0.4f);
-    eq_->process();
-    std::array<float, 4> memory = *eq_->getBandState(0, 0);
+    ASSERT_NE(sets[0], sets[1]);
 
     std::atomic<bool> started{false};
     std::atomic<bool> stop{false};
-    std::thread controller([this, &started, &stop, &frequencies] {
-        for (int32_t k = 0; !stop.load(std::memory_order_relaxed); k ^= 1) {
-            eq_->setParameter(frequencies[k], VstOpEQ::kTagBandFrequency);
-            eq_->recalculateBands(0);
+    std::thread controller([this, &started, &stop, &states] {
+        for (int32_t k = 0; !stop.load(std::memory_order_relaxed); k = (k + 1) % 3) {
+            eq_->setParameter(float(states[k].type), VstOpEQ::kTagBandType + 1);
+            eq_->setParameter(states[k].frequency, VstOpEQ::kTagBandFrequency + 1);
+            eq_->recalculateBands(1);
             started.store(true);
         }
     });
     while (!started.load())
         std::this_thread::yield();
-    int32_t ran[2] = {0, 0};
-    int32_t torn = -1;
-    Block expected(kFrames, 0.0f);
-    for (int32_t n = 0; n < blocks && torn < 0; ++n) {
-        fill(0, float(n % 5) * 0.1f - 0.2f);
-        eq_->process();
-        torn = n;
-        for (int32_t k = 0; k < 2 && torn >= 0; ++k) {
-            std::array<float, 4> s = memory;
-            const Section& set = sets[k];
-            gOptAudioDSP->biquad(kFrames, in_[0].data(), expected.data(), set.b0, set.b1, set.b2, set.a1, set.a2, s[0],
-                                 s[1], s[2], s[3]);
-            if (expected == out_[0]) {
-                ++ran[k];
-                memory = s;
-                torn = -1;
-            }
+    int32_t ran[3] = {0, 0, 0};
+    int32_t wrong = -1;
+    {
+        testing::RecordingDSP recorder;
+        // Past the count, on until every state ran (a loaded machine may hold a thread back).
+        auto more = [&](int32_t n) { return n < blocks || (n < 50 * blocks && !(ran[0] && ran[1] && ran[2])); };
+        for (int32_t n = 0; more(n) && wrong < 0; ++n) {
+            recorder.clear();
+            fill(0, float(n % 5) * 0.1f - 0.2f);
+            eq_->process();
+            const int32_t calls = recorder.count();
+            int32_t state = calls == 1 ? 2 : -1;
+            for (int32_t k = 0; k < 2 && calls == 2; ++k)
+                if (recorder.call(1)->coefficients == sets[k])
+                    state = k;
+            if (state < 0 || recorder.call(0)->coefficients != low)
+                wrong = n;
+            else
+                ++ran[state];
         }
     }
     stop.store(true);
     controller.join();
-    EXPECT_EQ(torn, -1) << "a block ran no whole set";
+    EXPECT_EQ(wrong, -1) << "a block ran a band as no whole handed set";
     EXPECT_GT(ran[0], 0);
     EXPECT_GT(ran[1], 0);
+    EXPECT_GT(ran[2], 0);
+}
+
+// An equaliser whose producer token the test takes as another producer at work would.
+class TokenHeldEQ : public VstOpEQ
+{
+public:
+    bool takeToken() { return tryEnterProducing(); }
+    void giveTokenBack() { leaveProducing(); }
+
+protected:
+    ~TokenHeldEQ() override = default;
+};
+
+// The automation posts while another producer holds the token: it goes on without waiting, and
+// the next producer to finish applies the posted values and recalculates the bands.
+TEST(VstOpEQPosted, ValuesPostedWhileAnotherProducerWorksAreAppliedByIt)
+{
+    auto eq = IPtr<TokenHeldEQ>::adopt(new TokenHeldEQ());
+    eq->setSampleRate(kRate);
+    eq->resetBands();
+    eq->postParameter(6.0f, VstOpEQ::kTagBandGain + 1);
+    eq->postParameter(1.0f, VstOpEQ::kTagBandOn + 1);
+    eq->postParameter(1.0f, VstOpEQ::kTagBandOn + 2);
+    eq->postParameter(0.0f, VstOpEQ::kTagBandOn + 2);
+    eq->postParameter(1.0f, 4097);
+    ASSERT_TRUE(eq->takeToken());
+    eq->applyPostedParameters();
+    EXPECT_EQ(eq->getBand(1)->getGain(), 0.0f);
+    EXPECT_FALSE(eq->getBand(1)->isEnabled());
+    EXPECT_TRUE(eq->filtersNothing());
+    eq->giveTokenBack();
+    // An edit of another band, as the controller's thread makes one.
+    eq->setParameter(3.0f, VstOpEQ::kTagBandGain + 3);
+    EXPECT_EQ(eq->getBand(1)->getGain(), 6.0f);
+    EXPECT_TRUE(eq->getBand(1)->isEnabled());
+    EXPECT_FALSE(eq->getBand(2)->isEnabled()) << "the later value of a tag wins";
+    for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b)
+        EXPECT_FALSE(eq->getBand(b)->isDirty()) << b;
+    EXPECT_FALSE(eq->filtersNothing());
+    // Without another producer the automation applies its values itself.
+    eq->postParameter(1.0f, VstOpEQ::kTagBypass);
+    eq->applyPostedParameters();
+    EXPECT_TRUE(eq->isBypassed());
 }
 
 TEST_F(VstOpEQTest, ProcessingAllocatesNothing)

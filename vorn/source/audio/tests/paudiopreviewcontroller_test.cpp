@@ -27,6 +27,7 @@
 
 #include <limits>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -358,6 +359,30 @@ TEST_F(AudioPreviewTest, ARewrittenOrMovedFileIsShownAndPlayedAsItIsNow)
     EXPECT_TRUE(clip->getPath().isEqual(&movedPath));
     EXPECT_EQ(clip->getFrameCount(), 20000);
     EXPECT_EQ(audio_->getClip(), clip) << "made once for the file as it is";
+}
+
+// The first drawing of a long file waits for its peaks; the file moves before they arrive. When
+// they do, the ruler drops the clip and with it the old waveform, whose announcement of its peaks
+// is still running: the ruler then draws the moved file.
+TEST_F(AudioPreviewTest, AFileMovedWhileItsPeaksAreComputedShowsTheMovedFile)
+{
+    auto file = makeFile("long.wav", 4000000);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    ASSERT_NE(showPanel(false), nullptr);
+    APCTimeScaleView* ruler = audio_->getTimeScaleView();
+    ASSERT_NE(ruler, nullptr);
+    const int32_t middle = ruler->getHeight() / 3;
+    const int32_t quarter = ruler->getWidth() / 4;
+    // The ramp is at full scale there: drawn without it, the ruler waits for the peaks.
+    ASSERT_EQ(pixelAt(ruler, quarter, middle), kBackColor);
+    ASSERT_TRUE(file->getMediaAttributes()->hasAttribute("AudioImage"));
+
+    ASSERT_TRUE(writeWave(folder_.file("moved.wav"), 2, int(rate()), 20000, loudSample));
+    file->setPath(folder_.path("moved.wav"));
+    EXPECT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, quarter, middle) == kWaveColor; },
+                                            std::chrono::milliseconds(30000)));
+    ASSERT_NE(audio_->getClip(), nullptr);
+    EXPECT_EQ(audio_->getClip()->getFrameCount(), 20000);
 }
 
 TEST_F(AudioPreviewTest, AClipMadeBeforeTheFileWasWrittenOverPlaysItsNewLength)

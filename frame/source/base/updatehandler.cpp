@@ -280,6 +280,9 @@ tresult UpdateHandler::triggerUpdates(FUnknown* object, int32_t message)
     FUnknown* identity = identityOf(object);
     if (!identity)
         return kResultFalse;
+    // A dependent may let go of the object's last reference while it is told: the delivery holds
+    // one until updateDone has run. An object announcing its destruction (2) is told without.
+    const IPtr<FUnknown> held(message != kMsgDestroyed ? identity : nullptr);
 
     // The copy lives on the stack so that a delivery allocates nothing; its record is linked
     // into the running list so that removeDependent can clear slots while the calls run.

@@ -64,6 +64,7 @@ PAudioPreviewController::~PAudioPreviewController()
     dropClip();
     waitForImage(nullptr);
     releasePlayer();
+    observeFirstFile(false);
     mediaList_->release();
     timeDomain_ = TTimeDomain::secondsDomain();
     tempoTrack_->release();
@@ -268,12 +269,30 @@ void PAudioPreviewController::resetMedia()
 
 void PAudioPreviewController::setMedia(UHostList* media)
 {
+    observeFirstFile(false);
     while (mediaList_->count() > 0)
         mediaList_->remove(mediaList_->at(0));
     for (int32_t i = 0; media && i < media->count(); ++i) {
         if (AudioFile* file = audioFileOf(media->at(i)))
             mediaList_->add(static_cast<CmObject*>(file));
     }
+    observeFirstFile(true);
+}
+
+AudioFile* PAudioPreviewController::firstFile() const
+{
+    return mediaList_->count() > 0 ? audioFileOf(mediaList_->at(0)) : nullptr;
+}
+
+void PAudioPreviewController::observeFirstFile(bool observe)
+{
+    AudioFile* file = firstFile();
+    if (!file)
+        return;
+    if (observe)
+        FObject::addDependent(static_cast<CmObject*>(file), static_cast<CmObject*>(this));
+    else
+        FObject::removeDependent(static_cast<CmObject*>(file), static_cast<CmObject*>(this));
 }
 
 int32_t PAudioPreviewController::countMedia() const
@@ -281,18 +300,23 @@ int32_t PAudioPreviewController::countMedia() const
     return mediaList_->count();
 }
 
-double PAudioPreviewController::duration()
+double PAudioPreviewController::duration() const
 {
-    PAudioClip* clip = getClip();
-    return clip ? double(clip->getFrameCount()) / clip->getSampleRate() : 0.0;
+    return clip_ && clip_->getSampleRate() > 0.0 ? double(clip_->getFrameCount()) / clip_->getSampleRate() : 0.0;
+}
+
+void PAudioPreviewController::fitRuler()
+{
+    if (!getTimeScaleView())
+        return;
+    showLength(TTime(kTimeSeconds, 0.0, duration()));
+    updateDisplayDomain();
 }
 
 void PAudioPreviewController::updateMedia(bool allowAutoPlay)
 {
-    if (getTimeScaleView()) {
-        showLength(TTime(kTimeSeconds, 0.0, duration()));
-        updateDisplayDomain();
-    }
+    getClip();
+    fitRuler();
     if (allowAutoPlay && isAutoPlay())
         PTimeScalePreviewControllerBase::play();
 }
@@ -309,18 +333,22 @@ bool PAudioPreviewController::clipDescribes(FAttributes& attributes, CmObject* p
 
 PAudioClip* PAudioPreviewController::getClip()
 {
-    AudioFile* file = mediaList_->count() > 0 ? audioFileOf(mediaList_->at(0)) : nullptr;
+    AudioFile* file = firstFile();
     if (!file)
         return clip_;
     FAttributes& attributes = *file->getMediaAttributes();
     IPtr<CmObject> path = IPtr<CmObject>::adopt(attributes.getObject("FilePath", "FNPath"));
-    // A file that moved or was rewritten since its clip was made gets a clip of what it is now.
-    if (clip_ && !clipDescribes(attributes, path.get()))
+    // A file that moved or was rewritten since its clip was made gets a clip of what it is now,
+    // and the ruler its length and domain.
+    const bool stale = clip_ && !clipDescribes(attributes, path.get());
+    if (stale)
         dropClip();
-    if (clip_ || !path)
-        return clip_;
-    clip_ = new PAudioClip(*static_cast<FNPath*>(path.get()));
-    FObject::addDependent(static_cast<CmObject*>(clip_), static_cast<CmObject*>(this));
+    if (!clip_ && path) {
+        clip_ = new PAudioClip(*static_cast<FNPath*>(path.get()));
+        FObject::addDependent(static_cast<CmObject*>(clip_), static_cast<CmObject*>(this));
+    }
+    if (stale)
+        fitRuler();
     return clip_;
 }
 
@@ -337,7 +365,7 @@ void PAudioPreviewController::hookDetached(PTimeScaleView& view)
 
 void PAudioPreviewController::drawRulerContent(UDrawPort& port, PTimeScaleView& view)
 {
-    AudioFile* file = mediaList_->count() > 0 ? audioFileOf(mediaList_->at(0)) : nullptr;
+    AudioFile* file = firstFile();
     if (!file)
         return;
     FAttributes* attributes = file->getMediaAttributes();
@@ -418,6 +446,12 @@ void PAudioPreviewController::onChanged(CmObject* changedObject, int32_t message
     }
     if (awaitedImage_ && changedObject == awaitedImage_) {
         waitForImage(nullptr);
+        redrawTimeScale();
+        return;
+    }
+    // The file moved or was written: its clip is made again when it no longer describes it.
+    if (changedObject == static_cast<CmObject*>(firstFile())) {
+        getClip();
         redrawTimeScale();
         return;
     }

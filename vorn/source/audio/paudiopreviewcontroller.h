@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class AudioFile;
 class FAttributes;
 class PAudioClip;
 class PAudioImage;
@@ -83,7 +84,8 @@ public:
     // Fits the ruler to the file's duration, then plays when allowed and "autoplay" is on.
     void updateMedia(bool allowAutoPlay);
     // The clip of the first file, made from its "FilePath" on the first request and again once
-    // the file moved or its contents changed (no reference added); null without one.
+    // the file moved or its contents changed, the ruler then fitted to it (no reference added);
+    // null without one.
     PAudioClip* getClip();
 
     void drawRulerContent(UDrawPort& port, PTimeScaleView& view) override;
@@ -111,8 +113,14 @@ private:
     bool clipDescribes(FAttributes& attributes, CmObject* path) const;
     // Redraws the ruler when the image's peaks are ready; null stops waiting.
     void waitForImage(PAudioImage* image);
-    // The file's duration in seconds; 0 without a clip.
-    double duration();
+    // The first file of the media list, or null.
+    AudioFile* firstFile() const;
+    // Starts or stops observing the first file, whose changes the ruler follows.
+    void observeFirstFile(bool observe);
+    // The clip's duration in seconds; 0 without a clip or rate.
+    double duration() const;
+    // The ruler's length and time domain from the clip.
+    void fitRuler();
 
     UHostList* mediaList_ = nullptr;
     PAudioClip* clip_ = nullptr;

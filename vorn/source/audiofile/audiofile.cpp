@@ -226,7 +226,7 @@ FAttributes* AudioFile::getMediaAttributes()
     if (!mediaAttributes_) {
         mediaAttributes_ = new FAttributes;
         mediaAttributes_->setString8("MediaType", "Audio", true);
-        updateMediaAttributes();
+        fillMediaAttributes();
     }
     return mediaAttributes_;
 }
@@ -235,6 +235,12 @@ void AudioFile::updateMediaAttributes()
 {
     if (!mediaAttributes_)
         return;
+    fillMediaAttributes();
+    deferUpdate(kMsgChanged);
+}
+
+void AudioFile::fillMediaAttributes()
+{
     mediaAttributes_->setObject("FilePath", new FNPath(path_), true);
     if (isValid())
         mediaAttributes_->setInt("MediaFrameCount", format_.frames);

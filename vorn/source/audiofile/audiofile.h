@@ -54,7 +54,8 @@ public:
     // path), for a file read, "MediaFrameCount" and, for a broadcast-wave file, "FileType" (the
     // type's name); users may keep further objects there. The same set follows the file: a new
     // path and a writer's successful close update these values in place and drop the waveform
-    // kept as "AudioImage", which showed the frames before.
+    // kept as "AudioImage", which showed the frames before; the file then announces a change
+    // (message 1, deferred) to its dependents, such as a view that shows the set.
     // Made on first request, owned by the file (no reference added). GUI thread.
     FAttributes* getMediaAttributes();
     const FNPath& getPath() const { return path_; }
@@ -145,9 +146,11 @@ private:
     // reads its header into the format and data offset; the container, or kNoContainer (the
     // format untouched) for a file that is no Wave, AIFF or Wave64 file these handlers read.
     static int32_t readHeader(const FNPath& path, AudioFileFormat& format, IPtr<FStream>& stream, int64_t& dataOffset);
-    // Brings the media set, once made, to the path and format now; the contents changed, so a
-    // kept "AudioImage" goes.
+    // Brings the media set, once made, to the path and format now and announces the change.
     void updateMediaAttributes();
+    // Puts the path, frame count and type into the made set; the contents changed, so a kept
+    // "AudioImage" goes.
+    void fillMediaAttributes();
 
     class MediumPart final : public QvMedia::IMedium
     {

@@ -337,6 +337,44 @@ TEST_F(UpdateHandlerTest, MessageTwoLetsHoldersDropTheirReferenceWithoutUpdateDo
     hub->removeDependent(model, holder);
 }
 
+// An object that writes its updateDone calls, and -1 when it is destroyed, into a log that
+// outlives it.
+class LoggedModel : public FObject
+{
+public:
+    explicit LoggedModel(std::vector<int32_t>& log) : log_(log) {}
+    void updateDone(int32_t message) override { log_.push_back(message); }
+
+protected:
+    ~LoggedModel() override { log_.push_back(-1); }
+
+private:
+    std::vector<int32_t>& log_;
+};
+
+TEST_F(UpdateHandlerTest, AnObjectWhoseDependentDropsItsLastReferenceIsDoneBeforeItGoes)
+{
+    for (bool deferred : {false, true}) {
+        std::vector<int32_t> log;
+        auto* model = new LoggedModel(log);
+        auto owner = make<Listener>();
+        IUpdateHandler* handler = hub;
+        owner->onUpdate = [&](FUnknown* object, int32_t) {
+            handler->removeDependent(object, owner);
+            model->release();
+        };
+        hub->addDependent(model, owner);
+        if (deferred) {
+            hub->deferUpdates(model, 5);
+            hub->triggerDeferedUpdates(nullptr);
+        } else {
+            EXPECT_EQ(hub->triggerUpdates(model, 5), kResultOk);
+        }
+        EXPECT_EQ(log, (std::vector<int32_t>{5, -1})) << deferred;
+        EXPECT_EQ(owner->calls.load(), 1) << deferred;
+    }
+}
+
 TEST_F(UpdateHandlerTest, ObjectsReachTheHubThroughFObject)
 {
     std::vector<Call> log;

@@ -11,6 +11,7 @@
 #include "audiofile/audiofiletypes.h"
 #include "base/iattributes.h"
 #include "base/tests/testchangehub.h"
+#include "base/updatehandler.h"
 #include "collect/fattributes.h"
 #include "collect/fmessenger.h"
 #include "gui/controls/tests/controltesting.h"
@@ -268,6 +269,22 @@ TEST_F(PAudioImageDrawing, FarStartFramesAndScalesStayWithinTheAudioAndTheRect)
     }
 }
 
+// A dependent that notes the messages of what it observes.
+struct Watcher : CmObject
+{
+    void onChanged(CmObject*, int32_t message) override { messages.push_back(message); }
+    std::vector<int32_t> messages;
+};
+
+// The messages the file announced since the last call, its deferred ones delivered now.
+std::vector<int32_t> announced(AudioFile& file, Watcher& watcher)
+{
+    UpdateHandler::instance()->triggerDeferedUpdates(static_cast<CmObject*>(&file));
+    std::vector<int32_t> messages;
+    messages.swap(watcher.messages);
+    return messages;
+}
+
 TEST(PAudioClip, AClipOfAFileHasItsRateLengthAndImageAndAMusicalDefinitionOfItsOwn)
 {
     // The image announces its readiness through the process-wide change hub.
@@ -297,11 +314,7 @@ TEST(PAudioClip, AClipOfAFileHasItsRateLengthAndImageAndAMusicalDefinitionOfItsO
     PAudioImage* image = clip->getImage();
     ASSERT_NE(image, nullptr);
     // Its peaks come from a worker; their readiness is announced in the GUI thread.
-    struct Watcher : CmObject
-    {
-        void onChanged(CmObject*, int32_t message) override { messages.push_back(message); }
-        std::vector<int32_t> messages;
-    } watcher;
+    Watcher watcher;
     FObject::addDependent(static_cast<CmObject*>(image), static_cast<CmObject*>(&watcher));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (watcher.messages.empty() && std::chrono::steady_clock::now() < deadline) {
@@ -378,10 +391,14 @@ TEST(AudioFileMedium, TheSetFollowsTheFileToAnotherPath)
     ASSERT_NE(broadcast.get(), nullptr);
     ASSERT_TRUE(rewrite(*broadcast, 70, 0.5f));
 
+    test::ScopedChangeHub hub;
     auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("a.wav")));
     FAttributes* attributes = file->getMediaAttributes();
     ASSERT_EQ(attributes->getIntValue("MediaFrameCount"), 100);
-    attributes->setObject("AudioImage", PAudioImage::create(file.get()), true);
+    auto waveform = IPtr<PAudioImage>::adopt(PAudioImage::create(file.get()));
+    ASSERT_NE(waveform.get(), nullptr);
+    Watcher watcher;
+    FObject::addDependent(static_cast<CmObject*>(file.get()), static_cast<CmObject*>(&watcher));
     struct Case
     {
         const char* name;
@@ -396,7 +413,10 @@ TEST(AudioFileMedium, TheSetFollowsTheFileToAnotherPath)
         {"a.wav", true, 100, nullptr},
     };
     for (const Case& c : cases) {
+        waveform->addRef();
+        attributes->setObject("AudioImage", waveform.get(), true);
         file->setPath(folder.path(c.name));
+        EXPECT_EQ(announced(*file, watcher), std::vector<int32_t>{kMsgChanged}) << c.name;
         ASSERT_EQ(file->getMediaAttributes(), attributes) << c.name << ": the same set";
         EXPECT_TRUE(pathIn(*attributes).isEqual(&file->getPath())) << c.name;
         const FNPath expected = folder.path(c.name);
@@ -411,11 +431,13 @@ TEST(AudioFileMedium, TheSetFollowsTheFileToAnotherPath)
         EXPECT_FALSE(attributes->hasAttribute("AudioImage")) << c.name << ": the old waveform is gone";
         EXPECT_STREQ(attributes->getString8("MediaType"), "Audio") << c.name;
     }
+    FObject::removeDependent(static_cast<CmObject*>(file.get()), static_cast<CmObject*>(&watcher));
 }
 
 TEST(AudioFileMedium, AWriterThatClosesCountsItsFramesAndDropsTheOldWaveform)
 {
     TempFolder folder;
+    test::ScopedChangeHub hub;
     ASSERT_TRUE(writeWave(folder.file("old.wav"), 2, 44100, 100, blockSample));
     auto old = IPtr<AudioFile>::adopt(new AudioFile(folder.path("old.wav")));
 
@@ -428,7 +450,10 @@ TEST(AudioFileMedium, AWriterThatClosesCountsItsFramesAndDropsTheOldWaveform)
     EXPECT_EQ(fresh->getMediaAttributes(), attributes);
     EXPECT_EQ(attributes->getIntValue("MediaFrameCount"), 10);
 
-    // A file written over loses the waveform of what it held; a writer that fails keeps both.
+    // A file written over loses the waveform of what it held and announces it; a writer that
+    // fails keeps both and announces nothing.
+    Watcher watcher;
+    FObject::addDependent(static_cast<CmObject*>(old.get()), static_cast<CmObject*>(&watcher));
     FAttributes* kept = old->getMediaAttributes();
     kept->setObject("AudioImage", PAudioImage::create(old.get()), true);
     AudioAccessStream* unclosed = old->openWriteAccess(AudioStream::kWriteMode);
@@ -438,8 +463,11 @@ TEST(AudioFileMedium, AWriterThatClosesCountsItsFramesAndDropsTheOldWaveform)
     unclosed->dispose();
     EXPECT_EQ(kept->getIntValue("MediaFrameCount"), 100);
     EXPECT_TRUE(kept->hasAttribute("AudioImage"));
+    EXPECT_TRUE(announced(*old, watcher).empty());
 
     ASSERT_TRUE(rewrite(*old, 30, 0.25f));
+    EXPECT_EQ(announced(*old, watcher), std::vector<int32_t>{kMsgChanged});
+    FObject::removeDependent(static_cast<CmObject*>(old.get()), static_cast<CmObject*>(&watcher));
     EXPECT_EQ(old->getMediaAttributes(), kept);
     EXPECT_EQ(kept->getIntValue("MediaFrameCount"), 30);
     EXPECT_FALSE(kept->hasAttribute("AudioImage"));

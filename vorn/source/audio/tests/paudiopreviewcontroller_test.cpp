@@ -27,6 +27,7 @@
 
 #include <limits>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -333,7 +334,7 @@ TEST_F(AudioPreviewTest, ARewrittenOrMovedFileIsShownAndPlayedAsItIsNow)
     IPtr<CmObject> before = IPtr<CmObject>::adopt(attributes->getObject("AudioImage", "PAudioImage"));
     ASSERT_NE(before.get(), nullptr);
 
-    // Written over, loud from its first frame: the ruler draws the new frames.
+    // Written over, loud from its first frame: the ruler draws the new frames by itself.
     AudioAccessStream* writer = file->openWriteAccess(AudioStream::kWriteMode);
     ASSERT_NE(writer, nullptr);
     std::vector<float> loud(size_t(frames) * 2);
@@ -342,22 +343,52 @@ TEST_F(AudioPreviewTest, ARewrittenOrMovedFileIsShownAndPlayedAsItIsNow)
     EXPECT_EQ(writer->write(int32_t(frames), loud.data()), frames);
     EXPECT_TRUE(writer->close());
     writer->dispose();
-    ruler->invalidate();
     EXPECT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, quarter, middle) == kWaveColor; }));
     IPtr<CmObject> after = IPtr<CmObject>::adopt(attributes->getObject("AudioImage", "PAudioImage"));
     ASSERT_NE(after.get(), nullptr);
     EXPECT_NE(after.get(), before.get());
     EXPECT_EQ(after.get(), audio_->getClip()->getImage());
 
-    // Moved: the clip played is the one at the new path.
+    // Moved: after one repaint the ruler spans the file at the new path, which is what plays.
     ASSERT_TRUE(writeWave(folder_.file("moved.wav"), 2, int(rate()), 20000, rampSample));
     const FNPath movedPath = folder_.path("moved.wav");
     file->setPath(movedPath);
+    pixelAt(ruler, quarter, middle);
+    ASSERT_NE(ruler->getTimeScale(), nullptr);
+    EXPECT_NEAR(ruler->getTimeScale()->getLength().getSeconds(), 20000.0 / rate(), 1e-9);
     PAudioClip* clip = audio_->getClip();
     ASSERT_NE(clip, nullptr);
     EXPECT_TRUE(clip->getPath().isEqual(&movedPath));
     EXPECT_EQ(clip->getFrameCount(), 20000);
     EXPECT_EQ(audio_->getClip(), clip) << "made once for the file as it is";
+    values().editInt(IPreviewContainer::kStart, 1);
+    ASSERT_TRUE(audio_->isPlaying());
+    EXPECT_DOUBLE_EQ(audio_->getPlayLength(), 20000.0);
+    values().editInt(IPreviewContainer::kStop, 1);
+}
+
+// The first drawing of a long file waits for its peaks; the file moves before they arrive. When
+// they do, the ruler drops the clip and with it the old waveform, whose announcement of its peaks
+// is still running: the ruler then draws the moved file.
+TEST_F(AudioPreviewTest, AFileMovedWhileItsPeaksAreComputedShowsTheMovedFile)
+{
+    auto file = makeFile("long.wav", 4000000);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    ASSERT_NE(showPanel(false), nullptr);
+    APCTimeScaleView* ruler = audio_->getTimeScaleView();
+    ASSERT_NE(ruler, nullptr);
+    const int32_t middle = ruler->getHeight() / 3;
+    const int32_t quarter = ruler->getWidth() / 4;
+    // The ramp is at full scale there: drawn without it, the ruler waits for the peaks.
+    ASSERT_EQ(pixelAt(ruler, quarter, middle), kBackColor);
+    ASSERT_TRUE(file->getMediaAttributes()->hasAttribute("AudioImage"));
+
+    ASSERT_TRUE(writeWave(folder_.file("moved.wav"), 2, int(rate()), 20000, loudSample));
+    file->setPath(folder_.path("moved.wav"));
+    EXPECT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, quarter, middle) == kWaveColor; },
+                                            std::chrono::milliseconds(30000)));
+    ASSERT_NE(audio_->getClip(), nullptr);
+    EXPECT_EQ(audio_->getClip()->getFrameCount(), 20000);
 }
 
 TEST_F(AudioPreviewTest, AClipMadeBeforeTheFileWasWrittenOverPlaysItsNewLength)
@@ -372,8 +403,10 @@ TEST_F(AudioPreviewTest, AClipMadeBeforeTheFileWasWrittenOverPlaysItsNewLength)
     EXPECT_EQ(writer->write(1000, samples.data()), 1000);
     EXPECT_TRUE(writer->close());
     writer->dispose();
-    ASSERT_NE(audio_->getClip(), nullptr);
-    EXPECT_EQ(audio_->getClip()->getFrameCount(), 1000);
+    values().editInt(IPreviewContainer::kStart, 1);
+    ASSERT_TRUE(audio_->isPlaying());
+    EXPECT_DOUBLE_EQ(audio_->getPlayLength(), 1000.0);
+    values().editInt(IPreviewContainer::kStop, 1);
 }
 
 } // namespace

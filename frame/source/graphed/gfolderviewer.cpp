@@ -128,14 +128,16 @@ bool GFolderViewer::openFocus()
     if (!focus_ || getEditControl() || !informer_ || (informer_->getInformerFlags() & GTreeInformer::kReadOnly))
         return false;
     editEntry_ = focus_;
-    if (informer_->cellClicked(focus_, editColumn_, this))
+    // The informer's click may collect the folder again and take the row away: the focus may
+    // then stand on another row, which was never pressed.
+    IPtr<GTreeEntry> pressed(focus_);
+    if (informer_->cellClicked(pressed, editColumn_, this))
         return true;
-    // The informer's click may have collected the folder again and taken the row away.
-    if (!focus_)
+    if (!treeContains(pressed))
         return false;
-    if (editColumn_ == informer_->getMainColumn() && allowsRenaming() && renameEntry(focus_))
+    if (editColumn_ == informer_->getMainColumn() && allowsRenaming() && renameEntry(pressed))
         return true;
-    return focus_->hasFlag(GTreeEntry::kMayHaveChildren) && showInTree(focus_);
+    return pressed->hasFlag(GTreeEntry::kMayHaveChildren) && showInTree(pressed);
 }
 
 bool GFolderViewer::stepHorizontal(bool left)
@@ -568,6 +570,7 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
             selection->removeAll();
             rememberedSelection_.clear();
             pendingFolder_ = entry->getParentEntry();
+            pendingAnnouncements_ = 0;
             pendingFocusKey_ = nullptr;
             pendingFocusRow_ = -1;
             focus_ = nullptr;
@@ -583,6 +586,13 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         return;
     }
     if (entry->hasFlag(GTreeEntry::kRecollecting)) {
+        if (pendingAnnouncements_ > 0 && pendingFolder_ == entry) {
+            // Announced again while its first announcement is told (a rename another viewer
+            // commits collects the folder anew): what was remembered before stays, and the
+            // restore waits for the update that ends the first announcement.
+            ++pendingAnnouncements_;
+            return;
+        }
         auto reachesFolder = [this, entry] {
             return folder_ && (folder_ == entry || entry->containsEntry(folder_, true));
         };
@@ -600,6 +610,7 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
             informer_->saveSelection(*selection, rememberedSelection_);
         selection->removeAll();
         pendingFolder_ = entry;
+        pendingAnnouncements_ = 1;
         pendingFocusKey_ = focus_ && informer_ ? informer_->getFocusKey(focus_) : IPtr<CmObject>();
         pendingFocusRow_ = focus_ && !pendingFocusKey_ ? rowIndexOf(focus_) : -1;
         focus_ = nullptr;
@@ -608,8 +619,13 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
         return;
     }
     if (pendingFolder_) {
+        if (pendingAnnouncements_ > 1 && entry == pendingFolder_) {
+            --pendingAnnouncements_;
+            return;
+        }
         GTreeEntry* pending = pendingFolder_;
         pendingFolder_ = nullptr;
+        pendingAnnouncements_ = 0;
         IPtr<CmObject> focusKey = std::move(pendingFocusKey_);
         std::vector<IPtr<CmObject>> remembered = std::move(rememberedSelection_);
         rememberedSelection_.clear();

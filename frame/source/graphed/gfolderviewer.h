@@ -119,6 +119,10 @@ private:
     // when it has been restored: the informer tells every viewer before it updates any.
     std::vector<IPtr<CmObject>> rememberedSelection_;
     int32_t pendingFocusRow_ = -1;
+    // How many announcements of the pending folder's re-collection are being told (0 when the
+    // folder is pending because the shown one left): the restore waits for the update that ends
+    // the first of them.
+    int32_t pendingAnnouncements_ = 0;
 };
 
 // Shows "Viewing: " and the path of the folder viewer's folder. GUI thread only.

@@ -288,9 +288,11 @@ int32_t GTreeViewerBase::commandAnswer(const ConstString& category, const ConstS
         return 1;
     }
     if (is(name, "Rename")) {
-        // An open edit ends first: its commit may collect the focus row again.
+        if (!focus_ || !allowsRenaming())
+            return 0;
+        // An open edit ends before the rename starts: its commit may collect the focus row again.
         setEditControl(nullptr);
-        return focus_ && allowsRenaming() && renameEntry(focus_) ? 1 : 0;
+        return focus_ && renameEntry(focus_) ? 1 : 0;
     }
     return 0;
 }

@@ -143,22 +143,24 @@ PProjectEdit* PProjectEdit::commandingEdit(FUnknown* edit)
     return projectEdit && projectEdit->getMode() != kPerformWithoutUndo ? projectEdit : nullptr;
 }
 
-tresult PProjectEdit::performCommand(MCommand* command)
+void PProjectEdit::performCommand(MCommand* command)
 {
     if (!command)
-        return kEditInvalidArgument;
+        return;
     if (mode_ == kCollect) {
         getMacroCommand(true)->addCommand(command);
-        return kEditOk;
+        return;
     }
+    // A failure shows in the command's own state.
     const bool done = command->execute();
-    // Only a command that changed something is kept: the commit records the macro as done, and
-    // undoing a failed or empty command would revert what never happened.
-    if (mode_ == kPerformAndRecord && done && command->getState() != kActionEmpty)
+    // The commit records the pending macro as done, which marks every command in it done: the
+    // undo of a command that failed, or of one that found nothing to change, would then revert
+    // what never happened. A macro that ends empty holds nothing to revert and is kept.
+    const bool kept = done && (command->getState() != kActionEmpty || command->isTypeOf("MMacroCommand", true));
+    if (mode_ == kPerformAndRecord && kept)
         getMacroCommand(true)->addCommand(command);
     else
         command->release();
-    return done ? kEditOk : kEditFailed;
 }
 
 tresult PProjectEdit::setMode(int32_t mode)
@@ -211,7 +213,8 @@ tresult PProjectEdit::insertEvent(FUnknown* context, FUnknown* event)
     }
     // The command owns the event while it is outside the tree; the caller keeps its reference.
     item->addRef();
-    return performCommand(command);
+    performCommand(command);
+    return kEditOk;
 }
 
 tresult PProjectEdit::removeEvent(FUnknown* context, FUnknown* event)
@@ -223,9 +226,11 @@ tresult PProjectEdit::removeEvent(FUnknown* context, FUnknown* event)
     if (item->isTypeOf("MTrackEvent", true)) {
         if (!isTrackList(ctx->getListNode()))
             return kEditInvalidArgument;
-        return performCommand(new MRemoveTrackCommand(item, ctx->getListNode()));
+        performCommand(new MRemoveTrackCommand(item, ctx->getListNode()));
+        return kEditOk;
     }
-    return performCommand(new MRemoveCommand(item, ctx->getListNode()));
+    performCommand(new MRemoveCommand(item, ctx->getListNode()));
+    return kEditOk;
 }
 
 tresult PProjectEdit::moveEvent(FUnknown* from, FUnknown* to, FUnknown* event)
@@ -245,11 +250,13 @@ tresult PProjectEdit::moveEvent(FUnknown* from, FUnknown* to, FUnknown* event)
         if (item->getParentNode() != source->getListNode() || !movesTo(item, target->getListNode()))
             return kEditInvalidArgument;
         // The track command keeps the place the track leaves, so that its undo puts it back there.
-        return performCommand(new MMoveTrackCommand(item, target->getListNode(), -1));
+        performCommand(new MMoveTrackCommand(item, target->getListNode(), -1));
+        return kEditOk;
     }
-    return performCommand(prepareMacro(root, [&](MCommandPreparer& preparer) {
+    performCommand(prepareMacro(root, [&](MCommandPreparer& preparer) {
         preparer.moveEvent(item, *source, *target, item->getStart(), 0);
     }));
+    return kEditOk;
 }
 
 tresult PProjectEdit::moveTrack(FUnknown* context, FUnknown* track, int32_t index)
@@ -260,7 +267,8 @@ tresult PProjectEdit::moveTrack(FUnknown* context, FUnknown* track, int32_t inde
         return kEditInvalidArgument;
     if (!movesTo(item, ctx->getListNode()))
         return kEditInvalidArgument;
-    return performCommand(new MMoveTrackCommand(item, ctx->getListNode(), index));
+    performCommand(new MMoveTrackCommand(item, ctx->getListNode(), index));
+    return kEditOk;
 }
 
 tresult PProjectEdit::createTransferMatrix(FUnknown* root, double start, double end, FUnknown** matrix)
@@ -291,7 +299,8 @@ tresult PProjectEdit::applyTransferMatrix(FUnknown* root, FUnknown* matrix, doub
             pasteFlags |= rootBit;
     auto* macro = new MMacroCommand;
     project->insertTransferMatrix(macro, transfer, position, pasteFlags, 2);
-    return performCommand(macro);
+    performCommand(macro);
+    return kEditOk;
 }
 
 tresult PProjectEdit::insertTime(FUnknown* root, double position, double length)
@@ -299,10 +308,11 @@ tresult PProjectEdit::insertTime(FUnknown* root, double position, double length)
     MRoot* project = rootOf(root);
     if (!project)
         return kEditInvalidArgument;
-    return performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
+    performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
         MInsertTimeAction action(preparer, position, length, false, false);
         action.runOver(project);
     }));
+    return kEditOk;
 }
 
 tresult PProjectEdit::deleteTime(FUnknown* root, double start, double end, bool closeGap)
@@ -310,7 +320,7 @@ tresult PProjectEdit::deleteTime(FUnknown* root, double start, double end, bool 
     MRoot* project = rootOf(root);
     if (!project)
         return kEditInvalidArgument;
-    return performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
+    performCommand(prepareMacro(project, [&](MCommandPreparer& preparer) {
         if (closeGap) {
             MDeleteTimeAction action(preparer, start, end - start, false, false);
             action.runOver(project);
@@ -319,11 +329,13 @@ tresult PProjectEdit::deleteTime(FUnknown* root, double start, double end, bool 
             action.runOver(project);
         }
     }));
+    return kEditOk;
 }
 
 tresult PProjectEdit::performExternalCommand(IExternalEditCommand* command)
 {
-    return performCommand(new VudCommand(command));
+    performCommand(new VudCommand(command));
+    return kEditOk;
 }
 
 tresult PProjectEditInfo::queryInterface(const uint8_t* iid, void** obj)

@@ -33,10 +33,10 @@ public:
     uint32_t release() override { return CmObject::release(); }
 
     // By the mode: appended to the pending macro (made not yet done); executed, then appended
-    // when it changed something (a macro made here starts done); or executed and released.
-    // Takes over the caller's reference. kEditFailed when the execution failed: the command is
-    // then released and nothing is pending of it; kEditInvalidArgument without a command.
-    tresult performCommand(MCommand* command);
+    // (a macro made here starts done) unless it failed or, other than a macro, changed nothing;
+    // or executed and released. A failure shows in the command's own state. Takes over the
+    // caller's reference.
+    void performCommand(MCommand* command);
     // The pending macro (no reference added); with create one is made when none is pending.
     MMacroCommand* getMacroCommand(bool create);
     int32_t getMode() const { return mode_; }

@@ -345,6 +345,26 @@ TEST_F(FolderInputTest, ACellClickOpensTheInformersEditAndAPressAfterTheSelectio
     EXPECT_EQ(cells->clicks.size(), 3u) << "the next press is a click again";
 }
 
+TEST_F(FolderInputTest, ARenameThatCannotStartLeavesTheOpenCellEditAlone)
+{
+    items({u"Kick", u"Snare"});
+    twoColumns();
+    cells->opensValueEdits = true;
+    cells->setInformerFlags(cells->getInformerFlags() | 0x1);
+    clickAt(UPoint(150, folderViewer->rowTop(0) + 8));
+    ASSERT_EQ(fieldText(), u"7");
+    ASSERT_NE(folderViewer->getFocus(), nullptr);
+    IPtr<GAction> rename = IPtr<GAction>::adopt(new GAction("Edit", "Rename"));
+    for (const char* id : {"CanInterpret", "Interpret"}) {
+        SCOPED_TRACE(id);
+        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
+        message->setObject("Action", rename.get(), false);
+        EXPECT_EQ(folderViewer->notify(message.get()), 0);
+        EXPECT_EQ(fieldText(), u"7") << "the value edit stays open";
+    }
+    EXPECT_EQ(objects[0]->name, u"Kick");
+}
+
 TEST_F(FolderInputTest, TabAndTheArrowsMoveTheOpenEditRoundTheCells)
 {
     items({u"Kick", u"Snare", u"Hat"});
@@ -557,7 +577,11 @@ public:
         for (GTreeEntry* entry : selection.getEntries())
             list.push_back(IPtr<CmObject>(entry->getObject()));
     }
-    IPtr<CmObject> getFocusKey(GTreeEntry* focus) override { return IPtr<CmObject>(focus->getObject()); }
+    // Without keysFocus the focus is kept as a plain informer keeps it: by its row.
+    IPtr<CmObject> getFocusKey(GTreeEntry* focus) override
+    {
+        return keysFocus ? IPtr<CmObject>(focus->getObject()) : GTreeInformer::getFocusKey(focus);
+    }
     GTreeEntry* findFocusEntry(CmObject* key, GTreeEntry*) override { return getTree()->findEntryOf(key); }
     void restoreSelection(GTreeEntry*, GTreeSelection& selection, const std::vector<IPtr<CmObject>>& list) override
     {
@@ -584,6 +608,7 @@ public:
     }
 
     int32_t renames = 0;
+    bool keysFocus = true;
     bool dropsClicked = false;
     // The Items taken out, kept alive while old entries may still name them.
     std::vector<IPtr<NamedItem>> dropped;
@@ -659,10 +684,18 @@ TEST_F(FolderRecollectionTest, ARenameCommittedAsTheFolderIsCollectedAgainKeepsT
     EXPECT_EQ(viewer->getFocus()->getObject(), folderItem->children[2].get());
 }
 
-TEST_F(FolderRecollectionTest, AnotherViewerOfTheFolderKeepsItsSelectionWhenARenameCollectsTheFolderAgain)
+// With the viewer that renames told of a re-collection first or after the other one.
+class FolderRecollectionOrderTest : public FolderRecollectionTest, public ::testing::WithParamInterface<bool>
 {
-    GFolderViewer* renaming = addViewer(0, 150);
-    GFolderViewer* other = addViewer(150, 150);
+};
+
+TEST_P(FolderRecollectionOrderTest, AnotherViewerOfTheFolderKeepsItsSelectionWhenARenameCollectsTheFolderAgain)
+{
+    const bool renamingFirst = GetParam();
+    GFolderViewer* first = addViewer(0, 150);
+    GFolderViewer* second = addViewer(150, 150);
+    GFolderViewer* renaming = renamingFirst ? first : second;
+    GFolderViewer* other = renamingFirst ? second : first;
     ASSERT_TRUE(other->setRowSelected(1, true));
     ASSERT_TRUE(other->setRowSelected(2, true));
     ASSERT_TRUE(renaming->setRowSelected(0, true));
@@ -676,6 +709,11 @@ TEST_F(FolderRecollectionTest, AnotherViewerOfTheFolderKeepsItsSelectionWhenARen
     for (GTreeEntry* entry : other->getTreeSelection()->getEntries())
         EXPECT_EQ(entry->getParentEntry(), folderEntry) << "an entry of the collection that stands";
 }
+
+INSTANTIATE_TEST_SUITE_P(RenamingViewer, FolderRecollectionOrderTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ToldFirst" : "ToldSecond");
+                         });
 
 TEST_F(FolderRecollectionTest, AKeyThatMovesTheEditOnGoesFromTheRowOfTheRenamedItemAfterItsCommitCollectsTheFolder)
 {
@@ -703,6 +741,20 @@ TEST_F(FolderRecollectionTest, ReturnOnARowThatTheInformersCellClickTakesAwayOpe
     EXPECT_EQ(viewer->countRows(), 2);
     EXPECT_EQ(viewer->getFocus(), nullptr);
     EXPECT_EQ(viewer->getEditControl(), nullptr);
+}
+
+TEST_F(FolderRecollectionTest, ReturnOnARowTakenAwayOpensNoRowThatTheFocusIsPutBackOnByItsNumber)
+{
+    recollecting->keysFocus = false;
+    GFolderViewer* viewer = addViewer(0, 300);
+    ASSERT_TRUE(viewer->setRowSelected(1, true));
+    recollecting->dropsClicked = true;
+    EXPECT_FALSE(viewer->keyDown(UKeyCode(0, UKeyType::kReturn, 0)));
+    ASSERT_EQ(folderItem->children.size(), 2u) << "the informer took B away";
+    ASSERT_NE(viewer->getFocus(), nullptr);
+    EXPECT_EQ(viewer->getFocus()->getObject(), folderItem->children[1].get()) << "the focus stays in its row, on C";
+    EXPECT_EQ(viewer->getEditControl(), nullptr);
+    EXPECT_EQ(recollecting->dropped.size(), 1u) << "only the pressed row was clicked";
 }
 
 TEST_F(FolderRecollectionTest, AnEditMovedOntoARowThatTheInformersCellClickTakesAwayStopsThere)

@@ -505,37 +505,93 @@ TEST(VudCommand, ACommandWhoseDoFailsFailsAndOneWithoutComponentDoesNothing)
     EXPECT_EQ(external->getRefCount(), 3);
 }
 
-TEST(PProjectEdit, ACommandThatFailsAsItIsPerformedAnswersTheFailureAndLeavesNothingToUndo)
+TEST(PProjectEdit, ACommandThatFailsAsItIsPerformedShowsItInItsOwnStateAndLeavesNothingToUndo)
 {
     for (int32_t mode : {PProjectEdit::kPerformAndRecord, PProjectEdit::kPerformWithoutUndo}) {
         SCOPED_TRACE(mode);
         EditBed bed;
+        std::vector<std::string> log;
+        IPtr<test::ProbeCommand> probe = IPtr<test::ProbeCommand>::adopt(new test::ProbeCommand(&log, "failing"));
+        probe->doResult = false;
         IPtr<ExternalCommand> external = IPtr<ExternalCommand>::adopt(new ExternalCommand(nullptr));
         external->doAnswer = 1;
         ASSERT_EQ(bed.edit->setMode(mode), kEditOk);
-        EXPECT_EQ(bed.edit->performExternalCommand(external.get()), kEditFailed);
+        probe->addRef();
+        bed.object()->performCommand(probe.get());
+        EXPECT_EQ(bed.edit->performExternalCommand(external.get()), kEditOk)
+            << "the interface answers for the operation, not for the command";
+        EXPECT_EQ(probe->getState(), kActionNew) << "the failed execution left the command new";
+        EXPECT_EQ(probe->getRefCount(), 1) << "the failed command is let go";
         EXPECT_EQ(external->done, 1);
-        EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
         EXPECT_EQ(external->getRefCount(), 1) << "the failed command is let go";
+        EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
         ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Component"), kEditOk);
         EXPECT_EQ(bed.history()->getUndoAction(), nullptr);
         bed.history()->undo();
+        EXPECT_EQ(log, std::vector<std::string>{"do failing"});
         EXPECT_EQ(external->undone, 0);
     }
 }
 
-TEST(PProjectEdit, InModeOneARemovalThatFindsNothingLeavesNothingToUndo)
+TEST(PProjectEdit, InModeOneACommandThatFindsNothingToChangeLeavesNothingToUndo)
 {
     EditBed bed;
+    std::vector<std::string> log;
+    IPtr<test::ProbeCommand> probe = IPtr<test::ProbeCommand>::adopt(new test::ProbeCommand(&log, "empty"));
+    probe->setsEmpty = true;
     IPtr<MEvent> stray = IPtr<MEvent>::adopt(test::makeLeaf(9.0));
     ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+    probe->addRef();
+    bed.object()->performCommand(probe.get());
     ASSERT_EQ(bed.edit->removeEvent(unknownOf(bed.context.get()), unknownOf(stray.get())), kEditOk);
+    EXPECT_EQ(probe->getState(), kActionEmpty);
+    EXPECT_EQ(probe->getRefCount(), 1) << "the command that changed nothing is let go";
     EXPECT_EQ(bed.object()->getMacroCommand(false), nullptr);
     ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Remove"), kEditOk);
     EXPECT_EQ(bed.history()->getUndoAction(), nullptr);
     bed.history()->undo();
+    EXPECT_EQ(log, std::vector<std::string>{"do empty"});
     EXPECT_EQ(bed.drumStarts(), std::vector<double>{2.0}) << "an undo puts nothing into the list";
     EXPECT_EQ(stray->getParentNode(), nullptr);
+}
+
+TEST(PProjectEdit, InModeOneTheMacroOfAMoveOrATimeEditIsRecordedThoughItChangedNothing)
+{
+    struct Case
+    {
+        const char* name;
+        tresult (*edit)(EditBed& bed, MEvent* locked);
+    };
+    const Case cases[] = {
+        {"move of a locked event",
+         [](EditBed& bed, MEvent* locked) {
+             IPtr<MEditContext> piano = IPtr<MEditContext>::adopt(bed.project.root->createEditContext(bed.project.track));
+             return bed.edit->moveEvent(unknownOf(bed.context.get()), unknownOf(piano.get()), unknownOf(locked));
+         }},
+        {"insert past the end", [](EditBed& bed, MEvent*) { return bed.edit->insertTime(unknownOf(bed.project.root.get()), 50.0, 4.0); }},
+        {"delete past the end",
+         [](EditBed& bed, MEvent*) { return bed.edit->deleteTime(unknownOf(bed.project.root.get()), 50.0, 60.0, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditBed bed;
+        MEvent* leaf = bed.drums->getListNode()->eventAt(0);
+        leaf->setFlags(leaf->getFlags() | MEvent::kPositionLocked);
+        const std::string before = test::storedProject(bed.project.root.get());
+        ASSERT_EQ(bed.edit->setMode(PProjectEdit::kPerformAndRecord), kEditOk);
+        ASSERT_EQ(c.edit(bed, leaf), kEditOk);
+        MMacroCommand* pending = bed.object()->getMacroCommand(false);
+        ASSERT_NE(pending, nullptr);
+        ASSERT_EQ(pending->countCommands(), 1);
+        auto* macro = static_cast<MMacroCommand*>(pending->getCommand(0));
+        ASSERT_TRUE(macro->isTypeOf("MMacroCommand", true));
+        EXPECT_TRUE(macro->isEmpty());
+        EXPECT_EQ(macro->getState(), kActionEmpty);
+        ASSERT_EQ(bed.edit->commit(unknownOf(bed.project.root.get()), u"Edit"), kEditOk);
+        EXPECT_NE(bed.history()->getUndoAction(), nullptr);
+        EXPECT_EQ(bed.drumStarts(), std::vector<double>{2.0});
+        test::expectUndoAndRedo(bed.project.root.get(), before, before);
+    }
 }
 
 TEST(PProjectEdit, ATransferMatrixCopiesAProjectRangeAndPastesItAtAPosition)

@@ -134,6 +134,27 @@ X11Window::~X11Window()
     if (captured_)
         XUngrabPointer(dpy_, CurrentTime);
     display_.forget(this);
+    // The server destroys the child windows with this one: they stay behind hidden and without
+    // parent, as on the headless display, and the focus one of them held reverts to none.
+    X11Window* focused = nullptr;
+    for (const auto& entry : display_.windows_) {
+        X11Window* child = entry.second;
+        if (child->parent_ != this)
+            continue;
+        child->parent_ = nullptr;
+        child->visible_ = false;
+        child->captured_ = false;
+        child->keyboardGrabbed_ = false;
+        if (display_.requestedFocus_ == child)
+            display_.requestedFocus_ = nullptr;
+        if (display_.focus_ == child)
+            focused = child;
+    }
+    if (focused) {
+        display_.focus_ = nullptr;
+        if (focused->listener())
+            focused->listener()->onFocus(*focused, false);
+    }
     if (inputContext_)
         XDestroyIC(inputContext_);
     destroyImage();

@@ -226,6 +226,41 @@ TEST_F(X11DisplayOnAServer, TheFocusRevertsToTheParentWhenTheFocusedChildIsDestr
     EXPECT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == parent.get(); }));
 }
 
+TEST_F(X11DisplayOnAServer, ADestroyedParentLeavesItsChildrenHiddenWithoutParentAndSafe)
+{
+    // The server destroys the children with their parent; the objects of the children stay.
+    Painter parentPainter;
+    FocusRecorder editRecorder;
+    Painter buttonPainter;
+    auto parent = shownWindow(*display, parentPainter, nullptr, Rect(20, 20, 220, 120));
+    ASSERT_NE(parent, nullptr);
+    auto edit = shownWindow(*display, editRecorder, parent.get(), Rect(10, 10, 110, 30));
+    ASSERT_NE(edit, nullptr);
+    auto button = shownWindow(*display, buttonPainter, parent.get(), Rect(10, 40, 110, 60));
+    ASSERT_NE(button, nullptr);
+    edit->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return editRecorder.gains > 0 && display->focusWindow() == edit.get(); }));
+    // A focus asked for that the server has not answered yet.
+    button->setFocus();
+    ASSERT_EQ(display->focusWindow(), button.get());
+
+    parent.reset();
+    for (OsWindow* child : {edit.get(), button.get()}) {
+        EXPECT_EQ(child->parent(), nullptr);
+        EXPECT_FALSE(child->isVisible());
+        EXPECT_EQ(display->findWindow(child->nativeHandle()), child);
+    }
+    EXPECT_EQ(display->focusWindow(), nullptr);
+    EXPECT_EQ(editRecorder.losses, 1);
+    EXPECT_EQ(display->activeWindow(), nullptr);
+    // What reads the parent: the focus, the place and the events the server still sends.
+    edit->setFocus();
+    button->setClientRect(Rect(5, 5, 50, 20));
+    EXPECT_EQ(button->clientRect(), Rect(5, 5, 50, 20));
+    display->processEvents(20);
+    EXPECT_EQ(display->focusWindow(), nullptr);
+}
+
 TEST_F(X11DisplayOnAServer, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTold)
 {
     // An edit field inside a dialog takes the focus; the dialog or another control taking the

@@ -943,7 +943,10 @@ void X11Window::handle(XEvent& event)
             readNetState();
         break;
     case ClientMessage:
-        if (Atom(event.xclient.data.l[0]) == display_.atom("WM_DELETE_WINDOW") && l)
+        // The window manager's close box; a disabled window (the owner of a modal window among
+        // them) refuses it, as it refuses the mouse and the keys.
+        if (event.xclient.message_type == display_.atom("WM_PROTOCOLS") && event.xclient.format == 32 &&
+            Atom(event.xclient.data.l[0]) == display_.atom("WM_DELETE_WINDOW") && enabled_ && l)
             l->onCloseRequest(*this);
         break;
     case DestroyNotify:

@@ -261,6 +261,57 @@ TEST_F(X11DisplayOnAServer, ADestroyedParentLeavesItsChildrenHiddenWithoutParent
     EXPECT_EQ(display->focusWindow(), nullptr);
 }
 
+TEST_F(X11DisplayOnAServer, OnlyAnEnabledWindowClosesOnTheWindowManagersDeleteMessage)
+{
+    struct CloseRecorder : Painter
+    {
+        void onCloseRequest(OsWindow&) override { ++closes; }
+        int closes = 0;
+    };
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        const char* type;
+        int closes;
+    };
+    const Case cases[] = {
+        {"enabled", true, "WM_PROTOCOLS", 1},
+        {"disabled, as the owner of a modal window", false, "WM_PROTOCOLS", 0},
+        {"another message type", true, "_VORN_TEST_MESSAGE", 0},
+    };
+    std::unique_ptr<Display, int (*)(Display*)> manager(XOpenDisplay(name), XCloseDisplay);
+    ASSERT_NE(manager, nullptr);
+    const Atom deleteWindow = XInternAtom(manager.get(), "WM_DELETE_WINDOW", False);
+    for (const Case& c : cases) {
+        CloseRecorder recorder;
+        auto window = shownWindow(*display, recorder, nullptr, Rect(20, 20, 120, 80));
+        ASSERT_NE(window, nullptr) << c.name;
+        window->setEnabled(c.enabled);
+        auto send = [&](const char* type) {
+            XEvent message{};
+            message.xclient.type = ClientMessage;
+            message.xclient.window = Window(window->nativeHandle());
+            message.xclient.message_type = XInternAtom(manager.get(), type, False);
+            message.xclient.format = 32;
+            message.xclient.data.l[0] = long(deleteWindow);
+            message.xclient.data.l[1] = CurrentTime;
+            XSendEvent(manager.get(), message.xclient.window, False, NoEventMask, &message);
+            XFlush(manager.get());
+        };
+        send(c.type);
+        // Both round trips done, the message waits in this program's queue.
+        XSync(manager.get(), False);
+        XSync(display->display(), False);
+        display->processEvents(0);
+        EXPECT_EQ(recorder.closes, c.closes) << c.name;
+        // The window enabled again closes: the message reached it.
+        window->setEnabled(true);
+        send("WM_PROTOCOLS");
+        EXPECT_TRUE(pumpUntil(*display, [&] { return recorder.closes > c.closes; })) << c.name;
+    }
+}
+
 TEST_F(X11DisplayOnAServer, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTold)
 {
     // An edit field inside a dialog takes the focus; the dialog or another control taking the

@@ -134,21 +134,30 @@ X11Window::~X11Window()
     if (captured_)
         XUngrabPointer(dpy_, CurrentTime);
     display_.forget(this);
-    // The server destroys the child windows with this one: they stay behind hidden and without
-    // parent, as on the headless display, and the focus one of them held reverts to none.
+    // The server destroys the windows inside this one with it: they stay behind hidden, the
+    // children without parent, as on the headless display, and the focus one of them held
+    // reverts to none.
+    auto inside = [this](const X11Window* window) {
+        for (const X11Window* w = window->parent_; w; w = w->parent_)
+            if (w == this)
+                return true;
+        return false;
+    };
+    std::vector<X11Window*> inner;
+    for (const auto& entry : display_.windows_)
+        if (inside(entry.second))
+            inner.push_back(entry.second);
     X11Window* focused = nullptr;
-    for (const auto& entry : display_.windows_) {
-        X11Window* child = entry.second;
-        if (child->parent_ != this)
-            continue;
-        child->parent_ = nullptr;
-        child->visible_ = false;
-        child->captured_ = false;
-        child->keyboardGrabbed_ = false;
-        if (display_.requestedFocus_ == child)
+    for (X11Window* window : inner) {
+        if (window->parent_ == this)
+            window->parent_ = nullptr;
+        window->visible_ = false;
+        window->captured_ = false;
+        window->keyboardGrabbed_ = false;
+        if (display_.requestedFocus_ == window)
             display_.requestedFocus_ = nullptr;
-        if (display_.focus_ == child)
-            focused = child;
+        if (display_.focus_ == window)
+            focused = window;
     }
     if (focused) {
         display_.focus_ = nullptr;

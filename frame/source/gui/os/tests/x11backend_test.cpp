@@ -228,7 +228,7 @@ TEST_F(X11DisplayOnAServer, TheFocusRevertsToTheParentWhenTheFocusedChildIsDestr
 
 TEST_F(X11DisplayOnAServer, ADestroyedParentLeavesItsChildrenHiddenWithoutParentAndSafe)
 {
-    // The server destroys the children with their parent; the objects of the children stay.
+    // The server destroys the windows inside the parent with it; their objects stay.
     Painter parentPainter;
     FocusRecorder editRecorder;
     Painter buttonPainter;
@@ -238,6 +238,9 @@ TEST_F(X11DisplayOnAServer, ADestroyedParentLeavesItsChildrenHiddenWithoutParent
     ASSERT_NE(edit, nullptr);
     auto button = shownWindow(*display, buttonPainter, parent.get(), Rect(10, 40, 110, 60));
     ASSERT_NE(button, nullptr);
+    Painter innerPainter;
+    auto inner = shownWindow(*display, innerPainter, edit.get(), Rect(2, 2, 20, 10));
+    ASSERT_NE(inner, nullptr);
     edit->setFocus();
     ASSERT_TRUE(pumpUntil(*display, [&] { return editRecorder.gains > 0 && display->focusWindow() == edit.get(); }));
     // A focus asked for that the server has not answered yet.
@@ -250,11 +253,15 @@ TEST_F(X11DisplayOnAServer, ADestroyedParentLeavesItsChildrenHiddenWithoutParent
         EXPECT_FALSE(child->isVisible());
         EXPECT_EQ(display->findWindow(child->nativeHandle()), child);
     }
+    // Inside a child, the window keeps its parent and is hidden with it.
+    EXPECT_EQ(inner->parent(), edit.get());
+    EXPECT_FALSE(inner->isVisible());
     EXPECT_EQ(display->focusWindow(), nullptr);
     EXPECT_EQ(editRecorder.losses, 1);
     EXPECT_EQ(display->activeWindow(), nullptr);
     // What reads the parent: the focus, the place and the events the server still sends.
     edit->setFocus();
+    inner->setFocus();
     button->setClientRect(Rect(5, 5, 50, 20));
     EXPECT_EQ(button->clientRect(), Rect(5, 5, 50, 20));
     display->processEvents(20);

@@ -546,11 +546,15 @@ void HeadlessDisplay::activate(HeadlessWindow* window)
         return;
     HeadlessWindow* old = active_;
     active_ = top;
+    // The listeners may destroy windows: the window is looked up again after each of them.
+    const uintptr_t handle = top->nativeHandle();
     if (old && old->listener())
         old->listener()->onActivate(*old, false);
+    if (!stillThere(top, handle))
+        return;
     if (top->listener())
         top->listener()->onActivate(*top, true);
-    if (active_ == top)
+    if (stillThere(top, handle) && active_ == top)
         setFocus(top);
 }
 
@@ -636,14 +640,23 @@ void HeadlessDisplay::sendMouse(HeadlessWindow* target, OsMouseEventType type, P
         target->listener()->onMouse(*target, event);
 }
 
+HeadlessWindow* HeadlessDisplay::stillThere(HeadlessWindow* window, uintptr_t handle) const
+{
+    return window && findWindow(handle) == window ? window : nullptr;
+}
+
 void HeadlessDisplay::deliverMove(Point screen, uint32_t buttons, uint32_t modifiers)
 {
     HeadlessWindow* target = capture_ ? capture_ : hitTest(screen);
+    const uintptr_t handle = target ? target->nativeHandle() : 0;
     const bool inBand = target && capture_ != target && target->bandContains(target->screenToClient(screen));
-    if (hover_ && (hover_ != target || hoverInBand_ != inBand))
+    if (hover_ && (hover_ != target || hoverInBand_ != inBand)) {
         sendMouse(hover_, OsMouseEventType::left, screen, 0, 0, buttons, modifiers);
+        // The window left may have destroyed the one entered.
+        target = stillThere(target, handle);
+    }
     hover_ = target;
-    hoverInBand_ = inBand;
+    hoverInBand_ = target && inBand;
     sendMouse(target, OsMouseEventType::moved, screen, 0, 0, buttons, modifiers);
 }
 
@@ -654,8 +667,12 @@ void HeadlessDisplay::deliverButton(Point screen, uint32_t button, bool down, ui
         return;
     if (down && !capture_) {
         HeadlessWindow* top = target->topLevel();
-        if (!(top->style() & OsWindowStyle::kNoActivate) && top->isEnabled())
+        if (!(top->style() & OsWindowStyle::kNoActivate) && top->isEnabled()) {
+            // The windows told of the activation may destroy the one clicked.
+            const uintptr_t handle = target->nativeHandle();
             activate(top);
+            target = stillThere(target, handle);
+        }
     }
     sendMouse(target, down ? OsMouseEventType::down : OsMouseEventType::up, screen, button, 0, buttons, modifiers);
 }

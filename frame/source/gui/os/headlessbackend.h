@@ -221,6 +221,9 @@ private:
 
     void sendMouse(HeadlessWindow* target, OsMouseEventType type, Point screen, uint32_t button, int32_t delta,
                    uint32_t buttons, uint32_t modifiers);
+    // The window when it still exists (found by its handle, which no later window reuses), else
+    // null: callbacks run during a delivery may destroy the target.
+    HeadlessWindow* stillThere(HeadlessWindow* window, uintptr_t handle) const;
     void deliverMove(Point screen, uint32_t buttons, uint32_t modifiers);
     void deliverButton(Point screen, uint32_t button, bool down, uint32_t buttons, uint32_t modifiers);
     void deliverKey(const OsKeyEvent& event);

@@ -134,6 +134,36 @@ X11Window::~X11Window()
     if (captured_)
         XUngrabPointer(dpy_, CurrentTime);
     display_.forget(this);
+    // The server destroys the windows inside this one with it: they stay behind hidden, the
+    // children without parent, as on the headless display, and the focus one of them held
+    // reverts to none.
+    auto inside = [this](const X11Window* window) {
+        for (const X11Window* w = window->parent_; w; w = w->parent_)
+            if (w == this)
+                return true;
+        return false;
+    };
+    std::vector<X11Window*> inner;
+    for (const auto& entry : display_.windows_)
+        if (inside(entry.second))
+            inner.push_back(entry.second);
+    X11Window* focused = nullptr;
+    for (X11Window* window : inner) {
+        if (window->parent_ == this)
+            window->parent_ = nullptr;
+        window->visible_ = false;
+        window->captured_ = false;
+        window->keyboardGrabbed_ = false;
+        if (display_.requestedFocus_ == window)
+            display_.requestedFocus_ = nullptr;
+        if (display_.focus_ == window)
+            focused = window;
+    }
+    if (focused) {
+        display_.focus_ = nullptr;
+        if (focused->listener())
+            focused->listener()->onFocus(*focused, false);
+    }
     if (inputContext_)
         XDestroyIC(inputContext_);
     destroyImage();
@@ -922,7 +952,10 @@ void X11Window::handle(XEvent& event)
             readNetState();
         break;
     case ClientMessage:
-        if (Atom(event.xclient.data.l[0]) == display_.atom("WM_DELETE_WINDOW") && l)
+        // The window manager's close box; a disabled window (the owner of a modal window among
+        // them) refuses it, as it refuses the mouse and the keys.
+        if (event.xclient.message_type == display_.atom("WM_PROTOCOLS") && event.xclient.format == 32 &&
+            Atom(event.xclient.data.l[0]) == display_.atom("WM_DELETE_WINDOW") && enabled_ && l)
             l->onCloseRequest(*this);
         break;
     case DestroyNotify:

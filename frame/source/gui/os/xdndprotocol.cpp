@@ -5,6 +5,7 @@
 #include "gui/os/oswindow.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorn {
 
@@ -99,7 +100,8 @@ const std::shared_ptr<OsDragData>& XdndTarget::data() const
 
 void XdndTarget::end()
 {
-    if (data_)
+    // The data of a drop under way stays readable until the receiver's drop returns.
+    if (data_ && data_.get() != inDrop_)
         static_cast<XdndDragData*>(data_.get())->detach();
     data_.reset();
     source_ = 0;
@@ -119,8 +121,9 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     OsDropReceiver* receiver = host_.receiver();
 
     if (type == atoms_.enter) {
-        // A new drag replaces one whose leave never came.
-        if (source_ && moved_ && receiver)
+        // A new drag replaces one whose leave never came; a drag whose drop is under way has
+        // its answer in the drop.
+        if (source_ && moved_ && !dropping_ && receiver)
             receiver->dragLeave();
         end();
         const long version = (unsigned long)(message.data[1]) >> 24;
@@ -168,7 +171,7 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
         return true;
     }
     if (type == atoms_.leave) {
-        if (moved_ && receiver)
+        if (moved_ && !dropping_ && receiver)
             receiver->dragLeave();
         end();
         return true;
@@ -186,6 +189,7 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     const long version = version_;
     const uint32_t allowed = allowed_;
     const std::shared_ptr<OsDragData> dropped = data_;
+    OsDragData* const outerDrop = std::exchange(inDrop_, dropped.get());
     uint32_t performed = OsDropEffect::kNone;
     if (receiver && moved_) {
         if (effect_)
@@ -193,6 +197,7 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
         else
             receiver->dragLeave();
     }
+    inDrop_ = outerDrop;
     XdndMessage finished;
     finished.window = source;
     finished.type = atoms_.finished;
@@ -203,6 +208,8 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     }
     if (data_ == dropped)
         end();
+    else
+        static_cast<XdndDragData*>(dropped.get())->detach();
     host_.send(finished);
     return true;
 }

@@ -96,6 +96,9 @@ private:
     std::shared_ptr<OsDragData> data_;
     bool moved_ = false;
     bool dropping_ = false; // the drop of the current drag is under way
+    // The data of the drop whose receiver call runs (another drag may have become current
+    // meanwhile); null when none runs.
+    OsDragData* inDrop_ = nullptr;
     uint32_t effect_ = OsDropEffect::kNone;
     uint32_t allowed_ = OsDropEffect::kNone;
     uint64_t drags_ = 0;

@@ -1131,8 +1131,10 @@ bool MsEventHandler::receiveHandedOver()
 
 void MsEventHandler::frameTimer()
 {
-    if (endRequested.exchange(0) != 0) {
-        UController* controller = UController::instance();
+    UController* controller = UController::instance();
+    // The timer runs inside modal loops too: the quit a signal asks for waits until no modal
+    // window runs any more, rather than end a run under the code that started it.
+    if ((!controller || !controller->isModalActive()) && endRequested.exchange(0) != 0) {
         // A quit the user cancelled leaves the session running: the next signal asks again.
         if (!controller || !controller->requestQuit(true)) {
             if (instance().endSignalsCaught_)
@@ -1141,7 +1143,7 @@ void MsEventHandler::frameTimer()
         return;
     }
     instance().receiveHandedOver();
-    if (UController* controller = UController::instance())
+    if (controller)
         controller->idle(false);
 }
 

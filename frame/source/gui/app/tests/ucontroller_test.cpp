@@ -4,6 +4,7 @@
 #include "gui/app/ucontroller.h"
 
 #include "base/classfactory.h"
+#include "base/ftimer.h"
 #include "collect/fmessenger.h"
 #include "gui/app/cmobjectfilters.h"
 #include "gui/app/tests/controllertesting.h"
@@ -516,6 +517,55 @@ TEST_F(ControllerLoop, ATerminateSignalDuringStartUpQuitsOnceTheLoopRuns)
             IPtr<TestApplication> application = IPtr<TestApplication>::adopt(new SignalledAtStart());
             controller().runMainLoop(application.get());
             endChild(sandbox_, controller().isQuitting() && application->quitQuestions == 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A terminate signal while a modal window runs is taken once it has closed: the timers that
+// run inside the modal loop leave it waiting.
+TEST_F(ControllerLoop, ATerminateSignalWhileAModalWindowRunsQuitsOnceItHasClosed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            IPtr<TestApplication> application = IPtr<TestApplication>::adopt(new TestApplication());
+            IPtr<UWindow> window = IPtr<UWindow>::adopt(new UWindow(URect(100, 100, 300, 200), ConstString("modal")));
+            struct Closer : ITimerCallback
+            {
+                void onTimer(Timer* timer) override
+                {
+                    timer->stop();
+                    window->close();
+                }
+                UWindow* window = nullptr;
+            } closer;
+            closer.window = window;
+            bool returned = false;
+            int askedInside = -1;
+            Recorder runner;
+            runner.reaction = [&](FMessage*) {
+                ASSERT_TRUE(window->open());
+                std::raise(SIGTERM);
+                // Closes the window after the frame's idle timer had its turns inside the loop.
+                IPtr<Timer> timer = IPtr<Timer>::adopt(Timer::create(&closer, 50));
+                controller().runUntilClosed(window);
+                askedInside = application->quitQuestions;
+                returned = true;
+            };
+            // Ends a loop whose quit never comes, not as the signal's quit would.
+            int passesAfter = 0;
+            Recorder opener;
+            opener.reaction = [&](FMessage*) {
+                if (opener.ids.size() == 1)
+                    FMessenger::instance()->postMessage(&runner, new FMessage("RunModal"));
+                else if (returned && ++passesAfter == 2000)
+                    controller().requestQuit(false);
+            };
+            controller().addIdleClient(&opener);
+            controller().runMainLoop(application.get());
+            controller().removeIdleClient(&opener);
+            endChild(sandbox_, returned && askedInside == 0 && application->quitQuestions == 1 &&
+                                   application->lastLogonEnding);
         },
         ::testing::ExitedWithCode(0), "");
 }

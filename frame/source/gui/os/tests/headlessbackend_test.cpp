@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace vorn {
@@ -371,6 +372,66 @@ TEST(HeadlessDisplay, DestroyedParentLeavesItsChildHiddenAndSafe)
     child->invalidateAll();
     display.processEvents(0);
     EXPECT_EQ(display.findWindow(child->nativeHandle()), child.get());
+}
+
+TEST(HeadlessDisplay, AWindowDestroyedByTheCallbacksBeforeItsMouseEventHearsNothingAndNothingBreaks)
+{
+    // The first window, active and under the pointer, destroys the second when it loses the
+    // activation or the pointer; the pointer then moves onto the second window or clicks it.
+    struct Destroyer : Recorder
+    {
+        void onActivate(OsWindow& window, bool active) override
+        {
+            Recorder::onActivate(window, active);
+            if (!active && onActivation)
+                victim->reset();
+        }
+        void onMouse(OsWindow& window, const OsMouseEvent& e) override
+        {
+            Recorder::onMouse(window, e);
+            if (e.type == OsMouseEventType::left && !onActivation)
+                victim->reset();
+        }
+        std::unique_ptr<OsWindow>* victim = nullptr;
+        bool onActivation = false;
+    };
+    struct Case
+    {
+        const char* name;
+        bool onActivation; // and a click, else when the pointer leaves, on a move
+    };
+    const Case cases[] = {
+        {"a click after the activation is lost", true},
+        {"a move after the pointer left", false},
+    };
+    for (const Case& c : cases) {
+        HeadlessDisplay display;
+        Destroyer first;
+        Recorder second;
+        auto a = display.createWindow(topLevel(Rect(0, 0, 100, 100)), &first);
+        auto b = display.createWindow(topLevel(Rect(200, 0, 300, 100)), &second);
+        a->show(OsShowCommand::show);
+        b->show(OsShowCommand::showNoActivate);
+        display.injectMouseMove(Point(50, 50));
+        display.injectMouseButton(Point(50, 50), OsButton::kLeft, true);
+        display.injectMouseButton(Point(50, 50), OsButton::kLeft, false);
+        ASSERT_EQ(display.activeWindow(), a.get()) << c.name;
+        first.victim = &b;
+        first.onActivation = c.onActivation;
+        const OsWindow* gone = b.get();
+        if (c.onActivation)
+            display.injectMouseButton(Point(250, 50), OsButton::kLeft, true);
+        else
+            display.injectMouseMove(Point(250, 50));
+        EXPECT_EQ(b, nullptr) << c.name;
+        EXPECT_TRUE(second.mouse.empty()) << c.name;
+        EXPECT_NE(display.activeWindow(), gone) << c.name;
+        EXPECT_NE(display.focusWindow(), gone) << c.name;
+        // The pointer goes on to the window that is left.
+        display.injectMouseButton(Point(250, 50), OsButton::kLeft, false);
+        display.injectMouseMove(Point(50, 50));
+        EXPECT_EQ(first.mouse.back().type, OsMouseEventType::moved) << c.name;
+    }
 }
 
 TEST(HeadlessDisplay, RefusesAChildWithoutParent)

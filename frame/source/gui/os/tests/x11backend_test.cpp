@@ -226,6 +226,99 @@ TEST_F(X11DisplayOnAServer, TheFocusRevertsToTheParentWhenTheFocusedChildIsDestr
     EXPECT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == parent.get(); }));
 }
 
+TEST_F(X11DisplayOnAServer, ADestroyedParentLeavesItsChildrenHiddenWithoutParentAndSafe)
+{
+    // The server destroys the windows inside the parent with it; their objects stay.
+    Painter parentPainter;
+    FocusRecorder editRecorder;
+    Painter buttonPainter;
+    auto parent = shownWindow(*display, parentPainter, nullptr, Rect(20, 20, 220, 120));
+    ASSERT_NE(parent, nullptr);
+    auto edit = shownWindow(*display, editRecorder, parent.get(), Rect(10, 10, 110, 30));
+    ASSERT_NE(edit, nullptr);
+    auto button = shownWindow(*display, buttonPainter, parent.get(), Rect(10, 40, 110, 60));
+    ASSERT_NE(button, nullptr);
+    Painter innerPainter;
+    auto inner = shownWindow(*display, innerPainter, edit.get(), Rect(2, 2, 20, 10));
+    ASSERT_NE(inner, nullptr);
+    edit->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return editRecorder.gains > 0 && display->focusWindow() == edit.get(); }));
+    // A focus asked for that the server has not answered yet.
+    button->setFocus();
+    ASSERT_EQ(display->focusWindow(), button.get());
+
+    parent.reset();
+    for (OsWindow* child : {edit.get(), button.get()}) {
+        EXPECT_EQ(child->parent(), nullptr);
+        EXPECT_FALSE(child->isVisible());
+        EXPECT_EQ(display->findWindow(child->nativeHandle()), child);
+    }
+    // Inside a child, the window keeps its parent and is hidden with it.
+    EXPECT_EQ(inner->parent(), edit.get());
+    EXPECT_FALSE(inner->isVisible());
+    EXPECT_EQ(display->focusWindow(), nullptr);
+    EXPECT_EQ(editRecorder.losses, 1);
+    EXPECT_EQ(display->activeWindow(), nullptr);
+    // What reads the parent: the focus, the place and the events the server still sends.
+    edit->setFocus();
+    inner->setFocus();
+    button->setClientRect(Rect(5, 5, 50, 20));
+    EXPECT_EQ(button->clientRect(), Rect(5, 5, 50, 20));
+    display->processEvents(20);
+    EXPECT_EQ(display->focusWindow(), nullptr);
+}
+
+TEST_F(X11DisplayOnAServer, OnlyAnEnabledWindowClosesOnTheWindowManagersDeleteMessage)
+{
+    struct CloseRecorder : Painter
+    {
+        void onCloseRequest(OsWindow&) override { ++closes; }
+        int closes = 0;
+    };
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        const char* type;
+        int closes;
+    };
+    const Case cases[] = {
+        {"enabled", true, "WM_PROTOCOLS", 1},
+        {"disabled, as the owner of a modal window", false, "WM_PROTOCOLS", 0},
+        {"another message type", true, "_VORN_TEST_MESSAGE", 0},
+    };
+    std::unique_ptr<Display, int (*)(Display*)> manager(XOpenDisplay(name), XCloseDisplay);
+    ASSERT_NE(manager, nullptr);
+    const Atom deleteWindow = XInternAtom(manager.get(), "WM_DELETE_WINDOW", False);
+    for (const Case& c : cases) {
+        CloseRecorder recorder;
+        auto window = shownWindow(*display, recorder, nullptr, Rect(20, 20, 120, 80));
+        ASSERT_NE(window, nullptr) << c.name;
+        window->setEnabled(c.enabled);
+        auto send = [&](const char* type) {
+            XEvent message{};
+            message.xclient.type = ClientMessage;
+            message.xclient.window = Window(window->nativeHandle());
+            message.xclient.message_type = XInternAtom(manager.get(), type, False);
+            message.xclient.format = 32;
+            message.xclient.data.l[0] = long(deleteWindow);
+            message.xclient.data.l[1] = CurrentTime;
+            XSendEvent(manager.get(), message.xclient.window, False, NoEventMask, &message);
+            XFlush(manager.get());
+        };
+        send(c.type);
+        // Both round trips done, the message waits in this program's queue.
+        XSync(manager.get(), False);
+        XSync(display->display(), False);
+        display->processEvents(0);
+        EXPECT_EQ(recorder.closes, c.closes) << c.name;
+        // The window enabled again closes: the message reached it.
+        window->setEnabled(true);
+        send("WM_PROTOCOLS");
+        EXPECT_TRUE(pumpUntil(*display, [&] { return recorder.closes > c.closes; })) << c.name;
+    }
+}
+
 TEST_F(X11DisplayOnAServer, TheFocusAskedForCountsAtOnceAndOnlyItsWindowAndNotTheParentIsTold)
 {
     // An edit field inside a dialog takes the focus; the dialog or another control taking the

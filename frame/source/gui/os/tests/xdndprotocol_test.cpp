@@ -301,7 +301,7 @@ TEST(XdndTarget, OlderSourcesAreAnsweredInTheirVersion)
     EXPECT_EQ(host.drops.drops, 1);
 }
 
-TEST(XdndTarget, TheDropIsFinishedOnceToItsSourceWhenANestedLoopEndsItDropsAgainOrEntersAnother)
+TEST(XdndTarget, TheDropIsFinishedOnceToItsSourceAndKeepsItsDataWhenANestedLoopEndsItDropsAgainOrEntersAnother)
 {
     constexpr unsigned long kOther = 0xA00;
     const XdndAtoms a = testAtoms();
@@ -318,8 +318,9 @@ TEST(XdndTarget, TheDropIsFinishedOnceToItsSourceWhenANestedLoopEndsItDropsAgain
     };
     for (const Case& c : cases) {
         TargetHost host;
+        host.payloads["UTF8_STRING"] = "text";
         XdndTarget target(a, host);
-        target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList));
+        target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList, kUtf8));
         target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionCopy)));
         host.sent.clear();
         // The nested loop takes the message once, as a source sends it once.
@@ -331,6 +332,14 @@ TEST(XdndTarget, TheDropIsFinishedOnceToItsSourceWhenANestedLoopEndsItDropsAgain
         target.handle(kOwn, msg(a.drop, kSource, 0, 2));
 
         EXPECT_EQ(host.drops.drops, 1) << c.name;
+        // The dropped drag is not left inside its drop, and its data can still be read there.
+        EXPECT_EQ(host.drops.leaves, 0) << c.name;
+        EXPECT_TRUE(host.drops.readOk) << c.name;
+        EXPECT_EQ(host.drops.readBytes, "file:///tmp/a%20b.wav\r\n") << c.name;
+        // Once the drop returned the drag is over: what was not read cannot be read any more.
+        std::vector<uint8_t> bytes;
+        ASSERT_NE(host.drops.lastData, nullptr) << c.name;
+        EXPECT_FALSE(host.drops.lastData->data("UTF8_STRING", bytes)) << c.name;
         ASSERT_EQ(host.sent.size(), 1u) << c.name;
         EXPECT_EQ(host.sent[0].type, a.finished) << c.name;
         EXPECT_EQ(host.sent[0].window, kSource) << c.name;

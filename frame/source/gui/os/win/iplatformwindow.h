@@ -55,8 +55,9 @@ public:
     virtual void scrollRect(const URect& rect, const UPoint& delta) = 0;
     // Writes the position only where the window mode says so (see MsWindow).
     virtual void getPosition(bool keep, UPoint& position) = 0;
-    // 0 modal with a nested loop (returns when the state leaves 0), 1 modal without loop,
-    // 2 not modal.
+    // 0 modal with a nested loop (returns when the state leaves 0, or when the event loop stops,
+    // as on a lost connection to the windowing system or on quitting: the state is then still 0
+    // and the caller ends it), 1 modal without loop, 2 not modal.
     virtual void setModalState(int32_t state) = 0;
     virtual int32_t getModalState() = 0;
     virtual void setMouseCapture(bool capture) = 0;

@@ -8,6 +8,7 @@
 #include "collect/rawresourceref.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/ucolor.h"
 #include "gui/graphics/udibitmap.h"
@@ -933,10 +934,13 @@ void MsWindow::setModalState(int32_t state)
         native_->update();
         return;
     }
-    // The nested loop: this object stays alive until the state leaves kModalLoop.
+    // The nested loop: this object stays alive until the state leaves kModalLoop. Messages and
+    // timers go on in it; it ends early when the loop is told to stop (a lost connection to the
+    // windowing system among the reasons), the caller then ending the state.
     IPtr<MsWindow> keep(this);
-    while (modalState_ == kModalLoop)
-        OsDisplay::instance().processEvents(10);
+    UEventLoop& loop = UEventLoop::instance();
+    while (modalState_ == kModalLoop && loop.dispatchOne()) {
+    }
 }
 
 void MsWindow::setMouseCapture(bool capture)

@@ -2,6 +2,7 @@
 // of a drag from a view.
 #include "gui/os/win/oledropsource.h"
 
+#include "gui/app/ueventloop.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/os/keytable.h"
 #include "gui/os/osclipboard.h"
@@ -102,7 +103,13 @@ tresult DragLoop::run(uint32_t& effect)
             finish(kDragDropCancel);
             break;
         }
-        display.processEvents(10);
+        // Messages and timers go on during the drag; a stopped loop (a lost connection among
+        // the reasons) cancels it.
+        if (!UEventLoop::instance().dispatchOne()) {
+            if (!finished_)
+                finish(kDragDropCancel);
+            break;
+        }
         // Another program answers a position asynchronously: its answer shows at once.
         if (overForeign_ && (foreign_->effect() & allowed_) != effect_) {
             effect_ = foreign_->effect() & allowed_;

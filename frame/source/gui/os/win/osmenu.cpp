@@ -3,6 +3,7 @@
 #include "gui/os/win/osmenu.h"
 
 #include "base/fobject.h"
+#include "gui/app/ueventloop.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/ucolor.h"
@@ -617,7 +618,10 @@ uint32_t MenuTracker::run(const std::shared_ptr<OsMenu>& menu, Point screen)
             break;
         if (done_)
             break;
-        display.processEvents(10);
+        // Messages and timers go on while the menu is open; a stopped loop (a lost connection
+        // among the reasons) cancels the menu.
+        if (!UEventLoop::instance().dispatchOne())
+            break;
     }
 
     top.setMouseCapture(false);

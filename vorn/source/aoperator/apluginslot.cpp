@@ -29,6 +29,7 @@ void APluginSlot::setPluginOperator(VstOperator* op)
     // what it holds is not frozen until a restore says so.
     kept_ = nullptr;
     frozen_ = false;
+    onBeforeFreeze_ = true;
     if (op == operator_)
         return;
     if (operator_) {
@@ -92,11 +93,28 @@ bool storedClassId(const FAttributes& plugin, FUID& id)
     return uid && CmUID::fromAttributeText(uid->getString8("GUID"), id);
 }
 
-// A new controller of the class the registry makes under the name; null when it makes none, or
-// something that hosts no plug-in.
-IPtr<VstCtrlInternalEffect> makeController(const char* className)
+// The registry's record of a stored controller class, by name or by 32-digit class id; null when
+// it has none or the class hosts no plug-in. A damaged record thus makes no object of another
+// class mid-restore.
+const MetaClass* controllerRecord(const char* isA)
 {
-    auto made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName(className));
+    ClassFactory* factory = ClassFactory::instance();
+    if (!factory || !isA)
+        return nullptr;
+    const MetaClass* record = factory->findByName(isA);
+    if (!record) {
+        FUID id;
+        if (id.fromString(isA) && id.isValid())
+            record = factory->findById(id.data());
+    }
+    return record && record->create && record->isDerivedFrom(kControllerClass) ? record : nullptr;
+}
+
+// A new controller of the stored class; null when the registry makes none.
+IPtr<VstCtrlInternalEffect> makeController(const char* isA)
+{
+    const MetaClass* record = controllerRecord(isA);
+    auto made = IPtr<FUnknown>::adopt(record ? record->create() : nullptr);
     CmObject* object = made ? toCmObject(made.get()) : nullptr;
     if (!object || !object->isTypeOf(kControllerClass))
         return nullptr;
@@ -124,6 +142,7 @@ bool APluginSlot::store(FAttributes& attributes) const
     if (controller) {
         attributes.setString8("Plugin isA", kControllerClass, true);
         attributes.storeObject("Plugin", *controller);
+        attributes.setInt("WasEnableBeforeFreeze", onBeforeFreeze_ ? 1 : 0);
     }
     attributes.setInt("On", on_ ? 1 : 0);
     attributes.setInt("State", controller ? (frozen_ ? kStateFrozen : 1) : kStateEmpty);
@@ -155,6 +174,15 @@ String APluginSlot::getStoredPluginName(const FAttributes& attributes)
     String name;
     if (const FAttributes* plugin = attributes.getAttributes("Plugin"))
         plugin->getString("Plugin Name", name);
+    return name;
+}
+
+String APluginSlot::getMissingPluginName(const FAttributes& attributes)
+{
+    String name = getStoredPluginName(attributes);
+    const char* isA = attributes.getString8("Plugin isA");
+    if (name.isEmpty() && isA && !controllerRecord(isA))
+        name = String(isA);
     return name;
 }
 
@@ -193,6 +221,8 @@ APluginSlot::RestoreResult APluginSlot::restoreState(const FAttributes& attribut
     // A plug-in is never unloaded here: a frozen slot, unloaded or not, comes back frozen with
     // its plug-in loaded.
     frozen_ = state >= kStateFrozen;
+    int64_t before = 1;
+    onBeforeFreeze_ = !attributes.getInt64("WasEnableBeforeFreeze", before) || before >= 1;
     return kRestored;
 }
 

@@ -64,9 +64,9 @@ public:
     void announcePluginChange() { changed(kMsgPluginChanged); }
 
     // The stored slot: "Plugin isA" (the class of the plug-in's controller) and "Plugin" (the
-    // controller's own stored set) while the slot hosts a plug-in the host made from its
-    // component registry, "On" (0 or 1) and "State" (1 with such a plug-in, 2 when it is frozen,
-    // else 0). A slot that kept the record of a plug-in the host did not have writes that record
+    // controller's own stored set) and "WasEnableBeforeFreeze" (0 or 1) while the slot hosts a
+    // plug-in the host made from its component registry, "On" (0 or 1) and "State" (1 with such
+    // a plug-in, 2 when it is frozen, else 0). A slot that kept the record of a plug-in the host did not have writes that record
     // again. True.
     bool store(FAttributes& attributes) const override;
     // What a restore found.
@@ -76,10 +76,12 @@ public:
         kPluginMissing = 1, // the stored plug-in or its controller class cannot be made: the slot is empty and keeps the record
         kRefused = 2,       // no "State", or a plug-in record the host cannot read: nothing changed
     };
-    // "State" 0 empties the slot; 1 to 3 make a controller of the "Plugin isA" class through the
-    // class registry and the stored plug-in anew from the component registry, hand it its
-    // stored state while it is not yet processed and put it in, frozen with 2 or 3 (2 and 3 both
-    // come back frozen with the plug-in loaded); "On" switches the slot (on when absent). Refuse
+    // "State" 0 empties the slot; 1 to 3 make a controller of the "Plugin isA" class (a name or
+    // a 32-digit class id) through the class registry, only when that class hosts plug-ins, and
+    // the stored plug-in anew from the component registry, hand it its stored state while it is
+    // not yet processed and put it in, frozen with 2 or 3 (2 and 3 both come back frozen with
+    // the plug-in loaded); "On" switches the slot (on when absent) and
+    // "WasEnableBeforeFreeze" (1 or more, or absent: on) is kept to be written back. Refuse
     // damage with isRestorable before.
     RestoreResult restoreState(const FAttributes& attributes);
     // Whether a stored slot can be restored: a "State" of 0 to 3 (none is refused), an "On" of 0
@@ -89,6 +91,10 @@ public:
     static bool isRestorable(const FAttributes& attributes);
     // The "Plugin Name" of a stored slot; empty without one.
     static String getStoredPluginName(const FAttributes& attributes);
+    // The name the missing-plug-in warning gives a stored slot: its "Plugin Name"; without one,
+    // the "Plugin isA" class when the host makes no controller of it (such a record may carry no
+    // name the host can read), else empty.
+    static String getMissingPluginName(const FAttributes& attributes);
     // The record of a missing plug-in the slot keeps; null when none.
     const FAttributes* getKeptRecord() const { return kept_.get(); }
     // Restored from a frozen slot; a plug-in put in afterwards is not frozen.
@@ -107,6 +113,7 @@ private:
     IPtr<FAttributes> kept_;
     int32_t widening_ = 0;
     bool frozen_ = false;
+    bool onBeforeFreeze_ = true;
 };
 
 } // namespace vorn

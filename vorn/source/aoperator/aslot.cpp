@@ -192,11 +192,7 @@ bool ASlotFolder::restoreState(const FAttributes& attributes, int32_t mode, cons
             break;
         if (slot->isTypeOf("APluginSlot") &&
             static_cast<APluginSlot*>(slot)->restoreState(*stored) == APluginSlot::kPluginMissing) {
-            // A record of a controller class the host cannot make may carry no name the host
-            // can read: the class then names it.
-            String name = APluginSlot::getStoredPluginName(*stored);
-            if (const char* isA = stored->getString8("Plugin isA"); name.isEmpty() && isA)
-                name = String(isA);
+            const String name = APluginSlot::getMissingPluginName(*stored);
             String warning;
             warning.printf16(UTranslator::translateText(u"The plug-in \"%s\" could not be found for Insert %d Channel \"%s\"!"),
                              name.text16(), indexOfSlot(slot) + 1, owner.text16());

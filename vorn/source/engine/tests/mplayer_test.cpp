@@ -219,8 +219,8 @@ TEST_F(PlayerClosingTest, ClosingTheProjectWaitsForAWalkOnAnotherThread)
 }
 
 // The render's thread moves the engine position while the GUI thread marks a client dirty, which
-// refreshes from that position at once. ThreadSanitizer shows a read of the position that is not
-// the transport's atomic copy; every build checks that the refresh took the position.
+// refreshes from that position at once: no refresh reaches past the render, and the last one
+// takes the position the render ended at.
 TEST_F(PlayerChaseTest, AClientMarkedDirtyDuringAnOfflineRenderRefreshesFromTheRendersPosition)
 {
     auto transport = IPtr<TGTransport>::adopt(new TGTransport);

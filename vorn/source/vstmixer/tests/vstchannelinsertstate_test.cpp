@@ -6,6 +6,7 @@
 #include "aoperator/apluginslot.h"
 #include "aoperator/aslot.h"
 
+#include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "gui/app/uloadreport.h"
 #include "vstaudioplug/vstaudiocomponent.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -292,15 +294,24 @@ TEST(VSTChannelIdentifierState, TheStoredIdentifierOutlivesTheChannel)
     EXPECT_STREQ(target->getName(), "Group 7");
 }
 
+// The stored record of a slot that hosts a gain plug-in made as the host makes it; null when
+// the plug-in cannot be made or the slot not stored.
+IPtr<FAttributes> storedGainSlot()
+{
+    if (!registerBuiltInPlugins())
+        return nullptr;
+    auto source = IPtr<APluginSlot>::adopt(new APluginSlot());
+    source->setPluginOperator(testing::newPlugin(VstPlugGain::classId(), "Gain"));
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    return source->getPluginOperator() && source->store(*stored) ? stored : nullptr;
+}
+
 // The restored controller has room for the plug-in's parameters: an edit reaches the plug-in
 // in the next block and the plug-in's report of it comes back.
 TEST(APluginSlotState, ARestoredPluginTakesEditsAndReportsItsOutputParameters)
 {
-    ASSERT_TRUE(registerBuiltInPlugins());
-    auto source = IPtr<APluginSlot>::adopt(new APluginSlot());
-    source->setPluginOperator(testing::newPlugin(VstPlugGain::classId(), "Gain"));
-    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
-    ASSERT_TRUE(source->store(*stored));
+    IPtr<FAttributes> stored = storedGainSlot();
+    ASSERT_TRUE(stored);
     auto target = IPtr<APluginSlot>::adopt(new APluginSlot());
     ASSERT_EQ(target->restoreState(*stored), APluginSlot::kRestored);
     VstPlugGain* gain = testing::gainOf(target.get());
@@ -318,6 +329,109 @@ TEST(APluginSlotState, ARestoredPluginTakesEditsAndReportsItsOutputParameters)
     Vst::ParamValue reported = 0.0;
     ASSERT_TRUE(controller->getOutputValue(VstPlugGain::kGainParameter, reported));
     EXPECT_EQ(reported, 0.25);
+}
+
+// A registered class that hosts no plug-in; it counts the objects made of it.
+class SlotForeignObject : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(SlotForeignObject, CmObject)
+
+    SlotForeignObject() { ++made; }
+
+    static int32_t made;
+
+protected:
+    ~SlotForeignObject() override = default;
+};
+
+int32_t SlotForeignObject::made = 0;
+
+FUnknown* createSlotForeignObject() { return static_cast<CmObject*>(new SlotForeignObject()); }
+
+constexpr uint8_t kSlotForeignObjectId[16] = {0x5A, 0x11, 0x07, 0x3C, 0x9E, 0x42, 0x4B, 0x18,
+                                              0xA6, 0x2D, 0x71, 0x0F, 0xC3, 0x88, 0x5E, 0x94};
+MetaClass SlotForeignObject::metaClass("SlotForeignObject", &createSlotForeignObject, kSlotForeignObjectId,
+                                       &CmObject::metaClass);
+
+// A stored slot that names a class the host makes no controller of leaves its slot empty with
+// the record kept and makes no object of that class; the warning names the class then, and an
+// unnamed plug-in of the host's own controller class is not named after that class.
+TEST(APluginSlotState, AStoredSlotMakesOnlyAControllerAndItsWarningNamesTheClassOnlyWhenItIsNoController)
+{
+    char idText[33];
+    FUID(kSlotForeignObjectId).toString(idText);
+    const struct
+    {
+        const char* what;
+        const char* isA;
+        bool named;
+        std::string warned;
+    } cases[] = {
+        {"the host's class, named", "VstCtrlInternalEffect", true, "Far Reverb"},
+        {"the host's class, unnamed", "VstCtrlInternalEffect", false, ""},
+        {"another registered class by name", "SlotForeignObject", false, "SlotForeignObject"},
+        {"another registered class by id", idText, false, idText},
+        {"a class the registry lacks", "VstCtrlExternalEffect", false, "VstCtrlExternalEffect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stored = IPtr<FAttributes>::adopt(unknownPluginSlot());
+        stored->setString8("Plugin isA", c.isA, true);
+        if (!c.named)
+            stored->getAttributes("Plugin")->removeAttribute("Plugin Name");
+        ASSERT_TRUE(APluginSlot::isRestorable(*stored));
+        auto rack = IPtr<FAttributes>::adopt(new FAttributes());
+        rack->addSubAttributes("Slot", static_cast<FAttributes*>(stored->clone()));
+        auto folder = IPtr<ASlotFolder>::adopt(new ASlotFolder());
+        auto slot = IPtr<APluginSlot>::adopt(new APluginSlot());
+        ASSERT_TRUE(folder->addSlot(slot.get()));
+        SlotForeignObject::made = 0;
+        ULoadReport::instance().clear();
+        {
+            ULoadCollecting collecting;
+            ASSERT_TRUE(folder->restoreState(*rack, 0, "Audio 1"));
+        }
+        EXPECT_EQ(SlotForeignObject::made, 0);
+        EXPECT_EQ(slot->getPluginOperator(), nullptr);
+        EXPECT_TRUE(slot->getKeptRecord());
+        const std::vector<String>& lines = ULoadReport::instance().getLines();
+        ASSERT_EQ(lines.size(), size_t(1));
+        EXPECT_EQ(std::string(lines[0].text8()),
+                  "The plug-in \"" + c.warned + "\" could not be found for Insert 1 Channel \"Audio 1\"!");
+    }
+    ULoadReport::instance().clear();
+}
+
+// A frozen slot saved again keeps whether it was on before the freeze.
+TEST(APluginSlotState, AFrozenSlotSavedAgainKeepsWhetherItWasOnBeforeTheFreeze)
+{
+    IPtr<FAttributes> record = storedGainSlot();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->getIntValue("WasEnableBeforeFreeze"), 1);
+    // -1: not in the record.
+    const struct
+    {
+        int32_t before;
+        int32_t written;
+    } cases[] = {{-1, 1}, {0, 0}, {1, 1}, {2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        auto stored = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(record->clone()));
+        stored->setInt("State", 2);
+        stored->setInt("On", 0);
+        stored->removeAttribute("WasEnableBeforeFreeze");
+        if (c.before >= 0)
+            stored->setInt("WasEnableBeforeFreeze", c.before);
+        auto target = IPtr<APluginSlot>::adopt(new APluginSlot());
+        ASSERT_EQ(target->restoreState(*stored), APluginSlot::kRestored);
+        auto again = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(target->store(*again));
+        EXPECT_EQ(again->getIntValue("State"), 2);
+        EXPECT_EQ(again->getIntValue("On"), 0);
+        ASSERT_TRUE(again->hasAttribute("WasEnableBeforeFreeze"));
+        EXPECT_EQ(again->getIntValue("WasEnableBeforeFreeze"), c.written);
+    }
 }
 
 TEST(APluginSlotState, AStoredSlotIsRefusedWhenItsRecordIsDamaged)

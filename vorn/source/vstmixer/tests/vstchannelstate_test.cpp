@@ -528,6 +528,12 @@ TEST_F(VSTChannelStateTest, ADamagedChannelRecordIsRefusedWithTheMixerUnchanged)
              slot->setInt("State", 7);
              entry.getAttributes("InsertFolder")->addSubAttributes("Slot", slot);
          }},
+        {"insert slot of state 7 with a whole plug-in record",
+         [](FAttributes& entry) {
+             FAttributes* slot = testing::unknownPluginSlot();
+             slot->setInt("State", 7);
+             entry.getAttributes("InsertFolder")->addSubAttributes("Slot", slot);
+         }},
         {"has inserts of 2", [](FAttributes& entry) { entry.setInt("hasAudioInserts", 2); }},
         {"has equaliser as text", [](FAttributes& entry) { entry.setString8("hasEQ", "yes", true); }},
         {"equaliser position below 0", [](FAttributes& entry) { entry.setInt("EQPosition", -1); }},

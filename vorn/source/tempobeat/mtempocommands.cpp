@@ -82,6 +82,11 @@ MSetTempoCommand::MSetTempoCommand(MTempoEvent* point, MListNode* node, float bp
 {
 }
 
+MSetTempoCommand::MSetTempoCommand(MTempoEvent* point, MListNode* node, const MTempoEvent& source)
+    : point_(point), node_(node), secondsPerBeat_(source.getSecondsPerBeat())
+{
+}
+
 bool MSetTempoCommand::doAction()
 {
     if (!point_ || !node_)
@@ -237,9 +242,10 @@ bool MTempoTrackEditMethods::deleteTime(MCommandPreparer& preparer, const MConte
         preparer.insertEvent(pointAt(o + kTimeTolerance, MTempoEvent::kJump, atEnd, t), ctx, false);
     } else if (std::fabs(o) >= kTimeTolerance) {
         preparer.insertEvent(pointAt(o, MTempoEvent::kJump, atEnd, t), ctx, false);
+    } else if (atEnd) {
+        preparer.addCommand(new MSetTempoCommand(track->getTempoNode()->firstPoint(), node, *atEnd));
     } else {
-        const float after = atEnd ? atEnd->getTempo() : track->getTempoByRule(t);
-        preparer.addCommand(new MSetTempoCommand(track->getTempoNode()->firstPoint(), node, after));
+        preparer.addCommand(new MSetTempoCommand(track->getTempoNode()->firstPoint(), node, track->getTempoByRule(t)));
     }
     return true;
 }
@@ -395,7 +401,7 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
                     copyAtStart->setStart(c + kCopyTolerance);
                 copyAtStart->putTempoType(MTempoEvent::kJump);
             } else {
-                preparer.addCommand(new MSetTempoCommand(pointAtStart, node, copyAtStart->getTempo()));
+                preparer.addCommand(new MSetTempoCommand(pointAtStart, node, *copyAtStart));
                 if (copyAtEnd == copyAtStart)
                     copyAtEnd = nullptr;
                 drop(copyAtStart);

@@ -304,7 +304,7 @@ void MFolderDataTrack::rebuild(bool full)
         return;
     }
 
-    setTrackFlags(getTrackFlags() & ~kMusicalContent);
+    setTrackFlags(getTrackFlags() & ~(kMusicalContent | kBarContent));
     std::vector<IPtr<MFolderRange>> ranges;
     MFolderTrack* folder = getFolderTrack();
     MListNode* folderNode = folder ? folder->getListNode() : nullptr;
@@ -320,16 +320,13 @@ void MFolderDataTrack::rebuild(bool full)
         if (static_cast<MTrackEvent*>(child)->getTrackFlags() & kLaneTrack)
             continue;
         const MContext childContext(folderContext_, child);
-        bool musical = (getTrackFlags() & kMusicalContent) != 0;
-        if (!musical) {
-            MTrackEvent* childData =
-                child->isTypeOf("MFolderTrack", true) ? static_cast<MFolderTrack*>(child)->getDataTrack() : nullptr;
-            musical = (childData && (childData->getTrackFlags() & kMusicalContent)) ||
-                      child->getDomain().isMusical();
-        }
-        const bool complete = computeFolderRanges(childContext, ranges, recording, &musical);
-        if (musical)
-            setTrackFlags(getTrackFlags() | kMusicalContent);
+        MTrackEvent* childData =
+            child->isTypeOf("MFolderTrack", true) ? static_cast<MFolderTrack*>(child)->getDataTrack() : nullptr;
+        const uint32_t childFlags = childData ? childData->getTrackFlags() : 0;
+        bool musical = (childFlags & kMusicalContent) || child->getDomain().isMusical();
+        bool bars = (childFlags & kBarContent) || child->getDomain().getKind() == kTimeBars;
+        const bool complete = computeFolderRanges(childContext, ranges, recording, &musical, &bars);
+        setTrackFlags(getTrackFlags() | (musical ? kMusicalContent : 0) | (bars ? kBarContent : 0));
         if (!complete && recording) {
             setRecording(true);
             break;
@@ -388,12 +385,12 @@ MEditMethods& MFolderDataTrack::getEditMethods() const { return MFolderEditMetho
 void MFolderDataTrack::onChanged(CmObject* changedObject, int32_t message)
 {
     MRoot* root = getRoot();
-    if (changedObject && root &&
-        (changedObject == static_cast<CmObject*>(root->getTempoTrackEvent()) ||
-         changedObject == static_cast<CmObject*>(root->getSignatureTrackEvent()))) {
-        // Only blocks over musical content move with the tempo, and with the signature what
-        // counts bars.
-        if (getTrackFlags() & kMusicalContent)
+    const bool tempo = changedObject && root && changedObject == static_cast<CmObject*>(root->getTempoTrackEvent());
+    if (tempo || (changedObject && root && changedObject == static_cast<CmObject*>(root->getSignatureTrackEvent()))) {
+        // Only blocks over musical content move with the tempo, and with the signature only those
+        // over content counted in bars. Not while a drag is under way: the root's updater owes the
+        // change until the drag ends.
+        if (!root->isDragUnderWay() && (getTrackFlags() & (tempo ? kMusicalContent : kBarContent)))
             rebuild(true);
         return;
     }

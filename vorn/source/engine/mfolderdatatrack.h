@@ -37,9 +37,10 @@ class MFolderDataTrack : public MTrackEvent, public IRecord
 public:
     VORN_DECLARE_CMCLASS(MFolderDataTrack, MTrackEvent)
 
-    // Bit of the track flag word: some content of the folder counts ticks or bars, which the
-    // tempo moves (bars also the signature).
+    // Bits of the track flag word: some content of the folder counts ticks or bars, which the
+    // tempo moves; some counts bars, which the signature moves too.
     static constexpr uint32_t kMusicalContent = 0x200;
+    static constexpr uint32_t kBarContent = 0x400;
     // Change flags of the data track's node after a mute made through its blocks: only the
     // mute states are refreshed.
     static constexpr uint32_t kMuteChangeFlags = 0x800;

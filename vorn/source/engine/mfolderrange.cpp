@@ -61,7 +61,7 @@ void MFolderRange::merge(const MFolderRange& other)
 }
 
 bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& ranges, bool& recording,
-                         bool* musical)
+                         bool* musical, bool* bars)
 {
     MEvent* container = ctx.getContainer();
     IPtr<MAccessor> accessor = IPtr<MAccessor>::adopt(container ? container->newAccessor(MAccessor::kRead) : nullptr);
@@ -75,7 +75,7 @@ bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& r
         if (e->isTrack())
         {
             MContext inner(ctx, e);
-            if (!computeFolderRanges(inner, ranges, recording, musical))
+            if (!computeFolderRanges(inner, ranges, recording, musical, bars))
                 return false;
             continue;
         }
@@ -86,8 +86,12 @@ bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& r
         }
         if (e->isPointEvent())
             continue;
-        if (musical && !*musical && e->getListNode() && e->getListNode()->getDomain().isMusical())
-            *musical = true;
+        if (const MListNode* content = e->getListNode()) {
+            if (musical && content->getDomain().isMusical())
+                *musical = true;
+            if (bars && content->getDomain().getKind() == kTimeBars)
+                *bars = true;
+        }
         double a = ctx.getAbsoluteStart(e);
         double b = ctx.getAbsoluteEnd(e);
         MFolderRange* absorbing = nullptr;

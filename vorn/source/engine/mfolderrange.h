@@ -60,8 +60,8 @@ private:
 // inside the other, or an overlap of at least the distance between the starts or between the
 // ends); touching spans stay apart, point events are passed over. False, with recording set,
 // at the first event being recorded. When given, musical is set once an event with content in
-// the musical (ticks) domain was met.
+// a musical domain (ticks or bars) was met, bars once one with content in bars was.
 bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& ranges, bool& recording,
-                         bool* musical = nullptr);
+                         bool* musical = nullptr, bool* bars = nullptr);
 
 } // namespace vorn

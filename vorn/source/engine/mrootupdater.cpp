@@ -264,9 +264,9 @@ void MRootUpdater::processUpdates(MRoot* root)
     }
     // Both move what counts in musical units: every context is counted anew.
     MEditContext::refreshContextsOf(root, tempoChanged || signatureChanged);
-    // Folders and tracks that count ticks hear of a new tempo at once, folders of a new
-    // signature. Their playback and the curves of the lanes that count ticks (holding seconds)
-    // are redone only without a drag: a tempo changed during a drag is followed at the first
+    // Tracks that count ticks hear of a new tempo at once. Folders hear of a new tempo or
+    // signature, their playback and the curves of the lanes that count ticks (holding seconds)
+    // are redone, only without a drag: a tempo changed during a drag is followed at the first
     // pass after it. A new signature moves what counts bars, whose playback and lane curves are
     // redone the same way.
     tempoOwed_ = tempoOwed_ || tempoChanged;
@@ -282,10 +282,16 @@ void MRootUpdater::processUpdates(MRoot* root)
     for (MTrackEvent* track : tracks) {
         MListNode* content = track->getListNode();
         const bool musical = content && content->getDomain().isMusical();
-        if (tempoChanged && (musical || track->isFolder()))
+        // A folder hears once per pass, of the tempo when it follows (what that moves takes in
+        // what a signature moves), else of the signature when that follows.
+        if (track->isFolder()) {
+            if (tempoFollows)
+                track->onChanged(static_cast<MTrackEvent*>(tempo), kMsgChanged);
+            else if (signatureFollows)
+                track->onChanged(static_cast<MTrackEvent*>(signature), kMsgChanged);
+        } else if (tempoChanged && musical) {
             track->onChanged(static_cast<MTrackEvent*>(tempo), kMsgChanged);
-        if (signatureChanged && track->isFolder())
-            track->onChanged(static_cast<MTrackEvent*>(signature), kMsgChanged);
+        }
         const bool redone = (tempoFollows && track->isFolder()) || (content && follows(content->getDomain()));
         if (redone &&
             std::none_of(invalidated.begin(), invalidated.end(), [&](const IPtr<MTrackEvent>& t) { return t.get() == track; }))

@@ -53,6 +53,15 @@ bool isMovable(const MTempoTrackEvent& track, const MTempoEvent* point)
     return point != track.getTempoNode()->firstPoint() && point->isEditable();
 }
 
+// A new point at the position holding the source's seconds per beat itself: its tempo read
+// back and set again could land on a neighbouring float.
+MTempoEvent* withTempoOf(const MTempoEvent& source, double position, int32_t type)
+{
+    auto* point = new MTempoEvent(position, 120.0f, type);
+    point->setSecondsPerBeat(source.getSecondsPerBeat());
+    return point;
+}
+
 } // namespace
 
 MetaClass MSetTempoCommand::metaClass("MSetTempoCommand", &createSetTempo, nullptr, &MCommand::metaClass);
@@ -70,6 +79,11 @@ void collectNodeAndEvent(CmContainer* nodes, CmContainer* objects, MListNode* no
 
 MSetTempoCommand::MSetTempoCommand(MTempoEvent* point, MListNode* node, float bpm)
     : point_(point), node_(node), secondsPerBeat_(MTempoEvent::secondsPerBeatOf(bpm))
+{
+}
+
+MSetTempoCommand::MSetTempoCommand(MTempoEvent* point, MListNode* node, const MTempoEvent& source)
+    : point_(point), node_(node), secondsPerBeat_(source.getSecondsPerBeat())
 {
 }
 
@@ -165,7 +179,7 @@ bool MTempoTrackEditMethods::insertTime(MCommandPreparer& preparer, const MConte
     if (firstMoved && firstMoved->getTempoType() == MTempoEvent::kRamp) {
         if (atInsert) {
             preparer.addCommand(new MMoveInsideCommand(atInsert, node, atInsert->getStart() + shift, atInsert->getPriority()));
-            preparer.insertEvent(new MTempoEvent(f, atInsert->getTempo(), MTempoEvent::kJump), ctx, false);
+            preparer.insertEvent(withTempoOf(*atInsert, f, MTempoEvent::kJump), ctx, false);
         } else {
             const float tempo = track->getTempoByRule(f);
             preparer.insertEvent(new MTempoEvent(f, tempo, MTempoEvent::kRamp), ctx, false);
@@ -217,16 +231,21 @@ bool MTempoTrackEditMethods::deleteTime(MCommandPreparer& preparer, const MConte
     }
     if (!firstAffected)
         return !checkOnly;
-    const float after = atEnd ? atEnd->getTempo() : track->getTempoByRule(t);
+    // A point at the given position with the tempo of the removed point, else the one at the ticks.
+    const auto pointAt = [track](double position, int32_t type, const MTempoEvent* removed, double ticks) {
+        return removed ? withTempoOf(*removed, position, type)
+                       : new MTempoEvent(position, track->getTempoByRule(ticks), type);
+    };
     if (firstAffected->getTempoType() == MTempoEvent::kRamp) {
         // The ramp into the deleted stretch ends just before the cut; the tempo after it starts at once.
-        const float before = atStart ? atStart->getTempo() : track->getTempoByRule(o);
-        preparer.insertEvent(new MTempoEvent(o - kTimeTolerance, before, MTempoEvent::kRamp), ctx, false);
-        preparer.insertEvent(new MTempoEvent(o + kTimeTolerance, after, MTempoEvent::kJump), ctx, false);
+        preparer.insertEvent(pointAt(o - kTimeTolerance, MTempoEvent::kRamp, atStart, o), ctx, false);
+        preparer.insertEvent(pointAt(o + kTimeTolerance, MTempoEvent::kJump, atEnd, t), ctx, false);
     } else if (std::fabs(o) >= kTimeTolerance) {
-        preparer.insertEvent(new MTempoEvent(o, after, MTempoEvent::kJump), ctx, false);
+        preparer.insertEvent(pointAt(o, MTempoEvent::kJump, atEnd, t), ctx, false);
+    } else if (atEnd) {
+        preparer.addCommand(new MSetTempoCommand(track->getTempoNode()->firstPoint(), node, *atEnd));
     } else {
-        preparer.addCommand(new MSetTempoCommand(track->getTempoNode()->firstPoint(), node, after));
+        preparer.addCommand(new MSetTempoCommand(track->getTempoNode()->firstPoint(), node, track->getTempoByRule(t)));
     }
     return true;
 }
@@ -382,7 +401,7 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
                     copyAtStart->setStart(c + kCopyTolerance);
                 copyAtStart->putTempoType(MTempoEvent::kJump);
             } else {
-                preparer.addCommand(new MSetTempoCommand(pointAtStart, node, copyAtStart->getTempo()));
+                preparer.addCommand(new MSetTempoCommand(pointAtStart, node, *copyAtStart));
                 if (copyAtEnd == copyAtStart)
                     copyAtEnd = nullptr;
                 drop(copyAtStart);

@@ -29,6 +29,9 @@ public:
     VORN_DECLARE_CMCLASS(MSetTempoCommand, MCommand)
 
     MSetTempoCommand(MTempoEvent* point = nullptr, MListNode* node = nullptr, float bpm = 0.0f);
+    // Puts in the source point's seconds per beat itself, which its tempo could miss by one
+    // float step.
+    MSetTempoCommand(MTempoEvent* point, MListNode* node, const MTempoEvent& source);
     MSetTempoCommand(const MSetTempoCommand& other) = default;
     CmObject* clone() const override { return new MSetTempoCommand(*this); }
 

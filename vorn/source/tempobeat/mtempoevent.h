@@ -78,8 +78,10 @@ public:
     // The tempo that seconds per beat stored as a float stand for: of the tempos whose seconds
     // per beat round to that float, the one with the fewest decimals (four at most), so that a
     // point set to 100 BPM reads back as 100 and not as the 99.99999 that 60 divided by the
-    // float gives; that quotient when no such tempo is found. Its seconds per beat round to
-    // the same float again.
+    // float gives; that quotient when no such tempo is found. A tempo found so, from 1 BPM up,
+    // gives the same float again through secondsPerBeatOf; the quotient need not, nor a tempo
+    // below 1 BPM (seconds per beat no setter made, such as "TempoSPB" of older files), so a
+    // copy of a point takes its seconds per beat.
     static float tempoOf(float secondsPerBeat);
     // True for seconds per beat a map can count with and both stored forms keep: at least
     // that of the largest tempo and below 3600 (not a number is neither). Stored values

@@ -17,7 +17,9 @@ using Point = TTempoMap::Point;
 
 bool zeroLength(double a, double b) { return a == b || std::fabs(b - a) < 1e-8; }
 
-double tempoOf(const Point& point) { return 60.0 / double(point.secondsPerBeat); }
+// The point's BPM as the point reads it back, so that the tempo at a point's position is the
+// point's own, toward a ramp as toward a jump.
+double tempoOf(const Point& point) { return double(MTempoEvent::tempoOf(point.secondsPerBeat)); }
 
 // The ramp's BPM change per quarter note.
 bool rampSlope(const Point& a, const Point& b, double& slope)
@@ -105,7 +107,7 @@ float TTempoMap::getTempoByRule(double ticks) const
         const int32_t next = following(point);
         const int32_t type = typeOf(next);
         if (type == MTempoEvent::kJump)
-            return MTempoEvent::tempoOf(points_[size_t(point)].secondsPerBeat);
+            return float(tempoOf(points_[size_t(point)]));
         if (type != MTempoEvent::kRamp)
             return 120.0f;
         if (!zeroLength(points_[size_t(point)].position, points_[size_t(next)].position))

@@ -392,16 +392,17 @@ TEST_F(FolderDataTest, ATempoOrSignatureChangeRebuildsOnlyTheBlocksOfMusicalCont
         TimeKind kind;
         double start, end;              // the part, in its track's unit
         Span before, after;             // its block before and after the change
+        bool remade;                    // whether the block was made again
     };
     // At 120 beats per minute in 4/4 bar 2 begins at 1,920 ticks, 2 s, and the bar of index 2
     // at 4 s; at 60 beats per minute at 4 s and 8 s; a bar of 3/4 at 120 lasts 1.5 s.
     const Case cases[] = {
-        {"ticks, tempo", Change::tempo, kTimeTicks, 1920.0, 3840.0, {2.0, 4.0}, {4.0, 8.0}},
-        {"bars, tempo", Change::tempo, kTimeBars, 2.0, 3.0, {4.0, 6.0}, {8.0, 12.0}},
-        {"seconds, tempo", Change::tempo, kTimeSeconds, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
-        {"ticks, signature", Change::signature, kTimeTicks, 1920.0, 3840.0, {2.0, 4.0}, {2.0, 4.0}},
-        {"bars, signature", Change::signature, kTimeBars, 2.0, 3.0, {4.0, 6.0}, {3.0, 4.5}},
-        {"seconds, signature", Change::signature, kTimeSeconds, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}},
+        {"ticks, tempo", Change::tempo, kTimeTicks, 1920.0, 3840.0, {2.0, 4.0}, {4.0, 8.0}, true},
+        {"bars, tempo", Change::tempo, kTimeBars, 2.0, 3.0, {4.0, 6.0}, {8.0, 12.0}, true},
+        {"seconds, tempo", Change::tempo, kTimeSeconds, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}, false},
+        {"ticks, signature", Change::signature, kTimeTicks, 1920.0, 3840.0, {2.0, 4.0}, {2.0, 4.0}, false},
+        {"bars, signature", Change::signature, kTimeBars, 2.0, 3.0, {4.0, 6.0}, {3.0, 4.5}, true},
+        {"seconds, signature", Change::signature, kTimeSeconds, 2.0, 4.0, {2.0, 4.0}, {2.0, 4.0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,9 +436,82 @@ TEST_F(FolderDataTest, ATempoOrSignatureChangeRebuildsOnlyTheBlocksOfMusicalCont
         ASSERT_EQ(node->countEvents(), 1);
         const MEvent* now = node->eventAt(0);
         EXPECT_EQ(Span(now->getStart(), now->getStart() + now->getLength()), c.after);
-        // Without musical content the block was not made again.
-        EXPECT_EQ(now == first.get(), c.kind == kTimeSeconds);
+        EXPECT_EQ(now != first.get(), c.remade);
     }
+}
+
+// A data track that counts the times a notice of the tempo or the signature made its blocks
+// again.
+class CountingDataTrack : public MFolderDataTrack
+{
+public:
+    explicit CountingDataTrack(const MContext& folderContext) : MFolderDataTrack(folderContext) {}
+    void onChanged(CmObject* changedObject, int32_t message) override
+    {
+        MRoot* root = getRoot();
+        const bool timing = changedObject && root &&
+                            (changedObject == static_cast<CmObject*>(root->getTempoTrackEvent()) ||
+                             changedObject == static_cast<CmObject*>(root->getSignatureTrackEvent()));
+        MListNode* node = getListNode();
+        // Held, so that a block made again cannot take this one's place in memory.
+        const IPtr<MEvent> before(node->countEvents() > 0 ? node->eventAt(0) : nullptr);
+        MFolderDataTrack::onChanged(changedObject, message);
+        if (timing && (node->countEvents() > 0 ? node->eventAt(0) : nullptr) != before.get())
+            ++rebuilds;
+    }
+
+    int32_t rebuilds = 0;
+
+protected:
+    ~CountingDataTrack() override = default;
+};
+
+// A pass with a new tempo and a new signature makes the blocks again once. While a drag is
+// under way neither the pass nor a notice straight to the data track makes them again; the
+// pass after the drag does.
+TEST(FolderDataTiming, BlocksAreMadeAgainOncePerPassAndNotWhileADragIsUnderWay)
+{
+    test::FolderProject project;
+    const TTimeDomain bars(project.root->getTempoTrack(), project.root->getSignatureTrack(), kTimeBars);
+    project.tracks[0]->setDomain(bars);
+    auto* part = new MMidiPartEvent(2.0, 1.0);
+    part->getListNode()->setDomain(bars);
+    project.tracks[0]->getListNode()->addEvent(part);
+    MContext rootContext(project.root.get());
+    MContext folderContext(rootContext, project.folder);
+    IPtr<CountingDataTrack> dataTrack = IPtr<CountingDataTrack>::adopt(new CountingDataTrack(folderContext));
+    MListNode* node = dataTrack->getListNode();
+    const auto span = [node] {
+        const MEvent* block = node->eventAt(0);
+        return Span(block->getStart(), block->getStart() + block->getLength());
+    };
+    const auto deliver = [&project] {
+        for (int32_t round = 0; round < 3; ++round)
+            project.root->deliverChanges();
+    };
+    MTempoTrackEvent* tempo = project.root->getTempoTrackEvent();
+    project.root->setUpdater(true);
+
+    // At 60 beats per minute in 3/4 a bar lasts 3 s.
+    ASSERT_TRUE(tempo->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+    project.root->getSignatureTrackEvent()->setSignature(0.0, 3, 4);
+    deliver();
+    EXPECT_EQ(dataTrack->rebuilds, 1);
+    ASSERT_EQ(node->countEvents(), 1);
+    EXPECT_EQ(span(), Span(6.0, 9.0));
+
+    project.root->setDragUnderWay(true);
+    ASSERT_TRUE(tempo->setTempoAt(0.0, 120.0f, MTempoEvent::kJump));
+    deliver();
+    dataTrack->onChanged(static_cast<CmObject*>(tempo), kMsgChanged);
+    EXPECT_EQ(dataTrack->rebuilds, 1);
+    EXPECT_EQ(span(), Span(6.0, 9.0));
+
+    project.root->setDragUnderWay(false);
+    deliver();
+    EXPECT_EQ(dataTrack->rebuilds, 2);
+    EXPECT_EQ(span(), Span(3.0, 4.5));
+    project.root->setUpdater(false);
 }
 
 TEST(DataNodeDelivery, TheOwningTrackHearsUpdateDoneWithThePendingChangesStillSet)

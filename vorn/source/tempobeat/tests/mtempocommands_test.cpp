@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -341,6 +342,105 @@ TEST(MTempoEvent, EveryTempoSetterLowersAnEndlessTempoToTheLargest)
         ASSERT_TRUE(back);
         ASSERT_EQ(back->getTempoTrackEvent()->points().size(), 2u);
         EXPECT_EQ(back->getTempoTrackEvent()->points()[1]->getSecondsPerBeat(), MTempoEvent::kMinSecondsPerBeat);
+    }
+}
+
+// The tempo read at a point's position is the point's own, toward a ramp as toward a jump, and
+// a ramp between equal tempos holds that tempo throughout.
+TEST(MTempoTrackEvent, TheTempoAtAPointIsThePointsOwnAlsoWhereARampFollows)
+{
+    struct Case
+    {
+        const char* name;
+        float first;
+        std::vector<Point> more;
+    };
+    const Case cases[] = {
+        {"a ramp after the first point", 100.0f, {{960.0, 120.0f, MTempoEvent::kRamp}}},
+        {"a ramp after a jump", 120.0f, {{960.0, 97.3f, MTempoEvent::kJump}, {1920.0, 133.33f, MTempoEvent::kRamp}}},
+        {"ramps one after another", 100.0f, {{960.0, 111.0f, MTempoEvent::kRamp}, {1920.0, 90.0f, MTempoEvent::kRamp}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoProject p(c.more, c.first);
+        for (MTempoEvent* point : p.tempo()->points())
+            EXPECT_EQ(p.tempo()->getTempoAt(point->getStart()), point->getTempo()) << "at " << point->getStart();
+    }
+    TempoProject flat({{960.0, 100.0f, MTempoEvent::kRamp}}, 100.0f);
+    for (const double ticks : {0.0, 1.0, 480.0, 959.0, 960.0, 2000.0})
+        EXPECT_EQ(flat.tempo()->getTempoAt(ticks), 100.0f) << "at " << ticks;
+}
+
+// A point the range edits put in again at another position, or whose tempo they give another
+// point, passes on the seconds per beat it holds, also seconds per beat that no setter made:
+// set again through its tempo, such a value moves by one float step.
+TEST(MTempoTrackEditMethods, RangeEditsCarryAPointsSecondsPerBeatOverExactly)
+{
+    // 133.33 BPM as an older file's seconds per beat hold it.
+    const float stored = 0.45f;
+    ASSERT_NE(MTempoEvent::secondsPerBeatOf(MTempoEvent::tempoOf(stored)), stored);
+    constexpr double tolerance = MTempoTrackEvent::kPointTolerance;
+    const MTempoTrackEditMethods& methods = MTempoTrackEditMethods::instance();
+    using Edit = std::function<bool(TempoProject&, MCommandPreparer&)>;
+    const auto insert = [&methods](double from, double to) -> Edit {
+        return [&methods, from, to](TempoProject& p, MCommandPreparer& preparer) {
+            const MContext ctx = p.trackContext();
+            const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(from), p.seconds(to));
+            return methods.insertTime(preparer, ctx, range, false, false, nullptr);
+        };
+    };
+    const auto remove = [&methods](double from, double to) -> Edit {
+        return [&methods, from, to](TempoProject& p, MCommandPreparer& preparer) {
+            const double start = p.seconds(from);
+            return methods.deleteTime(preparer, p.trackContext(), start, p.seconds(to) - start, false, false, nullptr);
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> more; // the second point gets the stored seconds per beat
+        Edit edit;
+        double copyAt; // the position of the point that takes them over
+    };
+    const Case cases[] = {
+        // Before a ramp, a jump to the moved point's tempo takes its place at the insert position.
+        {"insert at a point", {{960.0, 90.0f, MTempoEvent::kJump}, {1920.0, 60.0f, MTempoEvent::kRamp}},
+         insert(960.0, 1440.0), 960.0},
+        {"delete up to a point", {{960.0, 90.0f, MTempoEvent::kJump}, {1920.0, 60.0f, MTempoEvent::kJump}},
+         remove(480.0, 960.0), 480.0},
+        {"delete from the start up to a point", {{960.0, 90.0f, MTempoEvent::kJump}}, remove(0.0, 960.0), 0.0},
+        // The tempo of the point ending a ramp starts just after the cut.
+        {"delete up to a ramp's point", {{960.0, 90.0f, MTempoEvent::kRamp}, {1920.0, 60.0f, MTempoEvent::kJump}},
+         remove(480.0, 960.0), 480.0 + tolerance},
+        // The ramp to the point at the cut ends just before it.
+        {"delete from a ramp's point", {{480.0, 90.0f, MTempoEvent::kRamp}, {1920.0, 60.0f, MTempoEvent::kRamp}},
+         remove(480.0, 960.0), 480.0 - tolerance},
+        // A copy starting with that point pasted at the start gives the first point its tempo.
+        {"paste at the start", {{960.0, 90.0f, MTempoEvent::kJump}},
+         [&methods](TempoProject& p, MCommandPreparer& preparer) {
+             IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(methods.copyRange(
+                 p.trackContext(), p.seconds(960.0), p.seconds(1440.0) - p.seconds(960.0), 0, 0, nullptr));
+             const MContext ctx = p.trackContext();
+             const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, 0.0, p.seconds(480.0));
+             return copy && methods.pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr);
+         },
+         0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoProject p(c.more);
+        p.tempo()->points()[1]->setSecondsPerBeat(stored);
+        p.tempo()->getTempoNode()->childChanged(p.tempo()->points()[1], true);
+        p.tempo()->updateSecondsCache();
+        MCommandPreparer preparer(p.root());
+        ASSERT_TRUE(c.edit(p, preparer));
+        ASSERT_TRUE(preparer.commit(u"Edit Range"));
+        const std::vector<MTempoEvent*> points = p.tempo()->points();
+        const auto copy = std::find_if(points.begin(), points.end(), [&](MTempoEvent* point) {
+            return std::fabs(point->getStart() - c.copyAt) < tolerance / 10.0;
+        });
+        ASSERT_NE(copy, points.end());
+        EXPECT_EQ((*copy)->getSecondsPerBeat(), stored);
     }
 }
 

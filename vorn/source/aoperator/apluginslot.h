@@ -66,8 +66,8 @@ public:
     // The stored slot: "Plugin isA" (the class of the plug-in's controller) and "Plugin" (the
     // controller's own stored set) and "WasEnableBeforeFreeze" (0 or 1) while the slot hosts a
     // plug-in the host made from its component registry, "On" (0 or 1) and "State" (1 with such
-    // a plug-in, 2 when it is frozen, else 0). A slot that kept the record of a plug-in the host did not have writes that record
-    // again. True.
+    // a plug-in, 2 when it is frozen, else 0). A slot that kept the record of a plug-in the host
+    // did not have writes that record again. True.
     bool store(FAttributes& attributes) const override;
     // What a restore found.
     enum RestoreResult : int32_t

@@ -27,8 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -69,6 +71,8 @@ public:
         return true;
     }
     bool canMove(CmObject* what, CmObject* target) override { return true; }
+    bool canRename(CmObject* object) override { return renames; }
+    bool filter(GTreeEntry* entry) override { return entry != hidden; }
     bool cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer) override
     {
         clicks.push_back({entry, column});
@@ -106,6 +110,9 @@ public:
     std::vector<std::pair<GTreeEntry*, int32_t>> clicks;
     std::vector<CmObject*> columnsAskedFor;
     bool opensValueEdits = false;
+    bool renames = true;
+    // The entry the rows leave out.
+    GTreeEntry* hidden = nullptr;
     bool sortedUnderWaitCursor = false;
 };
 
@@ -218,6 +225,14 @@ protected:
         return std::u16string(text.text16());
     }
     void idle() { FMessenger::instance()->deliverPostedMessages(); }
+    // The viewer's answer to "Interpret" or "CanInterpret" of "Edit"/"Rename".
+    static int64_t renameCommand(GTreeViewerBase* viewer, const char* id)
+    {
+        IPtr<GAction> rename = IPtr<GAction>::adopt(new GAction("Edit", "Rename"));
+        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
+        message->setObject("Action", rename.get(), false);
+        return viewer->notify(message.get());
+    }
     ListeningWindow* window() const { return static_cast<ListeningWindow*>(window_); }
 
     // Tests that ran before may have left no change hub installed: the viewers' deferred changes
@@ -345,24 +360,58 @@ TEST_F(FolderInputTest, ACellClickOpensTheInformersEditAndAPressAfterTheSelectio
     EXPECT_EQ(cells->clicks.size(), 3u) << "the next press is a click again";
 }
 
-TEST_F(FolderInputTest, ARenameThatCannotStartLeavesTheOpenCellEditAlone)
+TEST_F(FolderInputTest, AskingWhetherRenameIsEnabledLeavesTheOpenCellEditAlone)
 {
     items({u"Kick", u"Snare"});
     twoColumns();
     cells->opensValueEdits = true;
-    cells->setInformerFlags(cells->getInformerFlags() | 0x1);
     clickAt(UPoint(150, folderViewer->rowTop(0) + 8));
     ASSERT_EQ(fieldText(), u"7");
-    ASSERT_NE(folderViewer->getFocus(), nullptr);
-    IPtr<GAction> rename = IPtr<GAction>::adopt(new GAction("Edit", "Rename"));
-    for (const char* id : {"CanInterpret", "Interpret"}) {
-        SCOPED_TRACE(id);
-        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
-        message->setObject("Action", rename.get(), false);
-        EXPECT_EQ(folderViewer->notify(message.get()), 0);
-        EXPECT_EQ(fieldText(), u"7") << "the value edit stays open";
+    EXPECT_EQ(renameCommand(folderViewer, "CanInterpret"), 1) << "the rename could start";
+    EXPECT_EQ(fieldText(), u"7") << "the value edit stays open and no title field opens";
+    EXPECT_EQ(renameCommand(folderViewer, "Interpret"), 1);
+    EXPECT_EQ(fieldText(), u"Kick") << "the command itself ends the value edit and opens the title";
+}
+
+TEST_F(FolderInputTest, ARenameThatCannotStartLeavesTheOpenCellEditAlone)
+{
+    items({u"Kick", u"", u"Snare"});
+    twoColumns();
+    cells->opensValueEdits = true;
+    GTreeEntry* root = tree->getRoot();
+    struct Case
+    {
+        const char* refusal;
+        int32_t row;
+        std::function<void(bool)> refuse;
+    };
+    const std::vector<Case> cases = {
+        {"the informer allows no renaming", 0,
+         [&](bool on) {
+             const int32_t flags = cells->getInformerFlags();
+             cells->setInformerFlags(on ? flags | 0x1 : flags & ~0x1);
+         }},
+        {"the entry has no title", 1, [](bool) {}},
+        {"the entry is not editable", 0, [&](bool on) { root->getSubEntry(0)->setFlag(GTreeEntry::kEditable, !on); }},
+        {"the informer refuses the object", 2, [&](bool on) { cells->renames = !on; }},
+        {"the focus entry has no row", 0, [&](bool on) { cells->hidden = on ? root->getSubEntry(0) : nullptr; }},
+    };
+    for (const Case& refused : cases) {
+        SCOPED_TRACE(refused.refusal);
+        clickAt(UPoint(150, folderViewer->rowTop(refused.row) + 8));
+        ASSERT_EQ(fieldText(), u"7");
+        ASSERT_EQ(folderViewer->getFocus(), root->getSubEntry(refused.row));
+        refused.refuse(true);
+        for (const char* id : {"CanInterpret", "Interpret"}) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(renameCommand(folderViewer, id), 0);
+            EXPECT_EQ(fieldText(), u"7") << "the value edit stays open";
+        }
+        folderViewer->setEditControl(nullptr);
+        refused.refuse(false);
     }
     EXPECT_EQ(objects[0]->name, u"Kick");
+    EXPECT_EQ(objects[2]->name, u"Snare");
 }
 
 TEST_F(FolderInputTest, TabAndTheArrowsMoveTheOpenEditRoundTheCells)

@@ -608,7 +608,8 @@ using NamedItem = itemtest::Item;
 
 // Items by name with the Items inside them; remembers the selection and the focus by their Items
 // across a re-collection, and collects the folder of a renamed Item anew as it renames it, as an
-// informer does whose data announces every change at once.
+// informer does whose data announces every change at once (without collectsOnRename it updates
+// only the renamed Item's entry).
 class RecollectingInformer : public itemtest::NamedItemInformer
 {
 public:
@@ -618,7 +619,10 @@ public:
     {
         static_cast<NamedItem*>(entry->getObject())->name = String(text).text16();
         ++renames;
-        updateEntry(entry->getParentEntry(), true, true);
+        if (collectsOnRename)
+            updateEntry(entry->getParentEntry(), true, true);
+        else
+            updateEntry(entry, true, false);
         return true;
     }
     void saveSelection(const GTreeSelection& selection, std::vector<IPtr<CmObject>>& list) override
@@ -657,6 +661,7 @@ public:
     }
 
     int32_t renames = 0;
+    bool collectsOnRename = true;
     bool keysFocus = true;
     bool dropsClicked = false;
     // The Items taken out, kept alive while old entries may still name them.
@@ -733,14 +738,17 @@ TEST_F(FolderRecollectionTest, ARenameCommittedAsTheFolderIsCollectedAgainKeepsT
     EXPECT_EQ(viewer->getFocus()->getObject(), folderItem->children[2].get());
 }
 
-// With the viewer that renames told of a re-collection first or after the other one.
-class FolderRecollectionOrderTest : public FolderRecollectionTest, public ::testing::WithParamInterface<bool>
+// With the viewer that renames told of a re-collection first or after the other one, and a rename
+// that collects the folder again or only updates the renamed entry.
+class FolderRecollectionOrderTest : public FolderRecollectionTest,
+                                    public ::testing::WithParamInterface<std::tuple<bool, bool>>
 {
 };
 
-TEST_P(FolderRecollectionOrderTest, AnotherViewerOfTheFolderKeepsItsSelectionWhenARenameCollectsTheFolderAgain)
+TEST_P(FolderRecollectionOrderTest, AnotherViewerKeepsItsSelectionWhenARenameIsCommittedAsTheFolderIsCollected)
 {
-    const bool renamingFirst = GetParam();
+    const bool renamingFirst = std::get<0>(GetParam());
+    recollecting->collectsOnRename = std::get<1>(GetParam());
     GFolderViewer* first = addViewer(0, 150);
     GFolderViewer* second = addViewer(150, 150);
     GFolderViewer* renaming = renamingFirst ? first : second;
@@ -752,16 +760,22 @@ TEST_P(FolderRecollectionOrderTest, AnotherViewerOfTheFolderKeepsItsSelectionWhe
     typeText(u"AX");
 
     recollecting->updateEntry(folderEntry, true, true);
+    EXPECT_EQ(recollecting->renames, 1);
     EXPECT_EQ(folderItem->children[0]->name, u"AX");
     EXPECT_EQ(selectedNames(renaming), std::vector<std::u16string>{u"AX"});
     EXPECT_EQ(selectedNames(other), (std::vector<std::u16string>{u"B", u"C"}));
     for (GTreeEntry* entry : other->getTreeSelection()->getEntries())
         EXPECT_EQ(entry->getParentEntry(), folderEntry) << "an entry of the collection that stands";
+    ASSERT_NE(other->getFocus(), nullptr);
+    EXPECT_EQ(other->getFocus()->getObject(), folderItem->children[2].get()) << "the focus stays on C";
+    EXPECT_EQ(other->getFocus()->getParentEntry(), folderEntry);
 }
 
-INSTANTIATE_TEST_SUITE_P(RenamingViewer, FolderRecollectionOrderTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "ToldFirst" : "ToldSecond");
+INSTANTIATE_TEST_SUITE_P(RenamingViewer, FolderRecollectionOrderTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "ToldFirst" : "ToldSecond") +
+                                    (std::get<1>(info.param) ? "CollectingAgain" : "UpdatingTheEntry");
                          });
 
 TEST_F(FolderRecollectionTest, AKeyThatMovesTheEditOnGoesFromTheRowOfTheRenamedItemAfterItsCommitCollectsTheFolder)
@@ -846,10 +860,7 @@ TEST_F(FolderRecollectionTest, RenamingAnotherRowFirstCommitsTheOpenRenameAndGoe
     ASSERT_TRUE(viewer->renameEntry(folderEntry->getSubEntry(0)));
     // The field opens with its title selected: typing replaces it.
     typeText(u"Y");
-    IPtr<GAction> rename = IPtr<GAction>::adopt(new GAction("Edit", "Rename"));
-    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("Interpret"));
-    message->setObject("Action", rename.get(), false);
-    EXPECT_EQ(viewer->notify(message.get()), 1);
+    EXPECT_EQ(renameCommand(viewer, "Interpret"), 1);
     EXPECT_EQ(folderItem->children[0]->name, u"Y");
     ASSERT_NE(viewer->getFocus(), nullptr);
     EXPECT_EQ(viewer->getFocus()->getObject(), folderItem->children[1].get());

@@ -618,8 +618,11 @@ void GFolderViewer::handleEntryChange(GTreeEntry* entry, int32_t message)
             folder_ = nullptr;
         return;
     }
-    if (pendingFolder_) {
-        if (pendingAnnouncements_ > 1 && entry == pendingFolder_) {
+    // Only the pending folder's own update ends the wait: an update of another entry may come
+    // while the announcement is still told (an edit another viewer ends commits a title), before
+    // the old children are gone.
+    if (pendingFolder_ && entry == pendingFolder_) {
+        if (pendingAnnouncements_ > 1) {
             --pendingAnnouncements_;
             return;
         }

@@ -237,6 +237,9 @@ public:
     bool renameEntry(GTreeEntry* entry, const URect& rowRect);
     // The same over the entry's visible row; false when it has none.
     bool renameEntry(GTreeEntry* entry);
+    // Whether a rename of the entry can start: it is editable, the informer lets its object be
+    // renamed and it has a title. Changes nothing.
+    bool canStartRename(GTreeEntry* entry);
     // Ends the open edit (a title typed so far is committed) and places the control in its
     // place, taking over the caller's reference; null only ends the edit.
     void setEditControl(UView* control);

@@ -288,9 +288,14 @@ int32_t GTreeViewerBase::commandAnswer(const ConstString& category, const ConstS
         return 1;
     }
     if (is(name, "Rename")) {
-        if (!focus_ || !allowsRenaming())
+        // The query only answers: a menu asking whether the command is enabled opens no field
+        // and ends no edit.
+        if (!focus_ || !allowsRenaming() || !canStartRename(focus_) || rowIndexOf(focus_) < 0)
             return 0;
-        // An open edit ends before the rename starts: its commit may collect the focus row again.
+        if (!interpret)
+            return 1;
+        // Only a rename that can start ends an open edit, before the rename reads the focus:
+        // the commit may collect the focus row again.
         setEditControl(nullptr);
         return focus_ && renameEntry(focus_) ? 1 : 0;
     }

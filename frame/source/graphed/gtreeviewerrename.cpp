@@ -69,16 +69,21 @@ URect GTreeViewer::renameRect(GTreeEntry* entry, const URect& rowRect)
     return rect;
 }
 
-bool GTreeViewerBase::renameEntry(GTreeEntry* entry, const URect& rowRect)
+bool GTreeViewerBase::canStartRename(GTreeEntry* entry)
 {
     GTree* tree = getTree();
     if (!entry || !tree || !informer_ || !entry->hasFlag(GTreeEntry::kEditable))
         return false;
     if (entry->getObject() && !informer_->canRename(entry->getObject()))
         return false;
-    FString title = tree->getTitle(entry);
-    if (title.isEmpty())
+    return !tree->getTitle(entry).isEmpty();
+}
+
+bool GTreeViewerBase::renameEntry(GTreeEntry* entry, const URect& rowRect)
+{
+    if (!canStartRename(entry))
         return false;
+    FString title = getTree()->getTitle(entry);
     // A rename already open is committed before the new one starts; its commit may collect the
     // entry's folder again and let go of the entry.
     IPtr<GTreeEntry> keep(entry);

@@ -27,8 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -69,6 +71,8 @@ public:
         return true;
     }
     bool canMove(CmObject* what, CmObject* target) override { return true; }
+    bool canRename(CmObject* object) override { return renames; }
+    bool filter(GTreeEntry* entry) override { return entry != hidden; }
     bool cellClicked(GTreeEntry* entry, int32_t column, CmObject* viewer) override
     {
         clicks.push_back({entry, column});
@@ -106,6 +110,9 @@ public:
     std::vector<std::pair<GTreeEntry*, int32_t>> clicks;
     std::vector<CmObject*> columnsAskedFor;
     bool opensValueEdits = false;
+    bool renames = true;
+    // The entry the rows leave out.
+    GTreeEntry* hidden = nullptr;
     bool sortedUnderWaitCursor = false;
 };
 
@@ -218,6 +225,14 @@ protected:
         return std::u16string(text.text16());
     }
     void idle() { FMessenger::instance()->deliverPostedMessages(); }
+    // The viewer's answer to "Interpret" or "CanInterpret" of "Edit"/"Rename".
+    static int64_t renameCommand(GTreeViewerBase* viewer, const char* id)
+    {
+        IPtr<GAction> rename = IPtr<GAction>::adopt(new GAction("Edit", "Rename"));
+        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
+        message->setObject("Action", rename.get(), false);
+        return viewer->notify(message.get());
+    }
     ListeningWindow* window() const { return static_cast<ListeningWindow*>(window_); }
 
     // Tests that ran before may have left no change hub installed: the viewers' deferred changes
@@ -345,24 +360,58 @@ TEST_F(FolderInputTest, ACellClickOpensTheInformersEditAndAPressAfterTheSelectio
     EXPECT_EQ(cells->clicks.size(), 3u) << "the next press is a click again";
 }
 
-TEST_F(FolderInputTest, ARenameThatCannotStartLeavesTheOpenCellEditAlone)
+TEST_F(FolderInputTest, AskingWhetherRenameIsEnabledLeavesTheOpenCellEditAlone)
 {
     items({u"Kick", u"Snare"});
     twoColumns();
     cells->opensValueEdits = true;
-    cells->setInformerFlags(cells->getInformerFlags() | 0x1);
     clickAt(UPoint(150, folderViewer->rowTop(0) + 8));
     ASSERT_EQ(fieldText(), u"7");
-    ASSERT_NE(folderViewer->getFocus(), nullptr);
-    IPtr<GAction> rename = IPtr<GAction>::adopt(new GAction("Edit", "Rename"));
-    for (const char* id : {"CanInterpret", "Interpret"}) {
-        SCOPED_TRACE(id);
-        IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
-        message->setObject("Action", rename.get(), false);
-        EXPECT_EQ(folderViewer->notify(message.get()), 0);
-        EXPECT_EQ(fieldText(), u"7") << "the value edit stays open";
+    EXPECT_EQ(renameCommand(folderViewer, "CanInterpret"), 1) << "the rename could start";
+    EXPECT_EQ(fieldText(), u"7") << "the value edit stays open and no title field opens";
+    EXPECT_EQ(renameCommand(folderViewer, "Interpret"), 1);
+    EXPECT_EQ(fieldText(), u"Kick") << "the command itself ends the value edit and opens the title";
+}
+
+TEST_F(FolderInputTest, ARenameThatCannotStartLeavesTheOpenCellEditAlone)
+{
+    items({u"Kick", u"", u"Snare"});
+    twoColumns();
+    cells->opensValueEdits = true;
+    GTreeEntry* root = tree->getRoot();
+    struct Case
+    {
+        const char* refusal;
+        int32_t row;
+        std::function<void(bool)> refuse;
+    };
+    const std::vector<Case> cases = {
+        {"the informer allows no renaming", 0,
+         [&](bool on) {
+             const int32_t flags = cells->getInformerFlags();
+             cells->setInformerFlags(on ? flags | 0x1 : flags & ~0x1);
+         }},
+        {"the entry has no title", 1, [](bool) {}},
+        {"the entry is not editable", 0, [&](bool on) { root->getSubEntry(0)->setFlag(GTreeEntry::kEditable, !on); }},
+        {"the informer refuses the object", 2, [&](bool on) { cells->renames = !on; }},
+        {"the focus entry has no row", 0, [&](bool on) { cells->hidden = on ? root->getSubEntry(0) : nullptr; }},
+    };
+    for (const Case& refused : cases) {
+        SCOPED_TRACE(refused.refusal);
+        clickAt(UPoint(150, folderViewer->rowTop(refused.row) + 8));
+        ASSERT_EQ(fieldText(), u"7");
+        ASSERT_EQ(folderViewer->getFocus(), root->getSubEntry(refused.row));
+        refused.refuse(true);
+        for (const char* id : {"CanInterpret", "Interpret"}) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(renameCommand(folderViewer, id), 0);
+            EXPECT_EQ(fieldText(), u"7") << "the value edit stays open";
+        }
+        folderViewer->setEditControl(nullptr);
+        refused.refuse(false);
     }
     EXPECT_EQ(objects[0]->name, u"Kick");
+    EXPECT_EQ(objects[2]->name, u"Snare");
 }
 
 TEST_F(FolderInputTest, TabAndTheArrowsMoveTheOpenEditRoundTheCells)
@@ -559,7 +608,8 @@ using NamedItem = itemtest::Item;
 
 // Items by name with the Items inside them; remembers the selection and the focus by their Items
 // across a re-collection, and collects the folder of a renamed Item anew as it renames it, as an
-// informer does whose data announces every change at once.
+// informer does whose data announces every change at once (without collectsOnRename it updates
+// only the renamed Item's entry).
 class RecollectingInformer : public itemtest::NamedItemInformer
 {
 public:
@@ -569,7 +619,10 @@ public:
     {
         static_cast<NamedItem*>(entry->getObject())->name = String(text).text16();
         ++renames;
-        updateEntry(entry->getParentEntry(), true, true);
+        if (collectsOnRename)
+            updateEntry(entry->getParentEntry(), true, true);
+        else
+            updateEntry(entry, true, false);
         return true;
     }
     void saveSelection(const GTreeSelection& selection, std::vector<IPtr<CmObject>>& list) override
@@ -608,6 +661,7 @@ public:
     }
 
     int32_t renames = 0;
+    bool collectsOnRename = true;
     bool keysFocus = true;
     bool dropsClicked = false;
     // The Items taken out, kept alive while old entries may still name them.
@@ -684,14 +738,17 @@ TEST_F(FolderRecollectionTest, ARenameCommittedAsTheFolderIsCollectedAgainKeepsT
     EXPECT_EQ(viewer->getFocus()->getObject(), folderItem->children[2].get());
 }
 
-// With the viewer that renames told of a re-collection first or after the other one.
-class FolderRecollectionOrderTest : public FolderRecollectionTest, public ::testing::WithParamInterface<bool>
+// With the viewer that renames told of a re-collection first or after the other one, and a rename
+// that collects the folder again or only updates the renamed entry.
+class FolderRecollectionOrderTest : public FolderRecollectionTest,
+                                    public ::testing::WithParamInterface<std::tuple<bool, bool>>
 {
 };
 
-TEST_P(FolderRecollectionOrderTest, AnotherViewerOfTheFolderKeepsItsSelectionWhenARenameCollectsTheFolderAgain)
+TEST_P(FolderRecollectionOrderTest, AnotherViewerKeepsItsSelectionWhenARenameIsCommittedAsTheFolderIsCollected)
 {
-    const bool renamingFirst = GetParam();
+    const bool renamingFirst = std::get<0>(GetParam());
+    recollecting->collectsOnRename = std::get<1>(GetParam());
     GFolderViewer* first = addViewer(0, 150);
     GFolderViewer* second = addViewer(150, 150);
     GFolderViewer* renaming = renamingFirst ? first : second;
@@ -703,16 +760,22 @@ TEST_P(FolderRecollectionOrderTest, AnotherViewerOfTheFolderKeepsItsSelectionWhe
     typeText(u"AX");
 
     recollecting->updateEntry(folderEntry, true, true);
+    EXPECT_EQ(recollecting->renames, 1);
     EXPECT_EQ(folderItem->children[0]->name, u"AX");
     EXPECT_EQ(selectedNames(renaming), std::vector<std::u16string>{u"AX"});
     EXPECT_EQ(selectedNames(other), (std::vector<std::u16string>{u"B", u"C"}));
     for (GTreeEntry* entry : other->getTreeSelection()->getEntries())
         EXPECT_EQ(entry->getParentEntry(), folderEntry) << "an entry of the collection that stands";
+    ASSERT_NE(other->getFocus(), nullptr);
+    EXPECT_EQ(other->getFocus()->getObject(), folderItem->children[2].get()) << "the focus stays on C";
+    EXPECT_EQ(other->getFocus()->getParentEntry(), folderEntry);
 }
 
-INSTANTIATE_TEST_SUITE_P(RenamingViewer, FolderRecollectionOrderTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "ToldFirst" : "ToldSecond");
+INSTANTIATE_TEST_SUITE_P(RenamingViewer, FolderRecollectionOrderTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "ToldFirst" : "ToldSecond") +
+                                    (std::get<1>(info.param) ? "CollectingAgain" : "UpdatingTheEntry");
                          });
 
 TEST_F(FolderRecollectionTest, AKeyThatMovesTheEditOnGoesFromTheRowOfTheRenamedItemAfterItsCommitCollectsTheFolder)
@@ -797,10 +860,7 @@ TEST_F(FolderRecollectionTest, RenamingAnotherRowFirstCommitsTheOpenRenameAndGoe
     ASSERT_TRUE(viewer->renameEntry(folderEntry->getSubEntry(0)));
     // The field opens with its title selected: typing replaces it.
     typeText(u"Y");
-    IPtr<GAction> rename = IPtr<GAction>::adopt(new GAction("Edit", "Rename"));
-    IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage("Interpret"));
-    message->setObject("Action", rename.get(), false);
-    EXPECT_EQ(viewer->notify(message.get()), 1);
+    EXPECT_EQ(renameCommand(viewer, "Interpret"), 1);
     EXPECT_EQ(folderItem->children[0]->name, u"Y");
     ASSERT_NE(viewer->getFocus(), nullptr);
     EXPECT_EQ(viewer->getFocus()->getObject(), folderItem->children[1].get());

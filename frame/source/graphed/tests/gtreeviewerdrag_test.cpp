@@ -273,6 +273,8 @@ TEST_F(TreeDragTest, CopyAndPasteGoThroughTheClipboardWhereTheInformerAllowsThem
 TEST_F(TreeDragTest, RenameAndDeleteCommandsActOnTheFocusAndTheSelection)
 {
     ASSERT_TRUE(viewer->showEntry(folder(0), false, true, true));
+    EXPECT_EQ(command("CanInterpret", "Rename"), 1);
+    EXPECT_EQ(viewer->getEditControl(), nullptr) << "the query opens no field";
     EXPECT_EQ(command("Interpret", "Rename"), 1);
     EXPECT_NE(viewer->getEditControl(), nullptr);
     viewer->setEditControl(nullptr);

@@ -1722,7 +1722,9 @@ bool UWindow::collectUpdates(bool on)
 
 void UWindow::redraw()
 {
-    if (platform_ && isShown())
+    // A paint inside the paint would draw over the half-drawn views with the draw device the
+    // paint holds; the areas invalidated meanwhile stay pending for the next paint.
+    if (platform_ && isShown() && !painting_)
         platform_->update();
 }
 

@@ -464,7 +464,7 @@ public:
     // they found instead of stopping). Stopping after a start hands a changed place or size to
     // the native window in one call, the top-left fitted onto the monitors.
     bool collectUpdates(bool on);
-    // Paints the invalid areas now.
+    // Paints the invalid areas now; while the window paints, leaves them to be painted after it.
     void redraw();
 
     // While set, other windows refuse invalidation; null ends it and invalidates them whole.

@@ -269,11 +269,25 @@ TEST_F(PAudioImageDrawing, FarStartFramesAndScalesStayWithinTheAudioAndTheRect)
     }
 }
 
-// A dependent that notes the messages of what it observes.
-struct Watcher : CmObject
+// A dependent of one object, noting the messages the object announces, for as long as the
+// watcher lives: it keeps the object and removes itself when it goes, also when a failed
+// assertion ends the test early.
+class Watcher : public CmObject
 {
+public:
+    explicit Watcher(CmObject* observed) : observed_(observed)
+    {
+        FObject::addDependent(observed_.get(), static_cast<CmObject*>(this));
+    }
+    ~Watcher() override { FObject::removeDependent(observed_.get(), static_cast<CmObject*>(this)); }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
     void onChanged(CmObject*, int32_t message) override { messages.push_back(message); }
     std::vector<int32_t> messages;
+
+private:
+    IPtr<CmObject> observed_;
 };
 
 // The messages the file announced since the last call, its deferred ones delivered now.
@@ -314,14 +328,12 @@ TEST(PAudioClip, AClipOfAFileHasItsRateLengthAndImageAndAMusicalDefinitionOfItsO
     PAudioImage* image = clip->getImage();
     ASSERT_NE(image, nullptr);
     // Its peaks come from a worker; their readiness is announced in the GUI thread.
-    Watcher watcher;
-    FObject::addDependent(static_cast<CmObject*>(image), static_cast<CmObject*>(&watcher));
+    Watcher watcher(image);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (watcher.messages.empty() && std::chrono::steady_clock::now() < deadline) {
         FMessenger::instance()->deliverPostedMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    FObject::removeDependent(static_cast<CmObject*>(image), static_cast<CmObject*>(&watcher));
     EXPECT_EQ(watcher.messages, std::vector<int32_t>{kMsgChanged});
     ASSERT_TRUE(image->isReady());
     EXPECT_EQ(image->countPeaks(), (3000 + PAudioImage::kSamplesPerPeak - 1) / PAudioImage::kSamplesPerPeak);
@@ -397,8 +409,7 @@ TEST(AudioFileMedium, TheSetFollowsTheFileToAnotherPath)
     ASSERT_EQ(attributes->getIntValue("MediaFrameCount"), 100);
     auto waveform = IPtr<PAudioImage>::adopt(PAudioImage::create(file.get()));
     ASSERT_NE(waveform.get(), nullptr);
-    Watcher watcher;
-    FObject::addDependent(static_cast<CmObject*>(file.get()), static_cast<CmObject*>(&watcher));
+    Watcher watcher(file.get());
     struct Case
     {
         const char* name;
@@ -431,7 +442,6 @@ TEST(AudioFileMedium, TheSetFollowsTheFileToAnotherPath)
         EXPECT_FALSE(attributes->hasAttribute("AudioImage")) << c.name << ": the old waveform is gone";
         EXPECT_STREQ(attributes->getString8("MediaType"), "Audio") << c.name;
     }
-    FObject::removeDependent(static_cast<CmObject*>(file.get()), static_cast<CmObject*>(&watcher));
 }
 
 TEST(AudioFileMedium, AWriterThatClosesCountsItsFramesAndDropsTheOldWaveform)
@@ -452,8 +462,7 @@ TEST(AudioFileMedium, AWriterThatClosesCountsItsFramesAndDropsTheOldWaveform)
 
     // A file written over loses the waveform of what it held and announces it; a writer that
     // fails keeps both and announces nothing.
-    Watcher watcher;
-    FObject::addDependent(static_cast<CmObject*>(old.get()), static_cast<CmObject*>(&watcher));
+    Watcher watcher(old.get());
     FAttributes* kept = old->getMediaAttributes();
     kept->setObject("AudioImage", PAudioImage::create(old.get()), true);
     AudioAccessStream* unclosed = old->openWriteAccess(AudioStream::kWriteMode);
@@ -467,7 +476,6 @@ TEST(AudioFileMedium, AWriterThatClosesCountsItsFramesAndDropsTheOldWaveform)
 
     ASSERT_TRUE(rewrite(*old, 30, 0.25f));
     EXPECT_EQ(announced(*old, watcher), std::vector<int32_t>{kMsgChanged});
-    FObject::removeDependent(static_cast<CmObject*>(old.get()), static_cast<CmObject*>(&watcher));
     EXPECT_EQ(old->getMediaAttributes(), kept);
     EXPECT_EQ(kept->getIntValue("MediaFrameCount"), 30);
     EXPECT_FALSE(kept->hasAttribute("AudioImage"));

@@ -48,6 +48,20 @@ float loudSample(int64_t frame, int)
 
 constexpr int64_t kWaveFrames = 40000;
 
+// The host of a panel, which counts its drawings: every paint of a part of the panel draws it
+// first.
+class CountingHost : public UView
+{
+public:
+    CountingHost() : UView(URect(0, 0, 300, 90), ConstString("host")) {}
+    bool drawContent(const URect&) override
+    {
+        ++drawings;
+        return true;
+    }
+    int drawings = 0;
+};
+
 class AudioPreviewTest : public controltest::ControlTest, public vorn::testing::NullDeviceMixer
 {
 protected:
@@ -96,15 +110,15 @@ protected:
         ASSERT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, ruler->getWidth() * 3 / 4, middle) == kWaveColor; }));
         ASSERT_EQ(pixelAt(ruler, ruler->getWidth() / 4, middle), kBackColor);
     }
-    // The panel built into a host view, shown in the test window.
+    // The panel built into a host view (host_), shown in the test window.
     UView* showPanel(bool small)
     {
-        auto* host = new UView(URect(0, 0, 300, 90), ConstString("host"));
+        host_ = new CountingHost;
         UView* panel = audio_->createView(URect(0, 0, 300, 90), small, 1);
         EXPECT_NE(panel, nullptr);
         if (panel)
-            host->addView(panel);
-        show(host);
+            host_->addView(panel);
+        show(host_);
         return panel;
     }
 
@@ -112,6 +126,7 @@ protected:
     IPtr<UIDescription> previousSkin_;
     PPreviewContainer* container_ = nullptr;
     PAudioPreviewController* audio_ = nullptr;
+    CountingHost* host_ = nullptr;
 };
 
 TEST_F(AudioPreviewTest, TheRegisteredPreviewerIsTheAudioControllerWithItsInterfacesAndTypes)
@@ -365,6 +380,26 @@ TEST_F(AudioPreviewTest, ARewrittenOrMovedFileIsShownAndPlayedAsItIsNow)
     ASSERT_TRUE(audio_->isPlaying());
     EXPECT_DOUBLE_EQ(audio_->getPlayLength(), 20000.0);
     values().editInt(IPreviewContainer::kStop, 1);
+}
+
+// The ruler finds its file moved while it paints, before the file's announcement arrives: it
+// refits to the clip made again without painting inside that paint, and the next paint paints
+// the refitted ruler.
+TEST_F(AudioPreviewTest, ARulerRefittedWhileItPaintsIsPaintedAfterThatPaint)
+{
+    IPtr<AudioFile> file;
+    APCTimeScaleView* ruler = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showHalfLoudFile("painted.wav", file, ruler));
+    ASSERT_TRUE(writeWave(folder_.file("moved.wav"), 2, int(rate()), 20000, rampSample));
+    file->setPath(folder_.path("moved.wav"));
+    host_->drawings = 0;
+    ruler->invalidate();
+    window_->redraw();
+    EXPECT_EQ(host_->drawings, 1) << "no paint inside the paint";
+    ASSERT_NE(ruler->getTimeScale(), nullptr);
+    EXPECT_NEAR(ruler->getTimeScale()->getLength().getSeconds(), 20000.0 / rate(), 1e-9) << "refitted in the paint";
+    window_->redraw();
+    EXPECT_EQ(host_->drawings, 2) << "the refitted ruler is painted after";
 }
 
 // The first drawing of a long file waits for its peaks; the file moves before they arrive. When

@@ -21,7 +21,8 @@ public:
     // Fits the scale's length to the new width.
     bool sizeChanged(const URect& previousSize) override;
     // Invalidates the ruler inside its window's update bracket and redraws a window that was not
-    // collecting updates at once; without a window only invalidates.
+    // collecting updates at once (a window in its paint, after that paint); without a window only
+    // invalidates.
     void redrawScale();
 
 protected:

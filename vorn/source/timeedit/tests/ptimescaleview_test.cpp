@@ -15,10 +15,20 @@
 namespace vorn {
 namespace {
 
-// Draws a red block at (10, 5) and records what it is told.
+// Draws a red block at (10, 5) and records what it is told. Lets go of the ruler it hooks when
+// it goes, also when a failed assertion ends the test early.
 class RecordingHook : public ITimeScaleHook
 {
 public:
+    RecordingHook() = default;
+    RecordingHook(const RecordingHook&) = delete;
+    RecordingHook& operator=(const RecordingHook&) = delete;
+    ~RecordingHook()
+    {
+        if (ruler_)
+            ruler_->setHook(nullptr);
+    }
+
     void drawRulerContent(UDrawPort& port, PTimeScaleView& view) override
     {
         calls.push_back("draw");
@@ -30,11 +40,41 @@ public:
         calls.push_back("down");
         return takeClicks;
     }
-    void hookAttached(PTimeScaleView& view) override { calls.push_back("attached"); }
-    void hookDetached(PTimeScaleView& view) override { calls.push_back("detached"); }
+    void hookAttached(PTimeScaleView& view) override
+    {
+        ruler_ = &view;
+        calls.push_back("attached");
+    }
+    void hookDetached(PTimeScaleView& view) override
+    {
+        ruler_ = nullptr;
+        calls.push_back("detached");
+    }
 
     std::vector<std::string> calls;
     bool takeClicks = false;
+
+private:
+    PTimeScaleView* ruler_ = nullptr;
+};
+
+// A dependent of the ruler, noting its messages, for as long as it lives.
+class Watcher : public CmObject
+{
+public:
+    explicit Watcher(PTimeScaleView* ruler) : ruler_(ruler)
+    {
+        FObject::addDependent(static_cast<CmObject*>(ruler_.get()), static_cast<CmObject*>(this));
+    }
+    ~Watcher() override { FObject::removeDependent(static_cast<CmObject*>(ruler_.get()), static_cast<CmObject*>(this)); }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    void onChanged(CmObject*, int32_t message) override { messages.push_back(message); }
+    std::vector<int32_t> messages;
+
+private:
+    IPtr<PTimeScaleView> ruler_;
 };
 
 class PTimeScaleViewTest : public controltest::ControlTest
@@ -69,12 +109,7 @@ TEST_F(PTimeScaleViewTest, TheHookDrawsOverTheBackgroundAndHearsOfItsAttachment)
 
 TEST_F(PTimeScaleViewTest, AClickMovesTheShownCursorAndIsAnnouncedUnlessTheHookTakesIt)
 {
-    struct Watcher : CmObject
-    {
-        void onChanged(CmObject* changed, int32_t message) override { messages.push_back(message); }
-        std::vector<int32_t> messages;
-    } watcher;
-    FObject::addDependent(static_cast<CmObject*>(ruler_), static_cast<CmObject*>(&watcher));
+    Watcher watcher(ruler_);
     press(ruler_, UPoint(50, 10));
     EXPECT_EQ(ruler_->getCursorPixel(), 0) << "a hidden cursor does not move";
     EXPECT_TRUE(watcher.messages.empty());
@@ -91,8 +126,6 @@ TEST_F(PTimeScaleViewTest, AClickMovesTheShownCursorAndIsAnnouncedUnlessTheHookT
     press(ruler_, UPoint(120, 10));
     EXPECT_EQ(ruler_->getCursorPixel(), 50);
     EXPECT_EQ(hook.calls.back(), "down");
-    ruler_->setHook(nullptr);
-    FObject::removeDependent(static_cast<CmObject*>(ruler_), static_cast<CmObject*>(&watcher));
 }
 
 TEST(PTimeScale, UnitsPerPixelAreClampedAndNotFiniteValuesIgnored)

@@ -1,7 +1,7 @@
 // Tests of the window base: the main view and the context-menu key, style changes once the
 // native window exists, child windows following their parent's minimising, the restored place
-// of a maximised document window, the child views' states kept across openings and the end of
-// the only-repaint window.
+// of a maximised document window, the child views' states kept across openings, the end of the
+// only-repaint window and redraws asked for while the window paints.
 #include "gui/app/uwindow.h"
 
 #include "collect/fattributes.h"
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -59,6 +60,30 @@ public:
         return true;
     }
     int32_t value = 0;
+};
+
+// Asks once, while it draws, for all of itself to be painted at once, and notes for each of its
+// drawings how many of its drawings were under way when it began.
+class RedrawingView : public UView
+{
+public:
+    explicit RedrawingView(const URect& frame) : UView(frame, ConstString("redrawing")) {}
+    bool drawContent(const URect&) override
+    {
+        depths.push_back(depth_);
+        ++depth_;
+        if (askOnce) {
+            askOnce = false;
+            updateRect(URect(0, 0, getWidth(), getHeight()));
+        }
+        --depth_;
+        return true;
+    }
+    bool askOnce = false;
+    std::vector<int> depths;
+
+private:
+    int depth_ = 0;
 };
 
 class WindowBaseTest : public DesktopTest
@@ -296,6 +321,27 @@ TEST_F(WindowBaseTest, EndingTheOnlyRepaintWindowRepaintsTheOthers)
     EXPECT_TRUE(pendingOf(other).isEmpty());
     FMessenger::instance()->cancelMessages(desktop);
     closeAndRelease({alone, other});
+}
+
+// A redraw asked for while the window paints paints nothing inside that paint: what it asked
+// for is painted by the next redraw.
+TEST_F(WindowBaseTest, ARedrawAskedWhileTheWindowPaintsWaitsForTheNextPaint)
+{
+    TestWindow* window = openWindow(0, 1);
+    auto* view = new RedrawingView(URect(10, 20, 60, 50));
+    window->addView(view);
+    window->redraw();
+    auto pendingOf = [](UWindow* w) { return static_cast<HeadlessWindow*>(w->getNativeWindow())->pendingUpdate().bounds(); };
+    view->depths.clear();
+    view->askOnce = true;
+    view->invalidate();
+    window->redraw();
+    EXPECT_EQ(view->depths, std::vector<int>{0}) << "no paint inside the paint";
+    EXPECT_EQ(pendingOf(window), Rect(10, 20, 60, 50)) << "what was asked for waits";
+    window->redraw();
+    EXPECT_EQ(view->depths, (std::vector<int>{0, 0}));
+    EXPECT_TRUE(pendingOf(window).isEmpty());
+    closeAndRelease({window});
 }
 
 } // namespace

@@ -381,6 +381,19 @@ const MEqBandFilter* VstOpEQ::getBand(int32_t band) const
     return band >= 0 && band < kBandCount ? &bands_[static_cast<size_t>(band)] : nullptr;
 }
 
+bool VstOpEQ::isInDefaultState()
+{
+    // The automation changes the bands under the token on its own thread.
+    Producing producing(*this);
+    applyPostedWithToken();
+    if (isBypassed())
+        return false;
+    for (const MEqBandFilter& band : bands_)
+        if (band.isEnabled() || band.getGain() != 0.0f)
+            return false;
+    return true;
+}
+
 void VstOpEQ::filterChannel(int32_t channel, const float* input, float* output)
 {
     const float* source = input;

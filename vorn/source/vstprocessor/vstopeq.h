@@ -98,6 +98,9 @@ public:
 
     // Null outside 0 to 3. The band as the producers left it: read it while none is at work.
     const MEqBandFilter* getBand(int32_t band) const;
+    // Not bypassed, and no band switched on or away from 0 dB, once what the automation posted is
+    // applied. Waits for the producer token as the controller's edits do; controller's thread.
+    bool isInDefaultState();
     // Any thread.
     bool isBypassed() const { return (switches_.load(std::memory_order_acquire) & kSwitchBypassed) != 0; }
     // Bypassed or no handed band set filters: a block only passes the samples on. Any thread; the

@@ -870,6 +870,53 @@ TEST(VstOpEQPosted, ValuesPostedWhileAnotherProducerWorksAreAppliedByIt)
     EXPECT_TRUE(eq->isBypassed());
 }
 
+// The default state is asked of the bands under the token, after what the automation posted:
+// the answer is that of the values the next block runs with, posted values still pending or
+// applied.
+TEST(VstOpEQPosted, TheDefaultStateCountsWhatTheAutomationPosted)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t tag;
+        float value;
+        bool applied;
+        bool atDefault;
+    };
+    const Case cases[] = {
+        {"gain posted", VstOpEQ::kTagBandGain + 1, 6.0f, false, false},
+        {"gain back, applied", VstOpEQ::kTagBandGain + 1, 0.0f, true, true},
+        {"switch posted", VstOpEQ::kTagBandOn + 2, 1.0f, false, false},
+        {"switch off, applied", VstOpEQ::kTagBandOn + 2, 0.0f, true, true},
+        {"bypass posted", VstOpEQ::kTagBypass, 1.0f, false, false},
+        {"bypass off posted", VstOpEQ::kTagBypass, 0.0f, false, true},
+        {"gain, applied", VstOpEQ::kTagBandGain + 3, -3.0f, true, false},
+    };
+    auto eq = IPtr<VstOpEQ>::adopt(new VstOpEQ());
+    eq->setSampleRate(kRate);
+    eq->resetBands();
+    // What the default state looks at, as the bands and the bypass stand.
+    auto settings = [&eq] {
+        std::vector<float> values{eq->isBypassed() ? 1.0f : 0.0f};
+        for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b) {
+            values.push_back(eq->getBand(b)->isEnabled() ? 1.0f : 0.0f);
+            values.push_back(eq->getBand(b)->getGain());
+        }
+        return values;
+    };
+    EXPECT_TRUE(eq->isInDefaultState());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> before = settings();
+        eq->postParameter(c.value, c.tag);
+        if (c.applied)
+            eq->applyPostedParameters();
+        else
+            ASSERT_EQ(settings(), before) << "still pending";
+        EXPECT_EQ(eq->isInDefaultState(), c.atDefault);
+    }
+}
+
 TEST_F(VstOpEQTest, ProcessingAllocatesNothing)
 {
     bind(speakers({kL, kR}), false);

@@ -469,13 +469,8 @@ void VSTChannel::setListenPosition(int32_t position)
 
 bool VSTChannel::isInDefaultState() const
 {
-    if (!insertsWithPlugins().empty() || getEqualiser()->isBypassed())
+    if (!insertsWithPlugins().empty() || !getEqualiser()->isInDefaultState())
         return false;
-    for (int32_t band = 0; band < VstOpEQ::kBandCount; ++band) {
-        const MEqBandFilter* filter = getEqualiser()->getBand(band);
-        if (filter && (filter->isEnabled() || filter->getGain() != 0.0f))
-            return false;
-    }
     for (const ASlotFolder* folder : {sends_, outputs_, foldbacks_}) {
         for (int32_t i = 0; i < folder->countSlots(); ++i) {
             ASlot* slot = folder->getSlot(i);

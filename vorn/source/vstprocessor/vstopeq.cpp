@@ -26,8 +26,6 @@ struct BandDefault
     float q;
 };
 
-constexpr uint32_t kAllBands = (1u << VstOpEQ::kBandCount) - 1;
-
 constexpr BandDefault kBandDefaults[VstOpEQ::kBandCount] = {
     {12, 100.0f, 0.5871503f},
     {8, 800.0f, 0.018783292f},
@@ -232,12 +230,11 @@ void VstOpEQ::setParameter(float value, int32_t tag)
 void VstOpEQ::storeParameter(float value, int32_t tag)
 {
     if (tag == kTagBypass) {
-        if (value > 0.0f) {
-            pendingClears_.fetch_or(kAllBands, std::memory_order_release);
-            switches_.fetch_or(kSwitchBypassed, std::memory_order_release);
-        } else {
+        // Only producers write the word, one at a time: the bit and the count change in one step.
+        if (value <= 0.0f)
             switches_.fetch_and(~kSwitchBypassed, std::memory_order_release);
-        }
+        else if (!isBypassed())
+            switches_.fetch_add(kSwitchBypassed + kBypassStep, std::memory_order_release);
         return;
     }
     if (tag < kTagBandOn || tag >= kTagBandQ + kBandCount)
@@ -384,6 +381,19 @@ const MEqBandFilter* VstOpEQ::getBand(int32_t band) const
     return band >= 0 && band < kBandCount ? &bands_[static_cast<size_t>(band)] : nullptr;
 }
 
+bool VstOpEQ::isInDefaultState()
+{
+    // The automation changes the bands under the token on its own thread.
+    Producing producing(*this);
+    applyPostedWithToken();
+    if (isBypassed())
+        return false;
+    for (const MEqBandFilter& band : bands_)
+        if (band.isEnabled() || band.getGain() != 0.0f)
+            return false;
+    return true;
+}
+
 void VstOpEQ::filterChannel(int32_t channel, const float* input, float* output)
 {
     const float* source = input;
@@ -423,12 +433,19 @@ void VstOpEQ::passThrough()
 
 bool VstOpEQ::process()
 {
-    takePendingClears();
-    takeSections();
-    if (filtersNothing() || !gOptAudioDSP) {
+    // One load decides both whether the block filters and whether it clears for a bypass: a
+    // bypass switched on after it waits for the first block that filters after it.
+    const uint32_t switches = switches_.load(std::memory_order_acquire);
+    if (!filters(switches) || !gOptAudioDSP) {
         passThrough();
         return true;
     }
+    if (switches / kBypassStep != bypassesTaken_) {
+        bypassesTaken_ = switches / kBypassStep;
+        clearAllState();
+    }
+    takePendingClears();
+    takeSections();
     float* const* inputs = getInputs(0);
     float* const* outputs = getOutputs(0);
     const uint8_t* inActive = getInputActivity(0);

@@ -25,7 +25,10 @@ namespace vorn {
 // made by a block before it filters (a block holds a band's memory in registers while it filters
 // and writes it back at the end, over a clear made meanwhile); those of a switch, a type change,
 // setBand and resetBands go with the band's next handed set, so that the memory built under the
-// old one never meets the new one.
+// old one never meets the new one. That of a bypass goes with the switch word: a block reads once
+// whether it filters and whether a bypass came since the last block that filtered, so a block
+// that still filters as the bypass lands never takes it, and the first one after it starts from
+// zeros.
 class VstOpEQ : public VstOperator
 {
 public:
@@ -95,11 +98,14 @@ public:
 
     // Null outside 0 to 3. The band as the producers left it: read it while none is at work.
     const MEqBandFilter* getBand(int32_t band) const;
+    // Not bypassed, and no band switched on or away from 0 dB, once what the automation posted is
+    // applied. Waits for the producer token as the controller's edits do; controller's thread.
+    bool isInDefaultState();
     // Any thread.
     bool isBypassed() const { return (switches_.load(std::memory_order_acquire) & kSwitchBypassed) != 0; }
     // Bypassed or no handed band set filters: a block only passes the samples on. Any thread; the
     // bands may change right after it.
-    bool filtersNothing() const { return switches_.load(std::memory_order_acquire) != kSwitchAnyActive; }
+    bool filtersNothing() const { return !filters(switches_.load(std::memory_order_acquire)); }
     // Starts loading the line filtersNothing reads.
     void prefetchSwitch() const { __builtin_prefetch(&switches_); }
 
@@ -109,9 +115,15 @@ protected:
 
     using State = std::array<float, 4>;
 
-    // The bits of switches_.
+    // The bits of switches_, and above them the count of bypasses switched on (one step each,
+    // wrapping: a block compares it for equality only).
     static constexpr uint32_t kSwitchBypassed = 1;
     static constexpr uint32_t kSwitchAnyActive = 2;
+    static constexpr uint32_t kBypassStep = 4;
+    static constexpr bool filters(uint32_t switches)
+    {
+        return (switches & (kSwitchBypassed | kSwitchAnyActive)) == kSwitchAnyActive;
+    }
     // bypass and the 20 band tags, one posted value each.
     static constexpr int32_t kPostedSlots = 1 + 5 * kBandCount;
 
@@ -184,9 +196,11 @@ protected:
     uint32_t clearsWithNextSet_ = 0;
     // The bands whose last handed set filters (bit b: band b); producer's.
     uint32_t activeSets_ = 0;
-    // kSwitchBypassed and kSwitchAnyActive (some handed set filters): what every block asks
-    // instead of reading the bands. Written by the producers.
+    // kSwitchBypassed, kSwitchAnyActive (some handed set filters) and the bypass count: what every
+    // block asks instead of reading the bands. Written by the producers.
     std::atomic<uint32_t> switches_{0};
+    // The bypass count of the last block that filtered; processing thread.
+    uint32_t bypassesTaken_ = 0;
     // The bands whose memory the next block clears (bit b: band b); set by the producers, taken
     // by the block.
     std::atomic<uint32_t> pendingClears_{0};

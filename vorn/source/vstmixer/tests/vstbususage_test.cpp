@@ -100,6 +100,10 @@ TEST_F(VSTBusUsageTest, EverySettingOfAChannelCountsAgainstItsDefaultState)
     VSTChannel* fx = mixer->createChannel(nullptr, kChannelFx);
     fx->getEqualiser()->setParameter(1.0f, VstOpEQ::kTagBypass);
     EXPECT_FALSE(fx->isInDefaultState()) << "bypassed equaliser";
+    fx->getEqualiser()->setParameter(0.0f, VstOpEQ::kTagBypass);
+    ASSERT_TRUE(fx->isInDefaultState());
+    fx->getEqualiser()->postParameter(4.0f, VstOpEQ::kTagBandGain + 2);
+    EXPECT_FALSE(fx->isInDefaultState()) << "band gain the automation posted";
 }
 
 TEST_F(VSTBusUsageTest, ARecorderThatAChannelRecordsFromIsUsedAsInput)

@@ -17,7 +17,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -745,6 +747,86 @@ TEST_F(VstOpEQTest, EveryBlockRunsEachBandAsOneWholeSetWithItsSwitch)
     EXPECT_GT(ran[2], 0);
 }
 
+// The recording biquad that, once given a change, makes it in its next call, on the block's
+// thread: a change the controller makes while a block filters.
+class ChangingDSP : public testing::RecordingDSP
+{
+public:
+    int32_t biquad(int32_t count, const float* src, float* dst, float b0, float b1, float b2, float a1, float a2,
+                   float& x1, float& x2, float& y1, float& y2) override
+    {
+        const int32_t answer = RecordingDSP::biquad(count, src, dst, b0, b1, b2, a1, a2, x1, x2, y1, y2);
+        if (change_)
+            std::exchange(change_, nullptr)();
+        return answer;
+    }
+    void changeInNextCall(std::function<void()> change) { change_ = std::move(change); }
+
+private:
+    std::function<void()> change_;
+};
+
+// A block that found the equaliser filtering just before the bypass went on (a straggler) runs
+// on; wherever the bypass lands against it, the first block filtering after the bypass starts
+// from zeros, not from the memory the straggler left.
+TEST_F(VstOpEQTest, TheFirstBlockFilteringAfterABypassStartsFromZeros)
+{
+    struct Case
+    {
+        const char* what;
+        bool onWhileFiltering;
+        bool offWhileFiltering;
+    };
+    const Case cases[] = {
+        {"bypass on between the straggler's question and its block", false, false},
+        {"bypass on while the straggler filters", true, false},
+        {"bypass on and off while the straggler filters", true, true},
+    };
+    constexpr std::array<float, 4> kZeros{};
+    bind(speakers({kL}), false);
+    eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
+    eq_->recalculateBands(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChangingDSP dsp;
+        // A block as the channel runs one: it asks first whether the equaliser filters.
+        auto block = [&] {
+            dsp.clear();
+            fill(0, 0.4f);
+            if (!eq_->filtersNothing())
+                eq_->process();
+            return dsp.count();
+        };
+        auto bypass = [this](bool on) { eq_->setParameter(on ? 1.0f : 0.0f, VstOpEQ::kTagBypass); };
+        ASSERT_EQ(block(), 1);
+        ASSERT_EQ(block(), 1);
+        ASSERT_NE(dsp.call(0)->memory, kZeros);
+
+        ASSERT_FALSE(eq_->filtersNothing());
+        if (c.onWhileFiltering)
+            dsp.changeInNextCall([&] {
+                bypass(true);
+                if (c.offWhileFiltering)
+                    bypass(false);
+            });
+        else
+            bypass(true);
+        dsp.clear();
+        fill(0, 0.4f);
+        eq_->process();
+        EXPECT_EQ(dsp.count(), c.onWhileFiltering ? 1 : 0);
+        if (!c.offWhileFiltering) {
+            EXPECT_EQ(block(), 0) << "bypassed";
+            bypass(false);
+        }
+        ASSERT_EQ(block(), 1);
+        EXPECT_EQ(dsp.call(0)->memory, kZeros);
+        // The block after it goes on from its own memory.
+        ASSERT_EQ(block(), 1);
+        EXPECT_NE(dsp.call(0)->memory, kZeros);
+    }
+}
+
 // An equaliser whose producer token the test takes as another producer at work would.
 class TokenHeldEQ : public VstOpEQ
 {
@@ -786,6 +868,53 @@ TEST(VstOpEQPosted, ValuesPostedWhileAnotherProducerWorksAreAppliedByIt)
     eq->postParameter(1.0f, VstOpEQ::kTagBypass);
     eq->applyPostedParameters();
     EXPECT_TRUE(eq->isBypassed());
+}
+
+// The default state is asked of the bands under the token, after what the automation posted:
+// the answer is that of the values the next block runs with, posted values still pending or
+// applied.
+TEST(VstOpEQPosted, TheDefaultStateCountsWhatTheAutomationPosted)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t tag;
+        float value;
+        bool applied;
+        bool atDefault;
+    };
+    const Case cases[] = {
+        {"gain posted", VstOpEQ::kTagBandGain + 1, 6.0f, false, false},
+        {"gain back, applied", VstOpEQ::kTagBandGain + 1, 0.0f, true, true},
+        {"switch posted", VstOpEQ::kTagBandOn + 2, 1.0f, false, false},
+        {"switch off, applied", VstOpEQ::kTagBandOn + 2, 0.0f, true, true},
+        {"bypass posted", VstOpEQ::kTagBypass, 1.0f, false, false},
+        {"bypass off posted", VstOpEQ::kTagBypass, 0.0f, false, true},
+        {"gain, applied", VstOpEQ::kTagBandGain + 3, -3.0f, true, false},
+    };
+    auto eq = IPtr<VstOpEQ>::adopt(new VstOpEQ());
+    eq->setSampleRate(kRate);
+    eq->resetBands();
+    // What the default state looks at, as the bands and the bypass stand.
+    auto settings = [&eq] {
+        std::vector<float> values{eq->isBypassed() ? 1.0f : 0.0f};
+        for (int32_t b = 0; b < VstOpEQ::kBandCount; ++b) {
+            values.push_back(eq->getBand(b)->isEnabled() ? 1.0f : 0.0f);
+            values.push_back(eq->getBand(b)->getGain());
+        }
+        return values;
+    };
+    EXPECT_TRUE(eq->isInDefaultState());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> before = settings();
+        eq->postParameter(c.value, c.tag);
+        if (c.applied)
+            eq->applyPostedParameters();
+        else
+            ASSERT_EQ(settings(), before) << "still pending";
+        EXPECT_EQ(eq->isInDefaultState(), c.atDefault);
+    }
 }
 
 TEST_F(VstOpEQTest, ProcessingAllocatesNothing)

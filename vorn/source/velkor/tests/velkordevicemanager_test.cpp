@@ -5,8 +5,8 @@
 // change replaces the channel buffers only once no callback is inside the engine. Held devices
 // run the engine no more, and they and the streams removed devices owe are tried, without a
 // wait, by the next open or close. A failed start's stop and the end's stops wait outside the
-// control lock, the end's within one limit for all the devices, even during an unplug's stop; a
-// null device's failed start is not stopped.
+// control lock, the end's within one limit for all the devices, even during another call's stop
+// of one (an unplug's); a null device's failed start is not stopped.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -837,6 +837,36 @@ TEST(VelkorDeviceManager, TheEndDuringAnUnplugsStopWaitsOneLimitInAll)
     EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
     EXPECT_EQ(setup.manager->terminate(), kResultOk);
     EXPECT_TRUE(setup.releaseChannel()) << "the held device was freed";
+}
+
+// A device over a back end is stopped on another thread while its callback stays inside the
+// engine, and that stop waits its limit (5 s) for it: the end only shuts the callbacks out, asking
+// nothing of the back end while that stop is under way, and waits one limit in all. The device is
+// held; once the callback has left, the next end frees it.
+TEST(VelkorDeviceManager, TheEndDuringAnotherThreadsStopOfADeviceWaitsOneLimitInAll)
+{
+    testing::GatedProcessor processor;
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    setup.manager->setProcessor(&processor);
+    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    channel->addRef();
+    ASSERT_TRUE(setup.device->start());
+    testing::GatedThreads threads([&processor] { processor.open(); });
+    threads.start([&setup] { setup.api->callBack(); });
+    ASSERT_TRUE(processor.waitEntered());
+    velkormodule::RtDevice* device = setup.device;
+    threads.start([device] { device->stop(); });
+    ASSERT_TRUE(waitFor([&setup] { return setup.api->stops.load() > 0; })) << "the other stop began";
+    const bool ended = threads.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(7500));
+    threads.openAndJoin();
+    EXPECT_TRUE(ended) << "the end waited for the other stop before its own";
+    EXPECT_EQ(processor.countEntered(), 1);
+    EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    setup.api = nullptr;
+    EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
 }
 
 // The null device's stop gave up on its timed thread, which stays inside the engine: the

@@ -130,8 +130,8 @@ public:
     // change.
     enum class TryStop { kStopped, kCallbackInside, kFailed };
     virtual TryStop tryStop() { return stop() ? TryStop::kStopped : TryStop::kFailed; }
-    // Asks the stream to stop without waiting for anything, a callback inside or another call
-    // to the device: no buffer that begins afterwards reaches the engine. A stop, or a try that
+    // Asks the stream to stop without waiting for a callback inside or for another call to the
+    // device: no buffer that begins afterwards reaches the engine. A stop, or a try that
     // succeeds, completes it. Any thread.
     virtual void askStop() = 0;
     virtual bool isRunning() const = 0;
@@ -275,8 +275,9 @@ public:
     // Asks nothing of the back end while a callback is inside the device, or while another
     // thread's call is under way: kCallbackInside at once then.
     TryStop tryStop() override;
-    // Shuts the callbacks out; the back end is asked nothing.
-    void askStop() override { admitting_.store(false); }
+    // Shuts the callbacks out and, unless another thread's call is under way, asks the back end
+    // to stop the stream, waiting for no callback inside, so that the hardware falls silent.
+    void askStop() override;
     // As the last call that reached the stream left it; a stop under way has not changed it.
     bool isRunning() const override { return running_.load(); }
     bool supportsSampleRate(double rate) override;

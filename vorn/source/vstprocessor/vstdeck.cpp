@@ -515,6 +515,9 @@ int64_t VstDeck::notify(FMessage* message)
         reportHardwareRateNotTaken();
         idleRecordSpace(tickMs());
         writePendingPerformanceReport();
+        // An owed resize of the rings comes before the restarts below: a root they find stopped
+        // is resized under that stop, so that their restart is its only one.
+        resizePreRecordRings();
         // A hardware rate, and a reopening, owed since a close gave up on a thread inside the
         // graph are tried again once the thread has left, which is looked at without waiting;
         // so is a restart that found a thread inside (a multiprocessing switch that gave up).
@@ -527,7 +530,6 @@ int64_t VstDeck::notify(FMessage* message)
             root_->processPendingRestarts();
         if (latencyChange_.take([this] { return recorder_->hasTakes(); }))
             applyLatencyChange();
-        resizePreRecordRings();
         return 1;
     }
     if (message->isId("SyncActivate"))

@@ -478,7 +478,7 @@ bool VstProcessRoot::waitForOrderLeftWithinLimit(bool justStopped)
 {
     if (completeStop(justStopped ? 0 : leaveLimitMs_))
         return true;
-    std::fprintf(stderr, "Vorn: a processing thread has not left the order %d ms after the stop; the change is not made.\n",
+    std::fprintf(stderr, "Vorn: a processing thread has not left the order %d ms after the stop; processing stays stopped until it has.\n",
                  leaveLimitMs_);
     return false;
 }

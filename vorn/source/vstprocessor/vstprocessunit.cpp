@@ -141,11 +141,17 @@ void VstProcessUnit::resume()
 void VstProcessUnit::requestReplan()
 {
     VstProcessRoot* root = getRoot();
-    // Only marked for the restart, which rebuilds the order once no thread runs it: a thread
-    // still inside after the leave limit is not waited for.
-    VstScopedRootStop change(root, VstScopedRootStop::Wait::kLeaveLimit);
-    if (root)
+    if (!root)
+        return;
+    // Only marked for the restart, which rebuilds the order once no thread runs it: a stopped
+    // root's own restart does, so nothing waits for a thread still inside it; a running one is
+    // stopped and restarted, its thread not waited for past the leave limit.
+    if (root->isStopped()) {
         root->requestRebuild();
+        return;
+    }
+    VstScopedRootStop change(root, VstScopedRootStop::Wait::kLeaveLimit);
+    root->requestRebuild();
 }
 
 void VstProcessUnit::start()

@@ -85,8 +85,9 @@ public:
     // The number of sources the unit had when the root last placed it in the order; -1 before.
     int32_t getOrderedSourceCount() const { return orderedSourceCount_; }
     // Asks the root for a new processing order after a latency pass; a running root is
-    // restarted with it at once, since nothing else would restart it. A thread still inside the
-    // order after the stop's leave limit is not waited for: the rebuild is owed to the restart
+    // restarted with it at once, since nothing else would restart it, a stopped one only marked
+    // for its own restart, waiting for no thread inside it. A thread still inside the order after
+    // the running root's stop's leave limit is not waited for: the rebuild is owed to the restart
     // that finds it left. Control thread.
     void requestReplan();
     // Places the unit into the order after its first sourceCount sources (see the levels of

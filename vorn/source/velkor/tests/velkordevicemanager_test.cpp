@@ -5,7 +5,8 @@
 // change replaces the channel buffers only once no callback is inside the engine. Held devices
 // run the engine no more, and they and the streams removed devices owe are tried, without a
 // wait, by the next open or close. A failed start's stop and the end's stops wait outside the
-// control lock, the end's within one limit for all the devices.
+// control lock, the end's within one limit for all the devices, even during another call's stop
+// of one (an unplug's); a null device's failed start is not stopped.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -777,6 +778,118 @@ TEST(VelkorDeviceManager, TheEndTriesAHeldStreamThatCannotStopOnce)
     EXPECT_EQ(setup.manager->terminate(), kResultOk);
     setup.api = nullptr;
     EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
+}
+
+
+// A manager whose streaming device is a null device, its timed thread held inside the engine by
+// a processor that lets it go when the test says; the device's first channel kept to see the
+// device freed.
+struct StuckNullManager
+{
+    StuckNullManager()
+    {
+        manager->addOpenDevice(device);
+        manager->setProcessor(&processor);
+        channel = device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        channel->addRef();
+        stuck = device->start() && processor.waitEntered();
+    }
+    ~StuckNullManager()
+    {
+        processor.open();
+        manager->setProcessor(nullptr);
+        manager->terminate();
+        manager->release();
+        if (channel)
+            channel->release();
+    }
+    // Lets the channel go: whether that freed it, and with it the device.
+    bool releaseChannel()
+    {
+        const bool freed = channel->release() == 0;
+        channel = nullptr;
+        return freed;
+    }
+
+    velkormodule::DeviceManager* manager = new velkormodule::DeviceManager();
+    velkormodule::NullDevice* device = new velkormodule::NullDevice(*manager);
+    testing::GatedProcessor processor;
+    IVelkorChannel* channel = nullptr;
+    bool stuck = false;
+};
+
+// The null device is unplugged on one thread while its timed thread stays inside the engine, and
+// the unplug's stop waits its limit (5 s) for it: the end on another thread only asks the device
+// to stop, and waits that one limit in all, where a stop of its own would first wait for the
+// unplug's. The device is held; once the thread has left, the next end frees it.
+TEST(VelkorDeviceManager, TheEndDuringAnUnplugsStopWaitsOneLimitInAll)
+{
+    StuckNullManager setup;
+    ASSERT_TRUE(setup.stuck);
+    testing::GatedThreads threads([&setup] { setup.processor.open(); });
+    velkormodule::NullDevice* device = setup.device;
+    threads.start([device] { device->unplug(); });
+    ASSERT_TRUE(waitFor([device] { return !device->isRunning(); })) << "the unplug's stop began";
+    const bool ended = threads.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(7500));
+    threads.openAndJoin();
+    EXPECT_TRUE(ended) << "the end waited for the unplug's stop before its own";
+    EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    EXPECT_TRUE(setup.releaseChannel()) << "the held device was freed";
+}
+
+// A device over a back end is stopped on another thread while its callback stays inside the
+// engine, and that stop waits its limit (5 s) for it: the end only shuts the callbacks out, asking
+// nothing of the back end while that stop is under way, and waits one limit in all. The device is
+// held; once the callback has left, the next end frees it.
+TEST(VelkorDeviceManager, TheEndDuringAnotherThreadsStopOfADeviceWaitsOneLimitInAll)
+{
+    testing::GatedProcessor processor;
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    setup.manager->setProcessor(&processor);
+    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    channel->addRef();
+    ASSERT_TRUE(setup.device->start());
+    testing::GatedThreads threads([&processor] { processor.open(); });
+    threads.start([&setup] { setup.api->callBack(); });
+    ASSERT_TRUE(processor.waitEntered());
+    velkormodule::RtDevice* device = setup.device;
+    threads.start([device] { device->stop(); });
+    ASSERT_TRUE(waitFor([&setup] { return setup.api->stops.load() > 0; })) << "the other stop began";
+    const bool ended = threads.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(7500));
+    threads.openAndJoin();
+    EXPECT_TRUE(ended) << "the end waited for the other stop before its own";
+    EXPECT_EQ(processor.countEntered(), 1);
+    EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    setup.api = nullptr;
+    EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
+}
+
+// The null device's stop gave up on its timed thread, which stays inside the engine: the
+// manager's start, which the device refuses with nothing started, answers at once and stops
+// nothing, where a stop would wait the whole limit (5 s) for the thread. Once the thread has
+// left, the device starts again.
+TEST(VelkorDeviceManager, AFailedStartOfANullDeviceDoesNotWaitForItsStuckThread)
+{
+    StuckNullManager setup;
+    ASSERT_TRUE(setup.stuck);
+    testing::GatedThreads threads([&setup] { setup.processor.open(); });
+    ASSERT_FALSE(setup.device->stop(std::chrono::milliseconds(0)));
+    std::atomic<tresult> started{kResultOk};
+    const bool answered = threads.returnsWithin([&] { started = setup.manager->start(); }, std::chrono::seconds(2));
+    const bool insideThen = setup.processor.countEntered() == 1;
+    threads.openAndJoin();
+    EXPECT_TRUE(answered) << "the failed start waited for the thread";
+    EXPECT_TRUE(insideThen);
+    EXPECT_EQ(started.load(), kResultFalse);
+    EXPECT_FALSE(setup.manager->isRunning());
+    EXPECT_TRUE(waitFor([&setup] { return setup.device->start(); }));
+    EXPECT_TRUE(waitFor([&setup] { return setup.processor.countEntered() > 1; })) << "the thread runs buffers again";
+    EXPECT_TRUE(setup.device->stop());
 }
 
 } // namespace

@@ -99,17 +99,15 @@ tresult DeviceManager::terminate()
         removed_.clear();
         held.swap(held_);
     }
-    // Each stream is asked to stop first, with no wait for a callback inside: the hardware
-    // falls silent and no callback that begins reaches the engine. At quit the module may be
-    // unloaded once this returns: a callback that leaves soon is waited for, the open, removed
-    // and held devices' all together at most one stop's wait. A device one stays in is kept (see
-    // holdDevice); the held ones kept stay held.
-    std::vector<Device*> all = held;
+    // Each stream is asked to stop first, with no wait for a callback inside nor for another
+    // call to the device (an unplug's stop, say): no callback that begins reaches the engine. At
+    // quit the module may be unloaded once this returns: a callback that leaves soon is waited
+    // for, the open, removed and held devices' all together at most one stop's wait. A device
+    // one stays in is kept (see holdDevice); the held ones kept stay held.
     for (Device* device : ending)
-        if (device->stop(std::chrono::milliseconds(0)))
-            device->release();
-        else
-            all.push_back(device);
+        device->askStop();
+    std::vector<Device*> all = held;
+    all.insert(all.end(), ending.begin(), ending.end());
     int32_t freed = static_cast<int32_t>(held.size());
     for (Device* device : stopInTurns(all, Device::kLeaveLimit)) {
         if (std::find(held.begin(), held.end(), device) == held.end()) {
@@ -205,7 +203,8 @@ tresult DeviceManager::start()
         countAtStart = device->countCallbacks();
         errorsAtStart = countStreamErrors();
         if (!device->start() && !device->isRemoved()) {
-            stopFailedStart(lock, *device);
+            if (device->mayRunAfterFailedStart())
+                stopFailedStart(lock, *device);
             return kResultFalse;
         }
         // The start found the device gone (unplugged): it is reported removed outside the lock,

@@ -25,10 +25,12 @@ public:
     tresult initialize(FUnknown*) override;
     // Frees the devices; a device a callback stays inside is kept, with the manager, until a later
     // terminate's stop succeeds. The open, removed and held devices are stopped in turns within
-    // one stop's limit (Device::kLeaveLimit) in all, however many are stuck.
+    // one stop's limit (Device::kLeaveLimit) in all, however many are stuck, and whatever other
+    // call to a device (an unplug's stop) is under way.
     tresult terminate() override;
     // kResultFalse also while the watchdog stops the stream (see isRunning). A start that fails
-    // stops what its back end may have started outside the control lock (stopFailedStart).
+    // stops what its back end may have started outside the control lock (stopFailedStart); that
+    // of a device whose failed starts start nothing (a null device) stops nothing.
     tresult start() override;
     // kResultFalse when a stream still runs afterwards; the watchdog then watches it on.
     tresult stop(bool) override;

@@ -639,6 +639,16 @@ Device::TryStop RtDevice::tryStop()
     return stopped ? TryStop::kStopped : TryStop::kFailed;
 }
 
+void RtDevice::askStop()
+{
+    admitting_.store(false);
+    std::unique_lock<std::mutex> lock(control_, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    stopWithin(std::chrono::milliseconds(0));
+    noteState();
+}
+
 bool RtDevice::stopWithin(std::chrono::milliseconds limit)
 {
     // As at the start, the error callback makes RtAudio report a failed stop there and return

@@ -119,6 +119,9 @@ public:
     // stops. stop answers whether no stream runs afterwards; it returns once no callback runs,
     // or false once one is still inside after the limit.
     virtual bool start() = 0;
+    // Whether a start that failed may have left a stream running, which the caller stops; one
+    // whose failed starts start nothing needs no stop.
+    virtual bool mayRunAfterFailedStart() const { return true; }
     virtual bool stop(std::chrono::milliseconds limit) = 0;
     bool stop() { return stop(kLeaveLimit); }
     // What a stop that does not wait for a callback inside the device met: it stopped; a
@@ -127,6 +130,10 @@ public:
     // change.
     enum class TryStop { kStopped, kCallbackInside, kFailed };
     virtual TryStop tryStop() { return stop() ? TryStop::kStopped : TryStop::kFailed; }
+    // Asks the stream to stop without waiting for a callback inside or for another call to the
+    // device: no buffer that begins afterwards reaches the engine. A stop, or a try that
+    // succeeds, completes it. Any thread.
+    virtual void askStop() = 0;
     virtual bool isRunning() const = 0;
     // Changes only while stopped; false when the device refuses (nothing changed then).
     virtual bool setSampleRate(double rate);
@@ -186,6 +193,7 @@ public:
     // False, with nothing started, while the timed thread of a stop that failed is still inside
     // a buffer.
     bool start() override;
+    bool mayRunAfterFailedStart() const override { return false; }
     // The timed thread runs no further buffer; false while it is still inside one after the
     // limit (the engine did not return): it ends once it returns, and a later stop, or the
     // destruction, which waits however long it takes, joins it.
@@ -193,6 +201,8 @@ public:
     using Device::stop;
     // Waits at most one buffer's time for a timed thread that is not inside a buffer.
     TryStop tryStop() override;
+    // The timed thread runs no further buffer.
+    void askStop() override { running_.store(false); }
     bool isRunning() const override { return running_.load(); }
     bool supportsSampleRate(double rate) override;
 
@@ -265,6 +275,9 @@ public:
     // Asks nothing of the back end while a callback is inside the device, or while another
     // thread's call is under way: kCallbackInside at once then.
     TryStop tryStop() override;
+    // Shuts the callbacks out and, unless another thread's call is under way, asks the back end
+    // to stop the stream, waiting for no callback inside, so that the hardware falls silent.
+    void askStop() override;
     // As the last call that reached the stream left it; a stop under way has not changed it.
     bool isRunning() const override { return running_.load(); }
     bool supportsSampleRate(double rate) override;

@@ -7,6 +7,7 @@
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
+#include "vstmixer/vstchannel.h"
 #include "vstprocessor/abufferpool.h"
 #include "vstprocessor/tests/emptymixer.h"
 #include "vstprocessor/vstopoutputpatcher.h"
@@ -512,12 +513,28 @@ TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStayedInsideAStoppedRoot)
     engine.deck = nullptr;
 }
 
+// A mixer without channels that counts the walks over its input channels, which the rings'
+// resize makes once each time it runs.
+class InputWalkMixer final : public testing::EmptyMixer
+{
+public:
+    int32_t countChannelsOfKind(int32_t kind) const override
+    {
+        if (kind == kChannelInput)
+            ++inputWalks;
+        return 0;
+    }
+
+    mutable int32_t inputWalks = 0;
+};
+
 // The driver's call stays inside a unit of the running engine: a new pre-record time stops
 // the root without waiting past its leave limit for the call, and leaves the rings' resize owed
-// to the idle; once the call has left, the idle restarts the engine.
+// to the idle; once the call has left, the idle resizes them while the root is still stopped
+// and restarts the engine once, and the next idle owes no resize.
 TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStaysInsideARunningRoot)
 {
-    testing::EmptyMixer mixer;
+    InputWalkMixer mixer;
     HeldEngine engine;
     ASSERT_TRUE(engine.held);
     ASSERT_FALSE(engine.root->isStopped());
@@ -529,14 +546,21 @@ TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStaysInsideARunningRoot)
     EXPECT_TRUE(returned) << "the change waited for the unit to return";
     EXPECT_FALSE(engine.gate->isOpen());
     EXPECT_TRUE(engine.root->isStopped());
+    EXPECT_EQ(mixer.inputWalks, 0) << "the rings were resized under the call";
     threads.openAndJoin();
     EXPECT_EQ(engine.deck->getPreRecordSeconds(), 10.0);
+    const int64_t restarts = engine.root->countRestarts();
     FMessage idle("Idle");
     for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
         engine.deck->notify(&idle);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_FALSE(engine.root->isStopped());
+    EXPECT_EQ(engine.root->countRestarts() - restarts, 1) << "the resize stopped the restarted root again";
+    EXPECT_EQ(mixer.inputWalks, 1) << "the rings were resized once";
+    engine.deck->notify(&idle);
+    EXPECT_EQ(mixer.inputWalks, 1) << "the resize is still owed";
+    EXPECT_EQ(engine.root->countRestarts() - restarts, 1);
     engine.deck->setMixer(nullptr);
     EXPECT_TRUE(engine.deck->deactivate());
     engine.manager->deactivate();
@@ -1082,6 +1106,41 @@ TEST_F(VstDeckRateQuestion, ARateTheHardwareWasNotAskedForPastACallThatDoesNotRe
     EXPECT_EQ(engine.deck->getSampleRate(), rate);
     engine.deck->notify(&idle);
     EXPECT_EQ(reader->messages.size(), 1u) << "the rate taken is said";
+    EXPECT_TRUE(engine.deck->deactivate());
+    engine.manager->deactivate();
+    engine.deck = nullptr;
+}
+
+// A new rate and a new pre-record time while the driver's call stays inside a unit: the close
+// for the rate gives up, and the rings' resize is owed. Once the call has left, the idle resizes
+// the rings while the root is still stopped, and the hardware rate's reopening is the engine's
+// only restart.
+TEST_F(VstDeckRateQuestion, ARingResizeOwedWithAHardwareRateLeavesTheRatesRestartTheOnlyOne)
+{
+    InputWalkMixer mixer;
+    HeldEngine engine;
+    ASSERT_TRUE(engine.held);
+    auto reader = IPtr<AlertReader>::adopt(new AlertReader(display()));
+    engine.deck->setMixer(&mixer);
+    const double rate = engine.rate == 48000.0 ? 44100.0 : 48000.0;
+    ::testing::internal::CaptureStderr();
+    engine.deck->setSampleRate(rate, 1.0, true);
+    engine.deck->setPreRecordSeconds(10.0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(engine.root->isStopped());
+    EXPECT_EQ(mixer.inputWalks, 0) << "the rings were resized under the call";
+    engine.release();
+    const int64_t restarts = engine.root->countRestarts();
+    FMessage idle("Idle");
+    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
+        engine.deck->notify(&idle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(engine.root->isStopped());
+    EXPECT_EQ(engine.manager->getSampleRate(), rate);
+    EXPECT_EQ(mixer.inputWalks, 1) << "the rings were resized once";
+    EXPECT_EQ(engine.root->countRestarts() - restarts, 1) << "the resize stopped the restarted root again";
+    engine.deck->setMixer(nullptr);
     EXPECT_TRUE(engine.deck->deactivate());
     engine.manager->deactivate();
     engine.deck = nullptr;

@@ -153,8 +153,8 @@ TEST(VstProcessRootStop, ABlockThatDoesNotLeaveInTimeKeepsProcessingStoppedUntil
 
 // A routing change's stop, and a replan, while a block stays inside a running root past the
 // leave limit: neither waits for the block. The stop tells that it does not hold, and processing
-// stays stopped with the restart owed; the replan's rebuild is owed to the restart that runs
-// once the block has left.
+// stays stopped with the restart owed; the replan of the root so stopped only marks the rebuild,
+// which the restart that runs once the block has left makes.
 TEST(VstProcessRootStop, AScopedStopAndAReplanGiveUpOnABlockThatStaysInside)
 {
     auto root = IPtr<TestRoot>::adopt(new TestRoot());
@@ -186,10 +186,16 @@ TEST(VstProcessRootStop, AScopedStopAndAReplanGiveUpOnABlockThatStaysInside)
     EXPECT_TRUE(stoppedMeanwhile);
     EXPECT_TRUE(root->isStopped()) << "no restart runs the order the block is inside";
     EXPECT_TRUE(root->isRestartOwed());
+    const std::string stopSaid = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(stopSaid.find("processing stays stopped until it has"), std::string::npos) << stopSaid;
+    // The replan of the stopped root only marks the rebuild: it does not wait for the block even
+    // once the leave limit is far longer than the test waits, and says nothing.
+    root->setLeaveLimit(60000);
+    ::testing::internal::CaptureStderr();
     const bool replanReturned = threads.returnsWithin([&] { unit->requestReplan(); }, std::chrono::milliseconds(2000));
-    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string replanSaid = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(replanReturned) << "the replan waited for the block";
-    EXPECT_NE(said.find("the change is not made"), std::string::npos) << said;
+    EXPECT_EQ(replanSaid, "");
     EXPECT_TRUE(root->isGraphChanged());
     EXPECT_TRUE(root->isStopped());
     EXPECT_TRUE(unit->isInside());

@@ -225,6 +225,93 @@ TEST_F(BusRecorderTapTest, RecordingsSwitchTheRecordTapOfTheChannelThatFeedsTheR
     root_->removeChild(recorder);
 }
 
+// A recorder fed by one channel's main output (its first source) and another's record tap: the
+// recordings switch the tap of the second, which stays switched with the recorder even after
+// its patcher let go of the recorder.
+TEST_F(BusRecorderTapTest, RecordingsSwitchTheTapThatFeedsTheRecorderNotItsFirstSource)
+{
+    auto recorder = IPtr<VstProcessBusRecorder>::adopt(new VstProcessBusRecorder("unit recorder"));
+    auto* bus = static_cast<VstOpRecorder*>(recorder->getOperator());
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    bus->setArrangements(&stereo, &stereo);
+    root_->addChild(recorder);
+    VstProcessChannel* direct = addChannelFrom(testing::sine(0), nullptr, bus, 0.25f);
+    auto unit = IPtr<VstProcessChannel>::adopt(
+        new VstProcessChannel(nullptr, nullptr, nullptr, nullptr, nullptr, false, true, nullptr, nullptr));
+    VstProcessChannel* tapped = adoptChannel(unit, testing::sine(3), outputBus(), 0.5f);
+    startGraph();
+    tapped->setRecordTapTarget(bus);
+    ASSERT_EQ(recorder->getSource(0), direct);
+    ASSERT_EQ(recorder->getSource(1), tapped);
+    VstOpChannelSplitter* splitter = tapped->getOutputSplitter();
+
+    EXPECT_EQ(recorder->startRecording(), 1);
+    EXPECT_TRUE(splitter->isLastSendEnabled());
+    // After the block that ramps the switched tap, the recorder sums both channels.
+    int64_t block = 0;
+    EXPECT_TRUE(runBlock(block++));
+    for (; block < 3; ++block) {
+        ASSERT_TRUE(runBlock(block));
+        const float* left = bus->getChannelBuffer(0);
+        ASSERT_NE(left, nullptr);
+        for (int32_t i = 0; i < testing::kChannelFrames; ++i) {
+            const int64_t frame = block * testing::kChannelFrames + i;
+            ASSERT_NEAR(left[i], testing::sineSample(frame, 0) * 0.25f + testing::sineSample(frame, 3) * 0.5f, 1e-6f)
+                << "block " << block << " frame " << i;
+        }
+    }
+    {
+        // The tap's patcher lets go of the recorder, as when its unit is detached.
+        VstScopedRootStop change(root_, VstScopedRootStop::Wait::kUntilLeft);
+        tapped->getRecordTapPatcher()->setDestination(nullptr);
+    }
+    ASSERT_EQ(recorder->countSources(), 1);
+    EXPECT_TRUE(splitter->isLastSendEnabled());
+    EXPECT_EQ(recorder->stopRecording(), 0);
+    EXPECT_FALSE(splitter->isLastSendEnabled());
+    root_->stopProcessing();
+    root_->removeChild(recorder);
+}
+
+// A tap aimed at a recorder that records already is on: the recorder hears the channel without
+// another start, and the last stop switches the tap off.
+TEST_F(BusRecorderTapTest, ATapAimedAtARecordingRecorderIsHeardAtOnce)
+{
+    auto recorder = IPtr<VstProcessBusRecorder>::adopt(new VstProcessBusRecorder("unit recorder"));
+    auto* bus = static_cast<VstOpRecorder*>(recorder->getOperator());
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    bus->setArrangements(&stereo, &stereo);
+    root_->addChild(recorder);
+    auto unit = IPtr<VstProcessChannel>::adopt(
+        new VstProcessChannel(nullptr, nullptr, nullptr, nullptr, nullptr, false, true, nullptr, nullptr));
+    VstProcessChannel* channel = adoptChannel(unit, testing::sine(0), outputBus(), 0.5f);
+    startGraph();
+    ASSERT_EQ(recorder->startRecording(), 1);
+    channel->setRecordTapTarget(bus);
+    VstOpChannelSplitter* splitter = channel->getOutputSplitter();
+    EXPECT_TRUE(splitter->isLastSendEnabled());
+
+    int64_t block = 0;
+    EXPECT_TRUE(runBlock(block++));
+    for (; block < 3; ++block) {
+        ASSERT_TRUE(runBlock(block));
+        const float* left = bus->getChannelBuffer(0);
+        ASSERT_NE(left, nullptr);
+        for (int32_t i = 0; i < testing::kChannelFrames; ++i)
+            ASSERT_FLOAT_EQ(left[i], testing::sineSample(block * testing::kChannelFrames + i, 0) * 0.5f)
+                << "block " << block << " frame " << i;
+    }
+    EXPECT_EQ(recorder->stopRecording(), 0);
+    EXPECT_FALSE(splitter->isLastSendEnabled());
+
+    // A target set while no recording uses the recorder stays off.
+    channel->setRecordTapTarget(bus);
+    EXPECT_FALSE(splitter->isLastSendEnabled());
+    root_->stopProcessing();
+    channel->setRecordTapTarget(nullptr);
+    root_->removeChild(recorder);
+}
+
 TEST(VstProcessRecorder, ItsTargetsAreTheChannelsThatRecordFromItOrItsChildren)
 {
     auto recorder = IPtr<VstProcessRecorder>::adopt(new VstProcessRecorder("input recorder", kVstBusRecorder));

@@ -56,11 +56,13 @@ void raiseTo(std::atomic<int64_t>& count, int64_t value)
     }
 }
 
+std::atomic<uint64_t> gSerials{0};
+
 } // namespace
 
 MetaClass VstAudioClick::metaClass("VstAudioClick", &createClick, nullptr, &CmObject::metaClass);
 
-VstAudioClick::VstAudioClick()
+VstAudioClick::VstAudioClick() : serial_(gSerials.fetch_add(1) + 1)
 {
     registerWithTransport(true);
 }
@@ -224,12 +226,6 @@ void VstAudioClick::Queue::push(bool accent, int64_t time)
     write.store(at + 1, std::memory_order_release);
 }
 
-void VstAudioClick::Queue::advance(int64_t& read)
-{
-    ++read;
-    raiseTo(played, read);
-}
-
 void VstAudioClick::Queue::discard()
 {
     raiseTo(discardTo, write.load(std::memory_order_acquire));
@@ -240,7 +236,7 @@ int64_t VstAudioClick::Queue::firstKept(int64_t read) const
     // The mark first: the write count read after it is never below it.
     const int64_t mark = discardTo.load(std::memory_order_acquire);
     const int64_t at = write.load(std::memory_order_acquire);
-    return std::max({read, mark, at - kQueueSize});
+    return std::max({read, mark, at - kQueueSize + 1});
 }
 
 void VstAudioClick::queuePlayClick(bool accent, int64_t samplePosition)
@@ -251,15 +247,6 @@ void VstAudioClick::queuePlayClick(bool accent, int64_t samplePosition)
 void VstAudioClick::queueFreeClick(bool accent, int64_t samplePosition)
 {
     freeQueue_.push(accent, samplePosition);
-}
-
-bool VstAudioClick::hasPendingClicks() const
-{
-    for (const Queue* queue : {&playQueue_, &freeQueue_})
-        if (queue->firstKept(queue->played.load(std::memory_order_acquire)) !=
-            queue->write.load(std::memory_order_acquire))
-            return true;
-    return false;
 }
 
 bool VstAudioClick::stop()
@@ -273,6 +260,8 @@ void VstAudioClick::render(Reader& reader, bool clockRunning, int32_t frames, in
                            float gainRight, float* left, float* right)
 {
     renderers_.fetch_add(1);
+    if (reader.click != serial_)
+        reader = {0, 0, serial_};
     reader.play = playQueue_.firstKept(reader.play);
     reader.free = freeQueue_.firstKept(reader.free);
     const Sound* accentSound = accentSample_.load();
@@ -296,7 +285,7 @@ void VstAudioClick::render(Reader& reader, bool clockRunning, int32_t frames, in
         if (diff + frames < 0)
             break;
         if (diff >= duration) {
-            queue->advance(*read);
+            ++*read;
             continue;
         }
         int64_t skip = 0;

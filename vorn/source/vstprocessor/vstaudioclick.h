@@ -19,8 +19,8 @@ class String;
 // renders it in its own real-time thread. Each queue has one writer and hands entries over
 // through its write count alone; each bus reads the queues with a reader of its own, so that
 // every bus hears every click whatever the others have read. The transport's stop, on another
-// thread, marks how far the readers drop entries at their next block. A queue holds at most 64
-// pending clicks: a 65th takes the oldest one's slot.
+// thread, marks how far the readers drop entries at their next block. A queue holds at most 63
+// pending clicks: readers drop the oldest of 64, whose slot the next push writes.
 class VstAudioClick : public CmObject, public ITransport
 {
 public:
@@ -28,11 +28,15 @@ public:
 
     static constexpr int32_t kQueueSize = 64;
 
-    // One bus's read counts in the two queues; only that bus's real-time thread uses them.
+    // One bus's read counts in the two queues of one click instance; only that bus's real-time
+    // thread uses them. A reader brought to another instance starts again from its first kept
+    // entries.
     struct Reader
     {
         int64_t play = 0;
         int64_t free = 0;
+        // The serial of the instance the counts belong to; 0 for none.
+        uint64_t click = 0;
     };
 
     // What loading a click sound came to.
@@ -92,12 +96,9 @@ public:
     void queueFreeClick(bool accent, int64_t samplePosition);
     // Adds the clicks of [blockStart, blockStart + frames) into both buffers with their gains;
     // without a running clock only the free queue sounds. Real-time thread of the bus that owns
-    // the reader; touches nothing but the buffers, the reader and the counts of played entries.
+    // the reader; writes nothing but the buffers and the reader.
     void render(Reader& reader, bool clockRunning, int32_t frames, int64_t blockStart, float gainLeft,
                 float gainRight, float* left, float* right);
-    // True while a queue holds an entry that no stop discarded and no bus played to its end.
-    // Any thread.
-    bool hasPendingClicks() const;
 
     // The transport's stop discards every pending click: they never sound, each bus drops them
     // at its next block. Any thread.
@@ -117,26 +118,22 @@ protected:
     };
     struct Queue
     {
-        // The counts only grow: every entry pushed, the entries the last stop discarded and the
-        // entries some reader played to their end. An entry's slot is its count modulo the
-        // size, so a mark a reader passed stays behind it across the ring's wraps.
+        // The counts only grow: every entry pushed and the entries the last stop discarded. An
+        // entry's slot is its count modulo the size, so a mark a reader passed stays behind it
+        // across the ring's wraps.
         Entry entries[kQueueSize];
         std::atomic<int64_t> write{0};
         // The write count the last stop saw: each reader drops the entries before it.
         std::atomic<int64_t> discardTo{0};
-        // The furthest read count of any reader.
-        std::atomic<int64_t> played{0};
 
         // Reader.
-        bool isEmpty(int64_t read) const { return write.load(std::memory_order_acquire) == read; }
+        bool isEmpty(int64_t read) const { return read >= write.load(std::memory_order_acquire); }
         // Writer.
         void push(bool accent, int64_t time);
-        // Reader: moves its count past an entry played to its end.
-        void advance(int64_t& read);
         // Any thread: the entries queued so far are dropped at each reader's next look.
         void discard();
-        // Any thread: the read count moved past the entries a stop discarded and the ones a
-        // later push took the slots of.
+        // Any thread: the read count moved past the entries a stop discarded and the oldest
+        // of 64 pending, whose slot the next push writes.
         int64_t firstKept(int64_t read) const;
     };
     // A loaded sound; never changed once a bus may see it.
@@ -172,6 +169,8 @@ protected:
     std::atomic<Sound*> accentSample_{nullptr};
     std::atomic<Sound*> normalSample_{nullptr};
     std::atomic<int32_t> renderers_{0};
+    // Tells the readers of this instance from those of an earlier one at the same address.
+    const uint64_t serial_;
     std::vector<std::unique_ptr<Sound>> retired_;
     bool useSamples_ = true;
     bool registered_ = false;

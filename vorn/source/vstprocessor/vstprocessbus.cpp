@@ -6,6 +6,7 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/vstmpbarrierprocess.h"
 #include "vstprocessor/vstopbus.h"
+#include "vstprocessor/vstopoutputpatcher.h"
 #include "vstprocessor/vstoprecorder.h"
 #include "vstprocessor/vstopvelkorbus.h"
 #include "vstprocessor/vstprocesschannel.h"
@@ -197,6 +198,13 @@ int32_t VstProcessBusRecorder::stopRecording()
     return count - 1;
 }
 
+bool VstProcessBusRecorder::isRecordingInto(VstOpBus* bus)
+{
+    VstProcessUnit* owner = bus ? bus->getOwnerUnit() : nullptr;
+    return owner && owner->isTypeOf("VstProcessBusRecorder") &&
+           static_cast<VstProcessBusRecorder*>(owner)->getRecordingCount() > 0;
+}
+
 void VstProcessBusRecorder::switchRecording(bool on)
 {
     VstProcessRoot* root = getRoot();
@@ -205,11 +213,30 @@ void VstProcessBusRecorder::switchRecording(bool on)
     setEnabled(on);
     if (operator_)
         operator_->setEnabled(on);
-    // A channel's record tap that feeds the recorder is switched with it: left on, the tap
-    // would send into a recorder the root skips; left off, the recorder records silence.
-    VstProcessUnit* source = getSource(0);
-    if (source && source->isTypeOf("VstProcessChannel"))
-        static_cast<VstProcessChannel*>(source)->setRecordTapEnabled(on);
+    // The record taps that feed the recorder are switched with it: left on, a tap would send
+    // into a recorder the root skips; left off, the recorder records silence. Other sources
+    // (a channel's direct output, a send) feed it whatever it does.
+    std::vector<IPtr<VstProcessChannel>> taps;
+    VstOpBus* bus = getBus();
+    for (int32_t i = 0; bus && i < bus->countSources(); ++i) {
+        VstOperator* source = bus->getSourceAt(i);
+        VstProcessUnit* owner = source ? source->getOwnerUnit() : nullptr;
+        if (owner && owner->isTypeOf("VstProcessChannel") &&
+            static_cast<VstOperator*>(static_cast<VstProcessChannel*>(owner)->getRecordTapPatcher()) == source)
+            taps.emplace_back(static_cast<VstProcessChannel*>(owner));
+    }
+    if (on) {
+        tapped_ = std::move(taps);
+        for (const IPtr<VstProcessChannel>& channel : tapped_)
+            channel->setRecordTapEnabled(true);
+    } else {
+        // The taps switched on at the start, whatever feeds the recorder now, and the taps
+        // aimed at it while it recorded.
+        taps.insert(taps.end(), tapped_.begin(), tapped_.end());
+        tapped_.clear();
+        for (const IPtr<VstProcessChannel>& channel : taps)
+            channel->setRecordTapEnabled(isRecordingInto(channel->getRecordTapPatcher()->getDestination()));
+    }
     if (root)
         root->resumeProcessing();
 }

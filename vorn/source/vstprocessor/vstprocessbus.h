@@ -6,6 +6,8 @@
 #include "vstprocessor/vstopbus.h"
 #include "vstprocessor/vstprocessunit.h"
 
+#include "base/fobject.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -13,6 +15,7 @@
 namespace vorn {
 
 class VstOperator;
+class VstProcessChannel;
 
 // Answers the unit's questions by asking its operator; without an operator every answer is the
 // neutral one (false, 0, none). The operator is a child node while the unit holds it.
@@ -82,13 +85,18 @@ public:
     // Nothing without a recording; answers the count.
     virtual int32_t stopRecording();
     int32_t getRecordingCount() const { return recordingCount_.load(); }
+    // True when the bus is a bus recorder's operator (or one of its child busses) and a
+    // recording uses that recorder: a record tap that feeds it is to be on.
+    static bool isRecordingInto(VstOpBus* bus);
 
 protected:
-    // Enables or disables the unit, its operator and the record tap of the channel that is its
-    // first source, with the root stopped.
+    // Enables or disables the unit and its operator with the root stopped. On, it switches on
+    // the record taps of the channels whose tap feeds it and remembers them; off, it switches
+    // those and the taps that feed it now off, unless a tap now feeds another recording.
     void switchRecording(bool on);
 
     std::atomic<int32_t> recordingCount_{0};
+    std::vector<IPtr<VstProcessChannel>> tapped_;
 };
 
 // Wraps a device output bus of the unit's name. A bus whose device ports other busses also add

@@ -199,7 +199,8 @@ public:
     void setListenPreFader(bool pre);
     void setRecordTapEnabled(bool on);
     // With a record tap: the tap's "record tap patcher" feeds the bus (none takes it down),
-    // switched off until setRecordTapEnabled.
+    // switched on when a bus recorder's recording uses the bus, else off until
+    // setRecordTapEnabled.
     void setRecordTapTarget(VstOpBus* bus);
     VstOpOutputPatcher* getRecordTapPatcher() const { return recordTapPatcher_; }
     // The bus of send (foldback) index on whichever splitter carries it; none when unconnected.

@@ -10,6 +10,7 @@
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopoutputpatcher.h"
+#include "vstprocessor/vstprocessbus.h"
 #include "vstprocessor/vstprocessroot.h"
 
 namespace vorn {
@@ -285,7 +286,9 @@ void VstProcessChannel::setRecordTapTarget(VstOpBus* bus)
     VstScopedRootStop change(getRoot(), VstScopedRootStop::Wait::kUntilLeft);
     const int32_t tap = countFolder(outputs_);
     outputSplitter_->setSend(tap, recordTapPatcher_, bus);
-    outputSplitter_->setSendEnabled(tap, false);
+    // A recorder that records already hears the tap at once; any other target waits for the
+    // recorder's first recording.
+    outputSplitter_->setSendEnabled(tap, VstProcessBusRecorder::isRecordingInto(bus));
     rebuildConnectedOutputs();
     prepareBuffers();
     requestReplan();

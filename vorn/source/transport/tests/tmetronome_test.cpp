@@ -52,7 +52,7 @@ private:
     static std::vector<Queued> entriesOf(const Queue& queue)
     {
         std::vector<Queued> clicks;
-        for (int64_t i = queue.firstKept(queue.played.load()); i != queue.write.load(); ++i)
+        for (int64_t i = queue.firstKept(0); i < queue.write.load(); ++i)
             clicks.push_back({queue.entries[i % kQueueSize].time, queue.entries[i % kQueueSize].accent != 0});
         return clicks;
     }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +42,12 @@ public:
     }
     float normalAmplitude() const { return normalLevel_ * 0.499999f; }
     Queue& plays() { return playQueue_; }
+    // True while either queue holds an entry past the reader that no stop discarded.
+    bool pendingFor(const Reader& reader) const
+    {
+        return playQueue_.firstKept(reader.play) < playQueue_.write.load() ||
+               freeQueue_.firstKept(reader.free) < freeQueue_.write.load();
+    }
 };
 
 class VstAudioClickTest : public ::testing::Test
@@ -97,7 +104,7 @@ TEST_F(VstAudioClickTest, ClickStartsInsideTheBlockAndIsConsumedWhenOver)
     std::vector<float> last = block(true, lastStart, 512);
     EXPECT_NE(last[8], 0.0f);
     EXPECT_EQ(last[10], 0.0f);
-    EXPECT_FALSE(click_->hasPendingClicks());
+    EXPECT_FALSE(click_->pendingFor(reader_));
 }
 
 TEST_F(VstAudioClickTest, WithTheClockStoppedOnlyTheFreeQueueSounds)
@@ -108,10 +115,10 @@ TEST_F(VstAudioClickTest, WithTheClockStoppedOnlyTheFreeQueueSounds)
     EXPECT_EQ(stopped[0], 0.0f);
     EXPECT_EQ(stopped[199], 0.0f);
     EXPECT_NE(stopped[200], 0.0f);
-    EXPECT_TRUE(click_->hasPendingClicks());
+    EXPECT_TRUE(click_->pendingFor(reader_));
 
     click_->stop();
-    EXPECT_FALSE(click_->hasPendingClicks());
+    EXPECT_FALSE(click_->pendingFor(reader_));
     std::vector<float> after = block(true, 1000, 512);
     for (float sample : after)
         ASSERT_EQ(sample, 0.0f);
@@ -155,7 +162,7 @@ TEST_F(VstAudioClickTest, AStopWhileTheMetronomeQueuesNeverBringsBackAClickQueue
         reappeared += block(false, 0, 64)[0] != 0.0f;
         click_->stop();
         block(false, int64_t(1) << 40, 64);
-        ASSERT_FALSE(click_->hasPendingClicks()) << round;
+        ASSERT_FALSE(click_->pendingFor(reader_)) << round;
     }
     EXPECT_EQ(reappeared, 0);
 }
@@ -193,7 +200,37 @@ TEST_F(VstAudioClickTest, AStopMarkTheReaderPassedDropsNothingOnceTheRingWrapped
         click_->queuePlayClick(false, (int64_t(1) << 31) + k);
     block(true, 0, 64);
     EXPECT_EQ(reader_.play, 20);
-    EXPECT_TRUE(click_->hasPendingClicks());
+    EXPECT_TRUE(click_->pendingFor(reader_));
+}
+
+// A lagging reader with 64 clicks pending drops the oldest, whose slot the metronome's next click
+// takes, and each further click drops one more: the reader plays the first click it keeps whole,
+// as a reader that saw that click alone would, and nothing of those in the slots written meanwhile.
+TEST_F(VstAudioClickTest, ALaggingReaderLeavesTheSlotTheNextClickTakes)
+{
+    constexpr int64_t p = 100000;
+    constexpr int64_t kSpacing = 2 * kDuration;
+    constexpr int32_t kBlock = 512;
+    for (int32_t k = 0; k < VstAudioClick::kQueueSize; ++k)
+        click_->queuePlayClick(false, p + k * kSpacing);
+    // One more click after the reader's first block: 63 of the 65 remain, from the third on.
+    auto alone = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+    alone->queuePlayClick(false, p + 2 * kSpacing);
+    VstAudioClick::Reader aloneReader;
+    std::vector<float> heard;
+    std::vector<float> expected;
+    for (int64_t start = p; start < p + 2 * kSpacing + kDuration + kBlock; start += kBlock) {
+        const std::vector<float> left = block(true, start, kBlock);
+        heard.insert(heard.end(), left.begin(), left.end());
+        if (start == p)
+            click_->queuePlayClick(true, p + VstAudioClick::kQueueSize * kSpacing);
+        std::vector<float> aloneLeft(kBlock, 0.0f), aloneRight(kBlock, 0.0f);
+        alone->render(aloneReader, true, kBlock, start, 1.0f, 0.5f, aloneLeft.data(), aloneRight.data());
+        expected.insert(expected.end(), aloneLeft.begin(), aloneLeft.end());
+    }
+    EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](float x) { return x != 0.0f; }), kDuration);
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(heard[i], expected[i]) << "frame " << p + int64_t(i);
 }
 
 // Busses read the queues each with its own reader, in any order and at their own positions (a
@@ -243,12 +280,15 @@ TEST_F(VstAudioClickTest, EachBusHearsEveryClickWhateverTheOthersRead)
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(bus.heard[i], expected[i]) << "lag " << bus.lag << " frame " << i;
     }
-    EXPECT_FALSE(click_->hasPendingClicks());
+    for (const Bus& bus : busses)
+        EXPECT_FALSE(click_->pendingFor(bus.reader)) << bus.lag;
 
     click_->queuePlayClick(true, kBlocks * kBlock + 100);
-    EXPECT_TRUE(click_->hasPendingClicks());
+    for (const Bus& bus : busses)
+        EXPECT_TRUE(click_->pendingFor(bus.reader)) << bus.lag;
     click_->stop();
-    EXPECT_FALSE(click_->hasPendingClicks());
+    for (const Bus& bus : busses)
+        EXPECT_FALSE(click_->pendingFor(bus.reader)) << bus.lag;
     for (Bus& bus : busses)
         for (float sample : blockOf(bus.reader, true, kBlocks * kBlock, kBlock))
             ASSERT_EQ(sample, 0.0f) << bus.lag;

@@ -86,7 +86,6 @@ TEST_F(ClickOverNullDevice, ALoadedSoundPlaysToTheDeviceSampleBySample)
         ASSERT_EQ(played[f * 2], 0.0f) << f;
         ASSERT_EQ(played[f * 2 + 1], 0.0f) << f;
     }
-    EXPECT_FALSE(click->hasPendingClicks());
 }
 
 } // namespace

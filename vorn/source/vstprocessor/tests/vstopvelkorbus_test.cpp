@@ -337,6 +337,61 @@ TEST_F(MonoClickTest, TwoBussesThatCarryTheClickEachHearEveryClick)
     EXPECT_EQ(out2->buffer, out->buffer);
 }
 
+// A bus that played clicks of one instance goes on with another, as at a restart of the click:
+// whatever the two write counts, the next block plays the new instance's clicks, and a block
+// after them returns.
+TEST_F(MonoClickTest, ABusGoesOnWithTheClicksOfANewInstance)
+{
+    const int64_t saved = VstProcessTimer::getInstance()->getSamplePosition();
+    VstProcessTimer::getInstance()->setSamplePosition(100000);
+    const int64_t position = root->getProjectSamplePosition(true);
+    const auto duration = static_cast<int64_t>(48000.0 * 0.1);
+    bus->setClickEnabled(true);
+    struct Case
+    {
+        int32_t before;
+        int32_t after;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{3, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.before << " clicks, then " << c.after);
+        auto first = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+        VstAudioClick::setInstance(first);
+        // Each ends 10 frames into the block.
+        for (int32_t k = 0; k < c.before; ++k)
+            first->queueFreeClick(false, position - duration + 10);
+        std::fill(out->buffer.begin(), out->buffer.end(), 0.0f);
+        bus->process();
+        ASSERT_NE(out->buffer[0], 0.0f);
+        ASSERT_EQ(out->buffer[10], 0.0f);
+
+        auto second = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+        VstAudioClick::setInstance(second);
+        for (int32_t k = 0; k < c.after; ++k)
+            second->queueFreeClick(true, position + 20);
+        std::fill(out->buffer.begin(), out->buffer.end(), 0.0f);
+        bus->process();
+        // What a fresh reader of the new instance renders at the bus's gains.
+        auto reference = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+        for (int32_t k = 0; k < c.after; ++k)
+            reference->queueFreeClick(true, position + 20);
+        std::vector<float> expected(kFrames, 0.0f);
+        std::vector<float> other(kFrames, 0.0f);
+        VstAudioClick::Reader reader;
+        const float gain = (bus->getClickGainLeft() + bus->getClickGainRight()) * 0.5f;
+        reference->render(reader, false, kFrames, position, gain, gain, expected.data(), other.data());
+        ASSERT_NE(expected[20], 0.0f);
+        EXPECT_EQ(out->buffer, expected);
+        // A block once the new clicks are over returns, silent.
+        VstProcessTimer::getInstance()->setSamplePosition(position + 20 + duration);
+        std::fill(out->buffer.begin(), out->buffer.end(), 0.0f);
+        bus->process();
+        EXPECT_EQ(out->buffer, std::vector<float>(kFrames, 0.0f));
+        VstProcessTimer::getInstance()->setSamplePosition(position);
+    }
+    VstAudioClick::setInstance(click);
+    VstProcessTimer::getInstance()->setSamplePosition(saved);
+}
+
 // The click is switched on the GUI thread while the bus's unit processes.
 TEST_F(MonoClickTest, TheClickSwitchesWhileTheBusProcesses)
 {

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -34,8 +36,59 @@ public:
     int32_t getLatencySamples() override { return 12; }
 };
 
+// A stereo bus recorder under the root, and channels with a record tap.
 class BusRecorderTapTest : public testing::ChannelGraphTest
 {
+protected:
+    void SetUp() override
+    {
+        testing::ChannelGraphTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        recorder_ = IPtr<VstProcessBusRecorder>::adopt(new VstProcessBusRecorder("unit recorder"));
+        bus_ = static_cast<VstOpRecorder*>(recorder_->getOperator());
+        ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+        bus_->setArrangements(&stereo, &stereo);
+        root_->addChild(recorder_);
+    }
+    void TearDown() override
+    {
+        if (root_ && recorder_) {
+            root_->stopProcessing();
+            root_->removeChild(recorder_);
+        }
+        testing::ChannelGraphTest::TearDown();
+    }
+
+    // A channel with a record tap fed by the sine of the seed into the output bus.
+    VstProcessChannel* addTappedChannel(int32_t seed, float volume)
+    {
+        auto unit = IPtr<VstProcessChannel>::adopt(
+            new VstProcessChannel(nullptr, nullptr, nullptr, nullptr, nullptr, false, true, nullptr, nullptr));
+        return adoptChannel(unit, testing::sine(seed), outputBus(), volume);
+    }
+
+    // Three blocks from block on: after the first, which ramps a switched send, the recorder's
+    // left side is the sum of the sines of the seeds at their volumes.
+    void expectHeard(int64_t& block, std::initializer_list<std::pair<int32_t, float>> sines, const char* what)
+    {
+        EXPECT_TRUE(runBlock(block++));
+        for (int32_t b = 0; b < 2; ++b, ++block) {
+            ASSERT_TRUE(runBlock(block));
+            const float* left = bus_->getChannelBuffer(0);
+            ASSERT_NE(left, nullptr);
+            for (int32_t i = 0; i < testing::kChannelFrames; ++i) {
+                const int64_t frame = block * testing::kChannelFrames + i;
+                float expected = 0.0f;
+                for (const auto& [seed, volume] : sines)
+                    expected += testing::sineSample(frame, seed) * volume;
+                ASSERT_NEAR(left[i], expected, 1e-6f) << what << " block " << block << " frame " << i;
+            }
+        }
+    }
+
+    IPtr<VstProcessBusRecorder> recorder_;
+    VstOpRecorder* bus_ = nullptr;
 };
 
 TEST(VstProcessBus, AnswersThroughItsOperatorAndNeutrallyWithout)
@@ -179,50 +232,73 @@ TEST(VstProcessBusRecorder, TheFirstRecordingSwitchesItOnAndTheLastOff)
 // recording uses it: the first start switches the tap on, the last stop off.
 TEST_F(BusRecorderTapTest, RecordingsSwitchTheRecordTapOfTheChannelThatFeedsTheRecorder)
 {
-    auto unit = IPtr<VstProcessChannel>::adopt(
-        new VstProcessChannel(nullptr, nullptr, nullptr, nullptr, nullptr, false, true, nullptr, nullptr));
-    VstProcessChannel* channel = adoptChannel(unit, testing::sine(0), outputBus(), 0.5f);
-    auto recorder = IPtr<VstProcessBusRecorder>::adopt(new VstProcessBusRecorder("unit recorder"));
-    auto* bus = static_cast<VstOpRecorder*>(recorder->getOperator());
-    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
-    bus->setArrangements(&stereo, &stereo);
-    root_->addChild(recorder);
+    VstProcessChannel* channel = addTappedChannel(0, 0.5f);
     startGraph();
-    channel->setRecordTapTarget(bus);
-    ASSERT_EQ(recorder->getSource(0), channel);
+    channel->setRecordTapTarget(bus_);
+    ASSERT_EQ(recorder_->getSource(0), channel);
     // The tap is the output splitter's only send.
     VstOpChannelSplitter* splitter = channel->getOutputSplitter();
     EXPECT_FALSE(splitter->isLastSendEnabled());
 
-    // Three blocks: after the first, which ramps a switched send, the recorder sums the
-    // channel's sine at its volume.
     int64_t block = 0;
-    const auto heardTheChannel = [&](const char* what) {
-        EXPECT_TRUE(runBlock(block++));
-        for (int32_t b = 0; b < 2; ++b, ++block) {
-            ASSERT_TRUE(runBlock(block));
-            const float* left = bus->getChannelBuffer(0);
-            ASSERT_NE(left, nullptr);
-            for (int32_t i = 0; i < testing::kChannelFrames; ++i)
-                ASSERT_FLOAT_EQ(left[i], testing::sineSample(block * testing::kChannelFrames + i, 0) * 0.5f)
-                    << what << " block " << block << " frame " << i;
-        }
-    };
-    EXPECT_EQ(recorder->startRecording(), 1);
+    EXPECT_EQ(recorder_->startRecording(), 1);
     EXPECT_TRUE(splitter->isLastSendEnabled());
-    heardTheChannel("first recording");
-    EXPECT_EQ(recorder->startRecording(), 2);
-    EXPECT_EQ(recorder->stopRecording(), 1);
+    expectHeard(block, {{0, 0.5f}}, "first recording");
+    EXPECT_EQ(recorder_->startRecording(), 2);
+    EXPECT_EQ(recorder_->stopRecording(), 1);
     EXPECT_TRUE(splitter->isLastSendEnabled());
-    heardTheChannel("second recording stopped");
-    EXPECT_EQ(recorder->stopRecording(), 0);
+    expectHeard(block, {{0, 0.5f}}, "second recording stopped");
+    EXPECT_EQ(recorder_->stopRecording(), 0);
     EXPECT_FALSE(splitter->isLastSendEnabled());
-    EXPECT_FALSE(recorder->isEnabled());
+    EXPECT_FALSE(recorder_->isEnabled());
     EXPECT_FALSE(root_->isStopped());
+}
 
-    root_->stopProcessing();
-    channel->setRecordTapTarget(nullptr);
-    root_->removeChild(recorder);
+// A recorder fed by one channel's main output (its first source) and another's record tap: the
+// recordings switch the tap of the second, which stays switched with the recorder even after
+// its patcher let go of the recorder.
+TEST_F(BusRecorderTapTest, RecordingsSwitchTheTapThatFeedsTheRecorderNotItsFirstSource)
+{
+    VstProcessChannel* direct = addChannelFrom(testing::sine(0), nullptr, bus_, 0.25f);
+    VstProcessChannel* tapped = addTappedChannel(3, 0.5f);
+    startGraph();
+    tapped->setRecordTapTarget(bus_);
+    ASSERT_EQ(recorder_->getSource(0), direct);
+    ASSERT_EQ(recorder_->getSource(1), tapped);
+    VstOpChannelSplitter* splitter = tapped->getOutputSplitter();
+
+    EXPECT_EQ(recorder_->startRecording(), 1);
+    EXPECT_TRUE(splitter->isLastSendEnabled());
+    int64_t block = 0;
+    expectHeard(block, {{0, 0.25f}, {3, 0.5f}}, "both channels");
+    {
+        // The tap's patcher lets go of the recorder, as when its unit is detached.
+        VstScopedRootStop change(root_, VstScopedRootStop::Wait::kUntilLeft);
+        tapped->getRecordTapPatcher()->setDestination(nullptr);
+    }
+    ASSERT_EQ(recorder_->countSources(), 1);
+    EXPECT_TRUE(splitter->isLastSendEnabled());
+    EXPECT_EQ(recorder_->stopRecording(), 0);
+    EXPECT_FALSE(splitter->isLastSendEnabled());
+}
+
+// A tap aimed at a recorder that records already is on: the recorder hears the channel without
+// another start, and the last stop switches the tap off; aimed while none records, it is off.
+TEST_F(BusRecorderTapTest, ATapAimedAtARecordingRecorderIsHeardAtOnce)
+{
+    VstProcessChannel* channel = addTappedChannel(0, 0.5f);
+    startGraph();
+    ASSERT_EQ(recorder_->startRecording(), 1);
+    channel->setRecordTapTarget(bus_);
+    VstOpChannelSplitter* splitter = channel->getOutputSplitter();
+    EXPECT_TRUE(splitter->isLastSendEnabled());
+    int64_t block = 0;
+    expectHeard(block, {{0, 0.5f}}, "aimed while recording");
+    EXPECT_EQ(recorder_->stopRecording(), 0);
+    EXPECT_FALSE(splitter->isLastSendEnabled());
+
+    channel->setRecordTapTarget(bus_);
+    EXPECT_FALSE(splitter->isLastSendEnabled());
 }
 
 TEST(VstProcessRecorder, ItsTargetsAreTheChannelsThatRecordFromItOrItsChildren)

@@ -53,12 +53,12 @@ bool isMovable(const MTempoTrackEvent& track, const MTempoEvent* point)
     return point != track.getTempoNode()->firstPoint() && point->isEditable();
 }
 
-// A new point at the position holding the source's seconds per beat itself: its tempo read
-// back and set again could land on a neighbouring float.
-MTempoEvent* withTempoOf(const MTempoEvent& source, double position, int32_t type)
+// A new point at the position holding the seconds per beat themselves (another point's, or
+// those in force somewhere): a tempo read back and set again could land on a neighbouring float.
+MTempoEvent* pointWith(float secondsPerBeat, double position, int32_t type)
 {
     auto* point = new MTempoEvent(position, 120.0f, type);
-    point->setSecondsPerBeat(source.getSecondsPerBeat());
+    point->setSecondsPerBeat(secondsPerBeat);
     return point;
 }
 
@@ -82,9 +82,11 @@ MSetTempoCommand::MSetTempoCommand(MTempoEvent* point, MListNode* node, float bp
 {
 }
 
-MSetTempoCommand::MSetTempoCommand(MTempoEvent* point, MListNode* node, const MTempoEvent& source)
-    : point_(point), node_(node), secondsPerBeat_(source.getSecondsPerBeat())
+MSetTempoCommand* MSetTempoCommand::ofSecondsPerBeat(MTempoEvent* point, MListNode* node, float secondsPerBeat)
 {
+    auto* command = new MSetTempoCommand(point, node);
+    command->secondsPerBeat_ = secondsPerBeat;
+    return command;
 }
 
 bool MSetTempoCommand::doAction()
@@ -179,11 +181,11 @@ bool MTempoTrackEditMethods::insertTime(MCommandPreparer& preparer, const MConte
     if (firstMoved && firstMoved->getTempoType() == MTempoEvent::kRamp) {
         if (atInsert) {
             preparer.addCommand(new MMoveInsideCommand(atInsert, node, atInsert->getStart() + shift, atInsert->getPriority()));
-            preparer.insertEvent(withTempoOf(*atInsert, f, MTempoEvent::kJump), ctx, false);
+            preparer.insertEvent(pointWith(atInsert->getSecondsPerBeat(), f, MTempoEvent::kJump), ctx, false);
         } else {
-            const float tempo = track->getTempoByRule(f);
-            preparer.insertEvent(new MTempoEvent(f, tempo, MTempoEvent::kRamp), ctx, false);
-            preparer.insertEvent(new MTempoEvent(f + shift, tempo, MTempoEvent::kJump), ctx, false);
+            const float secondsPerBeat = track->getSecondsPerBeatByRule(f);
+            preparer.insertEvent(pointWith(secondsPerBeat, f, MTempoEvent::kRamp), ctx, false);
+            preparer.insertEvent(pointWith(secondsPerBeat, f + shift, MTempoEvent::kJump), ctx, false);
         }
     }
     return true;
@@ -231,21 +233,20 @@ bool MTempoTrackEditMethods::deleteTime(MCommandPreparer& preparer, const MConte
     }
     if (!firstAffected)
         return !checkOnly;
-    // A point at the given position with the tempo of the removed point, else the one at the ticks.
-    const auto pointAt = [track](double position, int32_t type, const MTempoEvent* removed, double ticks) {
-        return removed ? withTempoOf(*removed, position, type)
-                       : new MTempoEvent(position, track->getTempoByRule(ticks), type);
+    // The seconds per beat of the removed point, else those in force at the ticks.
+    const auto secondsPerBeatAt = [track](const MTempoEvent* removed, double ticks) {
+        return removed ? removed->getSecondsPerBeat() : track->getSecondsPerBeatByRule(ticks);
     };
     if (firstAffected->getTempoType() == MTempoEvent::kRamp) {
         // The ramp into the deleted stretch ends just before the cut; the tempo after it starts at once.
-        preparer.insertEvent(pointAt(o - kTimeTolerance, MTempoEvent::kRamp, atStart, o), ctx, false);
-        preparer.insertEvent(pointAt(o + kTimeTolerance, MTempoEvent::kJump, atEnd, t), ctx, false);
+        preparer.insertEvent(pointWith(secondsPerBeatAt(atStart, o), o - kTimeTolerance, MTempoEvent::kRamp), ctx,
+                             false);
+        preparer.insertEvent(pointWith(secondsPerBeatAt(atEnd, t), o + kTimeTolerance, MTempoEvent::kJump), ctx, false);
     } else if (std::fabs(o) >= kTimeTolerance) {
-        preparer.insertEvent(pointAt(o, MTempoEvent::kJump, atEnd, t), ctx, false);
-    } else if (atEnd) {
-        preparer.addCommand(new MSetTempoCommand(track->getTempoNode()->firstPoint(), node, *atEnd));
+        preparer.insertEvent(pointWith(secondsPerBeatAt(atEnd, t), o, MTempoEvent::kJump), ctx, false);
     } else {
-        preparer.addCommand(new MSetTempoCommand(track->getTempoNode()->firstPoint(), node, track->getTempoByRule(t)));
+        preparer.addCommand(
+            MSetTempoCommand::ofSecondsPerBeat(track->getTempoNode()->firstPoint(), node, secondsPerBeatAt(atEnd, t)));
     }
     return true;
 }
@@ -286,15 +287,15 @@ MTransferTrack* MTempoTrackEditMethods::copyRange(const MContext& ctx, double st
     if (MRoot* root = track->getRoot())
         transfer->setTimeBase(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
     if (!pointAtStart)
-        transfer->addEvent(new MTempoEvent(0.0, track->getTempoByRule(c), MTempoEvent::kJump));
+        transfer->addEvent(pointWith(track->getSecondsPerBeatByRule(c), 0.0, MTempoEvent::kJump));
     for (MEvent* copy : copies) {
         copy->setStart(copy->getStart() - c);
         copy->setFlags(copy->getFlags() & ~uint32_t(MEvent::kPositionLocked | MEvent::kNotDeletable));
         transfer->addEvent(copy);
     }
     if (!pointAtEnd)
-        transfer->addEvent(new MTempoEvent(d - c, track->getTempoByRule(d),
-                                           firstAfter ? firstAfter->getTempoType() : MTempoEvent::kJump));
+        transfer->addEvent(pointWith(track->getSecondsPerBeatByRule(d), d - c,
+                                     firstAfter ? firstAfter->getTempoType() : MTempoEvent::kJump));
     return transfer;
 }
 
@@ -390,9 +391,10 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         drop(copyAtEnd);
         endDropped = true;
     }
-    float tempo = 0.0f;
+    // The seconds per beat in force at the range start, then those that go on after its end.
+    float secondsPerBeat = 0.0f;
     if (pointAtStart) {
-        tempo = pointAtStart->getTempo();
+        secondsPerBeat = pointAtStart->getSecondsPerBeat();
         if (!insertMode && copyAtStart) {
             if (isMovable(*track, pointAtStart)) {
                 if (pointAtStart->getTempoType() != MTempoEvent::kRamp)
@@ -401,33 +403,34 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
                     copyAtStart->setStart(c + kCopyTolerance);
                 copyAtStart->putTempoType(MTempoEvent::kJump);
             } else {
-                preparer.addCommand(new MSetTempoCommand(pointAtStart, node, *copyAtStart));
+                preparer.addCommand(
+                    MSetTempoCommand::ofSecondsPerBeat(pointAtStart, node, copyAtStart->getSecondsPerBeat()));
                 if (copyAtEnd == copyAtStart)
                     copyAtEnd = nullptr;
                 drop(copyAtStart);
             }
         }
     } else {
-        tempo = track->getTempoByRule(c);
+        secondsPerBeat = track->getSecondsPerBeatByRule(c);
         // The old ramp ends at the range start with the value it has there.
         if (firstAfter && firstAfter->getTempoType() == MTempoEvent::kRamp)
-            preparer.insertEvent(new MTempoEvent(c, tempo, MTempoEvent::kRamp), ctx, false);
+            preparer.insertEvent(pointWith(secondsPerBeat, c, MTempoEvent::kRamp), ctx, false);
     }
     for (MTempoEvent* copy : copies)
         preparer.insertEvent(copy, ctx, false);
     if (!insertMode && pointAtEnd)
         return true;
     if (!insertMode)
-        tempo = track->getTempoByRule(b);
+        secondsPerBeat = track->getSecondsPerBeatByRule(b);
     if (copyAtEnd) {
         if (copyAtEnd->getTempoType() == MTempoEvent::kRamp) {
             copyAtEnd->setStart(b - kCopyTolerance);
-            preparer.insertEvent(new MTempoEvent(b, tempo, MTempoEvent::kJump), ctx, false);
+            preparer.insertEvent(pointWith(secondsPerBeat, b, MTempoEvent::kJump), ctx, false);
         } else {
-            copyAtEnd->putTempo(tempo);
+            copyAtEnd->setSecondsPerBeat(secondsPerBeat);
         }
     } else if (!endDropped) {
-        preparer.insertEvent(new MTempoEvent(b, tempo, MTempoEvent::kJump), ctx, false);
+        preparer.insertEvent(pointWith(secondsPerBeat, b, MTempoEvent::kJump), ctx, false);
     }
     return true;
 }
@@ -469,8 +472,9 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
         return false;
     IPtr<MMacroCommand> inserts = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     if (insertsEnd) {
+        // Past a jump's segment the end point holds the ruling point's own seconds per beat.
         auto* endPoint =
-            new MTempoEvent(end, getTempoByRule(end), afterR ? afterR->getTempoType() : MTempoEvent::kJump);
+            pointWith(getSecondsPerBeatByRule(end), end, afterR ? afterR->getTempoType() : MTempoEvent::kJump);
         inserts->addCommand(new MInsertCommand(endPoint, node));
         r = endPoint;
     }
@@ -550,8 +554,8 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         preparer.addCommand(new MMoveInsideCommand(point, node, point->getStart() + double(shift), point->getPriority()));
     }
     if (!firstAfter || !near(firstAfter->getStart(), oldEnd, kTimeTolerance))
-        preparer.insertEvent(new MTempoEvent(g, tempo.getTempoByRule(oldEnd),
-                                             firstAfter ? firstAfter->getTempoType() : MTempoEvent::kJump),
+        preparer.insertEvent(pointWith(tempo.getSecondsPerBeatByRule(oldEnd), g,
+                                       firstAfter ? firstAfter->getTempoType() : MTempoEvent::kJump),
                              ctx, false);
 }
 

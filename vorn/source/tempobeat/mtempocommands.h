@@ -29,9 +29,9 @@ public:
     VORN_DECLARE_CMCLASS(MSetTempoCommand, MCommand)
 
     MSetTempoCommand(MTempoEvent* point = nullptr, MListNode* node = nullptr, float bpm = 0.0f);
-    // Puts in the source point's seconds per beat itself, which its tempo could miss by one
-    // float step.
-    MSetTempoCommand(MTempoEvent* point, MListNode* node, const MTempoEvent& source);
+    // Puts in the seconds per beat themselves (another point's, or those in force somewhere),
+    // which their tempo could miss by one float step. The caller owns the command.
+    static MSetTempoCommand* ofSecondsPerBeat(MTempoEvent* point, MListNode* node, float secondsPerBeat);
     MSetTempoCommand(const MSetTempoCommand& other) = default;
     CmObject* clone() const override { return new MSetTempoCommand(*this); }
 

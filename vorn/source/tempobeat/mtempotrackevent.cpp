@@ -261,6 +261,11 @@ float MTempoTrackEvent::getTempoByRule(double ticks) const
     return readMap([&](const TTempoMap& map) { return map.getTempoByRule(ticks); });
 }
 
+float MTempoTrackEvent::getSecondsPerBeatByRule(double ticks) const
+{
+    return readMap([&](const TTempoMap& map) { return map.getSecondsPerBeatByRule(ticks); });
+}
+
 float MTempoTrackEvent::getTempoAt(double ticks)
 {
     return readMap([&](const TTempoMap& map) { return map.getTempoAt(ticks); });

@@ -111,6 +111,10 @@ public:
     // tempo, a ramp is the straight line between its points; 120 for an empty track or an
     // unknown curve type.
     float getTempoByRule(double ticks) const;
+    // The seconds per beat of getTempoByRule: a jump's segment, and the point where a ramp
+    // starts, give the ruling point's own exactly, which a new point set from the tempo could
+    // miss by one float step.
+    float getSecondsPerBeatByRule(double ticks) const;
     // Sets the tempo at the position: the point within kPointTolerance changes, else a new one
     // is inserted. In a project (no drag under way) it is the undoable action "Set Tempo";
     // false there when nothing would change. Without a project the change is direct.

@@ -100,21 +100,44 @@ int32_t TTempoMap::typeOf(int32_t index) const
     return index >= 0 ? points_[size_t(index)].type : MTempoEvent::kJump;
 }
 
-float TTempoMap::getTempoByRule(double ticks) const
+int32_t TTempoMap::rulingPoint(double ticks) const
 {
     int32_t point = segmentAt(ticks);
     while (point >= 0) {
         const int32_t next = following(point);
         const int32_t type = typeOf(next);
         if (type == MTempoEvent::kJump)
-            return float(tempoOf(points_[size_t(point)]));
+            return point;
         if (type != MTempoEvent::kRamp)
-            return 120.0f;
+            return -1;
         if (!zeroLength(points_[size_t(point)].position, points_[size_t(next)].position))
-            return float(rampTempo(points_[size_t(point)], points_[size_t(next)], ticks));
+            return point;
         point = next;
     }
-    return 120.0f;
+    return -1;
+}
+
+float TTempoMap::getTempoByRule(double ticks) const
+{
+    const int32_t point = rulingPoint(ticks);
+    if (point < 0)
+        return 120.0f;
+    const int32_t next = following(point);
+    if (typeOf(next) == MTempoEvent::kRamp)
+        return float(rampTempo(points_[size_t(point)], points_[size_t(next)], ticks));
+    return float(tempoOf(points_[size_t(point)]));
+}
+
+float TTempoMap::getSecondsPerBeatByRule(double ticks) const
+{
+    const int32_t point = rulingPoint(ticks);
+    if (point < 0)
+        return MTempoEvent::secondsPerBeatOf(120.0f);
+    const Point& ruling = points_[size_t(point)];
+    const int32_t next = following(point);
+    if (typeOf(next) != MTempoEvent::kRamp || ticks == ruling.position)
+        return ruling.secondsPerBeat;
+    return MTempoEvent::secondsPerBeatOf(float(rampTempo(ruling, points_[size_t(next)], ticks)));
 }
 
 float TTempoMap::getTempoAt(double ticks) const { return fixedMode_ ? fixedTempo_ : getTempoByRule(ticks); }

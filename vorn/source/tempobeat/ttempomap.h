@@ -40,6 +40,10 @@ public:
     // A jump holds the previous point's tempo, a ramp is the straight line between its points;
     // 120 for an unknown curve type.
     float getTempoByRule(double ticks) const;
+    // The seconds per beat of getTempoByRule: on a jump's segment, and where a ramp leaves its
+    // point, the point's own, exactly (its tempo set again can miss them by one float step);
+    // inside a ramp those of the line's tempo; 120's for an unknown curve type.
+    float getSecondsPerBeatByRule(double ticks) const;
     double ticksToSeconds(double ticks) const;
     // Rounded to a thousandth of a tick on the points' path.
     double secondsToTicks(double seconds) const;
@@ -57,6 +61,9 @@ private:
     // The last point not after the position (the first when every point is later); -1
     // without points.
     int32_t segmentAt(double ticks) const;
+    // The point whose segment holds the position, past ramps of no length; -1 without points
+    // or where a curve type is unknown.
+    int32_t rulingPoint(double ticks) const;
     int32_t following(int32_t index) const { return index + 1 < int32_t(points_.size()) ? index + 1 : -1; }
     int32_t typeOf(int32_t index) const;
 

@@ -16,6 +16,7 @@
 #include "gui/app/tests/controllertesting.h"
 #include "gui/menus/gaction.h"
 #include "storage/tests/objectarchivetesting.h"
+#include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
 #include "transport/tgtransport.h"
@@ -371,9 +372,10 @@ TEST(MTempoTrackEvent, TheTempoAtAPointIsThePointsOwnAlsoWhereARampFollows)
         EXPECT_EQ(flat.tempo()->getTempoAt(ticks), 100.0f) << "at " << ticks;
 }
 
-// A point the range edits put in again at another position, or whose tempo they give another
-// point, passes on the seconds per beat it holds, also seconds per beat that no setter made:
-// set again through its tempo, such a value moves by one float step.
+// A point the range edits put in again at another position, whose tempo they give another
+// point, or whose jump segment they end or start elsewhere, passes on the seconds per beat it
+// holds, also seconds per beat that no setter made: set again through its tempo, such a value
+// moves by one float step.
 TEST(MTempoTrackEditMethods, RangeEditsCarryAPointsSecondsPerBeatOverExactly)
 {
     // 133.33 BPM as an older file's seconds per beat hold it.
@@ -395,20 +397,36 @@ TEST(MTempoTrackEditMethods, RangeEditsCarryAPointsSecondsPerBeatOverExactly)
             return methods.deleteTime(preparer, p.trackContext(), start, p.seconds(to) - start, false, false, nullptr);
         };
     };
+    // Copies the ticks from..to and pastes them at the ticks at (the copy's length on).
+    const auto copyPaste = [&methods](double from, double to, double at, int32_t flags) -> Edit {
+        return [&methods, from, to, at, flags](TempoProject& p, MCommandPreparer& preparer) {
+            const MContext ctx = p.trackContext();
+            IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(
+                methods.copyRange(ctx, p.seconds(from), p.seconds(to) - p.seconds(from), 0, 0, nullptr));
+            const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(at), p.seconds(at + to - from));
+            return copy && methods.pasteRange(preparer, ctx, copy.get(), range, flags, 0, nullptr);
+        };
+    };
     struct Case
     {
         const char* name;
-        std::vector<Point> more; // the second point gets the stored seconds per beat
+        std::vector<Point> more;
         Edit edit;
-        double copyAt; // the position of the point that takes them over
+        double copyAt; // the position of the points that take them over
+        size_t holder = 1; // the point that gets the stored seconds per beat
     };
     const Case cases[] = {
         // Before a ramp, a jump to the moved point's tempo takes its place at the insert position.
         {"insert at a point", {{960.0, 90.0f, MTempoEvent::kJump}, {1920.0, 60.0f, MTempoEvent::kRamp}},
          insert(960.0, 1440.0), 960.0},
+        // Before a ramp from the first point, the inserted stretch holds the first point's tempo.
+        {"insert at the start of a ramp", {{960.0, 90.0f, MTempoEvent::kRamp}}, insert(0.0, 480.0), 480.0, 0},
         {"delete up to a point", {{960.0, 90.0f, MTempoEvent::kJump}, {1920.0, 60.0f, MTempoEvent::kJump}},
          remove(480.0, 960.0), 480.0},
         {"delete from the start up to a point", {{960.0, 90.0f, MTempoEvent::kJump}}, remove(0.0, 960.0), 0.0},
+        // The tempo the removed point held goes on from the cut.
+        {"delete across a point", {{960.0, 90.0f, MTempoEvent::kJump}}, remove(480.0, 1440.0), 480.0},
+        {"delete from the start across a point", {{480.0, 90.0f, MTempoEvent::kJump}}, remove(0.0, 960.0), 0.0},
         // The tempo of the point ending a ramp starts just after the cut.
         {"delete up to a ramp's point", {{960.0, 90.0f, MTempoEvent::kRamp}, {1920.0, 60.0f, MTempoEvent::kJump}},
          remove(480.0, 960.0), 480.0 + tolerance},
@@ -416,32 +434,59 @@ TEST(MTempoTrackEditMethods, RangeEditsCarryAPointsSecondsPerBeatOverExactly)
         {"delete from a ramp's point", {{480.0, 90.0f, MTempoEvent::kRamp}, {1920.0, 60.0f, MTempoEvent::kRamp}},
          remove(480.0, 960.0), 480.0 - tolerance},
         // A copy starting with that point pasted at the start gives the first point its tempo.
-        {"paste at the start", {{960.0, 90.0f, MTempoEvent::kJump}},
-         [&methods](TempoProject& p, MCommandPreparer& preparer) {
-             IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(methods.copyRange(
-                 p.trackContext(), p.seconds(960.0), p.seconds(1440.0) - p.seconds(960.0), 0, 0, nullptr));
-             const MContext ctx = p.trackContext();
-             const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, 0.0, p.seconds(480.0));
-             return copy && methods.pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr);
+        {"paste at the start", {{960.0, 90.0f, MTempoEvent::kJump}}, copyPaste(960.0, 1440.0, 0.0, 0), 0.0},
+        // The tempo of the point the paste replaces resumes after it.
+        {"paste over a point", {{960.0, 90.0f, MTempoEvent::kJump}}, copyPaste(0.0, 480.0, 720.0, 0), 1200.0},
+        // The point at the paste moves to its end, where its tempo resumes.
+        {"paste in insert mode at a point", {{960.0, 90.0f, MTempoEvent::kJump}},
+         copyPaste(0.0, 480.0, 960.0, MEditMethods::kPasteInsertTime), 1440.0},
+        // The copy starts with the tempo in force at its start.
+        {"copy starting inside a segment", {{960.0, 90.0f, MTempoEvent::kJump}, {3840.0, 60.0f, MTempoEvent::kJump}},
+         copyPaste(1200.0, 1680.0, 2400.0, 0), 2400.0},
+        // Bar 1 made 3/4: the tempo in force at its old end goes on from its new end.
+        {"rescale a bar", {{960.0, 90.0f, MTempoEvent::kJump}},
+         [](TempoProject& p, MCommandPreparer& preparer) {
+             rescaleTempoForBars(*p.tempo(), *p.root()->getSignatureTrackEvent(), preparer, 0, 1, 3, 4, -480);
+             return true;
          },
-         0.0},
+         1440.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempoProject p(c.more);
-        p.tempo()->points()[1]->setSecondsPerBeat(stored);
-        p.tempo()->getTempoNode()->childChanged(p.tempo()->points()[1], true);
+        MTempoEvent* holder = p.tempo()->points()[c.holder];
+        holder->setSecondsPerBeat(stored);
+        p.tempo()->getTempoNode()->childChanged(holder, true);
         p.tempo()->updateSecondsCache();
         MCommandPreparer preparer(p.root());
         ASSERT_TRUE(c.edit(p, preparer));
         ASSERT_TRUE(preparer.commit(u"Edit Range"));
-        const std::vector<MTempoEvent*> points = p.tempo()->points();
-        const auto copy = std::find_if(points.begin(), points.end(), [&](MTempoEvent* point) {
-            return std::fabs(point->getStart() - c.copyAt) < tolerance / 10.0;
-        });
-        ASSERT_NE(copy, points.end());
-        EXPECT_EQ((*copy)->getSecondsPerBeat(), stored);
+        size_t copies = 0;
+        for (MTempoEvent* point : p.tempo()->points()) {
+            if (std::fabs(point->getStart() - c.copyAt) >= tolerance / 10.0)
+                continue;
+            ++copies;
+            EXPECT_EQ(point->getSecondsPerBeat(), stored) << "point " << copies << " at " << c.copyAt;
+        }
+        EXPECT_GT(copies, 0u);
     }
+}
+
+// Where a scaled range ends inside a jump's segment, the tempo after it is the point's own.
+TEST(MTempoTrackEvent, ScalingARangeEndsWithTheSecondsPerBeatOfThePointBefore)
+{
+    const float stored = 0.45f;
+    TempoProject p({{960.0, 90.0f, MTempoEvent::kJump}});
+    MTempoEvent* point = p.tempo()->points()[1];
+    point->setSecondsPerBeat(stored);
+    p.tempo()->getTempoNode()->childChanged(point, true);
+    p.tempo()->updateSecondsCache();
+    ASSERT_TRUE(p.tempo()->scaleTempo(1200.0, 1680.0, 2.0f));
+    const std::vector<MTempoEvent*> points = p.tempo()->points();
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_EQ(points[1]->getSecondsPerBeat(), stored);
+    EXPECT_DOUBLE_EQ(points[3]->getStart(), 1680.0);
+    EXPECT_EQ(points[3]->getSecondsPerBeat(), stored);
 }
 
 TEST(MTempoTrackEditMethods, InsertingTimeInARampKeepsTheInsertedStretchFlat)

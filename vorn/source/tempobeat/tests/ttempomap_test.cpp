@@ -104,6 +104,30 @@ TEST(TTempoMap, RampsBetweenFarApartTemposConvertToFiniteTimesInOrder)
     }
 }
 
+// On a jump's segment and where a ramp leaves its point, the seconds per beat in force are the
+// point's own, also those its tempo set again would not give; inside a ramp they are the line's
+// tempo's; a curve type the map does not know counts at 120.
+TEST(TTempoMap, SecondsPerBeatByRuleAreTheRulingPointsOwnSaveInsideARamp)
+{
+    const float stored = 0.45f; // 133.33 BPM as older files hold it
+    ASSERT_NE(MTempoEvent::secondsPerBeatOf(MTempoEvent::tempoOf(stored)), stored);
+    const std::unique_ptr<const TTempoMap> map = mapOf({{0.0, 0.0, stored, MTempoEvent::kJump},
+                                                        {960.0, 0.0, 1.0f, MTempoEvent::kRamp},
+                                                        {1920.0, 0.0, stored, MTempoEvent::kJump},
+                                                        {2880.0, 0.0, 0.3f, MTempoEvent::kJump},
+                                                        {3840.0, 0.0, 0.25f, 7}});
+    const float inRamp = MTempoEvent::secondsPerBeatOf(map->getTempoByRule(480.0));
+    ASSERT_NE(inRamp, stored);
+    ASSERT_NE(inRamp, 1.0f);
+    const std::pair<double, float> cases[] = {
+        {0.0, stored}, {480.0, inRamp}, {960.0, 1.0f}, {1920.0, stored}, {2400.0, stored}, {3000.0, 0.5f},
+        {4000.0, 0.25f},
+    };
+    for (const auto& [ticks, secondsPerBeat] : cases)
+        EXPECT_EQ(map->getSecondsPerBeatByRule(ticks), secondsPerBeat) << "at " << ticks;
+    EXPECT_EQ(mapOf({})->getSecondsPerBeatByRule(480.0), 0.5f);
+}
+
 TEST(TTempoMap, FixedModeIgnoresThePointsAndAnEmptyMapCountsAt120)
 {
     std::vector<Point> points = threeSegments()->getPoints();

@@ -390,7 +390,7 @@ TEST_F(AudioPreviewTest, ARulerRefittedWhileItPaintsIsPaintedAfterThatPaint)
     IPtr<AudioFile> file;
     APCTimeScaleView* ruler = nullptr;
     ASSERT_NO_FATAL_FAILURE(showHalfLoudFile("painted.wav", file, ruler));
-    ASSERT_TRUE(writeWave(folder_.file("moved.wav"), 2, int(rate()), 20000, rampSample));
+    ASSERT_TRUE(writeWave(folder_.file("moved.wav"), 2, int(rate()), 20000, loudSample));
     file->setPath(folder_.path("moved.wav"));
     host_->drawings = 0;
     ruler->invalidate();
@@ -400,6 +400,9 @@ TEST_F(AudioPreviewTest, ARulerRefittedWhileItPaintsIsPaintedAfterThatPaint)
     EXPECT_NEAR(ruler->getTimeScale()->getLength().getSeconds(), 20000.0 / rate(), 1e-9) << "refitted in the paint";
     window_->redraw();
     EXPECT_EQ(host_->drawings, 2) << "the refitted ruler is painted after";
+    // The moved file is loud from its start, where the old one was silent.
+    const int32_t middle = ruler->getHeight() / 3;
+    EXPECT_TRUE(vorn::testing::deliverUntil([&] { return pixelAt(ruler, ruler->getWidth() / 4, middle) == kWaveColor; }));
 }
 
 // The first drawing of a long file waits for its peaks; the file moves before they arrive. When

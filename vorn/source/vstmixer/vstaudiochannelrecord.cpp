@@ -288,9 +288,9 @@ bool VSTAudioChannel::startRecording(double startSeconds)
         showAlert(u"Can't record: Record File to Input Bus channel count mismatch!", kAlertWarning);
         return false;
     }
-    // A stop time is the running take's only: what an earlier take left goes with it.
+    // A stop time is the running take's only: what an earlier take left goes with it. An earlier
+    // take's failure stays until the GUI thread takes it.
     channelFlags_.fetch_and(~(kFlagRecordError | kFlagRecordFinishing));
-    recordFailure_.store(int32_t(RecordFailure::kNone));
     recordStart_ = startSeconds;
     recordLatency_ = latency;
     stopTime_ = -1.0;
@@ -319,7 +319,14 @@ int32_t VSTAudioChannel::writeRecordedAudio()
 void VSTAudioChannel::failTake(RecordFailure failure)
 {
     channelFlags_.fetch_or(kFlagRecordError);
-    recordFailure_.store(int32_t(failure));
+    keepRecordFailure(failure);
+}
+
+void VSTAudioChannel::keepRecordFailure(RecordFailure failure)
+{
+    int32_t kept = recordFailure_.load();
+    while (kept < int32_t(failure) && !recordFailure_.compare_exchange_weak(kept, int32_t(failure))) {
+    }
 }
 
 int32_t VSTAudioChannel::writeTakeLocked()
@@ -452,7 +459,7 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
             // A take whose file could not be put in place (a failed flush to the disk, a name
             // taken meanwhile) is reported as the disk's failure.
             if (!recordWriter_->close())
-                recordFailure_.store(int32_t(RecordFailure::kFileNotPlaced));
+                keepRecordFailure(RecordFailure::kFileNotPlaced);
             recordWriter_->dispose();
             recordWriter_ = nullptr;
             releaseRecordPath(recordFilePath_);

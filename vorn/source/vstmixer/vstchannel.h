@@ -878,7 +878,8 @@ public:
         // it closed.
         kFileNotPlaced,
     };
-    // The failure the write steps left since the last call, and none from then on. Any thread.
+    // The gravest failure the write steps left since the last call, of the running take and the
+    // takes before it, and none from then on. Any thread.
     RecordFailure takeRecordFailure();
 
     // 0 plays the track; any other mode (2 while scrubbing) plays nothing of it, monitoring
@@ -929,6 +930,8 @@ private:
     int32_t writeTakeLocked();
     // Ends the take's writing with the failure.
     void failTake(RecordFailure failure);
+    // Keeps the failure for takeRecordFailure unless a graver one waits there. Without locks.
+    void keepRecordFailure(RecordFailure failure);
 
     // Disposes a prepared record file's writer, which leaves nothing on disk, and frees its
     // name for other files.

@@ -202,8 +202,11 @@ bool SoloistAlgorithm::prepare()
     if (!pitchMarks || pitchMarks->countMarks() < 1 || !getInput())
         return false;
     channelCount = getInput()->getChannelCount();
-    // A factor beyond the range would plan without end (a source cursor that never moves).
-    if (channelCount <= 0 || !(stretchFactor >= getMinStretchFactor() && stretchFactor <= getMaxStretchFactor()))
+    // A factor beyond the range would plan without end (a source cursor that never moves), also
+    // with a curve whose ratios bring it back within the range; a curve beyond its range is
+    // refused as the settings check refuses it.
+    if (channelCount <= 0 || !(stretchFactor >= getMinStretchFactor() && stretchFactor <= getMaxStretchFactor()) ||
+        checkSettings(nullptr) != kOk)
         return false;
     if (!fadeTable) {
         fadeTable.reset(new (std::nothrow) float[kFadeEntries]);

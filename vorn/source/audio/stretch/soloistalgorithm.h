@@ -14,7 +14,8 @@ struct PitchMark;
 
 namespace Tarvolund::AudioAlgorithm {
 
-// Parameters and analysis data are taken only while no input is attached. One thread at a time.
+// Parameters and analysis data are taken only while no input is attached; an input is refused
+// for settings the settings check refuses. One thread at a time.
 class SoloistAlgorithm : public AudioAlgorithmBase, public ITimeStretchAlgorithm, public IPitchAlgorithm
 {
 public:

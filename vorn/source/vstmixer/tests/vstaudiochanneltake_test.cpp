@@ -3,8 +3,9 @@
 // header that counts them; and what was recorded is kept, in a whole file, when trouble comes
 // during the take: a rate change, a new buffer size, a device that stops calling back or
 // disappears, disarming or removing the channel, a new pre-record time, a write the full disk
-// refuses during the take or at its stop (said also once the recording ended), the record
-// space watch finding the disk nearly full, writes that fall a ring behind. A latency change
+// refuses during the take or at its stop (said also once the recording ended, or once the next
+// take started), the record space watch finding the disk nearly full, writes that fall a ring
+// behind; the gravest failure of the takes not yet asked about is kept. A latency change
 // leaves the take unbroken and is applied after it; the record shift moves the take; a rename
 // names the prepared file anew but not a running take's; the transport's punches on its own
 // thread leave their value changes to the GUI thread, and keep the times the transport gave them
@@ -1114,6 +1115,15 @@ TEST_F(TakeWithTheGuiThread, APunchInPostedWhileTheDeviceDeactivatesStartsNoTake
     transport->stopRecording();
 }
 
+// Another program takes the name of a take's file while the take runs; the file's size.
+uintmax_t occupyTakePlace(const std::string& path)
+{
+    const std::string other = "another program's file";
+    std::ofstream out(path, std::ios::binary);
+    out << other;
+    return other.size();
+}
+
 // A take whose file cannot be put in place when it ends (another program took the name
 // meanwhile) is not lost unseen: the alert says the disk write failed, and the other file stays.
 TEST_F(TakeWithAlerts, ATakeWhoseFileCannotBePutInPlaceSaysTheDiskWriteFailed)
@@ -1124,17 +1134,66 @@ TEST_F(TakeWithAlerts, ATakeWhoseFileCannotBePutInPlaceSaysTheDiskWriteFailed)
     const std::string path = rig.channel->getRecordFilePath();
     ASSERT_TRUE(rig.punchIn());
     rig.runFor(0.5);
-    const std::string other = "another program's file";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << other;
-    }
+    const uintmax_t otherBytes = occupyTakePlace(path);
     EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
     answerNextAlert();
     FMessage idle("Idle");
     rig.deck->notify(&idle);
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
-    EXPECT_EQ(fs::file_size(path), uintmax_t(other.size()));
+    EXPECT_EQ(fs::file_size(path), otherBytes);
+}
+
+// The next take starts before the idle that would say the first take's file was not put in
+// place: the idle still says the disk write failed, and ends the new take.
+TEST_F(TakeWithAlerts, ATakeStartedBeforeTheIdleLeavesTheFailureOfTheTakeBeforeToBeSaid)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    const std::string path = rig.channel->getRecordFilePath();
+    ASSERT_TRUE(rig.punchIn());
+    rig.runFor(0.5);
+    occupyTakePlace(path);
+    EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    ASSERT_TRUE(rig.deck->getRecorder()->punchIn(VSTRecorder::getEngineSeconds()));
+    ASSERT_TRUE(rig.channel->isRecording()) << "the next take runs";
+    rig.runFor(0.3);
+    answerNextAlert();
+    FMessage idle("Idle");
+    rig.deck->notify(&idle);
+    EXPECT_EQ(alerted, "Recording Error: Disk write error.");
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
+}
+
+// Failures of takes the GUI thread has not asked about add up to the gravest: a file not put in
+// place stays reported through the next take, whose refused write is a lesser failure, and
+// once taken no failure is left.
+TEST_F(TakeOverNullDevice, TheGravestFailureOfTakesNotYetAskedAboutIsKept)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string first = channel->getRecordFilePath();
+    ASSERT_TRUE(punchIn());
+    runFor(0.5);
+    occupyTakePlace(first);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    const std::string second = channel->getRecordFilePath();
+    ASSERT_NE(second, first);
+    {
+        // The next take's first write step takes the pre-recorded frames (262144 bytes at
+        // most); the limit comes later in the take.
+        testing::FileSizeLimit limit{44 + 400000};
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_TRUE(deck->getRecorder()->punchIn(VSTRecorder::getEngineSeconds()));
+        ASSERT_TRUE(runUntil([&] { return (channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+            << "a write of the next take meets the limit";
+        EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    }
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(second), 44100))
+        << "the next take's file is in place: its refused write is its only failure";
+    EXPECT_EQ(channel->takeRecordFailure(), VSTAudioChannel::RecordFailure::kFileNotPlaced);
+    EXPECT_EQ(channel->takeRecordFailure(), VSTAudioChannel::RecordFailure::kNone);
 }
 
 // The disk refuses the take's last writes, which the transport's stop of recording makes: the

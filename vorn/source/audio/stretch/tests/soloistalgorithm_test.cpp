@@ -1,5 +1,6 @@
-// Tests of the Soloist algorithm over evenly spaced pitch marks: analysis data, straight copies,
-// stretching and shifting a periodic tone (length and spectrum peak), low-pitch mode and seeking.
+// Tests of the Soloist algorithm over evenly spaced pitch marks: analysis data, factors and
+// curves refused beyond their range, straight copies, stretching and shifting a periodic tone
+// (length and spectrum peak), low-pitch mode, seeking, and renders over values no check saw.
 #include "audio/stretch/soloistalgorithm.h"
 #include "audio/algorithms/curve.h"
 #include "audio/algorithms/tests/memoryinput.h"
@@ -112,6 +113,64 @@ TEST(SoloistAlgorithm, AnInputIsRefusedForAStretchFactorBeyondItsRange)
     }
 }
 
+IPtr<Curve> curveThrough(const std::vector<MPoint>& points)
+{
+    auto line = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
+    for (const MPoint& point : points)
+        line->addPoint(point);
+    line->update();
+    return IPtr<Curve>::adopt(new Curve(line));
+}
+
+// A curve the settings check refuses is refused when the input comes, and nothing is rendered
+// from it; one it takes is rendered. Tape style checks the stretch curve's ratios as pitches and
+// leaves the pitch curve unused.
+TEST(SoloistAlgorithm, AnInputIsRefusedForACurveBeyondItsRange)
+{
+    const double nan = std::nan("");
+    const struct
+    {
+        const char* name;
+        std::vector<MPoint> stretch;
+        std::vector<MPoint> pitch;
+        bool tapeStyle;
+        bool taken;
+    } cases[] = {
+        {"stretch twice", {MPoint(0, 0), MPoint(40000, 20000)}, {}, false, true},
+        {"stretch at the largest ratio", {MPoint(0, 0), MPoint(10000000, 10000)}, {}, false, true},
+        {"stretch past the largest ratio", {MPoint(0, 0), MPoint(10000000, 9000)}, {}, false, false},
+        {"stretch below the smallest ratio", {MPoint(0, 0), MPoint(9, 10000)}, {}, false, false},
+        {"stretch through no number", {MPoint(0, 0), MPoint(5000, nan), MPoint(10000, 10000)}, {}, false, false},
+        {"stretch beyond any frame", {MPoint(0, 0), MPoint(5000, 5000), MPoint(10000, 1e300)}, {}, false, false},
+        {"pitch within", {}, {MPoint(0, 0.5), MPoint(20000, 2.0)}, false, true},
+        {"pitch at the ends", {}, {MPoint(0, 0.001), MPoint(20000, 1000.0)}, false, true},
+        {"pitch too high", {}, {MPoint(0, 1.0), MPoint(20000, 1001.0)}, false, false},
+        {"pitch too low", {}, {MPoint(0, 0.0009), MPoint(20000, 1.0)}, false, false},
+        {"pitch of no number", {}, {MPoint(0, 1.0), MPoint(20000, nan)}, false, false},
+        {"tape stretch within", {MPoint(0, 0), MPoint(40000, 20000)}, {}, true, true},
+        {"tape stretch below the smallest ratio", {MPoint(0, 0), MPoint(9, 10000)}, {}, true, false},
+        {"tape leaves the pitch curve unused", {}, {MPoint(0, 1.0), MPoint(20000, 1001.0)}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(20000);
+        if (!c.stretch.empty()) {
+            ASSERT_TRUE(rig.soloist->setStretchCurve(curveThrough(c.stretch)));
+        }
+        if (!c.pitch.empty()) {
+            ASSERT_TRUE(rig.soloist->setPitchCurve(curveThrough(c.pitch)));
+        }
+        rig.soloist->setTapeStyle(c.tapeStyle);
+        EXPECT_EQ(rig.soloist->checkSettings(nullptr) == 0, c.taken);
+        EXPECT_EQ(rig.attach() == 0, c.taken);
+        std::vector<float> out(1024);
+        float* pointers[1] = {out.data()};
+        int32_t produced = 0;
+        EXPECT_EQ(rig.soloist->process(1024, pointers, produced) == 0, c.taken);
+        EXPECT_EQ(produced, c.taken ? 1024 : 0);
+    }
+}
+
 TEST(SoloistAlgorithm, NeedsCompatiblePitchMarksBeforeAnInput)
 {
     Rig rig(20000);
@@ -221,14 +280,22 @@ TEST(SoloistAlgorithm, ADamagedMarkPositionFailsTheRender)
     }
 }
 
-// A pitch factor near 0 makes a grain step beyond any input, and one that is no number none at
-// all: the render fails instead of converting it.
-TEST(SoloistAlgorithm, APitchFactorWithoutAGrainStepFailsTheRender)
+// A pitch near 0 makes a grain step beyond any input, and one that is no number none at all:
+// the render fails instead of converting it. Such a pitch comes from a pitch curve its owner
+// changes after the input came, which no check sees.
+TEST(SoloistAlgorithm, APitchWithoutAGrainStepFailsTheRender)
 {
     for (double pitch : {1e-30, 1e-300, std::nan(""), -std::numeric_limits<double>::infinity()}) {
         Rig rig(20000);
-        rig.soloist->setPitchFactor(pitch);
+        auto line = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
+        line->addPoint(MPoint(0, 1.0));
+        line->addPoint(MPoint(20000, 1.0));
+        line->update();
+        ASSERT_TRUE(rig.soloist->setPitchCurve(IPtr<Curve>::adopt(new Curve(line))));
         ASSERT_EQ(rig.attach(), 0);
+        line->replacePointAt(0, MPoint(0, pitch));
+        line->replacePointAt(1, MPoint(20000, pitch));
+        line->update();
         tresult result = 0;
         const std::vector<float> out = rig.pull(1024, result);
         EXPECT_NE(result, 0) << pitch;
@@ -236,9 +303,10 @@ TEST(SoloistAlgorithm, APitchFactorWithoutAGrainStepFailsTheRender)
     }
 }
 
-// A stretch curve whose source values are no number or beyond any frame is out of range, and a
-// seek or render on it converts them clamped: a position past the source seeks to its end.
-TEST(SoloistAlgorithm, AStretchCurveBeyondAnyFrameIsRefusedAndSeeksClamped)
+// A stretch curve whose source values its owner makes no number or beyond any frame after the
+// input came is out of range, and a seek or render on it converts them clamped: a position past
+// the source seeks to its end.
+TEST(SoloistAlgorithm, AStretchCurveMovedBeyondAnyFrameSeeksClamped)
 {
     const struct
     {
@@ -251,12 +319,16 @@ TEST(SoloistAlgorithm, AStretchCurveBeyondAnyFrameIsRefusedAndSeeksClamped)
         Rig rig(20000);
         auto line = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
         line->addPoint(MPoint(0, 0));
-        line->addPoint(MPoint(5000, c.middle));
-        line->addPoint(MPoint(10000, c.last));
+        line->addPoint(MPoint(5000, 5000));
+        line->addPoint(MPoint(10000, 10000));
+        line->update();
         auto curve = IPtr<Curve>::adopt(new Curve(line));
         ASSERT_TRUE(rig.soloist->setStretchCurve(curve));
-        EXPECT_NE(rig.soloist->checkSettings(nullptr), 0);
         ASSERT_EQ(rig.attach(), 0);
+        line->replacePointAt(1, MPoint(5000, c.middle));
+        line->replacePointAt(2, MPoint(10000, c.last));
+        line->update();
+        EXPECT_NE(rig.soloist->checkSettings(nullptr), 0);
         int64_t actual = 0;
         ASSERT_EQ(rig.soloist->setPosition(9000, &actual), 0);
         EXPECT_EQ(rig.input->getPosition(), c.seekedTo);
@@ -268,9 +340,10 @@ TEST(SoloistAlgorithm, AStretchCurveBeyondAnyFrameIsRefusedAndSeeksClamped)
     }
 }
 
-// A stretch curve whose source stands still, or is no number, over a long target span plans only
-// the targets a block needs: one standing still renders each block from one mark, one that is no
-// number ends the plan and fails the render.
+// A stretch curve whose source stands still, or is no number (as its owner may make it after
+// the input came), over a long target span plans only the targets a block needs: one standing
+// still renders each block from one mark, one that is no number ends the plan and fails the
+// render.
 TEST(SoloistAlgorithm, AStandingOrUnnumberedCurvePlansOnlyWhatABlockNeeds)
 {
     const struct
@@ -286,11 +359,14 @@ TEST(SoloistAlgorithm, AStandingOrUnnumberedCurvePlansOnlyWhatABlockNeeds)
         Rig rig(20000);
         auto line = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
         line->addPoint(MPoint(0, 0));
-        line->addPoint(MPoint(5000, c.middle));
+        line->addPoint(MPoint(5000, 5000));
         line->addPoint(MPoint(c.lastTarget, c.lastSource));
+        line->update();
         auto curve = IPtr<Curve>::adopt(new Curve(line));
         ASSERT_TRUE(rig.soloist->setStretchCurve(curve));
         ASSERT_EQ(rig.attach(), 0);
+        line->replacePointAt(1, MPoint(5000, c.middle));
+        line->update();
         std::vector<float> out(1024);
         float* pointers[1] = {out.data()};
         int32_t produced = 0;

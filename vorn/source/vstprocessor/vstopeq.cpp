@@ -231,10 +231,12 @@ void VstOpEQ::storeParameter(float value, int32_t tag)
 {
     if (tag == kTagBypass) {
         // Only producers write the word, one at a time: the bit and the count change in one step.
-        if (value <= 0.0f)
+        if (value <= 0.0f) {
             switches_.fetch_and(~kSwitchBypassed, std::memory_order_release);
-        else if (!isBypassed())
+        } else if (!isBypassed()) {
+            bypassLanding();
             switches_.fetch_add(kSwitchBypassed + kBypassStep, std::memory_order_release);
+        }
         return;
     }
     if (tag < kTagBandOn || tag >= kTagBandQ + kBandCount)

@@ -171,7 +171,11 @@ protected:
     // With the token, the operations of the same names.
     void storeParameter(float value, int32_t tag);
     void recalculate(int32_t band);
-    // Zeroes every band's memory at once: only while no block runs.
+    // Called with the token as the bypass goes on, just before the switch word shows it; does
+    // nothing. A test runs a block here, as the processing thread may while a producer switches.
+    virtual void bypassLanding() {}
+    // Zeroes every band's memory at once: only while no block runs, or by the block itself before
+    // it filters.
     void clearAllState();
     // The clears asked for since the last block (bit b: band b), made on the processing thread.
     void takePendingClears();

@@ -53,6 +53,25 @@ double analyticMagnitude(const MEqBandFilter& band, double frequency)
     return std::abs(num / den);
 }
 
+// An equaliser that, once given a run, makes it as a producer switches the bypass on, just before
+// the switch word shows it: a block the processing thread runs between the producer's steps.
+class LandingEQ : public VstOpEQ
+{
+public:
+    void runAsBypassLands(std::function<void()> run) { run_ = std::move(run); }
+
+protected:
+    ~LandingEQ() override = default;
+    void bypassLanding() override
+    {
+        if (run_)
+            std::exchange(run_, nullptr)();
+    }
+
+private:
+    std::function<void()> run_;
+};
+
 class VstOpEQTest : public ::testing::Test
 {
 protected:
@@ -60,7 +79,7 @@ protected:
     {
         installOptAudioprimitives();
         installOptAudioDSP();
-        eq_ = IPtr<VstOpEQ>::adopt(new VstOpEQ());
+        eq_ = IPtr<LandingEQ>::adopt(new LandingEQ());
         eq_->setBlockSize(kFrames, kFrames);
         eq_->setSampleRate(kRate);
         eq_->setSlotCount(1);
@@ -197,7 +216,7 @@ protected:
         return output;
     }
 
-    IPtr<VstOpEQ> eq_;
+    IPtr<LandingEQ> eq_;
     std::vector<Block> in_;
     std::vector<Block> out_;
 };
@@ -771,23 +790,27 @@ private:
 // from zeros, not from the memory the straggler left.
 TEST_F(VstOpEQTest, TheFirstBlockFilteringAfterABypassStartsFromZeros)
 {
-    struct Case
+    enum class Landing
     {
-        const char* what;
-        bool onWhileFiltering;
-        bool offWhileFiltering;
+        // Between the straggler's question and its block.
+        kBeforeTheBlock,
+        // The straggler's whole block runs inside the producer's switch, before the word shows it.
+        kAroundTheBlock,
+        kWhileTheBlockFilters,
+        kOnAndOffWhileTheBlockFilters,
     };
-    const Case cases[] = {
-        {"bypass on between the straggler's question and its block", false, false},
-        {"bypass on while the straggler filters", true, false},
-        {"bypass on and off while the straggler filters", true, true},
+    const std::pair<const char*, Landing> cases[] = {
+        {"bypass on between the straggler's question and its block", Landing::kBeforeTheBlock},
+        {"the straggler runs as the producer switches the bypass on", Landing::kAroundTheBlock},
+        {"bypass on while the straggler filters", Landing::kWhileTheBlockFilters},
+        {"bypass on and off while the straggler filters", Landing::kOnAndOffWhileTheBlockFilters},
     };
     constexpr std::array<float, 4> kZeros{};
     bind(speakers({kL}), false);
     eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
     eq_->recalculateBands(0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& [what, landing] : cases) {
+        SCOPED_TRACE(what);
         ChangingDSP dsp;
         // A block as the channel runs one: it asks first whether the equaliser filters.
         auto block = [&] {
@@ -797,25 +820,40 @@ TEST_F(VstOpEQTest, TheFirstBlockFilteringAfterABypassStartsFromZeros)
                 eq_->process();
             return dsp.count();
         };
+        auto straggler = [&] {
+            dsp.clear();
+            fill(0, 0.4f);
+            eq_->process();
+        };
         auto bypass = [this](bool on) { eq_->setParameter(on ? 1.0f : 0.0f, VstOpEQ::kTagBypass); };
         ASSERT_EQ(block(), 1);
         ASSERT_EQ(block(), 1);
         ASSERT_NE(dsp.call(0)->memory, kZeros);
 
         ASSERT_FALSE(eq_->filtersNothing());
-        if (c.onWhileFiltering)
+        switch (landing) {
+        case Landing::kBeforeTheBlock:
+            bypass(true);
+            straggler();
+            break;
+        case Landing::kAroundTheBlock:
+            eq_->runAsBypassLands(straggler);
+            bypass(true);
+            break;
+        case Landing::kWhileTheBlockFilters:
+            dsp.changeInNextCall([&] { bypass(true); });
+            straggler();
+            break;
+        case Landing::kOnAndOffWhileTheBlockFilters:
             dsp.changeInNextCall([&] {
                 bypass(true);
-                if (c.offWhileFiltering)
-                    bypass(false);
+                bypass(false);
             });
-        else
-            bypass(true);
-        dsp.clear();
-        fill(0, 0.4f);
-        eq_->process();
-        EXPECT_EQ(dsp.count(), c.onWhileFiltering ? 1 : 0);
-        if (!c.offWhileFiltering) {
+            straggler();
+            break;
+        }
+        EXPECT_EQ(dsp.count(), landing == Landing::kBeforeTheBlock ? 0 : 1);
+        if (landing != Landing::kOnAndOffWhileTheBlockFilters) {
             EXPECT_EQ(block(), 0) << "bypassed";
             bypass(false);
         }

@@ -325,7 +325,7 @@ MAutomationTrackEvent::MAutomationTrackEvent(MListNode* node, MTrack* track)
 
 MAutomationTrackEvent::MAutomationTrackEvent(const MAutomationTrackEvent& other)
     : MTrackEvent(other), IAutomationTrack(), parameter_(other.parameter_), curveMode_(other.curveMode_),
-      curve_(other.curve_)
+      curve_(other.curve_), curveStale_(other.curveStale_)
 {
     curve_->addRef();
 }
@@ -376,8 +376,16 @@ bool MAutomationTrackEvent::implementationShared() const
 
 void MAutomationTrackEvent::processUpdate(MDataNode* node)
 {
-    if (node && node == getListNode())
-        updateCurves();
+    if (node && node == getListNode()) {
+        // Playback reads the curve of a lane its device's automation plays: that one is built at
+        // once. Any other waits until it is asked for, so that a root that delivers every change
+        // at once does not rebuild the whole curve for each point of a lane being filled.
+        MAutomationTrack* automation = deviceAutomation();
+        if (automation && automation->playsLane(this))
+            updateCurves();
+        else if (getRoot())
+            curveStale_ = true;
+    }
     MTrackEvent::processUpdate(node);
 }
 
@@ -401,6 +409,14 @@ void MAutomationTrackEvent::followTempo(const std::vector<MAutomationTrackEvent*
 
 PAutomationCurve* MAutomationTrackEvent::getCurve() const
 {
+    if (curveStale_ && getRoot()) {
+        // No playback list holds the lane's curve (it would have been built at once): the new
+        // one simply takes its place.
+        PAutomationCurve* curve = createCurve();
+        curve_->release();
+        curve_ = curve;
+        curveStale_ = false;
+    }
     curve_->addRef();
     return curve_;
 }
@@ -409,6 +425,7 @@ bool MAutomationTrackEvent::takeCurve(PAutomationCurve* curve)
 {
     if (!curve || curve == curve_)
         return false;
+    curveStale_ = false;
     curve->addRef();
     curve_->release();
     curve_ = curve;

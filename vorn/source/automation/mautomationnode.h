@@ -225,7 +225,8 @@ public:
     // starts, read without the lock: for a list as the commands an edit has collected so far
     // will leave it (MCommandPreparer::queuedStarts).
     bool getValueAt(double seconds, float& value, const std::vector<MCommandPreparer::QueuedEvent>& events) const;
-    // The curve that playback reads, with a reference for the caller; never null.
+    // The curve that playback reads, with a reference for the caller; never null. The curve of a
+    // lane that no device's automation plays is built here when its points changed since.
     PAutomationCurve* getCurve() const;
     // Takes its own reference to the curve; null is ignored. The device's automation plays the
     // new curve from then on.
@@ -273,7 +274,10 @@ private:
 
     int32_t parameter_ = -1;
     int32_t curveMode_ = kCurveLinear;
-    PAutomationCurve* curve_;
+    // Built from the points when they change while the lane plays, else when next asked for
+    // (while curveStale_).
+    mutable PAutomationCurve* curve_;
+    mutable bool curveStale_ = false;
 };
 
 } // namespace vorn

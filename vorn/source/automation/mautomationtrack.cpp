@@ -117,6 +117,11 @@ void MAutomationTrack::addLane(MAutomationTrackEvent* lane, bool add)
     invalidateCurves();
 }
 
+bool MAutomationTrack::playsLane(const MAutomationTrackEvent* lane) const
+{
+    return std::find(lanes_.begin(), lanes_.end(), lane) != lanes_.end();
+}
+
 MAutomationTrackEvent* MAutomationTrack::findTrackEvent(int32_t tag) const
 {
     for (MAutomationTrackEvent* lane : lanes_)

@@ -62,6 +62,8 @@ public:
     // A lane joins (add) or leaves the lanes whose curves play; joining twice lists it once.
     void addLane(MAutomationTrackEvent* lane, bool add);
     int32_t countLanes() const { return int32_t(lanes_.size()); }
+    // Whether the lane is one of those whose curves play.
+    bool playsLane(const MAutomationTrackEvent* lane) const;
     // The first lane of the parameter; null when none.
     MAutomationTrackEvent* findTrackEvent(int32_t tag) const;
     // Builds and publishes a new playback list of the lanes' current curves. A lane calls it

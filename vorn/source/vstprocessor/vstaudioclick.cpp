@@ -220,9 +220,13 @@ void VstAudioClick::freeRetired()
 void VstAudioClick::Queue::push(bool accent, int64_t time)
 {
     const int64_t at = write.load(std::memory_order_relaxed);
-    Entry& entry = entries[at % kQueueSize];
-    entry.time = time;
-    entry.accent = accent ? 1 : 0;
+    Slot& slot = slots[at % kQueueSize];
+    // The mark goes before the fields: a reader that loads a field stored here then sees it.
+    slot.stamp.store(kRewriting, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    slot.time.store(time, std::memory_order_relaxed);
+    slot.accent.store(accent ? 1 : 0, std::memory_order_relaxed);
+    slot.stamp.store(at, std::memory_order_release);
     write.store(at + 1, std::memory_order_release);
 }
 
@@ -280,7 +284,12 @@ void VstAudioClick::render(Reader& reader, bool clockRunning, int32_t frames, in
         }
         if (!queue)
             break;
-        const Entry& entry = queue->entries[*read % kQueueSize];
+        Entry entry;
+        if (!queue->copy(*read, entry)) {
+            // A newer click took the slot: this one went the way of the oldest of 64.
+            *read = queue->firstKept(*read + 1);
+            continue;
+        }
         int64_t diff = blockStart - entry.time;
         if (diff + frames < 0)
             break;

@@ -17,10 +17,12 @@ class String;
 
 // The metronome writes the queues and settings from its thread; every bus that carries the click
 // renders it in its own real-time thread. Each queue has one writer and hands entries over
-// through its write count alone; each bus reads the queues with a reader of its own, so that
-// every bus hears every click whatever the others have read. The transport's stop, on another
-// thread, marks how far the readers drop entries at their next block. A queue holds at most 63
-// pending clicks: readers drop the oldest of 64, whose slot the next push writes.
+// through its write count; each bus reads the queues with a reader of its own, so that every bus
+// hears every click whatever the others have read. The transport's stop, on another thread, marks
+// how far the readers drop entries at their next block. A queue holds at most 63 pending clicks:
+// readers drop the oldest of 64, whose slot the next push writes. A reader that lags while the
+// metronome pushes may find its entry's slot taken by a newer click as it copies it; each slot
+// carries the count of the entry it holds, so that the reader sees this and drops that entry too.
 class VstAudioClick : public CmObject, public ITransport
 {
 public:
@@ -111,23 +113,54 @@ protected:
     // Leaves the transport and frees the sounds.
     ~VstAudioClick() override;
 
+    // A reader's copy of a queued click.
     struct Entry
     {
         int64_t time = 0;
         int32_t accent = 0;
+    };
+    // A slot's stamp while the writer stores an entry in it.
+    static constexpr int64_t kRewriting = -1;
+    // A queued click as the writer stores it: the fields are atomics, as a reader may copy them
+    // while the writer stores a newer click in their place.
+    struct Slot
+    {
+        // The count of the entry held; kRewriting while the writer stores a newer one.
+        std::atomic<int64_t> stamp{kRewriting};
+        std::atomic<int64_t> time{0};
+        std::atomic<int32_t> accent{0};
     };
     struct Queue
     {
         // The counts only grow: every entry pushed and the entries the last stop discarded. An
         // entry's slot is its count modulo the size, so a mark a reader passed stays behind it
         // across the ring's wraps.
-        Entry entries[kQueueSize];
+        Slot slots[kQueueSize];
         std::atomic<int64_t> write{0};
         // The write count the last stop saw: each reader drops the entries before it.
         std::atomic<int64_t> discardTo{0};
 
         // Reader.
         bool isEmpty(int64_t read) const { return read >= write.load(std::memory_order_acquire); }
+        // Reader, for a count below the write count: copies the entry whole, or answers false
+        // when the writer took its slot for a newer entry before or during the copy.
+        bool copy(int64_t count, Entry& entry) const { return copy(count, entry, [] {}); }
+        // The same, running midway between the loads of the two fields: where a test stores
+        // newer entries as the writer on its own thread could.
+        template <typename Midway>
+        bool copy(int64_t count, Entry& entry, Midway&& midway) const
+        {
+            const Slot& slot = slots[count % kQueueSize];
+            if (slot.stamp.load(std::memory_order_acquire) != count)
+                return false;
+            entry.time = slot.time.load(std::memory_order_relaxed);
+            midway();
+            entry.accent = slot.accent.load(std::memory_order_relaxed);
+            // A field loaded from a newer store makes the writer's mark before it visible to the
+            // stamp's second load, through the writer's fence and this one.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return slot.stamp.load(std::memory_order_relaxed) == count;
+        }
         // Writer.
         void push(bool accent, int64_t time);
         // Any thread: the entries queued so far are dropped at each reader's next look.

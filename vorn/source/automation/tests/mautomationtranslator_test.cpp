@@ -144,6 +144,42 @@ TEST(MAutomationTrackEvent, TheCurveFollowsThePointsOfTheTrack)
     EXPECT_NEAR(value, 0.2, 1e-6);
 }
 
+// A lane of a project that delivers each change at once, which no device's automation plays,
+// answers the curve of its points as they are when asked, after points were added and removed;
+// joining a device's automation, it plays the curve of its current points.
+TEST(MAutomationTrackEvent, ALaneNoDevicePlaysAnswersTheCurveOfItsCurrentPoints)
+{
+    test::SmallProject project;
+    MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
+    MListNode* points = lane->getListNode();
+    for (int32_t k = 0; k < 100; ++k)
+        points->addEvent(new MParamEvent(0.01 * k, k % 2 ? 1.0f : 0.0f, false));
+    const auto expectCurve = [](const IPtr<PAutomationCurve>& curve, int32_t count, double at, double expected) {
+        ASSERT_TRUE(curve);
+        EXPECT_EQ(curve->countPoints(), count);
+        double value = -1.0;
+        ASSERT_EQ(curve->getValue(at, PAutomationCurve::kQuery, value), kResultOk);
+        EXPECT_NEAR(value, expected, 1e-6) << at;
+    };
+    expectCurve(IPtr<PAutomationCurve>::adopt(lane->getCurve()), 100, 0.015, 0.5);
+
+    MEvent* last = points->eventAt(99);
+    ASSERT_TRUE(points->removeEvent(last));
+    last->release();
+    expectCurve(IPtr<PAutomationCurve>::adopt(lane->getCurve()), 99, 2.0, 0.0);
+
+    IPtr<MAutomationTrack> automation =
+        IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+    lane->setTrack(automation.get());
+    points->addEvent(new MParamEvent(5.0, 0.25f, false));
+    automation->addLane(lane, true);
+    IPtr<PAutomationCurve> played(automation->getPlaybackCurves()->getCurve(0));
+    expectCurve(played, 100, 6.0, 0.25);
+    IPtr<PAutomationCurve> asked = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+    EXPECT_EQ(asked.get(), played.get());
+    automation->addLane(lane, false);
+}
+
 // A lane of the project's track that plays through the automation, its points at ticks 960
 // (0.2) and 1920 (0.8): 1 s and 2 s at 120 beats per minute, 2 s and 4 s at 60.
 MAutomationTrackEvent* addLaneCountedInTicks(test::SmallProject& project, MAutomationTrack* automation, int32_t parameter)

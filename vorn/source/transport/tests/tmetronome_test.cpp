@@ -52,8 +52,10 @@ private:
     static std::vector<Queued> entriesOf(const Queue& queue)
     {
         std::vector<Queued> clicks;
+        Entry entry;
         for (int64_t i = queue.firstKept(0); i < queue.write.load(); ++i)
-            clicks.push_back({queue.entries[i % kQueueSize].time, queue.entries[i % kQueueSize].accent != 0});
+            if (queue.copy(i, entry))
+                clicks.push_back({entry.time, entry.accent != 0});
         return clicks;
     }
 };

@@ -40,8 +40,11 @@ public:
         sound->length = length;
         installSound(accent, std::move(sound));
     }
+    using Entry = VstAudioClick::Entry;
+    static constexpr int64_t kRewriting = VstAudioClick::kRewriting;
     float normalAmplitude() const { return normalLevel_ * 0.499999f; }
     Queue& plays() { return playQueue_; }
+    Queue& frees() { return freeQueue_; }
     // True while either queue holds an entry past the reader that no stop discarded.
     bool pendingFor(const Reader& reader) const
     {
@@ -231,6 +234,77 @@ TEST_F(VstAudioClickTest, ALaggingReaderLeavesTheSlotTheNextClickTakes)
     EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](float x) { return x != 0.0f; }), kDuration);
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(heard[i], expected[i]) << "frame " << p + int64_t(i);
+}
+
+// A reader copies the oldest of 63 pending clicks while the metronome pushes: one push takes
+// the free slot, the second the slot being copied. The copy is the old click whole or refused,
+// never the old time with the new click's accent.
+TEST_F(VstAudioClickTest, AnEntryRewrittenWhileAReaderCopiesItIsRefusedNeverTorn)
+{
+    struct Case
+    {
+        int32_t pushes;
+        bool copied;
+    };
+    for (Case c : {Case{0, true}, Case{1, true}, Case{2, false}}) {
+        auto click = IPtr<SoundClick>::adopt(new SoundClick());
+        auto& queue = click->plays();
+        click->queuePlayClick(false, 100);
+        for (int32_t k = 1; k < VstAudioClick::kQueueSize - 1; ++k)
+            click->queuePlayClick(false, 100000 + k);
+        SoundClick::Entry entry;
+        const bool copied = queue.copy(0, entry, [&] {
+            for (int32_t k = 0; k < c.pushes; ++k)
+                click->queuePlayClick(true, 900000 + k);
+        });
+        EXPECT_EQ(copied, c.copied) << c.pushes;
+        if (copied) {
+            EXPECT_EQ(entry.time, 100) << c.pushes;
+            EXPECT_EQ(entry.accent, 0) << c.pushes;
+        }
+        // Once rewritten, the slot holds the newer click whole.
+        EXPECT_EQ(queue.copy(0, entry), c.pushes < 2) << c.pushes;
+        if (c.pushes == 2) {
+            ASSERT_TRUE(queue.copy(VstAudioClick::kQueueSize, entry));
+            EXPECT_EQ(entry.time, 900001);
+            EXPECT_EQ(entry.accent, 1);
+        }
+    }
+}
+
+// A bus that finds the slot of the click it reads taken by a newer one (the metronome in the
+// middle of storing it, or done) drops that click and plays the next, as a bus that had only the
+// next would: nothing of the half-stored fields sounds.
+TEST_F(VstAudioClickTest, ABusDropsAClickWhoseSlotANewerClickTakesAndPlaysTheNext)
+{
+    constexpr int32_t kBlock = 4 * kDuration;
+    constexpr int64_t kNext = 2 * kDuration;
+    struct Case
+    {
+        const char* state;
+        int64_t stamp;
+    };
+    for (Case c : {Case{"being stored", SoundClick::kRewriting}, Case{"stored", VstAudioClick::kQueueSize}}) {
+        auto click = IPtr<SoundClick>::adopt(new SoundClick());
+        click->queueFreeClick(false, 0);
+        click->queueFreeClick(false, kNext);
+        // The newer click's accent is in the slot (its time too, once stored: the same 0).
+        auto& slot = click->frees().slots[0];
+        slot.stamp.store(c.stamp);
+        slot.accent.store(1);
+        VstAudioClick::Reader reader;
+        std::vector<float> left(kBlock, 0.0f), right(kBlock, 0.0f);
+        click->render(reader, false, kBlock, 0, 1.0f, 0.5f, left.data(), right.data());
+
+        auto alone = IPtr<VstAudioClick>::adopt(new VstAudioClick());
+        alone->queueFreeClick(false, kNext);
+        VstAudioClick::Reader aloneReader;
+        std::vector<float> expected(kBlock, 0.0f), aloneRight(kBlock, 0.0f);
+        alone->render(aloneReader, false, kBlock, 0, 1.0f, 0.5f, expected.data(), aloneRight.data());
+        ASSERT_NE(expected[kNext], 0.0f) << c.state;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(left[i], expected[i]) << c.state << " frame " << i;
+    }
 }
 
 // Busses read the queues each with its own reader, in any order and at their own positions (a

@@ -1,0 +1,98 @@
+// Benchmark of filling an automation lane of a project point by point, at the end and in the
+// middle, for 1,000 to 16,000 points, against inserting the same new points one by one into a
+// std::vector kept sorted by time.
+#include "automation/mautomationnode.h"
+#include "automation/mparamevent.h"
+#include "engine/mdatanode.h"
+#include "engine/mroot.h"
+#include "midi/mmidievents.h"
+#include "ratio.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// The lane of a track in a project root.
+struct Lane
+{
+    Lane()
+    {
+        root = IPtr<MRoot>::adopt(new MRoot);
+        auto* track = new MMidiTrackEvent(ConstString("T"));
+        root->getListNode()->addEvent(track);
+        track->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
+        track->getAutomationNode()->setRoot(root.get());
+        lane = track->getAutomationNode()->createTrackEvent(1);
+    }
+
+    IPtr<MRoot> root;
+    MAutomationTrackEvent* lane;
+};
+
+// The start of the k-th of n points. At the end: each after the ones before it. In the middle:
+// from both ends of the lane inwards, each between the last two, so that it lands halfway
+// through the points before it.
+double startOf(int32_t k, int32_t n, bool middle)
+{
+    if (!middle)
+        return 0.01 * k;
+    const double inwards = 0.01 * (n - k);
+    return k % 2 == 0 ? 0.01 * n - inwards : 0.01 * n + inwards;
+}
+
+void fillLane(benchmark::State& state, bool middle)
+{
+    const auto n = int32_t(state.range(0));
+    Lane l;
+    MListNode* points = l.lane->getListNode();
+    bool ordered = true;
+    size_t inserted = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            points->clearEvents();
+            for (int32_t k = 0; k < n; ++k)
+                points->addEvent(new MParamEvent(startOf(k, n, middle), 0.5f, false));
+            ordered = ordered && points->countEvents() == n;
+        },
+        [&] {
+            std::vector<MParamEvent*> sorted;
+            for (int32_t k = 0; k < n; ++k) {
+                auto* point = new MParamEvent(startOf(k, n, middle), 0.5f, false);
+                auto at = std::upper_bound(sorted.begin(), sorted.end(), point->getStart(),
+                                           [](double start, const MParamEvent* e) { return start < e->getStart(); });
+                sorted.insert(at, point);
+            }
+            inserted += sorted.size();
+            for (MParamEvent* point : sorted)
+                point->release();
+        });
+    // The lane holds the points in time order.
+    MAccessor* walk = points->newAccessor(MAccessor::kRead);
+    double last = -1.0;
+    while (MEvent* point = ordered ? walk->next() : nullptr) {
+        ordered = point->getStart() > last;
+        last = point->getStart();
+    }
+    walk->release();
+    if (!ordered)
+        state.SkipWithError("the lane lost a point or its order");
+    benchmark::DoNotOptimize(inserted);
+}
+
+void BM_FillALaneAtTheEnd(benchmark::State& state)
+{
+    fillLane(state, false);
+}
+BENCHMARK(BM_FillALaneAtTheEnd)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void BM_FillALaneInTheMiddle(benchmark::State& state)
+{
+    fillLane(state, true);
+}
+BENCHMARK(BM_FillALaneInTheMiddle)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vorn

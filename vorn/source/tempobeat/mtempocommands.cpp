@@ -62,6 +62,17 @@ MTempoEvent* pointWith(float secondsPerBeat, double position, int32_t type)
     return point;
 }
 
+// The seconds per beat that last as long over a bar made ratio times as long, kept within
+// those a map counts with (no 1 BPM floor: a slower tempo would change the bar's time).
+float scaledSecondsPerBeat(float secondsPerBeat, double ratio)
+{
+    const float scaled = float(double(secondsPerBeat) / ratio);
+    if (MTempoEvent::isUsableSecondsPerBeat(scaled))
+        return scaled;
+    // Beyond them: the largest tempo's, or the slowest below the 3600 that are refused.
+    return scaled < MTempoEvent::kMinSecondsPerBeat ? MTempoEvent::kMinSecondsPerBeat : std::nextafter(3600.0f, 0.0f);
+}
+
 } // namespace
 
 MetaClass MSetTempoCommand::metaClass("MSetTempoCommand", &createSetTempo, nullptr, &MCommand::metaClass);
@@ -184,7 +195,10 @@ bool MTempoTrackEditMethods::insertTime(MCommandPreparer& preparer, const MConte
             preparer.insertEvent(pointWith(atInsert->getSecondsPerBeat(), f, MTempoEvent::kJump), ctx, false);
         } else {
             const float secondsPerBeat = track->getSecondsPerBeatByRule(f);
-            preparer.insertEvent(pointWith(secondsPerBeat, f, MTempoEvent::kRamp), ctx, false);
+            // At the start the first point holds that tempo already; a ramp point beside it
+            // would be a second point at 0.
+            if (std::fabs(f) >= kTimeTolerance)
+                preparer.insertEvent(pointWith(secondsPerBeat, f, MTempoEvent::kRamp), ctx, false);
             preparer.insertEvent(pointWith(secondsPerBeat, f + shift, MTempoEvent::kJump), ctx, false);
         }
     }
@@ -237,16 +251,18 @@ bool MTempoTrackEditMethods::deleteTime(MCommandPreparer& preparer, const MConte
     const auto secondsPerBeatAt = [track](const MTempoEvent* removed, double ticks) {
         return removed ? removed->getSecondsPerBeat() : track->getSecondsPerBeatByRule(ticks);
     };
-    if (firstAffected->getTempoType() == MTempoEvent::kRamp) {
+    if (std::fabs(o) < kTimeTolerance) {
+        // The first point stays: it takes the tempo after the cut, which a ramp the cut reaches
+        // goes on from. A point inserted beside it would be pinned to 0 and displace it.
+        preparer.addCommand(
+            MSetTempoCommand::ofSecondsPerBeat(track->getTempoNode()->firstPoint(), node, secondsPerBeatAt(atEnd, t)));
+    } else if (firstAffected->getTempoType() == MTempoEvent::kRamp) {
         // The ramp into the deleted stretch ends just before the cut; the tempo after it starts at once.
         preparer.insertEvent(pointWith(secondsPerBeatAt(atStart, o), o - kTimeTolerance, MTempoEvent::kRamp), ctx,
                              false);
         preparer.insertEvent(pointWith(secondsPerBeatAt(atEnd, t), o + kTimeTolerance, MTempoEvent::kJump), ctx, false);
-    } else if (std::fabs(o) >= kTimeTolerance) {
-        preparer.insertEvent(pointWith(secondsPerBeatAt(atEnd, t), o, MTempoEvent::kJump), ctx, false);
     } else {
-        preparer.addCommand(
-            MSetTempoCommand::ofSecondsPerBeat(track->getTempoNode()->firstPoint(), node, secondsPerBeatAt(atEnd, t)));
+        preparer.insertEvent(pointWith(secondsPerBeatAt(atEnd, t), o, MTempoEvent::kJump), ctx, false);
     }
     return true;
 }
@@ -358,9 +374,10 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         if (!firstAfter && g > c && !startsHere)
             firstAfter = point;
     }
-    // A paste that would repeat the tempo already in force changes nothing.
-    if (copies.size() == 2 && copyAtStart && copies[0]->getTempo() == copies[1]->getTempo() && lastBefore &&
-        !pointAtStart && !firstAfter && lastBefore->getTempo() == copyAtStart->getTempo())
+    // A paste that would repeat the tempo already in force changes nothing; seconds per beat one
+    // float step apart read as the same tempo.
+    if (copies.size() == 2 && copyAtStart && copies[0]->getSecondsPerBeat() == copies[1]->getSecondsPerBeat() &&
+        lastBefore && !pointAtStart && !firstAfter && lastBefore->getSecondsPerBeat() == copyAtStart->getSecondsPerBeat())
         return dropAll();
     MListNode* node = track->getListNode();
     for (MTempoEvent* point : targets) {
@@ -384,7 +401,17 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         copy->release();
         copy = nullptr;
     };
-    bool endDropped = false;
+    // In insert mode a jump at the range start moves to its end and resumes its tempo there: the
+    // copy's end point, or a closing jump, would be a second point beside it. A ramp's end moved
+    // so keeps them: without them the copied stretch would ramp into it.
+    const bool startMovesToEnd = insertMode && pointAtStart && isMovable(*track, pointAtStart) &&
+                                 pointAtStart->getTempoType() == MTempoEvent::kJump;
+    if (startMovesToEnd && copyAtEnd && copyAtEnd->getTempoType() != MTempoEvent::kRamp) {
+        if (copyAtEnd == copyAtStart)
+            copyAtStart = nullptr;
+        drop(copyAtEnd);
+    }
+    bool endDropped = startMovesToEnd;
     if (!insertMode && pointAtEnd && copyAtEnd) {
         if (copyAtEnd == copyAtStart)
             copyAtStart = nullptr;
@@ -425,7 +452,8 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
     if (copyAtEnd) {
         if (copyAtEnd->getTempoType() == MTempoEvent::kRamp) {
             copyAtEnd->setStart(b - kCopyTolerance);
-            preparer.insertEvent(pointWith(secondsPerBeat, b, MTempoEvent::kJump), ctx, false);
+            if (!startMovesToEnd)
+                preparer.insertEvent(pointWith(secondsPerBeat, b, MTempoEvent::kJump), ctx, false);
         } else {
             copyAtEnd->setSecondsPerBeat(secondsPerBeat);
         }
@@ -516,6 +544,8 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
     const double oldEnd = double(signature.barStart(n));
     const std::vector<MTempoEvent*> points = tempo.points();
     const MContext ctx(MContext(tempo.getRoot()), &tempo);
+    // The ratio of the bar before; the tempo before the bars stays as it is.
+    double previousRatio = 1.0;
     for (int64_t m = a; m < n; ++m) {
         const double v = double(signature.barStart(m));
         const double u = double(signature.barStart(m + 1));
@@ -528,20 +558,42 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         const double ratio = newLength / oldLength;
         const double target = double(m - a) * newLength + e;
         MTempoEvent* atOrBefore = nullptr;
-        for (MTempoEvent* point : points)
+        MTempoEvent* following = nullptr;
+        for (MTempoEvent* point : points) {
             if (point->getStart() <= v)
                 atOrBefore = point;
-        if (atOrBefore && atOrBefore->getStart() != v)
-            preparer.insertEvent(new MTempoEvent(target, float(tempo.getTempoByRule(v) * ratio), atOrBefore->getTempoType()),
-                                 ctx, false);
+            else if (!following)
+                following = point;
+        }
+        if (atOrBefore && atOrBefore->getStart() != v) {
+            // The curve across the bar start is the one leading to the following point. It ends
+            // at the start with the tempo it had there, as the bar before it is scaled, and the
+            // bar's own scaled tempo follows: at once on a jump's segment, else just after.
+            const float secondsPerBeat = tempo.getSecondsPerBeatByRule(v);
+            const float scaled = scaledSecondsPerBeat(secondsPerBeat, ratio);
+            const int32_t type = following ? following->getTempoType() : MTempoEvent::kJump;
+            if (type == MTempoEvent::kJump) {
+                preparer.insertEvent(pointWith(scaled, target, MTempoEvent::kJump), ctx, false);
+            } else {
+                const float before = scaledSecondsPerBeat(secondsPerBeat, previousRatio);
+                preparer.insertEvent(pointWith(before, target, type), ctx, false);
+                if (scaled != before)
+                    preparer.insertEvent(pointWith(scaled, target + kTimeTolerance, MTempoEvent::kJump), ctx, false);
+            }
+        }
         for (MTempoEvent* point : points) {
             if (point->getStart() < v || point->getStart() >= u)
                 continue;
             const double moved = point->getStart() - v + target;
             if (moved != point->getStart() && isMovable(tempo, point))
                 preparer.addCommand(new MMoveInsideCommand(point, node, moved, point->getPriority()));
-            preparer.addCommand(new MSetTempoCommand(point, node, float(point->getTempo() * ratio)));
+            // Seconds per beat, not BPM: a tempo read back and set again could move by a float
+            // step, and a bar that keeps its length keeps its points' tempo exactly.
+            if (ratio != 1.0)
+                preparer.addCommand(MSetTempoCommand::ofSecondsPerBeat(
+                    point, node, scaledSecondsPerBeat(point->getSecondsPerBeat(), ratio)));
         }
+        previousRatio = ratio;
     }
     // The points after the bars keep their place after the bars' new end, where the tempo in
     // force at the old end goes on.

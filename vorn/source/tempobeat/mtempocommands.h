@@ -123,10 +123,13 @@ private:
 
 // Bars a to n - 1 of the signature track get the signature numerator/denominator: collects the
 // commands that move the tempo points of each bar to its new place and scale their tempo by
-// the ratio of the bar lengths (a point is added at each bar start that has none), so the bars
-// last as long in seconds as before; the points after the bars move by shift ticks (the change
-// of the bars' total length), and the tempo in force after the bars is kept at their new end.
-// The caller commits the preparer. GUI thread.
+// the ratio of the bar lengths, as seconds per beat (a bar that keeps its length keeps its
+// points as they are), so the bars last as long in seconds as before. A bar start without a
+// point gets one: the curve across it ends there as it was (scaled as the bar before), so the
+// time before the bars stays, and the bar's scaled tempo follows, after a ramp on a jump just
+// after. The points after the bars move by shift ticks (the change of the bars' total length),
+// and the tempo in force after the bars is kept at their new end. The caller commits the
+// preparer. GUI thread.
 void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signature, MCommandPreparer& preparer,
                          int64_t a, int64_t n, int32_t numerator, int32_t denominator, int64_t shift);
 

@@ -20,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -481,6 +483,98 @@ TEST(MSignatureTrackEvent, ReinterpretingMeasuresTheOldBarsAsTheMapCountsThem)
         EXPECT_EQ(tempo->points().back()->getStart(), p.signature()->barToTicks(2, 0, 0.0));
         EXPECT_NEAR(tempo->ticksToSeconds(tempo->points().back()->getStart()), laterBefore, 1e-6);
         EXPECT_FLOAT_EQ(tempo->points().back()->getTempo(), 60.0f);
+    }
+}
+
+// Bar 1 (and 2) made 3/4 keep the time of every position before them, also where a ramp ends
+// before them or runs across a bar start, and a bar without other points inside keeps its time
+// in seconds, also at a tempo below 1 BPM (stored as its seconds per beat).
+TEST(MSignatureTrackEvent, ReinterpretingKeepsTheTimeBeforeTheBars)
+{
+    struct TempoPoint
+    {
+        double position;
+        float secondsPerBeat;
+        int32_t type;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<TempoPoint> points;
+        // Positions before and after whose time in seconds stays the same.
+        std::vector<std::pair<double, double>> kept;
+        int32_t bars = 1;
+    };
+    const Case cases[] = {
+        {"a ramp ending before the bar",
+         {{960.0, 1.0f, MTempoEvent::kRamp}},
+         {{480.0, 480.0}, {960.0, 960.0}, {1440.0, 1440.0}, {1920.0, 1920.0}, {3840.0, 3360.0}}},
+        {"a ramp from the first point across the bar's start",
+         {{3840.0, 1.0f, MTempoEvent::kRamp}},
+         {{960.0, 960.0}, {1920.0, 1920.0}}},
+        {"a jump inside a ramp across the bar's start",
+         {{960.0, 60.0f / 90.0f, MTempoEvent::kJump}, {3840.0, 1.0f, MTempoEvent::kRamp}},
+         {{960.0, 960.0}, {1440.0, 1440.0}, {1920.0, 1920.0}}},
+        {"a tempo below 1 BPM in the bar",
+         {{1920.0, 120.0f, MTempoEvent::kJump}},
+         {{1920.0, 1920.0}, {3840.0, 3360.0}}},
+        {"a ramp across two bars' starts",
+         {{7680.0, 1.0f, MTempoEvent::kRamp}},
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3360.0}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignatureProject p;
+        MTempoTrackEvent* tempo = p.root()->getTempoTrackEvent();
+        for (const TempoPoint& point : c.points) {
+            auto* made = new MTempoEvent(point.position, 120.0f, point.type);
+            made->setSecondsPerBeat(point.secondsPerBeat);
+            ASSERT_TRUE(tempo->getListNode()->addEvent(made));
+        }
+        tempo->updateSecondsCache();
+        std::vector<double> before;
+        for (const auto& [old, now] : c.kept)
+            before.push_back(tempo->ticksToSeconds(old));
+        const float tempoBefore = tempo->getTempoAt(1440.0);
+        ASSERT_TRUE(p.signature()->processBars(2, c.bars, MSignatureTrackEvent::kReinterpretBars, 3, 4));
+        for (size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_NEAR(tempo->ticksToSeconds(c.kept[i].second), before[i], 1e-6) << "at " << c.kept[i].first;
+        EXPECT_NEAR(tempo->getTempoAt(1440.0), tempoBefore, 1e-4);
+    }
+}
+
+// Where the bar's time would need a tempo beyond those a point holds, the point gets the
+// nearest it holds: the slowest below 3600 seconds per beat, or the largest tempo.
+TEST(MSignatureTrackEvent, ReinterpretingKeepsTheTempoWithinWhatAPointHolds)
+{
+    struct Case
+    {
+        int16_t numerator;
+        int16_t denominator;
+        float secondsPerBeat;
+        int32_t newNumerator;
+        int32_t newDenominator;
+        float scaled;
+    };
+    const Case cases[] = {
+        {4, 4, 60.0f, 1, 64, std::nextafter(3600.0f, 0.0f)},
+        {1, 64, MTempoEvent::kMinSecondsPerBeat, 4, 4, MTempoEvent::kMinSecondsPerBeat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.numerator << "/" << c.denominator << " as " << c.newNumerator << "/"
+                                        << c.newDenominator);
+        SignatureProject p;
+        p.signature()->signatures()[0]->putSignature(c.numerator, c.denominator);
+        MTempoTrackEvent* tempo = p.root()->getTempoTrackEvent();
+        tempo->points()[0]->setSecondsPerBeat(c.secondsPerBeat);
+        tempo->getTempoNode()->childChanged(tempo->points()[0], true);
+        tempo->updateSecondsCache();
+        ASSERT_TRUE(p.signature()->processBars(1, 1, MSignatureTrackEvent::kReinterpretBars, c.newNumerator,
+                                               c.newDenominator));
+        EXPECT_EQ(tempo->points()[0]->getSecondsPerBeat(), c.scaled);
+        for (const MTempoEvent* point : tempo->points())
+            EXPECT_TRUE(MTempoEvent::isUsableSecondsPerBeat(point->getSecondsPerBeat())) << "at " << point->getStart();
     }
 }
 

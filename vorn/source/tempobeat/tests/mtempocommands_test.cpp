@@ -407,6 +407,14 @@ TEST(MTempoTrackEditMethods, RangeEditsCarryAPointsSecondsPerBeatOverExactly)
             return copy && methods.pasteRange(preparer, ctx, copy.get(), range, flags, 0, nullptr);
         };
     };
+    // Copies the ticks from..to without pasting them: a paste sets the copy's end point anew.
+    using Copy = std::function<IPtr<MTransferTrack>(TempoProject&)>;
+    const auto copyOf = [&methods](double from, double to) -> Copy {
+        return [&methods, from, to](TempoProject& p) {
+            return IPtr<MTransferTrack>::adopt(
+                methods.copyRange(p.trackContext(), p.seconds(from), p.seconds(to) - p.seconds(from), 0, 0, nullptr));
+        };
+    };
     struct Case
     {
         const char* name;
@@ -414,6 +422,7 @@ TEST(MTempoTrackEditMethods, RangeEditsCarryAPointsSecondsPerBeatOverExactly)
         Edit edit;
         double copyAt; // the position of the points that take them over
         size_t holder = 1; // the point that gets the stored seconds per beat
+        Copy copy = nullptr; // when given, the copy's points are the ones that take them over
     };
     const Case cases[] = {
         // Before a ramp, a jump to the moved point's tempo takes its place at the insert position.
@@ -427,6 +436,8 @@ TEST(MTempoTrackEditMethods, RangeEditsCarryAPointsSecondsPerBeatOverExactly)
         // The tempo the removed point held goes on from the cut.
         {"delete across a point", {{960.0, 90.0f, MTempoEvent::kJump}}, remove(480.0, 1440.0), 480.0},
         {"delete from the start across a point", {{480.0, 90.0f, MTempoEvent::kJump}}, remove(0.0, 960.0), 0.0},
+        // The first point takes the tempo of the point ending the ramp the cut reaches.
+        {"delete from the start up to a ramp's point", {{960.0, 90.0f, MTempoEvent::kRamp}}, remove(0.0, 960.0), 0.0},
         // The tempo of the point ending a ramp starts just after the cut.
         {"delete up to a ramp's point", {{960.0, 90.0f, MTempoEvent::kRamp}, {1920.0, 60.0f, MTempoEvent::kJump}},
          remove(480.0, 960.0), 480.0 + tolerance},
@@ -443,6 +454,9 @@ TEST(MTempoTrackEditMethods, RangeEditsCarryAPointsSecondsPerBeatOverExactly)
         // The copy starts with the tempo in force at its start.
         {"copy starting inside a segment", {{960.0, 90.0f, MTempoEvent::kJump}, {3840.0, 60.0f, MTempoEvent::kJump}},
          copyPaste(1200.0, 1680.0, 2400.0, 0), 2400.0},
+        // The copy ends with the tempo in force at its end.
+        {"copy ending inside a segment", {{960.0, 90.0f, MTempoEvent::kJump}, {3840.0, 60.0f, MTempoEvent::kJump}},
+         nullptr, 480.0, 1, copyOf(1200.0, 1680.0)},
         // Bar 1 made 3/4: the tempo in force at its old end goes on from its new end.
         {"rescale a bar", {{960.0, 90.0f, MTempoEvent::kJump}},
          [](TempoProject& p, MCommandPreparer& preparer) {
@@ -450,6 +464,15 @@ TEST(MTempoTrackEditMethods, RangeEditsCarryAPointsSecondsPerBeatOverExactly)
              return true;
          },
          1440.0},
+        // Bars 0 (4/4) and 1 (3/4) made 3/4: the point in bar 1, whose length stays, keeps its tempo.
+        {"rescale a bar of unchanged length", {{2160.0, 90.0f, MTempoEvent::kJump}},
+         [](TempoProject& p, MCommandPreparer& preparer) {
+             MSignatureTrackEvent* signature = p.root()->getSignatureTrackEvent();
+             EXPECT_TRUE(signature->getListNode()->addEvent(new MTimeSignatureEvent(1, 3, 4)));
+             rescaleTempoForBars(*p.tempo(), *signature, preparer, 0, 2, 3, 4, -480);
+             return true;
+         },
+         1680.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,17 +481,28 @@ TEST(MTempoTrackEditMethods, RangeEditsCarryAPointsSecondsPerBeatOverExactly)
         holder->setSecondsPerBeat(stored);
         p.tempo()->getTempoNode()->childChanged(holder, true);
         p.tempo()->updateSecondsCache();
-        MCommandPreparer preparer(p.root());
-        ASSERT_TRUE(c.edit(p, preparer));
-        ASSERT_TRUE(preparer.commit(u"Edit Range"));
+        IPtr<MTransferTrack> copy;
+        std::vector<MTempoEvent*> points;
+        if (c.copy) {
+            copy = c.copy(p);
+            ASSERT_TRUE(copy);
+            for (CmIDLink* link = copy->getEvents().getHead(); link; link = link->getNext())
+                points.push_back(static_cast<MTempoEvent*>(link));
+        } else {
+            MCommandPreparer preparer(p.root());
+            ASSERT_TRUE(c.edit(p, preparer));
+            ASSERT_TRUE(preparer.commit(u"Edit Range"));
+            points = p.tempo()->points();
+        }
+        // One point takes them over: another there would be redundant.
         size_t copies = 0;
-        for (MTempoEvent* point : p.tempo()->points()) {
+        for (MTempoEvent* point : points) {
             if (std::fabs(point->getStart() - c.copyAt) >= tolerance / 10.0)
                 continue;
             ++copies;
             EXPECT_EQ(point->getSecondsPerBeat(), stored) << "point " << copies << " at " << c.copyAt;
         }
-        EXPECT_GT(copies, 0u);
+        EXPECT_EQ(copies, 1u);
     }
 }
 
@@ -489,18 +523,34 @@ TEST(MTempoTrackEvent, ScalingARangeEndsWithTheSecondsPerBeatOfThePointBefore)
     EXPECT_EQ(points[3]->getSecondsPerBeat(), stored);
 }
 
+// Inserted at the start, the stretch keeps the first point's tempo, with no second point at 0.
 TEST(MTempoTrackEditMethods, InsertingTimeInARampKeepsTheInsertedStretchFlat)
 {
+    struct Case
+    {
+        double from;
+        double to;
+        std::vector<Point> after;
+    };
+    const Case cases[] = {
+        {960.0, 2880.0, {{0.0, 120.0f, 0}, {960.0, 105.0f, 1}, {2880.0, 105.0f, 0}, {5760.0, 60.0f, 1}}},
+        {0.0, 960.0, {{0.0, 120.0f, 0}, {960.0, 120.0f, 0}, {4800.0, 60.0f, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from);
+        TempoProject p({{3840.0, 60.0f, MTempoEvent::kRamp}});
+        const MContext ctx = p.trackContext();
+        const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(c.from), p.seconds(c.to));
+        expectUndoable(p, [&] {
+            MCommandPreparer preparer(p.root());
+            EXPECT_TRUE(MTempoTrackEditMethods::instance().insertTime(preparer, ctx, range, true, false, nullptr));
+            EXPECT_TRUE(preparer.isEmpty());
+            EXPECT_TRUE(MTempoTrackEditMethods::instance().insertTime(preparer, ctx, range, false, false, nullptr));
+            return preparer.commit(u"Insert Time");
+        }, c.after);
+    }
     TempoProject p({{3840.0, 60.0f, MTempoEvent::kRamp}});
     const MContext ctx = p.trackContext();
-    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(960.0), p.seconds(2880.0));
-    expectUndoable(p, [&] {
-        MCommandPreparer preparer(p.root());
-        EXPECT_TRUE(MTempoTrackEditMethods::instance().insertTime(preparer, ctx, range, true, false, nullptr));
-        EXPECT_TRUE(preparer.isEmpty());
-        EXPECT_TRUE(MTempoTrackEditMethods::instance().insertTime(preparer, ctx, range, false, false, nullptr));
-        return preparer.commit(u"Insert Time");
-    }, {{0.0, 120.0f, 0}, {960.0, 105.0f, 1}, {2880.0, 105.0f, 0}, {5760.0, 60.0f, 1}});
     // Nothing after the position: nothing to insert.
     MCommandPreparer late(p.root());
     const MRangeTriple after = MRangeTriple::fromSeconds(&ctx, p.seconds(9000.0), p.seconds(9500.0));
@@ -509,15 +559,36 @@ TEST(MTempoTrackEditMethods, InsertingTimeInARampKeepsTheInsertedStretchFlat)
     EXPECT_FALSE(MTempoTrackEditMethods::instance().insertTime(late, ctx, empty, false, false, nullptr));
 }
 
+// Also where the cut reaches into a ramp or up to its end: the first point holds the tempo at
+// the cut's end, the ramp goes on from it, and no other point comes to lie at 0.
 TEST(MTempoTrackEditMethods, DeletingTimeFromZeroGivesTheFirstPointTheTempoAtTheCut)
 {
-    TempoProject p({{480.0, 90.0f, MTempoEvent::kJump}, {1920.0, 60.0f, MTempoEvent::kJump}});
-    const MContext ctx = p.trackContext();
-    expectUndoable(p, [&] {
-        MCommandPreparer preparer(p.root());
-        EXPECT_TRUE(MTempoTrackEditMethods::instance().deleteTime(preparer, ctx, 0.0, p.seconds(960.0), false, false, nullptr));
-        return preparer.commit(u"Delete Time");
-    }, {{0.0, 90.0f, 0}, {960.0, 60.0f, 0}});
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> more;
+        std::vector<Point> after;
+    };
+    const Case cases[] = {
+        {"across jumps", {{480.0, 90.0f, MTempoEvent::kJump}, {1920.0, 60.0f, MTempoEvent::kJump}},
+         {{0.0, 90.0f, 0}, {960.0, 60.0f, 0}}},
+        {"up to a ramp's point", {{960.0, 90.0f, MTempoEvent::kRamp}, {1920.0, 60.0f, MTempoEvent::kJump}},
+         {{0.0, 90.0f, 0}, {960.0, 60.0f, 0}}},
+        {"into a ramp", {{1920.0, 60.0f, MTempoEvent::kRamp}}, {{0.0, 90.0f, 0}, {960.0, 60.0f, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoProject p(c.more);
+        const MContext ctx = p.trackContext();
+        expectUndoable(p, [&] {
+            MCommandPreparer preparer(p.root());
+            EXPECT_TRUE(
+                MTempoTrackEditMethods::instance().deleteTime(preparer, ctx, 0.0, p.seconds(960.0), false, false, nullptr));
+            return preparer.commit(u"Delete Time");
+        }, c.after);
+        EXPECT_TRUE(p.tempo()->points()[0]->hasFlag(MEvent::kPositionLocked));
+        EXPECT_FALSE(p.tempo()->points()[0]->canDelete());
+    }
 }
 
 TEST(MTempoTrackEditMethods, DeletingTimeInsideARampEndsItAroundTheCut)
@@ -561,6 +632,43 @@ TEST(MTempoTrackEditMethods, ACopiedRangeStartsAndEndsWithAPoint)
     // A track that is not the tempo track copies nothing.
     const MContext other(MContext(p.root()), p.project.track);
     EXPECT_EQ(MTempoTrackEditMethods::instance().copyRange(other, 0.0, 1.0, 0, 0, nullptr), nullptr);
+}
+
+// A paste of two points of one tempo after the last point repeats the tempo in force only when
+// their seconds per beat are the same: one float step off, both read as the same tempo.
+TEST(MTempoTrackEditMethods, APasteRepeatsTheTempoInForceOnlyWithItsSecondsPerBeat)
+{
+    const float stored = 0.45f;
+    const float stepOff = MTempoEvent::secondsPerBeatOf(MTempoEvent::tempoOf(stored));
+    ASSERT_NE(stepOff, stored);
+    ASSERT_EQ(MTempoEvent::tempoOf(stepOff), MTempoEvent::tempoOf(stored));
+    for (const float copied : {stored, stepOff}) {
+        SCOPED_TRACE(copied);
+        TempoProject source({{960.0, 90.0f, MTempoEvent::kJump}});
+        source.tempo()->points()[1]->setSecondsPerBeat(copied);
+        source.tempo()->getTempoNode()->childChanged(source.tempo()->points()[1], true);
+        const MContext from = source.trackContext();
+        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
+            from, source.seconds(1200.0), source.seconds(1680.0) - source.seconds(1200.0), 0, 0, nullptr));
+        ASSERT_TRUE(copy);
+
+        TempoProject p({{960.0, 90.0f, MTempoEvent::kJump}});
+        p.tempo()->points()[1]->setSecondsPerBeat(stored);
+        p.tempo()->getTempoNode()->childChanged(p.tempo()->points()[1], true);
+        const MContext ctx = p.trackContext();
+        const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(1920.0), p.seconds(2400.0));
+        MCommandPreparer preparer(p.root());
+        ASSERT_TRUE(MTempoTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
+        EXPECT_EQ(preparer.commit(u"Paste"), copied != stored);
+        const std::vector<MTempoEvent*> points = p.tempo()->points();
+        ASSERT_EQ(points.size(), copied == stored ? 2u : 4u);
+        if (copied == stored)
+            continue;
+        EXPECT_DOUBLE_EQ(points[2]->getStart(), 1920.0);
+        EXPECT_EQ(points[2]->getSecondsPerBeat(), stepOff);
+        EXPECT_DOUBLE_EQ(points[3]->getStart(), 2400.0);
+        EXPECT_EQ(points[3]->getSecondsPerBeat(), stored);
+    }
 }
 
 TEST(MTempoTrackEditMethods, PastingReplacesTheRangeAndKeepsTheTempoAround)

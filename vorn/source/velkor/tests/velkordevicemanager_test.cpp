@@ -340,11 +340,15 @@ const struct
 // A callback stays inside the engine past the stop's wait while the device is closed, or while
 // the manager ends: the device leaves the open ones but is not freed under the callback (the
 // sanitizers of the test build report the callback's writes into freed memory); once the
-// callback has left, the end frees it, its channels with it.
+// callback has left, the end frees it, its channels with it. The close's stop stops the
+// stream; the end asks nothing of the back end while the callback is inside (its stop may wait
+// for it), and the stream plays silence: a callback that begins meanwhile does not reach the
+// engine.
 TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
 {
     for (const auto& c : kEnds) {
         SCOPED_TRACE(c.name);
+        const bool closed = std::string(c.name) == "closed";
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
         IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
@@ -355,7 +359,11 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
         EXPECT_EQ(c.end(setup), kResultOk);
         EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
-        EXPECT_FALSE(setup.api->playing.load());
+        EXPECT_EQ(setup.api->playing.load(), !closed);
+        if (!closed) {
+            EXPECT_TRUE(setup.api->callBack());
+            EXPECT_TRUE(std::all_of(setup.api->played.begin(), setup.api->played.end(), [](float f) { return f == 0.0f; }));
+        }
         hardware.openAndJoin();
         EXPECT_EQ(processor.calls.load(), 1);
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
@@ -395,6 +403,52 @@ TEST(VelkorDeviceManager, TheEndFreesAHeldDeviceWhoseCallbackLeavesSoon)
     threads.openAndJoin();
     EXPECT_EQ(processor.calls.load(), 1);
     EXPECT_EQ(channel->release(), 0u) << "the end freed the held device";
+}
+
+// The manager ends while a callback is inside the engine, over a back end whose stop waits for
+// its callbacks to return (as one that joins its callback thread does): the end asks nothing of
+// the back end while the callback is inside, and returns within its one stop's wait (5 s). A
+// callback that leaves during that wait lets the end stop the stream and free the device. One
+// that stays leaves the device held, its stream playing silence (a callback that begins
+// meanwhile does not reach the engine); once it has left, the next end frees it.
+TEST(VelkorDeviceManager, TheEndOverABackEndWhoseStopWaitsForTheCallbackIsBounded)
+{
+    for (const bool leaves : {true, false}) {
+        SCOPED_TRACE(leaves ? "the callback leaves during the end" : "the callback stays");
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        setup.api->stopKind = Kind::kAfterCallbacks;
+        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        ASSERT_NE(channel, nullptr);
+        channel->addRef();
+        GatedBufferWriter processor(*setup.device);
+        testing::GatedThreads hardware([&processor] { processor.gate.open(); });
+        ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
+        if (leaves)
+            hardware.start([&processor] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                processor.gate.open();
+            });
+        const bool ended =
+            hardware.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(7500));
+        bool silent = true;
+        if (!leaves) {
+            EXPECT_TRUE(setup.api->callBack()) << "the stream runs on while the callback is inside";
+            silent = std::all_of(setup.api->played.begin(), setup.api->played.end(), [](float f) { return f == 0.0f; });
+        }
+        hardware.openAndJoin();
+        EXPECT_TRUE(ended) << "the end waited for the callback inside";
+        EXPECT_TRUE(silent);
+        EXPECT_EQ(processor.calls.load(), 1);
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+        if (!leaves) {
+            channel->addRef();
+            EXPECT_EQ(channel->release(), 2u) << "kept by the held device";
+            EXPECT_EQ(setup.manager->terminate(), kResultOk);
+        }
+        setup.api = nullptr;
+        EXPECT_EQ(channel->release(), 0u) << "the device was freed once the callback had left";
+    }
 }
 
 // Opens the null driver as the front end does, by its name, once the manager listed its drivers

@@ -893,6 +893,27 @@ TEST(VelkorDeviceManager, TheEndDuringAnUnplugsStopWaitsOneLimitInAll)
     EXPECT_TRUE(setup.releaseChannel()) << "the held device was freed";
 }
 
+// The watchdog stops the streaming null device, whose timed thread stays inside the engine, and
+// its stop waits its limit (5 s) for it: the end, which waits for the watchdog first, counts that
+// wait in its own one limit, where a round of stops of its own after it would wait a second one.
+// The device is held; once the thread has left, the next end frees it.
+TEST(VelkorDeviceManager, TheEndDuringTheWatchdogsStopWaitsOneLimitInAll)
+{
+    StuckNullManager setup;
+    ASSERT_TRUE(setup.stuck);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    velkormodule::NullDevice* device = setup.device;
+    ASSERT_TRUE(waitFor([device] { return !device->isRunning(); })) << "the watchdog's stop began";
+    testing::GatedThreads threads([&setup] { setup.processor.open(); });
+    const bool ended = threads.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(7500));
+    threads.openAndJoin();
+    EXPECT_TRUE(ended) << "the end waited for the watchdog's stop before its own";
+    EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    EXPECT_TRUE(setup.releaseChannel()) << "the held device was freed";
+}
+
 // A device over a back end is stopped on another thread while its callback stays inside the
 // engine, and that stop waits its limit (5 s) for it: the end only shuts the callbacks out, asking
 // nothing of the back end while that stop is under way, and waits one limit in all. The device is

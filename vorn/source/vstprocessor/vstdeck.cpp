@@ -357,6 +357,10 @@ void VstDeck::applyLatencyChange()
     if (!root_)
         return;
     root_->requestRebuild();
+    // A restart owed since a stop gave up on a thread inside the order is not waited for again:
+    // the idle runs it, and with it the rebuild, once the thread has left.
+    if (root_->isRestartOwed() && !root_->pollOrderLeft())
+        return;
     root_->processPendingRestarts();
 }
 

@@ -567,6 +567,46 @@ TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStaysInsideARunningRoot)
     engine.deck = nullptr;
 }
 
+// The driver's call stays inside a unit of the running engine, and a new pre-record time's stop
+// gave up on it, owing the restart: a latency change then marks the rebuild without waiting for
+// the call again (the leave limit is now longer than the test waits). Once the call has left,
+// the idle's owed restart, the only one, makes the rebuild.
+TEST(VstDeck, ALatencyChangeDoesNotWaitAgainForACallAnOwedRestartWaitsFor)
+{
+    testing::EmptyMixer mixer;
+    HeldEngine engine;
+    ASSERT_TRUE(engine.held);
+    engine.deck->setMixer(&mixer);
+    ::testing::internal::CaptureStderr();
+    engine.deck->setPreRecordSeconds(10.0);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(engine.root->isStopped());
+    ASSERT_TRUE(engine.root->isRestartOwed());
+    engine.root->setLeaveLimit(15000);
+    testing::GatedThreads threads([&] { engine.release(); });
+    FMessage latency("latencyChanged");
+    const bool returned = threads.returnsWithin([&] { engine.deck->notify(&latency); }, std::chrono::seconds(5));
+    const bool inside = !engine.gate->isOpen();
+    const bool marked = engine.root->isGraphChanged();
+    threads.openAndJoin();
+    EXPECT_TRUE(returned) << "the latency change waited for the unit to return";
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(marked);
+    const int64_t restarts = engine.root->countRestarts();
+    FMessage idle("Idle");
+    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
+        engine.deck->notify(&idle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(engine.root->isStopped());
+    EXPECT_FALSE(engine.root->isGraphChanged()) << "the restart made no rebuild";
+    EXPECT_EQ(engine.root->countRestarts() - restarts, 1);
+    engine.deck->setMixer(nullptr);
+    EXPECT_TRUE(engine.deck->deactivate());
+    engine.manager->deactivate();
+    engine.deck = nullptr;
+}
+
 // Settings loaded while the driver's call stays inside a unit that does not return: the switch
 // to multiprocessing gives up, and the stored setting says what the graph does, not what was
 // asked; once the call has left, the restart owed runs the graph as the setting says.

@@ -6,7 +6,8 @@
 // run the engine no more, and they and the streams removed devices owe are tried, without a
 // wait, by the next open or close. A failed start's stop and the end's stops wait outside the
 // control lock, the end's within one limit for all the devices, even during another call's stop
-// of one (an unplug's); a null device's failed start is not stopped.
+// of one (an unplug's, the watchdog's) or over a back end whose stop waits for the callback
+// inside; a null device's failed start is not stopped.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -362,7 +364,8 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         EXPECT_EQ(setup.api->playing.load(), !closed);
         if (!closed) {
             EXPECT_TRUE(setup.api->callBack());
-            EXPECT_TRUE(std::all_of(setup.api->played.begin(), setup.api->played.end(), [](float f) { return f == 0.0f; }));
+            const std::vector<float>& played = setup.api->played;
+            EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](float f) { return f == 0.0f; }));
         }
         hardware.openAndJoin();
         EXPECT_EQ(processor.calls.load(), 1);

@@ -47,6 +47,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -357,6 +358,10 @@ void VstDeck::applyLatencyChange()
     if (!root_)
         return;
     root_->requestRebuild();
+    // A restart owed since a stop gave up on a thread inside the order is not waited for again:
+    // the idle runs it, and with it the rebuild, once the thread has left.
+    if (root_->isRestartOwed() && !root_->pollOrderLeft())
+        return;
     root_->processPendingRestarts();
 }
 
@@ -516,7 +521,11 @@ int64_t VstDeck::notify(FMessage* message)
         idleRecordSpace(tickMs());
         writePendingPerformanceReport();
         // An owed resize of the rings comes before the restarts below: a root they find stopped
-        // is resized under that stop, so that their restart is its only one.
+        // is resized under that stop, so that their restart is its only one. A running root the
+        // reset's restart is owed to is stopped once for both.
+        std::optional<VstScopedRootStop> resetStop;
+        if (preRecordRingsOwed_ && restartPending_ && root_ && !root_->isStopped() && !root_->isReopenOwed())
+            resetStop.emplace(root_, VstScopedRootStop::Wait::kLeaveLimit);
         resizePreRecordRings();
         // A hardware rate, and a reopening, owed since a close gave up on a thread inside the
         // graph are tried again once the thread has left, which is looked at without waiting;
@@ -528,6 +537,7 @@ int64_t VstDeck::notify(FMessage* message)
             restartEngine(false);
         else if (root_ && root_->isRestartOwed() && root_->pollOrderLeft())
             root_->processPendingRestarts();
+        resetStop.reset();
         if (latencyChange_.take([this] { return recorder_->hasTakes(); }))
             applyLatencyChange();
         return 1;

@@ -6,7 +6,8 @@
 // run the engine no more, and they and the streams removed devices owe are tried, without a
 // wait, by the next open or close. A failed start's stop and the end's stops wait outside the
 // control lock, the end's within one limit for all the devices, even during another call's stop
-// of one (an unplug's); a null device's failed start is not stopped.
+// of one (an unplug's, the watchdog's) or over a back end whose stop waits for the callback
+// inside; a null device's failed start is not stopped.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -340,11 +342,15 @@ const struct
 // A callback stays inside the engine past the stop's wait while the device is closed, or while
 // the manager ends: the device leaves the open ones but is not freed under the callback (the
 // sanitizers of the test build report the callback's writes into freed memory); once the
-// callback has left, the end frees it, its channels with it.
+// callback has left, the end frees it, its channels with it. The close's stop stops the
+// stream; the end asks nothing of the back end while the callback is inside (its stop may wait
+// for it), and the stream plays silence: a callback that begins meanwhile does not reach the
+// engine.
 TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
 {
     for (const auto& c : kEnds) {
         SCOPED_TRACE(c.name);
+        const bool closed = std::string(c.name) == "closed";
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
         IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
@@ -355,7 +361,12 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
         EXPECT_EQ(c.end(setup), kResultOk);
         EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
-        EXPECT_FALSE(setup.api->playing.load());
+        EXPECT_EQ(setup.api->playing.load(), !closed);
+        if (!closed) {
+            EXPECT_TRUE(setup.api->callBack());
+            const std::vector<float>& played = setup.api->played;
+            EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](float f) { return f == 0.0f; }));
+        }
         hardware.openAndJoin();
         EXPECT_EQ(processor.calls.load(), 1);
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
@@ -395,6 +406,52 @@ TEST(VelkorDeviceManager, TheEndFreesAHeldDeviceWhoseCallbackLeavesSoon)
     threads.openAndJoin();
     EXPECT_EQ(processor.calls.load(), 1);
     EXPECT_EQ(channel->release(), 0u) << "the end freed the held device";
+}
+
+// The manager ends while a callback is inside the engine, over a back end whose stop waits for
+// its callbacks to return (as one that joins its callback thread does): the end asks nothing of
+// the back end while the callback is inside, and returns within its one stop's wait (5 s). A
+// callback that leaves during that wait lets the end stop the stream and free the device. One
+// that stays leaves the device held, its stream playing silence (a callback that begins
+// meanwhile does not reach the engine); once it has left, the next end frees it.
+TEST(VelkorDeviceManager, TheEndOverABackEndWhoseStopWaitsForTheCallbackIsBounded)
+{
+    for (const bool leaves : {true, false}) {
+        SCOPED_TRACE(leaves ? "the callback leaves during the end" : "the callback stays");
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        setup.api->stopKind = Kind::kAfterCallbacks;
+        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        ASSERT_NE(channel, nullptr);
+        channel->addRef();
+        GatedBufferWriter processor(*setup.device);
+        testing::GatedThreads hardware([&processor] { processor.gate.open(); });
+        ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
+        if (leaves)
+            hardware.start([&processor] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                processor.gate.open();
+            });
+        const bool ended =
+            hardware.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(7500));
+        bool silent = true;
+        if (!leaves) {
+            EXPECT_TRUE(setup.api->callBack()) << "the stream runs on while the callback is inside";
+            silent = std::all_of(setup.api->played.begin(), setup.api->played.end(), [](float f) { return f == 0.0f; });
+        }
+        hardware.openAndJoin();
+        EXPECT_TRUE(ended) << "the end waited for the callback inside";
+        EXPECT_TRUE(silent);
+        EXPECT_EQ(processor.calls.load(), 1);
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+        if (!leaves) {
+            channel->addRef();
+            EXPECT_EQ(channel->release(), 2u) << "kept by the held device";
+            EXPECT_EQ(setup.manager->terminate(), kResultOk);
+        }
+        setup.api = nullptr;
+        EXPECT_EQ(channel->release(), 0u) << "the device was freed once the callback had left";
+    }
 }
 
 // Opens the null driver as the front end does, by its name, once the manager listed its drivers
@@ -833,6 +890,27 @@ TEST(VelkorDeviceManager, TheEndDuringAnUnplugsStopWaitsOneLimitInAll)
     const bool ended = threads.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(7500));
     threads.openAndJoin();
     EXPECT_TRUE(ended) << "the end waited for the unplug's stop before its own";
+    EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    EXPECT_TRUE(setup.releaseChannel()) << "the held device was freed";
+}
+
+// The watchdog stops the streaming null device, whose timed thread stays inside the engine, and
+// its stop waits its limit (5 s) for it: the end, which waits for the watchdog first, counts that
+// wait in its own one limit, where a round of stops of its own after it would wait a second one.
+// The device is held; once the thread has left, the next end frees it.
+TEST(VelkorDeviceManager, TheEndDuringTheWatchdogsStopWaitsOneLimitInAll)
+{
+    StuckNullManager setup;
+    ASSERT_TRUE(setup.stuck);
+    ASSERT_EQ(setup.manager->start(), kResultOk);
+    velkormodule::NullDevice* device = setup.device;
+    ASSERT_TRUE(waitFor([device] { return !device->isRunning(); })) << "the watchdog's stop began";
+    testing::GatedThreads threads([&setup] { setup.processor.open(); });
+    const bool ended = threads.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(7500));
+    threads.openAndJoin();
+    EXPECT_TRUE(ended) << "the end waited for the watchdog's stop before its own";
     EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
     EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
     EXPECT_EQ(setup.manager->terminate(), kResultOk);

@@ -88,6 +88,8 @@ tresult DeviceManager::initialize(FUnknown*)
 tresult DeviceManager::terminate()
 {
     // The watchdog holds the streaming device between its checks: it ends before the release.
+    // A stop of its own under way counts in the end's one limit.
+    const auto end = std::chrono::steady_clock::now() + Device::kLeaveLimit;
     stopWatchdog();
     std::vector<Device*> ending;
     std::vector<Device*> held;
@@ -109,7 +111,8 @@ tresult DeviceManager::terminate()
     std::vector<Device*> all = held;
     all.insert(all.end(), ending.begin(), ending.end());
     int32_t freed = static_cast<int32_t>(held.size());
-    for (Device* device : stopInTurns(all, Device::kLeaveLimit)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    for (Device* device : stopInTurns(all, std::max(left, std::chrono::milliseconds(0)))) {
         if (std::find(held.begin(), held.end(), device) == held.end()) {
             holdDevice(device);
             continue;

@@ -643,7 +643,9 @@ void RtDevice::askStop()
 {
     admitting_.store(false);
     std::unique_lock<std::mutex> lock(control_, std::try_to_lock);
-    if (!lock.owns_lock())
+    // A back end's stop may wait for the callback inside: the end's round of stops in turns
+    // stops the stream once it has left. One that begins from now on plays silence and leaves.
+    if (!lock.owns_lock() || inside_.load() != 0)
         return;
     stopWithin(std::chrono::milliseconds(0));
     noteState();

@@ -275,8 +275,9 @@ public:
     // Asks nothing of the back end while a callback is inside the device, or while another
     // thread's call is under way: kCallbackInside at once then.
     TryStop tryStop() override;
-    // Shuts the callbacks out and, unless another thread's call is under way, asks the back end
-    // to stop the stream, waiting for no callback inside, so that the hardware falls silent.
+    // Shuts the callbacks out and, unless a callback is inside the device or another thread's
+    // call is under way, asks the back end to stop the stream, so that the hardware falls silent;
+    // otherwise the stream plays silence until a stop or a try completes it.
     void askStop() override;
     // As the last call that reached the stream left it; a stop under way has not changed it.
     bool isRunning() const override { return running_.load(); }

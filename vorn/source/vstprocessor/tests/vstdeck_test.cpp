@@ -514,10 +514,16 @@ TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStayedInsideAStoppedRoot)
 }
 
 // A mixer without channels that counts the walks over its input channels, which the rings'
-// resize makes once each time it runs.
+// resize makes once each time it runs. Given a root, its engine restart closes and reopens the
+// root's graph, as the mixer device's does.
 class InputWalkMixer final : public testing::EmptyMixer
 {
 public:
+    void restartEngine(bool) override
+    {
+        if (root && root->closeGraph())
+            root->reopenGraph();
+    }
     int32_t countChannelsOfKind(int32_t kind) const override
     {
         if (kind == kChannelInput)
@@ -525,6 +531,7 @@ public:
         return 0;
     }
 
+    VstProcessRoot* root = nullptr;
     mutable int32_t inputWalks = 0;
 };
 
@@ -560,6 +567,82 @@ TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStaysInsideARunningRoot)
     EXPECT_EQ(mixer.inputWalks, 1) << "the rings were resized once";
     engine.deck->notify(&idle);
     EXPECT_EQ(mixer.inputWalks, 1) << "the resize is still owed";
+    EXPECT_EQ(engine.root->countRestarts() - restarts, 1);
+    engine.deck->setMixer(nullptr);
+    EXPECT_TRUE(engine.deck->deactivate());
+    engine.manager->deactivate();
+    engine.deck = nullptr;
+}
+
+// A new pre-record time's stop gave up on the driver's call inside a unit, and the rings'
+// resize is owed while the root runs again. A device reset then restarts the engine at the next
+// idle: the rings are resized under the restart's stop, which is the engine's only restart.
+TEST(VstDeck, ADeviceResetsRestartWithARingResizeOwedIsTheOnlyRestart)
+{
+    InputWalkMixer mixer;
+    HeldEngine engine;
+    ASSERT_TRUE(engine.held);
+    mixer.root = engine.root.get();
+    engine.deck->setMixer(&mixer);
+    ::testing::internal::CaptureStderr();
+    engine.deck->setPreRecordSeconds(10.0);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(engine.root->isRestartOwed());
+    engine.release();
+    ASSERT_TRUE(testing::waitFor([&] { return engine.root->pollOrderLeft(); }));
+    engine.root->processPendingRestarts();
+    ASSERT_FALSE(engine.root->isStopped());
+    ASSERT_EQ(mixer.inputWalks, 0);
+    FMessage reset("deviceWasReset");
+    engine.deck->notify(&reset);
+    const int64_t restarts = engine.root->countRestarts();
+    FMessage idle("Idle");
+    engine.deck->notify(&idle);
+    EXPECT_FALSE(engine.root->isStopped());
+    EXPECT_EQ(mixer.inputWalks, 1) << "the rings were resized once";
+    EXPECT_EQ(engine.root->countRestarts() - restarts, 1) << "the resize and the reset each restarted the root";
+    engine.deck->notify(&idle);
+    EXPECT_EQ(mixer.inputWalks, 1) << "the resize is still owed";
+    EXPECT_EQ(engine.root->countRestarts() - restarts, 1);
+    engine.deck->setMixer(nullptr);
+    EXPECT_TRUE(engine.deck->deactivate());
+    engine.manager->deactivate();
+    engine.deck = nullptr;
+}
+
+// The driver's call stays inside a unit of the running engine, and a new pre-record time's stop
+// gave up on it, owing the restart: a latency change then marks the rebuild without waiting for
+// the call again (the leave limit is now longer than the test waits). Once the call has left,
+// the idle's owed restart, the only one, makes the rebuild.
+TEST(VstDeck, ALatencyChangeDoesNotWaitAgainForACallAnOwedRestartWaitsFor)
+{
+    testing::EmptyMixer mixer;
+    HeldEngine engine;
+    ASSERT_TRUE(engine.held);
+    engine.deck->setMixer(&mixer);
+    ::testing::internal::CaptureStderr();
+    engine.deck->setPreRecordSeconds(10.0);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(engine.root->isStopped());
+    ASSERT_TRUE(engine.root->isRestartOwed());
+    engine.root->setLeaveLimit(15000);
+    testing::GatedThreads threads([&] { engine.release(); });
+    FMessage latency("latencyChanged");
+    const bool returned = threads.returnsWithin([&] { engine.deck->notify(&latency); }, std::chrono::seconds(5));
+    const bool inside = !engine.gate->isOpen();
+    const bool marked = engine.root->isGraphChanged();
+    threads.openAndJoin();
+    EXPECT_TRUE(returned) << "the latency change waited for the unit to return";
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(marked);
+    const int64_t restarts = engine.root->countRestarts();
+    FMessage idle("Idle");
+    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
+        engine.deck->notify(&idle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(engine.root->isStopped());
+    EXPECT_FALSE(engine.root->isGraphChanged()) << "the restart made no rebuild";
     EXPECT_EQ(engine.root->countRestarts() - restarts, 1);
     engine.deck->setMixer(nullptr);
     EXPECT_TRUE(engine.deck->deactivate());

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace vorn {
 
@@ -29,6 +30,20 @@ void clearSlot(IDependent*& slot) { std::atomic_ref<IDependent*>(slot).store(nul
 // The installed hub when it is an UpdateHandler, else null. The hub is no CmObject, so the
 // object behind the interface is found by the language's own cast rather than toCmObject's query.
 UpdateHandler* installedHub() { return dynamic_cast<UpdateHandler*>(FObject::getUpdateHandler()); }
+
+// Runs its action when the scope ends, by return or by exception.
+template <class Action>
+class AtScopeEnd
+{
+public:
+    explicit AtScopeEnd(Action action) : action_(std::move(action)) {}
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+    ~AtScopeEnd() { action_(); }
+
+private:
+    Action action_;
+};
 
 } // namespace
 
@@ -68,6 +83,24 @@ void UpdateHandler::ChangeQueue::removeAllOf(FUnknown* object)
             previous = node;
         node = next;
     }
+}
+
+void UpdateHandler::ChangeQueue::moveFirstTo(ChangeQueue& target)
+{
+    Node* node = first_;
+    if (!node)
+        return;
+    first_ = node->next;
+    if (!first_)
+        last_ = nullptr;
+    --size_;
+    node->next = nullptr;
+    if (target.last_)
+        target.last_->next = node;
+    else
+        target.first_ = node;
+    target.last_ = node;
+    ++target.size_;
 }
 
 bool UpdateHandler::ChangeQueue::holds(const DeferedChange& change) const
@@ -140,9 +173,8 @@ void UpdateHandler::callUpdateDone(FUnknown* object, int32_t message)
     void* obj = nullptr;
     if (object->queryInterface(FObject::iid().data(), &obj) != kResultOk || !obj)
         return;
-    FObject* target = static_cast<FObject*>(static_cast<IDependent*>(obj));
+    const IPtr<FObject> target = IPtr<FObject>::adopt(static_cast<FObject*>(static_cast<IDependent*>(obj)));
     target->updateDone(message);
-    target->release();
 }
 
 TOrderedArray<Dependency>& UpdateHandler::bucketOf(FUnknown* identity)
@@ -203,10 +235,14 @@ void UpdateHandler::unlinkDelivery(UpdateData& record)
 
 void UpdateHandler::endFlush(Flush& flush)
 {
-    for (auto* node = flush.setAside.firstNode(); node; node = node->next)
-        if (!queue_.holds(node->item))
-            queue_.add(node->item);
-    flush.setAside.removeAll();
+    // Moved, not copied: ending a flush allocates nothing, so it cannot fail, also on the way out
+    // of an exception.
+    while (auto* node = flush.setAside.firstNode()) {
+        if (queue_.holds(node->item))
+            flush.setAside.removeAt(0);
+        else
+            flush.setAside.moveFirstTo(queue_);
+    }
     for (Flush** link = &flushes_; *link; link = &(*link)->next) {
         if (*link == &flush) {
             *link = flush.next;
@@ -304,13 +340,17 @@ tresult UpdateHandler::triggerUpdates(FUnknown* object, int32_t message)
         }
     }
 
-    for (int32_t i = 0; i < record.count; ++i)
-        if (IDependent* dependent = loadSlot(slots[i]))
-            dependent->update(identity, message);
-
-    if (record.count > 0) {
-        FScopedLock guard(lock_);
-        unlinkDelivery(record);
+    {
+        // However the calls end: a record left linked would point into this dead frame.
+        const AtScopeEnd unlink([this, &record] {
+            if (record.count > 0) {
+                FScopedLock guard(lock_);
+                unlinkDelivery(record);
+            }
+        });
+        for (int32_t i = 0; i < record.count; ++i)
+            if (IDependent* dependent = loadSlot(slots[i]))
+                dependent->update(identity, message);
     }
     if (message != kMsgDestroyed)
         callUpdateDone(identity, message);
@@ -362,6 +402,12 @@ tresult UpdateHandler::triggerDeferedUpdates(FUnknown* object)
         flush.next = flushes_;
         flushes_ = &flush;
     }
+    // However the flush ends, its set-aside changes go back into the queue: a flush left linked
+    // would point into this dead frame.
+    const AtScopeEnd end([this, &flush] {
+        FScopedLock guard(lock_);
+        endFlush(flush);
+    });
     for (;;) {
         DeferedChange change;
         {
@@ -379,8 +425,6 @@ tresult UpdateHandler::triggerDeferedUpdates(FUnknown* object)
         }
         triggerUpdates(change.object, change.message);
     }
-    FScopedLock guard(lock_);
-    endFlush(flush);
     return kResultOk;
 }
 

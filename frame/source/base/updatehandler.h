@@ -55,7 +55,12 @@ struct UpdateData
 // the thread that flushes, the GUI thread); the hub's lock is never held while a dependent's
 // update or an object's updateDone runs, so both may call back into the hub. Registrations are
 // weak: neither objects nor dependents are referenced, and a dependent removes itself before it
-// dies. An object's identity is the pointer its queryInterface answers for FUnknown.
+// dies. A queued change does not keep its object alive either: an object that may be destroyed
+// with changes queued cancels them as it goes. An object's identity is the pointer its
+// queryInterface answers for FUnknown.
+//
+// An exception from a dependent's update or an object's updateDone propagates to the caller of
+// the delivery; the hub's records of that delivery are gone by then.
 //
 // A dependent removed during a delivery that has copied it is skipped by that delivery, on every
 // call level and thread; but removal cannot recall an update call that another thread has
@@ -90,16 +95,19 @@ public:
     // object's last dependent cancels its queued changes. kResultFalse when both are null.
     tresult removeDependent(FUnknown* object, IDependent* dependent) override;
     // Calls update(identity, message) on the object's dependents in registration order, then the
-    // object's updateDone (not for kMsgDestroyed). kResultFalse when it had no dependent.
+    // object's updateDone (not for kMsgDestroyed). kResultFalse when it had no dependent. When a
+    // dependent throws, the later ones and updateDone are not called.
     tresult triggerUpdates(FUnknown* object, int32_t message) override;
     // Queues {object, message} unless the same pair is queued; an object without dependents gets
-    // updateDone at once instead (not for kMsgDestroyed). kResultFalse for a null object.
+    // updateDone at once instead (not for kMsgDestroyed). kResultFalse for a null object, or when
+    // the change cannot be stored.
     tresult deferUpdates(FUnknown* object, int32_t message) override;
     // Drops every queued change of the object. kResultFalse for a null object.
     tresult cancelUpdates(FUnknown* object) override;
     // Delivers the queued changes of the object, or all of them with null, including those
     // queued meanwhile. Changes of an object whose immediate delivery is still running wait at
-    // the end of the queue for the next flush. Answers kResultOk.
+    // the end of the queue for the next flush. A delivery's exception ends the flush: the change
+    // being delivered is dropped, the others stay queued. Answers kResultOk.
     tresult triggerDeferedUpdates(FUnknown* object = nullptr) override;
     // Whether the dependent is registered with any object; compares addresses only, so it may be
     // asked for a dependent that is gone (to check that its owner left nothing behind).
@@ -117,6 +125,8 @@ private:
         bool takeFirstOf(FUnknown* object, Update::DeferedChange& change);
         bool takeFirst(Update::DeferedChange& change);
         void removeAllOf(FUnknown* object);
+        // Moves the first node, if any, to the end of the target without allocating.
+        void moveFirstTo(ChangeQueue& target);
         // Walks the nodes: the container's own search allocates an iterator.
         bool holds(const Update::DeferedChange& change) const;
     };
@@ -141,7 +151,8 @@ private:
     bool isDelivering(FUnknown* identity) const;
     void cancelQueued(FUnknown* identity);
     void unlinkDelivery(Update::UpdateData& record);
-    // Puts the flush's set-aside changes back at the end of the queue and forgets the flush.
+    // Puts the flush's set-aside changes back at the end of the queue, dropping those queued again
+    // meanwhile, and forgets the flush.
     void endFlush(Flush& flush);
 
     FLock lock_{"FLock"};

@@ -10,8 +10,29 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Set on a thread to make the allocations that are allowed to fail fail there, as when memory
+// runs out.
+thread_local bool tNothrowAllocationsFail = false;
+
+} // namespace
+
+// The allocation that is allowed to fail: the ordinary one, unless failing was asked for.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (tNothrowAllocationsFail)
+        return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 namespace vorn {
 namespace {
@@ -375,6 +396,123 @@ TEST_F(UpdateHandlerTest, AnObjectWhoseDependentDropsItsLastReferenceIsDoneBefor
     }
 }
 
+// A model whose updateDone fails for one message, as a container's allocation would.
+class FragileModel : public Model
+{
+public:
+    void updateDone(int32_t message) override
+    {
+        Model::updateDone(message);
+        if (message == failOn)
+            throw std::bad_alloc();
+    }
+
+    int32_t failOn = 0;
+};
+
+TEST_F(UpdateHandlerTest, ADeliveryThatThrowsLeavesNoRecordBehindAndKeepsSetAsideChanges)
+{
+    enum class FailIn { Update, UpdateDone };
+    struct Case
+    {
+        const char* name;
+        FailIn failIn;
+        bool fromFlush;
+    };
+    const Case cases[] = {
+        {"update, delivered at once", FailIn::Update, false},
+        {"updateDone, delivered at once", FailIn::UpdateDone, false},
+        {"update, delivered by a flush", FailIn::Update, true},
+        {"updateDone, delivered by a flush", FailIn::UpdateDone, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Call> log;
+        auto outer = make<Model>();
+        auto model = make<FragileModel>();
+        auto onOuter = make<Listener>(&log);
+        auto first = make<Listener>(&log);
+        auto second = make<Listener>(&log);
+        IUpdateHandler* handler = hub;
+        IUpdateManager* manager = hub;
+        // The failing delivery of the model runs inside a delivery of the outer object: straight,
+        // or from a flush that sets the outer object's queued change aside before it reaches it.
+        onOuter->onUpdate = [&](FUnknown*, int32_t message) {
+            if (message != 1)
+                return;
+            if (c.fromFlush)
+                manager->triggerDeferedUpdates(nullptr);
+            else
+                handler->triggerUpdates(model, 3);
+        };
+        if (c.failIn == FailIn::UpdateDone)
+            model->failOn = 3;
+        else
+            first->onUpdate = [](FUnknown*, int32_t) { throw std::bad_alloc(); };
+        hub->addDependent(outer, onOuter);
+        hub->addDependent(model, first);
+        hub->addDependent(model, second);
+        hub->deferUpdates(outer, 5);
+        if (c.fromFlush)
+            hub->deferUpdates(model, 3);
+
+        EXPECT_THROW(hub->triggerUpdates(outer, 1), std::bad_alloc);
+        EXPECT_EQ(model->getRefCount(), 1) << "the references taken for the delivery are released";
+
+        // The outer object is no longer being delivered, and its change is queued again.
+        model->failOn = 0;
+        first->onUpdate = nullptr;
+        log.clear();
+        hub->triggerDeferedUpdates(nullptr);
+        EXPECT_EQ(log, (std::vector<Call>{{onOuter.get(), identity(outer), 5}}));
+
+        // A removal walks the running deliveries: none of them is left.
+        EXPECT_EQ(hub->removeDependent(model, second), kResultOk);
+        log.clear();
+        EXPECT_EQ(hub->triggerUpdates(model, 6), kResultOk);
+        EXPECT_EQ(log, (std::vector<Call>{{first.get(), identity(model), 6}}));
+        EXPECT_EQ(model->done().back(), 6);
+        hub->removeDependent(outer, nullptr);
+        hub->removeDependent(model, nullptr);
+    }
+}
+
+// Like the values, an object that announces its destruction and cancels its own queued changes
+// as it goes.
+class ClosingModel : public LoggedModel
+{
+public:
+    ClosingModel(std::vector<int32_t>& log, UpdateHandler& hub) : LoggedModel(log), hub_(hub) {}
+
+protected:
+    ~ClosingModel() override
+    {
+        hub_.triggerUpdates(static_cast<IDependent*>(this), kMsgDestroyed);
+        hub_.cancelUpdates(static_cast<IDependent*>(this));
+    }
+
+private:
+    UpdateHandler& hub_;
+};
+
+TEST_F(UpdateHandlerTest, AQueuedChangeDoesNotKeepItsObjectAlive)
+{
+    std::vector<int32_t> done;
+    std::vector<Call> log;
+    auto* model = new ClosingModel(done, *hub);
+    FUnknown* const key = identity(model);
+    auto listener = make<Listener>(&log);
+    hub->addDependent(model, listener);
+    hub->deferUpdates(model, 5);
+
+    model->release();
+    EXPECT_EQ(done, std::vector<int32_t>{-1}) << "destroyed when its owner lets go";
+    EXPECT_EQ(log, (std::vector<Call>{{listener.get(), key, kMsgDestroyed}}));
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(log.size(), 1u) << "its queued change went with it";
+    hub->removeDependent(nullptr, listener);
+}
+
 TEST_F(UpdateHandlerTest, ObjectsReachTheHubThroughFObject)
 {
     std::vector<Call> log;
@@ -570,6 +708,77 @@ TEST_F(UpdateHandlerTest, CancelReachesChangesAFlushHasSetAside)
     EXPECT_EQ(onX->calls.load(), 1);
     EXPECT_EQ(x->done(), std::vector<int32_t>{1});
     hub->removeDependent(nullptr, onY);
+}
+
+TEST_F(UpdateHandlerTest, AChangeQueuedAgainWhileSetAsideIsDeliveredOnce)
+{
+    // The second copy meets the set-aside one in the running flush, or, when the flush ends by an
+    // exception, in the queue that the set-aside one goes back to.
+    for (bool flushThrows : {false, true}) {
+        SCOPED_TRACE(flushThrows ? "the flush ends by an exception" : "the flush ends normally");
+        std::vector<Call> log;
+        auto x = make<Model>();
+        auto y = make<Model>();
+        auto onX = make<Listener>(&log);
+        auto onY = make<Listener>();
+        IUpdateHandler* handler = hub;
+        IUpdateManager* manager = hub;
+        onX->onUpdate = [&](FUnknown*, int32_t message) {
+            if (message == 1)
+                manager->triggerDeferedUpdates(nullptr);
+        };
+        // Delivered by the nested flush after x's change was set aside.
+        onY->onUpdate = [&](FUnknown*, int32_t) {
+            handler->deferUpdates(x, 5);
+            if (flushThrows)
+                throw std::bad_alloc();
+        };
+        hub->addDependent(x, onX);
+        hub->addDependent(y, onY);
+        hub->deferUpdates(x, 5);
+        hub->deferUpdates(y, 6);
+
+        if (flushThrows)
+            EXPECT_THROW(hub->triggerUpdates(x, 1), std::bad_alloc);
+        else
+            hub->triggerUpdates(x, 1);
+        log.clear();
+        hub->triggerDeferedUpdates(nullptr);
+        EXPECT_EQ(log, (std::vector<Call>{{onX.get(), identity(x), 5}}));
+        hub->removeDependent(x, onX);
+        hub->removeDependent(y, onY);
+    }
+}
+
+TEST_F(UpdateHandlerTest, AFlushPutsItsSetAsideChangesBackWhenNothingCanBeAllocated)
+{
+    std::vector<Call> log;
+    auto x = make<Model>();
+    auto y = make<Model>();
+    auto onX = make<Listener>(&log);
+    auto onY = make<Listener>();
+    IUpdateManager* manager = hub;
+    onX->onUpdate = [&](FUnknown*, int32_t message) {
+        if (message != 1)
+            return;
+        manager->triggerDeferedUpdates(nullptr);
+        tNothrowAllocationsFail = false;
+    };
+    // Delivered by the nested flush after x's change was set aside: the flush has to end without
+    // allocating.
+    onY->onUpdate = [](FUnknown*, int32_t) { tNothrowAllocationsFail = true; };
+    hub->addDependent(x, onX);
+    hub->addDependent(y, onY);
+    hub->deferUpdates(x, 5);
+    hub->deferUpdates(y, 6);
+
+    hub->triggerUpdates(x, 1);
+    ASSERT_FALSE(tNothrowAllocationsFail);
+    log.clear();
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(log, (std::vector<Call>{{onX.get(), identity(x), 5}}));
+    hub->removeDependent(x, onX);
+    hub->removeDependent(y, onY);
 }
 
 TEST_F(UpdateHandlerTest, DeliveryNotifiesAtMostTheLimitOfDependents)

@@ -96,8 +96,8 @@ private:
 std::atomic<int> endRequested{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// A second signal, while the quit asks its questions or a modal dialog is still open, ends the
-// process at once.
+// A second signal, while the quit waits (for a modal dialog, a popup menu or a drag to end) or
+// asks its questions, ends the process at once.
 void noteEndRequest(int)
 {
     endRequested.store(1);

@@ -26,6 +26,7 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -196,8 +197,11 @@ protected:
     // In a child process, which a terminate signal would end were it not caught: runs the loop
     // from the main loop, asks a quit inside it and ends with 0 when the quit was asked once, as
     // asked, after the loop had returned, and ended the main loop. A modal window waits for the
-    // quit until a timer ends it; a menu or a drag the quit must end, not the guard.
-    [[noreturn]] void quitInsideTheLoop(Ask ask)
+    // quit until a timer ends it; a menu or a drag the quit must end, not the guard. Inside a modal
+    // window, a menu or a drag the quit ended leaves the window open and the quit waiting for it,
+    // and a second one opened meanwhile runs until its user ends it. While a signal's quit waits,
+    // a second signal is not caught: it ends the process at once.
+    [[noreturn]] void quitInsideTheLoop(Ask ask, bool insideAModalWindow = false)
     {
         const bool tracking = GetParam() != Loop::kModalWindow;
         SettingsSandbox sandbox;
@@ -208,9 +212,9 @@ protected:
         TimerAction ending;
         ending.action = [this] { end(); };
         int askedInside = -1;
-        bool returned = false;
-        controllertest::Recorder runner;
-        runner.reaction = [&](FMessage*) {
+        bool cancelled = false;
+        bool signalCaught = true;
+        const auto askAndRun = [&] {
             if (ask == Ask::kTerminateSignal)
                 std::raise(SIGTERM);
             IPtr<Timer> askTimer;
@@ -222,6 +226,44 @@ protected:
                 endTimer = IPtr<Timer>::adopt(Timer::create(&ending, 50));
             run();
             askedInside = application->quitQuestions;
+            struct sigaction terminate{};
+            ::sigaction(SIGTERM, nullptr, &terminate);
+            signalCaught = terminate.sa_handler != SIG_DFL;
+            cancelled = GetParam() == Loop::kPopupMenu ? menuResult_ == 0u
+                        : GetParam() == Loop::kDrag    ? dragResult_ == kDragDropCancel
+                                                       : true;
+        };
+        TimerAction endingTheSecond;
+        endingTheSecond.action = [this] { end(); };
+        bool secondEndedByItsUser = !insideAModalWindow;
+        int askedWhileTheWindowRan = insideAModalWindow ? -1 : 0;
+        TimerAction closing;
+        closing.action = [&] {
+            askedWhileTheWindowRan = application->quitQuestions;
+            dialog_->getPlatformWindow()->setModalState(MsWindow::kNotModal);
+        };
+        IPtr<Timer> closeTimer;
+        TimerAction inTheWindow;
+        inTheWindow.action = [&] {
+            askAndRun();
+            IPtr<Timer> endTimer = IPtr<Timer>::adopt(Timer::create(&endingTheSecond, 50));
+            run();
+            secondEndedByItsUser = endingTheSecond.calls == 1;
+            // After the frame's idle timer had its turns in the window with no loop inside it.
+            closeTimer = IPtr<Timer>::adopt(Timer::create(&closing, 50));
+        };
+        bool returned = false;
+        controllertest::Recorder runner;
+        runner.reaction = [&](FMessage*) {
+            if (insideAModalWindow) {
+                dialog_ = new DialogWindow(URect(200, 0, 300, 100));
+                if (dialog_->open()) {
+                    IPtr<Timer> openTimer = IPtr<Timer>::adopt(Timer::create(&inTheWindow, 20));
+                    dialog_->getPlatformWindow()->setModalState(MsWindow::kModalLoop);
+                }
+            } else {
+                askAndRun();
+            }
             returned = true;
         };
         // Ends a main loop whose quit never comes, not as the quit asked would.
@@ -236,12 +278,18 @@ protected:
         controller->addIdleClient(&opener);
         controller->runMainLoop(application.get());
         controller->removeIdleClient(&opener);
-        const bool cancelled = GetParam() == Loop::kPopupMenu ? menuResult_ == 0u
-                               : GetParam() == Loop::kDrag    ? dragResult_ == kDragDropCancel
-                                                              : true;
-        const bool ok = returned && askedInside == 0 && application->quitQuestions == 1 &&
+        const bool ok = returned && askedInside == 0 && signalCaught == (ask == Ask::kQuitRequest) &&
+                        askedWhileTheWindowRan == 0 && secondEndedByItsUser && application->quitQuestions == 1 &&
                         application->lastLogonEnding == (ask == Ask::kTerminateSignal) && passesAfter < 2000 &&
                         !display_->guarded && cancelled && ending.calls == (tracking ? 0 : 1);
+        if (!ok)
+            std::fprintf(stderr,
+                         "returned %d, asked inside %d, signal caught %d, asked while the window ran %d, "
+                         "second ended by its user %d, asked %d (logon ending %d), passes after %d, guarded %d, "
+                         "cancelled %d, ended %d\n",
+                         returned, askedInside, signalCaught, askedWhileTheWindowRan, secondEndedByItsUser,
+                         application->quitQuestions, application->lastLogonEnding, passesAfter, display_->guarded,
+                         cancelled, ending.calls);
         std::error_code error;
         std::filesystem::remove_all(sandbox.temp().native(), error);
         std::_Exit(ok ? 0 : 3);
@@ -353,6 +401,16 @@ TEST_P(TrackingLoopTest, AQuitRequestInsideTheLoopEndsItAndIsAskedOnceItHasRetur
     EXPECT_EXIT(quitInsideTheLoop(Ask::kQuitRequest), ::testing::ExitedWithCode(0), "");
 }
 
+// A quit asked inside a menu or a drag that a modal window opened ends that loop and waits for
+// the window; a menu or a drag opened while it waits runs as usual.
+TEST_P(TrackingLoopTest, AQuitInsideTheLoopOfAModalWindowEndsItAndWaitsForTheWindow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (Ask ask : {Ask::kTerminateSignal, Ask::kQuitRequest})
+        EXPECT_EXIT(quitInsideTheLoop(ask, true), ::testing::ExitedWithCode(0), "")
+            << (ask == Ask::kTerminateSignal ? "terminate signal" : "quit request");
+}
+
 // A quit held while a menu runs ends only the loops that run then: a menu opened while the quit
 // waits (for a modal window to close, say) runs as usual.
 TEST_P(TrackingLoopTest, AHeldQuitEndsOnlyTheLoopsThatRanWhenItWasAsked)
@@ -378,6 +436,28 @@ TEST_P(TrackingLoopTest, AHeldQuitEndsOnlyTheLoopsThatRanWhenItWasAsked)
     bool logonEnding = true;
     EXPECT_TRUE(UEventLoop::instance().takeHeldQuit(logonEnding)) << "the quit is held for the main loop";
     EXPECT_FALSE(logonEnding);
+}
+
+// A quit held twice is taken once, as for the session's end when either was.
+TEST(HeldQuit, HeldTwiceItIsTakenOnce)
+{
+    struct Case
+    {
+        bool first;
+        bool second;
+        bool logonEnding;
+    };
+    const Case cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
+    for (const Case& c : cases) {
+        UEventLoop loop;
+        loop.holdQuit(c.first);
+        loop.holdQuit(c.second);
+        bool logonEnding = !c.logonEnding;
+        EXPECT_TRUE(loop.takeHeldQuit(logonEnding)) << c.first << c.second;
+        EXPECT_EQ(logonEnding, c.logonEnding) << c.first << c.second;
+        EXPECT_FALSE(loop.takeHeldQuit(logonEnding)) << c.first << c.second;
+        EXPECT_FALSE(logonEnding) << c.first << c.second;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, NestedLoopTest, ::testing::Values(Loop::kModalWindow, Loop::kPopupMenu, Loop::kDrag),

@@ -186,6 +186,13 @@ bool UController::requestQuit(bool logonEnding)
 {
     if (quitting_)
         return true;
+    // The questions would show under the tracking loop's grab, and the windows closed may be the
+    // ones it tracks.
+    UEventLoop& loop = UEventLoop::instance();
+    if (loop.isTracking()) {
+        loop.holdQuit(logonEnding);
+        return false;
+    }
     {
         AskingToQuitMark asking(askingToQuit_);
         UApplication* application = UApplication::getApplication();

@@ -68,9 +68,11 @@ public:
     // installed at once only when an old one existed, since runMainLoop installs the first.
     void setMenuBar(UMenuBar* bar);
     UMenuBar* getMenuBar() const { return menuBar_; }
-    // True at once when quitting. Otherwise asks the application (may be refused: false), then
-    // closes every window of the desktop (a window that refuses: false); then the controller is
-    // quitting and the event loop stops. Answers whether the controller is quitting.
+    // True at once when quitting. Inside a popup menu's or a drag's loop the quit is held for
+    // the main loop, which ends that loop (false). Otherwise asks the application (may be
+    // refused: false), then closes every window of the desktop (a window that refuses: false);
+    // then the controller is quitting and the event loop stops. Answers whether the controller
+    // is quitting.
     bool requestQuit(bool logonEnding);
     // Posts the FMessage "Quit" to the target.
     void postQuit(CmObject* target);

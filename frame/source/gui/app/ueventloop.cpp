@@ -107,7 +107,32 @@ bool UEventLoop::dispatchOne()
     // Without the connection to the windowing system no input comes any more: every loop ends.
     if (OsDisplay::instance().isConnectionLost())
         stopped_ = true;
-    return !stopped_;
+    return !stopped_ && !endingTracking_;
+}
+
+void UEventLoop::endTrackingLoop()
+{
+    // The loops a held quit ended are over: menus and drags opened later, while the quit waits
+    // for a modal window to close, run as usual.
+    if (--trackingLoops_ == 0)
+        endingTracking_ = false;
+}
+
+void UEventLoop::holdQuit(bool logonEnding)
+{
+    quitHeld_ = true;
+    heldLogonEnding_ = heldLogonEnding_ || logonEnding;
+    if (trackingLoops_ > 0)
+        endingTracking_ = true;
+}
+
+bool UEventLoop::takeHeldQuit(bool& logonEnding)
+{
+    logonEnding = heldLogonEnding_;
+    const bool held = quitHeld_;
+    quitHeld_ = false;
+    heldLogonEnding_ = false;
+    return held;
 }
 
 uint32_t UEventLoop::getMouseButtons() { return OsDisplay::instance().mouseButtons(); }

@@ -46,8 +46,8 @@ public:
     // True when a thread timer is due or the display has events queued.
     virtual bool hasPendingMessages();
     // Dispatches what is pending, or else waits up to the next thread timer (at most the idle
-    // period) and dispatches what arrived; false when the loop is told to stop. A lost
-    // connection of the display stops the loop.
+    // period) and dispatches what arrived; false when the loop is told to stop, and inside the
+    // tracking loops a held quit ends. A lost connection of the display stops the loop.
     bool dispatchOne();
 
     // Mouse and keyboard state at the call: buttons 1 primary, 2 middle, 4 secondary;
@@ -70,6 +70,18 @@ public:
     void endLocalLoop() { --localLoops_; }
     int32_t countLocalLoops() const { return localLoops_; }
 
+    // Popup menus and drags announce their tracking loops here.
+    void beginTrackingLoop() { ++trackingLoops_; }
+    void endTrackingLoop();
+    bool isTracking() const { return trackingLoops_ > 0; }
+    // A quit that cannot be asked now (inside a tracking loop, under its grab of pointer and
+    // keyboard) is held for the main loop: the tracking loops that run end, dispatchOne
+    // answering false inside them, and the main loop takes the quit once it may ask it. Held
+    // twice, it is asked once, as for the session's end when either was.
+    void holdQuit(bool logonEnding);
+    // True when a quit was held (then it is no longer), with how it was asked.
+    bool takeHeldQuit(bool& logonEnding);
+
     // The cursor display counter: the pointer is meant to show while it is 0 or more. Answers
     // the new count.
     int32_t showCursor(int32_t step) { return cursorCount_ += step; }
@@ -83,6 +95,11 @@ private:
     void (*idle_)() = nullptr;
     bool stopped_ = false;
     int32_t localLoops_ = 0;
+    int32_t trackingLoops_ = 0;
+    // Set by holdQuit while tracking loops run, until the outermost of them has ended.
+    bool endingTracking_ = false;
+    bool quitHeld_ = false;
+    bool heldLogonEnding_ = false;
     int32_t cursorCount_ = 0;
 };
 

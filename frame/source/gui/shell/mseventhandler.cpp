@@ -91,13 +91,13 @@ private:
 };
 
 // Set by SIGTERM or SIGINT from start-up until the message loop ends; the frame timer takes it
-// (once a modal dialog open meanwhile has closed). Any thread may take the signal: an atomic
-// word, lock-free so that the handler may write it.
+// and holds the quit in the event loop. Any thread may take the signal: an atomic word,
+// lock-free so that the handler may write it.
 std::atomic<int> endRequested{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// A second signal, while the quit asks its questions or a modal dialog is still open, ends the
-// process at once.
+// A second signal, while the quit waits (for a modal dialog, a popup menu or a drag to end) or
+// asks its questions, ends the process at once.
 void noteEndRequest(int)
 {
     endRequested.store(1);
@@ -1132,11 +1132,16 @@ bool MsEventHandler::receiveHandedOver()
 void MsEventHandler::frameTimer()
 {
     UController* controller = UController::instance();
-    // The timer runs inside modal loops too: the quit a signal asks for waits until no modal
-    // window runs any more, rather than end a run under the code that started it.
-    if ((!controller || !controller->isModalActive()) && endRequested.exchange(0) != 0) {
+    UEventLoop& loop = UEventLoop::instance();
+    // The timer runs inside nested loops too. The quit a signal asks for is held like one asked
+    // inside a popup menu or a drag, which ends those loops, and is asked once no modal window,
+    // menu or drag runs any more, rather than end a run under the code that started it.
+    if (endRequested.exchange(0) != 0)
+        loop.holdQuit(true);
+    bool logonEnding = false;
+    if (!loop.isTracking() && (!controller || !controller->isModalActive()) && loop.takeHeldQuit(logonEnding)) {
         // A quit the user cancelled leaves the session running: the next signal asks again.
-        if (!controller || !controller->requestQuit(true)) {
+        if (!controller || !controller->requestQuit(logonEnding)) {
             if (instance().endSignalsCaught_)
                 setEndSignalHandler(nullptr, nullptr);
         }

@@ -91,6 +91,8 @@ tresult DragLoop::run(uint32_t& effect)
     position_ = display.mousePosition();
     if (check())
         step(position_);
+    UEventLoop& loop = UEventLoop::instance();
+    loop.beginTrackingLoop();
     while (!finished_) {
         if (!check())
             break;
@@ -103,9 +105,9 @@ tresult DragLoop::run(uint32_t& effect)
             finish(kDragDropCancel);
             break;
         }
-        // Messages and timers go on during the drag; a stopped loop (a lost connection among
-        // the reasons) cancels it.
-        if (!UEventLoop::instance().dispatchOne()) {
+        // Messages and timers go on during the drag; a stopped loop (a lost connection or a
+        // quit among the reasons) cancels it.
+        if (!loop.dispatchOne()) {
             if (!finished_)
                 finish(kDragDropCancel);
             break;
@@ -117,6 +119,7 @@ tresult DragLoop::run(uint32_t& effect)
                 capture_->setCursor(cursorFor(effect_));
         }
     }
+    loop.endTrackingLoop();
     capture_->setMouseCapture(false);
     capture_->setListener(nullptr);
     capture_.reset();

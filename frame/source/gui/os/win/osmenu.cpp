@@ -127,7 +127,9 @@ bool selectable(const OsMenuItem& item)
 class MenuTracker final : private OsWindowListener
 {
 public:
-    MenuTracker(uint32_t flags, OsWindow* owner) : flags_(flags), owner_(owner) {}
+    MenuTracker(uint32_t flags, OsWindow* owner) : flags_(flags), ownerHandle_(owner ? owner->nativeHandle() : 0)
+    {
+    }
 
     uint32_t run(const std::shared_ptr<OsMenu>& menu, Point screen);
 
@@ -142,6 +144,7 @@ private:
         int32_t openerRow = -1; // the row of the level below that opened this one
     };
 
+    // Opens a level in front of the owner; an owner that has gone meanwhile ends the menu.
     bool openLevel(const OsMenu& menu, Point screen, const Rect* opener);
     Point layout(Level& level);
     void closeAbove(size_t depth);
@@ -168,7 +171,8 @@ private:
     void onActivate(OsWindow& window, bool active) override;
 
     uint32_t flags_;
-    OsWindow* owner_;
+    // The owner by its handle: messages and timers run while the menu is open and may destroy it.
+    uintptr_t ownerHandle_;
     std::vector<std::unique_ptr<Level>> levels_;
     bool done_ = false;
     uint32_t result_ = 0;
@@ -227,6 +231,11 @@ Point MenuTracker::layout(Level& level)
 bool MenuTracker::openLevel(const OsMenu& menu, Point screen, const Rect* opener)
 {
     OsDisplay& display = OsDisplay::instance();
+    OsWindow* owner = ownerHandle_ ? display.findWindow(ownerHandle_) : nullptr;
+    if (ownerHandle_ && !owner) {
+        finish(0);
+        return false;
+    }
     auto level = std::make_unique<Level>();
     level->items = menu.items();
     Point size = layout(*level);
@@ -259,7 +268,7 @@ bool MenuTracker::openLevel(const OsMenu& menu, Point screen, const Rect* opener
     if (!levels_.empty())
         params.style |= OsWindowStyle::kNoActivate;
     params.clientRect = Rect(x, y, x + size.x, y + size.y);
-    params.parent = owner_;
+    params.parent = owner;
     level->window = display.createWindow(params, this);
     if (!level->window)
         return false;
@@ -610,6 +619,8 @@ uint32_t MenuTracker::run(const std::shared_ptr<OsMenu>& menu, Point screen)
     top.setFocus();
     top.setMouseCapture(true);
 
+    UEventLoop& loop = UEventLoop::instance();
+    loop.beginTrackingLoop();
     while (!done_) {
         std::function<void()> idle = idleHandler();
         if (idle)
@@ -619,10 +630,13 @@ uint32_t MenuTracker::run(const std::shared_ptr<OsMenu>& menu, Point screen)
         if (done_)
             break;
         // Messages and timers go on while the menu is open; a stopped loop (a lost connection
-        // among the reasons) cancels the menu.
-        if (!UEventLoop::instance().dispatchOne())
+        // or a quit among the reasons) cancels the menu, and so does the owner's going.
+        if (!loop.dispatchOne())
             break;
+        if (ownerHandle_ && !display.findWindow(ownerHandle_))
+            finish(0);
     }
+    loop.endTrackingLoop();
 
     top.setMouseCapture(false);
     levels_.clear();

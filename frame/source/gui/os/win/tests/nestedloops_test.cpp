@@ -1,21 +1,37 @@
 // Tests of the nested loops of the platform layer (a modal window's loop, a popup menu's and a
-// drag's): timers fire inside them, and a lost connection to the windowing system ends them.
+// drag's): timers fire inside them, a lost connection to the windowing system ends them, a quit
+// asked inside them is asked once they have returned (a menu or a drag it ends), and a menu whose
+// owner goes meanwhile ends (on a private X server, whose menus are made in front of the owner).
 #include "gui/os/win/mswindow.h"
 
 #include "base/ftimer.h"
+#include "collect/fmessenger.h"
+#include "gui/app/tests/controllertesting.h"
+#include "gui/app/uapplication.h"
+#include "gui/app/ucontroller.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/headlessbackend.h"
 #include "gui/os/keytable.h"
+#include "gui/os/tests/privatexserver.h"
 #include "gui/os/win/oledataexchange.h"
 #include "gui/os/win/oledropsource.h"
 #include "gui/os/win/oledroptarget.h"
 #include "gui/os/win/osmenu.h"
+#include "gui/os/x11backend.h"
+#include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace vorn {
@@ -64,6 +80,23 @@ public:
     std::function<void()> action;
 };
 
+// An application that agrees to quit and records how it was asked.
+class QuitRecorder : public UApplication
+{
+public:
+    bool canQuit(bool logonEnding) override
+    {
+        ++quitQuestions;
+        lastLogonEnding = logonEnding;
+        return true;
+    }
+    int quitQuestions = 0;
+    bool lastLogonEnding = false;
+
+protected:
+    ~QuitRecorder() override = default;
+};
+
 class DialogWindow : public UWindow
 {
 public:
@@ -76,6 +109,14 @@ enum class Loop
     kModalWindow,
     kPopupMenu,
     kDrag,
+};
+
+// How a quit is asked inside the loop.
+enum class Ask
+{
+    kTerminateSignal,
+    // The controller's request, as the frame's close box and the "Quit" command make it.
+    kQuitRequest,
 };
 
 class NestedLoopTest : public ::testing::TestWithParam<Loop>
@@ -153,12 +194,175 @@ protected:
         }
     }
 
+    // In a child process, which a terminate signal would end were it not caught: runs the loop
+    // from the main loop, asks a quit inside it and ends with 0 when the quit was asked once, as
+    // asked, after the loop had returned, and ended the main loop. A modal window waits for the
+    // quit until a timer ends it; a menu or a drag the quit must end, not the guard. Inside a modal
+    // window, a menu or a drag the quit ended leaves the window open and the quit waiting for it,
+    // and a second one opened meanwhile runs until its user ends it. While a signal's quit waits,
+    // a second signal is not caught: it ends the process at once.
+    [[noreturn]] void quitInsideTheLoop(Ask ask, bool insideAModalWindow = false)
+    {
+        const bool tracking = GetParam() != Loop::kModalWindow;
+        SettingsSandbox sandbox;
+        auto controller = std::make_unique<UController>();
+        IPtr<QuitRecorder> application = IPtr<QuitRecorder>::adopt(new QuitRecorder());
+        TimerAction asking;
+        asking.action = [&] { controller->requestQuit(false); };
+        TimerAction ending;
+        ending.action = [this] { end(); };
+        int askedInside = -1;
+        bool cancelled = false;
+        bool signalCaught = true;
+        const auto askAndRun = [&] {
+            if (ask == Ask::kTerminateSignal)
+                std::raise(SIGTERM);
+            IPtr<Timer> askTimer;
+            if (ask == Ask::kQuitRequest)
+                askTimer = IPtr<Timer>::adopt(Timer::create(&asking, 20));
+            // After the frame's idle timer had its turns inside the loop.
+            IPtr<Timer> endTimer;
+            if (!tracking)
+                endTimer = IPtr<Timer>::adopt(Timer::create(&ending, 50));
+            run();
+            askedInside = application->quitQuestions;
+            struct sigaction terminate{};
+            ::sigaction(SIGTERM, nullptr, &terminate);
+            signalCaught = terminate.sa_handler != SIG_DFL;
+            cancelled = GetParam() == Loop::kPopupMenu ? menuResult_ == 0u
+                        : GetParam() == Loop::kDrag    ? dragResult_ == kDragDropCancel
+                                                       : true;
+        };
+        TimerAction endingTheSecond;
+        endingTheSecond.action = [this] { end(); };
+        bool secondEndedByItsUser = !insideAModalWindow;
+        int askedWhileTheWindowRan = insideAModalWindow ? -1 : 0;
+        TimerAction closing;
+        closing.action = [&] {
+            askedWhileTheWindowRan = application->quitQuestions;
+            dialog_->getPlatformWindow()->setModalState(MsWindow::kNotModal);
+        };
+        IPtr<Timer> closeTimer;
+        TimerAction inTheWindow;
+        inTheWindow.action = [&] {
+            askAndRun();
+            IPtr<Timer> endTimer = IPtr<Timer>::adopt(Timer::create(&endingTheSecond, 50));
+            run();
+            secondEndedByItsUser = endingTheSecond.calls == 1;
+            // After the frame's idle timer had its turns in the window with no loop inside it.
+            closeTimer = IPtr<Timer>::adopt(Timer::create(&closing, 50));
+        };
+        bool returned = false;
+        controllertest::Recorder runner;
+        runner.reaction = [&](FMessage*) {
+            if (insideAModalWindow) {
+                dialog_ = new DialogWindow(URect(200, 0, 300, 100));
+                if (dialog_->open()) {
+                    IPtr<Timer> openTimer = IPtr<Timer>::adopt(Timer::create(&inTheWindow, 20));
+                    dialog_->getPlatformWindow()->setModalState(MsWindow::kModalLoop);
+                }
+            } else {
+                askAndRun();
+            }
+            returned = true;
+        };
+        // Ends a main loop whose quit never comes, not as the quit asked would.
+        int passesAfter = 0;
+        controllertest::Recorder opener;
+        opener.reaction = [&](FMessage*) {
+            if (opener.ids.size() == 1)
+                FMessenger::instance()->postMessage(&runner, new FMessage("RunLoop"));
+            else if (returned && ++passesAfter == 2000)
+                controller->requestQuit(false);
+        };
+        controller->addIdleClient(&opener);
+        controller->runMainLoop(application.get());
+        controller->removeIdleClient(&opener);
+        const bool ok = returned && askedInside == 0 && signalCaught == (ask == Ask::kQuitRequest) &&
+                        askedWhileTheWindowRan == 0 && secondEndedByItsUser && application->quitQuestions == 1 &&
+                        application->lastLogonEnding == (ask == Ask::kTerminateSignal) && passesAfter < 2000 &&
+                        !display_->guarded && cancelled && ending.calls == (tracking ? 0 : 1);
+        if (!ok)
+            std::fprintf(stderr,
+                         "returned %d, asked inside %d, signal caught %d, asked while the window ran %d, "
+                         "second ended by its user %d, asked %d (logon ending %d), passes after %d, guarded %d, "
+                         "cancelled %d, ended %d\n",
+                         returned, askedInside, signalCaught, askedWhileTheWindowRan, secondEndedByItsUser,
+                         application->quitQuestions, application->lastLogonEnding, passesAfter, display_->guarded,
+                         cancelled, ending.calls);
+        std::error_code error;
+        std::filesystem::remove_all(sandbox.temp().native(), error);
+        std::_Exit(ok ? 0 : 3);
+    }
+
     BreakableDisplay* display_ = nullptr;
     std::unique_ptr<OsDisplay> previousDisplay_;
     std::unique_ptr<UEventLoop> previousLoop_;
     DialogWindow* dialog_ = nullptr;
     uint32_t menuResult_ = 99;
     tresult dragResult_ = kResultOk;
+};
+
+// The loops that a quit asked inside them ends: a popup menu's and a drag's.
+using TrackingLoopTest = NestedLoopTest;
+
+class MenuOnX11 : public ::testing::Test
+{
+protected:
+    // Passes of the menu loop after which the test stops it: a menu that would stay open fails
+    // the test instead of hanging it.
+    static constexpr int kGuardPasses = 500;
+
+    void SetUp() override
+    {
+        if (!PrivateXServer::isInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(server_.start("800x600x24"));
+        std::unique_ptr<X11Display> display = X11Display::open(server_.name().c_str());
+        ASSERT_NE(display, nullptr);
+        display_ = display.get();
+        previousDisplay_ = OsDisplay::install(std::move(display));
+        previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
+        installed_ = true;
+        controller_ = std::make_unique<UController>();
+        osSetMenuIdleHandler([this] {
+            if (++passes_ == kGuardPasses) {
+                guarded_ = true;
+                UEventLoop::instance().stop();
+            }
+        });
+    }
+    void TearDown() override
+    {
+        osSetMenuIdleHandler({});
+        controller_.reset();
+        if (installed_) {
+            UEventLoop::install(std::move(previousLoop_));
+            OsDisplay::install(std::move(previousDisplay_));
+        }
+    }
+
+    SettingsSandbox sandbox_;
+    PrivateXServer server_;
+    X11Display* display_ = nullptr;
+    std::unique_ptr<OsDisplay> previousDisplay_;
+    std::unique_ptr<UEventLoop> previousLoop_;
+    bool installed_ = false;
+    std::unique_ptr<UController> controller_;
+    int passes_ = 0;
+    bool guarded_ = false;
+};
+
+// A window that its close box destroys.
+class ClosedByItsBox : public UWindow
+{
+public:
+    using UWindow::UWindow;
+    bool close(bool) override
+    {
+        cancel();
+        return true;
+    }
 };
 
 } // namespace
@@ -181,7 +385,79 @@ TEST_P(NestedLoopTest, ALostConnectionEndsTheLoop)
     run();
     EXPECT_TRUE(display_->lost);
     EXPECT_FALSE(display_->guarded) << "the loop ran on without its connection";
+    EXPECT_TRUE(UEventLoop::instance().isStopped()) << "the main loop would run on";
     expectCancelled();
+}
+
+TEST_P(NestedLoopTest, ATerminateSignalInsideTheLoopIsAskedOnceItHasReturned)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quitInsideTheLoop(Ask::kTerminateSignal), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_P(TrackingLoopTest, AQuitRequestInsideTheLoopEndsItAndIsAskedOnceItHasReturned)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quitInsideTheLoop(Ask::kQuitRequest), ::testing::ExitedWithCode(0), "");
+}
+
+// A quit asked inside a menu or a drag that a modal window opened ends that loop and waits for
+// the window; a menu or a drag opened while it waits runs as usual.
+TEST_P(TrackingLoopTest, AQuitInsideTheLoopOfAModalWindowEndsItAndWaitsForTheWindow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (Ask ask : {Ask::kTerminateSignal, Ask::kQuitRequest})
+        EXPECT_EXIT(quitInsideTheLoop(ask, true), ::testing::ExitedWithCode(0), "")
+            << (ask == Ask::kTerminateSignal ? "terminate signal" : "quit request");
+}
+
+// A quit held while a menu runs ends only the loops that run then: a menu opened while the quit
+// waits (for a modal window to close, say) runs as usual.
+TEST_P(TrackingLoopTest, AHeldQuitEndsOnlyTheLoopsThatRanWhenItWasAsked)
+{
+    TimerAction asking;
+    asking.action = [] { UEventLoop::instance().holdQuit(false); };
+    IPtr<Timer> timer = IPtr<Timer>::adopt(Timer::create(&asking, 20));
+    ASSERT_NE(timer, nullptr);
+    run();
+    EXPECT_EQ(asking.calls, 1);
+    EXPECT_FALSE(display_->guarded) << "the held quit did not end the loop";
+    expectCancelled();
+
+    menuResult_ = 99;
+    dragResult_ = kResultOk;
+    display_->passes = 0;
+    TimerAction ending;
+    ending.action = [this] { end(); };
+    IPtr<Timer> endTimer = IPtr<Timer>::adopt(Timer::create(&ending, 20));
+    ASSERT_NE(endTimer, nullptr);
+    run();
+    EXPECT_EQ(ending.calls, 1) << "the loop opened later ended before its user ended it";
+    bool logonEnding = true;
+    EXPECT_TRUE(UEventLoop::instance().takeHeldQuit(logonEnding)) << "the quit is held for the main loop";
+    EXPECT_FALSE(logonEnding);
+}
+
+// A quit held twice is taken once, as for the session's end when either was.
+TEST(HeldQuit, HeldTwiceItIsTakenOnce)
+{
+    struct Case
+    {
+        bool first;
+        bool second;
+        bool logonEnding;
+    };
+    const Case cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
+    for (const Case& c : cases) {
+        UEventLoop loop;
+        loop.holdQuit(c.first);
+        loop.holdQuit(c.second);
+        bool logonEnding = !c.logonEnding;
+        EXPECT_TRUE(loop.takeHeldQuit(logonEnding)) << c.first << c.second;
+        EXPECT_EQ(logonEnding, c.logonEnding) << c.first << c.second;
+        EXPECT_FALSE(loop.takeHeldQuit(logonEnding)) << c.first << c.second;
+        EXPECT_FALSE(logonEnding) << c.first << c.second;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, NestedLoopTest, ::testing::Values(Loop::kModalWindow, Loop::kPopupMenu, Loop::kDrag),
@@ -190,5 +466,83 @@ INSTANTIATE_TEST_SUITE_P(Loops, NestedLoopTest, ::testing::Values(Loop::kModalWi
                                     : info.param == Loop::kPopupMenu ? "PopupMenu"
                                                                      : "Drag";
                          });
+INSTANTIATE_TEST_SUITE_P(Loops, TrackingLoopTest, ::testing::Values(Loop::kPopupMenu, Loop::kDrag),
+                         [](const ::testing::TestParamInfo<Loop>& info) {
+                             return info.param == Loop::kPopupMenu ? "PopupMenu" : "Drag";
+                         });
+
+// The owner goes while its menu is open: destroyed by a timer, or closed by the window manager
+// in the same batch of events in which the pointer reaches a submenu, which would open in front
+// of it. Either way the menu ends with no choice.
+TEST_F(MenuOnX11, AMenuWhoseOwnerGoesEndsWithNoChoice)
+{
+    struct Case
+    {
+        const char* name;
+        bool byTheWindowManager;
+    };
+    const Case cases[] = {
+        {"destroyed by a timer", false},
+        {"closed by the window manager as the pointer reaches a submenu", true},
+    };
+    auto submenu = std::make_shared<OsMenu>(false);
+    OsMenuItem inner;
+    inner.id = 9;
+    inner.text = u"Inner";
+    submenu->insertItem(-1, inner);
+    auto menu = std::make_shared<OsMenu>(false);
+    OsMenuItem opener;
+    opener.id = 8;
+    opener.text = u"More";
+    opener.submenu = submenu;
+    menu->insertItem(-1, opener);
+    const Point corner(200, 200);
+    const Point onTheOpener(corner.x + 30, corner.y + OsMenuMetric::kFrame + OsMenuMetric::kItemHeight / 2);
+
+    for (const Case& c : cases) {
+        passes_ = 0;
+        guarded_ = false;
+        UEventLoop::install(std::make_unique<UEventLoop>());
+        // Beside the window's own reference, which its cancelling gives up.
+        IPtr<UWindow> window(new ClosedByItsBox(URect(100, 100, 400, 300), ConstString("owner")));
+        ASSERT_TRUE(window->open()) << c.name;
+        auto* platform = static_cast<MsWindow*>(window->getPlatformWindow());
+        ASSERT_NE(platform, nullptr) << c.name;
+        OsWindow* owner = platform->getOsWindow();
+        ASSERT_NE(owner, nullptr) << c.name;
+        const uintptr_t ownerHandle = owner->nativeHandle();
+        display_->warpPointer(Point(20, 20));
+
+        TimerAction going;
+        going.action = [&] {
+            if (!c.byTheWindowManager) {
+                window->cancel();
+                return;
+            }
+            // The close message and the pointer's move wait together in the queue.
+            Display* x = display_->display();
+            XEvent message{};
+            message.xclient.type = ClientMessage;
+            message.xclient.window = Window(ownerHandle);
+            message.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+            message.xclient.format = 32;
+            message.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+            message.xclient.data.l[1] = CurrentTime;
+            XSendEvent(x, message.xclient.window, False, NoEventMask, &message);
+            display_->warpPointer(onTheOpener);
+            XSync(x, False);
+        };
+        IPtr<Timer> timer = IPtr<Timer>::adopt(Timer::create(&going, 20));
+        ASSERT_NE(timer, nullptr) << c.name;
+
+        const uint32_t answer = osTrackPopupMenu(menu, corner, 0, owner);
+
+        EXPECT_EQ(going.calls, 1) << c.name;
+        EXPECT_EQ(display_->findWindow(ownerHandle), nullptr) << c.name << ": the owner is still there";
+        EXPECT_FALSE(guarded_) << c.name << ": the menu stayed open after its owner had gone";
+        EXPECT_EQ(answer, 0u) << c.name;
+        window->cancel();
+    }
+}
 
 } // namespace vorn

@@ -837,6 +837,8 @@ TEST_F(VstOpEQTest, TheFirstBlockFilteringAfterABypassStartsFromZeros)
             straggler();
             break;
         case Landing::kAroundTheBlock:
+            // Cleared first, so that the count below shows the straggler ran inside the switch.
+            dsp.clear();
             eq_->runAsBypassLands(straggler);
             bypass(true);
             break;

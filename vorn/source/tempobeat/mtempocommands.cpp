@@ -587,16 +587,26 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
             const double moved = point->getStart() - v + target;
             if (moved != point->getStart() && isMovable(tempo, point))
                 preparer.addCommand(new MMoveInsideCommand(point, node, moved, point->getPriority()));
+            // A ramp ending at the bar start belongs to the bar before: it ends with the tempo
+            // scaled as that bar, and the bar's own scaled tempo follows just after.
+            const bool endsRamp = point->getStart() == v && point->getTempoType() != MTempoEvent::kJump &&
+                                  point != tempo.getTempoNode()->firstPoint();
+            const double pointRatio = endsRamp ? previousRatio : ratio;
             // Seconds per beat, not BPM: a tempo read back and set again could move by a float
             // step, and a bar that keeps its length keeps its points' tempo exactly.
-            if (ratio != 1.0)
-                preparer.addCommand(MSetTempoCommand::ofSecondsPerBeat(
-                    point, node, scaledSecondsPerBeat(point->getSecondsPerBeat(), ratio)));
+            const float secondsPerBeat = point->getSecondsPerBeat();
+            const float pointScaled = scaledSecondsPerBeat(secondsPerBeat, pointRatio);
+            if (pointRatio != 1.0)
+                preparer.addCommand(MSetTempoCommand::ofSecondsPerBeat(point, node, pointScaled));
+            const float scaled = scaledSecondsPerBeat(secondsPerBeat, ratio);
+            if (endsRamp && scaled != pointScaled)
+                preparer.insertEvent(pointWith(scaled, target + kTimeTolerance, MTempoEvent::kJump), ctx, false);
         }
         previousRatio = ratio;
     }
     // The points after the bars keep their place after the bars' new end, where the tempo in
-    // force at the old end goes on.
+    // force at the old end goes on. A ramp into the old end ends there scaled as the last bar,
+    // so that bar keeps its time, and the tempo in force at the old end follows just after.
     const double g = double(n - a) * newLength + e;
     MTempoEvent* firstAfter = nullptr;
     for (MTempoEvent* point : points) {
@@ -605,10 +615,19 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         firstAfter = firstAfter ? firstAfter : point;
         preparer.addCommand(new MMoveInsideCommand(point, node, point->getStart() + double(shift), point->getPriority()));
     }
-    if (!firstAfter || !near(firstAfter->getStart(), oldEnd, kTimeTolerance))
-        preparer.insertEvent(pointWith(tempo.getSecondsPerBeatByRule(oldEnd), g,
-                                       firstAfter ? firstAfter->getTempoType() : MTempoEvent::kJump),
-                             ctx, false);
+    const bool pointAtEnd = firstAfter && near(firstAfter->getStart(), oldEnd, kTimeTolerance);
+    const float endSecondsPerBeat =
+        pointAtEnd ? firstAfter->getSecondsPerBeat() : tempo.getSecondsPerBeatByRule(oldEnd);
+    const float endScaled = scaledSecondsPerBeat(endSecondsPerBeat, previousRatio);
+    const int32_t endType = firstAfter ? firstAfter->getTempoType() : MTempoEvent::kJump;
+    const bool rampsIntoEnd = endType != MTempoEvent::kJump && endScaled != endSecondsPerBeat;
+    const double movedEnd = pointAtEnd ? firstAfter->getStart() + double(shift) : g;
+    if (pointAtEnd && rampsIntoEnd)
+        preparer.addCommand(MSetTempoCommand::ofSecondsPerBeat(firstAfter, node, endScaled));
+    else if (!pointAtEnd)
+        preparer.insertEvent(pointWith(rampsIntoEnd ? endScaled : endSecondsPerBeat, g, endType), ctx, false);
+    if (rampsIntoEnd)
+        preparer.insertEvent(pointWith(endSecondsPerBeat, movedEnd + kTimeTolerance, MTempoEvent::kJump), ctx, false);
 }
 
 } // namespace vorn

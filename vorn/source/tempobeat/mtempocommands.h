@@ -122,14 +122,16 @@ private:
 };
 
 // Bars a to n - 1 of the signature track get the signature numerator/denominator: collects the
-// commands that move the tempo points of each bar to its new place and scale their tempo by
-// the ratio of the bar lengths, as seconds per beat (a bar that keeps its length keeps its
-// points as they are), so the bars last as long in seconds as before. A bar start without a
-// point gets one: the curve across it ends there as it was (scaled as the bar before), so the
-// time before the bars stays, and the bar's scaled tempo follows, after a ramp on a jump just
-// after. The points after the bars move by shift ticks (the change of the bars' total length),
-// and the tempo in force after the bars is kept at their new end. The caller commits the
-// preparer. GUI thread.
+// commands that move the tempo points of each bar to its new place, keeping their tick offset
+// from the bar start, and scale their tempo by the ratio of the bar lengths, as seconds per
+// beat (a bar that keeps its length keeps its points as they are). The time before the bars
+// stays, and a bar without tempo points inside lasts as long in seconds as before (one with
+// points inside need not, as they keep their offset). At a bar start and at the bars' end a
+// curve coming from the bar before ends as it was, scaled as that bar: a ramp ends there with
+// its tempo so scaled (a point put there if there is none) and the tempo of what follows comes
+// on a jump just after; after a jump it comes at once. The points after the bars move by shift
+// ticks (the change of the bars' total length), and the tempo in force after the bars goes on
+// after their new end. The caller commits the preparer. GUI thread.
 void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signature, MCommandPreparer& preparer,
                          int64_t a, int64_t n, int32_t numerator, int32_t denominator, int64_t shift);
 

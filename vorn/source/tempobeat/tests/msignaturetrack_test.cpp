@@ -24,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -486,10 +487,12 @@ TEST(MSignatureTrackEvent, ReinterpretingMeasuresTheOldBarsAsTheMapCountsThem)
     }
 }
 
-// Bar 1 (and 2) made 3/4 keep the time of every position before them, also where a ramp ends
-// before them or runs across a bar start, and a bar without other points inside keeps its time
-// in seconds, also at a tempo below 1 BPM (stored as its seconds per beat).
-TEST(MSignatureTrackEvent, ReinterpretingKeepsTheTimeBeforeTheBars)
+// Bars made 3/4 keep the time of every position before them, at their ends and after them,
+// also where a ramp ends before them, at a bar start or at their end, or runs across a bar
+// start or their end, and a bar without other points inside keeps its time in seconds, also
+// at a tempo below 1 BPM (stored as its seconds per beat). Undo and redo give back the map as
+// it was and as it was made.
+TEST(MSignatureTrackEvent, ReinterpretingKeepsTheTimeBeforeAtTheEndsOfAndAfterTheBars)
 {
     struct TempoPoint
     {
@@ -504,28 +507,41 @@ TEST(MSignatureTrackEvent, ReinterpretingKeepsTheTimeBeforeTheBars)
         // Positions before and after whose time in seconds stays the same.
         std::vector<std::pair<double, double>> kept;
         int32_t bars = 1;
+        // Signature events besides the 4/4 at bar 0.
+        std::vector<Sig> signatures = {};
     };
     const Case cases[] = {
         {"a ramp ending before the bar",
          {{960.0, 1.0f, MTempoEvent::kRamp}},
          {{480.0, 480.0}, {960.0, 960.0}, {1440.0, 1440.0}, {1920.0, 1920.0}, {3840.0, 3360.0}}},
-        {"a ramp from the first point across the bar's start",
+        {"a ramp ending at the bar's start",
+         {{1920.0, 1.0f, MTempoEvent::kRamp}},
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3360.0}, {5760.0, 5280.0}}},
+        {"a ramp from the first point to the bar's end",
          {{3840.0, 1.0f, MTempoEvent::kRamp}},
-         {{960.0, 960.0}, {1920.0, 1920.0}}},
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3360.0}, {5760.0, 5280.0}}},
         {"a jump inside a ramp across the bar's start",
          {{960.0, 60.0f / 90.0f, MTempoEvent::kJump}, {3840.0, 1.0f, MTempoEvent::kRamp}},
-         {{960.0, 960.0}, {1440.0, 1440.0}, {1920.0, 1920.0}}},
+         {{960.0, 960.0}, {1440.0, 1440.0}, {1920.0, 1920.0}, {3840.0, 3360.0}, {5760.0, 5280.0}}},
         {"a tempo below 1 BPM in the bar",
          {{1920.0, 120.0f, MTempoEvent::kJump}},
          {{1920.0, 1920.0}, {3840.0, 3360.0}}},
-        {"a ramp across two bars' starts",
+        {"a ramp across the bar's end",
          {{7680.0, 1.0f, MTempoEvent::kRamp}},
-         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3360.0}},
+         {{1920.0, 1920.0}, {3840.0, 3360.0}, {5760.0, 5280.0}, {7680.0, 7200.0}, {9600.0, 9120.0}}},
+        {"a ramp across two bars' starts and their end",
+         {{7680.0, 1.0f, MTempoEvent::kRamp}},
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3360.0}, {5760.0, 4800.0}, {7680.0, 6720.0}},
          2},
+        {"ramps ending at a start between bars of other lengths and across their end",
+         {{3840.0, 1.0f, MTempoEvent::kRamp}, {7680.0, 0.5f, MTempoEvent::kRamp}},
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3360.0}, {6240.0, 4800.0}, {7680.0, 6240.0}, {9600.0, 8160.0}},
+         2,
+         {{2, 5, 4}, {3, 4, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SignatureProject p;
+        SignatureProject p(c.signatures);
         MTempoTrackEvent* tempo = p.root()->getTempoTrackEvent();
         for (const TempoPoint& point : c.points) {
             auto* made = new MTempoEvent(point.position, 120.0f, point.type);
@@ -533,11 +549,27 @@ TEST(MSignatureTrackEvent, ReinterpretingKeepsTheTimeBeforeTheBars)
             ASSERT_TRUE(tempo->getListNode()->addEvent(made));
         }
         tempo->updateSecondsCache();
+        const auto map = [tempo] {
+            std::vector<std::tuple<double, float, int32_t>> points;
+            for (const MTempoEvent* point : tempo->points())
+                points.emplace_back(point->getStart(), point->getSecondsPerBeat(), point->getTempoType());
+            return points;
+        };
         std::vector<double> before;
         for (const auto& [old, now] : c.kept)
             before.push_back(tempo->ticksToSeconds(old));
         const float tempoBefore = tempo->getTempoAt(1440.0);
+        const std::string stored = p.stored();
+        const auto mapBefore = map();
         ASSERT_TRUE(p.signature()->processBars(2, c.bars, MSignatureTrackEvent::kReinterpretBars, 3, 4));
+        const auto mapMade = map();
+        const std::string done = p.stored();
+        ASSERT_TRUE(p.history()->undo());
+        EXPECT_EQ(p.stored(), stored);
+        EXPECT_EQ(map(), mapBefore);
+        ASSERT_TRUE(p.history()->redo());
+        EXPECT_EQ(p.stored(), done);
+        EXPECT_EQ(map(), mapMade);
         for (size_t i = 0; i < c.kept.size(); ++i)
             EXPECT_NEAR(tempo->ticksToSeconds(c.kept[i].second), before[i], 1e-6) << "at " << c.kept[i].first;
         EXPECT_NEAR(tempo->getTempoAt(1440.0), tempoBefore, 1e-4);

@@ -289,7 +289,7 @@ bool VSTAudioChannel::startRecording(double startSeconds)
         return false;
     }
     // A stop time is the running take's only: what an earlier take left goes with it. An earlier
-    // take's failure stays until the GUI thread takes it.
+    // take's failure stays until the GUI thread takes it, but is no failure of this take.
     channelFlags_.fetch_and(~(kFlagRecordError | kFlagRecordFinishing));
     recordStart_ = startSeconds;
     recordLatency_ = latency;
@@ -459,7 +459,7 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
             // A take whose file could not be put in place (a failed flush to the disk, a name
             // taken meanwhile) is reported as the disk's failure.
             if (!recordWriter_->close())
-                keepRecordFailure(RecordFailure::kFileNotPlaced);
+                failTake(RecordFailure::kFileNotPlaced);
             recordWriter_->dispose();
             recordWriter_ = nullptr;
             releaseRecordPath(recordFilePath_);

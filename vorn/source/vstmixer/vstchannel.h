@@ -798,7 +798,8 @@ public:
     static constexpr uint32_t kFlagRecordFinishing = 0x4;
     static constexpr uint32_t kFlagRecordStarting = 0x8;
     static constexpr uint32_t kFlagRecording = 0x10;
-    // A write of the take failed: nothing more is written, the stop keeps what was.
+    // A write of the take failed, or its file was not put in place at its stop: nothing more
+    // is written, the stop keeps what was. Cleared as the next take starts.
     static constexpr uint32_t kFlagRecordError = 0x40;
     uint32_t getChannelFlags() const { return channelFlags_.load(); }
     void setRecordState(uint32_t bits, bool on);
@@ -928,7 +929,7 @@ private:
     std::string makeRecordFileName();
     // The write step under the record lock.
     int32_t writeTakeLocked();
-    // Ends the take's writing with the failure.
+    // Ends the take's writing with the failure (kFlagRecordError).
     void failTake(RecordFailure failure);
     // Keeps the failure for takeRecordFailure unless a graver one waits there. Without locks.
     void keepRecordFailure(RecordFailure failure);

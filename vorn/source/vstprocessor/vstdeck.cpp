@@ -377,22 +377,32 @@ void VstDeck::renewRecordFiles()
 void VstDeck::reportRecordFailures()
 {
     VSTAudioChannel::RecordFailure shown = VSTAudioChannel::RecordFailure::kNone;
+    bool latestTakeFailed = false;
     for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i) {
         FNode* node = mixer_->getChannelOfKind(1, i);
         if (!node || !node->isTypeOf("VSTAudioChannel"))
             continue;
-        const VSTAudioChannel::RecordFailure failure = static_cast<VSTAudioChannel*>(node)->takeRecordFailure();
+        auto* channel = static_cast<VSTAudioChannel*>(node);
+        const VSTAudioChannel::RecordFailure failure = channel->takeRecordFailure();
         // The gravest failure is shown: the disk's, then a ring's overwriting, then a silent one.
         if (int32_t(failure) > int32_t(shown))
             shown = failure;
+        // A failure left only by a take before the channel's latest is said and ends nothing: the
+        // latest take, started since, failed in nothing. A take's failure sets the flag before it
+        // leaves the failure, so a failure taken here finds its take's flag.
+        if (failure != VSTAudioChannel::RecordFailure::kNone &&
+            (channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError))
+            latestTakeFailed = true;
     }
     if (shown == VSTAudioChannel::RecordFailure::kNone)
         return;
-    endTakes();
-    // The recording ends at once; the transport stops at its next command.
-    if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording()) {
-        transport->stopRecording();
-        transport->stop();
+    if (latestTakeFailed) {
+        endTakes();
+        // The recording ends at once; the transport stops at its next command.
+        if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording()) {
+            transport->stopRecording();
+            transport->stop();
+        }
     }
     // Said also when the recording has ended meanwhile: the failure may come with the take's
     // last writes at the stop, or when its file is put in place.

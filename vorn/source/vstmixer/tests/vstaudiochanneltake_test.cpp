@@ -3,13 +3,13 @@
 // header that counts them; and what was recorded is kept, in a whole file, when trouble comes
 // during the take: a rate change, a new buffer size, a device that stops calling back or
 // disappears, disarming or removing the channel, a new pre-record time, a write the full disk
-// refuses during the take or at its stop (said also once the recording ended, or once the next
-// take started), the record space watch finding the disk nearly full, writes that fall a ring
-// behind; the gravest failure of the takes not yet asked about is kept. A latency change
-// leaves the take unbroken and is applied after it; the record shift moves the take; a rename
-// names the prepared file anew but not a running take's; the transport's punches on its own
-// thread leave their value changes to the GUI thread, and keep the times the transport gave them
-// when they are delivered late or something else ends the take first.
+// refuses during the take or at its stop (said also once the recording ended, or once the next take
+// started, which the failure before leaves running), the record space watch finding the disk nearly
+// full, writes that fall a ring behind; the gravest failure of the takes not yet asked about is
+// kept. A latency change leaves the take unbroken and is applied after it; the record shift moves
+// the take; a rename names the prepared file anew but not a running take's; the transport's punches
+// on its own thread leave their value changes to the GUI thread, and keep the times the transport
+// gave them when they are delivered late or something else ends the take first.
 #include "vstmixer/vstchannel.h"
 
 #include "audiofile/audiofile.h"
@@ -1143,27 +1143,96 @@ TEST_F(TakeWithAlerts, ATakeWhoseFileCannotBePutInPlaceSaysTheDiskWriteFailed)
     EXPECT_EQ(fs::file_size(path), otherBytes);
 }
 
-// The next take starts before the idle that would say the first take's file was not put in
-// place: the idle still says the disk write failed, and ends the new take.
+// The next take starts before the idle that would say how the take before ended: its file not
+// put in place (another program took the name), or frames the ring overwrote before the stop
+// wrote them, a failure without a message. The idle says the first (the disk write failed),
+// nothing for the second, and in neither case ends the new take: that take failed in nothing,
+// and runs on to a whole file of its own.
 TEST_F(TakeWithAlerts, ATakeStartedBeforeTheIdleLeavesTheFailureOfTheTakeBeforeToBeSaid)
+{
+    struct Case
+    {
+        const char* name;
+        // Ends the running take with its failure; whether the failure came.
+        std::function<bool(TakeRig&)> endBadly;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"file not put in place",
+         [](TakeRig& rig) {
+             const std::string path = rig.channel->getRecordFilePath();
+             const uintmax_t otherBytes = occupyTakePlace(path);
+             rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds());
+             return fs::file_size(path) == otherBytes;
+         },
+         "Recording Error: Disk write error."},
+        // The edit lock keeps the preload thread's writes out longer than the ring lasts: the
+        // stop finds the frames before its stop time overwritten.
+        {"frames overwritten before the stop",
+         [](TakeRig& rig) {
+             const double ringSeconds = double(rig.channel->getRecordInput()->getRingFrames()) / rig.deck->getSampleRate();
+             HeldEditLock held;
+             rig.runFor(ringSeconds + 1.0);
+             rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds());
+             return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0;
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TakeRig rig(TakeRig::folderOfTest());
+        ASSERT_NE(rig.hardware, nullptr);
+        ASSERT_TRUE(rig.armChannel());
+        ASSERT_TRUE(rig.punchIn());
+        rig.runFor(0.5);
+        ASSERT_TRUE(c.endBadly(rig)) << "the first take ends with its failure";
+        const std::string next = rig.channel->getRecordFilePath();
+        ASSERT_TRUE(rig.deck->getRecorder()->punchIn(VSTRecorder::getEngineSeconds()));
+        ASSERT_TRUE(rig.channel->isRecording()) << "the next take runs";
+        rig.runFor(0.3);
+        alerted.clear();
+        if (!c.alert.empty())
+            answerNextAlert();
+        FMessage idle("Idle");
+        rig.deck->notify(&idle);
+        EXPECT_EQ(alerted, c.alert);
+        EXPECT_FALSE(display().exhausted) << "no alert waits unanswered";
+        EXPECT_TRUE(rig.channel->isRecording()) << "the next take runs on";
+        EXPECT_TRUE(rig.deck->getRecorder()->isRecordingActive());
+        EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), 44100));
+    }
+}
+
+// The running take's write is refused while a graver failure of the take before, its file not
+// put in place, waits for the idle: the idle says the disk write failed and ends the running
+// take, which keeps what was written before in a whole file.
+TEST_F(TakeWithAlerts, AFailureOfTheRunningTakeEndsItThoughTheTakeBeforeFailedGraver)
 {
     TakeRig rig(TakeRig::folderOfTest());
     ASSERT_NE(rig.hardware, nullptr);
     ASSERT_TRUE(rig.armChannel());
-    const std::string path = rig.channel->getRecordFilePath();
     ASSERT_TRUE(rig.punchIn());
     rig.runFor(0.5);
-    occupyTakePlace(path);
+    occupyTakePlace(rig.channel->getRecordFilePath());
     EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
-    ASSERT_TRUE(rig.deck->getRecorder()->punchIn(VSTRecorder::getEngineSeconds()));
-    ASSERT_TRUE(rig.channel->isRecording()) << "the next take runs";
-    rig.runFor(0.3);
-    answerNextAlert();
-    FMessage idle("Idle");
-    rig.deck->notify(&idle);
+    const std::string next = rig.channel->getRecordFilePath();
+    {
+        // The next take's first write step takes the pre-recorded frames (262144 bytes at
+        // most); the limit comes later in the take.
+        testing::FileSizeLimit limit{44 + 400000};
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_TRUE(rig.deck->getRecorder()->punchIn(VSTRecorder::getEngineSeconds()));
+        ASSERT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+            << "a write of the running take meets the limit";
+        answerNextAlert();
+        FMessage idle("Idle");
+        rig.deck->notify(&idle);
+    }
     EXPECT_EQ(alerted, "Recording Error: Disk write error.");
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), 44100));
 }
 
 // Failures of takes the GUI thread has not asked about add up to the gravest: a file not put in

@@ -875,6 +875,20 @@ struct StuckNullManager
     bool stuck = false;
 };
 
+// Ends the manager while a stop begun elsewhere waits its limit (5 s) for a call inside the
+// engine, then lets the call go by the threads' gate: the end returns within about that one
+// limit without the open device, and the next end succeeds.
+void expectTheEndWaitsOneLimitInAll(velkormodule::DeviceManager& manager, testing::GatedThreads& threads,
+                                    const char* otherStop)
+{
+    const bool ended = threads.returnsWithin([&manager] { manager.terminate(); }, std::chrono::milliseconds(7500));
+    threads.openAndJoin();
+    EXPECT_TRUE(ended) << "the end waited for " << otherStop << " before its own";
+    EXPECT_EQ(manager.getOpenDevice(0), nullptr);
+    EXPECT_EQ(manager.setProcessor(nullptr), kResultOk);
+    EXPECT_EQ(manager.terminate(), kResultOk);
+}
+
 // The null device is unplugged on one thread while its timed thread stays inside the engine, and
 // the unplug's stop waits its limit (5 s) for it: the end on another thread only asks the device
 // to stop, and waits that one limit in all, where a stop of its own would first wait for the
@@ -887,12 +901,7 @@ TEST(VelkorDeviceManager, TheEndDuringAnUnplugsStopWaitsOneLimitInAll)
     velkormodule::NullDevice* device = setup.device;
     threads.start([device] { device->unplug(); });
     ASSERT_TRUE(waitFor([device] { return !device->isRunning(); })) << "the unplug's stop began";
-    const bool ended = threads.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(7500));
-    threads.openAndJoin();
-    EXPECT_TRUE(ended) << "the end waited for the unplug's stop before its own";
-    EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
-    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
-    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    expectTheEndWaitsOneLimitInAll(*setup.manager, threads, "the unplug's stop");
     EXPECT_TRUE(setup.releaseChannel()) << "the held device was freed";
 }
 
@@ -908,12 +917,7 @@ TEST(VelkorDeviceManager, TheEndDuringTheWatchdogsStopWaitsOneLimitInAll)
     velkormodule::NullDevice* device = setup.device;
     ASSERT_TRUE(waitFor([device] { return !device->isRunning(); })) << "the watchdog's stop began";
     testing::GatedThreads threads([&setup] { setup.processor.open(); });
-    const bool ended = threads.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(7500));
-    threads.openAndJoin();
-    EXPECT_TRUE(ended) << "the end waited for the watchdog's stop before its own";
-    EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
-    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
-    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    expectTheEndWaitsOneLimitInAll(*setup.manager, threads, "the watchdog's stop");
     EXPECT_TRUE(setup.releaseChannel()) << "the held device was freed";
 }
 
@@ -936,13 +940,8 @@ TEST(VelkorDeviceManager, TheEndDuringAnotherThreadsStopOfADeviceWaitsOneLimitIn
     velkormodule::RtDevice* device = setup.device;
     threads.start([device] { device->stop(); });
     ASSERT_TRUE(waitFor([&setup] { return setup.api->stops.load() > 0; })) << "the other stop began";
-    const bool ended = threads.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(7500));
-    threads.openAndJoin();
-    EXPECT_TRUE(ended) << "the end waited for the other stop before its own";
+    expectTheEndWaitsOneLimitInAll(*setup.manager, threads, "the other stop");
     EXPECT_EQ(processor.countEntered(), 1);
-    EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
-    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
-    EXPECT_EQ(setup.manager->terminate(), kResultOk);
     setup.api = nullptr;
     EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
 }

@@ -364,6 +364,25 @@ struct HeldEngine
         if (guard.joinable())
             guard.join();
     }
+    // Runs the deck's idle until the root runs, 2 ms apart, at most 500 times.
+    void idleUntilRunning()
+    {
+        FMessage idle("Idle");
+        for (int32_t i = 0; i < 500 && root->isStopped(); ++i) {
+            deck->notify(&idle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Takes the mixer from the deck, deactivates the deck and the driver and lets the deck go;
+    // whether the deck's deactivation succeeded.
+    bool deactivate()
+    {
+        deck->setMixer(nullptr);
+        const bool deactivated = deck->deactivate();
+        manager->deactivate();
+        deck = nullptr;
+        return deactivated;
+    }
 
     VelkorComponent component;
     IPtr<GatedUnit> gate = IPtr<GatedUnit>::adopt(new GatedUnit());
@@ -427,10 +446,7 @@ TEST(VstDeck, ABlockSizeChangeGivesUpOnACallThatDoesNotReturn)
     EXPECT_TRUE(engine.root->isStopped());
     engine.release();
     // Once the call has returned, the idle alone restarts the engine.
-    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
-        engine.deck->notify(&idle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    engine.idleUntilRunning();
     EXPECT_FALSE(engine.root->isStopped());
     EXPECT_TRUE(engine.root->hasLeftOrder());
     EXPECT_EQ(engine.root->getBlockFrames(), engine.manager->getBlockSize());
@@ -470,9 +486,7 @@ TEST(VstDeck, AReopeningOwedSinceAGivenUpCloseIsDoneOnceTheCallHasLeft)
     EXPECT_EQ(root->getBlockFrames(), engine.frames * 2);
     const int64_t buffers = root->countDriverBuffers();
     EXPECT_TRUE(deliverUntil([&] { return root->countDriverBuffers() > buffers + 4; }));
-    EXPECT_TRUE(engine.deck->deactivate());
-    engine.manager->deactivate();
-    engine.deck = nullptr;
+    EXPECT_TRUE(engine.deactivate());
 }
 
 // A stop gave up on the driver's call inside a unit that does not return: a new pre-record time
@@ -502,15 +516,9 @@ TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStayedInsideAStoppedRoot)
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(engine.deck->getPreRecordSeconds(), 10.0);
     engine.deck->setMixer(nullptr);
-    FMessage idle("Idle");
-    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
-        engine.deck->notify(&idle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    engine.idleUntilRunning();
     EXPECT_FALSE(engine.root->isStopped());
-    EXPECT_TRUE(engine.deck->deactivate());
-    engine.manager->deactivate();
-    engine.deck = nullptr;
+    EXPECT_TRUE(engine.deactivate());
 }
 
 // A mixer without channels that counts the walks over its input channels, which the rings'
@@ -557,21 +565,15 @@ TEST(VstDeck, APreRecordTimeDoesNotWaitForACallThatStaysInsideARunningRoot)
     threads.openAndJoin();
     EXPECT_EQ(engine.deck->getPreRecordSeconds(), 10.0);
     const int64_t restarts = engine.root->countRestarts();
-    FMessage idle("Idle");
-    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
-        engine.deck->notify(&idle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    engine.idleUntilRunning();
     EXPECT_FALSE(engine.root->isStopped());
     EXPECT_EQ(engine.root->countRestarts() - restarts, 1) << "the resize stopped the restarted root again";
     EXPECT_EQ(mixer.inputWalks, 1) << "the rings were resized once";
+    FMessage idle("Idle");
     engine.deck->notify(&idle);
     EXPECT_EQ(mixer.inputWalks, 1) << "the resize is still owed";
     EXPECT_EQ(engine.root->countRestarts() - restarts, 1);
-    engine.deck->setMixer(nullptr);
-    EXPECT_TRUE(engine.deck->deactivate());
-    engine.manager->deactivate();
-    engine.deck = nullptr;
+    EXPECT_TRUE(engine.deactivate());
 }
 
 // A new pre-record time's stop gave up on the driver's call inside a unit, and the rings'
@@ -604,10 +606,7 @@ TEST(VstDeck, ADeviceResetsRestartWithARingResizeOwedIsTheOnlyRestart)
     engine.deck->notify(&idle);
     EXPECT_EQ(mixer.inputWalks, 1) << "the resize is still owed";
     EXPECT_EQ(engine.root->countRestarts() - restarts, 1);
-    engine.deck->setMixer(nullptr);
-    EXPECT_TRUE(engine.deck->deactivate());
-    engine.manager->deactivate();
-    engine.deck = nullptr;
+    EXPECT_TRUE(engine.deactivate());
 }
 
 // The driver's call stays inside a unit of the running engine, and a new pre-record time's stop
@@ -636,18 +635,11 @@ TEST(VstDeck, ALatencyChangeDoesNotWaitAgainForACallAnOwedRestartWaitsFor)
     EXPECT_TRUE(inside);
     EXPECT_TRUE(marked);
     const int64_t restarts = engine.root->countRestarts();
-    FMessage idle("Idle");
-    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
-        engine.deck->notify(&idle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    engine.idleUntilRunning();
     EXPECT_FALSE(engine.root->isStopped());
     EXPECT_FALSE(engine.root->isGraphChanged()) << "the restart made no rebuild";
     EXPECT_EQ(engine.root->countRestarts() - restarts, 1);
-    engine.deck->setMixer(nullptr);
-    EXPECT_TRUE(engine.deck->deactivate());
-    engine.manager->deactivate();
-    engine.deck = nullptr;
+    EXPECT_TRUE(engine.deactivate());
 }
 
 // Settings loaded while the driver's call stays inside a unit that does not return: the switch
@@ -675,9 +667,7 @@ TEST(VstDeck, AMultiprocessingSettingTheGraphCouldNotTakeIsStoredAsTheGraphRuns)
     engine.root->processPendingRestarts();
     EXPECT_FALSE(engine.root->isStopped());
     EXPECT_FALSE(engine.root->isMultiprocessing());
-    EXPECT_TRUE(engine.deck->deactivate());
-    engine.manager->deactivate();
-    engine.deck = nullptr;
+    EXPECT_TRUE(engine.deactivate());
 }
 
 // A producer operator with the tone, an output patcher and the engine's device output bus,
@@ -1179,19 +1169,14 @@ TEST_F(VstDeckRateQuestion, ARateTheHardwareWasNotAskedForPastACallThatDoesNotRe
     EXPECT_EQ(reader->messages[0], "Warning: Sample rate does not match the sample rate of the audio hardware.");
     EXPECT_EQ(engine.manager->getSampleRate(), engine.rate) << "the hardware was asked with the call inside";
     engine.release();
-    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
-        engine.deck->notify(&idle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    engine.idleUntilRunning();
     EXPECT_FALSE(engine.root->isStopped());
     EXPECT_EQ(engine.manager->getSampleRate(), rate);
     EXPECT_EQ(engine.root->getSampleRate(), rate);
     EXPECT_EQ(engine.deck->getSampleRate(), rate);
     engine.deck->notify(&idle);
     EXPECT_EQ(reader->messages.size(), 1u) << "the rate taken is said";
-    EXPECT_TRUE(engine.deck->deactivate());
-    engine.manager->deactivate();
-    engine.deck = nullptr;
+    EXPECT_TRUE(engine.deactivate());
 }
 
 // A new rate and a new pre-record time while the driver's call stays inside a unit: the close
@@ -1214,19 +1199,12 @@ TEST_F(VstDeckRateQuestion, ARingResizeOwedWithAHardwareRateLeavesTheRatesRestar
     EXPECT_EQ(mixer.inputWalks, 0) << "the rings were resized under the call";
     engine.release();
     const int64_t restarts = engine.root->countRestarts();
-    FMessage idle("Idle");
-    for (int32_t i = 0; i < 500 && engine.root->isStopped(); ++i) {
-        engine.deck->notify(&idle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    engine.idleUntilRunning();
     EXPECT_FALSE(engine.root->isStopped());
     EXPECT_EQ(engine.manager->getSampleRate(), rate);
     EXPECT_EQ(mixer.inputWalks, 1) << "the rings were resized once";
     EXPECT_EQ(engine.root->countRestarts() - restarts, 1) << "the resize stopped the restarted root again";
-    engine.deck->setMixer(nullptr);
-    EXPECT_TRUE(engine.deck->deactivate());
-    engine.manager->deactivate();
-    engine.deck = nullptr;
+    EXPECT_TRUE(engine.deactivate());
 }
 
 // Without a device nothing refuses a rate or pull factor: the engine takes it and no alert comes.

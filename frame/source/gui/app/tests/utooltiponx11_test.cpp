@@ -2,12 +2,11 @@
 // delay runs on the test's clock, and the pop-up is a window the server shows below the pointer.
 #include "gui/app/utooltiphandler.h"
 
+#include "gui/app/tests/installedxserver.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/upopupwindow.h"
-#include "gui/os/tests/privatexserver.h"
-#include "gui/os/x11backend.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +36,7 @@ protected:
     {
         if (!PrivateXServer::isInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(server_.start("800x600x24"));
-        std::unique_ptr<X11Display> display = X11Display::open(server_.name().c_str());
-        ASSERT_NE(display, nullptr);
-        display_ = display.get();
-        previousDisplay_ = OsDisplay::install(std::move(display));
-        previousLoop_ = UEventLoop::install(std::make_unique<ClockedLoop>());
-        installed_ = true;
+        ASSERT_TRUE(x11_.install("800x600x24", std::make_unique<ClockedLoop>()));
         controller_ = std::make_unique<UController>();
         if (UToolTipHandler* global = UToolTipHandler::getInstance(false))
             global->setEnabled(false);
@@ -69,10 +62,6 @@ protected:
         controller_.reset();
         if (UToolTipHandler* global = UToolTipHandler::getInstance(false))
             global->setEnabled(true);
-        if (installed_) {
-            UEventLoop::install(std::move(previousLoop_));
-            OsDisplay::install(std::move(previousDisplay_));
-        }
     }
     ClockedLoop& loop() { return static_cast<ClockedLoop&>(UEventLoop::instance()); }
     // Handles the server's events until the condition holds; false after five seconds.
@@ -82,24 +71,20 @@ protected:
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            XSync(server_.connection(), False);
-            display_->processEvents(10);
+            XSync(x11_.server().connection(), False);
+            x11_.display().processEvents(10);
         }
         return true;
     }
     bool isViewable(uintptr_t window)
     {
-        XSync(display_->display(), False);
+        XSync(x11_.display().display(), False);
         XWindowAttributes attributes{};
-        return XGetWindowAttributes(server_.connection(), Window(window), &attributes) && attributes.map_state == IsViewable;
+        return XGetWindowAttributes(x11_.server().connection(), Window(window), &attributes) && attributes.map_state == IsViewable;
     }
 
     SettingsSandbox sandbox_;
-    PrivateXServer server_;
-    X11Display* display_ = nullptr;
-    std::unique_ptr<OsDisplay> previousDisplay_;
-    std::unique_ptr<UEventLoop> previousLoop_;
-    bool installed_ = false;
+    InstalledXServer x11_;
     std::unique_ptr<UController> controller_;
     IPtr<UToolTipHandler> handler_;
     UWindow* window_ = nullptr;
@@ -109,7 +94,7 @@ protected:
 TEST_F(ToolTipOnX11, TheRestingPointerOpensAShownPopupBelowIt)
 {
     const Point origin = window_->clientToScreen(Point(0, 0));
-    XWarpPointer(server_.connection(), None, DefaultRootWindow(server_.connection()), 0, 0, 0, 0, origin.x + 50,
+    XWarpPointer(x11_.server().connection(), None, DefaultRootWindow(x11_.server().connection()), 0, 0, 0, 0, origin.x + 50,
                  origin.y + 40);
     ASSERT_TRUE(pumpUntil([&] { return handler_->getCurrentView() == view_; })) << "the pointer reached the view";
     EXPECT_TRUE(handler_->isDelayPending());

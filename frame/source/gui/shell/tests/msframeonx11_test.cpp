@@ -5,12 +5,10 @@
 
 #include "storage/tests/settingssandbox.h"
 #include "collect/fmessage.h"
+#include "gui/app/tests/installedxserver.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
-#include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
-#include "gui/os/tests/privatexserver.h"
-#include "gui/os/x11backend.h"
 
 #include <gtest/gtest.h>
 
@@ -66,13 +64,7 @@ protected:
     {
         if (!PrivateXServer::isInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(server_.start("640x480x24"));
-        std::unique_ptr<X11Display> display = X11Display::open(server_.name().c_str());
-        ASSERT_NE(display, nullptr);
-        display_ = display.get();
-        previousDisplay_ = OsDisplay::install(std::move(display));
-        previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
-        installed_ = true;
+        ASSERT_TRUE(x11_.install("640x480x24"));
         MsEventHandler::instance().setCommandLine("\"vorn\"");
         application_ = new CountingApplication();
         controller_ = application_->getOwnController();
@@ -88,10 +80,6 @@ protected:
         controller_ = nullptr;
         if (application_)
             application_->release();
-        if (installed_) {
-            UEventLoop::install(std::move(previousLoop_));
-            OsDisplay::install(std::move(previousDisplay_));
-        }
     }
 
     // Runs the main loop with the action on its third idle pass; then the program ends.
@@ -112,11 +100,7 @@ protected:
     bool frameFileExists() const { return std::filesystem::exists(sandbox_.settingsFile("Frame.xml")); }
 
     SettingsSandbox sandbox_;
-    PrivateXServer server_;
-    X11Display* display_ = nullptr;
-    std::unique_ptr<OsDisplay> previousDisplay_;
-    std::unique_ptr<UEventLoop> previousLoop_;
-    bool installed_ = false;
+    InstalledXServer x11_;
     CountingApplication* application_ = nullptr;
     UController* controller_ = nullptr; // the application's
     int quitQuestions_ = 0;
@@ -133,8 +117,8 @@ class FrameOnEndingX11 : public FrameOnX11, public ::testing::WithParamInterface
 TEST_P(FrameOnEndingX11, TheMainLoopEndsAndThePlacementIsSavedAsOnQuitting)
 {
     ASSERT_FALSE(frameFileExists());
-    runWith([&] { server_.stop(GetParam()); });
-    EXPECT_TRUE(display_->isConnectionLost());
+    runWith([&] { x11_.server().stop(GetParam()); });
+    EXPECT_TRUE(x11_.display().isConnectionLost());
     EXPECT_TRUE(frameFileExists());
 }
 
@@ -144,11 +128,11 @@ TEST_F(FrameOnX11, AFrameDestroyedByAnotherProgramQuitsAsItsCloseBoxDoes)
 {
     const Window frame = Window(MsEventHandler::instance().getFrameWindow()->getNativeHandle());
     runWith([&] {
-        XDestroyWindow(server_.connection(), frame);
-        XSync(server_.connection(), False);
+        XDestroyWindow(x11_.server().connection(), frame);
+        XSync(x11_.server().connection(), False);
     });
     EXPECT_EQ(quitQuestions_, 1);
-    EXPECT_FALSE(display_->isConnectionLost());
+    EXPECT_FALSE(x11_.display().isConnectionLost());
     EXPECT_TRUE(frameFileExists());
 }
 

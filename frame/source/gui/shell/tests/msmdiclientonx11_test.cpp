@@ -3,11 +3,9 @@
 // caption reach the server.
 #include "gui/shell/msmdiclient.h"
 
+#include "gui/app/tests/installedxserver.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
-#include "gui/app/ueventloop.h"
-#include "gui/os/tests/privatexserver.h"
-#include "gui/os/x11backend.h"
 #include "gui/shell/mseventhandler.h"
 #include "gui/shell/udocwindow.h"
 #include "storage/tests/settingssandbox.h"
@@ -37,13 +35,7 @@ protected:
     {
         if (!PrivateXServer::isInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(server_.start("1024x768x24"));
-        std::unique_ptr<X11Display> display = X11Display::open(server_.name().c_str());
-        ASSERT_NE(display, nullptr);
-        display_ = display.get();
-        previousDisplay_ = OsDisplay::install(std::move(display));
-        previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
-        installed_ = true;
+        ASSERT_TRUE(x11_.install("1024x768x24"));
         MsEventHandler::instance().setCommandLine("\"vorn\"");
         application_ = new TitledApplication();
         controller_ = application_->getOwnController();
@@ -68,10 +60,6 @@ protected:
         controller_ = nullptr;
         if (application_)
             application_->release();
-        if (installed_) {
-            UEventLoop::install(std::move(previousLoop_));
-            OsDisplay::install(std::move(previousDisplay_));
-        }
     }
 
     UDocWindow* openDocument(const char* title, const URect& rect)
@@ -86,11 +74,11 @@ protected:
     // The X parent of a window, as the server has it.
     Window parentOf(uintptr_t window)
     {
-        XSync(display_->display(), False);
+        XSync(x11_.display().display(), False);
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(server_.connection(), Window(window), &root, &parent, &children, &count))
+        if (!XQueryTree(x11_.server().connection(), Window(window), &root, &parent, &children, &count))
             return 0;
         if (children)
             XFree(children);
@@ -99,19 +87,19 @@ protected:
     // The position and size of a window in its parent, as the server has it.
     Rect geometryOf(UWindow* window)
     {
-        XSync(display_->display(), False);
+        XSync(x11_.display().display(), False);
         Window root = 0;
         int x = 0, y = 0;
         unsigned int width = 0, height = 0, border = 0, depth = 0;
-        XGetGeometry(server_.connection(), Window(window->getNativeHandle()), &root, &x, &y, &width, &height, &border, &depth);
+        XGetGeometry(x11_.server().connection(), Window(window->getNativeHandle()), &root, &x, &y, &width, &height, &border, &depth);
         return Rect(x, y, x + int32_t(width), y + int32_t(height));
     }
     std::string frameName()
     {
-        XSync(display_->display(), False);
+        XSync(x11_.display().display(), False);
         XTextProperty property{};
         std::string name;
-        if (XGetWMName(server_.connection(), Window(frame_->getNativeHandle()), &property) && property.value) {
+        if (XGetWMName(x11_.server().connection(), Window(frame_->getNativeHandle()), &property) && property.value) {
             name.assign(reinterpret_cast<const char*>(property.value), property.nitems);
             XFree(property.value);
         }
@@ -119,11 +107,7 @@ protected:
     }
 
     SettingsSandbox sandbox_;
-    PrivateXServer server_;
-    X11Display* display_ = nullptr;
-    std::unique_ptr<OsDisplay> previousDisplay_;
-    std::unique_ptr<UEventLoop> previousLoop_;
-    bool installed_ = false;
+    InstalledXServer x11_;
     TitledApplication* application_ = nullptr;
     UController* controller_ = nullptr; // the application's
     UWindow* frame_ = nullptr;

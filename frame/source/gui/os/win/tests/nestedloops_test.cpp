@@ -7,18 +7,17 @@
 #include "base/ftimer.h"
 #include "collect/fmessenger.h"
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/tests/installedxserver.h"
 #include "gui/app/uapplication.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/headlessbackend.h"
 #include "gui/os/keytable.h"
-#include "gui/os/tests/privatexserver.h"
 #include "gui/os/win/oledataexchange.h"
 #include "gui/os/win/oledropsource.h"
 #include "gui/os/win/oledroptarget.h"
 #include "gui/os/win/osmenu.h"
-#include "gui/os/x11backend.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
@@ -317,13 +316,7 @@ protected:
     {
         if (!PrivateXServer::isInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(server_.start("800x600x24"));
-        std::unique_ptr<X11Display> display = X11Display::open(server_.name().c_str());
-        ASSERT_NE(display, nullptr);
-        display_ = display.get();
-        previousDisplay_ = OsDisplay::install(std::move(display));
-        previousLoop_ = UEventLoop::install(std::make_unique<UEventLoop>());
-        installed_ = true;
+        ASSERT_TRUE(x11_.install("800x600x24"));
         controller_ = std::make_unique<UController>();
         osSetMenuIdleHandler([this] {
             if (++passes_ == kGuardPasses) {
@@ -336,18 +329,10 @@ protected:
     {
         osSetMenuIdleHandler({});
         controller_.reset();
-        if (installed_) {
-            UEventLoop::install(std::move(previousLoop_));
-            OsDisplay::install(std::move(previousDisplay_));
-        }
     }
 
     SettingsSandbox sandbox_;
-    PrivateXServer server_;
-    X11Display* display_ = nullptr;
-    std::unique_ptr<OsDisplay> previousDisplay_;
-    std::unique_ptr<UEventLoop> previousLoop_;
-    bool installed_ = false;
+    InstalledXServer x11_;
     std::unique_ptr<UController> controller_;
     int passes_ = 0;
     bool guarded_ = false;
@@ -511,7 +496,7 @@ TEST_F(MenuOnX11, AMenuWhoseOwnerGoesEndsWithNoChoice)
         OsWindow* owner = platform->getOsWindow();
         ASSERT_NE(owner, nullptr) << c.name;
         const uintptr_t ownerHandle = owner->nativeHandle();
-        display_->warpPointer(Point(20, 20));
+        x11_.display().warpPointer(Point(20, 20));
 
         TimerAction going;
         going.action = [&] {
@@ -520,7 +505,7 @@ TEST_F(MenuOnX11, AMenuWhoseOwnerGoesEndsWithNoChoice)
                 return;
             }
             // The close message and the pointer's move wait together in the queue.
-            Display* x = display_->display();
+            Display* x = x11_.display().display();
             XEvent message{};
             message.xclient.type = ClientMessage;
             message.xclient.window = Window(ownerHandle);
@@ -529,7 +514,7 @@ TEST_F(MenuOnX11, AMenuWhoseOwnerGoesEndsWithNoChoice)
             message.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
             message.xclient.data.l[1] = CurrentTime;
             XSendEvent(x, message.xclient.window, False, NoEventMask, &message);
-            display_->warpPointer(onTheOpener);
+            x11_.display().warpPointer(onTheOpener);
             XSync(x, False);
         };
         IPtr<Timer> timer = IPtr<Timer>::adopt(Timer::create(&going, 20));
@@ -538,7 +523,7 @@ TEST_F(MenuOnX11, AMenuWhoseOwnerGoesEndsWithNoChoice)
         const uint32_t answer = osTrackPopupMenu(menu, corner, 0, owner);
 
         EXPECT_EQ(going.calls, 1) << c.name;
-        EXPECT_EQ(display_->findWindow(ownerHandle), nullptr) << c.name << ": the owner is still there";
+        EXPECT_EQ(x11_.display().findWindow(ownerHandle), nullptr) << c.name << ": the owner is still there";
         EXPECT_FALSE(guarded_) << c.name << ": the menu stayed open after its owner had gone";
         EXPECT_EQ(answer, 0u) << c.name;
         window->cancel();

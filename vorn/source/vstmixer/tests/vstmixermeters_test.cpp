@@ -13,6 +13,7 @@
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopchannelsplitter.h"
 #include "vstprocessor/vstprocesschannel.h"
+#include "vstprocessor/vstprocesstimer.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,9 @@ protected:
     // Leaves a block of the level in the left channel's tap, then runs the idle tick at nowMs.
     void tick(int64_t nowMs, float level)
     {
+        // A discontinuity an earlier test left on the process's clock would drop this tick's
+        // levels to 0.
+        VstProcessTimer::getInstance()->takeRestarted();
         const float block[2] = {level, -level * 0.5f};
         main->getPeakTap()->feed(0, block, 2);
         mixer->idle(nowMs);

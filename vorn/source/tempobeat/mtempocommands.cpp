@@ -62,6 +62,15 @@ MTempoEvent* pointWith(float secondsPerBeat, double position, int32_t type)
     return point;
 }
 
+// Whether a point lies just after the position, where a jump following a ramp's end goes:
+// one left there by an earlier reinterpretation goes on in its place.
+bool pointJustAfter(const std::vector<MTempoEvent*>& points, double position)
+{
+    return std::any_of(points.begin(), points.end(), [position](const MTempoEvent* point) {
+        return point->getStart() > position && near(point->getStart(), position + kTimeTolerance, kTimeTolerance);
+    });
+}
+
 // The seconds per beat that last as long over a bar made ratio times as long, kept within
 // those a map counts with (no 1 BPM floor: a slower tempo would change the bar's time).
 float scaledSecondsPerBeat(float secondsPerBeat, double ratio)
@@ -588,7 +597,8 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
             if (moved != point->getStart() && isMovable(tempo, point))
                 preparer.addCommand(new MMoveInsideCommand(point, node, moved, point->getPriority()));
             // A ramp ending at the bar start belongs to the bar before: it ends with the tempo
-            // scaled as that bar, and the bar's own scaled tempo follows just after.
+            // scaled as that bar, and the bar's own scaled tempo follows just after, in the
+            // point already there (scaled as the bar) or in a new jump.
             const bool endsRamp = point->getStart() == v && point->getTempoType() != MTempoEvent::kJump &&
                                   point != tempo.getTempoNode()->firstPoint();
             const double pointRatio = endsRamp ? previousRatio : ratio;
@@ -599,14 +609,15 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
             if (pointRatio != 1.0)
                 preparer.addCommand(MSetTempoCommand::ofSecondsPerBeat(point, node, pointScaled));
             const float scaled = scaledSecondsPerBeat(secondsPerBeat, ratio);
-            if (endsRamp && scaled != pointScaled)
+            if (endsRamp && scaled != pointScaled && !pointJustAfter(points, v))
                 preparer.insertEvent(pointWith(scaled, target + kTimeTolerance, MTempoEvent::kJump), ctx, false);
         }
         previousRatio = ratio;
     }
     // The points after the bars keep their place after the bars' new end, where the tempo in
     // force at the old end goes on. A ramp into the old end ends there scaled as the last bar,
-    // so that bar keeps its time, and the tempo in force at the old end follows just after.
+    // so that bar keeps its time, and the tempo in force at the old end follows just after: in
+    // the point already there, moved along with the others, or in a new jump.
     const double g = double(n - a) * newLength + e;
     MTempoEvent* firstAfter = nullptr;
     for (MTempoEvent* point : points) {
@@ -626,7 +637,7 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         preparer.addCommand(MSetTempoCommand::ofSecondsPerBeat(firstAfter, node, endScaled));
     else if (!pointAtEnd)
         preparer.insertEvent(pointWith(rampsIntoEnd ? endScaled : endSecondsPerBeat, g, endType), ctx, false);
-    if (rampsIntoEnd)
+    if (rampsIntoEnd && !(pointAtEnd && pointJustAfter(points, firstAfter->getStart())))
         preparer.insertEvent(pointWith(endSecondsPerBeat, movedEnd + kTimeTolerance, MTempoEvent::kJump), ctx, false);
 }
 

@@ -576,6 +576,75 @@ TEST(MSignatureTrackEvent, ReinterpretingKeepsTheTimeBeforeAtTheEndsOfAndAfterTh
     }
 }
 
+// Bars reinterpreted a second time find the jumps the first run put in just after a ramp's
+// end and just after the bars' end; those go on and take the new tempo, with no second point
+// beside them.
+TEST(MSignatureTrackEvent, ReinterpretingTwiceKeepsTheTimeAndAddsNoSecondJump)
+{
+    struct Case
+    {
+        const char* name;
+        double rampEnd;
+        int32_t numerator;
+        // Positions before the first run and after the second whose time in seconds stays the same.
+        std::vector<std::pair<double, double>> kept;
+    };
+    const Case cases[] = {
+        {"a ramp ending at the bar's start, back to 4/4",
+         1920.0,
+         4,
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3840.0}, {5760.0, 5760.0}, {7680.0, 7680.0}}},
+        {"a ramp ending at the bar's start, then 5/4",
+         1920.0,
+         5,
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 4320.0}, {5760.0, 6240.0}, {7680.0, 8160.0}}},
+        {"a ramp to the bar's end, back to 4/4",
+         3840.0,
+         4,
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3840.0}, {5760.0, 5760.0}, {7680.0, 7680.0}}},
+        {"a ramp to the bar's end, then 5/4",
+         3840.0,
+         5,
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 4320.0}, {5760.0, 6240.0}, {7680.0, 8160.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignatureProject p;
+        MTempoTrackEvent* tempo = p.root()->getTempoTrackEvent();
+        auto* ramp = new MTempoEvent(c.rampEnd, 120.0f, MTempoEvent::kRamp);
+        ramp->setSecondsPerBeat(1.0f);
+        ASSERT_TRUE(tempo->getListNode()->addEvent(ramp));
+        tempo->updateSecondsCache();
+        const auto map = [tempo] {
+            std::vector<std::tuple<double, float, int32_t>> points;
+            for (const MTempoEvent* point : tempo->points())
+                points.emplace_back(point->getStart(), point->getSecondsPerBeat(), point->getTempoType());
+            return points;
+        };
+        std::vector<double> before;
+        for (const auto& [old, now] : c.kept)
+            before.push_back(tempo->ticksToSeconds(old));
+        ASSERT_TRUE(p.signature()->processBars(2, 1, MSignatureTrackEvent::kReinterpretBars, 3, 4));
+        const std::string once = p.stored();
+        const auto mapOnce = map();
+        ASSERT_TRUE(p.signature()->processBars(2, 1, MSignatureTrackEvent::kReinterpretBars, c.numerator, 4));
+        const std::string twice = p.stored();
+        const auto mapTwice = map();
+        ASSERT_TRUE(p.history()->undo());
+        EXPECT_EQ(p.stored(), once);
+        EXPECT_EQ(map(), mapOnce);
+        ASSERT_TRUE(p.history()->redo());
+        EXPECT_EQ(p.stored(), twice);
+        EXPECT_EQ(map(), mapTwice);
+        for (size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_NEAR(tempo->ticksToSeconds(c.kept[i].second), before[i], 1e-6) << "at " << c.kept[i].first;
+        const std::vector<MTempoEvent*> points = tempo->points();
+        for (size_t i = 1; i < points.size(); ++i)
+            EXPECT_GT(points[i]->getStart() - points[i - 1]->getStart(), MTempoTrackEvent::kPointTolerance / 2.0)
+                << "at " << points[i]->getStart();
+    }
+}
+
 // Where the bar's time would need a tempo beyond those a point holds, the point gets the
 // nearest it holds: the slowest below 3600 seconds per beat, or the largest tempo.
 TEST(MSignatureTrackEvent, ReinterpretingKeepsTheTempoWithinWhatAPointHolds)

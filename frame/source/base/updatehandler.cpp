@@ -49,26 +49,40 @@ private:
 
 // ChangeQueue
 
-bool UpdateHandler::ChangeQueue::takeFirstOf(FUnknown* object, DeferedChange& change)
+bool UpdateHandler::ChangeQueue::add(const DeferedChange& change)
+{
+    // Read under the hub's lock, as every change list is changed.
+    return !hub_.failChangeStorage_ && TLinkedList::add(change);
+}
+
+std::unique_ptr<UpdateHandler::ChangeQueue::Node> UpdateHandler::ChangeQueue::takeFirstOf(FUnknown* object)
 {
     Node* previous = nullptr;
     for (Node* node = first_; node; previous = node, node = node->next) {
-        if (node->item.object == object) {
-            change = node->item;
-            unlink(previous, node);
-            return true;
-        }
+        if (object && node->item.object != object)
+            continue;
+        if (previous)
+            previous->next = node->next;
+        else
+            first_ = node->next;
+        if (last_ == node)
+            last_ = previous;
+        --size_;
+        node->next = nullptr;
+        return std::unique_ptr<Node>(node);
     }
-    return false;
+    return nullptr;
 }
 
-bool UpdateHandler::ChangeQueue::takeFirst(DeferedChange& change)
+void UpdateHandler::ChangeQueue::append(std::unique_ptr<Node> node)
 {
-    if (!first_)
-        return false;
-    change = first_->item;
-    unlink(nullptr, first_);
-    return true;
+    Node* added = node.release();
+    if (last_)
+        last_->next = added;
+    else
+        first_ = added;
+    last_ = added;
+    ++size_;
 }
 
 void UpdateHandler::ChangeQueue::removeAllOf(FUnknown* object)
@@ -83,24 +97,6 @@ void UpdateHandler::ChangeQueue::removeAllOf(FUnknown* object)
             previous = node;
         node = next;
     }
-}
-
-void UpdateHandler::ChangeQueue::moveFirstTo(ChangeQueue& target)
-{
-    Node* node = first_;
-    if (!node)
-        return;
-    first_ = node->next;
-    if (!first_)
-        last_ = nullptr;
-    --size_;
-    node->next = nullptr;
-    if (target.last_)
-        target.last_->next = node;
-    else
-        target.first_ = node;
-    target.last_ = node;
-    ++target.size_;
 }
 
 bool UpdateHandler::ChangeQueue::holds(const DeferedChange& change) const
@@ -123,6 +119,12 @@ UpdateHandler::~UpdateHandler()
 {
     if (FObject::getUpdateHandler() == static_cast<IUpdateHandler*>(this))
         FObject::setUpdateHandler(nullptr);
+}
+
+void UpdateHandler::failChangeStorage(bool fail)
+{
+    FScopedLock guard(lock_);
+    failChangeStorage_ = fail;
 }
 
 UpdateHandler* UpdateHandler::instance(bool create)
@@ -237,12 +239,9 @@ void UpdateHandler::endFlush(Flush& flush)
 {
     // Moved, not copied: ending a flush allocates nothing, so it cannot fail, also on the way out
     // of an exception.
-    while (auto* node = flush.setAside.firstNode()) {
-        if (queue_.holds(node->item))
-            flush.setAside.removeAt(0);
-        else
-            flush.setAside.moveFirstTo(queue_);
-    }
+    while (std::unique_ptr<ChangeQueue::Node> node = flush.setAside.takeFirstOf(nullptr))
+        if (!queue_.holds(node->item))
+            queue_.append(std::move(node));
     for (Flush** link = &flushes_; *link; link = &(*link)->next) {
         if (*link == &flush) {
             *link = flush.next;
@@ -396,7 +395,7 @@ tresult UpdateHandler::triggerDeferedUpdates(FUnknown* object)
             return kResultOk;
     }
 
-    Flush flush;
+    Flush flush(*this);
     {
         FScopedLock guard(lock_);
         flush.next = flushes_;
@@ -412,14 +411,15 @@ tresult UpdateHandler::triggerDeferedUpdates(FUnknown* object)
         DeferedChange change;
         {
             FScopedLock guard(lock_);
-            const bool found = identity ? queue_.takeFirstOf(identity, change) : queue_.takeFirst(change);
-            if (!found)
+            std::unique_ptr<ChangeQueue::Node> node = queue_.takeFirstOf(identity);
+            if (!node)
                 break;
+            change = node->item;
             // A change of an object that is being notified further up a call chain waits for
-            // the next flush.
+            // the next flush. Its node is moved, not copied: setting it aside cannot fail.
             if (isDelivering(change.object)) {
                 if (!flush.setAside.holds(change))
-                    flush.setAside.add(change);
+                    flush.setAside.append(std::move(node));
                 continue;
             }
         }

@@ -9,6 +9,7 @@
 #include "base/tlinkedlist.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vorn {
 
@@ -116,24 +117,36 @@ public:
 protected:
     ~UpdateHandler() override;
 
+    // For tests: while set, storing a change in any of the hub's change lists fails, as when
+    // memory runs out. Costs a test of the flag where a change is stored.
+    void failChangeStorage(bool fail);
+
 private:
     // A queue of changes that can drop entries matching a condition.
     class ChangeQueue : public TLinkedList<Update::DeferedChange>
     {
     public:
-        // Takes off the first change of the object; false when there is none.
-        bool takeFirstOf(FUnknown* object, Update::DeferedChange& change);
-        bool takeFirst(Update::DeferedChange& change);
+        explicit ChangeQueue(const UpdateHandler& hub) : hub_(hub) {}
+
+        // False when the change cannot be stored.
+        bool add(const Update::DeferedChange& change) override;
+        // Takes off the node of the first change of the object (of any object when null), or
+        // null when there is none. With append, a change moves between lists without allocating.
+        std::unique_ptr<Node> takeFirstOf(FUnknown* object);
+        void append(std::unique_ptr<Node> node);
         void removeAllOf(FUnknown* object);
-        // Moves the first node, if any, to the end of the target without allocating.
-        void moveFirstTo(ChangeQueue& target);
         // Walks the nodes: the container's own search allocates an iterator.
         bool holds(const Update::DeferedChange& change) const;
+
+    private:
+        const UpdateHandler& hub_;
     };
 
     // The changes a running flush has set aside, reachable by cancelUpdates.
     struct Flush
     {
+        explicit Flush(const UpdateHandler& hub) : setAside(hub) {}
+
         ChangeQueue setAside;
         Flush* next = nullptr;
     };
@@ -157,9 +170,10 @@ private:
 
     FLock lock_{"FLock"};
     TOrderedArray<Update::Dependency> buckets_[kBucketCount];
-    ChangeQueue queue_;
+    ChangeQueue queue_{*this};
     Update::UpdateData* deliveries_ = nullptr;
     Flush* flushes_ = nullptr;
+    bool failChangeStorage_ = false;
 };
 
 } // namespace vorn

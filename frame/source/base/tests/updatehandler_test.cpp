@@ -14,26 +14,6 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-// Set on a thread to make the allocations that are allowed to fail fail there, as when memory
-// runs out.
-thread_local bool tNothrowAllocationsFail = false;
-
-} // namespace
-
-// The allocation that is allowed to fail: the ordinary one, unless failing was asked for.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (tNothrowAllocationsFail)
-        return nullptr;
-    try {
-        return ::operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
 namespace vorn {
 namespace {
 
@@ -143,6 +123,14 @@ public:
     uint32_t release() override { return 1; }
 };
 
+// A hub whose change lists a test can make fail, as when memory runs out.
+class TestHub : public UpdateHandler
+{
+public:
+    using UpdateHandler::failChangeStorage;
+};
+
+// Each test has a hub of its own, so a storage failure a test leaves set ends with its hub.
 class UpdateHandlerTest : public ::testing::Test
 {
 protected:
@@ -150,7 +138,7 @@ protected:
     {
         previous_ = FObject::getUpdateHandler();
         FObject::setUpdateHandler(nullptr);
-        hub = IPtr<UpdateHandler>::adopt(new UpdateHandler);
+        hub = IPtr<TestHub>::adopt(new TestHub);
         ASSERT_EQ(FObject::getUpdateHandler(), static_cast<IUpdateHandler*>(hub.get()));
     }
     void TearDown() override
@@ -159,7 +147,7 @@ protected:
         FObject::setUpdateHandler(previous_);
     }
 
-    IPtr<UpdateHandler> hub;
+    IPtr<TestHub> hub;
 
 private:
     IUpdateHandler* previous_ = nullptr;
@@ -750,35 +738,44 @@ TEST_F(UpdateHandlerTest, AChangeQueuedAgainWhileSetAsideIsDeliveredOnce)
     }
 }
 
-TEST_F(UpdateHandlerTest, AFlushPutsItsSetAsideChangesBackWhenNothingCanBeAllocated)
+TEST_F(UpdateHandlerTest, AFlushKeepsItsSetAsideChangesWhenNothingCanBeStored)
 {
-    std::vector<Call> log;
-    auto x = make<Model>();
-    auto y = make<Model>();
-    auto onX = make<Listener>(&log);
-    auto onY = make<Listener>();
-    IUpdateManager* manager = hub;
-    onX->onUpdate = [&](FUnknown*, int32_t message) {
-        if (message != 1)
-            return;
-        manager->triggerDeferedUpdates(nullptr);
-        tNothrowAllocationsFail = false;
-    };
-    // Delivered by the nested flush after x's change was set aside: the flush has to end without
-    // allocating.
-    onY->onUpdate = [](FUnknown*, int32_t) { tNothrowAllocationsFail = true; };
-    hub->addDependent(x, onX);
-    hub->addDependent(y, onY);
-    hub->deferUpdates(x, 5);
-    hub->deferUpdates(y, 6);
+    // Storage fails from before the nested flush sets x's change aside, or from after it, so
+    // that only the end of the flush has to do without.
+    for (bool failFromTheStart : {true, false}) {
+        SCOPED_TRACE(failFromTheStart ? "fails while the change is set aside" : "fails while the flush ends");
+        std::vector<Call> log;
+        auto x = make<Model>();
+        auto y = make<Model>();
+        auto onX = make<Listener>(&log);
+        auto onY = make<Listener>();
+        TestHub* testHub = hub;
+        onX->onUpdate = [&](FUnknown*, int32_t message) {
+            if (message != 1)
+                return;
+            if (failFromTheStart)
+                testHub->failChangeStorage(true);
+            testHub->triggerDeferedUpdates(nullptr);
+            testHub->failChangeStorage(false);
+        };
+        // Delivered by the nested flush after x's change was set aside.
+        onY->onUpdate = [&](FUnknown*, int32_t) {
+            testHub->failChangeStorage(true);
+            EXPECT_EQ(testHub->deferUpdates(y, 9), kResultFalse) << "nothing can be stored";
+        };
+        hub->addDependent(x, onX);
+        hub->addDependent(y, onY);
+        hub->deferUpdates(x, 5);
+        hub->deferUpdates(y, 6);
 
-    hub->triggerUpdates(x, 1);
-    ASSERT_FALSE(tNothrowAllocationsFail);
-    log.clear();
-    hub->triggerDeferedUpdates(nullptr);
-    EXPECT_EQ(log, (std::vector<Call>{{onX.get(), identity(x), 5}}));
-    hub->removeDependent(x, onX);
-    hub->removeDependent(y, onY);
+        hub->triggerUpdates(x, 1);
+        EXPECT_EQ(onY->calls.load(), 1);
+        log.clear();
+        hub->triggerDeferedUpdates(nullptr);
+        EXPECT_EQ(log, (std::vector<Call>{{onX.get(), identity(x), 5}}));
+        hub->removeDependent(x, onX);
+        hub->removeDependent(y, onY);
+    }
 }
 
 TEST_F(UpdateHandlerTest, DeliveryNotifiesAtMostTheLimitOfDependents)

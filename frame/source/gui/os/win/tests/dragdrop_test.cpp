@@ -201,9 +201,9 @@ TEST_F(DragDropTest, ADragToAViewOfAnotherWindowDeliversTheDataAndTheMove)
     EXPECT_EQ(display().captureWindow(), nullptr);
 }
 
-// A drop handler that throws leaves the drag loop, and the loop's announcement goes with it: a
-// quit asked later is not held for a drag that is gone.
-TEST_F(DragDropTest, ADropHandlerThatThrowsLeavesNoTrackingLoopBehind)
+// A drop handler that throws leaves the drag loop, and the loop's announcement goes with it (a
+// quit asked later is not held for a drag that is gone), and so does the drag pack.
+TEST_F(DragDropTest, ADropHandlerThatThrowsLeavesNoTrackingLoopNorDragPackBehind)
 {
     class ThrowingTarget : public TargetView
     {
@@ -220,6 +220,7 @@ TEST_F(DragDropTest, ADropHandlerThatThrowsLeavesNoTrackingLoopBehind)
             [&] { display().injectMouseButton(Point(250, 250), OsButton::kLeft, false); }});
     EXPECT_THROW(display().injectMouseButton(Point(120, 120), OsButton::kLeft, true), std::runtime_error);
     EXPECT_FALSE(UEventLoop::instance().isTracking());
+    EXPECT_EQ(UDragPack::getCurrent(), nullptr);
 }
 
 TEST_F(DragDropTest, ADropTheTargetCopiesReportsACopy)

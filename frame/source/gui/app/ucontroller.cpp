@@ -193,6 +193,10 @@ bool UController::requestQuit(bool logonEnding)
         loop.holdQuit(logonEnding);
         return false;
     }
+    // A quit held earlier is asked with this one, not again after it.
+    bool heldLogonEnding = false;
+    if (loop.takeHeldQuit(heldLogonEnding))
+        logonEnding = logonEnding || heldLogonEnding;
     {
         AskingToQuitMark asking(askingToQuit_);
         UApplication* application = UApplication::getApplication();

@@ -69,8 +69,9 @@ public:
     void setMenuBar(UMenuBar* bar);
     UMenuBar* getMenuBar() const { return menuBar_; }
     // True at once when quitting. Inside a popup menu's or a drag's loop the quit is held for
-    // the main loop, which ends that loop (false). Otherwise asks the application (may be
-    // refused: false), then closes every window of the desktop (a window that refuses: false);
+    // the main loop, which ends that loop (false). Otherwise asks the application, together with
+    // a quit held earlier, which it takes (may be refused: false; for the session's end when
+    // either was), then closes every window of the desktop (a window that refuses: false);
     // then the controller is quitting and the event loop stops. Answers whether the controller
     // is quitting.
     bool requestQuit(bool logonEnding);

@@ -107,23 +107,22 @@ bool UEventLoop::dispatchOne()
     // Without the connection to the windowing system no input comes any more: every loop ends.
     if (OsDisplay::instance().isConnectionLost())
         stopped_ = true;
-    return !stopped_ && !endingTracking_;
+    return !stopped_;
 }
 
 void UEventLoop::endTrackingLoop()
 {
-    // The loops a held quit ended are over: menus and drags opened later, while the quit waits
+    // The loops a held quit ends go with it: menus and drags opened later, while the quit waits
     // for a modal window to close, run as usual.
-    if (--trackingLoops_ == 0)
-        endingTracking_ = false;
+    --trackingLoops_;
+    endingDepth_ = std::min(endingDepth_, trackingLoops_);
 }
 
 void UEventLoop::holdQuit(bool logonEnding)
 {
     quitHeld_ = true;
     heldLogonEnding_ = heldLogonEnding_ || logonEnding;
-    if (trackingLoops_ > 0)
-        endingTracking_ = true;
+    endingDepth_ = std::max(endingDepth_, trackingLoops_);
 }
 
 bool UEventLoop::takeHeldQuit(bool& logonEnding)

@@ -46,8 +46,8 @@ public:
     // True when a thread timer is due or the display has events queued.
     virtual bool hasPendingMessages();
     // Dispatches what is pending, or else waits up to the next thread timer (at most the idle
-    // period) and dispatches what arrived; false when the loop is told to stop, and inside the
-    // tracking loops a held quit ends. A lost connection of the display stops the loop.
+    // period) and dispatches what arrived; false when the loop is told to stop. A lost
+    // connection of the display stops the loop.
     bool dispatchOne();
 
     // Mouse and keyboard state at the call: buttons 1 primary, 2 middle, 4 secondary;
@@ -70,14 +70,19 @@ public:
     void endLocalLoop() { --localLoops_; }
     int32_t countLocalLoops() const { return localLoops_; }
 
-    // Popup menus and drags announce their tracking loops here.
+    // Popup menus and drags announce their tracking loops here, through a TrackingLoopMark
+    // that ends the announcement however the loop is left.
     void beginTrackingLoop() { ++trackingLoops_; }
     void endTrackingLoop();
     bool isTracking() const { return trackingLoops_ > 0; }
+    // True when the innermost tracking loop that runs must end for a held quit: the tracking
+    // loops check it after each dispatch. Other loops nested in them (a modal window's, or a
+    // menu or a drag it opens meanwhile) do not end for it.
+    bool isTrackingEnding() const { return trackingLoops_ > 0 && trackingLoops_ <= endingDepth_; }
     // A quit that cannot be asked now (inside a tracking loop, under its grab of pointer and
-    // keyboard) is held for the main loop: the tracking loops that run end, dispatchOne
-    // answering false inside them, and the main loop takes the quit once it may ask it. Held
-    // twice, it is asked once, as for the session's end when either was.
+    // keyboard) is held for the main loop: the tracking loops that run end, and the main loop
+    // takes the quit once it may ask it. Held twice, it is asked once, as for the session's end
+    // when either was.
     void holdQuit(bool logonEnding);
     // True when a quit was held (then it is no longer), with how it was asked.
     bool takeHeldQuit(bool& logonEnding);
@@ -96,11 +101,26 @@ private:
     bool stopped_ = false;
     int32_t localLoops_ = 0;
     int32_t trackingLoops_ = 0;
-    // Set by holdQuit while tracking loops run, until the outermost of them has ended.
-    bool endingTracking_ = false;
+    // The tracking loops up to this depth end for a held quit: the depth when it was held, lowered
+    // as they end. Loops opened above it meanwhile run as usual.
+    int32_t endingDepth_ = 0;
     bool quitHeld_ = false;
     bool heldLogonEnding_ = false;
     int32_t cursorCount_ = 0;
+};
+
+// The announcement of a tracking loop for its scope: an exception that leaves the loop (a drop
+// handler's, say) ends it too, so that later quits are not held for a loop that is gone.
+class TrackingLoopMark
+{
+public:
+    explicit TrackingLoopMark(UEventLoop& loop) : loop_(loop) { loop_.beginTrackingLoop(); }
+    ~TrackingLoopMark() { loop_.endTrackingLoop(); }
+    TrackingLoopMark(const TrackingLoopMark&) = delete;
+    TrackingLoopMark& operator=(const TrackingLoopMark&) = delete;
+
+private:
+    UEventLoop& loop_;
 };
 
 } // namespace vorn

@@ -510,7 +510,14 @@ int32_t UDragPack::drop(const UPoint& point, int32_t modifiers)
     if (isAccepted() && target_) {
         IPtr<UView> target(target_);
         hideFeedback();
-        result = target->drop(toLocal(target, point), this);
+        // A handler that throws still ends the drag here: the pack gives back the reference its
+        // entry took and is no longer the current one.
+        try {
+            result = target->drop(toLocal(target, point), this);
+        } catch (...) {
+            dragLeave(point);
+            throw;
+        }
         dropResult_ = result;
         if (result != 0)
             if (UWindow* window = target->getWindow())

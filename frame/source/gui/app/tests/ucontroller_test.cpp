@@ -438,6 +438,29 @@ TEST_F(ControllerQuit, RefusingApplicationKeepsTheControllerRunning)
     EXPECT_EQ(application->quitQuestions, 2) << "a quitting controller does not ask again";
 }
 
+// A quit held earlier (inside a menu that has ended since) is asked with a quit asked directly,
+// as for the session's end when either was, and taken: a refusal is not asked again.
+TEST_F(ControllerQuit, AQuitAskedDirectlyTakesAHeldQuitWithIt)
+{
+    struct Case
+    {
+        bool held;
+        bool asked;
+        bool logonEnding;
+    };
+    const Case cases[] = {{false, false, false}, {true, false, true}, {false, true, true}};
+    for (const Case& c : cases) {
+        IPtr<TestApplication> application = IPtr<TestApplication>::adopt(new TestApplication());
+        application->allowQuit = false;
+        loop().holdQuit(c.held);
+        EXPECT_FALSE(controller().requestQuit(c.asked)) << c.held << c.asked;
+        EXPECT_EQ(application->quitQuestions, 1) << c.held << c.asked;
+        EXPECT_EQ(application->lastLogonEnding, c.logonEnding) << c.held << c.asked;
+        bool logonEnding = false;
+        EXPECT_FALSE(loop().takeHeldQuit(logonEnding)) << c.held << c.asked << ": the held quit would be asked again";
+    }
+}
+
 TEST_F(ControllerQuit, QuitMessageRequestsQuit)
 {
     controller().postQuit(&controller());

@@ -92,7 +92,7 @@ tresult DragLoop::run(uint32_t& effect)
     if (check())
         step(position_);
     UEventLoop& loop = UEventLoop::instance();
-    loop.beginTrackingLoop();
+    const TrackingLoopMark tracking(loop);
     while (!finished_) {
         if (!check())
             break;
@@ -106,8 +106,8 @@ tresult DragLoop::run(uint32_t& effect)
             break;
         }
         // Messages and timers go on during the drag; a stopped loop (a lost connection or a
-        // quit among the reasons) cancels it.
-        if (!loop.dispatchOne()) {
+        // quit among the reasons) cancels it, and so does a quit held meanwhile.
+        if (!loop.dispatchOne() || loop.isTrackingEnding()) {
             if (!finished_)
                 finish(kDragDropCancel);
             break;
@@ -119,7 +119,6 @@ tresult DragLoop::run(uint32_t& effect)
                 capture_->setCursor(cursorFor(effect_));
         }
     }
-    loop.endTrackingLoop();
     capture_->setMouseCapture(false);
     capture_->setListener(nullptr);
     capture_.reset();

@@ -620,7 +620,7 @@ uint32_t MenuTracker::run(const std::shared_ptr<OsMenu>& menu, Point screen)
     top.setMouseCapture(true);
 
     UEventLoop& loop = UEventLoop::instance();
-    loop.beginTrackingLoop();
+    const TrackingLoopMark tracking(loop);
     while (!done_) {
         std::function<void()> idle = idleHandler();
         if (idle)
@@ -630,13 +630,13 @@ uint32_t MenuTracker::run(const std::shared_ptr<OsMenu>& menu, Point screen)
         if (done_)
             break;
         // Messages and timers go on while the menu is open; a stopped loop (a lost connection
-        // or a quit among the reasons) cancels the menu, and so does the owner's going.
-        if (!loop.dispatchOne())
+        // or a quit among the reasons) cancels the menu, and so do a quit held meanwhile and the
+        // owner's going.
+        if (!loop.dispatchOne() || loop.isTrackingEnding())
             break;
         if (ownerHandle_ && !display.findWindow(ownerHandle_))
             finish(0);
     }
-    loop.endTrackingLoop();
 
     top.setMouseCapture(false);
     levels_.clear();

@@ -4,6 +4,7 @@
 #include "gui/os/win/oledropsource.h"
 
 #include "gui/app/tests/controllertesting.h"
+#include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/os/keytable.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,28 @@ TEST_F(DragDropTest, ADragToAViewOfAnotherWindowDeliversTheDataAndTheMove)
     EXPECT_EQ(display().activeWindow(), to->getNativeWindow());
     // The loop gave the pointer back.
     EXPECT_EQ(display().captureWindow(), nullptr);
+}
+
+// A drop handler that throws leaves the drag loop, and the loop's announcement goes with it (a
+// quit asked later is not held for a drag that is gone), and so does the drag pack.
+TEST_F(DragDropTest, ADropHandlerThatThrowsLeavesNoTrackingLoopNorDragPackBehind)
+{
+    class ThrowingTarget : public TargetView
+    {
+    public:
+        using TargetView::TargetView;
+        int32_t drop(const UPoint&, UDragPack*) override { throw std::runtime_error("drop failed"); }
+    };
+    UWindow* w = openWindow(URect(100, 100, 400, 300));
+    auto* source = new SourceView(URect(10, 10, 60, 60));
+    auto* target = new ThrowingTarget(URect(100, 100, 200, 180));
+    w->addView(source);
+    w->addView(target);
+    script({[&] { display().injectMouseMove(Point(250, 250)); },
+            [&] { display().injectMouseButton(Point(250, 250), OsButton::kLeft, false); }});
+    EXPECT_THROW(display().injectMouseButton(Point(120, 120), OsButton::kLeft, true), std::runtime_error);
+    EXPECT_FALSE(UEventLoop::instance().isTracking());
+    EXPECT_EQ(UDragPack::getCurrent(), nullptr);
 }
 
 TEST_F(DragDropTest, ADropTheTargetCopiesReportsACopy)

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -421,6 +422,59 @@ TEST_P(TrackingLoopTest, AHeldQuitEndsOnlyTheLoopsThatRanWhenItWasAsked)
     bool logonEnding = true;
     EXPECT_TRUE(UEventLoop::instance().takeHeldQuit(logonEnding)) << "the quit is held for the main loop";
     EXPECT_FALSE(logonEnding);
+}
+
+// An exception that leaves the loop ends its announcement too: later quits are not held for a
+// loop that is gone.
+TEST_P(TrackingLoopTest, AnExceptionLeavingTheLoopEndsItsTracking)
+{
+    const auto throwing = [] { throw std::runtime_error("handler failed"); };
+    osSetMenuIdleHandler(throwing);
+    setDragLoopIdleHandler(throwing);
+    EXPECT_THROW(run(), std::runtime_error);
+    EXPECT_FALSE(UEventLoop::instance().isTracking());
+}
+
+// A modal window that the loop opened runs on while a quit held inside it waits for it, and a menu
+// or a drag it opens meanwhile runs until its user ends it; once the window has closed, the quit
+// ends the loop that ran when it was held.
+TEST_P(TrackingLoopTest, AModalWindowInsideTheLoopRunsOnWhileAHeldQuitWaitsForIt)
+{
+    TimerAction holding;
+    holding.action = [] { UEventLoop::instance().holdQuit(false); };
+    TimerAction endingTheInner;
+    endingTheInner.action = [this] { end(); };
+    TimerAction closing;
+    closing.action = [this] { dialog_->getPlatformWindow()->setModalState(MsWindow::kNotModal); };
+    IPtr<Timer> closeTimer;
+    TimerAction inTheWindow;
+    inTheWindow.action = [&] {
+        IPtr<Timer> endTimer = IPtr<Timer>::adopt(Timer::create(&endingTheInner, 50));
+        run();
+        closeTimer = IPtr<Timer>::adopt(Timer::create(&closing, 20));
+    };
+    IPtr<Timer> holdTimer;
+    IPtr<Timer> openTimer;
+    bool windowRanUntilClosed = false;
+    TimerAction opening;
+    opening.action = [&] {
+        dialog_ = new DialogWindow(URect(200, 0, 300, 100));
+        ASSERT_TRUE(dialog_->open());
+        holdTimer = IPtr<Timer>::adopt(Timer::create(&holding, 20));
+        openTimer = IPtr<Timer>::adopt(Timer::create(&inTheWindow, 50));
+        dialog_->getPlatformWindow()->setModalState(MsWindow::kModalLoop);
+        windowRanUntilClosed = closing.calls == 1;
+    };
+    IPtr<Timer> timer = IPtr<Timer>::adopt(Timer::create(&opening, 20));
+    ASSERT_NE(timer, nullptr);
+    run();
+    EXPECT_EQ(holding.calls, 1);
+    EXPECT_TRUE(windowRanUntilClosed) << "the held quit ended the modal window";
+    EXPECT_EQ(endingTheInner.calls, 1) << "the loop opened in the window ended before its user ended it";
+    EXPECT_FALSE(display_->guarded) << "the held quit did not end the loop once the window had closed";
+    expectCancelled();
+    bool logonEnding = true;
+    EXPECT_TRUE(UEventLoop::instance().takeHeldQuit(logonEnding)) << "the quit is held for the main loop";
 }
 
 // A quit held twice is taken once, as for the session's end when either was.

@@ -859,6 +859,13 @@ public:
     void stopRecording(double stopSeconds, std::chrono::steady_clock::time_point waitUntil);
     static constexpr std::chrono::milliseconds kStopWait{1004};
     bool isRecording() const { return (channelFlags_.load() & kFlagRecording) != 0; }
+    // The take still running, recording or stopping, failed (kFlagRecordError); a finished
+    // take's failure is not the running take's.
+    bool hasRunningTakeFailed() const
+    {
+        const uint32_t flags = channelFlags_.load();
+        return (flags & kFlagRecording) && (flags & kFlagRecordError);
+    }
     bool hasStopTime() const { return (channelFlags_.load() & kFlagRecordFinishing) != 0; }
     // The project time of the take's first frame (pre-recorded audio included); 0 until set.
     double getActualRecordStart() const;

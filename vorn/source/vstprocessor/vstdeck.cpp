@@ -377,7 +377,7 @@ void VstDeck::renewRecordFiles()
 void VstDeck::reportRecordFailures()
 {
     VSTAudioChannel::RecordFailure shown = VSTAudioChannel::RecordFailure::kNone;
-    bool latestTakeFailed = false;
+    bool runningTakeFailed = false;
     for (int32_t i = 0; mixer_ && i < mixer_->countChannelsOfKind(1); ++i) {
         FNode* node = mixer_->getChannelOfKind(1, i);
         if (!node || !node->isTypeOf("VSTAudioChannel"))
@@ -387,16 +387,16 @@ void VstDeck::reportRecordFailures()
         // The gravest failure is shown: the disk's, then a ring's overwriting, then a silent one.
         if (int32_t(failure) > int32_t(shown))
             shown = failure;
-        // A failure left only by a take before the channel's latest is said and ends nothing: the
-        // latest take, started since, failed in nothing. A take's failure sets the flag before it
-        // leaves the failure, so a failure taken here finds its take's flag.
-        if (failure != VSTAudioChannel::RecordFailure::kNone &&
-            (channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError))
-            latestTakeFailed = true;
+        // Only a failure of a take still running ends the takes. A failure left by a finished
+        // take is said and ends nothing: the takes running now, this channel's started since or
+        // another channel's, failed in nothing. A take's failure sets the flag before it leaves
+        // the failure, so a failure taken here finds its running take's flag.
+        if (failure != VSTAudioChannel::RecordFailure::kNone && channel->hasRunningTakeFailed())
+            runningTakeFailed = true;
     }
     if (shown == VSTAudioChannel::RecordFailure::kNone)
         return;
-    if (latestTakeFailed) {
+    if (runningTakeFailed) {
         endTakes();
         // The recording ends at once; the transport stops at its next command.
         if (TGTransport* transport = TGTransport::instance(); transport && transport->isRecording()) {

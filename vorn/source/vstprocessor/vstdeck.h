@@ -446,10 +446,10 @@ private:
     // change of the record rate, bit depth, file type or folder.
     void renewRecordFiles();
     // The failures the takes' writes left: the failure's alert is shown, also for a failure met
-    // once the recording had ended (the take's last writes at the stop). When a channel's latest
-    // take failed, the takes end with what was written and a transport that still records is
-    // stopped; a failure only of a take before the latest (started before this idle) ends
-    // nothing. GUI thread, at idle.
+    // once the recording had ended (the take's last writes at the stop). When a take still
+    // running (recording or stopping) failed, the takes end with what was written and a
+    // transport that still records is stopped; a failure only of a finished take (another take
+    // started, or ran on, since) ends nothing. GUI thread, at idle.
     void reportRecordFailures();
 
     // Whether the driver runs and called back within the last four buffers (at least 100 ms):

@@ -4,7 +4,8 @@
 // during the take: a rate change, a new buffer size, a device that stops calling back or
 // disappears, disarming or removing the channel, a new pre-record time, a write the full disk
 // refuses during the take or at its stop (said also once the recording ended, or once the next take
-// started, which the failure before leaves running), the record space watch finding the disk nearly
+// started on the channel or another, which the failure of a finished take leaves running; a failure
+// of a running take ends every take), the record space watch finding the disk nearly
 // full, writes that fall a ring behind; the gravest failure of the takes not yet asked about is
 // kept. A latency change leaves the take unbroken and is applied after it; the record shift moves
 // the take; a rename names the prepared file anew but not a running take's; the transport's punches
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -1233,6 +1235,118 @@ TEST_F(TakeWithAlerts, AFailureOfTheRunningTakeEndsItThoughTheTakeBeforeFailedGr
     EXPECT_FALSE(rig.channel->isRecording());
     EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), 44100));
+}
+
+// An audio channel beside the rig's, not armed; null when that failed. Made before the takes:
+// a new channel restarts the engine, which ends them.
+VSTAudioChannel* makeOtherChannel(TakeRig& rig)
+{
+    FNode* node = rig.deck->createChannel(1, 0);
+    return node && node->isTypeOf("VSTAudioChannel") ? static_cast<VSTAudioChannel*>(node) : nullptr;
+}
+
+// Whether the channel is armed now.
+bool arm(VSTAudioChannel* channel)
+{
+    channel->getRecordEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    return channel->isRecordEnabled();
+}
+
+// One channel's take ends with its file not put in place before the idle, while another
+// channel's take runs: started after it, with the first channel disarmed, or beside it from the
+// same punch in, the first channel's disarming ending its take. The idle says the disk write
+// failed and leaves the other take running: that take failed in nothing, and runs on to a whole
+// file of its own.
+TEST_F(TakeWithAlerts, AFinishedTakesFailureOnOneChannelLeavesAnotherChannelsTakeRunning)
+{
+    struct Case
+    {
+        const char* name;
+        // Whether the other channel's take runs from the first punch in, beside the first take.
+        bool beside;
+    };
+    const Case cases[] = {{"started after the failed take", false}, {"running beside the failed take", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TakeRig rig(TakeRig::folderOfTest());
+        ASSERT_NE(rig.hardware, nullptr);
+        ASSERT_TRUE(rig.armChannel());
+        VSTAudioChannel* other = makeOtherChannel(rig);
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(!c.beside || arm(other));
+        ASSERT_TRUE(rig.punchIn());
+        rig.runFor(0.5);
+        const std::string path = rig.channel->getRecordFilePath();
+        const uintmax_t otherBytes = occupyTakePlace(path);
+        if (c.beside) {
+            ASSERT_TRUE(other->isRecording());
+            rig.setArmed(false);
+        } else {
+            ASSERT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+            rig.setArmed(false);
+            ASSERT_TRUE(arm(other));
+            ASSERT_TRUE(rig.deck->getRecorder()->punchIn(VSTRecorder::getEngineSeconds()));
+        }
+        ASSERT_FALSE(rig.channel->isRecording());
+        ASSERT_EQ(fs::file_size(path), otherBytes) << "the first take's file is not in place";
+        ASSERT_TRUE(other->isRecording()) << "the other channel's take runs";
+        const std::string next = other->getRecordFilePath();
+        rig.runFor(0.3);
+        answerNextAlert();
+        FMessage idle("Idle");
+        rig.deck->notify(&idle);
+        EXPECT_EQ(alerted, "Recording Error: Disk write error.");
+        EXPECT_FALSE(display().exhausted) << "no alert waits unanswered";
+        EXPECT_TRUE(other->isRecording()) << "the other channel's take runs on";
+        EXPECT_TRUE(rig.deck->getRecorder()->isRecordingActive());
+        EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(next), 44100));
+    }
+}
+
+// Two channels record, the second's take started a second and a half after the first's; a write
+// of the first channel's running take is refused while the second's are not yet: the idle says
+// the disk write failed and ends both takes, each kept whole with what was written.
+TEST_F(TakeWithAlerts, AFailureOfOneChannelsRunningTakeEndsEveryTake)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    VSTAudioChannel* other = makeOtherChannel(rig);
+    ASSERT_NE(other, nullptr);
+    const std::string first = rig.channel->getRecordFilePath();
+    ASSERT_TRUE(rig.punchIn());
+    ASSERT_FALSE(other->isRecording());
+    rig.runFor(1.5);
+    ASSERT_TRUE(arm(other));
+    const std::string second = other->getRecordFilePath();
+    ASSERT_TRUE(rig.deck->getRecorder()->punchIn(VSTRecorder::getEngineSeconds()));
+    ASSERT_TRUE(other->isRecording());
+    rig.runFor(0.3);
+    {
+        // The first take's file, written beside its place, is the larger by the second and a
+        // half; the limit lets it grow by a tenth of a second.
+        uintmax_t largest = 0;
+        for (const auto& entry : fs::directory_iterator(rig.folder))
+            largest = std::max<uintmax_t>(largest, fs::file_size(entry.path()));
+        testing::FileSizeLimit limit{rlim_t(largest + 4410 * 4)};
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+            << "a write of the first take meets the limit";
+        ASSERT_FALSE(other->getChannelFlags() & VSTAudioChannel::kFlagRecordError) << "the second take failed in nothing";
+        answerNextAlert();
+        FMessage idle("Idle");
+        rig.deck->notify(&idle);
+    }
+    EXPECT_EQ(alerted, "Recording Error: Disk write error.");
+    EXPECT_FALSE(rig.channel->isRecording());
+    EXPECT_FALSE(other->isRecording());
+    EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
+    for (const std::string& path : {first, second}) {
+        SCOPED_TRACE(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+    }
 }
 
 // Failures of takes the GUI thread has not asked about add up to the gravest: a file not put in

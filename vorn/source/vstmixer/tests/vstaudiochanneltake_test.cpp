@@ -202,6 +202,15 @@ public:
             runUntil([&] { return std::chrono::steady_clock::now() >= until; });
     }
 
+    // Runs until the engine has played the seconds more, which in a slow build can take longer
+    // than the seconds themselves (at most four waits of the mixer's bound).
+    void runEngineFor(double seconds)
+    {
+        const double until = VSTRecorder::getEngineSeconds() + seconds;
+        for (int32_t wait = 0; wait < 4 && VSTRecorder::getEngineSeconds() < until; ++wait)
+            runUntil([&] { return VSTRecorder::getEngineSeconds() >= until; });
+    }
+
     // Lets the ring fill with the pre-record time; the engine's position then.
     double waitForPreRecord()
     {
@@ -775,7 +784,7 @@ TEST_F(TakeWithAlerts, WritesThatFallARingBehindEndTheTakeStopTheTransportAndSay
     VstOpRecorder* input = rig.channel->getRecordInput();
     const double ringSeconds = double(input->getRingFrames()) / rig.deck->getSampleRate();
     VSTRecorder::editLock(true);
-    rig.runFor(ringSeconds + 1.0);
+    rig.runEngineFor(ringSeconds + 1.0);
     VSTRecorder::editLock(false);
     EXPECT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
         << "the next write finds its frames overwritten";
@@ -1174,7 +1183,7 @@ TEST_F(TakeWithAlerts, ATakeStartedBeforeTheIdleLeavesTheFailureOfTheTakeBeforeT
          [](TakeRig& rig) {
              const double ringSeconds = double(rig.channel->getRecordInput()->getRingFrames()) / rig.deck->getSampleRate();
              HeldEditLock held;
-             rig.runFor(ringSeconds + 1.0);
+             rig.runEngineFor(ringSeconds + 1.0);
              rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds());
              return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0;
          },

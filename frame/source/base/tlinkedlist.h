@@ -36,6 +36,10 @@ public:
     Node* lastNode() const { return last_; }
 
 protected:
+    // Links a node in at the end; the list owns it from then on.
+    void appendNode(Node* node);
+    // Takes the node after previous (the first when null) out of the list without freeing it.
+    void detach(Node* previous, Node* node);
     void unlink(Node* previous, Node* node);
 
     Node* first_ = nullptr;
@@ -48,13 +52,20 @@ bool TLinkedList<T>::add(const T& item)
     Node* node = new (std::nothrow) Node{nullptr, item};
     if (!node)
         return false;
+    appendNode(node);
+    return true;
+}
+
+template <class T>
+void TLinkedList<T>::appendNode(Node* node)
+{
+    node->next = nullptr;
     if (last_)
         last_->next = node;
     else
         first_ = node;
     last_ = node;
     ++this->size_;
-    return true;
 }
 
 template <class T>
@@ -71,7 +82,7 @@ bool TLinkedList<T>::insertFirst(const T& item)
 }
 
 template <class T>
-void TLinkedList<T>::unlink(Node* previous, Node* node)
+void TLinkedList<T>::detach(Node* previous, Node* node)
 {
     if (previous)
         previous->next = node->next;
@@ -79,8 +90,15 @@ void TLinkedList<T>::unlink(Node* previous, Node* node)
         first_ = node->next;
     if (last_ == node)
         last_ = previous;
-    delete node;
+    node->next = nullptr;
     --this->size_;
+}
+
+template <class T>
+void TLinkedList<T>::unlink(Node* previous, Node* node)
+{
+    detach(previous, node);
+    delete node;
 }
 
 template <class T>

@@ -61,14 +61,7 @@ std::unique_ptr<UpdateHandler::ChangeQueue::Node> UpdateHandler::ChangeQueue::ta
     for (Node* node = first_; node; previous = node, node = node->next) {
         if (object && node->item.object != object)
             continue;
-        if (previous)
-            previous->next = node->next;
-        else
-            first_ = node->next;
-        if (last_ == node)
-            last_ = previous;
-        --size_;
-        node->next = nullptr;
+        detach(previous, node);
         return std::unique_ptr<Node>(node);
     }
     return nullptr;
@@ -76,13 +69,7 @@ std::unique_ptr<UpdateHandler::ChangeQueue::Node> UpdateHandler::ChangeQueue::ta
 
 void UpdateHandler::ChangeQueue::append(std::unique_ptr<Node> node)
 {
-    Node* added = node.release();
-    if (last_)
-        last_->next = added;
-    else
-        first_ = added;
-    last_ = added;
-    ++size_;
+    appendNode(node.release());
 }
 
 void UpdateHandler::ChangeQueue::removeAllOf(FUnknown* object)

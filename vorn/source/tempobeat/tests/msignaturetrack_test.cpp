@@ -487,6 +487,24 @@ TEST(MSignatureTrackEvent, ReinterpretingMeasuresTheOldBarsAsTheMapCountsThem)
     }
 }
 
+// The tempo map exactly: each point's position, seconds per beat and type.
+std::vector<std::tuple<double, float, int32_t>> pointsOf(MTempoTrackEvent* tempo)
+{
+    std::vector<std::tuple<double, float, int32_t>> points;
+    for (const MTempoEvent* point : tempo->points())
+        points.emplace_back(point->getStart(), point->getSecondsPerBeat(), point->getTempoType());
+    return points;
+}
+
+// The seconds of each kept position's old place.
+std::vector<double> secondsAt(MTempoTrackEvent* tempo, const std::vector<std::pair<double, double>>& kept)
+{
+    std::vector<double> seconds;
+    for (const auto& [old, now] : kept)
+        seconds.push_back(tempo->ticksToSeconds(old));
+    return seconds;
+}
+
 // Bars made 3/4 keep the time of every position before them, at their ends and after them,
 // also where a ramp ends before them, at a bar start or at their end, or runs across a bar
 // start or their end, and a bar without other points inside keeps its time in seconds, also
@@ -549,15 +567,8 @@ TEST(MSignatureTrackEvent, ReinterpretingKeepsTheTimeBeforeAtTheEndsOfAndAfterTh
             ASSERT_TRUE(tempo->getListNode()->addEvent(made));
         }
         tempo->updateSecondsCache();
-        const auto map = [tempo] {
-            std::vector<std::tuple<double, float, int32_t>> points;
-            for (const MTempoEvent* point : tempo->points())
-                points.emplace_back(point->getStart(), point->getSecondsPerBeat(), point->getTempoType());
-            return points;
-        };
-        std::vector<double> before;
-        for (const auto& [old, now] : c.kept)
-            before.push_back(tempo->ticksToSeconds(old));
+        const auto map = [tempo] { return pointsOf(tempo); };
+        const std::vector<double> before = secondsAt(tempo, c.kept);
         const float tempoBefore = tempo->getTempoAt(1440.0);
         const std::string stored = p.stored();
         const auto mapBefore = map();
@@ -615,15 +626,8 @@ TEST(MSignatureTrackEvent, ReinterpretingTwiceKeepsTheTimeAndAddsNoSecondJump)
         ramp->setSecondsPerBeat(1.0f);
         ASSERT_TRUE(tempo->getListNode()->addEvent(ramp));
         tempo->updateSecondsCache();
-        const auto map = [tempo] {
-            std::vector<std::tuple<double, float, int32_t>> points;
-            for (const MTempoEvent* point : tempo->points())
-                points.emplace_back(point->getStart(), point->getSecondsPerBeat(), point->getTempoType());
-            return points;
-        };
-        std::vector<double> before;
-        for (const auto& [old, now] : c.kept)
-            before.push_back(tempo->ticksToSeconds(old));
+        const auto map = [tempo] { return pointsOf(tempo); };
+        const std::vector<double> before = secondsAt(tempo, c.kept);
         ASSERT_TRUE(p.signature()->processBars(2, 1, MSignatureTrackEvent::kReinterpretBars, 3, 4));
         const std::string once = p.stored();
         const auto mapOnce = map();

@@ -190,27 +190,37 @@ bool XdndTarget::handle(unsigned long own, const XdndMessage& message)
     const uint32_t allowed = allowed_;
     const std::shared_ptr<OsDragData> dropped = data_;
     OsDragData* const outerDrop = std::exchange(inDrop_, dropped.get());
-    uint32_t performed = OsDropEffect::kNone;
-    if (receiver && moved_) {
-        if (effect_)
-            performed = receiver->drop(allowed) & allowed;
+    const auto finish = [&](uint32_t performed) {
+        inDrop_ = outerDrop;
+        XdndMessage finished;
+        finished.window = source;
+        finished.type = atoms_.finished;
+        finished.data[0] = long(own);
+        if (version >= 5) {
+            finished.data[1] = performed ? 1 : 0;
+            finished.data[2] = long(xdndActionOf(atoms_, performed));
+        }
+        if (data_ == dropped)
+            end();
         else
-            receiver->dragLeave();
+            static_cast<XdndDragData*>(dropped.get())->detach();
+        host_.send(finished);
+    };
+    uint32_t performed = OsDropEffect::kNone;
+    // A receiver that throws still ends the drop, and the source hears of it as refused, so
+    // that the next drag is taken; the exception goes on to the event loop.
+    try {
+        if (receiver && moved_) {
+            if (effect_)
+                performed = receiver->drop(allowed) & allowed;
+            else
+                receiver->dragLeave();
+        }
+    } catch (...) {
+        finish(OsDropEffect::kNone);
+        throw;
     }
-    inDrop_ = outerDrop;
-    XdndMessage finished;
-    finished.window = source;
-    finished.type = atoms_.finished;
-    finished.data[0] = long(own);
-    if (version >= 5) {
-        finished.data[1] = performed ? 1 : 0;
-        finished.data[2] = long(xdndActionOf(atoms_, performed));
-    }
-    if (data_ == dropped)
-        end();
-    else
-        static_cast<XdndDragData*>(dropped.get())->detach();
-    host_.send(finished);
+    finish(performed);
     return true;
 }
 

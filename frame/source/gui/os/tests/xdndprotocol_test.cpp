@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -348,6 +349,39 @@ TEST(XdndTarget, TheDropIsFinishedOnceToItsSourceAndKeepsItsDataWhenANestedLoopE
         EXPECT_EQ(target.source(), c.activeAfter) << c.name;
         EXPECT_EQ(target.data() != nullptr, c.activeAfter != 0) << c.name;
     }
+}
+
+TEST(XdndTarget, AReceiverWhoseDropThrowsStillFinishesTheDropAsRefusedAndTakesTheNextDrag)
+{
+    const XdndAtoms a = testAtoms();
+    TargetHost host;
+    XdndTarget target(a, host);
+    target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList, kUtf8));
+    target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 1, long(a.actionCopy)));
+    host.sent.clear();
+    host.drops.duringDrop = [] { throw std::runtime_error("the handler failed"); };
+    EXPECT_THROW(target.handle(kOwn, msg(a.drop, kSource, 0, 2)), std::runtime_error)
+        << "the exception goes on to the event loop";
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0].type, a.finished);
+    EXPECT_EQ(host.sent[0].window, kSource);
+    EXPECT_EQ(host.sent[0].data[1], 0) << "answered as refused";
+    EXPECT_EQ(host.sent[0].data[2], 0);
+    EXPECT_FALSE(target.isActive());
+    std::vector<uint8_t> bytes;
+    ASSERT_NE(host.drops.lastData, nullptr);
+    EXPECT_FALSE(host.drops.lastData->data("UTF8_STRING", bytes)) << "the failed drag's data is let go";
+
+    host.drops.duringDrop = nullptr;
+    host.sent.clear();
+    target.handle(kOwn, msg(a.enter, kSource, 5L << 24, kUriList));
+    target.handle(kOwn, msg(a.position, kSource, 0, packed(5, 5), 3, long(a.actionCopy)));
+    target.handle(kOwn, msg(a.drop, kSource, 0, 4));
+    EXPECT_EQ(host.drops.drops, 2) << "the next drag's drop is delivered";
+    ASSERT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(host.sent[1].type, a.finished);
+    EXPECT_EQ(host.sent[1].data[1], 1);
+    EXPECT_FALSE(target.isActive());
 }
 
 namespace {

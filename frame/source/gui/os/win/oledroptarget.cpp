@@ -109,8 +109,15 @@ public:
         IPtr<ForeignDragData> dataObject = dataObject_;
         target_ = nullptr;
         uint32_t effect = allowed;
-        if (!target || target->drop(dataObject.get(), keyState(), screen_, effect) != kResultOk)
-            effect = DropEffect::kNone;
+        // A drop that throws ends the drag too: the other program's data is let go.
+        try {
+            if (!target || target->drop(dataObject.get(), keyState(), screen_, effect) != kResultOk)
+                effect = DropEffect::kNone;
+        } catch (...) {
+            dataObject_ = nullptr;
+            data_.reset();
+            throw;
+        }
         dataObject_ = nullptr;
         data_.reset();
         return effect & allowed;

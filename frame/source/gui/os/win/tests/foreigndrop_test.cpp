@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,18 @@ public:
     bool hasText = false;
     String text;
     std::vector<std::string> files;
+};
+
+// Takes drops and fails in them.
+class ThrowingDropView : public DropView
+{
+public:
+    using DropView::DropView;
+    int32_t drop(const UPoint& where, UDragPack* pack) override
+    {
+        DropView::drop(where, pack);
+        throw std::runtime_error("the handler failed");
+    }
 };
 
 // What another program drags, with the number of reads of each format.
@@ -188,6 +201,29 @@ TEST_F(ForeignDropTest, TheOtherProgramGivingUpEndsTheDragAndANewOneStartsAfresh
     EXPECT_EQ(utf8(view->text), "two");
     EXPECT_EQ(second->reads["UTF8_STRING"], 1);
     EXPECT_TRUE(first->reads.empty());
+}
+
+TEST_F(ForeignDropTest, ADropThatThrowsLetsTheOtherProgramsDataGoAndTheNextDragDrops)
+{
+    UWindow* w = openWindow(URect(100, 100, 400, 300));
+    auto* failing = new ThrowingDropView(URect(0, 0, 150, 200));
+    auto* view = new DropView(URect(150, 0, 300, 200));
+    w->addView(failing);
+    w->addView(view);
+    auto first = std::make_shared<OtherProgramDrag>(std::map<std::string, std::string>{{"UTF8_STRING", "one"}});
+    ASSERT_EQ(receiver()->dragMove(w->getNativeWindow(), first, w->clientToScreen(Point(20, 20)), OsDropEffect::kCopy),
+              OsDropEffect::kCopy);
+    EXPECT_THROW(receiver()->drop(OsDropEffect::kCopy), std::runtime_error);
+    EXPECT_EQ(failing->drops, 1);
+    EXPECT_EQ(first.use_count(), 1) << "the drag that failed is not held";
+    EXPECT_EQ(UDragPack::getCurrent(), nullptr);
+
+    auto second = std::make_shared<OtherProgramDrag>(std::map<std::string, std::string>{{"UTF8_STRING", "two"}});
+    ASSERT_EQ(receiver()->dragMove(w->getNativeWindow(), second, w->clientToScreen(Point(200, 20)), OsDropEffect::kCopy),
+              OsDropEffect::kCopy);
+    EXPECT_EQ(receiver()->drop(OsDropEffect::kCopy), OsDropEffect::kCopy);
+    EXPECT_EQ(utf8(view->text), "two");
+    EXPECT_EQ(second.use_count(), 1);
 }
 
 TEST_F(ForeignDropTest, AMoveOnlyDragIsRefusedSinceDropsFromOutsideCopy)

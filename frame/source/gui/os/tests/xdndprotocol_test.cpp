@@ -370,7 +370,7 @@ TEST(XdndTarget, AReceiverWhoseDropThrowsStillFinishesTheDropAsRefusedAndTakesTh
     EXPECT_FALSE(target.isActive());
     std::vector<uint8_t> bytes;
     ASSERT_NE(host.drops.lastData, nullptr);
-    EXPECT_FALSE(host.drops.lastData->data("UTF8_STRING", bytes)) << "the failed drag's data is let go";
+    EXPECT_FALSE(host.drops.lastData->data("text/uri-list", bytes)) << "the failed drag's data is let go";
 
     host.drops.duringDrop = nullptr;
     host.sent.clear();

@@ -319,11 +319,7 @@ int32_t VSTAudioChannel::writeRecordedAudio()
 void VSTAudioChannel::failTake(RecordFailure failure)
 {
     channelFlags_.fetch_or(kFlagRecordError);
-    keepRecordFailure(failure);
-}
-
-void VSTAudioChannel::keepRecordFailure(RecordFailure failure)
-{
+    // Kept for takeRecordFailure unless a graver one waits there; without locks.
     int32_t kept = recordFailure_.load();
     while (kept < int32_t(failure) && !recordFailure_.compare_exchange_weak(kept, int32_t(failure))) {
     }

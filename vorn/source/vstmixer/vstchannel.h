@@ -936,10 +936,9 @@ private:
     std::string makeRecordFileName();
     // The write step under the record lock.
     int32_t writeTakeLocked();
-    // Ends the take's writing with the failure (kFlagRecordError).
+    // Ends the take's writing with the failure (kFlagRecordError), kept for takeRecordFailure
+    // unless a graver one waits there. Without locks.
     void failTake(RecordFailure failure);
-    // Keeps the failure for takeRecordFailure unless a graver one waits there. Without locks.
-    void keepRecordFailure(RecordFailure failure);
 
     // Disposes a prepared record file's writer, which leaves nothing on disk, and frees its
     // name for other files.

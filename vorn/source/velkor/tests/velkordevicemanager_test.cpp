@@ -6,8 +6,9 @@
 // run the engine no more, and they and the streams removed devices owe are tried, without a
 // wait, by the next open or close. A failed start's stop and the end's stops wait outside the
 // control lock, the end's within one limit for all the devices, even during another call's stop
-// of one (an unplug's, the watchdog's) or over a back end whose stop waits for the callback
-// inside; a null device's failed start is not stopped.
+// of one (an unplug's, the watchdog's); over a back end whose stop waits for the callback inside,
+// no stop, the end's, a close's or the watchdog's, asks anything of it while the callback is
+// inside, and a close, too, waits one limit in all. A null device's failed start is not stopped.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -91,6 +92,15 @@ struct ScriptedManager
     velkormodule::RtDevice* device = nullptr;
     testing::MessageCounter log;
 };
+
+// Whether a callback that begins now plays silence instead of reaching the device: one of a short
+// buffer, which never reaches the engine and which the device counts as late only while it lets
+// callbacks in. False also while the stream does not run.
+bool callbacksShutOut(ScriptedManager& setup)
+{
+    const int64_t overloads = setup.device->countOverloads();
+    return setup.api->callBack(16) && setup.device->countOverloads() == overloads;
+}
 
 // A stop, a change that needs the device stopped and giving the hardware up each answer
 // kResultFalse when the stream goes on. The watchdog watches it on: at a stall its own stop
@@ -342,15 +352,13 @@ const struct
 // A callback stays inside the engine past the stop's wait while the device is closed, or while
 // the manager ends: the device leaves the open ones but is not freed under the callback (the
 // sanitizers of the test build report the callback's writes into freed memory); once the
-// callback has left, the end frees it, its channels with it. The close's stop stops the
-// stream; the end asks nothing of the back end while the callback is inside (its stop may wait
-// for it), and the stream plays silence: a callback that begins meanwhile does not reach the
-// engine.
+// callback has left, the end frees it, its channels with it. Neither asks anything of the back
+// end while the callback is inside (its stop may wait for it), and the stream plays silence: a
+// callback that begins meanwhile does not reach the engine.
 TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
 {
     for (const auto& c : kEnds) {
         SCOPED_TRACE(c.name);
-        const bool closed = std::string(c.name) == "closed";
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
         IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
@@ -361,12 +369,10 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
         EXPECT_EQ(c.end(setup), kResultOk);
         EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
-        EXPECT_EQ(setup.api->playing.load(), !closed);
-        if (!closed) {
-            EXPECT_TRUE(setup.api->callBack());
-            const std::vector<float>& played = setup.api->played;
-            EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](float f) { return f == 0.0f; }));
-        }
+        EXPECT_TRUE(setup.api->playing.load());
+        EXPECT_TRUE(setup.api->callBack());
+        const std::vector<float>& played = setup.api->played;
+        EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](float f) { return f == 0.0f; }));
         hardware.openAndJoin();
         EXPECT_EQ(processor.calls.load(), 1);
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
@@ -449,6 +455,54 @@ TEST(VelkorDeviceManager, TheEndOverABackEndWhoseStopWaitsForTheCallbackIsBounde
             EXPECT_EQ(channel->release(), 2u) << "kept by the held device";
             EXPECT_EQ(setup.manager->terminate(), kResultOk);
         }
+        setup.api = nullptr;
+        EXPECT_EQ(channel->release(), 0u) << "the device was freed once the callback had left";
+    }
+}
+
+// A callback stays inside the engine, over a back end whose stop waits for its callbacks to
+// return, while the device is closed, or while the watchdog's stop of it (past the first
+// callback's grace) waits for the callback and the device is closed or the manager ends: no stop
+// asks the back end anything while the callback is inside, and the close or the end returns
+// within one stop's wait (5 s) in all, the watchdog's counted in it. The device is held, its
+// stream playing silence; once the callback has left, the next end frees it.
+TEST(VelkorDeviceManager, ACloseOrTheEndOverABackEndWhoseStopWaitsForTheCallbackIsBounded)
+{
+    const struct
+    {
+        const char* name;
+        bool duringTheWatchdogsStop;
+        tresult (*end)(ScriptedManager&);
+    } cases[] = {{"closed", false, kEnds[0].end},
+                 {"closed during the watchdog's stop", true, kEnds[0].end},
+                 {"the end during the watchdog's stop", true, kEnds[1].end}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        setup.api->stopKind = Kind::kAfterCallbacks;
+        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        ASSERT_NE(channel, nullptr);
+        channel->addRef();
+        GatedBufferWriter processor(*setup.device);
+        testing::GatedThreads hardware([&processor] { processor.gate.open(); });
+        ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
+        if (c.duringTheWatchdogsStop) {
+            ASSERT_TRUE(waitFor([&setup] { return callbacksShutOut(setup); })) << "the watchdog's stop began";
+        }
+        const bool returned = hardware.returnsWithin([&] { c.end(setup); }, std::chrono::milliseconds(7500));
+        const int stops = setup.api->stops.load();
+        const bool silent = callbacksShutOut(setup);
+        hardware.openAndJoin();
+        EXPECT_TRUE(returned) << "the stop waited for the callback inside";
+        EXPECT_EQ(stops, 0) << "the back end was asked to stop under the callback";
+        EXPECT_TRUE(silent) << "the held device's stream runs on, its callbacks shut out";
+        EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+        EXPECT_EQ(processor.calls.load(), 1);
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+        channel->addRef();
+        EXPECT_EQ(channel->release(), 2u) << "kept by the held device";
+        EXPECT_EQ(setup.manager->terminate(), kResultOk);
         setup.api = nullptr;
         EXPECT_EQ(channel->release(), 0u) << "the device was freed once the callback had left";
     }
@@ -538,10 +592,8 @@ TEST(VelkorDeviceManager, QueriesAnswerWhileTheWatchdogWaitsForAStuckCallback)
     ASSERT_NE(setup.device, nullptr);
     ASSERT_EQ(setup.manager->start(), kResultOk);
     setup.api->stopKind = Kind::kAfterCallbacks;
-    const int stopsBefore = setup.api->stops;
     std::thread stuck([&] { setup.api->callBack(); });
-    const bool stopping =
-        processor.waitEntered() && waitFor([&] { return setup.api->stops > stopsBefore; });
+    const bool stopping = processor.waitEntered() && waitFor([&] { return callbacksShutOut(setup); });
     EXPECT_TRUE(stopping) << "the watchdog stops the stream while the callback is inside";
 
     EXPECT_EQ(setup.manager->getBlockSize(), 256);
@@ -922,8 +974,8 @@ TEST(VelkorDeviceManager, TheEndDuringTheWatchdogsStopWaitsOneLimitInAll)
 }
 
 // A device over a back end is stopped on another thread while its callback stays inside the
-// engine, and that stop waits its limit (5 s) for it: the end only shuts the callbacks out, asking
-// nothing of the back end while that stop is under way, and waits one limit in all. The device is
+// engine, and that stop waits its limit (5 s) for it, the callbacks shut out: the end asks nothing
+// of the back end while that stop is under way, and waits one limit in all. The device is
 // held; once the callback has left, the next end frees it.
 TEST(VelkorDeviceManager, TheEndDuringAnotherThreadsStopOfADeviceWaitsOneLimitInAll)
 {
@@ -939,7 +991,7 @@ TEST(VelkorDeviceManager, TheEndDuringAnotherThreadsStopOfADeviceWaitsOneLimitIn
     ASSERT_TRUE(processor.waitEntered());
     velkormodule::RtDevice* device = setup.device;
     threads.start([device] { device->stop(); });
-    ASSERT_TRUE(waitFor([&setup] { return setup.api->stops.load() > 0; })) << "the other stop began";
+    ASSERT_TRUE(waitFor([&setup] { return callbacksShutOut(setup); })) << "the other stop began";
     expectTheEndWaitsOneLimitInAll(*setup.manager, threads, "the other stop");
     EXPECT_EQ(processor.countEntered(), 1);
     setup.api = nullptr;

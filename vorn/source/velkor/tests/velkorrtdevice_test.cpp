@@ -106,10 +106,11 @@ public:
 };
 
 // A callback stays inside the engine past the stop's wait, and the back end's close joins its
-// callback thread: neither a restart that finds the device unplugged nor a stop the back end
-// reports as failed closes the stream under the callback, so each returns within the stop's wait
-// instead of waiting for the engine. Once the callback has left, the next stop closes the stream
-// the failed stop left playing; the unplugged device stays removed.
+// callback thread: neither a restart that finds the device unplugged nor a stop asks the back end
+// to stop or close the stream under the callback, whether its stop would fail or wait for the
+// callback, so each returns within the stop's wait instead of waiting for the engine. Once the
+// callback has left, the next stop stops the stream the failed one left playing; the unplugged
+// device stays removed.
 TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
 {
     using Kind = testing::ScriptedBackEnd::StopKind;
@@ -126,6 +127,9 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
                   },
                   [](velkormodule::RtDevice& device) { return device.start(); }, true},
                  {"failed stop", [](testing::ScriptedBackEnd& api) { api.stopKind = Kind::kReportsError; },
+                  [](velkormodule::RtDevice& device) { return device.stop(); }, false},
+                 {"stop that waits for the callback",
+                  [](testing::ScriptedBackEnd& api) { api.stopKind = Kind::kAfterCallbacks; },
                   [](velkormodule::RtDevice& device) { return device.stop(); }, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,10 +149,12 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
         const bool returnedInside =
             threads.returnsWithin([&] { answer = c.call(*device); }, std::chrono::milliseconds(9000));
         const int closes = api->closes.load();
+        const int stops = api->stops.load();
         threads.openAndJoin();
         EXPECT_TRUE(returnedInside) << "the call waited for the engine";
         EXPECT_FALSE(answer);
         EXPECT_EQ(closes, 0) << "no close under the callback";
+        EXPECT_EQ(stops, 0) << "no stop under the callback";
         EXPECT_EQ(device->isRemoved(), c.removed);
         api->stopKind = Kind::kStops;
         EXPECT_TRUE(device->stop());
@@ -174,13 +180,14 @@ velkormodule::RtDevice* startWithStopsAfterCallbacks(velkormodule::DeviceHost& h
     return device;
 }
 
-// The watchdog's stop waits in the back end's stop for a callback inside the engine while a
-// control thread asks whether the stream runs and stops it as well: the answer comes at once and
-// says that it runs (the first stop has not answered); the second stop waits its turn instead of
-// reaching the back end beside the first, and both answer that the stream ended.
+// The watchdog's stop waits in the back end's stop for the hardware's callback thread, which has
+// not yet entered the device, while a control thread asks whether the stream runs and stops it as
+// well: the answer comes at once and says that it runs (the first stop has not answered); the
+// second stop waits its turn instead of reaching the back end beside the first, and both answer
+// that the stream ended.
 TEST(VelkorRtDevice, StopsFromTwoThreadsTakeTurnsAndTheRunningCheckWaitsForNeither)
 {
-    GatedHost host;
+    SilentHost host;
     auto* api = new testing::ScriptedBackEnd(false);
     velkormodule::RtDevice* device = startWithStopsAfterCallbacks(host, api);
     ASSERT_NE(device, nullptr);
@@ -188,9 +195,13 @@ TEST(VelkorRtDevice, StopsFromTwoThreadsTakeTurnsAndTheRunningCheckWaitsForNeith
     bool watchdogStopped = false;
     std::atomic<int> running{-1};
     bool controlStopped = false;
-    testing::GatedThreads threads([&host] { host.gate.open(); });
-    threads.start([api] { api->callBack(); });
-    ASSERT_TRUE(host.gate.waitEntered());
+    // The hardware's thread inside the back end's callback, before the device's.
+    ++api->inCallback;
+    std::atomic<bool> left{false};
+    testing::GatedThreads threads([&] {
+        if (!left.exchange(true))
+            --api->inCallback;
+    });
     threads.start([&] { watchdogStopped = device->stop(); });
     const bool watchdogInside = testing::waitFor([&] { return api->stops.load() == 1; });
     threads.start([&] { running = device->isRunning() ? 1 : 0; });

@@ -5,6 +5,7 @@
 
 #include <RtAudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -82,7 +83,10 @@ public:
 
     // One buffer of the stream's callback, as the hardware's thread would make it; false while
     // the stream does not run. The test's thread.
-    bool callBack()
+    bool callBack() { return callBack(stream_.bufferSize); }
+    // One buffer of at most the stream's frames: fewer make a short buffer, as a back end may
+    // call back with.
+    bool callBack(unsigned int frames)
     {
         if (!running_.load())
             return false;
@@ -90,7 +94,7 @@ public:
         std::vector<float> in(size_t(stream_.bufferSize) * stream_.nUserChannels[1]);
         const auto callback = reinterpret_cast<RtAudioCallback>(stream_.callbackInfo.callback);
         ++inCallback;
-        callback(out.data(), in.empty() ? nullptr : in.data(), stream_.bufferSize, 0.0, 0,
+        callback(out.data(), in.empty() ? nullptr : in.data(), std::min(frames, stream_.bufferSize), 0.0, 0,
                  stream_.callbackInfo.userData);
         played = out;
         --inCallback;

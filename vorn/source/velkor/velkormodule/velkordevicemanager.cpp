@@ -354,6 +354,8 @@ void DeviceManager::addOpenDevice(Device* device)
 // freed under its callback (see holdDevice).
 tresult DeviceManager::closeDevice(IVelkorDevice* device)
 {
+    // A watchdog's stop of the device under way counts in the close's one limit.
+    const auto end = std::chrono::steady_clock::now() + Device::kLeaveLimit;
     Device* open = nullptr;
     bool streaming = false;
     {
@@ -369,7 +371,8 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
     if (streaming)
         stopWatchdog();
     releaseHeldReferences(freeHeldThatStop());
-    if (open->stop())
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (open->stop(std::max(left, std::chrono::milliseconds(0))))
         open->release();
     else
         holdDevice(open);

@@ -51,7 +51,8 @@ public:
     tresult resetDevice(IVelkorDevice* device) override { return findOpen(device) ? kResultOk : kInvalidArgument; }
     // The device leaves the open ones; freed when its stop succeeds, else kept until a later
     // open, close or terminate whose stop of it succeeds. The held and removed devices are tried
-    // first, as by an open.
+    // first, as by an open. The stop waits what is left of one stop's limit (Device::kLeaveLimit)
+    // once a watchdog's stop of the device under way has ended.
     tresult closeDevice(IVelkorDevice* device) override;
     int32_t isSelectionBlocked() override { return 0; }
     IVelkorDevice* getOpenDevice(int32_t index) override;

@@ -653,6 +653,12 @@ void RtDevice::askStop()
 
 bool RtDevice::stopWithin(std::chrono::milliseconds limit)
 {
+    // A back end's stop may wait for the callback inside (one that joins its callback thread
+    // does, without a timeout): it is asked nothing until none is inside, and one that begins
+    // meanwhile plays silence and leaves. One still inside after the limit fails the stop; the
+    // stream plays silence until a later stop or try completes it.
+    if (!shutOutCallbacks(limit))
+        return false;
     // As at the start, the error callback makes RtAudio report a failed stop there and return
     // instead of throwing; its state may then say stopped while the hardware still plays.
     const int64_t errors = countStreamErrors();

@@ -265,11 +265,11 @@ public:
     // removed and closes the stream, or, while a callback is still inside, owes the close to the
     // next stop; a removed device never starts again.
     bool start() override;
-    // A stop the back end reports as failed closes the stream, which ends it for certain, once no
-    // callback is inside; false when a callback is still inside the device after the limit
-    // (the back end's stop may return while its last callback runs), or when even the close
-    // leaves the stream running. Once a stop failed, no callback reaches the engine until the
-    // device starts again.
+    // Asks nothing of the back end until no callback is inside the device (its stop may wait for
+    // one): false, the stream playing silence, when one is still inside after the limit. A stop
+    // the back end reports as failed closes the stream, which ends it for certain; false also
+    // when even the close leaves the stream running. Once a stop failed, no callback reaches the
+    // engine until the device starts again.
     bool stop(std::chrono::milliseconds limit) override;
     using Device::stop;
     // Asks nothing of the back end while a callback is inside the device, or while another

@@ -1116,7 +1116,19 @@ TEST_P(VstExportEngineChangeTest, ChangeDuringTheRunFailsItAndTheEngineTakesTheC
     VstExporter::setPause(&hookedPause);
     bool done = true;
     bool cancelled = true;
-    const std::vector<float> frames = exportOnce("realtime.wav", kStart, 2.5, true, done, &cancelled);
+    std::vector<float> frames;
+    // As in exportTo: a run that the driver's watchdog cut short before the change was asked
+    // (a machine too busy for a moment) is taken again once the device runs again.
+    constexpr int kAttempts = 4;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        const int64_t stalls = root_->countStalls();
+        frames = exportOnce("realtime.wav", kStart, 2.5, true, done, &cancelled);
+        FMessenger::instance()->deliverPostedMessages();
+        if (asked || root_->countStalls() == stalls)
+            break;
+        EXPECT_TRUE(testing::deliverUntil([&] { return component_.get()->isRunning(); }))
+            << "the stopped device is restarted";
+    }
     VstExporter::setPause(&shortPause);
     gPauseHook = nullptr;
     ASSERT_TRUE(asked);

@@ -389,6 +389,10 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         lastBefore && !pointAtStart && !firstAfter && lastBefore->getSecondsPerBeat() == copyAtStart->getSecondsPerBeat())
         return dropAll();
     MListNode* node = track->getListNode();
+    // A ramp ending at the range start stays there in insert mode too, so that nothing before
+    // the range changes; the tempo it reaches resumes at the range end.
+    const bool rampEndStays = insertMode && pointAtStart && isMovable(*track, pointAtStart) &&
+                              pointAtStart->getTempoType() == MTempoEvent::kRamp;
     for (MTempoEvent* point : targets) {
         if (!isMovable(*track, point))
             continue;
@@ -396,7 +400,7 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         const bool startsHere = near(g, c, kCopyTolerance);
         const bool endsHere = near(g, b, kCopyTolerance);
         if (insertMode) {
-            if (g > c || startsHere)
+            if ((g > c || startsHere) && !(rampEndStays && point == pointAtStart))
                 preparer.addCommand(new MMoveInsideCommand(point, node, g + (b - c), point->getPriority()));
         } else {
             if (g > b && !endsHere)
@@ -411,8 +415,7 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         copy = nullptr;
     };
     // In insert mode a jump at the range start moves to its end and resumes its tempo there: the
-    // copy's end point, or a closing jump, would be a second point beside it. A ramp's end moved
-    // so keeps them: without them the copied stretch would ramp into it.
+    // copy's end point, or a closing jump, would be a second point beside it.
     const bool startMovesToEnd = insertMode && pointAtStart && isMovable(*track, pointAtStart) &&
                                  pointAtStart->getTempoType() == MTempoEvent::kJump;
     if (startMovesToEnd && copyAtEnd && copyAtEnd->getTempoType() != MTempoEvent::kRamp) {
@@ -431,7 +434,9 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
     float secondsPerBeat = 0.0f;
     if (pointAtStart) {
         secondsPerBeat = pointAtStart->getSecondsPerBeat();
-        if (!insertMode && copyAtStart) {
+        // A ramp's end at the start stays, the copy starting just after it on a jump; any other
+        // point there is replaced by the copy's first, the first point taking its tempo.
+        if (copyAtStart && (!insertMode || rampEndStays)) {
             if (isMovable(*track, pointAtStart)) {
                 if (pointAtStart->getTempoType() != MTempoEvent::kRamp)
                     preparer.removeEvent(pointAtStart, ctx, false, true);
@@ -448,9 +453,15 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         }
     } else {
         secondsPerBeat = track->getSecondsPerBeatByRule(c);
-        // The old ramp ends at the range start with the value it has there.
-        if (firstAfter && firstAfter->getTempoType() == MTempoEvent::kRamp)
+        // The old ramp ends at the range start with the value it has there, the copy starting
+        // just after it on a jump.
+        if (firstAfter && firstAfter->getTempoType() == MTempoEvent::kRamp) {
             preparer.insertEvent(pointWith(secondsPerBeat, c, MTempoEvent::kRamp), ctx, false);
+            if (copyAtStart) {
+                copyAtStart->setStart(c + kCopyTolerance);
+                copyAtStart->putTempoType(MTempoEvent::kJump);
+            }
+        }
     }
     for (MTempoEvent* copy : copies)
         preparer.insertEvent(copy, ctx, false);

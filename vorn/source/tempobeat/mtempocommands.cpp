@@ -635,7 +635,9 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         if (point->getStart() < oldEnd)
             continue;
         firstAfter = firstAfter ? firstAfter : point;
-        preparer.addCommand(new MMoveInsideCommand(point, node, point->getStart() + double(shift), point->getPriority()));
+        if (shift != 0)
+            preparer.addCommand(
+                new MMoveInsideCommand(point, node, point->getStart() + double(shift), point->getPriority()));
     }
     const bool pointAtEnd = firstAfter && near(firstAfter->getStart(), oldEnd, kTimeTolerance);
     const float endSecondsPerBeat =

@@ -588,7 +588,8 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         if (atOrBefore && atOrBefore->getStart() != v) {
             // The curve across the bar start is the one leading to the following point. It ends
             // at the start with the tempo it had there, as the bar before it is scaled, and the
-            // bar's own scaled tempo follows: at once on a jump's segment, else just after.
+            // bar's own scaled tempo follows: at once on a jump's segment, else just after, in
+            // the point already there (scaled as the bar) or in a new jump.
             const float secondsPerBeat = tempo.getSecondsPerBeatByRule(v);
             const float scaled = scaledSecondsPerBeat(secondsPerBeat, ratio);
             const int32_t type = following ? following->getTempoType() : MTempoEvent::kJump;
@@ -597,7 +598,7 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
             } else {
                 const float before = scaledSecondsPerBeat(secondsPerBeat, previousRatio);
                 preparer.insertEvent(pointWith(before, target, type), ctx, false);
-                if (scaled != before)
+                if (scaled != before && !pointJustAfter(points, v))
                     preparer.insertEvent(pointWith(scaled, target + kTimeTolerance, MTempoEvent::kJump), ctx, false);
             }
         }
@@ -650,7 +651,7 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         preparer.addCommand(MSetTempoCommand::ofSecondsPerBeat(firstAfter, node, endScaled));
     else if (!pointAtEnd)
         preparer.insertEvent(pointWith(rampsIntoEnd ? endScaled : endSecondsPerBeat, g, endType), ctx, false);
-    if (rampsIntoEnd && !(pointAtEnd && pointJustAfter(points, firstAfter->getStart())))
+    if (rampsIntoEnd && !pointJustAfter(points, pointAtEnd ? firstAfter->getStart() : oldEnd))
         preparer.insertEvent(pointWith(endSecondsPerBeat, movedEnd + kTimeTolerance, MTempoEvent::kJump), ctx, false);
 }
 

@@ -628,6 +628,16 @@ TEST(MSignatureTrackEvent, ReinterpretingTwiceKeepsTheTimeAndAddsNoSecondJump)
          3840.0,
          5,
          {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 4320.0}, {5760.0, 6240.0}, {7680.0, 8160.0}}},
+        // A point just after the bar's start or end, where a ramp's end has its jump, goes on
+        // in that jump's place.
+        {"a ramp ending just after the bar's start, then 5/4",
+         1920.0 + MTempoTrackEvent::kPointTolerance,
+         5,
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 4320.0}, {5760.0, 6240.0}, {7680.0, 8160.0}}},
+        {"a ramp ending just after the bar's end, back to 4/4",
+         3840.0 + MTempoTrackEvent::kPointTolerance,
+         4,
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3840.0}, {5760.0, 5760.0}, {7680.0, 7680.0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -596,13 +596,16 @@ void MSignatureTrackEvent::reinterpretBars(MCommandPreparer& preparer, int64_t a
     // denominator of 0.
     const int64_t newLength = TSignatureMap::barLengthOf(int16_t(numerator), int16_t(denominator));
     int64_t sum = 0;
+    bool lengthChanged = false;
     for (int64_t g = a; g < b; ++g) {
         const int64_t p = barStart(g);
         BarInfo info;
         MTimeSignatureEvent* governing = nullptr;
         if (!findBar(double(p), info, &governing))
             return;
-        sum += newLength - TSignatureMap::barLengthOf(info.numerator, info.denominator);
+        const int64_t oldLength = TSignatureMap::barLengthOf(info.numerator, info.denominator);
+        sum += newLength - oldLength;
+        lengthChanged = lengthChanged || oldLength != newLength;
         const bool startsHere = info.signatureStart == p && governing->getBar() == g;
         if (g == a) {
             if (startsHere)
@@ -617,7 +620,8 @@ void MSignatureTrackEvent::reinterpretBars(MCommandPreparer& preparer, int64_t a
     BarInfo end;
     if (findBar(double(barStart(b)), end, nullptr) && end.signatureStart != barStart(b))
         preparer.insertEvent(newSignature(b, end.numerator, end.denominator), ownContext, false);
-    if (sum != 0)
+    // Every bar made longer or shorter keeps its time, also where the bars' total length stays.
+    if (lengthChanged)
         rescaleTempoForBars(*root->getTempoTrackEvent(), *this, preparer, a, b, numerator, denominator, sum);
 }
 

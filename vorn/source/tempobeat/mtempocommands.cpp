@@ -389,6 +389,10 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         lastBefore && !pointAtStart && !firstAfter && lastBefore->getSecondsPerBeat() == copyAtStart->getSecondsPerBeat())
         return dropAll();
     MListNode* node = track->getListNode();
+    // A ramp ending at the range start stays there in insert mode too, so that nothing before
+    // the range changes; the tempo it reaches resumes at the range end.
+    const bool rampEndStays = insertMode && pointAtStart && isMovable(*track, pointAtStart) &&
+                              pointAtStart->getTempoType() == MTempoEvent::kRamp;
     for (MTempoEvent* point : targets) {
         if (!isMovable(*track, point))
             continue;
@@ -396,7 +400,7 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         const bool startsHere = near(g, c, kCopyTolerance);
         const bool endsHere = near(g, b, kCopyTolerance);
         if (insertMode) {
-            if (g > c || startsHere)
+            if ((g > c || startsHere) && !(rampEndStays && point == pointAtStart))
                 preparer.addCommand(new MMoveInsideCommand(point, node, g + (b - c), point->getPriority()));
         } else {
             if (g > b && !endsHere)
@@ -411,8 +415,7 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         copy = nullptr;
     };
     // In insert mode a jump at the range start moves to its end and resumes its tempo there: the
-    // copy's end point, or a closing jump, would be a second point beside it. A ramp's end moved
-    // so keeps them: without them the copied stretch would ramp into it.
+    // copy's end point, or a closing jump, would be a second point beside it.
     const bool startMovesToEnd = insertMode && pointAtStart && isMovable(*track, pointAtStart) &&
                                  pointAtStart->getTempoType() == MTempoEvent::kJump;
     if (startMovesToEnd && copyAtEnd && copyAtEnd->getTempoType() != MTempoEvent::kRamp) {
@@ -431,7 +434,9 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
     float secondsPerBeat = 0.0f;
     if (pointAtStart) {
         secondsPerBeat = pointAtStart->getSecondsPerBeat();
-        if (!insertMode && copyAtStart) {
+        // A ramp's end at the start stays, the copy starting just after it on a jump; any other
+        // point there is replaced by the copy's first, the first point taking its tempo.
+        if (copyAtStart && (!insertMode || rampEndStays)) {
             if (isMovable(*track, pointAtStart)) {
                 if (pointAtStart->getTempoType() != MTempoEvent::kRamp)
                     preparer.removeEvent(pointAtStart, ctx, false, true);
@@ -448,9 +453,15 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
         }
     } else {
         secondsPerBeat = track->getSecondsPerBeatByRule(c);
-        // The old ramp ends at the range start with the value it has there.
-        if (firstAfter && firstAfter->getTempoType() == MTempoEvent::kRamp)
+        // The old ramp ends at the range start with the value it has there, the copy starting
+        // just after it on a jump.
+        if (firstAfter && firstAfter->getTempoType() == MTempoEvent::kRamp) {
             preparer.insertEvent(pointWith(secondsPerBeat, c, MTempoEvent::kRamp), ctx, false);
+            if (copyAtStart) {
+                copyAtStart->setStart(c + kCopyTolerance);
+                copyAtStart->putTempoType(MTempoEvent::kJump);
+            }
+        }
     }
     for (MTempoEvent* copy : copies)
         preparer.insertEvent(copy, ctx, false);
@@ -577,7 +588,8 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         if (atOrBefore && atOrBefore->getStart() != v) {
             // The curve across the bar start is the one leading to the following point. It ends
             // at the start with the tempo it had there, as the bar before it is scaled, and the
-            // bar's own scaled tempo follows: at once on a jump's segment, else just after.
+            // bar's own scaled tempo follows: at once on a jump's segment, else just after, in
+            // the point already there (scaled as the bar) or in a new jump.
             const float secondsPerBeat = tempo.getSecondsPerBeatByRule(v);
             const float scaled = scaledSecondsPerBeat(secondsPerBeat, ratio);
             const int32_t type = following ? following->getTempoType() : MTempoEvent::kJump;
@@ -586,7 +598,7 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
             } else {
                 const float before = scaledSecondsPerBeat(secondsPerBeat, previousRatio);
                 preparer.insertEvent(pointWith(before, target, type), ctx, false);
-                if (scaled != before)
+                if (scaled != before && !pointJustAfter(points, v))
                     preparer.insertEvent(pointWith(scaled, target + kTimeTolerance, MTempoEvent::kJump), ctx, false);
             }
         }
@@ -624,7 +636,9 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         if (point->getStart() < oldEnd)
             continue;
         firstAfter = firstAfter ? firstAfter : point;
-        preparer.addCommand(new MMoveInsideCommand(point, node, point->getStart() + double(shift), point->getPriority()));
+        if (shift != 0)
+            preparer.addCommand(
+                new MMoveInsideCommand(point, node, point->getStart() + double(shift), point->getPriority()));
     }
     const bool pointAtEnd = firstAfter && near(firstAfter->getStart(), oldEnd, kTimeTolerance);
     const float endSecondsPerBeat =
@@ -637,7 +651,7 @@ void rescaleTempoForBars(MTempoTrackEvent& tempo, MSignatureTrackEvent& signatur
         preparer.addCommand(MSetTempoCommand::ofSecondsPerBeat(firstAfter, node, endScaled));
     else if (!pointAtEnd)
         preparer.insertEvent(pointWith(rampsIntoEnd ? endScaled : endSecondsPerBeat, g, endType), ctx, false);
-    if (rampsIntoEnd && !(pointAtEnd && pointJustAfter(points, firstAfter->getStart())))
+    if (rampsIntoEnd && !pointJustAfter(points, pointAtEnd ? firstAfter->getStart() : oldEnd))
         preparer.insertEvent(pointWith(endSecondsPerBeat, movedEnd + kTimeTolerance, MTempoEvent::kJump), ctx, false);
 }
 

@@ -492,6 +492,10 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
         rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
     if (archive.getVersion() >= 2 && !readAttributeList(archive))
         return false;
+    // The points read replace the track's only once the whole record is read: a damaged one
+    // leaves the track as it was.
+    if (archive.getResult() != 0)
+        return false;
     MTempoTrackNode* node = getTempoNode();
     node->clearEvents();
     for (IPtr<MTempoEvent>& point : read) {
@@ -518,8 +522,6 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     }
     node->setSecondsCacheValid(trusted);
     publishMap();
-    if (archive.getResult() != 0)
-        return false;
     reportDamagedPoints(firstMoved, leftOut);
     return true;
 }

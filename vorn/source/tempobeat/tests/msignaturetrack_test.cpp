@@ -556,6 +556,17 @@ TEST(MSignatureTrackEvent, ReinterpretingKeepsTheTimeBeforeAtTheEndsOfAndAfterTh
          {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3360.0}, {6240.0, 4800.0}, {7680.0, 6240.0}, {9600.0, 8160.0}},
          2,
          {{2, 5, 4}, {3, 4, 4}}},
+        // A 4/4 and a 2/4 bar made 3/4 keep their total length, but each bar its own time.
+        {"bars of other lengths whose total stays",
+         {},
+         {{1920.0, 1920.0}, {3840.0, 3360.0}, {4800.0, 4800.0}, {6720.0, 6720.0}},
+         2,
+         {{2, 2, 4}, {3, 4, 4}}},
+        {"a ramp across bars of other lengths whose total stays",
+         {{7680.0, 1.0f, MTempoEvent::kRamp}},
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3360.0}, {4800.0, 4800.0}, {7680.0, 7680.0}},
+         2,
+         {{2, 2, 4}, {3, 4, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -617,6 +628,16 @@ TEST(MSignatureTrackEvent, ReinterpretingTwiceKeepsTheTimeAndAddsNoSecondJump)
          3840.0,
          5,
          {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 4320.0}, {5760.0, 6240.0}, {7680.0, 8160.0}}},
+        // A point just after the bar's start or end, where a ramp's end has its jump, goes on
+        // in that jump's place.
+        {"a ramp ending just after the bar's start, then 5/4",
+         1920.0 + MTempoTrackEvent::kPointTolerance,
+         5,
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 4320.0}, {5760.0, 6240.0}, {7680.0, 8160.0}}},
+        {"a ramp ending just after the bar's end, back to 4/4",
+         3840.0 + MTempoTrackEvent::kPointTolerance,
+         4,
+         {{960.0, 960.0}, {1920.0, 1920.0}, {3840.0, 3840.0}, {5760.0, 5760.0}, {7680.0, 7680.0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

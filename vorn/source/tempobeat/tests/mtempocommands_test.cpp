@@ -671,6 +671,72 @@ TEST(MTempoTrackEditMethods, APasteRepeatsTheTempoInForceOnlyWithItsSecondsPerBe
     }
 }
 
+// Pasted in insert mode where a ramp ends or inside one, a copy changes nothing before the
+// paste position in seconds: the ramp still ends there with its tempo, the pasted ticks last as
+// long as they did where they were copied, and the tempo the ramp reached goes on after them,
+// so that every later position keeps its time moved by the pasted stretch's.
+TEST(MTempoTrackEditMethods, AnInsertModePasteAtARampKeepsTheTimeBeforeIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> source;
+        double from;
+        double to;
+        double at;
+    };
+    const Case cases[] = {
+        {"a stretch of jumps at a ramp's end", {{960.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, 1920.0},
+        {"a ramp's stretch at a ramp's end", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0, 1920.0},
+        {"a ramp's stretch at a ramp's end after another", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0,
+         3840.0},
+        {"a stretch of jumps inside a ramp", {{960.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, 960.0},
+    };
+    constexpr double tolerance = MTempoTrackEvent::kPointTolerance;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoProject source(c.source);
+        const MContext from = source.trackContext();
+        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
+            from, source.seconds(c.from), source.seconds(c.to) - source.seconds(c.from), 0, 0, nullptr));
+        ASSERT_TRUE(copy);
+        const double length = c.to - c.from;
+        const double copied = source.seconds(c.to) - source.seconds(c.from);
+
+        TempoProject p({{1920.0, 60.0f, MTempoEvent::kRamp}, {3840.0, 90.0f, MTempoEvent::kRamp}});
+        const double ahead[] = {480.0, 960.0, 1440.0, 1919.0, 1920.0, 2880.0, 3839.0, 3840.0};
+        const double later[] = {0.0, 480.0, 960.0, 1920.0, 4800.0};
+        std::vector<double> aheadBefore;
+        for (const double ticks : ahead)
+            aheadBefore.push_back(p.seconds(ticks));
+        std::vector<double> laterBefore;
+        for (const double ticks : later)
+            laterBefore.push_back(p.seconds(c.at + ticks) - p.seconds(c.at));
+        const std::string stored = p.stored();
+        const MContext ctx = p.trackContext();
+        const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(c.at), p.seconds(c.at + length));
+        MCommandPreparer preparer(p.root());
+        ASSERT_TRUE(MTempoTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range,
+                                                                 MEditMethods::kPasteInsertTime, 0, nullptr));
+        ASSERT_TRUE(preparer.commit(u"Paste"));
+        const std::string done = p.stored();
+        ASSERT_TRUE(p.history()->undo());
+        EXPECT_EQ(p.stored(), stored);
+        ASSERT_TRUE(p.history()->redo());
+        EXPECT_EQ(p.stored(), done);
+
+        for (size_t i = 0; i < std::size(ahead) && ahead[i] <= c.at; ++i)
+            EXPECT_NEAR(p.seconds(ahead[i]), aheadBefore[i], 1e-9) << "at " << ahead[i];
+        EXPECT_NEAR(p.seconds(c.at + length) - p.seconds(c.at), copied, 1e-5);
+        for (size_t i = 0; i < std::size(later); ++i)
+            EXPECT_NEAR(p.seconds(c.at + length + later[i]) - p.seconds(c.at + length), laterBefore[i], 1e-9)
+                << "at " << later[i] << " after the paste";
+        const std::vector<MTempoEvent*> points = p.tempo()->points();
+        for (size_t i = 1; i < points.size(); ++i)
+            EXPECT_GT(points[i]->getStart() - points[i - 1]->getStart(), tolerance / 2.0) << "at " << points[i]->getStart();
+    }
+}
+
 TEST(MTempoTrackEditMethods, PastingReplacesTheRangeAndKeepsTheTempoAround)
 {
     TempoProject source({{960.0, 60.0f, MTempoEvent::kJump}});
@@ -894,6 +960,65 @@ TEST(MTempoTrackEvent, StoredFormsKeepThePoints)
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
         EXPECT_FALSE((readBack<MTempoTrackEvent, MTrackEvent>(cut, "MTempoTrackEvent"))) << size;
     }
+}
+
+// Reads the data of a record outside an object record as the class version given would.
+class VersionedReader : public CmObjectArchive
+{
+public:
+    VersionedReader(FStream& stream, int16_t version) : CmObjectArchive(stream, false), version_(version) {}
+    int16_t getVersion() const override { return version_; }
+
+private:
+    int16_t version_;
+};
+
+// A record cut anywhere, or read by an archive that met damage before it, in every version of
+// the record, is refused and leaves the track's points and fixed tempo as they were.
+TEST(MTempoTrackEvent, ARefusedBinaryReadLeavesTheTrackAsItWas)
+{
+    IPtr<MTempoTrackEvent> source =
+        standAlone(100.0f, {{960.0, 60.0f, MTempoEvent::kRamp}, {1920.0, 140.0f, MTempoEvent::kJump}});
+    source->setFixedTempo(95.0f);
+    IPtr<FMemoryStream> written = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*written, true);
+        ASSERT_TRUE(source->writeBinary(writer));
+    }
+    std::vector<uint8_t> bytes(written->getData(), written->getData() + written->getSize());
+    struct Case
+    {
+        int16_t version;
+        size_t size;
+        bool damagedBefore;
+    };
+    std::vector<Case> cases;
+    for (const int16_t version : {0, 1, 2})
+        cases.push_back({version, bytes.size(), true});
+    for (size_t size = 0; size < bytes.size(); ++size)
+        cases.push_back({2, size, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << ", " << c.size << " bytes"
+                                        << (c.damagedBefore ? ", damage before" : ""));
+        IPtr<MTempoTrackEvent> track = standAlone(90.0f, {{480.0, 75.0f, MTempoEvent::kRamp}});
+        track->setFixedTempo(80.0f);
+        const double secondsBefore = track->ticksToSeconds(960.0);
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(c.size)));
+        VersionedReader reader(*stream, c.version);
+        if (c.damagedBefore)
+            reader.setError(CmStreamContext::kBadObject);
+        EXPECT_FALSE(track->readBinary(reader));
+        expectPoints(*track, {{0.0, 90.0f, 0}, {480.0, 75.0f, 1}});
+        EXPECT_EQ(track->getFixedTempo(), 80.0f);
+        EXPECT_DOUBLE_EQ(track->ticksToSeconds(960.0), secondsBefore);
+    }
+    // Read whole, the record replaces them.
+    IPtr<MTempoTrackEvent> track = standAlone(90.0f, {{480.0, 75.0f, MTempoEvent::kRamp}});
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+    VersionedReader reader(*stream, 2);
+    ASSERT_TRUE(track->readBinary(reader));
+    expectPoints(*track, {{0.0, 100.0f, 0}, {960.0, 60.0f, 1}, {1920.0, 140.0f, 0}});
+    EXPECT_EQ(track->getFixedTempo(), 95.0f);
 }
 
 // Seconds per beat below those of the largest tempo would be written as an endless "BPM" the

@@ -319,9 +319,17 @@ int32_t VSTAudioChannel::writeRecordedAudio()
 void VSTAudioChannel::failTake(RecordFailure failure)
 {
     channelFlags_.fetch_or(kFlagRecordError);
-    // Kept for takeRecordFailure unless a graver one waits there; without locks.
+    // The failure and whether its take runs go into one word, which the GUI thread takes in one
+    // exchange: read apart, a failure met between the two reads would end the takes with the
+    // failure taken before it and be said again at the next idle. The word is only raised here,
+    // so that a failure taken meanwhile is not brought back. The record lock, held here and where
+    // the take ends, keeps the take's state still.
+    const int32_t running = (channelFlags_.load() & kFlagRecording) ? kRunningTakeFailed : 0;
     int32_t kept = recordFailure_.load();
-    while (kept < int32_t(failure) && !recordFailure_.compare_exchange_weak(kept, int32_t(failure))) {
+    while (true) {
+        const int32_t raised = std::max(kept & kFailureBits, int32_t(failure)) | (kept & kRunningTakeFailed) | running;
+        if (raised == kept || recordFailure_.compare_exchange_weak(kept, raised))
+            return;
     }
 }
 
@@ -383,9 +391,10 @@ int32_t VSTAudioChannel::writeTakeLocked()
     return 1;
 }
 
-VSTAudioChannel::RecordFailure VSTAudioChannel::takeRecordFailure()
+VSTAudioChannel::TakenRecordFailure VSTAudioChannel::takeRecordFailure()
 {
-    return RecordFailure(recordFailure_.exchange(int32_t(RecordFailure::kNone)));
+    const int32_t taken = recordFailure_.exchange(int32_t(RecordFailure::kNone));
+    return {RecordFailure(taken & kFailureBits), (taken & kRunningTakeFailed) != 0};
 }
 
 void VSTAudioChannel::setStopTime(double seconds)
@@ -444,6 +453,8 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
         while (writeTakeLocked() == 1) {
         }
         channelFlags_.fetch_and(~(kFlagRecording | kFlagRecordFinishing));
+        // A failure not yet taken stays, as a finished take's.
+        recordFailure_.fetch_and(~kRunningTakeFailed);
         // A broadcast-wave take tells where its first frame lies on the time line.
         const BroadcastInfo* values = recordFile_ ? recordFile_->getBroadcastInfo() : nullptr;
         if (values && actualStart_ != kRecordStartNotSet) {

@@ -859,13 +859,6 @@ public:
     void stopRecording(double stopSeconds, std::chrono::steady_clock::time_point waitUntil);
     static constexpr std::chrono::milliseconds kStopWait{1004};
     bool isRecording() const { return (channelFlags_.load() & kFlagRecording) != 0; }
-    // The take still running, recording or stopping, failed (kFlagRecordError); a finished
-    // take's failure is not the running take's.
-    bool hasRunningTakeFailed() const
-    {
-        const uint32_t flags = channelFlags_.load();
-        return (flags & kFlagRecording) && (flags & kFlagRecordError);
-    }
     bool hasStopTime() const { return (channelFlags_.load() & kFlagRecordFinishing) != 0; }
     // The project time of the take's first frame (pre-recorded audio included); 0 until set.
     double getActualRecordStart() const;
@@ -886,9 +879,17 @@ public:
         // it closed.
         kFileNotPlaced,
     };
-    // The gravest failure the write steps left since the last call, of the running take and the
-    // takes before it, and none from then on. Any thread.
-    RecordFailure takeRecordFailure();
+    // What takeRecordFailure answers: the gravest failure the write steps left since the last
+    // call, of the running take and the takes before it, and whether the take still running
+    // (recording or stopping) met one of them; a finished take's failure is not the running take's.
+    struct TakenRecordFailure
+    {
+        RecordFailure failure = RecordFailure::kNone;
+        bool ofRunningTake = false;
+    };
+    // Takes both at once, so that a failure met after it waits whole for the next call; none from
+    // then on. Any thread.
+    TakenRecordFailure takeRecordFailure();
 
     // 0 plays the track; any other mode (2 while scrubbing) plays nothing of it, monitoring
     // goes on.
@@ -937,7 +938,8 @@ private:
     // The write step under the record lock.
     int32_t writeTakeLocked();
     // Ends the take's writing with the failure (kFlagRecordError), kept for takeRecordFailure
-    // unless a graver one waits there. Without locks.
+    // unless a graver one waits there, and marked as the running take's while the take records or
+    // stops. Under the record lock; without waits on the failure word.
     void failTake(RecordFailure failure);
 
     // Disposes a prepared record file's writer, which leaves nothing on disk, and frees its
@@ -967,7 +969,11 @@ private:
     // The frames of one write step, as read and as stored; sized by startRecording.
     std::vector<float> takeFloats_;
     std::vector<uint8_t> takeBytes_;
+    // The gravest failure not yet taken (a RecordFailure) in the low bits, with kRunningTakeFailed.
+    // Raised by failTake only; taken by exchange to none; the mark is cleared as the take ends.
     std::atomic<int32_t> recordFailure_{0};
+    static constexpr int32_t kFailureBits = 0xff;
+    static constexpr int32_t kRunningTakeFailed = 0x100;
     int32_t playbackMode_ = 0;
     std::vector<IPtr<UFloatValue>> inputLevels_;
     std::vector<IPtr<UFloatValue>> inputPeaks_;

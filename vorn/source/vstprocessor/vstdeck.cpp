@@ -383,15 +383,15 @@ void VstDeck::reportRecordFailures()
         if (!node || !node->isTypeOf("VSTAudioChannel"))
             continue;
         auto* channel = static_cast<VSTAudioChannel*>(node);
-        const VSTAudioChannel::RecordFailure failure = channel->takeRecordFailure();
+        const VSTAudioChannel::TakenRecordFailure taken = channel->takeRecordFailure();
         // The gravest failure is shown: the disk's, then a ring's overwriting, then a silent one.
-        if (int32_t(failure) > int32_t(shown))
-            shown = failure;
+        if (int32_t(taken.failure) > int32_t(shown))
+            shown = taken.failure;
         // Only a failure of a take still running ends the takes. A failure left by a finished
         // take is said and ends nothing: the takes running now, this channel's started since or
-        // another channel's, failed in nothing. A take's failure sets the flag before it leaves
-        // the failure, so a failure taken here finds its running take's flag.
-        if (failure != VSTAudioChannel::RecordFailure::kNone && channel->hasRunningTakeFailed())
+        // another channel's, failed in nothing. A running take's failure met after this is left
+        // for the next idle, which says it and ends the takes then.
+        if (taken.ofRunningTake)
             runningTakeFailed = true;
     }
     if (shown == VSTAudioChannel::RecordFailure::kNone)

@@ -2,6 +2,8 @@
 // the cross-faded grains between them.
 #include "audio/stretch/soloistalgorithm.h"
 
+#include "audio/algorithms/curve.h"
+#include "audio/curves/minterpolator.h"
 #include "audio/pitch/ppitchmarklist.h"
 #include "audio/pitch/zplanepitchanalyzer.h"
 #include "base/clampedint.h"
@@ -47,6 +49,20 @@ void retainCurve(ICurve*& slot, ICurve* curve)
     if (slot)
         slot->release();
     slot = curve;
+}
+
+// A copy that the owner's later edits leave alone and that evaluates as the curve does now: the
+// framework's curve over a copy of its interpolator. Null for a curve of another kind, whose
+// values cannot be copied.
+IPtr<ICurve> copyCurve(ICurve* curve)
+{
+    CmObject* object = toCmObject(curve);
+    if (!object || !object->isTypeOf("Curve"))
+        return {};
+    IPtr<MInterpolator> points;
+    if (MInterpolator* interpolator = static_cast<Curve*>(object)->getInterpolator())
+        points = IPtr<MInterpolator>::adopt(static_cast<MInterpolator*>(interpolator->clone()));
+    return IPtr<ICurve>::adopt(new Curve(points));
 }
 
 } // namespace
@@ -183,9 +199,10 @@ int64_t SoloistAlgorithm::getTargetLength(IAudioAlgorithmInput* input)
 {
     if (!input)
         return 0;
-    if (stretchCurve && stretchCurve->countPoints() > 0) {
+    ICurve* stretch = stretchInUse();
+    if (stretch && stretch->countPoints() > 0) {
         double x = 0.0, y = 0.0;
-        stretchCurve->getPoint(stretchCurve->countPoints() - 1, x, y);
+        stretch->getPoint(stretch->countPoints() - 1, x, y);
         return truncateToInt64(x * stretchFactor);
     }
     return truncateToInt64(double(input->getLength()) * stretchFactor);
@@ -194,7 +211,8 @@ int64_t SoloistAlgorithm::getTargetLength(IAudioAlgorithmInput* input)
 double SoloistAlgorithm::targetToSource(int64_t target)
 {
     const double x = double(std::min(target, getTargetLength(getInput())));
-    return (stretchCurve ? stretchCurve->evaluate(x) : x) / stretchFactor;
+    ICurve* stretch = stretchInUse();
+    return (stretch ? stretch->evaluate(x) : x) / stretchFactor;
 }
 
 bool SoloistAlgorithm::prepare()
@@ -207,6 +225,11 @@ bool SoloistAlgorithm::prepare()
     // refused as the settings check refuses it.
     if (channelCount <= 0 || !(stretchFactor >= getMinStretchFactor() && stretchFactor <= getMaxStretchFactor()) ||
         checkSettings(nullptr) != kOk)
+        return false;
+    // Processing reads the curves as the check saw them.
+    attachedStretch = copyCurve(stretchCurve);
+    attachedPitch = copyCurve(pitchCurve);
+    if ((stretchCurve && !attachedStretch) || (pitchCurve && !attachedPitch))
         return false;
     if (!fadeTable) {
         fadeTable.reset(new (std::nothrow) float[kFadeEntries]);
@@ -241,6 +264,8 @@ bool SoloistAlgorithm::reset()
     currentIndex = 0;
     sources.removeAll();
     targets.removeAll();
+    attachedStretch.reset();
+    attachedPitch.reset();
     return true;
 }
 
@@ -253,6 +278,8 @@ bool SoloistAlgorithm::planSegments(int64_t limit)
     const int64_t length = input->getLength();
     const int64_t targetLength = getTargetLength(input);
     const int32_t lastIndex = pitchMarks->countMarks() - 1;
+    ICurve* stretch = stretchInUse();
+    ICurve* pitch = pitchInUse();
     if (!planned) {
         int32_t first = pitchMarks->findNearestMark(s0, 0);
         if (first < 0 || first > lastIndex)
@@ -288,11 +315,11 @@ bool SoloistAlgorithm::planSegments(int64_t limit)
         double factor = 1.0;
         if (tapeStyle) {
             double local = 1.0;
-            if (stretchCurve && stretchCurve->countPoints() > 0) {
+            if (stretch && stretch->countPoints() > 0) {
                 double px = 0.0, py = 0.0;
-                for (int32_t i = 0; i < stretchCurve->countPoints(); ++i) {
+                for (int32_t i = 0; i < stretch->countPoints(); ++i) {
                     double x = 0.0, y = 0.0;
-                    stretchCurve->getPoint(i, x, y);
+                    stretch->getPoint(i, x, y);
                     if (y > offset / stretchFactor) {
                         local = x != px ? (y - py) / (x - px) : 1.0;
                         break;
@@ -303,12 +330,12 @@ bool SoloistAlgorithm::planSegments(int64_t limit)
             }
             factor = local * (1.0 / stretchFactor);
         } else {
-            factor = pitchFactor * (pitchCurve ? pitchCurve->evaluate(offset) : 1.0);
+            factor = pitchFactor * (pitch ? pitch->evaluate(offset) : 1.0);
         }
         if (factor == 0.0)
             factor = 1.0;
         int32_t period = int32_t(current->length);
-        if ((pitchCurve || pitchFactor != 1.0) && next) {
+        if ((pitch || pitchFactor != 1.0) && next) {
             const int64_t distance = nextOffset - currentOffset;
             if (distance < INT32_MIN || distance > INT32_MAX)
                 return false;

@@ -15,7 +15,10 @@ struct PitchMark;
 namespace Tarvolund::AudioAlgorithm {
 
 // Parameters and analysis data are taken only while no input is attached; an input is refused
-// for settings the settings check refuses. One thread at a time.
+// for settings the settings check refuses. Processing reads copies of the curves made as the
+// input comes, after the check: an owner's later edits reach it only at the next attach. A curve
+// that is not the framework's Curve cannot be copied, and an input is refused with it. One
+// thread at a time.
 class SoloistAlgorithm : public AudioAlgorithmBase, public ITimeStretchAlgorithm, public IPitchAlgorithm
 {
 public:
@@ -98,6 +101,10 @@ private:
     int64_t renderGrain(int32_t cur, int32_t next);
     bool readSpan(int64_t start, int64_t frames, float* const* channels);
     float fade(int64_t j, int64_t window) const;
+    // The curves processing reads: while an input is attached the copies made as it came, else
+    // the owner's.
+    ICurve* stretchInUse() const { return hasInput() ? attachedStretch.get() : stretchCurve; }
+    ICurve* pitchInUse() const { return hasInput() ? attachedPitch.get() : pitchCurve; }
 
     double stretchFactor = 1.0;
     ICurve* stretchCurve = nullptr;
@@ -105,6 +112,8 @@ private:
     ICurve* pitchCurve = nullptr;
     bool tapeStyle = false;
     IPitchMarks* pitchMarks = nullptr;
+    IPtr<ICurve> attachedStretch;
+    IPtr<ICurve> attachedPitch;
 
     std::unique_ptr<float[]> fadeTable;
     int32_t channelCount = 0;

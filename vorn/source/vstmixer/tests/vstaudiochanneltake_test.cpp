@@ -348,7 +348,7 @@ TEST_F(TakeOverNullDevice, AStopTimeForAChannelThatRecordsNothingLeavesTheNextTa
     runFor(0.5);
     const double stop = VSTRecorder::getEngineSeconds() + 0.1;
     EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
-    EXPECT_EQ(channel->takeRecordFailure(), VSTAudioChannel::RecordFailure::kNone);
+    EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
     EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
@@ -1384,8 +1384,49 @@ TEST_F(TakeOverNullDevice, TheGravestFailureOfTakesNotYetAskedAboutIsKept)
     }
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(second), 44100))
         << "the next take's file is in place: its refused write is its only failure";
-    EXPECT_EQ(channel->takeRecordFailure(), VSTAudioChannel::RecordFailure::kFileNotPlaced);
-    EXPECT_EQ(channel->takeRecordFailure(), VSTAudioChannel::RecordFailure::kNone);
+    EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kFileNotPlaced);
+    EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
+}
+
+// A failure taken tells whether the take still running met it. The take before ends with its
+// file not put in place; taken while the next take runs, that failure is a finished take's. The
+// running take's refused write, met after it, waits whole for the next call: the running take's
+// while the take runs, a finished take's once it has ended.
+TEST_F(TakeWithAlerts, ATakenFailureTellsWhetherTheRunningTakeMetIt)
+{
+    for (bool endsFirst : {false, true}) {
+        SCOPED_TRACE(endsFirst ? "taken after the take ended" : "taken while the take runs");
+        TakeRig rig(TakeRig::folderOfTest());
+        ASSERT_NE(rig.hardware, nullptr);
+        ASSERT_TRUE(rig.armChannel());
+        ASSERT_TRUE(rig.punchIn());
+        rig.runFor(0.5);
+        occupyTakePlace(rig.channel->getRecordFilePath());
+        ASSERT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+        // The next take's first write step takes the pre-recorded frames (262144 bytes at most);
+        // the limit comes later in the take.
+        testing::FileSizeLimit limit{44 + 400000};
+        ASSERT_TRUE(limit.isSet());
+        ASSERT_TRUE(rig.deck->getRecorder()->punchIn(VSTRecorder::getEngineSeconds()));
+        ASSERT_TRUE(rig.channel->isRecording());
+        const VSTAudioChannel::TakenRecordFailure before = rig.channel->takeRecordFailure();
+        EXPECT_EQ(before.failure, VSTAudioChannel::RecordFailure::kFileNotPlaced);
+        EXPECT_FALSE(before.ofRunningTake);
+        ASSERT_TRUE(rig.runUntil([&] { return (rig.channel->getChannelFlags() & VSTAudioChannel::kFlagRecordError) != 0; }))
+            << "a write of the running take meets the limit";
+        if (endsFirst) {
+            ASSERT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+        }
+        const VSTAudioChannel::TakenRecordFailure met = rig.channel->takeRecordFailure();
+        EXPECT_EQ(met.failure, VSTAudioChannel::RecordFailure::kDiskWrite);
+        EXPECT_EQ(met.ofRunningTake, !endsFirst);
+        const VSTAudioChannel::TakenRecordFailure after = rig.channel->takeRecordFailure();
+        EXPECT_EQ(after.failure, VSTAudioChannel::RecordFailure::kNone);
+        EXPECT_FALSE(after.ofRunningTake);
+        if (!endsFirst) {
+            EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+        }
+    }
 }
 
 // The disk refuses the take's last writes, which the transport's stop of recording makes: the
@@ -1590,7 +1631,7 @@ TEST_F(TakeOverNullDevice, ATakeIsWrittenInTheChosenRecordFileType)
         ASSERT_TRUE(punchIn());
         runFor(0.3);
         EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
-        ASSERT_EQ(channel->takeRecordFailure(), VSTAudioChannel::RecordFailure::kNone);
+        ASSERT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
 
         const Take take = readTake(path);
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100, c.headerBytes));

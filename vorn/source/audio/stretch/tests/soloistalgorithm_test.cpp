@@ -1,6 +1,7 @@
 // Tests of the Soloist algorithm over evenly spaced pitch marks: analysis data, factors and
 // curves refused beyond their range, straight copies, stretching and shifting a periodic tone
-// (length and spectrum peak), low-pitch mode, seeking, and renders over values no check saw.
+// (length and spectrum peak), low-pitch mode, seeking, renders over curve values no check saw,
+// and curves copied as the input comes.
 #include "audio/stretch/soloistalgorithm.h"
 #include "audio/algorithms/curve.h"
 #include "audio/algorithms/tests/memoryinput.h"
@@ -280,22 +281,26 @@ TEST(SoloistAlgorithm, ADamagedMarkPositionFailsTheRender)
     }
 }
 
+// A curve whose values leave the points the settings check sees: a constant curve answers its
+// value wherever its points lie.
+IPtr<Curve> constantCurve(double value, const std::vector<MPoint>& points)
+{
+    auto constant = IPtr<MConstantInterpolator>::adopt(new MConstantInterpolator(value));
+    for (const MPoint& point : points)
+        constant->addPoint(point);
+    constant->update();
+    return IPtr<Curve>::adopt(new Curve(constant));
+}
+
 // A pitch near 0 makes a grain step beyond any input, and one that is no number none at all:
-// the render fails instead of converting it. Such a pitch comes from a pitch curve its owner
-// changes after the input came, which no check sees.
+// the render fails instead of converting it. Such a pitch comes from a curve whose values are not
+// its points, which the check sees.
 TEST(SoloistAlgorithm, APitchWithoutAGrainStepFailsTheRender)
 {
     for (double pitch : {1e-30, 1e-300, std::nan(""), -std::numeric_limits<double>::infinity()}) {
         Rig rig(20000);
-        auto line = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
-        line->addPoint(MPoint(0, 1.0));
-        line->addPoint(MPoint(20000, 1.0));
-        line->update();
-        ASSERT_TRUE(rig.soloist->setPitchCurve(IPtr<Curve>::adopt(new Curve(line))));
+        ASSERT_TRUE(rig.soloist->setPitchCurve(constantCurve(pitch, {MPoint(0, 1.0), MPoint(20000, 1.0)})));
         ASSERT_EQ(rig.attach(), 0);
-        line->replacePointAt(0, MPoint(0, pitch));
-        line->replacePointAt(1, MPoint(20000, pitch));
-        line->update();
         tresult result = 0;
         const std::vector<float> out = rig.pull(1024, result);
         EXPECT_NE(result, 0) << pitch;
@@ -303,32 +308,23 @@ TEST(SoloistAlgorithm, APitchWithoutAGrainStepFailsTheRender)
     }
 }
 
-// A stretch curve whose source values its owner makes no number or beyond any frame after the
-// input came is out of range, and a seek or render on it converts them clamped: a position past
-// the source seeks to its end.
-TEST(SoloistAlgorithm, AStretchCurveMovedBeyondAnyFrameSeeksClamped)
+// A stretch curve whose source values are no number or beyond any frame, where its points are
+// in range, passes the check; a seek or render on it converts them clamped: a position past the
+// source seeks to its end.
+TEST(SoloistAlgorithm, AStretchCurveBeyondAnyFrameSeeksClamped)
 {
     const struct
     {
-        double middle;
-        double last;
+        double source;
         int64_t seekedTo;
-    } cases[] = {{std::nan(""), 10000.0, 0}, {5000.0, 1e300, 20000}, {5000.0, -1e300, 0}};
+    } cases[] = {{std::nan(""), 0}, {1e300, 20000}, {-1e300, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.last);
+        SCOPED_TRACE(c.source);
         Rig rig(20000);
-        auto line = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
-        line->addPoint(MPoint(0, 0));
-        line->addPoint(MPoint(5000, 5000));
-        line->addPoint(MPoint(10000, 10000));
-        line->update();
-        auto curve = IPtr<Curve>::adopt(new Curve(line));
-        ASSERT_TRUE(rig.soloist->setStretchCurve(curve));
+        ASSERT_TRUE(rig.soloist->setStretchCurve(
+            constantCurve(c.source, {MPoint(0, 0), MPoint(5000, 5000), MPoint(10000, 10000)})));
+        EXPECT_EQ(rig.soloist->checkSettings(nullptr), 0);
         ASSERT_EQ(rig.attach(), 0);
-        line->replacePointAt(1, MPoint(5000, c.middle));
-        line->replacePointAt(2, MPoint(10000, c.last));
-        line->update();
-        EXPECT_NE(rig.soloist->checkSettings(nullptr), 0);
         int64_t actual = 0;
         ASSERT_EQ(rig.soloist->setPosition(9000, &actual), 0);
         EXPECT_EQ(rig.input->getPosition(), c.seekedTo);
@@ -340,33 +336,27 @@ TEST(SoloistAlgorithm, AStretchCurveMovedBeyondAnyFrameSeeksClamped)
     }
 }
 
-// A stretch curve whose source stands still, or is no number (as its owner may make it after
-// the input came), over a long target span plans only the targets a block needs: one standing
-// still renders each block from one mark, one that is no number ends the plan and fails the
-// render.
+// A stretch curve whose source stands still, or is no number where its points are in range, over
+// a long target span plans only the targets a block needs: one standing still renders each block
+// from one mark, one that is no number ends the plan and fails the render.
 TEST(SoloistAlgorithm, AStandingOrUnnumberedCurvePlansOnlyWhatABlockNeeds)
 {
     const struct
     {
-        double middle;
-        double lastTarget;
-        double lastSource;
+        const char* name;
+        IPtr<Curve> curve;
         bool renders;
-    } cases[] = {{0.0, 1e7, 100.0, true}, {std::nan(""), 1e7, 1e7, false}, {std::nan(""), 1e12, 1e12, false}};
+    } cases[] = {
+        {"standing", curveThrough({MPoint(0, 0), MPoint(5000, 0), MPoint(1e7, 100)}), true},
+        {"no number", constantCurve(std::nan(""), {MPoint(0, 0), MPoint(5000, 5000), MPoint(1e7, 1e7)}), false},
+        {"no number, far", constantCurve(std::nan(""), {MPoint(0, 0), MPoint(5000, 5000), MPoint(1e12, 1e12)}),
+         false},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.lastTarget);
-        SCOPED_TRACE(c.middle);
+        SCOPED_TRACE(c.name);
         Rig rig(20000);
-        auto line = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
-        line->addPoint(MPoint(0, 0));
-        line->addPoint(MPoint(5000, 5000));
-        line->addPoint(MPoint(c.lastTarget, c.lastSource));
-        line->update();
-        auto curve = IPtr<Curve>::adopt(new Curve(line));
-        ASSERT_TRUE(rig.soloist->setStretchCurve(curve));
+        ASSERT_TRUE(rig.soloist->setStretchCurve(c.curve));
         ASSERT_EQ(rig.attach(), 0);
-        line->replacePointAt(1, MPoint(5000, c.middle));
-        line->update();
         std::vector<float> out(1024);
         float* pointers[1] = {out.data()};
         int32_t produced = 0;
@@ -383,6 +373,104 @@ TEST(SoloistAlgorithm, AStandingOrUnnumberedCurvePlansOnlyWhatABlockNeeds)
         EXPECT_EQ(rig.soloist->countSourceSegments(), 1);
         for (int32_t i = 0; i < rig.soloist->countTargetSegments(); ++i)
             EXPECT_EQ(rig.soloist->targetSegment(i).sourceIndex, 0) << i;
+    }
+}
+
+// The owner moves a curve's points beyond the range after the input came: the render goes on
+// with the curve the check saw, sample for sample, and the next attach checks the moved curve and
+// refuses it.
+TEST(SoloistAlgorithm, ACurveMovedAfterTheInputCameRendersAsTheCheckSawIt)
+{
+    const struct
+    {
+        const char* name;
+        bool pitch;
+        std::vector<MPoint> checked;
+        std::vector<MPoint> moved;
+    } cases[] = {
+        {"pitch", true, {MPoint(0, 1.5), MPoint(20000, 0.8)}, {MPoint(0, 1e-30), MPoint(20000, 1e-30)}},
+        {"stretch",
+         false,
+         {MPoint(0, 0), MPoint(15000, 10000), MPoint(30000, 20000)},
+         {MPoint(0, 0), MPoint(15000, std::nan("")), MPoint(30000, 1e300)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<float>> renders;
+        for (bool moves : {false, true}) {
+            Rig rig(20000);
+            auto line = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
+            for (const MPoint& point : c.checked)
+                line->addPoint(point);
+            line->update();
+            auto curve = IPtr<Curve>::adopt(new Curve(line));
+            ASSERT_TRUE(c.pitch ? rig.soloist->setPitchCurve(curve) : rig.soloist->setStretchCurve(curve));
+            ASSERT_EQ(rig.attach(), 0);
+            if (moves) {
+                for (int32_t i = 0; i < int32_t(c.moved.size()); ++i)
+                    ASSERT_NE(line->replacePointAt(i, c.moved[size_t(i)]), -1);
+                line->update();
+                EXPECT_NE(rig.soloist->checkSettings(nullptr), 0);
+            }
+            tresult result = 0;
+            renders.push_back(rig.pull(1024, result));
+            EXPECT_EQ(result, 0) << moves;
+            EXPECT_EQ(int64_t(renders.back().size()), c.pitch ? 20000 : 30000) << moves;
+            if (moves) {
+                ASSERT_EQ(rig.soloist->setInput(nullptr), 0);
+                EXPECT_NE(rig.soloist->setInput(rig.input), 0);
+            }
+        }
+        EXPECT_EQ(renders[0], renders[1]);
+    }
+}
+
+// A curve that is not the framework's: a line from (0, first) to (20000, last).
+class OtherCurve : public ICurve
+{
+public:
+    OtherCurve(double first, double last) : first(first), last(last) {}
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<ICurve>(this, iid, obj) || answerInterface<FUnknown>(this, iid, obj))
+            return kResultOk;
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return ++references; }
+    uint32_t release() override { return --references; }
+    double evaluate(double x) override { return first + (last - first) * x / 20000.0; }
+    int32_t countPoints() override { return 2; }
+    void getPoint(int32_t index, double& x, double& y) override
+    {
+        x = 20000.0 * index;
+        y = index == 0 ? first : last;
+    }
+
+    const double first;
+    const double last;
+    uint32_t references = 1;
+};
+
+// A curve of another kind, which the algorithm cannot copy, is refused when the input comes,
+// though the check takes it, and nothing is rendered; the algorithm lets it go with itself.
+TEST(SoloistAlgorithm, AnInputIsRefusedForACurveThatIsNotTheFrameworks)
+{
+    for (bool pitch : {false, true}) {
+        SCOPED_TRACE(pitch ? "pitch" : "stretch");
+        OtherCurve other(pitch ? 1.0 : 0.0, pitch ? 1.0 : 20000.0);
+        {
+            Rig rig(20000);
+            ASSERT_TRUE(pitch ? rig.soloist->setPitchCurve(&other) : rig.soloist->setStretchCurve(&other));
+            EXPECT_EQ(rig.soloist->checkSettings(nullptr), 0);
+            EXPECT_EQ(rig.attach(), IAudioAlgorithm::kPrepareFailed);
+            std::vector<float> out(1024);
+            float* pointers[1] = {out.data()};
+            int32_t produced = 0;
+            EXPECT_NE(rig.soloist->process(1024, pointers, produced), 0);
+            EXPECT_EQ(produced, 0);
+        }
+        EXPECT_EQ(other.references, 1u);
     }
 }
 

@@ -318,7 +318,6 @@ int32_t VSTAudioChannel::writeRecordedAudio()
 
 void VSTAudioChannel::failTake(RecordFailure failure)
 {
-    channelFlags_.fetch_or(kFlagRecordError);
     // The failure and whether its take runs go into one word, which the GUI thread takes in one
     // exchange: read apart, a failure met between the two reads would end the takes with the
     // failure taken before it and be said again at the next idle. The word is only raised here,
@@ -329,8 +328,10 @@ void VSTAudioChannel::failTake(RecordFailure failure)
     while (true) {
         const int32_t raised = std::max(kept & kFailureBits, int32_t(failure)) | (kept & kRunningTakeFailed) | running;
         if (raised == kept || recordFailure_.compare_exchange_weak(kept, raised))
-            return;
+            break;
     }
+    // Raised after the word, so that whoever sees the flag also finds the failure to take.
+    channelFlags_.fetch_or(kFlagRecordError);
 }
 
 int32_t VSTAudioChannel::writeTakeLocked()

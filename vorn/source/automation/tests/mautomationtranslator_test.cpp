@@ -314,6 +314,49 @@ TEST(MAutomationTrackEvent, APlayedLaneAfterEachEditPlaysTheCurveOfAllItsPoints)
     }
 }
 
+// A played lane whose curve no longer is the curve of its points in their mode (the mode
+// changed, a curve was set from outside, the list was replaced) plays after the next change of
+// a point the curve of all its points, not one made by that change alone.
+TEST(MAutomationTrackEvent, APlayedLaneWhoseCurveNoLongerFollowsItsPointsPlaysAllPointsAfterTheNextChange)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MAutomationTrackEvent*, MRoot*)> unfollow;
+    };
+    const Case cases[] = {
+        {"mode changed",
+         [](MAutomationTrackEvent* lane, MRoot*) { lane->setCurveMode(MAutomationTrackEvent::kCurveStep); }},
+        {"curve set",
+         [](MAutomationTrackEvent* lane, MRoot*) {
+             lane->setCurve(IPtr<PAutomationCurve>::adopt(new PAutomationCurve(7, {})).get());
+         }},
+        {"list replaced",
+         [](MAutomationTrackEvent* lane, MRoot* root) {
+             IPtr<MListNode> copy = IPtr<MListNode>::adopt(static_cast<MListNode*>(lane->getListNode()->clone()));
+             static_cast<MParamEvent*>(copy->eventAt(0))->setValueDirect(1.0f);
+             ASSERT_TRUE(lane->setListNode(copy.get()));
+             copy->setRoot(root);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SmallProject project;
+        IPtr<MAutomationTrack> automation =
+            IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
+        lane->setTrack(automation.get());
+        automation->addLane(lane, true);
+        for (int32_t k = 0; k < 6; ++k)
+            lane->getListNode()->addEvent(new MParamEvent(1.0 + k, k < 3 ? 0.25f : 0.75f, false));
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        ASSERT_NO_FATAL_FAILURE(c.unfollow(lane, project.root.get()));
+        lane->getListNode()->addEvent(new MParamEvent(9.0, 0.5f, false));
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        automation->addLane(lane, false);
+    }
+}
+
 // A lane of the project's track that plays through the automation, its points at ticks 960
 // (0.2) and 1920 (0.8): 1 s and 2 s at 120 beats per minute, 2 s and 4 s at 60.
 MAutomationTrackEvent* addLaneCountedInTicks(test::SmallProject& project, MAutomationTrack* automation, int32_t parameter)

@@ -1,8 +1,12 @@
 // Benchmark of filling an automation lane of a project point by point, at the end and in the
 // middle, for 1,000 to 16,000 points, against inserting the same new points one by one into a
-// std::vector kept sorted by time.
+// std::vector kept sorted by time: a lane no device's automation plays, and one that a device's
+// automation plays, whose played curve follows each point.
 #include "automation/mautomationnode.h"
+#include "automation/mautomationtrack.h"
 #include "automation/mparamevent.h"
+#include "automation/pautomationcurve.h"
+#include "automation/pautomationcurvelist.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "midi/mmidievents.h"
@@ -14,10 +18,10 @@
 namespace vorn {
 namespace {
 
-// The lane of a track in a project root.
+// The lane of a track in a project root; a played one plays through a device's automation.
 struct Lane
 {
-    Lane()
+    explicit Lane(bool played)
     {
         root = IPtr<MRoot>::adopt(new MRoot);
         auto* track = new MMidiTrackEvent(ConstString("T"));
@@ -25,10 +29,31 @@ struct Lane
         track->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
         track->getAutomationNode()->setRoot(root.get());
         lane = track->getAutomationNode()->createTrackEvent(1);
+        if (!played)
+            return;
+        automation = IPtr<MAutomationTrack>::adopt(new MAutomationTrack(root.get(), MTrackConnection()));
+        lane->setTrack(automation.get());
+        automation->addLane(lane, true);
+    }
+    ~Lane()
+    {
+        if (automation)
+            automation->addLane(lane, false);
+    }
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+
+    // The number of points the device's automation plays.
+    int32_t countPlayed() const
+    {
+        PAutomationCurveList* list = automation ? automation->getPlaybackCurves() : nullptr;
+        PAutomationCurve* curve = list ? list->getCurve(0) : nullptr;
+        return curve ? curve->countPoints() : -1;
     }
 
     IPtr<MRoot> root;
     MAutomationTrackEvent* lane;
+    IPtr<MAutomationTrack> automation;
 };
 
 // The start of the k-th of n points. At the end: each after the ones before it. In the middle:
@@ -42,10 +67,10 @@ double startOf(int32_t k, int32_t n, bool middle)
     return k % 2 == 0 ? 0.01 * n - inwards : 0.01 * n + inwards;
 }
 
-void fillLane(benchmark::State& state, bool middle)
+void fillLane(benchmark::State& state, bool middle, bool played)
 {
     const auto n = int32_t(state.range(0));
-    Lane l;
+    Lane l(played);
     MListNode* points = l.lane->getListNode();
     bool ordered = true;
     size_t inserted = 0;
@@ -55,7 +80,7 @@ void fillLane(benchmark::State& state, bool middle)
             points->clearEvents();
             for (int32_t k = 0; k < n; ++k)
                 points->addEvent(new MParamEvent(startOf(k, n, middle), 0.5f, false));
-            ordered = ordered && points->countEvents() == n;
+            ordered = ordered && points->countEvents() == n && (!played || l.countPlayed() == n);
         },
         [&] {
             std::vector<MParamEvent*> sorted;
@@ -78,21 +103,33 @@ void fillLane(benchmark::State& state, bool middle)
     }
     walk->release();
     if (!ordered)
-        state.SkipWithError("the lane lost a point or its order");
+        state.SkipWithError("the lane lost a point or its order, or playback did not follow");
     benchmark::DoNotOptimize(inserted);
 }
 
 void BM_FillALaneAtTheEnd(benchmark::State& state)
 {
-    fillLane(state, false);
+    fillLane(state, false, false);
 }
 BENCHMARK(BM_FillALaneAtTheEnd)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 void BM_FillALaneInTheMiddle(benchmark::State& state)
 {
-    fillLane(state, true);
+    fillLane(state, true, false);
 }
 BENCHMARK(BM_FillALaneInTheMiddle)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void BM_FillAPlayedLaneAtTheEnd(benchmark::State& state)
+{
+    fillLane(state, false, true);
+}
+BENCHMARK(BM_FillAPlayedLaneAtTheEnd)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void BM_FillAPlayedLaneInTheMiddle(benchmark::State& state)
+{
+    fillLane(state, true, true);
+}
+BENCHMARK(BM_FillAPlayedLaneInTheMiddle)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn

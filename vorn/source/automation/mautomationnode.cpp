@@ -47,6 +47,15 @@ MParamEvent* asPoint(MEvent* event)
     return event && event->isTypeOf("MParamEvent", true) ? static_cast<MParamEvent*>(event) : nullptr;
 }
 
+// The point list of a lane when it keeps its changed span.
+MAutoListNode* asPointList(MListNode* list)
+{
+    return list && list->isTypeOf("MAutoListNode", true) ? static_cast<MAutoListNode*>(list) : nullptr;
+}
+
+MEvent* previousOf(const MEvent* event) { return static_cast<MEvent*>(event->getPrevious()); }
+MEvent* nextOf(const MEvent* event) { return static_cast<MEvent*>(event->getNext()); }
+
 MAutomationTrackEvent* asAutomationTrack(MEvent* event)
 {
     return event && event->isTypeOf("MAutomationTrackEvent", true) ? static_cast<MAutomationTrackEvent*>(event)
@@ -312,6 +321,60 @@ MAutoListNode::MAutoListNode()
     setNodeFlag(kDistinctPositions, true);
 }
 
+MAutoListNode::~MAutoListNode() { holdPlace(nullptr); }
+
+void MAutoListNode::childChanged(MEvent* event, bool modified)
+{
+    MListNode::childChanged(event, modified);
+    const double start = event ? event->getStart() : 0.0;
+    if (!event || !std::isfinite(start)) {
+        unplacedChange_ = true;
+        return;
+    }
+    if (!changed_ || start < changedFrom_)
+        changedFrom_ = start;
+    if (!changed_ || start > changedTo_)
+        changedTo_ = start;
+    changed_ = true;
+    // A point that leaves has lost its node already but is still linked to its neighbours.
+    if (event->getParentNode() == this)
+        holdPlace(event);
+    else
+        holdPlace(event->getPrevious() ? previousOf(event) : nextOf(event));
+}
+
+void MAutoListNode::holdPlace(MEvent* event)
+{
+    if (event)
+        event->addRef();
+    if (place_)
+        place_->release();
+    place_ = event;
+}
+
+MEvent* MAutoListNode::getChangedPlace() const
+{
+    if (place_ && place_->getParentNode() == this && (place_->getPrevious() || head() == place_))
+        return place_;
+    return head();
+}
+
+bool MAutoListNode::getChangedSpan(double& from, double& to) const
+{
+    if (!changed_ || unplacedChange_)
+        return false;
+    from = changedFrom_;
+    to = changedTo_;
+    return true;
+}
+
+void MAutoListNode::forgetChanges()
+{
+    changed_ = false;
+    unplacedChange_ = false;
+    holdPlace(nullptr);
+}
+
 MAutomationTrackEvent::MAutomationTrackEvent() : curve_(new PAutomationCurve(parameter_, {}))
 {
     setTrackFlags(getTrackFlags() | kNoMixerChannel);
@@ -334,6 +397,7 @@ MAutomationTrackEvent::~MAutomationTrackEvent()
 {
     if (MAutomationTrack* automation = deviceAutomation())
         automation->addLane(this, false);
+    releaseSpare();
     curve_->release();
 }
 
@@ -377,14 +441,17 @@ bool MAutomationTrackEvent::implementationShared() const
 void MAutomationTrackEvent::processUpdate(MDataNode* node)
 {
     if (node && node == getListNode()) {
-        // Playback reads the curve of a lane its device's automation plays: that one is built at
-        // once. Any other waits until it is asked for, so that a root that delivers every change
-        // at once does not rebuild the whole curve for each point of a lane being filled.
+        // Playback reads the curve of a lane its device's automation plays: that one follows at
+        // once, by the changed points where it can. Any other waits until it is asked for, so
+        // that a root that delivers every change at once does not rebuild the whole curve for
+        // each point of a lane being filled.
         MAutomationTrack* automation = deviceAutomation();
-        if (automation && automation->playsLane(this))
-            updateCurves();
-        else if (getRoot())
+        if (automation && automation->playsLane(this)) {
+            if (!followChangedPoints())
+                updateCurves();
+        } else if (getRoot()) {
             curveStale_ = true;
+        }
     }
     MTrackEvent::processUpdate(node);
 }
@@ -397,9 +464,9 @@ void MAutomationTrackEvent::followTempo(const std::vector<MAutomationTrackEvent*
     for (MAutomationTrackEvent* lane : lanes) {
         if (!lane->getRoot())
             continue;
-        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->createCurve());
+        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->buildCurve());
         MAutomationTrack* device = lane->deviceAutomation();
-        if (lane->takeCurve(curve.get()) && device &&
+        if (lane->takeBuiltCurve(curve.get()) && device &&
             std::find(devices.begin(), devices.end(), device) == devices.end())
             devices.push_back(device);
     }
@@ -412,10 +479,12 @@ PAutomationCurve* MAutomationTrackEvent::getCurve() const
     if (curveStale_ && getRoot()) {
         // No playback list holds the lane's curve (it would have been built at once): the new
         // one simply takes its place.
-        PAutomationCurve* curve = createCurve();
+        PAutomationCurve* curve = buildCurve();
         curve_->release();
         curve_ = curve;
         curveStale_ = false;
+        releaseSpare();
+        noteCurveOfPoints();
     }
     curve_->addRef();
     return curve_;
@@ -426,10 +495,136 @@ bool MAutomationTrackEvent::takeCurve(PAutomationCurve* curve)
     if (!curve || curve == curve_)
         return false;
     curveStale_ = false;
+    curveFollowsPoints_ = false;
+    releaseSpare();
     curve->addRef();
     curve_->release();
     curve_ = curve;
     return true;
+}
+
+PAutomationCurve* MAutomationTrackEvent::buildCurve() const
+{
+    if (MAutoListNode* list = asPointList(getListNode()))
+        list->forgetChanges();
+    return createCurve();
+}
+
+bool MAutomationTrackEvent::takeBuiltCurve(PAutomationCurve* curve)
+{
+    if (!takeCurve(curve))
+        return false;
+    noteCurveOfPoints();
+    return true;
+}
+
+void MAutomationTrackEvent::noteCurveOfPoints() const
+{
+    curveFollowsPoints_ = true;
+    curveStepped_ = stepped();
+    const MListNode* list = getListNode();
+    curveDomainKind_ = list ? list->getDomain().getKind() : -1;
+}
+
+void MAutomationTrackEvent::releaseSpare() const
+{
+    if (spare_)
+        spare_->release();
+    spare_ = nullptr;
+}
+
+bool MAutomationTrackEvent::followChangedPoints()
+{
+    MAutoListNode* list = asPointList(getListNode());
+    double from = 0.0;
+    double to = 0.0;
+    // The span tells the changes since curve_ was the curve of the points. Another owner of
+    // the list would take its points (and have it forget their changes) on its own.
+    if (!list || !getRoot() || list->countOwners() != 1 || curveStale_ || !curveFollowsPoints_ ||
+        curveStepped_ != stepped() || curveDomainKind_ != list->getDomain().getKind() ||
+        curve_->getTag() != parameter_ || (list->getPending() & MDataNode::kInvalidated) ||
+        !list->getChangedSpan(from, to))
+        return false;
+    // The whole translation makes each point at or after 0 one curve point at its time, but for
+    // a step that repeats the step before it. So between the last point before the span and the
+    // first after it the curve changes only in the points of the span, and in the one after it,
+    // which may repeat the step before it or no longer do so.
+    const MContext context(nullptr, list);
+    MEvent* before = list->getChangedPlace();
+    MEvent* first = before;
+    while (before && before->getStart() >= from) {
+        first = before;
+        before = previousOf(before);
+    }
+    if (before)
+        first = nextOf(before);
+    while (first && first->getStart() < from) {
+        before = first;
+        first = nextOf(first);
+    }
+    MEvent* after = nullptr;
+    int32_t count = 0;
+    for (MEvent* point = first; point && !after; point = nextOf(point)) {
+        ++count;
+        if (point->getStart() > to)
+            after = point;
+    }
+    // Points before 0 shape the start of the curve at 0 in their own way, and times that do not
+    // grow with the starts would put curve points out of place: both are left to the whole
+    // translation.
+    const double beforeTime = before ? context.getAbsoluteStart(before) : 0.0;
+    const double fromTime = context.localToAbsolute(from);
+    if (before ? !(beforeTime >= 0.0 && fromTime > beforeTime) : !(fromTime > 0.0))
+        return false;
+    const double afterTime = after ? context.getAbsoluteStart(after) : 0.0;
+    if (after) {
+        MEvent* beyond = nextOf(after);
+        if (!(context.localToAbsolute(to) < afterTime) || (beyond && !(context.getAbsoluteStart(beyond) > afterTime)))
+            return false;
+    }
+    CurveChange change;
+    change.index = before ? curve_->firstAfter(beforeTime) : 0;
+    change.removed = (after ? curve_->firstAfter(afterTime) : curve_->countPoints()) - change.index;
+    const std::vector<AutomationPoint>& points = curve_->getPointList();
+    const AutomationPoint* previous = change.index > 0 ? &points[size_t(change.index) - 1] : nullptr;
+    if (!MAutomationTranslator::translateRun(context, first, count, stepped(), previous, change.points))
+        return false;
+    // A curve whose times went by another tempo (its new curve owed) would come out unsorted.
+    const int32_t end = change.index + change.removed;
+    if (!change.points.empty() && ((previous && !(previous->time < change.points.front().time)) ||
+                                   (end < curve_->countPoints() && !(change.points.back().time < points[size_t(end)].time))))
+        return false;
+
+    // The spare, once nothing else holds it, is brought up to curve_ by the change that made
+    // curve_; any other way the next curve starts as a copy of curve_.
+    PAutomationCurve* next = nullptr;
+    if (spare_ && spare_->getRefCount() == 1) {
+        // The last holder's release comes before the spare is changed.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (spare_->replacePoints(lastChange_.index, lastChange_.removed, lastChange_.points)) {
+            next = spare_;
+            spare_ = nullptr;
+        }
+    }
+    releaseSpare();
+    if (!next)
+        next = new PAutomationCurve(parameter_, points);
+    next->replacePoints(change.index, change.removed, change.points);
+    spare_ = curve_;
+    curve_ = next;
+    lastChange_ = std::move(change);
+    list->forgetChanges();
+    if (MAutomationTrack* automation = deviceAutomation())
+        automation->invalidateCurves();
+    return true;
+}
+
+bool MAutomationTrackEvent::setListNode(MListNode* node)
+{
+    // The curve is of the points of the list it was built from.
+    curveFollowsPoints_ = false;
+    releaseSpare();
+    return MTrackEvent::setListNode(node);
 }
 
 void MAutomationTrackEvent::setCurve(PAutomationCurve* curve)
@@ -461,9 +656,10 @@ void MAutomationTrackEvent::updateCurves()
 {
     if (!getRoot())
         return;
-    PAutomationCurve* curve = createCurve();
-    setCurve(curve);
-    curve->release();
+    IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(buildCurve());
+    if (takeBuiltCurve(curve.get()))
+        if (MAutomationTrack* automation = deviceAutomation())
+            automation->invalidateCurves();
 }
 
 MAutomationTrackEvent::MAutomationTrackEvent(MTrack* track, int32_t parameter)

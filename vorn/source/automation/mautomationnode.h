@@ -4,6 +4,7 @@
 #pragma once
 
 #include "automation/mautomationtrack.h"
+#include "automation/pautomationcurve.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mtrackconnection.h"
 #include "engine/mtrackevent.h"
@@ -136,7 +137,9 @@ private:
     int32_t automationMode_ = -1;
 };
 
-// The points (MParamEvent) of one automation track, in the order of their starts.
+// The points (MParamEvent) of one automation track, in the order of their starts. It keeps
+// the span of starts where points changed since its lane last took them as they were, so that
+// the lane's played curve follows a change by the points around it.
 class MAutoListNode : public MListNode
 {
 public:
@@ -144,11 +147,35 @@ public:
 
     // Distinct positions; no context list and no seek index.
     MAutoListNode();
+    // Nothing changed in the copy.
     MAutoListNode(const MAutoListNode& other) : MListNode(other) {}
     CmObject* clone() const override { return new MAutoListNode(*this); }
 
+    // Also widens the changed span by the event's start: a point added, one about to leave, and
+    // one changed (commands tell before and after a move).
+    void childChanged(MEvent* event, bool modified) override;
+    // The lowest and highest start a changed point had; false when no change was told, or one
+    // of a point whose start is no finite number.
+    bool getChangedSpan(double& from, double& to) const;
+    // A point of the list at the place of the last change told (the point, or a neighbour of
+    // one that left), from which the points of the span are a few steps away; the first point
+    // when that one is no longer listed; null without points.
+    MEvent* getChangedPlace() const;
+    // The lane took the points as they are.
+    void forgetChanges();
+
 protected:
-    ~MAutoListNode() override = default;
+    ~MAutoListNode() override;
+
+private:
+    void holdPlace(MEvent* event);
+
+    double changedFrom_ = 0.0;
+    double changedTo_ = 0.0;
+    bool changed_ = false;
+    bool unplacedChange_ = false;
+    // Held, so that it stays readable when it leaves the list.
+    MEvent* place_ = nullptr;
 };
 
 // An automation track: no mixer channel; shown while its track flag 0x4000 is set.
@@ -195,8 +222,10 @@ public:
     bool activate() override;
     // Leaves the lanes its device's automation plays; the last lane to leave disconnects it.
     bool deactivate() override;
-    // A change of the points rebuilds the curve.
+    // A change of the points gives the lane a new curve: see curve_.
     void processUpdate(MDataNode* node) override;
+    // The lane's curve is built from the new list's points at their next change.
+    bool setListNode(MListNode* node) override;
     // After a change of the project's tempo, for the lanes whose points count ticks (their
     // curves count seconds), or of its signature, for those counting bars: each lane in a
     // project gets a new curve, and each device's automation that plays one of them publishes
@@ -264,8 +293,22 @@ private:
     // The implementation when it is a device's automation; null otherwise.
     MAutomationTrack* deviceAutomation() const;
     // Takes its own reference to the curve without publishing it; false (nothing done) for
-    // null or the curve it has.
+    // null or the curve it has. The lane's curve is not known to follow the points from then on.
     bool takeCurve(PAutomationCurve* curve);
+    // The curve of the points as they are (the caller's reference); the point list forgets its
+    // changes.
+    PAutomationCurve* buildCurve() const;
+    // Takes the curve built from the points as the lane's own, without publishing it; as
+    // takeCurve.
+    bool takeBuiltCurve(PAutomationCurve* curve);
+    void releaseSpare() const;
+    // curve_ is the curve of the points as they are, in the lane's mode and the list's domain.
+    void noteCurveOfPoints() const;
+    // A played lane whose points changed in a span of starts: the curve that follows the points
+    // around the span takes the place of curve_ and is published. False (nothing done) where
+    // the curve has to be built from all points.
+    bool followChangedPoints();
+    bool stepped() const { return curveMode_ == kCurveStep || curveMode_ == kCurveDiscrete; }
     uint16_t getStoredFlags() const;
     void setStoredFlags(uint16_t flags);
     // After loading in every form: a point whose start is no finite number has no place on the
@@ -274,10 +317,27 @@ private:
 
     int32_t parameter_ = -1;
     int32_t curveMode_ = kCurveLinear;
-    // Built from the points when they change while the lane plays, else when next asked for
-    // (while curveStale_).
+    // The curve of the points: while the lane plays, a change of its points is followed at once
+    // by a new curve (made from the old one around the changed span where it can be, else
+    // built from all points); otherwise it is built when next asked for (while curveStale_).
     mutable PAutomationCurve* curve_;
     mutable bool curveStale_ = false;
+    // Whether curve_ is the curve of the points as they were when the point list last forgot
+    // its changes, in the mode of curveStepped_ and the domain kind of curveDomainKind_.
+    mutable bool curveFollowsPoints_ = false;
+    mutable bool curveStepped_ = false;
+    mutable int32_t curveDomainKind_ = -1;
+    // The curve played before curve_, which lastChange_ turns into curve_: once nothing else
+    // holds it (no playback list, no reader), the next change is made in it rather than in a
+    // copy of all points, and it is played in turn. Null when there is none.
+    mutable PAutomationCurve* spare_ = nullptr;
+    struct CurveChange
+    {
+        int32_t index = 0;
+        int32_t removed = 0;
+        std::vector<AutomationPoint> points;
+    };
+    CurveChange lastChange_;
 };
 
 } // namespace vorn

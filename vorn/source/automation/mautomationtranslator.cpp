@@ -87,13 +87,13 @@ MAutomationTranslator::AccessorSource::~AccessorSource()
         accessor_->release();
 }
 
-bool MAutomationTranslator::AccessorSource::read(const MEvent* event, double& time, double& value,
-                                                 bool& curveEnd) const
+bool MAutomationTranslator::AccessorSource::read(const MContext& context, const MEvent* event, double& time,
+                                                 double& value, bool& curveEnd)
 {
     if (!event || !event->isTypeOf("MParamEvent"))
         return false;
     auto* point = const_cast<MParamEvent*>(static_cast<const MParamEvent*>(event));
-    time = context_.getAbsoluteStart(point);
+    time = context.getAbsoluteStart(point);
     value = std::isfinite(point->getValue()) ? double(point->getValue()) : 1.0;
     curveEnd = point->isCurveEnd();
     return true;
@@ -127,19 +127,19 @@ bool MAutomationTranslator::AccessorSource::isFirst()
 
 bool MAutomationTranslator::AccessorSource::getCurrent(double& time, double& value, bool& curveEnd)
 {
-    return accessor_ && read(accessor_->current(), time, value, curveEnd);
+    return accessor_ && read(context_, accessor_->current(), time, value, curveEnd);
 }
 
 bool MAutomationTranslator::AccessorSource::getNext(double& time, double& value, bool& curveEnd)
 {
     MEvent* current = accessor_ ? accessor_->current() : nullptr;
-    return current && read(static_cast<MEvent*>(current->getNext()), time, value, curveEnd);
+    return current && read(context_, static_cast<MEvent*>(current->getNext()), time, value, curveEnd);
 }
 
 bool MAutomationTranslator::AccessorSource::getPrevious(double& time, double& value, bool& curveEnd)
 {
     MEvent* current = accessor_ ? accessor_->current() : nullptr;
-    return current && read(static_cast<MEvent*>(current->getPrevious()), time, value, curveEnd);
+    return current && read(context_, static_cast<MEvent*>(current->getPrevious()), time, value, curveEnd);
 }
 
 int32_t MAutomationTranslator::AccessorSource::count() { return accessor_ ? accessor_->count() : 0; }
@@ -206,6 +206,30 @@ void MAutomationTranslator::translate(int16_t mode, double from, double to, bool
     bool curveEnd = false;
     if (source.getCurrent(t, y, curveEnd) && !curveEnd)
         buffer.add(to - kEdge, y, ownType, true);
+}
+
+bool MAutomationTranslator::translateRun(const MContext& context, const MEvent* first, int32_t count, bool stepped,
+                                         const AutomationPoint* before, std::vector<AutomationPoint>& points)
+{
+    // The buffer leaves out a step repeating the one before it, as in the whole translation.
+    AutomationPointBuffer buffer;
+    buffer.init(count + 1);
+    if (before)
+        buffer.add(before->time, before->value, before->type, (before->flags & AutomationPoint::kInserted) != 0);
+    const int16_t ownType = stepped ? AutomationPoint::kStep : AutomationPoint::kLinear;
+    const MEvent* event = first;
+    for (int32_t i = 0; i < count; ++i, event = static_cast<const MEvent*>(event->getNext())) {
+        double t = 0.0;
+        double y = 0.0;
+        bool curveEnd = false;
+        if (!AccessorSource::read(context, event, t, y, curveEnd))
+            return false;
+        buffer.add(t, y, curveEnd ? int16_t(AutomationPoint::kCurveEnd) : ownType, false);
+    }
+    points = buffer.detach();
+    if (before)
+        points.erase(points.begin());
+    return true;
 }
 
 } // namespace vorn

@@ -87,9 +87,11 @@ public:
         bool getPrevious(double& time, double& value, bool& curveEnd) override;
         int32_t count() override;
 
-    private:
-        bool read(const MEvent* event, double& time, double& value, bool& curveEnd) const;
+        // The item an event is: a point (MParamEvent) at its absolute time in the context;
+        // false for any other event.
+        static bool read(const MContext& context, const MEvent* event, double& time, double& value, bool& curveEnd);
 
+    private:
         const MContext& context_;
         MAccessor* accessor_;
     };
@@ -100,6 +102,12 @@ public:
     // mode of the track's parameter (-1 for none; 2 lets the last value continue).
     static void translate(int16_t mode, double from, double to, bool stepped, DataSource& source,
                           AutomationPointBuffer& buffer);
+    // The points that the translation of a whole track (from 0, no end, no merge mode) makes of
+    // the count events from first on in list order, each a point at or after 0, into points;
+    // before is the point it made just before them (null for none), which tells whether the
+    // first of them repeats a step. False when one of them is no point.
+    static bool translateRun(const MContext& context, const MEvent* first, int32_t count, bool stepped,
+                             const AutomationPoint* before, std::vector<AutomationPoint>& points);
 };
 
 } // namespace vorn

@@ -4,6 +4,7 @@
 
 #include "base/fuid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -24,12 +25,44 @@ const FUID& IAutomationCurve::iid()
 PAutomationCurve::PAutomationCurve(int32_t tag, std::vector<AutomationPoint> points)
     : tag_(tag), points_(std::move(points))
 {
-    for (const AutomationPoint& point : points_) {
-        if (point.type == AutomationPoint::kCurveEnd)
-            flags_ |= kHasCurveEnds;
-        if (point.flags & AutomationPoint::kInserted)
-            flags_ |= kHasInserted;
+    tally(points_.data(), points_.data() + points_.size(), 1);
+}
+
+void PAutomationCurve::tally(const AutomationPoint* begin, const AutomationPoint* end, int32_t sign)
+{
+    for (const AutomationPoint* point = begin; point != end; ++point) {
+        if (point->type == AutomationPoint::kCurveEnd)
+            curveEnds_ += sign;
+        if (point->flags & AutomationPoint::kInserted)
+            inserted_ += sign;
     }
+}
+
+int32_t PAutomationCurve::firstAfter(double time) const
+{
+    const auto after = std::upper_bound(points_.begin(), points_.end(), time,
+                                        [](double t, const AutomationPoint& point) { return t < point.time; });
+    return int32_t(after - points_.begin());
+}
+
+bool PAutomationCurve::replacePoints(int32_t index, int32_t count, const std::vector<AutomationPoint>& points)
+{
+    if (index < 0 || count < 0 || size_t(index) + size_t(count) > points_.size())
+        return false;
+    tally(points_.data() + index, points_.data() + index + count, -1);
+    const auto at = points_.begin() + index;
+    const size_t common = std::min(size_t(count), points.size());
+    std::copy(points.begin(), points.begin() + std::ptrdiff_t(common), at);
+    if (points.size() > common)
+        points_.insert(at + std::ptrdiff_t(common), points.begin() + std::ptrdiff_t(common), points.end());
+    else
+        points_.erase(at + std::ptrdiff_t(common), at + count);
+    tally(points.data(), points.data() + points.size(), 1);
+    engineCursor_ = 0;
+    displayCursor_ = 0;
+    lastSentValue_ = -1.0;
+    gridOrigin_ = -1.0;
+    return true;
 }
 
 tresult PAutomationCurve::queryInterface(const uint8_t* iid, void** obj)

@@ -91,10 +91,10 @@ public:
     virtual tresult getValue(double time, int32_t mode, double& value) = 0;
 };
 
-// Built once from its points and never changed: any thread may read the points. The reading
-// state is two cursors and the last value sent: the engine's sending reads and the display's
-// reads each own one cursor, and each belongs to one reader at a time. Reads neither allocate
-// nor lock.
+// Built from its points and not changed while anyone but its maker holds it: any thread given
+// the curve may read the points. The reading state is two cursors and the last value sent: the
+// engine's sending reads and the display's reads each own one cursor, and each belongs to one
+// reader at a time. Reads neither allocate nor lock.
 class PAutomationCurve : public CmObject, public IAutomationCurve
 {
 public:
@@ -138,16 +138,25 @@ public:
     // The next sending read of changes sends even an unchanged value.
     void resetSentValue() { lastSentValue_ = -1.0; }
     int32_t countPoints() const { return int32_t(points_.size()); }
+    const std::vector<AutomationPoint>& getPointList() const { return points_; }
+    // The index of the first point after the time; the count when none is.
+    int32_t firstAfter(double time) const;
     // Whether some point is a curve end, some point inserted.
-    bool hasCurveEnds() const { return (flags_ & kHasCurveEnds) != 0; }
-    bool hasInsertedPoints() const { return (flags_ & kHasInserted) != 0; }
+    bool hasCurveEnds() const { return curveEnds_ > 0; }
+    bool hasInsertedPoints() const { return inserted_ > 0; }
+
+    // Replaces the count points from index on with the new points, which must keep the curve
+    // sorted, and starts the reading state afresh, as in a new curve; false (nothing changed)
+    // for a range outside the points. Only for a curve that no one but its maker holds, so that
+    // no reader sees it change. GUI thread.
+    bool replacePoints(int32_t index, int32_t count, const std::vector<AutomationPoint>& points);
 
 protected:
     ~PAutomationCurve() override = default;
 
 private:
-    static constexpr uint8_t kHasCurveEnds = 0x1;
-    static constexpr uint8_t kHasInserted = 0x2;
+    // Counts the curve ends and inserted points of [begin, end) into the totals, by sign.
+    void tally(const AutomationPoint* begin, const AutomationPoint* end, int32_t sign);
 
     // The last point at or before the time (the last of several at one time; point 0 before
     // all), searched from the cursor; -1 without points.
@@ -166,7 +175,8 @@ private:
     int32_t displayCursor_ = 0;
     double lastSentValue_ = -1.0;
     double gridOrigin_ = -1.0;
-    uint8_t flags_ = 0;
+    int32_t curveEnds_ = 0;
+    int32_t inserted_ = 0;
 };
 
 } // namespace vorn

@@ -9,6 +9,7 @@
 #include "base/tests/testchangehub.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
+#include "engine/mmovecommands.h"
 #include "engine/tests/testcommands.h"
 #include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempoevent.h"
@@ -16,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace vorn {
@@ -178,6 +183,178 @@ TEST(MAutomationTrackEvent, ALaneNoDevicePlaysAnswersTheCurveOfItsCurrentPoints)
     IPtr<PAutomationCurve> asked = IPtr<PAutomationCurve>::adopt(lane->getCurve());
     EXPECT_EQ(asked.get(), played.get());
     automation->addLane(lane, false);
+}
+
+// The points of the curve the device's automation plays equal those of a curve built from all
+// the lane's points, and so do its curve ends and inserted points.
+void expectPlayedAsBuilt(MAutomationTrack* automation, MAutomationTrackEvent* lane)
+{
+    PAutomationCurveList* list = automation->getPlaybackCurves();
+    ASSERT_TRUE(list);
+    PAutomationCurve* played = list->getCurve(0);
+    ASSERT_TRUE(played);
+    IPtr<PAutomationCurve> built = IPtr<PAutomationCurve>::adopt(lane->createCurve());
+    const std::vector<AutomationPoint>& got = played->getPointList();
+    const std::vector<AutomationPoint>& expected = built->getPointList();
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(got[i].time, expected[i].time);
+        ASSERT_EQ(got[i].value, expected[i].value);
+        ASSERT_EQ(got[i].type, expected[i].type);
+        ASSERT_EQ(got[i].flags, expected[i].flags);
+    }
+    EXPECT_EQ(played->hasCurveEnds(), built->hasCurveEnds());
+    EXPECT_EQ(played->hasInsertedPoints(), built->hasInsertedPoints());
+    EXPECT_EQ(played->getTag(), built->getTag());
+}
+
+// A lane that a device's automation plays, filled and edited at random (points added, removed,
+// moved, their values and curve ends changed, some before 0, many steps repeating a value),
+// plays after each delivered change the curve built from all its points; a curve that a reader
+// still holds keeps its points. In lines and steps, counted in seconds and in ticks, each
+// change delivered at once and several delivered together.
+TEST(MAutomationTrackEvent, APlayedLaneAfterEachEditPlaysTheCurveOfAllItsPoints)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        bool ticks;
+        bool together;
+    };
+    const Case cases[] = {
+        {"lines in seconds", MAutomationTrackEvent::kCurveLinear, false, false},
+        {"steps in seconds", MAutomationTrackEvent::kCurveStep, false, false},
+        {"steps in ticks, together", MAutomationTrackEvent::kCurveDiscrete, true, true},
+        {"lines in ticks", MAutomationTrackEvent::kCurveLinear2, true, false},
+        {"lines in seconds, together", MAutomationTrackEvent::kCurveLinear, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        IPtr<MAutomationTrack> automation =
+            IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
+        lane->setCurveMode(c.mode);
+        lane->setTrack(automation.get());
+        automation->addLane(lane, true);
+        MListNode* points = lane->getListNode();
+        const double unit = c.ticks ? 24.0 : 0.01;
+        if (c.ticks)
+            points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack()));
+        if (c.together)
+            project.root->setUpdater(true);
+        std::mt19937 random(34);
+        const auto pick = [&random](int32_t n) { return int32_t(random() % uint32_t(n)); };
+        // Points lie at distinct multiples of the unit, a few of them before 0.
+        std::set<int32_t> taken;
+        const auto freeSlot = [&] {
+            int32_t slot = 0;
+            do
+                slot = pick(400) - 8;
+            while (taken.count(slot));
+            return slot;
+        };
+        const float values[] = {0.0f, 0.5f, 1.0f};
+        IPtr<PAutomationCurve> held;
+        std::vector<AutomationPoint> heldPoints;
+        for (int32_t edit = 0; edit < 700; ++edit) {
+            SCOPED_TRACE(edit);
+            const int32_t count = points->countEvents();
+            const int32_t kind = count < 4 || edit < 200 ? 0 : pick(5);
+            auto* point = count > 0 ? static_cast<MParamEvent*>(points->eventAt(pick(count))) : nullptr;
+            if (kind == 0) {
+                const int32_t slot = freeSlot();
+                taken.insert(slot);
+                points->addEvent(new MParamEvent(slot * unit, values[pick(3)], pick(8) == 0));
+            } else if (kind == 1) {
+                taken.erase(int32_t(std::lround(point->getStart() / unit)));
+                ASSERT_TRUE(points->removeEvent(point));
+                point->release();
+            } else if (kind == 2) {
+                const int32_t slot = freeSlot();
+                taken.erase(int32_t(std::lround(point->getStart() / unit)));
+                taken.insert(slot);
+                IPtr<MSimpleMoveCommand> move =
+                    IPtr<MSimpleMoveCommand>::adopt(new MSimpleMoveCommand(point, points, slot * unit));
+                ASSERT_TRUE(move->doAction());
+            } else if (kind == 3) {
+                IPtr<MParamValueCommand> change =
+                    IPtr<MParamValueCommand>::adopt(new MParamValueCommand(point, points, values[pick(3)]));
+                ASSERT_TRUE(change->doAction());
+            } else {
+                IPtr<MParamEndPointCommand> change = IPtr<MParamEndPointCommand>::adopt(
+                    new MParamEndPointCommand(point, points, point->isCurveEnd() ? 0 : 1));
+                ASSERT_TRUE(change->doAction());
+            }
+            if (c.together && pick(3) != 0)
+                continue;
+            if (c.together)
+                project.root->deliverChanges();
+            ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+            if (held) {
+                ASSERT_TRUE(held->getPointList().size() == heldPoints.size() &&
+                            std::equal(heldPoints.begin(), heldPoints.end(), held->getPointList().begin(),
+                                       [](const AutomationPoint& a, const AutomationPoint& b) {
+                                           return a.time == b.time && a.value == b.value && a.type == b.type;
+                                       }));
+            }
+            // A reader holds the curve played now for a while, as a step still reading its list.
+            if (edit % 50 == 0) {
+                held = IPtr<PAutomationCurve>(automation->getPlaybackCurves()->getCurve(0));
+                heldPoints = held->getPointList();
+            } else if (edit % 50 == 10) {
+                held = nullptr;
+            }
+        }
+        EXPECT_GT(points->countEvents(), 150);
+        automation->addLane(lane, false);
+    }
+}
+
+// A played lane whose curve no longer is the curve of its points in their mode (the mode
+// changed, a curve was set from outside, the list was replaced) plays after the next change of
+// a point the curve of all its points, not one made by that change alone.
+TEST(MAutomationTrackEvent, APlayedLaneWhoseCurveNoLongerFollowsItsPointsPlaysAllPointsAfterTheNextChange)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MAutomationTrackEvent*, MRoot*)> unfollow;
+    };
+    const Case cases[] = {
+        {"mode changed",
+         [](MAutomationTrackEvent* lane, MRoot*) { lane->setCurveMode(MAutomationTrackEvent::kCurveStep); }},
+        {"curve set",
+         [](MAutomationTrackEvent* lane, MRoot*) {
+             lane->setCurve(IPtr<PAutomationCurve>::adopt(new PAutomationCurve(7, {})).get());
+         }},
+        {"list replaced",
+         [](MAutomationTrackEvent* lane, MRoot* root) {
+             IPtr<MListNode> copy = IPtr<MListNode>::adopt(static_cast<MListNode*>(lane->getListNode()->clone()));
+             static_cast<MParamEvent*>(copy->eventAt(0))->setValueDirect(1.0f);
+             ASSERT_TRUE(lane->setListNode(copy.get()));
+             copy->setRoot(root);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SmallProject project;
+        IPtr<MAutomationTrack> automation =
+            IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
+        lane->setTrack(automation.get());
+        automation->addLane(lane, true);
+        for (int32_t k = 0; k < 6; ++k)
+            lane->getListNode()->addEvent(new MParamEvent(1.0 + k, k < 3 ? 0.25f : 0.75f, false));
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        ASSERT_NO_FATAL_FAILURE(c.unfollow(lane, project.root.get()));
+        lane->getListNode()->addEvent(new MParamEvent(9.0, 0.5f, false));
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        automation->addLane(lane, false);
+    }
 }
 
 // A lane of the project's track that plays through the automation, its points at ticks 960

@@ -236,6 +236,60 @@ TEST(PAutomationCurve, SamplingKeepsTheGridOfTheResetAndSkipsSmallChanges)
     EXPECT_NEAR(got[1].second, 0.6, 1e-12);
 }
 
+// Replacing a range of the points gives the points of a curve made of the result, with its
+// curve ends and inserted points, and a sending read sends again as from a new curve; a range
+// outside the points changes nothing.
+TEST(PAutomationCurve, ReplacedPointsMakeTheCurveOfTheResult)
+{
+    AutomationPoint inserted = pointAt(2.5, 0.7);
+    inserted.flags = AutomationPoint::kInserted;
+    const std::vector<AutomationPoint> two = {pointAt(2.2, 0.1, AutomationPoint::kCurveEnd), inserted};
+    struct Case
+    {
+        const char* name;
+        int32_t index;
+        int32_t count;
+        std::vector<AutomationPoint> points;
+        bool replaced;
+        std::vector<double> times;
+        bool curveEnds;
+        bool insertedPoints;
+    };
+    const Case cases[] = {
+        {"more than were there", 1, 1, two, true, {1.0, 2.2, 2.5, 3.0, 4.0, 6.0}, true, true},
+        {"fewer, the curve end among them", 2, 2, {pointAt(3.5, 0.3)}, true, {1.0, 2.0, 3.5, 6.0}, false, false},
+        {"nothing, at the end", 5, 0, {pointAt(7.0, 0.3)}, true, {1.0, 2.0, 3.0, 4.0, 6.0, 7.0}, true, false},
+        {"none, at the start", 0, 2, {}, true, {3.0, 4.0, 6.0}, true, false},
+        {"past the end", 4, 2, two, false, {1.0, 2.0, 3.0, 4.0, 6.0}, true, false},
+        {"before the start", -1, 1, {}, false, {1.0, 2.0, 3.0, 4.0, 6.0}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<PAutomationCurve> curve = sampleCurve();
+        double value = 0.0;
+        ASSERT_EQ(curve->getValue(6.5, PAutomationCurve::kSendChanges, value), kResultOk);
+        ASSERT_EQ(curve->getValue(6.5, PAutomationCurve::kSendChanges, value), kResultFalse);
+        EXPECT_EQ(curve->replacePoints(c.index, c.count, c.points), c.replaced);
+        std::vector<double> times;
+        for (const AutomationPoint& point : curve->getPointList())
+            times.push_back(point.time);
+        EXPECT_EQ(times, c.times);
+        EXPECT_EQ(curve->hasCurveEnds(), c.curveEnds);
+        EXPECT_EQ(curve->hasInsertedPoints(), c.insertedPoints);
+        EXPECT_EQ(curve->getValue(6.5, PAutomationCurve::kSendChanges, value), c.replaced ? kResultOk : kResultFalse);
+    }
+}
+
+// The first point after a time, among several at one time past all of them.
+TEST(PAutomationCurve, FirstAfterPassesThePointsAtTheTime)
+{
+    IPtr<PAutomationCurve> curve = curveOf({pointAt(1.0, 0.1), pointAt(2.0, 0.2), pointAt(2.0, 0.3), pointAt(3.0, 0.4)});
+    EXPECT_EQ(curve->firstAfter(0.5), 0);
+    EXPECT_EQ(curve->firstAfter(1.0), 1);
+    EXPECT_EQ(curve->firstAfter(2.0), 3);
+    EXPECT_EQ(curve->firstAfter(3.0), 4);
+}
+
 TEST(PAutomationCurve, TheCurveAnswersItsInterface)
 {
     IPtr<PAutomationCurve> curve = sampleCurve();

@@ -737,6 +737,57 @@ TEST(MTempoTrackEditMethods, AnInsertModePasteAtARampKeepsTheTimeBeforeIt)
     }
 }
 
+// Pasted in insert mode at 0, a copy's first point takes the place of the track's first point:
+// that one stays at 0, locked, with the copy's first tempo, its own going on after the pasted
+// stretch, and no second point comes to lie at 0.
+TEST(MTempoTrackEditMethods, AnInsertModePasteAtZeroGivesTheFirstPointTheCopysFirstTempo)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> source;
+        std::vector<Point> after;
+    };
+    const Case cases[] = {
+        {"a stretch of jumps",
+         {{960.0, 60.0f, MTempoEvent::kJump}},
+         {{0.0, 120.0f, 0}, {480.0, 60.0f, 0}, {960.0, 100.0f, 0}, {2880.0, 60.0f, 1}, {4800.0, 90.0f, 0}}},
+        {"a ramp's stretch",
+         {{1920.0, 60.0f, MTempoEvent::kRamp}},
+         {{0.0, 105.0f, 0}, {959.999, 75.0f, 1}, {960.0, 100.0f, 0}, {2880.0, 60.0f, 1}, {4800.0, 90.0f, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoProject source(c.source);
+        const MContext from = source.trackContext();
+        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
+            from, source.seconds(480.0), source.seconds(1440.0) - source.seconds(480.0), 0, 0, nullptr));
+        ASSERT_TRUE(copy);
+        const double copied = source.seconds(1440.0) - source.seconds(480.0);
+
+        TempoProject p({{1920.0, 60.0f, MTempoEvent::kRamp}, {3840.0, 90.0f, MTempoEvent::kJump}}, 100.0f);
+        const double later[] = {480.0, 1920.0, 2880.0, 3840.0, 4800.0};
+        std::vector<double> laterBefore;
+        for (const double ticks : later)
+            laterBefore.push_back(p.seconds(ticks));
+        const MContext ctx = p.trackContext();
+        const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, 0.0, p.seconds(960.0));
+        expectUndoable(p, [&] {
+            MCommandPreparer preparer(p.root());
+            EXPECT_TRUE(MTempoTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range,
+                                                                     MEditMethods::kPasteInsertTime, 0, nullptr));
+            return preparer.commit(u"Paste");
+        }, c.after);
+        MTempoEvent* first = p.tempo()->points()[0];
+        EXPECT_EQ(first, p.tempo()->getTempoNode()->firstPoint());
+        EXPECT_TRUE(first->hasFlag(MEvent::kPositionLocked));
+        EXPECT_FALSE(first->canDelete());
+        EXPECT_NEAR(p.seconds(960.0), copied, 1e-5);
+        for (size_t i = 0; i < std::size(later); ++i)
+            EXPECT_NEAR(p.seconds(960.0 + later[i]) - p.seconds(960.0), laterBefore[i], 1e-9) << "at " << later[i];
+    }
+}
+
 TEST(MTempoTrackEditMethods, PastingReplacesTheRangeAndKeepsTheTempoAround)
 {
     TempoProject source({{960.0, 60.0f, MTempoEvent::kJump}});

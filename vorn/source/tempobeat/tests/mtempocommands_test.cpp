@@ -19,6 +19,7 @@
 #include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
+#include "tempobeat/tests/binaryrecordtesting.h"
 #include "transport/tgtransport.h"
 
 #include <gtest/gtest.h>
@@ -1013,63 +1014,41 @@ TEST(MTempoTrackEvent, StoredFormsKeepThePoints)
     }
 }
 
-// Reads the data of a record outside an object record as the class version given would.
-class VersionedReader : public CmObjectArchive
-{
-public:
-    VersionedReader(FStream& stream, int16_t version) : CmObjectArchive(stream, false), version_(version) {}
-    int16_t getVersion() const override { return version_; }
-
-private:
-    int16_t version_;
-};
-
 // A record cut anywhere, or read by an archive that met damage before it, in every version of
-// the record, is refused and leaves the track's points and fixed tempo as they were.
+// the record, is refused and leaves the track's points, fixed tempo and attributes as they were.
 TEST(MTempoTrackEvent, ARefusedBinaryReadLeavesTheTrackAsItWas)
 {
     IPtr<MTempoTrackEvent> source =
         standAlone(100.0f, {{960.0, 60.0f, MTempoEvent::kRamp}, {1920.0, 140.0f, MTempoEvent::kJump}});
     source->setFixedTempo(95.0f);
-    IPtr<FMemoryStream> written = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-    {
-        CmObjectArchive writer(*written, true);
-        ASSERT_TRUE(source->writeBinary(writer));
-    }
-    std::vector<uint8_t> bytes(written->getData(), written->getData() + written->getSize());
-    struct Case
-    {
-        int16_t version;
-        size_t size;
-        bool damagedBefore;
-    };
-    std::vector<Case> cases;
-    for (const int16_t version : {0, 1, 2})
-        cases.push_back({version, bytes.size(), true});
-    for (size_t size = 0; size < bytes.size(); ++size)
-        cases.push_back({2, size, false});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "version " << c.version << ", " << c.size << " bytes"
-                                        << (c.damagedBefore ? ", damage before" : ""));
+    source->setColorIndex(3);
+    const std::vector<uint8_t> data = test::recordData(*source);
+    const auto made = [] {
         IPtr<MTempoTrackEvent> track = standAlone(90.0f, {{480.0, 75.0f, MTempoEvent::kRamp}});
         track->setFixedTempo(80.0f);
+        track->setColorIndex(5);
+        return track;
+    };
+    for (const test::RecordRead& read : test::refusedReads(data, 2)) {
+        SCOPED_TRACE(test::describe(read));
+        IPtr<MTempoTrackEvent> track = made();
         const double secondsBefore = track->ticksToSeconds(960.0);
-        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(c.size)));
-        VersionedReader reader(*stream, c.version);
-        if (c.damagedBefore)
-            reader.setError(CmStreamContext::kBadObject);
-        EXPECT_FALSE(track->readBinary(reader));
+        EXPECT_FALSE(test::readRecord(*track, data, read));
         expectPoints(*track, {{0.0, 90.0f, 0}, {480.0, 75.0f, 1}});
         EXPECT_EQ(track->getFixedTempo(), 80.0f);
         EXPECT_DOUBLE_EQ(track->ticksToSeconds(960.0), secondsBefore);
+        int32_t colour = 0;
+        EXPECT_TRUE(track->getColorIndex(colour));
+        EXPECT_EQ(colour, 5);
     }
     // Read whole, the record replaces them.
-    IPtr<MTempoTrackEvent> track = standAlone(90.0f, {{480.0, 75.0f, MTempoEvent::kRamp}});
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
-    VersionedReader reader(*stream, 2);
-    ASSERT_TRUE(track->readBinary(reader));
+    IPtr<MTempoTrackEvent> track = made();
+    ASSERT_TRUE(test::readRecord(*track, data, {2, data.size(), false}));
     expectPoints(*track, {{0.0, 100.0f, 0}, {960.0, 60.0f, 1}, {1920.0, 140.0f, 0}});
     EXPECT_EQ(track->getFixedTempo(), 95.0f);
+    int32_t colour = 0;
+    EXPECT_TRUE(track->getColorIndex(colour));
+    EXPECT_EQ(colour, 3);
 }
 
 // Seconds per beat below those of the largest tempo would be written as an endless "BPM" the

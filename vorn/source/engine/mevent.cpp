@@ -28,6 +28,7 @@
 #include <deque>
 #include <limits>
 #include <strings.h>
+#include <utility>
 
 namespace vorn {
 
@@ -745,12 +746,15 @@ bool MEvent::readBinary(CmStreamContext& archive)
 
 bool MEvent::readAttributeList(CmStreamContext& archive)
 {
-    while (attributes_.count() > 0)
-        attributes_.removeByID(static_cast<FIntIDAttribute*>(attributes_.at(0))->getID());
-    return readObjectRecords(archive, "FIntIDAttribute", [this](CmObject* object) {
-        adoptAttribute(attributes_, *static_cast<FIntIDAttribute*>(object));
-        object->release();
-    });
+    // Read aside first: a damaged list leaves the event's attributes as they were.
+    FAttributeList read;
+    if (!readObjectRecords(archive, "FIntIDAttribute", [&read](CmObject* object) {
+            adoptAttribute(read, *static_cast<FIntIDAttribute*>(object));
+            object->release();
+        }))
+        return false;
+    std::swap(*attributes_.holder(), *read.holder());
+    return true;
 }
 
 bool MEvent::store(FAttributes& attributes) const

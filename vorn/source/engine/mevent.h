@@ -369,8 +369,8 @@ protected:
 
     void setFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
     // The saved additional attributes in the binary form: an int32 count and the attributes as
-    // archived objects, as writeBinary writes them. Reading replaces the list and answers false
-    // on a short or damaged stream.
+    // archived objects, as writeBinary writes them. Reading replaces the list, or answers false
+    // on a short or damaged stream and leaves it as it was.
     bool writeAttributeList(CmStreamContext& archive) const;
     bool readAttributeList(CmStreamContext& archive);
     // The saved additional attributes under "Additional Attributes".

@@ -563,7 +563,10 @@ bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
         counter.keep(*event, start);
         read.push_back(event);
     }
-    if (archive.getVersion() > 1 && !readAttributeList(archive))
+    // The events read replace the track's only once the whole record is read: a damaged one
+    // leaves the track as it was. Damage met before the attributes is looked for ahead of them,
+    // as each object read for them starts from a clear result.
+    if (archive.getResult() != 0 || (archive.getVersion() > 1 && !readAttributeList(archive)))
         return false;
     MSignatureTrackNode* node = getSignatureNode();
     node->clearEvents();
@@ -574,7 +577,7 @@ bool MSignatureTrackEvent::readBinary(CmStreamContext& archive)
     if (read.empty())
         addInitialSignature(4, 4);
     updateMap();
-    return archive.getResult() == 0;
+    return true;
 }
 
 bool MSignatureTrackEvent::store(FAttributes& attributes) const

@@ -262,9 +262,10 @@ public:
 
     // Event count; per event its tick start (int32), numerator, denominator and extras (int16
     // each); the additional attributes. A count below 1 reads as one 4/4 event; a numerator
-    // below 1 or a damaged stream refuses the track; an event whose start lies before the
-    // first one's, or whose bar would lie before bar 0, is dropped, and the bars of the events
-    // after it are counted as if it had never been there.
+    // below 1 or a damaged stream refuses the record, leaving the track's events and attributes
+    // as they were; an event whose start lies before the first one's, or whose bar would lie
+    // before bar 0, is dropped, and the bars of the events after it are counted as if it had
+    // never been there.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // "SignatureEvent" (every event, each with its tick start under "Position") and the

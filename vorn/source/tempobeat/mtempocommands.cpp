@@ -435,8 +435,10 @@ bool MTempoTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MConte
     if (pointAtStart) {
         secondsPerBeat = pointAtStart->getSecondsPerBeat();
         // A ramp's end at the start stays, the copy starting just after it on a jump; any other
-        // point there is replaced by the copy's first, the first point taking its tempo.
-        if (copyAtStart && (!insertMode || rampEndStays)) {
+        // point there is replaced by the copy's first, the first point taking its tempo. In
+        // insert mode the points there move to the range end, all but those that stay: a ramp's
+        // end, and the first point (or a locked one), which the copy's first would lie beside.
+        if (copyAtStart && (!insertMode || rampEndStays || !isMovable(*track, pointAtStart))) {
             if (isMovable(*track, pointAtStart)) {
                 if (pointAtStart->getTempoType() != MTempoEvent::kRamp)
                     preparer.removeEvent(pointAtStart, ctx, false, true);

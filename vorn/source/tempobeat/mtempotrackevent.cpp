@@ -490,11 +490,10 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
     // A damaged fixed tempo loses only itself: the track keeps the default one.
     if (!isUsableFixedTempo(rehearsalTempo))
         rehearsalTempo = TLocalTempoTrack::kDefaultTempo;
-    if (archive.getVersion() >= 2 && !readAttributeList(archive))
-        return false;
     // The points read replace the track's only once the whole record is read: a damaged one
-    // leaves the track as it was.
-    if (archive.getResult() != 0)
+    // leaves the track as it was. Damage met before the attributes is looked for ahead of them,
+    // as each object read for them starts from a clear result.
+    if (archive.getResult() != 0 || (archive.getVersion() >= 2 && !readAttributeList(archive)))
         return false;
     MTempoTrackNode* node = getTempoNode();
     node->clearEvents();

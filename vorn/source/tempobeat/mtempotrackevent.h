@@ -151,8 +151,8 @@ public:
     // Point count; per point seconds per beat (float), seconds, position (doubles), curve
     // type (int16); fixed tempo (float) and mode (int16); the additional attributes. Reading
     // refuses a count below 1, a point with an unusable tempo or a damaged stream, leaving the
-    // points and fixed tempo as they were, and takes a damaged fixed tempo as the default 120
-    // BPM. A point whose position is not finite is left out, the first kept at 0, as
+    // points, fixed tempo and attributes as they were, and takes a damaged fixed tempo as the
+    // default 120 BPM. A point whose position is not finite is left out, the first kept at 0, as
     // restorePoints does (the load report tells once the read has succeeded), and the map is
     // counted anew. Otherwise the stored seconds are kept when the first point is at 0 with 0
     // seconds and each point's are those the points give (within a rounding), else (also when

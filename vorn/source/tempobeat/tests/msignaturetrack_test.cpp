@@ -16,6 +16,7 @@
 #include "tempobeat/msignatureeditmethods.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
+#include "tempobeat/tests/binaryrecordtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,41 @@ TEST(MSignatureTrackEvent, TheBinaryFormKeepsBarsAndExtras)
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
         EXPECT_FALSE((readBack<MSignatureTrackEvent, MTrackEvent>(cut, "MSignatureTrackEvent"))) << size;
     }
+}
+
+// A record cut anywhere, or read by an archive that met damage before it, in every version of
+// the record, is refused and leaves the track's events, bars and attributes as they were.
+TEST(MSignatureTrackEvent, ARefusedBinaryReadLeavesTheTrackAsItWas)
+{
+    IPtr<MSignatureTrackEvent> source = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(6, 8));
+    ASSERT_TRUE(source->getListNode()->addEvent(new MTimeSignatureEvent(3, 5, 4)));
+    source->setColorIndex(3);
+    const std::vector<uint8_t> data = test::recordData(*source);
+    const auto made = [] {
+        IPtr<MSignatureTrackEvent> track = IPtr<MSignatureTrackEvent>::adopt(new MSignatureTrackEvent(3, 4));
+        EXPECT_TRUE(track->getListNode()->addEvent(new MTimeSignatureEvent(2, 7, 8)));
+        track->setColorIndex(5);
+        return track;
+    };
+    const int64_t barBefore = made()->barStart(4);
+    for (const test::RecordRead& read : test::refusedReads(data, 2)) {
+        SCOPED_TRACE(test::describe(read));
+        IPtr<MSignatureTrackEvent> track = made();
+        EXPECT_FALSE(test::readRecord(*track, data, read));
+        EXPECT_EQ(sigsOf(*track), (std::vector<Sig>{{0, 3, 4}, {2, 7, 8}}));
+        EXPECT_EQ(track->barStart(4), barBefore);
+        int32_t colour = 0;
+        EXPECT_TRUE(track->getColorIndex(colour));
+        EXPECT_EQ(colour, 5);
+    }
+    // Read whole, the record replaces them.
+    IPtr<MSignatureTrackEvent> track = made();
+    ASSERT_TRUE(test::readRecord(*track, data, {2, data.size(), false}));
+    EXPECT_EQ(sigsOf(*track), (std::vector<Sig>{{0, 6, 8}, {3, 5, 4}}));
+    EXPECT_EQ(track->barStart(4), 3 * 1440 + 2400);
+    int32_t colour = 0;
+    EXPECT_TRUE(track->getColorIndex(colour));
+    EXPECT_EQ(colour, 3);
 }
 
 // A stored count below 1 reads as one 4/4 event, a negative one too.

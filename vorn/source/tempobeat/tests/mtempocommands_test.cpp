@@ -19,6 +19,7 @@
 #include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
+#include "tempobeat/tests/binaryrecordtesting.h"
 #include "transport/tgtransport.h"
 
 #include <gtest/gtest.h>
@@ -737,6 +738,57 @@ TEST(MTempoTrackEditMethods, AnInsertModePasteAtARampKeepsTheTimeBeforeIt)
     }
 }
 
+// Pasted in insert mode at 0, a copy's first point takes the place of the track's first point:
+// that one stays at 0, locked, with the copy's first tempo, its own going on after the pasted
+// stretch, and no second point comes to lie at 0.
+TEST(MTempoTrackEditMethods, AnInsertModePasteAtZeroGivesTheFirstPointTheCopysFirstTempo)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> source;
+        std::vector<Point> after;
+    };
+    const Case cases[] = {
+        {"a stretch of jumps",
+         {{960.0, 60.0f, MTempoEvent::kJump}},
+         {{0.0, 120.0f, 0}, {480.0, 60.0f, 0}, {960.0, 100.0f, 0}, {2880.0, 60.0f, 1}, {4800.0, 90.0f, 0}}},
+        {"a ramp's stretch",
+         {{1920.0, 60.0f, MTempoEvent::kRamp}},
+         {{0.0, 105.0f, 0}, {959.999, 75.0f, 1}, {960.0, 100.0f, 0}, {2880.0, 60.0f, 1}, {4800.0, 90.0f, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoProject source(c.source);
+        const MContext from = source.trackContext();
+        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
+            from, source.seconds(480.0), source.seconds(1440.0) - source.seconds(480.0), 0, 0, nullptr));
+        ASSERT_TRUE(copy);
+        const double copied = source.seconds(1440.0) - source.seconds(480.0);
+
+        TempoProject p({{1920.0, 60.0f, MTempoEvent::kRamp}, {3840.0, 90.0f, MTempoEvent::kJump}}, 100.0f);
+        const double later[] = {480.0, 1920.0, 2880.0, 3840.0, 4800.0};
+        std::vector<double> laterBefore;
+        for (const double ticks : later)
+            laterBefore.push_back(p.seconds(ticks));
+        const MContext ctx = p.trackContext();
+        const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, 0.0, p.seconds(960.0));
+        expectUndoable(p, [&] {
+            MCommandPreparer preparer(p.root());
+            EXPECT_TRUE(MTempoTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range,
+                                                                     MEditMethods::kPasteInsertTime, 0, nullptr));
+            return preparer.commit(u"Paste");
+        }, c.after);
+        MTempoEvent* first = p.tempo()->points()[0];
+        EXPECT_EQ(first, p.tempo()->getTempoNode()->firstPoint());
+        EXPECT_TRUE(first->hasFlag(MEvent::kPositionLocked));
+        EXPECT_FALSE(first->canDelete());
+        EXPECT_NEAR(p.seconds(960.0), copied, 1e-5);
+        for (size_t i = 0; i < std::size(later); ++i)
+            EXPECT_NEAR(p.seconds(960.0 + later[i]) - p.seconds(960.0), laterBefore[i], 1e-9) << "at " << later[i];
+    }
+}
+
 TEST(MTempoTrackEditMethods, PastingReplacesTheRangeAndKeepsTheTempoAround)
 {
     TempoProject source({{960.0, 60.0f, MTempoEvent::kJump}});
@@ -962,63 +1014,41 @@ TEST(MTempoTrackEvent, StoredFormsKeepThePoints)
     }
 }
 
-// Reads the data of a record outside an object record as the class version given would.
-class VersionedReader : public CmObjectArchive
-{
-public:
-    VersionedReader(FStream& stream, int16_t version) : CmObjectArchive(stream, false), version_(version) {}
-    int16_t getVersion() const override { return version_; }
-
-private:
-    int16_t version_;
-};
-
 // A record cut anywhere, or read by an archive that met damage before it, in every version of
-// the record, is refused and leaves the track's points and fixed tempo as they were.
+// the record, is refused and leaves the track's points, fixed tempo and attributes as they were.
 TEST(MTempoTrackEvent, ARefusedBinaryReadLeavesTheTrackAsItWas)
 {
     IPtr<MTempoTrackEvent> source =
         standAlone(100.0f, {{960.0, 60.0f, MTempoEvent::kRamp}, {1920.0, 140.0f, MTempoEvent::kJump}});
     source->setFixedTempo(95.0f);
-    IPtr<FMemoryStream> written = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-    {
-        CmObjectArchive writer(*written, true);
-        ASSERT_TRUE(source->writeBinary(writer));
-    }
-    std::vector<uint8_t> bytes(written->getData(), written->getData() + written->getSize());
-    struct Case
-    {
-        int16_t version;
-        size_t size;
-        bool damagedBefore;
-    };
-    std::vector<Case> cases;
-    for (const int16_t version : {0, 1, 2})
-        cases.push_back({version, bytes.size(), true});
-    for (size_t size = 0; size < bytes.size(); ++size)
-        cases.push_back({2, size, false});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "version " << c.version << ", " << c.size << " bytes"
-                                        << (c.damagedBefore ? ", damage before" : ""));
+    source->setColorIndex(3);
+    const std::vector<uint8_t> data = test::recordData(*source);
+    const auto made = [] {
         IPtr<MTempoTrackEvent> track = standAlone(90.0f, {{480.0, 75.0f, MTempoEvent::kRamp}});
         track->setFixedTempo(80.0f);
+        track->setColorIndex(5);
+        return track;
+    };
+    for (const test::RecordRead& read : test::refusedReads(data, 2)) {
+        SCOPED_TRACE(test::describe(read));
+        IPtr<MTempoTrackEvent> track = made();
         const double secondsBefore = track->ticksToSeconds(960.0);
-        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(c.size)));
-        VersionedReader reader(*stream, c.version);
-        if (c.damagedBefore)
-            reader.setError(CmStreamContext::kBadObject);
-        EXPECT_FALSE(track->readBinary(reader));
+        EXPECT_FALSE(test::readRecord(*track, data, read));
         expectPoints(*track, {{0.0, 90.0f, 0}, {480.0, 75.0f, 1}});
         EXPECT_EQ(track->getFixedTempo(), 80.0f);
         EXPECT_DOUBLE_EQ(track->ticksToSeconds(960.0), secondsBefore);
+        int32_t colour = 0;
+        EXPECT_TRUE(track->getColorIndex(colour));
+        EXPECT_EQ(colour, 5);
     }
     // Read whole, the record replaces them.
-    IPtr<MTempoTrackEvent> track = standAlone(90.0f, {{480.0, 75.0f, MTempoEvent::kRamp}});
-    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
-    VersionedReader reader(*stream, 2);
-    ASSERT_TRUE(track->readBinary(reader));
+    IPtr<MTempoTrackEvent> track = made();
+    ASSERT_TRUE(test::readRecord(*track, data, {2, data.size(), false}));
     expectPoints(*track, {{0.0, 100.0f, 0}, {960.0, 60.0f, 1}, {1920.0, 140.0f, 0}});
     EXPECT_EQ(track->getFixedTempo(), 95.0f);
+    int32_t colour = 0;
+    EXPECT_TRUE(track->getColorIndex(colour));
+    EXPECT_EQ(colour, 3);
 }
 
 // Seconds per beat below those of the largest tempo would be written as an endless "BPM" the

@@ -8,7 +8,9 @@
 // control lock, the end's within one limit for all the devices, even during another call's stop
 // of one (an unplug's, the watchdog's); over a back end whose stop waits for the callback inside,
 // no stop, the end's, a close's or the watchdog's, asks anything of it while the callback is
-// inside, and a close, too, waits one limit in all. A null device's failed start is not stopped.
+// inside, and a close, too, waits one limit in all, also during another thread's stop. The end
+// tries again a device a callback entered during its stop. A null device's failed start is not
+// stopped.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -506,6 +508,79 @@ TEST(VelkorDeviceManager, ACloseOrTheEndOverABackEndWhoseStopWaitsForTheCallback
         setup.api = nullptr;
         EXPECT_EQ(channel->release(), 0u) << "the device was freed once the callback had left";
     }
+}
+
+// A closed device whose stream did not stop is held; at the end the back end stops its stream
+// while a callback enters, shut out, and is still inside after the stop (its write to the
+// hardware's buffer waits): the end tries the device again until the callback has left, instead
+// of keeping it, its close owed, for good, and then frees it.
+TEST(VelkorDeviceManager, TheEndTriesAgainADeviceACallbackEnteredDuringItsStop)
+{
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    ASSERT_NE(channel, nullptr);
+    channel->addRef();
+    ASSERT_TRUE(setup.device->start());
+    testing::ScriptedBackEnd* api = setup.api;
+    api->stopKind = Kind::kStuck;
+    EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
+    EXPECT_TRUE(api->playing.load()) << "held, its stream running";
+    api->stopKind = Kind::kStops;
+    testing::StalledBuffer out(api->outputFloats());
+    const auto frames = static_cast<unsigned int>(setup.device->getBlockSize());
+    std::thread hardware;
+    std::atomic<bool> entered{false};
+    api->onStop = [&] {
+        if (hardware.joinable())
+            return;
+        hardware = std::thread([api, &out, frames] { api->callBackInto(out.data(), frames); });
+        entered = out.waitEntered();
+    };
+    testing::GatedThreads threads([&out] { out.release(); });
+    const bool ended = threads.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(300));
+    threads.openAndJoin();
+    if (hardware.joinable())
+        hardware.join();
+    EXPECT_TRUE(entered.load()) << "the callback entered during the stop";
+    EXPECT_FALSE(ended) << "the end gave the device up with the callback inside";
+    EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+    setup.api = nullptr;
+    EXPECT_EQ(channel->release(), 0u) << "the end freed the device once the callback had left";
+}
+
+// A device over a back end is stopped on another thread while its callback stays inside the
+// engine, and that stop waits its limit (5 s) for it: a close meanwhile counts that wait in its
+// own one limit, where a stop of its own after it would wait a second one. The device is held,
+// its stream playing silence; once the callback has left, the end frees it.
+TEST(VelkorDeviceManager, ACloseDuringAnotherThreadsStopOfTheDeviceWaitsOneLimitInAll)
+{
+    testing::GatedProcessor processor;
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    setup.manager->setProcessor(&processor);
+    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    ASSERT_NE(channel, nullptr);
+    channel->addRef();
+    ASSERT_TRUE(setup.device->start());
+    testing::GatedThreads threads([&processor] { processor.open(); });
+    threads.start([&setup] { setup.api->callBack(); });
+    ASSERT_TRUE(processor.waitEntered());
+    velkormodule::RtDevice* device = setup.device;
+    threads.start([device] { device->stop(); });
+    ASSERT_TRUE(waitFor([&setup] { return callbacksShutOut(setup); })) << "the other stop began";
+    const bool closed = threads.returnsWithin([&setup, device] { setup.manager->closeDevice(device); },
+                                              std::chrono::milliseconds(7500));
+    const bool silent = callbacksShutOut(setup);
+    threads.openAndJoin();
+    EXPECT_TRUE(closed) << "the close waited for the other stop before its own";
+    EXPECT_TRUE(silent) << "the held device's stream runs on, its callbacks shut out";
+    EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+    EXPECT_EQ(processor.countEntered(), 1);
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    setup.api = nullptr;
+    EXPECT_EQ(channel->release(), 0u) << "the end freed the device once the callback had left";
 }
 
 // Opens the null driver as the front end does, by its name, once the manager listed its drivers

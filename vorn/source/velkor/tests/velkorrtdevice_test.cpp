@@ -1,7 +1,8 @@
 // Tests of the device over an RtAudio back end: its start and stop answer whether the stream runs,
 // also when RtAudio reports a failure through the stream's error callback instead of throwing;
 // no close of the stream waits for a callback inside the engine; stops from two threads take
-// turns; each direction's latency, as the device and its ports report it.
+// turns; a try to stop that meets a callback entering during the back end's stop leaves the stop
+// to a later try; each direction's latency, as the device and its ports report it.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -252,6 +253,57 @@ TEST(VelkorRtDevice, ATryToStopWhileAnotherCallIsUnderWayAnswersFalse)
     EXPECT_EQ(device->tryStop(), velkormodule::Device::TryStop::kStopped);
     EXPECT_FALSE(api->playing.load());
     device->release();
+}
+
+// A callback enters the device during the back end's stop, shut out, and is still inside after it
+// (its write to the hardware's buffer waits): whether the back end stopped the stream or reported
+// its stop as failed, a try to stop answers that a callback is inside, which a later try may find
+// gone, not that the stream did not stop, and closes nothing under it. Once the callback has
+// left, the next try completes the stop, closing the stream the failed stop left.
+TEST(VelkorRtDevice, ACallbackThatEntersDuringTheBackEndsStopLeavesTheStopToALaterTry)
+{
+    using Kind = testing::ScriptedBackEnd::StopKind;
+    using TryStop = velkormodule::Device::TryStop;
+    const struct
+    {
+        const char* name;
+        Kind kind;
+        int closes;
+    } cases[] = {{"stopped", Kind::kStops, 0}, {"stop reported as failed", Kind::kReportsError, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentHost host;
+        std::string error;
+        auto* api = new testing::ScriptedBackEnd(false);
+        velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
+        ASSERT_NE(device, nullptr) << error;
+        ASSERT_TRUE(device->start());
+        api->stopKind = c.kind;
+        testing::StalledBuffer out(api->outputFloats());
+        const auto frames = static_cast<unsigned int>(device->getBlockSize());
+        std::thread hardware;
+        bool entered = false;
+        api->onStop = [&] {
+            if (hardware.joinable())
+                return;
+            hardware = std::thread([api, &out, frames] { api->callBackInto(out.data(), frames); });
+            entered = out.waitEntered();
+        };
+        const TryStop tried = device->tryStop();
+        const int closes = api->closes.load();
+        out.release();
+        if (hardware.joinable())
+            hardware.join();
+        api->onStop = nullptr;
+        EXPECT_TRUE(entered) << "the callback entered during the stop";
+        EXPECT_EQ(tried, TryStop::kCallbackInside);
+        EXPECT_EQ(closes, 0) << "a close under the callback";
+        EXPECT_EQ(device->tryStop(), TryStop::kStopped);
+        EXPECT_EQ(api->closes.load(), c.closes);
+        EXPECT_FALSE(api->playing.load()) << "the hardware plays no more";
+        EXPECT_FALSE(device->isRunning());
+        device->release();
+    }
 }
 
 TEST(VelkorRtDevice, OnlyTheBackEndsWholeRatesAreSupported)

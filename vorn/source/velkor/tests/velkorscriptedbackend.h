@@ -5,15 +5,98 @@
 
 #include <RtAudio.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace vorn::testing {
+
+// An output buffer the hardware does not let the callback write yet, as a thread descheduled
+// inside its write: the first write to it, on whatever thread, waits inside the write until
+// release. The page is kept unwritable and the fault it makes waits in the handler, which then
+// makes it writable and returns, so that the write goes on. One at a time; faults elsewhere go to
+// the handler there was before. The test's thread, except for the write.
+class StalledBuffer
+{
+public:
+    explicit StalledBuffer(size_t floats)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        bytes_ = (floats * sizeof(float) + page - 1) / page * page;
+        memory_ = mmap(nullptr, bytes_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        struct sigaction action{};
+        action.sa_sigaction = &StalledBuffer::onFault;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        active() = this;
+        sigaction(SIGSEGV, &action, &previous());
+    }
+    ~StalledBuffer()
+    {
+        release();
+        sigaction(SIGSEGV, &previous(), nullptr);
+        active() = nullptr;
+        munmap(memory_, bytes_);
+    }
+    StalledBuffer(const StalledBuffer&) = delete;
+    StalledBuffer& operator=(const StalledBuffer&) = delete;
+
+    float* data() const { return static_cast<float*>(memory_); }
+    // Whether a write waits, waiting at most 10 s for one to begin.
+    bool waitEntered() const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!entered_.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return entered_.load();
+    }
+    // Lets the write go on; it may be called more than once.
+    void release() { released_.store(true); }
+
+private:
+    static StalledBuffer*& active()
+    {
+        static StalledBuffer* buffer = nullptr;
+        return buffer;
+    }
+    static struct sigaction& previous()
+    {
+        static struct sigaction action{};
+        return action;
+    }
+    // Only what a signal handler may do: atomics, sleeps and the system calls.
+    static void onFault(int, siginfo_t* info, void*)
+    {
+        StalledBuffer* buffer = active();
+        const auto* at = static_cast<const char*>(info->si_addr);
+        const auto* begin = buffer ? static_cast<const char*>(buffer->memory_) : nullptr;
+        if (!buffer || at < begin || at >= begin + buffer->bytes_) {
+            // The fault comes again on the return, to the handler before.
+            sigaction(SIGSEGV, &previous(), nullptr);
+            return;
+        }
+        buffer->entered_.store(true);
+        const timespec pause{0, 1000000};
+        while (!buffer->released_.load())
+            nanosleep(&pause, nullptr);
+        mprotect(buffer->memory_, buffer->bytes_, PROT_READ | PROT_WRITE);
+    }
+
+    void* memory_ = nullptr;
+    size_t bytes_ = 0;
+    std::atomic<bool> entered_{false};
+    std::atomic<bool> released_{false};
+};
 
 // One stereo output whose stream opens and, as asked, starts or fails to start, and stops or
 // fails to stop, the way a back end does: through RtAudio's own error report. It calls back only
@@ -77,6 +160,9 @@ public:
     std::atomic<int> mostInCalls{0};
     // What the last callback played, interleaved; the test's thread.
     std::vector<float> played;
+    // Called in every stop of the stream before it stops, on the stopping thread; set while no
+    // stop is under way.
+    std::function<void()> onStop;
     // Shared by the back ends over one device that only one stream may hold: the back end whose
     // stream holds it; an open of another's fails as busy meanwhile.
     std::shared_ptr<std::atomic<ScriptedBackEnd*>> holder;
@@ -88,18 +174,28 @@ public:
     // call back with.
     bool callBack(unsigned int frames)
     {
+        std::vector<float> out(outputFloats());
+        if (!callBackInto(out.data(), frames))
+            return false;
+        played = out;
+        return true;
+    }
+    // One buffer into the output given, of outputFloats() floats (a stalled one, say); false
+    // while the stream does not run. Any thread.
+    bool callBackInto(float* out, unsigned int frames)
+    {
         if (!running_.load())
             return false;
-        std::vector<float> out(size_t(stream_.bufferSize) * stream_.nUserChannels[0]);
         std::vector<float> in(size_t(stream_.bufferSize) * stream_.nUserChannels[1]);
         const auto callback = reinterpret_cast<RtAudioCallback>(stream_.callbackInfo.callback);
         ++inCallback;
-        callback(out.data(), in.empty() ? nullptr : in.data(), std::min(frames, stream_.bufferSize), 0.0, 0,
+        callback(out, in.empty() ? nullptr : in.data(), std::min(frames, stream_.bufferSize), 0.0, 0,
                  stream_.callbackInfo.userData);
-        played = out;
         --inCallback;
         return true;
     }
+    // The floats of one buffer of the stream's output, interleaved.
+    size_t outputFloats() const { return size_t(stream_.bufferSize) * stream_.nUserChannels[0]; }
 
     RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
     unsigned int getDeviceCount() override
@@ -170,6 +266,8 @@ public:
     {
         const Call call(*this);
         ++stops;
+        if (onStop)
+            onStop();
         switch (stopKind.load()) {
         case StopKind::kAfterCallbacks:
             while (inCallback.load() > 0)

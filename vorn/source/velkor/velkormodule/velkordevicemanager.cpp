@@ -354,7 +354,8 @@ void DeviceManager::addOpenDevice(Device* device)
 // freed under its callback (see holdDevice).
 tresult DeviceManager::closeDevice(IVelkorDevice* device)
 {
-    // A watchdog's stop of the device under way counts in the close's one limit.
+    // A stop of the device under way, the watchdog's or another control thread's, counts in the
+    // close's one limit.
     const auto end = std::chrono::steady_clock::now() + Device::kLeaveLimit;
     Device* open = nullptr;
     bool streaming = false;

@@ -52,7 +52,8 @@ public:
     // The device leaves the open ones; freed when its stop succeeds, else kept until a later
     // open, close or terminate whose stop of it succeeds. The held and removed devices are tried
     // first, as by an open. The stop waits what is left of one stop's limit (Device::kLeaveLimit)
-    // once a watchdog's stop of the device under way has ended.
+    // once a watchdog's stop of the device under way has ended; another control thread's stop
+    // of it (a failed start's) counts in that limit too.
     tresult closeDevice(IVelkorDevice* device) override;
     int32_t isSelectionBlocked() override { return 0; }
     IVelkorDevice* getOpenDevice(int32_t index) override;

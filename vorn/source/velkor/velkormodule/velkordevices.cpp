@@ -39,6 +39,13 @@ std::u16string widen(const std::string& text)
     return std::u16string(text.begin(), text.end());
 }
 
+// The time from now to the deadline, none once it has passed.
+std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point end)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
 constexpr double kNullRates[] = {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
 
 // RtAudio answers only the sum of a duplex stream's two latencies. The back end keeps each
@@ -253,7 +260,7 @@ bool NullDevice::supportsSampleRate(double rate)
 
 bool NullDevice::start()
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::timed_mutex> lock(control_);
     if (running_.load())
         return true;
     if (isRemoved() || !stopThread(std::chrono::milliseconds(0)))
@@ -267,13 +274,14 @@ bool NullDevice::start()
 
 bool NullDevice::stop(std::chrono::milliseconds limit)
 {
-    std::lock_guard<std::mutex> lock(control_);
-    return stopThread(limit);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::unique_lock<std::timed_mutex> lock(control_, end);
+    return lock.owns_lock() && stopThread(leftUntil(end));
 }
 
 Device::TryStop NullDevice::tryStop()
 {
-    std::unique_lock<std::mutex> lock(control_, std::try_to_lock);
+    std::unique_lock<std::timed_mutex> lock(control_, std::try_to_lock);
     if (!lock.owns_lock() || inBuffer_.load())
         return TryStop::kCallbackInside;
     // A thread between buffers sleeps until its next deadline, at most one buffer's time.
@@ -384,7 +392,7 @@ void NullDevice::unplug()
     {
         // A thread still inside a buffer ends once it returns: a later stop, or the destruction,
         // joins it.
-        std::lock_guard<std::mutex> lock(control_);
+        std::lock_guard<std::timed_mutex> lock(control_);
         stopThread(kLeaveLimit);
         markRemoved();
     }
@@ -543,7 +551,7 @@ bool RtDevice::shutOutCallbacks(std::chrono::milliseconds limit)
 
 bool RtDevice::start()
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::timed_mutex> lock(control_);
     if (isRemoved())
         return false;
     const bool started = startStream();
@@ -622,27 +630,29 @@ bool RtDevice::startStream()
 
 bool RtDevice::stop(std::chrono::milliseconds limit)
 {
-    std::lock_guard<std::mutex> lock(control_);
-    const bool stopped = stopWithin(limit);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::unique_lock<std::timed_mutex> lock(control_, end);
+    if (!lock.owns_lock())
+        return false;
+    const bool stopped = stopWithin(leftUntil(end)) == TryStop::kStopped;
     noteState();
     return stopped;
 }
 
 Device::TryStop RtDevice::tryStop()
 {
-    std::unique_lock<std::mutex> lock(control_, std::try_to_lock);
-    // A back end's stop or close may wait for the callback inside.
-    if (!lock.owns_lock() || inside_.load() != 0)
+    std::unique_lock<std::timed_mutex> lock(control_, std::try_to_lock);
+    if (!lock.owns_lock())
         return TryStop::kCallbackInside;
-    const bool stopped = stopWithin(std::chrono::milliseconds(0));
+    const TryStop stopped = stopWithin(std::chrono::milliseconds(0));
     noteState();
-    return stopped ? TryStop::kStopped : TryStop::kFailed;
+    return stopped;
 }
 
 void RtDevice::askStop()
 {
     admitting_.store(false);
-    std::unique_lock<std::mutex> lock(control_, std::try_to_lock);
+    std::unique_lock<std::timed_mutex> lock(control_, std::try_to_lock);
     // A back end's stop may wait for the callback inside: the end's round of stops in turns
     // stops the stream once it has left. One that begins from now on plays silence and leaves.
     if (!lock.owns_lock() || inside_.load() != 0)
@@ -651,14 +661,14 @@ void RtDevice::askStop()
     noteState();
 }
 
-bool RtDevice::stopWithin(std::chrono::milliseconds limit)
+Device::TryStop RtDevice::stopWithin(std::chrono::milliseconds limit)
 {
     // A back end's stop may wait for the callback inside (one that joins its callback thread
     // does, without a timeout): it is asked nothing until none is inside, and one that begins
     // meanwhile plays silence and leaves. One still inside after the limit fails the stop; the
     // stream plays silence until a later stop or try completes it.
     if (!shutOutCallbacks(limit))
-        return false;
+        return TryStop::kCallbackInside;
     // As at the start, the error callback makes RtAudio report a failed stop there and return
     // instead of throwing; its state may then say stopped while the hardware still plays.
     const int64_t errors = countStreamErrors();
@@ -676,14 +686,14 @@ bool RtDevice::stopWithin(std::chrono::milliseconds limit)
     if (closeOwed_.load() || failed || countStreamErrors() != errors || streamRuns()) {
         closeOwed_.store(true);
         if (!shutOutCallbacks(limit))
-            return false;
+            return TryStop::kCallbackInside;
         closeStream();
     }
     // Even the close left it running: its callbacks stay shut out.
     if (streamRuns())
-        return false;
-    // A back end's stop may return while its last callback still runs a buffer.
-    return shutOutCallbacks(limit);
+        return TryStop::kFailed;
+    // A back end's stop may return while its last callback, shut out, still runs.
+    return shutOutCallbacks(limit) ? TryStop::kStopped : TryStop::kCallbackInside;
 }
 
 bool RtDevice::streamRuns() const
@@ -702,7 +712,7 @@ bool RtDevice::supportsSampleRate(double rate)
 
 bool RtDevice::setSampleRate(double rate)
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::timed_mutex> lock(control_);
     const double old = sampleRate_;
     noteState();
     if (isRunning() || !supportsSampleRate(rate) || !shutOutCallbacks(kLeaveLimit))
@@ -720,7 +730,7 @@ bool RtDevice::setSampleRate(double rate)
 
 bool RtDevice::setBlockSize(int32_t frames)
 {
-    std::lock_guard<std::mutex> lock(control_);
+    std::lock_guard<std::timed_mutex> lock(control_);
     const int32_t old = blockSize_;
     noteState();
     if (isRunning() || !supportsBlockSize(frames) || !shutOutCallbacks(kLeaveLimit))

@@ -117,7 +117,9 @@ public:
     // Control thread. start answers whether the device streams afterwards; a start that fails
     // may leave a stream its back end started (it reported an error after), which the caller
     // stops. stop answers whether no stream runs afterwards; it returns once no callback runs,
-    // or false once one is still inside after the limit.
+    // or false once one is still inside after the limit. Another control thread's call to the
+    // device under way (a failed start's stop, the watchdog's) counts in the limit: false also
+    // when it has not ended by then.
     virtual bool start() = 0;
     // Whether a start that failed may have left a stream running, which the caller stops; one
     // whose failed starts start nothing needs no stop.
@@ -225,7 +227,7 @@ private:
     // Under the control lock; see stop.
     bool stopThread(std::chrono::milliseconds limit);
 
-    std::mutex control_;
+    std::timed_mutex control_;
     std::thread thread_;
     std::atomic<bool> running_{false};
     // Set by the timed thread while it runs a buffer, and once it has ended.
@@ -273,7 +275,8 @@ public:
     bool stop(std::chrono::milliseconds limit) override;
     using Device::stop;
     // Asks nothing of the back end while a callback is inside the device, or while another
-    // thread's call is under way: kCallbackInside at once then.
+    // thread's call is under way: kCallbackInside at once then, and also when one entered during
+    // the back end's stop and is still inside, shut out, after it.
     TryStop tryStop() override;
     // Shuts the callbacks out and, unless a callback is inside the device or another thread's
     // call is under way, asks the back end to stop the stream, so that the hardware falls silent;
@@ -292,9 +295,10 @@ private:
     RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio);
     static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
     // What start and the stops do, under the control lock; stopWithin waits at most the limit
-    // for the callbacks inside the device.
+    // for the callbacks inside the device, and answers kCallbackInside when one is still inside
+    // then, kFailed when the stream runs on with none inside.
     bool startStream();
-    bool stopWithin(std::chrono::milliseconds limit);
+    TryStop stopWithin(std::chrono::milliseconds limit);
     // Whether RtAudio says the stream runs; under the control lock. noteState keeps its answer
     // for isRunning.
     bool streamRuns() const;
@@ -326,7 +330,7 @@ private:
     // while a callback was inside.
     std::atomic<bool> closeOwed_{false};
     // Held by the calls that reach the RtAudio object, never by a callback.
-    std::mutex control_;
+    std::timed_mutex control_;
     std::atomic<bool> running_{false};
 };
 

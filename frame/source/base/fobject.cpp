@@ -93,6 +93,14 @@ tresult FObject::queryInterface(const uint8_t* iid, void** obj)
     return kNoInterface;
 }
 
+FObject::~FObject()
+{
+    if (!changesQueued_.load(std::memory_order_acquire))
+        return;
+    if (IPtr<IUpdateManager> manager = vorn::queryInterface<IUpdateManager>(getUpdateHandler()))
+        manager->cancelUpdates(static_cast<IDependent*>(this));
+}
+
 uint32_t FObject::addRef() { return uint32_t(refCount_.fetch_add(1, std::memory_order_relaxed) + 1); }
 
 uint32_t FObject::release()
@@ -105,6 +113,15 @@ uint32_t FObject::release()
         return 0;
     }
     return uint32_t(previous - 1);
+}
+
+bool FObject::addRefUnlessDying()
+{
+    int32_t count = refCount_.load(std::memory_order_relaxed);
+    while (count > 0)
+        if (refCount_.compare_exchange_weak(count, count + 1, std::memory_order_relaxed))
+            return true;
+    return false;
 }
 
 bool FObject::classNameIs(const char* name, const char* literal)
@@ -124,6 +141,8 @@ void FObject::changed(int32_t message)
 
 void FObject::deferUpdate(int32_t message)
 {
+    // A change the hub cannot store is lost: delivering it here instead would run the dependents
+    // on the announcing thread, which need not be the GUI thread.
     if (IUpdateHandler* hub = gUpdateHandler.load(std::memory_order_acquire))
         hub->deferUpdates(static_cast<IDependent*>(this), message);
     else

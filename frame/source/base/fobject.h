@@ -28,6 +28,7 @@ class FMessage;
 class CmStreamContext;
 struct MetaClass;
 class IUpdateHandler;
+class UpdateHandler;
 
 // The root interface of every object.
 class FUnknown
@@ -77,7 +78,8 @@ public:
 
     // Tells the dependents at once (through the installed hub), else calls updateDone.
     virtual void changed(int32_t message = kMsgChanged);
-    // Queues the change for the GUI thread's idle flush (through the installed hub), else updateDone.
+    // Queues the change for the GUI thread's idle flush (through the installed hub), else
+    // updateDone. A change the hub cannot store (memory ran out) is lost.
     virtual void deferUpdate(int32_t message = kMsgChanged);
     // Called after the dependents were told of a change.
     virtual void updateDone(int32_t message) {}
@@ -91,13 +93,22 @@ public:
     int32_t getRefCount() const { return refCount_.load(std::memory_order_relaxed); }
 
 protected:
-    ~FObject() override = default;
+    // When a hub ever queued a change of the object, has the installed hub cancel its queued
+    // changes, so that no flush reaches the freed object. Any thread.
+    ~FObject() override;
 
     // Byte-wise comparison of class-name literals, as type tests require.
     static bool classNameIs(const char* name, const char* literal);
 
 private:
+    friend class UpdateHandler;
+
+    // Adds a reference unless the count has reached 0, that is unless destruction has begun.
+    bool addRefUnlessDying();
+
     std::atomic<int32_t> refCount_{1};
+    // Set by the hub as it queues a change of this object; never cleared, a copy starts unset.
+    std::atomic<bool> changesQueued_{false};
 };
 
 // The catalogued base: equality, ordering, hashing, persistence, messages, class record, cloning.

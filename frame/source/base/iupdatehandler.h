@@ -15,7 +15,8 @@ public:
     virtual tresult removeDependent(FUnknown* object, IDependent* dependent) = 0;
     // Tells the object's dependents at once, on the caller's thread.
     virtual tresult triggerUpdates(FUnknown* object, int32_t message) = 0;
-    // Queues the change for the next flush, merged per object and message.
+    // Queues the change for the next flush, merged per object and message. kResultFalse when the
+    // change cannot be stored (as when memory runs out): it is lost, and no dependent hears of it.
     virtual tresult deferUpdates(FUnknown* object, int32_t message) = 0;
 };
 

@@ -72,13 +72,13 @@ void UpdateHandler::ChangeQueue::append(std::unique_ptr<Node> node)
     appendNode(node.release());
 }
 
-void UpdateHandler::ChangeQueue::removeAllOf(FUnknown* object)
+void UpdateHandler::ChangeQueue::removeAllOf(FUnknown* object, FObject* target)
 {
     Node* previous = nullptr;
     Node* node = first_;
     while (node) {
         Node* next = node->next;
-        if (node->item.object == object)
+        if (node->item.object == object || (target && node->item.target == target))
             unlink(previous, node);
         else
             previous = node;
@@ -157,6 +157,16 @@ FUnknown* UpdateHandler::identityOf(FUnknown* object)
     return identity;
 }
 
+FObject* UpdateHandler::objectOf(FUnknown* object)
+{
+    void* obj = nullptr;
+    if (object->queryInterface(FObject::iid().data(), &obj) != kResultOk || !obj)
+        return nullptr;
+    FObject* target = static_cast<FObject*>(static_cast<IDependent*>(obj));
+    target->release();
+    return target;
+}
+
 void UpdateHandler::callUpdateDone(FUnknown* object, int32_t message)
 {
     void* obj = nullptr;
@@ -204,12 +214,12 @@ void UpdateHandler::removePairs(TOrderedArray<Dependency>& bucket, int32_t from,
         bucket.removeAt(i);
 }
 
-void UpdateHandler::cancelQueued(FUnknown* identity)
+void UpdateHandler::cancelQueued(FUnknown* identity, FObject* target)
 {
-    queue_.removeAllOf(identity);
+    queue_.removeAllOf(identity, target);
     // Changes a running flush has set aside would otherwise come back into the queue later.
     for (Flush* flush = flushes_; flush; flush = flush->next)
-        flush->setAside.removeAllOf(identity);
+        flush->setAside.removeAllOf(identity, target);
 }
 
 void UpdateHandler::unlinkDelivery(UpdateData& record)
@@ -283,7 +293,7 @@ tresult UpdateHandler::removeDependent(FUnknown* object, IDependent* dependent)
         if (firstPairOf(bucket, identity) >= 0)
             return kResultOk;
     }
-    cancelQueued(identity);
+    cancelQueued(identity, nullptr);
     return kResultOk;
 }
 
@@ -349,12 +359,18 @@ tresult UpdateHandler::deferUpdates(FUnknown* object, int32_t message)
     if (!identity)
         return kResultFalse;
     {
+        FObject* target = objectOf(identity);
         FScopedLock guard(lock_);
         if (hasDependents(identity)) {
-            const DeferedChange change{identity, message};
+            const DeferedChange change{identity, message, target};
             if (queue_.holds(change))
                 return kResultOk;
-            return queue_.add(change) ? kResultOk : kResultFalse;
+            if (!queue_.add(change))
+                return kResultFalse;
+            // Under the lock, so that a destructor that sees no flag has no change to cancel.
+            if (target)
+                target->changesQueued_.store(true, std::memory_order_release);
+            return kResultOk;
         }
     }
     // Outside the lock: updateDone is the object's own code and may wait for other threads.
@@ -368,8 +384,9 @@ tresult UpdateHandler::cancelUpdates(FUnknown* object)
     FUnknown* identity = identityOf(object);
     if (!identity)
         return kResultFalse;
+    FObject* target = objectOf(identity);
     FScopedLock guard(lock_);
-    cancelQueued(identity);
+    cancelQueued(identity, target);
     return kResultOk;
 }
 
@@ -396,6 +413,7 @@ tresult UpdateHandler::triggerDeferedUpdates(FUnknown* object)
     });
     for (;;) {
         DeferedChange change;
+        IPtr<FObject> held;
         {
             FScopedLock guard(lock_);
             std::unique_ptr<ChangeQueue::Node> node = queue_.takeFirstOf(identity);
@@ -408,6 +426,13 @@ tresult UpdateHandler::triggerDeferedUpdates(FUnknown* object)
                 if (!flush.setAside.holds(change))
                     flush.setAside.append(std::move(node));
                 continue;
+            }
+            // Its destructor cancels under this lock, so the target is still there; a target
+            // whose destruction has begun, here or on another thread, is not told.
+            if (change.target) {
+                if (!change.target->addRefUnlessDying())
+                    continue;
+                held = IPtr<FObject>::adopt(change.target);
             }
         }
         triggerUpdates(change.object, change.message);

@@ -33,6 +33,8 @@ struct DeferedChange
 {
     FUnknown* object = nullptr;
     int32_t message = 0;
+    // The FObject behind the object, or null when it is none; not part of the change's key.
+    FObject* target = nullptr;
 
     bool operator==(const DeferedChange& other) const
     {
@@ -56,9 +58,11 @@ struct UpdateData
 // the thread that flushes, the GUI thread); the hub's lock is never held while a dependent's
 // update or an object's updateDone runs, so both may call back into the hub. Registrations are
 // weak: neither objects nor dependents are referenced, and a dependent removes itself before it
-// dies. A queued change does not keep its object alive either: an object that may be destroyed
-// with changes queued cancels them as it goes. An object's identity is the pointer its
-// queryInterface answers for FUnknown.
+// dies. A queued change does not keep its object alive either: an FObject's destruction cancels
+// its queued changes with the installed hub, and a flush leaves out an FObject whose destruction
+// has begun and holds a reference to the others while it delivers. An object that is no FObject,
+// or whose changes a hub other than the installed one queued, must cancel them before it dies.
+// An object's identity is the pointer its queryInterface answers for FUnknown.
 //
 // An exception from a dependent's update or an object's updateDone propagates to the caller of
 // the delivery; the hub's records of that delivery are gone by then.
@@ -101,14 +105,17 @@ public:
     tresult triggerUpdates(FUnknown* object, int32_t message) override;
     // Queues {object, message} unless the same pair is queued; an object without dependents gets
     // updateDone at once instead (not for kMsgDestroyed). kResultFalse for a null object, or when
-    // the change cannot be stored.
+    // the change cannot be stored (then it is lost). kResultOk when it was queued before already.
     tresult deferUpdates(FUnknown* object, int32_t message) override;
-    // Drops every queued change of the object. kResultFalse for a null object.
+    // Drops every queued change of the object, also those queued under another identity of the
+    // FObject it is (as its destructor asks, when its identity is no longer the derived face).
+    // kResultFalse for a null object.
     tresult cancelUpdates(FUnknown* object) override;
     // Delivers the queued changes of the object, or all of them with null, including those
     // queued meanwhile. Changes of an object whose immediate delivery is still running wait at
-    // the end of the queue for the next flush. A delivery's exception ends the flush: the change
-    // being delivered is dropped, the others stay queued. Answers kResultOk.
+    // the end of the queue for the next flush. A change of an FObject whose destruction has begun
+    // is dropped. A delivery's exception ends the flush: the change being delivered is dropped,
+    // the others stay queued. Answers kResultOk.
     tresult triggerDeferedUpdates(FUnknown* object = nullptr) override;
     // Whether the dependent is registered with any object; compares addresses only, so it may be
     // asked for a dependent that is gone (to check that its owner left nothing behind).
@@ -134,7 +141,8 @@ private:
         // null when there is none. With append, a change moves between lists without allocating.
         std::unique_ptr<Node> takeFirstOf(FUnknown* object);
         void append(std::unique_ptr<Node> node);
-        void removeAllOf(FUnknown* object);
+        // Drops the changes of the identity, and those of the FObject target when it is not null.
+        void removeAllOf(FUnknown* object, FObject* target);
         // Walks the nodes: the container's own search allocates an iterator.
         bool holds(const Update::DeferedChange& change) const;
 
@@ -152,6 +160,8 @@ private:
     };
 
     static FUnknown* identityOf(FUnknown* object);
+    // The FObject behind the object, without an added reference, or null.
+    static FObject* objectOf(FUnknown* object);
     static void callUpdateDone(FUnknown* object, int32_t message);
 
     TOrderedArray<Update::Dependency>& bucketOf(FUnknown* identity);
@@ -162,7 +172,7 @@ private:
     static void removePairs(TOrderedArray<Update::Dependency>& bucket, int32_t from, Predicate matches);
     bool hasDependents(FUnknown* identity);
     bool isDelivering(FUnknown* identity) const;
-    void cancelQueued(FUnknown* identity);
+    void cancelQueued(FUnknown* identity, FObject* target);
     void unlinkDelivery(Update::UpdateData& record);
     // Puts the flush's set-aside changes back at the end of the queue, dropping those queued again
     // meanwhile, and forgets the flush.

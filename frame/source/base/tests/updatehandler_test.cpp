@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -123,11 +124,20 @@ public:
     uint32_t release() override { return 1; }
 };
 
-// A hub whose change lists a test can make fail, as when memory runs out.
+// A hub whose change lists a test can make fail, as when memory runs out, and that counts the
+// cancellations asked of it.
 class TestHub : public UpdateHandler
 {
 public:
     using UpdateHandler::failChangeStorage;
+
+    tresult cancelUpdates(FUnknown* object) override
+    {
+        cancels.fetch_add(1);
+        return UpdateHandler::cancelUpdates(object);
+    }
+
+    std::atomic<int32_t> cancels{0};
 };
 
 // Each test has a hub of its own, so a storage failure a test leaves set ends with its hub.
@@ -498,6 +508,140 @@ TEST_F(UpdateHandlerTest, AQueuedChangeDoesNotKeepItsObjectAlive)
     EXPECT_EQ(log, (std::vector<Call>{{listener.get(), key, kMsgDestroyed}}));
     hub->triggerDeferedUpdates(nullptr);
     EXPECT_EQ(log.size(), 1u) << "its queued change went with it";
+    hub->removeDependent(nullptr, listener);
+}
+
+// An object that answers for FUnknown with a face other than the one it is an FObject through.
+class ForeignFaced : public Model, public ISecond
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && (FUnknown::iid().equals(iid) || ISecond::iid().equals(iid))) {
+            addRef();
+            *obj = static_cast<ISecond*>(this);
+            return kResultOk;
+        }
+        return Model::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return Model::addRef(); }
+    uint32_t release() override { return Model::release(); }
+    int32_t value() override { return 7; }
+};
+
+TEST_F(UpdateHandlerTest, AnObjectFreedWithChangesQueuedIsLeftOutOfTheFlush)
+{
+    // None of these objects cancels its own changes: the flush must not reach freed memory.
+    enum class Before { KeepsItsDependent, LosesItsDependentEverywhere };
+    struct Case
+    {
+        const char* name;
+        bool foreignFaced;
+        Before before;
+    };
+    const Case cases[] = {
+        {"its dependent still registered", false, Before::KeepsItsDependent},
+        {"its dependent removed from every object", false, Before::LosesItsDependentEverywhere},
+        {"identity on another face, dependent removed from every object", true, Before::LosesItsDependentEverywhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Call> log;
+        auto listener = make<Listener>(&log);
+        auto survivor = make<Model>();
+        auto onSurvivor = make<Listener>(&log);
+        FObject* model = c.foreignFaced ? static_cast<FObject*>(new ForeignFaced) : new Model;
+        ASSERT_EQ(hub->addDependent(model, listener), kResultOk);
+        hub->addDependent(survivor, onSurvivor);
+        ASSERT_EQ(hub->deferUpdates(model, 5), kResultOk);
+        hub->deferUpdates(survivor, 6);
+        if (c.before == Before::LosesItsDependentEverywhere)
+            hub->removeDependent(nullptr, listener);
+
+        model->release();
+        hub->triggerDeferedUpdates(nullptr);
+        EXPECT_EQ(log, (std::vector<Call>{{onSurvivor.get(), identity(survivor), 6}}));
+        hub->removeDependent(nullptr, listener);
+        hub->removeDependent(survivor, onSurvivor);
+    }
+}
+
+TEST_F(UpdateHandlerTest, OnlyAnObjectThatHadAChangeQueuedCancelsAsItGoes)
+{
+    auto listener = make<Listener>();
+    auto* queued = new Model;
+    auto* plain = new Model;
+    auto* unstored = new Model;
+    hub->addDependent(queued, listener);
+    hub->addDependent(unstored, listener);
+    hub->deferUpdates(queued, 5);
+    plain->deferUpdate(5);
+    hub->failChangeStorage(true);
+    hub->deferUpdates(unstored, 5);
+    hub->failChangeStorage(false);
+    hub->removeDependent(nullptr, listener);
+
+    plain->release();
+    unstored->release();
+    EXPECT_EQ(hub->cancels.load(), 0) << "nothing of theirs was queued";
+    queued->release();
+    EXPECT_EQ(hub->cancels.load(), 1);
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_EQ(listener->calls.load(), 0);
+}
+
+TEST_F(UpdateHandlerTest, AChangeThatCannotBeStoredAnswersFalseAndIsLost)
+{
+    enum class Through { Hub, FObject };
+    for (Through through : {Through::Hub, Through::FObject}) {
+        SCOPED_TRACE(through == Through::Hub ? "deferred with the hub" : "deferred by the object");
+        auto model = make<Model>();
+        auto listener = make<Listener>();
+        hub->addDependent(model, listener);
+        ASSERT_EQ(hub->deferUpdates(model, 3), kResultOk);
+
+        hub->failChangeStorage(true);
+        EXPECT_EQ(hub->deferUpdates(model, 3), kResultOk) << "merged into the queued change, nothing to store";
+        if (through == Through::Hub)
+            EXPECT_EQ(hub->deferUpdates(model, 4), kResultFalse);
+        else
+            model->deferUpdate(4);
+        hub->failChangeStorage(false);
+
+        hub->triggerDeferedUpdates(nullptr);
+        EXPECT_EQ(listener->calls.load(), 1);
+        EXPECT_EQ(model->done(), std::vector<int32_t>{3}) << "the lost change is not taken for done either";
+        hub->removeDependent(model, listener);
+    }
+}
+
+// An object whose teardown runs the idle flush, as an owner closing a window may.
+class FlushingModel : public LoggedModel
+{
+public:
+    FlushingModel(std::vector<int32_t>& log, UpdateHandler& hub) : LoggedModel(log), hub_(hub) {}
+
+protected:
+    ~FlushingModel() override { hub_.triggerDeferedUpdates(nullptr); }
+
+private:
+    UpdateHandler& hub_;
+};
+
+TEST_F(UpdateHandlerTest, AnObjectBeingDestroyedIsNotToldOfItsQueuedChanges)
+{
+    std::vector<int32_t> done;
+    std::vector<Call> log;
+    auto* model = new FlushingModel(done, *hub);
+    auto listener = make<Listener>(&log);
+    hub->addDependent(model, listener);
+    hub->deferUpdates(model, 5);
+
+    model->release();
+    EXPECT_TRUE(log.empty()) << "no dependent is handed an object that is being destroyed";
+    EXPECT_EQ(done, std::vector<int32_t>{-1}) << "nor is updateDone called on it";
+    hub->triggerDeferedUpdates(nullptr);
+    EXPECT_TRUE(log.empty());
     hub->removeDependent(nullptr, listener);
 }
 
@@ -913,6 +1057,92 @@ TEST_F(UpdateHandlerTest, ChangesDeferredOnManyThreadsAreEachDeliveredOnceByTheF
     for (const auto& [change, count] : delivered)
         EXPECT_EQ(count, 1) << change.second;
     hub->removeDependent(nullptr, listener);
+}
+
+// The objects alive now, so that a test can tell whether a call reached one that is gone.
+class LivingObjects
+{
+public:
+    void add(const void* object)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        living_.insert(object);
+    }
+    void remove(const void* object)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        living_.erase(object);
+    }
+    void check(const void* object)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!living_.count(object))
+            ++deadReached_;
+    }
+    int32_t deadReached() const
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return deadReached_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::set<const void*> living_;
+    int32_t deadReached_ = 0;
+};
+
+class LivingModel : public FObject
+{
+public:
+    explicit LivingModel(LivingObjects& living) : living_(living) { living_.add(this); }
+    void updateDone(int32_t) override { living_.check(this); }
+
+protected:
+    ~LivingModel() override { living_.remove(this); }
+
+private:
+    LivingObjects& living_;
+};
+
+TEST_F(UpdateHandlerTest, ObjectsFreedOnOtherThreadsWithChangesQueuedAreNeverReachedByTheFlush)
+{
+    constexpr int kProducers = 4;
+    constexpr int kObjects = 1500;
+    LivingObjects living;
+    std::vector<IPtr<Listener>> listeners;
+    for (int t = 0; t < kProducers; ++t) {
+        listeners.push_back(make<Listener>());
+        listeners.back()->onUpdate = [&living](FUnknown* object, int32_t) {
+            living.check(static_cast<FObject*>(static_cast<IDependent*>(object)));
+        };
+    }
+    std::atomic<int32_t> running{kProducers};
+    std::thread flusher([&] {
+        while (running.load() > 0)
+            hub->triggerDeferedUpdates(nullptr);
+        hub->triggerDeferedUpdates(nullptr);
+    });
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kProducers; ++t) {
+        producers.emplace_back([&, t] {
+            Listener* listener = listeners[t];
+            for (int i = 0; i < kObjects; ++i) {
+                auto* model = new LivingModel(living);
+                hub->addDependent(model, listener);
+                hub->deferUpdates(model, 1);
+                // Gone with its change queued, while the flush may be taking that very change.
+                hub->removeDependent(nullptr, listener);
+                model->release();
+            }
+            running.fetch_sub(1);
+        });
+    }
+    for (std::thread& producer : producers)
+        producer.join();
+    flusher.join();
+    hub->triggerDeferedUpdates(nullptr);
+
+    EXPECT_EQ(living.deadReached(), 0);
 }
 
 TEST_F(UpdateHandlerTest, DependentRemovedOnAnotherThreadDuringADeliveryIsSkipped)

@@ -318,6 +318,10 @@ MTransferTrack* MTempoTrackEditMethods::copyRange(const MContext& ctx, double st
         copy->setFlags(copy->getFlags() & ~uint32_t(MEvent::kPositionLocked | MEvent::kNotDeletable));
         transfer->addEvent(copy);
     }
+    // The curve leading into the first point lies before the copied stretch: a ramp ending
+    // there arrives as a jump, which a paste puts in without bending the tempo before it.
+    if (pointAtStart)
+        static_cast<MTempoEvent*>(copies.front())->putTempoType(MTempoEvent::kJump);
     if (!pointAtEnd)
         transfer->addEvent(pointWith(track->getSecondsPerBeatByRule(d), d - c,
                                      firstAfter ? firstAfter->getTempoType() : MTempoEvent::kJump));

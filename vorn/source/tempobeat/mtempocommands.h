@@ -105,7 +105,7 @@ public:
     bool deleteTime(MCommandPreparer& preparer, const MContext& ctx, double start, double length, bool checkOnly,
                     bool localLength, MAccessor* iterator) const override;
     // The range's points as a transfer track counting ticks from the range start, always with
-    // a point at 0 and at the range's length; null for another track.
+    // a point at 0, a jump, and at the range's length; null for another track.
     MTransferTrack* copyRange(const MContext& ctx, double start, double length, int32_t flags, int32_t copyMode,
                               MLinkMap* linkMap) const override;
     // Puts the copied points at the range (kPasteInsertTime: after inserting its length, else

@@ -672,26 +672,54 @@ TEST(MTempoTrackEditMethods, APasteRepeatsTheTempoInForceOnlyWithItsSecondsPerBe
     }
 }
 
-// Pasted in insert mode where a ramp ends or inside one, a copy changes nothing before the
-// paste position in seconds: the ramp still ends there with its tempo, the pasted ticks last as
-// long as they did where they were copied, and the tempo the ramp reached goes on after them,
-// so that every later position keeps its time moved by the pasted stretch's.
-TEST(MTempoTrackEditMethods, AnInsertModePasteAtARampKeepsTheTimeBeforeIt)
+// A pasted copy changes nothing before the paste position in seconds, in either mode: a ramp
+// ending there or running across it still ends there with its tempo, and a copy that starts
+// where a ramp ends in its source starts on a jump, the ramp leading into it left behind. The
+// pasted ticks last as long as they did where they were copied, and the tempo that was in force
+// goes on after them (in insert mode the one at the paste position), so that every later
+// position keeps its time from the pasted stretch's end.
+TEST(MTempoTrackEditMethods, APasteKeepsTheTimeBeforeItAndThePastedLength)
 {
+    const std::vector<Point> ramps = {{1920.0, 60.0f, MTempoEvent::kRamp}, {3840.0, 90.0f, MTempoEvent::kRamp}};
+    const std::vector<Point> rampThenJump = {{1920.0, 60.0f, MTempoEvent::kRamp}, {3840.0, 90.0f, MTempoEvent::kJump}};
+    const std::vector<Point> jumps = {{960.0, 90.0f, MTempoEvent::kJump}, {3840.0, 60.0f, MTempoEvent::kJump}};
+    constexpr int32_t insert = MEditMethods::kPasteInsertTime;
+    constexpr int32_t replace = 0;
     struct Case
     {
         const char* name;
         std::vector<Point> source;
         double from;
         double to;
+        std::vector<Point> target;
         double at;
+        int32_t flags;
     };
     const Case cases[] = {
-        {"a stretch of jumps at a ramp's end", {{960.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, 1920.0},
-        {"a ramp's stretch at a ramp's end", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0, 1920.0},
+        {"a stretch of jumps at a ramp's end", {{960.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, ramps, 1920.0,
+         insert},
+        {"a ramp's stretch at a ramp's end", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0, ramps, 1920.0,
+         insert},
         {"a ramp's stretch at a ramp's end after another", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 480.0, 1440.0,
-         3840.0},
-        {"a stretch of jumps inside a ramp", {{960.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, 960.0},
+         ramps, 3840.0, insert},
+        {"a stretch of jumps inside a ramp", {{960.0, 60.0f, MTempoEvent::kJump}}, 480.0, 1440.0, ramps, 960.0,
+         insert},
+        // Copies that start where a ramp ends, one ending on the tempo it reached, one in a ramp.
+        {"from a ramp's end at a jump", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 1920.0, 2880.0,
+         {{1920.0, 90.0f, MTempoEvent::kJump}}, 1920.0, insert},
+        {"from a ramp's end into a ramp at a jump", ramps, 1920.0, 2880.0, {{1920.0, 90.0f, MTempoEvent::kJump}},
+         1920.0, insert},
+        {"from a ramp's end on an empty map", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 1920.0, 2880.0, {}, 960.0,
+         insert},
+        {"from a ramp's end over an empty map", ramps, 1920.0, 2880.0, {}, 960.0, replace},
+        {"from a ramp's end after the last point", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 1920.0, 2880.0,
+         rampThenJump, 4800.0, insert},
+        {"from a ramp's end into a ramp after the last point", ramps, 1920.0, 2880.0, ramps, 4800.0, insert},
+        {"from a ramp's end over the time after the last point", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 1920.0,
+         2880.0, rampThenJump, 4800.0, replace},
+        {"from a ramp's end over the time before a jump", {{1920.0, 60.0f, MTempoEvent::kRamp}}, 1920.0, 2880.0,
+         jumps, 1920.0, replace},
+        {"from a ramp's end into a ramp over the time before a jump", ramps, 1920.0, 2880.0, jumps, 1920.0, replace},
     };
     constexpr double tolerance = MTempoTrackEvent::kPointTolerance;
     for (const Case& c : cases) {
@@ -704,21 +732,24 @@ TEST(MTempoTrackEditMethods, AnInsertModePasteAtARampKeepsTheTimeBeforeIt)
         const double length = c.to - c.from;
         const double copied = source.seconds(c.to) - source.seconds(c.from);
 
-        TempoProject p({{1920.0, 60.0f, MTempoEvent::kRamp}, {3840.0, 90.0f, MTempoEvent::kRamp}});
-        const double ahead[] = {480.0, 960.0, 1440.0, 1919.0, 1920.0, 2880.0, 3839.0, 3840.0};
+        TempoProject p(c.target);
+        const double ahead[] = {120.0,  480.0,  960.0,  1440.0, 1919.0, 1920.0,
+                                2880.0, 3839.0, 3840.0, 4320.0, 4799.0, 4800.0};
         const double later[] = {0.0, 480.0, 960.0, 1920.0, 4800.0};
+        // Where the time that goes on after the pasted stretch started before the paste.
+        const double resumed = c.flags & insert ? c.at : c.at + length;
         std::vector<double> aheadBefore;
         for (const double ticks : ahead)
             aheadBefore.push_back(p.seconds(ticks));
         std::vector<double> laterBefore;
         for (const double ticks : later)
-            laterBefore.push_back(p.seconds(c.at + ticks) - p.seconds(c.at));
+            laterBefore.push_back(p.seconds(resumed + ticks) - p.seconds(resumed));
         const std::string stored = p.stored();
         const MContext ctx = p.trackContext();
         const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(c.at), p.seconds(c.at + length));
         MCommandPreparer preparer(p.root());
-        ASSERT_TRUE(MTempoTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range,
-                                                                 MEditMethods::kPasteInsertTime, 0, nullptr));
+        ASSERT_TRUE(MTempoTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, c.flags, 0,
+                                                                 nullptr));
         ASSERT_TRUE(preparer.commit(u"Paste"));
         const std::string done = p.stored();
         ASSERT_TRUE(p.history()->undo());

@@ -103,7 +103,8 @@ protected:
 private:
     friend class UpdateHandler;
 
-    // Adds a reference unless the count has reached 0, that is unless destruction has begun.
+    // Adds a reference unless the count has reached 0, that is unless the last release is
+    // destroying the object (one destroyed otherwise keeps its count).
     bool addRefUnlessDying();
 
     std::atomic<int32_t> refCount_{1};

@@ -428,7 +428,7 @@ tresult UpdateHandler::triggerDeferedUpdates(FUnknown* object)
                 continue;
             }
             // Its destructor cancels under this lock, so the target is still there; a target
-            // whose destruction has begun, here or on another thread, is not told.
+            // that its last release is destroying, here or on another thread, is not told.
             if (change.target) {
                 if (!change.target->addRefUnlessDying())
                     continue;

@@ -59,9 +59,12 @@ struct UpdateData
 // update or an object's updateDone runs, so both may call back into the hub. Registrations are
 // weak: neither objects nor dependents are referenced, and a dependent removes itself before it
 // dies. A queued change does not keep its object alive either: an FObject's destruction cancels
-// its queued changes with the installed hub, and a flush leaves out an FObject whose destruction
-// has begun and holds a reference to the others while it delivers. An object that is no FObject,
-// or whose changes a hub other than the installed one queued, must cancel them before it dies.
+// its queued changes with the installed hub, and a flush leaves out an FObject that its last
+// release is destroying and holds a reference to the others while it delivers. An FObject that
+// dies otherwise (on the stack, as a member, deleted directly) keeps its count through its
+// destructors, so it must not die while a flush on another thread can take its change. An object
+// that is no FObject, or whose changes a hub other than the installed one queued, must cancel
+// them before it dies.
 // An object's identity is the pointer its queryInterface answers for FUnknown.
 //
 // An exception from a dependent's update or an object's updateDone propagates to the caller of
@@ -113,8 +116,8 @@ public:
     tresult cancelUpdates(FUnknown* object) override;
     // Delivers the queued changes of the object, or all of them with null, including those
     // queued meanwhile. Changes of an object whose immediate delivery is still running wait at
-    // the end of the queue for the next flush. A change of an FObject whose destruction has begun
-    // is dropped. A delivery's exception ends the flush: the change being delivered is dropped,
+    // the end of the queue for the next flush. A change of an FObject that its last release is
+    // destroying is dropped. A delivery's exception ends the flush: the change being delivered is dropped,
     // the others stay queued. Answers kResultOk.
     tresult triggerDeferedUpdates(FUnknown* object = nullptr) override;
     // Whether the dependent is registered with any object; compares addresses only, so it may be

@@ -215,6 +215,16 @@ struct PlainChannels
 // units, operators and hand-overs cost on top. Uses the installed kernels.
 enum class Passes { kBuffered, kAccumulated };
 
+// The largest magnitude of the samples times the gain, in a pass of its own. Out of line: inlined
+// into the benchmark's function, the running peak was kept on the stack.
+[[gnu::noinline]] float loudestTimes(const float* samples, int32_t frames, float gain)
+{
+    float loudest = 0.0f;
+    for (int32_t i = 0; i < frames; ++i)
+        loudest = std::max(loudest, std::fabs(samples[i] * gain));
+    return loudest;
+}
+
 template <Passes passes>
 struct LoopOverBuffers
 {
@@ -251,9 +261,7 @@ struct LoopOverBuffers
                                                        panGains[c & 1], &peak);
             } else {
                 // The meter's pass: the sums are written by adding kernels, which keep no peak.
-                const float gain = plain.sideGains[c & 1];
-                for (int32_t i = 0; i < frames; ++i)
-                    peak = std::max(peak, std::fabs(row[i] * gain));
+                peak = loudestTimes(row, frames, plain.sideGains[c & 1]);
                 if (c < 2) {
                     gOptAudioprimitives->copyWithGain(frames, row, plain.sendSum.data() + c * frames, kSendLevel);
                     gOptAudioprimitives->copyWithGain(frames, row, plain.mainSum.data() + c * frames,

@@ -148,12 +148,14 @@ struct ChannelGraph
 };
 
 // The channels' arithmetic in one plain loop: the source's drift, the send's level, the fader and
-// the balance law's gain of each side, each sample added straight into the two sums.
+// the balance law's gain of each side, each sample added straight into the two sums, and each
+// channel's loudest sample of each side kept, as the channel's meter at its output keeps it.
 struct PlainChannels
 {
     PlainChannels(int32_t channels, int32_t frames)
         : channels(channels), frames(frames), samples(static_cast<size_t>(channels * frames * 2), 0.0f),
-          mainSum(static_cast<size_t>(frames * 2), 0.0f), sendSum(static_cast<size_t>(frames * 2), 0.0f)
+          mainSum(static_cast<size_t>(frames * 2), 0.0f), sendSum(static_cast<size_t>(frames * 2), 0.0f),
+          peaks(static_cast<size_t>(channels * 2), 0.0f)
     {
         const VstPlugPanner::Gains pan = VstPlugPanner::positionGains(VstPlugPanner::kBalance, 1, kPan);
         sideGains[0] = kVolume * pan.left;
@@ -169,6 +171,7 @@ struct PlainChannels
         float* const rowsData = samples.data();
         float* const mainData = mainSum.data();
         float* const sendData = sendSum.data();
+        float* const peakData = peaks.data();
         std::fill(mainSum.begin(), mainSum.end(), 0.0f);
         std::fill(sendSum.begin(), sendSum.end(), 0.0f);
         for (int32_t c = 0; c < rows; ++c) {
@@ -176,15 +179,20 @@ struct PlainChannels
             float* main = mainData + (c & 1) * length;
             float* send = sendData + (c & 1) * length;
             const float gain = gains[c & 1];
+            float peak = 0.0f;
             for (int32_t i = 0; i < length; ++i) {
                 const float sample = row[i] * 0.999f + 0.001f;
                 row[i] = sample;
                 send[i] += sample * kSendLevel;
-                main[i] += sample * gain;
+                const float faded = sample * gain;
+                main[i] += faded;
+                peak = std::max(peak, std::fabs(faded));
             }
+            peakData[c] = std::max(peakData[c], peak);
         }
         benchmark::DoNotOptimize(mainSum.data());
         benchmark::DoNotOptimize(sendSum.data());
+        benchmark::DoNotOptimize(peaks.data());
     }
 
     int32_t channels;
@@ -193,6 +201,7 @@ struct PlainChannels
     std::vector<float> samples;
     std::vector<float> mainSum;
     std::vector<float> sendSum;
+    std::vector<float> peaks;
 };
 
 // The same arithmetic over the buffers the graph passes its samples through, with the graph's
@@ -200,10 +209,21 @@ struct PlainChannels
 // the channel's buffer, as the drifting source does; then, with kBuffered, the fused fader's
 // kernel writes the send's buffer and the faded, panned and metered samples in place, and each
 // bus mixes every channel's buffer of its side afterwards, as the graph's units do; with
-// kAccumulated, the pass adds the send and the faded samples straight into the sums. Against the
+// kAccumulated, a pass of its own finds each channel's peak (the adding kernels keep none) and the
+// pass adds the send and the faded samples straight into the sums. Against the
 // plain loop they show what these passes cost, and the graph against the buffered loop what its
 // units, operators and hand-overs cost on top. Uses the installed kernels.
 enum class Passes { kBuffered, kAccumulated };
+
+// The largest magnitude of the samples times the gain, in a pass of its own. Out of line: inlined
+// into the benchmark's function, the running peak was kept on the stack.
+[[gnu::noinline]] float loudestTimes(const float* samples, int32_t frames, float gain)
+{
+    float loudest = 0.0f;
+    for (int32_t i = 0; i < frames; ++i)
+        loudest = std::max(loudest, std::fabs(samples[i] * gain));
+    return loudest;
+}
 
 template <Passes passes>
 struct LoopOverBuffers
@@ -234,13 +254,14 @@ struct LoopOverBuffers
                 level[i] = level[i] * 0.999f + 0.001f;
                 row[i] = level[i];
             }
+            float peak = 0.0f;
             if constexpr (passes == Passes::kBuffered) {
                 float* send = sendBuffers.data() + c * frames;
-                float peak = 0.0f;
                 gOptChannelSplitter->splitWithTwoGains(frames, row, row, &send, &kSendLevel, 1, kVolume,
                                                        panGains[c & 1], &peak);
-                peaks[c & 1] = std::max(peaks[c & 1], peak);
             } else {
+                // The meter's pass: the sums are written by adding kernels, which keep no peak.
+                peak = loudestTimes(row, frames, plain.sideGains[c & 1]);
                 if (c < 2) {
                     gOptAudioprimitives->copyWithGain(frames, row, plain.sendSum.data() + c * frames, kSendLevel);
                     gOptAudioprimitives->copyWithGain(frames, row, plain.mainSum.data() + c * frames,
@@ -251,6 +272,7 @@ struct LoopOverBuffers
                                                      plain.sideGains[c & 1]);
                 }
             }
+            plain.peaks[c] = std::max(plain.peaks[c], peak);
         }
         if constexpr (passes == Passes::kBuffered) {
             for (int32_t side = 0; side < 2; ++side) {
@@ -263,12 +285,11 @@ struct LoopOverBuffers
         }
         benchmark::DoNotOptimize(plain.mainSum.data());
         benchmark::DoNotOptimize(plain.sendSum.data());
-        benchmark::DoNotOptimize(peaks);
+        benchmark::DoNotOptimize(plain.peaks.data());
     }
 
     PlainChannels plain;
     float panGains[2] = {};
-    float peaks[2] = {};
     std::vector<float> levels;
     std::vector<float> buffers;
     std::vector<float> sendBuffers;
@@ -284,6 +305,19 @@ bool heardAsSummed(const IPtr<VstProcessBus>& unit, const std::vector<float>& su
     for (int32_t side = 0; side < 2; ++side) {
         const float expected = sums[static_cast<size_t>(side * frames + frames - 1)];
         if (std::fabs(heard[side][frames - 1] - expected) > 1e-4f * std::fabs(expected) + 1e-6f)
+            return false;
+    }
+    return true;
+}
+
+// Whether the first channel's meter holds the loudest sample of each side that the loop kept for
+// it.
+bool meteredAsKept(const IPtr<VSTAudioChannel>& channel, const std::vector<float>& peaks)
+{
+    const VstOpChannelVuSplitter* meter = channel->getProcessUnit()->getOutputSplitter();
+    for (int32_t side = 0; side < 2; ++side) {
+        const float expected = peaks[static_cast<size_t>(side)];
+        if (std::fabs(meter->getPeak(side) - expected) > 1e-4f * expected + 1e-6f)
             return false;
     }
     return true;
@@ -313,6 +347,8 @@ void compareChannelsWith(benchmark::State& state)
         state.SkipWithError("the channels' output differs from the loop's");
     if (!heardAsSummed(graph.effects, sums.sendSum, frames))
         state.SkipWithError("the channels' sends differ from the loop's");
+    if (!meteredAsKept(graph.mixerChannels.front(), sums.peaks))
+        state.SkipWithError("the channel's meter differs from the loop's peaks");
 }
 
 void BM_ChannelsAgainstPlainLoop(benchmark::State& state)
@@ -358,7 +394,8 @@ void BM_BufferLoopAgainstPlainLoop(benchmark::State& state)
                 return true;
         return false;
     };
-    if (differs(sums.mainSum, plain.mainSum) || differs(sums.sendSum, plain.sendSum))
+    if (differs(sums.mainSum, plain.mainSum) || differs(sums.sendSum, plain.sendSum) ||
+        differs(sums.peaks, plain.peaks))
         state.SkipWithError("the loop's sums differ from the plain loop's");
     releaseOptChannelSplitter();
     releaseOptAudioprimitives();

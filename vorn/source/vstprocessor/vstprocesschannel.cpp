@@ -1109,9 +1109,10 @@ bool VstProcessChannel::process()
     if (!syncSlots())
         setCurrentSlot((currentSlot_ + 1) & (slotCount_ - 1));
 
-    // A sleeping channel's block most likely ends silent: only an awake one asks for its
-    // operators' lines, which arrive while its source runs.
-    if (!sleeping_)
+    // A sleeping channel's block most likely ends silent, and the units of a thread that does not
+    // prefetch fit its cache, where asking for lines only costs the asking: only an awake channel
+    // on a prefetching thread asks for its operators' lines, which arrive while its source runs.
+    if (!sleeping_ && isThreadPrefetching())
         prefetchBlockObjects();
     VstOpFreezePlayer* player = frozen_ ? getFreezePlayer() : nullptr;
     bool signal = false;

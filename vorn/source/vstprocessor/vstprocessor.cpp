@@ -150,7 +150,7 @@ bool VstProcessor::runSlot(int32_t row, int64_t position, int32_t barrierLimitMs
             if (runNext_ + 1 < runEnd_)
                 level.stack[static_cast<size_t>(runNext_ + 1)]->prefetchHotList();
         }
-        unit->setThreadIndex(threadIndex_);
+        unit->setThreadIndex(threadIndex_, prefetching_);
         unit->process();
         ++completed;
     }

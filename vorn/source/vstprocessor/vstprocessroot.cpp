@@ -809,7 +809,7 @@ void VstProcessRoot::runInOrder(const std::vector<VstProcessUnit*>& order, bool 
         if (prefetching && i + 1 < count)
             order[i + 1]->prefetchHotMemory();
         VstProcessUnit* unit = order[i];
-        unit->setThreadIndex(0);
+        unit->setThreadIndex(0, prefetching);
         unit->process();
     }
 }

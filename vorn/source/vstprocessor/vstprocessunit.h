@@ -101,15 +101,20 @@ public:
     void collectUpstream(std::vector<VstProcessUnit*>& list);
     void collectDownstream(std::vector<VstProcessUnit*>& list);
 
-    // Written by the thread that runs the unit, before process. Stored only when it changes: a
-    // unit that stays on its thread leaves its line clean, so that the neighbouring units' fields
-    // that share it stay in their threads' caches.
-    void setThreadIndex(int32_t index)
+    // Written by the thread that runs the unit, before process: its index, and whether it
+    // prefetches the memory of the units it runs (see prefetchHotMemory), which the unit's block
+    // follows for the lines it asks for itself. Stored only when they change: a unit that stays
+    // on its thread leaves its line clean, so that the neighbouring units' fields that share it
+    // stay in their threads' caches.
+    void setThreadIndex(int32_t index, bool prefetching)
     {
         if (threadIndex_ != index)
             threadIndex_ = index;
+        if (threadPrefetches_ != prefetching)
+            threadPrefetches_ = prefetching;
     }
     int32_t getThreadIndex() const { return threadIndex_; }
+    bool isThreadPrefetching() const { return threadPrefetches_; }
     // Starts loading the memory the unit's blocks read (as its last preparation listed it) into
     // the cache, so that a thread overlaps the unit's cache misses with the block of the unit it
     // runs before it: the list's first kPrefetchedLines lines, as it holds them in the order a
@@ -204,6 +209,7 @@ protected:
     VstUnitPerformanceRecord performanceRecord_;
     int64_t performanceHandle_ = 0;
     int32_t threadIndex_ = 0;
+    bool threadPrefetches_ = false;
     int32_t latencySamples_ = 0;
     std::atomic<bool> busy_{false};
     std::atomic<bool> stopRequested_{false};

@@ -164,7 +164,22 @@ protected:
             }
         }
     }
+    // Whether every channel's last block ran on a thread that prefetches, which the channel's
+    // block follows for the lines it asks for itself.
+    void expectChannelsOnPrefetchingThreads(bool prefetching)
+    {
+        for (size_t i = 0; i < channels_.size(); ++i)
+            EXPECT_EQ(channels_[i]->isThreadPrefetching(), prefetching) << "channel " << i;
+    }
 };
+
+TEST_F(VstProcessChannelPrefetchTest, ChannelsWithinTheCacheRunOnAThreadThatDoesNotPrefetch)
+{
+    startWithOneChannel({});
+    addUpToAndHearEverySum(2);
+    EXPECT_FALSE(root_->isPrefetchingInOrder());
+    expectChannelsOnPrefetchingThreads(false);
+}
 
 TEST_F(VstProcessChannelPrefetchTest, TheDriverThreadPrefetchesOnceTheChannelsOutgrowTheCache)
 {
@@ -172,6 +187,7 @@ TEST_F(VstProcessChannelPrefetchTest, TheDriverThreadPrefetchesOnceTheChannelsOu
     const size_t count = channelsOutgrowingCache(*channels_[0], 1);
     addUpToAndHearEverySum(count);
     EXPECT_TRUE(root_->isPrefetchingInOrder());
+    expectChannelsOnPrefetchingThreads(true);
 }
 
 TEST_F(VstProcessChannelPrefetchTest, WorkersPrefetchOnceTheirShareOutgrowsTheCache)
@@ -182,6 +198,7 @@ TEST_F(VstProcessChannelPrefetchTest, WorkersPrefetchOnceTheirShareOutgrowsTheCa
     addUpToAndHearEverySum(channelsOutgrowingCache(*channels_[0], 2));
     EXPECT_TRUE(root_->isPrefetchingInOrder());
     EXPECT_TRUE(root_->getWorker(0)->getProcessor()->isPrefetching());
+    expectChannelsOnPrefetchingThreads(true);
 }
 
 TEST_F(VstProcessChannelTest, RoutingChangesWhileTheEngineRunsRestartItWithTheNewRouting)

@@ -18,6 +18,8 @@
 #include "engine/mtrack.h"
 #include "engine/mtrackcommands.h"
 #include "storage/cmobjectarchive.h"
+#include "tempobeat/msignaturetrack.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "transport/ttime.h"
 
 #include <algorithm>
@@ -370,6 +372,7 @@ bool MAutoListNode::getChangedSpan(double& from, double& to) const
 
 void MAutoListNode::forgetChanges()
 {
+    ++takings_;
     changed_ = false;
     unplacedChange_ = false;
     holdPlace(nullptr);
@@ -518,12 +521,38 @@ bool MAutomationTrackEvent::takeBuiltCurve(PAutomationCurve* curve)
     return true;
 }
 
+MAutomationTrackEvent::CurveMaps MAutomationTrackEvent::mapsOf(const MListNode* list)
+{
+    CurveMaps maps;
+    const TTimeDomain* domain = list ? &list->getDomain() : nullptr;
+    if (!domain || !domain->isMusical())
+        return maps;
+    ITempoTrack* tempo = domain->getTempoTrack();
+    maps.tempo = tempo;
+    if (const auto* project = dynamic_cast<const MTempoTrackEvent*>(tempo)) {
+        const TTempoMapSlot::Reader map(project->currentMaps());
+        maps.tempoGeneration = map.get() ? map->getGeneration() : 0;
+    }
+    if (domain->getKind() != kTimeBars)
+        return maps;
+    ISignatureTrack* signature = domain->getSignatureTrack();
+    maps.signature = signature;
+    if (const auto* project = dynamic_cast<const MSignatureTrackEvent*>(signature)) {
+        const TSignatureMapSlot::Reader map(project->currentMaps());
+        maps.signatureGeneration = map.get() ? map->getGeneration() : 0;
+    }
+    return maps;
+}
+
 void MAutomationTrackEvent::noteCurveOfPoints() const
 {
     curveFollowsPoints_ = true;
     curveStepped_ = stepped();
-    const MListNode* list = getListNode();
+    MListNode* list = getListNode();
     curveDomainKind_ = list ? list->getDomain().getKind() : -1;
+    curveMaps_ = mapsOf(list);
+    if (const MAutoListNode* points = asPointList(list))
+        curveTaking_ = points->countTakings();
 }
 
 void MAutomationTrackEvent::releaseSpare() const
@@ -538,12 +567,14 @@ bool MAutomationTrackEvent::followChangedPoints()
     MAutoListNode* list = asPointList(getListNode());
     double from = 0.0;
     double to = 0.0;
-    // The span tells the changes since curve_ was the curve of the points. Another owner of
-    // the list would take its points (and have it forget their changes) on its own.
+    // The span tells the changes since curve_ was the curve of the points, as long as no other
+    // owner of the list took its points (and had it forget their changes) since the lane did.
+    // The changed points convert by the maps in force: a curve converted by others (a new tempo
+    // or signature whose curve is owed, as during a drag) is built anew.
     if (!list || !getRoot() || list->countOwners() != 1 || curveStale_ || !curveFollowsPoints_ ||
         curveStepped_ != stepped() || curveDomainKind_ != list->getDomain().getKind() ||
         curve_->getTag() != parameter_ || (list->getPending() & MDataNode::kInvalidated) ||
-        !list->getChangedSpan(from, to))
+        list->countTakings() != curveTaking_ || !(mapsOf(list) == curveMaps_) || !list->getChangedSpan(from, to))
         return false;
     // The whole translation makes each point at or after 0 one curve point at its time, but for
     // a step that repeats the step before it. So between the last point before the span and the
@@ -589,7 +620,8 @@ bool MAutomationTrackEvent::followChangedPoints()
     const AutomationPoint* previous = change.index > 0 ? &points[size_t(change.index) - 1] : nullptr;
     if (!MAutomationTranslator::translateRun(context, first, count, stepped(), previous, change.points))
         return false;
-    // A curve whose times went by another tempo (its new curve owed) would come out unsorted.
+    // Changed points whose times do not fit between the curve's at the seams would leave it
+    // unsorted: the whole translation makes the curve then.
     const int32_t end = change.index + change.removed;
     if (!change.points.empty() && ((previous && !(previous->time < change.points.front().time)) ||
                                    (end < curve_->countPoints() && !(change.points.back().time < points[size_t(end)].time))))
@@ -614,6 +646,7 @@ bool MAutomationTrackEvent::followChangedPoints()
     curve_ = next;
     lastChange_ = std::move(change);
     list->forgetChanges();
+    curveTaking_ = list->countTakings();
     if (MAutomationTrack* automation = deviceAutomation())
         automation->invalidateCurves();
     return true;

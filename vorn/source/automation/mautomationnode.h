@@ -161,8 +161,11 @@ public:
     // one that left), from which the points of the span are a few steps away; the first point
     // when that one is no longer listed; null without points.
     MEvent* getChangedPlace() const;
-    // The lane took the points as they are.
+    // A lane took the points as they are; each taking, by any lane sharing the list, counts.
     void forgetChanges();
+    // The takings so far: the span tells a lane the changes since its curve only while its own
+    // taking is the last.
+    uint64_t countTakings() const { return takings_; }
 
 protected:
     ~MAutoListNode() override;
@@ -174,6 +177,7 @@ private:
     double changedTo_ = 0.0;
     bool changed_ = false;
     bool unplacedChange_ = false;
+    uint64_t takings_ = 0;
     // Held, so that it stays readable when it leaves the list.
     MEvent* place_ = nullptr;
 };
@@ -290,6 +294,20 @@ protected:
     bool implementationShared() const override;
 
 private:
+    // The maps that times counted in ticks or bars convert by: each track and the generation of
+    // its published map (0 for a track outside the project, which nothing changes while it is
+    // shared). None for times counted otherwise, and the signature's only for bars.
+    struct CurveMaps
+    {
+        const void* tempo = nullptr;
+        uint64_t tempoGeneration = 0;
+        const void* signature = nullptr;
+        uint64_t signatureGeneration = 0;
+        bool operator==(const CurveMaps& other) const = default;
+    };
+    // The maps the list's times convert by now, brought up to date first.
+    static CurveMaps mapsOf(const MListNode* list);
+
     // The implementation when it is a device's automation; null otherwise.
     MAutomationTrack* deviceAutomation() const;
     // Takes its own reference to the curve without publishing it; false (nothing done) for
@@ -302,7 +320,8 @@ private:
     // takeCurve.
     bool takeBuiltCurve(PAutomationCurve* curve);
     void releaseSpare() const;
-    // curve_ is the curve of the points as they are, in the lane's mode and the list's domain.
+    // curve_ is the curve of the points as they are, in the lane's mode and the list's domain,
+    // converted by the maps in force, and the lane's taking of the points is the list's last.
     void noteCurveOfPoints() const;
     // A played lane whose points changed in a span of starts: the curve that follows the points
     // around the span takes the place of curve_ and is published. False (nothing done) where
@@ -322,11 +341,14 @@ private:
     // built from all points); otherwise it is built when next asked for (while curveStale_).
     mutable PAutomationCurve* curve_;
     mutable bool curveStale_ = false;
-    // Whether curve_ is the curve of the points as they were when the point list last forgot
-    // its changes, in the mode of curveStepped_ and the domain kind of curveDomainKind_.
+    // Whether curve_ is the curve of the points as they were when the lane last took them (the
+    // point list's taking curveTaking_), in the mode of curveStepped_ and the domain kind of
+    // curveDomainKind_, its times converted by curveMaps_.
     mutable bool curveFollowsPoints_ = false;
     mutable bool curveStepped_ = false;
     mutable int32_t curveDomainKind_ = -1;
+    mutable uint64_t curveTaking_ = 0;
+    mutable CurveMaps curveMaps_;
     // The curve played before curve_, which lastChange_ turns into curve_: once nothing else
     // holds it (no playback list, no reader), the next change is made in it rather than in a
     // copy of all points, and it is played in turn. Null when there is none.

@@ -530,6 +530,118 @@ TEST(MAutomationTrackEvent, ACurveCountedInBarsFollowsAChangeOfTheSignature)
         automation->addLane(each, false);
 }
 
+// A played lane counting ticks or bars edited while the curve it owes a new tempo or signature
+// waits for the end of a drag plays after the edit the curve of all its points at the tempo and
+// signature as they are, and so it does once the drag ends.
+TEST(MAutomationTrackEvent, APlayedLaneEditedDuringADragOfTheTempoOrSignaturePlaysTheCurveOfAllItsPoints)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t kind;
+        std::function<void(MRoot*)> change;
+    };
+    const auto slowDown = [](MRoot* root) {
+        ASSERT_TRUE(root->getTempoTrackEvent()->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+    };
+    const auto threeFour = [](MRoot* root) {
+        root->getSignatureTrackEvent()->setSignature(0.0, 3, 4);
+        ASSERT_EQ(root->getSignatureTrackEvent()->getNumerator(), 3);
+    };
+    const Case cases[] = {
+        {"tempo, ticks", kTimeTicks, slowDown},
+        {"tempo, bars", kTimeBars, slowDown},
+        {"signature, ticks", kTimeTicks, threeFour},
+        {"signature, bars", kTimeBars, threeFour},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        IPtr<MAutomationTrack> automation =
+            IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
+        lane->setTrack(automation.get());
+        automation->addLane(lane, true);
+        MListNode* points = lane->getListNode();
+        points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack(), c.kind));
+        ASSERT_EQ(points->getDomain().getKind(), c.kind);
+        const double unit = c.kind == kTimeBars ? 1.0 : 480.0;
+        for (int32_t k = 1; k <= 5; ++k)
+            points->addEvent(new MParamEvent(k * unit, 0.1f * float(k), false));
+        project.root->setUpdater(true);
+        project.root->deliverChanges();
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+
+        project.root->setDragUnderWay(true);
+        ASSERT_NO_FATAL_FAILURE(c.change(project.root.get()));
+        project.root->deliverChanges();
+        IPtr<MParamValueCommand> change = IPtr<MParamValueCommand>::adopt(
+            new MParamValueCommand(static_cast<MParamEvent*>(points->eventAt(2)), points, 0.9f));
+        ASSERT_TRUE(change->doAction());
+        project.root->deliverChanges();
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        points->addEvent(new MParamEvent(6.0 * unit, 0.3f, false));
+        project.root->deliverChanges();
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+
+        project.root->setDragUnderWay(false);
+        IPtr<IUpdateManager> manager = vorn::queryInterface<IUpdateManager>(FObject::getUpdateHandler());
+        ASSERT_TRUE(manager);
+        manager->triggerDeferedUpdates();
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        automation->addLane(lane, false);
+    }
+}
+
+// A copy of a played lane shares its points; when the copy takes the points as they are for a
+// curve of its own and goes before the lane hears of the changes, the lane still plays the
+// curve of all its points after the next change.
+TEST(MAutomationTrackEvent, APlayedLaneFollowsEveryChangeAfterACopySharingItsPointsTookThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MAutomationTrackEvent*)> take;
+    };
+    const Case cases[] = {
+        {"its curve rebuilt", [](MAutomationTrackEvent* copy) { copy->updateCurves(); }},
+        {"its tempo followed", [](MAutomationTrackEvent* copy) { MAutomationTrackEvent::followTempo({copy}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        IPtr<MAutomationTrack> automation =
+            IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+        MAutomationTrackEvent* lane = addLaneCountedInTicks(project, automation.get(), 7);
+        MListNode* points = lane->getListNode();
+        for (int32_t k = 3; k <= 6; ++k)
+            points->addEvent(new MParamEvent(k * 960.0, 0.1f * float(k), false));
+        project.root->setUpdater(true);
+        project.root->deliverChanges();
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+
+        const auto setValue = [points](int32_t index, float value) {
+            IPtr<MParamValueCommand> change = IPtr<MParamValueCommand>::adopt(
+                new MParamValueCommand(static_cast<MParamEvent*>(points->eventAt(index)), points, value));
+            ASSERT_TRUE(change->doAction());
+        };
+        ASSERT_NO_FATAL_FAILURE(setValue(1, 0.9f));
+        {
+            IPtr<MAutomationTrackEvent> copy =
+                IPtr<MAutomationTrackEvent>::adopt(static_cast<MAutomationTrackEvent*>(lane->clone()));
+            ASSERT_EQ(points->countOwners(), 2);
+            c.take(copy.get());
+        }
+        ASSERT_EQ(points->countOwners(), 1);
+        ASSERT_NO_FATAL_FAILURE(setValue(4, 0.05f));
+        project.root->deliverChanges();
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        automation->addLane(lane, false);
+    }
+}
+
 TEST(MAutomationTrackEvent, ATrackOutsideAProjectKeepsItsEmptyCurve)
 {
     IPtr<MAutomationTrackEvent> lane =

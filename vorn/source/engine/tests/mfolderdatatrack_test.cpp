@@ -652,5 +652,48 @@ TEST(DataNodeDelivery, EveryHearingOfUpdateDoneCarriesTheNodeAloneWhateverListen
     }
 }
 
+TEST(DataNodeDelivery, AChangeDeliveredAtOnceSettlesTheNodeUnlessItsUpdateSuspendsTheRootsUpdates)
+{
+    // A track whose processing of an update may suspend the root's updates.
+    class SuspendingTrack : public MMidiTrackEvent
+    {
+    public:
+        explicit SuspendingTrack(bool suspends) : MMidiTrackEvent(ConstString("S")), suspends_(suspends) {}
+        void onChanged(CmObject* changedObject, int32_t message) override
+        {
+            if (suspends_ && changedObject == getListNode() && getRoot())
+                getRoot()->suspendUpdates(true);
+            MMidiTrackEvent::onChanged(changedObject, message);
+        }
+
+    private:
+        bool suspends_;
+    };
+    for (bool suspends : {false, true}) {
+        SCOPED_TRACE(suspends ? "suspends" : "does not suspend");
+        // A root that queues its changes without a hub to deliver them delivers and settles each
+        // at once.
+        struct WithoutHub
+        {
+            WithoutHub() { FObject::setUpdateHandler(nullptr); }
+            ~WithoutHub() { FObject::setUpdateHandler(hub); }
+            IUpdateHandler* hub = FObject::getUpdateHandler();
+        } withoutHub;
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+        root->setUpdater(true);
+        auto* track = new SuspendingTrack(suspends);
+        root->getListNode()->addEvent(track);
+        MListNode* node = track->getListNode();
+        ASSERT_FALSE(root->areUpdatesSuspended());
+        ASSERT_TRUE(node->addEvent(new MMidiPartEvent(1.0, 1.0)));
+        EXPECT_EQ(root->areUpdatesSuspended(), suspends);
+        EXPECT_EQ(node->getPending(), 0u);
+        // While updates are suspended the lock may be held by the suspending code: settling
+        // waits for the next batch.
+        EXPECT_EQ((node->getNodeFlags() & MDataNode::kIndexStale) != 0, suspends);
+        root->suspendUpdates(false);
+    }
+}
+
 } // namespace
 } // namespace vorn

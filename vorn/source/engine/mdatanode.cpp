@@ -8,6 +8,7 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
+#include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/uloadreport.h"
@@ -43,6 +44,8 @@ MDataNode::~MDataNode()
 {
     if (root_)
         root_->removeChangedNode(this);
+    if (updateNotice_)
+        updateNotice_->release();
 }
 
 void MDataNode::deferUpdate(int32_t message)
@@ -55,41 +58,88 @@ void MDataNode::deferUpdate(int32_t message)
         CmObject::deferUpdate(message);
         return;
     }
-    if (!root_->addChangedNode(this)) {
-        applyUpdate();
-        // A root that does not queue yet settles its nodes when it starts to (activation); one
-        // that queues without a hub to deliver the queue has no later time.
-        complete(root_->queuesChanges());
-    }
+    if (!root_->addChangedNode(this))
+        applyPending(true);
 }
 
 namespace {
 
-// The track whose content the node is; null for the nodes of other events.
+// The track whose content the node is; null for the nodes of other events. Only tracks answer
+// isTrack, which spares the test by class name at every edit of the node.
 MTrackEvent* owningTrack(const MDataNode& node)
 {
     MEvent* owner = node.getOwner(0);
-    return owner && owner->isTrack() && owner->isTypeOf("MTrackEvent", true) ? static_cast<MTrackEvent*>(owner)
-                                                                             : nullptr;
+    return owner && owner->isTrack() ? static_cast<MTrackEvent*>(owner) : nullptr;
 }
 
 } // namespace
 
-void MDataNode::applyUpdate()
+void MDataNode::applyUpdate() { applyPending(false); }
+
+void MDataNode::applyPending(bool completing)
 {
-    if (!root_ || root_->areUpdatesSuspended())
-        return;
     // The track (and with it the node) stays while it handles the notice.
-    IPtr<MTrackEvent> track(owningTrack(*this));
-    if (!track)
+    IPtr<MTrackEvent> track(root_ && !root_->areUpdatesSuspended() ? owningTrack(*this) : nullptr);
+    if (!track) {
+        if (completing)
+            completeAtOnce();
         return;
-    IPtr<FMessage> notice = IPtr<FMessage>::adopt(new FMessage("UpdateDone"));
-    notice->setObject("Node", this, false);
+    }
+    // Held here as well, so that a listener that hears another update of this node meanwhile
+    // gets a notice of its own.
+    IPtr<FMessage> notice(updateNotice());
     track->notify(notice);
-    FRwLock& lock = root_->getEventLock();
+    MRoot* root = root_;
+    FRwLock& lock = root->getEventLock();
     lock.lockWrite();
     track->processUpdate(this);
+    // Completing in the same round of the lock spares a second one, unless the update moved
+    // the node, queued it or suspended the root's updates meanwhile.
+    const bool completed = completing && root_ == root && !(flags_ & kQueued) && !root->areUpdatesSuspended();
+    if (completed) {
+        if (root->queuesChanges())
+            settle();
+        pending_ = 0;
+    }
     lock.unlockWrite();
+    if (completing && !completed)
+        completeAtOnce();
+}
+
+void MDataNode::completeAtOnce()
+{
+    // A root that does not queue yet settles its nodes when it starts to (activation); one that
+    // queues without a hub to deliver the queue has no later time.
+    complete(root_ && root_->queuesChanges());
+}
+
+namespace {
+
+const ConstString kUpdateDoneId("UpdateDone");
+const ConstString kNodeArgument("Node");
+
+// Whether the notice says "UpdateDone" with the node as its only argument, found without the
+// search key a lookup by name allocates.
+bool isUpdateNoticeOf(const FMessage& notice, const MDataNode* node)
+{
+    const FAttributeList& arguments = notice.getArguments();
+    auto* argument = arguments.count() == 1 ? static_cast<FStringIDAttribute*>(arguments.at(0)) : nullptr;
+    return argument && argument->hasName(kNodeArgument) && FAttributes::objectOf(*argument) == node &&
+           notice.getId().compare(kUpdateDoneId) == 0;
+}
+
+} // namespace
+
+FMessage* MDataNode::updateNotice()
+{
+    // Building a message for each update cost as much as the rest of an edit of a long list.
+    if (updateNotice_ && updateNotice_->getRefCount() == 1 && isUpdateNoticeOf(*updateNotice_, this))
+        return updateNotice_;
+    if (updateNotice_)
+        updateNotice_->release();
+    updateNotice_ = new FMessage("UpdateDone");
+    updateNotice_->setObject("Node", this, false);
+    return updateNotice_;
 }
 
 void MDataNode::updateDone(int32_t) { complete(root_ != nullptr); }

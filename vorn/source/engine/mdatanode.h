@@ -15,6 +15,7 @@
 
 namespace vorn {
 
+class FMessage;
 class MEvent;
 class MRoot;
 
@@ -63,9 +64,10 @@ public:
     void changed(int32_t message = kMsgChanged) override { deferUpdate(message); }
     void deferUpdate(int32_t message = kMsgChanged) override;
     // Applies the pending changes: a track owning the node first hears "UpdateDone" (with
-    // "Node"), then processes the update under the root's write lock while the pending bits
-    // still tell what changed. Nothing without root or while the root's updates are suspended.
-    // GUI thread.
+    // "Node" and nothing else), then processes the update under the root's write lock while the
+    // pending bits still tell what changed. Nothing without root or while the root's updates are
+    // suspended. The notice is the node's own and heard again at the next update: a listener
+    // that keeps it or changes it leaves the node to build a new one. GUI thread.
     void applyUpdate();
     // Completes the update: settles the node and clears the pending bits under the root's write
     // lock, unless the node is queued again (its bits wait for the next pass). A node without
@@ -165,12 +167,21 @@ private:
     // Clears the pending bits (under the root's write lock when there is a root), settling the
     // node first when asked; nothing while the node is queued.
     void complete(bool settling);
+    // applyUpdate, then, when completing, the update completed as a change delivered at once
+    // completes it; under one round of the root's write lock where the update leaves that
+    // possible.
+    void applyPending(bool completing);
+    void completeAtOnce();
+    // The node's "UpdateDone" notice, built when no intact one is held by the node alone.
+    FMessage* updateNotice();
 
     std::vector<MEvent*> owners_;
     // Cached by readers under the read lock; published before the flag that says it is valid.
     mutable std::atomic<int32_t> instanceCount_{0};
     uint32_t pending_ = 0;
     int32_t maxPriority_ = 0;
+    // One reference, released with the node; null until a track first hears of an update.
+    FMessage* updateNotice_ = nullptr;
 };
 
 // Keeps the events sorted by start in an intrusive list holding one reference per event, with an

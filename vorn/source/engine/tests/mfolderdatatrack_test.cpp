@@ -560,5 +560,140 @@ TEST(DataNodeDelivery, TheOwningTrackHearsUpdateDoneWithThePendingChangesStillSe
     root->setUpdater(false);
 }
 
+TEST(DataNodeDelivery, EveryHearingOfUpdateDoneCarriesTheNodeAloneWhateverListenersDidWithTheLastOne)
+{
+    // What a listener does with the notice it hears.
+    enum class Deed { Nothing, Keeps, AddsAnArgument, RemovesTheNode, PointsElsewhere, Renames, UpdatesAgain };
+    // A track that checks every notice it hears, then does the deed with it.
+    class ListeningTrack : public MMidiTrackEvent
+    {
+    public:
+        explicit ListeningTrack(Deed deed) : MMidiTrackEvent(ConstString("L")), deed_(deed) {}
+        int64_t notify(FMessage* message) override
+        {
+            if (!message || message->getId().compare(ConstString("UpdateDone")) != 0)
+                return MMidiTrackEvent::notify(message);
+            ++notices;
+            if (message->getArguments().count() == 1 && message->getObject("Node") == getListNode())
+                ++intact;
+            switch (deed_) {
+            case Deed::Nothing:
+                break;
+            case Deed::Keeps:
+                kept.push_back(message);
+                break;
+            case Deed::AddsAnArgument:
+                message->setInt("Answer", 1);
+                break;
+            case Deed::RemovesTheNode:
+                message->removeAttribute("Node");
+                break;
+            case Deed::PointsElsewhere:
+                message->setObject("Node", this, false);
+                break;
+            case Deed::Renames:
+                message->setId("Other");
+                break;
+            case Deed::UpdatesAgain:
+                // The update heard inside this one gets a notice of its own, and this one stays.
+                if (notices == 1)
+                    getListNode()->addEvent(new MMidiPartEvent(5.0, 1.0));
+                if (message->getArguments().count() == 1 && message->getObject("Node") == getListNode())
+                    ++intactAfterwards;
+                break;
+            }
+            return MMidiTrackEvent::notify(message);
+        }
+        int32_t notices = 0;
+        int32_t intact = 0;
+        int32_t intactAfterwards = 0;
+        std::vector<IPtr<FMessage>> kept;
+
+    private:
+        Deed deed_;
+    };
+    const struct
+    {
+        const char* name;
+        Deed deed;
+        int32_t notices;
+    } cases[] = {
+        {"nothing", Deed::Nothing, 3},
+        {"keeps it", Deed::Keeps, 3},
+        {"adds an argument", Deed::AddsAnArgument, 3},
+        {"removes the node", Deed::RemovesTheNode, 3},
+        {"points it elsewhere", Deed::PointsElsewhere, 3},
+        {"renames it", Deed::Renames, 3},
+        {"updates the node again while hearing it", Deed::UpdatesAgain, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Without an updater every change is delivered at once.
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+        auto* track = new ListeningTrack(c.deed);
+        root->getListNode()->addEvent(track);
+        for (int32_t i = 0; i < 3; ++i)
+            track->getListNode()->addEvent(new MMidiPartEvent(double(i), 1.0));
+        EXPECT_EQ(track->notices, c.notices);
+        EXPECT_EQ(track->intact, c.notices);
+        EXPECT_EQ(track->getListNode()->countEvents(), c.notices);
+        EXPECT_EQ(track->getListNode()->getPending(), 0u);
+        if (c.deed == Deed::UpdatesAgain) {
+            EXPECT_EQ(track->intactAfterwards, c.notices);
+        }
+        if (c.deed == Deed::Keeps) {
+            // Each kept notice is one of its own, still as it was heard.
+            ASSERT_EQ(track->kept.size(), 3u);
+            EXPECT_NE(track->kept[0].get(), track->kept[1].get());
+            EXPECT_NE(track->kept[1].get(), track->kept[2].get());
+            for (const IPtr<FMessage>& notice : track->kept)
+                EXPECT_EQ(notice->getObject("Node"), track->getListNode());
+        }
+    }
+}
+
+TEST(DataNodeDelivery, AChangeDeliveredAtOnceSettlesTheNodeUnlessItsUpdateSuspendsTheRootsUpdates)
+{
+    // A track whose processing of an update may suspend the root's updates.
+    class SuspendingTrack : public MMidiTrackEvent
+    {
+    public:
+        explicit SuspendingTrack(bool suspends) : MMidiTrackEvent(ConstString("S")), suspends_(suspends) {}
+        void onChanged(CmObject* changedObject, int32_t message) override
+        {
+            if (suspends_ && changedObject == getListNode() && getRoot())
+                getRoot()->suspendUpdates(true);
+            MMidiTrackEvent::onChanged(changedObject, message);
+        }
+
+    private:
+        bool suspends_;
+    };
+    for (bool suspends : {false, true}) {
+        SCOPED_TRACE(suspends ? "suspends" : "does not suspend");
+        // A root that queues its changes without a hub to deliver them delivers and settles each
+        // at once.
+        struct WithoutHub
+        {
+            WithoutHub() { FObject::setUpdateHandler(nullptr); }
+            ~WithoutHub() { FObject::setUpdateHandler(hub); }
+            IUpdateHandler* hub = FObject::getUpdateHandler();
+        } withoutHub;
+        IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+        root->setUpdater(true);
+        auto* track = new SuspendingTrack(suspends);
+        root->getListNode()->addEvent(track);
+        MListNode* node = track->getListNode();
+        ASSERT_FALSE(root->areUpdatesSuspended());
+        ASSERT_TRUE(node->addEvent(new MMidiPartEvent(1.0, 1.0)));
+        EXPECT_EQ(root->areUpdatesSuspended(), suspends);
+        EXPECT_EQ(node->getPending(), 0u);
+        // While updates are suspended the lock may be held by the suspending code: settling
+        // waits for the next batch.
+        EXPECT_EQ((node->getNodeFlags() & MDataNode::kIndexStale) != 0, suspends);
+        root->suspendUpdates(false);
+    }
+}
+
 } // namespace
 } // namespace vorn

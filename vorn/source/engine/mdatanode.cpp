@@ -72,6 +72,22 @@ MTrackEvent* owningTrack(const MDataNode& node)
     return owner && owner->isTrack() ? static_cast<MTrackEvent*>(owner) : nullptr;
 }
 
+const ConstString kUpdateDoneId("UpdateDone");
+const ConstString kNodeArgument("Node");
+
+// Whether the notice says "UpdateDone" with the node as its only argument, found without the
+// search key a lookup by name allocates.
+bool isUpdateNoticeOf(const FMessage& notice, const MDataNode* node)
+{
+    const FAttributeList& arguments = notice.getArguments();
+    auto* argument = arguments.count() == 1 ? static_cast<FStringIDAttribute*>(arguments.at(0)) : nullptr;
+    // A listener that set the node again held (retained or owned) would make the node keep
+    // itself alive through its notice.
+    return argument && argument->hasName(kNodeArgument) && FAttributes::objectOf(*argument) == node &&
+           !(argument->getFlags() & (FAttributeValue::kRetained | FAttributeValue::kOwned)) &&
+           notice.getId().compare(kUpdateDoneId) == 0;
+}
+
 } // namespace
 
 void MDataNode::applyUpdate() { applyPending(false); }
@@ -89,6 +105,11 @@ void MDataNode::applyPending(bool completing)
     // gets a notice of its own.
     IPtr<FMessage> notice(updateNotice());
     track->notify(notice);
+    // A notice a listener changed (one that holds the node now, say) is not heard again.
+    if (updateNotice_ == notice.get() && !isUpdateNoticeOf(*notice, this)) {
+        updateNotice_->release();
+        updateNotice_ = nullptr;
+    }
     MRoot* root = root_;
     FRwLock& lock = root->getEventLock();
     lock.lockWrite();
@@ -113,28 +134,15 @@ void MDataNode::completeAtOnce()
     complete(root_ && root_->queuesChanges());
 }
 
-namespace {
-
-const ConstString kUpdateDoneId("UpdateDone");
-const ConstString kNodeArgument("Node");
-
-// Whether the notice says "UpdateDone" with the node as its only argument, found without the
-// search key a lookup by name allocates.
-bool isUpdateNoticeOf(const FMessage& notice, const MDataNode* node)
-{
-    const FAttributeList& arguments = notice.getArguments();
-    auto* argument = arguments.count() == 1 ? static_cast<FStringIDAttribute*>(arguments.at(0)) : nullptr;
-    return argument && argument->hasName(kNodeArgument) && FAttributes::objectOf(*argument) == node &&
-           notice.getId().compare(kUpdateDoneId) == 0;
-}
-
-} // namespace
-
 FMessage* MDataNode::updateNotice()
 {
     // Building a message for each update cost as much as the rest of an edit of a long list.
-    if (updateNotice_ && updateNotice_->getRefCount() == 1 && isUpdateNoticeOf(*updateNotice_, this))
-        return updateNotice_;
+    if (updateNotice_ && updateNotice_->getRefCount() == 1) {
+        // What a listener did to it before its last release is seen before it is read.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (isUpdateNoticeOf(*updateNotice_, this))
+            return updateNotice_;
+    }
     if (updateNotice_)
         updateNotice_->release();
     updateNotice_ = new FMessage("UpdateDone");

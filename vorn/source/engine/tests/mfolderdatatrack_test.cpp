@@ -563,7 +563,7 @@ TEST(DataNodeDelivery, TheOwningTrackHearsUpdateDoneWithThePendingChangesStillSe
 TEST(DataNodeDelivery, EveryHearingOfUpdateDoneCarriesTheNodeAloneWhateverListenersDidWithTheLastOne)
 {
     // What a listener does with the notice it hears.
-    enum class Deed { Nothing, Keeps, AddsAnArgument, RemovesTheNode, PointsElsewhere, Renames, UpdatesAgain };
+    enum class Deed { Nothing, Keeps, AddsAnArgument, RemovesTheNode, PointsElsewhere, HoldsTheNode, Renames, UpdatesAgain };
     // A track that checks every notice it hears, then does the deed with it.
     class ListeningTrack : public MMidiTrackEvent
     {
@@ -574,6 +574,7 @@ TEST(DataNodeDelivery, EveryHearingOfUpdateDoneCarriesTheNodeAloneWhateverListen
             if (!message || message->getId().compare(ConstString("UpdateDone")) != 0)
                 return MMidiTrackEvent::notify(message);
             ++notices;
+            heard.push_back(message);
             if (message->getArguments().count() == 1 && message->getObject("Node") == getListNode())
                 ++intact;
             switch (deed_) {
@@ -590,6 +591,11 @@ TEST(DataNodeDelivery, EveryHearingOfUpdateDoneCarriesTheNodeAloneWhateverListen
                 break;
             case Deed::PointsElsewhere:
                 message->setObject("Node", this, false);
+                break;
+            case Deed::HoldsTheNode:
+                // Held by the notice, the node would keep itself alive through it.
+                getListNode()->addRef();
+                message->setObject("Node", getListNode(), true);
                 break;
             case Deed::Renames:
                 message->setId("Other");
@@ -608,6 +614,7 @@ TEST(DataNodeDelivery, EveryHearingOfUpdateDoneCarriesTheNodeAloneWhateverListen
         int32_t intact = 0;
         int32_t intactAfterwards = 0;
         std::vector<IPtr<FMessage>> kept;
+        std::vector<const FMessage*> heard;
 
     private:
         Deed deed_;
@@ -623,6 +630,7 @@ TEST(DataNodeDelivery, EveryHearingOfUpdateDoneCarriesTheNodeAloneWhateverListen
         {"adds an argument", Deed::AddsAnArgument, 3},
         {"removes the node", Deed::RemovesTheNode, 3},
         {"points it elsewhere", Deed::PointsElsewhere, 3},
+        {"holds the node in it", Deed::HoldsTheNode, 3},
         {"renames it", Deed::Renames, 3},
         {"updates the node again while hearing it", Deed::UpdatesAgain, 4},
     };
@@ -640,6 +648,13 @@ TEST(DataNodeDelivery, EveryHearingOfUpdateDoneCarriesTheNodeAloneWhateverListen
         EXPECT_EQ(track->getListNode()->getPending(), 0u);
         if (c.deed == Deed::UpdatesAgain) {
             EXPECT_EQ(track->intactAfterwards, c.notices);
+            ASSERT_GE(track->heard.size(), 2u);
+            EXPECT_NE(track->heard[0], track->heard[1]) << "the update heard inside a hearing has a notice of its own";
+        }
+        if (c.deed == Deed::HoldsTheNode) {
+            ASSERT_EQ(track->heard.size(), 3u);
+            EXPECT_NE(track->heard[0], track->heard[1]);
+            EXPECT_NE(track->heard[1], track->heard[2]);
         }
         if (c.deed == Deed::Keeps) {
             // Each kept notice is one of its own, still as it was heard.

@@ -537,10 +537,9 @@ int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigne
     return 0;
 }
 
-bool RtDevice::shutOutCallbacks(std::chrono::milliseconds limit)
+bool RtDevice::shutOutCallbacks(std::chrono::steady_clock::time_point end)
 {
     admitting_.store(false);
-    const auto end = std::chrono::steady_clock::now() + limit;
     while (inside_.load() != 0) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
@@ -634,7 +633,7 @@ bool RtDevice::stop(std::chrono::milliseconds limit)
     std::unique_lock<std::timed_mutex> lock(control_, end);
     if (!lock.owns_lock())
         return false;
-    const bool stopped = stopWithin(leftUntil(end)) == TryStop::kStopped;
+    const bool stopped = stopWithin(end) == TryStop::kStopped;
     noteState();
     return stopped;
 }
@@ -644,7 +643,7 @@ Device::TryStop RtDevice::tryStop()
     std::unique_lock<std::timed_mutex> lock(control_, std::try_to_lock);
     if (!lock.owns_lock())
         return TryStop::kCallbackInside;
-    const TryStop stopped = stopWithin(std::chrono::milliseconds(0));
+    const TryStop stopped = stopWithin(std::chrono::steady_clock::now());
     noteState();
     return stopped;
 }
@@ -657,17 +656,18 @@ void RtDevice::askStop()
     // stops the stream once it has left. One that begins from now on plays silence and leaves.
     if (!lock.owns_lock() || inside_.load() != 0)
         return;
-    stopWithin(std::chrono::milliseconds(0));
+    stopWithin(std::chrono::steady_clock::now());
     noteState();
 }
 
-Device::TryStop RtDevice::stopWithin(std::chrono::milliseconds limit)
+Device::TryStop RtDevice::stopWithin(std::chrono::steady_clock::time_point end)
 {
     // A back end's stop may wait for the callback inside (one that joins its callback thread
     // does, without a timeout): it is asked nothing until none is inside, and one that begins
-    // meanwhile plays silence and leaves. One still inside after the limit fails the stop; the
-    // stream plays silence until a later stop or try completes it.
-    if (!shutOutCallbacks(limit))
+    // meanwhile plays silence and leaves. One still inside at the deadline fails the stop; the
+    // stream plays silence until a later stop or try completes it. Every wait here counts against
+    // that one deadline.
+    if (!shutOutCallbacks(end))
         return TryStop::kCallbackInside;
     // As at the start, the error callback makes RtAudio report a failed stop there and return
     // instead of throwing; its state may then say stopped while the hardware still plays.
@@ -685,7 +685,7 @@ Device::TryStop RtDevice::stopWithin(std::chrono::milliseconds limit)
     // that still plays must not run the engine through a device no longer open.
     if (closeOwed_.load() || failed || countStreamErrors() != errors || streamRuns()) {
         closeOwed_.store(true);
-        if (!shutOutCallbacks(limit))
+        if (!shutOutCallbacks(end))
             return TryStop::kCallbackInside;
         closeStream();
     }
@@ -693,7 +693,7 @@ Device::TryStop RtDevice::stopWithin(std::chrono::milliseconds limit)
     if (streamRuns())
         return TryStop::kFailed;
     // A back end's stop may return while its last callback, shut out, still runs.
-    return shutOutCallbacks(limit) ? TryStop::kStopped : TryStop::kCallbackInside;
+    return shutOutCallbacks(end) ? TryStop::kStopped : TryStop::kCallbackInside;
 }
 
 bool RtDevice::streamRuns() const
@@ -715,7 +715,7 @@ bool RtDevice::setSampleRate(double rate)
     std::lock_guard<std::timed_mutex> lock(control_);
     const double old = sampleRate_;
     noteState();
-    if (isRunning() || !supportsSampleRate(rate) || !shutOutCallbacks(kLeaveLimit))
+    if (isRunning() || !supportsSampleRate(rate) || !shutOutCallbacks(std::chrono::steady_clock::now() + kLeaveLimit))
         return false;
     Device::setSampleRate(rate);
     // A stream reopened at a size of the back end's choice replaces the buffers: closed first.
@@ -733,7 +733,7 @@ bool RtDevice::setBlockSize(int32_t frames)
     std::lock_guard<std::timed_mutex> lock(control_);
     const int32_t old = blockSize_;
     noteState();
-    if (isRunning() || !supportsBlockSize(frames) || !shutOutCallbacks(kLeaveLimit))
+    if (isRunning() || !supportsBlockSize(frames) || !shutOutCallbacks(std::chrono::steady_clock::now() + kLeaveLimit))
         return false;
     // The buffers are replaced only once the stream, and with it its callback thread, is closed.
     closeStream();

@@ -294,11 +294,12 @@ protected:
 private:
     RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio);
     static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
-    // What start and the stops do, under the control lock; stopWithin waits at most the limit
-    // for the callbacks inside the device, and answers kCallbackInside when one is still inside
-    // then, kFailed when the stream runs on with none inside.
+    // What start and the stops do, under the control lock; stopWithin waits for the callbacks
+    // inside the device until the deadline at most, all its waits together, and answers
+    // kCallbackInside when one is still inside then, kFailed when the stream runs on with none
+    // inside.
     bool startStream();
-    TryStop stopWithin(std::chrono::milliseconds limit);
+    TryStop stopWithin(std::chrono::steady_clock::time_point end);
     // Whether RtAudio says the stream runs; under the control lock. noteState keeps its answer
     // for isRunning.
     bool streamRuns() const;
@@ -310,9 +311,9 @@ private:
     // Opens the stream at the device's rate and block size; false with the reason in error.
     bool openStream(std::string& error);
     void closeStream();
-    // Lets no callback that begins from now on reach the engine or the channels and waits, at
-    // most the limit, until those inside have returned; false when one is still inside.
-    bool shutOutCallbacks(std::chrono::milliseconds limit);
+    // Lets no callback that begins from now on reach the engine or the channels and waits, until
+    // the deadline at most, until those inside have returned; false when one is still inside.
+    bool shutOutCallbacks(std::chrono::steady_clock::time_point end);
 
     std::unique_ptr<RtAudio> audio_;
     std::vector<unsigned int> rates_;

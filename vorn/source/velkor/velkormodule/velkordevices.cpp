@@ -260,7 +260,7 @@ bool NullDevice::supportsSampleRate(double rate)
 
 bool NullDevice::start()
 {
-    std::lock_guard<std::timed_mutex> lock(control_);
+    std::lock_guard<ControlLock> lock(control_);
     if (running_.load())
         return true;
     if (isRemoved() || !stopThread(std::chrono::milliseconds(0)))
@@ -275,13 +275,13 @@ bool NullDevice::start()
 bool NullDevice::stop(std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
-    std::unique_lock<std::timed_mutex> lock(control_, end);
+    std::unique_lock<ControlLock> lock(control_, end);
     return lock.owns_lock() && stopThread(leftUntil(end));
 }
 
 Device::TryStop NullDevice::tryStop()
 {
-    std::unique_lock<std::timed_mutex> lock(control_, std::try_to_lock);
+    std::unique_lock<ControlLock> lock(control_, std::try_to_lock);
     if (!lock.owns_lock() || inBuffer_.load())
         return TryStop::kCallbackInside;
     // A thread between buffers sleeps until its next deadline, at most one buffer's time.
@@ -392,7 +392,7 @@ void NullDevice::unplug()
     {
         // A thread still inside a buffer ends once it returns: a later stop, or the destruction,
         // joins it.
-        std::lock_guard<std::timed_mutex> lock(control_);
+        std::lock_guard<ControlLock> lock(control_);
         stopThread(kLeaveLimit);
         markRemoved();
     }
@@ -550,7 +550,7 @@ bool RtDevice::shutOutCallbacks(std::chrono::steady_clock::time_point end)
 
 bool RtDevice::start()
 {
-    std::lock_guard<std::timed_mutex> lock(control_);
+    std::lock_guard<ControlLock> lock(control_);
     if (isRemoved())
         return false;
     const bool started = startStream();
@@ -630,7 +630,7 @@ bool RtDevice::startStream()
 bool RtDevice::stop(std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
-    std::unique_lock<std::timed_mutex> lock(control_, end);
+    std::unique_lock<ControlLock> lock(control_, end);
     if (!lock.owns_lock())
         return false;
     const bool stopped = stopWithin(end) == TryStop::kStopped;
@@ -640,7 +640,7 @@ bool RtDevice::stop(std::chrono::milliseconds limit)
 
 Device::TryStop RtDevice::tryStop()
 {
-    std::unique_lock<std::timed_mutex> lock(control_, std::try_to_lock);
+    std::unique_lock<ControlLock> lock(control_, std::try_to_lock);
     if (!lock.owns_lock())
         return TryStop::kCallbackInside;
     const TryStop stopped = stopWithin(std::chrono::steady_clock::now());
@@ -651,7 +651,7 @@ Device::TryStop RtDevice::tryStop()
 void RtDevice::askStop()
 {
     admitting_.store(false);
-    std::unique_lock<std::timed_mutex> lock(control_, std::try_to_lock);
+    std::unique_lock<ControlLock> lock(control_, std::try_to_lock);
     // A back end's stop may wait for the callback inside: the end's round of stops in turns
     // stops the stream once it has left. One that begins from now on plays silence and leaves.
     if (!lock.owns_lock() || inside_.load() != 0)
@@ -712,7 +712,7 @@ bool RtDevice::supportsSampleRate(double rate)
 
 bool RtDevice::setSampleRate(double rate)
 {
-    std::lock_guard<std::timed_mutex> lock(control_);
+    std::lock_guard<ControlLock> lock(control_);
     const double old = sampleRate_;
     noteState();
     if (isRunning() || !supportsSampleRate(rate) || !shutOutCallbacks(std::chrono::steady_clock::now() + kLeaveLimit))
@@ -730,7 +730,7 @@ bool RtDevice::setSampleRate(double rate)
 
 bool RtDevice::setBlockSize(int32_t frames)
 {
-    std::lock_guard<std::timed_mutex> lock(control_);
+    std::lock_guard<ControlLock> lock(control_);
     const int32_t old = blockSize_;
     noteState();
     if (isRunning() || !supportsBlockSize(frames) || !shutOutCallbacks(std::chrono::steady_clock::now() + kLeaveLimit))

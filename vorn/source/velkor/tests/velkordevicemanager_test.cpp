@@ -528,6 +528,7 @@ TEST(VelkorDeviceManager, TheEndTriesAgainADeviceACallbackEnteredDuringItsStop)
     EXPECT_TRUE(api->playing.load()) << "held, its stream running";
     api->stopKind = Kind::kStops;
     testing::StalledBuffer out(api->outputFloats());
+    ASSERT_TRUE(out.ok());
     const auto frames = static_cast<unsigned int>(setup.device->getBlockSize());
     std::thread hardware;
     std::atomic<bool> entered{false};

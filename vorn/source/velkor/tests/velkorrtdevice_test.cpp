@@ -2,7 +2,8 @@
 // also when RtAudio reports a failure through the stream's error callback instead of throwing;
 // no close of the stream waits for a callback inside the engine; stops from two threads take
 // turns; a try to stop that meets a callback entering during the back end's stop leaves the stop
-// to a later try; each direction's latency, as the device and its ports report it.
+// to a later try; a stop's waits for its callbacks count against its one limit; each direction's
+// latency, as the device and its ports report it.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -280,6 +281,7 @@ TEST(VelkorRtDevice, ACallbackThatEntersDuringTheBackEndsStopLeavesTheStopToALat
         ASSERT_TRUE(device->start());
         api->stopKind = c.kind;
         testing::StalledBuffer out(api->outputFloats());
+        ASSERT_TRUE(out.ok());
         const auto frames = static_cast<unsigned int>(device->getBlockSize());
         std::thread hardware;
         bool entered = false;
@@ -304,6 +306,55 @@ TEST(VelkorRtDevice, ACallbackThatEntersDuringTheBackEndsStopLeavesTheStopToALat
         EXPECT_FALSE(device->isRunning());
         device->release();
     }
+}
+
+// A callback inside the engine leaves shortly before the stop's limit (3 s), and another enters
+// during the back end's stop, shut out, and stays (its write to the hardware's buffer waits): the
+// stop waits for both within its one limit, not a limit for each wait, and answers that the
+// stream did not stop. Once the callback has left, the next stop completes.
+TEST(VelkorRtDevice, AStopWaitsForItsCallbacksWithinOneLimitInAll)
+{
+    GatedHost host;
+    std::string error;
+    auto* api = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
+    ASSERT_NE(device, nullptr) << error;
+    ASSERT_TRUE(device->start());
+    testing::StalledBuffer out(api->outputFloats());
+    ASSERT_TRUE(out.ok());
+    const auto frames = static_cast<unsigned int>(device->getBlockSize());
+    std::thread hardware;
+    bool entered = false;
+    api->onStop = [&] {
+        if (hardware.joinable())
+            return;
+        hardware = std::thread([api, &out, frames] { api->callBackInto(out.data(), frames); });
+        entered = out.waitEntered();
+    };
+    testing::GatedThreads threads([&] {
+        host.gate.open();
+        out.release();
+    });
+    threads.start([api] { api->callBack(); });
+    ASSERT_TRUE(host.gate.waitEntered());
+    threads.start([&host] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        host.gate.open();
+    });
+    bool stopped = true;
+    // Were each wait to have the whole limit, the stop would return after 5 s.
+    const bool returned = threads.returnsWithin([&] { stopped = device->stop(std::chrono::seconds(3)); },
+                                                std::chrono::milliseconds(4000));
+    threads.openAndJoin();
+    if (hardware.joinable())
+        hardware.join();
+    api->onStop = nullptr;
+    EXPECT_TRUE(entered) << "the callback entered during the stop";
+    EXPECT_TRUE(returned) << "the stop waited more than its limit";
+    EXPECT_FALSE(stopped) << "the stop answered with a callback inside";
+    EXPECT_TRUE(device->stop());
+    EXPECT_FALSE(api->playing.load()) << "the hardware plays no more";
+    device->release();
 }
 
 TEST(VelkorRtDevice, OnlyTheBackEndsWholeRatesAreSupported)

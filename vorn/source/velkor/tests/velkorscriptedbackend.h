@@ -25,7 +25,9 @@ namespace vorn::testing {
 // inside its write: the first write to it, on whatever thread, waits inside the write until
 // release. The page is kept unwritable and the fault it makes waits in the handler, which then
 // makes it writable and returns, so that the write goes on. One at a time; faults elsewhere go to
-// the handler there was before. The test's thread, except for the write.
+// the handler there was before. The test's thread, except for the write. The destruction lets a
+// write still waiting go on and waits until it has left the handler; the write itself goes on
+// after that, so the writing thread is joined before the buffer is destroyed.
 class StalledBuffer
 {
 public:
@@ -33,24 +35,40 @@ public:
     {
         const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         bytes_ = (floats * sizeof(float) + page - 1) / page * page;
-        memory_ = mmap(nullptr, bytes_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* memory = mmap(nullptr, bytes_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return;
+        memory_ = memory;
         struct sigaction action{};
         action.sa_sigaction = &StalledBuffer::onFault;
-        action.sa_flags = SA_SIGINFO;
+        // On the alternate stack when the thread has one: a fault on a thread whose stack is
+        // spent is still handled.
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
         active() = this;
-        sigaction(SIGSEGV, &action, &previous());
+        installed_ = sigaction(SIGSEGV, &action, &previous()) == 0;
+        if (!installed_)
+            active() = nullptr;
     }
     ~StalledBuffer()
     {
         release();
-        sigaction(SIGSEGV, &previous(), nullptr);
-        active() = nullptr;
-        munmap(memory_, bytes_);
+        if (installed_) {
+            // A fault from now on goes to the handler before; one already inside ours returns
+            // once it has made the page writable.
+            sigaction(SIGSEGV, &previous(), nullptr);
+            while (inHandler().load() != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            active() = nullptr;
+        }
+        if (memory_)
+            munmap(memory_, bytes_);
     }
     StalledBuffer(const StalledBuffer&) = delete;
     StalledBuffer& operator=(const StalledBuffer&) = delete;
 
+    // Whether the page was mapped and the handler installed; a buffer that is not ok has no data.
+    bool ok() const { return installed_; }
     float* data() const { return static_cast<float*>(memory_); }
     // Whether a write waits, waiting at most 10 s for one to begin.
     bool waitEntered() const
@@ -74,15 +92,24 @@ private:
         static struct sigaction action{};
         return action;
     }
+    // The threads inside the handler now: counted before it looks at the buffer, so that the
+    // destruction does not free the buffer under it.
+    static std::atomic<int>& inHandler()
+    {
+        static std::atomic<int> count{0};
+        return count;
+    }
     // Only what a signal handler may do: atomics, sleeps and the system calls.
     static void onFault(int, siginfo_t* info, void*)
     {
+        ++inHandler();
         StalledBuffer* buffer = active();
         const auto* at = static_cast<const char*>(info->si_addr);
         const auto* begin = buffer ? static_cast<const char*>(buffer->memory_) : nullptr;
         if (!buffer || at < begin || at >= begin + buffer->bytes_) {
             // The fault comes again on the return, to the handler before.
             sigaction(SIGSEGV, &previous(), nullptr);
+            --inHandler();
             return;
         }
         buffer->entered_.store(true);
@@ -90,10 +117,12 @@ private:
         while (!buffer->released_.load())
             nanosleep(&pause, nullptr);
         mprotect(buffer->memory_, buffer->bytes_, PROT_READ | PROT_WRITE);
+        --inHandler();
     }
 
     void* memory_ = nullptr;
     size_t bytes_ = 0;
+    bool installed_ = false;
     std::atomic<bool> entered_{false};
     std::atomic<bool> released_{false};
 };

@@ -260,7 +260,7 @@ bool NullDevice::supportsSampleRate(double rate)
 
 bool NullDevice::start()
 {
-    std::lock_guard<std::timed_mutex> lock(control_);
+    std::lock_guard<ControlLock> lock(control_);
     if (running_.load())
         return true;
     if (isRemoved() || !stopThread(std::chrono::milliseconds(0)))
@@ -275,13 +275,13 @@ bool NullDevice::start()
 bool NullDevice::stop(std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
-    std::unique_lock<std::timed_mutex> lock(control_, end);
+    std::unique_lock<ControlLock> lock(control_, end);
     return lock.owns_lock() && stopThread(leftUntil(end));
 }
 
 Device::TryStop NullDevice::tryStop()
 {
-    std::unique_lock<std::timed_mutex> lock(control_, std::try_to_lock);
+    std::unique_lock<ControlLock> lock(control_, std::try_to_lock);
     if (!lock.owns_lock() || inBuffer_.load())
         return TryStop::kCallbackInside;
     // A thread between buffers sleeps until its next deadline, at most one buffer's time.
@@ -392,7 +392,7 @@ void NullDevice::unplug()
     {
         // A thread still inside a buffer ends once it returns: a later stop, or the destruction,
         // joins it.
-        std::lock_guard<std::timed_mutex> lock(control_);
+        std::lock_guard<ControlLock> lock(control_);
         stopThread(kLeaveLimit);
         markRemoved();
     }
@@ -537,10 +537,9 @@ int RtDevice::callback(void* out, void* in, unsigned int frames, double, unsigne
     return 0;
 }
 
-bool RtDevice::shutOutCallbacks(std::chrono::milliseconds limit)
+bool RtDevice::shutOutCallbacks(std::chrono::steady_clock::time_point end)
 {
     admitting_.store(false);
-    const auto end = std::chrono::steady_clock::now() + limit;
     while (inside_.load() != 0) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
@@ -551,7 +550,7 @@ bool RtDevice::shutOutCallbacks(std::chrono::milliseconds limit)
 
 bool RtDevice::start()
 {
-    std::lock_guard<std::timed_mutex> lock(control_);
+    std::lock_guard<ControlLock> lock(control_);
     if (isRemoved())
         return false;
     const bool started = startStream();
@@ -631,20 +630,20 @@ bool RtDevice::startStream()
 bool RtDevice::stop(std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
-    std::unique_lock<std::timed_mutex> lock(control_, end);
+    std::unique_lock<ControlLock> lock(control_, end);
     if (!lock.owns_lock())
         return false;
-    const bool stopped = stopWithin(leftUntil(end)) == TryStop::kStopped;
+    const bool stopped = stopWithin(end) == TryStop::kStopped;
     noteState();
     return stopped;
 }
 
 Device::TryStop RtDevice::tryStop()
 {
-    std::unique_lock<std::timed_mutex> lock(control_, std::try_to_lock);
+    std::unique_lock<ControlLock> lock(control_, std::try_to_lock);
     if (!lock.owns_lock())
         return TryStop::kCallbackInside;
-    const TryStop stopped = stopWithin(std::chrono::milliseconds(0));
+    const TryStop stopped = stopWithin(std::chrono::steady_clock::now());
     noteState();
     return stopped;
 }
@@ -652,22 +651,23 @@ Device::TryStop RtDevice::tryStop()
 void RtDevice::askStop()
 {
     admitting_.store(false);
-    std::unique_lock<std::timed_mutex> lock(control_, std::try_to_lock);
+    std::unique_lock<ControlLock> lock(control_, std::try_to_lock);
     // A back end's stop may wait for the callback inside: the end's round of stops in turns
     // stops the stream once it has left. One that begins from now on plays silence and leaves.
     if (!lock.owns_lock() || inside_.load() != 0)
         return;
-    stopWithin(std::chrono::milliseconds(0));
+    stopWithin(std::chrono::steady_clock::now());
     noteState();
 }
 
-Device::TryStop RtDevice::stopWithin(std::chrono::milliseconds limit)
+Device::TryStop RtDevice::stopWithin(std::chrono::steady_clock::time_point end)
 {
     // A back end's stop may wait for the callback inside (one that joins its callback thread
     // does, without a timeout): it is asked nothing until none is inside, and one that begins
-    // meanwhile plays silence and leaves. One still inside after the limit fails the stop; the
-    // stream plays silence until a later stop or try completes it.
-    if (!shutOutCallbacks(limit))
+    // meanwhile plays silence and leaves. One still inside at the deadline fails the stop; the
+    // stream plays silence until a later stop or try completes it. Every wait here counts against
+    // that one deadline.
+    if (!shutOutCallbacks(end))
         return TryStop::kCallbackInside;
     // As at the start, the error callback makes RtAudio report a failed stop there and return
     // instead of throwing; its state may then say stopped while the hardware still plays.
@@ -685,7 +685,7 @@ Device::TryStop RtDevice::stopWithin(std::chrono::milliseconds limit)
     // that still plays must not run the engine through a device no longer open.
     if (closeOwed_.load() || failed || countStreamErrors() != errors || streamRuns()) {
         closeOwed_.store(true);
-        if (!shutOutCallbacks(limit))
+        if (!shutOutCallbacks(end))
             return TryStop::kCallbackInside;
         closeStream();
     }
@@ -693,7 +693,7 @@ Device::TryStop RtDevice::stopWithin(std::chrono::milliseconds limit)
     if (streamRuns())
         return TryStop::kFailed;
     // A back end's stop may return while its last callback, shut out, still runs.
-    return shutOutCallbacks(limit) ? TryStop::kStopped : TryStop::kCallbackInside;
+    return shutOutCallbacks(end) ? TryStop::kStopped : TryStop::kCallbackInside;
 }
 
 bool RtDevice::streamRuns() const
@@ -712,10 +712,10 @@ bool RtDevice::supportsSampleRate(double rate)
 
 bool RtDevice::setSampleRate(double rate)
 {
-    std::lock_guard<std::timed_mutex> lock(control_);
+    std::lock_guard<ControlLock> lock(control_);
     const double old = sampleRate_;
     noteState();
-    if (isRunning() || !supportsSampleRate(rate) || !shutOutCallbacks(kLeaveLimit))
+    if (isRunning() || !supportsSampleRate(rate) || !shutOutCallbacks(std::chrono::steady_clock::now() + kLeaveLimit))
         return false;
     Device::setSampleRate(rate);
     // A stream reopened at a size of the back end's choice replaces the buffers: closed first.
@@ -730,10 +730,10 @@ bool RtDevice::setSampleRate(double rate)
 
 bool RtDevice::setBlockSize(int32_t frames)
 {
-    std::lock_guard<std::timed_mutex> lock(control_);
+    std::lock_guard<ControlLock> lock(control_);
     const int32_t old = blockSize_;
     noteState();
-    if (isRunning() || !supportsBlockSize(frames) || !shutOutCallbacks(kLeaveLimit))
+    if (isRunning() || !supportsBlockSize(frames) || !shutOutCallbacks(std::chrono::steady_clock::now() + kLeaveLimit))
         return false;
     // The buffers are replaced only once the stream, and with it its callback thread, is closed.
     closeStream();

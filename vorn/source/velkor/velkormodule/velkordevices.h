@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +20,49 @@
 class RtAudio;
 
 namespace vorn::velkormodule {
+
+// The lock of a device's control calls, which a stop takes only until its deadline. A
+// std::timed_mutex waits for a steady-clock deadline in pthread_mutex_clocklock, which the thread
+// sanitizer of our compiler does not follow (it then loses every ordering the lock makes); this
+// one waits on a condition variable, which it does. Never taken by a callback.
+class ControlLock
+{
+public:
+    void lock()
+    {
+        std::unique_lock<std::mutex> guard(mutex_);
+        free_.wait(guard, [this] { return !held_; });
+        held_ = true;
+    }
+    bool try_lock()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (held_)
+            return false;
+        held_ = true;
+        return true;
+    }
+    bool try_lock_until(std::chrono::steady_clock::time_point end)
+    {
+        std::unique_lock<std::mutex> guard(mutex_);
+        if (!free_.wait_until(guard, end, [this] { return !held_; }))
+            return false;
+        held_ = true;
+        return true;
+    }
+    // Tells a waiter under the mutex, so that the device may go as soon as another takes it.
+    void unlock()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        held_ = false;
+        free_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable free_;
+    bool held_ = false;
+};
 
 // Reference counting for the module's objects, which know nothing of the framework's.
 template <class Interface>
@@ -227,7 +271,7 @@ private:
     // Under the control lock; see stop.
     bool stopThread(std::chrono::milliseconds limit);
 
-    std::timed_mutex control_;
+    ControlLock control_;
     std::thread thread_;
     std::atomic<bool> running_{false};
     // Set by the timed thread while it runs a buffer, and once it has ended.
@@ -294,11 +338,12 @@ protected:
 private:
     RtDevice(DeviceHost& host, const std::string& driverName, RtAudio* audio);
     static int callback(void* out, void* in, unsigned int frames, double streamTime, unsigned int status, void* self);
-    // What start and the stops do, under the control lock; stopWithin waits at most the limit
-    // for the callbacks inside the device, and answers kCallbackInside when one is still inside
-    // then, kFailed when the stream runs on with none inside.
+    // What start and the stops do, under the control lock; stopWithin waits for the callbacks
+    // inside the device until the deadline at most, all its waits together, and answers
+    // kCallbackInside when one is still inside then, kFailed when the stream runs on with none
+    // inside.
     bool startStream();
-    TryStop stopWithin(std::chrono::milliseconds limit);
+    TryStop stopWithin(std::chrono::steady_clock::time_point end);
     // Whether RtAudio says the stream runs; under the control lock. noteState keeps its answer
     // for isRunning.
     bool streamRuns() const;
@@ -310,9 +355,9 @@ private:
     // Opens the stream at the device's rate and block size; false with the reason in error.
     bool openStream(std::string& error);
     void closeStream();
-    // Lets no callback that begins from now on reach the engine or the channels and waits, at
-    // most the limit, until those inside have returned; false when one is still inside.
-    bool shutOutCallbacks(std::chrono::milliseconds limit);
+    // Lets no callback that begins from now on reach the engine or the channels and waits, until
+    // the deadline at most, until those inside have returned; false when one is still inside.
+    bool shutOutCallbacks(std::chrono::steady_clock::time_point end);
 
     std::unique_ptr<RtAudio> audio_;
     std::vector<unsigned int> rates_;
@@ -330,7 +375,7 @@ private:
     // while a callback was inside.
     std::atomic<bool> closeOwed_{false};
     // Held by the calls that reach the RtAudio object, never by a callback.
-    std::timed_mutex control_;
+    ControlLock control_;
     std::atomic<bool> running_{false};
 };
 

@@ -94,12 +94,16 @@ public:
     virtual int32_t value() = 0;
 };
 
+// An object with a second face; made with identityOnSecond it answers for FUnknown with that face
+// too, other than the one it is an FObject through.
 class TwoFaced : public Model, public ISecond
 {
 public:
+    explicit TwoFaced(bool identityOnSecond = false) : identityOnSecond_(identityOnSecond) {}
+
     tresult queryInterface(const uint8_t* iid, void** obj) override
     {
-        if (obj && ISecond::iid().equals(iid)) {
+        if (obj && (ISecond::iid().equals(iid) || (identityOnSecond_ && FUnknown::iid().equals(iid)))) {
             addRef();
             *obj = static_cast<ISecond*>(this);
             return kResultOk;
@@ -109,6 +113,9 @@ public:
     uint32_t addRef() override { return Model::addRef(); }
     uint32_t release() override { return Model::release(); }
     int32_t value() override { return 42; }
+
+private:
+    const bool identityOnSecond_;
 };
 
 // An object that answers no interface at all, so it has no identity.
@@ -155,6 +162,32 @@ protected:
     {
         hub.reset();
         FObject::setUpdateHandler(previous_);
+    }
+
+    // Runs produce(t) for each t below producers on a thread of its own while another thread
+    // flushes the hub until every producer is done, and once more after; that thread stores its
+    // id in flusherId, when given, before it first flushes.
+    void produceWhileFlushing(int producers, const std::function<void(int)>& produce,
+                              std::atomic<std::thread::id>* flusherId = nullptr)
+    {
+        std::atomic<int32_t> running{producers};
+        std::thread flusher([&] {
+            if (flusherId)
+                *flusherId = std::this_thread::get_id();
+            while (running.load() > 0)
+                hub->triggerDeferedUpdates(nullptr);
+            hub->triggerDeferedUpdates(nullptr);
+        });
+        std::vector<std::thread> threads;
+        for (int t = 0; t < producers; ++t) {
+            threads.emplace_back([&, t] {
+                produce(t);
+                running.fetch_sub(1);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        flusher.join();
     }
 
     IPtr<TestHub> hub;
@@ -511,24 +544,6 @@ TEST_F(UpdateHandlerTest, AQueuedChangeDoesNotKeepItsObjectAlive)
     hub->removeDependent(nullptr, listener);
 }
 
-// An object that answers for FUnknown with a face other than the one it is an FObject through.
-class ForeignFaced : public Model, public ISecond
-{
-public:
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (obj && (FUnknown::iid().equals(iid) || ISecond::iid().equals(iid))) {
-            addRef();
-            *obj = static_cast<ISecond*>(this);
-            return kResultOk;
-        }
-        return Model::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return Model::addRef(); }
-    uint32_t release() override { return Model::release(); }
-    int32_t value() override { return 7; }
-};
-
 TEST_F(UpdateHandlerTest, AnObjectFreedWithChangesQueuedIsLeftOutOfTheFlush)
 {
     // None of these objects cancels its own changes: the flush must not reach freed memory.
@@ -550,7 +565,7 @@ TEST_F(UpdateHandlerTest, AnObjectFreedWithChangesQueuedIsLeftOutOfTheFlush)
         auto listener = make<Listener>(&log);
         auto survivor = make<Model>();
         auto onSurvivor = make<Listener>(&log);
-        FObject* model = c.foreignFaced ? static_cast<FObject*>(new ForeignFaced) : new Model;
+        FObject* model = c.foreignFaced ? static_cast<FObject*>(new TwoFaced(true)) : new Model;
         ASSERT_EQ(hub->addDependent(model, listener), kResultOk);
         hub->addDependent(survivor, onSurvivor);
         ASSERT_EQ(hub->deferUpdates(model, 5), kResultOk);
@@ -1033,24 +1048,13 @@ TEST_F(UpdateHandlerTest, ChangesDeferredOnManyThreadsAreEachDeliveredOnceByTheF
     for (auto& model : models)
         hub->addDependent(model, listener);
 
-    std::atomic<int32_t> running{kProducers};
-    std::thread flusher([&] {
-        flushingThread = std::this_thread::get_id();
-        while (running.load() > 0)
-            hub->triggerDeferedUpdates(nullptr);
-        hub->triggerDeferedUpdates(nullptr);
-    });
-    std::vector<std::thread> producers;
-    for (int t = 0; t < kProducers; ++t) {
-        producers.emplace_back([&, t] {
+    produceWhileFlushing(
+        kProducers,
+        [&](int t) {
             for (int i = 0; i < kChanges; ++i)
                 hub->deferUpdates(models[i % models.size()], t * 100000 + i);
-            running.fetch_sub(1);
-        });
-    }
-    for (std::thread& producer : producers)
-        producer.join();
-    flusher.join();
+        },
+        &flushingThread);
 
     EXPECT_FALSE(wrongThread);
     EXPECT_EQ(delivered.size(), size_t(kProducers * kChanges));
@@ -1116,30 +1120,17 @@ TEST_F(UpdateHandlerTest, ObjectsFreedOnOtherThreadsWithChangesQueuedAreNeverRea
             living.check(static_cast<FObject*>(static_cast<IDependent*>(object)));
         };
     }
-    std::atomic<int32_t> running{kProducers};
-    std::thread flusher([&] {
-        while (running.load() > 0)
-            hub->triggerDeferedUpdates(nullptr);
-        hub->triggerDeferedUpdates(nullptr);
+    produceWhileFlushing(kProducers, [&](int t) {
+        Listener* listener = listeners[t];
+        for (int i = 0; i < kObjects; ++i) {
+            auto* model = new LivingModel(living);
+            hub->addDependent(model, listener);
+            hub->deferUpdates(model, 1);
+            // Gone with its change queued, while the flush may be taking that very change.
+            hub->removeDependent(nullptr, listener);
+            model->release();
+        }
     });
-    std::vector<std::thread> producers;
-    for (int t = 0; t < kProducers; ++t) {
-        producers.emplace_back([&, t] {
-            Listener* listener = listeners[t];
-            for (int i = 0; i < kObjects; ++i) {
-                auto* model = new LivingModel(living);
-                hub->addDependent(model, listener);
-                hub->deferUpdates(model, 1);
-                // Gone with its change queued, while the flush may be taking that very change.
-                hub->removeDependent(nullptr, listener);
-                model->release();
-            }
-            running.fetch_sub(1);
-        });
-    }
-    for (std::thread& producer : producers)
-        producer.join();
-    flusher.join();
     hub->triggerDeferedUpdates(nullptr);
 
     EXPECT_EQ(living.deadReached(), 0);

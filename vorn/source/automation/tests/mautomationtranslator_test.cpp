@@ -67,6 +67,12 @@ constexpr int16_t kStep = AutomationPoint::kStep;
 constexpr int16_t kLine = AutomationPoint::kLinear;
 constexpr int16_t kEnd = AutomationPoint::kCurveEnd;
 
+// A device's automation in the project, playing no lane yet.
+IPtr<MAutomationTrack> newAutomation(test::SmallProject& project)
+{
+    return IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+}
+
 TEST(MAutomationTranslator, AllPointsBecomeLinesOrStepsAndRepeatedStepsAreLeftOut)
 {
     const test::Points points{{1.0, 0.2f}, {2.0, 0.2f}, {3.0, 0.8f}, {4.0, 0.5f}};
@@ -173,8 +179,7 @@ TEST(MAutomationTrackEvent, ALaneNoDevicePlaysAnswersTheCurveOfItsCurrentPoints)
     last->release();
     expectCurve(IPtr<PAutomationCurve>::adopt(lane->getCurve()), 99, 2.0, 0.0);
 
-    IPtr<MAutomationTrack> automation =
-        IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+    IPtr<MAutomationTrack> automation = newAutomation(project);
     lane->setTrack(automation.get());
     points->addEvent(new MParamEvent(5.0, 0.25f, false));
     automation->addLane(lane, true);
@@ -209,6 +214,48 @@ void expectPlayedAsBuilt(MAutomationTrack* automation, MAutomationTrackEvent* la
     EXPECT_EQ(played->getTag(), built->getTag());
 }
 
+// A lane of the project's track in the curve mode, without points, that the automation plays.
+MAutomationTrackEvent* addPlayedLane(test::SmallProject& project, MAutomationTrack* automation, int32_t parameter,
+                                     int32_t mode = MAutomationTrackEvent::kCurveLinear)
+{
+    MAutomationTrackEvent* lane = test::addLane(project.track, parameter, {});
+    lane->setCurveMode(mode);
+    lane->setTrack(automation);
+    automation->addLane(lane, true);
+    return lane;
+}
+
+// Ends the drag under way and delivers the pass the change hub was told of at its end.
+void endDrag(MRoot* root)
+{
+    root->setDragUnderWay(false);
+    IPtr<IUpdateManager> manager = vorn::queryInterface<IUpdateManager>(FObject::getUpdateHandler());
+    ASSERT_TRUE(manager);
+    manager->triggerDeferedUpdates();
+}
+
+// Sets the value of the point at the index through its command.
+void setPointValue(MListNode* points, int32_t index, float value)
+{
+    IPtr<MParamValueCommand> change = IPtr<MParamValueCommand>::adopt(
+        new MParamValueCommand(static_cast<MParamEvent*>(points->eventAt(index)), points, value));
+    ASSERT_TRUE(change->doAction());
+}
+
+// The lane's curve is the one its device's automation plays at the index, with the values at
+// the times.
+void expectPlayedCurve(MAutomationTrack* automation, int32_t index, MAutomationTrackEvent* lane,
+                       const std::vector<std::pair<double, double>>& samples)
+{
+    IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+    ASSERT_EQ(automation->getPlaybackCurves()->getCurve(index), curve.get());
+    for (const auto& [time, expected] : samples) {
+        double value = 0.0;
+        ASSERT_EQ(curve->getValue(time, PAutomationCurve::kQuery, value), kResultOk);
+        EXPECT_NEAR(value, expected, 1e-6) << time;
+    }
+}
+
 // A lane that a device's automation plays, filled and edited at random (points added, removed,
 // moved, their values and curve ends changed, some before 0, many steps repeating a value),
 // plays after each delivered change the curve built from all its points; a curve that a reader
@@ -234,12 +281,8 @@ TEST(MAutomationTrackEvent, APlayedLaneAfterEachEditPlaysTheCurveOfAllItsPoints)
         SCOPED_TRACE(c.name);
         test::ScopedChangeHub hub;
         test::SmallProject project;
-        IPtr<MAutomationTrack> automation =
-            IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
-        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
-        lane->setCurveMode(c.mode);
-        lane->setTrack(automation.get());
-        automation->addLane(lane, true);
+        IPtr<MAutomationTrack> automation = newAutomation(project);
+        MAutomationTrackEvent* lane = addPlayedLane(project, automation.get(), 7, c.mode);
         MListNode* points = lane->getListNode();
         const double unit = c.ticks ? 24.0 : 0.01;
         if (c.ticks)
@@ -342,11 +385,8 @@ TEST(MAutomationTrackEvent, APlayedLaneWhoseCurveNoLongerFollowsItsPointsPlaysAl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::SmallProject project;
-        IPtr<MAutomationTrack> automation =
-            IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
-        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
-        lane->setTrack(automation.get());
-        automation->addLane(lane, true);
+        IPtr<MAutomationTrack> automation = newAutomation(project);
+        MAutomationTrackEvent* lane = addPlayedLane(project, automation.get(), 7);
         for (int32_t k = 0; k < 6; ++k)
             lane->getListNode()->addEvent(new MParamEvent(1.0 + k, k < 3 ? 0.25f : 0.75f, false));
         ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
@@ -361,9 +401,7 @@ TEST(MAutomationTrackEvent, APlayedLaneWhoseCurveNoLongerFollowsItsPointsPlaysAl
 // (0.2) and 1920 (0.8): 1 s and 2 s at 120 beats per minute, 2 s and 4 s at 60.
 MAutomationTrackEvent* addLaneCountedInTicks(test::SmallProject& project, MAutomationTrack* automation, int32_t parameter)
 {
-    MAutomationTrackEvent* lane = test::addLane(project.track, parameter, {});
-    lane->setTrack(automation);
-    automation->addLane(lane, true);
+    MAutomationTrackEvent* lane = addPlayedLane(project, automation, parameter);
     MListNode* points = lane->getListNode();
     points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack()));
     points->addEvent(new MParamEvent(960.0, 0.2f, false));
@@ -373,13 +411,8 @@ MAutomationTrackEvent* addLaneCountedInTicks(test::SmallProject& project, MAutom
 
 TEST(MAutomationTrackEvent, ACurveCountedInTicksFollowsEachChangeOfTheTempo)
 {
-    struct Sample
-    {
-        double time;
-        double value;
-    };
-    const std::vector<Sample> at120 = {{1.0, 0.2}, {1.5, 0.5}, {2.0, 0.8}, {4.0, 0.8}};
-    const std::vector<Sample> at60 = {{1.5, 0.2}, {2.0, 0.2}, {3.0, 0.5}, {4.0, 0.8}};
+    const std::vector<std::pair<double, double>> at120 = {{1.0, 0.2}, {1.5, 0.5}, {2.0, 0.8}, {4.0, 0.8}};
+    const std::vector<std::pair<double, double>> at60 = {{1.5, 0.2}, {2.0, 0.2}, {3.0, 0.5}, {4.0, 0.8}};
     struct Case
     {
         const char* name;
@@ -400,24 +433,14 @@ TEST(MAutomationTrackEvent, ACurveCountedInTicksFollowsEachChangeOfTheTempo)
         test::ScopedChangeHub hub;
         test::SmallProject project;
         // The lane plays through its device's automation, whose published list playback reads.
-        IPtr<MAutomationTrack> automation =
-            IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+        IPtr<MAutomationTrack> automation = newAutomation(project);
         MAutomationTrackEvent* lane = addLaneCountedInTicks(project, automation.get(), 7);
-        const auto expectCurve = [&](const std::vector<Sample>& samples) {
-            IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
-            ASSERT_EQ(automation->getPlaybackCurves()->getCurve(0), curve.get());
-            for (const Sample& s : samples) {
-                double value = 0.0;
-                ASSERT_EQ(curve->getValue(s.time, PAutomationCurve::kQuery, value), kResultOk);
-                EXPECT_NEAR(value, s.value, 1e-6) << s.time;
-            }
-        };
-        expectCurve(at120);
+        expectPlayedCurve(automation.get(), 0, lane, at120);
 
         project.root->setUpdater(true);
         ASSERT_TRUE(c.slowDown(project.root->getTempoTrackEvent()));
         project.root->deliverChanges();
-        expectCurve(at60);
+        expectPlayedCurve(automation.get(), 0, lane, at60);
         automation->addLane(lane, false);
     }
 }
@@ -429,8 +452,7 @@ TEST(MAutomationTrackEvent, LanesCountedInTicksFollowATempoDraggedOnceItEndsInOn
 {
     test::ScopedChangeHub hub;
     test::SmallProject project;
-    IPtr<MAutomationTrack> automation =
-        IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+    IPtr<MAutomationTrack> automation = newAutomation(project);
     std::vector<MAutomationTrackEvent*> lanes;
     for (const int32_t parameter : {7, 8, 9})
         lanes.push_back(addLaneCountedInTicks(project, automation.get(), parameter));
@@ -445,11 +467,8 @@ TEST(MAutomationTrackEvent, LanesCountedInTicksFollowATempoDraggedOnceItEndsInOn
         PAutomationCurveList* played = automation->getPlaybackCurves();
         ASSERT_EQ(played->countCurves(), int32_t(lanes.size()));
         for (size_t i = 0; i < lanes.size(); ++i) {
-            IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lanes[i]->getCurve());
-            ASSERT_EQ(played->getCurve(int32_t(i)), curve.get()) << i;
-            double at = 0.0;
-            ASSERT_EQ(curve->getValue(2.0, PAutomationCurve::kQuery, at), kResultOk);
-            EXPECT_NEAR(at, value, 1e-6) << i;
+            SCOPED_TRACE(i);
+            expectPlayedCurve(automation.get(), int32_t(i), lanes[i], {{2.0, value}});
         }
     };
     expectPlayed(0.8);
@@ -469,10 +488,7 @@ TEST(MAutomationTrackEvent, LanesCountedInTicksFollowATempoDraggedOnceItEndsInOn
     expectPlayed(0.8);
 
     // The end of the drag announces the pass that the change hub delivers.
-    project.root->setDragUnderWay(false);
-    IPtr<IUpdateManager> manager = vorn::queryInterface<IUpdateManager>(FObject::getUpdateHandler());
-    ASSERT_TRUE(manager);
-    manager->triggerDeferedUpdates();
+    ASSERT_NO_FATAL_FAILURE(endDrag(project.root.get()));
     const std::vector<IPtr<PAutomationCurve>> after = curves();
     for (size_t i = 0; i < lanes.size(); ++i)
         EXPECT_NE(after[i].get(), before[i].get()) << i;
@@ -494,28 +510,16 @@ TEST(MAutomationTrackEvent, ACurveCountedInBarsFollowsAChangeOfTheSignature)
 {
     test::ScopedChangeHub hub;
     test::SmallProject project;
-    IPtr<MAutomationTrack> automation =
-        IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+    IPtr<MAutomationTrack> automation = newAutomation(project);
     MAutomationTrackEvent* ticks = addLaneCountedInTicks(project, automation.get(), 8);
-    MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
-    lane->setTrack(automation.get());
-    automation->addLane(lane, true);
+    MAutomationTrackEvent* lane = addPlayedLane(project, automation.get(), 7);
     MListNode* points = lane->getListNode();
     points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack(), kTimeBars));
     ASSERT_EQ(points->getDomain().getKind(), kTimeBars);
     points->addEvent(new MParamEvent(1.0, 0.2f, false));
     points->addEvent(new MParamEvent(2.0, 0.8f, false));
     // At 120 BPM a bar of 4/4 lasts 2 s, one of 3/4 1.5 s.
-    const auto expectCurve = [&](const std::vector<std::pair<double, double>>& samples) {
-        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
-        ASSERT_EQ(automation->getPlaybackCurves()->getCurve(1), curve.get());
-        for (const auto& [time, expected] : samples) {
-            double value = 0.0;
-            ASSERT_EQ(curve->getValue(time, PAutomationCurve::kQuery, value), kResultOk);
-            EXPECT_NEAR(value, expected, 1e-6) << time;
-        }
-    };
-    expectCurve({{2.0, 0.2}, {3.0, 0.5}, {4.0, 0.8}});
+    expectPlayedCurve(automation.get(), 1, lane, {{2.0, 0.2}, {3.0, 0.5}, {4.0, 0.8}});
     IPtr<PAutomationCurve> ticksCurve = IPtr<PAutomationCurve>::adopt(ticks->getCurve());
 
     project.root->setUpdater(true);
@@ -523,7 +527,7 @@ TEST(MAutomationTrackEvent, ACurveCountedInBarsFollowsAChangeOfTheSignature)
     signature->setSignature(0.0, 3, 4);
     ASSERT_EQ(signature->getNumerator(), 3);
     project.root->deliverChanges();
-    expectCurve({{1.5, 0.2}, {2.25, 0.5}, {3.0, 0.8}});
+    expectPlayedCurve(automation.get(), 1, lane, {{1.5, 0.2}, {2.25, 0.5}, {3.0, 0.8}});
     IPtr<PAutomationCurve> ticksAfter = IPtr<PAutomationCurve>::adopt(ticks->getCurve());
     EXPECT_EQ(ticksAfter.get(), ticksCurve.get());
     for (MAutomationTrackEvent* each : {ticks, lane})
@@ -558,11 +562,8 @@ TEST(MAutomationTrackEvent, APlayedLaneEditedDuringADragOfTheTempoOrSignaturePla
         SCOPED_TRACE(c.name);
         test::ScopedChangeHub hub;
         test::SmallProject project;
-        IPtr<MAutomationTrack> automation =
-            IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
-        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {});
-        lane->setTrack(automation.get());
-        automation->addLane(lane, true);
+        IPtr<MAutomationTrack> automation = newAutomation(project);
+        MAutomationTrackEvent* lane = addPlayedLane(project, automation.get(), 7);
         MListNode* points = lane->getListNode();
         points->setDomain(TTimeDomain(project.root->getTempoTrack(), project.root->getSignatureTrack(), c.kind));
         ASSERT_EQ(points->getDomain().getKind(), c.kind);
@@ -576,19 +577,14 @@ TEST(MAutomationTrackEvent, APlayedLaneEditedDuringADragOfTheTempoOrSignaturePla
         project.root->setDragUnderWay(true);
         ASSERT_NO_FATAL_FAILURE(c.change(project.root.get()));
         project.root->deliverChanges();
-        IPtr<MParamValueCommand> change = IPtr<MParamValueCommand>::adopt(
-            new MParamValueCommand(static_cast<MParamEvent*>(points->eventAt(2)), points, 0.9f));
-        ASSERT_TRUE(change->doAction());
+        ASSERT_NO_FATAL_FAILURE(setPointValue(points, 2, 0.9f));
         project.root->deliverChanges();
         ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
         points->addEvent(new MParamEvent(6.0 * unit, 0.3f, false));
         project.root->deliverChanges();
         ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
 
-        project.root->setDragUnderWay(false);
-        IPtr<IUpdateManager> manager = vorn::queryInterface<IUpdateManager>(FObject::getUpdateHandler());
-        ASSERT_TRUE(manager);
-        manager->triggerDeferedUpdates();
+        ASSERT_NO_FATAL_FAILURE(endDrag(project.root.get()));
         ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
         automation->addLane(lane, false);
     }
@@ -612,8 +608,7 @@ TEST(MAutomationTrackEvent, APlayedLaneFollowsEveryChangeAfterACopySharingItsPoi
         SCOPED_TRACE(c.name);
         test::ScopedChangeHub hub;
         test::SmallProject project;
-        IPtr<MAutomationTrack> automation =
-            IPtr<MAutomationTrack>::adopt(new MAutomationTrack(project.root.get(), MTrackConnection()));
+        IPtr<MAutomationTrack> automation = newAutomation(project);
         MAutomationTrackEvent* lane = addLaneCountedInTicks(project, automation.get(), 7);
         MListNode* points = lane->getListNode();
         for (int32_t k = 3; k <= 6; ++k)
@@ -622,12 +617,7 @@ TEST(MAutomationTrackEvent, APlayedLaneFollowsEveryChangeAfterACopySharingItsPoi
         project.root->deliverChanges();
         ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
 
-        const auto setValue = [points](int32_t index, float value) {
-            IPtr<MParamValueCommand> change = IPtr<MParamValueCommand>::adopt(
-                new MParamValueCommand(static_cast<MParamEvent*>(points->eventAt(index)), points, value));
-            ASSERT_TRUE(change->doAction());
-        };
-        ASSERT_NO_FATAL_FAILURE(setValue(1, 0.9f));
+        ASSERT_NO_FATAL_FAILURE(setPointValue(points, 1, 0.9f));
         {
             IPtr<MAutomationTrackEvent> copy =
                 IPtr<MAutomationTrackEvent>::adopt(static_cast<MAutomationTrackEvent*>(lane->clone()));
@@ -635,7 +625,7 @@ TEST(MAutomationTrackEvent, APlayedLaneFollowsEveryChangeAfterACopySharingItsPoi
             c.take(copy.get());
         }
         ASSERT_EQ(points->countOwners(), 1);
-        ASSERT_NO_FATAL_FAILURE(setValue(4, 0.05f));
+        ASSERT_NO_FATAL_FAILURE(setPointValue(points, 4, 0.05f));
         project.root->deliverChanges();
         ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
         automation->addLane(lane, false);

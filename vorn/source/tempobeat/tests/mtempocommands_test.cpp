@@ -99,6 +99,12 @@ struct TempoProject
     std::string stored() const { return test::storedProject(root()); }
     MContext trackContext() const { return MContext(MContext(project.root.get()), tempo()); }
     double seconds(double ticks) const { return tempo()->ticksToSeconds(ticks); }
+    // A copy of the tempo track's ticks from..to; null when none is made.
+    IPtr<MTransferTrack> copy(double from, double to) const
+    {
+        return IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
+            trackContext(), seconds(from), seconds(to) - seconds(from), 0, 0, nullptr));
+    }
 
     test::SmallProject project;
 };
@@ -402,19 +408,15 @@ TEST(MTempoTrackEditMethods, RangeEditsCarryAPointsSecondsPerBeatOverExactly)
     const auto copyPaste = [&methods](double from, double to, double at, int32_t flags) -> Edit {
         return [&methods, from, to, at, flags](TempoProject& p, MCommandPreparer& preparer) {
             const MContext ctx = p.trackContext();
-            IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(
-                methods.copyRange(ctx, p.seconds(from), p.seconds(to) - p.seconds(from), 0, 0, nullptr));
+            IPtr<MTransferTrack> copy = p.copy(from, to);
             const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, p.seconds(at), p.seconds(at + to - from));
             return copy && methods.pasteRange(preparer, ctx, copy.get(), range, flags, 0, nullptr);
         };
     };
     // Copies the ticks from..to without pasting them: a paste sets the copy's end point anew.
     using Copy = std::function<IPtr<MTransferTrack>(TempoProject&)>;
-    const auto copyOf = [&methods](double from, double to) -> Copy {
-        return [&methods, from, to](TempoProject& p) {
-            return IPtr<MTransferTrack>::adopt(
-                methods.copyRange(p.trackContext(), p.seconds(from), p.seconds(to) - p.seconds(from), 0, 0, nullptr));
-        };
+    const auto copyOf = [](double from, double to) -> Copy {
+        return [from, to](TempoProject& p) { return p.copy(from, to); };
     };
     struct Case
     {
@@ -611,8 +613,7 @@ TEST(MTempoTrackEditMethods, ACopiedRangeStartsAndEndsWithAPoint)
 {
     TempoProject p;
     const MContext ctx = p.trackContext();
-    IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
-        ctx, p.seconds(480.0), p.seconds(1440.0) - p.seconds(480.0), 0, 0, nullptr));
+    IPtr<MTransferTrack> copy = p.copy(480.0, 1440.0);
     ASSERT_TRUE(copy);
     std::vector<Point> copied;
     for (CmIDLink* link = copy->getEvents().getHead(); link; link = link->getNext()) {
@@ -648,9 +649,7 @@ TEST(MTempoTrackEditMethods, APasteRepeatsTheTempoInForceOnlyWithItsSecondsPerBe
         TempoProject source({{960.0, 90.0f, MTempoEvent::kJump}});
         source.tempo()->points()[1]->setSecondsPerBeat(copied);
         source.tempo()->getTempoNode()->childChanged(source.tempo()->points()[1], true);
-        const MContext from = source.trackContext();
-        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
-            from, source.seconds(1200.0), source.seconds(1680.0) - source.seconds(1200.0), 0, 0, nullptr));
+        IPtr<MTransferTrack> copy = source.copy(1200.0, 1680.0);
         ASSERT_TRUE(copy);
 
         TempoProject p({{960.0, 90.0f, MTempoEvent::kJump}});
@@ -725,9 +724,7 @@ TEST(MTempoTrackEditMethods, APasteKeepsTheTimeBeforeItAndThePastedLength)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempoProject source(c.source);
-        const MContext from = source.trackContext();
-        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
-            from, source.seconds(c.from), source.seconds(c.to) - source.seconds(c.from), 0, 0, nullptr));
+        IPtr<MTransferTrack> copy = source.copy(c.from, c.to);
         ASSERT_TRUE(copy);
         const double length = c.to - c.from;
         const double copied = source.seconds(c.to) - source.seconds(c.from);
@@ -791,9 +788,7 @@ TEST(MTempoTrackEditMethods, AnInsertModePasteAtZeroGivesTheFirstPointTheCopysFi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempoProject source(c.source);
-        const MContext from = source.trackContext();
-        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
-            from, source.seconds(480.0), source.seconds(1440.0) - source.seconds(480.0), 0, 0, nullptr));
+        IPtr<MTransferTrack> copy = source.copy(480.0, 1440.0);
         ASSERT_TRUE(copy);
         const double copied = source.seconds(1440.0) - source.seconds(480.0);
 
@@ -823,9 +818,7 @@ TEST(MTempoTrackEditMethods, AnInsertModePasteAtZeroGivesTheFirstPointTheCopysFi
 TEST(MTempoTrackEditMethods, PastingReplacesTheRangeAndKeepsTheTempoAround)
 {
     TempoProject source({{960.0, 60.0f, MTempoEvent::kJump}});
-    const MContext from = source.trackContext();
-    IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MTempoTrackEditMethods::instance().copyRange(
-        from, source.seconds(480.0), source.seconds(1440.0) - source.seconds(480.0), 0, 0, nullptr));
+    IPtr<MTransferTrack> copy = source.copy(480.0, 1440.0);
     ASSERT_TRUE(copy);
 
     TempoProject p({{4800.0, 90.0f, MTempoEvent::kJump}});

@@ -1135,6 +1135,18 @@ uintmax_t occupyTakePlace(const std::string& path)
     return other.size();
 }
 
+// The rig records a first take for half a second and ends it with its file not put in place,
+// another program having taken its name.
+void endATakeNotPutInPlace(TakeRig& rig)
+{
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    ASSERT_TRUE(rig.punchIn());
+    rig.runFor(0.5);
+    occupyTakePlace(rig.channel->getRecordFilePath());
+    ASSERT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+}
+
 // A take whose file cannot be put in place when it ends (another program took the name
 // meanwhile) is not lost unseen: the alert says the disk write failed, and the other file stays.
 TEST_F(TakeWithAlerts, ATakeWhoseFileCannotBePutInPlaceSaysTheDiskWriteFailed)
@@ -1221,12 +1233,7 @@ TEST_F(TakeWithAlerts, ATakeStartedBeforeTheIdleLeavesTheFailureOfTheTakeBeforeT
 TEST_F(TakeWithAlerts, AFailureOfTheRunningTakeEndsItThoughTheTakeBeforeFailedGraver)
 {
     TakeRig rig(TakeRig::folderOfTest());
-    ASSERT_NE(rig.hardware, nullptr);
-    ASSERT_TRUE(rig.armChannel());
-    ASSERT_TRUE(rig.punchIn());
-    rig.runFor(0.5);
-    occupyTakePlace(rig.channel->getRecordFilePath());
-    EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    ASSERT_NO_FATAL_FAILURE(endATakeNotPutInPlace(rig));
     const std::string next = rig.channel->getRecordFilePath();
     {
         // The next take's first write step takes the pre-recorded frames (262144 bytes at
@@ -1397,12 +1404,7 @@ TEST_F(TakeWithAlerts, ATakenFailureTellsWhetherTheRunningTakeMetIt)
     for (bool endsFirst : {false, true}) {
         SCOPED_TRACE(endsFirst ? "taken after the take ended" : "taken while the take runs");
         TakeRig rig(TakeRig::folderOfTest());
-        ASSERT_NE(rig.hardware, nullptr);
-        ASSERT_TRUE(rig.armChannel());
-        ASSERT_TRUE(rig.punchIn());
-        rig.runFor(0.5);
-        occupyTakePlace(rig.channel->getRecordFilePath());
-        ASSERT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+        ASSERT_NO_FATAL_FAILURE(endATakeNotPutInPlace(rig));
         // The next take's first write step takes the pre-recorded frames (262144 bytes at most);
         // the limit comes later in the take.
         testing::FileSizeLimit limit{44 + 400000};

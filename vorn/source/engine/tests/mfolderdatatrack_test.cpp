@@ -3,6 +3,7 @@
 #include "engine/mfolderdatatrack.h"
 
 #include "audio/curves/mrange.h"
+#include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "engine/mdatanode.h"
@@ -577,6 +578,10 @@ TEST(DataNodeDelivery, EveryHearingOfUpdateDoneCarriesTheNodeAloneWhateverListen
             heard.push_back(message);
             if (message->getArguments().count() == 1 && message->getObject("Node") == getListNode())
                 ++intact;
+            // A notice heard before that a listener made hold the node arrives holding it.
+            const FAttributeValue* node = message->getArguments().count() > 0 ? message->getArguments().at(0) : nullptr;
+            if (node && (node->getFlags() & (FAttributeValue::kRetained | FAttributeValue::kOwned)))
+                ++arrivedHoldingTheNode;
             switch (deed_) {
             case Deed::Nothing:
                 break;
@@ -614,7 +619,9 @@ TEST(DataNodeDelivery, EveryHearingOfUpdateDoneCarriesTheNodeAloneWhateverListen
         int32_t intact = 0;
         int32_t intactAfterwards = 0;
         std::vector<IPtr<FMessage>> kept;
+        // Only the notices of hearings that overlap may be told apart by address.
         std::vector<const FMessage*> heard;
+        int32_t arrivedHoldingTheNode = 0;
 
     private:
         Deed deed_;
@@ -651,11 +658,7 @@ TEST(DataNodeDelivery, EveryHearingOfUpdateDoneCarriesTheNodeAloneWhateverListen
             ASSERT_GE(track->heard.size(), 2u);
             EXPECT_NE(track->heard[0], track->heard[1]) << "the update heard inside a hearing has a notice of its own";
         }
-        if (c.deed == Deed::HoldsTheNode) {
-            ASSERT_EQ(track->heard.size(), 3u);
-            EXPECT_NE(track->heard[0], track->heard[1]);
-            EXPECT_NE(track->heard[1], track->heard[2]);
-        }
+        EXPECT_EQ(track->arrivedHoldingTheNode, 0);
         if (c.deed == Deed::Keeps) {
             // Each kept notice is one of its own, still as it was heard.
             ASSERT_EQ(track->kept.size(), 3u);

@@ -26,8 +26,9 @@ namespace vorn::testing {
 // release. The page is kept unwritable and the fault it makes waits in the handler, which then
 // makes it writable and returns, so that the write goes on. One at a time; faults elsewhere go to
 // the handler there was before. The test's thread, except for the write. The destruction lets a
-// write still waiting go on and waits until it has left the handler; the write itself goes on
-// after that, so the writing thread is joined before the buffer is destroyed.
+// write still waiting go on and waits until one counted in the handler has left it; a fault just
+// then, and the write itself, go on after that, so the writing thread is joined before the
+// buffer is destroyed.
 class StalledBuffer
 {
 public:
@@ -136,6 +137,13 @@ public:
     explicit ScriptedBackEnd(bool startFails, bool withInput = false) : startFails_(startFails), withInput_(withInput)
     {
     }
+    // As a back end's end joins its callback thread: a callback that has left the device but not
+    // yet the back end finishes first.
+    ~ScriptedBackEnd() override
+    {
+        while (inCallback.load() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     // How stops go: the stream stops; the back end reports an error after it marked the stream
     // stopped, the hardware still playing; the stop throws; the stream neither stops nor closes;
@@ -204,14 +212,19 @@ public:
     bool callBack(unsigned int frames)
     {
         std::vector<float> out(outputFloats());
-        if (!callBackInto(out.data(), frames))
-            return false;
-        played = out;
-        return true;
+        return callBack(out.data(), frames, &out);
     }
     // One buffer into the output given, of outputFloats() floats (a stalled one, say); false
     // while the stream does not run. Any thread.
-    bool callBackInto(float* out, unsigned int frames)
+    bool callBackInto(float* out, unsigned int frames) { return callBack(out, frames, nullptr); }
+    // The floats of one buffer of the stream's output, interleaved.
+    size_t outputFloats() const { return size_t(stream_.bufferSize) * stream_.nUserChannels[0]; }
+
+private:
+    // The buffer played is kept while the callback still counts as inside, as a back end's
+    // close that joins its callback thread waits for the whole callback, copy to the hardware
+    // included.
+    bool callBack(float* out, unsigned int frames, const std::vector<float>* kept)
     {
         if (!running_.load())
             return false;
@@ -220,11 +233,13 @@ public:
         ++inCallback;
         callback(out, in.empty() ? nullptr : in.data(), std::min(frames, stream_.bufferSize), 0.0, 0,
                  stream_.callbackInfo.userData);
+        if (kept)
+            played = *kept;
         --inCallback;
         return true;
     }
-    // The floats of one buffer of the stream's output, interleaved.
-    size_t outputFloats() const { return size_t(stream_.bufferSize) * stream_.nUserChannels[0]; }
+
+public:
 
     RtAudio::Api getCurrentApi() override { return RtAudio::LINUX_ALSA; }
     unsigned int getDeviceCount() override

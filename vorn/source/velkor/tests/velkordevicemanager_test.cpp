@@ -104,6 +104,34 @@ bool callbacksShutOut(ScriptedManager& setup)
     return setup.api->callBack(16) && setup.device->countOverloads() == overloads;
 }
 
+// The device's first output channel, kept by the test as well, so that its release tells whether
+// the device was freed; null when the device has none.
+IVelkorChannel* keepFirstOutput(velkormodule::Device& device)
+{
+    IVelkorChannel* channel = device.getChannelAt(IVelkorDevice::kOutputs, 0);
+    if (channel)
+        channel->addRef();
+    return channel;
+}
+
+// The device the kept channel belongs to still holds it, besides the test.
+void expectStillKept(IVelkorChannel* channel, const char* by)
+{
+    channel->addRef();
+    EXPECT_EQ(channel->release(), 2u) << by;
+}
+
+// Once no callback is inside the engine: the processor taken away, the next end succeeds and
+// frees the devices of the kept channels, the test's releases their last.
+void expectTheNextEndFrees(ScriptedManager& setup, const std::vector<IVelkorChannel*>& channels, const char* freed)
+{
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    EXPECT_EQ(setup.manager->terminate(), kResultOk);
+    setup.api = nullptr;
+    for (IVelkorChannel* channel : channels)
+        EXPECT_EQ(channel->release(), 0u) << freed;
+}
+
 // A stop, a change that needs the device stopped and giving the hardware up each answer
 // kResultFalse when the stream goes on. The watchdog watches it on: at a stall its own stop
 // fails as well and it tells of no stop; once the stream can stop, the next stall's stop ends it
@@ -363,9 +391,8 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         SCOPED_TRACE(c.name);
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
-        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        IVelkorChannel* channel = keepFirstOutput(*setup.device);
         ASSERT_NE(channel, nullptr);
-        channel->addRef();
         GatedBufferWriter processor(*setup.device);
         testing::GatedThreads hardware([&processor] { processor.gate.open(); });
         ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
@@ -377,12 +404,8 @@ TEST(VelkorDeviceManager, ADeviceACallbackStaysInsideIsFreedOnlyOnceItLeft)
         EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](float f) { return f == 0.0f; }));
         hardware.openAndJoin();
         EXPECT_EQ(processor.calls.load(), 1);
-        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
-        channel->addRef();
-        EXPECT_EQ(channel->release(), 2u) << "kept by the device until the end";
-        EXPECT_EQ(setup.manager->terminate(), kResultOk);
-        setup.api = nullptr;
-        EXPECT_EQ(channel->release(), 0u) << "the device was freed at the end";
+        expectStillKept(channel, "kept by the device until the end");
+        expectTheNextEndFrees(setup, {channel}, "the device was freed at the end");
     }
 }
 
@@ -397,9 +420,8 @@ TEST(VelkorDeviceManager, TheEndFreesAHeldDeviceWhoseCallbackLeavesSoon)
     // As a back end's close joins its callback thread: the hardware's thread ends its callback
     // before the device is freed.
     setup.api->closeJoinsCallbacks = true;
-    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    IVelkorChannel* channel = keepFirstOutput(*setup.device);
     ASSERT_NE(channel, nullptr);
-    channel->addRef();
     GatedBufferWriter processor(*setup.device);
     testing::GatedThreads threads([&processor] { processor.gate.open(); });
     ASSERT_TRUE(startACallbackInside(setup, processor, threads));
@@ -429,9 +451,8 @@ TEST(VelkorDeviceManager, TheEndOverABackEndWhoseStopWaitsForTheCallbackIsBounde
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
         setup.api->stopKind = Kind::kAfterCallbacks;
-        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        IVelkorChannel* channel = keepFirstOutput(*setup.device);
         ASSERT_NE(channel, nullptr);
-        channel->addRef();
         GatedBufferWriter processor(*setup.device);
         testing::GatedThreads hardware([&processor] { processor.gate.open(); });
         ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
@@ -451,14 +472,15 @@ TEST(VelkorDeviceManager, TheEndOverABackEndWhoseStopWaitsForTheCallbackIsBounde
         EXPECT_TRUE(ended) << "the end waited for the callback inside";
         EXPECT_TRUE(silent);
         EXPECT_EQ(processor.calls.load(), 1);
-        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
-        if (!leaves) {
-            channel->addRef();
-            EXPECT_EQ(channel->release(), 2u) << "kept by the held device";
-            EXPECT_EQ(setup.manager->terminate(), kResultOk);
+        if (leaves) {
+            // Freed by the end that waited: no second end may free it instead.
+            EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+            setup.api = nullptr;
+            EXPECT_EQ(channel->release(), 0u) << "the device was freed once the callback had left";
+        } else {
+            expectStillKept(channel, "kept by the held device");
+            expectTheNextEndFrees(setup, {channel}, "the device was freed once the callback had left");
         }
-        setup.api = nullptr;
-        EXPECT_EQ(channel->release(), 0u) << "the device was freed once the callback had left";
     }
 }
 
@@ -483,9 +505,8 @@ TEST(VelkorDeviceManager, ACloseOrTheEndOverABackEndWhoseStopWaitsForTheCallback
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
         setup.api->stopKind = Kind::kAfterCallbacks;
-        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        IVelkorChannel* channel = keepFirstOutput(*setup.device);
         ASSERT_NE(channel, nullptr);
-        channel->addRef();
         GatedBufferWriter processor(*setup.device);
         testing::GatedThreads hardware([&processor] { processor.gate.open(); });
         ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
@@ -501,12 +522,8 @@ TEST(VelkorDeviceManager, ACloseOrTheEndOverABackEndWhoseStopWaitsForTheCallback
         EXPECT_TRUE(silent) << "the held device's stream runs on, its callbacks shut out";
         EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
         EXPECT_EQ(processor.calls.load(), 1);
-        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
-        channel->addRef();
-        EXPECT_EQ(channel->release(), 2u) << "kept by the held device";
-        EXPECT_EQ(setup.manager->terminate(), kResultOk);
-        setup.api = nullptr;
-        EXPECT_EQ(channel->release(), 0u) << "the device was freed once the callback had left";
+        expectStillKept(channel, "kept by the held device");
+        expectTheNextEndFrees(setup, {channel}, "the device was freed once the callback had left");
     }
 }
 
@@ -518,36 +535,41 @@ TEST(VelkorDeviceManager, TheEndTriesAgainADeviceACallbackEnteredDuringItsStop)
 {
     ScriptedManager setup;
     ASSERT_NE(setup.device, nullptr);
-    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    IVelkorChannel* channel = keepFirstOutput(*setup.device);
     ASSERT_NE(channel, nullptr);
-    channel->addRef();
     ASSERT_TRUE(setup.device->start());
     testing::ScriptedBackEnd* api = setup.api;
     api->stopKind = Kind::kStuck;
     EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
     EXPECT_TRUE(api->playing.load()) << "held, its stream running";
     api->stopKind = Kind::kStops;
-    testing::StalledBuffer out(api->outputFloats());
-    ASSERT_TRUE(out.ok());
-    const auto frames = static_cast<unsigned int>(setup.device->getBlockSize());
-    std::thread hardware;
-    std::atomic<bool> entered{false};
-    api->onStop = [&] {
-        if (hardware.joinable())
-            return;
-        hardware = std::thread([api, &out, frames] { api->callBackInto(out.data(), frames); });
-        entered = out.waitEntered();
-    };
-    testing::GatedThreads threads([&out] { out.release(); });
+    testing::CallbackDuringStop callback(*api, static_cast<unsigned int>(setup.device->getBlockSize()));
+    ASSERT_TRUE(callback.ok());
+    testing::GatedThreads threads([&callback] { callback.release(); });
     const bool ended = threads.returnsWithin([&setup] { setup.manager->terminate(); }, std::chrono::milliseconds(300));
     threads.openAndJoin();
-    if (hardware.joinable())
-        hardware.join();
-    EXPECT_TRUE(entered.load()) << "the callback entered during the stop";
+    EXPECT_TRUE(callback.leave()) << "the callback entered during the stop";
     EXPECT_FALSE(ended) << "the end gave the device up with the callback inside";
     EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
     setup.api = nullptr;
     EXPECT_EQ(channel->release(), 0u) << "the end freed the device once the callback had left";
+}
+
+// Streams the device itself through the processor, makes one callback on a thread of the threads
+// given, which waits at the processor's gate, and stops the device on another: true once that
+// stop, which waits for the callback, has shut the callbacks out.
+bool stopElsewhereWithACallbackInside(ScriptedManager& setup, testing::GatedProcessor& processor,
+                                      testing::GatedThreads& threads)
+{
+    setup.manager->setProcessor(&processor);
+    if (!setup.device->start())
+        return false;
+    threads.start([&setup] { setup.api->callBack(); });
+    if (!processor.waitEntered())
+        return false;
+    velkormodule::RtDevice* device = setup.device;
+    threads.start([device] { device->stop(); });
+    return waitFor([&setup] { return callbacksShutOut(setup); });
 }
 
 // A device over a back end is stopped on another thread while its callback stays inside the
@@ -559,18 +581,11 @@ TEST(VelkorDeviceManager, ACloseDuringAnotherThreadsStopOfTheDeviceWaitsOneLimit
     testing::GatedProcessor processor;
     ScriptedManager setup;
     ASSERT_NE(setup.device, nullptr);
-    setup.manager->setProcessor(&processor);
-    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+    IVelkorChannel* channel = keepFirstOutput(*setup.device);
     ASSERT_NE(channel, nullptr);
-    channel->addRef();
-    ASSERT_TRUE(setup.device->start());
     testing::GatedThreads threads([&processor] { processor.open(); });
-    threads.start([&setup] { setup.api->callBack(); });
-    ASSERT_TRUE(processor.waitEntered());
-    velkormodule::RtDevice* device = setup.device;
-    threads.start([device] { device->stop(); });
-    ASSERT_TRUE(waitFor([&setup] { return callbacksShutOut(setup); })) << "the other stop began";
-    const bool closed = threads.returnsWithin([&setup, device] { setup.manager->closeDevice(device); },
+    ASSERT_TRUE(stopElsewhereWithACallbackInside(setup, processor, threads)) << "the other stop began";
+    const bool closed = threads.returnsWithin([&setup] { setup.manager->closeDevice(setup.device); },
                                               std::chrono::milliseconds(7500));
     const bool silent = callbacksShutOut(setup);
     threads.openAndJoin();
@@ -578,10 +593,7 @@ TEST(VelkorDeviceManager, ACloseDuringAnotherThreadsStopOfTheDeviceWaitsOneLimit
     EXPECT_TRUE(silent) << "the held device's stream runs on, its callbacks shut out";
     EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
     EXPECT_EQ(processor.countEntered(), 1);
-    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
-    EXPECT_EQ(setup.manager->terminate(), kResultOk);
-    setup.api = nullptr;
-    EXPECT_EQ(channel->release(), 0u) << "the end freed the device once the callback had left";
+    expectTheNextEndFrees(setup, {channel}, "the end freed the device once the callback had left");
 }
 
 // Opens the null driver as the front end does, by its name, once the manager listed its drivers
@@ -640,8 +652,8 @@ TEST(VelkorDeviceManager, AHeldDeviceIsFreedByTheNextOpenOrClose)
         ASSERT_NE(setup.device, nullptr);
         velkormodule::Device* other = new velkormodule::NullDevice(*setup.manager);
         setup.manager->addOpenDevice(other);
-        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
-        channel->addRef();
+        IVelkorChannel* channel = keepFirstOutput(*setup.device);
+        ASSERT_NE(channel, nullptr);
         GatedBufferWriter processor(*setup.device);
         testing::GatedThreads hardware([&processor] { processor.gate.open(); });
         ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
@@ -699,9 +711,9 @@ TEST(VelkorDeviceManager, AHeldDeviceWhoseStreamRunsOnNoLongerRunsTheEngine)
         SCOPED_TRACE(c.name);
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
-        IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
+        IVelkorChannel* channel = keepFirstOutput(*setup.device);
+        ASSERT_NE(channel, nullptr);
         channel->setActive(true);
-        channel->addRef();
         testing::SignalProcessor processor;
         processor.buffers[0] = channel->getBuffer();
         processor.frames = setup.device->getBlockSize();
@@ -719,10 +731,7 @@ TEST(VelkorDeviceManager, AHeldDeviceWhoseStreamRunsOnNoLongerRunsTheEngine)
         EXPECT_EQ(setup.device->countCallbacks(), callbacks);
         EXPECT_TRUE(std::all_of(setup.api->played.begin(), setup.api->played.end(), [](float v) { return v == 0.0f; }));
         setup.api->stopKind = Kind::kStops;
-        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
-        EXPECT_EQ(setup.manager->terminate(), kResultOk);
-        setup.api = nullptr;
-        EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
+        expectTheNextEndFrees(setup, {channel}, "the held device was freed");
     }
 }
 
@@ -843,11 +852,7 @@ TEST(VelkorDeviceManager, AnOpenOrCloseDoesNotWaitForTheHeldDevices)
             std::chrono::milliseconds(5000));
         threads.openAndJoin();
         EXPECT_TRUE(returnedInside) << "the call waited for the held devices";
-        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
-        EXPECT_EQ(setup.manager->terminate(), kResultOk);
-        setup.api = nullptr;
-        for (IVelkorChannel* channel : channels)
-            EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
+        expectTheNextEndFrees(setup, {channels[0], channels[1]}, "the held device was freed");
     }
 }
 
@@ -935,11 +940,7 @@ TEST(VelkorDeviceManager, TheEndWaitsOneStopsLimitInAllForTwoDevicesWithACallbac
         EXPECT_TRUE(ended) << "the end waited for each device in turn";
         EXPECT_GE(entered, 2);
         EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
-        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
-        EXPECT_EQ(setup.manager->terminate(), kResultOk);
-        setup.api = nullptr;
-        for (IVelkorChannel* channel : channels)
-            EXPECT_EQ(channel->release(), 0u) << "the held device was freed";
+        expectTheNextEndFrees(setup, channels, "the held device was freed");
     }
 }
 
@@ -950,8 +951,8 @@ TEST(VelkorDeviceManager, TheEndTriesAHeldStreamThatCannotStopOnce)
 {
     ScriptedManager setup;
     ASSERT_TRUE(setup.startStuck());
-    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
-    channel->addRef();
+    IVelkorChannel* channel = keepFirstOutput(*setup.device);
+    ASSERT_NE(channel, nullptr);
     EXPECT_EQ(setup.manager->closeDevice(setup.device), kResultOk);
     const int stops = setup.api->stops.load();
     EXPECT_EQ(setup.manager->terminate(), kResultOk);
@@ -1058,16 +1059,10 @@ TEST(VelkorDeviceManager, TheEndDuringAnotherThreadsStopOfADeviceWaitsOneLimitIn
     testing::GatedProcessor processor;
     ScriptedManager setup;
     ASSERT_NE(setup.device, nullptr);
-    setup.manager->setProcessor(&processor);
-    IVelkorChannel* channel = setup.device->getChannelAt(IVelkorDevice::kOutputs, 0);
-    channel->addRef();
-    ASSERT_TRUE(setup.device->start());
+    IVelkorChannel* channel = keepFirstOutput(*setup.device);
+    ASSERT_NE(channel, nullptr);
     testing::GatedThreads threads([&processor] { processor.open(); });
-    threads.start([&setup] { setup.api->callBack(); });
-    ASSERT_TRUE(processor.waitEntered());
-    velkormodule::RtDevice* device = setup.device;
-    threads.start([device] { device->stop(); });
-    ASSERT_TRUE(waitFor([&setup] { return callbacksShutOut(setup); })) << "the other stop began";
+    ASSERT_TRUE(stopElsewhereWithACallbackInside(setup, processor, threads)) << "the other stop began";
     expectTheEndWaitsOneLimitInAll(*setup.manager, threads, "the other stop");
     EXPECT_EQ(processor.countEntered(), 1);
     setup.api = nullptr;

@@ -34,6 +34,15 @@ public:
     int32_t blockSizeChanges = 0;
 };
 
+// The device over the back end given, which it owns once it opened; null when it did not open.
+velkormodule::RtDevice* openOver(velkormodule::DeviceHost& host, testing::ScriptedBackEnd* api)
+{
+    std::string error;
+    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
+    EXPECT_NE(device, nullptr) << error;
+    return device;
+}
+
 TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
 {
     const struct
@@ -43,10 +52,8 @@ TEST(VelkorRtDevice, StartAnswersWhetherTheStreamRuns)
     } cases[] = {{false, true}, {true, false}};
     for (const auto& c : cases) {
         SilentHost host;
-        std::string error;
-        velkormodule::RtDevice* device =
-            velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(new testing::ScriptedBackEnd(c.startFails)), error);
-        ASSERT_NE(device, nullptr) << error;
+        velkormodule::RtDevice* device = openOver(host, new testing::ScriptedBackEnd(c.startFails));
+        ASSERT_NE(device, nullptr);
         const int64_t errors = velkormodule::countStreamErrors();
         EXPECT_EQ(device->start(), c.started) << "start fails: " << c.startFails;
         EXPECT_EQ(device->isRunning(), c.started);
@@ -73,10 +80,9 @@ TEST(VelkorRtDevice, StopAnswersWhetherTheStreamEnded)
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
         SilentHost host;
-        std::string error;
         auto* api = new testing::ScriptedBackEnd(false);
-        velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
-        ASSERT_NE(device, nullptr) << error;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
         ASSERT_TRUE(device->start());
         ASSERT_TRUE(api->playing.load());
         api->stopKind = c.kind;
@@ -136,11 +142,10 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GatedHost host;
-        std::string error;
         auto* api = new testing::ScriptedBackEnd(false);
         api->closeJoinsCallbacks = true;
-        velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
-        ASSERT_NE(device, nullptr) << error;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
         ASSERT_TRUE(device->start());
         bool answer = true;
         testing::GatedThreads threads([&host] { host.gate.open(); });
@@ -171,15 +176,25 @@ TEST(VelkorRtDevice, NoCloseWaitsForACallbackInsideTheEngine)
 // callback runs, as a back end waits for its callback thread; null when it did not open or start.
 velkormodule::RtDevice* startWithStopsAfterCallbacks(velkormodule::DeviceHost& host, testing::ScriptedBackEnd* api)
 {
-    std::string error;
-    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
-    EXPECT_NE(device, nullptr) << error;
+    velkormodule::RtDevice* device = openOver(host, api);
     if (device && !device->start()) {
         device->release();
         return nullptr;
     }
     api->stopKind = testing::ScriptedBackEnd::StopKind::kAfterCallbacks;
     return device;
+}
+
+// Puts the hardware's thread inside the back end's callback, before the device's; the function
+// returned, however often it is called, takes it out once.
+std::function<void()> enterTheBackEndsCallback(testing::ScriptedBackEnd& api)
+{
+    ++api.inCallback;
+    auto left = std::make_shared<std::atomic<bool>>(false);
+    return [&api, left] {
+        if (!left->exchange(true))
+            --api.inCallback;
+    };
 }
 
 // The watchdog's stop waits in the back end's stop for the hardware's callback thread, which has
@@ -197,13 +212,7 @@ TEST(VelkorRtDevice, StopsFromTwoThreadsTakeTurnsAndTheRunningCheckWaitsForNeith
     bool watchdogStopped = false;
     std::atomic<int> running{-1};
     bool controlStopped = false;
-    // The hardware's thread inside the back end's callback, before the device's.
-    ++api->inCallback;
-    std::atomic<bool> left{false};
-    testing::GatedThreads threads([&] {
-        if (!left.exchange(true))
-            --api->inCallback;
-    });
+    testing::GatedThreads threads(enterTheBackEndsCallback(*api));
     threads.start([&] { watchdogStopped = device->stop(); });
     const bool watchdogInside = testing::waitFor([&] { return api->stops.load() == 1; });
     threads.start([&] { running = device->isRunning() ? 1 : 0; });
@@ -232,15 +241,9 @@ TEST(VelkorRtDevice, ATryToStopWhileAnotherCallIsUnderWayAnswersFalse)
     auto* api = new testing::ScriptedBackEnd(false);
     velkormodule::RtDevice* device = startWithStopsAfterCallbacks(host, api);
     ASSERT_NE(device, nullptr);
-    // The hardware's thread inside the back end's callback, before the device's.
-    ++api->inCallback;
-    std::atomic<bool> left{false};
     bool stopped = false;
     std::atomic<int> tried{-1};
-    testing::GatedThreads threads([&] {
-        if (!left.exchange(true))
-            --api->inCallback;
-    });
+    testing::GatedThreads threads(enterTheBackEndsCallback(*api));
     threads.start([&] { stopped = device->stop(); });
     ASSERT_TRUE(testing::waitFor([&] { return api->stops.load() == 1; }));
     const bool answered =
@@ -274,28 +277,16 @@ TEST(VelkorRtDevice, ACallbackThatEntersDuringTheBackEndsStopLeavesTheStopToALat
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SilentHost host;
-        std::string error;
         auto* api = new testing::ScriptedBackEnd(false);
-        velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
-        ASSERT_NE(device, nullptr) << error;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
         ASSERT_TRUE(device->start());
         api->stopKind = c.kind;
-        testing::StalledBuffer out(api->outputFloats());
-        ASSERT_TRUE(out.ok());
-        const auto frames = static_cast<unsigned int>(device->getBlockSize());
-        std::thread hardware;
-        bool entered = false;
-        api->onStop = [&] {
-            if (hardware.joinable())
-                return;
-            hardware = std::thread([api, &out, frames] { api->callBackInto(out.data(), frames); });
-            entered = out.waitEntered();
-        };
+        testing::CallbackDuringStop callback(*api, static_cast<unsigned int>(device->getBlockSize()));
+        ASSERT_TRUE(callback.ok());
         const TryStop tried = device->tryStop();
         const int closes = api->closes.load();
-        out.release();
-        if (hardware.joinable())
-            hardware.join();
+        const bool entered = callback.leave();
         api->onStop = nullptr;
         EXPECT_TRUE(entered) << "the callback entered during the stop";
         EXPECT_EQ(tried, TryStop::kCallbackInside);
@@ -315,25 +306,15 @@ TEST(VelkorRtDevice, ACallbackThatEntersDuringTheBackEndsStopLeavesTheStopToALat
 TEST(VelkorRtDevice, AStopWaitsForItsCallbacksWithinOneLimitInAll)
 {
     GatedHost host;
-    std::string error;
     auto* api = new testing::ScriptedBackEnd(false);
-    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
-    ASSERT_NE(device, nullptr) << error;
+    velkormodule::RtDevice* device = openOver(host, api);
+    ASSERT_NE(device, nullptr);
     ASSERT_TRUE(device->start());
-    testing::StalledBuffer out(api->outputFloats());
-    ASSERT_TRUE(out.ok());
-    const auto frames = static_cast<unsigned int>(device->getBlockSize());
-    std::thread hardware;
-    bool entered = false;
-    api->onStop = [&] {
-        if (hardware.joinable())
-            return;
-        hardware = std::thread([api, &out, frames] { api->callBackInto(out.data(), frames); });
-        entered = out.waitEntered();
-    };
+    testing::CallbackDuringStop callback(*api, static_cast<unsigned int>(device->getBlockSize()));
+    ASSERT_TRUE(callback.ok());
     testing::GatedThreads threads([&] {
         host.gate.open();
-        out.release();
+        callback.release();
     });
     threads.start([api] { api->callBack(); });
     ASSERT_TRUE(host.gate.waitEntered());
@@ -346,8 +327,7 @@ TEST(VelkorRtDevice, AStopWaitsForItsCallbacksWithinOneLimitInAll)
     const bool returned = threads.returnsWithin([&] { stopped = device->stop(std::chrono::seconds(3)); },
                                                 std::chrono::milliseconds(4000));
     threads.openAndJoin();
-    if (hardware.joinable())
-        hardware.join();
+    const bool entered = callback.leave();
     api->onStop = nullptr;
     EXPECT_TRUE(entered) << "the callback entered during the stop";
     EXPECT_TRUE(returned) << "the stop waited more than its limit";
@@ -360,10 +340,8 @@ TEST(VelkorRtDevice, AStopWaitsForItsCallbacksWithinOneLimitInAll)
 TEST(VelkorRtDevice, OnlyTheBackEndsWholeRatesAreSupported)
 {
     SilentHost host;
-    std::string error;
-    velkormodule::RtDevice* device =
-        velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(new testing::ScriptedBackEnd(false)), error);
-    ASSERT_NE(device, nullptr) << error;
+    velkormodule::RtDevice* device = openOver(host, new testing::ScriptedBackEnd(false));
+    ASSERT_NE(device, nullptr);
     const struct
     {
         double rate;
@@ -392,10 +370,9 @@ TEST(VelkorRtDevice, OnlyTheBackEndsWholeRatesAreSupported)
 TEST(VelkorRtDevice, AStreamReopenedAtAnotherBlockSizeStartsOnlyOnceTheEngineWasTold)
 {
     SilentHost host;
-    std::string error;
     auto* api = new testing::ScriptedBackEnd(false);
-    velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
-    ASSERT_NE(device, nullptr) << error;
+    velkormodule::RtDevice* device = openOver(host, api);
+    ASSERT_NE(device, nullptr);
     const int32_t frames = device->getBlockSize();
     ASSERT_TRUE(device->start());
     device->stop();
@@ -430,12 +407,11 @@ TEST(VelkorRtDevice, EachDirectionReportsItsOwnLatency)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.withInput);
         SilentHost host;
-        std::string error;
         auto* api = new testing::ScriptedBackEnd(false, c.withInput);
         api->outputLatency = 300;
         api->inputLatency = 200;
-        velkormodule::RtDevice* device = velkormodule::RtDevice::open(host, "Scripted", testing::BackEndAccess::over(api), error);
-        ASSERT_NE(device, nullptr) << error;
+        velkormodule::RtDevice* device = openOver(host, api);
+        ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->getChannelCount(IVelkorDevice::kInputs), c.withInput ? 2 : 0);
         for (int32_t frames : {256, 512}) {
             ASSERT_TRUE(frames == device->getBlockSize() || device->setBlockSize(frames));

@@ -409,6 +409,47 @@ private:
     std::atomic<bool> running_{false};
 };
 
+// At the back end's first stop from now, a callback of the frames given enters on a hardware
+// thread of its own, as a back end's stop may let one begin, and stays inside its write to a
+// stalled output buffer until release. The test's thread, but for release; the back end's
+// stops call it until the test clears its onStop or the back end is gone.
+class CallbackDuringStop
+{
+public:
+    CallbackDuringStop(ScriptedBackEnd& api, unsigned int frames) : out_(api.outputFloats())
+    {
+        if (!out_.ok())
+            return;
+        api.onStop = [this, &api, frames] {
+            if (hardware_.joinable())
+                return;
+            hardware_ = std::thread([this, &api, frames] { api.callBackInto(out_.data(), frames); });
+            entered_ = out_.waitEntered();
+        };
+    }
+    ~CallbackDuringStop() { leave(); }
+    CallbackDuringStop(const CallbackDuringStop&) = delete;
+    CallbackDuringStop& operator=(const CallbackDuringStop&) = delete;
+
+    // Whether the stalled buffer is there; the stops enter no callback without it.
+    bool ok() const { return out_.ok(); }
+    // Lets the callback's write go on; any thread, more than once.
+    void release() { out_.release(); }
+    // Lets the callback go and waits until it has left: whether it entered during a stop.
+    bool leave()
+    {
+        out_.release();
+        if (hardware_.joinable())
+            hardware_.join();
+        return entered_.load();
+    }
+
+private:
+    StalledBuffer out_;
+    std::thread hardware_;
+    std::atomic<bool> entered_{false};
+};
+
 // An RtAudio object whose back end is the scripted one (RtAudio owns it).
 struct BackEndAccess : RtAudio
 {

@@ -318,10 +318,13 @@ MTransferTrack* MTempoTrackEditMethods::copyRange(const MContext& ctx, double st
         copy->setFlags(copy->getFlags() & ~uint32_t(MEvent::kPositionLocked | MEvent::kNotDeletable));
         transfer->addEvent(copy);
     }
-    // The curve leading into the first point lies before the copied stretch: a ramp ending
-    // there arrives as a jump, which a paste puts in without bending the tempo before it.
-    if (pointAtStart)
+    // The point at the copy's start, which may lie just before it, starts the copy at 0. The
+    // curve leading into it lies before the copied stretch: a ramp ending there arrives as a
+    // jump, which a paste puts in without bending the tempo before it.
+    if (pointAtStart) {
+        copies.front()->setStart(0.0);
         static_cast<MTempoEvent*>(copies.front())->putTempoType(MTempoEvent::kJump);
+    }
     if (!pointAtEnd)
         transfer->addEvent(pointWith(track->getSecondsPerBeatByRule(d), d - c,
                                      firstAfter ? firstAfter->getTempoType() : MTempoEvent::kJump));

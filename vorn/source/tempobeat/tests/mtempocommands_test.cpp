@@ -784,6 +784,10 @@ TEST(MTempoTrackEditMethods, AnInsertModePasteAtZeroGivesTheFirstPointTheCopysFi
         {"a ramp's stretch",
          {{1920.0, 60.0f, MTempoEvent::kRamp}},
          {{0.0, 105.0f, 0}, {959.999, 75.0f, 1}, {960.0, 100.0f, 0}, {2880.0, 60.0f, 1}, {4800.0, 90.0f, 0}}},
+        // A point just before the copied stretch, within the copy's tolerance, is its first.
+        {"a stretch whose first point lies just before it",
+         {{479.9995, 60.0f, MTempoEvent::kJump}},
+         {{0.0, 60.0f, 0}, {960.0, 100.0f, 0}, {2880.0, 60.0f, 1}, {4800.0, 90.0f, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

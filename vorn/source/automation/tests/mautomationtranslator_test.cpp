@@ -214,6 +214,17 @@ void expectPlayedAsBuilt(MAutomationTrack* automation, MAutomationTrackEvent* la
     EXPECT_EQ(played->getTag(), built->getTag());
 }
 
+// Whether the curve the automation plays first has the points at the times of the lane's curve
+// as built now.
+bool playsTimesAsBuilt(MAutomationTrack* automation, MAutomationTrackEvent* lane)
+{
+    IPtr<PAutomationCurve> built = IPtr<PAutomationCurve>::adopt(lane->createCurve());
+    const std::vector<AutomationPoint>& got = automation->getPlaybackCurves()->getCurve(0)->getPointList();
+    const std::vector<AutomationPoint>& expected = built->getPointList();
+    return std::equal(got.begin(), got.end(), expected.begin(), expected.end(),
+                      [](const AutomationPoint& a, const AutomationPoint& b) { return a.time == b.time; });
+}
+
 // A lane of the project's track in the curve mode, without points, that the automation plays.
 MAutomationTrackEvent* addPlayedLane(test::SmallProject& project, MAutomationTrack* automation, int32_t parameter,
                                      int32_t mode = MAutomationTrackEvent::kCurveLinear)
@@ -536,7 +547,8 @@ TEST(MAutomationTrackEvent, ACurveCountedInBarsFollowsAChangeOfTheSignature)
 
 // A played lane counting ticks or bars edited while the curve it owes a new tempo or signature
 // waits for the end of a drag plays after the edit the curve of all its points at the tempo and
-// signature as they are, and so it does once the drag ends.
+// signature as they are, and so it does once the drag ends, whose pass delivers the curve a
+// change after the last edit owes it.
 TEST(MAutomationTrackEvent, APlayedLaneEditedDuringADragOfTheTempoOrSignaturePlaysTheCurveOfAllItsPoints)
 {
     struct Case
@@ -584,6 +596,11 @@ TEST(MAutomationTrackEvent, APlayedLaneEditedDuringADragOfTheTempoOrSignaturePla
         project.root->deliverChanges();
         ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
 
+        // A tempo change after the last edit leaves the lane owing a curve that only the end of
+        // the drag gives it.
+        ASSERT_TRUE(project.root->getTempoTrackEvent()->setTempoAt(0.0, 90.0f, MTempoEvent::kJump));
+        project.root->deliverChanges();
+        ASSERT_FALSE(playsTimesAsBuilt(automation.get(), lane));
         ASSERT_NO_FATAL_FAILURE(endDrag(project.root.get()));
         ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
         automation->addLane(lane, false);

@@ -1136,15 +1136,17 @@ uintmax_t occupyTakePlace(const std::string& path)
 }
 
 // The rig records a first take for half a second and ends it with its file not put in place,
-// another program having taken its name.
+// another program having taken its name: that program's file keeps the name.
 void endATakeNotPutInPlace(TakeRig& rig)
 {
     ASSERT_NE(rig.hardware, nullptr);
     ASSERT_TRUE(rig.armChannel());
     ASSERT_TRUE(rig.punchIn());
     rig.runFor(0.5);
-    occupyTakePlace(rig.channel->getRecordFilePath());
+    const std::string path = rig.channel->getRecordFilePath();
+    const uintmax_t otherBytes = occupyTakePlace(path);
     ASSERT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    ASSERT_EQ(fs::file_size(path), otherBytes) << "the take's file is not put in place";
 }
 
 // A take whose file cannot be put in place when it ends (another program took the name

@@ -650,14 +650,11 @@ Device::TryStop RtDevice::tryStop()
 
 void RtDevice::askStop()
 {
+    // Shut out even when another thread's call holds the device; a callback that begins from now
+    // on plays silence and leaves. The try asks the back end nothing while one is inside: the
+    // end's round of stops in turns stops the stream once it has left.
     admitting_.store(false);
-    std::unique_lock<ControlLock> lock(control_, std::try_to_lock);
-    // A back end's stop may wait for the callback inside: the end's round of stops in turns
-    // stops the stream once it has left. One that begins from now on plays silence and leaves.
-    if (!lock.owns_lock() || inside_.load() != 0)
-        return;
-    stopWithin(std::chrono::steady_clock::now());
-    noteState();
+    tryStop();
 }
 
 Device::TryStop RtDevice::stopWithin(std::chrono::steady_clock::time_point end)

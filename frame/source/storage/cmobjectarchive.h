@@ -23,12 +23,17 @@ class FFileType;
 // recorded before is the one int32 (position of its entry) | 0x80000000 instead.
 //
 // Errors are collected, not fatal: an object that cannot be made or read is skipped by its
-// size and the next record is read in place. Objects read are held by the archive until it is
-// destroyed, so back-references reach living objects; objects written with sharing are held
-// too, so that no later object can take a written one's address. Nesting is limited to
-// kMaxNesting objects, counted while reading together with the levels the objects' readers
-// hold open (getOpenLevels). One pass in one direction, one thread; the stream and the listener
-// must outlive the archive.
+// size and the next record is read in place. Each readObject reads its object against a clean
+// result, so the object's own reader sees only its own errors; an error met before the call is
+// the result again afterwards unless the call met one of its own, so a later good object
+// cannot hide a damaged one from a caller that checks getResult at the end. A reader that
+// recovers from a failed object and goes on says so with clearResult.
+//
+// Objects read are held by the archive until it is destroyed, so back-references reach living
+// objects; objects written with sharing are held too, so that no later object can take a
+// written one's address. Nesting is limited to kMaxNesting objects, counted while reading
+// together with the levels the objects' readers hold open (getOpenLevels). One pass in one
+// direction, one thread; the stream and the listener must outlive the archive.
 class CmObjectArchive : public CmStreamContext
 {
 public:
@@ -48,7 +53,8 @@ public:
     // One object with a reference for the caller; null in writing mode, after a stream
     // failure, for a null record and on every error (the result and the listener say which).
     // With a class name, only objects of that class or derived from it are answered. The
-    // flag is not used: every object read can be referred to.
+    // flag is not used: every object read can be referred to. An error pending at the call
+    // stays the result when the call meets none; the listener is told of each error once.
     CmObject* readObject(const char* className, bool shared = true) override;
     // The class part of a record (a back-reference when the class was recorded); false on a
     // failed write or for null.
@@ -121,6 +127,18 @@ private:
         const void* address;
         int32_t position;
     };
+    // Passes the archive's errors on to the caller's listener, except while an error it was
+    // told of already is put back as the result.
+    class ErrorRelay final : public IStreamErrorListener
+    {
+    public:
+        explicit ErrorRelay(IStreamErrorListener* target) : target_(target) {}
+        void onStreamError(int32_t code, const char* className) override;
+        bool muted = false;
+
+    private:
+        IStreamErrorListener* target_;
+    };
 
     int32_t relativePosition();
     bool enterWritten(const void* address, int32_t position);
@@ -135,12 +153,15 @@ private:
     void seekToEnd(const ClassPart& part);
     CmObject* readNewObject(const ClassPart& part, const char* className);
     CmObject* readBackReference(int32_t tag, const char* className);
+    CmObject* readRecord(const char* className);
 
     void enterClass(const ClassEntry& entry);
     const ClassEntry* findClass(int32_t position) const;
     ObjectEntry* findObject(int32_t position);
     void removeObject(int32_t position);
 
+    // Constructed after the base that is handed its address; the base only keeps the address.
+    ErrorRelay relay_;
     int64_t start_;
     int64_t limit_ = 0; // reading: the end of the innermost object's data, or of the stream
     int32_t nesting_ = 0;

@@ -300,8 +300,14 @@ MTransferTrack* MTempoTrackEditMethods::copyRange(const MContext& ctx, double st
             break;
         }
         if (position >= c || near(position, c, kCopyTolerance)) {
-            pointAtStart = pointAtStart || near(position, c, kCopyTolerance);
-            taken.push_back(point);
+            const bool atStart = near(position, c, kCopyTolerance);
+            // Points within the tolerance of the start are one start point, the last of them:
+            // its tempo is the one in force from the start on.
+            if (atStart && pointAtStart)
+                taken.back() = point;
+            else
+                taken.push_back(point);
+            pointAtStart = pointAtStart || atStart;
         }
     }
     std::vector<MEvent*> copies;

@@ -576,7 +576,7 @@ TEST(CmObjectArchive, UnknownClassIsSkippedAndTheNextRecordRead)
     auto next = IPtr<OaNode>::adopt(static_cast<OaNode*>(reader.readObject(nullptr)));
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->value, 77);
-    EXPECT_EQ(reader.getResult(), 0);
+    EXPECT_EQ(reader.getResult(), CmObjectArchive::kUnknownClass);
 }
 
 TEST(CmObjectArchive, ClassReferenceIntoASkippedObjectIsResolvedThere)
@@ -628,8 +628,9 @@ TEST(CmObjectArchive, ObjectOfAnotherClassIsRefusedAndSkipped)
     EXPECT_EQ(log.names.back(), "OaNode");
     auto second = IPtr<CmObject>::adopt(reader.readObject("OaA"));
     EXPECT_NE(second, nullptr);
-    EXPECT_EQ(reader.getResult(), 0);
+    EXPECT_EQ(reader.getResult(), CmObjectArchive::kBadObject);
     // The refused object was never entered, so its back-reference leads nowhere.
+    reader.clearResult();
     EXPECT_EQ(reader.readObject(nullptr), nullptr);
     EXPECT_EQ(reader.getResult(), CmObjectArchive::kBadObject);
     auto fourth = IPtr<OaNode>::adopt(static_cast<OaNode*>(reader.readObject("OaNode")));
@@ -753,6 +754,57 @@ TEST(CmObjectArchive, DamagedRecordsFailCleanly)
         CmObjectArchive reader(*stream, false);
         EXPECT_EQ(reader.readObject(nullptr), nullptr);
         EXPECT_EQ(reader.getResult(), c.result);
+    }
+}
+
+// Reads one word and, as most readers do, fails when the archive holds an error at its end.
+class OaStrictReader : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(OaStrictReader, CmObject)
+    bool readBinary(CmStreamContext& archive) override
+    {
+        return archive.getStreamer().readInt32(value) && archive.getResult() == 0;
+    }
+    int32_t value = 0;
+};
+MetaClass OaStrictReader::metaClass("OaStrictReader",
+                                    [] { return static_cast<FUnknown*>(static_cast<CmObject*>(new OaStrictReader)); },
+                                    nullptr, &CmObject::metaClass);
+
+TEST(CmObjectArchive, ADamagedObjectStaysTheResultWhileTheObjectsAfterItAreRead)
+{
+    const Corruption firsts[] = {
+        {"back-reference to nothing", Bytes().int32(1234), CmObjectArchive::kBadObject},
+        {"object that fails its own read",
+         Bytes().entry(-2, "CmObject", 0).entry(-1, "OaNode", kNodeVersion).int32(8).bytes(
+             leafData(OaNode::kRefusedValue)),
+         CmObjectArchive::kBadObject},
+        {"unknown class", Bytes().entry(-1, "NoSuchClass", 0).int32(4).int32(9), CmObjectArchive::kUnknownClass},
+        {"class reference to nothing", Bytes().int32(int32_t(0x80000000u | 500)).int32(0),
+         CmObjectArchive::kUnknownClass},
+    };
+    const Bytes strict = Bytes().entry(-2, "CmObject", 0).entry(-1, "OaStrictReader", 0).int32(4).int32(31);
+    for (const Corruption& c : firsts) {
+        SCOPED_TRACE(c.what);
+        auto stream = streamOf(Bytes().bytes(c.bytes).bytes(strict).bytes(strict).data);
+        ErrorLog log;
+        CmObjectArchive reader(*stream, false, &log);
+        EXPECT_EQ(reader.readObject(nullptr), nullptr);
+        ASSERT_EQ(reader.getResult(), c.result);
+        const size_t told = log.codes.size();
+        // The good object is read against a clean result; the damage before it is the result after it.
+        auto second = IPtr<OaStrictReader>::adopt(static_cast<OaStrictReader*>(reader.readObject("OaStrictReader")));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->value, 31);
+        EXPECT_EQ(reader.getResult(), c.result);
+        EXPECT_EQ(log.codes.size(), told);
+        // A reader that recovers from the damage clears it, and the next good object leaves no error.
+        reader.clearResult();
+        auto third = IPtr<CmObject>::adopt(reader.readObject("OaStrictReader"));
+        EXPECT_NE(third, nullptr);
+        EXPECT_EQ(reader.getResult(), 0);
+        EXPECT_EQ(stream->tell(), stream->getSize());
     }
 }
 

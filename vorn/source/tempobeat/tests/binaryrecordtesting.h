@@ -52,12 +52,15 @@ inline testing::Message describe(const RecordRead& read)
                               << (read.damagedBefore ? ", damage before" : "");
 }
 
-// The reads a record of the newest version must refuse: the whole data in every version by an
-// archive that met damage before it, and the data cut anywhere.
-inline std::vector<RecordRead> refusedReads(const std::vector<uint8_t>& data, int16_t newestVersion)
+// The reads a record of the newest version must refuse: the whole data read by an archive that
+// met damage before it, in every version from the oldest given, and the data cut anywhere. An
+// older version that misreads the newest data refuses it whatever came before: it needs a
+// record of its own to show that the damage alone refuses it.
+inline std::vector<RecordRead> refusedReads(const std::vector<uint8_t>& data, int16_t newestVersion,
+                                            int16_t oldestVersion = 0)
 {
     std::vector<RecordRead> reads;
-    for (int16_t version = 0; version <= newestVersion; ++version)
+    for (int16_t version = oldestVersion; version <= newestVersion; ++version)
         reads.push_back({version, data.size(), true});
     for (size_t size = 0; size < data.size(); ++size)
         reads.push_back({newestVersion, size, false});

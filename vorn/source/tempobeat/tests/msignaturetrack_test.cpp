@@ -352,10 +352,24 @@ TEST(MSignatureTrackEvent, ARefusedBinaryReadLeavesTheTrackAsItWas)
         return track;
     };
     const int64_t barBefore = made()->barStart(4);
-    for (const test::RecordRead& read : test::refusedReads(data, 2)) {
+    // Version 0 stored the events without their extras: it misreads the newer data, so its read
+    // after damage is of a record of its own, which read whole replaces the events.
+    IPtr<FMemoryStream> versionZero = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    ASSERT_TRUE(versionZero->writeInt32(2) && versionZero->writeInt32(0) && versionZero->writeInt16(6) &&
+                versionZero->writeInt16(8) && versionZero->writeInt32(3 * 1440) && versionZero->writeInt16(5) &&
+                versionZero->writeInt16(4));
+    const std::vector<uint8_t> dataZero(versionZero->getData(), versionZero->getData() + versionZero->getSize());
+    IPtr<MSignatureTrackEvent> readZero = made();
+    ASSERT_TRUE(test::readRecord(*readZero, dataZero, {0, dataZero.size(), false}));
+    ASSERT_EQ(sigsOf(*readZero), (std::vector<Sig>{{0, 6, 8}, {3, 5, 4}}));
+    std::vector<std::pair<const std::vector<uint8_t>*, test::RecordRead>> refused = {
+        {&dataZero, {0, dataZero.size(), true}}};
+    for (const test::RecordRead& read : test::refusedReads(data, 2, 1))
+        refused.emplace_back(&data, read);
+    for (const auto& [bytes, read] : refused) {
         SCOPED_TRACE(test::describe(read));
         IPtr<MSignatureTrackEvent> track = made();
-        EXPECT_FALSE(test::readRecord(*track, data, read));
+        EXPECT_FALSE(test::readRecord(*track, *bytes, read));
         EXPECT_EQ(sigsOf(*track), (std::vector<Sig>{{0, 3, 4}, {2, 7, 8}}));
         EXPECT_EQ(track->barStart(4), barBefore);
         int32_t colour = 0;

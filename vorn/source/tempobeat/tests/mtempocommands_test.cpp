@@ -636,6 +636,46 @@ TEST(MTempoTrackEditMethods, ACopiedRangeStartsAndEndsWithAPoint)
     EXPECT_EQ(MTempoTrackEditMethods::instance().copyRange(other, 0.0, 1.0, 0, 0, nullptr), nullptr);
 }
 
+// Points within the copy's tolerance of its start, before it or after it, are one point at 0 in
+// the copy: the last of them, whose tempo is the one in force from the start on, as a jump.
+TEST(MTempoTrackEditMethods, PointsAtACopysStartAreOnePointAtZeroWithTheLastOnesTempo)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> source;
+        std::vector<Point> copied;
+    };
+    const Case cases[] = {
+        {"one just before and one just after",
+         {{479.9995, 60.0f, MTempoEvent::kJump}, {480.0004, 90.0f, MTempoEvent::kJump}},
+         {{0.0, 90.0f, 0}, {960.0, 90.0f, 0}}},
+        {"two just after",
+         {{480.0002, 60.0f, MTempoEvent::kJump}, {480.0008, 90.0f, MTempoEvent::kJump}, {960.0, 75.0f, 0}},
+         {{0.0, 90.0f, 0}, {480.0, 75.0f, 0}, {960.0, 75.0f, 0}}},
+        {"a ramp ending just after one just before",
+         {{479.9995, 60.0f, MTempoEvent::kJump}, {480.0004, 90.0f, MTempoEvent::kRamp}},
+         {{0.0, 90.0f, 0}, {960.0, 90.0f, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoProject p(c.source);
+        IPtr<MTransferTrack> copy = p.copy(480.0, 1440.0);
+        ASSERT_TRUE(copy);
+        std::vector<Point> copied;
+        for (CmIDLink* link = copy->getEvents().getHead(); link; link = link->getNext()) {
+            auto* point = static_cast<MTempoEvent*>(link);
+            copied.push_back({point->getStart(), point->getTempo(), point->getTempoType()});
+        }
+        EXPECT_EQ(copied.size(), c.copied.size());
+        for (size_t i = 0; i < std::min(copied.size(), c.copied.size()); ++i) {
+            EXPECT_NEAR(copied[i].position, c.copied[i].position, 1e-6) << "point " << i;
+            EXPECT_NEAR(copied[i].bpm, c.copied[i].bpm, 1e-3) << "point " << i;
+            EXPECT_EQ(copied[i].type, c.copied[i].type) << "point " << i;
+        }
+    }
+}
+
 // A paste of two points of one tempo after the last point repeats the tempo in force only when
 // their seconds per beat are the same: one float step off, both read as the same tempo.
 TEST(MTempoTrackEditMethods, APasteRepeatsTheTempoInForceOnlyWithItsSecondsPerBeat)
@@ -788,6 +828,10 @@ TEST(MTempoTrackEditMethods, AnInsertModePasteAtZeroGivesTheFirstPointTheCopysFi
         {"a stretch whose first point lies just before it",
          {{479.9995, 60.0f, MTempoEvent::kJump}},
          {{0.0, 60.0f, 0}, {960.0, 100.0f, 0}, {2880.0, 60.0f, 1}, {4800.0, 90.0f, 0}}},
+        // Of two points at the stretch's start, the later one's tempo is in force from it on.
+        {"a stretch with a point just before and one just after its start",
+         {{479.9995, 60.0f, MTempoEvent::kJump}, {480.0004, 90.0f, MTempoEvent::kJump}},
+         {{0.0, 90.0f, 0}, {960.0, 100.0f, 0}, {2880.0, 60.0f, 1}, {4800.0, 90.0f, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -110,19 +110,25 @@ void MDataNode::applyPending(bool completing)
         updateNotice_->release();
         updateNotice_ = nullptr;
     }
-    MRoot* root = root_;
-    FRwLock& lock = root->getEventLock();
-    lock.lockWrite();
+    // The root stays until its lock is given back, though the update may take the node out of
+    // it and its last reference go meanwhile. A node the notice took out of every project is
+    // shared under no lock.
+    IPtr<MRoot> root(root_);
+    FRwLock* lock = root ? &root->getEventLock() : nullptr;
+    if (lock)
+        lock->lockWrite();
     track->processUpdate(this);
     // Completing in the same round of the lock spares a second one, unless the update moved
     // the node, queued it or suspended the root's updates meanwhile.
-    const bool completed = completing && root_ == root && !(flags_ & kQueued) && !root->areUpdatesSuspended();
+    const bool completed =
+        completing && root && root_ == root.get() && !(flags_ & kQueued) && !root->areUpdatesSuspended();
     if (completed) {
         if (root->queuesChanges())
             settle();
         pending_ = 0;
     }
-    lock.unlockWrite();
+    if (lock)
+        lock->unlockWrite();
     if (completing && !completed)
         completeAtOnce();
 }

@@ -66,8 +66,9 @@ public:
     // Applies the pending changes: a track owning the node first hears "UpdateDone" (with
     // "Node" and nothing else), then processes the update under the root's write lock while the
     // pending bits still tell what changed. Nothing without root or while the root's updates are
-    // suspended. The notice is the node's own and heard again at the next update: a listener
-    // that keeps it or changes it leaves the node to build a new one. GUI thread.
+    // suspended; a node a listener of the notice takes out of every project is processed
+    // without a lock. The notice is the node's own and heard again at the next update: a
+    // listener that keeps it or changes it leaves the node to build a new one. GUI thread.
     void applyUpdate();
     // Completes the update: settles the node and clears the pending bits under the root's write
     // lock, unless the node is queued again (its bits wait for the next pass). A node without

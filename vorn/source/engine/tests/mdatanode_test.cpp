@@ -1,13 +1,16 @@
 // Tests of the list node: ordering of inserted events, the seek index, priorities, removal
-// ownership, locking through the root and the deferred change queue.
+// ownership, locking through the root, the deferred change queue and the delivery of a change
+// at once when its update moves, queues or suspends the node.
 #include "engine/mdatanode.h"
 
 #include "audio/edit/meventfilter.h"
 #include "engine/mpartevent.h"
 #include "engine/mroot.h"
 #include "base/tests/testchangehub.h"
+#include "collect/fmessage.h"
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testevents.h"
+#include "midi/mmidievents.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +18,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -624,6 +629,182 @@ TEST(MListNode, WritesThatCompleteAtOnceLeaveTheIndexToTheNodesEntryIntoAnActive
     EXPECT_FALSE(loose->getNodeFlags() & MDataNode::kIndexStale);
     EXPECT_EQ(loose->getIndex(), everyIndexStep(eventsOf(loose.get())));
     project.root->deactivate();
+}
+
+// What a track does when it first hears of an update of its content.
+enum class Deed
+{
+    // Goes into the other project.
+    Moves,
+    // Goes into the other project and adds an event to its content there.
+    MovesAndChanges,
+    // Goes into the other project, and the first one closes (its last reference goes).
+    MovesAndTheFirstCloses,
+    // Leaves the project and keeps no root.
+    LeavesTheProject,
+    // Switches the project's queue on and adds an event to its content.
+    QueuesAnotherChange,
+    // Suspends the project's updates.
+    Suspends,
+};
+
+// A track that notes the pending changes of its content at each update it processes, and does
+// its deed once, on hearing "UpdateDone" (before the update is processed under the root's lock)
+// or while processing the update.
+class DeedTrack : public MMidiTrackEvent
+{
+public:
+    DeedTrack(Deed deed, bool onNotice) : MMidiTrackEvent(ConstString("D")), deed_(deed), onNotice_(onNotice) {}
+    int64_t notify(FMessage* message) override
+    {
+        if (onNotice_ && message && message->isId("UpdateDone") && message->getObject("Node") == getListNode())
+            act();
+        return MMidiTrackEvent::notify(message);
+    }
+    void onChanged(CmObject* changedObject, int32_t message) override
+    {
+        if (changedObject == getListNode()) {
+            heard.push_back(getListNode()->getPending());
+            if (!onNotice_)
+                act();
+        }
+        MMidiTrackEvent::onChanged(changedObject, message);
+    }
+
+    std::vector<uint32_t> heard;
+    IPtr<MRoot> first;
+    IPtr<MRoot> other;
+
+private:
+    void act()
+    {
+        if (done_)
+            return;
+        done_ = true;
+        switch (deed_) {
+        case Deed::Moves:
+        case Deed::MovesAndChanges:
+        case Deed::MovesAndTheFirstCloses:
+            // The reference the first project's list hands back goes to the other's list.
+            ASSERT_TRUE(getParentNode()->removeEvent(this));
+            ASSERT_TRUE(other->getListNode()->addEvent(this));
+            if (deed_ == Deed::MovesAndChanges) {
+                ASSERT_TRUE(getListNode()->addEvent(new MMidiPartEvent(5.0, 1.0)));
+            }
+            if (deed_ == Deed::MovesAndTheFirstCloses)
+                first = nullptr;
+            break;
+        case Deed::LeavesTheProject:
+            // The list's reference comes back and goes; the test holds the track.
+            ASSERT_TRUE(getParentNode()->removeEvent(this));
+            release();
+            setRoot(nullptr);
+            break;
+        case Deed::QueuesAnotherChange:
+            first->setUpdater(true);
+            ASSERT_TRUE(getListNode()->addEvent(new MMidiPartEvent(5.0, 1.0)));
+            break;
+        case Deed::Suspends:
+            first->suspendUpdates(true);
+            break;
+        }
+    }
+
+    Deed deed_;
+    bool onNotice_;
+    bool done_ = false;
+};
+
+TEST(MListNode, AChangeDeliveredAtOnceWhoseUpdateMovesQueuesOrSuspendsTheNodeEndsAsItsDeliveryInTwoStepsLeavesIt)
+{
+    // Processing an update and completing it take one round of the root's lock unless the
+    // update left the node in another root or none, queued, or with its root's updates
+    // suspended; then the node completes in a round of its own as a change delivered at once
+    // does: settled when its root (if any) queues changes and its updates are not suspended, its
+    // pending changes cleared; a queued node leaves both to its queue. Each change is processed
+    // once and none is lost.
+    const struct
+    {
+        const char* name;
+        Deed deed;
+        // A change hub delivers queued nodes; without one a root that queues delivers at once.
+        bool hub;
+        bool firstQueues;
+        bool otherQueues;
+        // Where the node ends: 0 the first project, 1 the other, -1 none.
+        int32_t endsIn;
+        bool queued;
+        bool settled;
+    } cases[] = {
+        {"moves into a project that does not queue", Deed::Moves, false, true, false, 1, false, false},
+        {"moves into a project that queues", Deed::Moves, false, false, true, 1, false, true},
+        {"moves and changes again there", Deed::MovesAndChanges, true, false, true, 1, true, true},
+        {"moves and the first project closes", Deed::MovesAndTheFirstCloses, false, true, false, 1, false, false},
+        {"leaves the project", Deed::LeavesTheProject, false, true, false, -1, false, false},
+        {"queues another change", Deed::QueuesAnotherChange, true, false, false, 0, true, true},
+        {"suspends the updates", Deed::Suspends, false, true, false, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        for (bool onNotice : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (onNotice ? ", on hearing the notice" : ", while processing"));
+            IPtr<DeedTrack> track = IPtr<DeedTrack>::adopt(new DeedTrack(c.deed, onNotice));
+            track->first = IPtr<MRoot>::adopt(new MRoot);
+            track->other = IPtr<MRoot>::adopt(new MRoot);
+            MRoot* const roots[] = {track->first.get(), track->other.get()};
+            track->addRef();
+            ASSERT_TRUE(roots[0]->getListNode()->addEvent(track.get()));
+            // Taken away after the roots are made, since the first root made installs the
+            // process-wide hub; put back when the case ends.
+            struct HubAway
+            {
+                explicit HubAway(bool away) : previous(FObject::getUpdateHandler())
+                {
+                    if (away)
+                        FObject::setUpdateHandler(nullptr);
+                }
+                ~HubAway() { FObject::setUpdateHandler(previous); }
+                IUpdateHandler* previous;
+            } hubAway(!c.hub);
+            std::optional<ScopedChangeHub> hub;
+            if (c.hub)
+                hub.emplace();
+            roots[0]->setUpdater(c.firstQueues);
+            roots[1]->setUpdater(c.otherQueues);
+            MListNode* node = track->getListNode();
+            ASSERT_EQ(node->getPending(), 0u);
+
+            ASSERT_TRUE(node->addEvent(new MMidiPartEvent(1.0, 1.0)));
+            ASSERT_EQ(track->heard.size(), 1u);
+            EXPECT_NE(track->heard[0] & MDataNode::kModified, 0u);
+            MRoot* const ends = c.endsIn < 0 ? nullptr : roots[c.endsIn];
+            EXPECT_EQ(node->getRoot(), ends);
+            EXPECT_EQ((node->getNodeFlags() & MDataNode::kQueued) != 0, c.queued);
+            if (c.queued) {
+                // The change made during the update waits with the first one's bits for its
+                // delivery, which processes them once.
+                EXPECT_NE(node->getPending() & MDataNode::kModified, 0u);
+                EXPECT_NE(node->getPending() & MDataNode::kEventsAddedOrRemoved, 0u);
+                EXPECT_TRUE(node->getNodeFlags() & MDataNode::kIndexStale);
+                ends->deliverChanges();
+                ASSERT_EQ(track->heard.size(), 2u);
+                EXPECT_NE(track->heard[1] & MDataNode::kModified, 0u);
+                EXPECT_NE(track->heard[1] & MDataNode::kEventsAddedOrRemoved, 0u);
+                EXPECT_FALSE(node->getNodeFlags() & MDataNode::kQueued);
+            }
+            EXPECT_EQ(node->getPending(), 0u);
+            EXPECT_EQ(!(node->getNodeFlags() & MDataNode::kIndexStale), c.settled);
+            if (ends) {
+                ends->deliverChanges();
+                EXPECT_EQ(track->heard.size(), c.queued ? 2u : 1u);
+                ends->suspendUpdates(false);
+                ends->setUpdater(false);
+            }
+            const bool addsAnother = c.deed == Deed::MovesAndChanges || c.deed == Deed::QueuesAnotherChange;
+            EXPECT_EQ(node->countEvents(), addsAnother ? 2 : 1);
+            track->first = nullptr;
+            track->other = nullptr;
+        }
+    }
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 // control lock, the end's within one limit for all the devices, even during another call's stop
 // of one (an unplug's, the watchdog's); over a back end whose stop waits for the callback inside,
 // no stop, the end's, a close's or the watchdog's, asks anything of it while the callback is
-// inside, and a close, too, waits one limit in all, also during another thread's stop. The end
-// tries again a device a callback entered during its stop. A null device's failed start is not
-// stopped.
+// inside, and a close, too, waits one limit in all, also during another thread's stop, as do a
+// stop and a change that needs the device stopped during the watchdog's. The end tries again a
+// device a callback entered during its stop. A null device's failed start is not stopped.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -594,6 +594,45 @@ TEST(VelkorDeviceManager, ACloseDuringAnotherThreadsStopOfTheDeviceWaitsOneLimit
     EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
     EXPECT_EQ(processor.countEntered(), 1);
     expectTheNextEndFrees(setup, {channel}, "the end freed the device once the callback had left");
+}
+
+// The first callback stays inside the engine, and the watchdog's stop of the stream waits its
+// limit (5 s) for it, when a change that needs the device stopped, or a stop, comes: it waits for
+// the watchdog and then stops the device itself within one limit in all, where a stop of its own
+// after the watchdog's would wait a second one. It answers kResultFalse and changes nothing; the
+// stream is watched on, and once the callback has left, the watchdog's next stop ends it.
+TEST(VelkorDeviceManager, AChangeDuringTheWatchdogsStopWaitsOneLimitInAll)
+{
+    const struct
+    {
+        const char* name;
+        tresult (*change)(velkormodule::DeviceManager&);
+    } cases[] = {{"sample rate", [](velkormodule::DeviceManager& m) { return m.setSampleRate(44100.0); }},
+                 {"block size", [](velkormodule::DeviceManager& m) { return m.setBlockSize(512); }},
+                 {"stop", [](velkormodule::DeviceManager& m) { return m.stop(true); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        GatedBufferWriter processor(*setup.device);
+        testing::GatedThreads hardware([&processor] { processor.gate.open(); });
+        ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
+        ASSERT_TRUE(waitFor([&setup] { return callbacksShutOut(setup); })) << "the watchdog's stop began";
+        std::atomic<tresult> answer{kResultOk};
+        const bool returned = hardware.returnsWithin([&] { answer = c.change(*setup.manager); },
+                                                     std::chrono::milliseconds(7500));
+        const bool insideThen = setup.api->inCallback.load() == 1;
+        hardware.openAndJoin();
+        EXPECT_TRUE(returned) << "the change waited for the watchdog's stop before its own";
+        EXPECT_TRUE(insideThen);
+        EXPECT_EQ(answer.load(), kResultFalse);
+        EXPECT_EQ(setup.device->getSampleRate(), 48000.0) << "nothing changed";
+        EXPECT_EQ(setup.device->getBlockSize(), 256) << "nothing changed";
+        EXPECT_TRUE(waitFor([&setup] { return setup.log.count("velkorStopped") == 1; })) << "watched on";
+        EXPECT_FALSE(setup.manager->isRunning());
+        EXPECT_EQ(processor.calls.load(), 1);
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    }
 }
 
 // Opens the null driver as the front end does, by its name, once the manager listed its drivers

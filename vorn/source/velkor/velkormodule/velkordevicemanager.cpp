@@ -111,8 +111,7 @@ tresult DeviceManager::terminate()
     std::vector<Device*> all = held;
     all.insert(all.end(), ending.begin(), ending.end());
     int32_t freed = static_cast<int32_t>(held.size());
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    for (Device* device : stopInTurns(all, std::max(left, std::chrono::milliseconds(0)))) {
+    for (Device* device : stopInTurns(all, leftUntil(end))) {
         if (std::find(held.begin(), held.end(), device) == held.end()) {
             holdDevice(device);
             continue;
@@ -246,13 +245,15 @@ void DeviceManager::stopFailedStart(std::unique_lock<std::mutex>& control, Devic
 
 tresult DeviceManager::stop(bool)
 {
+    // A stop of the watchdog's under way counts in the one limit.
+    const auto end = std::chrono::steady_clock::now() + Device::kLeaveLimit;
     stopWatchdog();
     std::unique_lock<std::mutex> lock(control_);
     resumeOnReacquire_ = false;
     Device* device = streamingDevice();
     if (!device)
         return kResultOk;
-    if (device->stop()) {
+    if (device->stop(leftUntil(end))) {
         noteStopped();
         return kResultOk;
     }
@@ -372,8 +373,7 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
     if (streaming)
         stopWatchdog();
     releaseHeldReferences(freeHeldThatStop());
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (open->stop(std::max(left, std::chrono::milliseconds(0))))
+    if (open->stop(leftUntil(end)))
         open->release();
     else
         holdDevice(open);
@@ -516,6 +516,8 @@ Device* DeviceManager::findOpen(IVelkorDevice* device)
 template <class Unchanged, class Accepted, class Change>
 tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Change change)
 {
+    // As a stop: a stop of the watchdog's under way counts in the one limit.
+    const auto end = std::chrono::steady_clock::now() + Device::kLeaveLimit;
     {
         std::lock_guard<std::mutex> lock(control_);
         Device* device = streamingDevice();
@@ -529,7 +531,7 @@ tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Chang
     Device* device = streamingDevice();
     if (!device)
         return kResultFalse;
-    if (!device->stop()) {
+    if (!device->stop(leftUntil(end))) {
         watchOn(lock, *device);
         return kResultFalse;
     }

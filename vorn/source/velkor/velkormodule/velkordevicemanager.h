@@ -32,7 +32,8 @@ public:
     // stops what its back end may have started outside the control lock (stopFailedStart); that
     // of a device whose failed starts start nothing (a null device) stops nothing.
     tresult start() override;
-    // kResultFalse when a stream still runs afterwards; the watchdog then watches it on.
+    // kResultFalse when a stream still runs afterwards; the watchdog then watches it on. Waits one
+    // stop's limit (Device::kLeaveLimit) in all: a stop of the watchdog's under way counts in it.
     tresult stop(bool) override;
     // True also while the watchdog stops the stream, until that stop has answered.
     bool isRunning() override;
@@ -67,7 +68,8 @@ public:
     tresult setCallbackProcessor(int32_t processorIndex) override;
     tresult setMessageReceiver(IVelkorMessageReceiver* receiver) override;
     int32_t getBlockSize() override;
-    // Stops streaming first; kResultFalse when it does not stop (streaming goes on, watched).
+    // Stops streaming first, as stop does, within its one limit; kResultFalse, nothing changed,
+    // when it does not stop (streaming goes on, watched).
     tresult setBlockSize(int32_t frames) override;
     bool supportsSampleRate(double rate) override;
     double getSampleRate() override;

@@ -39,13 +39,6 @@ std::u16string widen(const std::string& text)
     return std::u16string(text.begin(), text.end());
 }
 
-// The time from now to the deadline, none once it has passed.
-std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point end)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    return std::max(left, std::chrono::milliseconds(0));
-}
-
 constexpr double kNullRates[] = {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
 
 // RtAudio answers only the sum of a duplex stream's two latencies. The back end keeps each
@@ -90,6 +83,12 @@ int64_t nowNs()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point end)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -105,6 +105,8 @@ protected:
 
 // A monotonic clock in nanoseconds.
 int64_t nowNs();
+// The time from now to the deadline, none once it has passed.
+std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point end);
 // Errors RtAudio reported for running streams since the module was loaded. Any thread.
 int64_t countStreamErrors();
 

@@ -210,7 +210,10 @@ void VstExporter::prepareEngine()
     savedPosition_ = TTime(TTimeDomain::secondsDomain(), transport->getPosition().getSeconds());
     pause(1000);
     root_->stopProcessing();
-    root_->reset();
+    // A thread the stop found still inside the order past the leave limit would run the units
+    // the reset changes: they keep their state.
+    if (root_->hasLeftOrder())
+        root_->reset();
     enginePrepared_ = true;
 }
 
@@ -219,10 +222,10 @@ void VstExporter::restoreEngine()
     if (!root_ || !enginePrepared_)
         return;
     enginePrepared_ = false;
-    // A thread that the last stop found still inside the order, past the leave limit, would run
-    // the units the reset changes; it is not waited for again: the restart looks once and stays
-    // owed to the round that finds the order left.
-    if (!root_->hasLeftOrder()) {
+    // A thread that the last stop found still inside the order, past the leave limit, and that
+    // has not left it yet, would run the units the reset changes; it is not waited for again:
+    // the restart looks once and stays owed to the round that finds the order left.
+    if (!root_->pollOrderLeft()) {
         root_->resumeProcessingWithoutWait();
         return;
     }

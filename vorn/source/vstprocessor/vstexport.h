@@ -54,8 +54,9 @@ public:
                    double sampleRate, double secondsPerSample, bool realTime, bool updateDisplay,
                    const std::vector<VstProcessUnit*>& unitsToKeep, double excludedTailSeconds);
 
-    // Stops the transport (remembering its position) and the root; only once until
-    // restoreEngine, and only with a transport and a root.
+    // Stops the transport (remembering its position) and the root, and resets the root's units
+    // unless the stop found a thread still inside the order past the leave limit; only once
+    // until restoreEngine, and only with a transport and a root.
     void prepareEngine();
     // Resets the root's units and restarts it; while a thread the last stop waited the leave
     // limit for is still inside the order, only looks once, without the reset, and leaves the

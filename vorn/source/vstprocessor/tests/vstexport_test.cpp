@@ -593,22 +593,59 @@ TEST_F(VstExportTest, RootKeptStoppedElsewhereFailsTheRunInsteadOfWritingNothing
     EXPECT_FALSE(root_->isStopped());
 }
 
-// Keeps a worker inside its block until the test lets it go, and counts the resets that reach it
-// while a thread is inside.
+// Keeps a thread (with workersOnly a worker) inside its block until the test lets it go, and
+// counts the resets that reach it, and those while a thread is inside.
 class ResetWatchingHeldUnit : public testing::HeldUnit
 {
 public:
-    ResetWatchingHeldUnit() : HeldUnit(true) {}
+    explicit ResetWatchingHeldUnit(bool workersOnly) : HeldUnit(workersOnly) {}
 
     void reset() override
     {
+        resets.fetch_add(1);
         if (isInside())
             resetsWhileInside.fetch_add(1);
         HeldUnit::reset();
     }
 
+    std::atomic<int32_t> resets{0};
     std::atomic<int32_t> resetsWhileInside{0};
 };
+
+// The preparation's stop finds the driver's block still inside a unit past the leave limit: the
+// preparation resets nothing that block runs. The restoration, once the block has left, resets
+// the units and restarts the engine.
+TEST_F(VstExportTest, APreparationWhoseStopFindsABlockInsideResetsNothingItRuns)
+{
+    auto held = IPtr<ResetWatchingHeldUnit>::adopt(new ResetWatchingHeldUnit(false));
+    root_->addChild(held);
+    startGraph();
+    root_->setLeaveLimit(50);
+    root_->setDriverProcessing(false);
+    TestRoot* driven = root_.get();
+    std::thread block([driven] { driven->processBuffer(0, 0); });
+    ASSERT_TRUE(held->waitUntilInside());
+    auto exporter = IPtr<VstExporter>::adopt(new VstExporter());
+    exporter->setProcessRoot(root_);
+    ::testing::internal::CaptureStderr();
+    exporter->prepareEngine();
+    ::testing::internal::GetCapturedStderr();
+    const bool leftMeanwhile = root_->hasLeftOrder();
+    const int32_t resetsMeanwhile = held->resets.load();
+    held->letGo();
+    block.join();
+
+    EXPECT_FALSE(leftMeanwhile);
+    EXPECT_EQ(resetsMeanwhile, 0);
+    EXPECT_TRUE(exporter->isEnginePrepared());
+    exporter->restoreEngine();
+    EXPECT_EQ(held->resets.load(), 1);
+    EXPECT_EQ(held->resetsWhileInside.load(), 0);
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isRestartOwed());
+    root_->stopProcessing();
+    root_->removeChild(held);
+}
 
 // The first offline block of the run stays unfinished: the worker is kept inside its unit past
 // the leave limit. The run's stop waits the limit for it; after that stop the way back to real
@@ -621,7 +658,7 @@ TEST_F(VstExportTest, AfterABlockLeftUnfinishedOnlyTheRunsStopWaitsOutTheLeaveLi
     // worker, not the driver thread, runs it.
     root_->removeChild(output_);
     auto first = IPtr<testing::TestUnit>::adopt(new testing::TestUnit());
-    auto held = IPtr<ResetWatchingHeldUnit>::adopt(new ResetWatchingHeldUnit());
+    auto held = IPtr<ResetWatchingHeldUnit>::adopt(new ResetWatchingHeldUnit(true));
     first->onProcess = [unit = held.get()](testing::TestUnit&) { unit->waitUntilInside(); };
     root_->addChild(first);
     root_->addChild(held);

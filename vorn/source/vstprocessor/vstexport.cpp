@@ -210,7 +210,10 @@ void VstExporter::prepareEngine()
     savedPosition_ = TTime(TTimeDomain::secondsDomain(), transport->getPosition().getSeconds());
     pause(1000);
     root_->stopProcessing();
-    root_->reset();
+    // A thread the stop found still inside the order past the leave limit would run the units
+    // the reset changes: they keep their state.
+    if (root_->hasLeftOrder())
+        root_->reset();
     enginePrepared_ = true;
 }
 
@@ -218,10 +221,17 @@ void VstExporter::restoreEngine()
 {
     if (!root_ || !enginePrepared_)
         return;
+    enginePrepared_ = false;
+    // A thread that the last stop found still inside the order, past the leave limit, and that
+    // has not left it yet, would run the units the reset changes; it is not waited for again:
+    // the restart looks once and stays owed to the round that finds the order left.
+    if (!root_->pollOrderLeft()) {
+        root_->resumeProcessingWithoutWait();
+        return;
+    }
     root_->reset();
     root_->requestRestart();
     root_->processPendingRestarts();
-    enginePrepared_ = false;
 }
 
 void VstExporter::collectMixerUnits(std::vector<VstProcessUnit*>& units)
@@ -469,6 +479,10 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
         askTransport(transport, [this, transport] { return transport->locate(savedPosition_); });
     }
     root->stopProcessing();
+    // A thread the stop found still inside the order (a block left unfinished) has just had the
+    // whole leave limit: the way back to real time and the restart look once, and what they
+    // cannot do yet is owed to the restart that runs once it has left (the engine device's idle).
+    const bool orderLeft = root->hasLeftOrder();
     if (progress)
         progress->setPosition(progressEnd);
     if (dialog) {
@@ -487,12 +501,17 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     VstExportThread::stopExportThread();
     const bool kept = processor->finishExport(cancelled_ || !success);
 
-    root->setOfflineMode(false);
+    using OrderWait = VstProcessRoot::OrderWait;
+    root->setOfflineMode(false, orderLeft ? OrderWait::kLeaveLimit : OrderWait::kOneLook);
     if (offline)
         resumeSuspendedUnits();
     afterRun();
-    root->requestRestart();
-    root->processPendingRestarts();
+    if (orderLeft) {
+        root->requestRestart();
+        root->processPendingRestarts();
+    } else {
+        root->resumeProcessingWithoutWait();
+    }
     pause(1000);
     if (cameStopped)
         root->stopProcessing();

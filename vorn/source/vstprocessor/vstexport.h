@@ -47,15 +47,20 @@ public:
     // watches), progress, cancel and the 5 s real-time time-out, then the ending steps in their
     // fixed order. The root is that of the first unit to keep. True when the whole range was
     // rendered and written and the sink kept it. A root that came stopped (prepareEngine) stays stopped for the
-    // caller's restoreEngine; one that came running is left running.
+    // caller's restoreEngine; one that came running is left running. When the run's stop finds
+    // a thread still inside the order past the leave limit (a block left unfinished), the way
+    // back to real time and the restart look once and stay owed (VstProcessRoot::isRestartOwed).
     bool runExport(IAudioExportProcessor* processor, const TTime& start, const TTime& end, int32_t blockFrames,
                    double sampleRate, double secondsPerSample, bool realTime, bool updateDisplay,
                    const std::vector<VstProcessUnit*>& unitsToKeep, double excludedTailSeconds);
 
-    // Stops the transport (remembering its position) and the root; only once until
-    // restoreEngine, and only with a transport and a root.
+    // Stops the transport (remembering its position) and the root, and resets the root's units
+    // unless the stop found a thread still inside the order past the leave limit; only once
+    // until restoreEngine, and only with a transport and a root.
     void prepareEngine();
-    // Restarts the root.
+    // Resets the root's units and restarts it; while a thread the last stop waited the leave
+    // limit for is still inside the order, only looks once, without the reset, and leaves the
+    // restart owed to a later round (VstProcessRoot::isRestartOwed).
     void restoreEngine();
     // Offline: disables the mixer's channel units that are enabled and not to be kept.
     void suspendOtherUnits(const std::vector<VstProcessUnit*>& unitsToKeep);

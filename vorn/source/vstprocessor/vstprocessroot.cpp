@@ -295,7 +295,7 @@ bool VstProcessRoot::setMultiprocessing(bool on)
     // The workers and the driver thread's processor go: no block may still be running on them.
     // A thread that stays inside keeps them, and the stop stays owed as a restart, which runs
     // the order again once the thread has left.
-    if (!stopUntilOrderLeft()) {
+    if (!stopUntilOrderLeft(leaveLimitMs_)) {
         std::fprintf(stderr,
                      "Vorn: a processing thread has not left the order %d ms after the stop; multiprocessing stays "
                      "as it was.\n",
@@ -447,6 +447,8 @@ bool VstProcessRoot::waitUntilOrderLeft(int32_t limitMs)
     }
     const bool ended = endWorkers(end);
     orderLeft_.store(left && ended);
+    if (limitMs > 0 && !(left && ended))
+        leaveLimitsRunOut_.fetch_add(1, std::memory_order_relaxed);
     return left && ended;
 }
 
@@ -944,7 +946,7 @@ bool VstProcessRoot::closeGraph()
     // later close, once the thread has left, takes over that stop. A stop made here has just
     // looked; one that nests in an earlier stop, or an owed close, looks again within the bounds.
     if (!reopenOwed_) {
-        if (!stopUntilOrderLeft())
+        if (!stopUntilOrderLeft(leaveLimitMs_))
             return giveUpClose();
     } else if (!completeStop(leaveLimitMs_)) {
         return giveUpClose();
@@ -961,11 +963,11 @@ bool VstProcessRoot::closeGraph()
     return true;
 }
 
-bool VstProcessRoot::stopUntilOrderLeft()
+bool VstProcessRoot::stopUntilOrderLeft(int32_t limitMs)
 {
     const bool stopsHere = stopNesting_ == 0;
     stopProcessing();
-    return stopsHere ? hasLeftOrder() : completeStop(leaveLimitMs_);
+    return stopsHere ? hasLeftOrder() : completeStop(limitMs);
 }
 
 bool VstProcessRoot::giveUpClose()
@@ -1123,7 +1125,7 @@ void VstProcessRoot::runLatencyPass(const std::vector<VstProcessUnit*>& topUnits
     graphChanged_ = false;
 }
 
-bool VstProcessRoot::setOfflineMode(bool on)
+bool VstProcessRoot::setOfflineMode(bool on, OrderWait wait)
 {
     realTimeOwed_ = false;
     if (on == offline_.load())
@@ -1132,7 +1134,7 @@ bool VstProcessRoot::setOfflineMode(bool on)
     // stopped processing. A thread that stays inside keeps the mode as it is, and the stop stays
     // owed as a restart, which runs the order again once the thread has left. A way back to real
     // time that gave up is owed too: the restart takes it, or the driver's blocks stay turned away.
-    if (!stopUntilOrderLeft()) {
+    if (!stopUntilOrderLeft(wait == OrderWait::kOneLook ? 0 : leaveLimitMs_)) {
         std::fprintf(stderr,
                      "Vorn: a processing thread has not left the order %d ms after the stop; the offline mode stays "
                      "as it was.\n",

@@ -276,12 +276,16 @@ public:
     bool pollOrderLeft() { return completeStop(0); }
     // Whether the driver front end is processing: only then does a stop wait for the driver.
     void setDriverProcessing(bool processing) { driverProcessing_.store(processing); }
+    // How long a change under a stop waits for a thread still inside the order: the leave limit,
+    // or one look when the caller's own stop has just waited the limit out.
+    enum class OrderWait { kLeaveLimit, kOneLook };
     // Offline mode: blocks come from processOffline instead of the driver. Stops processing and
-    // looks whether no thread runs the order (stopUntilOrderLeft) before the children take the
-    // mode; false, with the mode as it was, a restart owed and the failure on the error output,
-    // while a thread stays inside past the leave limit; a way back to real time that gave up is
-    // taken by the restart that runs once the thread has left. Control thread.
-    bool setOfflineMode(bool on);
+    // looks whether no thread runs the order (stopUntilOrderLeft, a stop nested in the caller's
+    // waiting as asked) before the children take the mode; false, with the mode as it was, a
+    // restart owed and the failure on the error output, while a thread stays inside; a way back
+    // to real time that gave up is taken by the restart that runs once the thread has left.
+    // Control thread.
+    bool setOfflineMode(bool on, OrderWait wait = OrderWait::kLeaveLimit);
     bool isOffline() const { return offline_.load(); }
     // One offline block of blockFrames (1024 when not positive) samples; false, with the
     // position kept, while processing is stopped or stalled (nothing rendered), and when a worker
@@ -345,6 +349,9 @@ public:
     bool isStalled() const { return stalled_.load(); }
     // How many times processing stalled since the root was made. Any thread.
     int64_t countStalls() const { return stalls_.load(std::memory_order_relaxed); }
+    // How many waits for the order to be left (a stop's, a restart's, a mode switch's) ran out
+    // the leave limit with a thread still inside, since the root was made. Any thread.
+    int64_t countLeaveLimitsRunOut() const { return leaveLimitsRunOut_.load(std::memory_order_relaxed); }
     // A driver that stopped calling back stalled processing too: the restart that follows
     // leaves a gap in the output as a worker's stall does. Control thread.
     void noteDriverStall() { stalls_.fetch_add(1, std::memory_order_relaxed); }
@@ -435,8 +442,8 @@ protected:
     // recorder. False while a thread is still inside.
     bool completeStop(int32_t limitMs);
     // Stops processing and answers whether no thread runs the order: a stop made here has just
-    // looked, one nested in an earlier stop looks again within the leave limit.
-    bool stopUntilOrderLeft();
+    // looked, one nested in an earlier stop looks again within limitMs.
+    bool stopUntilOrderLeft(int32_t limitMs);
     // Notes the close that gave up: says so on the error output, the reopening is owed; false.
     bool giveUpClose();
     // Tells the recorder, once a stop completed, that no thread runs the order.
@@ -514,6 +521,7 @@ protected:
     struct DriverPin;
     std::unique_ptr<DriverPin> driverPin_;
     std::atomic<int64_t> stalls_{0};
+    std::atomic<int64_t> leaveLimitsRunOut_{0};
     std::atomic<IVstBlockHook*> blockHook_{nullptr};
     std::atomic<bool> driverProcessing_{false};
     std::atomic<int32_t> pendingRestarts_{0};

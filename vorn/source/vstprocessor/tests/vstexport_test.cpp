@@ -593,6 +593,121 @@ TEST_F(VstExportTest, RootKeptStoppedElsewhereFailsTheRunInsteadOfWritingNothing
     EXPECT_FALSE(root_->isStopped());
 }
 
+// Keeps a thread (with workersOnly a worker) inside its block until the test lets it go, and
+// counts the resets that reach it, and those while a thread is inside.
+class ResetWatchingHeldUnit : public testing::HeldUnit
+{
+public:
+    explicit ResetWatchingHeldUnit(bool workersOnly) : HeldUnit(workersOnly) {}
+
+    void reset() override
+    {
+        resets.fetch_add(1);
+        if (isInside())
+            resetsWhileInside.fetch_add(1);
+        HeldUnit::reset();
+    }
+
+    std::atomic<int32_t> resets{0};
+    std::atomic<int32_t> resetsWhileInside{0};
+};
+
+// The preparation's stop finds the driver's block still inside a unit past the leave limit: the
+// preparation resets nothing that block runs. The restoration, once the block has left, resets
+// the units and restarts the engine.
+TEST_F(VstExportTest, APreparationWhoseStopFindsABlockInsideResetsNothingItRuns)
+{
+    auto held = IPtr<ResetWatchingHeldUnit>::adopt(new ResetWatchingHeldUnit(false));
+    root_->addChild(held);
+    startGraph();
+    root_->setLeaveLimit(50);
+    root_->setDriverProcessing(false);
+    TestRoot* driven = root_.get();
+    std::thread block([driven] { driven->processBuffer(0, 0); });
+    ASSERT_TRUE(held->waitUntilInside());
+    auto exporter = IPtr<VstExporter>::adopt(new VstExporter());
+    exporter->setProcessRoot(root_);
+    ::testing::internal::CaptureStderr();
+    exporter->prepareEngine();
+    ::testing::internal::GetCapturedStderr();
+    const bool leftMeanwhile = root_->hasLeftOrder();
+    const int32_t resetsMeanwhile = held->resets.load();
+    held->letGo();
+    block.join();
+
+    EXPECT_FALSE(leftMeanwhile);
+    EXPECT_EQ(resetsMeanwhile, 0);
+    EXPECT_TRUE(exporter->isEnginePrepared());
+    exporter->restoreEngine();
+    EXPECT_EQ(held->resets.load(), 1);
+    EXPECT_EQ(held->resetsWhileInside.load(), 0);
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isRestartOwed());
+    root_->stopProcessing();
+    root_->removeChild(held);
+}
+
+// The first offline block of the run stays unfinished: the worker is kept inside its unit past
+// the leave limit. The run's stop waits the limit for it; after that stop the way back to real
+// time, the run's restart and the engine's restoration each look once, leaving the restart owed,
+// instead of waiting out the limit again, and reset nothing the worker is inside. Once it has
+// left, the owed restart runs the engine in real time again.
+TEST_F(VstExportTest, AfterABlockLeftUnfinishedOnlyTheRunsStopWaitsOutTheLeaveLimit)
+{
+    // The driver thread's unit waits for the worker to be inside the held one, so that the
+    // worker, not the driver thread, runs it.
+    root_->removeChild(output_);
+    auto first = IPtr<testing::TestUnit>::adopt(new testing::TestUnit());
+    auto held = IPtr<ResetWatchingHeldUnit>::adopt(new ResetWatchingHeldUnit(true));
+    first->onProcess = [unit = held.get()](testing::TestUnit&) { unit->waitUntilInside(); };
+    root_->addChild(first);
+    root_->addChild(held);
+    root_->createWorkers({1});
+    startGraph();
+    root_->setLeaveLimit(50);
+    auto exporter = IPtr<VstExporter>::adopt(new VstExporter());
+    exporter->setProcessRoot(root_);
+    exporter->prepareEngine();
+    ASSERT_TRUE(exporter->isEnginePrepared());
+    const int64_t before = root_->countLeaveLimitsRunOut();
+    RecordingSink sink;
+    ::testing::internal::CaptureStderr();
+    const bool done = exporter->runExport(&sink, seconds(0.0), seconds(0.5), kFrames, kRate, 1.0 / kRate, false,
+                                          false, {first.get(), held.get()}, 0.0);
+    exporter->restoreEngine();
+    ::testing::internal::GetCapturedStderr();
+    const int64_t runOut = root_->countLeaveLimitsRunOut() - before;
+    const bool insideThroughout = held->isInside();
+    const bool stoppedMeanwhile = root_->isStopped();
+    const bool owedMeanwhile = root_->isRestartOwed();
+    held->letGo();
+
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(root_->isStalled());
+    ASSERT_TRUE(insideThroughout) << "the worker stays inside until the test lets it go";
+    EXPECT_EQ(runOut, 1) << "only the run's stop waits out the limit";
+    EXPECT_TRUE(stoppedMeanwhile);
+    EXPECT_TRUE(owedMeanwhile);
+    EXPECT_EQ(held->resetsWhileInside.load(), 0);
+    EXPECT_EQ(sink.finished.load(), 1);
+    EXPECT_TRUE(sink.finishedFailed);
+    EXPECT_FALSE(exporter->isEnginePrepared());
+
+    // The round the engine device's idle runs once the worker has left.
+    first->onProcess = nullptr;
+    root_->setLeaveLimit(5000);
+    root_->waitForOrderLeft();
+    root_->processPendingRestarts();
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isRestartOwed());
+    EXPECT_FALSE(root_->isOffline());
+    EXPECT_FALSE(root_->isStalled());
+    root_->stopProcessing();
+    root_->createWorkers({});
+    root_->removeChild(first);
+    root_->removeChild(held);
+}
+
 TEST_F(VstExportTest, ExportWithoutATransportLeavesTheEngineRunning)
 {
     VSTChannel* channel = addChannel(std::llround(-1.2 * kRate));

@@ -499,6 +499,7 @@ bool MAutomationTrackEvent::takeCurve(PAutomationCurve* curve)
         return false;
     curveStale_ = false;
     curveFollowsPoints_ = false;
+    curveMaps_ = {};
     releaseSpare();
     curve->addRef();
     curve_->release();
@@ -656,6 +657,7 @@ bool MAutomationTrackEvent::setListNode(MListNode* node)
 {
     // The curve is of the points of the list it was built from.
     curveFollowsPoints_ = false;
+    curveMaps_ = {};
     releaseSpare();
     return MTrackEvent::setListNode(node);
 }

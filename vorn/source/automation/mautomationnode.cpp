@@ -455,6 +455,10 @@ void MAutomationTrackEvent::processUpdate(MDataNode* node)
                 updateCurves();
         } else if (getRoot()) {
             curveStale_ = true;
+            // That curve is built from all points, so the list need not keep the point at the
+            // place of the change alive until then: the point may have left the list since.
+            if (MAutoListNode* list = asPointList(getListNode()))
+                list->releasePlace();
         }
     }
     MTrackEvent::processUpdate(node);

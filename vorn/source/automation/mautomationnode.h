@@ -162,6 +162,10 @@ public:
     // one that left), from which the points of the span are a few steps away; the first point
     // when that one is no longer listed; null without points.
     MEvent* getChangedPlace() const;
+    // Lets go of the point at the place of the last change, which a lane whose curve is built
+    // from all points has no use for; getChangedPlace answers the first point until the next
+    // change is told.
+    void releasePlace() { holdPlace(nullptr); }
     // A lane took the points as they are; each taking, by any lane sharing the list, counts.
     void forgetChanges();
     // The takings so far: the span tells a lane the changes since its curve only while its own

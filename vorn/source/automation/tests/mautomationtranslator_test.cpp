@@ -193,6 +193,34 @@ TEST(MAutomationTrackEvent, ALaneNoDevicePlaysAnswersTheCurveOfItsCurrentPoints)
     automation->addLane(lane, false);
 }
 
+// A lane no device's automation plays, in a project that delivers each change at once or
+// several together: a point told changed, shifted to no finite start and removed is held by
+// nothing but its holder once the change is delivered, before the lane's curve is asked for.
+TEST(MAutomationTrackEvent, ALaneNoDevicePlaysKeepsNoPointThatLeftAliveOnceTheChangeIsDelivered)
+{
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "together" : "at once");
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.6}});
+        MListNode* points = lane->getListNode();
+        if (together)
+            project.root->setUpdater(true);
+        IPtr<MEvent> point(points->eventAt(1));
+        IPtr<MShiftCommand> shift =
+            IPtr<MShiftCommand>::adopt(new MShiftCommand(point.get(), points, std::nan("")));
+        ASSERT_TRUE(shift->doAction());
+        ASSERT_TRUE(points->removeEvent(point.get()));
+        point->release();
+        if (together)
+            project.root->deliverChanges();
+        EXPECT_EQ(point->getRefCount(), 1);
+        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+        ASSERT_EQ(curve->countPoints(), 2);
+        EXPECT_EQ(curve->getPointList()[1].time, 3.0);
+    }
+}
+
 // The points of the curve the device's automation plays equal those of a curve built from all
 // the lane's points, and so do its curve ends and inserted points.
 void expectPlayedAsBuilt(MAutomationTrack* automation, MAutomationTrackEvent* lane)

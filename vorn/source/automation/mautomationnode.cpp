@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <strings.h>
 
 namespace vorn {
@@ -454,6 +455,10 @@ void MAutomationTrackEvent::processUpdate(MDataNode* node)
                 updateCurves();
         } else if (getRoot()) {
             curveStale_ = true;
+            // That curve is built from all points, so the list need not keep the point at the
+            // place of the change alive until then: the point may have left the list since.
+            if (MAutoListNode* list = asPointList(getListNode()))
+                list->releasePlace();
         }
     }
     MTrackEvent::processUpdate(node);
@@ -499,6 +504,7 @@ bool MAutomationTrackEvent::takeCurve(PAutomationCurve* curve)
         return false;
     curveStale_ = false;
     curveFollowsPoints_ = false;
+    curveMaps_ = {};
     releaseSpare();
     curve->addRef();
     curve_->release();
@@ -627,21 +633,35 @@ bool MAutomationTrackEvent::followChangedPoints()
                                    (end < curve_->countPoints() && !(change.points.back().time < points[size_t(end)].time))))
         return false;
 
-    // The spare, once nothing else holds it, is brought up to curve_ by the change that made
-    // curve_; any other way the next curve starts as a copy of curve_.
+    // The spare, once nothing else holds it, differs from curve_ only in the points the change
+    // that made curve_ put in: one replacement of the run of curve_ that holds both those and
+    // the ones the new change replaces makes it the next curve, moving the points after the run
+    // once. Any other way the next curve is made of curve_'s points around the change, each
+    // copied once.
     PAutomationCurve* next = nullptr;
     if (spare_ && spare_->getRefCount() == 1) {
         // The last holder's release comes before the spare is changed.
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (spare_->replacePoints(lastChange_.index, lastChange_.removed, lastChange_.points)) {
+        const std::span<const AutomationPoint> all(points);
+        const int32_t made = int32_t(lastChange_.points.size());
+        const int32_t from = std::min(lastChange_.index, change.index);
+        const int32_t to = std::max(lastChange_.index + made, end);
+        const std::span<const AutomationPoint> run[] = {all.subspan(size_t(from), size_t(change.index - from)),
+                                                        change.points, all.subspan(size_t(end), size_t(to - end))};
+        if (spare_->replacePoints(from, to - from - made + lastChange_.removed, run)) {
             next = spare_;
             spare_ = nullptr;
         }
     }
     releaseSpare();
-    if (!next)
-        next = new PAutomationCurve(parameter_, points);
-    next->replacePoints(change.index, change.removed, change.points);
+    if (!next) {
+        std::vector<AutomationPoint> joined;
+        joined.reserve(points.size() - size_t(change.removed) + change.points.size());
+        joined.insert(joined.end(), points.begin(), points.begin() + change.index);
+        joined.insert(joined.end(), change.points.begin(), change.points.end());
+        joined.insert(joined.end(), points.begin() + end, points.end());
+        next = new PAutomationCurve(parameter_, std::move(joined));
+    }
     spare_ = curve_;
     curve_ = next;
     lastChange_ = std::move(change);
@@ -656,6 +676,7 @@ bool MAutomationTrackEvent::setListNode(MListNode* node)
 {
     // The curve is of the points of the list it was built from.
     curveFollowsPoints_ = false;
+    curveMaps_ = {};
     releaseSpare();
     return MTrackEvent::setListNode(node);
 }

@@ -9,6 +9,7 @@
 #include "engine/mtrackconnection.h"
 #include "engine/mtrackevent.h"
 #include "engine/mtracklist.h"
+#include "tempobeat/itempotrack.h"
 
 #include <vector>
 
@@ -161,6 +162,10 @@ public:
     // one that left), from which the points of the span are a few steps away; the first point
     // when that one is no longer listed; null without points.
     MEvent* getChangedPlace() const;
+    // Lets go of the point at the place of the last change, which a lane whose curve is built
+    // from all points has no use for; getChangedPlace answers the first point until the next
+    // change is told.
+    void releasePlace() { holdPlace(nullptr); }
     // A lane took the points as they are; each taking, by any lane sharing the list, counts.
     void forgetChanges();
     // The takings so far: the span tells a lane the changes since its curve only while its own
@@ -296,14 +301,20 @@ protected:
 private:
     // The maps that times counted in ticks or bars convert by: each track and the generation of
     // its published map (0 for a track outside the project, which nothing changes while it is
-    // shared). None for times counted otherwise, and the signature's only for bars.
+    // shared). None for times counted otherwise, and the signature's only for bars. The tracks
+    // are held, so that no track made later takes the address of one recorded here: generations
+    // count per track and a new track's start at the old one's.
     struct CurveMaps
     {
-        const void* tempo = nullptr;
+        IPtr<ITempoTrack> tempo;
         uint64_t tempoGeneration = 0;
-        const void* signature = nullptr;
+        IPtr<ISignatureTrack> signature;
         uint64_t signatureGeneration = 0;
-        bool operator==(const CurveMaps& other) const = default;
+        bool operator==(const CurveMaps& other) const
+        {
+            return tempo.get() == other.tempo.get() && tempoGeneration == other.tempoGeneration &&
+                   signature.get() == other.signature.get() && signatureGeneration == other.signatureGeneration;
+        }
     };
     // The maps the list's times convert by now, brought up to date first.
     static CurveMaps mapsOf(const MListNode* list);

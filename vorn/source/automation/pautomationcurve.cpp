@@ -45,19 +45,24 @@ int32_t PAutomationCurve::firstAfter(double time) const
     return int32_t(after - points_.begin());
 }
 
-bool PAutomationCurve::replacePoints(int32_t index, int32_t count, const std::vector<AutomationPoint>& points)
+bool PAutomationCurve::replacePoints(int32_t index, int32_t count,
+                                     std::span<const std::span<const AutomationPoint>> pieces)
 {
     if (index < 0 || count < 0 || size_t(index) + size_t(count) > points_.size())
         return false;
+    size_t size = 0;
+    for (const std::span<const AutomationPoint>& piece : pieces)
+        size += piece.size();
     tally(points_.data() + index, points_.data() + index + count, -1);
     const auto at = points_.begin() + index;
-    const size_t common = std::min(size_t(count), points.size());
-    std::copy(points.begin(), points.begin() + std::ptrdiff_t(common), at);
-    if (points.size() > common)
-        points_.insert(at + std::ptrdiff_t(common), points.begin() + std::ptrdiff_t(common), points.end());
+    if (size > size_t(count))
+        points_.insert(at + count, size - size_t(count), AutomationPoint{});
     else
-        points_.erase(at + std::ptrdiff_t(common), at + count);
-    tally(points.data(), points.data() + points.size(), 1);
+        points_.erase(at + std::ptrdiff_t(size), at + count);
+    auto out = points_.begin() + index;
+    for (const std::span<const AutomationPoint>& piece : pieces)
+        out = std::copy(piece.begin(), piece.end(), out);
+    tally(points_.data() + index, points_.data() + index + std::ptrdiff_t(size), 1);
     engineCursor_ = 0;
     displayCursor_ = 0;
     lastSentValue_ = -1.0;

@@ -7,6 +7,7 @@
 #include "engine/pevent.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vorn {
@@ -145,11 +146,12 @@ public:
     bool hasCurveEnds() const { return curveEnds_ > 0; }
     bool hasInsertedPoints() const { return inserted_ > 0; }
 
-    // Replaces the count points from index on with the new points, which must keep the curve
-    // sorted, and starts the reading state afresh, as in a new curve; false (nothing changed)
-    // for a range outside the points. Only for a curve that no one but its maker holds, so that
-    // no reader sees it change. GUI thread.
-    bool replacePoints(int32_t index, int32_t count, const std::vector<AutomationPoint>& points);
+    // Replaces the count points from index on with the points of the pieces one after another,
+    // which must keep the curve sorted and lie outside it, and starts the reading state afresh,
+    // as in a new curve; the points after the range move once. False (nothing changed) for a
+    // range outside the points. Only for a curve that no one but its maker holds, so that no
+    // reader sees it change. GUI thread.
+    bool replacePoints(int32_t index, int32_t count, std::span<const std::span<const AutomationPoint>> pieces);
 
 protected:
     ~PAutomationCurve() override = default;

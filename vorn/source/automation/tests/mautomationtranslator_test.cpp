@@ -14,11 +14,14 @@
 #include "tempobeat/msignaturetrack.h"
 #include "tempobeat/mtempoevent.h"
 #include "tempobeat/mtempotrackevent.h"
+#include "tempobeat/tsimplesignaturetrack.h"
+#include "tempobeat/tsingletempotrack.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <random>
 #include <set>
@@ -188,6 +191,34 @@ TEST(MAutomationTrackEvent, ALaneNoDevicePlaysAnswersTheCurveOfItsCurrentPoints)
     IPtr<PAutomationCurve> asked = IPtr<PAutomationCurve>::adopt(lane->getCurve());
     EXPECT_EQ(asked.get(), played.get());
     automation->addLane(lane, false);
+}
+
+// A lane no device's automation plays, in a project that delivers each change at once or
+// several together: a point told changed, shifted to no finite start and removed is held by
+// nothing but its holder once the change is delivered, before the lane's curve is asked for.
+TEST(MAutomationTrackEvent, ALaneNoDevicePlaysKeepsNoPointThatLeftAliveOnceTheChangeIsDelivered)
+{
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "together" : "at once");
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        MAutomationTrackEvent* lane = test::addLane(project.track, 7, {{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.6}});
+        MListNode* points = lane->getListNode();
+        if (together)
+            project.root->setUpdater(true);
+        IPtr<MEvent> point(points->eventAt(1));
+        IPtr<MShiftCommand> shift =
+            IPtr<MShiftCommand>::adopt(new MShiftCommand(point.get(), points, std::nan("")));
+        ASSERT_TRUE(shift->doAction());
+        ASSERT_TRUE(points->removeEvent(point.get()));
+        point->release();
+        if (together)
+            project.root->deliverChanges();
+        EXPECT_EQ(point->getRefCount(), 1);
+        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+        ASSERT_EQ(curve->countPoints(), 2);
+        EXPECT_EQ(curve->getPointList()[1].time, 3.0);
+    }
 }
 
 // The points of the curve the device's automation plays equal those of a curve built from all
@@ -602,6 +633,88 @@ TEST(MAutomationTrackEvent, APlayedLaneEditedDuringADragOfTheTempoOrSignaturePla
         project.root->deliverChanges();
         ASSERT_FALSE(playsTimesAsBuilt(automation.get(), lane));
         ASSERT_NO_FATAL_FAILURE(endDrag(project.root.get()));
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        automation->addLane(lane, false);
+    }
+}
+
+// A track whose storage is one slot while that is free: a track made after the one in the slot
+// went takes its address, as an allocator may hand a freed track's address to the next track.
+template <class Track>
+class SlotTrack : public Track
+{
+public:
+    using Track::Track;
+
+    static void* operator new(size_t size)
+    {
+        if (taken_ || size > sizeof(slot_))
+            return ::operator new(size);
+        taken_ = true;
+        return slot_;
+    }
+    static void operator delete(void* storage)
+    {
+        if (storage == slot_)
+            taken_ = false;
+        else
+            ::operator delete(storage);
+    }
+
+protected:
+    ~SlotTrack() override = default;
+
+private:
+    alignas(std::max_align_t) static inline unsigned char slot_[sizeof(Track)];
+    static inline bool taken_ = false;
+};
+
+// A played lane counting ticks by a tempo track, or bars by a signature track, of its own: the
+// list comes to count by a new track of another tempo or signature, made after the first went,
+// perhaps at its address and with its generation. After the next edit the lane plays the curve
+// of all its points by the new track.
+TEST(MAutomationTrackEvent, APlayedLaneCountedByANewTrackPlaysTheCurveOfAllItsPointsAfterTheNextEdit)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t kind;
+        std::function<TTimeDomain(MRoot*, bool)> domain;
+    };
+    const auto byTempo = [](MRoot* root, bool second) {
+        IPtr<ITempoTrack> tempo = IPtr<ITempoTrack>::adopt(new SlotTrack<TSingleTempoTrack>(second ? 60.0f : 120.0f));
+        return TTimeDomain(tempo.get(), root->getSignatureTrack(), kTimeTicks);
+    };
+    const auto bySignature = [](MRoot* root, bool second) {
+        IPtr<ISignatureTrack> signature =
+            IPtr<ISignatureTrack>::adopt(new SlotTrack<TSimpleSignatureTrack>(second ? 3 : 4, 4));
+        return TTimeDomain(root->getTempoTrack(), signature.get(), kTimeBars);
+    };
+    const Case cases[] = {
+        {"tempo, ticks", kTimeTicks, byTempo},
+        {"signature, bars", kTimeBars, bySignature},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        IPtr<MAutomationTrack> automation = newAutomation(project);
+        MAutomationTrackEvent* lane = addPlayedLane(project, automation.get(), 7);
+        MListNode* points = lane->getListNode();
+        points->setDomain(c.domain(project.root.get(), false));
+        ASSERT_EQ(points->getDomain().getKind(), c.kind);
+        const double unit = c.kind == kTimeBars ? 1.0 : 480.0;
+        project.root->setUpdater(true);
+        for (int32_t k = 1; k <= 5; ++k)
+            points->addEvent(new MParamEvent(k * unit, 0.1f * float(k), false));
+        project.root->deliverChanges();
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+
+        // The first track goes with the list's hold on it, before the second is made.
+        points->setDomain(TTimeDomain::secondsDomain());
+        points->setDomain(c.domain(project.root.get(), true));
+        ASSERT_NO_FATAL_FAILURE(setPointValue(points, 2, 0.9f));
+        project.root->deliverChanges();
         ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
         automation->addLane(lane, false);
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 namespace vorn {
@@ -236,9 +237,9 @@ TEST(PAutomationCurve, SamplingKeepsTheGridOfTheResetAndSkipsSmallChanges)
     EXPECT_NEAR(got[1].second, 0.6, 1e-12);
 }
 
-// Replacing a range of the points gives the points of a curve made of the result, with its
-// curve ends and inserted points, and a sending read sends again as from a new curve; a range
-// outside the points changes nothing.
+// Replacing a range of the points by the points of pieces, one after another, gives the points
+// of a curve made of the result, with its curve ends and inserted points, and a sending read
+// sends again as from a new curve; a range outside the points changes nothing.
 TEST(PAutomationCurve, ReplacedPointsMakeTheCurveOfTheResult)
 {
     AutomationPoint inserted = pointAt(2.5, 0.7);
@@ -249,18 +250,23 @@ TEST(PAutomationCurve, ReplacedPointsMakeTheCurveOfTheResult)
         const char* name;
         int32_t index;
         int32_t count;
-        std::vector<AutomationPoint> points;
+        std::vector<std::vector<AutomationPoint>> pieces;
         bool replaced;
         std::vector<double> times;
         bool curveEnds;
         bool insertedPoints;
     };
     const Case cases[] = {
-        {"more than were there", 1, 1, two, true, {1.0, 2.2, 2.5, 3.0, 4.0, 6.0}, true, true},
-        {"fewer, the curve end among them", 2, 2, {pointAt(3.5, 0.3)}, true, {1.0, 2.0, 3.5, 6.0}, false, false},
-        {"nothing, at the end", 5, 0, {pointAt(7.0, 0.3)}, true, {1.0, 2.0, 3.0, 4.0, 6.0, 7.0}, true, false},
+        {"more than were there", 1, 1, {two}, true, {1.0, 2.2, 2.5, 3.0, 4.0, 6.0}, true, true},
+        {"more, from pieces", 1, 1, {{pointAt(1.5, 0.4)}, {}, two, {pointAt(2.8, 0.2)}}, true,
+         {1.0, 1.5, 2.2, 2.5, 2.8, 3.0, 4.0, 6.0}, true, true},
+        {"fewer, the curve end among them", 2, 2, {{pointAt(3.5, 0.3)}}, true, {1.0, 2.0, 3.5, 6.0}, false, false},
+        {"fewer, from pieces", 1, 3, {{pointAt(2.5, 0.3)}, {pointAt(3.5, 0.3)}}, true, {1.0, 2.5, 3.5, 6.0}, false,
+         false},
+        {"as many, from pieces", 1, 2, {{pointAt(2.4, 0.3)}, {inserted}}, true, {1.0, 2.4, 2.5, 4.0, 6.0}, true, true},
+        {"nothing, at the end", 5, 0, {{pointAt(7.0, 0.3)}}, true, {1.0, 2.0, 3.0, 4.0, 6.0, 7.0}, true, false},
         {"none, at the start", 0, 2, {}, true, {3.0, 4.0, 6.0}, true, false},
-        {"past the end", 4, 2, two, false, {1.0, 2.0, 3.0, 4.0, 6.0}, true, false},
+        {"past the end", 4, 2, {two}, false, {1.0, 2.0, 3.0, 4.0, 6.0}, true, false},
         {"before the start", -1, 1, {}, false, {1.0, 2.0, 3.0, 4.0, 6.0}, true, false},
     };
     for (const Case& c : cases) {
@@ -269,7 +275,8 @@ TEST(PAutomationCurve, ReplacedPointsMakeTheCurveOfTheResult)
         double value = 0.0;
         ASSERT_EQ(curve->getValue(6.5, PAutomationCurve::kSendChanges, value), kResultOk);
         ASSERT_EQ(curve->getValue(6.5, PAutomationCurve::kSendChanges, value), kResultFalse);
-        EXPECT_EQ(curve->replacePoints(c.index, c.count, c.points), c.replaced);
+        const std::vector<std::span<const AutomationPoint>> pieces(c.pieces.begin(), c.pieces.end());
+        EXPECT_EQ(curve->replacePoints(c.index, c.count, pieces), c.replaced);
         std::vector<double> times;
         for (const AutomationPoint& point : curve->getPointList())
             times.push_back(point.time);

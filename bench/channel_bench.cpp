@@ -25,8 +25,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 #include <vector>
 
@@ -36,6 +38,90 @@ namespace {
 constexpr float kVolume = 0.8f;
 constexpr float kPan = 0.7f;
 constexpr float kSendLevel = 0.5f;
+
+// A loop's speed here follows where its code lies: the plain loop below took from 0.6 to 1 times
+// its slowest time as its start moved by 16, 32 or 48 bytes from a cache line's, a placement that
+// any change elsewhere in the program moves. So the loops the ratios rest on, the drifting
+// source's and the plain loop, are each made at kPlacements offsets from a cache line's start
+// (out of line, every copy starting a line of its own), and a benchmark run uses the copy that
+// was fastest when each was timed alone at its first use: the ratios then follow the graph, not
+// the layout.
+constexpr int32_t kPlacements = 4;
+constexpr int32_t kPlacementStep = 16;
+
+// The index of the fastest placement: run(p) is timed for each p in rounds, each placement's
+// least time counting.
+template <class Run>
+int32_t fastestPlacement(Run&& run)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int32_t kRounds = 9;
+    constexpr int32_t kRepeats = 64;
+    double least[kPlacements];
+    std::fill(std::begin(least), std::end(least), 1e30);
+    for (int32_t round = 0; round < kRounds; ++round) {
+        for (int32_t p = 0; p < kPlacements; ++p) {
+            const auto start = Clock::now();
+            for (int32_t k = 0; k < kRepeats; ++k)
+                run(p);
+            least[p] = std::min(least[p], std::chrono::duration<double>(Clock::now() - start).count());
+        }
+    }
+    return static_cast<int32_t>(std::min_element(std::begin(least), std::end(least)) - std::begin(least));
+}
+
+// Pad bytes of no-operations (a few long ones) ahead of the loop move its code by as much.
+template <int32_t Pad>
+void padPlacement()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (Pad > 0)
+        asm volatile(".nops %c0" : : "i"(Pad));
+#endif
+}
+
+// The drifting source's rows: each level of row r (levels + r * stride) drifts, and sample i of
+// outputs[r] takes it.
+using DriftRows = void (*)(float* levels, int32_t stride, float* const* outputs, int32_t rows, int32_t frames);
+
+template <int32_t Pad>
+[[gnu::noinline, gnu::aligned(64)]] void driftRows(float* levels, int32_t stride, float* const* outputs,
+                                                   int32_t rows, int32_t frames)
+{
+    padPlacement<Pad>();
+    for (int32_t r = 0; r < rows; ++r) {
+        float* row = levels + r * stride;
+        float* samples = outputs[r];
+        for (int32_t i = 0; i < frames; ++i) {
+            row[i] = row[i] * 0.999f + 0.001f;
+            samples[i] = row[i];
+        }
+    }
+}
+
+DriftRows chosenDriftRows()
+{
+    static const DriftRows chosen = [] {
+        constexpr DriftRows kCopies[kPlacements] = {&driftRows<0>, &driftRows<kPlacementStep>,
+                                                    &driftRows<2 * kPlacementStep>,
+                                                    &driftRows<3 * kPlacementStep>};
+        // 64 stereo sources of 64 frames.
+        constexpr int32_t kSources = 64;
+        constexpr int32_t kFrames = 64;
+        std::vector<float> levels(2 * kSources * kFrames, 0.0f);
+        std::vector<float> samples(2 * kSources * kFrames, 0.0f);
+        std::vector<float*> outputs;
+        for (int32_t r = 0; r < 2 * kSources; ++r)
+            outputs.push_back(samples.data() + r * kFrames);
+        const int32_t fastest = fastestPlacement([&](int32_t p) {
+            for (int32_t source = 0; source < kSources; ++source)
+                kCopies[p](levels.data() + 2 * source * kFrames, kFrames, outputs.data() + 2 * source, 2, kFrames);
+            benchmark::DoNotOptimize(samples.data());
+        });
+        return kCopies[fastest];
+    }();
+    return chosen;
+}
 
 // The channel's input, in its track's place: a stereo bus whose samples drift a little each
 // block. It keeps its samples apart and writes them into its output every block, as a track
@@ -55,20 +141,14 @@ public:
     {
         float* const* outputs = getOutputs(0);
         const int32_t frames = std::min(blockFrames_, frames_);
-        for (int32_t c = 0; c < 2; ++c) {
-            float* levels = levels_.data() + c * frames_;
-            float* samples = outputs[c];
-            for (int32_t i = 0; i < frames; ++i) {
-                levels[i] = levels[i] * 0.999f + 0.001f;
-                samples[i] = levels[i];
-            }
-        }
+        drift_(levels_.data(), frames_, outputs, 2, frames);
         return true;
     }
 
 private:
     int32_t frames_;
     std::vector<float> levels_;
+    DriftRows drift_ = chosenDriftRows();
 };
 
 using bench::BenchRoot;
@@ -161,39 +241,7 @@ struct PlainChannels
         sideGains[0] = kVolume * pan.left;
         sideGains[1] = kVolume * pan.right;
     }
-    void runBlock()
-    {
-        // The fields in locals: the samples' stores could alias them, which the loop would then
-        // read again after every store.
-        const int32_t rows = channels * 2;
-        const int32_t length = frames;
-        const float gains[2] = {sideGains[0], sideGains[1]};
-        float* const rowsData = samples.data();
-        float* const mainData = mainSum.data();
-        float* const sendData = sendSum.data();
-        float* const peakData = peaks.data();
-        std::fill(mainSum.begin(), mainSum.end(), 0.0f);
-        std::fill(sendSum.begin(), sendSum.end(), 0.0f);
-        for (int32_t c = 0; c < rows; ++c) {
-            float* row = rowsData + c * length;
-            float* main = mainData + (c & 1) * length;
-            float* send = sendData + (c & 1) * length;
-            const float gain = gains[c & 1];
-            float peak = 0.0f;
-            for (int32_t i = 0; i < length; ++i) {
-                const float sample = row[i] * 0.999f + 0.001f;
-                row[i] = sample;
-                send[i] += sample * kSendLevel;
-                const float faded = sample * gain;
-                main[i] += faded;
-                peak = std::max(peak, std::fabs(faded));
-            }
-            peakData[c] = std::max(peakData[c], peak);
-        }
-        benchmark::DoNotOptimize(mainSum.data());
-        benchmark::DoNotOptimize(sendSum.data());
-        benchmark::DoNotOptimize(peaks.data());
-    }
+    void runBlock();
 
     int32_t channels;
     int32_t frames;
@@ -203,6 +251,61 @@ struct PlainChannels
     std::vector<float> sendSum;
     std::vector<float> peaks;
 };
+
+template <int32_t Pad>
+[[gnu::noinline, gnu::aligned(64)]] void runPlainBlock(PlainChannels& plain)
+{
+    padPlacement<Pad>();
+    // The fields in locals: the samples' stores could alias them, which the loop would then
+    // read again after every store.
+    const int32_t rows = plain.channels * 2;
+    const int32_t length = plain.frames;
+    const float gains[2] = {plain.sideGains[0], plain.sideGains[1]};
+    float* const rowsData = plain.samples.data();
+    float* const mainData = plain.mainSum.data();
+    float* const sendData = plain.sendSum.data();
+    float* const peakData = plain.peaks.data();
+    std::fill(plain.mainSum.begin(), plain.mainSum.end(), 0.0f);
+    std::fill(plain.sendSum.begin(), plain.sendSum.end(), 0.0f);
+    for (int32_t c = 0; c < rows; ++c) {
+        float* row = rowsData + c * length;
+        float* main = mainData + (c & 1) * length;
+        float* send = sendData + (c & 1) * length;
+        const float gain = gains[c & 1];
+        float peak = 0.0f;
+        for (int32_t i = 0; i < length; ++i) {
+            const float sample = row[i] * 0.999f + 0.001f;
+            row[i] = sample;
+            send[i] += sample * kSendLevel;
+            const float faded = sample * gain;
+            main[i] += faded;
+            peak = std::max(peak, std::fabs(faded));
+        }
+        peakData[c] = std::max(peakData[c], peak);
+    }
+    benchmark::DoNotOptimize(plain.mainSum.data());
+    benchmark::DoNotOptimize(plain.sendSum.data());
+    benchmark::DoNotOptimize(plain.peaks.data());
+}
+
+using PlainBlock = void (*)(PlainChannels& plain);
+
+PlainBlock chosenPlainBlock()
+{
+    static const PlainBlock chosen = [] {
+        constexpr PlainBlock kBlocks[kPlacements] = {&runPlainBlock<0>, &runPlainBlock<kPlacementStep>,
+                                                     &runPlainBlock<2 * kPlacementStep>,
+                                                     &runPlainBlock<3 * kPlacementStep>};
+        PlainChannels timed(64, 64);
+        return kBlocks[fastestPlacement([&timed, &kBlocks](int32_t p) { kBlocks[p](timed); })];
+    }();
+    return chosen;
+}
+
+void PlainChannels::runBlock()
+{
+    chosenPlainBlock()(*this);
+}
 
 // The same arithmetic over the buffers the graph passes its samples through, with the graph's
 // kernels but without its units: each channel's source keeps its own levels and writes them into
@@ -248,12 +351,8 @@ struct LoopOverBuffers
     {
         const int32_t frames = plain.frames;
         for (int32_t c = 0; c < plain.channels * 2; ++c) {
-            float* level = levels.data() + c * frames;
             float* row = buffers.data() + c * frames;
-            for (int32_t i = 0; i < frames; ++i) {
-                level[i] = level[i] * 0.999f + 0.001f;
-                row[i] = level[i];
-            }
+            drift_(levels.data() + c * frames, frames, &row, 1, frames);
             float peak = 0.0f;
             if constexpr (passes == Passes::kBuffered) {
                 float* send = sendBuffers.data() + c * frames;
@@ -295,6 +394,7 @@ struct LoopOverBuffers
     std::vector<float> sendBuffers;
     std::vector<const float*> mainLists[2];
     std::vector<const float*> sendLists[2];
+    DriftRows drift_ = chosenDriftRows();
 };
 
 // The last sample of each side of the output and the effect bus against the sums of a loop that
@@ -378,6 +478,8 @@ void BM_BufferLoopAgainstPlainLoop(benchmark::State& state)
     LoopOverBuffers<Passes::kAccumulated> accumulated(channels, frames);
     PlainChannels plain(channels, frames);
     const bool accumulating = state.range(2) != 0;
+    // Chosen before the timing, which would otherwise take the choice's time in its first batch.
+    chosenPlainBlock();
     const PlainChannels& sums = accumulating ? accumulated.plain : buffered.plain;
     bench::compareSideBySide(
         state, 8,

@@ -739,7 +739,7 @@ TEST(MListNode, AChangeDeliveredAtOnceWhoseUpdateMovesQueuesOrSuspendsTheNodeEnd
         {"moves into a project that does not queue", Deed::Moves, false, true, false, 1, false, false},
         {"moves into a project that queues", Deed::Moves, false, false, true, 1, false, true},
         {"moves and changes again there", Deed::MovesAndChanges, true, false, true, 1, true, true},
-        {"moves and the first project closes", Deed::MovesAndTheFirstCloses, false, true, false, 1, false, false},
+        {"moves and the first project closes", Deed::MovesAndTheFirstCloses, true, false, false, 1, false, false},
         {"leaves the project", Deed::LeavesTheProject, false, true, false, -1, false, false},
         {"queues another change", Deed::QueuesAnotherChange, true, false, false, 0, true, true},
         {"suspends the updates", Deed::Suspends, false, true, false, 0, false, false},
@@ -754,7 +754,9 @@ TEST(MListNode, AChangeDeliveredAtOnceWhoseUpdateMovesQueuesOrSuspendsTheNodeEnd
             track->addRef();
             ASSERT_TRUE(roots[0]->getListNode()->addEvent(track.get()));
             // Taken away after the roots are made, since the first root made installs the
-            // process-wide hub; put back when the case ends.
+            // process-wide hub; put back before the roots go, which take their registrations
+            // out of it (a root freed without the hub would leave them there for a later object
+            // at its address).
             struct HubAway
             {
                 explicit HubAway(bool away) : previous(FObject::getUpdateHandler())
@@ -764,7 +766,8 @@ TEST(MListNode, AChangeDeliveredAtOnceWhoseUpdateMovesQueuesOrSuspendsTheNodeEnd
                 }
                 ~HubAway() { FObject::setUpdateHandler(previous); }
                 IUpdateHandler* previous;
-            } hubAway(!c.hub);
+            };
+            std::optional<HubAway> hubAway(std::in_place, !c.hub);
             std::optional<ScopedChangeHub> hub;
             if (c.hub)
                 hub.emplace();
@@ -801,6 +804,8 @@ TEST(MListNode, AChangeDeliveredAtOnceWhoseUpdateMovesQueuesOrSuspendsTheNodeEnd
             }
             const bool addsAnother = c.deed == Deed::MovesAndChanges || c.deed == Deed::QueuesAnotherChange;
             EXPECT_EQ(node->countEvents(), addsAnother ? 2 : 1);
+            hub.reset();
+            hubAway.reset();
             track->first = nullptr;
             track->other = nullptr;
         }

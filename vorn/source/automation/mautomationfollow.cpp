@@ -75,9 +75,13 @@ void MCommandPreparer::indexQueuedChange(MCommand* command)
 const std::vector<MCommandPreparer::QueuedChange>* MCommandPreparer::indexedChanges(const MListNode* list)
 {
     const int32_t count = mainMacro_ ? mainMacro_->countCommands() : 0;
-    if (count < indexedCommands_) {
+    const uint64_t removals = mainMacro_ ? mainMacro_->countRemovals() : 0;
+    if (removals != indexedRemovals_) {
+        // Commands left the macro or one below it: entries may stand for released commands,
+        // and however many were added since, the count no longer tells the new ones.
         queuedChanges_.clear();
-        indexedCommands_ = 0;
+        indexedCommands_ = std::min(performedCommands_, count);
+        indexedRemovals_ = removals;
     }
     if (count > indexedCommands_) {
         // Commands are appended: the ones not indexed yet are the last, reached from the tail.

@@ -139,6 +139,7 @@ void MCommandPreparer::dropMainMacro()
     mainMacro_ = nullptr;
     queuedChanges_.clear();
     indexedCommands_ = 0;
+    indexedRemovals_ = 0;
     performedCommands_ = 0;
 }
 
@@ -201,6 +202,7 @@ bool MCommandPreparer::executeNow()
     // macro: the queued view starts after what the macro still holds.
     queuedChanges_.clear();
     performedCommands_ = indexedCommands_ = mainMacro_ ? mainMacro_->countCommands() : 0;
+    indexedRemovals_ = mainMacro_ ? mainMacro_->countRemovals() : 0;
     return true;
 }
 

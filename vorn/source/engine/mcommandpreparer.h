@@ -186,9 +186,10 @@ private:
     // puts in, in the order of their starts; an event's last insertion or removal decides. No
     // references added. Costs the list's events and its own queued changes:
     // the main macro's commands are indexed by node once each, on the first call after they
-    // were added, walking back from the macro's tail (all anew when the macro lost commands;
-    // executeNow starts the index after the commands it performed). A sub-macro is read then:
-    // commands put into it later are not seen.
+    // were added, walking back from the macro's tail; all anew, after the commands executeNow
+    // performed, when commands left the macro or a sub-macro through the main macro since (the
+    // index may hold released events then). A sub-macro is read then: commands put into it
+    // later are not seen.
     std::vector<QueuedEvent> queuedEvents(const MListNode* list);
     // Brings the index of queued changes up to the main macro's commands; the list's changes.
     const std::vector<QueuedChange>* indexedChanges(const MListNode* list);
@@ -216,9 +217,11 @@ private:
     MMacroCommand* mainMacro_ = nullptr;
     MMacroCommand* postMacro_ = nullptr;
     // The main macro's insertions, removals and moves by list, in the order they run, for its
-    // first indexedCommands_ commands (less those executeNow performed).
+    // first indexedCommands_ commands (less those executeNow performed), read when the macro
+    // had counted indexedRemovals_ removals.
     std::unordered_map<const MDataNode*, std::vector<QueuedChange>> queuedChanges_;
     int32_t indexedCommands_ = 0;
+    uint64_t indexedRemovals_ = 0;
     // The main macro's first commands, which executeNow performed.
     int32_t performedCommands_ = 0;
     std::vector<const MContext*> contexts_;

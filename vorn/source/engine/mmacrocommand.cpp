@@ -29,6 +29,13 @@ MCommand* commandAt(CmIterator& it)
     return static_cast<MCommand*>(it.current());
 }
 
+// The removals a sub-command has counted below it; none for a command that is no macro.
+uint64_t removalsBelow(const MCommand* command)
+{
+    const auto* macro = dynamic_cast<const MMacroCommand*>(command);
+    return macro ? macro->countRemovals() : 0;
+}
+
 } // namespace
 
 MetaClass MMacroCommand::metaClass("MMacroCommand", &createMacro, nullptr, &MCommand::metaClass);
@@ -62,6 +69,7 @@ MMacroCommand* MMacroCommand::takeCommandsFrom(int32_t index)
     if (index >= commands_.count())
         return nullptr;
     auto* taken = new MMacroCommand;
+    ++removals_;
     while (commands_.count() > index) {
         CmObject* command = commands_.removeLast();
         if (!taken->commands_.prepend(command))
@@ -79,7 +87,11 @@ bool MMacroCommand::doAction()
             it.next();
             continue;
         }
-        if (!command->doAction()) {
+        const uint64_t removalsBefore = removalsBelow(command);
+        const bool done = command->doAction();
+        if (removalsBelow(command) != removalsBefore)
+            ++removals_;
+        if (!done) {
             command->setState(kActionFailed);
             for (it.previous(); !it.done(); it.previous()) {
                 MCommand* earlier = commandAt(it);
@@ -89,16 +101,19 @@ bool MMacroCommand::doAction()
                 }
             }
             commands_.removeAll();
+            ++removals_;
             MCommand::setState(kActionFailed);
             MReplaceCommand::endReplacementBatch();
             return false;
         }
         if (command->getState() == kActionNew)
             command->setState(kActionDone);
-        if (command->getState() == kActionEmpty)
+        if (command->getState() == kActionEmpty) {
             commands_.removeAtIterator(it);
-        else
+            ++removals_;
+        } else {
             it.next();
+        }
     }
     if (commands_.isEmpty())
         MCommand::setState(kActionEmpty);
@@ -200,7 +215,11 @@ bool MMacroCommand::matches(CmObjectFilter* filter, int32_t mode, CmContainer* c
     CmDLinkedListIterator it(&commands_);
     while (!it.done()) {
         MCommand* command = commandAt(it);
-        if (!command->matches(filter, mode, container)) {
+        const uint64_t removalsBefore = removalsBelow(command);
+        const bool matched = command->matches(filter, mode, container);
+        if (removalsBelow(command) != removalsBefore)
+            ++removals_;
+        if (!matched) {
             it.next();
             continue;
         }
@@ -213,6 +232,7 @@ bool MMacroCommand::matches(CmObjectFilter* filter, int32_t mode, CmContainer* c
         if (container)
             container->add(command);
         commands_.removeAtIterator(it);
+        ++removals_;
     }
     return mode == 1 && commands_.isEmpty();
 }
@@ -227,6 +247,12 @@ void MMacroCommand::performAndAdd(MCommand* command)
     } else {
         command->release();
     }
+}
+
+void MMacroCommand::dropCommand(MCommand* command)
+{
+    if (commands_.remove(command))
+        ++removals_;
 }
 
 bool MMacroCommand::removeCommandsOnObject(CmObject* object)
@@ -254,6 +280,8 @@ bool MMacroCommand::removeCommandsOnObject(CmObject* object)
             it.next();
         }
     }
+    if (removed)
+        ++removals_;
     return removed;
 }
 
@@ -354,17 +382,23 @@ void MMacroCommand::compact()
             root = static_cast<MDataNode*>(node)->getRoot();
     }
 
+    // A sub-macro counts what leaves it; this macro counts that anything left below it.
+    bool dropped = false;
+    auto drop = [&dropped](MMacroCommand* owner, MCommand* command) {
+        owner->dropCommand(command);
+        dropped = true;
+    };
     for (const CompactItem& other : others) {
         for (const CompactItem& item : insertsAndRemovals) {
             if (item.matched && item.node == other.node && item.event == other.event) {
-                other.owner->commands_.remove(other.command);
+                drop(other.owner, other.command);
                 break;
             }
         }
     }
     for (const CompactItem& item : insertsAndRemovals)
         if (item.matched)
-            item.owner->commands_.remove(item.command);
+            drop(item.owner, item.command);
 
     std::vector<std::pair<MMacroCommand*, MMacroCommand*>> macros;
     auto collectMacros = [&macros](MMacroCommand* owner) {
@@ -377,7 +411,9 @@ void MMacroCommand::compact()
         collectMacros(macros[i].second);
     for (auto it = macros.rbegin(); it != macros.rend(); ++it)
         if (it->second->isEmpty())
-            it->first->commands_.remove(it->second);
+            drop(it->first, it->second);
+    if (dropped)
+        ++removals_;
 
     if (isEmpty() && root) {
         CmIdentityFilter filter(this);

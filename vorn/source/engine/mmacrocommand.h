@@ -62,6 +62,11 @@ public:
     void compact();
 
     int32_t countCommands() const { return commands_.count(); }
+    // Grows whenever commands leave the macro, or a macro below it through a call on this one
+    // (performing, the filter removal, removeCommandsOnObject, compact, takeCommandsFrom).
+    // Additions leave it alone: a reader that finds the value it saw before finds the commands
+    // it saw then, with at most new ones at the tail.
+    uint64_t countRemovals() const { return removals_; }
     bool isEmpty() const { return commands_.isEmpty(); }
     // Null out of range; no reference added. Walks from the first sub-command: a walk over
     // many takes commandIterator.
@@ -74,7 +79,11 @@ protected:
     ~MMacroCommand() override = default;
 
 private:
+    // Removes the command from the list, releasing it, and counts the removal.
+    void dropCommand(MCommand* command);
+
     CmDLinkedList commands_;
+    uint64_t removals_ = 0;
 };
 
 // Every action of the history that the filter finds (as a whole or by one of its commands)

@@ -6,6 +6,7 @@
 #include "automation/mautomationnode.h"
 #include "automation/mparamevent.h"
 #include "engine/mcontext.h"
+#include "engine/minsertcommand.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mreplacecommand.h"
 #include "engine/mvirtualgroup.h"
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -236,6 +238,89 @@ TEST_F(PreparerTest, AFinishAfterExecutingNowTakesOnlyTheCommandsCollectedSince)
             ASSERT_TRUE(history()->undo());
             EXPECT_EQ(log, (std::vector<std::string>{"undo second"}));
         }
+    }
+}
+
+// The queued view of a list as pairs of event and start, for comparing.
+std::vector<std::pair<const MEvent*, double>> viewOf(MCommandPreparer& preparer, const MListNode* list)
+{
+    std::vector<std::pair<const MEvent*, double>> view;
+    for (const MCommandPreparer::QueuedEvent& queued : preparer.queuedStarts(list))
+        view.emplace_back(queued.event, queued.start);
+    return view;
+}
+
+// Passes the insertion of one event.
+class InsertionOf : public CmObjectFilter
+{
+public:
+    explicit InsertionOf(const MEvent* event) : event_(event) {}
+    bool test(CmObject* item) override
+    {
+        return item && item->isTypeOf("MInsertCommand", true) &&
+               static_cast<MInsertCommand*>(item)->getEvent() == event_;
+    }
+
+private:
+    const MEvent* event_;
+};
+
+TEST_F(PreparerTest, TheQueuedViewForgetsCommandsThatLeftTheMacroAfterItWasRead)
+{
+    enum class Left
+    {
+        // From a sub-macro that keeps another command: the main macro keeps its count.
+        fromASubMacro,
+        // As many commands added after the removal as it took out.
+        asManyAsAreAddedAfter,
+        // Taken out of a sub-macro by a filter.
+        byAFilter,
+    };
+    MListNode* list = project.trackNode();
+    for (Left how : {Left::fromASubMacro, Left::asManyAsAreAddedAfter, Left::byAFilter}) {
+        SCOPED_TRACE(int(how));
+        MCommandPreparer preparer(project.root.get());
+        MEvent* gone = test::makeLeaf(6.0);
+        MEvent* kept = test::makeLeaf(8.0);
+        if (how == Left::asManyAsAreAddedAfter) {
+            preparer.insertEvent(gone, piano, false);
+        } else {
+            auto* inner = new MMacroCommand;
+            inner->addCommand(new MInsertCommand(gone, list));
+            inner->addCommand(new MInsertCommand(kept, list));
+            preparer.addCommand(inner);
+        }
+        ASSERT_EQ(viewOf(preparer, list).size(), how == Left::asManyAsAreAddedAfter ? 4u : 5u);
+        // Taking the insertion out releases it and the event it owns.
+        MMacroCommand* macro = preparer.getMacroCommand();
+        const int32_t count = macro->countCommands();
+        if (how == Left::byAFilter) {
+            InsertionOf filter(gone);
+            EXPECT_FALSE(macro->matches(&filter, 1, nullptr));
+        } else {
+            EXPECT_TRUE(macro->removeCommandsOnObject(gone));
+        }
+        if (how == Left::asManyAsAreAddedAfter)
+            preparer.insertEvent(kept, piano, false);
+        ASSERT_EQ(macro->countCommands(), count);
+        const std::vector<std::pair<const MEvent*, double>> expected = {{project.eventAt(0), 0.0},
+                                                                        {project.eventAt(1), 2.0},
+                                                                        {project.eventAt(2), 4.0},
+                                                                        {kept, 8.0}};
+        EXPECT_EQ(viewOf(preparer, list), expected);
+        // Commands added later are still seen, as by a preparer that reads the macro afresh.
+        MEvent* later = test::makeLeaf(10.0);
+        preparer.insertEvent(later, piano, false);
+        const std::vector<std::pair<const MEvent*, double>> view = viewOf(preparer, list);
+        {
+            MCommandPreparer afresh(project.root.get(), macro);
+            EXPECT_EQ(view, viewOf(afresh, list));
+        }
+        ASSERT_EQ(view.size(), 5u);
+        EXPECT_EQ(view.back(), (std::pair<const MEvent*, double>{later, 10.0}));
+        ASSERT_TRUE(preparer.commit(u"Insert"));
+        EXPECT_EQ(startsOf(list), (std::vector<double>{0.0, 2.0, 4.0, 8.0, 10.0}));
+        ASSERT_TRUE(history()->undo());
     }
 }
 

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace vorn {
 namespace {
 
@@ -334,6 +338,71 @@ TEST(MMacroCommand, AnEmptiedRecordedMacroLeavesTheHistory)
     EXPECT_EQ(history->getUndoAction(), nullptr);
     EXPECT_EQ(project.trackNode()->countEvents(), 0);
     macro->release();
+}
+
+
+TEST(MMacroCommand, CommandsTakenOutAtAnyDepthAreCountedAndAdditionsAreNot)
+{
+    struct Way
+    {
+        const char* name;
+        // Fills the sub-macro, which holds one command kept by every way.
+        std::function<void(MMacroCommand* inner, Log* log, MEvent* reported, MListNode* node)> fill;
+        std::function<void(MMacroCommand* top, MEvent* reported)> takeOut;
+    };
+    auto reporting = [](MMacroCommand* inner, Log* log, MEvent* reported, MListNode*) {
+        addProbe(inner, log, "on")->reportedObjects = {reported};
+    };
+    const std::vector<Way> ways = {
+        {"removeCommandsOnObject", reporting,
+         [](MMacroCommand* top, MEvent* reported) { EXPECT_TRUE(top->removeCommandsOnObject(reported)); }},
+        {"filter", reporting,
+         [](MMacroCommand* top, MEvent* reported) {
+             Identity byEvent(reported);
+             EXPECT_FALSE(top->matches(&byEvent, 1, nullptr));
+         }},
+        {"compact",
+         [](MMacroCommand* inner, Log*, MEvent*, MListNode* node) {
+             MEvent* queued = test::makeLeaf(3.0);
+             inner->addCommand(new MInsertCommand(queued, node));
+             inner->addCommand(new MRemoveCommand(queued, node));
+         },
+         [](MMacroCommand* top, MEvent*) { top->compact(); }},
+        {"performing",
+         [](MMacroCommand* inner, Log* log, MEvent*, MListNode*) { addProbe(inner, log, "empty")->setsEmpty = true; },
+         [](MMacroCommand* top, MEvent*) { EXPECT_TRUE(top->doAction()); }},
+        {"takeCommandsFrom", reporting,
+         [](MMacroCommand* top, MEvent*) {
+             MMacroCommand* taken = top->takeCommandsFrom(1);
+             ASSERT_NE(taken, nullptr);
+             taken->release();
+         }},
+    };
+    SmallProject project({0.0});
+    IPtr<test::LeafEvent> reported = IPtr<test::LeafEvent>::adopt(test::makeLeaf(0.0));
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Log log;
+        auto top = newMacro();
+        auto* inner = new MMacroCommand;
+        way.fill(inner, &log, reported.get(), project.trackNode());
+        addProbe(inner, &log, "kept");
+        top->addCommand(inner);
+        const uint64_t innerBefore = inner->countRemovals();
+        const uint64_t before = top->countRemovals();
+        addProbe(top.get(), &log, "added");
+        // A search takes nothing out.
+        Identity byEvent(reported.get());
+        top->matches(&byEvent, 0, nullptr);
+        EXPECT_EQ(top->countRemovals(), before);
+        way.takeOut(top.get(), reported.get());
+        EXPECT_NE(top->countRemovals(), before);
+        if (std::string(way.name) != "takeCommandsFrom") {
+            ASSERT_EQ(top->getCommand(0), inner);
+            EXPECT_EQ(inner->countCommands(), 1);
+            EXPECT_NE(inner->countRemovals(), innerBefore);
+        }
+    }
 }
 
 } // namespace

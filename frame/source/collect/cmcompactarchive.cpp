@@ -211,7 +211,11 @@ CmObject* CmCompactObjectArchive::readObject(const char* className, bool shared)
 {
     if (isWriting())
         return nullptr;
-    clearResult();
+    return readAgainstCleanResult([&] { return readRecord(className, shared); });
+}
+
+CmObject* CmCompactObjectArchive::readRecord(const char* className, bool shared)
+{
     int32_t tag = 0;
     int16_t version = 0;
     const MetaClass* record = readClass(tag, version);

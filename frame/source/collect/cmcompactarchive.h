@@ -62,7 +62,12 @@ private:
 //
 // Results while reading: 0 success, -99 (kUnknownObject) a record of an unknown class, of an
 // unknown or mismatching object or of a class that cannot be made, -100 (kStreamFailed) a
-// short read or an object that failed to read itself; -100 stays until the archive goes.
+// short read or an object that failed to read itself; -100 stays until the archive goes. Each
+// readObject reads its object against a clean result, so the object's own reader sees only its
+// own errors; a -99 met before the call is the result again afterwards unless the call met an
+// error of its own, so a later good object cannot hide a refused one from a caller that checks
+// getResult at the end. A reader that recovers from a refused object and goes on says so with
+// clearResult.
 //
 // Shared objects are held with a reference until the archive is destroyed: while writing so
 // that no later object can take a written one's address, while reading so that every
@@ -88,9 +93,10 @@ public:
     // The class record or its number; false for null or a failed write.
     bool writeClass(const MetaClass* record) override;
     // One object with one reference for the caller, or null (the result tells why; a null
-    // record and a refused back-reference leave 0 and -99). A back-reference to an object whose
-    // data is still being read is refused. With a class name, an object not of that class or
-    // derived from it is refused with -99.
+    // record and a refused back-reference meet no error and -99). A back-reference to an object
+    // whose data is still being read is refused. With a class name, an object not of that class
+    // or derived from it is refused with -99. An error pending at the call stays the result when
+    // the call meets none; the listener is told of each error once.
     CmObject* readObject(const char* className, bool shared = true) override;
     // The class record of the next tag; null for tag 0, a positive tag (an object's number,
     // left to the caller), an unknown name or number, and a short read (result -100).
@@ -109,6 +115,8 @@ private:
     bool enter(const void* address);
     // The record number of the address, 0 when it was not written.
     int32_t numberOf(const void* address) const;
+    // readObject's record, read against a clean result.
+    CmObject* readRecord(const char* className, bool shared);
     CmObject* readBackReference(int32_t tag, const char* className);
     bool isBeingWritten(const CmObject* object) const;
 

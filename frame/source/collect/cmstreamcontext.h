@@ -123,6 +123,20 @@ public:
 
 protected:
     void setVersion(int16_t version) { version_ = version; }
+    // One object read against a clean result, so that the object's own reader sees only its own
+    // errors: read() runs once the result is cleared, and an error pending at the call is the
+    // result again afterwards unless read() met one of its own. That error was told and listed
+    // when it was met, so it is neither told nor listed again.
+    template <typename Read>
+    CmObject* readAgainstCleanResult(Read read)
+    {
+        const int32_t pending = getResult();
+        clearResult();
+        CmObject* object = read();
+        if (pending != 0 && getResult() == 0)
+            result_ = pending;
+        return object;
+    }
 
 private:
     FStream& stream_;

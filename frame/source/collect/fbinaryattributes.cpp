@@ -558,6 +558,7 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
             if (!object) {
                 if (objectArchive_->getResult() == kFailedObjectRead)
                     return false;
+                // Passed over: the refusal stays the archive's result for the caller to see.
                 continue;
             }
             const bool kept = list ? list->add(object) : set.setObject(name, object, true, 0);

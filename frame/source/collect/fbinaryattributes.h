@@ -48,7 +48,10 @@ public:
     bool writeAttributes(FAttributes& set);
     // Reads into the set and resolves the references read. False for damaged or truncated data
     // and when a value read cannot be held (no memory): nothing read is dropped silently. What
-    // was read so far stays in the set.
+    // was read so far stays in the set. An object in the object archive's own records that the
+    // archive refuses is passed over and the read goes on; the refusal stays the archive's
+    // result, so that a caller checking it knows the set lost an object. The archive's -100 (a
+    // failed stream, or an object that cannot be passed over) fails the read.
     bool readAttributes(FAttributes& set);
 
 private:

@@ -36,7 +36,7 @@ bool isClassReference(int32_t tag) { return tag < 0 && tag != kClassEntryTag && 
 } // namespace
 
 CmObjectArchive::CmObjectArchive(FStream& stream, bool writing, IStreamErrorListener* listener)
-    : CmStreamContext(stream, writing ? kWriting : kReading, &relay_), relay_(listener), start_(stream.tell())
+    : CmStreamContext(stream, writing ? kWriting : kReading, listener), start_(stream.tell())
 {
     try {
         if (writing) {
@@ -66,12 +66,6 @@ CmObjectArchive::~CmObjectArchive()
     }
     for (CmObject* object : retained_)
         object->release();
-}
-
-void CmObjectArchive::ErrorRelay::onStreamError(int32_t code, const char* className)
-{
-    if (target_ && !muted)
-        target_->onStreamError(code, className);
 }
 
 int32_t CmObjectArchive::relativePosition()
@@ -548,16 +542,7 @@ CmObject* CmObjectArchive::readObject(const char* className, bool)
 {
     if (isWriting())
         return nullptr;
-    const int32_t pending = getResult();
-    clearResult();
-    CmObject* object = getResult() == 0 ? readRecord(className) : nullptr;
-    // The error met before is already listed and was told: it only becomes the result again.
-    if (pending != 0 && getResult() == 0) {
-        relay_.muted = true;
-        setError(pending);
-        relay_.muted = false;
-    }
-    return object;
+    return readAgainstCleanResult([&] { return getResult() == 0 ? readRecord(className) : nullptr; });
 }
 
 CmObject* CmObjectArchive::readRecord(const char* className)

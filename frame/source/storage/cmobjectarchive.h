@@ -127,18 +127,6 @@ private:
         const void* address;
         int32_t position;
     };
-    // Passes the archive's errors on to the caller's listener, except while an error it was
-    // told of already is put back as the result.
-    class ErrorRelay final : public IStreamErrorListener
-    {
-    public:
-        explicit ErrorRelay(IStreamErrorListener* target) : target_(target) {}
-        void onStreamError(int32_t code, const char* className) override;
-        bool muted = false;
-
-    private:
-        IStreamErrorListener* target_;
-    };
 
     int32_t relativePosition();
     bool enterWritten(const void* address, int32_t position);
@@ -160,8 +148,6 @@ private:
     ObjectEntry* findObject(int32_t position);
     void removeObject(int32_t position);
 
-    // Constructed after the base that is handed its address; the base only keeps the address.
-    ErrorRelay relay_;
     int64_t start_;
     int64_t limit_ = 0; // reading: the end of the innermost object's data, or of the stream
     int32_t nesting_ = 0;

@@ -93,6 +93,28 @@ public:
     std::vector<uint8_t> bytes;
 };
 
+// Reads one number and, as most readers do, fails when the archive holds an error at its end.
+class StrictNode : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(StrictNode, CmObject)
+    bool readBinary(CmStreamContext& archive) override
+    {
+        return archive.getStreamer().readInt32(value) && archive.getResult() == 0;
+    }
+    int32_t value = 0;
+};
+
+MetaClass StrictNode::metaClass("StrictNode", [] { return static_cast<FUnknown*>(static_cast<CmObject*>(new StrictNode)); },
+                                nullptr, &CmObject::metaClass);
+
+class ErrorLog : public IStreamErrorListener
+{
+public:
+    void onStreamError(int32_t code, const char*) override { codes.push_back(code); }
+    std::vector<int32_t> codes;
+};
+
 std::vector<uint8_t> write(const std::vector<const CmObject*>& objects, bool shared = true)
 {
     IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
@@ -303,7 +325,57 @@ TEST_F(CmCompactObjectArchiveTest, BackReferencesCheckTheClass)
     EXPECT_EQ(archive.getResult(), CmCompactObjectArchive::kUnknownObject);
     IPtr<CmObject> third = IPtr<CmObject>::adopt(archive.readObject("CmObject"));
     EXPECT_EQ(third.get(), first.get());
-    EXPECT_EQ(archive.getResult(), 0); // -99 is reset by the next read
+    EXPECT_EQ(archive.getResult(), CmCompactObjectArchive::kUnknownObject); // the refusal stays
+}
+
+TEST_F(CmCompactObjectArchiveTest, ARefusedObjectStaysTheResultWhileTheObjectsAfterItAreRead)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* className;
+    };
+    // Each refused record ends where the next record starts.
+    const Case cases[] = {
+        {"back-reference to nothing", Bytes().int32(5).bytes, nullptr},
+        {"class reference to nothing", Bytes().int32(int32_t(0x80000009u)).bytes, nullptr},
+        {"unknown class without data", Bytes().int32(-1).name("NoSuchClassAnywhere").int16(0).bytes, nullptr},
+        {"object of another class", Bytes().nodeClass().int32(1).int32(0).bytes, "CmString"},
+    };
+    const std::vector<uint8_t> strict = Bytes().int32(-1).name("StrictNode").int16(0).int32(31).bytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The refused record, then twice a good object and a null record.
+        std::vector<uint8_t> bytes = c.bytes;
+        for (int i = 0; i < 2; ++i) {
+            bytes.insert(bytes.end(), strict.begin(), strict.end());
+            bytes.insert(bytes.end(), {0, 0, 0, 0});
+        }
+        IPtr<FMemoryStream> stream = streamOf(bytes);
+        ErrorLog log;
+        CmCompactObjectArchive archive(*stream, CmStreamContext::kReading, &log);
+        EXPECT_EQ(archive.readObject(c.className), nullptr);
+        ASSERT_EQ(archive.getResult(), CmCompactObjectArchive::kUnknownObject);
+        ASSERT_EQ(log.codes.size(), 1u);
+        // The good object is read against a clean result; the refusal before it is the result
+        // after it, and after a null record too, and the listener is not told of it again.
+        IPtr<CmObject> second = IPtr<CmObject>::adopt(archive.readObject("StrictNode"));
+        ASSERT_TRUE(second);
+        EXPECT_EQ(static_cast<StrictNode*>(second.get())->value, 31);
+        EXPECT_EQ(archive.getResult(), CmCompactObjectArchive::kUnknownObject);
+        EXPECT_EQ(archive.readObject(nullptr), nullptr);
+        EXPECT_EQ(archive.getResult(), CmCompactObjectArchive::kUnknownObject);
+        EXPECT_EQ(log.codes.size(), 1u);
+        // A reader that recovers from the refusal clears it, and the next good object leaves no error.
+        archive.clearResult();
+        IPtr<CmObject> third = IPtr<CmObject>::adopt(archive.readObject("StrictNode"));
+        EXPECT_TRUE(third);
+        EXPECT_EQ(archive.getResult(), 0);
+        EXPECT_EQ(archive.readObject(nullptr), nullptr);
+        EXPECT_EQ(archive.getResult(), 0);
+        EXPECT_EQ(stream->tell(), stream->getSize());
+    }
 }
 
 TEST_F(CmCompactObjectArchiveTest, BackReferencesReachObjectsTheFirstReaderLetGo)

@@ -1755,6 +1755,87 @@ TEST(FAttributesBinary, SetsNestedThroughTheObjectArchiveShareOneDepthLimit)
     }
 }
 
+// A compact archive of one attribute set holding objects in the archive's own records, all in
+// one list (sub-tag 1) or each on its own (sub-tag 8): for "g" a set holding the integer "k" 5,
+// for "r" a back-reference to nothing, which the archive refuses.
+std::string setOfArchivedObjects(const std::string& objects, bool inOneList)
+{
+    std::string out;
+    appendOrdered(out, int32_t(-1), false);
+    appendArchivedText(out, "FAttributes", false);
+    appendOrdered(out, int16_t(0), false);
+    appendOrdered(out, int32_t(inOneList ? 1 : objects.size()), false);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (!inOneList || i == 0) {
+            appendArchivedText(out, "o" + std::to_string(i), false);
+            appendOrdered(out, int16_t(FAttributeValue::kObject), false);
+            appendOrdered(out, int16_t(inOneList ? 1 : 8), false);
+            if (inOneList)
+                appendOrdered(out, int32_t(objects.size()), false);
+        }
+        if (objects[i] == 'r') {
+            appendOrdered(out, int32_t(99), false);
+            continue;
+        }
+        appendOrdered(out, int32_t(0x80000001u), false); // the class record read first
+        appendOrdered(out, int32_t(1), false);
+        appendArchivedText(out, "k", false);
+        appendOrdered(out, int16_t(FAttributeValue::kInteger), false);
+        appendOrdered(out, int64_t(5), false);
+    }
+    return out;
+}
+
+class ErrorLog : public IStreamErrorListener
+{
+public:
+    void onStreamError(int32_t code, const char*) override { codes.push_back(code); }
+    std::vector<int32_t> codes;
+};
+
+TEST(FAttributesBinary, AnArchivedObjectThatIsRefusedIsPassedOverAndStaysTheArchivesResult)
+{
+    struct Case
+    {
+        const char* objects;
+        bool inOneList;
+    };
+    const Case cases[] = {{"rg", true}, {"gr", true}, {"grg", true}, {"rg", false}, {"gr", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.objects) + (c.inOneList ? " in one list" : " each on its own"));
+        auto stream = streamOf(setOfArchivedObjects(c.objects, c.inOneList));
+        ErrorLog log;
+        CmCompactObjectArchive archive(*stream, CmStreamContext::kReading, &log);
+        auto read = IPtr<CmObject>::adopt(archive.readObject("FAttributes"));
+        // The set is read whole without the refused object...
+        ASSERT_TRUE(read);
+        EXPECT_EQ(stream->tell(), stream->getSize());
+        auto isGood = [](CmObject* object) {
+            return object && object->isTypeOf("FAttributes", true)
+                   && static_cast<FAttributes*>(object)->getIntValue("k") == 5;
+        };
+        const auto expectedGood = int32_t(std::count(c.objects, c.objects + std::strlen(c.objects), 'g'));
+        auto* set = static_cast<FAttributes*>(read.get());
+        int32_t good = 0;
+        for (int32_t i = 0; i < set->countAttributes(); ++i) {
+            CmObject* value = set->attributeAt(i)->getObject();
+            if (value && value->isTypeOf("FObjectList", true)) {
+                auto* list = static_cast<FObjectList*>(value);
+                EXPECT_EQ(list->count(), expectedGood);
+                for (int32_t k = 0; k < list->count(); ++k)
+                    good += isGood(list->at(k)) ? 1 : 0;
+            } else {
+                good += isGood(value) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(good, expectedGood);
+        // ...and, wherever the refused object stood, the refusal is the archive's result at the
+        // end, told once, for a caller that takes nothing from a damaged record.
+        EXPECT_EQ(archive.getResult(), CmCompactObjectArchive::kUnknownObject);
+        EXPECT_EQ(log.codes, std::vector<int32_t>{CmCompactObjectArchive::kUnknownObject});
+    }
+}
+
 // Keyed lists.
 
 TEST(FAttributeList, SectionsStoreAndRestoreNameKeyedValues)

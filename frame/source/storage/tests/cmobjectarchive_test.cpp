@@ -9,11 +9,13 @@
 #include "collect/cmarray.h"
 #include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
+#include "collect/fattrlist.h"
 #include "collect/fbinaryattributes.h"
 #include "stackthread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -934,6 +936,68 @@ TEST(CmObjectArchive, SetsNestedThroughTheArchiveShareItsNestingLimit)
                && set->attributeAt(0)->getObject()->isTypeOf("FAttributes", true))
             set = static_cast<FAttributes*>(set->attributeAt(0)->getObject());
         EXPECT_EQ(set->getIntValue("leaf"), c.complete ? 7 : 0);
+    }
+}
+
+// An archive of one attribute set holding objects in the archive's own records, all in one list
+// (sub-tag 1) or each on its own (sub-tag 8): for "g" a node of value 9, for "r" a
+// back-reference to nothing, which the archive refuses.
+Bytes setOfArchivedObjects(const std::string& objects, bool inOneList)
+{
+    Bytes data = Bytes().int32(inOneList ? 1 : int32_t(objects.size()));
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (!inOneList || i == 0) {
+            data.string(("o" + std::to_string(i)).c_str()).int16(2).int16(inOneList ? 1 : 8);
+            if (inOneList)
+                data.int32(int32_t(objects.size()));
+        }
+        if (objects[i] == 'r')
+            data.int32(1234);
+        else
+            data.entry(-1, "OaNode", kNodeVersion).int32(8).bytes(leafData(9));
+    }
+    return Bytes().entry(-2, "CmObject", 0).entry(-1, "FAttributes", 0).int32(data.size()).bytes(data);
+}
+
+TEST(CmObjectArchive, AnObjectRefusedInsideAnAttributeSetIsPassedOverAndStaysTheResult)
+{
+    struct Case
+    {
+        const char* objects; // one good node at most: each is the class's first record
+        bool inOneList;
+    };
+    const Case cases[] = {{"rg", true}, {"gr", true}, {"rgr", true}, {"rg", false}, {"gr", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.objects) + (c.inOneList ? " in one list" : " each on its own"));
+        const Bytes bytes = setOfArchivedObjects(c.objects, c.inOneList);
+        auto input = streamOf(bytes.data);
+        ErrorLog log;
+        CmObjectArchive reader(*input, false, &log);
+        auto read = IPtr<CmObject>::adopt(reader.readObject("FAttributes"));
+        // The set is read whole without the refused objects...
+        ASSERT_TRUE(read);
+        EXPECT_EQ(input->tell(), bytes.size());
+        auto* set = static_cast<FAttributes*>(read.get());
+        std::vector<CmObject*> values;
+        for (int32_t i = 0; i < set->countAttributes(); ++i) {
+            CmObject* value = set->attributeAt(i)->getObject();
+            if (value && value->isTypeOf("FObjectList", true)) {
+                auto* list = static_cast<FObjectList*>(value);
+                for (int32_t k = 0; k < list->count(); ++k)
+                    values.push_back(list->at(k));
+            } else {
+                values.push_back(value);
+            }
+        }
+        ASSERT_EQ(values.size(), 1u);
+        ASSERT_TRUE(values[0] && values[0]->isTypeOf("OaNode", true));
+        EXPECT_EQ(static_cast<OaNode*>(values[0])->value, 9);
+        // ...and, wherever a refused object stood, the refusal is the archive's result at the
+        // end, told once for each refused object, for a caller that takes nothing from a
+        // damaged record.
+        EXPECT_EQ(reader.getResult(), CmObjectArchive::kBadObject);
+        EXPECT_EQ(log.codes, std::vector<int32_t>(size_t(std::count(c.objects, c.objects + std::strlen(c.objects), 'r')),
+                                                  CmObjectArchive::kBadObject));
     }
 }
 

@@ -44,8 +44,9 @@ constexpr float kSendLevel = 0.5f;
 // any change elsewhere in the program moves. So the loops the ratios rest on, the drifting
 // source's and the plain loop, are each made at kPlacements offsets from a cache line's start
 // (out of line, every copy starting a line of its own), and a benchmark run uses the copy that
-// was fastest when each was timed alone at its first use: the ratios then follow the graph, not
-// the layout.
+// was fastest when each was timed alone at its first use, at 64 stereo channels of 64 frames:
+// the ratios then follow the graph, not the layout, at that size and, where the placement's gain
+// does not change with the size, at the others.
 constexpr int32_t kPlacements = 4;
 constexpr int32_t kPlacementStep = 16;
 
@@ -352,7 +353,11 @@ struct LoopOverBuffers
         const int32_t frames = plain.frames;
         for (int32_t c = 0; c < plain.channels * 2; ++c) {
             float* row = buffers.data() + c * frames;
-            drift_(levels.data() + c * frames, frames, &row, 1, frames);
+            // One call per channel for both sides, as the graph's source makes it.
+            if ((c & 1) == 0) {
+                float* rows[2] = {row, row + frames};
+                drift_(levels.data() + c * frames, frames, rows, 2, frames);
+            }
             float peak = 0.0f;
             if constexpr (passes == Passes::kBuffered) {
                 float* send = sendBuffers.data() + c * frames;

@@ -496,10 +496,6 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
         askTransport(transport, [this, transport] { return transport->locate(savedPosition_); });
     }
     root->stopProcessing();
-    // A thread the stop found still inside the order (a block left unfinished) has just had the
-    // whole leave limit: the way back to real time and the restart look once, and what they
-    // cannot do yet is owed to the restart that runs once it has left (the engine device's idle).
-    const bool orderLeft = root->hasLeftOrder();
     if (progress)
         progress->setPosition(progressEnd);
     if (dialog) {
@@ -518,17 +514,15 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     VstExportThread::stopExportThread();
     const bool kept = processor->finishExport(cancelled_ || !success);
 
-    using OrderWait = VstProcessRoot::OrderWait;
-    root->setOfflineMode(false, orderLeft ? OrderWait::kLeaveLimit : OrderWait::kOneLook);
+    // A thread the stop found still inside the order (a block left unfinished) has just had the
+    // whole leave limit: the way back to real time and the restart look once, and what they
+    // cannot do yet is owed to the restart that runs once it has left (the engine device's idle).
+    // With the order left, one look finds it so, as a wait would.
+    root->setOfflineMode(false, VstProcessRoot::OrderWait::kOneLook);
     if (offline)
         resumeSuspendedUnits();
     afterRun();
-    if (orderLeft) {
-        root->requestRestart();
-        root->processPendingRestarts();
-    } else {
-        root->resumeProcessingWithoutWait();
-    }
+    root->resumeProcessingWithoutWait();
     pause(1000);
     if (cameStopped)
         root->stopProcessing();

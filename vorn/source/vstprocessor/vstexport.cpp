@@ -211,8 +211,10 @@ void VstExporter::prepareEngine()
     pause(1000);
     root_->stopProcessing();
     // A thread the stop found still inside the order past the leave limit would run the units
-    // the reset changes: they keep their state.
-    if (root_->hasLeftOrder())
+    // the reset changes: they keep their state, and the reset is owed to the run, which makes
+    // it once the thread has left.
+    resetOwed_ = !root_->hasLeftOrder();
+    if (!resetOwed_)
         root_->reset();
     enginePrepared_ = true;
 }
@@ -222,6 +224,7 @@ void VstExporter::restoreEngine()
     if (!root_ || !enginePrepared_)
         return;
     enginePrepared_ = false;
+    resetOwed_ = false;
     // A thread that the last stop found still inside the order, past the leave limit, and that
     // has not left it yet, would run the units the reset changes; it is not waited for again:
     // the restart looks once and stays owed to the round that finds the order left.
@@ -232,6 +235,15 @@ void VstExporter::restoreEngine()
     root_->reset();
     root_->requestRestart();
     root_->processPendingRestarts();
+}
+
+bool VstExporter::resetOwedUnits()
+{
+    if (!root_->pollOrderLeft())
+        return false;
+    root_->reset();
+    resetOwed_ = false;
+    return true;
 }
 
 void VstExporter::collectMixerUnits(std::vector<VstProcessUnit*>& units)
@@ -316,10 +328,15 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     // A thread that stays inside the graph keeps the engine out of the offline mode: the run fails.
     const bool modeTaken = !offline || root->setOfflineMode(true);
     runIdle();
+    // The units the preparation could not reset still hold what playback left in them (a
+    // reverb's or a delay's tail), which the files would begin with: they are reset before the
+    // restart runs them, once the thread the preparation's stop waited for is seen to have left.
+    // One still inside fails the run.
+    const bool unitsReset = !resetOwed_ || resetOwedUnits();
     root->requestRestart();
     root->processPendingRestarts();
     // A root that another caller keeps stopped renders nothing: no success with an empty file.
-    bool success = modeTaken && !root->isStopped();
+    bool success = modeTaken && unitsReset && !root->isStopped();
 
     double startSeconds = start.getSeconds() - kPreRollSeconds;
     // An overload before this time falls into the pre-roll and is ignored.
@@ -479,10 +496,6 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
         askTransport(transport, [this, transport] { return transport->locate(savedPosition_); });
     }
     root->stopProcessing();
-    // A thread the stop found still inside the order (a block left unfinished) has just had the
-    // whole leave limit: the way back to real time and the restart look once, and what they
-    // cannot do yet is owed to the restart that runs once it has left (the engine device's idle).
-    const bool orderLeft = root->hasLeftOrder();
     if (progress)
         progress->setPosition(progressEnd);
     if (dialog) {
@@ -501,17 +514,15 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     VstExportThread::stopExportThread();
     const bool kept = processor->finishExport(cancelled_ || !success);
 
-    using OrderWait = VstProcessRoot::OrderWait;
-    root->setOfflineMode(false, orderLeft ? OrderWait::kLeaveLimit : OrderWait::kOneLook);
+    // A thread the stop found still inside the order (a block left unfinished) has just had the
+    // whole leave limit: the way back to real time and the restart look once, and what they
+    // cannot do yet is owed to the restart that runs once it has left (the engine device's idle).
+    // With the order left, one look finds it so, as a wait would.
+    root->setOfflineMode(false, VstProcessRoot::OrderWait::kOneLook);
     if (offline)
         resumeSuspendedUnits();
     afterRun();
-    if (orderLeft) {
-        root->requestRestart();
-        root->processPendingRestarts();
-    } else {
-        root->resumeProcessingWithoutWait();
-    }
+    root->resumeProcessingWithoutWait();
     pause(1000);
     if (cameStopped)
         root->stopProcessing();

@@ -647,6 +647,87 @@ TEST_F(VstExportTest, APreparationWhoseStopFindsABlockInsideResetsNothingItRuns)
     root_->removeChild(held);
 }
 
+// The preparation's stop finds a worker still inside a unit of the driver's block past the leave
+// limit and resets nothing. A worker that has left by the run's restart: the run resets the units
+// before its first offline block, so that the file does not begin with what playback left in
+// them, and renders the range. One that stays inside: the run fails, renders no block and resets
+// nothing the worker is inside.
+TEST_F(VstExportTest, ARunResetsTheUnitsThePreparationCouldNotOnceTheWorkerHasLeft)
+{
+    root_->removeChild(output_);
+    root_->setDriverProcessing(false);
+    for (const bool leavesBeforeRun : {true, false}) {
+        SCOPED_TRACE(leavesBeforeRun ? "the worker leaves before the run" : "the worker stays inside the run");
+        // The driver thread's unit waits for the worker to be inside the held one, so that the
+        // worker, not the driver thread, runs it.
+        auto first = IPtr<testing::TestUnit>::adopt(new testing::TestUnit());
+        auto held = IPtr<ResetWatchingHeldUnit>::adopt(new ResetWatchingHeldUnit(true));
+        std::atomic<bool> waitForWorker{true};
+        first->onProcess = [unit = held.get(), &waitForWorker](testing::TestUnit&) {
+            if (waitForWorker.load())
+                unit->waitUntilInside();
+        };
+        std::atomic<int32_t> resetsAtFirstOfflineBlock{-1};
+        TestRoot* driven = root_.get();
+        held->onProcess = [unit = held.get(), driven, &resetsAtFirstOfflineBlock](testing::TestUnit&) {
+            int32_t unseen = -1;
+            if (driven->isOffline())
+                resetsAtFirstOfflineBlock.compare_exchange_strong(unseen, unit->resets.load());
+        };
+        root_->addChild(first);
+        root_->addChild(held);
+        root_->createWorkers({1});
+        startGraph();
+        root_->setLeaveLimit(50);
+        std::thread block([driven] { driven->processBuffer(0, 0); });
+        const bool entered = held->waitUntilInside();
+        auto exporter = IPtr<VstExporter>::adopt(new VstExporter());
+        exporter->setProcessRoot(root_);
+        ::testing::internal::CaptureStderr();
+        exporter->prepareEngine();
+        const bool leftAtPreparation = root_->hasLeftOrder();
+        const int32_t resetsAtPreparation = held->resets.load();
+        waitForWorker.store(false);
+        if (leavesBeforeRun) {
+            held->letGo();
+            block.join();
+        }
+        RecordingSink sink;
+        const bool done = exporter->runExport(&sink, seconds(0.0), seconds(0.5), kFrames, kRate, 1.0 / kRate, false,
+                                              false, {first.get(), held.get()}, 0.0);
+        const int32_t resetsAfterRun = held->resets.load();
+        exporter->restoreEngine();
+        const bool insideThroughout = held->isInside();
+        if (!leavesBeforeRun) {
+            held->letGo();
+            block.join();
+        }
+        root_->setLeaveLimit(5000);
+        root_->waitForOrderLeft();
+        root_->processPendingRestarts();
+        ::testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(entered);
+        EXPECT_FALSE(leftAtPreparation);
+        EXPECT_EQ(resetsAtPreparation, 0);
+        EXPECT_EQ(done, leavesBeforeRun);
+        EXPECT_EQ(resetsAtFirstOfflineBlock.load(), leavesBeforeRun ? 1 : -1)
+            << "the units are reset before the first offline block runs them";
+        EXPECT_EQ(resetsAfterRun, leavesBeforeRun ? 1 : 0);
+        EXPECT_EQ(insideThroughout, !leavesBeforeRun);
+        EXPECT_EQ(held->resetsWhileInside.load(), 0);
+        EXPECT_EQ(sink.finished.load(), 1);
+        EXPECT_EQ(sink.finishedFailed, !leavesBeforeRun);
+        EXPECT_FALSE(root_->isStopped());
+        EXPECT_FALSE(root_->isRestartOwed());
+        EXPECT_FALSE(root_->isOffline());
+        root_->stopProcessing();
+        root_->createWorkers({});
+        root_->removeChild(first);
+        root_->removeChild(held);
+    }
+}
+
 // The first offline block of the run stays unfinished: the worker is kept inside its unit past
 // the leave limit. The run's stop waits the limit for it; after that stop the way back to real
 // time, the run's restart and the engine's restoration each look once, leaving the restart owed,

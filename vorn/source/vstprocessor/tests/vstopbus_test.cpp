@@ -667,8 +667,8 @@ TEST_F(VstOpBusTest, BinaryRecordMarkerStepAndChildren)
     }
 }
 
-// Writes the record of an object whose class no registry knows, with a data size of size bytes
-// and as many of them as fit in four.
+// Writes the record of an object whose class no registry knows: its recorded data size, then
+// four bytes of data.
 void writeUnknownObject(FStreamer& out, int32_t size)
 {
     static const char name[] = "NoSuchClassAnywhere";

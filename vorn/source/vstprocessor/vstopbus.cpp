@@ -10,6 +10,7 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/fstream.h"
 #include "collect/fattributes.h"
+#include "storage/cmobjectarchive.h"
 
 #include <algorithm>
 #include <atomic>
@@ -569,8 +570,14 @@ bool VstOpBus::readBinary(CmStreamContext& archive)
         return false;
     bool flagFollows = marker >= 2;
     if (marker == 1) {
+        // The object is of no use to the bus: one the archive refuses is passed over, and its
+        // error with it, unless the stream failed or lost its place in the records.
         if (CmObject* dropped = archive.readObject(nullptr))
             dropped->release();
+        const int32_t result = archive.getResult();
+        if (result == CmStreamContext::kStreamFailed || result == CmObjectArchive::kNegativeSize)
+            return false;
+        archive.clearResult();
     } else if (marker == 0) {
         // Some writers left the flag byte out: only a 0 or 1 next belongs to this step.
         FStream& stream = archive.getStream();

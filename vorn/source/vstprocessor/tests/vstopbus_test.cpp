@@ -667,6 +667,78 @@ TEST_F(VstOpBusTest, BinaryRecordMarkerStepAndChildren)
     }
 }
 
+// Writes the record of an object whose class no registry knows: its recorded data size, then
+// four bytes of data.
+void writeUnknownObject(FStreamer& out, int32_t size)
+{
+    static const char name[] = "NoSuchClassAnywhere";
+    out.writeInt32(-1);
+    out.writeInt32(static_cast<int32_t>(sizeof(name)));
+    out.writeRaw(name, sizeof(name));
+    out.writeInt16(0);
+    out.writeInt32(size);
+    out.writeInt32(9);
+}
+
+TEST_F(VstOpBusTest, TheObjectOfTheMarkerStepIsDroppedAndOneTheArchiveRefusesIsPassedOver)
+{
+    struct Case
+    {
+        const char* what;
+        void (*write)(CmObjectArchive& writer);
+        int32_t told;  // the error the archive meets on the object, 0 for none
+        bool ok;
+    };
+    const Case cases[] = {
+        {"null object", [](CmObjectArchive& w) { w.writeObject(nullptr); }, 0, true},
+        {"speaker arrangement",
+         [](CmObjectArchive& w) {
+             auto arrangement = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement(speakers({kL, kR})));
+             w.writeObject(arrangement.get());
+         },
+         0, true},
+        {"unknown class", [](CmObjectArchive& w) { writeUnknownObject(w.getStreamer(), 4); },
+         CmObjectArchive::kUnknownClass, true},
+        {"back-reference to nothing", [](CmObjectArchive& w) { w.getStreamer().writeInt32(1234); },
+         CmObjectArchive::kBadObject, true},
+        {"unknown class larger than the stream", [](CmObjectArchive& w) { writeUnknownObject(w.getStreamer(), 0x7FFFFFF0); },
+         CmStreamContext::kStreamFailed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        {
+            CmObjectArchive writer(*stream, true);
+            FStreamer& out = writer.getStreamer();
+            writeRecordHead(out, 3000040, {kL, kR}, "Old Bus");
+            out.writeInt8u(1);
+            c.write(writer);
+            out.writeInt32(1);
+            writeRecordHead(out, 41, {kL}, "child");
+            out.writeInt8u(2);
+            out.writeInt8u(0);
+            out.writeInt32(0);
+        }
+        const int64_t size = stream->tell();
+        stream->rewind();
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus());
+        CmObjectArchive reader(*stream, false);
+        ASSERT_EQ(bus->readBinary(reader), c.ok);
+        const TArray<int32_t>& codes = reader.getErrorCodes();
+        EXPECT_EQ(std::find(codes.begin(), codes.end(), c.told) != codes.end(), c.told != 0);
+        if (!c.ok) {
+            EXPECT_EQ(reader.getResult(), c.told);
+            continue;
+        }
+        // The record is read whole and leaves no error for the records that hold it.
+        EXPECT_EQ(reader.getResult(), 0);
+        EXPECT_EQ(stream->tell(), size);
+        ASSERT_EQ(bus->countChildBusses(), 1);
+        EXPECT_EQ(bus->getChildBus(0)->getBusUid(), 41);
+        EXPECT_STREQ(bus->getName().text8(), "Old Bus");
+    }
+}
+
 // Units of the threaded test: each source unit runs its producer and patcher; the bus unit sums.
 class SourceUnit : public TestUnit
 {

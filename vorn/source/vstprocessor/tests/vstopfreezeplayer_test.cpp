@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -545,7 +546,8 @@ TEST_F(VstOpFreezePlayerTest, TheStreamIsStoredAndRestoredWithTheBus)
 }
 
 // A bus record (stereo, no child busses) followed by the stream object, or by a null record.
-IPtr<FMemoryStream> playerRecord(AudioStream* stream)
+// With droppedUnknown the bus's marker step holds an object of a class no registry knows.
+IPtr<FMemoryStream> playerRecord(AudioStream* stream, bool droppedUnknown = false)
 {
     auto memory = IPtr<FMemoryStream>::adopt(new FMemoryStream);
     CmObjectArchive writer(*memory, true);
@@ -558,8 +560,19 @@ IPtr<FMemoryStream> playerRecord(AudioStream* stream)
         out.writeInt32(2);
     }
     out.writeString8("Frozen");
-    out.writeInt8u(2);
-    out.writeInt8u(0);
+    if (droppedUnknown) {
+        static const char name[] = "NoSuchClassAnywhere";
+        out.writeInt8u(1);
+        out.writeInt32(-1);
+        out.writeInt32(static_cast<int32_t>(sizeof(name)));
+        out.writeRaw(name, sizeof(name));
+        out.writeInt16(0);
+        out.writeInt32(4);
+        out.writeInt32(9);
+    } else {
+        out.writeInt8u(2);
+        out.writeInt8u(0);
+    }
     out.writeInt32(0);
     writer.writeObject(stream);
     memory->rewind();
@@ -583,6 +596,23 @@ TEST_F(VstOpFreezePlayerTest, AStoredPlayerIsReadWithItsFile)
     CmObjectArchive emptyReader(*without, false);
     EXPECT_FALSE(empty->readBinary(emptyReader));
     EXPECT_EQ(empty->getStream(), nullptr);
+}
+
+TEST_F(VstOpFreezePlayerTest, APlayerWhoseBusDropsAnObjectOfAnUnknownClassIsReadWhole)
+{
+    IPtr<VstOpFreezePlayer> original = playerOver(2, 100);
+    IPtr<FMemoryStream> record = playerRecord(original->getStream(), true);
+    auto player = IPtr<VstOpFreezePlayer>::adopt(new VstOpFreezePlayer());
+    CmObjectArchive reader(*record, false);
+    ASSERT_TRUE(player->readBinary(reader));
+    // The object was refused, and the player and the records around it still read as sound.
+    const TArray<int32_t>& codes = reader.getErrorCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), CmObjectArchive::kUnknownClass), codes.end());
+    EXPECT_EQ(reader.getResult(), 0);
+    EXPECT_EQ(record->tell(), record->getSize());
+    ASSERT_NE(player->getStream(), nullptr);
+    EXPECT_TRUE(player->getFilePath()->isEqual(original->getFilePath()));
+    EXPECT_STREQ(player->getName().text8(), "Frozen");
 }
 
 TEST_F(VstOpFreezePlayerTest, ATemporaryFreezeFileGoesWithItsLastHolder)

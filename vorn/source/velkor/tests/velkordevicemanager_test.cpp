@@ -9,8 +9,9 @@
 // of one (an unplug's, the watchdog's); over a back end whose stop waits for the callback inside,
 // no stop, the end's, a close's or the watchdog's, asks anything of it while the callback is
 // inside, and a close, too, waits one limit in all, also during another thread's stop, as do a
-// stop and a change that needs the device stopped during the watchdog's. The end tries again a
-// device a callback entered during its stop. A null device's failed start is not stopped.
+// stop and a change that needs the device stopped during the watchdog's; a stop after the
+// watchdog's stop ended the stream asks the device nothing more. The end tries again a device a
+// callback entered during its stop. A null device's failed start is not stopped.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -632,6 +633,67 @@ TEST(VelkorDeviceManager, AChangeDuringTheWatchdogsStopWaitsOneLimitInAll)
         EXPECT_FALSE(setup.manager->isRunning());
         EXPECT_EQ(processor.calls.load(), 1);
         EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    }
+}
+
+// Keeps the thread that tells of a block size change at its gate, at most 10 s.
+class BlockSizeChangeGate final : public IVelkorMessageReceiver
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    void receiveVelkorMessage(const char* id, int64_t, IVelkorDevice*) override
+    {
+        if (std::string(id) == "blockSizeChanged")
+            gate.pass(std::chrono::seconds(10));
+    }
+
+    testing::TestGate gate;
+};
+
+// The watchdog's stop of a stalled stream ends it (closing it, since the back end reported an
+// error). Another thread's call then holds the device's lock: a start of the device's own, which
+// reopens the closed stream at the size the back end chooses, tells of the change under that
+// lock and stays there. A stop, or giving the hardware up, answers kResultOk without asking the
+// device again, where a stop of it would fail once that call outlasted what is left of its limit.
+TEST(VelkorDeviceManager, AStopAfterTheWatchdogsStopEndedTheStreamAsksTheDeviceNothing)
+{
+    const struct
+    {
+        const char* name;
+        tresult (*stop)(velkormodule::DeviceManager&);
+    } cases[] = {{"stop", [](velkormodule::DeviceManager& m) { return m.stop(true); }},
+                 {"hardware given up", [](velkormodule::DeviceManager& m) { return m.releaseHardware(true); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        ASSERT_EQ(setup.manager->start(), kResultOk);
+        setup.api->stopKind = Kind::kReportsError;
+        for (int i = 0; i < 4; ++i)
+            setup.api->callBack();
+        ASSERT_TRUE(waitFor([&setup] { return setup.log.count("velkorStopped") == 1; }));
+        BlockSizeChangeGate changes;
+        setup.manager->setMessageReceiver(&changes);
+        setup.api->chosenFrames = 512;
+        testing::GatedThreads threads([&changes] { changes.gate.open(); });
+        velkormodule::RtDevice* device = setup.device;
+        threads.start([device] { device->start(); });
+        ASSERT_TRUE(changes.gate.waitEntered()) << "the other call holds the device's lock";
+        std::atomic<tresult> answer{kResultFalse};
+        const bool returned = threads.returnsWithin([&] { answer = c.stop(*setup.manager); },
+                                                    std::chrono::milliseconds(7500));
+        threads.openAndJoin();
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(answer.load(), kResultOk);
+        EXPECT_FALSE(setup.manager->isRunning());
+        EXPECT_FALSE(setup.api->playing.load());
+        setup.manager->setMessageReceiver(&setup.log);
     }
 }
 

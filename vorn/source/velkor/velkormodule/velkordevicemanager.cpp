@@ -204,6 +204,7 @@ tresult DeviceManager::start()
         }
         countAtStart = device->countCallbacks();
         errorsAtStart = countStreamErrors();
+        stoppedByWatchdog_ = false;
         if (!device->start() && !device->isRemoved()) {
             if (device->mayRunAfterFailedStart())
                 stopFailedStart(lock, *device);
@@ -253,12 +254,19 @@ tresult DeviceManager::stop(bool)
     Device* device = streamingDevice();
     if (!device)
         return kResultOk;
-    if (device->stop(leftUntil(end))) {
+    if (stopStreaming(*device, end)) {
         noteStopped();
         return kResultOk;
     }
     watchOn(lock, *device);
     return kResultFalse;
+}
+
+bool DeviceManager::stopStreaming(Device& device, std::chrono::steady_clock::time_point end)
+{
+    // Asked again with what is left of the limit, which may be nothing, a stopped device could
+    // fail only because another thread's brief call to it holds its lock.
+    return stoppedByWatchdog_ || device.stop(leftUntil(end));
 }
 
 void DeviceManager::noteStopped()
@@ -531,7 +539,7 @@ tresult DeviceManager::reconfigure(Unchanged unchanged, Accepted accepted, Chang
     Device* device = streamingDevice();
     if (!device)
         return kResultFalse;
-    if (!device->stop(leftUntil(end))) {
+    if (!stopStreaming(*device, end)) {
         watchOn(lock, *device);
         return kResultFalse;
     }
@@ -625,6 +633,7 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, CallbackWatch::F
                 watching_ = false;
                 // A device closed or unplugged during the stop is no longer the front end's.
                 if (device == streamingDevice()) {
+                    stoppedByWatchdog_ = true;
                     noteStopped();
                     send("velkorStopped");
                 }

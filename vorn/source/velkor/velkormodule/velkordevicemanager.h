@@ -33,7 +33,8 @@ public:
     // of a device whose failed starts start nothing (a null device) stops nothing.
     tresult start() override;
     // kResultFalse when a stream still runs afterwards; the watchdog then watches it on. Waits one
-    // stop's limit (Device::kLeaveLimit) in all: a stop of the watchdog's under way counts in it.
+    // stop's limit (Device::kLeaveLimit) in all: a stop of the watchdog's under way counts in it,
+    // and one that ended the stream leaves the device nothing more to be asked.
     tresult stop(bool) override;
     // True also while the watchdog stops the stream, until that stop has answered.
     bool isRunning() override;
@@ -113,6 +114,10 @@ private:
     void stopFailedStart(std::unique_lock<std::mutex>& control, Device& device);
     void stopWatchdog();
     void watch(int64_t countAtStart, int64_t errors, CallbackWatch::From from);
+    // Under the control lock, once the watchdog has ended: stops the streaming device within
+    // what is left until the deadline, or answers true at once when the watchdog's stop ended
+    // its stream (see stoppedByWatchdog_).
+    bool stopStreaming(Device& device, std::chrono::steady_clock::time_point end);
     // Under the control lock, after a stop of the streaming device that succeeded: a release of
     // the hardware whose own stop failed is completed by it.
     void noteStopped();
@@ -148,6 +153,10 @@ private:
     bool watching_ = false;
     // The streaming device while the watchdog stops it outside the control lock; under that lock.
     Device* stopping_ = nullptr;
+    // The watchdog's stop ended the streaming device's stream and no start came since; under the
+    // control lock. Only the streaming device is ever started, and a device becomes it only once
+    // the one before has left: whichever is the streaming device now has no stream running.
+    bool stoppedByWatchdog_ = false;
     bool released_ = false;
     // A release of the hardware was asked and its stop failed: the next stop that succeeds gives
     // the hardware up. Under the control lock.

@@ -203,7 +203,7 @@ bool VstOpEQ::setArrangements(ASpeakerArrangement* input, ASpeakerArrangement* o
 void VstOpEQ::resetBands()
 {
     Producing producing(*this);
-    switches_.fetch_and(~kSwitchBypassed, std::memory_order_release);
+    countFilteringChange(switches_.fetch_and(~kSwitchBypassed, std::memory_order_release));
     for (int32_t b = 0; b < kBandCount; ++b) {
         MEqBandFilter& band = bands_[static_cast<size_t>(b)];
         // The band's Q and gain limits are fixed at 0.33 to 36 and -24 to 24 dB.
@@ -232,10 +232,10 @@ void VstOpEQ::storeParameter(float value, int32_t tag)
     if (tag == kTagBypass) {
         // Only producers write the word, one at a time: the bit and the count change in one step.
         if (value <= 0.0f) {
-            switches_.fetch_and(~kSwitchBypassed, std::memory_order_release);
+            countFilteringChange(switches_.fetch_and(~kSwitchBypassed, std::memory_order_release));
         } else if (!isBypassed()) {
             bypassLanding();
-            switches_.fetch_add(kSwitchBypassed + kBypassStep, std::memory_order_release);
+            countFilteringChange(switches_.fetch_add(kSwitchBypassed + kBypassStep, std::memory_order_release));
         }
         return;
     }
@@ -315,9 +315,22 @@ void VstOpEQ::publishSection(int32_t band)
                       ~SectionExchange::kFresh;
     // After the set: a block that finds a set filtering finds it handed.
     if (activeSets_ != 0)
-        switches_.fetch_or(kSwitchAnyActive, std::memory_order_release);
+        countFilteringChange(switches_.fetch_or(kSwitchAnyActive, std::memory_order_release));
     else
-        switches_.fetch_and(~kSwitchAnyActive, std::memory_order_release);
+        countFilteringChange(switches_.fetch_and(~kSwitchAnyActive, std::memory_order_release));
+}
+
+void VstOpEQ::countFilteringChange(uint32_t before)
+{
+    // Only producers write the word: it still holds what they left.
+    if (filteringCounter_ && filters(before) != filters(switches_.load(std::memory_order_relaxed)))
+        filteringCounter_->fetch_add(1, std::memory_order_release);
+}
+
+void VstOpEQ::countFilteringOn(std::atomic<uint32_t>* counter)
+{
+    Producing producing(*this);
+    filteringCounter_ = counter;
 }
 
 void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, float frequency, float q)

@@ -108,6 +108,12 @@ public:
     bool filtersNothing() const { return !filters(switches_.load(std::memory_order_acquire)); }
     // Starts loading the line filtersNothing reads.
     void prefetchSwitch() const { __builtin_prefetch(&switches_); }
+    // Has every change of filtersNothing count one on the counter, after the switch word shows
+    // it, so that a reader that reads the counter first and then finds the operator filtering
+    // nothing knows it so while the counter holds; null counts on none. The counter's owner
+    // binds it, and unbinds it before it goes. Waits for the producer token; a clone counts on
+    // none.
+    void countFilteringOn(std::atomic<uint32_t>* counter);
 
 protected:
     VstOpEQ(const VstOpEQ& other);
@@ -181,6 +187,9 @@ protected:
     void takePendingClears();
     // The newest handed set of every band, with the clear that came with it; processing thread.
     void takeSections();
+    // After a producer's change of the switch word from before: one more on the bound counter
+    // when whether a block filters changed.
+    void countFilteringChange(uint32_t before);
     // Hands the band's coefficients and switch over, with the clear it waits for, and refreshes
     // whether any handed set filters; with the token.
     void publishSection(int32_t band);
@@ -203,6 +212,8 @@ protected:
     // kSwitchBypassed, kSwitchAnyActive (some handed set filters) and the bypass count: what every
     // block asks instead of reading the bands. Written by the producers.
     std::atomic<uint32_t> switches_{0};
+    // Where changes of filtersNothing count; producer's.
+    std::atomic<uint32_t>* filteringCounter_ = nullptr;
     // The bypass count of the last block that filtered; processing thread.
     uint32_t bypassesTaken_ = 0;
     // The bands whose memory the next block clears (bit b: band b); set by the producers, taken

@@ -27,10 +27,12 @@ void VSTPeakTap::raise(int32_t channel, float level)
 {
     if (channel < 0 || channel >= kMaxChannels)
         return;
+    // One block raises a cell at a time, and the GUI only ever takes or clears it to 0: a plain
+    // store of a higher level loses nothing. A take between the load and the store leaves the
+    // level to the next take; one before the load was the cell's whole peak up to it.
     std::atomic<float>& peak = peaks_[channel];
-    float held = peak.load(std::memory_order_relaxed);
-    while (level > held && !peak.compare_exchange_weak(held, level, std::memory_order_relaxed)) {
-    }
+    if (level > peak.load(std::memory_order_relaxed))
+        peak.store(level, std::memory_order_relaxed);
 }
 
 float VSTPeakTap::take(int32_t channel)

@@ -6,8 +6,9 @@
 
 namespace vorn {
 
-// One peak per meter channel. feed and raise belong to the real-time thread: they neither
-// allocate nor lock. take, peek and clear belong to the GUI thread. Channels outside 0 to
+// One peak per meter channel. feed and raise belong to the real-time thread, one block at a
+// time (the blocks of a cell follow each other): they neither allocate nor lock, and a raise is
+// a load and at most a plain store. take, peek and clear belong to the GUI thread. Channels outside 0 to
 // kMaxChannels - 1 are ignored (peek and take answer 0 for them).
 class VSTPeakTap
 {

@@ -198,6 +198,8 @@ void VstProcessChannel::watchSlots(bool on)
 
 VstProcessChannel::~VstProcessChannel()
 {
+    if (countingEq_)
+        countingEq_->countFilteringOn(nullptr);
     if (panner_)
         removeDependent(panner_, this);
     removeAllChildren();
@@ -800,12 +802,12 @@ void VstProcessChannel::compileProgram()
     for (VstOperator* link = firstProcessedLink(); link; link = static_cast<VstOpPatcher*>(link)->getNext())
         if (link->isEnabled())
             compileLink(static_cast<VstOpPatcher*>(link));
+    VstOpEQ* eq = bindCountingEq();
+    eqQuiet_ = false;
     std::vector<Run> runs;
     for (const Step& step : program_) {
         if (step.kind == Step::kRun)
-            runs.push_back({step.op, step.op->getMetaClass() == &VstOpEQ::metaClass && step.op->worksInPlace()
-                                         ? Run::kEqualiser
-                                         : Run::kProcess});
+            runs.push_back({step.op, eq && step.op == eq ? Run::kEqualiser : Run::kProcess});
         else if (step.kind == Step::kPanner)
             runs.push_back({step.op, Run::kPanner});
     }
@@ -932,6 +934,21 @@ void VstProcessChannel::compileLink(VstOpPatcher* link)
     program_.push_back({op, op ? Step::kCheck : Step::kLoud});
 }
 
+VstOpEQ* VstProcessChannel::bindCountingEq()
+{
+    VstOperator* op = eqPatcher_ ? eqPatcher_->getOperator() : nullptr;
+    VstOpEQ* eq = op && op->getMetaClass() == &VstOpEQ::metaClass && op->worksInPlace() ? static_cast<VstOpEQ*>(op)
+                                                                                          : nullptr;
+    if (eq == countingEq_.get())
+        return eq;
+    if (countingEq_)
+        countingEq_->countFilteringOn(nullptr);
+    countingEq_ = eq;
+    if (eq)
+        eq->countFilteringOn(&changeCount_);
+    return eq;
+}
+
 void VstProcessChannel::runProgram(bool silenceFlags)
 {
     if (!silenceFlags) {
@@ -944,7 +961,13 @@ void VstProcessChannel::runProgram(bool silenceFlags)
                 static_cast<VstOpEffect*>(run.op)->processDirect();
                 break;
             case Run::kEqualiser:
-                if (!static_cast<VstOpEQ*>(run.op)->filtersNothing())
+                // The count was read before the switch: a change after that read moves the count
+                // the next block finds.
+                if (eqQuiet_ && eqQuietChanges_ == blockChanges_)
+                    break;
+                eqQuiet_ = static_cast<VstOpEQ*>(run.op)->filtersNothing();
+                eqQuietChanges_ = blockChanges_;
+                if (!eqQuiet_)
                     run.op->process();
                 break;
             case Run::kFused:
@@ -1064,8 +1087,9 @@ void VstProcessChannel::prefetchBlockObjects() const
     const bool steady = steady_.valid;
     if (!frozen_ && !(steady && steady_.inputIdle))
         inputSplitter_->prefetchBlockFields();
+    const bool eqQuiet = eqQuiet_ && eqQuietChanges_ == countChanges();
     for (const Run& run : programRuns_)
-        if (run.kind == Run::kEqualiser)
+        if (run.kind == Run::kEqualiser && !eqQuiet)
             static_cast<VstOpEQ*>(run.op)->prefetchSwitch();
     if (f.fader) {
         if (!steady) {

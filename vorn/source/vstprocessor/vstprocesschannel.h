@@ -22,6 +22,7 @@ class VSTChannel;
 class VstOpFreezePlayer;
 class VstOpBus;
 class VstOpEffect;
+class VstOpEQ;
 class VstOpOutputPatcher;
 class VstOpOutputSplitterPatcher;
 class VstOpPatcher;
@@ -143,7 +144,8 @@ public:
     void setVolume(float volume);
 
     // The channel's change count: every setting of its splitters written while blocks run (the
-    // volumes, the mute, the sends' levels and switches, the meter switches) counts one. A block
+    // volumes, the mute, the sends' levels and switches, the meter switches) counts one, and so
+    // does every change of whether the eq patcher's equaliser filters. A block
     // replays the record of its steady output only while the count is the one the record was
     // made under; the changes of the chain itself drop the record, as each is followed by a
     // preparation or a wake-up. Any thread.
@@ -333,9 +335,9 @@ protected:
         Kind kind;
     };
     // One step of the blocks without silence flags: an operator's block, the direct panner's,
-    // the block of an equaliser that works in place in every slot (skipped while it filters
-    // nothing: its block would leave the samples as they are), or the fused output (kFused, no
-    // operator).
+    // the block of the eq patcher's equaliser when it works in place in every slot (skipped
+    // while it filters nothing: its block would leave the samples as they are), or the fused
+    // output (kFused, no operator).
     struct Run
     {
         enum Kind : uint8_t { kProcess, kPanner, kEqualiser, kFused };
@@ -360,6 +362,9 @@ protected:
     // fused step.
     void compileProgram();
     void compileLink(VstOpPatcher* link);
+    // The eq patcher's equaliser when it works in place, else none, counts its changes of
+    // whether it filters on the channel's count, and one it replaces no longer; answers it.
+    VstOpEQ* bindCountingEq();
     void fuseOutput(std::vector<Run>& runs);
     // The unit's hot memory after a compilation: its fields a block reads, the operators a block
     // runs with their buffer tables, the outputs it hands over and the first lines of the
@@ -426,8 +431,13 @@ protected:
     bool sleeping_ = true;
     // The block's input splitter was idle (or frozen, not run).
     bool inputIdle_ = false;
+    // The equaliser run was found filtering nothing under the change count eqQuietChanges_: it
+    // counts its changes of that on the channel's count, so it still filters nothing while the
+    // count holds, and a block that finds it so reads none of its lines.
+    bool eqQuiet_ = false;
     // The channel's change count the block read before it chose inputIdle_.
     uint32_t blockChanges_ = 0;
+    uint32_t eqQuietChanges_ = 0;
     FusedOutput fused_;
     VstInlineList<VstOpOutputPatcher*, kInlineOutputs> connectedOutputs_;
     VstInlineList<VstOpEffect*, kInlineEffects> outputEffects_;
@@ -440,6 +450,9 @@ protected:
     VstOpPatcher* inputSplitterPatcher_ = nullptr;
     // Held while the unit watches it as its panner.
     IPtr<VstOperator> panner_;
+    // The equaliser that counts its changes of whether it filters on the channel's count, held
+    // while it does.
+    IPtr<VstOpEQ> countingEq_;
     int32_t meterPosition_ = kMeterOutput;
     int32_t startOffset_ = 0;
     int32_t requestCount_ = 0;

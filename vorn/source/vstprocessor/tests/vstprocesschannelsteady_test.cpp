@@ -352,6 +352,63 @@ TEST_F(ChannelSteadyTest, AnInputGainSetWithinABlockIsHeardInTheBlocksAfterIt)
     EXPECT_TRUE(near(heardIn(edited, Heard::kOutput), heardIn(reference, Heard::kOutput)));
 }
 
+// A flat equaliser's steady channel reads nothing of it; whatever makes it filter is heard in the
+// very next block, and one that goes flat again passes the samples on from the next block.
+TEST_F(ChannelSteadyTest, AnEqualiserThatStartsOrStopsFilteringIsHeardFromTheNextBlock)
+{
+    struct Case
+    {
+        const char* name;
+        // Made on both sides before the start: the equaliser filters nothing.
+        std::function<void(Side&)> flat;
+        std::function<void(Side&)> filter;
+        std::function<void(Side&)> flatAgain;
+    };
+    const auto band = [](Side& side, bool on) {
+        side.eq()->setBand(0, MEqBandFilter::kParametric1, on, 6.0f, 1000.0f, 1.0f);
+        side.eq()->recalculateBands(0);
+    };
+    const Case cases[] = {
+        {"band", [](Side&) {}, [&band](Side& side) { band(side, true); }, [&band](Side& side) { band(side, false); }},
+        {"band switch", [&band](Side& side) { band(side, false); },
+         [](Side& side) { side.eq()->setParameter(1.0f, VstOpEQ::kTagBandOn); },
+         [](Side& side) { side.eq()->setParameter(0.0f, VstOpEQ::kTagBandOn); }},
+        {"bypass",
+         [&band](Side& side) {
+             band(side, true);
+             side.eq()->setParameter(1.0f, VstOpEQ::kTagBypass);
+         },
+         [](Side& side) { side.eq()->setParameter(0.0f, VstOpEQ::kTagBypass); },
+         [](Side& side) { side.eq()->setParameter(1.0f, VstOpEQ::kTagBypass); }},
+    };
+    for (const Case& c : cases) {
+        for (Side& side : sides_) {
+            ASSERT_NO_FATAL_FAILURE(makeSide(side));
+            c.flat(side);
+            ASSERT_TRUE(side.eq()->filtersNothing()) << c.name;
+        }
+        Side& edited = sides_[0];
+        Side& reference = sides_[1];
+        startGraph();
+        int64_t block = 0;
+        for (; block < 8; ++block)
+            ASSERT_TRUE(runBlock(block));
+        ASSERT_TRUE(edited.unit()->isPlayingSteadyRecord()) << c.name;
+        ASSERT_EQ(heardIn(edited, Heard::kOutput), heardIn(reference, Heard::kOutput)) << c.name;
+        c.filter(edited);
+        ASSERT_TRUE(runBlock(block++));
+        EXPECT_FALSE(near(heardIn(edited, Heard::kOutput), heardIn(reference, Heard::kOutput)))
+            << c.name << ": the block after the edit filters";
+        for (const int64_t end = block + 4; block < end; ++block)
+            ASSERT_TRUE(runBlock(block));
+        c.flatAgain(edited);
+        ASSERT_TRUE(runBlock(block++));
+        EXPECT_EQ(heardIn(edited, Heard::kOutput), heardIn(reference, Heard::kOutput))
+            << c.name << ": the block after the equaliser went flat passes the samples on";
+        dropSides();
+    }
+}
+
 class ChannelSteadyEditTest : public ChannelSteadyTest, public ::testing::WithParamInterface<SteadyEdit>
 {
 protected:

@@ -78,9 +78,10 @@ const std::vector<MCommandPreparer::QueuedChange>* MCommandPreparer::indexedChan
     const uint64_t removals = mainMacro_ ? mainMacro_->countRemovals() : 0;
     if (removals != indexedRemovals_) {
         // Commands left the macro or one below it: entries may stand for released commands,
-        // and however many were added since, the count no longer tells the new ones.
+        // however many were added since the count no longer tells the new ones, and a performed
+        // step may have gone with its place taken by queued commands.
         queuedChanges_.clear();
-        indexedCommands_ = std::min(performedCommands_, count);
+        indexedCommands_ = countPerformed();
         indexedRemovals_ = removals;
     }
     if (count > indexedCommands_) {

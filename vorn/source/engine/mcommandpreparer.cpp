@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vorn {
 
@@ -140,14 +141,38 @@ void MCommandPreparer::dropMainMacro()
     queuedChanges_.clear();
     indexedCommands_ = 0;
     indexedRemovals_ = 0;
-    performedCommands_ = 0;
+    performed_.clear();
+    performedRemovals_ = 0;
+}
+
+int32_t MCommandPreparer::countPerformed()
+{
+    const uint64_t removals = mainMacro_ ? mainMacro_->countRemovals() : 0;
+    if (removals != performedRemovals_) {
+        // A step emptied by a removal or compact, or taken by a filter, is gone, and the
+        // commands after it moved up: keep the held steps found in order from the head.
+        std::vector<IPtr<MMacroCommand>> kept;
+        size_t next = 0;
+        for (CmDLinkedListIterator it = mainMacro_->commandIterator(); !it.done() && next < performed_.size();
+             it.next()) {
+            const auto* command = static_cast<const MCommand*>(it.current());
+            while (next < performed_.size() && performed_[next].get() != command)
+                ++next;
+            if (next == performed_.size())
+                break;
+            kept.push_back(std::move(performed_[next++]));
+        }
+        performed_ = std::move(kept);
+        performedRemovals_ = removals;
+    }
+    return int32_t(performed_.size());
 }
 
 MMacroCommand* MCommandPreparer::unperformedMacro()
 {
     flushPostMacro();
-    if (performedCommands_ > 0) {
-        MMacroCommand* added = mainMacro_->takeCommandsFrom(performedCommands_);
+    if (const int32_t performed = countPerformed(); performed > 0) {
+        MMacroCommand* added = mainMacro_->takeCommandsFrom(performed);
         dropMainMacro();
         mainMacro_ = added;
     }
@@ -191,18 +216,21 @@ bool MCommandPreparer::executeNow()
     flushPostMacro();
     // The commands collected since the last call run as a macro of their own, kept in the main
     // macro behind the ones performed before: a failure rolls back only these.
-    if (MMacroCommand* added = mainMacro_ ? mainMacro_->takeCommandsFrom(performedCommands_) : nullptr) {
+    const int32_t performed = countPerformed();
+    if (MMacroCommand* added = mainMacro_ ? mainMacro_->takeCommandsFrom(performed) : nullptr) {
         added->execute();
-        if (added->isEmpty())
+        if (added->isEmpty()) {
             added->release();
-        else
+        } else {
+            performed_.emplace_back(added);
             mainMacro_->addCommand(added);
+        }
     }
-    // The performed commands are in the tree now, and those that ended empty have left the
-    // macro: the queued view starts after what the macro still holds.
+    // The performed steps are in the tree now, the macro holds nothing else, and one that ended
+    // empty has not joined it: the queued view starts after them.
     queuedChanges_.clear();
-    performedCommands_ = indexedCommands_ = mainMacro_ ? mainMacro_->countCommands() : 0;
-    indexedRemovals_ = mainMacro_ ? mainMacro_->countRemovals() : 0;
+    indexedCommands_ = int32_t(performed_.size());
+    indexedRemovals_ = performedRemovals_ = mainMacro_ ? mainMacro_->countRemovals() : 0;
     return true;
 }
 

@@ -2,6 +2,8 @@
 // a delete, a split) into the commands of one undoable step.
 #pragma once
 
+#include "base/fobject.h"
+
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -72,7 +74,8 @@ public:
     // queued view of a later overwrite then reads the lists as they are and the commands
     // collected after this call. What it performed is done: a later finish (executeNow again
     // among them) takes only the commands collected since, and commit and recordIntoAction
-    // release the performed ones with the macro.
+    // release the performed ones with the macro. That holds however commands leave the macro
+    // meanwhile, a performed step emptied and dropped among them.
     bool executeNow();
 
     // Inserts the track (the step owns it until it is in the tree) in front of the index, or at
@@ -186,10 +189,10 @@ private:
     // puts in, in the order of their starts; an event's last insertion or removal decides. No
     // references added. Costs the list's events and its own queued changes:
     // the main macro's commands are indexed by node once each, on the first call after they
-    // were added, walking back from the macro's tail; all anew, after the commands executeNow
-    // performed, when commands left the macro or a sub-macro through the main macro since (the
-    // index may hold released events then). A sub-macro is read then: commands put into it
-    // later are not seen.
+    // were added, walking back from the macro's tail; all anew, after the steps executeNow
+    // performed that the macro still holds, when commands left the macro or a sub-macro through
+    // the main macro since (the index may hold released events then, and a performed step may
+    // have gone). A sub-macro is read then: commands put into it later are not seen.
     std::vector<QueuedEvent> queuedEvents(const MListNode* list);
     // Brings the index of queued changes up to the main macro's commands; the list's changes.
     const std::vector<QueuedChange>* indexedChanges(const MListNode* list);
@@ -200,6 +203,10 @@ private:
     // Appends the post macro, then leaves in the main macro only the commands collected since
     // executeNow (the performed ones released); the main macro, null when nothing is left.
     MMacroCommand* unperformedMacro();
+    // How many of the main macro's first commands are steps executeNow performed. When commands
+    // left the macro since the last count, the held steps it no longer holds are let go: the
+    // steps stay in order at its head, so the ones it still holds are found walking from there.
+    int32_t countPerformed();
     // Releases the main macro.
     void dropMainMacro();
 
@@ -217,13 +224,17 @@ private:
     MMacroCommand* mainMacro_ = nullptr;
     MMacroCommand* postMacro_ = nullptr;
     // The main macro's insertions, removals and moves by list, in the order they run, for its
-    // first indexedCommands_ commands (less those executeNow performed), read when the macro
-    // had counted indexedRemovals_ removals.
+    // first indexedCommands_ commands (less the performed steps), read when the macro had
+    // counted indexedRemovals_ removals.
     std::unordered_map<const MDataNode*, std::vector<QueuedChange>> queuedChanges_;
     int32_t indexedCommands_ = 0;
     uint64_t indexedRemovals_ = 0;
-    // The main macro's first commands, which executeNow performed.
-    int32_t performedCommands_ = 0;
+    // The steps executeNow performed, one sub-macro each, in the order they stand at the head of
+    // the main macro; each is held, so that a step that left the macro keeps its address and is
+    // not mistaken for a command made later. Exactly the macro's performed steps while it has
+    // counted performedRemovals_ removals (countPerformed).
+    std::vector<IPtr<MMacroCommand>> performed_;
+    uint64_t performedRemovals_ = 0;
     std::vector<const MContext*> contexts_;
 };
 

@@ -324,6 +324,100 @@ TEST_F(PreparerTest, TheQueuedViewForgetsCommandsThatLeftTheMacroAfterItWasRead)
     }
 }
 
+TEST_F(PreparerTest, AQueuedEditStaysQueuedWhenAPerformedStepLeavesTheMacro)
+{
+    // A step inserting at 6 s is performed, maybe a second one, an insertion at 8 s is queued,
+    // and a performed step is emptied and leaves the main macro.
+    enum class Second
+    {
+        none,
+        // Inserts an event at 7 s.
+        stays,
+        // Inserts an event at 7 s and removes it.
+        insertedAndRemoved,
+    };
+    struct Way
+    {
+        const char* name;
+        Second second;
+        std::function<void(MMacroCommand* macro, MEvent* first, MEvent* second)> takeOut;
+    };
+    const std::vector<Way> ways = {
+        {"removeCommandsOnObject, the only step", Second::none,
+         [](MMacroCommand* macro, MEvent* first, MEvent*) { EXPECT_TRUE(macro->removeCommandsOnObject(first)); }},
+        {"removeCommandsOnObject, the first step", Second::stays,
+         [](MMacroCommand* macro, MEvent* first, MEvent*) { EXPECT_TRUE(macro->removeCommandsOnObject(first)); }},
+        {"removeCommandsOnObject, the second step", Second::stays,
+         [](MMacroCommand* macro, MEvent*, MEvent* second) { EXPECT_TRUE(macro->removeCommandsOnObject(second)); }},
+        {"filter, the second step", Second::stays,
+         [](MMacroCommand* macro, MEvent*, MEvent* second) {
+             InsertionOf filter(second);
+             EXPECT_FALSE(macro->matches(&filter, 1, nullptr));
+         }},
+        {"compact, the second step", Second::insertedAndRemoved,
+         [](MMacroCommand* macro, MEvent*, MEvent*) { macro->compact(); }},
+    };
+    MListNode* list = project.trackNode();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        MCommandPreparer preparer(project.root.get());
+        MEvent* first = test::makeLeaf(6.0);
+        preparer.insertEvent(first, piano, false);
+        ASSERT_TRUE(preparer.executeNow());
+        MEvent* second = nullptr;
+        if (way.second != Second::none) {
+            second = test::makeLeaf(7.0);
+            preparer.insertEvent(second, piano, false);
+            if (way.second == Second::insertedAndRemoved)
+                preparer.addCommand(new MRemoveCommand(second, list));
+            ASSERT_TRUE(preparer.executeNow());
+        }
+        const int32_t steps = way.second == Second::none ? 1 : 2;
+        MEvent* queued = test::makeLeaf(8.0);
+        preparer.insertEvent(queued, piano, false);
+        ASSERT_EQ(viewOf(preparer, list).back(), (std::pair<const MEvent*, double>{queued, 8.0}));
+        MMacroCommand* macro = preparer.getMacroCommand();
+        ASSERT_EQ(macro->countCommands(), steps + 1);
+        way.takeOut(macro, first, second);
+        ASSERT_EQ(macro->countCommands(), steps);
+        // As a view built from scratch: the list as it is, and the queued insertion.
+        const std::vector<double> performed = startsOf(list);
+        std::vector<std::pair<const MEvent*, double>> expected;
+        for (const MCommandPreparer::QueuedEvent& listed : MCommandPreparer::listedStarts(list))
+            expected.emplace_back(listed.event, listed.start);
+        expected.emplace_back(queued, 8.0);
+        EXPECT_EQ(viewOf(preparer, list), expected);
+        // A command collected after the read is still seen.
+        MEvent* later = test::makeLeaf(10.0);
+        preparer.insertEvent(later, piano, false);
+        expected.emplace_back(later, 10.0);
+        EXPECT_EQ(viewOf(preparer, list), expected);
+        // The commit performs every queued edit, and undoing it takes back only those.
+        ASSERT_TRUE(preparer.commit(u"Insert"));
+        std::vector<double> committed = performed;
+        committed.insert(committed.end(), {8.0, 10.0});
+        EXPECT_EQ(startsOf(list), committed);
+        ASSERT_TRUE(history()->undo());
+        EXPECT_EQ(startsOf(list), performed);
+    }
+}
+
+TEST_F(PreparerTest, ExecutingNowAgainPerformsWhatWasQueuedAfterAPerformedStepLeftTheMacro)
+{
+    MListNode* list = project.trackNode();
+    MCommandPreparer preparer(project.root.get());
+    MEvent* first = test::makeLeaf(6.0);
+    preparer.insertEvent(first, piano, false);
+    ASSERT_TRUE(preparer.executeNow());
+    preparer.insertEvent(test::makeLeaf(8.0), piano, false);
+    ASSERT_TRUE(preparer.getMacroCommand()->removeCommandsOnObject(first));
+    ASSERT_TRUE(preparer.executeNow());
+    EXPECT_EQ(startsOf(list), (std::vector<double>{0.0, 2.0, 4.0, 6.0, 8.0}));
+    // Both edits are performed: nothing is left for a commit.
+    EXPECT_FALSE(preparer.commit(u"Insert"));
+    EXPECT_EQ(startsOf(list), (std::vector<double>{0.0, 2.0, 4.0, 6.0, 8.0}));
+}
+
 TEST_F(PreparerTest, AnUnfinishedPreparerReleasesWhatItCollected)
 {
     {

@@ -333,6 +333,14 @@ void VstOpEQ::countFilteringOn(std::atomic<uint32_t>* counter)
     filteringCounter_ = counter;
 }
 
+void VstOpEQ::stopCountingOn(const std::atomic<uint32_t>* counter)
+{
+    Producing producing(*this);
+    // Another owner may have bound its counter since: that binding stays.
+    if (filteringCounter_ == counter)
+        filteringCounter_ = nullptr;
+}
+
 void VstOpEQ::setBand(int32_t band, int32_t type, bool enabled, float gain, float frequency, float q)
 {
     if (band < 0 || band >= kBandCount)

@@ -111,9 +111,12 @@ public:
     // Has every change of filtersNothing count one on the counter, after the switch word shows
     // it, so that a reader that reads the counter first and then finds the operator filtering
     // nothing knows it so while the counter holds; null counts on none. The counter's owner
-    // binds it, and unbinds it before it goes. Waits for the producer token; a clone counts on
+    // binds it, and lets go of it before it goes. Waits for the producer token; a clone counts on
     // none.
     void countFilteringOn(std::atomic<uint32_t>* counter);
+    // Counts on none if the bound counter is still the given one, else keeps the binding another
+    // owner made since. Waits for the producer token.
+    void stopCountingOn(const std::atomic<uint32_t>* counter);
 
 protected:
     VstOpEQ(const VstOpEQ& other);

@@ -198,8 +198,7 @@ void VstProcessChannel::watchSlots(bool on)
 
 VstProcessChannel::~VstProcessChannel()
 {
-    if (countingEq_)
-        countingEq_->countFilteringOn(nullptr);
+    releaseCountingEq();
     if (panner_)
         removeDependent(panner_, this);
     removeAllChildren();
@@ -537,6 +536,10 @@ void VstProcessChannel::setEq(VstOperator* eqOperator)
         movePatcher(eqPatcher_, anchor, asLink(anchor->getNext()), false);
         eqPatcher_->changed(kMsgChanged);
     }
+    // An equaliser that leaves the unit counts on it no longer, even while the unit compiles no
+    // program.
+    if (countingEq_ && countingEq_.get() != eqOperator)
+        releaseCountingEq();
     if (eqOperator) {
         eqPatcher_->setOperator(eqOperator, false, true);
     } else {
@@ -941,12 +944,18 @@ VstOpEQ* VstProcessChannel::bindCountingEq()
                                                                                           : nullptr;
     if (eq == countingEq_.get())
         return eq;
-    if (countingEq_)
-        countingEq_->countFilteringOn(nullptr);
+    releaseCountingEq();
     countingEq_ = eq;
     if (eq)
         eq->countFilteringOn(&changeCount_);
     return eq;
+}
+
+void VstProcessChannel::releaseCountingEq()
+{
+    if (countingEq_)
+        countingEq_->stopCountingOn(&changeCount_);
+    countingEq_ = nullptr;
 }
 
 void VstProcessChannel::runProgram(bool silenceFlags)

@@ -365,6 +365,8 @@ protected:
     // The eq patcher's equaliser when it works in place, else none, counts its changes of
     // whether it filters on the channel's count, and one it replaces no longer; answers it.
     VstOpEQ* bindCountingEq();
+    // The counting equaliser lets go of the channel's count unless another unit bound it since.
+    void releaseCountingEq();
     void fuseOutput(std::vector<Run>& runs);
     // The unit's hot memory after a compilation: its fields a block reads, the operators a block
     // runs with their buffer tables, the outputs it hands over and the first lines of the

@@ -359,6 +359,29 @@ TEST_F(VstOpEQTest, BandParametersDecideAtOnceWhetherTheBlockIsFiltered)
     EXPECT_NE(out_[0], in_[0]);
 }
 
+// A unit that lets go of the equaliser after another unit bound it leaves that binding as it is:
+// the equaliser's changes of whether it filters still move the later unit's count.
+TEST_F(VstOpEQTest, LettingGoOfAnOlderCounterKeepsTheNewerBinding)
+{
+    std::atomic<uint32_t> older{0};
+    std::atomic<uint32_t> newer{0};
+    bind(speakers({kL}), false);
+    eq_->setParameter(6.0f, VstOpEQ::kTagBandGain + 1);
+    eq_->recalculateBands(1);
+    ASSERT_TRUE(eq_->filtersNothing());
+    eq_->countFilteringOn(&older);
+    eq_->countFilteringOn(&newer);
+    eq_->stopCountingOn(&older);
+    eq_->setParameter(1.0f, VstOpEQ::kTagBandOn + 1);
+    ASSERT_FALSE(eq_->filtersNothing());
+    EXPECT_EQ(newer.load(), 1u);
+    EXPECT_EQ(older.load(), 0u);
+    eq_->stopCountingOn(&newer);
+    eq_->setParameter(0.0f, VstOpEQ::kTagBandOn + 1);
+    ASSERT_TRUE(eq_->filtersNothing());
+    EXPECT_EQ(newer.load(), 1u) << "the newer unit let go of it";
+}
+
 // The controller sends a band's switch without a recalculation: it reaches the next block at
 // once. A gain or type waits for its recalculation, and the switch the block runs with it is the
 // one its coefficients were made under.

@@ -409,6 +409,45 @@ TEST_F(ChannelSteadyTest, AnEqualiserThatStartsOrStopsFilteringIsHeardFromTheNex
     }
 }
 
+// A slot added while the root is stopped makes the channel's unit anew, and the new unit runs the
+// channel's equaliser. The old unit, held elsewhere, may go only after the new one started: the
+// equaliser still counts its changes on the new unit's count, so a band switched on while the
+// steady channel skips the flat equaliser is heard from the next block.
+TEST_F(ChannelSteadyTest, AnEqualiserTheOldUnitLeftAfterARebuildIsHeardFromTheNextBlock)
+{
+    for (Side& side : sides_)
+        ASSERT_NO_FATAL_FAILURE(makeSide(side));
+    Side& edited = sides_[0];
+    Side& reference = sides_[1];
+    startGraph();
+    int64_t block = 0;
+    for (; block < 4; ++block)
+        ASSERT_TRUE(runBlock(block));
+    root_->stopProcessing();
+    IPtr<VstProcessChannel> oldUnits[2];
+    for (int32_t s = 0; s < 2; ++s) {
+        oldUnits[s] = sides_[s].unit();
+        auto send = IPtr<ASendSlot>::adopt(new ASendSlot());
+        ASSERT_TRUE(sides_[s].mixerChannel->getSends()->addSlot(send));
+        ASSERT_NE(sides_[s].unit(), oldUnits[s].get());
+        ASSERT_TRUE(sides_[s].eq()->filtersNothing());
+    }
+    // The reference's old unit goes before the new one binds the equaliser, the edited's after.
+    oldUnits[1] = nullptr;
+    startGraph();
+    ASSERT_TRUE(runBlock(block++));
+    oldUnits[0] = nullptr;
+    for (const int64_t end = block + 8; block < end; ++block)
+        ASSERT_TRUE(runBlock(block));
+    ASSERT_TRUE(edited.unit()->isPlayingSteadyRecord());
+    ASSERT_EQ(heardIn(edited, Heard::kOutput), heardIn(reference, Heard::kOutput));
+    edited.eq()->setBand(0, MEqBandFilter::kParametric1, true, 6.0f, 1000.0f, 1.0f);
+    edited.eq()->recalculateBands(0);
+    ASSERT_TRUE(runBlock(block++));
+    EXPECT_FALSE(near(heardIn(edited, Heard::kOutput), heardIn(reference, Heard::kOutput)))
+        << "the block after the band was switched on filters";
+}
+
 class ChannelSteadyEditTest : public ChannelSteadyTest, public ::testing::WithParamInterface<SteadyEdit>
 {
 protected:

@@ -570,14 +570,18 @@ bool VstOpBus::readBinary(CmStreamContext& archive)
         return false;
     bool flagFollows = marker >= 2;
     if (marker == 1) {
-        // The object is of no use to the bus: one the archive refuses is passed over, and its
-        // error with it, unless the stream failed or lost its place in the records.
+        // The object is of no use to the bus. The object archive skips one it refuses to the end
+        // of its record: that one is passed over, and its error with it, unless the stream failed
+        // or lost its place in the records. Another archive keeps no record sizes and leaves the
+        // stream inside the refused object's data: the record fails.
         if (CmObject* dropped = archive.readObject(nullptr))
             dropped->release();
-        const int32_t result = archive.getResult();
-        if (result == CmStreamContext::kStreamFailed || result == CmObjectArchive::kNegativeSize)
-            return false;
-        archive.clearResult();
+        if (const int32_t result = archive.getResult(); result != 0) {
+            if (!dynamic_cast<CmObjectArchive*>(&archive) || result == CmStreamContext::kStreamFailed ||
+                result == CmObjectArchive::kNegativeSize)
+                return false;
+            archive.clearResult();
+        }
     } else if (marker == 0) {
         // Some writers left the flag byte out: only a 0 or 1 next belongs to this step.
         FStream& stream = archive.getStream();

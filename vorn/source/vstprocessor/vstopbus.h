@@ -68,7 +68,8 @@ public:
     // The older binary record (read only): UID, type, arrangements, name, a marker step and the
     // child records. False when the stream ends early or a child record cannot be read; the
     // children read before stay. The object that the marker step may hold is dropped: when the
-    // archive refuses it, the bus clears the result and reads on.
+    // object archive refuses it (skipping it to the end of its record), the bus clears the
+    // result and reads on; refused by another archive, it fails the record.
     bool readBinary(CmStreamContext& archive) override;
 
     virtual int32_t getBusType() const { return busType_; }

@@ -12,6 +12,7 @@
 
 #include "audio/primitives/optaudioprimitives.h"
 #include "base/classfactory.h"
+#include "collect/cmcompactarchive.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "storage/cmobjectarchive.h"
@@ -737,6 +738,34 @@ TEST_F(VstOpBusTest, TheObjectOfTheMarkerStepIsDroppedAndOneTheArchiveRefusesIsP
         EXPECT_EQ(bus->getChildBus(0)->getBusUid(), 41);
         EXPECT_STREQ(bus->getName().text8(), "Old Bus");
     }
+}
+
+// The compact archive keeps no record sizes: an object of a class it does not know leaves the
+// stream inside that object's data, which the bus must not read as its child count.
+TEST_F(VstOpBusTest, AnObjectTheCompactArchiveRefusesFailsTheRecord)
+{
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmCompactObjectArchive writer(*stream, CmStreamContext::kWriting);
+        FStreamer& out = writer.getStreamer();
+        writeRecordHead(out, 3000040, {kL, kR}, "Old Bus");
+        out.writeInt8u(1);
+        out.writeInt32(-1);
+        out.writeString8("NoSuchClassAnywhere");
+        out.writeInt16(0);
+        // The dropped object's data, which reads as a child count of none.
+        out.writeInt32(0);
+        out.writeInt32(1);
+        writeRecordHead(out, 41, {kL}, "child");
+        out.writeInt8u(2);
+        out.writeInt8u(0);
+        out.writeInt32(0);
+    }
+    stream->rewind();
+    auto bus = IPtr<VstOpBus>::adopt(new VstOpBus());
+    CmCompactObjectArchive reader(*stream, CmStreamContext::kReading);
+    EXPECT_FALSE(bus->readBinary(reader));
+    EXPECT_EQ(reader.getResult(), CmCompactObjectArchive::kUnknownObject);
 }
 
 // Units of the threaded test: each source unit runs its producer and patcher; the bus unit sums.

@@ -41,6 +41,10 @@ public:
     static constexpr int32_t kUnknownClass = -98; // a class name the registry does not know
     static constexpr int32_t kMaxNesting = 512;
 
+    // Whether the result leaves the stream's place in the records lost (a stream failure or a
+    // negative size), so that a read cannot go on with the next record.
+    static bool lostPlace(int32_t result) { return result == kStreamFailed || result == kNegativeSize; }
+
     CmObjectArchive(FStream& stream, bool writing, IStreamErrorListener* listener = nullptr);
     ~CmObjectArchive() override;
     CmObjectArchive(const CmObjectArchive&) = delete;

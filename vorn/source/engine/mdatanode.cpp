@@ -684,7 +684,7 @@ bool readObjectRecords(CmStreamContext& archive, const char* className, const st
         CmObject* object = archive.readHeldObject(className);
         if (!object) {
             const int32_t result = archive.getResult();
-            if (result == CmStreamContext::kStreamFailed || result == CmObjectArchive::kNegativeSize)
+            if (CmObjectArchive::lostPlace(result))
                 return false;
             archive.clearResult();
             continue;

@@ -299,8 +299,8 @@ MTransferTrack* MTempoTrackEditMethods::copyRange(const MContext& ctx, double st
             firstAfter = point;
             break;
         }
-        if (position >= c || near(position, c, kCopyTolerance)) {
-            const bool atStart = near(position, c, kCopyTolerance);
+        const bool atStart = near(position, c, kCopyTolerance);
+        if (position >= c || atStart) {
             // Points within the tolerance of the start are one start point, the last of them:
             // its tempo is the one in force from the start on.
             if (atStart && pointAtStart)
@@ -320,16 +320,15 @@ MTransferTrack* MTempoTrackEditMethods::copyRange(const MContext& ctx, double st
     if (!pointAtStart)
         transfer->addEvent(pointWith(track->getSecondsPerBeatByRule(c), 0.0, MTempoEvent::kJump));
     for (MEvent* copy : copies) {
-        copy->setStart(copy->getStart() - c);
+        // The point at the copy's start, which may lie just before it, starts the copy at 0. The
+        // curve leading into it lies before the copied stretch: a ramp ending there arrives as a
+        // jump, which a paste puts in without bending the tempo before it.
+        const bool startPoint = pointAtStart && copy == copies.front();
+        copy->setStart(startPoint ? 0.0 : copy->getStart() - c);
+        if (startPoint)
+            static_cast<MTempoEvent*>(copy)->putTempoType(MTempoEvent::kJump);
         copy->setFlags(copy->getFlags() & ~uint32_t(MEvent::kPositionLocked | MEvent::kNotDeletable));
         transfer->addEvent(copy);
-    }
-    // The point at the copy's start, which may lie just before it, starts the copy at 0. The
-    // curve leading into it lies before the copied stretch: a ramp ending there arrives as a
-    // jump, which a paste puts in without bending the tempo before it.
-    if (pointAtStart) {
-        copies.front()->setStart(0.0);
-        static_cast<MTempoEvent*>(copies.front())->putTempoType(MTempoEvent::kJump);
     }
     if (!pointAtEnd)
         transfer->addEvent(pointWith(track->getSecondsPerBeatByRule(d), d - c,

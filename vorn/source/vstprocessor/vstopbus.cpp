@@ -577,8 +577,7 @@ bool VstOpBus::readBinary(CmStreamContext& archive)
         if (CmObject* dropped = archive.readObject(nullptr))
             dropped->release();
         if (const int32_t result = archive.getResult(); result != 0) {
-            if (!dynamic_cast<CmObjectArchive*>(&archive) || result == CmStreamContext::kStreamFailed ||
-                result == CmObjectArchive::kNegativeSize)
+            if (!dynamic_cast<CmObjectArchive*>(&archive) || CmObjectArchive::lostPlace(result))
                 return false;
             archive.clearResult();
         }

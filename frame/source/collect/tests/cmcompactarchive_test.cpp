@@ -9,6 +9,7 @@
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
 #include "collect/fmemorystream.h"
+#include "streamprobe.h"
 
 #include <gtest/gtest.h>
 
@@ -107,13 +108,6 @@ public:
 
 MetaClass StrictNode::metaClass("StrictNode", [] { return static_cast<FUnknown*>(static_cast<CmObject*>(new StrictNode)); },
                                 nullptr, &CmObject::metaClass);
-
-class ErrorLog : public IStreamErrorListener
-{
-public:
-    void onStreamError(int32_t code, const char*) override { codes.push_back(code); }
-    std::vector<int32_t> codes;
-};
 
 std::vector<uint8_t> write(const std::vector<const CmObject*>& objects, bool shared = true)
 {

@@ -21,6 +21,7 @@
 #include "addressspacelimit.h"
 #include "freshprocess.h"
 #include "stackthread.h"
+#include "streamprobe.h"
 
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -1785,13 +1786,6 @@ std::string setOfArchivedObjects(const std::string& objects, bool inOneList)
     }
     return out;
 }
-
-class ErrorLog : public IStreamErrorListener
-{
-public:
-    void onStreamError(int32_t code, const char*) override { codes.push_back(code); }
-    std::vector<int32_t> codes;
-};
 
 TEST(FAttributesBinary, AnArchivedObjectThatIsRefusedIsPassedOverAndStaysTheArchivesResult)
 {

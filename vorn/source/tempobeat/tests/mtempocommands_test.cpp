@@ -50,6 +50,17 @@ std::vector<Point> pointsOf(const MTempoTrackEvent& track)
     return list;
 }
 
+// A copy's points as (position, BPM, type), in the copy's order.
+std::vector<Point> copiedPoints(const MTransferTrack& copy)
+{
+    std::vector<Point> list;
+    for (CmIDLink* link = copy.getEvents().getHead(); link; link = link->getNext()) {
+        auto* point = static_cast<MTempoEvent*>(link);
+        list.push_back({point->getStart(), point->getTempo(), point->getTempoType()});
+    }
+    return list;
+}
+
 void expectPoints(const MTempoTrackEvent& track, const std::vector<Point>& expected)
 {
     const std::vector<Point> actual = pointsOf(track);
@@ -615,11 +626,7 @@ TEST(MTempoTrackEditMethods, ACopiedRangeStartsAndEndsWithAPoint)
     const MContext ctx = p.trackContext();
     IPtr<MTransferTrack> copy = p.copy(480.0, 1440.0);
     ASSERT_TRUE(copy);
-    std::vector<Point> copied;
-    for (CmIDLink* link = copy->getEvents().getHead(); link; link = link->getNext()) {
-        auto* point = static_cast<MTempoEvent*>(link);
-        copied.push_back({point->getStart(), point->getTempo(), point->getTempoType()});
-    }
+    const std::vector<Point> copied = copiedPoints(*copy);
     ASSERT_EQ(copied.size(), 2u);
     EXPECT_DOUBLE_EQ(copied[0].position, 0.0);
     EXPECT_DOUBLE_EQ(copied[1].position, 960.0);
@@ -662,11 +669,7 @@ TEST(MTempoTrackEditMethods, PointsAtACopysStartAreOnePointAtZeroWithTheLastOnes
         TempoProject p(c.source);
         IPtr<MTransferTrack> copy = p.copy(480.0, 1440.0);
         ASSERT_TRUE(copy);
-        std::vector<Point> copied;
-        for (CmIDLink* link = copy->getEvents().getHead(); link; link = link->getNext()) {
-            auto* point = static_cast<MTempoEvent*>(link);
-            copied.push_back({point->getStart(), point->getTempo(), point->getTempoType()});
-        }
+        const std::vector<Point> copied = copiedPoints(*copy);
         EXPECT_EQ(copied.size(), c.copied.size());
         for (size_t i = 0; i < std::min(copied.size(), c.copied.size()); ++i) {
             EXPECT_NEAR(copied[i].position, c.copied[i].position, 1e-6) << "point " << i;

@@ -3,6 +3,8 @@
 // calls back, and whose devices are listed, as the test scripts it.
 #pragma once
 
+#include "velkor/tests/velkortesting.h"
+
 #include <RtAudio.h>
 
 #include <sys/mman.h>
@@ -74,10 +76,7 @@ public:
     // Whether a write waits, waiting at most 10 s for one to begin.
     bool waitEntered() const
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!entered_.load() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return entered_.load();
+        return waitFor([this] { return entered_.load(); });
     }
     // Lets the write go on; it may be called more than once.
     void release() { released_.store(true); }

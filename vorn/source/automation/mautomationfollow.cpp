@@ -75,15 +75,8 @@ void MCommandPreparer::indexQueuedChange(MCommand* command)
 const std::vector<MCommandPreparer::QueuedChange>* MCommandPreparer::indexedChanges(const MListNode* list)
 {
     const int32_t count = mainMacro_ ? mainMacro_->countCommands() : 0;
-    const uint64_t removals = mainMacro_ ? mainMacro_->countRemovals() : 0;
-    if (removals != indexedRemovals_) {
-        // Commands left the macro or one below it: entries may stand for released commands,
-        // however many were added since the count no longer tells the new ones, and a performed
-        // step may have gone with its place taken by queued commands.
-        queuedChanges_.clear();
-        indexedCommands_ = countPerformed();
-        indexedRemovals_ = removals;
-    }
+    // Commands that left the macro or one below it since the last read start the index again.
+    countPerformed();
     if (count > indexedCommands_) {
         // Commands are appended: the ones not indexed yet are the last, reached from the tail.
         CmDLinkedListIterator it = mainMacro_->commandIterator();

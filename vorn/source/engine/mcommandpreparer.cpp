@@ -140,7 +140,6 @@ void MCommandPreparer::dropMainMacro()
     mainMacro_ = nullptr;
     queuedChanges_.clear();
     indexedCommands_ = 0;
-    indexedRemovals_ = 0;
     performed_.clear();
     performedRemovals_ = 0;
 }
@@ -164,6 +163,10 @@ int32_t MCommandPreparer::countPerformed()
         }
         performed_ = std::move(kept);
         performedRemovals_ = removals;
+        // Entries of the index may stand for released commands, and however many were added
+        // since, the count no longer tells the new ones.
+        queuedChanges_.clear();
+        indexedCommands_ = int32_t(performed_.size());
     }
     return int32_t(performed_.size());
 }
@@ -230,7 +233,7 @@ bool MCommandPreparer::executeNow()
     // empty has not joined it: the queued view starts after them.
     queuedChanges_.clear();
     indexedCommands_ = int32_t(performed_.size());
-    indexedRemovals_ = performedRemovals_ = mainMacro_ ? mainMacro_->countRemovals() : 0;
+    performedRemovals_ = mainMacro_ ? mainMacro_->countRemovals() : 0;
     return true;
 }
 

@@ -205,7 +205,9 @@ private:
     MMacroCommand* unperformedMacro();
     // How many of the main macro's first commands are steps executeNow performed. When commands
     // left the macro since the last count, the held steps it no longer holds are let go: the
-    // steps stay in order at its head, so the ones it still holds are found walking from there.
+    // steps stay in order at its head, so the ones it still holds are found walking from there;
+    // and the queued view's index, whose entries may stand for commands that left, starts again
+    // after the steps.
     int32_t countPerformed();
     // Releases the main macro.
     void dropMainMacro();
@@ -225,10 +227,9 @@ private:
     MMacroCommand* postMacro_ = nullptr;
     // The main macro's insertions, removals and moves by list, in the order they run, for its
     // first indexedCommands_ commands (less the performed steps), read when the macro had
-    // counted indexedRemovals_ removals.
+    // counted performedRemovals_ removals.
     std::unordered_map<const MDataNode*, std::vector<QueuedChange>> queuedChanges_;
     int32_t indexedCommands_ = 0;
-    uint64_t indexedRemovals_ = 0;
     // The steps executeNow performed, one sub-macro each, in the order they stand at the head of
     // the main macro; each is held, so that a step that left the macro keeps its address and is
     // not mistaken for a command made later. Exactly the macro's performed steps while it has

@@ -111,7 +111,7 @@ tresult DeviceManager::terminate()
     std::vector<Device*> all = held;
     all.insert(all.end(), ending.begin(), ending.end());
     int32_t freed = static_cast<int32_t>(held.size());
-    for (Device* device : stopInTurns(all, leftUntil(end))) {
+    for (Device* device : stopInTurns(all, end)) {
         if (std::find(held.begin(), held.end(), device) == held.end()) {
             holdDevice(device);
             continue;
@@ -124,10 +124,9 @@ tresult DeviceManager::terminate()
     return kResultOk;
 }
 
-std::vector<Device*> DeviceManager::stopInTurns(std::vector<Device*> devices, std::chrono::milliseconds limit)
+std::vector<Device*> DeviceManager::stopInTurns(std::vector<Device*> devices, std::chrono::steady_clock::time_point end)
 {
     std::vector<Device*> kept;
-    const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         for (auto at = devices.begin(); at != devices.end();) {
             const Device::TryStop tried = (*at)->tryStop();
@@ -167,7 +166,7 @@ int32_t DeviceManager::freeHeldThatStop()
         device->tryStop();
         device->release();
     }
-    const std::vector<Device*> kept = stopInTurns(held, std::chrono::milliseconds(0));
+    const std::vector<Device*> kept = stopInTurns(held, std::chrono::steady_clock::now());
     std::lock_guard<std::mutex> lock(control_);
     held_.insert(held_.end(), kept.begin(), kept.end());
     return static_cast<int32_t>(held.size() - kept.size());

@@ -134,9 +134,9 @@ private:
     // freed. Not under the control lock.
     int32_t freeHeldThatStop();
     // Tries the devices in turns, without waiting for a callback inside one, and releases those
-    // that stop; one a callback is inside is tried again until the limit, in all, has passed, one
+    // that stop; one a callback is inside is tried again until the deadline has passed, one
     // whose stream did not stop with none inside is not. Answers those that did not stop.
-    static std::vector<Device*> stopInTurns(std::vector<Device*> devices, std::chrono::milliseconds limit);
+    static std::vector<Device*> stopInTurns(std::vector<Device*> devices, std::chrono::steady_clock::time_point end);
     // Gives up the references of this manager that as many freed held devices kept; called last,
     // since one may be the manager's last.
     void releaseHeldReferences(int32_t count);

@@ -262,7 +262,7 @@ bool NullDevice::start()
     std::lock_guard<ControlLock> lock(control_);
     if (running_.load())
         return true;
-    if (isRemoved() || !stopThread(std::chrono::milliseconds(0)))
+    if (isRemoved() || !stopThread(std::chrono::steady_clock::now()))
         return false;
     outputLatency_ = blockSize_;
     running_.store(true);
@@ -275,7 +275,7 @@ bool NullDevice::stop(std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     std::unique_lock<ControlLock> lock(control_, end);
-    return lock.owns_lock() && stopThread(leftUntil(end));
+    return lock.owns_lock() && stopThread(end);
 }
 
 Device::TryStop NullDevice::tryStop()
@@ -285,15 +285,15 @@ Device::TryStop NullDevice::tryStop()
         return TryStop::kCallbackInside;
     // A thread between buffers sleeps until its next deadline, at most one buffer's time.
     const auto buffer = std::chrono::milliseconds(static_cast<int64_t>(1000.0 * blockSize_ / sampleRate_) + 1);
-    return stopThread(buffer + std::chrono::milliseconds(20)) ? TryStop::kStopped : TryStop::kCallbackInside;
+    const auto end = std::chrono::steady_clock::now() + buffer + std::chrono::milliseconds(20);
+    return stopThread(end) ? TryStop::kStopped : TryStop::kCallbackInside;
 }
 
-bool NullDevice::stopThread(std::chrono::milliseconds limit)
+bool NullDevice::stopThread(std::chrono::steady_clock::time_point end)
 {
     running_.store(false);
     if (!thread_.joinable())
         return true;
-    const auto end = std::chrono::steady_clock::now() + limit;
     while (!threadEnded_.load()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
@@ -392,7 +392,7 @@ void NullDevice::unplug()
         // A thread still inside a buffer ends once it returns: a later stop, or the destruction,
         // joins it.
         std::lock_guard<ControlLock> lock(control_);
-        stopThread(kLeaveLimit);
+        stopThread(std::chrono::steady_clock::now() + kLeaveLimit);
         markRemoved();
     }
     host_.deviceRemoved(this);

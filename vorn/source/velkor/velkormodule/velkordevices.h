@@ -270,8 +270,8 @@ private:
     // Fills inputFrames_ with the next block of the input, or answers false for silent inputs.
     // Timed thread.
     bool feedInput();
-    // Under the control lock; see stop.
-    bool stopThread(std::chrono::milliseconds limit);
+    // Under the control lock; see stop. Waits for the thread until the deadline.
+    bool stopThread(std::chrono::steady_clock::time_point end);
 
     ControlLock control_;
     std::thread thread_;

@@ -363,6 +363,14 @@ bool GTreeEntry::readBinary(CmStreamContext& archive)
                 child->release();
             return false;
         }
+        if (!child && archive.getResult() == CmObjectArchive::kNegativeSize) {
+            // The record's size is lost, and with it the place of the name and ID behind the
+            // list: the entry ends with the children read so far, unnamed, and the error stays.
+            settleReadFlags();
+            name_ = FString();
+            id_ = 0;
+            return true;
+        }
         archive.clearResult();
         if (child)
             adoptChild(child);

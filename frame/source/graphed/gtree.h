@@ -67,8 +67,9 @@ public:
     // The binary form: object, int16 flags, int32 child count (0 when the children are not
     // stored) and the children, the name as an archived string, int32 ID. Reading refuses
     // class version 0 and a failed stream; version 1 holds the children as one archived list
-    // in place of the count and the entries; an unreadable child is passed over; the ID is
-    // read from version 3 on.
+    // in place of the count and the entries; an unreadable child is passed over, except that
+    // a child record of negative size ends the list and the entry, which then succeeds without
+    // a name and ID (the archive's result stays that error); the ID is read from version 3 on.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 

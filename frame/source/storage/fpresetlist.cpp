@@ -90,7 +90,9 @@ bool FPreset::readBinary(CmStreamContext& archive)
     if (object_)
         object_->release();
     object_ = object;
-    return archive.getStreamer().readInt32u(flags_) && archive.getResult() != CmStreamContext::kStreamFailed;
+    // An object the archive refused or could not read fails the entry: a preset without its
+    // setting is no preset.
+    return archive.getStreamer().readInt32u(flags_) && archive.getResult() == 0;
 }
 
 bool FPreset::store(FAttributes& attributes) const

@@ -43,7 +43,8 @@ public:
 
     // Other presets by name (case-sensitive), anything else by identity.
     int32_t compare(const CmObject* other) const override;
-    // Name, object record (shared), flags as uint32.
+    // Name, object record (shared), flags as uint32. Reading succeeds only while the archive's
+    // result stays 0 (an object refused or failing its own read fails the entry).
     bool readBinary(CmStreamContext& archive) override;
     bool writeBinary(CmStreamContext& archive) const override;
     // "Name", "Object", "No Modify" (built-in only), "Unrenamed" (not renamed only); always true.

@@ -155,7 +155,8 @@ public:
     // skipped unless the stream failed. Then the after-read steps: not modified, the pool and
     // the tree (the global tracks too) get the root, the mixer is numbered.
     bool readBinary(CmStreamContext& archive) override;
-    // The project as an attribute document with the element "Project".
+    // The project as an attribute document with the element "Project"; false when the project
+    // cannot store itself or the stream no longer reports itself good afterwards.
     bool writeDocument(FStream& stream) const;
     // A new project read from such a document (caller's reference), or null with the reason in
     // error when the document is damaged or truncated: nothing of it is restored then.

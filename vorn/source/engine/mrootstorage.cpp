@@ -6,6 +6,7 @@
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "collect/fstream.h"
 #include "collect/fxmlattributearchive.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mstoreoptions.h"
@@ -235,8 +236,10 @@ bool MRoot::writeDocument(FStream& stream) const
     IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
     if (!store(*set))
         return false;
+    // The writer leaves the stream's answer to its caller: a document the stream did not take
+    // whole is no document.
     FAttributesXmlArchive writer(stream, FAttributesXmlArchive::kSaving);
-    return writer.writeAttributes("Project", *set);
+    return writer.writeAttributes("Project", *set) && stream.isOk();
 }
 
 MRoot* MRoot::readDocument(FStream& stream, String& error)

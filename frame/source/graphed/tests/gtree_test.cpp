@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -497,6 +498,55 @@ TEST(GTree, AChildRecordReferringToAnEntryStillBeingReadIsPassedOver)
         EXPECT_EQ(back->getRoot()->getParent(), back.get());
         using Error = std::pair<int32_t, std::string>;
         EXPECT_EQ(log.errors, (std::vector<Error>{{CmStreamContext::kBadObject, "GTreeEntry"}}));
+    }
+}
+
+TEST(GTree, AChildRecordOfNegativeSizeEndsItsParentWithTheChildrenBefore)
+{
+    // The place of everything behind such a record in its parent is lost; the parent's own
+    // record still has its size, so the entries after the parent read as usual.
+    for (const int32_t size : {-1, -97, std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(size);
+        IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));
+        GTreeEntry* drums = tree->addFolder(tree->getRoot(), ConstString("Drums"));
+        tree->addFolder(drums, ConstString("Kick"));
+        GTreeEntry* snare = tree->addFolder(drums, ConstString("Snare"));
+        tree->addFolder(drums, ConstString("Hat"));
+        tree->addFolder(tree->getRoot(), ConstString("Bass"));
+        tree->renumber();
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        int32_t sizeAt = -1;
+        {
+            CmObjectArchive archive(*stream, true);
+            ASSERT_TRUE(archive.writeObject(tree.get()));
+            sizeAt = archive.getWrittenPosition(snare);
+        }
+        ASSERT_GT(sizeAt, 0);
+        std::vector<uint8_t> bytes(stream->getData(), stream->getData() + stream->getSize());
+        for (int32_t i = 0; i < 4; ++i)
+            bytes[size_t(sizeAt + i)] = uint8_t(uint32_t(size) >> (8 * i));
+        IPtr<FMemoryStream> damaged = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+        ArchiveErrors log;
+        IPtr<GTree> back;
+        {
+            CmObjectArchive archive(*damaged, false, &log);
+            back = IPtr<GTree>::adopt(static_cast<GTree*>(archive.readObject("GTree")));
+        }
+        ASSERT_TRUE(back);
+        GTreeEntry* root = back->getRoot();
+        ASSERT_EQ(root->countSubEntries(), 2);
+        EXPECT_EQ(root->getName().text8(), std::string("Root"));
+        GTreeEntry* cut = root->getSubEntry(0);
+        EXPECT_EQ(cut->getName().text8(), std::string(""));
+        EXPECT_EQ(cut->getID(), 0);
+        EXPECT_EQ(cut->getParent(), root);
+        ASSERT_EQ(cut->countSubEntries(), 1);
+        EXPECT_EQ(cut->getSubEntry(0)->getName().text8(), std::string("Kick"));
+        EXPECT_EQ(cut->getSubEntry(0)->getParent(), cut);
+        EXPECT_EQ(root->getSubEntry(1)->getName().text8(), std::string("Bass"));
+        EXPECT_EQ(root->getSubEntry(1)->getID(), tree->getRoot()->getSubEntry(1)->getID());
+        using Error = std::pair<int32_t, std::string>;
+        EXPECT_EQ(log.errors, (std::vector<Error>{{CmObjectArchive::kNegativeSize, ""}}));
     }
 }
 

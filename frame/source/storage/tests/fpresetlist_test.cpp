@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -254,6 +257,74 @@ TEST(FPresetList, BinaryFormHoldsTheModifiablePresetsAsAnOwningContainer)
     EXPECT_EQ(list->countPresets(), 3);
     ASSERT_NE(copy->getPresetObject(1), nullptr);
     EXPECT_EQ(String(*static_cast<CmString*>(copy->getPresetObject(1))).compare(ConstString("c")), 0);
+}
+
+// The archive bytes of the object (as an object record, or its content alone) with the first
+// occurrence of a marker text overwritten by the replacement and, unless countBefore is 0, the
+// four bytes before it by that count: the class name of a setting made unknown, or the count of
+// a setting's text made too large to read.
+std::vector<uint8_t> damagedArchive(const CmObject& object, bool asRecord, const std::string& marker,
+                                    const std::string& replacement, int32_t countBefore)
+{
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        EXPECT_TRUE(asRecord ? writer.writeObject(&object) : object.writeBinary(writer));
+    }
+    std::vector<uint8_t> bytes(stream->getData(), stream->getData() + stream->getSize());
+    const auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+    EXPECT_NE(at, bytes.end()) << marker;
+    if (at == bytes.end())
+        return {};
+    std::copy(replacement.begin(), replacement.end(), at);
+    if (countBefore != 0)
+        std::memcpy(&*(at - 4), &countBefore, 4);
+    return bytes;
+}
+
+struct DamagedSetting
+{
+    const char* what;
+    std::string marker;
+    std::string replacement;
+    int32_t countBefore;
+};
+
+// An unknown class (skipped by the archive) and a setting whose own read fails.
+const DamagedSetting kDamagedSettings[] = {
+    {"unknown class", "CmString", "CmStrinX", 0},
+    {"unreadable setting", "broken", "", 60000},
+};
+
+TEST(FPreset, BinaryReadFailsWhenTheArchiveRefusedTheSetting)
+{
+    for (const DamagedSetting& damage : kDamagedSettings) {
+        const auto preset = IPtr<FPreset>::adopt(new FPreset(newSetting("broken"), ConstString(u"Bad")));
+        std::vector<uint8_t> bytes = damagedArchive(*preset, true, damage.marker, damage.replacement, damage.countBefore);
+        ASSERT_FALSE(bytes.empty()) << damage.what;
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+        CmObjectArchive reader(*stream, false);
+        auto read = IPtr<CmObject>::adopt(reader.readObject("FPreset"));
+        EXPECT_EQ(read, nullptr) << damage.what;
+        EXPECT_NE(reader.getResult(), 0) << damage.what;
+    }
+}
+
+TEST(FPresetList, BinaryReadOfAListWithABadPresetFailsAndKeepsThePresetsBefore)
+{
+    auto list = newList(u"Fades");
+    list->addPreset(newSetting("first"), u"A", true, -1);
+    list->addPreset(newSetting("broken"), u"B", true, -1);
+    list->addPreset(newSetting("third"), u"C", true, -1);
+    std::vector<uint8_t> bytes = damagedArchive(*list, false, "broken", "", 60000);
+    ASSERT_FALSE(bytes.empty());
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+    CmObjectArchive reader(*stream, false);
+    auto read = newList(u"");
+    EXPECT_FALSE(read->readBinary(reader));
+    EXPECT_NE(reader.getResult(), 0);
+    ASSERT_EQ(read->countPresets(), 1);
+    EXPECT_EQ(nameOf(read->getPresetName(0)), u"A");
 }
 
 TEST(FPresetList, OlderClassNamesLoadAsTheCurrentClasses)

@@ -3,11 +3,13 @@
 #include "audio/streams/audiocluster.h"
 
 #include "audio/streams/audioclusteraccessstream.h"
+#include "audiofile/audiofile.h"
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "storage/cmobjectarchive.h"
 
 #include <algorithm>
 
@@ -544,15 +546,23 @@ bool AudioCluster::isValid()
 
 bool AudioCluster::writeBinary(CmStreamContext& archive) const
 {
-    return archive.writeObject(nullptr) && substreams_.writeBinary(archive) && segments_.writeBinary(archive);
+    AudioStream* first = firstSubstream();
+    const CmObject* path = first && first->isTypeOf("AudioFile", true) ? &static_cast<AudioFile*>(first)->getPath() : nullptr;
+    // Not shared: the path lives inside the file, which a reference of the archive would not
+    // keep alive.
+    return archive.writeObject(path, false) && substreams_.writeBinary(archive) && segments_.writeBinary(archive);
 }
 
 bool AudioCluster::readBinary(CmStreamContext& archive)
 {
     substreams_.removeAll();
     segments_.removeAll();
-    if (CmObject* path = archive.readObject("FPath"))
+    if (CmObject* path = archive.readObject("FPath")) {
+        // Not used here; the archive keeps it for the records after it that refer to it.
+        if (auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive))
+            objectArchive->holdReference(path);
         path->release();
+    }
     const bool streams = substreams_.readBinary(archive);
     const bool segments = streams && segments_.readBinary(archive);
     // The lists come back in the modes they were written in.

@@ -124,7 +124,8 @@ public:
     // "Substreams" (the streams as objects) and "Segments" (one set each, in order).
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
-    // A path object (none here: no substream is a file), the substream list, the segment list.
+    // A path object (the first substream's path when it is an audio file, else none), the
+    // substream list, the segment list. A path read is handed to the object archive to keep.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // Clusters with the same content: streams equal, frames lined up alike.

@@ -264,6 +264,41 @@ TEST_F(StorageTest, ATruncatedDocumentIsRefusedWithAReason)
     }
 }
 
+// A stream with room for so many bytes, as a full disk leaves: a write beyond is cut short and
+// the stream no longer reports itself good.
+class RoomLimitedStream : public FMemoryStream
+{
+public:
+    explicit RoomLimitedStream(int64_t room) : room_(room) {}
+    int64_t writeRaw(const void* buffer, int64_t size) override
+    {
+        const int64_t n = std::clamp<int64_t>(room_ - tell(), 0, size);
+        if (n < size)
+            refused_ = true;
+        return n > 0 ? FMemoryStream::writeRaw(buffer, n) : 0;
+    }
+    bool isOk() const override { return !refused_ && FMemoryStream::isOk(); }
+
+protected:
+    ~RoomLimitedStream() override = default;
+
+private:
+    int64_t room_;
+    bool refused_ = false;
+};
+
+TEST_F(StorageTest, ADocumentTheStreamDidNotTakeWholeIsNotWritten)
+{
+    const int64_t size = int64_t(written(root.get()).size());
+    ASSERT_GT(size, 20);
+    for (int64_t room : {int64_t(0), int64_t(10), size / 2, size - 1}) {
+        auto stream = IPtr<RoomLimitedStream>::adopt(new RoomLimitedStream(room));
+        EXPECT_FALSE(root->writeDocument(*stream)) << room;
+    }
+    auto roomy = IPtr<RoomLimitedStream>::adopt(new RoomLimitedStream(size));
+    EXPECT_TRUE(root->writeDocument(*roomy));
+}
+
 TEST_F(StorageTest, ADamagedDocumentIsRefusedWithAReason)
 {
     std::string document = written(root.get());

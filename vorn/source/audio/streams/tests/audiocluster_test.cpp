@@ -1,15 +1,19 @@
 // Tests of the audio cluster's segment editing: insertion at the start, inside, at and beyond
-// the end, removal with merging, replacement, copies, silencing and the attribute form.
+// the end, removal with merging, replacement, copies, silencing, the attribute and binary forms.
 #include "audio/streams/audiocluster.h"
 
 #include "audio/streams/audiomemorystream.h"
+#include "audiofile/audiofile.h"
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "storage/cmobjectarchive.h"
+#include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -183,6 +187,44 @@ TEST(AudioCluster, TheBinaryFormBringsBackStreamsAndSegments)
     EXPECT_EQ(back->getSegment(2)->offset, 100);
     EXPECT_EQ(back->getFrameCount(), 500);
     EXPECT_TRUE(back->isEqual(cluster));
+}
+
+TEST(AudioCluster, TheBinaryFormLeadsWithTheFilePathWhichTheArchiveKeeps)
+{
+    // No file needs to exist: only the path is written.
+    const FNPath where(ConstString("/nonexistent/vorn/kick.wav"), kFile);
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(where));
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(file));
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        ASSERT_TRUE(writer.writeObject(cluster));
+    }
+    std::vector<uint8_t> bytes(stream->getData(), stream->getData() + stream->getSize());
+    // A record after the cluster that refers back to the path's record: the int32 position of
+    // that record's size field, which follows the class entry's name and int16 version.
+    const std::string name = where.className();
+    const auto entry = std::search(bytes.begin(), bytes.end(), name.c_str(), name.c_str() + name.size() + 1);
+    ASSERT_NE(entry, bytes.end()) << "the cluster's record holds the path";
+    const int32_t sizeAt = int32_t(entry - bytes.begin()) + int32_t(name.size()) + 1 + 2;
+    const auto* position = reinterpret_cast<const uint8_t*>(&sizeAt);
+    bytes.insert(bytes.end(), position, position + 4);
+
+    auto input = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+    CmObjectArchive reader(*input, false);
+    auto read = IPtr<CmObject>::adopt(reader.readObject("AudioCluster"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(static_cast<AudioCluster*>(read.get())->countSubstreams(), 1);
+    auto path = IPtr<CmObject>::adopt(reader.readObject("FPath"));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(reader.getResult(), 0);
+    String text;
+    static_cast<FPath*>(path.get())->getFullPath(text);
+    String expected;
+    where.getFullPath(expected);
+    EXPECT_EQ(text.compare(expected), 0);
+    // The archive's own reference, the one the cluster had it keep, and this test's.
+    EXPECT_EQ(static_cast<FPath*>(path.get())->getRefCount(), 3);
 }
 
 TEST(AudioCluster, ValidityCutsASingleSegmentToItsStreamButNotSeveral)

@@ -49,9 +49,9 @@ public:
     // rendered and written and the sink kept it. A root that came stopped (prepareEngine) stays stopped for the
     // caller's restoreEngine; one that came running is left running. A reset the preparation
     // owes is made by the run's restart, once the thread has left; while it has not, the root
-    // stays stopped and the run fails. When the run's stop finds a thread
-    // still inside the order past the leave limit (a block left unfinished), the way back to
-    // real time and the restart look once and stay owed (VstProcessRoot::isRestartOwed).
+    // stays stopped and the run fails. When the run's stop finds a thread still inside the order
+    // past the leave limit (a block left unfinished), the way back to real time and the restart
+    // look once and stay owed (VstProcessRoot::isRestartOwed).
     bool runExport(IAudioExportProcessor* processor, const TTime& start, const TTime& end, int32_t blockFrames,
                    double sampleRate, double secondsPerSample, bool realTime, bool updateDisplay,
                    const std::vector<VstProcessUnit*>& unitsToKeep, double excludedTailSeconds);

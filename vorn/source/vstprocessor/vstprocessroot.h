@@ -230,10 +230,10 @@ public:
     // still inside the order then; the stop stays, and its completion is owed to a later look (a
     // restart, pollOrderLeft). Control thread.
     bool waitForOrderLeftWithinLimit(bool justStopped);
-    // Runs one restart per pending request; only the last outstanding stop restarts: it runs
-    // the latency pass when the graph changed, makes an owed reset of the units
-    // (resetWhenOrderLeft), rebuilds the processing order and starts the children; not while a
-    // thread is still inside the old order. Control thread.
+    // Runs one restart per pending request; only the last outstanding stop restarts: it makes
+    // an owed reset of the units (resetWhenOrderLeft), runs the latency pass when the graph
+    // changed, rebuilds the processing order and starts the children; not while a thread is
+    // still inside the old order. Control thread.
     void processPendingRestarts();
     // As resumeProcessing, but a restart that finds a thread still inside the order looks only
     // once and stays owed (isRestartOwed) to a later round. Control thread.

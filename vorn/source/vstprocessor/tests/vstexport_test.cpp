@@ -714,6 +714,68 @@ TEST_F(VstExportTest, ARunResetsTheUnitsThePreparationCouldNotOnceTheWorkerHasLe
     }
 }
 
+// A real-time run whose preparation could not reset the units (its stop found the driver's block
+// still inside past the leave limit), whose start still finds the block inside and whose block
+// leaves while the run's restart waits for it: the restart resets the units before it starts
+// them, and the run renders the range from them. The block is let go once the run has asked for
+// its restart.
+TEST_F(VstExportTest, ARealTimeRunWhoseHeldBlockLeavesDuringItsRestartResetsTheUnitsAndRenders)
+{
+    testing::TestClock clock;
+    root_->removeChild(output_);
+    auto held = IPtr<ResetWatchingHeldUnit>::adopt(new ResetWatchingHeldUnit(false));
+    root_->addChild(held);
+    startGraph();
+    root_->setLeaveLimit(50);
+    root_->setDriverProcessing(false);
+    // The driver: consecutive buffers, which advance the engine clock from 0, until the test
+    // ends it.
+    testing::TestClock::arm();
+    std::atomic<bool> driving{true};
+    TestRoot* driven = root_.get();
+    std::thread driver([driven, &driving] {
+        for (int64_t position = 0; driving.load(); position += kFrames) {
+            driven->processBuffer(0, position);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool entered = held->waitUntilInside();
+    auto exporter = IPtr<VstExporter>::adopt(new VstExporter());
+    exporter->setProcessRoot(root_);
+    ::testing::internal::CaptureStderr();
+    exporter->prepareEngine();
+    const bool leftAtPreparation = root_->hasLeftOrder();
+    root_->setLeaveLimit(5000);
+    std::thread release([driven, unit = held.get()] {
+        while (driven->getPendingRestarts() == 0 && unit->isInside())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        unit->letGo();
+    });
+    RecordingSink sink;
+    const bool done = exporter->runExport(&sink, seconds(1.5), seconds(1.8), kFrames, kRate, 1.0 / kRate, true, false,
+                                          {held.get()}, 0.0);
+    const int32_t resetsAfterRun = held->resets.load();
+    const int32_t resetsAtRunStart = held->resetsAtStart.load();
+    exporter->restoreEngine();
+    release.join();
+    driving.store(false);
+    driver.join();
+    ::testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(entered);
+    EXPECT_FALSE(leftAtPreparation);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(sink.finished.load(), 1);
+    EXPECT_FALSE(sink.finishedFailed);
+    EXPECT_EQ(resetsAfterRun, 1);
+    EXPECT_EQ(resetsAtRunStart, 1) << "the run's restart resets the units before it starts them";
+    EXPECT_EQ(held->resetsWhileInside.load(), 0);
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isRestartOwed());
+    root_->stopProcessing();
+    root_->removeChild(held);
+}
+
 // The first offline block of the run stays unfinished: the worker is kept inside its unit past
 // the leave limit. The run's stop waits the limit for it; after that stop the way back to real
 // time, the run's restart and the engine's restoration each look once, leaving the restart and

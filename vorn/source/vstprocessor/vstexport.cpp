@@ -211,11 +211,9 @@ void VstExporter::prepareEngine()
     pause(1000);
     root_->stopProcessing();
     // A thread the stop found still inside the order past the leave limit would run the units
-    // the reset changes: they keep their state, and the reset is owed to the run, which makes
-    // it once the thread has left.
-    resetOwed_ = !root_->hasLeftOrder();
-    if (!resetOwed_)
-        root_->reset();
+    // the reset changes: they keep their state, and the reset is owed to the run's restart,
+    // which makes it once the thread has left.
+    root_->resetWhenOrderLeft();
     enginePrepared_ = true;
 }
 
@@ -224,26 +222,13 @@ void VstExporter::restoreEngine()
     if (!root_ || !enginePrepared_)
         return;
     enginePrepared_ = false;
-    resetOwed_ = false;
-    // A thread that the last stop found still inside the order, past the leave limit, and that
-    // has not left it yet, would run the units the reset changes; it is not waited for again:
-    // the restart looks once and stays owed to the round that finds the order left.
-    if (!root_->pollOrderLeft()) {
-        root_->resumeProcessingWithoutWait();
-        return;
-    }
-    root_->reset();
-    root_->requestRestart();
-    root_->processPendingRestarts();
-}
-
-bool VstExporter::resetOwedUnits()
-{
-    if (!root_->pollOrderLeft())
-        return false;
-    root_->reset();
-    resetOwed_ = false;
-    return true;
+    // Playback does not begin with what the run's last block left in the units (a reverb's or a
+    // delay's tail). A thread that the last stop found still inside the order, past the leave
+    // limit, and that has not left it yet, would run the units the reset changes; it is not
+    // waited for again: the reset and the restart look once and stay owed to the round that
+    // finds the order left (the engine device's idle), which resets before it restarts.
+    root_->resetWhenOrderLeft();
+    root_->resumeProcessingWithoutWait();
 }
 
 void VstExporter::collectMixerUnits(std::vector<VstProcessUnit*>& units)
@@ -329,14 +314,13 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     const bool modeTaken = !offline || root->setOfflineMode(true);
     runIdle();
     // The units the preparation could not reset still hold what playback left in them (a
-    // reverb's or a delay's tail), which the files would begin with: they are reset before the
-    // restart runs them, once the thread the preparation's stop waited for is seen to have left.
-    // One still inside fails the run.
-    const bool unitsReset = !resetOwed_ || resetOwedUnits();
+    // reverb's or a delay's tail), which the files would begin with: the restart resets them
+    // before it runs them, once the thread the preparation's stop waited for has left. One still
+    // inside keeps the root stopped.
     root->requestRestart();
     root->processPendingRestarts();
     // A root that another caller keeps stopped renders nothing: no success with an empty file.
-    bool success = modeTaken && unitsReset && !root->isStopped();
+    bool success = modeTaken && !root->isStopped();
 
     double startSeconds = start.getSeconds() - kPreRollSeconds;
     // An overload before this time falls into the pre-roll and is ignored.

@@ -48,21 +48,24 @@ public:
     // fixed order. The root is that of the first unit to keep. True when the whole range was
     // rendered and written and the sink kept it. A root that came stopped (prepareEngine) stays stopped for the
     // caller's restoreEngine; one that came running is left running. A reset the preparation
-    // owes is made before the restart, or the run fails. When the run's stop finds a thread
-    // still inside the order past the leave limit (a block left unfinished), the way back to
-    // real time and the restart look once and stay owed (VstProcessRoot::isRestartOwed).
+    // owes is made by the run's restart, once the thread has left; while it has not, the root
+    // stays stopped and the run fails. When the run's stop finds a thread still inside the order
+    // past the leave limit (a block left unfinished), the way back to real time and the restart
+    // look once and stay owed (VstProcessRoot::isRestartOwed).
     bool runExport(IAudioExportProcessor* processor, const TTime& start, const TTime& end, int32_t blockFrames,
                    double sampleRate, double secondsPerSample, bool realTime, bool updateDisplay,
                    const std::vector<VstProcessUnit*>& unitsToKeep, double excludedTailSeconds);
 
     // Stops the transport (remembering its position) and the root, and resets the root's units
     // unless the stop found a thread still inside the order past the leave limit: then the reset
-    // is owed to runExport, which makes it before its restart once the thread has left, and
-    // fails while it has not. Only once until restoreEngine, and only with a transport and a root.
+    // is owed to the root's next restart, which makes it once the thread has left
+    // (VstProcessRoot::resetWhenOrderLeft). Only once until restoreEngine, and only with a
+    // transport and a root.
     void prepareEngine();
     // Resets the root's units and restarts it; while a thread the last stop waited the leave
-    // limit for is still inside the order, only looks once, without the reset, and leaves the
-    // restart owed to a later round (VstProcessRoot::isRestartOwed).
+    // limit for is still inside the order, only looks once and leaves the reset and the restart
+    // owed to a later round (VstProcessRoot::isRestartOwed), which resets the units before it
+    // starts them.
     void restoreEngine();
     // Offline: disables the mixer's channel units that are enabled and not to be kept.
     void suspendOtherUnits(const std::vector<VstProcessUnit*>& unitsToKeep);
@@ -89,9 +92,6 @@ protected:
     static void collectMixerUnits(std::vector<VstProcessUnit*>& units);
     static void pause(int32_t milliseconds);
     static int64_t nowMs();
-    // The reset the preparation owes, made once no thread runs the root's order (one look);
-    // false, with the reset still owed, while a thread is inside.
-    bool resetOwedUnits();
 
     std::vector<VstOpExportBus*> busses_;
     std::vector<VstProcessUnit*> suspendedUnits_;
@@ -100,8 +100,6 @@ protected:
     VstProcessRoot* root_ = nullptr;
     bool cancelled_ = false;
     bool enginePrepared_ = false;
-    // The preparation's stop found a thread still inside the order and reset nothing.
-    bool resetOwed_ = false;
 };
 
 class VstChannelExporter : public VstExporter

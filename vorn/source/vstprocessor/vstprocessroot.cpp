@@ -1007,6 +1007,17 @@ void VstProcessRoot::resumeProcessingWithoutWait()
     runPendingRestarts(0);
 }
 
+bool VstProcessRoot::resetWhenOrderLeft()
+{
+    if (!pollOrderLeft()) {
+        resetOwed_ = true;
+        return false;
+    }
+    resetOwed_ = false;
+    reset();
+    return true;
+}
+
 void VstProcessRoot::runPendingRestarts(int32_t waitMs)
 {
     int32_t pending = pendingRestarts_.load();
@@ -1034,6 +1045,12 @@ void VstProcessRoot::restart(int32_t waitMs)
     if (realTimeOwed_) {
         realTimeOwed_ = false;
         applyOfflineMode(false);
+    }
+    // The units start from their initial state, not from what the last block of a thread the
+    // stop found inside left in them.
+    if (resetOwed_) {
+        resetOwed_ = false;
+        reset();
     }
     releaseOrder();
     std::vector<VstProcessUnit*> topUnits;

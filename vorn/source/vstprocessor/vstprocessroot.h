@@ -230,9 +230,10 @@ public:
     // still inside the order then; the stop stays, and its completion is owed to a later look (a
     // restart, pollOrderLeft). Control thread.
     bool waitForOrderLeftWithinLimit(bool justStopped);
-    // Runs one restart per pending request; only the last outstanding stop restarts: it runs
-    // the latency pass when the graph changed, rebuilds the processing order and starts the
-    // children; not while a thread is still inside the old order. Control thread.
+    // Runs one restart per pending request; only the last outstanding stop restarts: it makes
+    // an owed reset of the units (resetWhenOrderLeft), runs the latency pass when the graph
+    // changed, rebuilds the processing order and starts the children; not while a thread is
+    // still inside the old order. Control thread.
     void processPendingRestarts();
     // As resumeProcessing, but a restart that finds a thread still inside the order looks only
     // once and stays owed (isRestartOwed) to a later round. Control thread.
@@ -274,6 +275,12 @@ public:
     // True once no thread runs the order of the last stop, completing that stop as a restart
     // would; looks without waiting. Control thread.
     bool pollOrderLeft() { return completeStop(0); }
+    // Resets the units (the node reset) once no thread runs the order of the last stop: at once
+    // when one look finds it so (completing that stop as pollOrderLeft does); otherwise the reset
+    // is owed to the restart that finds the order left, which makes it before it starts the
+    // children, so that no reset races a thread still inside a unit. True when made at once.
+    // Control thread, under a stop.
+    bool resetWhenOrderLeft();
     // Whether the driver front end is processing: only then does a stop wait for the driver.
     void setDriverProcessing(bool processing) { driverProcessing_.store(processing); }
     // How long a change under a stop waits for a thread still inside the order: the leave limit,
@@ -542,6 +549,8 @@ protected:
     int32_t graphClosed_ = 0;
     bool reopenOwed_ = false;
     bool restartOwed_ = false;
+    // A reset of the units owed to the restart that finds the order left (resetWhenOrderLeft).
+    bool resetOwed_ = false;
     // A switch back to real time that gave up on a thread inside, taken by the next restart.
     bool realTimeOwed_ = false;
     int64_t restarts_ = 0;

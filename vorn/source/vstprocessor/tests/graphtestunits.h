@@ -140,6 +140,32 @@ private:
     bool workersOnly_;
 };
 
+// Keeps a thread (with workersOnly a worker) inside its block until the test lets it go, and
+// counts the resets that reach it, and those while a thread is inside; a start notes how many
+// had reached it by then.
+class ResetWatchingHeldUnit : public HeldUnit
+{
+public:
+    explicit ResetWatchingHeldUnit(bool workersOnly) : HeldUnit(workersOnly) {}
+
+    void reset() override
+    {
+        resets.fetch_add(1);
+        if (isInside())
+            resetsWhileInside.fetch_add(1);
+        HeldUnit::reset();
+    }
+    void start() override
+    {
+        resetsAtStart.store(resets.load());
+        HeldUnit::start();
+    }
+
+    std::atomic<int32_t> resets{0};
+    std::atomic<int32_t> resetsWhileInside{0};
+    std::atomic<int32_t> resetsAtStart{-1};
+};
+
 // The process's clock for a test: armed, with no earlier stop to report, the next buffer starts
 // it at 0; left stopped at 0, with no stop to report, for the tests after.
 struct TestClock

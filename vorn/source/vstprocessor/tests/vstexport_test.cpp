@@ -49,6 +49,7 @@ namespace vorn {
 namespace {
 
 using testing::RecordingSink;
+using testing::ResetWatchingHeldUnit;
 using testing::SampleSource;
 using testing::TestProgress;
 using testing::TestRoot;
@@ -593,25 +594,6 @@ TEST_F(VstExportTest, RootKeptStoppedElsewhereFailsTheRunInsteadOfWritingNothing
     EXPECT_FALSE(root_->isStopped());
 }
 
-// Keeps a thread (with workersOnly a worker) inside its block until the test lets it go, and
-// counts the resets that reach it, and those while a thread is inside.
-class ResetWatchingHeldUnit : public testing::HeldUnit
-{
-public:
-    explicit ResetWatchingHeldUnit(bool workersOnly) : HeldUnit(workersOnly) {}
-
-    void reset() override
-    {
-        resets.fetch_add(1);
-        if (isInside())
-            resetsWhileInside.fetch_add(1);
-        HeldUnit::reset();
-    }
-
-    std::atomic<int32_t> resets{0};
-    std::atomic<int32_t> resetsWhileInside{0};
-};
-
 // The preparation's stop finds the driver's block still inside a unit past the leave limit: the
 // preparation resets nothing that block runs. The restoration, once the block has left, resets
 // the units and restarts the engine.
@@ -721,6 +703,10 @@ TEST_F(VstExportTest, ARunResetsTheUnitsThePreparationCouldNotOnceTheWorkerHasLe
         EXPECT_FALSE(root_->isStopped());
         EXPECT_FALSE(root_->isRestartOwed());
         EXPECT_FALSE(root_->isOffline());
+        // The restoration's reset: made at once after a worker that left, by the owed restart
+        // once it has left after one that stayed inside.
+        EXPECT_EQ(held->resets.load(), leavesBeforeRun ? 2 : 1);
+        EXPECT_EQ(held->resetsAtStart.load(), held->resets.load());
         root_->stopProcessing();
         root_->createWorkers({});
         root_->removeChild(first);
@@ -728,12 +714,76 @@ TEST_F(VstExportTest, ARunResetsTheUnitsThePreparationCouldNotOnceTheWorkerHasLe
     }
 }
 
+// A real-time run whose preparation could not reset the units (its stop found the driver's block
+// still inside past the leave limit), whose start still finds the block inside and whose block
+// leaves while the run's restart waits for it: the restart resets the units before it starts
+// them, and the run renders the range from them. The block is let go once the run has asked for
+// its restart.
+TEST_F(VstExportTest, ARealTimeRunWhoseHeldBlockLeavesDuringItsRestartResetsTheUnitsAndRenders)
+{
+    testing::TestClock clock;
+    root_->removeChild(output_);
+    auto held = IPtr<ResetWatchingHeldUnit>::adopt(new ResetWatchingHeldUnit(false));
+    root_->addChild(held);
+    startGraph();
+    root_->setLeaveLimit(50);
+    root_->setDriverProcessing(false);
+    // The driver: consecutive buffers, which advance the engine clock from 0, until the test
+    // ends it.
+    testing::TestClock::arm();
+    std::atomic<bool> driving{true};
+    TestRoot* driven = root_.get();
+    std::thread driver([driven, &driving] {
+        for (int64_t position = 0; driving.load(); position += kFrames) {
+            driven->processBuffer(0, position);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool entered = held->waitUntilInside();
+    auto exporter = IPtr<VstExporter>::adopt(new VstExporter());
+    exporter->setProcessRoot(root_);
+    ::testing::internal::CaptureStderr();
+    exporter->prepareEngine();
+    const bool leftAtPreparation = root_->hasLeftOrder();
+    root_->setLeaveLimit(5000);
+    std::thread release([driven, unit = held.get()] {
+        while (driven->getPendingRestarts() == 0 && unit->isInside())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        unit->letGo();
+    });
+    RecordingSink sink;
+    const bool done = exporter->runExport(&sink, seconds(1.5), seconds(1.8), kFrames, kRate, 1.0 / kRate, true, false,
+                                          {held.get()}, 0.0);
+    const int32_t resetsAfterRun = held->resets.load();
+    const int32_t resetsAtRunStart = held->resetsAtStart.load();
+    exporter->restoreEngine();
+    release.join();
+    driving.store(false);
+    driver.join();
+    ::testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(entered);
+    EXPECT_FALSE(leftAtPreparation);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(sink.finished.load(), 1);
+    EXPECT_FALSE(sink.finishedFailed);
+    EXPECT_EQ(resetsAfterRun, 1);
+    EXPECT_EQ(resetsAtRunStart, 1) << "the run's restart resets the units before it starts them";
+    EXPECT_EQ(held->resetsWhileInside.load(), 0);
+    EXPECT_FALSE(root_->isStopped());
+    EXPECT_FALSE(root_->isRestartOwed());
+    root_->stopProcessing();
+    root_->removeChild(held);
+}
+
 // The first offline block of the run stays unfinished: the worker is kept inside its unit past
 // the leave limit. The run's stop waits the limit for it; after that stop the way back to real
-// time, the run's restart and the engine's restoration each look once, leaving the restart owed,
-// instead of waiting out the limit again, and reset nothing the worker is inside. Once it has
-// left, the owed restart runs the engine in real time again.
-TEST_F(VstExportTest, AfterABlockLeftUnfinishedOnlyTheRunsStopWaitsOutTheLeaveLimit)
+// time, the run's restart and the engine's restoration each look once, leaving the restart and
+// the restoration's reset owed, instead of waiting out the limit again, and reset nothing the
+// worker is inside. An idle round that looks while the worker is still inside leaves both owed;
+// the one that finds it gone resets the units before it starts them, so that playback does not
+// begin with what the run's last block left in them, and runs the engine in real time again.
+TEST_F(VstExportTest, AfterABlockLeftUnfinishedOnlyTheRunsStopWaitsAndTheOwedRestartResetsTheUnitsFirst)
 {
     // The driver thread's unit waits for the worker to be inside the held one, so that the
     // worker, not the driver thread, runs it.
@@ -756,11 +806,19 @@ TEST_F(VstExportTest, AfterABlockLeftUnfinishedOnlyTheRunsStopWaitsOutTheLeaveLi
     const bool done = exporter->runExport(&sink, seconds(0.0), seconds(0.5), kFrames, kRate, 1.0 / kRate, false,
                                           false, {first.get(), held.get()}, 0.0);
     exporter->restoreEngine();
+    const int32_t resetsAtRestoration = held->resets.load();
+    // The engine device's idle: an owed restart runs once one look finds the order left.
+    const auto idle = [root = root_.get()] {
+        if (root->isRestartOwed() && root->pollOrderLeft())
+            root->processPendingRestarts();
+    };
+    idle();
     ::testing::internal::GetCapturedStderr();
     const int64_t runOut = root_->countLeaveLimitsRunOut() - before;
     const bool insideThroughout = held->isInside();
     const bool stoppedMeanwhile = root_->isStopped();
     const bool owedMeanwhile = root_->isRestartOwed();
+    const int32_t resetsMeanwhile = held->resets.load();
     held->letGo();
 
     EXPECT_FALSE(done);
@@ -769,20 +827,24 @@ TEST_F(VstExportTest, AfterABlockLeftUnfinishedOnlyTheRunsStopWaitsOutTheLeaveLi
     EXPECT_EQ(runOut, 1) << "only the run's stop waits out the limit";
     EXPECT_TRUE(stoppedMeanwhile);
     EXPECT_TRUE(owedMeanwhile);
+    EXPECT_EQ(resetsMeanwhile, resetsAtRestoration) << "no reset while the worker is inside";
     EXPECT_EQ(held->resetsWhileInside.load(), 0);
     EXPECT_EQ(sink.finished.load(), 1);
     EXPECT_TRUE(sink.finishedFailed);
     EXPECT_FALSE(exporter->isEnginePrepared());
 
-    // The round the engine device's idle runs once the worker has left.
+    // The idle round once the worker has left.
     first->onProcess = nullptr;
     root_->setLeaveLimit(5000);
     root_->waitForOrderLeft();
-    root_->processPendingRestarts();
+    idle();
     EXPECT_FALSE(root_->isStopped());
     EXPECT_FALSE(root_->isRestartOwed());
     EXPECT_FALSE(root_->isOffline());
     EXPECT_FALSE(root_->isStalled());
+    EXPECT_EQ(held->resets.load(), resetsAtRestoration + 1);
+    EXPECT_EQ(held->resetsAtStart.load(), resetsAtRestoration + 1) << "the units are reset before they start";
+    EXPECT_EQ(held->resetsWhileInside.load(), 0);
     root_->stopProcessing();
     root_->createWorkers({});
     root_->removeChild(first);

@@ -31,6 +31,7 @@ namespace vorn {
 namespace {
 
 using testing::HeldUnit;
+using testing::ResetWatchingHeldUnit;
 using testing::TestRoot;
 using testing::TestUnit;
 
@@ -148,6 +149,50 @@ TEST(VstProcessRootStop, ABlockThatDoesNotLeaveInTimeKeepsProcessingStoppedUntil
     EXPECT_TRUE(root->hasLeftOrder());
     EXPECT_FALSE(root->isStopped());
     EXPECT_EQ(root->getPendingRestarts(), 0);
+    root->stopProcessing();
+}
+
+// A reset asked for while a block stays inside past the leave limit is not made but owed: the
+// restart that finds the block inside resets nothing and stays owed; the one that finds it left
+// resets the units once, before it starts them. One asked for with the order left is made at
+// once, and no restart makes it again.
+TEST(VstProcessRootStop, AResetWhileABlockStaysInsideIsOwedToTheRestartThatFindsItLeft)
+{
+    auto root = IPtr<TestRoot>::adopt(new TestRoot());
+    root->setSampleRate(44100.0);
+    root->setBlockSize(64, VstProcessRoot::computeRampFrames(64, 44100.0));
+    root->setLeaveLimit(50);
+    auto unit = IPtr<ResetWatchingHeldUnit>::adopt(new ResetWatchingHeldUnit(false));
+    root->addChild(unit);
+    root->requestRestart();
+    root->processPendingRestarts();
+    root->setDriverProcessing(false);
+    std::thread block([&] { root->processBuffer(0, 0); });
+    ASSERT_TRUE(unit->waitUntilInside());
+
+    root->stopProcessing();
+    EXPECT_FALSE(root->resetWhenOrderLeft());
+    root->resumeProcessingWithoutWait();
+    EXPECT_TRUE(root->isStopped());
+    EXPECT_TRUE(root->isRestartOwed());
+    EXPECT_EQ(unit->resets.load(), 0);
+
+    unit->letGo();
+    block.join();
+    root->processPendingRestarts();
+    EXPECT_FALSE(root->isStopped());
+    EXPECT_FALSE(root->isRestartOwed());
+    EXPECT_EQ(unit->resets.load(), 1);
+    EXPECT_EQ(unit->resetsAtStart.load(), 1) << "the units are reset before they start";
+    EXPECT_EQ(unit->resetsWhileInside.load(), 0);
+
+    root->stopProcessing();
+    EXPECT_TRUE(root->resetWhenOrderLeft());
+    EXPECT_EQ(unit->resets.load(), 2);
+    root->resumeProcessing();
+    EXPECT_FALSE(root->isStopped());
+    EXPECT_EQ(unit->resets.load(), 2);
+    EXPECT_EQ(unit->resetsAtStart.load(), 2);
     root->stopProcessing();
 }
 

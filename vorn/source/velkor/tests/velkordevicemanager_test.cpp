@@ -9,9 +9,10 @@
 // of one (an unplug's, the watchdog's); over a back end whose stop waits for the callback inside,
 // no stop, the end's, a close's or the watchdog's, asks anything of it while the callback is
 // inside, and a close, too, waits one limit in all, also during another thread's stop, as do a
-// stop and a change that needs the device stopped during the watchdog's; a stop after the
-// watchdog's stop ended the stream asks the device nothing more. The end tries again a device a
-// callback entered during its stop. A null device's failed start is not stopped.
+// stop and a change that needs the device stopped during the watchdog's; a stop or a close after
+// the watchdog's stop ended the stream, or a close during it, asks the device nothing more, and
+// two stops at once join the watchdog once. The end tries again a device a callback entered
+// during its stop. A null device's failed start is not stopped.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
 #include "velkor/tests/velkorscriptedbackend.h"
@@ -659,20 +660,26 @@ public:
 // The watchdog's stop of a stalled stream ends it (closing it, since the back end reported an
 // error). Another thread's call then holds the device's lock: a start of the device's own, which
 // reopens the closed stream at the size the back end chooses, tells of the change under that
-// lock and stays there. A stop, or giving the hardware up, answers kResultOk without asking the
-// device again, where a stop of it would fail once that call outlasted what is left of its limit.
+// lock and stays there, holding a reference to the device for the call. A stop, giving the
+// hardware up, or a close of the device answers kResultOk without asking the device again, where
+// a stop of it would fail once that call outlasted what is left of its limit; the close frees
+// the device once that call has left, instead of holding it until a later open, close or end.
 TEST(VelkorDeviceManager, AStopAfterTheWatchdogsStopEndedTheStreamAsksTheDeviceNothing)
 {
     const struct
     {
         const char* name;
-        tresult (*stop)(velkormodule::DeviceManager&);
-    } cases[] = {{"stop", [](velkormodule::DeviceManager& m) { return m.stop(true); }},
-                 {"hardware given up", [](velkormodule::DeviceManager& m) { return m.releaseHardware(true); }}};
+        tresult (*stop)(ScriptedManager&);
+        bool closes;
+    } cases[] = {{"stop", [](ScriptedManager& s) { return s.manager->stop(true); }, false},
+                 {"hardware given up", [](ScriptedManager& s) { return s.manager->releaseHardware(true); }, false},
+                 {"closed", [](ScriptedManager& s) { return s.manager->closeDevice(s.device); }, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedManager setup;
         ASSERT_NE(setup.device, nullptr);
+        IVelkorChannel* channel = keepFirstOutput(*setup.device);
+        ASSERT_NE(channel, nullptr);
         ASSERT_EQ(setup.manager->start(), kResultOk);
         setup.api->stopKind = Kind::kReportsError;
         for (int i = 0; i < 4; ++i)
@@ -683,17 +690,134 @@ TEST(VelkorDeviceManager, AStopAfterTheWatchdogsStopEndedTheStreamAsksTheDeviceN
         setup.api->chosenFrames = 512;
         testing::GatedThreads threads([&changes] { changes.gate.open(); });
         velkormodule::RtDevice* device = setup.device;
-        threads.start([device] { device->start(); });
+        device->addRef();
+        threads.start([device] {
+            device->start();
+            device->release();
+        });
         ASSERT_TRUE(changes.gate.waitEntered()) << "the other call holds the device's lock";
         std::atomic<tresult> answer{kResultFalse};
-        const bool returned = threads.returnsWithin([&] { answer = c.stop(*setup.manager); },
-                                                    std::chrono::milliseconds(7500));
+        const bool returned = threads.returnsWithin([&] { answer = c.stop(setup); }, std::chrono::milliseconds(7500));
+        const bool playing = setup.api->playing.load();
         threads.openAndJoin();
         EXPECT_TRUE(returned);
         EXPECT_EQ(answer.load(), kResultOk);
         EXPECT_FALSE(setup.manager->isRunning());
-        EXPECT_FALSE(setup.api->playing.load());
+        EXPECT_FALSE(playing);
         setup.manager->setMessageReceiver(&setup.log);
+        if (c.closes) {
+            EXPECT_EQ(setup.manager->getOpenDevice(0), nullptr);
+            setup.api = nullptr;
+            EXPECT_EQ(channel->release(), 0u) << "the close freed the device";
+        } else {
+            expectStillKept(channel, "kept by the open device");
+            channel->release();
+        }
+    }
+}
+
+// The first callback stays inside the engine while the watchdog's stop waits for it, and the
+// device is closed meanwhile; once the callback has left, that stop ends the stream (closing it,
+// since the back end reported an error). Another thread's call waited for the device's lock
+// meanwhile, holding a reference to the device: a start of the device's own, which reopens the
+// closed stream at the size the back end chooses, tells of the change under that lock and stays
+// there, while the close tries a held device again first. The close asks the device nothing
+// more and frees it once that call has left, where a stop of it would fail once the call
+// outlasted what is left of the close's limit, and the device would stay held.
+TEST(VelkorDeviceManager, ACloseDuringTheWatchdogsStopThatEndsTheStreamAsksTheDeviceNothing)
+{
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    auto* heldApi = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* held = setup.openAnother(heldApi);
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(held->start());
+    heldApi->stopKind = Kind::kStuck;
+    ASSERT_EQ(setup.manager->closeDevice(held), kResultOk);
+    ASSERT_TRUE(heldApi->playing.load()) << "held, its stream running";
+    heldApi->stopKind = Kind::kStops;
+    BlockSizeChangeGate changes;
+    // The close's try of the held device goes on once the other call is inside.
+    heldApi->onStop = [&changes] { changes.gate.waitEntered(); };
+
+    IVelkorChannel* channel = keepFirstOutput(*setup.device);
+    ASSERT_NE(channel, nullptr);
+    setup.api->stopKind = Kind::kReportsError;
+    GatedBufferWriter processor(*setup.device);
+    testing::GatedThreads threads([&] {
+        processor.gate.open();
+        changes.gate.open();
+    });
+    ASSERT_TRUE(startACallbackInside(setup, processor, threads));
+    ASSERT_TRUE(waitFor([&setup] { return callbacksShutOut(setup); })) << "the watchdog's stop began";
+    setup.manager->setMessageReceiver(&changes);
+    setup.api->chosenFrames = 512;
+    velkormodule::RtDevice* device = setup.device;
+    device->addRef();
+    threads.start([device] {
+        device->start();
+        device->release();
+    });
+    std::atomic<bool> closed{false};
+    threads.start([&] {
+        setup.manager->closeDevice(device);
+        closed = true;
+    });
+    ASSERT_TRUE(waitFor([&setup] { return setup.manager->getOpenDevice(0) == nullptr; })) << "the close began";
+    processor.gate.open();
+    const bool returned = waitFor([&closed] { return closed.load(); });
+    const bool entered = changes.gate.waitEntered(std::chrono::seconds(0));
+    threads.openAndJoin();
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(entered) << "the other call held the device's lock";
+    EXPECT_EQ(processor.calls.load(), 1);
+    setup.manager->setMessageReceiver(&setup.log);
+    setup.api = nullptr;
+    EXPECT_EQ(channel->release(), 0u) << "the close freed the device";
+}
+
+// Two control threads stop the manager at once, while the watchdog watches the stream, or while
+// its stop waits its limit (5 s) for the first callback, which stays inside the engine: one joins
+// the watchdog's thread and the other waits for that join, and both return. Where the stream
+// goes on, one watchdog watches it on: once the callback has left, its stop ends the stream and
+// it tells of that once.
+TEST(VelkorDeviceManager, TwoStopsAtOnceJoinTheWatchdogOnce)
+{
+    const struct
+    {
+        const char* name;
+        bool callbackInside;
+        tresult answer;
+        int told;
+    } cases[] = {{"watching", false, kResultOk, 0}, {"during the watchdog's stop", true, kResultFalse, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        GatedBufferWriter processor(*setup.device);
+        testing::GatedThreads threads([&processor] { processor.gate.open(); });
+        if (c.callbackInside) {
+            ASSERT_TRUE(startACallbackInside(setup, processor, threads));
+            ASSERT_TRUE(waitFor([&setup] { return callbacksShutOut(setup); })) << "the watchdog's stop began";
+        } else {
+            ASSERT_EQ(setup.manager->start(), kResultOk);
+        }
+        std::atomic<tresult> answers[2] = {kInvalidArgument, kInvalidArgument};
+        std::atomic<int> returned{0};
+        for (auto& answer : answers)
+            threads.start([&setup, &answer, &returned] {
+                answer = setup.manager->stop(true);
+                ++returned;
+            });
+        const bool bothReturned = waitFor([&returned] { return returned.load() == 2; });
+        threads.openAndJoin();
+        EXPECT_TRUE(bothReturned);
+        for (const auto& answer : answers)
+            EXPECT_EQ(answer.load(), c.answer);
+        EXPECT_TRUE(waitFor([&setup] { return !setup.manager->isRunning(); }));
+        EXPECT_EQ(setup.log.count("velkorStopped"), c.told);
+        EXPECT_FALSE(setup.api->playing.load());
+        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
     }
 }
 

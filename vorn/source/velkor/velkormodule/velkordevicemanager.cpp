@@ -96,6 +96,7 @@ tresult DeviceManager::terminate()
     {
         std::lock_guard<std::mutex> lock(control_);
         resumeOnReacquire_ = false;
+        stoppedByWatchdog_ = nullptr;
         ending.swap(devices_);
         ending.insert(ending.end(), removed_.begin(), removed_.end());
         removed_.clear();
@@ -203,7 +204,7 @@ tresult DeviceManager::start()
         }
         countAtStart = device->countCallbacks();
         errorsAtStart = countStreamErrors();
-        stoppedByWatchdog_ = false;
+        stoppedByWatchdog_ = nullptr;
         if (!device->start() && !device->isRemoved()) {
             if (device->mayRunAfterFailedStart())
                 stopFailedStart(lock, *device);
@@ -265,7 +266,7 @@ bool DeviceManager::stopStreaming(Device& device, std::chrono::steady_clock::tim
 {
     // Asked again with what is left of the limit, which may be nothing, a stopped device could
     // fail only because another thread's brief call to it holds its lock.
-    return stoppedByWatchdog_ || device.stop(leftUntil(end));
+    return stoppedByWatchdog_ == &device || device.stop(leftUntil(end));
 }
 
 void DeviceManager::noteStopped()
@@ -379,8 +380,18 @@ tresult DeviceManager::closeDevice(IVelkorDevice* device)
     // The watchdog holds the streaming device between its checks: it ends before the release.
     if (streaming)
         stopWatchdog();
+    bool ended = false;
+    {
+        // The watchdog's stop ended the stream, maybe just before the deadline, and maybe after
+        // the device left the open ones: a stop asked again now could fail only because another
+        // thread's brief call to the device holds its lock.
+        std::lock_guard<std::mutex> lock(control_);
+        ended = stoppedByWatchdog_ == open;
+        if (ended)
+            stoppedByWatchdog_ = nullptr;
+    }
     releaseHeldReferences(freeHeldThatStop());
-    if (open->stop(leftUntil(end)))
+    if (ended || open->stop(leftUntil(end)))
         open->release();
     else
         holdDevice(open);
@@ -556,7 +567,10 @@ void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)
 // it was started, so that an error between the start and the first look counts.
 void DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, CallbackWatch::From from)
 {
-    stopWatchdog();
+    // A stop on another thread meanwhile ends the watchdog before or after, never one started
+    // after it asked the end, which it would then wait for as long as that one watches.
+    std::lock_guard<std::mutex> join(watchJoin_);
+    endWatchdog();
     std::lock_guard<std::mutex> lock(watchLock_);
     watching_ = true;
     watchdog_ = std::thread([this, countAtStart, errorsAtStart, from] { watch(countAtStart, errorsAtStart, from); });
@@ -574,6 +588,16 @@ void DeviceManager::watchOn(std::unique_lock<std::mutex>& control, Device& devic
 }
 
 void DeviceManager::stopWatchdog()
+{
+    // Two control threads may stop it at once: one joins it, the other waits here until that
+    // join is done. The watchdog never takes this lock, and once asked to end it only leaves its
+    // wait between checks; the first waits only for a stop of the watchdog's under way, which is
+    // bounded by that stop's own limit.
+    std::lock_guard<std::mutex> join(watchJoin_);
+    endWatchdog();
+}
+
+void DeviceManager::endWatchdog()
 {
     {
         std::lock_guard<std::mutex> lock(watchLock_);
@@ -630,9 +654,11 @@ void DeviceManager::watch(int64_t countAtStart, int64_t errors, CallbackWatch::F
             stopping_ = nullptr;
             if (stopped) {
                 watching_ = false;
+                // A close during the stop waits for this thread and then asks the device nothing
+                // more.
+                stoppedByWatchdog_ = device;
                 // A device closed or unplugged during the stop is no longer the front end's.
                 if (device == streamingDevice()) {
-                    stoppedByWatchdog_ = true;
                     noteStopped();
                     send("velkorStopped");
                 }

@@ -55,7 +55,8 @@ public:
     // open, close or terminate whose stop of it succeeds. The held and removed devices are tried
     // first, as by an open. The stop waits what is left of one stop's limit (Device::kLeaveLimit)
     // once a watchdog's stop of the device under way has ended; another control thread's stop
-    // of it (a failed start's) counts in that limit too.
+    // of it (a failed start's) counts in that limit too. A device whose stream the watchdog's
+    // stop ended is asked nothing more, and freed.
     tresult closeDevice(IVelkorDevice* device) override;
     int32_t isSelectionBlocked() override { return 0; }
     IVelkorDevice* getOpenDevice(int32_t index) override;
@@ -112,7 +113,11 @@ private:
     // lock, counting it as streaming meanwhile (stopping_), and watches a stream that runs on.
     // Takes the control lock held and answers with it held, unless the watchdog was started.
     void stopFailedStart(std::unique_lock<std::mutex>& control, Device& device);
+    // Ends the watchdog's thread and joins it; any control thread, also two at once (see
+    // watchJoin_). Not under the control lock.
     void stopWatchdog();
+    // What stopWatchdog and startWatchdog do under the join lock.
+    void endWatchdog();
     void watch(int64_t countAtStart, int64_t errors, CallbackWatch::From from);
     // Under the control lock, once the watchdog has ended: stops the streaming device within
     // what is left until the deadline, or answers true at once when the watchdog's stop ended
@@ -150,13 +155,18 @@ private:
     std::mutex watchLock_;
     std::condition_variable watchWake_;
     std::thread watchdog_;
+    // Held while the watchdog's thread is ended and joined, and while one is started in its
+    // place: only one thread joins it, and the thread object changes under this lock only. Taken
+    // before watchLock_; never by the watchdog's thread.
+    std::mutex watchJoin_;
     bool watching_ = false;
     // The streaming device while the watchdog stops it outside the control lock; under that lock.
     Device* stopping_ = nullptr;
-    // The watchdog's stop ended the streaming device's stream and no start came since; under the
-    // control lock. Only the streaming device is ever started, and a device becomes it only once
-    // the one before has left: whichever is the streaming device now has no stream running.
-    bool stoppedByWatchdog_ = false;
+    // The device whose stream the watchdog's stop ended, while no start came since; under the
+    // control lock. Only the streaming device is ever started: the device's stream stays ended.
+    // A close of the device takes the mark (the device may then be freed), and the end clears it;
+    // a device removed meanwhile lives until the end.
+    const Device* stoppedByWatchdog_ = nullptr;
     bool released_ = false;
     // A release of the hardware was asked and its stop failed: the next stop that succeeds gives
     // the hardware up. Under the control lock.

@@ -332,6 +332,10 @@ void MAutoListNode::childChanged(MEvent* event, bool modified)
     const double start = event ? event->getStart() : 0.0;
     if (!event || !std::isfinite(start)) {
         unplacedChange_ = true;
+        // A change of no one point (the list cleared) leaves no place to hold: the lane
+        // builds its curve from all points.
+        if (!event)
+            holdPlace(nullptr);
         return;
     }
     if (!changed_ || start < changedFrom_)

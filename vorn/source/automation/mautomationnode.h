@@ -153,7 +153,8 @@ public:
     CmObject* clone() const override { return new MAutoListNode(*this); }
 
     // Also widens the changed span by the event's start: a point added, one about to leave, and
-    // one changed (commands tell before and after a move).
+    // one changed (commands tell before and after a move). A null event (every point left at
+    // once) lets go of the place held.
     void childChanged(MEvent* event, bool modified) override;
     // The lowest and highest start a changed point had; false when no change was told, or one
     // of a point whose start is no finite number.

@@ -267,6 +267,37 @@ MAutomationTrackEvent* addPlayedLane(test::SmallProject& project, MAutomationTra
     return lane;
 }
 
+// A lane whose changes wait to be delivered, played by a device's automation or not: the point
+// list holds the point of the last change, one just added. Clearing the list lets go of it at
+// once, and the change delivered then gives the lane (and the playback) a curve without points.
+TEST(MAutomationTrackEvent, ClearingThePointsLetsGoOfThePointAtThePlaceOfTheLastChange)
+{
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "played" : "not played");
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        IPtr<MAutomationTrack> automation = newAutomation(project);
+        MAutomationTrackEvent* lane =
+            played ? addPlayedLane(project, automation.get(), 7) : test::addLane(project.track, 7, {{1.0, 0.2f}});
+        MListNode* points = lane->getListNode();
+        if (played)
+            points->addEvent(new MParamEvent(1.0, 0.2f, false));
+        project.root->setUpdater(true);
+        IPtr<MEvent> added(new MParamEvent(2.0, 0.4f, false));
+        ASSERT_TRUE(points->addEvent(added.get()));
+        points->clearEvents();
+        EXPECT_EQ(added->getRefCount(), 1);
+        EXPECT_EQ(points->countEvents(), 0);
+        project.root->deliverChanges();
+        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+        EXPECT_EQ(curve->countPoints(), 0);
+        if (played) {
+            EXPECT_EQ(automation->getPlaybackCurves()->getCurve(0), curve.get());
+            automation->addLane(lane, false);
+        }
+    }
+}
+
 // Ends the drag under way and delivers the pass the change hub was told of at its end.
 void endDrag(MRoot* root)
 {

@@ -298,6 +298,34 @@ TEST(MAutomationTrackEvent, ClearingThePointsLetsGoOfThePointAtThePlaceOfTheLast
     }
 }
 
+// A playback list a reader still holds after it was replaced keeps its curve and that curve's
+// points through the following edits, while the lists published meanwhile play the lane's
+// current points.
+TEST(MAutomationTrackEvent, APlaybackListAReaderHoldsKeepsItsCurveThroughLaterEdits)
+{
+    test::SmallProject project;
+    IPtr<MAutomationTrack> automation = newAutomation(project);
+    MAutomationTrackEvent* lane = addPlayedLane(project, automation.get(), 7);
+    MListNode* points = lane->getListNode();
+    for (int32_t k = 0; k < 4; ++k)
+        points->addEvent(new MParamEvent(1.0 + k, 0.25f * float(k), false));
+    IPtr<PAutomationCurveList> held(automation->getPlaybackCurves());
+    PAutomationCurve* heldCurve = held->getCurve(0);
+    const std::vector<AutomationPoint> heldPoints = heldCurve->getPointList();
+    for (int32_t k = 0; k < 4; ++k) {
+        points->addEvent(new MParamEvent(1.5 + k, 0.9f, false));
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        ASSERT_NE(automation->getPlaybackCurves(), held.get());
+    }
+    ASSERT_EQ(held->countCurves(), 1);
+    EXPECT_EQ(held->getCurve(0), heldCurve);
+    const std::vector<AutomationPoint>& kept = heldCurve->getPointList();
+    ASSERT_EQ(kept.size(), heldPoints.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i].time, heldPoints[i].time) << i;
+    automation->addLane(lane, false);
+}
+
 // Ends the drag under way and delivers the pass the change hub was told of at its end.
 void endDrag(MRoot* root)
 {

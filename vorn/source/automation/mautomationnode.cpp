@@ -50,10 +50,13 @@ MParamEvent* asPoint(MEvent* event)
     return event && event->isTypeOf("MParamEvent", true) ? static_cast<MParamEvent*>(event) : nullptr;
 }
 
-// The point list of a lane when it keeps its changed span.
+// The point list of a lane when it keeps its changed span. A list of that very class is known by
+// its class record, without the comparison of names each edit would pay.
 MAutoListNode* asPointList(MListNode* list)
 {
-    return list && list->isTypeOf("MAutoListNode", true) ? static_cast<MAutoListNode*>(list) : nullptr;
+    return list && (list->getMetaClass() == &MAutoListNode::metaClass || list->isTypeOf("MAutoListNode", true))
+               ? static_cast<MAutoListNode*>(list)
+               : nullptr;
 }
 
 MEvent* previousOf(const MEvent* event) { return static_cast<MEvent*>(event->getPrevious()); }
@@ -332,6 +335,10 @@ void MAutoListNode::childChanged(MEvent* event, bool modified)
     const double start = event ? event->getStart() : 0.0;
     if (!event || !std::isfinite(start)) {
         unplacedChange_ = true;
+        // A change of no one point (the list cleared) leaves no place to hold: the lane
+        // builds its curve from all points.
+        if (!event)
+            holdPlace(nullptr);
         return;
     }
     if (!changed_ || start < changedFrom_)
@@ -451,7 +458,7 @@ void MAutomationTrackEvent::processUpdate(MDataNode* node)
         // each point of a lane being filled.
         MAutomationTrack* automation = deviceAutomation();
         if (automation && automation->playsLane(this)) {
-            if (!followChangedPoints())
+            if (!followChangedPoints(automation))
                 updateCurves();
         } else if (getRoot()) {
             curveStale_ = true;
@@ -568,7 +575,7 @@ void MAutomationTrackEvent::releaseSpare() const
     spare_ = nullptr;
 }
 
-bool MAutomationTrackEvent::followChangedPoints()
+bool MAutomationTrackEvent::followChangedPoints(MAutomationTrack* automation)
 {
     MAutoListNode* list = asPointList(getListNode());
     double from = 0.0;
@@ -620,6 +627,7 @@ bool MAutomationTrackEvent::followChangedPoints()
             return false;
     }
     CurveChange change;
+    change.points = std::move(runStore_);
     change.index = before ? curve_->firstAfter(beforeTime) : 0;
     change.removed = (after ? curve_->firstAfter(afterTime) : curve_->countPoints()) - change.index;
     const std::vector<AutomationPoint>& points = curve_->getPointList();
@@ -664,11 +672,11 @@ bool MAutomationTrackEvent::followChangedPoints()
     }
     spare_ = curve_;
     curve_ = next;
-    lastChange_ = std::move(change);
+    std::swap(lastChange_, change);
+    runStore_ = std::move(change.points);
     list->forgetChanges();
     curveTaking_ = list->countTakings();
-    if (MAutomationTrack* automation = deviceAutomation())
-        automation->invalidateCurves();
+    automation->invalidateCurves();
     return true;
 }
 

@@ -153,7 +153,8 @@ public:
     CmObject* clone() const override { return new MAutoListNode(*this); }
 
     // Also widens the changed span by the event's start: a point added, one about to leave, and
-    // one changed (commands tell before and after a move).
+    // one changed (commands tell before and after a move). A null event (every point left at
+    // once) lets go of the place held.
     void childChanged(MEvent* event, bool modified) override;
     // The lowest and highest start a changed point had; false when no change was told, or one
     // of a point whose start is no finite number.
@@ -335,9 +336,9 @@ private:
     // converted by the maps in force, and the lane's taking of the points is the list's last.
     void noteCurveOfPoints() const;
     // A played lane whose points changed in a span of starts: the curve that follows the points
-    // around the span takes the place of curve_ and is published. False (nothing done) where
-    // the curve has to be built from all points.
-    bool followChangedPoints();
+    // around the span takes the place of curve_ and is published by the automation that plays
+    // the lane. False (nothing done) where the curve has to be built from all points.
+    bool followChangedPoints(MAutomationTrack* automation);
     bool stepped() const { return curveMode_ == kCurveStep || curveMode_ == kCurveDiscrete; }
     uint16_t getStoredFlags() const;
     void setStoredFlags(uint16_t flags);
@@ -371,6 +372,9 @@ private:
         std::vector<AutomationPoint> points;
     };
     CurveChange lastChange_;
+    // The storage of the change before lastChange_, which the next change's points fill, so
+    // that an edit allocates none for them.
+    std::vector<AutomationPoint> runStore_;
 };
 
 } // namespace vorn

@@ -23,6 +23,8 @@ MAutomationTrack::~MAutomationTrack()
     if (PAutomationCurveList* list = published_.exchange(nullptr))
         list->release();
     releaseRetired();
+    if (spareList_)
+        spareList_->release();
 }
 
 bool MAutomationTrack::setDevice(PDeviceNode* device)
@@ -132,11 +134,14 @@ MAutomationTrackEvent* MAutomationTrack::findTrackEvent(int32_t tag) const
 
 void MAutomationTrack::invalidateCurves()
 {
-    auto* list = new PAutomationCurveList(int32_t(lanes_.size()));
-    for (MAutomationTrackEvent* lane : lanes_) {
-        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
-        list->add(curve.get());
-    }
+    PAutomationCurveList* list = spareList_;
+    spareList_ = nullptr;
+    if (list)
+        list->refill(int32_t(lanes_.size()));
+    else
+        list = new PAutomationCurveList(int32_t(lanes_.size()));
+    for (MAutomationTrackEvent* lane : lanes_)
+        list->take(lane->getCurve());
     if (PAutomationCurveList* old = published_.exchange(list))
         retired_.push_back(old);
     ++publishedCount_;
@@ -149,8 +154,17 @@ void MAutomationTrack::releaseRetired()
     // after it reads the new one. So retired lists go while no step reads.
     if (reading_.load() && task_)
         return;
-    for (PAutomationCurveList* list : retired_)
-        list->release();
+    for (PAutomationCurveList* list : retired_) {
+        // One that nothing else holds is kept for the next publication, without its curves: a
+        // lane changes its spare curve in place only once no list holds it.
+        if (!spareList_ && list->getRefCount() == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            list->refill(0);
+            spareList_ = list;
+        } else {
+            list->release();
+        }
+    }
     retired_.clear();
 }
 

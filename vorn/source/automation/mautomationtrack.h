@@ -99,6 +99,9 @@ private:
     // Set while a step reads a published list.
     std::atomic<bool> reading_{false};
     std::vector<PAutomationCurveList*> retired_;
+    // A retired list nothing holds any more, emptied, which the next publication fills rather
+    // than allocate one; null when there is none.
+    PAutomationCurveList* spareList_ = nullptr;
     TGTransport* transport_ = nullptr;
     TGTransport::TTask* task_ = nullptr;
     // Written only while there is no task.

@@ -90,7 +90,8 @@ MAutomationTranslator::AccessorSource::~AccessorSource()
 bool MAutomationTranslator::AccessorSource::read(const MContext& context, const MEvent* event, double& time,
                                                  double& value, bool& curveEnd)
 {
-    if (!event || !event->isTypeOf("MParamEvent"))
+    // A point of that very class is known by its class record, without comparing names.
+    if (!event || (event->getMetaClass() != &MParamEvent::metaClass && !event->isTypeOf("MParamEvent")))
         return false;
     auto* point = const_cast<MParamEvent*>(static_cast<const MParamEvent*>(event));
     time = context.getAbsoluteStart(point);
@@ -211,24 +212,23 @@ void MAutomationTranslator::translate(int16_t mode, double from, double to, bool
 bool MAutomationTranslator::translateRun(const MContext& context, const MEvent* first, int32_t count, bool stepped,
                                          const AutomationPoint* before, std::vector<AutomationPoint>& points)
 {
-    // The buffer leaves out a step repeating the one before it, as in the whole translation.
-    AutomationPointBuffer buffer;
-    buffer.init(count + 1);
-    if (before)
-        buffer.add(before->time, before->value, before->type, (before->flags & AutomationPoint::kInserted) != 0);
+    points.clear();
+    points.reserve(size_t(count));
     const int16_t ownType = stepped ? AutomationPoint::kStep : AutomationPoint::kLinear;
     const MEvent* event = first;
     for (int32_t i = 0; i < count; ++i, event = static_cast<const MEvent*>(event->getNext())) {
-        double t = 0.0;
-        double y = 0.0;
+        AutomationPoint point;
         bool curveEnd = false;
-        if (!AccessorSource::read(context, event, t, y, curveEnd))
+        if (!AccessorSource::read(context, event, point.time, point.value, curveEnd))
             return false;
-        buffer.add(t, y, curveEnd ? int16_t(AutomationPoint::kCurveEnd) : ownType, false);
+        point.type = curveEnd ? int16_t(AutomationPoint::kCurveEnd) : ownType;
+        // A step repeating the one before it is left out, as in the whole translation.
+        const AutomationPoint* last = points.empty() ? before : &points.back();
+        if (point.type == AutomationPoint::kStep && last && last->type == AutomationPoint::kStep &&
+            last->value == point.value)
+            continue;
+        points.push_back(point);
     }
-    points = buffer.detach();
-    if (before)
-        points.erase(points.begin());
     return true;
 }
 

@@ -103,7 +103,8 @@ public:
     static void translate(int16_t mode, double from, double to, bool stepped, DataSource& source,
                           AutomationPointBuffer& buffer);
     // The points that the translation of a whole track (from 0, no end, no merge mode) makes of
-    // the count events from first on in list order, each a point at or after 0, into points;
+    // the count events from first on in list order, each a point at or after 0, into points
+    // (emptied first, its storage kept);
     // before is the point it made just before them (null for none), which tells whether the
     // first of them repeats a step. False when one of them is no point.
     static bool translateRun(const MContext& context, const MEvent* first, int32_t count, bool stepped,

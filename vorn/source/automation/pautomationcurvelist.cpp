@@ -25,6 +25,28 @@ bool PAutomationCurveList::add(PAutomationCurve* curve)
     return true;
 }
 
+bool PAutomationCurveList::take(PAutomationCurve* curve)
+{
+    if (!curve)
+        return false;
+    if (items_.size() >= capacity_) {
+        curve->release();
+        return false;
+    }
+    items_.emplace_back(curve);
+    return true;
+}
+
+void PAutomationCurveList::refill(int32_t capacity)
+{
+    for (const Played& item : items_)
+        item.curve()->release();
+    items_.clear();
+    capacity_ = capacity > 0 ? size_t(capacity) : 0;
+    items_.reserve(capacity_);
+    started_ = false;
+}
+
 PAutomationCurve* PAutomationCurveList::getCurve(int32_t index) const
 {
     return index >= 0 && size_t(index) < items_.size() ? items_[size_t(index)].curve() : nullptr;

@@ -26,6 +26,11 @@ public:
     // Appends the curve with a reference of its own; false (not listed) for null or when the
     // list is full. GUI thread, before the list is published.
     bool add(PAutomationCurve* curve);
+    // As add, taking over the caller's reference instead; on false that reference is released.
+    bool take(PAutomationCurve* curve);
+    // Releases every curve and makes room for capacity curves: the list is as new, to be filled
+    // and published again. GUI thread, while no thread plays it and nothing else holds it.
+    void refill(int32_t capacity);
     int32_t countCurves() const { return int32_t(items_.size()); }
     // Null past the count; no reference for the caller.
     PAutomationCurve* getCurve(int32_t index) const;

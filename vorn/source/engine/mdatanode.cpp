@@ -431,7 +431,7 @@ MListNode::MListNode(const MListNode& other) : MDataNode(other)
 
 MListNode::~MListNode()
 {
-    clearEvents();
+    unlinkAll();
 }
 
 MEvent* MListNode::head() const
@@ -444,16 +444,31 @@ MEvent* MListNode::tail() const
     return static_cast<MEvent*>(events_.getTail());
 }
 
-void MListNode::clearEvents()
+bool MListNode::unlinkAll()
 {
+    bool modifying = false;
     while (CmIDLink* link = events_.removeFirst()) {
         auto* event = static_cast<MEvent*>(link);
         event->setParentNode(nullptr);
+        modifying = modifying || !event->isRecording();
         event->release();
     }
     hint_ = nullptr;
     sought_.store(nullptr, std::memory_order_relaxed);
     markIndexStale();
+    return modifying;
+}
+
+void MListNode::clearEvents()
+{
+    if (!head())
+        return;
+    // The pending bits are those the events leaving one by one would leave; the notice names
+    // no event, as it is about all of them.
+    const bool modified = unlinkAll() && !(flags_ & kNoModifications);
+    flags_ &= ~kMaxPriorityValid;
+    addDirtyFlags((modified ? uint32_t(kModified) : 0u) | kChanged | kEventsAddedOrRemoved);
+    childChanged(nullptr, false);
 }
 
 void MListNode::markIndexStale()

@@ -207,7 +207,8 @@ public:
     bool addEvent(MEvent* event) override;
     void setRoot(MRoot* root) override;
 
-    // Releases every event.
+    // Releases every event, leaving the pending changes their removal one by one would leave,
+    // with one child notice for all of them (null for the event). Nothing for an empty list.
     void clearEvents();
     // Refills the index from the list; it writes the index, so it runs where no seek can run
     // at the same time (under the root's write lock, or on a node not yet shared).
@@ -242,6 +243,8 @@ protected:
     MEvent* tail() const;
 
 private:
+    // Releases every event without a notice; answers whether one of them was not recording.
+    bool unlinkAll();
     // Every edit of the list: the index is emptied (which frees nothing) until it is rebuilt.
     void markIndexStale();
     // Links the event in order; false when it is in this list already (or in another list).

@@ -350,5 +350,38 @@ TEST(PAutomationCurveList, ItListsUpToItsCapacityAndPlaysOnlyCurvesWithPoints)
     EXPECT_EQ(list->collectParameters(played, 0), 0);
 }
 
+// take keeps the caller's reference (releasing it when the list is full); a refilled list holds
+// no curve, takes as many as its new capacity and sends the values of its curves again.
+TEST(PAutomationCurveList, ATakenCurveKeepsTheCallersReferenceAndARefilledListIsAsNew)
+{
+    AutomationPoint point;
+    point.time = 1.0;
+    point.value = 0.5;
+    point.type = AutomationPoint::kStep;
+    IPtr<PAutomationCurve> flat = IPtr<PAutomationCurve>::adopt(new PAutomationCurve(kVolume, {point}));
+    IPtr<PAutomationCurveList> list = IPtr<PAutomationCurveList>::adopt(new PAutomationCurveList(1));
+    EXPECT_FALSE(list->take(nullptr));
+    flat->addRef();
+    EXPECT_TRUE(list->take(flat.get()));
+    EXPECT_EQ(flat->getRefCount(), 2);
+    flat->addRef();
+    EXPECT_FALSE(list->take(flat.get()));
+    EXPECT_EQ(flat->getRefCount(), 2);
+    IAutomationParameter* played[4] = {};
+    ASSERT_EQ(list->collectParameters(played, 4), 1);
+    double sent = 0.0;
+    ASSERT_EQ(flat->getValue(1.5, PAutomationCurve::kSendChanges, sent), kResultOk);
+    list->refill(2);
+    EXPECT_EQ(list->countCurves(), 0);
+    EXPECT_EQ(flat->getRefCount(), 1);
+    EXPECT_TRUE(list->add(flat.get()));
+    EXPECT_TRUE(list->add(flat.get()));
+    EXPECT_FALSE(list->add(flat.get()));
+    // Sent before the refill, the value is sent again by the refilled list.
+    ASSERT_EQ(list->collectParameters(played, 4), 2);
+    float value = 0.0f;
+    EXPECT_TRUE(played[0]->readValue(1.5, IAutomationParameter::kReadNormal, value));
+}
+
 } // namespace
 } // namespace vorn

@@ -267,6 +267,65 @@ MAutomationTrackEvent* addPlayedLane(test::SmallProject& project, MAutomationTra
     return lane;
 }
 
+// A lane whose changes wait to be delivered, played by a device's automation or not: the point
+// list holds the point of the last change, one just added. Clearing the list lets go of it at
+// once, and the change delivered then gives the lane (and the playback) a curve without points.
+TEST(MAutomationTrackEvent, ClearingThePointsLetsGoOfThePointAtThePlaceOfTheLastChange)
+{
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "played" : "not played");
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        IPtr<MAutomationTrack> automation = newAutomation(project);
+        MAutomationTrackEvent* lane =
+            played ? addPlayedLane(project, automation.get(), 7) : test::addLane(project.track, 7, {{1.0, 0.2f}});
+        MListNode* points = lane->getListNode();
+        if (played)
+            points->addEvent(new MParamEvent(1.0, 0.2f, false));
+        project.root->setUpdater(true);
+        IPtr<MEvent> added(new MParamEvent(2.0, 0.4f, false));
+        ASSERT_TRUE(points->addEvent(added.get()));
+        points->clearEvents();
+        EXPECT_EQ(added->getRefCount(), 1);
+        EXPECT_EQ(points->countEvents(), 0);
+        project.root->deliverChanges();
+        IPtr<PAutomationCurve> curve = IPtr<PAutomationCurve>::adopt(lane->getCurve());
+        EXPECT_EQ(curve->countPoints(), 0);
+        if (played) {
+            EXPECT_EQ(automation->getPlaybackCurves()->getCurve(0), curve.get());
+            automation->addLane(lane, false);
+        }
+    }
+}
+
+// A playback list a reader still holds after it was replaced keeps its curve and that curve's
+// points through the following edits, while the lists published meanwhile play the lane's
+// current points.
+TEST(MAutomationTrackEvent, APlaybackListAReaderHoldsKeepsItsCurveThroughLaterEdits)
+{
+    test::SmallProject project;
+    IPtr<MAutomationTrack> automation = newAutomation(project);
+    MAutomationTrackEvent* lane = addPlayedLane(project, automation.get(), 7);
+    MListNode* points = lane->getListNode();
+    for (int32_t k = 0; k < 4; ++k)
+        points->addEvent(new MParamEvent(1.0 + k, 0.25f * float(k), false));
+    IPtr<PAutomationCurveList> held(automation->getPlaybackCurves());
+    PAutomationCurve* heldCurve = held->getCurve(0);
+    const std::vector<AutomationPoint> heldPoints = heldCurve->getPointList();
+    for (int32_t k = 0; k < 4; ++k) {
+        points->addEvent(new MParamEvent(1.5 + k, 0.9f, false));
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        ASSERT_NE(automation->getPlaybackCurves(), held.get());
+    }
+    ASSERT_EQ(held->countCurves(), 1);
+    EXPECT_EQ(held->getCurve(0), heldCurve);
+    const std::vector<AutomationPoint>& kept = heldCurve->getPointList();
+    ASSERT_EQ(kept.size(), heldPoints.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i].time, heldPoints[i].time) << i;
+    automation->addLane(lane, false);
+}
+
 // Ends the drag under way and delivers the pass the change hub was told of at its end.
 void endDrag(MRoot* root)
 {

@@ -337,8 +337,21 @@ bool GTreeEntry::readBinary(CmStreamContext& archive)
     if (version < 1)
         return false;
     releaseChildren();
+    // A record whose size is lost leaves no place to read on from: it ends the entry. A record
+    // that was read has had its own size, which brings the archive back behind it.
+    const auto lostPlace = [&archive](const CmObject* read) {
+        return !read && CmObjectArchive::lostPlace(archive.getResult());
+    };
+    // The children read so far, unnamed, and the error stays.
+    const auto endWithoutNameAndID = [this] {
+        settleReadFlags();
+        name_ = FString();
+        id_ = 0;
+        return true;
+    };
     CmObject* object = archive.readHeldObject(nullptr);
-    if (archive.getResult() == CmStreamContext::kStreamFailed) {
+    if (archive.getResult() == CmStreamContext::kStreamFailed || lostPlace(object)) {
+        // Without the flags behind the object there is no entry to speak of.
         if (object)
             object->release();
         return false;
@@ -353,6 +366,8 @@ bool GTreeEntry::readBinary(CmStreamContext& archive)
     if (version == 1) {
         if (!readChildList(archive))
             return false;
+        if (CmObjectArchive::lostPlace(archive.getResult()))
+            return endWithoutNameAndID();
     } else if (!streamer.readInt32(count) || !archive.countFits(count, 4)) {
         return false;
     }
@@ -363,14 +378,8 @@ bool GTreeEntry::readBinary(CmStreamContext& archive)
                 child->release();
             return false;
         }
-        if (!child && archive.getResult() == CmObjectArchive::kNegativeSize) {
-            // The record's size is lost, and with it the place of the name and ID behind the
-            // list: the entry ends with the children read so far, unnamed, and the error stays.
-            settleReadFlags();
-            name_ = FString();
-            id_ = 0;
-            return true;
-        }
+        if (lostPlace(child))
+            return endWithoutNameAndID();
         archive.clearResult();
         if (child)
             adoptChild(child);
@@ -390,9 +399,13 @@ bool GTreeEntry::readChildList(CmStreamContext& archive)
     IPtr<CmObject> object = IPtr<CmObject>::adopt(archive.readHeldObject("CmIDLinkedList"));
     if (archive.getResult() == CmStreamContext::kStreamFailed)
         return false;
-    archive.clearResult();
-    if (!object)
+    if (!object) {
+        // A list record whose size is lost keeps its error: the caller reads no further.
+        if (!CmObjectArchive::lostPlace(archive.getResult()))
+            archive.clearResult();
         return true;
+    }
+    archive.clearResult();
     auto* list = static_cast<CmIDLinkedList*>(object.get());
     // Each item leaves the list with the reference the list held for it.
     const bool owned = list->getOwnership() != CmContainer::kHoldsPlain;

@@ -68,8 +68,9 @@ public:
     // stored) and the children, the name as an archived string, int32 ID. Reading refuses
     // class version 0 and a failed stream; version 1 holds the children as one archived list
     // in place of the count and the entries; an unreadable child is passed over, except that
-    // a child record of negative size ends the list and the entry, which then succeeds without
-    // a name and ID (the archive's result stays that error); the ID is read from version 3 on.
+    // a child record (or that list's record) of negative size ends the list and the entry,
+    // which then succeeds without a name and ID (the archive's result stays that error); an
+    // object record of negative size fails the entry; the ID is read from version 3 on.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
 
@@ -140,6 +141,7 @@ private:
     // that already sits in a tree.
     bool adoptChild(CmObject* child);
     // The children of the oldest binary form, one archived list; false when the stream failed.
+    // A list record whose size is lost leaves that error as the archive's result.
     bool readChildList(CmStreamContext& archive);
     // After reading: children collected from the informer and no stored data are collected
     // again later, closed; the folder mark is cleared.

@@ -150,8 +150,12 @@ int64_t FFileStream::readRaw(void* buffer, int64_t size)
 int64_t FFileStream::writeRaw(const void* buffer, int64_t size)
 {
     if (progress_) {
-        if (progress_->isCanceled())
+        // A cancelled write leaves the file cut short: recorded like any failed write, so that
+        // a writer checking isOk fails and a replacing stream keeps its target.
+        if (progress_->isCanceled()) {
+            setError(ECANCELED);
             return -1;
+        }
         progress_->advance(progressStep(size));
     }
     if (fd_ < 0 || size <= 0 || !buffer)

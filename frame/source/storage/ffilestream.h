@@ -31,7 +31,8 @@ public:
     // an unopened stream when the file cannot be opened again.
     CmObject* clone() const override;
 
-    // Bytes moved, 0 after a failure (recorded); -1 when the hook reports cancellation.
+    // Bytes moved, 0 after a failure (recorded); -1 when the hook reports cancellation, which
+    // a write records as ECANCELED (a read records nothing).
     int64_t readRaw(void* buffer, int64_t size) override;
     int64_t writeRaw(const void* buffer, int64_t size) override;
     // The new position, or -1 (recorded).

@@ -3,6 +3,7 @@
 #include "graphed/gtree.h"
 
 #include "base/tests/testchangehub.h"
+#include "collect/cmilinkedlist.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "graphed/gselection.h"
@@ -547,6 +548,97 @@ TEST(GTree, AChildRecordOfNegativeSizeEndsItsParentWithTheChildrenBefore)
         EXPECT_EQ(root->getSubEntry(1)->getID(), tree->getRoot()->getSubEntry(1)->getID());
         using Error = std::pair<int32_t, std::string>;
         EXPECT_EQ(log.errors, (std::vector<Error>{{CmObjectArchive::kNegativeSize, ""}}));
+    }
+}
+
+TEST(GTree, AnEntrysObjectOrListRecordOfNegativeSizeReadsNothingBehindIt)
+{
+    // An archive of an empty list (so that its class is recorded), an entry record written by
+    // hand whose object record or, in the oldest form, whose child list record refers to that
+    // class with a negative size, and a reference to the list. Behind the size follows what an
+    // entry would read if it went on there: flags 0, count 0, the name "Bogus" and ID 7.
+    struct Case
+    {
+        const char* name;
+        int16_t version;
+        bool entryReads;
+        std::vector<std::pair<int32_t, std::string>> errors;
+    };
+    const Case cases[] = {
+        {"the object record", 3, false, {{CmObjectArchive::kNegativeSize, ""}, {CmStreamContext::kBadObject, "GTreeEntry"}}},
+        {"the child list record", 1, true, {{CmObjectArchive::kNegativeSize, ""}}},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t size : {-1, -97, std::numeric_limits<int32_t>::min()}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size));
+            auto list = IPtr<CmIDLinkedList>::adopt(new CmIDLinkedList);
+            IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            std::vector<uint8_t> bytes;
+            int32_t listAt = -1;
+            int32_t listClassAt = -1;
+            {
+                CmObjectArchive archive(*stream, true);
+                ASSERT_TRUE(archive.writeObject(list.get()));
+                listAt = archive.getWrittenPosition(list.get());
+                listClassAt = archive.getWrittenPosition(&CmIDLinkedList::metaClass);
+            }
+            ASSERT_GT(listAt, 0);
+            ASSERT_GE(listClassAt, 0);
+            bytes.assign(stream->getData(), stream->getData() + stream->getSize());
+            auto int16 = [](std::vector<uint8_t>& out, int16_t value) {
+                out.push_back(uint8_t(value));
+                out.push_back(uint8_t(uint16_t(value) >> 8));
+            };
+            auto int32 = [](std::vector<uint8_t>& out, int32_t value) {
+                for (int32_t i = 0; i < 4; ++i)
+                    out.push_back(uint8_t(uint32_t(value) >> (8 * i)));
+            };
+            auto text = [&int32](std::vector<uint8_t>& out, const char* value) {
+                const std::string s(value);
+                int32(out, int32_t(s.size()) + 1);
+                out.insert(out.end(), s.begin(), s.end());
+                out.push_back(0);
+            };
+            std::vector<uint8_t> data;
+            if (c.version == 1) {
+                int32(data, 0); // no object
+                int16(data, 0);
+            }
+            int32(data, int32_t(uint32_t(listClassAt) | 0x80000000u));
+            int32(data, size);
+            if (c.version != 1) {
+                int16(data, 0);
+                int32(data, 0);
+            }
+            text(data, "Bogus");
+            int32(data, 7);
+            int32(bytes, -1);
+            text(bytes, "GTreeEntry");
+            int16(bytes, c.version);
+            int32(bytes, int32_t(data.size()));
+            bytes.insert(bytes.end(), data.begin(), data.end());
+            int32(bytes, listAt);
+
+            IPtr<FMemoryStream> input = IPtr<FMemoryStream>::adopt(new FMemoryStream(bytes.data(), int32_t(bytes.size())));
+            ArchiveErrors log;
+            CmObjectArchive archive(*input, false, &log);
+            auto first = IPtr<CmObject>::adopt(archive.readObject("CmIDLinkedList"));
+            ASSERT_TRUE(first);
+            auto entry = IPtr<CmObject>::adopt(archive.readObject("GTreeEntry"));
+            EXPECT_EQ(bool(entry), c.entryReads);
+            if (entry) {
+                auto* read = static_cast<GTreeEntry*>(entry.get());
+                EXPECT_EQ(read->getName().text8(), std::string(""));
+                EXPECT_EQ(read->getID(), 0);
+                EXPECT_EQ(read->countSubEntries(), 0);
+                EXPECT_EQ(archive.getResult(), CmObjectArchive::kNegativeSize);
+            }
+            archive.clearResult();
+            auto after = IPtr<CmObject>::adopt(archive.readObject("CmIDLinkedList"));
+            EXPECT_EQ(after.get(), first.get()) << "the entry's own record brings the archive back in place";
+            EXPECT_EQ(archive.getResult(), 0);
+            EXPECT_EQ(log.errors, c.errors);
+        }
     }
 }
 

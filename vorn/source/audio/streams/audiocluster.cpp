@@ -557,8 +557,11 @@ bool AudioCluster::readBinary(CmStreamContext& archive)
 {
     substreams_.removeAll();
     segments_.removeAll();
-    if (CmObject* path = archive.readObject("FPath")) {
-        // Not used here; the archive keeps it for the records after it that refer to it.
+    // Unshared, as written: an archive that numbers shared records would count this one and
+    // misplace every reference after it.
+    if (CmObject* path = archive.readObject("FPath", false)) {
+        // Not used here; the object archive, where any record can be referred to, keeps it for
+        // the records after it that refer to it.
         if (auto* objectArchive = dynamic_cast<CmObjectArchive*>(&archive))
             objectArchive->holdReference(path);
         path->release();

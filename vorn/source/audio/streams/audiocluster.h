@@ -125,7 +125,8 @@ public:
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
     // A path object (the first substream's path when it is an audio file, else none), the
-    // substream list, the segment list. A path read is handed to the object archive to keep.
+    // substream list, the segment list. The path is written and read unshared; a path read is
+    // handed to the object archive to keep.
     bool writeBinary(CmStreamContext& archive) const override;
     bool readBinary(CmStreamContext& archive) override;
     // Clusters with the same content: streams equal, frames lined up alike.

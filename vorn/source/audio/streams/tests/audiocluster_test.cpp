@@ -5,6 +5,7 @@
 #include "audio/streams/audiomemorystream.h"
 #include "audiofile/audiofile.h"
 #include "base/classfactory.h"
+#include "collect/cmcompactarchive.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "storage/cmobjectarchive.h"
@@ -225,6 +226,48 @@ TEST(AudioCluster, TheBinaryFormLeadsWithTheFilePathWhichTheArchiveKeeps)
     EXPECT_EQ(text.compare(expected), 0);
     // The archive's own reference, the one the cluster had it keep, and this test's.
     EXPECT_EQ(static_cast<FPath*>(path.get())->getRefCount(), 3);
+}
+
+TEST(AudioCluster, TheFilePathTakesNoNumberInTheCompactArchive)
+{
+    // The compact archive numbers shared records only: the unshared path must not shift the
+    // numbers of the streams in the cluster nor of a reference to the file after it.
+    const FNPath where(ConstString("/nonexistent/vorn/snare.wav"), kFile);
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(where));
+    auto other = streamOf(200);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(file));
+    ASSERT_TRUE(cluster->insertRange(0, 200, other, 0));
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmCompactObjectArchive writer(*stream, CmStreamContext::kWriting);
+        ASSERT_TRUE(writer.writeObject(cluster));
+        ASSERT_TRUE(writer.writeObject(file));
+        ASSERT_TRUE(writer.writeObject(other));
+    }
+    stream->rewind();
+    CmCompactObjectArchive reader(*stream, CmStreamContext::kReading);
+    auto read = IPtr<CmObject>::adopt(reader.readObject("AudioCluster"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(reader.getResult(), 0);
+    auto* back = static_cast<AudioCluster*>(read.get());
+    ASSERT_EQ(back->countSubstreams(), 2);
+    EXPECT_TRUE(back->getSubstream(0)->isTypeOf("AudioFile", true));
+    // The segments refer to the streams at the places they had.
+    auto indexOf = [](const AudioCluster& c, const AudioStream* s) {
+        for (int32_t k = 0; k < c.countSubstreams(); ++k)
+            if (c.getSubstream(k) == s)
+                return k;
+        return -1;
+    };
+    ASSERT_EQ(back->countSegments(), cluster->countSegments());
+    ASSERT_GT(back->countSegments(), 0);
+    for (int32_t i = 0; i < back->countSegments(); ++i)
+        EXPECT_EQ(indexOf(*back, back->getSegment(i)->stream), indexOf(*cluster, cluster->getSegment(i)->stream)) << i;
+    auto fileBack = IPtr<CmObject>::adopt(reader.readObject("AudioFile"));
+    auto otherBack = IPtr<CmObject>::adopt(reader.readObject("AudioStream"));
+    EXPECT_EQ(reader.getResult(), 0);
+    EXPECT_EQ(fileBack.get(), back->getSubstream(0));
+    EXPECT_EQ(otherBack.get(), back->getSubstream(1));
 }
 
 TEST(AudioCluster, ValidityCutsASingleSegmentToItsStreamButNotSeveral)

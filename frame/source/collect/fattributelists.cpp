@@ -337,20 +337,29 @@ bool FAttributes::resetList(const ConstString& name)
 
 void FAttributes::resetReadPositions()
 {
+    walkForReset(true);
+    walkForReset(false);
+}
+
+void FAttributes::walkForReset(bool marking)
+{
+    if (resetMark_ == marking)
+        return;
+    resetMark_ = marking;
     const int32_t count = countAttributes();
     for (int32_t i = 0; i < count; ++i) {
         CmObject* object = attributeAt(i)->getObject();
         if (!object)
             continue;
-        if (object->isTypeOf("FAttrList", true))
+        if (marking && object->isTypeOf("FAttrList", true))
             static_cast<FAttrList*>(object)->rewind();
         if (object->isTypeOf("FAttributes", true)) {
-            static_cast<FAttributes*>(object)->resetReadPositions();
+            static_cast<FAttributes*>(object)->walkForReset(marking);
         } else if (object->isTypeOf("FSubList", true)) {
             auto* list = static_cast<FSubList*>(object);
             for (int32_t k = 0; k < list->count(); ++k)
                 if (FAttributes* member = list->at(k))
-                    member->resetReadPositions();
+                    member->walkForReset(marking);
         }
     }
 }

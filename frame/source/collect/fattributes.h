@@ -185,7 +185,8 @@ public:
     int32_t getListCount(const ConstString& name) const;
     // False when the value is not a list.
     bool resetList(const ConstString& name);
-    // Every list of the set and of its sub-sets back to 0 (entries of object lists excepted).
+    // Every list of the set and of its sub-sets back to 0 (entries of object lists excepted); a
+    // sub-set held under several names, or holding itself, is walked once.
     void resetReadPositions();
 
     // Stored objects. The object stores itself into a new sub-set kept under the name (replacing
@@ -252,6 +253,9 @@ private:
 
     // The list value of the name when it is of the kind, else null.
     CmObject* listOf(const ConstString& name, const char* kind) const;
+    // One walk of resetReadPositions: marking, it rewinds the lists of each set it marks and
+    // passes over a set already marked; else it takes the marks off along the same paths.
+    void walkForReset(bool marking);
 
     class Face final : public IAttributes
     {
@@ -276,6 +280,9 @@ private:
     };
 
     mutable CmArray* array_ = nullptr;
+    // Set while a reset walks the tree: one set can be held under many names and in many sets,
+    // and a walk that entered it again for each would grow with every level of sharing.
+    bool resetMark_ = false;
     Face face_{*this};
 };
 

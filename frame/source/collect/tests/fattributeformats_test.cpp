@@ -1830,6 +1830,140 @@ TEST(FAttributesBinary, AnArchivedObjectThatIsRefusedIsPassedOverAndStaysTheArch
     }
 }
 
+// Counts how often a walk over the sets that hold it asks whether it is a list.
+class WalkProbe : public CmObject
+{
+public:
+    bool isTypeOf(const char* name, bool askBase = true) const override
+    {
+        if (std::strcmp(name, "FAttrList") == 0)
+            ++asked;
+        return CmObject::isTypeOf(name, askBase);
+    }
+    mutable int64_t asked = 0;
+};
+
+// A compact archive of depth attribute sets in the archive's own records (sub-tag 8), each
+// holding the next as "a" and again as "b", the second time through a back-reference to the
+// first; the last holds the integer "leaf" 7. Set k is the archive's object k + 2.
+std::string setsHeldTwice(int32_t depth)
+{
+    std::string out;
+    for (int32_t k = 0; k <= depth; ++k) {
+        if (k == 0) {
+            appendOrdered(out, int32_t(-1), false);
+            appendArchivedText(out, "FAttributes", false);
+            appendOrdered(out, int16_t(0), false);
+        } else {
+            appendOrdered(out, int32_t(0x80000001u), false); // the class record read first
+        }
+        appendOrdered(out, int32_t(k < depth ? 2 : 1), false);
+        if (k == depth) {
+            appendArchivedText(out, "leaf", false);
+            appendOrdered(out, int16_t(FAttributeValue::kInteger), false);
+            appendOrdered(out, int64_t(7), false);
+            break;
+        }
+        appendArchivedText(out, "a", false);
+        appendOrdered(out, int16_t(FAttributeValue::kObject), false);
+        appendOrdered(out, int16_t(8), false);
+    }
+    for (int32_t k = depth - 1; k >= 0; --k) {
+        appendArchivedText(out, "b", false);
+        appendOrdered(out, int16_t(FAttributeValue::kObject), false);
+        appendOrdered(out, int16_t(8), false);
+        appendOrdered(out, int32_t(k + 3), false);
+    }
+    return out;
+}
+
+TEST(FAttributesReset, SetsHeldUnderSeveralNamesAreWalkedOncePerReset)
+{
+    // A walk that entered a set once per name would meet the innermost set 2^depth times.
+    for (int32_t depth : {1, 24, 64}) {
+        SCOPED_TRACE(depth);
+        auto stream = streamOf(setsHeldTwice(depth));
+        CmCompactObjectArchive archive(*stream, CmStreamContext::kReading);
+        auto read = IPtr<CmObject>::adopt(archive.readObject("FAttributes"));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(archive.getResult(), 0);
+        auto* set = static_cast<FAttributes*>(read.get());
+        for (int32_t level = 0; level < depth; ++level) {
+            FAttributes* next = set->getAttributes("a");
+            ASSERT_TRUE(next) << level;
+            ASSERT_EQ(set->getAttributes("b"), next) << level;
+            set = next;
+        }
+        ASSERT_EQ(set->getIntValue("leaf"), 7);
+        auto* probe = new WalkProbe;
+        ASSERT_TRUE(set->setObject("probe", probe, true));
+        ASSERT_TRUE(set->addInt("n", 1) && set->addInt("n", 2));
+        int64_t value = 0;
+        ASSERT_TRUE(set->getNextInt64("n", value));
+        // A set that holds itself is walked once too.
+        ASSERT_TRUE(set->setObject("self", set, false));
+
+        probe->asked = 0;
+        static_cast<FAttributes*>(read.get())->resetReadPositions();
+        EXPECT_EQ(probe->asked, 1);
+        ASSERT_TRUE(set->getNextInt64("n", value));
+        EXPECT_EQ(value, 1);
+        // A second reset walks the shared sets again.
+        ASSERT_TRUE(set->getNextInt64("n", value));
+        static_cast<FAttributes*>(read.get())->resetReadPositions();
+        EXPECT_EQ(probe->asked, 2);
+        ASSERT_TRUE(set->getNextInt64("n", value));
+        EXPECT_EQ(value, 1);
+        set->removeAttribute("self");
+    }
+}
+
+TEST(FAttributesReset, EveryListOfTheTreeIsRewoundButEntriesOfObjectListsAreNot)
+{
+    auto root = newSet();
+    auto sub = newSet();
+    auto first = newSet();
+    auto second = newSet();
+    auto listed = newSet();
+    ASSERT_TRUE(root->addInt("ints", 1) && root->addInt("ints", 2));
+    ASSERT_TRUE(sub->addFloat("floats", 1.5) && sub->addFloat("floats", 2.5));
+    ASSERT_TRUE(first->addString16("texts", u"one", true) && first->addString16("texts", u"two", true));
+    ASSERT_TRUE(second->addInt("ints", 3) && second->addInt("ints", 4));
+    ASSERT_TRUE(listed->addInt("ints", 5) && listed->addInt("ints", 6));
+    ASSERT_TRUE(root->setObject("sub", sub.get(), false));
+    ASSERT_TRUE(root->addSubAttributes("members", first.get()) && root->addSubAttributes("members", second.get()));
+    first->addRef();
+    second->addRef();
+    ASSERT_TRUE(root->addObject("objects", listed.get(), true));
+    listed->addRef();
+
+    int64_t integer = 0;
+    double real = 0;
+    String text;
+    ASSERT_TRUE(root->getNextInt64("ints", integer));
+    ASSERT_TRUE(sub->getNextDouble("floats", real));
+    ASSERT_TRUE(first->getNextString("texts", text));
+    ASSERT_TRUE(second->getNextInt64("ints", integer));
+    ASSERT_TRUE(listed->getNextInt64("ints", integer));
+    IPtr<FAttributes> taken = IPtr<FAttributes>::adopt(root->getNextSubAttributes("members"));
+    ASSERT_EQ(taken.get(), first.get());
+
+    root->resetReadPositions();
+    ASSERT_TRUE(root->getNextInt64("ints", integer));
+    EXPECT_EQ(integer, 1);
+    ASSERT_TRUE(sub->getNextDouble("floats", real));
+    EXPECT_EQ(real, 1.5);
+    String again;
+    ASSERT_TRUE(first->getNextString("texts", again));
+    EXPECT_EQ(again.compare(ConstString(u"one")), 0);
+    ASSERT_TRUE(second->getNextInt64("ints", integer));
+    EXPECT_EQ(integer, 3);
+    taken = IPtr<FAttributes>::adopt(root->getNextSubAttributes("members"));
+    EXPECT_EQ(taken.get(), first.get());
+    ASSERT_TRUE(listed->getNextInt64("ints", integer));
+    EXPECT_EQ(integer, 6);
+}
+
 // Keyed lists.
 
 TEST(FAttributeList, SectionsStoreAndRestoreNameKeyedValues)

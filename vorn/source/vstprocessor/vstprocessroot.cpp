@@ -1009,6 +1009,10 @@ void VstProcessRoot::resumeProcessingWithoutWait()
 
 bool VstProcessRoot::resetWhenOrderLeft()
 {
+    // The order left by the last stop says nothing of a running root's blocks, which run the
+    // units now.
+    if (stopNesting_ == 0)
+        return false;
     if (!pollOrderLeft()) {
         resetOwed_ = true;
         return false;

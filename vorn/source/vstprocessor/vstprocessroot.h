@@ -279,7 +279,8 @@ public:
     // when one look finds it so (completing that stop as pollOrderLeft does); otherwise the reset
     // is owed to the restart that finds the order left, which makes it before it starts the
     // children, so that no reset races a thread still inside a unit. True when made at once.
-    // Control thread, under a stop.
+    // Control thread, under a stop: on a running root it does nothing (no reset, none owed)
+    // and returns false, as its blocks run the units.
     bool resetWhenOrderLeft();
     // Whether the driver front end is processing: only then does a stop wait for the driver.
     void setDriverProcessing(bool processing) { driverProcessing_.store(processing); }

@@ -142,7 +142,8 @@ private:
 
 // Keeps a thread (with workersOnly a worker) inside its block until the test lets it go, and
 // counts the resets that reach it, and those while a thread is inside; a start notes how many
-// had reached it by then.
+// had reached it by then, and the first start after watchNextStart notes it apart, for a caller
+// whose later restarts would overwrite the other.
 class ResetWatchingHeldUnit : public HeldUnit
 {
 public:
@@ -158,12 +159,21 @@ public:
     void start() override
     {
         resetsAtStart.store(resets.load());
+        if (watchingStart.exchange(false))
+            resetsAtWatchedStart.store(resets.load());
         HeldUnit::start();
+    }
+    void watchNextStart()
+    {
+        resetsAtWatchedStart.store(-1);
+        watchingStart.store(true);
     }
 
     std::atomic<int32_t> resets{0};
     std::atomic<int32_t> resetsWhileInside{0};
     std::atomic<int32_t> resetsAtStart{-1};
+    std::atomic<bool> watchingStart{false};
+    std::atomic<int32_t> resetsAtWatchedStart{-1};
 };
 
 // The process's clock for a test: armed, with no earlier stop to report, the next buffer starts

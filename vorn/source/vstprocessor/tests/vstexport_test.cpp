@@ -746,6 +746,9 @@ TEST_F(VstExportTest, ARealTimeRunWhoseHeldBlockLeavesDuringItsRestartResetsTheU
     exporter->prepareEngine();
     const bool leftAtPreparation = root_->hasLeftOrder();
     root_->setLeaveLimit(5000);
+    // The run restarts the engine again before it returns: only its first start is the one
+    // its own restart makes.
+    held->watchNextStart();
     std::thread release([driven, unit = held.get()] {
         while (driven->getPendingRestarts() == 0 && unit->isInside())
             std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -755,7 +758,7 @@ TEST_F(VstExportTest, ARealTimeRunWhoseHeldBlockLeavesDuringItsRestartResetsTheU
     const bool done = exporter->runExport(&sink, seconds(1.5), seconds(1.8), kFrames, kRate, 1.0 / kRate, true, false,
                                           {held.get()}, 0.0);
     const int32_t resetsAfterRun = held->resets.load();
-    const int32_t resetsAtRunStart = held->resetsAtStart.load();
+    const int32_t resetsAtRunStart = held->resetsAtWatchedStart.load();
     exporter->restoreEngine();
     release.join();
     driving.store(false);
@@ -848,6 +851,38 @@ TEST_F(VstExportTest, AfterABlockLeftUnfinishedOnlyTheRunsStopWaitsAndTheOwedRes
     root_->stopProcessing();
     root_->createWorkers({});
     root_->removeChild(first);
+    root_->removeChild(held);
+}
+
+// The owed reset asked for on a running root, here while the driver's block is inside a unit:
+// nothing is reset and nothing is owed, so the next restart resets nothing either. Asked for
+// under a stop, it is made at once.
+TEST_F(VstExportTest, TheOwedResetAskedForOnARunningRootResetsNothing)
+{
+    root_->removeChild(output_);
+    auto held = IPtr<ResetWatchingHeldUnit>::adopt(new ResetWatchingHeldUnit(false));
+    root_->addChild(held);
+    startGraph();
+    root_->setDriverProcessing(false);
+    std::thread block([driven = root_.get()] { driven->processBuffer(0, 0); });
+    const bool entered = held->waitUntilInside();
+    const bool madeRunning = root_->resetWhenOrderLeft();
+    const int32_t resetsRunning = held->resets.load();
+    held->letGo();
+    block.join();
+    root_->stopProcessing();
+    root_->resumeProcessing();
+    const int32_t resetsAfterRestart = held->resets.load();
+    root_->stopProcessing();
+    const bool madeStopped = root_->resetWhenOrderLeft();
+
+    EXPECT_TRUE(entered);
+    EXPECT_FALSE(madeRunning);
+    EXPECT_EQ(resetsRunning, 0);
+    EXPECT_EQ(held->resetsWhileInside.load(), 0);
+    EXPECT_EQ(resetsAfterRestart, 0) << "a refused reset is not owed to the restart";
+    EXPECT_TRUE(madeStopped);
+    EXPECT_EQ(held->resets.load(), 1);
     root_->removeChild(held);
 }
 

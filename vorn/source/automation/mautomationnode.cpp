@@ -632,14 +632,20 @@ bool MAutomationTrackEvent::followChangedPoints(MAutomationTrack* automation)
     change.removed = (after ? curve_->firstAfter(afterTime) : curve_->countPoints()) - change.index;
     const std::vector<AutomationPoint>& points = curve_->getPointList();
     const AutomationPoint* previous = change.index > 0 ? &points[size_t(change.index) - 1] : nullptr;
-    if (!MAutomationTranslator::translateRun(context, first, count, stepped(), previous, change.points))
+    // A change given up hands its storage back for the next one.
+    if (!MAutomationTranslator::translateRun(context, first, count, stepped(), previous, change.points)) {
+        runStore_ = std::move(change.points);
         return false;
+    }
     // Changed points whose times do not fit between the curve's at the seams would leave it
     // unsorted: the whole translation makes the curve then.
     const int32_t end = change.index + change.removed;
-    if (!change.points.empty() && ((previous && !(previous->time < change.points.front().time)) ||
-                                   (end < curve_->countPoints() && !(change.points.back().time < points[size_t(end)].time))))
+    if (!change.points.empty() &&
+        ((previous && !(previous->time < change.points.front().time)) ||
+         (end < curve_->countPoints() && !(change.points.back().time < points[size_t(end)].time)))) {
+        runStore_ = std::move(change.points);
         return false;
+    }
 
     // The spare, once nothing else holds it, differs from curve_ only in the points the change
     // that made curve_ put in: one replacement of the run of curve_ that holds both those and

@@ -22,7 +22,9 @@ class PDeviceNode;
 // for all its lanes after a tempo change). While read is on and the device plays automation,
 // the track is a seconds task of the global transport: on every 10 ms step of the transport's
 // clock thread it has the device play the step's interval from the published list, without
-// allocating or locking. A replaced list is released once no step reads it any more.
+// allocating or locking. A replaced list is retired until no step reads it any more; then one
+// that nothing else holds is emptied and kept, to be refilled and published with the next change,
+// and any other is released.
 class MAutomationTrack : public MTrack, public IDeviceNodeAutomation, public IWakeup
 {
 public:

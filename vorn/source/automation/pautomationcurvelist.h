@@ -11,8 +11,10 @@ namespace vorn {
 
 class PAutomationCurve;
 
-// Made on the GUI thread and never changed afterwards, so the thread that plays it reads it
-// without a lock; it holds one reference to each curve. Only one thread plays a list.
+// Filled on the GUI thread and not changed while published, so the thread that plays it reads
+// it without a lock; it holds one reference to each curve. Only one thread plays a list. Once
+// retired, no step reads it and nothing else holds it, the GUI thread may empty it (refill) and
+// fill and publish it again.
 class PAutomationCurveList : public CmObject
 {
 public:

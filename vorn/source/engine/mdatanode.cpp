@@ -469,6 +469,8 @@ void MListNode::clearEvents()
     flags_ &= ~kMaxPriorityValid;
     addDirtyFlags((modified ? uint32_t(kModified) : 0u) | kChanged | kEventsAddedOrRemoved);
     childChanged(nullptr, false);
+    // Delivered as a write that leaves changes pending is: at once, or with the root's next pass.
+    deferUpdate(kMsgChanged);
 }
 
 void MListNode::markIndexStale()

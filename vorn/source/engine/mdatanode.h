@@ -208,7 +208,8 @@ public:
     void setRoot(MRoot* root) override;
 
     // Releases every event, leaving the pending changes their removal one by one would leave,
-    // with one child notice for all of them (null for the event). Nothing for an empty list.
+    // with one child notice for all of them (null for the event), and has them delivered as a
+    // write would. Nothing for an empty list.
     void clearEvents();
     // Refills the index from the list; it writes the index, so it runs where no seek can run
     // at the same time (under the root's write lock, or on a node not yet shared).

@@ -326,6 +326,34 @@ TEST(MAutomationTrackEvent, APlaybackListAReaderHoldsKeepsItsCurveThroughLaterEd
     automation->addLane(lane, false);
 }
 
+// Clearing a played lane with nothing else changed reaches the playback, at once or with the
+// root's next pass: the device plays no point any more and the list keeps no change pending.
+TEST(MAutomationTrackEvent, ClearingAPlayedLaneAloneIsDelivered)
+{
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred" : "at once");
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        IPtr<MAutomationTrack> automation = newAutomation(project);
+        MAutomationTrackEvent* lane = addPlayedLane(project, automation.get(), 7);
+        MListNode* points = lane->getListNode();
+        points->addEvent(new MParamEvent(1.0, 0.2f, false));
+        points->addEvent(new MParamEvent(2.0, 0.4f, false));
+        ASSERT_GT(automation->getPlaybackCurves()->getCurve(0)->countPoints(), 0);
+        ASSERT_EQ(points->getPending(), 0u);
+        project.root->setUpdater(deferred);
+        points->clearEvents();
+        if (deferred) {
+            EXPECT_EQ(project.root->countChangedNodes(), 1);
+            project.root->deliverChanges();
+        }
+        EXPECT_EQ(automation->getPlaybackCurves()->getCurve(0)->countPoints(), 0);
+        EXPECT_EQ(points->getPending(), 0u);
+        EXPECT_EQ(project.root->countChangedNodes(), 0);
+        automation->addLane(lane, false);
+    }
+}
+
 // Ends the drag under way and delivers the pass the change hub was told of at its end.
 void endDrag(MRoot* root)
 {

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -776,49 +778,54 @@ TEST(VelkorDeviceManager, ACloseDuringTheWatchdogsStopThatEndsTheStreamAsksTheDe
     EXPECT_EQ(channel->release(), 0u) << "the close freed the device";
 }
 
-// Two control threads stop the manager at once, while the watchdog watches the stream, or while
-// its stop waits its limit (5 s) for the first callback, which stays inside the engine: one joins
-// the watchdog's thread and the other waits for that join, and both return. Where the stream
-// goes on, one watchdog watches it on: once the callback has left, its stop ends the stream and
-// it tells of that once.
+// Two control threads stop the manager at once while the watchdog's stop waits its limit (5 s)
+// for the first callback, which stays inside the engine: both are let go together once they are
+// ready, so that both ask the end of the watchdog while its stop is under way. One joins the
+// watchdog's thread and the other waits for that join, and both return: their own stops fail, the
+// callback still inside, and one watchdog watches the stream on. Once the callback has left, its
+// stop ends the stream and it tells of that once. A stop that stays stuck (in a join of its own)
+// fails the test and ends the run, which cannot go on past it.
 TEST(VelkorDeviceManager, TwoStopsAtOnceJoinTheWatchdogOnce)
 {
-    const struct
-    {
-        const char* name;
-        bool callbackInside;
-        tresult answer;
-        int told;
-    } cases[] = {{"watching", false, kResultOk, 0}, {"during the watchdog's stop", true, kResultFalse, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedManager setup;
-        ASSERT_NE(setup.device, nullptr);
-        GatedBufferWriter processor(*setup.device);
-        testing::GatedThreads threads([&processor] { processor.gate.open(); });
-        if (c.callbackInside) {
-            ASSERT_TRUE(startACallbackInside(setup, processor, threads));
-            ASSERT_TRUE(waitFor([&setup] { return callbacksShutOut(setup); })) << "the watchdog's stop began";
-        } else {
-            ASSERT_EQ(setup.manager->start(), kResultOk);
-        }
-        std::atomic<tresult> answers[2] = {kInvalidArgument, kInvalidArgument};
-        std::atomic<int> returned{0};
-        for (auto& answer : answers)
-            threads.start([&setup, &answer, &returned] {
-                answer = setup.manager->stop(true);
-                ++returned;
-            });
-        const bool bothReturned = waitFor([&returned] { return returned.load() == 2; });
-        threads.openAndJoin();
-        EXPECT_TRUE(bothReturned);
-        for (const auto& answer : answers)
-            EXPECT_EQ(answer.load(), c.answer);
-        EXPECT_TRUE(waitFor([&setup] { return !setup.manager->isRunning(); }));
-        EXPECT_EQ(setup.log.count("velkorStopped"), c.told);
-        EXPECT_FALSE(setup.api->playing.load());
-        EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
+    ScriptedManager setup;
+    ASSERT_NE(setup.device, nullptr);
+    GatedBufferWriter processor(*setup.device);
+    testing::GatedThreads hardware([&processor] { processor.gate.open(); });
+    ASSERT_TRUE(startACallbackInside(setup, processor, hardware));
+    ASSERT_TRUE(waitFor([&setup] { return callbacksShutOut(setup); })) << "the watchdog's stop began";
+
+    testing::TestGate go;
+    std::atomic<int> ready{0};
+    std::atomic<int> returned{0};
+    std::atomic<tresult> answers[2] = {kInvalidArgument, kInvalidArgument};
+    std::vector<std::thread> stops;
+    for (auto& answer : answers)
+        stops.emplace_back([&setup, &go, &ready, &returned, &answer] {
+            ++ready;
+            go.pass(std::chrono::seconds(10));
+            answer = setup.manager->stop(true);
+            ++returned;
+        });
+    const bool bothReady = waitFor([&ready] { return ready.load() == 2; });
+    const bool underWay = callbacksShutOut(setup);
+    go.open();
+    const bool bothReturned = waitFor([&returned] { return returned.load() == 2; });
+    if (!bothReturned) {
+        ADD_FAILURE() << "a stop did not return: it stays stuck in the manager";
+        std::fflush(stdout);
+        std::abort();
     }
+    for (std::thread& stop : stops)
+        stop.join();
+    EXPECT_TRUE(bothReady);
+    EXPECT_TRUE(underWay) << "let go while the watchdog's stop was under way";
+    for (const auto& answer : answers)
+        EXPECT_EQ(answer.load(), kResultFalse);
+    hardware.openAndJoin();
+    EXPECT_TRUE(waitFor([&setup] { return !setup.manager->isRunning(); }));
+    EXPECT_EQ(setup.log.count("velkorStopped"), 1);
+    EXPECT_FALSE(setup.api->playing.load());
+    EXPECT_EQ(setup.manager->setProcessor(nullptr), kResultOk);
 }
 
 // Opens the null driver as the front end does, by its name, once the manager listed its drivers

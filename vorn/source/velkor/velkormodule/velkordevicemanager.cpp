@@ -204,7 +204,10 @@ tresult DeviceManager::start()
         }
         countAtStart = device->countCallbacks();
         errorsAtStart = countStreamErrors();
-        stoppedByWatchdog_ = nullptr;
+        // Only the mark of this device: that of a device closed meanwhile is the close's to take,
+        // which else would ask that stopped device again.
+        if (stoppedByWatchdog_ == device)
+            stoppedByWatchdog_ = nullptr;
         if (!device->start() && !device->isRemoved()) {
             if (device->mayRunAfterFailedStart())
                 stopFailedStart(lock, *device);

@@ -162,10 +162,11 @@ private:
     bool watching_ = false;
     // The streaming device while the watchdog stops it outside the control lock; under that lock.
     Device* stopping_ = nullptr;
-    // The device whose stream the watchdog's stop ended, while no start came since; under the
-    // control lock. Only the streaming device is ever started: the device's stream stays ended.
-    // A close of the device takes the mark (the device may then be freed), and the end clears it;
-    // a device removed meanwhile lives until the end.
+    // The device whose stream the watchdog's stop ended, while no start of it came since; under
+    // the control lock. Only the streaming device is ever started: the device's stream stays
+    // ended. A start of another device (the next one, once this one was closed during the stop)
+    // leaves the mark. A close of the device takes the mark (the device may then be freed), and
+    // the end clears it; a device removed meanwhile lives until the end.
     const Device* stoppedByWatchdog_ = nullptr;
     bool released_ = false;
     // A release of the hardware was asked and its stop failed: the next stop that succeeds gives

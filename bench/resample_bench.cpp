@@ -3,7 +3,10 @@
 // frames (and of 44.1 kHz to 48 kHz on stereo ones), of ratios whose weights do not repeat
 // within a plan (44.1 kHz to 44.11 kHz and to 62.3664 kHz) and of 44.1 kHz to 48 kHz on blocks
 // of the sizes a real-time stream has, and the quality of both on one second of a 5 kHz tone
-// (the counters errorDb and refErrorDb: what is left after fitting the tone, in dB below it).
+// (the counters errorDb and refErrorDb: what is left after fitting the tone, in dB below it),
+// and steep ratios (192 kHz to 44.1 kHz, 96 kHz to 22.05 kHz, 8:1 and 22.05 kHz to 192 kHz),
+// where a downward case also counts aliasDb and refAliasDb: the output of a tone at 0.56 of
+// the new rate, above its Nyquist frequency, in dB against the tone.
 // The windowed-sinc strategy runs the same ratios and blocks (and four channels) against
 // libsoxr's low-quality recipe at 15 bits, the least precision libsoxr accepts and so its nearest
 // match: the 17-frame Kaiser kernel is about 60 dB down in its stop band and leaves 70 to 83 dB
@@ -90,6 +93,16 @@ std::vector<float> interleavedTone(double rate, int32_t frames, int32_t channels
     return block;
 }
 
+// The output's level against the level of a tone of amplitude 0.5, away from the ends, in dB.
+double levelDb(const std::vector<float>& y)
+{
+    const size_t margin = 1000;
+    double energy = 0;
+    for (size_t k = margin; k + margin < y.size(); ++k)
+        energy += double(y[k]) * y[k];
+    return 10.0 * std::log10(energy / double(y.size() - 2 * margin) / 0.125);
+}
+
 // Times own against a libsoxr stream of the quality given that converts the first frames frames
 // of the same block into the same output.
 template <class Own>
@@ -118,6 +131,11 @@ void BM_ConverterVsSoxr(benchmark::State& state, double from, double to, int32_t
     const std::vector<float> second = toneAt(from, int32_t(from), 5000.0);
     state.counters["errorDb"] = residualDb(ownConvert(from, to, second), 5000.0, to);
     state.counters["refErrorDb"] = residualDb(soxrConvert(from, to, second), 5000.0, to);
+    if (from > to) {
+        const std::vector<float> above = toneAt(from, int32_t(from), 0.56 * to);
+        state.counters["aliasDb"] = levelDb(ownConvert(from, to, above));
+        state.counters["refAliasDb"] = levelDb(soxrConvert(from, to, above));
+    }
 
     const std::vector<float> block = interleavedTone(from, frames, channels);
     std::vector<float> out((size_t(ALSampleRateConverter::maxOutputFrames(frames, from, to, true)) + 64) *
@@ -168,7 +186,15 @@ void BM_SincVsSoxr(benchmark::State& state, double from, double to, int32_t chan
     });
 }
 
-// The rate pairs and blocks, each for both; the four channels for the sinc strategy alone.
+// The rate pairs and blocks, each for both; the four channels for the sinc strategy alone, the
+// steep ratios for the converter alone.
+enum Runs : int32_t
+{
+    kBoth,
+    kSincOnly,
+    kConverterOnly,
+};
+
 struct Case
 {
     const char* name;
@@ -176,18 +202,22 @@ struct Case
     double to;
     int32_t channels;
     int32_t frames;
-    bool sincOnly;
+    Runs runs;
 };
 
 const Case kCases[] = {
-    {"Up44100To48000", 44100.0, 48000.0, 1, 4096, false},
-    {"Down48000To44100", 48000.0, 44100.0, 1, 4096, false},
-    {"StereoUp44100To48000", 44100.0, 48000.0, 2, 4096, false},
-    {"Up44100To44110Block256", 44100.0, 44110.0, 1, 256, false},
-    {"Up44100To62366Block512", 44100.0, 62366.4, 1, 512, false},
-    {"StereoUp44100To62366Block128", 44100.0, 62366.4, 2, 128, false},
-    {"Up44100To48000Block64", 44100.0, 48000.0, 1, 64, false},
-    {"FourChannelsUp44100To48000", 44100.0, 48000.0, 4, 4096, true},
+    {"Up44100To48000", 44100.0, 48000.0, 1, 4096, kBoth},
+    {"Down48000To44100", 48000.0, 44100.0, 1, 4096, kBoth},
+    {"StereoUp44100To48000", 44100.0, 48000.0, 2, 4096, kBoth},
+    {"Up44100To44110Block256", 44100.0, 44110.0, 1, 256, kBoth},
+    {"Up44100To62366Block512", 44100.0, 62366.4, 1, 512, kBoth},
+    {"StereoUp44100To62366Block128", 44100.0, 62366.4, 2, 128, kBoth},
+    {"Up44100To48000Block64", 44100.0, 48000.0, 1, 64, kBoth},
+    {"FourChannelsUp44100To48000", 44100.0, 48000.0, 4, 4096, kSincOnly},
+    {"Down192000To44100", 192000.0, 44100.0, 1, 4096, kConverterOnly},
+    {"Down96000To22050", 96000.0, 22050.0, 1, 4096, kConverterOnly},
+    {"Down384000To48000", 384000.0, 48000.0, 1, 4096, kConverterOnly},
+    {"Up22050To192000", 22050.0, 192000.0, 1, 4096, kConverterOnly},
 };
 
 using Run = void (*)(benchmark::State&, double, double, int32_t, int32_t);
@@ -204,7 +234,7 @@ const Family kFamilies[] = {{"BM_ConverterVsSoxr", BM_ConverterVsSoxr, false}, {
 const bool kRegistered = [] {
     for (const Family& family : kFamilies)
         for (const Case& c : kCases)
-            if (family.sinc || !c.sincOnly)
+            if (c.runs == kBoth || (c.runs == kSincOnly) == family.sinc)
                 benchmark::RegisterBenchmark((std::string(family.name) + "/" + c.name).c_str(), family.run, c.from,
                                              c.to, c.channels, c.frames);
     return true;

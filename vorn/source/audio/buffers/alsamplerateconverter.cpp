@@ -328,7 +328,8 @@ using PlannedOutput = ALSampleRateConverter::PlannedOutput;
 // One block's run over the band-limited outputs: the filter rows, the histories (one per channel,
 // stride apart), the weights of the current output, the room for a plan, the phase and current
 // sample carried from output to output, the first current sample without taps inputs after it,
-// and whether the stream still plans, with the outputs it planned in a row without a period.
+// the outputs the block still has room for, and whether the stream still plans, with the
+// outputs it planned in a row without a period.
 struct Pass
 {
     const TapBlock* rows;
@@ -343,6 +344,7 @@ struct Pass
     double step;
     double phase;
     int32_t current;
+    int64_t room;
     bool periodic;
     int32_t aperiodic;
 };
@@ -369,13 +371,15 @@ int32_t planOutputs(Pass& pass)
     double phase = pass.phase;
     int32_t current = pass.current;
     int32_t planned = 0;
-    while (planned < ALSampleRateConverter::kPlanLength && nextOutputDue(phase, current, last)) {
+    while (planned < ALSampleRateConverter::kPlanLength && planned < pass.room &&
+           nextOutputDue(phase, current, last)) {
         const int32_t whole = int32_t(phase);
         plan[planned++] = {whole, float(phase - whole), current};
         phase += step;
     }
     pass.phase = phase;
     pass.current = current;
+    pass.room -= planned;
     return planned;
 }
 
@@ -486,7 +490,7 @@ int32_t produceInOrder(Pass& pass, Sample* output)
     double phase = pass.phase;
     int32_t current = pass.current;
     int32_t produced = 0;
-    while (nextOutputDue(phase, current, last)) {
+    while (produced < pass.room && nextOutputDue(phase, current, last)) {
         const int32_t whole = int32_t(phase);
         produceAlone<Kernel>(m, whole, float(phase - whole), current, output + int64_t(produced) * m.channels);
         ++produced;
@@ -494,6 +498,7 @@ int32_t produceInOrder(Pass& pass, Sample* output)
     }
     pass.phase = phase;
     pass.current = current;
+    pass.room -= produced;
     return produced;
 }
 
@@ -570,6 +575,17 @@ int32_t produceOutputs(Pass& pass, Sample* output, ALSampleRateConverter::Kernel
     return produceSse(pass, output);
 }
 
+// The wing of a filter of that many zero crossings in input samples, in whole blocks of 16: the
+// crossings themselves, or when the rate goes down (the cut-off falls with the ratio) the
+// crossings stretched by the ratio, so that the stop band stays as far down at any ratio.
+int32_t wingTaps(int32_t crossings, double ratio)
+{
+    if (ratio <= 1.0)
+        return crossings;
+    const auto stretched = int32_t(std::ceil(double(crossings) * ratio));
+    return (stretched + 15) / 16 * 16;
+}
+
 // The widest kernel the processor has, found on first use.
 ALSampleRateConverter::Kernel widestKernel()
 {
@@ -644,9 +660,42 @@ void ALSampleRateConverter::setSampleRates(double sourceRate, double destination
     updateRatio();
     if (ratio_ != before && ratio_ != 0.0 && bandLimited()) {
         phaseStep_ = kResolution * ratio_;
-        if (!buildFilter())
+        if (!resizeWing(wingTaps(crossings_, ratio_)) || !buildFilter())
             ratio_ = 0.0;
     }
+}
+
+bool ALSampleRateConverter::resizeWing(int32_t taps)
+{
+    if (taps == taps_)
+        return true;
+    const int32_t before = taps_;
+    std::unique_ptr<float[]> old = std::move(histories_);
+    const int32_t oldLength = historyLength_;
+    const int32_t fill = historyFill_;
+    const int32_t shift = taps - before;
+    const bool keeps = !primed_ && old;
+    taps_ = taps;
+    // Room for what is kept, the held look-ahead of the old wing being longer than the new one's.
+    if (!allocateHistories(capacity_, keeps ? fill + shift : 0))
+        return false;
+    if (!keeps)
+        return true;
+    // The kept context: before samples up to the current one, then the held look-ahead. The new
+    // wing reaches further back over the oldest sample held, or drops what it no longer reaches.
+    for (int32_t c = 0; c < channelCount_; ++c) {
+        const float* from = old.get() + int64_t(c) * oldLength;
+        float* to = histories_.get() + int64_t(c) * historyLength_;
+        if (shift >= 0) {
+            std::fill(to, to + shift, from[0]);
+            std::copy(from, from + fill, to + shift);
+        } else {
+            std::copy(from - shift, from + fill, to);
+        }
+    }
+    historyFill_ = fill + shift;
+    current_ = taps;
+    return true;
 }
 
 bool ALSampleRateConverter::allocateChannels()
@@ -658,14 +707,14 @@ bool ALSampleRateConverter::allocateChannels()
     return lastFrame_ != nullptr;
 }
 
-bool ALSampleRateConverter::allocateHistories(int32_t capacity)
+bool ALSampleRateConverter::allocateHistories(int32_t capacity, int32_t reach)
 {
     histories_.reset();
     historyLength_ = 0;
     if (channelCount_ <= 0)
         return false;
     // The context of 2 x taps, a block, and the taps of look-ahead appended by the last block.
-    const int64_t length = int64_t(capacity) + 3 * int64_t(taps_) + 1;
+    const int64_t length = int64_t(capacity) + 3 * int64_t(std::max(taps_, reach)) + 1;
     histories_.reset(new (std::nothrow) float[size_t(length) * size_t(channelCount_)]());
     if (!histories_)
         return false;
@@ -689,6 +738,7 @@ void ALSampleRateConverter::setQuality(int32_t quality)
 {
     if (quality <= 0) {
         quality_ = 0;
+        crossings_ = 16;
         taps_ = 16;
         histories_.reset();
         rows_.reset();
@@ -698,7 +748,8 @@ void ALSampleRateConverter::setQuality(int32_t quality)
         return;
     }
     quality_ = std::min(quality, kHighestQuality);
-    taps_ = 16 << (quality_ - 1);
+    crossings_ = 16 << (quality_ - 1);
+    taps_ = wingTaps(crossings_, ratio_);
     allocateHistories(capacity_);
     phaseStep_ = kResolution * ratio_;
     if (ratio_ != 0.0 && !buildFilter())
@@ -839,9 +890,14 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
     }
     historyFill_ += frames + (lastBlock ? taps : 0);
 
-    // An output needs taps inputs after the current sample.
+    // An output needs taps inputs after the current sample. The output stops where the input so
+    // far is due, and a block makes no more than maxOutputFrames gives for it: after rates that
+    // shorten the wing, the look-ahead held for the old one would run ahead of both. Neither
+    // limit is reached otherwise, the held look-ahead keeping the output behind.
+    const int64_t room = std::min(maxOutputFrames(frames, sourceRate_, destinationRate_, true),
+                                  std::max<int64_t>(0, int64_t(dueOutputs()) - outputFrames_));
     Pass pass{rows_.get(), taps / 8, taps, histories_.get(), historyLength_, channels, weights_.get(), plan_.get(),
-              historyFill_ - taps, phaseStep_, phase_, current_, periodic_, aperiodic_};
+              historyFill_ - taps, phaseStep_, phase_, current_, room, periodic_, aperiodic_};
     const int32_t produced = produceOutputs(pass, output, kernel_);
     phase_ = pass.phase;
     current_ = pass.current;
@@ -950,8 +1006,13 @@ int64_t ALSampleRateConverter::maxOutputFrames(int64_t frames, double sourceRate
 {
     if (sourceRate <= 0.0)
         return 0;
-    if (bandLimited)
-        return int64_t(double(frames + 64) * destinationRate / sourceRate + 20.0);
+    // The last block drains the wing's look-ahead: 64 input frames, or when the rate goes down
+    // the 64 zero crossings stretched by the ratio and rounded up to a block of 16.
+    if (bandLimited) {
+        const double ratio = sourceRate / destinationRate;
+        const double wing = ratio > 1.0 ? 64.0 * ratio + 16.0 : 64.0;
+        return int64_t((double(frames) + wing) * destinationRate / sourceRate + 20.0);
+    }
     // A block's linear outputs lie in [0, frames + 1) input frames at the ratio's spacing (the
     // first may round to just below 0): at most trunc((frames + 2) / ratio) + 1, which can pass
     // the frames + 10 formula once the ratio is above 8.

@@ -59,7 +59,8 @@ public:
         kAvx512Kernel = 2,
     };
 
-    // Quality 0 or less: linear; any higher quality is taken as kHighestQuality (64 taps a wing).
+    // Quality 0 or less: linear; any higher quality is taken as kHighestQuality (64 zero crossings
+    // a wing).
     ALSampleRateConverter(int32_t channelCount, double sourceRate, double destinationRate, int32_t quality);
     ALSampleRateConverter(const ALSampleRateConverter& other);
 
@@ -69,7 +70,9 @@ public:
     // Re-allocates the per-channel state when the count changes; resets in every case.
     void setChannelCount(int32_t count);
     // 0 or less: linear with 16 taps; 1 to kHighestQuality: band-limited with 16 x 2^(quality - 1)
-    // taps a wing (higher qualities are held to kHighestQuality); then resets.
+    // zero crossings a wing (higher qualities are held to kHighestQuality); then resets. Going
+    // up, a wing is that many input samples; going down, the ratio times as many (in blocks of
+    // 16), the cut-off falling with the ratio: the stop band is 90 dB down at any ratio.
     void setQuality(int32_t quality);
     // Starts a new stream.
     void reset();
@@ -78,7 +81,9 @@ public:
     // converter is disabled, the channel count is not usable or memory ran out). With lastBlock
     // the held-back look-ahead is drained and the total output is cut to destination / source x
     // the total input (each part of it at the rates it had, where they changed). The output must
-    // hold maxOutputFrames(frames, ...) frames.
+    // hold maxOutputFrames(frames, ...) frames, and no block makes more. The band-limited output
+    // never runs ahead of what the input so far is due: after rates that shorten its wing, the
+    // look-ahead held for the old one would, and goes out over the next blocks instead.
     int32_t processFloat(const float* input, float* output, int32_t frames, int32_t channels, bool lastBlock);
     // 16-bit values, filtered as integers, clipped and rounded half away from zero; more than two
     // channels in linear mode switch the converter to quality 1 for good.
@@ -104,6 +109,7 @@ public:
     double getRatio() const { return ratio_; }
     bool isUsable() const { return ratio_ != 0.0 && channelCount_ > 0; }
     int32_t getQuality() const { return quality_; }
+    // The input samples a wing of the band-limited filter weighs.
     int32_t getTaps() const { return taps_; }
     int64_t getInputFrames() const { return inputFrames_; }
     int64_t getOutputFrames() const { return outputFrames_; }
@@ -116,7 +122,11 @@ private:
     void updateRatio();
     bool buildFilter();
     bool allocateChannels();
-    bool allocateHistories(int32_t capacity);
+    // Room for a block of capacity frames, the context of the wing and its drain, or the same with
+    // reach in place of the wing's taps when that is longer.
+    bool allocateHistories(int32_t capacity, int32_t reach = 0);
+    // Sets the wing's input samples for new rates, keeping the context of the stream.
+    bool resizeWing(int32_t taps);
 
     template <class Sample>
     int32_t processBandLimited(const Sample* input, Sample* output, int32_t frames, bool lastBlock);
@@ -135,6 +145,8 @@ private:
     int64_t originOutputs_ = 0;
     int32_t channelCount_;
     int32_t quality_ = 0;
+    // Zero crossings a wing, and the input samples it weighs.
+    int32_t crossings_ = 16;
     int32_t taps_ = 16;
     double phase_ = 0.0;
     double phaseStep_ = 0.0;

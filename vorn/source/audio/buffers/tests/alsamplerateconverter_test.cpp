@@ -3,7 +3,9 @@
 // alike, the disabled ratios, the linear, 16-bit and 8-bit paths, and the measured quality of
 // the band-limited mode (passband ripple, error against the ideal resampled tone, stop-band
 // rejection) with a 44.1 kHz to 48 kHz and back round trip; outputs made together or one by one,
-// on every kernel the processor has, through rate changes, resets and long streams, bit for bit.
+// on every kernel the processor has, through rate changes, resets and long streams, bit for bit;
+// at steep ratios the rejection above the new Nyquist frequency, the passband, the images going
+// up, the steepest ratios taken and those refused, and the wing changing length mid-stream.
 #include "audio/buffers/alsamplerateconverter.h"
 
 #include <gtest/gtest.h>
@@ -180,7 +182,8 @@ TEST(ALSampleRateConverter, EqualRatesReproduceTheInput)
 TEST(ALSampleRateConverter, BlockSizesDoNotChangeTheResult)
 {
     struct Case { double from; double to; int32_t quality; };
-    const Case cases[] = {{44100, 48000, 1}, {48000, 44100, 1}, {96000, 44100, 1}, {44101, 48000, 0}, {48000, 22050, 0}};
+    const Case cases[] = {{44100, 48000, 1}, {48000, 44100, 1}, {96000, 44100, 1}, {44101, 48000, 0}, {48000, 22050, 0},
+                          {192000, 44100, 1}, {96000, 22050, 1}, {384000, 48000, 1}, {22050, 192000, 1}};
     const std::vector<float> in = tone(5000, 1234.5, 44100.0);
     for (const Case& c : cases) {
         auto whole = converter(1, c.from, c.to, c.quality);
@@ -507,7 +510,7 @@ void expectPlannedAsSmallBlocks(const StreamCase& c, ALSampleRateConverter::Kern
         ASSERT_EQ(small.size(), planned.size());
         for (size_t p = 0; p < planned.size(); ++p) {
             ASSERT_EQ(small[p].size(), planned[p].size()) << c.what << " part " << p << " block " << block;
-            ASSERT_GT(planned[p].size(), size_t(c.parts[p].frames / 2)) << c.what;
+            ASSERT_GT(double(planned[p].size()), c.parts[p].frames * c.parts[p].to / c.parts[p].from / 2) << c.what;
             for (size_t i = 0; i < planned[p].size(); ++i)
                 ASSERT_EQ(small[p][i], planned[p][i])
                     << c.what << " kernel " << kernel << " part " << p << " block " << block << " sample " << i;
@@ -544,6 +547,12 @@ TEST(ALSampleRateConverter, OutputsMadeTogetherAreTheOutputsMadeOneByOneOnEveryK
         {"a reset after the fall back", 1, false, {{44100, 44110, 5000}, {44100, 44110, 5000, true}}, 97},
         {"a reset while periodic, then none", 2, true, {{48000, 44100, 5000}, {44100, 62366.4, 5000, true}}, 61},
         {"200000 frames of 48 to 44.1 kHz", 1, false, {{48000, 44100, 200000}}, 97},
+        {"a wing growing with the ratio mid-stream",
+         2,
+         false,
+         {{48000, 44100, 5000}, {192000, 44100, 20000}, {384000, 48000, 10000}},
+         97},
+        {"a wing shortening mid-stream", 1, true, {{192000, 44100, 20000}, {48000, 44100, 5000}}, 97},
     };
     for (const ALSampleRateConverter::Kernel kernel : kKernels) {
         if (!ALSampleRateConverter::supportsKernel(kernel)) {
@@ -595,6 +604,44 @@ TEST(ALSampleRateConverter, ARateChangeMidStreamCutsTheOutputToWhatEachPartIsDue
     }
 }
 
+// Rates that shorten the band-limited wing leave more look-ahead held than the new wing holds
+// back: it goes out over the blocks after the change, none of them making more than the size
+// maxOutputFrames gives for it (the buffers are exactly that size), and the samples and their
+// number do not depend on the block sizes.
+TEST(ALSampleRateConverter, TheLookAheadOfALongerWingGoesOutOverTheBlocksAfterAChange)
+{
+    const std::vector<Part> parts = {{192000, 44100, 20000}, {48000, 44100, 20000}};
+    const std::vector<float> in = noise(40000, 13);
+    const auto due = int64_t(20000.0 * 44100.0 / 192000.0 + 20000.0 * 44100.0 / 48000.0);
+    std::vector<float> first;
+    for (const int32_t block : {4096, 97, 1}) {
+        auto c = converter(1, parts[0].from, parts[0].to, 1);
+        std::vector<int32_t> wings;
+        std::vector<float> out;
+        int32_t start = 0;
+        for (size_t p = 0; p < parts.size(); ++p) {
+            c->setSampleRates(parts[p].from, parts[p].to);
+            wings.push_back(c->getTaps());
+            for (int32_t done = 0; done < parts[p].frames;) {
+                const int32_t n = std::min(block, parts[p].frames - done);
+                const bool last = p + 1 == parts.size() && done + n == parts[p].frames;
+                const int64_t bound = ALSampleRateConverter::maxOutputFrames(n, parts[p].from, parts[p].to, true);
+                const auto chunk = std::make_unique<float[]>(size_t(bound));
+                const int32_t got = c->processFloat(in.data() + start + done, chunk.get(), n, 1, last);
+                ASSERT_LE(got, bound) << "block " << block;
+                out.insert(out.end(), chunk.get(), chunk.get() + got);
+                done += n;
+            }
+            start += parts[p].frames;
+        }
+        EXPECT_EQ(wings, (std::vector<int32_t>{288, 80}));
+        EXPECT_EQ(int64_t(out.size()), due) << "block " << block;
+        if (first.empty())
+            first = out;
+        EXPECT_EQ(out, first) << "block " << block;
+    }
+}
+
 // Both ends of a kernel, the sums of a period's outputs together and of one output alone, follow
 // the filter's definition, so that the comparison above cannot pass with a kernel wrong in both.
 TEST(ALSampleRateConverter, EveryKernelFollowsTheFilterDefinition)
@@ -616,6 +663,156 @@ TEST(ALSampleRateConverter, EveryKernelFollowsTheFilterDefinition)
                 EXPECT_LT(worst, 1e-6) << "kernel " << kernel << " to " << to << " block " << block;
             }
         }
+    }
+}
+
+// The level of one frequency in a signal (rate given) by a Goertzel filter over a Hann window,
+// away from the ends, in dB against a sine of the given amplitude.
+double levelAtDb(const std::vector<float>& y, double frequency, double rate, double amplitude)
+{
+    const size_t margin = 1000, length = y.size() - 2 * margin;
+    const double coefficient = 2.0 * std::cos(2.0 * kPi * frequency / rate);
+    double s1 = 0, s2 = 0, gain = 0;
+    for (size_t n = 0; n < length; ++n) {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * kPi * double(n) / double(length));
+        const double s0 = window * y[margin + n] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        gain += window;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return 20.0 * std::log10(2.0 * std::sqrt(std::max(power, 1e-300)) / gain / amplitude);
+}
+
+// The output's level against that of a sine of the given amplitude, away from the ends, in dB.
+double levelDb(const std::vector<float>& y, double amplitude)
+{
+    double energy = 0;
+    for (size_t k = 400; k + 400 < y.size(); ++k)
+        energy += double(y[k]) * y[k];
+    return 10.0 * std::log10(std::max(energy, 1e-300) / double(y.size() - 800) / (amplitude * amplitude / 2.0));
+}
+
+// The steep rate pairs the quality checks run: the filter's stop band, 90 dB down, must hold
+// however far the rate goes down or up.
+struct SteepCase
+{
+    double from;
+    double to;
+};
+
+const SteepCase kSteepDown[] = {{192000, 44100}, {96000, 22050}, {384000, 48000}, {1536000, 48000}};
+
+// Every tone above the new Nyquist frequency, from just past the filter's transition band to
+// near the input's, leaves the output far down.
+TEST(ALSampleRateConverter, SteepDownwardRatiosRejectTonesAboveTheNewNyquist)
+{
+    for (const SteepCase& c : kSteepDown) {
+        double worst = -1000, worstAt = 0;
+        for (const double share : {0.56, 0.7, 0.95, 1.5, 2.6, 3.9, 7.7, 15.1}) {
+            const double f = share * c.to;
+            if (f >= 0.48 * c.from)
+                continue;
+            auto bandLimited = converter(1, c.from, c.to, 1);
+            const int64_t frames = int64_t(4000.0 * c.from / c.to);
+            const std::vector<float> out = convertAll(*bandLimited, tone(frames, f, c.from), 65536, c.from, c.to);
+            const double level = levelDb(out, 0.5);
+            if (level > worst) {
+                worst = level;
+                worstAt = f;
+            }
+        }
+        EXPECT_LT(worst, -90.0) << c.from << ">" << c.to << " at " << worstAt << " Hz";
+    }
+}
+
+// Up to 0.44 of the lower rate a tone keeps its level at steep ratios, either way.
+TEST(ALSampleRateConverter, SteepRatiosKeepThePassbandFlat)
+{
+    const SteepCase cases[] = {{192000, 44100}, {96000, 22050}, {384000, 48000}, {22050, 192000}, {8000, 96000}};
+    for (const SteepCase& c : cases) {
+        const double lower = std::min(c.from, c.to);
+        double worst = 0, worstAt = 0;
+        for (double f = 100.0; f <= 0.44 * lower; f *= 1.3) {
+            auto bandLimited = converter(1, c.from, c.to, 1);
+            const int64_t frames = int64_t(5000.0 * std::max(1.0, c.from / c.to));
+            const std::vector<float> out = convertAll(*bandLimited, tone(frames, f, c.from), 4096, c.from, c.to);
+            const Measured m = measure(out, f, c.from, c.to, 0.5);
+            if (std::fabs(m.gainDb) > worst) {
+                worst = std::fabs(m.gainDb);
+                worstAt = f;
+            }
+        }
+        EXPECT_LT(worst, 0.001) << c.from << ">" << c.to << " at " << worstAt << " Hz";
+    }
+}
+
+// Going up steeply, a tone comes out without its images about the multiples of the input rate.
+TEST(ALSampleRateConverter, SteepUpwardRatiosLeaveNoImages)
+{
+    const SteepCase cases[] = {{22050, 192000}, {8000, 96000}, {44100, 384000}};
+    for (const SteepCase& c : cases) {
+        double worst = -1000, worstAt = 0;
+        for (const double share : {0.05, 0.21, 0.43}) {
+            const double f = share * c.from;
+            auto bandLimited = converter(1, c.from, c.to, 1);
+            const std::vector<float> out = convertAll(*bandLimited, tone(3000, f, c.from), 4096, c.from, c.to);
+            ASSERT_GT(levelAtDb(out, f, c.to, 0.5), -0.01) << c.from << ">" << c.to << " tone " << f;
+            for (int32_t k = 1; double(k) * c.from + f < 0.5 * c.to; ++k)
+                for (const double image : {double(k) * c.from - f, double(k) * c.from + f}) {
+                    const double level = levelAtDb(out, image, c.to, 0.5);
+                    if (level > worst) {
+                        worst = level;
+                        worstAt = image;
+                    }
+                }
+        }
+        EXPECT_LT(worst, -90.0) << c.from << ">" << c.to << " at " << worstAt << " Hz";
+    }
+}
+
+// At the steepest ratios the converter takes, either way, every block's output fits the size
+// maxOutputFrames gives for it (the buffers are exactly that size, so a write past them is
+// caught by the address checks), the whole stream makes what it is due, and a constant comes
+// through as that constant. Just beyond them the converter is disabled and writes nothing.
+TEST(ALSampleRateConverter, TheSteepestRatiosConvertSoundlyAndThoseBeyondAreRefused)
+{
+    struct Case { double from; double to; };
+    const Case cases[] = {{100000, 1000}, {1000, 100000}, {4410000, 44100}, {192000, 44100}, {44100, 4410000}};
+    for (const Case& c : cases) {
+        const int32_t frames = c.from > c.to ? int32_t(std::max(20000.0, 300.0 * c.from / c.to)) : 2000;
+        const std::vector<float> in(size_t(frames), 0.25f);
+        for (const int32_t block : {frames, 4999, 333}) {
+            auto steep = converter(1, c.from, c.to, 1);
+            ASSERT_TRUE(steep->isUsable());
+            std::vector<float> out;
+            for (int32_t done = 0; done < frames;) {
+                const int32_t n = std::min(block, frames - done);
+                const bool last = done + n == frames;
+                const int64_t bound = ALSampleRateConverter::maxOutputFrames(n, c.from, c.to, true);
+                const auto chunk = std::make_unique<float[]>(size_t(bound));
+                const int32_t got = steep->processFloat(in.data() + done, chunk.get(), n, 1, last);
+                ASSERT_LE(got, bound) << c.from << ">" << c.to << " block " << block;
+                out.insert(out.end(), chunk.get(), chunk.get() + got);
+                done += n;
+            }
+            ASSERT_EQ(int64_t(out.size()), ALSampleRateConverter::outputFramesFor(frames, c.from, c.to))
+                << c.from << ">" << c.to << " block " << block;
+            for (size_t k = 0; k < out.size(); ++k)
+                ASSERT_NEAR(out[k], 0.25f, 2.5e-5) << c.from << ">" << c.to << " block " << block << " frame " << k;
+        }
+    }
+    const Case beyond[] = {{100010, 1000}, {1000, 100010}, {4420000, 44100}, {44100, 4420000}};
+    for (const Case& c : beyond) {
+        auto refused = converter(1, c.from, c.to, 1);
+        EXPECT_FALSE(refused->isUsable()) << c.from << ">" << c.to;
+        std::vector<float> in(5000, 0.25f), out(1000, -1.0f);
+        EXPECT_EQ(refused->processFloat(in.data(), out.data(), 5000, 1, true), 0) << c.from << ">" << c.to;
+        EXPECT_EQ(out, std::vector<float>(1000, -1.0f)) << c.from << ">" << c.to;
+        auto changed = converter(1, 48000, 44100, 1);
+        changed->setSampleRates(c.from, c.to);
+        EXPECT_EQ(changed->processFloat(in.data(), out.data(), 5000, 1, true), 0) << c.from << ">" << c.to;
+        EXPECT_EQ(out, std::vector<float>(1000, -1.0f)) << c.from << ">" << c.to;
     }
 }
 

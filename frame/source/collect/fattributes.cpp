@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 
 namespace vorn {
 
@@ -82,11 +84,75 @@ void FAttributes::copyList(const FAttributes& source)
     }
 }
 
+namespace {
+
+// One clone of a tree, from the outermost FAttributes::clone down through the clones of the
+// values: the copy of each set met, null while it is being made. A tree read from an old object
+// record can hold one set under several names, each level of such sharing doubling a plain copy,
+// and program code can make a set that holds itself. The walk lives on the outermost call's
+// stack and is known to the thread only during that call. Each entry holds a reference on the
+// set and on its copy, so that no other set takes either address before the clone ends.
+class CloneWalk
+{
+public:
+    CloneWalk() { current_ = this; }
+    ~CloneWalk()
+    {
+        current_ = nullptr;
+        for (auto& [set, copy] : copies_) {
+            const_cast<FAttributes*>(set)->release();
+            if (copy)
+                copy->release();
+        }
+    }
+    CloneWalk(const CloneWalk&) = delete;
+    CloneWalk& operator=(const CloneWalk&) = delete;
+
+    static CloneWalk* current() { return current_; }
+
+    // False when the set was met before; copy is its copy then, or null while that is made.
+    bool begin(const FAttributes& set, FAttributes*& copy)
+    {
+        auto [entry, added] = copies_.try_emplace(&set, nullptr);
+        copy = entry->second;
+        if (added)
+            const_cast<FAttributes&>(set).addRef();
+        return added;
+    }
+    void finish(const FAttributes& set, FAttributes* copy)
+    {
+        copy->addRef();
+        copies_[&set] = copy;
+    }
+
+private:
+    static thread_local CloneWalk* current_;
+    std::unordered_map<const FAttributes*, FAttributes*> copies_;
+};
+
+thread_local CloneWalk* CloneWalk::current_ = nullptr;
+
+} // namespace
+
 CmObject* FAttributes::clone() const
 {
-    auto* copy = new FAttributes;
+    std::optional<CloneWalk> outermost;
+    if (!CloneWalk::current())
+        outermost.emplace();
+    CloneWalk& walk = *CloneWalk::current();
+    FAttributes* copy = nullptr;
+    if (!walk.begin(*this, copy)) {
+        if (copy) {
+            copy->addRef();
+            return copy;
+        }
+        // Met again inside its own copy: an empty set stands in for it, so that the copy ends.
+        return new FAttributes;
+    }
+    copy = new FAttributes;
     copy->ensureArray();
     copy->copyList(*this);
+    walk.finish(*this, copy);
     return copy;
 }
 

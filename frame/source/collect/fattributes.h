@@ -62,7 +62,10 @@ public:
     // The attribute interface; it shares the set's reference count.
     IAttributes* getIAttributes() { return &face_; }
 
-    // A new set with clones of the attributes not marked kNotCopied, in order.
+    // A new set with clones of the attributes not marked kNotCopied, in order. A sub-set held
+    // under several names is copied once and its copy held under the same names; a sub-set that
+    // holds a set it sits in is copied with an empty set in place of that set, so that the copy
+    // ends.
     CmObject* clone() const override;
     // The target shares this set's array from now on (made here when this set has none).
     bool store(FAttributes& target) const override;

@@ -10,6 +10,7 @@
 #include "collect/fattributes.h"
 #include "collect/fattrlist.h"
 #include "collect/fmemorystream.h"
+#include "collect/fsetwalk.h"
 #include "collect/fstoredobject.h"
 
 #include <cstdlib>
@@ -147,15 +148,25 @@ FAttributesBinaryArchive::FAttributesBinaryArchive(FStreamer& streamer, int32_t 
 bool FAttributesBinaryArchive::writeAttributes(FAttributes& set)
 {
     WrittenTable written;
+    FSetWalk walk;
     StagedStreamer out(streamer_);
-    const bool stored = writeSet(out, set, written, 0);
+    const bool stored = writeSet(out, set, written, walk, 0);
     return out.flush() && stored;
 }
 
-bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, WrittenTable& written, int32_t depth)
+bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, WrittenTable& written, FSetWalk& walk,
+                                        int32_t depth, bool fresh)
 {
-    if (depth > kMaxDepth)
+    if (depth > kMaxDepth || walk.enter(set, fresh) != FSetWalk::kEntered)
         return false;
+    const bool done = writeRecords(out, set, written, walk, depth);
+    walk.leave(set);
+    return done;
+}
+
+bool FAttributesBinaryArchive::writeRecords(FStreamer& out, FAttributes& set, WrittenTable& written, FSetWalk& walk,
+                                            int32_t depth)
+{
     const int32_t count = set.countAttributes();
     out.writeInt32(count);
     for (int32_t i = 0; i < count; ++i) {
@@ -177,7 +188,7 @@ bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, Writte
             CmObject* object = attribute->getObject();
             if (object && object->isTypeOf("FAttributes", true)) {
                 out.writeInt16(kSubSet);
-                if (!writeSet(out, *static_cast<FAttributes*>(object), written, depth + 1))
+                if (!writeSet(out, *static_cast<FAttributes*>(object), written, walk, depth + 1))
                     return false;
             } else if (object && object->isTypeOf("FAttrList", true)) {
                 auto* list = static_cast<FAttrList*>(object);
@@ -190,7 +201,7 @@ bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, Writte
                         CmObject* entry = standIn(static_cast<FObjectList*>(list)->at(k));
                         if (entry && !entry->isTypeOf("FXmlReference", true) && !written.count(entry)) {
                             out.writeInt16(kObjectRecord);
-                            if (!writeObjectRecord(out, entry, written, depth + 1))
+                            if (!writeObjectRecord(out, entry, written, walk, depth + 1))
                                 return false;
                         } else {
                             out.writeInt16(kObjectReference);
@@ -205,7 +216,7 @@ bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, Writte
                         FAttributes* member = sub->at(k);
                         if (!member) {
                             out.writeInt32(0);
-                        } else if (!writeSet(out, *member, written, depth + 1)) {
+                        } else if (!writeSet(out, *member, written, walk, depth + 1)) {
                             return false;
                         }
                     }
@@ -250,7 +261,7 @@ bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, Writte
                     out.writeInt64u(storedObjectId(target));
                 } else {
                     out.writeInt16(kObjectRecord);
-                    if (!writeObjectRecord(out, target, written, depth + 1))
+                    if (!writeObjectRecord(out, target, written, walk, depth + 1))
                         return false;
                 }
             }
@@ -263,7 +274,8 @@ bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, Writte
     return true;
 }
 
-bool FAttributesBinaryArchive::writeObjectRecord(FStreamer& out, CmObject* object, WrittenTable& written, int32_t depth)
+bool FAttributesBinaryArchive::writeObjectRecord(FStreamer& out, CmObject* object, WrittenTable& written,
+                                                 FSetWalk& walk, int32_t depth)
 {
     written.insert(object);
     IPtr<FAttributes> set;
@@ -288,7 +300,7 @@ bool FAttributesBinaryArchive::writeObjectRecord(FStreamer& out, CmObject* objec
     }
     out.writeString8(className.text8());
     out.writeInt64u(id);
-    return writeSet(out, *set, written, depth + 1);
+    return writeSet(out, *set, written, walk, depth + 1, live != nullptr);
 }
 
 bool FAttributesBinaryArchive::readAttributes(FAttributes& set)

@@ -14,6 +14,7 @@ struct ArchivedBytes;
 class CmObject;
 class CmStreamContext;
 class FAttributes;
+class FSetWalk;
 class FStreamer;
 class FXmlIdTable;
 class FXmlInstance;
@@ -42,9 +43,10 @@ public:
     virtual ~FAttributesBinaryArchive() = default;
 
     // False when an object cannot store itself, when a byte value is larger than INT32_MAX bytes
-    // (the most the format counts), or when the streamer takes fewer bytes than it is handed
-    // (nothing more is written then, so the stream holds no gap); a failed seek is left to the
-    // caller.
+    // (the most the format counts), when a set holds itself or is held on so many paths that
+    // writing it once per path would outgrow the tree (FSetWalk), or when the streamer takes
+    // fewer bytes than it is handed (nothing more is written then, so the stream holds no gap);
+    // a failed seek is left to the caller.
     bool writeAttributes(FAttributes& set);
     // Reads into the set and resolves the references read. False for damaged or truncated data
     // and when a value read cannot be held (no memory): nothing read is dropped silently. What
@@ -57,9 +59,11 @@ public:
 private:
     using WrittenTable = std::unordered_set<const CmObject*>;
 
-    // Into out, which gathers the writes for the streamer.
-    bool writeSet(FStreamer& out, FAttributes& set, WrittenTable& written, int32_t depth);
-    bool writeObjectRecord(FStreamer& out, CmObject* object, WrittenTable& written, int32_t depth);
+    // Into out, which gathers the writes for the streamer; fresh for a set made for this write.
+    bool writeSet(FStreamer& out, FAttributes& set, WrittenTable& written, FSetWalk& walk, int32_t depth,
+                  bool fresh = false);
+    bool writeRecords(FStreamer& out, FAttributes& set, WrittenTable& written, FSetWalk& walk, int32_t depth);
+    bool writeObjectRecord(FStreamer& out, CmObject* object, WrittenTable& written, FSetWalk& walk, int32_t depth);
     bool readSet(FAttributes& set, FXmlIdTable& table, int32_t depth);
     // Null on failure.
     FXmlInstance* readObjectRecord(FXmlIdTable& table, int32_t depth);

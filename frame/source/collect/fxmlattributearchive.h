@@ -36,8 +36,9 @@ public:
     virtual ~FAttributesXmlArchive();
 
     // Writes an attribute document. False when an object cannot store itself, the tree is too
-    // deep, a byte value is a memory stream of more bytes than a 32-bit count holds, or a text
-    // is too long for the reader (an attribute value of FXmlParser's kMaxAttributeValue bytes or
+    // deep, a set holds itself or is held on so many paths that writing it once per path would
+    // outgrow the tree (FSetWalk), a byte value is a memory stream of more bytes than a 32-bit
+    // count holds, or a text is too long for the reader (an attribute value of FXmlParser's kMaxAttributeValue bytes or
     // more once escaped); the lines written so far stay in the stream. Write results of the
     // stream are not checked here (the caller checks the stream).
     bool writeAttributes(const char* rootName, FAttributes& set);

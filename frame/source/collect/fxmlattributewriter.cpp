@@ -9,6 +9,7 @@
 #include "collect/fattrlist.h"
 #include "collect/fbufferpool.h"
 #include "collect/fmemorystream.h"
+#include "collect/fsetwalk.h"
 #include "collect/fstoredobject.h"
 #include "collect/fxmlparser.h"
 
@@ -40,7 +41,8 @@ public:
     XmlWriter(const XmlWriter&) = delete;
     XmlWriter& operator=(const XmlWriter&) = delete;
 
-    bool writeSet(FAttributes& set, int32_t level);
+    // Fresh for a set made for this write (FSetWalk::enter).
+    bool writeSet(FAttributes& set, int32_t level, bool fresh = false);
     bool writeObjectElement(CmObject* object, int32_t level, const char* name);
     bool writeDeferred();
 
@@ -159,6 +161,7 @@ private:
         put("\"", 1);
     }
 
+    bool writeRecords(FAttributes& set, int32_t level);
     bool writeList(FAttrList& list, const char* name, int32_t level);
     // False, with nothing written, for a value whose byte count binaryOf cannot state.
     bool writeBinary(const char* name, const FStringIDAttribute& attribute, int32_t level);
@@ -173,6 +176,7 @@ private:
     bool readable_ = true;
     std::unordered_set<const CmObject*> written_;
     std::deque<IPtr<CmObject>> deferred_;
+    FSetWalk walk_;
 };
 
 // An FXmlReference stands for its target; an unresolved one for itself (its ID is kept).
@@ -191,10 +195,17 @@ bool isBinaryValue(const CmObject* object)
            object->isTypeOf("FMemoryStream", true);
 }
 
-bool XmlWriter::writeSet(FAttributes& set, int32_t level)
+bool XmlWriter::writeSet(FAttributes& set, int32_t level, bool fresh)
 {
-    if (level > FAttributesXmlArchive::kMaxLevel)
+    if (level > FAttributesXmlArchive::kMaxLevel || walk_.enter(set, fresh) != FSetWalk::kEntered)
         return false;
+    const bool done = writeRecords(set, level);
+    walk_.leave(set);
+    return done;
+}
+
+bool XmlWriter::writeRecords(FAttributes& set, int32_t level)
+{
     const int32_t count = set.countAttributes();
     for (int32_t i = 0; i < count; ++i) {
         FStringIDAttribute* attribute = set.attributeAt(i);
@@ -416,7 +427,7 @@ bool XmlWriter::writeObjectElement(CmObject* object, int32_t level, const char* 
     attributeId("ID", id);
     text(">");
     end();
-    if (!writeSet(*set, level + 1))
+    if (!writeSet(*set, level + 1, live != nullptr))
         return false;
     endTag(level, "obj");
     return true;
@@ -527,7 +538,7 @@ bool FAttributesXmlArchive::writeRootObjects(const char* rootName)
         writer.attribute8("name", root->getName().text8());
         writer.text(">");
         writer.end();
-        if (!writer.writeSet(*set, 3))
+        if (!writer.writeSet(*set, 3, true))
             return false;
         writer.endTag(2, "root");
     }

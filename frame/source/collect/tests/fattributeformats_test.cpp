@@ -1918,6 +1918,162 @@ TEST(FAttributesReset, SetsHeldUnderSeveralNamesAreWalkedOncePerReset)
     }
 }
 
+// A set holding the integer "n" 1 and itself as "self" and as "again", both owned. The compact
+// archive refuses a record that refers back to an object still being read, so only program code
+// makes such a set.
+IPtr<FAttributes> setHoldingItself()
+{
+    auto set = newSet();
+    set->setInt("n", 1);
+    for (const char* name : {"self", "again"}) {
+        set->addRef();
+        set->setObject(name, set.get(), true);
+    }
+    return set;
+}
+
+IPtr<FAttributes> readArchivedSet(const std::string& bytes)
+{
+    auto stream = streamOf(bytes);
+    CmCompactObjectArchive archive(*stream, CmStreamContext::kReading);
+    auto set = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(archive.readObject("FAttributes")));
+    EXPECT_EQ(archive.getResult(), 0);
+    return set;
+}
+
+// The set a tree of setsHeldTwice would be without sharing: each level holds two copies.
+IPtr<FAttributes> unsharedTree(int32_t depth)
+{
+    auto set = newSet();
+    if (depth == 0) {
+        set->setInt("leaf", 7);
+        return set;
+    }
+    for (const char* name : {"a", "b"})
+        set->setObject(name, unsharedTree(depth - 1).detach(), true);
+    return set;
+}
+
+// Follows "a" down depth levels, expecting "b" to be the same set at each.
+FAttributes* innermostOfSharedChain(FAttributes* set, int32_t depth)
+{
+    for (int32_t level = 0; set && level < depth; ++level) {
+        FAttributes* next = set->getAttributes("a");
+        EXPECT_EQ(set->getAttributes("b"), next) << level;
+        set = next;
+    }
+    return set;
+}
+
+TEST(FAttributesSharing, SetsHoldingThemselvesOrSharedOnEveryLevelEndEachWalk)
+{
+    // Before, each walk went through the 64-deep chain as 2^64 sets (never ending); clone went
+    // into a set holding itself until the stack ran out, the writers until their depth limit.
+    constexpr int32_t kDepth = 64;
+    struct Tree
+    {
+        const char* name;
+        bool holdsItself;
+    };
+    const Tree trees[] = {{"holds itself", true}, {"shared chain", false}};
+    struct Walk
+    {
+        const char* name;
+        void (*check)(FAttributes& root, bool holdsItself);
+    };
+    const Walk walks[] = {
+        {"binary",
+         [](FAttributes& root, bool) {
+             auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+             FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+             EXPECT_FALSE(archive.writeAttributes(root));
+             EXPECT_LT(stream->getSize(), int64_t(4) << 20);
+         }},
+        {"xml",
+         [](FAttributes& root, bool) {
+             auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+             FAttributesXmlArchive archive(*stream, FAttributesXmlArchive::kSaving);
+             EXPECT_FALSE(archive.writeAttributes("Settings", root));
+             EXPECT_LT(stream->getSize(), int64_t(4) << 20);
+         }},
+        {"clone",
+         [](FAttributes& root, bool holdsItself) {
+             auto copy = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(root.clone()));
+             ASSERT_TRUE(copy);
+             ASSERT_NE(copy.get(), &root);
+             if (holdsItself) {
+                 EXPECT_EQ(copy->getIntValue("n"), 1);
+                 for (const char* name : {"self", "again"}) {
+                     FAttributes* inner = copy->getAttributes(name);
+                     ASSERT_TRUE(inner) << name;
+                     EXPECT_NE(inner, copy.get()) << name;
+                     EXPECT_NE(inner, &root) << name;
+                     EXPECT_EQ(inner->countAttributes(), 0) << name;
+                 }
+                 return;
+             }
+             FAttributes* innermost = innermostOfSharedChain(copy.get(), kDepth);
+             ASSERT_TRUE(innermost);
+             EXPECT_NE(innermost, innermostOfSharedChain(&root, kDepth));
+             EXPECT_EQ(innermost->getIntValue("leaf"), 7);
+         }},
+    };
+    for (const Tree& tree : trees) {
+        auto root = tree.holdsItself ? setHoldingItself() : readArchivedSet(setsHeldTwice(kDepth));
+        ASSERT_TRUE(root) << tree.name;
+        if (tree.holdsItself) {
+            ASSERT_EQ(root->getAttributes("self"), root.get());
+        }
+        for (const Walk& walk : walks) {
+            SCOPED_TRACE(std::string(tree.name) + ", " + walk.name);
+            walk.check(*root, tree.holdsItself);
+        }
+        // The set's references to itself would keep it alive.
+        root->removeAttribute("self");
+        root->removeAttribute("again");
+    }
+}
+
+TEST(FAttributesSharing, SetsSharedAFewTimesAreWrittenOncePerNameAsBefore)
+{
+    // A chain shared on 4 levels, and one set held under 200 names, go out as the same trees
+    // without sharing; the clone keeps the sharing.
+    auto chain = readArchivedSet(setsHeldTwice(4));
+    ASSERT_TRUE(chain);
+    auto plainChain = unsharedTree(4);
+    auto held = newSet();
+    auto plainHeld = newSet();
+    auto shared = newSet();
+    ASSERT_TRUE(shared->setInt("x", 3));
+    for (int32_t i = 0; i < 200; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        shared->addRef();
+        ASSERT_TRUE(held->setObject(name.c_str(), shared.get(), true));
+        auto own = newSet();
+        ASSERT_TRUE(own->setInt("x", 3));
+        ASSERT_TRUE(plainHeld->setObject(name.c_str(), own.detach(), true));
+    }
+    struct Case
+    {
+        FAttributes* sharing;
+        FAttributes* plain;
+    };
+    for (const Case& c : {Case{chain.get(), plainChain.get()}, Case{held.get(), plainHeld.get()}}) {
+        EXPECT_EQ(writeBinary(*c.sharing), writeBinary(*c.plain));
+        EXPECT_EQ(writeXml(*c.sharing), writeXml(*c.plain));
+    }
+    auto chainCopy = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(chain->clone()));
+    FAttributes* innermost = innermostOfSharedChain(chainCopy.get(), 4);
+    ASSERT_TRUE(innermost);
+    EXPECT_EQ(innermost->getIntValue("leaf"), 7);
+    auto heldCopy = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(held->clone()));
+    FAttributes* first = heldCopy->getAttributes("m0");
+    ASSERT_TRUE(first);
+    EXPECT_NE(first, shared.get());
+    EXPECT_EQ(heldCopy->getAttributes("m199"), first);
+    EXPECT_EQ(first->getIntValue("x"), 3);
+}
+
 TEST(FAttributesReset, EveryListOfTheTreeIsRewoundButEntriesOfObjectListsAreNot)
 {
     auto root = newSet();

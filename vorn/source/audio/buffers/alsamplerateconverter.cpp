@@ -326,7 +326,8 @@ struct Avx512
 using PlannedOutput = ALSampleRateConverter::PlannedOutput;
 
 // One block's run over the band-limited outputs: the filter rows, the histories (one per channel,
-// stride apart), the weights of the current output, the room for a plan, the phase and current
+// stride apart), the weights of the current output, the room for a plan, the weight cache with
+// its keys and cycle and the stream's index of the block's first output, the phase and current
 // sample carried from output to output, the first current sample without taps inputs after it,
 // the outputs the block still has room for, and whether the stream still plans, with the
 // outputs it planned in a row without a period.
@@ -340,6 +341,10 @@ struct Pass
     int32_t channels;
     float* weights;
     PlannedOutput* plan;
+    float* cache;
+    PlannedOutput* cacheKeys;
+    int32_t cycle;
+    int64_t index;
     int32_t last;
     double step;
     double phase;
@@ -401,7 +406,7 @@ int32_t periodOf(const PlannedOutput* plan, int32_t planned)
 
 // What the making of planned outputs reads, as locals, so that the stores of the outputs do not
 // make the loops read the pass again: the rows, the first input of current sample 0 per
-// channel (stride apart), the weights list and the plan.
+// channel (stride apart), the weights list, the plan and the weight cache.
 struct Making
 {
     const TapBlock* rows;
@@ -411,11 +416,34 @@ struct Making
     int32_t channels;
     float* weights;
     const PlannedOutput* plan;
+    float* cache;
+    PlannedOutput* cacheKeys;
+    int32_t cycle;
 };
 
 Making makingOf(const Pass& pass)
 {
-    return {pass.rows, pass.blocks, pass.history - pass.taps + 1, pass.stride, pass.channels, pass.weights, pass.plan};
+    return {pass.rows,    pass.blocks, pass.history - pass.taps + 1, pass.stride, pass.channels, pass.weights,
+            pass.plan,    pass.cache,  pass.cacheKeys,               pass.cycle};
+}
+
+// The weights of an output of that row and fraction whose index in the stream is index: from the
+// cache when its slot holds them, else made there (or in the weights list without a cache).
+template <class Kernel>
+const float* weightsOf(const Making& m, const PlannedOutput& output, int64_t index)
+{
+    const TapBlock* row = m.rows + size_t(output.row) * size_t(m.blocks);
+    if (m.cycle == 0) {
+        Kernel::weigh(row, m.blocks, output.fraction, m.weights);
+        return m.weights;
+    }
+    const auto slot = size_t(index % m.cycle);
+    float* weights = m.cache + slot * size_t(16 * m.blocks);
+    if (!sameWeights(m.cacheKeys[slot], output)) {
+        Kernel::weigh(row, m.blocks, output.fraction, weights);
+        m.cacheKeys[slot] = output;
+    }
+    return weights;
 }
 
 // Makes the samples of one output with weights of its own: the row and fraction given, over the
@@ -443,13 +471,14 @@ void producePlanned(const Making& m, int32_t index, Sample* run)
 }
 
 // Makes the samples of the planned outputs first, first + period, ... that have its row and
-// fraction: the weights once, then the sums of the outputs' channels two at a time. Answers
-// whether another output of these is left to make on its own.
+// fraction, the run's first output having index start in the stream: the weights once (or from
+// the cache), then the sums of the outputs' channels two at a time. Answers whether another
+// output of these is left to make on its own.
 template <class Kernel, class Sample>
-bool produceShared(const Making& m, int32_t first, int32_t period, int32_t planned, Sample* run)
+bool produceShared(const Making& m, int32_t first, int32_t period, int32_t planned, int64_t start, Sample* run)
 {
     const PlannedOutput& shared = m.plan[first];
-    Kernel::weigh(m.rows + size_t(shared.row) * size_t(m.blocks), m.blocks, shared.fraction, m.weights);
+    const float* weights = weightsOf<Kernel>(m, shared, start + first);
     const float* held = nullptr;
     Sample* heldTarget = nullptr;
     bool apart = false;
@@ -467,14 +496,14 @@ bool produceShared(const Making& m, int32_t first, int32_t period, int32_t plann
                 continue;
             }
             float results[2];
-            Kernel::dot2(m.weights, m.blocks, held, x, results);
+            Kernel::dot2(weights, m.blocks, held, x, results);
             *heldTarget = SampleOf<Sample>::out(results[0]);
             *target = SampleOf<Sample>::out(results[1]);
             held = nullptr;
         }
     }
     if (held)
-        *heldTarget = SampleOf<Sample>::out(Kernel::dot(m.weights, m.blocks, held));
+        *heldTarget = SampleOf<Sample>::out(Kernel::dot(weights, m.blocks, held));
     return apart;
 }
 
@@ -518,6 +547,7 @@ int32_t produce(Pass& pass, Sample* output)
     int32_t produced = 0;
     while (const int32_t planned = planOutputs(pass)) {
         Sample* const run = output + int64_t(produced) * m.channels;
+        const int64_t start = pass.index + produced;
         produced += planned;
         const int32_t period = periodOf(m.plan, planned);
         if (period == planned) {
@@ -531,7 +561,7 @@ int32_t produce(Pass& pass, Sample* output)
         }
         pass.aperiodic = 0;
         for (int32_t first = 0; first < period; ++first) {
-            if (!produceShared<Kernel>(m, first, period, planned, run))
+            if (!produceShared<Kernel>(m, first, period, planned, start, run))
                 continue;
             for (int32_t i = first + period; i < planned; i += period)
                 if (!sameWeights(m.plan[i], m.plan[first]))
@@ -586,6 +616,18 @@ int32_t wingTaps(int32_t crossings, double ratio)
     return (stretched + 15) / 16 * 16;
 }
 
+// The outputs after which a ratio's phases repeat: the least q up to kPlanLength with ratio x q
+// whole (to the rounding of the ratio), else 0.
+int32_t cycleOf(double ratio)
+{
+    for (int32_t q = 1; q <= ALSampleRateConverter::kPlanLength; ++q) {
+        const double steps = ratio * q;
+        if (std::abs(steps - std::round(steps)) <= 1e-9 * steps)
+            return q;
+    }
+    return 0;
+}
+
 // The widest kernel the processor has, found on first use.
 ALSampleRateConverter::Kernel widestKernel()
 {
@@ -634,6 +676,9 @@ bool ALSampleRateConverter::useKernel(Kernel kernel)
 {
     if (!supportsKernel(kernel))
         return false;
+    // The cached weights were made by the kernel before, whose rounding may differ.
+    if (kernel != kernel_ && cacheKeys_)
+        std::fill(cacheKeys_.get(), cacheKeys_.get() + cycle_, PlannedOutput{-1, 0.0f, 0});
     kernel_ = kernel;
     return true;
 }
@@ -742,8 +787,13 @@ void ALSampleRateConverter::setQuality(int32_t quality)
         taps_ = 16;
         histories_.reset();
         rows_.reset();
-        weights_.reset();
+        weightStore_.reset();
+        weights_ = nullptr;
         plan_.reset();
+        cycle_ = 0;
+        cacheStore_.reset();
+        cache_ = nullptr;
+        cacheKeys_.reset();
         reset();
         return;
     }
@@ -783,13 +833,39 @@ bool ALSampleRateConverter::buildFilter()
     std::unique_ptr<float[]> table(new (std::nothrow) float[size_t(length)]);
     std::unique_ptr<float[]> deltas(new (std::nothrow) float[size_t(length)]);
     rows_.reset(new (std::nothrow) TapBlock[size_t(kResolution) * size_t(blocks)]);
-    weights_.reset(new (std::nothrow) float[size_t(2 * taps_)]);
+    constexpr int32_t kLineFloats = 64 / int32_t(sizeof(float));
+    weightStore_.reset(new (std::nothrow) float[size_t(2 * taps_ + kLineFloats - 1)]);
     plan_.reset(new (std::nothrow) PlannedOutput[size_t(kPlanLength)]);
-    if (!wing || !table || !deltas || !rows_ || !weights_ || !plan_) {
+    weights_ = nullptr;
+    if (!wing || !table || !deltas || !rows_ || !weightStore_ || !plan_) {
         rows_.reset();
-        weights_.reset();
+        weightStore_.reset();
         plan_.reset();
         return false;
+    }
+    void* line = weightStore_.get();
+    size_t room = size_t(2 * taps_ + kLineFloats - 1) * sizeof(float);
+    weights_ = static_cast<float*>(std::align(64, size_t(2 * taps_) * sizeof(float), line, room));
+    // The weight cache, left out when the ratio has no short cycle or memory runs out (the weights
+    // are then made per plan, to the same values).
+    cycle_ = cycleOf(ratio_);
+    cacheStore_.reset();
+    cache_ = nullptr;
+    cacheKeys_.reset();
+    const int64_t cacheFloats = int64_t(cycle_) * 2 * taps_;
+    if (cycle_ > 0 && cacheFloats * int64_t(sizeof(float)) <= kWeightCacheBytes) {
+        cacheStore_.reset(new (std::nothrow) float[size_t(cacheFloats + kLineFloats - 1)]);
+        cacheKeys_.reset(new (std::nothrow) PlannedOutput[size_t(cycle_)]);
+    }
+    if (cacheStore_ && cacheKeys_) {
+        std::fill(cacheKeys_.get(), cacheKeys_.get() + cycle_, PlannedOutput{-1, 0.0f, 0});
+        void* first = cacheStore_.get();
+        size_t cacheRoom = size_t(cacheFloats + kLineFloats - 1) * sizeof(float);
+        cache_ = static_cast<float*>(std::align(64, size_t(cacheFloats) * sizeof(float), first, cacheRoom));
+    } else {
+        cycle_ = 0;
+        cacheStore_.reset();
+        cacheKeys_.reset();
     }
     periodic_ = true;
     aperiodic_ = 0;
@@ -896,7 +972,8 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
     // limit is reached otherwise, the held look-ahead keeping the output behind.
     const int64_t room = std::min(maxOutputFrames(frames, sourceRate_, destinationRate_, true),
                                   std::max<int64_t>(0, int64_t(dueOutputs()) - outputFrames_));
-    Pass pass{rows_.get(), taps / 8, taps, histories_.get(), historyLength_, channels, weights_.get(), plan_.get(),
+    Pass pass{rows_.get(), taps / 8, taps, histories_.get(), historyLength_, channels, weights_, plan_.get(),
+              cache_, cacheKeys_.get(), cycle_, outputFrames_,
               historyFill_ - taps, phaseStep_, phase_, current_, room, periodic_, aperiodic_};
     const int32_t produced = produceOutputs(pass, output, kernel_);
     phase_ = pass.phase;

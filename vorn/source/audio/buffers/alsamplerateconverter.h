@@ -163,10 +163,22 @@ private:
     // current - taps + 1 to current + taps for a phase of r plus a fraction f, each weight being
     // weights + f x slopes; taps / 8 blocks a row.
     std::unique_ptr<TapBlock[]> rows_;
-    // The weights of the current output, shared by its channels.
-    std::unique_ptr<float[]> weights_;
+    // The weights of the current output, shared by its channels: weights_ points into
+    // weightStore_ at a cache line, so that the vector loads and stores of the list never split.
+    std::unique_ptr<float[]> weightStore_;
+    float* weights_ = nullptr;
     // The outputs planned (kPlanLength).
     std::unique_ptr<PlannedOutput[]> plan_;
+    // Outputs a cycle_ apart repeat their phase when the ratio is one of small whole numbers (0:
+    // no such cycle within kPlanLength, or its weights would pass kWeightCacheBytes). Slot s of
+    // the cache holds the weights of the last output whose index in the stream was s modulo the
+    // cycle, with its row and fraction in cacheKeys_ (row -1: empty), so that a phase's weights
+    // are made once per stream, not once per plan; cache_ points into cacheStore_ at a cache line.
+    static constexpr int64_t kWeightCacheBytes = 1 << 20;
+    int32_t cycle_ = 0;
+    std::unique_ptr<float[]> cacheStore_;
+    float* cache_ = nullptr;
+    std::unique_ptr<PlannedOutput[]> cacheKeys_;
     // Per channel one history of historyLength_ samples, channel c at c x historyLength_.
     std::unique_ptr<float[]> histories_;
     int32_t historyLength_ = 0;

@@ -574,6 +574,31 @@ TEST(ALSampleRateConverter, OutputsMadeTogetherAreTheOutputsMadeOneByOneOnEveryK
     }
 }
 
+// A kernel chosen mid-stream makes the outputs from there on as it does when it made them all:
+// nothing the kernel before made for a ratio whose phases repeat carries over.
+TEST(ALSampleRateConverter, AKernelChosenMidStreamMakesWhatItMakesFromTheStart)
+{
+    const std::vector<float> in = noise(6000, 17);
+    for (const ALSampleRateConverter::Kernel before : kKernels)
+        for (const ALSampleRateConverter::Kernel after : kKernels) {
+            if (before == after || !ALSampleRateConverter::supportsKernel(before) ||
+                !ALSampleRateConverter::supportsKernel(after))
+                continue;
+            std::vector<float> seconds[2];
+            for (int32_t switched = 0; switched < 2; ++switched) {
+                auto c = converter(1, 48000, 44100, 1);
+                ASSERT_TRUE(c->useKernel(switched ? before : after));
+                std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(3000, 48000, 44100, true)));
+                ASSERT_GT(c->processFloat(in.data(), out.data(), 3000, 1, false), 0);
+                ASSERT_TRUE(c->useKernel(after));
+                out.resize(size_t(c->processFloat(in.data() + 3000, out.data(), 3000, 1, false)));
+                seconds[switched] = out;
+            }
+            EXPECT_FALSE(seconds[0].empty());
+            EXPECT_EQ(seconds[1], seconds[0]) << "kernel " << before << " then " << after;
+        }
+}
+
 // The last block cuts the output to what each part of the input is due at its own rates, where
 // it was cut to the whole input at the last rates (which cut a large last block short and let
 // small ones through). The band-limited look-ahead held at the change goes out at the new rates:

@@ -71,19 +71,6 @@ CmArray* FAttributes::ensureArray() const
     return array_;
 }
 
-void FAttributes::copyList(const FAttributes& source)
-{
-    const int32_t count = source.countAttributes();
-    for (int32_t i = 0; i < count; ++i) {
-        const FStringIDAttribute* attribute = source.attributeAt(i);
-        if (attribute->getFlags() & FAttributeValue::kNotCopied)
-            continue;
-        CmObject* copy = attribute->clone();
-        if (!ensureArray()->add(copy))
-            copy->release();
-    }
-}
-
 namespace {
 
 // One clone of a tree, from the outermost FAttributes::clone down through the clones of the
@@ -110,6 +97,21 @@ public:
 
     static CloneWalk* current() { return current_; }
 
+    // A value other than a set or a list of sets is copied by its own code, which may clone
+    // sets of its own (a column copies its list): those clones make a walk of their own while
+    // this lives, instead of getting this tree's copies or stand-ins.
+    class Aside
+    {
+    public:
+        Aside() : walk_(current_) { current_ = nullptr; }
+        ~Aside() { current_ = walk_; }
+        Aside(const Aside&) = delete;
+        Aside& operator=(const Aside&) = delete;
+
+    private:
+        CloneWalk* walk_;
+    };
+
     // False when the set was met before; copy is its copy then, or null while that is made.
     bool begin(const FAttributes& set, FAttributes*& copy)
     {
@@ -132,7 +134,33 @@ private:
 
 thread_local CloneWalk* CloneWalk::current_ = nullptr;
 
+// A set or a list of sets, whose copy belongs to the walk of the set holding it.
+bool isPartOfTree(const FAttributeValue& value)
+{
+    const CmObject* object = value.getObject();
+    return object && (object->isTypeOf("FAttributes", true) || object->isTypeOf("FSubList", true));
+}
+
 } // namespace
+
+void FAttributes::copyList(const FAttributes& source)
+{
+    const int32_t count = source.countAttributes();
+    for (int32_t i = 0; i < count; ++i) {
+        const FStringIDAttribute* attribute = source.attributeAt(i);
+        if (attribute->getFlags() & FAttributeValue::kNotCopied)
+            continue;
+        CmObject* copy = nullptr;
+        if (isPartOfTree(*attribute)) {
+            copy = attribute->clone();
+        } else {
+            CloneWalk::Aside aside;
+            copy = attribute->clone();
+        }
+        if (!ensureArray()->add(copy))
+            copy->release();
+    }
+}
 
 CmObject* FAttributes::clone() const
 {

@@ -155,9 +155,9 @@ bool FAttributesBinaryArchive::writeAttributes(FAttributes& set)
 }
 
 bool FAttributesBinaryArchive::writeSet(FStreamer& out, FAttributes& set, WrittenTable& written, FSetWalk& walk,
-                                        int32_t depth, bool fresh)
+                                        int32_t depth)
 {
-    if (depth > kMaxDepth || walk.enter(set, fresh) != FSetWalk::kEntered)
+    if (depth > kMaxDepth || walk.enter(set) != FSetWalk::kEntered)
         return false;
     const bool done = writeRecords(out, set, written, walk, depth);
     walk.leave(set);
@@ -300,7 +300,7 @@ bool FAttributesBinaryArchive::writeObjectRecord(FStreamer& out, CmObject* objec
     }
     out.writeString8(className.text8());
     out.writeInt64u(id);
-    return writeSet(out, *set, written, walk, depth + 1, live != nullptr);
+    return writeSet(out, *set, written, walk, depth + 1);
 }
 
 bool FAttributesBinaryArchive::readAttributes(FAttributes& set)

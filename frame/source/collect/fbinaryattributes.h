@@ -59,9 +59,8 @@ public:
 private:
     using WrittenTable = std::unordered_set<const CmObject*>;
 
-    // Into out, which gathers the writes for the streamer; fresh for a set made for this write.
-    bool writeSet(FStreamer& out, FAttributes& set, WrittenTable& written, FSetWalk& walk, int32_t depth,
-                  bool fresh = false);
+    // Into out, which gathers the writes for the streamer.
+    bool writeSet(FStreamer& out, FAttributes& set, WrittenTable& written, FSetWalk& walk, int32_t depth);
     bool writeRecords(FStreamer& out, FAttributes& set, WrittenTable& written, FSetWalk& walk, int32_t depth);
     bool writeObjectRecord(FStreamer& out, CmObject* object, WrittenTable& written, FSetWalk& walk, int32_t depth);
     bool readSet(FAttributes& set, FXmlIdTable& table, int32_t depth);

@@ -41,8 +41,7 @@ public:
     XmlWriter(const XmlWriter&) = delete;
     XmlWriter& operator=(const XmlWriter&) = delete;
 
-    // Fresh for a set made for this write (FSetWalk::enter).
-    bool writeSet(FAttributes& set, int32_t level, bool fresh = false);
+    bool writeSet(FAttributes& set, int32_t level);
     bool writeObjectElement(CmObject* object, int32_t level, const char* name);
     bool writeDeferred();
 
@@ -195,9 +194,9 @@ bool isBinaryValue(const CmObject* object)
            object->isTypeOf("FMemoryStream", true);
 }
 
-bool XmlWriter::writeSet(FAttributes& set, int32_t level, bool fresh)
+bool XmlWriter::writeSet(FAttributes& set, int32_t level)
 {
-    if (level > FAttributesXmlArchive::kMaxLevel || walk_.enter(set, fresh) != FSetWalk::kEntered)
+    if (level > FAttributesXmlArchive::kMaxLevel || walk_.enter(set) != FSetWalk::kEntered)
         return false;
     const bool done = writeRecords(set, level);
     walk_.leave(set);
@@ -427,7 +426,7 @@ bool XmlWriter::writeObjectElement(CmObject* object, int32_t level, const char* 
     attributeId("ID", id);
     text(">");
     end();
-    if (!writeSet(*set, level + 1, live != nullptr))
+    if (!writeSet(*set, level + 1))
         return false;
     endTag(level, "obj");
     return true;
@@ -538,7 +537,7 @@ bool FAttributesXmlArchive::writeRootObjects(const char* rootName)
         writer.attribute8("name", root->getName().text8());
         writer.text(">");
         writer.end();
-        if (!writer.writeSet(*set, 3, true))
+        if (!writer.writeSet(*set, 3))
             return false;
         writer.endTag(2, "root");
     }

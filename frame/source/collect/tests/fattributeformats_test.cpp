@@ -83,6 +83,58 @@ bool TestPoint::failRestore = false;
 FUnknown* createPoint() { return static_cast<CmObject*>(new TestPoint); }
 MetaClass TestPoint::metaClass("TestPoint", &createPoint, nullptr, &CmObject::metaClass);
 
+// A registered class that stores kCount sub-sets made for each store, as a clip stores one set
+// per segment; it restores only when every sub-set holds the value it stored.
+class TestSegments : public CmObject
+{
+public:
+    VORN_DECLARE_CMCLASS(TestSegments, CmObject)
+
+    static constexpr int64_t kCount = 64;
+
+    explicit TestSegments(int64_t base = -1) : base(base) {}
+
+    bool store(FAttributes& set) const override
+    {
+        set.setInt("base", base);
+        for (int64_t i = 0; i < kCount; ++i) {
+            auto* sub = new FAttributes;
+            sub->setInt("v", base * kCount + i);
+            set.setObject(("s" + std::to_string(i)).c_str(), sub, true);
+        }
+        return true;
+    }
+    bool restore(const FAttributes& set) override
+    {
+        set.getInt64("base", base);
+        for (int64_t i = 0; i < kCount; ++i) {
+            const FAttributes* sub = set.getAttributes(("s" + std::to_string(i)).c_str());
+            if (!sub || sub->getIntValue("v") != base * kCount + i)
+                return false;
+        }
+        return true;
+    }
+
+    int64_t base;
+};
+
+FUnknown* createSegments() { return static_cast<CmObject*>(new TestSegments); }
+MetaClass TestSegments::metaClass("TestSegments", &createSegments, nullptr, &CmObject::metaClass);
+
+// A value that is not a set but holds one and clones it when cloned, as a column copies its list.
+class TestSetHolder : public CmObject
+{
+public:
+    explicit TestSetHolder(FAttributes* set) : set(set) {}
+
+    CmObject* clone() const override
+    {
+        return new TestSetHolder(IPtr<FAttributes>::adopt(static_cast<FAttributes*>(set->clone())));
+    }
+
+    IPtr<FAttributes> set;
+};
+
 std::string contentOf(FMemoryStream& stream)
 {
     return std::string(reinterpret_cast<const char*>(stream.getData()), size_t(stream.getSize()));
@@ -2072,6 +2124,61 @@ TEST(FAttributesSharing, SetsSharedAFewTimesAreWrittenOncePerNameAsBefore)
     EXPECT_NE(first, shared.get());
     EXPECT_EQ(heldCopy->getAttributes("m199"), first);
     EXPECT_EQ(first->getIntValue("x"), 3);
+}
+
+TEST(FAttributesSharing, ObjectsStoringManySubSetsEachAreWrittenWhole)
+{
+    // The sets an object stores into are released once its record is written. The next object's
+    // sets could then take the same addresses and, counted as sets met before, made the write
+    // fail past its bound though nothing was shared.
+    constexpr int64_t kObjects = 64;
+    auto set = newSet();
+    for (int64_t k = 0; k < kObjects; ++k)
+        ASSERT_TRUE(set->addObject("objects", new TestSegments(k), true));
+    struct Format
+    {
+        const char* name;
+        std::string (*write)(FAttributes& set);
+        bool (*read)(const std::string& written, FAttributes& set);
+    };
+    const Format formats[] = {
+        {"binary", &writeBinary, &readBinary},
+        {"xml", [](FAttributes& set) { return writeXml(set); },
+         [](const std::string& written, FAttributes& set) { return readXml(written, set); }},
+    };
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.name);
+        auto back = newSet();
+        ASSERT_TRUE(format.read(format.write(*set), *back));
+        for (int64_t k = 0; k < kObjects; ++k) {
+            auto object = IPtr<CmObject>::adopt(back->getNextObject("objects", "TestSegments"));
+            ASSERT_TRUE(object) << k;
+            EXPECT_EQ(static_cast<TestSegments*>(object.get())->base, k);
+        }
+    }
+}
+
+TEST(FAttributesSharing, AValueClonedInsideASetCloneCopiesItsOwnSets)
+{
+    // The value's clone of a set the tree also holds got the tree's copy of it, shared with the
+    // tree instead of its own.
+    auto shared = newSet();
+    ASSERT_TRUE(shared->setInt("x", 5));
+    auto root = newSet();
+    shared->addRef();
+    ASSERT_TRUE(root->setObject("set", shared.get(), true));
+    ASSERT_TRUE(root->setObject("value", new TestSetHolder(shared.get()), true));
+    auto copy = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(root->clone()));
+    ASSERT_TRUE(copy);
+    FAttributes* treeCopy = copy->getAttributes("set");
+    ASSERT_TRUE(treeCopy);
+    auto* holder = static_cast<TestSetHolder*>(copy->find("value")->getObject());
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->set);
+    EXPECT_NE(holder->set.get(), shared.get());
+    EXPECT_NE(holder->set.get(), treeCopy);
+    EXPECT_EQ(holder->set->getIntValue("x"), 5);
+    EXPECT_EQ(treeCopy->getIntValue("x"), 5);
 }
 
 TEST(FAttributesReset, EveryListOfTheTreeIsRewoundButEntriesOfObjectListsAreNot)

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <set>
 #include <utility>
 
@@ -335,33 +336,39 @@ bool FAttributes::resetList(const ConstString& name)
     return true;
 }
 
-void FAttributes::resetReadPositions()
-{
-    walkForReset(true);
-    walkForReset(false);
-}
+namespace {
 
-void FAttributes::walkForReset(bool marking)
+// One set of a reset's walk, passed over when the walk met it before: one set can be held under
+// many names and in many sets, and a walk that entered it again for each would grow with every
+// level of sharing.
+void rewindLists(FAttributes& set, std::unordered_set<const FAttributes*>& walked)
 {
-    if (resetMark_ == marking)
+    if (!walked.insert(&set).second)
         return;
-    resetMark_ = marking;
-    const int32_t count = countAttributes();
+    const int32_t count = set.countAttributes();
     for (int32_t i = 0; i < count; ++i) {
-        CmObject* object = attributeAt(i)->getObject();
+        CmObject* object = set.attributeAt(i)->getObject();
         if (!object)
             continue;
-        if (marking && object->isTypeOf("FAttrList", true))
+        if (object->isTypeOf("FAttrList", true))
             static_cast<FAttrList*>(object)->rewind();
         if (object->isTypeOf("FAttributes", true)) {
-            static_cast<FAttributes*>(object)->walkForReset(marking);
+            rewindLists(*static_cast<FAttributes*>(object), walked);
         } else if (object->isTypeOf("FSubList", true)) {
             auto* list = static_cast<FSubList*>(object);
             for (int32_t k = 0; k < list->count(); ++k)
                 if (FAttributes* member = list->at(k))
-                    member->walkForReset(marking);
+                    rewindLists(*member, walked);
         }
     }
+}
+
+} // namespace
+
+void FAttributes::resetReadPositions()
+{
+    std::unordered_set<const FAttributes*> walked;
+    rewindLists(*this, walked);
 }
 
 bool FAttributes::storeObject(const ConstString& name, const CmObject& object)

@@ -256,9 +256,6 @@ private:
 
     // The list value of the name when it is of the kind, else null.
     CmObject* listOf(const ConstString& name, const char* kind) const;
-    // One walk of resetReadPositions: marking, it rewinds the lists of each set it marks and
-    // passes over a set already marked; else it takes the marks off along the same paths.
-    void walkForReset(bool marking);
 
     class Face final : public IAttributes
     {
@@ -283,9 +280,6 @@ private:
     };
 
     mutable CmArray* array_ = nullptr;
-    // Set while a reset walks the tree: one set can be held under many names and in many sets,
-    // and a walk that entered it again for each would grow with every level of sharing.
-    bool resetMark_ = false;
     Face face_{*this};
 };
 

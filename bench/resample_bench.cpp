@@ -4,7 +4,8 @@
 // within a plan (44.1 kHz to 44.11 kHz and to 62.3664 kHz) and of 44.1 kHz to 48 kHz on blocks
 // of the sizes a real-time stream has, and the quality of both on one second of a 5 kHz tone
 // (the counters errorDb and refErrorDb: what is left after fitting the tone, in dB below it),
-// and steep ratios (192 kHz to 44.1 kHz, 96 kHz to 22.05 kHz, 8:1 and 22.05 kHz to 192 kHz),
+// and steep ratios (192 kHz to 44.1 kHz, 96 kHz to 22.05 kHz, 8:1, and up 22.05 kHz to 192 kHz,
+// 44.1 kHz to 96 kHz and 48 kHz to 192 kHz),
 // where a downward case also counts aliasDb and refAliasDb: the output of a tone at 0.56 of
 // the new rate, above its Nyquist frequency, in dB against the tone.
 // The windowed-sinc strategy runs the same ratios and blocks (and four channels) against
@@ -218,6 +219,8 @@ const Case kCases[] = {
     {"Down96000To22050", 96000.0, 22050.0, 1, 4096, kConverterOnly},
     {"Down384000To48000", 384000.0, 48000.0, 1, 4096, kConverterOnly},
     {"Up22050To192000", 22050.0, 192000.0, 1, 4096, kConverterOnly},
+    {"Up44100To96000", 44100.0, 96000.0, 1, 4096, kConverterOnly},
+    {"Up48000To192000", 48000.0, 192000.0, 1, 4096, kConverterOnly},
 };
 
 using Run = void (*)(benchmark::State&, double, double, int32_t, int32_t);

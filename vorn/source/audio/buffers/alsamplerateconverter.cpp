@@ -326,11 +326,11 @@ struct Avx512
 using PlannedOutput = ALSampleRateConverter::PlannedOutput;
 
 // One block's run over the band-limited outputs: the filter rows, the histories (one per channel,
-// stride apart), the weights of the current output, the room for a plan, the weight cache with
-// its keys and cycle and the stream's index of the block's first output, the phase and current
-// sample carried from output to output, the first current sample without taps inputs after it,
-// the outputs the block still has room for, and whether the stream still plans, with the
-// outputs it planned in a row without a period.
+// stride apart), the weights of the current output, the room for a plan and its length, the
+// weight cache with its keys and cycle and the stream's index of the block's first output, the
+// phase and current sample carried from output to output, the first current sample without taps
+// inputs after it, the outputs the block still has room for, and whether the stream still plans,
+// with the outputs it planned in a row without a period.
 struct Pass
 {
     const TapBlock* rows;
@@ -341,6 +341,7 @@ struct Pass
     int32_t channels;
     float* weights;
     PlannedOutput* plan;
+    int32_t planLength;
     float* cache;
     PlannedOutput* cacheKeys;
     int32_t cycle;
@@ -366,8 +367,8 @@ bool nextOutputDue(double& phase, int32_t& current, int32_t last)
     return phase < resolution && current < last;
 }
 
-// Plans the next outputs while the input lasts, at most kPlanLength; answers their number. The
-// phase is below the resolution at each output, its whole part picking the row.
+// Plans the next outputs while the input lasts, at most the plan's length; answers their number.
+// The phase is below the resolution at each output, its whole part picking the row.
 int32_t planOutputs(Pass& pass)
 {
     PlannedOutput* const plan = pass.plan;
@@ -376,7 +377,7 @@ int32_t planOutputs(Pass& pass)
     double phase = pass.phase;
     int32_t current = pass.current;
     int32_t planned = 0;
-    while (planned < ALSampleRateConverter::kPlanLength && planned < pass.room &&
+    while (planned < pass.planLength && planned < pass.room &&
            nextOutputDue(phase, current, last)) {
         const int32_t whole = int32_t(phase);
         plan[planned++] = {whole, float(phase - whole), current};
@@ -835,7 +836,8 @@ bool ALSampleRateConverter::buildFilter()
     rows_.reset(new (std::nothrow) TapBlock[size_t(kResolution) * size_t(blocks)]);
     constexpr int32_t kLineFloats = 64 / int32_t(sizeof(float));
     weightStore_.reset(new (std::nothrow) float[size_t(2 * taps_ + kLineFloats - 1)]);
-    plan_.reset(new (std::nothrow) PlannedOutput[size_t(kPlanLength)]);
+    planLength_ = ratio_ < 1.0 ? kRisingPlanLength : kPlanLength;
+    plan_.reset(new (std::nothrow) PlannedOutput[size_t(planLength_)]);
     weights_ = nullptr;
     if (!wing || !table || !deltas || !rows_ || !weightStore_ || !plan_) {
         rows_.reset();
@@ -973,7 +975,7 @@ int32_t ALSampleRateConverter::processBandLimited(const Sample* input, Sample* o
     const int64_t room = std::min(maxOutputFrames(frames, sourceRate_, destinationRate_, true),
                                   std::max<int64_t>(0, int64_t(dueOutputs()) - outputFrames_));
     Pass pass{rows_.get(), taps / 8, taps, histories_.get(), historyLength_, channels, weights_, plan_.get(),
-              cache_, cacheKeys_.get(), cycle_, outputFrames_,
+              planLength_, cache_, cacheKeys_.get(), cycle_, outputFrames_,
               historyFill_ - taps, phaseStep_, phase_, current_, room, periodic_, aperiodic_};
     const int32_t produced = produceOutputs(pass, output, kernel_);
     phase_ = pass.phase;

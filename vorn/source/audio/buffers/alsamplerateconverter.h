@@ -46,10 +46,13 @@ public:
         float fraction;
         int32_t current;
     };
-    // Band-limited outputs planned at a time, then made by their rows and fractions. A stream
-    // that has planned this many outputs in a row without finding a period makes its outputs in
-    // order, without plans, until its rates change or it is reset.
+    // Band-limited outputs planned at a time going down or at equal rates, then made by their rows
+    // and fractions. A stream that has planned this many outputs in a row without finding a
+    // period makes its outputs in order, without plans, until its rates change or it is reset.
     static constexpr int32_t kPlanLength = 2048;
+    // Going up, the plans are this long, so that a period's outputs made together are many: the
+    // period of 22.05 kHz to 192 kHz is 1280 outputs.
+    static constexpr int32_t kRisingPlanLength = 16384;
 
     // The instruction sets the band-limited sums can run on.
     enum Kernel : int32_t
@@ -167,8 +170,9 @@ private:
     // weightStore_ at a cache line, so that the vector loads and stores of the list never split.
     std::unique_ptr<float[]> weightStore_;
     float* weights_ = nullptr;
-    // The outputs planned (kPlanLength).
+    // The outputs planned (planLength_: kPlanLength, or kRisingPlanLength going up).
     std::unique_ptr<PlannedOutput[]> plan_;
+    int32_t planLength_ = kPlanLength;
     // Outputs a cycle_ apart repeat their phase when the ratio is one of small whole numbers (0:
     // no such cycle within kPlanLength, or its weights would pass kWeightCacheBytes). Slot s of
     // the cache holds the weights of the last output whose index in the stream was s modulo the

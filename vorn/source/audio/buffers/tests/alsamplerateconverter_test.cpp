@@ -205,7 +205,8 @@ TEST(ALSampleRateConverter, BandLimitedOutputFollowsTheFilterDefinition)
     const Case cases[] = {{44100, 48000, 3, 4096}, {48000, 44100, 3, 4096}, {44100, 48000, 3, 777},
                           {48000, 44100, 3, 1},    {44100, 62366.4, 3, 4096}, {48000, 31415.9265, 3, 1000},
                           {96000, 8000, 3, 4096},  {48000, 48000, 3, 512},   {44100, 48000, 1, 333},
-                          {48000, 44100, 2, 4096}, {22050, 48000, 2, 1025}};
+                          {48000, 44100, 2, 4096}, {22050, 48000, 2, 1025}, {22050, 192000, 3, 4096},
+                          {44100, 96000, 3, 333},  {22050, 192001, 3, 4096}};
     const std::vector<float> in = noise(12000, 7);
     for (const Case& c : cases) {
         auto bandLimited = converter(1, c.from, c.to, 1);
@@ -223,7 +224,7 @@ TEST(ALSampleRateConverter, BandLimitedOutputFollowsTheFilterDefinition)
 TEST(ALSampleRateConverter, EveryChannelConvertsAsItWouldAlone)
 {
     struct Case { double from; double to; int32_t channels; };
-    const Case cases[] = {{44100, 48000, 2}, {48000, 44100, 3}, {44100, 62366.4, 6}};
+    const Case cases[] = {{44100, 48000, 2}, {48000, 44100, 3}, {44100, 62366.4, 6}, {22050, 192000, 2}};
     for (const Case& c : cases) {
         std::vector<std::vector<float>> alone;
         std::vector<float> interleaved(size_t(5000 * c.channels));
@@ -553,6 +554,12 @@ TEST(ALSampleRateConverter, OutputsMadeTogetherAreTheOutputsMadeOneByOneOnEveryK
          {{48000, 44100, 5000}, {192000, 44100, 20000}, {384000, 48000, 10000}},
          97},
         {"a wing shortening mid-stream", 1, true, {{192000, 44100, 20000}, {48000, 44100, 5000}}, 97},
+        {"22.05 to 192 kHz, two channels: plans of many periods", 2, false, {{22050, 192000, 9000}}, 97},
+        {"down, then steeply up, then down: the plans lengthen and shorten",
+         1,
+         false,
+         {{48000, 44100, 5000}, {22050, 192000, 5000}, {48000, 44100, 5000}},
+         97},
     };
     for (const ALSampleRateConverter::Kernel kernel : kKernels) {
         if (!ALSampleRateConverter::supportsKernel(kernel)) {

@@ -109,7 +109,7 @@ public:
 
     // The tempo by the points alone, whatever the mode: a jump holds the previous point's
     // tempo, a ramp is the straight line between its points; 120 for an empty track or an
-    // unknown curve type.
+    // unknown curve type. Before 0 the first point's, as the conversions count there.
     float getTempoByRule(double ticks) const;
     // The seconds per beat of getTempoByRule: a jump's segment, and the point where a ramp
     // starts, give the ruling point's own exactly, which a new point set from the tempo could

@@ -200,8 +200,9 @@ bool MTempoTrackEditMethods::insertTime(MCommandPreparer& preparer, const MConte
     // A ramp across the insert position is split: the inserted stretch keeps one tempo.
     if (firstMoved && firstMoved->getTempoType() == MTempoEvent::kRamp) {
         if (atInsert) {
+            // The point put in its place keeps its curve: a ramp ending there still does.
             preparer.addCommand(new MMoveInsideCommand(atInsert, node, atInsert->getStart() + shift, atInsert->getPriority()));
-            preparer.insertEvent(pointWith(atInsert->getSecondsPerBeat(), f, MTempoEvent::kJump), ctx, false);
+            preparer.insertEvent(pointWith(atInsert->getSecondsPerBeat(), f, atInsert->getTempoType()), ctx, false);
         } else {
             const float secondsPerBeat = track->getSecondsPerBeatByRule(f);
             // At the start the first point holds that tempo already; a ramp point beside it

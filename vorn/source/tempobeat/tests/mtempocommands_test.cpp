@@ -573,6 +573,28 @@ TEST(MTempoTrackEditMethods, InsertingTimeInARampKeepsTheInsertedStretchFlat)
     EXPECT_FALSE(MTempoTrackEditMethods::instance().insertTime(late, ctx, empty, false, false, nullptr));
 }
 
+// At a point that ends a ramp, inserting time keeps that ramp as it was: the time before the
+// insert position stays, the inserted stretch holds the point's tempo and the ramp after it goes
+// on from its end as before.
+TEST(MTempoTrackEditMethods, InsertingTimeAtARampsEndKeepsTheRampBeforeIt)
+{
+    TempoProject p({{960.0, 90.0f, MTempoEvent::kRamp}, {1920.0, 60.0f, MTempoEvent::kRamp}});
+    const double atInsert = p.seconds(960.0);
+    const double rampAfter = p.seconds(1920.0) - atInsert;
+    const float inRamp = p.tempo()->getTempoAt(480.0);
+    const MContext ctx = p.trackContext();
+    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, atInsert, p.seconds(1440.0));
+    expectUndoable(p, [&] {
+        MCommandPreparer preparer(p.root());
+        EXPECT_TRUE(MTempoTrackEditMethods::instance().insertTime(preparer, ctx, range, false, false, nullptr));
+        return preparer.commit(u"Insert Time");
+    }, {{0.0, 120.0f, 0}, {960.0, 90.0f, 1}, {1440.0, 90.0f, 1}, {2400.0, 60.0f, 1}});
+    EXPECT_NEAR(p.seconds(960.0), atInsert, 1e-9);
+    EXPECT_EQ(p.tempo()->getTempoAt(480.0), inRamp);
+    EXPECT_FLOAT_EQ(p.tempo()->getTempoAt(1200.0), 90.0f);
+    EXPECT_NEAR(p.seconds(2400.0) - p.seconds(1440.0), rampAfter, 1e-9);
+}
+
 // Also where the cut reaches into a ramp or up to its end: the first point holds the tempo at
 // the cut's end, the ramp goes on from it, and no other point comes to lie at 0.
 TEST(MTempoTrackEditMethods, DeletingTimeFromZeroGivesTheFirstPointTheTempoAtTheCut)

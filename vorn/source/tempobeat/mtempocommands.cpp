@@ -550,13 +550,31 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
         return false;
     IPtr<MMacroCommand> scale = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     MTempoEvent* following = nullptr;
+    MTempoEvent* const first = node->firstPoint();
+    // A jump just after a point, unless a point lies there already.
+    const auto jumpAfter = [&](MTempoEvent* point, float secondsPerBeat, MTempoEvent* next) {
+        if (next && next->getStart() - point->getStart() <= kTimeTolerance)
+            return;
+        MTempoEvent* jump = pointWith(secondsPerBeat, point->getStart() + kTimeTolerance, MTempoEvent::kJump);
+        scale->addCommand(new MInsertCommand(jump, node));
+    };
     for (MTempoEvent* point = segmentAt(start, following); point; point = following) {
         following = nextPoint(point);
         if (point == r && point->getTempoType() == MTempoEvent::kJump)
             break;
+        const bool endsRamp = point != first && point->getTempoType() != MTempoEvent::kJump;
+        if (endsRamp && point != r && point->getStart() <= start) {
+            // The ramp into the range keeps its end; the scaled tempo comes on just after it.
+            jumpAfter(point, MTempoEvent::secondsPerBeatOf(point->getTempo() * factor), following);
+            continue;
+        }
         scale->addCommand(new MSetTempoCommand(point, node, point->getTempo() * factor));
-        if (point == r)
+        if (point == r) {
+            // After the scaled end of a ramp the tempo it had goes on, as after the range.
+            if (endsRamp)
+                jumpAfter(point, point->getSecondsPerBeat(), following);
             break;
+        }
     }
     if (!scale->isEmpty())
         scale->executeAsAction(u"Process Tempo", root);

@@ -949,6 +949,54 @@ TEST(MTempoTrackEvent, ScalingARangeBetweenJumpsScalesItsFirstPointOnly)
     EXPECT_EQ(undoTitle(p.history()), "Process Tempo");
 }
 
+// Scaling a range leaves the map before and after it as it was, also where a ramp ends at either
+// end: the ramp into the range's start keeps its end there, the scaled tempo coming on just
+// after it, and after the scaled end of a ramp at the range's end the tempo it had goes on just
+// after it. The ramp inside the range is scaled as a whole.
+TEST(MTempoTrackEvent, ScalingARangeLeavesTheMapAroundItWhereARampEndsAtItsEnds)
+{
+    constexpr double tolerance = MTempoTrackEvent::kPointTolerance;
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> more;
+        double start;
+        double end;
+        std::vector<Point> after;
+    };
+    const Case cases[] = {
+        {"a ramp ending at the range's end", {{960.0, 60.0f, MTempoEvent::kRamp}, {3840.0, 100.0f, MTempoEvent::kJump}},
+         0.0, 960.0,
+         {{0.0, 240.0f, 0}, {960.0, 120.0f, 1}, {960.0 + tolerance, 60.0f, 0}, {3840.0, 100.0f, 0}}},
+        {"a ramp ending at the range's start",
+         {{960.0, 60.0f, MTempoEvent::kRamp}, {1920.0, 90.0f, MTempoEvent::kRamp}},
+         960.0, 1920.0,
+         {{0.0, 120.0f, 0}, {960.0, 60.0f, 1}, {960.0 + tolerance, 120.0f, 0}, {1920.0, 180.0f, 1},
+          {1920.0 + tolerance, 90.0f, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoProject p(c.more);
+        MTempoTrackEvent* tempo = p.tempo();
+        const auto around = [&] {
+            std::vector<double> values{tempo->ticksToSeconds(c.start)};
+            if (c.start > 0.0)
+                values.push_back(tempo->getTempoAt(c.start / 2.0));
+            for (const double ticks : {c.end + 480.0, c.end + 2400.0, c.end + 4000.0}) {
+                values.push_back(tempo->getTempoAt(ticks));
+                values.push_back(tempo->ticksToSeconds(ticks) - tempo->ticksToSeconds(c.end + 1.0));
+            }
+            return values;
+        };
+        const std::vector<double> before = around();
+        expectUndoable(p, [&] { return tempo->scaleTempo(c.start, c.end, 2.0f); }, c.after);
+        const std::vector<double> scaled = around();
+        ASSERT_EQ(scaled.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_NEAR(scaled[i], before[i], 1e-6) << i;
+    }
+}
+
 // Only the tempos the scale puts in must stay within the largest a point holds: the jump at
 // the range's end keeps its tempo, however large.
 TEST(MTempoTrackEvent, ScalingPassesTheLargeTempoOfTheJumpAtItsEnd)

@@ -14,6 +14,7 @@
 #include "engine/mdatanode.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
+#include "engine/mtrackevent.h"
 #include "marker/mmarkerattributecommands.h"
 #include "marker/mmarkerevent.h"
 #include "storage/cmobjectarchive.h"
@@ -132,6 +133,17 @@ void forEachMarker(MDataNode* node, Fn fn)
         else
             forEachMarker(event->getListNode(), fn);
     }
+}
+
+// Every marker of the project: in its track list, and in a marker track that lives in no list
+// (the active marker track of a new project is one).
+template <typename Fn>
+void forEachProjectMarker(MRoot* root, Fn fn)
+{
+    forEachMarker(root->getListNode(), fn);
+    for (MTrackEvent* global : root->getGlobalTracks())
+        if (!global->getParentNode() && global->isTypeOf("MMarkerTrackEvent", true))
+            forEachMarker(global->getListNode(), fn);
 }
 
 } // namespace
@@ -449,8 +461,8 @@ int32_t PMarkerAttributeSettings::findUnusedUserNumber() const
             continue;
         bool held = false;
         if (owner_)
-            forEachMarker(owner_->getListNode(),
-                          [&](MMarkerEvent* marker) { held = held || marker->hasUserValue(id.text8()); });
+            forEachProjectMarker(owner_,
+                                 [&](MMarkerEvent* marker) { held = held || marker->hasUserValue(id.text8()); });
         if (!held)
             return number;
     }
@@ -465,7 +477,7 @@ bool PMarkerAttributeSettings::removeUserAttribute(const char* id, MRemoveUserAt
     if (index < 0)
         return false;
     if (owner_) {
-        forEachMarker(owner_->getListNode(), [id, recorder](MMarkerEvent* marker) {
+        forEachProjectMarker(owner_, [id, recorder](MMarkerEvent* marker) {
             String value;
             if (!marker->getUserValue(id, value))
                 return;

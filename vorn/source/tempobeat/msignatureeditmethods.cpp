@@ -2,10 +2,12 @@
 // signature track, and the signature track's bar operations.
 #include "tempobeat/msignatureeditmethods.h"
 
+#include "audio/edit/meventfilter.h"
 #include "collect/utranslator.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/minsertcommand.h"
+#include "engine/mmacrocommand.h"
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mroot.h"
 #include "engine/mtrackactions.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -218,6 +221,27 @@ void moveToBar(MCommandPreparer& preparer, MListNode* node, MTimeSignatureEvent*
 {
     preparer.addCommand(new MMoveInsideCommand(event, node, double(bar), event->getPriority()));
 }
+
+// Accepts the tracks whose content counts in the project's musical time, and keeps each with
+// the domain it counts in.
+class MusicalTracks : public MEventFilter
+{
+public:
+    explicit MusicalTracks(const TTimeDomain& musical) : musical_(musical) {}
+    bool accept(MEvent* event) const override
+    {
+        MListNode* node = event->getListNode();
+        if (!node || !node->getDomain().isSameUnit(musical_))
+            return false;
+        found_.emplace_back(event, node->getDomain());
+        return true;
+    }
+    const std::vector<std::pair<MEvent*, TTimeDomain>>& found() const { return found_; }
+
+private:
+    TTimeDomain musical_;
+    mutable std::vector<std::pair<MEvent*, TTimeDomain>> found_;
+};
 
 } // namespace
 
@@ -556,6 +580,7 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
     const MBarRecord record{a, b, numerator, denominator, mode};
     const MContext rootContext(root);
     const MContext ownContext(rootContext, this);
+    const MusicalTracks musical(TTimeDomain(root->getTempoTrack(), root->getSignatureTrack()));
     // Every track but this one: the track list, then the global tracks outside it.
     const auto overOtherTracks = [&](MTrackAction& action) {
         action.runOver(root);
@@ -577,10 +602,33 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
         MSignatureTrackEditMethods::instance().deleteBars(preparer, ownContext, at, so - at, false, &record);
         title = mode == kDeleteBars ? u"Delete Bars" : u"Replace Bars";
     } else {
+        // The musical tracks count in seconds while the bars and the tempo change, so that their
+        // content keeps its time; they count in musical time again once the change is made.
+        MSwitchDomainAction toSeconds(preparer, TTimeDomain::secondsDomain());
+        toSeconds.setFilter(&musical);
+        toSeconds.runOver(root);
+        for (MTrackEvent* global : root->getGlobalTracks())
+            if (global != this && global != tempo && !global->getParentNode() && !global->isLocked() &&
+                musical.accept(global))
+                toSeconds.run(MContext(rootContext, global));
         reinterpretBars(preparer, a, b, numerator, denominator);
         title = u"Reinterpret Bars";
     }
-    preparer.commit(UTranslator::translateText(title));
+    IPtr<GAction> action = IPtr<GAction>::adopt(new GAction);
+    if (!preparer.commitIntoAction(action.get(), UTranslator::translateText(title)) || musical.found().empty())
+        return true;
+    // The way back counts with the changed bars and tempo, so it is made after them and joins
+    // their step: undo and redo take the tracks through both ways.
+    IPtr<MMacroCommand> back = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    for (const auto& [track, domain] : musical.found()) {
+        // A global track outside the track list counts within the root's context.
+        if (track->getParentNode())
+            MEditMethods::switchEventToDomain(back.get(), track, domain);
+        else
+            track->switchDomain(MContext(rootContext, track), back.get(), domain, &track->getEditMethods());
+    }
+    if (!back->isEmpty() && back->execute())
+        action->addTarget(back.get(), true);
     return true;
 }
 

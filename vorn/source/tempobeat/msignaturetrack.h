@@ -235,7 +235,9 @@ public:
     // The bar operations of the "Process Bars" dialog from the bar as the user counts it (1
     // + the project's bar offset is the first), as one undoable action named after the mode;
     // count bars of the signature are inserted, deleted, put in place of as many bars, or the
-    // bars are given that signature with the tempo rescaled so they keep their time. False
+    // bars are given that signature with the tempo rescaled so they keep their time, the
+    // content of the tracks in musical time keeping its time too (the tracks count in seconds
+    // for the change, and in their musical time again after it, within the step). False
     // for another mode, a bar before the first, a signature that is not usable
     // (MTimeSignatureEvent::isUsableSignature), without a project or its tempo track.
     bool processBars(int64_t userBar, int32_t count, int32_t mode, int32_t numerator, int32_t denominator);

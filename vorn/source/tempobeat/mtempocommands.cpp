@@ -200,8 +200,9 @@ bool MTempoTrackEditMethods::insertTime(MCommandPreparer& preparer, const MConte
     // A ramp across the insert position is split: the inserted stretch keeps one tempo.
     if (firstMoved && firstMoved->getTempoType() == MTempoEvent::kRamp) {
         if (atInsert) {
+            // The point put in its place keeps its curve: a ramp ending there still does.
             preparer.addCommand(new MMoveInsideCommand(atInsert, node, atInsert->getStart() + shift, atInsert->getPriority()));
-            preparer.insertEvent(pointWith(atInsert->getSecondsPerBeat(), f, MTempoEvent::kJump), ctx, false);
+            preparer.insertEvent(pointWith(atInsert->getSecondsPerBeat(), f, atInsert->getTempoType()), ctx, false);
         } else {
             const float secondsPerBeat = track->getSecondsPerBeatByRule(f);
             // At the start the first point holds that tempo already; a ramp point beside it
@@ -549,13 +550,31 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
         return false;
     IPtr<MMacroCommand> scale = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     MTempoEvent* following = nullptr;
+    MTempoEvent* const first = node->firstPoint();
+    // A jump just after a point, unless a point lies there already.
+    const auto jumpAfter = [&](MTempoEvent* point, float secondsPerBeat, MTempoEvent* next) {
+        if (next && next->getStart() - point->getStart() <= kTimeTolerance)
+            return;
+        MTempoEvent* jump = pointWith(secondsPerBeat, point->getStart() + kTimeTolerance, MTempoEvent::kJump);
+        scale->addCommand(new MInsertCommand(jump, node));
+    };
     for (MTempoEvent* point = segmentAt(start, following); point; point = following) {
         following = nextPoint(point);
         if (point == r && point->getTempoType() == MTempoEvent::kJump)
             break;
+        const bool endsRamp = point != first && point->getTempoType() != MTempoEvent::kJump;
+        if (endsRamp && point != r && point->getStart() <= start) {
+            // The ramp into the range keeps its end; the scaled tempo comes on just after it.
+            jumpAfter(point, MTempoEvent::secondsPerBeatOf(point->getTempo() * factor), following);
+            continue;
+        }
         scale->addCommand(new MSetTempoCommand(point, node, point->getTempo() * factor));
-        if (point == r)
+        if (point == r) {
+            // After the scaled end of a ramp the tempo it had goes on, as after the range.
+            if (endsRamp)
+                jumpAfter(point, point->getSecondsPerBeat(), following);
             break;
+        }
     }
     if (!scale->isEmpty())
         scale->executeAsAction(u"Process Tempo", root);

@@ -96,8 +96,9 @@ public:
     // 0 for every other.
     int32_t interpretAction(const MContext& ctx, CmObject* action, bool checkOnly) const override;
     // The points after the range's start move by its length; a ramp across the start is split
-    // so that the inserted stretch keeps the tempo there. False when the range is empty or the
-    // context is no tempo track; in check-only mode whether a point would move.
+    // so that the inserted stretch keeps the tempo there, and one ending at the start stays.
+    // False when the range is empty or the context is no tempo track; in check-only mode
+    // whether a point would move.
     bool insertTime(MCommandPreparer& preparer, const MContext& ctx, const MRangeTriple& range, bool checkOnly,
                     bool localLength, MAccessor* iterator) const override;
     // Removes the points in the range and moves the later ones back; the tempo after the range

@@ -109,7 +109,7 @@ public:
 
     // The tempo by the points alone, whatever the mode: a jump holds the previous point's
     // tempo, a ramp is the straight line between its points; 120 for an empty track or an
-    // unknown curve type.
+    // unknown curve type. Before 0 the first point's, as the conversions count there.
     float getTempoByRule(double ticks) const;
     // The seconds per beat of getTempoByRule: a jump's segment, and the point where a ramp
     // starts, give the ruling point's own exactly, which a new point set from the tempo could
@@ -132,10 +132,12 @@ public:
     bool hasTempoEvents() const;
     // Multiplies the tempo of every point from start to end (ticks) by the factor: points are
     // first inserted at both ends when missing ("Insert Tempo Events"), then scaled as one
-    // action "Process Tempo"; the end point is scaled only when it ends a ramp. False, nothing
-    // changed, without a node, for an end that is not finite or before the start, a factor
-    // that is not finite, or one that takes a tempo it puts in beyond the largest a point
-    // holds.
+    // action "Process Tempo"; the end point is scaled only when it ends a ramp. The map before
+    // and after the range stays: a ramp ending at the start keeps its end, the scaled tempo
+    // coming on just after it, and after a scaled ramp's end the tempo it had goes on just
+    // after it. False, nothing changed, without a node, for an end that is not finite or
+    // before the start, a factor that is not finite, or one that takes a tempo it puts in
+    // beyond the largest a point holds.
     bool scaleTempo(double start, double end, float factor);
 
     MTempoTrackNode* getTempoNode() const;

@@ -45,11 +45,11 @@ int32_t TSignatureMap::findBar(double ticks, BarInfo& info) const
     const double b = std::floor(a + 0.0000001);
     if (signatures_.empty() || !(b < 9.0e18))
         return -1;
-    const double fraction = a - b;
-    int64_t c = int64_t(b);
-    if (c == 0x7FFFFFFF)
-        c = 0x7FFFFFFE;
     if (ticks < 0.0) {
+        // Counted back from the whole tick at or before the position, so that a fraction lies
+        // inside its beat as it does after 0 and the bar, beat and ticks give the position back.
+        const int64_t c = int64_t(std::ceil(a - 0.0000001));
+        const double fraction = double(c) - a;
         const Signature& first = signatures_.front();
         const int64_t length = first.barLength();
         const int64_t beat = first.beatLength();
@@ -69,6 +69,10 @@ int32_t TSignatureMap::findBar(double ticks, BarInfo& info) const
         info.denominator = first.denominator;
         return 0;
     }
+    const double fraction = a - b;
+    int64_t c = int64_t(b);
+    if (c == 0x7FFFFFFF)
+        c = 0x7FFFFFFE;
     for (size_t i = 0; i < signatures_.size(); ++i) {
         const Signature& signature = signatures_[i];
         const int64_t next = nextStart(i);

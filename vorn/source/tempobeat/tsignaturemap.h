@@ -51,7 +51,8 @@ public:
 
     // The bar and beat of the position and the index of the signature that rules it; -1, info
     // untouched, without signatures or for a position beyond the tick range. Before 0 the
-    // first signature's bars count backwards.
+    // first signature's bars count backwards, a fraction of a tick lying inside its beat as
+    // after 0, so that barToTicks of the answer gives the position back.
     int32_t findBar(double ticks, BarInfo& info) const;
     // The tick position of the beat and ticks into the bar; kNoNextSignature without
     // signatures.

@@ -119,6 +119,10 @@ int32_t TTempoMap::rulingPoint(double ticks) const
 
 float TTempoMap::getTempoByRule(double ticks) const
 {
+    // Before 0 the conversions count with the first point's tempo: a ramp leaving it does not
+    // go on backwards there, where its line reaches no tempo at all.
+    if (ticks < 0.0 && !points_.empty())
+        return float(tempoOf(points_.front()));
     const int32_t point = rulingPoint(ticks);
     if (point < 0)
         return 120.0f;
@@ -130,6 +134,8 @@ float TTempoMap::getTempoByRule(double ticks) const
 
 float TTempoMap::getSecondsPerBeatByRule(double ticks) const
 {
+    if (ticks < 0.0 && !points_.empty())
+        return points_.front().secondsPerBeat;
     const int32_t point = rulingPoint(ticks);
     if (point < 0)
         return MTempoEvent::secondsPerBeatOf(120.0f);

@@ -38,7 +38,7 @@ public:
     float getTempoAt(double ticks) const;
     float getTempoAtSeconds(double seconds) const;
     // A jump holds the previous point's tempo, a ramp is the straight line between its points;
-    // 120 for an unknown curve type.
+    // 120 for an unknown curve type. Before 0 the first point's, as the conversions count there.
     float getTempoByRule(double ticks) const;
     // The seconds per beat of getTempoByRule: on a jump's segment, and where a ramp leaves its
     // point, the point's own, exactly (its tempo set again can miss them by one float step);

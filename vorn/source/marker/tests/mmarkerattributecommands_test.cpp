@@ -5,6 +5,8 @@
 #include "base/classfactory.h"
 #include "base/fuid.h"
 #include "collect/cmarray.h"
+#include "engine/mmarkertrackevent.h"
+#include "engine/mroot.h"
 #include "engine/tests/testcommands.h"
 #include "graphed/gactionprocessor.h"
 
@@ -105,6 +107,31 @@ TEST(MRemoveUserAttributeCommand, UndoBringsTheAttributeBackWithANewIdAndEveryVa
     const std::string again = idOf(p.settings->findAttributeID(u"Cue", PMarkerAttributeDef::kText, true));
     EXPECT_EQ(valueOf(first, again.c_str()), "door") << "the values recorded by the redo";
     EXPECT_EQ(valueOf(third, again.c_str()), "steps");
+}
+
+// The project's active marker track of a new project lives in no track list: its markers lose
+// their values with the attribute and get them back with its undo, as a track's markers do.
+TEST(MRemoveUserAttributeCommand, ReachesTheMarkersOfTheProjectsOwnMarkerTrack)
+{
+    MarkerProject p;
+    const std::string id = idOf(p.settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kText));
+    MMarkerTrackEvent* own = p.root()->getMarkerTrackEvent();
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->getParentNode(), nullptr);
+    auto* global = new MMarkerEvent;
+    global->setStart(1.0);
+    ASSERT_TRUE(own->getListNode()->addEvent(global));
+    MMarkerEvent* inTrack = p.addMarker(2.0);
+    for (MMarkerEvent* marker : {global, inTrack})
+        ASSERT_TRUE(marker->setUserValue(id.c_str(), String("door")));
+
+    ASSERT_TRUE(p.run(new MRemoveUserAttributeCommand(id.c_str(), p.settings)));
+    for (MMarkerEvent* marker : {global, inTrack})
+        EXPECT_EQ(valueOf(marker, id.c_str()), "-") << marker->getStart();
+    ASSERT_TRUE(p.history()->undo());
+    const std::string back = idOf(p.settings->findAttributeID(u"Cue", PMarkerAttributeDef::kText, true));
+    for (MMarkerEvent* marker : {global, inTrack})
+        EXPECT_EQ(valueOf(marker, back.c_str()), "door") << marker->getStart();
 }
 
 TEST(MRemoveUserAttributeCommand, RecordedMarkersOutliveTheirRemovalFromTheProject)

@@ -3,11 +3,14 @@
 // the project's history and compared with the whole stored project.
 #include "tempobeat/msignaturetrack.h"
 
+#include "automation/mautomationnode.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
 #include "engine/mmacrocommand.h"
+#include "engine/mmarkertrackevent.h"
+#include "engine/mtrack.h"
 #include "engine/mtransfertrack.h"
 #include "engine/pprojectedit.h"
 #include "engine/tests/testcommands.h"
@@ -492,6 +495,56 @@ TEST(MSignatureTrackEvent, ReinterpretBarsKeepsTheirTimeInSeconds)
     EXPECT_NEAR(tempo->ticksToSeconds(p.signature()->barToTicks(6, 0, 0.0)), afterBefore, 1e-6);
     EXPECT_DOUBLE_EQ(p.project.eventAt(0)->getStart(), 20.0);
     EXPECT_FALSE(p.signature()->processBars(1, 4, 9, 3, 4));
+}
+
+// The content of a track in musical time keeps its time in seconds through reinterpreted bars,
+// and the track counts in musical time again: four bars of 4/4 at 120 BPM made 3/4 put an event
+// at the old end of the bars (8 s) at their new end, tick 5760, and the events inside and after
+// them where they played. So for a track of the track list, an automation track and the
+// project's own marker track, which lives in no list. Undo and redo take them through both ways.
+TEST(MSignatureTrackEvent, ReinterpretingBarsKeepsTheTimeOfMusicalContent)
+{
+    enum Kind
+    {
+        kListed,
+        kAutomation,
+        kOwnMarkers
+    };
+    for (const Kind kind : {kListed, kAutomation, kOwnMarkers}) {
+        SCOPED_TRACE(kind);
+        SignatureProject p;
+        MRoot* root = p.root();
+        const TTimeDomain musical(root->getTempoTrack(), root->getSignatureTrack());
+        IPtr<MListNode> content = IPtr<MListNode>::adopt(new MListNode);
+        IPtr<MTrack> implementation = IPtr<MTrack>::adopt(new MTrack);
+        MListNode* node = content.get();
+        if (kind == kListed)
+            ASSERT_TRUE(root->getListNode()->addEvent(new MTrackEvent(node, implementation.get())));
+        else if (kind == kAutomation)
+            ASSERT_TRUE(root->getListNode()->addEvent(new MAutomationTrackEvent(node, implementation.get())));
+        else
+            node = root->getMarkerTrackEvent()->getListNode();
+        node->setDomain(musical);
+        for (const double ticks : {960.0, 7680.0, 9600.0})
+            ASSERT_TRUE(node->addEvent(test::makeLeaf(ticks)));
+        const auto secondsOf = [&] {
+            std::vector<double> seconds;
+            for (const double ticks : test::startsOf(node))
+                seconds.push_back(root->getTempoTrack()->ticksToSeconds(ticks));
+            return seconds;
+        };
+        const std::vector<double> before = secondsOf();
+        expectUndoable(
+            p, [&] { return p.signature()->processBars(1, 4, MSignatureTrackEvent::kReinterpretBars, 3, 4); },
+            {{0, 3, 4}, {4, 4, 4}});
+        EXPECT_TRUE(node->getDomain().isSameUnit(musical));
+        ASSERT_EQ(node->countEvents(), 3);
+        EXPECT_NEAR(node->eventAt(1)->getStart(), 5760.0, 1e-3);
+        const std::vector<double> after = secondsOf();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_NEAR(after[i], before[i], 1e-6) << i;
+    }
 }
 
 // Reinterpreted bars, and the tempo point two bars on, keep their time in seconds with the old

@@ -573,6 +573,28 @@ TEST(MTempoTrackEditMethods, InsertingTimeInARampKeepsTheInsertedStretchFlat)
     EXPECT_FALSE(MTempoTrackEditMethods::instance().insertTime(late, ctx, empty, false, false, nullptr));
 }
 
+// At a point that ends a ramp, inserting time keeps that ramp as it was: the time before the
+// insert position stays, the inserted stretch holds the point's tempo and the ramp after it goes
+// on from its end as before.
+TEST(MTempoTrackEditMethods, InsertingTimeAtARampsEndKeepsTheRampBeforeIt)
+{
+    TempoProject p({{960.0, 90.0f, MTempoEvent::kRamp}, {1920.0, 60.0f, MTempoEvent::kRamp}});
+    const double atInsert = p.seconds(960.0);
+    const double rampAfter = p.seconds(1920.0) - atInsert;
+    const float inRamp = p.tempo()->getTempoAt(480.0);
+    const MContext ctx = p.trackContext();
+    const MRangeTriple range = MRangeTriple::fromSeconds(&ctx, atInsert, p.seconds(1440.0));
+    expectUndoable(p, [&] {
+        MCommandPreparer preparer(p.root());
+        EXPECT_TRUE(MTempoTrackEditMethods::instance().insertTime(preparer, ctx, range, false, false, nullptr));
+        return preparer.commit(u"Insert Time");
+    }, {{0.0, 120.0f, 0}, {960.0, 90.0f, 1}, {1440.0, 90.0f, 1}, {2400.0, 60.0f, 1}});
+    EXPECT_NEAR(p.seconds(960.0), atInsert, 1e-9);
+    EXPECT_EQ(p.tempo()->getTempoAt(480.0), inRamp);
+    EXPECT_FLOAT_EQ(p.tempo()->getTempoAt(1200.0), 90.0f);
+    EXPECT_NEAR(p.seconds(2400.0) - p.seconds(1440.0), rampAfter, 1e-9);
+}
+
 // Also where the cut reaches into a ramp or up to its end: the first point holds the tempo at
 // the cut's end, the ramp goes on from it, and no other point comes to lie at 0.
 TEST(MTempoTrackEditMethods, DeletingTimeFromZeroGivesTheFirstPointTheTempoAtTheCut)
@@ -925,6 +947,54 @@ TEST(MTempoTrackEvent, ScalingARangeBetweenJumpsScalesItsFirstPointOnly)
     expectUndoable(p, [&] { return p.tempo()->scaleTempo(960.0, 1920.0, 2.0f); },
                    {{0.0, 120.0f, 0}, {960.0, 180.0f, 0}, {1920.0, 60.0f, 0}});
     EXPECT_EQ(undoTitle(p.history()), "Process Tempo");
+}
+
+// Scaling a range leaves the map before and after it as it was, also where a ramp ends at either
+// end: the ramp into the range's start keeps its end there, the scaled tempo coming on just
+// after it, and after the scaled end of a ramp at the range's end the tempo it had goes on just
+// after it. The ramp inside the range is scaled as a whole.
+TEST(MTempoTrackEvent, ScalingARangeLeavesTheMapAroundItWhereARampEndsAtItsEnds)
+{
+    constexpr double tolerance = MTempoTrackEvent::kPointTolerance;
+    struct Case
+    {
+        const char* name;
+        std::vector<Point> more;
+        double start;
+        double end;
+        std::vector<Point> after;
+    };
+    const Case cases[] = {
+        {"a ramp ending at the range's end", {{960.0, 60.0f, MTempoEvent::kRamp}, {3840.0, 100.0f, MTempoEvent::kJump}},
+         0.0, 960.0,
+         {{0.0, 240.0f, 0}, {960.0, 120.0f, 1}, {960.0 + tolerance, 60.0f, 0}, {3840.0, 100.0f, 0}}},
+        {"a ramp ending at the range's start",
+         {{960.0, 60.0f, MTempoEvent::kRamp}, {1920.0, 90.0f, MTempoEvent::kRamp}},
+         960.0, 1920.0,
+         {{0.0, 120.0f, 0}, {960.0, 60.0f, 1}, {960.0 + tolerance, 120.0f, 0}, {1920.0, 180.0f, 1},
+          {1920.0 + tolerance, 90.0f, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempoProject p(c.more);
+        MTempoTrackEvent* tempo = p.tempo();
+        const auto around = [&] {
+            std::vector<double> values{tempo->ticksToSeconds(c.start)};
+            if (c.start > 0.0)
+                values.push_back(tempo->getTempoAt(c.start / 2.0));
+            for (const double ticks : {c.end + 480.0, c.end + 2400.0, c.end + 4000.0}) {
+                values.push_back(tempo->getTempoAt(ticks));
+                values.push_back(tempo->ticksToSeconds(ticks) - tempo->ticksToSeconds(c.end + 1.0));
+            }
+            return values;
+        };
+        const std::vector<double> before = around();
+        expectUndoable(p, [&] { return tempo->scaleTempo(c.start, c.end, 2.0f); }, c.after);
+        const std::vector<double> scaled = around();
+        ASSERT_EQ(scaled.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_NEAR(scaled[i], before[i], 1e-6) << i;
+    }
 }
 
 // Only the tempos the scale puts in must stay within the largest a point holds: the jump at

@@ -74,6 +74,35 @@ TEST(TSignatureMap, BarsAndBeatsComeFromTheSignatureThatRulesThePosition)
     EXPECT_EQ(map.findBar(1.0e19, untouched), -1);
 }
 
+// Before 0 a fraction of a tick lies inside its beat as after 0: the bar, beat and ticks of a
+// position give it back, and the bar holds it (the bar before 0 ends at 0).
+TEST(TSignatureMap, APositionBeforeZeroWithAFractionComesBackFromItsBarAndBeat)
+{
+    struct Case
+    {
+        double ticks;
+        int64_t barIndex;
+        int32_t beatIndex;
+        double ticksInBeat;
+    };
+    const Case cases[] = {
+        {-0.5, -1, 3, 479.5}, {-100.25, -1, 3, 379.75}, {-1919.75, -1, 0, 0.25},
+        {-1920.25, -2, 3, 479.75}, {-3840.5, -3, 3, 479.5}, {-100.0, -1, 3, 380.0},
+    };
+    const TSignatureMap map = threeSignatures();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticks);
+        BarInfo info;
+        ASSERT_EQ(map.findBar(c.ticks, info), 0);
+        EXPECT_EQ(info.barIndex, c.barIndex);
+        EXPECT_EQ(info.beatIndex, c.beatIndex);
+        EXPECT_DOUBLE_EQ(info.ticksInBeat, c.ticksInBeat);
+        EXPECT_LE(double(info.barStart), c.ticks);
+        EXPECT_LT(c.ticks, double(info.barEnd));
+        EXPECT_DOUBLE_EQ(map.barToTicks(info.barIndex, info.beatIndex, info.ticksInBeat), c.ticks);
+    }
+}
+
 TEST(TSignatureMapSlot, AReaderKeepsItsMapAcrossAPublicationAndTheNextReaderSeesTheNewOne)
 {
     TSignatureMapSlot slot;

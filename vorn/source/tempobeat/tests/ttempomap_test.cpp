@@ -128,6 +128,24 @@ TEST(TTempoMap, SecondsPerBeatByRuleAreTheRulingPointsOwnSaveInsideARamp)
     EXPECT_EQ(mapOf({})->getSecondsPerBeatByRule(480.0), 0.5f);
 }
 
+// Before 0 the conversions count with the first point's tempo, and so does the tempo there
+// (what a plug-in is told during a count-in): a ramp leaving the first point does not go on
+// backwards, where its line would reach no tempo at all.
+TEST(TTempoMap, BeforeZeroTheTempoIsTheFirstPointsAsTheConversionsCount)
+{
+    // 120 BPM rising to 240 BPM over one quarter: the line gives 0 BPM one quarter before 0.
+    const std::unique_ptr<const TTempoMap> map =
+        mapOf({{0.0, 0.0, 0.5f, MTempoEvent::kJump}, {480.0, 0.0, 0.25f, MTempoEvent::kRamp}});
+    for (const double ticks : {-0.5, -480.0, -960.0, -1.0e6}) {
+        SCOPED_TRACE(ticks);
+        EXPECT_EQ(map->getTempoAt(ticks), 120.0f);
+        EXPECT_EQ(map->getSecondsPerBeatByRule(ticks), 0.5f);
+        EXPECT_DOUBLE_EQ(map->ticksToSeconds(ticks), ticks / 960.0);
+        EXPECT_EQ(map->getTempoAtSeconds(map->ticksToSeconds(ticks)), 120.0f);
+    }
+    EXPECT_FLOAT_EQ(map->getTempoAt(240.0), 180.0f);
+}
+
 TEST(TTempoMap, FixedModeIgnoresThePointsAndAnEmptyMapCountsAt120)
 {
     std::vector<Point> points = threeSegments()->getPoints();

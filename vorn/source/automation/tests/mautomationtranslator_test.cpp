@@ -875,6 +875,40 @@ TEST(MAutomationTrackEvent, APlayedLaneFollowsEveryChangeAfterACopySharingItsPoi
     }
 }
 
+// A point changed through its face without an edit session announces nothing, so the played
+// curve may keep the old value for a while; but the curve that the next change of another point
+// brings plays the point as it is.
+TEST(MAutomationTrackEvent, APointChangedWithoutASessionPlaysAsItIsAfterTheNextChange)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MParamEvent*)> change;
+    };
+    const Case cases[] = {
+        {"value", [](MParamEvent* point) { point->setValue(nullptr, 0.9f, nullptr); }},
+        {"curve end", [](MParamEvent* point) { point->setCurveEnd(nullptr, true, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        IPtr<MAutomationTrack> automation = newAutomation(project);
+        MAutomationTrackEvent* lane = addPlayedLane(project, automation.get(), 7);
+        MListNode* points = lane->getListNode();
+        for (const auto& [start, value] : test::Points{{1.0, 0.2f}, {5.0, 0.6f}, {9.0, 0.4f}})
+            points->addEvent(new MParamEvent(start, value, false));
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        c.change(static_cast<MParamEvent*>(points->eventAt(0)));
+        IPtr<MParamValueCommand> later = IPtr<MParamValueCommand>::adopt(
+            new MParamValueCommand(static_cast<MParamEvent*>(points->eventAt(2)), points, 0.3f));
+        ASSERT_TRUE(later->doAction());
+        project.root->deliverChanges();
+        expectPlayedAsBuilt(automation.get(), lane);
+        automation->addLane(lane, false);
+    }
+}
+
 TEST(MAutomationTrackEvent, ATrackOutsideAProjectKeepsItsEmptyCurve)
 {
     IPtr<MAutomationTrackEvent> lane =

@@ -905,8 +905,11 @@ void MAutomationTrackEvent::removeDuplicatePoints()
         auto* point = static_cast<MParamEvent*>(event);
         if (!std::isfinite(point->getValue()))
             point->setValueDirect(1.0f);
+        // A curve end next to a point that is none is no duplicate: removing either would
+        // give the lane a value where it has none, or take one away.
         if (kept && std::fabs(point->getStart() - kept->getStart()) < kDuplicateDistance &&
-            std::fabs(point->getValue() - kept->getValue()) < kDuplicateValue) {
+            std::fabs(point->getValue() - kept->getValue()) < kDuplicateValue &&
+            point->isCurveEnd() == kept->isCurveEnd()) {
             if (list->removeEvent(point))
                 point->release();
             continue;

@@ -161,16 +161,19 @@ void MAutomationTranslator::translate(int16_t mode, double from, double to, bool
             continue;
         const int16_t type = curveEnd ? int16_t(AutomationPoint::kCurveEnd) : ownType;
         if (t < from) {
-            // The item in force at the window's start: a line crossing the start is cut there.
+            // The item in force at the window's start: a line crossing the start is cut there, and
+            // a step holds its value from there, as the track reads it (without that point the
+            // curve would hold the next point's value before it, or have no point at all).
             continueAfterInsertedEnd(buffer);
-            if (type == AutomationPoint::kLinear && mode != 2) {
+            if (type != AutomationPoint::kCurveEnd && mode != 2) {
                 double t2 = 0.0;
                 double y2 = 0.0;
                 bool end2 = false;
                 if (!source.getNext(t2, y2, end2))
-                    buffer.add(from + kEdge, y, AutomationPoint::kLinear, true);
+                    buffer.add(from + kEdge, y, type, true);
                 else if (t2 > from + kEdge)
-                    buffer.add(from + kEdge, lineAt(t, y, t2, y2, from + kEdge), AutomationPoint::kLinear, true);
+                    buffer.add(from + kEdge, type == AutomationPoint::kLinear ? lineAt(t, y, t2, y2, from + kEdge) : y,
+                               type, true);
             }
             continue;
         }

@@ -114,15 +114,31 @@ bool MParamEvent::isKind(const char* kind) const
 tresult MParamEvent::setValue(FUnknown* context, float value, FUnknown* edit)
 {
     return changePoint(
-        context, edit, [&] { value_ = value; },
+        context, edit,
+        [&] {
+            noteDirectChange();
+            value_ = value;
+        },
         [&](MListNode* list) { return new MParamValueCommand(this, list, value); });
 }
 
 tresult MParamEvent::setCurveEnd(FUnknown* context, bool end, FUnknown* edit)
 {
     return changePoint(
-        context, edit, [&] { setFlag(kCurveEnd, end); },
+        context, edit,
+        [&] {
+            noteDirectChange();
+            setFlag(kCurveEnd, end);
+        },
         [&](MListNode* list) { return new MParamEndPointCommand(this, list, end ? 1 : 0); });
+}
+
+void MParamEvent::noteDirectChange()
+{
+    // Nothing is announced, but the list learns which point changed: the curve that its next
+    // announced change makes around the changed points then covers this one too.
+    if (MDataNode* list = getParentNode())
+        list->childChanged(this, true);
 }
 
 bool MParamEvent::store(FAttributes& attributes) const

@@ -19,8 +19,9 @@ public:
 
     virtual float getValue() = 0;
     // context: the point's MContext; edit: an IProjectEdit session or null. Without a session,
-    // or in its direct mode, the value is stored at once (no undo, nothing announced); otherwise
-    // a command goes to the session. 0, or 0x80070057 when a command is needed and context is
+    // or in its direct mode, the value is stored at once (no undo, nothing announced, though the
+    // point's list notes the change for its next announced one); otherwise a command goes to the
+    // session. 0, or 0x80070057 when a command is needed and context is
     // no MContext.
     virtual tresult setValue(FUnknown* context, float value, FUnknown* edit) = 0;
 };
@@ -98,6 +99,9 @@ protected:
     ~MParamEvent() override = default;
 
 private:
+    // Tells the point's list (when it has one) of a change made without a command.
+    void noteDirectChange();
+
     double start_;
     float value_;
 };

@@ -109,9 +109,12 @@ bool PAutomationCurve::valueOf(int32_t index, double time, bool crossed, bool ac
         value = p.value;
         return true;
     }
+    // Measured from the point, the line gives the point's own value at its time; rounding near
+    // the next point must not carry it past that point's value (out of 0..1 at the range ends).
     const AutomationPoint& next = points_[size_t(index) + 1];
     const double slope = (next.value - p.value) / (next.time - p.time);
-    value = slope * time + (p.value - slope * p.time);
+    value = std::clamp(p.value + slope * (time - p.time), std::min(p.value, next.value),
+                       std::max(p.value, next.value));
     return true;
 }
 

@@ -155,6 +155,17 @@ TEST_F(LaneEditTest, DeletingTimeClosesTheGapWithTheCurvesValuesOnBothSides)
          1.5,
          1.0,
          {{0.0, 0.2f}, {1.0, 0.2f}, {1.51, 0.8f}, {3.0, 0.8f}}},
+        // A lane of discrete values steps too: no value between two of its values comes in.
+        {{{0.0, 0.2f}, {1.0, 0.2f}, {2.0, 0.8f}, {4.0, 0.8f}},
+         MAutomationTrackEvent::kCurveDiscrete,
+         1.5,
+         1.0,
+         {{0.0, 0.2f}, {1.0, 0.2f}, {1.51, 0.8f}, {3.0, 0.8f}}},
+        {{{0.0, 0.2f}, {4.0, 0.6f}},
+         MAutomationTrackEvent::kCurveDiscrete,
+         1.0,
+         2.0,
+         {{0.0, 0.2f}, {2.0, 0.6f}}},
         // A point at the start stays and takes the value at the end just after it.
         {{{1.0, 0.2f}, {2.0, 0.6f}, {3.0, 0.4f}, {5.0, 0.4f}},
          MAutomationTrackEvent::kCurveLinear,
@@ -163,7 +174,7 @@ TEST_F(LaneEditTest, DeletingTimeClosesTheGapWithTheCurvesValuesOnBothSides)
          {{1.0, 0.2f}, {2.0, 0.6f}, {2.001, 0.5f}, {2.5, 0.4f}, {4.5, 0.4f}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.after.size());
+        SCOPED_TRACE(::testing::Message() << "mode " << c.curveMode << ", " << c.after.size() << " points");
         MAutomationTrackEvent* target = addLane(track, 9, c.lane);
         target->setCurveMode(c.curveMode);
         MCommandPreparer preparer(project.root.get());

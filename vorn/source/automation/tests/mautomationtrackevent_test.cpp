@@ -194,6 +194,40 @@ TEST(MAutomationTrackEvent, LoadingCollapsesDuplicatePointsAndRepairsValuesThatA
     EXPECT_EQ(pointsOf(binary.get()), pointsOf(read.get()));
 }
 
+// A curve end that lies on top of the point before it, or a point that starts the curve again
+// right after a curve end, is no duplicate: loading keeps both, and with them the stretch
+// without a value after the curve end, in both forms.
+TEST(MAutomationTrackEvent, LoadingKeepsACurveEndOnTopOfItsNeighbour)
+{
+    struct Case
+    {
+        int32_t curveEndAt;
+        bool valueAfter;
+    };
+    const Case cases[] = {{1, false}, {0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.curveEndAt);
+        IPtr<MAutomationTrackEvent> source = laneWith({{1.0, 0.5f}, {1.0005, 0.5f}, {3.0, 0.7f}});
+        static_cast<MParamEvent*>(source->getListNode()->eventAt(c.curveEndAt))->setCurveEndDirect(true);
+        const Points expected = pointsOf(source.get());
+        IPtr<MAutomationTrackEvent> binary =
+            readBack<MAutomationTrackEvent, MTrackEvent>(archived(source.get()), "MAutomationTrackEvent");
+        IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(source->store(*stored));
+        IPtr<MAutomationTrackEvent> restored = IPtr<MAutomationTrackEvent>::adopt(new MAutomationTrackEvent);
+        ASSERT_TRUE(restored->restore(*stored));
+        const std::pair<const char*, IPtr<MAutomationTrackEvent>> reads[] = {{"attributes", restored},
+                                                                              {"binary", binary}};
+        for (const auto& [form, read] : reads) {
+            SCOPED_TRACE(form);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(pointsOf(read.get()), expected);
+            float value = 0.0f;
+            EXPECT_EQ(read->getValueAt(2.0, value), c.valueAfter);
+        }
+    }
+}
+
 // A stored point whose start is no finite number has no place on the lane: every form drops it
 // on loading, and the curve playback reads keeps to the other points.
 TEST(MAutomationTrackEvent, LoadingDropsPointsWhoseStartIsNoNumber)

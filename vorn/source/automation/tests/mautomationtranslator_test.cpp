@@ -94,8 +94,9 @@ TEST(MAutomationTranslator, ABoundedWindowGetsTheValuesInForceJustInsideItsEdges
                                                        {2.0, 0.6, kLine, false},
                                                        {3.0, 0.8, kLine, false},
                                                        {3.4999, 0.89998, kLine, true}});
-    // Stepped: no lines are cut at the edges.
-    expectPoints(translated(points, 1.5, 3.5, true), {{2.0, 0.6, kStep, false}, {3.0, 0.8, kStep, false}});
+    // Stepped: no lines are cut at the edges, but the step in force at the start holds there.
+    expectPoints(translated(points, 1.5, 3.5, true),
+                 {{1.5001, 0.2, kStep, true}, {2.0, 0.6, kStep, false}, {3.0, 0.8, kStep, false}});
     // The window reaches past the last point: its value holds up to the window's end.
     expectPoints(translated(points, 0.5, 10.0, false), {{1.0, 0.2, kLine, false},
                                                         {2.0, 0.6, kLine, false},
@@ -104,6 +105,31 @@ TEST(MAutomationTranslator, ABoundedWindowGetsTheValuesInForceJustInsideItsEdges
                                                         {9.9999, 1.0, kLine, true}});
     // Every point lies after the window: the first one's value fills it.
     expectPoints(translated({{5.0, 0.7f}}, 1.0, 3.0, false), {{1.0001, 0.7, kStep, false}});
+}
+
+// A point before the start of the translation governs the curve up to the next point: by the
+// line to it, or, in steps, by its own value, also when no point follows.
+TEST(MAutomationTranslator, APointBeforeTheStartHoldsItsValueFromThereOn)
+{
+    struct Case
+    {
+        test::Points points;
+        bool stepped;
+        std::vector<Expected> expected;
+    };
+    const Case cases[] = {
+        {{{-1.0, 0.7f}, {2.0, 0.3f}}, true, {{0.0001, 0.7, kStep, true}, {2.0, 0.3, kStep, false}}},
+        {{{-1.0, 0.7f}}, true, {{0.0001, 0.7, kStep, true}}},
+        // The next point lies within the edge: it governs from there itself.
+        {{{-1.0, 0.7f}, {0.00005, 0.3f}}, true, {{0.00005, 0.3, kStep, false}}},
+        {{{-1.0, 0.7f}, {2.0, 0.7f}}, true, {{0.0001, 0.7, kStep, true}}},
+        {{{-1.0, 0.7f}, {2.0, 0.4f}}, false, {{0.0001, 0.59999, kLine, true}, {2.0, 0.4, kLine, false}}},
+        {{{-1.0, 0.7f}}, false, {{0.0001, 0.7, kLine, true}}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        expectPoints(translated(cases[i].points, 0.0, -1.0, cases[i].stepped), cases[i].expected);
+    }
 }
 
 TEST(AutomationPointBuffer, AFullBufferRefusesAndRepeatedStepsAreNotAdded)
@@ -845,6 +871,40 @@ TEST(MAutomationTrackEvent, APlayedLaneFollowsEveryChangeAfterACopySharingItsPoi
         ASSERT_NO_FATAL_FAILURE(setPointValue(points, 4, 0.05f));
         project.root->deliverChanges();
         ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        automation->addLane(lane, false);
+    }
+}
+
+// A point changed through its face without an edit session announces nothing, so the played
+// curve may keep the old value for a while; but the curve that the next change of another point
+// brings plays the point as it is.
+TEST(MAutomationTrackEvent, APointChangedWithoutASessionPlaysAsItIsAfterTheNextChange)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MParamEvent*)> change;
+    };
+    const Case cases[] = {
+        {"value", [](MParamEvent* point) { point->setValue(nullptr, 0.9f, nullptr); }},
+        {"curve end", [](MParamEvent* point) { point->setCurveEnd(nullptr, true, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedChangeHub hub;
+        test::SmallProject project;
+        IPtr<MAutomationTrack> automation = newAutomation(project);
+        MAutomationTrackEvent* lane = addPlayedLane(project, automation.get(), 7);
+        MListNode* points = lane->getListNode();
+        for (const auto& [start, value] : test::Points{{1.0, 0.2f}, {5.0, 0.6f}, {9.0, 0.4f}})
+            points->addEvent(new MParamEvent(start, value, false));
+        ASSERT_NO_FATAL_FAILURE(expectPlayedAsBuilt(automation.get(), lane));
+        c.change(static_cast<MParamEvent*>(points->eventAt(0)));
+        IPtr<MParamValueCommand> later = IPtr<MParamValueCommand>::adopt(
+            new MParamValueCommand(static_cast<MParamEvent*>(points->eventAt(2)), points, 0.3f));
+        ASSERT_TRUE(later->doAction());
+        project.root->deliverChanges();
+        expectPlayedAsBuilt(automation.get(), lane);
         automation->addLane(lane, false);
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iomanip>
 #include <span>
 #include <vector>
 
@@ -52,6 +54,41 @@ TEST(PAutomationCurve, ValuesHoldBeforeTheFirstAndAfterTheLastPointAndFollowLine
             curve->resetSentValue();
             EXPECT_EQ(curve->getValue(c.at, mode, value), kResultOk);
             EXPECT_NEAR(value, c.value, 1e-12);
+        }
+    }
+}
+
+TEST(PAutomationCurve, ALineGivesItsPointsOwnValueAtItsTimeAndStaysBetweenItsEndsValues)
+{
+    // Ramps at times where a line taken through the origin loses the last digits: read at the
+    // ramp's first point and just before its end.
+    struct Case
+    {
+        double from;
+        double to;
+        double fromValue;
+        double toValue;
+        double at;
+    };
+    const Case cases[] = {
+        {13.63921487288977, 17.646005037102405, 1.0, 0.0, 13.63921487288977},
+        {539.4462023882468, 543.6856586034631, 1.0, 0.0, 539.4462023882468},
+        {39.48333351801114, 47.84597625675214, 1.0, 0.2, 39.48333351801114},
+        {5.701731321889336, 15.056645684478216, 0.9, 0.0, 15.056645684478214},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << "ramp from " << c.from << " read at " << c.at);
+        IPtr<PAutomationCurve> curve = curveOf({pointAt(1.0, 0.5), pointAt(c.from, c.fromValue),
+                                                pointAt(c.to, c.toValue), pointAt(c.to + 1.0, 0.5)});
+        for (int32_t mode = PAutomationCurve::kQuery; mode <= PAutomationCurve::kSendAcrossEnds; ++mode) {
+            double value = -1.0;
+            curve->resetSentValue();
+            ASSERT_EQ(curve->getValue(c.at, mode, value), kResultOk);
+            if (c.at == c.from) {
+                EXPECT_EQ(value, c.fromValue);
+            }
+            EXPECT_GE(value, std::min(c.fromValue, c.toValue));
+            EXPECT_LE(value, std::max(c.fromValue, c.toValue));
         }
     }
 }

@@ -31,8 +31,9 @@ public:
     PMidiEvent(const PMidiEvent& other) = default;
     CmObject* clone() const override { return new PMidiEvent(*this); }
 
-    // Pool storage: lock-free, any thread. Objects larger than a pool block (derived events)
-    // and requests the full pool cannot serve go to the heap.
+    // Pool storage: lock-free, any thread. A block holds a PSysexEvent as well; objects larger
+    // than a block (other derived events) and requests the full pool cannot serve go to the
+    // heap.
     static void* operator new(std::size_t size);
     static void operator delete(void* memory, std::size_t size);
     // True when the object lives in the pool's storage.

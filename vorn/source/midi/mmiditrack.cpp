@@ -491,8 +491,12 @@ void MMidiTrack::sendQueuedEvents(double before)
     PMidiOutput* output = midiOutput_.get();
     if (!output)
         return;
-    // The lock also keeps the output's connections from changing while events go out.
-    std::lock_guard<MMidiChannelState> guard(channelState_);
+    // The lock also keeps the output's connections from changing while events go out. The task
+    // waits for no lock: while the GUI thread holds it (an output change, a mute, a closing)
+    // what is due stays queued for the next pass.
+    std::unique_lock<MMidiChannelState> guard(channelState_, std::try_to_lock);
+    if (!guard.owns_lock())
+        return;
     // With nothing connected what falls due is heard nowhere: it is taken and dropped, so that
     // the queue does not grow until the stop and a port chosen later gets no stale events.
     const bool heardNowhere = output->countConnections() == 0;

@@ -89,8 +89,8 @@ public:
     // only a damaged file gives), and notes them in the channel state; while playback is muted
     // they are taken without being sent, and a note the channel state holds as sounding (the
     // same start and end) is not sent again. While nothing is connected to the output port they
-    // are taken and dropped. The player's transport task: no allocation; the channel state's
-    // lock is held only by short passes.
+    // are taken and dropped. The player's transport task: no allocation and no wait; while the
+    // GUI thread holds the channel state's lock they stay queued for the next call.
     void sendQueuedEvents(double before) override;
     // At the transport's stop, and at a reset, the queue is dropped, the output's connections
     // drop what they still hold of the track and the notes sounding at the engine position end.

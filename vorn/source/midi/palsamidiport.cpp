@@ -387,7 +387,11 @@ PAlsaMidiSource::~PAlsaMidiSource() = default;
 void PAlsaMidiSource::receive(const snd_seq_event_t& event, double time)
 {
     if (event.type == SND_SEQ_EVENT_SYSEX) {
-        receiveSysex(static_cast<const uint8_t*>(event.data.ext.ptr), static_cast<int32_t>(event.data.ext.len), time);
+        // Only an event of variable length carries its bytes after it, where the pointer leads:
+        // in any other the pointer is what the sender put there.
+        if (snd_seq_ev_is_variable(&event))
+            receiveSysex(static_cast<const uint8_t*>(event.data.ext.ptr), static_cast<int32_t>(event.data.ext.len),
+                         time);
         return;
     }
     uint8_t message[3];

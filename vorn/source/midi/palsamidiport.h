@@ -146,7 +146,7 @@ public:
     ~PAlsaMidiSource();
 
     // Input thread: the event at the time (PAlsaMidiPorts::eventSeconds in the program). Events
-    // that are no MIDI message are ignored.
+    // that are no MIDI message are ignored, and so is system exclusive not of variable length.
     void receive(const snd_seq_event_t& event, double time);
     PMidiOutput* getPort() const { return port_.get(); }
     // System-exclusive messages lost: too long, or arriving while a receiver still held the

@@ -355,6 +355,10 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
     const uint8_t status = event->getStatus();
     if (status >= 0xF0 || status < 0x80)
         return 0;
+    // A keyboard may send it at its last key's release: passed on, it would end the notes that
+    // play on the port.
+    if ((status & 0xF0) == 0xB0 && event->getData1() == PMidiEvent::kAllNotesOff)
+        return 0;
     // Announced before the switch is looked at, so that a switch-off either is seen here or
     // waits for this delivery to end.
     thruDeliveries_.fetch_add(1);

@@ -111,7 +111,8 @@ public:
     // (marked immediate, so that no output ends a note-on of it), on the track's MIDI channel
     // (its own with kAnyChannel or a number beyond 15), a note-off on the channel its note-on
     // went out on, sent by the track, and moves the activity meter.
-    // System exclusive and system messages are filtered, as the MIDI filter's defaults ask.
+    // System exclusive, system messages and "All Notes Off" (controller 123) are filtered, as the
+    // MIDI filter's defaults ask.
     // Answers 0, so that the input goes on to its other receivers. No allocation beyond the
     // event pool, no lock, no wait.
     int32_t receiveEvent(PMidiEvent* event) override;

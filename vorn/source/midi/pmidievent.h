@@ -14,6 +14,9 @@ public:
     VORN_DECLARE_CMCLASS(PMidiEvent, PEvent)
 
     static constexpr uint8_t kNoteOn = 0x90;
+    // The controller "All Notes Off", which the MIDI filter's defaults keep out of recording and
+    // thru.
+    static constexpr uint8_t kAllNotesOff = 123;
     // Event flags of MIDI outputs.
     enum MidiFlags : uint16_t
     {

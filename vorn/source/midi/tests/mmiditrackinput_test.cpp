@@ -117,6 +117,20 @@ TEST_F(MidiTrackInput, EitherSwitchPassesChannelMessagesThruOnTheTracksChannelAt
     }
 }
 
+// The MIDI filter's default holds "All Notes Off" (controller 123) on every channel: a keyboard
+// sending it at its last key's release must not end the notes that play on the port.
+TEST_F(MidiTrackInput, AllNotesOffDoesNotPassThru)
+{
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    track->setMidiChannelNumber(MMidiTrack::kAnyChannel);
+    play(0xB0, 123, 0);
+    play(0xBF, 123, 0);
+    play(0xB1, 122, 0);
+    play(0xB2, 124, 0);
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0xB1, 122, 0, -1.0, true}, {0xB2, 124, 0, -1.0, true}}));
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+}
+
 // A channel number beyond 15, as a damaged file may give, leaves each message its own channel.
 TEST_F(MidiTrackInput, AChannelNumberBeyondFifteenLeavesTheMessagesTheirOwn)
 {

@@ -285,7 +285,13 @@ bool MMidiTrack::setOutputPort(PPort* port)
 bool MMidiTrack::setInputPort(PPort* port)
 {
     if (midiInput_) {
+        // Leaving the connections waits for the deliveries under way; the keys held on the old
+        // source will not be released here, so the notes they pass thru end now.
         midiInput_->disconnectAll();
+        for (std::atomic<uint8_t>& sentOn : thruChannels_)
+            sentOn.store(0);
+        if (midiOutput_)
+            endThruNotes([this](PMidiEvent* off) { midiOutput_->deliver(off); });
         if (port)
             midiInput_->connect(port);
     }

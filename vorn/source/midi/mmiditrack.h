@@ -139,7 +139,8 @@ public:
     // output. GUI thread; the transport task's sending waits for the change. True.
     bool setOutputPort(PPort* port);
     // Connects the track's input port to the port (null: to none) after it leaves every port it
-    // was connected to; the input connection names the port (no port for null). The change is
+    // was connected to, ending the notes passed thru that still sound, whose keys' releases no
+    // longer come; the input connection names the port (no port for null). The change is
     // announced deferred. GUI thread. True.
     bool setInputPort(PPort* port);
     // The input connection takes the names of the registered port the input port is connected

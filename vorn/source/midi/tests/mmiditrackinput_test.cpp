@@ -284,6 +284,29 @@ TEST_F(MidiTrackInput, ANoteHeldThruEndsOnItsPortWhenTheOutputGoesToAnother)
     track->getMidiOutput()->disconnectAll();
 }
 
+// The input goes to another source while a key held there sounds thru: its release will not
+// come any more, so the note ends at the change, once; the new source then passes thru.
+TEST_F(MidiTrackInput, ANoteHeldThruEndsWhenTheInputGoesToAnotherSource)
+{
+    IPtr<PMidiOutput> other = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Pads"));
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    track->setMidiChannelNumber(4);
+    play(0x90, 60, 100);
+    play(0x90, 64, 90);
+    play(0x80, 64, 0);
+    ASSERT_EQ(heard().size(), 3u);
+    ASSERT_TRUE(track->setInputPort(other.get()));
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x84, 60, 0, -1.0, true}}));
+    play(0x80, 60, 0);
+    EXPECT_TRUE(heard().empty()) << "the old source is no longer heard";
+    IPtr<PMidiEvent> key = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 62, 80, 12.0));
+    other->deliver(key.get());
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x94, 62, 80, -1.0, true}}));
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x84, 62, 0, -1.0, true}})) << "each note ends once";
+    other->disconnectAll();
+}
+
 int32_t switchRounds()
 {
     const char* value = std::getenv("VORN_THRU_SWITCH_ROUNDS");

@@ -11,7 +11,8 @@ class PEventQueue;
 class PMidiEvent;
 
 // A fixed table (no allocation once made). Its lock guards it for the track that sends from the
-// transport's task and closes from the GUI thread: the caller holds it around every operation.
+// transport's task (which only tries it) and closes from the GUI thread: the caller holds it
+// around every operation.
 class MMidiChannelState
 {
 public:
@@ -23,6 +24,7 @@ public:
     MMidiChannelState& operator=(const MMidiChannelState&) = delete;
 
     void lock() { lock_.lock(); }
+    bool try_lock() { return lock_.try_lock(); }
     void unlock() { lock_.unlock(); }
 
     // Nothing sounding, every channel at rest.

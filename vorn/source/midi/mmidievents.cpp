@@ -231,9 +231,10 @@ bool MMidiNote::store(FAttributes& attributes) const
 bool MMidiNote::restore(const FAttributes& attributes)
 {
     MMidiEvent::restore(attributes);
+    // Stored only when not 0: a missing one is 0, not the 64 a new note starts with.
     int32_t value = 0;
-    if (attributes.getInt32("Data3", value))
-        setData3(value);
+    attributes.getInt32("Data3", value);
+    setData3(value);
     length_ = doubleOr(attributes, "Length", length_);
     initialStartOffset_ = doubleOr(attributes, "Initial Startoffset", initialStartOffset_);
     initialLengthOffset_ = doubleOr(attributes, "Initial Lengthoffset", initialLengthOffset_);

@@ -170,7 +170,8 @@ public:
     double setLengthKeepingOffset(double length);
 
     // Adds "Length" (always), "Initial Startoffset", "Initial Lengthoffset", "Data3" and
-    // "Release Length" (each when not 0) to the MIDI event's values.
+    // "Release Length" (each when not 0) to the MIDI event's values. Restoring takes a missing
+    // "Data3" as the 0 it stands for.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
     // The MIDI event's record with the release length in its attribute list, then length,

@@ -68,10 +68,11 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
     const double start = ctx.getAbsoluteStart(midi);
     PMidiEvent* pe = nullptr;
     if (midi->isTypeOf("MMidiSysex", true)) {
-        const PSysexChunk* chunk = static_cast<MMidiSysex*>(midi)->getChunk();
+        PSysexChunk* chunk = static_cast<MMidiSysex*>(midi)->getChunk();
         if (!chunk || chunk->getLength() == 0)
             return false;
-        pe = new PSysexEvent(chunk->getBytes(), chunk->getLength(), start);
+        // The chunk's bytes are shared, not copied: a copy would allocate on the transport task.
+        pe = new PSysexEvent(chunk, chunk->getBytes(), chunk->getLength(), start);
     } else if (midi->isTypeOf("MMidiNote", true)) {
         auto* note = static_cast<MMidiNote*>(midi);
         const MEvent* part = ctx.getPartEvent();

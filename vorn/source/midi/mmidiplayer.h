@@ -29,7 +29,7 @@ public:
     // pitch is moved by the transposition in force at its start (the process-wide transposition
     // service's curve, the part's own transpose included), else by the part's transpose, modulo
     // 128; a velocity above 0 by the part's velocity shift, within 0 to 127. A system-exclusive
-    // event gives its bytes, none when it has none; an event that may not sound (chord symbols,
+    // event gives its bytes, shared with its chunk and not copied, none when it has none; an event that may not sound (chord symbols,
     // scales) none. Other events give none. Called under the player's lock.
     bool createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out) override;
 

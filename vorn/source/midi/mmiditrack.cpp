@@ -285,7 +285,13 @@ bool MMidiTrack::setOutputPort(PPort* port)
 bool MMidiTrack::setInputPort(PPort* port)
 {
     if (midiInput_) {
+        // Leaving the connections waits for the deliveries under way; the keys held on the old
+        // source will not be released here, so the notes they pass thru end now.
         midiInput_->disconnectAll();
+        for (std::atomic<uint8_t>& sentOn : thruChannels_)
+            sentOn.store(0);
+        if (midiOutput_)
+            endThruNotes([this](PMidiEvent* off) { midiOutput_->deliver(off); });
         if (port)
             midiInput_->connect(port);
     }
@@ -354,6 +360,10 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
         return 0;
     const uint8_t status = event->getStatus();
     if (status >= 0xF0 || status < 0x80)
+        return 0;
+    // A keyboard may send it at its last key's release: passed on, it would end the notes that
+    // play on the port.
+    if ((status & 0xF0) == 0xB0 && event->getData1() == PMidiEvent::kAllNotesOff)
         return 0;
     // Announced before the switch is looked at, so that a switch-off either is seen here or
     // waits for this delivery to end.
@@ -491,8 +501,12 @@ void MMidiTrack::sendQueuedEvents(double before)
     PMidiOutput* output = midiOutput_.get();
     if (!output)
         return;
-    // The lock also keeps the output's connections from changing while events go out.
-    std::lock_guard<MMidiChannelState> guard(channelState_);
+    // The lock also keeps the output's connections from changing while events go out. The task
+    // waits for no lock: while the GUI thread holds it (an output change, a mute, a closing)
+    // what is due stays queued for the next pass.
+    std::unique_lock<MMidiChannelState> guard(channelState_, std::try_to_lock);
+    if (!guard.owns_lock())
+        return;
     // With nothing connected what falls due is heard nowhere: it is taken and dropped, so that
     // the queue does not grow until the stop and a port chosen later gets no stale events.
     const bool heardNowhere = output->countConnections() == 0;

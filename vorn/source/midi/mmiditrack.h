@@ -89,8 +89,8 @@ public:
     // only a damaged file gives), and notes them in the channel state; while playback is muted
     // they are taken without being sent, and a note the channel state holds as sounding (the
     // same start and end) is not sent again. While nothing is connected to the output port they
-    // are taken and dropped. The player's transport task: no allocation; the channel state's
-    // lock is held only by short passes.
+    // are taken and dropped. The player's transport task: no allocation and no wait; while the
+    // GUI thread holds the channel state's lock they stay queued for the next call.
     void sendQueuedEvents(double before) override;
     // At the transport's stop, and at a reset, the queue is dropped, the output's connections
     // drop what they still hold of the track and the notes sounding at the engine position end.
@@ -111,7 +111,8 @@ public:
     // (marked immediate, so that no output ends a note-on of it), on the track's MIDI channel
     // (its own with kAnyChannel or a number beyond 15), a note-off on the channel its note-on
     // went out on, sent by the track, and moves the activity meter.
-    // System exclusive and system messages are filtered, as the MIDI filter's defaults ask.
+    // System exclusive, system messages and "All Notes Off" (controller 123) are filtered, as the
+    // MIDI filter's defaults ask.
     // Answers 0, so that the input goes on to its other receivers. No allocation beyond the
     // event pool, no lock, no wait.
     int32_t receiveEvent(PMidiEvent* event) override;
@@ -138,7 +139,8 @@ public:
     // output. GUI thread; the transport task's sending waits for the change. True.
     bool setOutputPort(PPort* port);
     // Connects the track's input port to the port (null: to none) after it leaves every port it
-    // was connected to; the input connection names the port (no port for null). The change is
+    // was connected to, ending the notes passed thru that still sound, whose keys' releases no
+    // longer come; the input connection names the port (no port for null). The change is
     // announced deferred. GUI thread. True.
     bool setInputPort(PPort* port);
     // The input connection takes the names of the registered port the input port is connected

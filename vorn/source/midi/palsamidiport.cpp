@@ -176,9 +176,11 @@ int32_t PAlsaMidiTranslator::bytesOf(const PMidiEvent& event, uint8_t (&scratch)
             ++end;
         return end < count && bytes[end] == 0xF7 ? end + 1 : 0;
     }
+    // A stored data byte may have its top bit set (the model keeps any byte): as it stands it
+    // would be read as a status, the message lost or another one sent.
     scratch[0] = event.getStatus();
-    scratch[1] = event.getData1();
-    scratch[2] = event.getData2();
+    scratch[1] = low7(event.getData1());
+    scratch[2] = low7(event.getData2());
     bytes = scratch;
     return 1 + std::max(0, dataBytesOf(scratch[0]));
 }
@@ -339,8 +341,8 @@ void PAlsaMidiDestination::send(const Held& held)
     int32_t count = 0;
     if (held.noteOff) {
         scratch[0] = static_cast<uint8_t>(0x80 | (event.getStatus() & 0x0F));
-        scratch[1] = event.getData1();
-        scratch[2] = event.getOffVelocity() & 0x7F;
+        scratch[1] = low7(event.getData1());
+        scratch[2] = low7(event.getOffVelocity());
         bytes = scratch;
         count = 3;
     } else {
@@ -385,7 +387,11 @@ PAlsaMidiSource::~PAlsaMidiSource() = default;
 void PAlsaMidiSource::receive(const snd_seq_event_t& event, double time)
 {
     if (event.type == SND_SEQ_EVENT_SYSEX) {
-        receiveSysex(static_cast<const uint8_t*>(event.data.ext.ptr), static_cast<int32_t>(event.data.ext.len), time);
+        // Only an event of variable length carries its bytes after it, where the pointer leads:
+        // in any other the pointer is what the sender put there.
+        if (snd_seq_ev_is_variable(&event))
+            receiveSysex(static_cast<const uint8_t*>(event.data.ext.ptr), static_cast<int32_t>(event.data.ext.len),
+                         time);
         return;
     }
     uint8_t message[3];

@@ -37,8 +37,9 @@ public:
     // system common message ends it.
     int32_t translate(const uint8_t* bytes, int32_t count, snd_seq_event_t* events, int32_t capacity);
     // The bytes of a playback event: its system-exclusive message (F0, data bytes, F7; none when
-    // its bytes do not begin with one), or its status and data bytes copied into the scratch
-    // (the status and its data for a system status). Answers the count.
+    // its bytes do not begin with one), or its status and data bytes copied into the scratch,
+    // each data byte to its low seven bits (the status and its data for a system status).
+    // Answers the count.
     static int32_t bytesOf(const PMidiEvent& event, uint8_t (&scratch)[3], const uint8_t*& bytes);
     // The MIDI message of a sequencer event other than system exclusive, always with its full
     // status (incoming MIDI never leans on a running status). Answers the count of bytes, 0 for
@@ -145,7 +146,7 @@ public:
     ~PAlsaMidiSource();
 
     // Input thread: the event at the time (PAlsaMidiPorts::eventSeconds in the program). Events
-    // that are no MIDI message are ignored.
+    // that are no MIDI message are ignored, and so is system exclusive not of variable length.
     void receive(const snd_seq_event_t& event, double time);
     PMidiOutput* getPort() const { return port_.get(); }
     // System-exclusive messages lost: too long, or arriving while a receiver still held the

@@ -123,6 +123,9 @@ int32_t PCaptureBuffer::receiveEvent(PMidiEvent* event)
 {
     if (!event || event->getStatus() >= 0xF0)
         return 0;
+    // The MIDI filter's defaults keep "All Notes Off" out of recording.
+    if ((event->getStatus() & 0xF0) == 0xB0 && event->getData1() == PMidiEvent::kAllNotesOff)
+        return 0;
     const TransportState state = state_();
     if (state == kRecording)
         return 0;

@@ -69,7 +69,8 @@ public:
     PMidiInput* getInput() const { return input_.get(); }
 
     // Any one thread at a time (the input thread): keeps channel messages that arrive while the
-    // transport does not record; system messages and system exclusive are not kept. Answers 0,
+    // transport does not record; system messages, system exclusive and "All Notes Off"
+    // (controller 123), as the MIDI filter's defaults ask, are not kept. Answers 0,
     // so that the input goes on to its other receivers.
     int32_t receiveEvent(PMidiEvent* event) override;
     void dropEventsOf(const void*) override {}

@@ -3,7 +3,9 @@
 
 #include "base/classfactory.h"
 #include "base/ffixedpool.h"
+#include "midi/psysexevent.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -13,7 +15,8 @@ namespace {
 
 FUnknown* createMidiPlaybackEvent() { return new PMidiEvent; }
 
-constinit FFixedPool<sizeof(PMidiEvent), PMidiEvent::kPoolSize> pool;
+// A block holds a system-exclusive event too, so that one made on a real-time path needs no heap.
+constinit FFixedPool<std::max(sizeof(PMidiEvent), sizeof(PSysexEvent)), PMidiEvent::kPoolSize> pool;
 std::atomic<int64_t> overflows{0};
 
 } // namespace

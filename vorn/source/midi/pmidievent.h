@@ -14,6 +14,9 @@ public:
     VORN_DECLARE_CMCLASS(PMidiEvent, PEvent)
 
     static constexpr uint8_t kNoteOn = 0x90;
+    // The controller "All Notes Off", which the MIDI filter's defaults keep out of recording and
+    // thru.
+    static constexpr uint8_t kAllNotesOff = 123;
     // Event flags of MIDI outputs.
     enum MidiFlags : uint16_t
     {
@@ -31,8 +34,9 @@ public:
     PMidiEvent(const PMidiEvent& other) = default;
     CmObject* clone() const override { return new PMidiEvent(*this); }
 
-    // Pool storage: lock-free, any thread. Objects larger than a pool block (derived events)
-    // and requests the full pool cannot serve go to the heap.
+    // Pool storage: lock-free, any thread. A block holds a PSysexEvent as well; objects larger
+    // than a block (other derived events) and requests the full pool cannot serve go to the
+    // heap.
     static void* operator new(std::size_t size);
     static void operator delete(void* memory, std::size_t size);
     // True when the object lives in the pool's storage.

@@ -17,8 +17,19 @@ PSysexEvent::PSysexEvent(const uint8_t* data, int32_t length, double time)
     setTime(time);
 }
 
+PSysexEvent::PSysexEvent(CmObject* holder, const uint8_t* data, int32_t length, double time)
+    : holder_(holder && data && length > 0 ? holder : nullptr), shared_(holder_ ? data : nullptr),
+      sharedCount_(holder_ ? length : 0)
+{
+    setMessage(sharedCount_ > 0 ? shared_[0] : 0, 0, 0);
+    setTime(time);
+}
+
 void PSysexEvent::setBytes(const uint8_t* data, int32_t length)
 {
+    holder_ = nullptr;
+    shared_ = nullptr;
+    sharedCount_ = 0;
     if (data && length > 0)
         bytes_.assign(data, data + length);
     else

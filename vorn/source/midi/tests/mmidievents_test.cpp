@@ -229,6 +229,22 @@ TEST(MMidiNote, TheAttributeFormKeepsEveryFieldAndWritesOnlyTheSetOnes)
         EXPECT_FALSE(few->hasAttribute(name)) << name;
 }
 
+// "Data3" is left out for a note-off velocity of 0 (as a note-on of velocity 0 ends a recorded
+// note): a note made to be restored, whose own is 64, must come back with 0.
+TEST(MMidiNote, TheAttributeFormKeepsEveryNoteOffVelocity)
+{
+    for (const int32_t velocity : {0, 1, 64, 127}) {
+        SCOPED_TRACE(velocity);
+        IPtr<MMidiNote> note = IPtr<MMidiNote>::adopt(new MMidiNote(60, 100));
+        note->setData3(velocity);
+        IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+        ASSERT_TRUE(note->store(*attributes));
+        IPtr<MMidiNote> restored = IPtr<MMidiNote>::adopt(new MMidiNote);
+        ASSERT_TRUE(restored->restore(*attributes));
+        EXPECT_EQ(restored->getReleaseVelocity(), velocity);
+    }
+}
+
 // The root's binary record with a MIDI track whose part holds two notes of different pitch,
 // velocity, channel and release.
 TEST(MMidiNote, NotesKeepTheirPitchAndVelocityThroughTheProjectsBinaryRecord)

@@ -10,12 +10,15 @@
 #include "engine/mtrack.h"
 #include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
+#include "midi/mmidisysex.h"
 #include "midi/pmidievent.h"
+#include "midi/psysexevent.h"
 #include "midi/tests/queueholdingtrack.h"
 #include "storage/tests/objectarchivetesting.h"
 #include "tempobeat/mtransposeplayer.h"
 #include "tempobeat/mtransposetrack.h"
 #include "transport/ttime.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,41 @@ TEST_F(PlayerTest, ADamagedChannelByteKeepsTheKindOfMessage)
     for (const IPtr<PEvent>& played : take(track, 10.0))
         statuses.push_back(static_cast<PMidiEvent*>(played.get())->getStatus());
     EXPECT_EQ(statuses, (std::vector<uint8_t>{0xBF, 0x9F}));
+}
+
+// The transport task walks the parts: a system-exclusive event is played as its bytes without
+// copying them, and they stay with the played event when the model's event goes.
+TEST_F(PlayerTest, ASystemExclusiveEventPlaysItsBytesWithoutAllocating)
+{
+    MMidiTrackEvent* track = addTrack(root.get());
+    MMidiPartEvent* part = addPart(track, 0.0, 10.0);
+    const std::vector<uint8_t> reset{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    auto* sysex = new MMidiSysex(reset.data(), int32_t(reset.size()), int32_t(reset.size()));
+    sysex->setStart(1.0);
+    ASSERT_TRUE(part->getListNode()->addEvent(sysex));
+    addNote(part, 2.0, 0.5, 60);
+    // A first walk grows what the player keeps.
+    player->locate(0.0);
+    player->collectUpTo(3.0);
+    ASSERT_EQ(take(track, 10.0).size(), 2u);
+
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        player->locate(0.0);
+        player->collectUpTo(3.0);
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    std::vector<IPtr<PEvent>> played = take(track, 10.0);
+    ASSERT_EQ(played.size(), 2u);
+    ASSERT_TRUE(played[0]->isTypeOf("PSysexEvent", true));
+    EXPECT_TRUE(PMidiEvent::isPooled(played[0].get()));
+    EXPECT_DOUBLE_EQ(played[0]->getTime(), 1.0);
+    // The node gives its reference back: the model's event is destroyed.
+    ASSERT_TRUE(part->getListNode()->removeEvent(sysex));
+    sysex->release();
+    const auto& bytes = static_cast<const PSysexEvent&>(*played[0]);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.getBytes(), bytes.getBytes() + bytes.getByteCount()), reset);
 }
 
 // The project's transpose track moves the notes from 1 s on by +3 and from 3 s on by -5; the

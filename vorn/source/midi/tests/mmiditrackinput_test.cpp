@@ -117,6 +117,20 @@ TEST_F(MidiTrackInput, EitherSwitchPassesChannelMessagesThruOnTheTracksChannelAt
     }
 }
 
+// The MIDI filter's default holds "All Notes Off" (controller 123) on every channel: a keyboard
+// sending it at its last key's release must not end the notes that play on the port.
+TEST_F(MidiTrackInput, AllNotesOffDoesNotPassThru)
+{
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    track->setMidiChannelNumber(MMidiTrack::kAnyChannel);
+    play(0xB0, 123, 0);
+    play(0xBF, 123, 0);
+    play(0xB1, 122, 0);
+    play(0xB2, 124, 0);
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0xB1, 122, 0, -1.0, true}, {0xB2, 124, 0, -1.0, true}}));
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+}
+
 // A channel number beyond 15, as a damaged file may give, leaves each message its own channel.
 TEST_F(MidiTrackInput, AChannelNumberBeyondFifteenLeavesTheMessagesTheirOwn)
 {
@@ -268,6 +282,29 @@ TEST_F(MidiTrackInput, ANoteHeldThruEndsOnItsPortWhenTheOutputGoesToAnother)
     EXPECT_TRUE(heard().empty());
     EXPECT_EQ(otherHeard(), 0u) << "each note ends once";
     track->getMidiOutput()->disconnectAll();
+}
+
+// The input goes to another source while a key held there sounds thru: its release will not
+// come any more, so the note ends at the change, once; the new source then passes thru.
+TEST_F(MidiTrackInput, ANoteHeldThruEndsWhenTheInputGoesToAnotherSource)
+{
+    IPtr<PMidiOutput> other = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Pads"));
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    track->setMidiChannelNumber(4);
+    play(0x90, 60, 100);
+    play(0x90, 64, 90);
+    play(0x80, 64, 0);
+    ASSERT_EQ(heard().size(), 3u);
+    ASSERT_TRUE(track->setInputPort(other.get()));
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x84, 60, 0, -1.0, true}}));
+    play(0x80, 60, 0);
+    EXPECT_TRUE(heard().empty()) << "the old source is no longer heard";
+    IPtr<PMidiEvent> key = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 62, 80, 12.0));
+    other->deliver(key.get());
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x94, 62, 80, -1.0, true}}));
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x84, 62, 0, -1.0, true}})) << "each note ends once";
+    other->disconnectAll();
 }
 
 int32_t switchRounds()

@@ -1,11 +1,17 @@
 // Tests of a MIDI track playing while its output port is connected to nothing: what falls due is
-// heard nowhere and does not pile up for the port chosen later.
+// heard nowhere and does not pile up for the port chosen later; and of the transport task's
+// sending, which waits for no change of the output.
 #include "midi/mmiditrack.h"
 
 #include "midi/tests/playingtrackfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -39,6 +45,60 @@ TEST_F(PlayingTrack, WithNoPortWhatFallsDueIsDroppedAndAPortChosenLaterGetsOnlyW
         EXPECT_GE(event->getTime(), now - 0.1) << int(event->getData1());
         EXPECT_LT(event->getTime(), now + 0.25) << int(event->getData1());
     }
+}
+
+// A destination whose withdrawal runs a step of the test, once.
+struct WithdrawalStep final : IMidiReceiver
+{
+    int32_t receiveEvent(PMidiEvent*) override { return 0; }
+    void dropEventsOf(const void*) override
+    {
+        if (std::function<void()> step = std::move(onDrop))
+            step();
+    }
+    std::function<void()> onDrop;
+};
+
+// The GUI thread changes the output, holding what the task's sending needs: the task's pass goes
+// by without waiting and leaves what is due for the next one.
+TEST(MidiTrackSending, TheTasksPassWaitsForNoChangeOfTheOutput)
+{
+    WithdrawalStep step;
+    IPtr<PMidiInput> synth = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Synth", &step));
+    MTrackConnection output;
+    output.type = MTrackConnection::kPort;
+    IPtr<MMidiTrack> track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, output));
+    ASSERT_TRUE(track->getMidiOutput()->connect(synth.get()));
+    IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 1.0));
+    note->setLength(0.5);
+    track->addPlaybackEvent(note.get());
+
+    std::thread task;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool returned = false;
+    bool returnedDuringTheChange = false;
+    int32_t queuedThen = -1;
+    // The output change withdraws the track's events from the old port while it holds on.
+    step.onDrop = [&] {
+        task = std::thread([&] {
+            track->sendQueuedEvents(10.0);
+            std::lock_guard<std::mutex> guard(mutex);
+            returned = true;
+            done.notify_all();
+        });
+        std::unique_lock<std::mutex> guard(mutex);
+        // Bounded only so that a pass waiting for the change fails the test instead of hanging.
+        returnedDuringTheChange = done.wait_for(guard, std::chrono::seconds(10), [&] { return returned; });
+        queuedThen = track->countQueued();
+    };
+    track->setOutputPort(nullptr);
+    task.join();
+    EXPECT_TRUE(returnedDuringTheChange);
+    EXPECT_EQ(queuedThen, 1);
+    // The next pass takes it; nothing is connected now, so it is dropped.
+    track->sendQueuedEvents(10.0);
+    EXPECT_EQ(track->countQueued(), 0);
 }
 
 } // namespace

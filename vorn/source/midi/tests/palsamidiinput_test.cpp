@@ -176,6 +176,39 @@ TEST(PAlsaMidiSource, DeliversWithoutAllocatingAndDropsWhatItCannotKeepWhole)
     keeping->disconnectAll();
 }
 
+// The pointer of a system-exclusive event is the sequencer's only when the event says that its
+// data follow it (variable length): in an event of fixed length those bytes are the sender's
+// own, any value, and in one of user-space length they point into the sender's memory.
+TEST(PAlsaMidiSource, TakesTheBytesOfSystemExclusiveOnlyFromAnEventOfVariableLength)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned lengthFlag;
+        int32_t delivered;
+    };
+    const Case cases[] = {
+        {"variable", SND_SEQ_EVENT_LENGTH_VARIABLE, 1},
+        {"fixed", SND_SEQ_EVENT_LENGTH_FIXED, 0},
+        {"user space", SND_SEQ_EVENT_LENGTH_VARUSR, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<PMidiOutput> port = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Keys"));
+        FixedRecorder recorder;
+        IPtr<PMidiInput> input = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "In", &recorder));
+        ASSERT_TRUE(port->connect(input.get()));
+        PAlsaMidiSource source(port.get());
+        uint8_t message[] = {0xF0, 0x41, 0x10, 0xF7};
+        snd_seq_event_t sysex{};
+        snd_seq_ev_set_sysex(&sysex, sizeof message, message);
+        sysex.flags = (sysex.flags & ~SND_SEQ_EVENT_LENGTH_MASK) | c.lengthFlag;
+        source.receive(sysex, 1.0);
+        EXPECT_EQ(recorder.count, c.delivered);
+        input->disconnectAll();
+    }
+}
+
 TEST(PMidiInputActivity, ASourceNotesTheLevelOfWhatArrives)
 {
     const struct

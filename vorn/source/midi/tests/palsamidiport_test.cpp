@@ -277,6 +277,40 @@ TEST_F(AlsaMidiDestination, EachEventIsSentOnItsOwnAndSystemExclusiveOnlyAsOneWh
     }
 }
 
+// A stored data byte keeps only its low seven bits on the way out: with its top bit it would
+// be taken for a status, and the message lost or another sent in its place.
+TEST_F(AlsaMidiDestination, ADataByteWithItsTopBitSetGoesOutAsItsLowSevenBits)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t status;
+        uint8_t data1;
+        uint8_t data2;
+        std::vector<Seen> expected;
+    };
+    const Case cases[] = {
+        {"controller value", 0xB1, 7, 0xC5, {{SND_SEQ_EVENT_CONTROLLER, 1, 7, 0x45}}},
+        {"controller number", 0xB0, 0xC5, 0x05, {{SND_SEQ_EVENT_CONTROLLER, 0, 0x45, 0x05}}},
+        {"program", 0xC2, 0xE0, 0, {{SND_SEQ_EVENT_PGMCHANGE, 2, 0x60, 0}}},
+        {"channel pressure", 0xD0, 0x81, 0, {{SND_SEQ_EVENT_CHANPRESS, 0, 0x01, 0}}},
+        {"pitch bend", 0xE0, 0x85, 0xC0, {{SND_SEQ_EVENT_PITCHBEND, 0, 5, 0}}},
+        {"note and its note-off", 0x93, 0xBC, 0xE4,
+         {{SND_SEQ_EVENT_NOTEON, 3, 0x3C, 0x64}, {SND_SEQ_EVENT_NOTEOFF, 3, 0x3C, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink recorded;
+        PAlsaMidiDestination output{recorded, &testClock};
+        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(c.status, c.data1, c.data2, 1.0));
+        event->setLength(0.5);
+        output.receiveEvent(event.get());
+        testNow = 2.0;
+        output.drain();
+        EXPECT_EQ(recorded.sent, c.expected);
+    }
+}
+
 // The player hands a track's events over ahead of their time: the note-off of a note ends it
 // before the same note played again at its end.
 TEST_F(AlsaMidiDestination, ARepeatedNoteAtTheEndOfTheFirstIsNotCutByItsNoteOff)

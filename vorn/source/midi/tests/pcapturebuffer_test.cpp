@@ -390,6 +390,33 @@ TEST(PCaptureBuffer, AFullRingOverwritesTheOldestAndSystemMessagesAreNotKept)
     EXPECT_EQ(held.back().arrival, double(PCaptureBuffer::kCapacity + 4));
 }
 
+// The MIDI filter's default keeps "All Notes Off" (controller 123) out of recording, on every
+// channel; the controllers around it are kept.
+TEST(PCaptureBuffer, AllNotesOffIsNotKept)
+{
+    PCaptureBuffer buffer(&transportState, &arrivalClock);
+    stateNow = PCaptureBuffer::kStopped;
+    const struct
+    {
+        uint8_t status;
+        uint8_t controller;
+        bool kept;
+    } cases[] = {{0xB0, 123, false}, {0xBF, 123, false}, {0xB0, 122, true}, {0xB2, 124, true}};
+    std::vector<int32_t> expected;
+    for (const auto& c : cases) {
+        IPtr<PMidiEvent> event = IPtr<PMidiEvent>::adopt(new PMidiEvent(c.status, c.controller, 0));
+        buffer.receiveEvent(event.get());
+        if (c.kept)
+            expected.push_back(c.controller);
+    }
+    std::vector<PCaptureBuffer::Captured> held;
+    buffer.collect(held);
+    std::vector<int32_t> controllers;
+    for (const PCaptureBuffer::Captured& captured : held)
+        controllers.push_back(captured.data1);
+    EXPECT_EQ(controllers, expected);
+}
+
 TEST(PCaptureBuffer, PlaybackStartAndTheStartAndEndOfARecordingForgetWhatWasCaptured)
 {
     PCaptureBuffer buffer(&transportState, &arrivalClock);

@@ -28,20 +28,13 @@ MParamEvent* asPoint(MEvent* event)
 // The point at the index, as asPoint.
 MParamEvent* pointAt(const MListNode* list, int32_t index) { return asPoint(list->eventAt(index)); }
 
-// Whether the lane holds each point's value up to the next: the step mode and the mode of
-// discrete values, which the lane plays in steps as well.
-bool stepsIn(int32_t mode)
-{
-    return mode == MAutomationTrackEvent::kCurveStep || mode == MAutomationTrackEvent::kCurveDiscrete;
-}
-
 // The lane's value at the position between the two points by its curve mode: the earlier value
 // in the stepped modes, else the line through both.
 double curveValueBetween(int32_t mode, MParamEvent& a, MParamEvent& b, double position)
 {
     const double s = a.getStart();
     const double t = b.getStart();
-    if (stepsIn(mode) || t == s)
+    if (MAutomationTrackEvent::isSteppedMode(mode) || t == s)
         return a.getValue();
     const double slope = (double(b.getValue()) - a.getValue()) / (t - s);
     return slope * position + (a.getValue() - slope * s);
@@ -226,10 +219,10 @@ bool MAutomationTrackEditMethods::deleteTime(MCommandPreparer& preparer, const M
             insertPoint(preparer, list, d, vS, false);
     } else if (count > 1 && lastBeforeEnd) {
         if (valuesDiffer(vS, vE)) {
-            if (!stepsIn(mode))
+            if (!MAutomationTrackEvent::isSteppedMode(mode))
                 insertPoint(preparer, list, d - kJunctionStep, vS, false);
             insertPoint(preparer, list, d + kJunctionStep, vE, false);
-        } else if (!stepsIn(mode) || !lastBeforeStart) {
+        } else if (!MAutomationTrackEvent::isSteppedMode(mode) || !lastBeforeStart) {
             insertPoint(preparer, list, d, vS, false);
         }
     }

@@ -208,6 +208,7 @@ public:
         kCurveLinear2 = 2,
         kCurveDiscrete = 3,
     };
+    static bool isSteppedMode(int32_t mode) { return mode == kCurveStep || mode == kCurveDiscrete; }
     // Two points closer than this (in the track's time unit) are not joined by a line.
     static constexpr double kLineThreshold = 0.0005;
 
@@ -340,7 +341,7 @@ private:
     // around the span takes the place of curve_ and is published by the automation that plays
     // the lane. False (nothing done) where the curve has to be built from all points.
     bool followChangedPoints(MAutomationTrack* automation);
-    bool stepped() const { return curveMode_ == kCurveStep || curveMode_ == kCurveDiscrete; }
+    bool stepped() const { return isSteppedMode(curveMode_); }
     uint16_t getStoredFlags() const;
     void setStoredFlags(uint16_t flags);
     // After loading in every form: a point whose start is no finite number has no place on the

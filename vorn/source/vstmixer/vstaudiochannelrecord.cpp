@@ -430,18 +430,32 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
             stop = std::min(stop, stopTime_);
         stopTime_ = stop;
         channelFlags_.fetch_or(kFlagRecordFinishing);
-        waits = actualStart_ != kRecordStartNotSet && input && !(channelFlags_.load() & kFlagRecordError);
+        waits = input && !(channelFlags_.load() & kFlagRecordError);
     }
-    // The wait runs without the record lock, so that the preload thread's writes go on. Only
-    // that thread sets the start, which is set once for the take.
+    // The record input's position just past the take's end: from the file's start once the
+    // write steps set it; before that (the start not yet captured) from the stop's time as the
+    // start's is found. False when the engine gives no project position to find it by.
+    const auto endPosition = [&](int64_t& position) {
+        FScopedLock guard(recordLock_);
+        if (actualStart_ != kRecordStartNotSet) {
+            position = fileStartPosition_ + int64_t(rate * (stop - actualStart_));
+            return true;
+        }
+        int64_t offset = 0;
+        if (!input->getSongOffset(offset))
+            return false;
+        position = int64_t(rate * stop) + recordLatency_ + offset;
+        return true;
+    };
+    // The wait runs without the record lock, so that the preload thread's writes go on.
     if (waits) {
-        const auto endFrame = int64_t(rate * (stop - actualStart_));
         VstDeck* deck = VstDeck::getEngineDevice();
         VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
         while (std::chrono::steady_clock::now() < waitUntil) {
             int64_t first = 0;
             int32_t count = 0;
-            if (!input->getCapturedRange(first, count) || first + count - fileStartPosition_ > endFrame)
+            int64_t end = 0;
+            if (!input->getCapturedRange(first, count) || !endPosition(end) || first + count > end)
                 break;
             if (root && root->isStopped())
                 break;

@@ -354,6 +354,41 @@ TEST_F(TakeOverNullDevice, AStopTimeForAChannelThatRecordsNothingLeavesTheNextTa
     EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
 }
 
+// A take stopped before its start reached the record input (a start ahead of the engine, or
+// one the record latency puts ahead of what the input captured) waits for the input to reach
+// its stop as any other take does: it holds every frame from its pre-recorded start to its stop.
+TEST_F(TakeOverNullDevice, ATakeStoppedBeforeItsStartWasCapturedIsWrittenToItsStop)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    waitForPreRecord();
+    const struct
+    {
+        int32_t shift;
+        double startAhead;
+        double length;
+    } cases[] = {{0, 0.05, 0.2}, {4410, 0.0, 0.05}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shift);
+        deck->setRecordShiftSamples(c.shift);
+        const std::string path = channel->getRecordFilePath();
+        const double start = VSTRecorder::getEngineSeconds() + c.startAhead;
+        const double stop = start + c.length;
+        ASSERT_TRUE(deck->getRecorder()->punchIn(start));
+        ASSERT_TRUE(channel->isRecording());
+        EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+        deck->setRecordShiftSamples(0);
+        EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
+        const Take take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+        const double rate = deck->getSampleRate();
+        const double actualStart = channel->getActualRecordStart();
+        EXPECT_DOUBLE_EQ(actualStart, (std::floor(rate * start) - std::floor(rate * deck->getPreRecordSeconds())) / rate);
+        EXPECT_EQ(take.frames, int64_t(std::ceil(rate * (stop - actualStart))));
+        runFor(0.2);
+    }
+}
+
 // Without a controller no idle comes: the latency change held for a take is applied after the
 // take ends, its rebuild starting the root's position from 0 again, by the thread that delivers
 // the posted messages, and not by the one that ended the take (the transport's "Timer" thread,

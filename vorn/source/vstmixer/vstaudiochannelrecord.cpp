@@ -182,12 +182,19 @@ std::string VSTAudioChannel::makeRecordFileName()
 bool VSTAudioChannel::prepareRecordFile()
 {
     std::unique_lock<FLock> guard(recordLock_);
+    VstOpRecorder* input = getRecordInput();
+    const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
+    // A prepared file made before the record input changed its width cannot take the input's
+    // frames: it is made again, under the first free name, as a renewal makes it.
+    if (recordFile_ && !isRecording() && arrangement && recordFile_->getChannelCount() != arrangement->countSpeakers()) {
+        dropRecordWriter();
+        recordFile_ = nullptr;
+        recordFileCounter_ = 0;
+    }
     if (recordFile_)
         return true;
     // Until a file is made the path names none: not the last take's, nor a discarded one's.
     recordFilePath_.clear();
-    VstOpRecorder* input = getRecordInput();
-    const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
     VstDeck* deck = VstDeck::getEngineDevice();
     FNPath* folder = deck ? deck->getRecordFolder() : nullptr;
     if (!arrangement || arrangement->countSpeakers() < 1 || !folder)

@@ -1716,6 +1716,34 @@ TEST_F(TakeOverNullDevice, ATakeIsWrittenInTheChosenRecordFileType)
     }
 }
 
+// The record input's width changes while the channel is armed (its input channel's bus gets
+// other speakers): the prepared file, made for the old width, is made again for the new one, so
+// that the next punch in records a take of the input's channels, without an alert.
+TEST_F(TakeWithAlerts, AnArmedChannelWhoseInputChangesWidthRecordsATakeOfTheNewWidth)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    VSTInputChannel* input = rig.channel->getSourceInputChannel();
+    ASSERT_NE(input, nullptr);
+    for (const int32_t type : {ASpeakerArrangement::kQuadro, ASpeakerArrangement::kMono}) {
+        const ASpeakerArrangement arrangement(type);
+        SCOPED_TRACE(arrangement.countSpeakers());
+        ASSERT_TRUE(rig.mixer->setBusArrangement(input, arrangement));
+        ASSERT_EQ(rig.channel->getRecordInput()->getRingChannels(), arrangement.countSpeakers());
+        ASSERT_TRUE(rig.punchIn());
+        EXPECT_FALSE(display().exhausted) << "an alert showed";
+        const std::string path = rig.channel->getRecordFilePath();
+        rig.runFor(0.3);
+        EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+        EXPECT_EQ(rig.channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(ConstString(path.c_str()), kFile)));
+        ASSERT_TRUE(file->isValid());
+        EXPECT_EQ(file->getChannelCount(), arrangement.countSpeakers());
+        EXPECT_GT(file->getFrameCount(), 0);
+    }
+}
+
 // With the names of the first counters on disk the file takes the next counter, of as many digits
 // as it has: past "_99" comes "_100", past "_9999" "_10000", with no alert.
 TEST_F(TakeWithAlerts, WithTheFirstNamesTakenTheFileTakesTheNextCounterWithAllItsDigits)

@@ -35,13 +35,19 @@ namespace {
 
 constexpr int32_t kMaxWriteFrames = 65536;
 
-// The format a record file is made with.
+// The format a record file is made with: the record input's speakers, the engine's rate and
+// the record bit depth.
 class RecordFormat final : public AudioStream
 {
 public:
-    RecordFormat(int32_t channels, double rate, int32_t bits, int32_t byteOrder)
-        : channels_(channels), rate_(rate), bits_(bits), byteOrder_(byteOrder)
+    RecordFormat(const ASpeakerArrangement& speakers, double rate, int32_t bits, int32_t byteOrder)
+        : speakers_(speakers), channels_(speakers.countSpeakers()), rate_(rate), bits_(bits), byteOrder_(byteOrder)
     {
+    }
+    bool getSpeakerArrangement(ASpeakerArrangement& arrangement) override
+    {
+        arrangement.assign(speakers_);
+        return true;
     }
     int32_t getFrameSize() override { return channels_ * bits_ / 8; }
     int32_t getByteOrder() override { return byteOrder_; }
@@ -52,6 +58,7 @@ public:
     AudioAccessStream* openAccess(int32_t mode) override { return nullptr; }
 
 private:
+    ASpeakerArrangement speakers_;
     int32_t channels_;
     double rate_;
     int32_t bits_;
@@ -222,7 +229,7 @@ bool VSTAudioChannel::prepareRecordFile()
         recordFileCounter_ = counterBefore;
     const int32_t bits = deck->getRecordBitDepth() == 24 || deck->getRecordBitDepth() == 32 ? deck->getRecordBitDepth() : 16;
     auto format = IPtr<RecordFormat>::adopt(
-        new RecordFormat(arrangement->countSpeakers(), deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
+        new RecordFormat(*arrangement, deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
     auto file = IPtr<AudioFile>::adopt(native.empty() ? nullptr : AudioFile::createForWriting(path, *format, type));
     // A broadcast-wave file starts with the recording defaults; its take sets the date and the
     // time reference.

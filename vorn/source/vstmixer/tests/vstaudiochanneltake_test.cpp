@@ -1744,6 +1744,40 @@ TEST_F(TakeWithAlerts, AnArmedChannelWhoseInputChangesWidthRecordsATakeOfTheNewW
     }
 }
 
+// A take's file names the speakers of its record input, not those a file of its channel count
+// has by default: our reader and libsndfile find the input's speakers in it.
+TEST_F(TakeOverNullDevice, ATakesFileNamesTheSpeakersOfItsRecordInput)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    VSTInputChannel* input = channel->getSourceInputChannel();
+    ASSERT_NE(input, nullptr);
+    // L R C S and L R C Ls Rs Cs, where four and six channels are Quadro and 5.1 by default.
+    for (const int32_t type : {10, 16}) {
+        const ASpeakerArrangement arrangement(type);
+        SCOPED_TRACE(arrangement.countSpeakers());
+        ASSERT_TRUE(mixer->setBusArrangement(input, arrangement));
+        ASSERT_TRUE(punchIn());
+        const std::string path = channel->getRecordFilePath();
+        runFor(0.3);
+        EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(ConstString(path.c_str()), kFile)));
+        ASSERT_TRUE(file->isValid());
+        ASSERT_EQ(file->getChannelCount(), arrangement.countSpeakers());
+        ASpeakerArrangement speakers;
+        ASSERT_TRUE(file->getSpeakerArrangement(speakers));
+        EXPECT_EQ(speakers.getArrangementType(), type);
+        SF_INFO info{};
+        SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(sound, nullptr);
+        std::vector<int32_t> map(size_t(info.channels), -1);
+        const bool mapped = sf_command(sound, SFC_GET_CHANNEL_MAP_INFO, map.data(), int32_t(map.size() * sizeof(int32_t))) == SF_TRUE;
+        sf_close(sound);
+        ASSERT_TRUE(mapped);
+        EXPECT_EQ(map[2], SF_CHANNEL_MAP_CENTER);
+    }
+}
+
 // With the names of the first counters on disk the file takes the next counter, of as many digits
 // as it has: past "_99" comes "_100", past "_9999" "_10000", with no alert.
 TEST_F(TakeWithAlerts, WithTheFirstNamesTakenTheFileTakesTheNextCounterWithAllItsDigits)

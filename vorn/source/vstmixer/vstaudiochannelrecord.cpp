@@ -87,6 +87,17 @@ void storeSamples(const float* in, size_t count, int32_t bits, int32_t byteOrder
     }
 }
 
+// The whole frames a span of the seconds takes at the rate, rounded up. Seconds name a frame only
+// to their rounding: a span within a ten-thousandth of a frame of whole frames takes those, so
+// that a stop on a frame ends the take just before that frame whichever way its seconds rounded.
+int64_t framesCovering(double seconds, double rate)
+{
+    constexpr double kFrameTolerance = 1e-4;
+    const double frames = rate * seconds;
+    const double nearest = std::nearbyint(frames);
+    return int64_t(std::abs(frames - nearest) < kFrameTolerance ? nearest : std::ceil(frames));
+}
+
 std::string nativeTextOf(const FNPath& path)
 {
     char buffer[FNFileSystem::kNativeTextSize];
@@ -387,7 +398,7 @@ int32_t VSTAudioChannel::writeTakeLocked()
         return 0;
     int64_t frames = end - next;
     if (stopping)
-        frames = std::max<int64_t>(0, std::min<int64_t>(frames, int64_t(std::ceil(rate * (stopTime_ - actualStart_))) - u));
+        frames = std::max<int64_t>(0, std::min<int64_t>(frames, framesCovering(stopTime_ - actualStart_, rate) - u));
     frames = std::min<int64_t>(frames, kMaxWriteFrames);
     if (frames < 1)
         return 0;

@@ -287,7 +287,7 @@ TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecorded
     const double rate = deck->getSampleRate();
     const double actualStart = channel->getActualRecordStart();
     EXPECT_DOUBLE_EQ(actualStart, (std::floor(rate * start) - std::floor(rate * deck->getPreRecordSeconds())) / rate);
-    EXPECT_EQ(take.frames, int64_t(std::ceil(rate * (stop - actualStart))));
+    EXPECT_EQ(take.frames, std::llround(rate * (stop - actualStart)));
     // The next take gets a file of its own.
     EXPECT_NE(channel->getRecordFilePath(), path);
 }
@@ -351,7 +351,52 @@ TEST_F(TakeOverNullDevice, AStopTimeForAChannelThatRecordsNothingLeavesTheNextTa
     EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
-    EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
+    EXPECT_EQ(take.frames, std::llround(44100.0 * (stop - channel->getActualRecordStart())));
+}
+
+// A stop on a frame ends the take just before that frame, whichever way the seconds that name
+// the frame round: a stop at an engine frame, as the transport's stop gives, and a stop a whole
+// number of frames after the take's first frame (three seconds at 48 kHz are 144000 frames).
+// Start and stop are chosen where the seconds round up past the frame.
+TEST_F(TakeOverNullDevice, AStopOnAFrameEndsTheTakeJustBeforeIt)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const double rate = deck->getSampleRate();
+    for (const bool fromStart : {false, true}) {
+        SCOPED_TRACE(fromStart ? "frames after the start" : "an engine frame");
+        const std::string path = channel->getRecordFilePath();
+        const int64_t now = std::llround(waitForPreRecord() * rate);
+        const auto preRecord = int64_t(std::floor(rate * deck->getPreRecordSeconds()));
+        // The take's first frame lies the pre-record time before its start; its stop comes a
+        // little ahead, as a punch-out point does, so that no write step has gone past it.
+        const int64_t ahead = now + int64_t(rate / 2);
+        int64_t start = 0;
+        int64_t stopFrame = 0;
+        double stop = -1.0;
+        for (int64_t s = now - int64_t(rate / 4); s <= now && stop < 0.0; ++s) {
+            // A start whose seconds name its frame exactly, so that only the stop rounds.
+            if (int64_t(rate * (double(s) / rate)) != s)
+                continue;
+            start = s;
+            const double first = double(s - preRecord) / rate;
+            for (int64_t f = ahead; f < ahead + int64_t(rate / 2) && stop < 0.0; ++f) {
+                const double seconds = fromStart ? first + double(f - s + preRecord) / rate : double(f) / rate;
+                if (std::ceil(rate * (seconds - first)) != double(f - s + preRecord)) {
+                    stop = seconds;
+                    stopFrame = f;
+                }
+            }
+        }
+        ASSERT_GE(stop, 0.0) << "no stop that rounds up past its frame";
+        ASSERT_TRUE(deck->getRecorder()->punchIn(double(start) / rate));
+        runEngineFor(double(stopFrame) / rate - 0.25 - VSTRecorder::getEngineSeconds());
+        EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+        ASSERT_EQ(std::llround(channel->getActualRecordStart() * rate), start - preRecord);
+        const Take take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+        EXPECT_EQ(take.frames, stopFrame - start + preRecord);
+    }
 }
 
 // A take stopped before its start reached the record input (a start ahead of the engine, or
@@ -384,7 +429,7 @@ TEST_F(TakeOverNullDevice, ATakeStoppedBeforeItsStartWasCapturedIsWrittenToItsSt
         const double rate = deck->getSampleRate();
         const double actualStart = channel->getActualRecordStart();
         EXPECT_DOUBLE_EQ(actualStart, (std::floor(rate * start) - std::floor(rate * deck->getPreRecordSeconds())) / rate);
-        EXPECT_EQ(take.frames, int64_t(std::ceil(rate * (stop - actualStart))));
+        EXPECT_EQ(take.frames, std::llround(rate * (stop - actualStart)));
         runFor(0.2);
     }
 }
@@ -901,7 +946,7 @@ TEST_F(TakeWithTheGuiThread, ALatencyChangeDuringATakeWaitsForItsEndAndThenRebui
     EXPECT_TRUE(rig.deck->getRecorder()->punchOut(stop));
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
-    EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - rig.channel->getActualRecordStart()))));
+    EXPECT_EQ(take.frames, std::llround(44100.0 * (stop - rig.channel->getActualRecordStart())));
 
     // The rebuild's restart starts the engine position from 0 again.
     const int64_t before = rig.root->getPosition();
@@ -1021,7 +1066,7 @@ TEST_F(TakeWithTheGuiThread, ATakeEndedBeforeTheTransportsStopIsDeliveredEndsAtT
         const Take take = readTake(path);
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
         const double start = rig.channel->getActualRecordStart();
-        EXPECT_GE(take.frames, int64_t(std::ceil(44100.0 * (before - start))));
+        EXPECT_GE(take.frames, std::llround(44100.0 * (before - start)));
         // The block the engine was in at the stop may have been written already.
         EXPECT_LE(take.frames, int64_t(std::ceil(44100.0 * (after - start))) + rig.root->getBlockFrames())
             << "nothing past the transport's stop";

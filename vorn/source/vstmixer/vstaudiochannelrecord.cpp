@@ -35,13 +35,19 @@ namespace {
 
 constexpr int32_t kMaxWriteFrames = 65536;
 
-// The format a record file is made with.
+// The format a record file is made with: the record input's speakers, the engine's rate and
+// the record bit depth.
 class RecordFormat final : public AudioStream
 {
 public:
-    RecordFormat(int32_t channels, double rate, int32_t bits, int32_t byteOrder)
-        : channels_(channels), rate_(rate), bits_(bits), byteOrder_(byteOrder)
+    RecordFormat(const ASpeakerArrangement& speakers, double rate, int32_t bits, int32_t byteOrder)
+        : speakers_(speakers), channels_(speakers.countSpeakers()), rate_(rate), bits_(bits), byteOrder_(byteOrder)
     {
+    }
+    bool getSpeakerArrangement(ASpeakerArrangement& arrangement) override
+    {
+        arrangement.assign(speakers_);
+        return true;
     }
     int32_t getFrameSize() override { return channels_ * bits_ / 8; }
     int32_t getByteOrder() override { return byteOrder_; }
@@ -52,6 +58,7 @@ public:
     AudioAccessStream* openAccess(int32_t mode) override { return nullptr; }
 
 private:
+    ASpeakerArrangement speakers_;
     int32_t channels_;
     double rate_;
     int32_t bits_;
@@ -78,6 +85,17 @@ void storeSamples(const float* in, size_t count, int32_t bits, int32_t byteOrder
             out[i * size_t(bytes) + size_t(b)] = uint8_t(word >> shift);
         }
     }
+}
+
+// The whole frames a span of the seconds takes at the rate, rounded up. Seconds name a frame only
+// to their rounding: a span within a ten-thousandth of a frame of whole frames takes those, so
+// that a stop on a frame ends the take just before that frame whichever way its seconds rounded.
+int64_t framesCovering(double seconds, double rate)
+{
+    constexpr double kFrameTolerance = 1e-4;
+    const double frames = rate * seconds;
+    const double nearest = std::nearbyint(frames);
+    return int64_t(std::abs(frames - nearest) < kFrameTolerance ? nearest : std::ceil(frames));
 }
 
 std::string nativeTextOf(const FNPath& path)
@@ -182,12 +200,19 @@ std::string VSTAudioChannel::makeRecordFileName()
 bool VSTAudioChannel::prepareRecordFile()
 {
     std::unique_lock<FLock> guard(recordLock_);
+    VstOpRecorder* input = getRecordInput();
+    const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
+    // A prepared file made before the record input changed its width cannot take the input's
+    // frames: it is made again, under the first free name, as a renewal makes it.
+    if (recordFile_ && !isRecording() && arrangement && recordFile_->getChannelCount() != arrangement->countSpeakers()) {
+        dropRecordWriter();
+        recordFile_ = nullptr;
+        recordFileCounter_ = 0;
+    }
     if (recordFile_)
         return true;
     // Until a file is made the path names none: not the last take's, nor a discarded one's.
     recordFilePath_.clear();
-    VstOpRecorder* input = getRecordInput();
-    const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
     VstDeck* deck = VstDeck::getEngineDevice();
     FNPath* folder = deck ? deck->getRecordFolder() : nullptr;
     if (!arrangement || arrangement->countSpeakers() < 1 || !folder)
@@ -215,7 +240,7 @@ bool VSTAudioChannel::prepareRecordFile()
         recordFileCounter_ = counterBefore;
     const int32_t bits = deck->getRecordBitDepth() == 24 || deck->getRecordBitDepth() == 32 ? deck->getRecordBitDepth() : 16;
     auto format = IPtr<RecordFormat>::adopt(
-        new RecordFormat(arrangement->countSpeakers(), deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
+        new RecordFormat(*arrangement, deck->getSampleRate() * deck->getPullFactor(), bits, aiff ? 1 : 0));
     auto file = IPtr<AudioFile>::adopt(native.empty() ? nullptr : AudioFile::createForWriting(path, *format, type));
     // A broadcast-wave file starts with the recording defaults; its take sets the date and the
     // time reference.
@@ -373,7 +398,7 @@ int32_t VSTAudioChannel::writeTakeLocked()
         return 0;
     int64_t frames = end - next;
     if (stopping)
-        frames = std::max<int64_t>(0, std::min<int64_t>(frames, int64_t(std::ceil(rate * (stopTime_ - actualStart_))) - u));
+        frames = std::max<int64_t>(0, std::min<int64_t>(frames, framesCovering(stopTime_ - actualStart_, rate) - u));
     frames = std::min<int64_t>(frames, kMaxWriteFrames);
     if (frames < 1)
         return 0;
@@ -430,18 +455,32 @@ void VSTAudioChannel::stopRecording(double stopSeconds, std::chrono::steady_cloc
             stop = std::min(stop, stopTime_);
         stopTime_ = stop;
         channelFlags_.fetch_or(kFlagRecordFinishing);
-        waits = actualStart_ != kRecordStartNotSet && input && !(channelFlags_.load() & kFlagRecordError);
+        waits = input && !(channelFlags_.load() & kFlagRecordError);
     }
-    // The wait runs without the record lock, so that the preload thread's writes go on. Only
-    // that thread sets the start, which is set once for the take.
+    // The record input's position just past the take's end: from the file's start once the
+    // write steps set it; before that (the start not yet captured) from the stop's time as the
+    // start's is found. False when the engine gives no project position to find it by.
+    const auto endPosition = [&](int64_t& position) {
+        FScopedLock guard(recordLock_);
+        if (actualStart_ != kRecordStartNotSet) {
+            position = fileStartPosition_ + int64_t(rate * (stop - actualStart_));
+            return true;
+        }
+        int64_t offset = 0;
+        if (!input->getSongOffset(offset))
+            return false;
+        position = int64_t(rate * stop) + recordLatency_ + offset;
+        return true;
+    };
+    // The wait runs without the record lock, so that the preload thread's writes go on.
     if (waits) {
-        const auto endFrame = int64_t(rate * (stop - actualStart_));
         VstDeck* deck = VstDeck::getEngineDevice();
         VstProcessRoot* root = deck ? deck->getProcessRoot() : nullptr;
         while (std::chrono::steady_clock::now() < waitUntil) {
             int64_t first = 0;
             int32_t count = 0;
-            if (!input->getCapturedRange(first, count) || first + count - fileStartPosition_ > endFrame)
+            int64_t end = 0;
+            if (!input->getCapturedRange(first, count) || !endPosition(end) || first + count > end)
                 break;
             if (root && root->isStopped())
                 break;

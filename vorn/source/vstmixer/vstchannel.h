@@ -812,7 +812,8 @@ public:
     // take and keeps what was written. The record lock serialises the GUI thread's operations
     // and the preload thread's writes.
     //
-    // A record file exists afterwards: the one made before, or a new one, named after the
+    // A record file exists afterwards: the one made before (unless, prepared and not recording,
+    // it has another channel count than the record input now), or a new one, named after the
     // record base name and a counter ("Guitar_01"), in the engine's record folder, with the
     // engine's record rate, bit depth and type and the record input's channels. False without a
     // record input or a record folder, or when the file cannot be made (the alert "Could not

@@ -287,7 +287,7 @@ TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecorded
     const double rate = deck->getSampleRate();
     const double actualStart = channel->getActualRecordStart();
     EXPECT_DOUBLE_EQ(actualStart, (std::floor(rate * start) - std::floor(rate * deck->getPreRecordSeconds())) / rate);
-    EXPECT_EQ(take.frames, int64_t(std::ceil(rate * (stop - actualStart))));
+    EXPECT_EQ(take.frames, std::llround(rate * (stop - actualStart)));
     // The next take gets a file of its own.
     EXPECT_NE(channel->getRecordFilePath(), path);
 }
@@ -351,7 +351,87 @@ TEST_F(TakeOverNullDevice, AStopTimeForAChannelThatRecordsNothingLeavesTheNextTa
     EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
-    EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - channel->getActualRecordStart()))));
+    EXPECT_EQ(take.frames, std::llround(44100.0 * (stop - channel->getActualRecordStart())));
+}
+
+// A stop on a frame ends the take just before that frame, whichever way the seconds that name
+// the frame round: a stop at an engine frame, as the transport's stop gives, and a stop a whole
+// number of frames after the take's first frame (three seconds at 48 kHz are 144000 frames).
+// Start and stop are chosen where the seconds round up past the frame.
+TEST_F(TakeOverNullDevice, AStopOnAFrameEndsTheTakeJustBeforeIt)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const double rate = deck->getSampleRate();
+    for (const bool fromStart : {false, true}) {
+        SCOPED_TRACE(fromStart ? "frames after the start" : "an engine frame");
+        const std::string path = channel->getRecordFilePath();
+        const int64_t now = std::llround(waitForPreRecord() * rate);
+        const auto preRecord = int64_t(std::floor(rate * deck->getPreRecordSeconds()));
+        // The take's first frame lies the pre-record time before its start; its stop comes a
+        // little ahead, as a punch-out point does, so that no write step has gone past it.
+        const int64_t ahead = now + int64_t(rate / 2);
+        int64_t start = 0;
+        int64_t stopFrame = 0;
+        double stop = -1.0;
+        for (int64_t s = now - int64_t(rate / 4); s <= now && stop < 0.0; ++s) {
+            // A start whose seconds name its frame exactly, so that only the stop rounds.
+            if (int64_t(rate * (double(s) / rate)) != s)
+                continue;
+            start = s;
+            const double first = double(s - preRecord) / rate;
+            for (int64_t f = ahead; f < ahead + int64_t(rate / 2) && stop < 0.0; ++f) {
+                const double seconds = fromStart ? first + double(f - s + preRecord) / rate : double(f) / rate;
+                if (std::ceil(rate * (seconds - first)) != double(f - s + preRecord)) {
+                    stop = seconds;
+                    stopFrame = f;
+                }
+            }
+        }
+        ASSERT_GE(stop, 0.0) << "no stop that rounds up past its frame";
+        ASSERT_TRUE(deck->getRecorder()->punchIn(double(start) / rate));
+        runEngineFor(double(stopFrame) / rate - 0.25 - VSTRecorder::getEngineSeconds());
+        EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+        ASSERT_EQ(std::llround(channel->getActualRecordStart() * rate), start - preRecord);
+        const Take take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+        EXPECT_EQ(take.frames, stopFrame - start + preRecord);
+    }
+}
+
+// A take stopped before its start reached the record input (a start ahead of the engine, or
+// one the record latency puts ahead of what the input captured) waits for the input to reach
+// its stop as any other take does: it holds every frame from its pre-recorded start to its stop.
+TEST_F(TakeOverNullDevice, ATakeStoppedBeforeItsStartWasCapturedIsWrittenToItsStop)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    waitForPreRecord();
+    const struct
+    {
+        int32_t shift;
+        double startAhead;
+        double length;
+    } cases[] = {{0, 0.05, 0.2}, {4410, 0.0, 0.05}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shift);
+        deck->setRecordShiftSamples(c.shift);
+        const std::string path = channel->getRecordFilePath();
+        const double start = VSTRecorder::getEngineSeconds() + c.startAhead;
+        const double stop = start + c.length;
+        ASSERT_TRUE(deck->getRecorder()->punchIn(start));
+        ASSERT_TRUE(channel->isRecording());
+        EXPECT_TRUE(deck->getRecorder()->punchOut(stop));
+        deck->setRecordShiftSamples(0);
+        EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
+        const Take take = readTake(path);
+        ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+        const double rate = deck->getSampleRate();
+        const double actualStart = channel->getActualRecordStart();
+        EXPECT_DOUBLE_EQ(actualStart, (std::floor(rate * start) - std::floor(rate * deck->getPreRecordSeconds())) / rate);
+        EXPECT_EQ(take.frames, std::llround(rate * (stop - actualStart)));
+        runFor(0.2);
+    }
 }
 
 // Without a controller no idle comes: the latency change held for a take is applied after the
@@ -866,7 +946,7 @@ TEST_F(TakeWithTheGuiThread, ALatencyChangeDuringATakeWaitsForItsEndAndThenRebui
     EXPECT_TRUE(rig.deck->getRecorder()->punchOut(stop));
     const Take take = readTake(path);
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
-    EXPECT_EQ(take.frames, int64_t(std::ceil(44100.0 * (stop - rig.channel->getActualRecordStart()))));
+    EXPECT_EQ(take.frames, std::llround(44100.0 * (stop - rig.channel->getActualRecordStart())));
 
     // The rebuild's restart starts the engine position from 0 again.
     const int64_t before = rig.root->getPosition();
@@ -986,7 +1066,7 @@ TEST_F(TakeWithTheGuiThread, ATakeEndedBeforeTheTransportsStopIsDeliveredEndsAtT
         const Take take = readTake(path);
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
         const double start = rig.channel->getActualRecordStart();
-        EXPECT_GE(take.frames, int64_t(std::ceil(44100.0 * (before - start))));
+        EXPECT_GE(take.frames, std::llround(44100.0 * (before - start)));
         // The block the engine was in at the stop may have been written already.
         EXPECT_LE(take.frames, int64_t(std::ceil(44100.0 * (after - start))) + rig.root->getBlockFrames())
             << "nothing past the transport's stop";
@@ -1678,6 +1758,68 @@ TEST_F(TakeOverNullDevice, ATakeIsWrittenInTheChosenRecordFileType)
         today.setToday();
         EXPECT_EQ(file->getBroadcastInfo()->year, today.getYear());
         EXPECT_EQ(file->getBroadcastInfo()->umid.size(), 16u);
+    }
+}
+
+// The record input's width changes while the channel is armed (its input channel's bus gets
+// other speakers): the prepared file, made for the old width, is made again for the new one, so
+// that the next punch in records a take of the input's channels, without an alert.
+TEST_F(TakeWithAlerts, AnArmedChannelWhoseInputChangesWidthRecordsATakeOfTheNewWidth)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    VSTInputChannel* input = rig.channel->getSourceInputChannel();
+    ASSERT_NE(input, nullptr);
+    for (const int32_t type : {ASpeakerArrangement::kQuadro, ASpeakerArrangement::kMono}) {
+        const ASpeakerArrangement arrangement(type);
+        SCOPED_TRACE(arrangement.countSpeakers());
+        ASSERT_TRUE(rig.mixer->setBusArrangement(input, arrangement));
+        ASSERT_EQ(rig.channel->getRecordInput()->getRingChannels(), arrangement.countSpeakers());
+        ASSERT_TRUE(rig.punchIn());
+        EXPECT_FALSE(display().exhausted) << "an alert showed";
+        const std::string path = rig.channel->getRecordFilePath();
+        rig.runFor(0.3);
+        EXPECT_TRUE(rig.deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+        EXPECT_EQ(rig.channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(ConstString(path.c_str()), kFile)));
+        ASSERT_TRUE(file->isValid());
+        EXPECT_EQ(file->getChannelCount(), arrangement.countSpeakers());
+        EXPECT_GT(file->getFrameCount(), 0);
+    }
+}
+
+// A take's file names the speakers of its record input, not those a file of its channel count
+// has by default: our reader and libsndfile find the input's speakers in it.
+TEST_F(TakeOverNullDevice, ATakesFileNamesTheSpeakersOfItsRecordInput)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    VSTInputChannel* input = channel->getSourceInputChannel();
+    ASSERT_NE(input, nullptr);
+    // L R C S and L R C Ls Rs Cs, where four and six channels are Quadro and 5.1 by default.
+    for (const int32_t type : {10, 16}) {
+        const ASpeakerArrangement arrangement(type);
+        SCOPED_TRACE(arrangement.countSpeakers());
+        ASSERT_TRUE(mixer->setBusArrangement(input, arrangement));
+        ASSERT_TRUE(punchIn());
+        const std::string path = channel->getRecordFilePath();
+        runFor(0.3);
+        EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(FNPath(ConstString(path.c_str()), kFile)));
+        ASSERT_TRUE(file->isValid());
+        ASSERT_EQ(file->getChannelCount(), arrangement.countSpeakers());
+        ASpeakerArrangement speakers;
+        ASSERT_TRUE(file->getSpeakerArrangement(speakers));
+        EXPECT_EQ(speakers.getArrangementType(), type);
+        SF_INFO info{};
+        SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(sound, nullptr);
+        std::vector<int32_t> map(size_t(info.channels), -1);
+        const bool mapped = sf_command(sound, SFC_GET_CHANNEL_MAP_INFO, map.data(), int32_t(map.size() * sizeof(int32_t))) == SF_TRUE;
+        sf_close(sound);
+        ASSERT_TRUE(mapped);
+        EXPECT_EQ(map[2], SF_CHANNEL_MAP_CENTER);
     }
 }
 

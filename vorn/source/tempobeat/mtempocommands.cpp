@@ -551,9 +551,10 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
     IPtr<MMacroCommand> scale = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     MTempoEvent* following = nullptr;
     MTempoEvent* const first = node->firstPoint();
-    // A jump just after a point, unless a point lies there already.
+    // A jump just after a point, unless a point lies there already (one an earlier scaling
+    // left goes on in its place: the distance to it may miss the tolerance by a rounding).
     const auto jumpAfter = [&](MTempoEvent* point, float secondsPerBeat, MTempoEvent* next) {
-        if (next && next->getStart() - point->getStart() <= kTimeTolerance)
+        if (next && near(next->getStart(), point->getStart() + kTimeTolerance, kTimeTolerance))
             return;
         MTempoEvent* jump = pointWith(secondsPerBeat, point->getStart() + kTimeTolerance, MTempoEvent::kJump);
         scale->addCommand(new MInsertCommand(jump, node));

@@ -509,6 +509,10 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
     if (!node || !node->firstPoint() || !std::isfinite(start) || !std::isfinite(end) || !(start <= end) ||
         !std::isfinite(factor))
         return false;
+    // A range of no length holds no tempo to scale; a point there would only bend the curve
+    // before it or add a jump after it.
+    if (start == end)
+        return true;
     MRoot* root = getRoot();
     MTempoEvent* afterQ = nullptr;
     MTempoEvent* q = segmentAt(start, afterQ);

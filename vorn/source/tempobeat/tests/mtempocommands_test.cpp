@@ -1115,6 +1115,20 @@ TEST(MTempoTrackEvent, ScalingRefusesABackwardRangeAndAFactorThatIsNoNumber)
     EXPECT_EQ(point->getTempo(), 1.0f);
 }
 
+// A range of no length holds no tempo to scale: at the end of a ramp, at a jump or between
+// points nothing changes and no step enters the history.
+TEST(MTempoTrackEvent, ScalingAnEmptyRangeChangesNothing)
+{
+    for (const double at : {960.0, 1920.0, 1200.0, 0.0}) {
+        SCOPED_TRACE(at);
+        TempoProject p({{960.0, 60.0f, MTempoEvent::kRamp}, {1920.0, 90.0f, MTempoEvent::kJump}});
+        const std::string before = p.stored();
+        EXPECT_TRUE(p.tempo()->scaleTempo(at, at, 2.0f));
+        EXPECT_EQ(p.stored(), before);
+        EXPECT_EQ(undoTitle(p.history()), "-");
+    }
+}
+
 TEST(MTempoTrackEditMethods, TheProcessTempoActionIsTheTempoTracks)
 {
     TempoProject p;

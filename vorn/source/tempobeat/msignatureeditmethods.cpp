@@ -619,15 +619,23 @@ bool MSignatureTrackEvent::processBars(int64_t userBar, int32_t count, int32_t m
         return true;
     // The way back counts with the changed bars and tempo, so it is made after them and joins
     // their step: undo and redo take the tracks through both ways.
+    // A way back that cannot be made or run leaves the tracks counting in seconds: a failure.
     IPtr<MMacroCommand> back = IPtr<MMacroCommand>::adopt(new MMacroCommand);
+    bool switchedBack = true;
     for (const auto& [track, domain] : musical.found()) {
         // A global track outside the track list counts within the root's context.
         if (track->getParentNode())
-            MEditMethods::switchEventToDomain(back.get(), track, domain);
+            switchedBack = MEditMethods::switchEventToDomain(back.get(), track, domain) && switchedBack;
         else
-            track->switchDomain(MContext(rootContext, track), back.get(), domain, &track->getEditMethods());
+            switchedBack = track->switchDomain(MContext(rootContext, track), back.get(), domain,
+                                               &track->getEditMethods()) &&
+                           switchedBack;
     }
-    if (!back->isEmpty() && back->execute())
+    // A way back made for only some of the tracks is not run: it could convert a track's
+    // events without its domain.
+    if (!switchedBack || (!back->isEmpty() && !back->execute()))
+        return false;
+    if (!back->isEmpty())
         action->addTarget(back.get(), true);
     return true;
 }

@@ -239,7 +239,9 @@ public:
     // content of the tracks in musical time keeping its time too (the tracks count in seconds
     // for the change, and in their musical time again after it, within the step). False
     // for another mode, a bar before the first, a signature that is not usable
-    // (MTimeSignatureEvent::isUsableSignature), without a project or its tempo track.
+    // (MTimeSignatureEvent::isUsableSignature), without a project or its tempo track; also
+    // false, the step made, when reinterpreted bars leave tracks counting in seconds because
+    // their way back to musical time cannot be made or run.
     bool processBars(int64_t userBar, int32_t count, int32_t mode, int32_t numerator, int32_t denominator);
     // The commands that give bars a to b - 1 the signature, keep the bars after them and hand a
     // change of their length to the tempo track.

@@ -509,6 +509,10 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
     if (!node || !node->firstPoint() || !std::isfinite(start) || !std::isfinite(end) || !(start <= end) ||
         !std::isfinite(factor))
         return false;
+    // A range of no length holds no tempo to scale; a point there would only bend the curve
+    // before it or add a jump after it.
+    if (start == end)
+        return true;
     MRoot* root = getRoot();
     MTempoEvent* afterQ = nullptr;
     MTempoEvent* q = segmentAt(start, afterQ);
@@ -551,9 +555,10 @@ bool MTempoTrackEvent::scaleTempo(double start, double end, float factor)
     IPtr<MMacroCommand> scale = IPtr<MMacroCommand>::adopt(new MMacroCommand);
     MTempoEvent* following = nullptr;
     MTempoEvent* const first = node->firstPoint();
-    // A jump just after a point, unless a point lies there already.
+    // A jump just after a point, unless a point lies there already (one an earlier scaling
+    // left goes on in its place: the distance to it may miss the tolerance by a rounding).
     const auto jumpAfter = [&](MTempoEvent* point, float secondsPerBeat, MTempoEvent* next) {
-        if (next && next->getStart() - point->getStart() <= kTimeTolerance)
+        if (next && near(next->getStart(), point->getStart() + kTimeTolerance, kTimeTolerance))
             return;
         MTempoEvent* jump = pointWith(secondsPerBeat, point->getStart() + kTimeTolerance, MTempoEvent::kJump);
         scale->addCommand(new MInsertCommand(jump, node));

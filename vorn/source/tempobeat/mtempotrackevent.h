@@ -135,9 +135,9 @@ public:
     // action "Process Tempo"; the end point is scaled only when it ends a ramp. The map before
     // and after the range stays: a ramp ending at the start keeps its end, the scaled tempo
     // coming on just after it, and after a scaled ramp's end the tempo it had goes on just
-    // after it. False, nothing changed, without a node, for an end that is not finite or
-    // before the start, a factor that is not finite, or one that takes a tempo it puts in
-    // beyond the largest a point holds.
+    // after it. An empty range changes nothing (true). False, nothing changed, without a node,
+    // for an end that is not finite or before the start, a factor that is not finite, or one
+    // that takes a tempo it puts in beyond the largest a point holds.
     bool scaleTempo(double start, double end, float factor);
 
     MTempoTrackNode* getTempoNode() const;

@@ -29,6 +29,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -997,6 +998,35 @@ TEST(MTempoTrackEvent, ScalingARangeLeavesTheMapAroundItWhereARampEndsAtItsEnds)
     }
 }
 
+// Scaling the same range again goes on in the jumps the last scaling left just after the ramps'
+// ends, wherever the range lies: no more points come in, the tempo inside the range doubles
+// each time and the tempo before and after it stays.
+TEST(MTempoTrackEvent, ScalingARangeAgainKeepsItsPointsAndTheTempoAroundIt)
+{
+    constexpr double tolerance = MTempoTrackEvent::kPointTolerance;
+    const std::pair<double, double> ranges[] = {{960.0, 1920.0}, {3840.0, 7680.0}, {7680.0, 15360.0}};
+    for (const auto& [start, end] : ranges) {
+        SCOPED_TRACE(testing::Message() << start << " to " << end);
+        TempoProject p({{start, 60.0f, MTempoEvent::kRamp}, {end, 90.0f, MTempoEvent::kRamp}});
+        MTempoTrackEvent* tempo = p.tempo();
+        const float before = tempo->getTempoAt(start / 2.0);
+        float factor = 1.0f;
+        for (int32_t pass = 1; pass <= 3; ++pass) {
+            SCOPED_TRACE(pass);
+            factor *= 2.0f;
+            expectUndoable(p, [&] { return tempo->scaleTempo(start, end, 2.0f); },
+                           {{0.0, 120.0f, 0},
+                            {start, 60.0f, 1},
+                            {start + tolerance, 60.0f * factor, 0},
+                            {end, 90.0f * factor, 1},
+                            {end + tolerance, 90.0f, 0}});
+            EXPECT_EQ(tempo->getTempoAt(start / 2.0), before);
+            EXPECT_FLOAT_EQ(tempo->getTempoAt((start + end) / 2.0), 75.0f * factor);
+            EXPECT_FLOAT_EQ(tempo->getTempoAt(end + 960.0), 90.0f);
+        }
+    }
+}
+
 // Only the tempos the scale puts in must stay within the largest a point holds: the jump at
 // the range's end keeps its tempo, however large.
 TEST(MTempoTrackEvent, ScalingPassesTheLargeTempoOfTheJumpAtItsEnd)
@@ -1083,6 +1113,20 @@ TEST(MTempoTrackEvent, ScalingRefusesABackwardRangeAndAFactorThatIsNoNumber)
     IPtr<MTempoEvent> point = IPtr<MTempoEvent>::adopt(new MTempoEvent);
     point->putTempo(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(point->getTempo(), 1.0f);
+}
+
+// A range of no length holds no tempo to scale: at the end of a ramp, at a jump or between
+// points nothing changes and no step enters the history.
+TEST(MTempoTrackEvent, ScalingAnEmptyRangeChangesNothing)
+{
+    for (const double at : {960.0, 1920.0, 1200.0, 0.0}) {
+        SCOPED_TRACE(at);
+        TempoProject p({{960.0, 60.0f, MTempoEvent::kRamp}, {1920.0, 90.0f, MTempoEvent::kJump}});
+        const std::string before = p.stored();
+        EXPECT_TRUE(p.tempo()->scaleTempo(at, at, 2.0f));
+        EXPECT_EQ(p.stored(), before);
+        EXPECT_EQ(undoTitle(p.history()), "-");
+    }
 }
 
 TEST(MTempoTrackEditMethods, TheProcessTempoActionIsTheTempoTracks)

@@ -1,7 +1,9 @@
 // Fuzz harness of the binary form of attribute trees, standalone and inside an object archive
-// (whose records older versions used for objects); what was read is written back.
+// (whose old object records can hold one set under several names, or a set inside itself): what
+// was read is cloned, its read positions reset, and written back in the binary and XML forms.
 #include "collect/fattributes.h"
 #include "collect/fbinaryattributes.h"
+#include "collect/fxmlattributearchive.h"
 #include "fuzzinput.h"
 #include "storage/cmobjectarchive.h"
 
@@ -15,9 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto set = IPtr<FAttributes>::adopt(new FAttributes);
         FAttributesBinaryArchive reader(*stream, mode, mode == FAttributesBinaryArchive::kStandalone ? nullptr : &objects);
         reader.readAttributes(*set);
-        auto out = IPtr<FMemoryStream>::adopt(new FMemoryStream);
-        FAttributesBinaryArchive writer(*out, FAttributesBinaryArchive::kStandalone, nullptr);
-        writer.writeAttributes(*set);
+        auto copy = IPtr<CmObject>::adopt(set->clone());
+        set->resetReadPositions();
+        for (FAttributes* written : {set.get(), static_cast<FAttributes*>(copy.get())}) {
+            auto out = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            FAttributesBinaryArchive writer(*out, FAttributesBinaryArchive::kStandalone, nullptr);
+            writer.writeAttributes(*written);
+            auto document = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+            FAttributesXmlArchive xml(*document, FAttributesXmlArchive::kSaving);
+            xml.writeAttributes("Settings", *written);
+        }
     }
     return 0;
 }

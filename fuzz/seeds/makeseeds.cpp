@@ -46,6 +46,7 @@
 #include "gui/values/uformatedvalue.h"
 #include "collect/fxmlattributearchive.h"
 #include "collect/fnode.h"
+#include "graphed/gtree.h"
 #include "gui/graphics/ubitmapfilehandler.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagecodecs.h"
@@ -85,6 +86,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -311,6 +313,220 @@ void archiveSeeds()
         FAttributesBinaryArchive archive(*stream, FAttributesBinaryArchive::kInsideObjectArchive, &objects);
         archive.writeAttributes(*sampleSet());
         save("binaryattributes", "inside-object-archive", bytesOf(*stream));
+    }
+}
+
+// Old object records, which the binary attribute form reads inside an object archive, can hold
+// one set under several names and a set inside itself: the seeds write such records by hand, as
+// no writer of the program makes them. Positions count from the stream's start, as the archive's.
+class OldRecords
+{
+public:
+    OldRecords() : stream_(newStream()), archive_(*stream_, true), out_(archive_.getStreamer()) {}
+
+    FStreamer& out() { return out_; }
+    int64_t position() { return stream_->tell(); }
+    Bytes bytes() { return bytesOf(*stream_); }
+
+    // An attribute's name and the tags of an object value held as an old object record.
+    void oldObject(const char* name, bool list = false)
+    {
+        writeArchivedString(out_, ConstString(name));
+        out_.writeInt16u(FAttributeValue::kObject);
+        out_.writeInt16(list ? 1 : 8);
+    }
+    // The class part and the size field of a new set record; answers the size field's place,
+    // which back-references name.
+    int64_t openSet()
+    {
+        archive_.writeClass(&FAttributes::metaClass);
+        const int64_t sizeField = position();
+        out_.writeInt32(0);
+        return sizeField;
+    }
+    void closeSet(int64_t sizeField)
+    {
+        const int64_t end = position();
+        stream_->seek(sizeField, FStreamer::kSeekSet);
+        out_.writeInt32(int32_t(end - sizeField - 4));
+        stream_->seek(end, FStreamer::kSeekSet);
+    }
+    void backReference(int64_t sizeField) { out_.writeInt32(int32_t(sizeField)); }
+    void integer(const char* name, int64_t value)
+    {
+        writeArchivedString(out_, ConstString(name));
+        out_.writeInt16u(FAttributeValue::kInteger);
+        out_.writeInt64(value);
+    }
+
+private:
+    IPtr<FMemoryStream> stream_;
+    CmObjectArchive archive_;
+    FStreamer& out_;
+};
+
+// A set holding the set below under two names, level by level, held twice by the top set: each
+// level doubles the paths through the tree. At the bottom a set of one number.
+Bytes sharedLevels(int levels, bool asList, bool asRecord = false)
+{
+    OldRecords records;
+    // As a record of its own the top set is an object of the archive.
+    const int64_t top = asRecord ? records.openSet() : -1;
+    records.out().writeInt32(asList ? 1 : 2);
+    int64_t below = -1;
+    const std::function<void(int)> level = [&](int left) {
+        const int64_t sizeField = records.openSet();
+        if (left == 0) {
+            records.out().writeInt32(1);
+            records.integer("value", 7);
+        } else {
+            records.out().writeInt32(2);
+            records.oldObject("left");
+            level(left - 1);
+            records.oldObject("right");
+            records.backReference(below);
+        }
+        records.closeSet(sizeField);
+        below = sizeField;
+    };
+    if (asList) {
+        records.oldObject("sets", true);
+        records.out().writeInt32(2);
+        level(levels);
+        records.backReference(below);
+    } else {
+        records.oldObject("first");
+        level(levels);
+        records.oldObject("second");
+        records.backReference(below);
+    }
+    if (asRecord)
+        records.closeSet(top);
+    return records.bytes();
+}
+
+// As sharedLevels, but each set holds the set below twice in a list of old objects.
+Bytes sharedListLevels(int levels)
+{
+    OldRecords records;
+    int64_t below = -1;
+    const std::function<void(int)> level = [&](int left) {
+        records.out().writeInt32(1);
+        if (left < 0) {
+            records.integer("value", 7);
+            return;
+        }
+        records.oldObject("sets", true);
+        records.out().writeInt32(2);
+        const int64_t sizeField = records.openSet();
+        level(left - 1);
+        records.closeSet(sizeField);
+        records.backReference(sizeField);
+        below = sizeField;
+    };
+    level(levels);
+    return records.bytes();
+}
+
+// A set whose record holds a back-reference to itself, beside a number, as a value or as the
+// one entry of a list of old objects.
+Bytes selfHoldingSet(bool asList)
+{
+    OldRecords records;
+    records.out().writeInt32(1);
+    records.oldObject("outer");
+    const int64_t sizeField = records.openSet();
+    records.out().writeInt32(2);
+    records.integer("value", 1);
+    records.oldObject("self", asList);
+    if (asList)
+        records.out().writeInt32(1);
+    records.backReference(sizeField);
+    records.closeSet(sizeField);
+    return records.bytes();
+}
+
+void sharedSetSeeds()
+{
+    save("binaryattributes", "shared-sets", sharedLevels(3, false));
+    save("binaryattributes", "shared-sets-deep", sharedLevels(14, false));
+    save("binaryattributes", "shared-sets-in-list", sharedLevels(4, true));
+    save("binaryattributes", "self-holding-set", selfHoldingSet(false));
+    save("binaryattributes", "self-holding-set-in-list", selfHoldingSet(true));
+    save("binaryattributes", "shared-lists", sharedListLevels(4));
+    save("objectarchive", "shared-sets", sharedLevels(3, false, true));
+    save("objectarchive", "shared-sets-deep", sharedLevels(14, false, true));
+}
+
+// Tree entry records as the class-records harness reads them (class index, versions older,
+// data), by hand: an object of negative size, a child of negative size, a child list of
+// negative size in the oldest form, and a child that refers back to the entry itself.
+void treeEntrySeeds()
+{
+    size_t index = 0;
+    while (index < fuzz::kRecordClassCount && std::strcmp(fuzz::kRecordClasses[index], "GTreeEntry") != 0)
+        ++index;
+    if (index == fuzz::kRecordClassCount) {
+        std::fprintf(stderr, "no tree entry in the class-records list\n");
+        ++gFailures;
+        return;
+    }
+    // The harness writes the class part first: the entry's own size field comes right behind it.
+    IPtr<FMemoryStream> head = newStream();
+    CmObjectArchive headWriter(*head, true);
+    headWriter.writeClass(&GTreeEntry::metaClass);
+    const int32_t ownSizeField = int32_t(head->tell());
+    constexpr int32_t kNegativeClassReference = int32_t(0x80000004u);
+    struct Case
+    {
+        const char* name;
+        char older;
+        std::function<void(FStreamer&)> data;
+    };
+    const auto tail = [](FStreamer& out) {
+        writeArchivedString(out, ConstString("entry"));
+        out.writeInt32(5);
+    };
+    const Case cases[] = {
+        {"tree-entry-negative-object", 0,
+         [&](FStreamer& out) {
+             out.writeInt32(kNegativeClassReference);
+             out.writeInt32(-1);
+             out.writeInt16(0);
+             out.writeInt32(0);
+             tail(out);
+         }},
+        {"tree-entry-negative-child", 0,
+         [&](FStreamer& out) {
+             out.writeInt32(0);
+             out.writeInt16(0);
+             out.writeInt32(2);
+             out.writeInt32(kNegativeClassReference);
+             out.writeInt32(-8);
+             tail(out);
+         }},
+        {"tree-entry-negative-child-list", 2,
+         [&](FStreamer& out) {
+             out.writeInt32(0);
+             out.writeInt16(0);
+             out.writeInt32(kNegativeClassReference);
+             out.writeInt32(-8);
+             tail(out);
+         }},
+        {"tree-entry-holding-itself", 0,
+         [&](FStreamer& out) {
+             out.writeInt32(0);
+             out.writeInt16(0);
+             out.writeInt32(1);
+             out.writeInt32(ownSizeField);
+             tail(out);
+         }},
+    };
+    for (const Case& c : cases) {
+        IPtr<FMemoryStream> stream = newStream();
+        CmObjectArchive writer(*stream, true);
+        c.data(writer.getStreamer());
+        save("classrecords", c.name, Bytes{char(index), c.older} + bytesOf(*stream));
     }
 }
 
@@ -1732,6 +1948,8 @@ int main(int argc, char** argv)
     xmlSeeds();
     attributeSeeds();
     archiveSeeds();
+    sharedSetSeeds();
+    treeEntrySeeds();
     riffSeeds();
     riffArchiveSeeds();
     chunkListSeeds();

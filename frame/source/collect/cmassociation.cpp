@@ -2,12 +2,14 @@
 #include "collect/cmassociation.h"
 
 #include "base/classfactory.h"
+#include "collect/cmheldcopies.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace vorn {
@@ -181,6 +183,9 @@ void copy(CmContainer& target, const CmContainer& other)
         return;
     const uint16_t mode = other.getOwnership();
     target.setOwnership(mode);
+    std::optional<HeldCopies> copies;
+    if (mode == CmContainer::kTakesOver)
+        copies.emplace();
     std::unique_ptr<CmIterator> it(other.newIterator());
     const int32_t items = other.count();
     for (int32_t i = 0; i < items && it && !it->done(); ++i) {
@@ -190,8 +195,8 @@ void copy(CmContainer& target, const CmContainer& other)
         CmObject* key = source->getKey();
         CmObject* value = source->getValue();
         if (mode == CmContainer::kTakesOver) {
-            key = key ? key->clone() : nullptr;
-            value = value ? value->clone() : nullptr;
+            key = key ? copies->copyOf(*key) : nullptr;
+            value = value ? copies->copyOf(*value) : nullptr;
         } else if (mode == CmContainer::kAddsReference) {
             if (key)
                 key->addRef();
@@ -217,10 +222,11 @@ MetaClass CmBTreeDictionary::metaClass("CmBTreeDictionary", &createBTreeDictiona
 
 // --- CmAssociation ---
 
-CmAssociation::CmAssociation(const CmAssociation& other)
-    : CmObject(other), key_(other.key_ ? other.key_->clone() : nullptr),
-      value_(other.value_ ? other.value_->clone() : nullptr)
+CmAssociation::CmAssociation(const CmAssociation& other) : CmObject(other)
 {
+    HeldCopies copies;
+    key_ = other.key_ ? copies.copyOf(*other.key_) : nullptr;
+    value_ = other.value_ ? copies.copyOf(*other.value_) : nullptr;
 }
 
 CmObject* CmAssociation::clone() const { return new (std::nothrow) CmAssociation(*this); }

@@ -5,6 +5,7 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "collect/cmheldcopies.h"
 #include "collect/cmstreamcontext.h"
 
 #include <memory>
@@ -154,13 +155,14 @@ void CmContainer::copyItemsFrom(const CmContainer& other)
 
 bool CmContainer::appendAll(const CmContainer& other)
 {
-    walkItems(other, [this](CmObject* item) {
-        if (ownership_ != kTakesOver) {
-            add(item);
-            return;
-        }
-        // The clone's only reference goes to this container; a refused clone is dropped.
-        CmObject* copy = item->clone();
+    if (ownership_ != kTakesOver) {
+        walkItems(other, [this](CmObject* item) { add(item); });
+        return true;
+    }
+    HeldCopies copies;
+    walkItems(other, [this, &copies](CmObject* item) {
+        // The copy's reference goes to this container; a refused copy is dropped.
+        CmObject* copy = copies.copyOf(*item);
         if (copy && !add(copy))
             copy->release();
     });

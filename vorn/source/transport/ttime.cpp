@@ -9,6 +9,7 @@
 #include "engine/mstoreoptions.h"
 #include "tempobeat/itempotrack.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -25,6 +26,18 @@ double gSampleRateFactor = 1.0;
 bool isPositiveFinite(double value)
 {
     return std::isfinite(value) && value > 0.0;
+}
+
+// The bar a whole bar count names. A time read from a damaged file may hold any double: a count
+// beyond the largest bar names that bar of its sign (the signature tracks count bars in 64 bits
+// and subtract them), one that is not a number bar 0.
+constexpr double kLargestBar = 1.0e15;
+
+int64_t barOf(double count)
+{
+    if (std::isnan(count))
+        return 0;
+    return static_cast<int64_t>(std::clamp(count, -kLargestBar, kLargestBar));
 }
 
 FUnknown* createTime()
@@ -318,7 +331,7 @@ double TTimeDomain::musicalToSeconds(double value) const
     if (!signatureTrack_)
         return 0.0;
     const double bar = std::round(value);
-    return tempoTrack_->ticksToSeconds(signatureTrack_->barToTicks(static_cast<int64_t>(bar), 0, 0.0));
+    return tempoTrack_->ticksToSeconds(signatureTrack_->barToTicks(barOf(bar), 0, 0.0));
 }
 
 double TTimeDomain::secondsToMusical(double seconds) const
@@ -358,7 +371,7 @@ double TTimeDomain::convertValue(double value, const TTimeDomain& target) const
         if (target.kind_ == kTimeTicks) {
             if (!signatureTrack_)
                 return 0.0;
-            return signatureTrack_->barToTicks(static_cast<int64_t>(std::trunc(value)), 0, 0.0);
+            return signatureTrack_->barToTicks(barOf(std::trunc(value)), 0, 0.0);
         }
         return musicalToSeconds(value) / target.period_;
     }

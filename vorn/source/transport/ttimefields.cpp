@@ -330,9 +330,13 @@ void toFields(TTimeFields& fields, const TTime& time)
 
     const int32_t last = fields.lastFieldIndex();
     int32_t lowest = 0;
-    if (isDayKind(kind)) {
+    const double perDay = isDayKind(kind) ? time.getDomain().unitsPerDay() : 0.0;
+    // A user frame period read from a damaged file can make a day any positive double of units:
+    // a day of less than one unit would give more days than 64 bits count, and a day longer than
+    // the largest time shown a time of day beyond the counts' range. The counts then fill the
+    // day field as they fill the other fields.
+    if (isDayKind(kind) && perDay >= 1.0 && perDay <= kLargestShownTime) {
         lowest = 1;
-        const double perDay = time.getDomain().unitsPerDay();
         int64_t days = 0;
         if (x < 0.0 && fields.isLength()) {
             fields.setNegative(true);

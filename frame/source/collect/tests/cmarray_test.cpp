@@ -2,6 +2,7 @@
 // merging, sorting, the ordered array's search, the iterator, copies and the binary form.
 #include "collect/cmarray.h"
 
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/tests/containerprobe.h"
 
@@ -909,6 +910,57 @@ TEST(CmContainer, AttributeFormKeepsOrderModeAndReferences)
                 probe->release();
         EXPECT_EQ(ContainerProbe::destroyed() - destroyedBefore, 3);
     }
+}
+
+TEST(CmArray, ACopyCopiesEachItemOnceHoweverOftenTheGraphHoldsIt)
+{
+    // Each level holding the array below twice, as archived arrays whose records refer back to
+    // earlier ones read: the copy made 2^depth copies. An array holding itself recurred until the
+    // stack ran out.
+    constexpr int32_t kDepth = 12;
+    auto below = IPtr<CmArray>::adopt(new CmArray);
+    below->setOwnership(CmContainer::kTakesOver);
+    ASSERT_TRUE(below->add(new CmString("leaf")));
+    for (int32_t k = 0; k < kDepth; ++k) {
+        auto array = IPtr<CmArray>::adopt(new CmArray);
+        array->setOwnership(CmContainer::kTakesOver);
+        // One reference for each place the owning array holds it.
+        below->addRef();
+        below->addRef();
+        ASSERT_TRUE(array->add(below.get()) && array->add(below.get()));
+        below = array;
+    }
+    auto copy = IPtr<CmArray>::adopt(static_cast<CmArray*>(below->clone()));
+    ASSERT_TRUE(copy);
+    const CmArray* level = copy.get();
+    const CmArray* original = below.get();
+    for (int32_t k = 0; k < kDepth; ++k) {
+        ASSERT_EQ(level->count(), 2) << k;
+        EXPECT_EQ(level->at(0), level->at(1)) << k;
+        EXPECT_NE(level->at(0), original->at(0)) << k;
+        level = static_cast<const CmArray*>(level->at(0));
+        original = static_cast<const CmArray*>(original->at(0));
+    }
+    ASSERT_EQ(level->count(), 1);
+    EXPECT_NE(level->at(0), original->at(0));
+    EXPECT_TRUE(level->at(0)->isEqual(original->at(0)));
+
+    auto holder = IPtr<CmArray>::adopt(new CmArray);
+    holder->setOwnership(CmContainer::kTakesOver);
+    ASSERT_TRUE(holder->add(new CmString("kept")));
+    holder->addRef();
+    ASSERT_TRUE(holder->add(holder.get()));
+    // The copy holds a copy of the array once, without the array inside that copy.
+    auto holderCopy = IPtr<CmArray>::adopt(static_cast<CmArray*>(holder->clone()));
+    ASSERT_TRUE(holderCopy);
+    ASSERT_EQ(holderCopy->count(), 2);
+    EXPECT_TRUE(holderCopy->at(0)->isEqual(holder->at(0)));
+    ASSERT_TRUE(holderCopy->at(1)->isTypeOf("CmArray", true));
+    const auto* inner = static_cast<const CmArray*>(holderCopy->at(1));
+    ASSERT_EQ(inner->count(), 1);
+    EXPECT_EQ(inner->at(0), holderCopy->at(0));
+    // Its reference to itself would keep it alive.
+    EXPECT_TRUE(holder->remove(holder.get()));
 }
 
 } // namespace

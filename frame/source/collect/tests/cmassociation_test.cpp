@@ -100,6 +100,23 @@ TEST(CmAssociation, CloneHoldsClonesOfKeyAndValue)
         object->release();
 }
 
+TEST(CmAssociation, AKeyThatIsAlsoTheValueIsCopiedOnce)
+{
+    // The copy held two copies of the one object, so that pairs nested through it doubled the
+    // copies on every level.
+    HashedProbe* k = probe(3);
+    CmAssociation* pair = new CmAssociation(k, k);
+    CmAssociation* copy = static_cast<CmAssociation*>(pair->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->getKey(), k);
+    EXPECT_EQ(copy->getKey(), copy->getValue());
+    EXPECT_EQ(keyOf(copy->getKey()), 3);
+    copy->getKey()->release();
+    copy->getValue()->release();
+    for (CmObject* object : std::initializer_list<CmObject*>{copy, pair, k})
+        object->release();
+}
+
 TEST(CmAssociation, BinaryFormIsTheKeyAndTheValueRecords)
 {
     IPtr<FMemoryStream> stream = newMemoryStream();

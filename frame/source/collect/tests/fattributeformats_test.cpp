@@ -2181,6 +2181,56 @@ TEST(FAttributesSharing, AValueClonedInsideASetCloneCopiesItsOwnSets)
     EXPECT_EQ(treeCopy->getIntValue("x"), 5);
 }
 
+TEST(FAttributesSharing, SetsHeldTwiceInObjectListsOnEveryLevelAreCopiedOnce)
+{
+    // Each set in an object list was copied apart from the tree, once per entry: a chain of
+    // lists holding the set below twice, as old object lists read back, doubled the copies on
+    // every level (2^depth, never ending for a deep file). A value in such a list that is not a
+    // set still copies its own sets.
+    constexpr int32_t kDepth = 16;
+    auto shared = newSet();
+    ASSERT_TRUE(shared->setInt("x", 5));
+    auto root = newSet();
+    FAttributes* level = root.get();
+    for (int32_t k = 0; k < kDepth; ++k) {
+        auto below = newSet();
+        // One reference for each entry of the owning list.
+        below->addRef();
+        below->addRef();
+        ASSERT_TRUE(level->addObject("sets", below.get(), true) && level->addObject("sets", below.get(), true));
+        level = below.get();
+    }
+    ASSERT_TRUE(level->setInt("leaf", 7));
+    shared->addRef();
+    ASSERT_TRUE(root->setObject("set", shared.get(), true));
+    ASSERT_TRUE(root->addObject("values", new TestSetHolder(shared.get()), true));
+
+    auto copy = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(root->clone()));
+    ASSERT_TRUE(copy);
+    FAttributes* copied = copy.get();
+    for (int32_t k = 0; k < kDepth; ++k) {
+        const FStringIDAttribute* sets = copied->find("sets");
+        ASSERT_TRUE(sets && sets->getObject() && sets->getObject()->isTypeOf("FObjectList", true)) << k;
+        auto* list = static_cast<FObjectList*>(sets->getObject());
+        ASSERT_EQ(list->count(), 2) << k;
+        ASSERT_TRUE(list->at(0)->isTypeOf("FAttributes", true)) << k;
+        EXPECT_EQ(list->at(0), list->at(1)) << k;
+        copied = static_cast<FAttributes*>(list->at(0));
+    }
+    EXPECT_EQ(copied->getIntValue("leaf"), 7);
+    EXPECT_NE(copied, level);
+
+    FAttributes* treeCopy = copy->getAttributes("set");
+    ASSERT_TRUE(treeCopy);
+    const FStringIDAttribute* values = copy->find("values");
+    ASSERT_TRUE(values && values->getObject());
+    auto* holder = static_cast<TestSetHolder*>(static_cast<FObjectList*>(values->getObject())->at(0));
+    ASSERT_TRUE(holder && holder->set);
+    EXPECT_NE(holder->set.get(), shared.get());
+    EXPECT_NE(holder->set.get(), treeCopy);
+    EXPECT_EQ(holder->set->getIntValue("x"), 5);
+}
+
 TEST(FAttributesReset, EveryListOfTheTreeIsRewoundButEntriesOfObjectListsAreNot)
 {
     auto root = newSet();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 namespace {
@@ -153,6 +154,31 @@ TEST(TTimeDomain, FractionalBarsTruncateToTicksButRoundToSeconds)
     const TTime bars(tracks.bars(), 1.5);
     EXPECT_EQ(bars.getValueIn(tracks.ticks()), 1920.0);
     EXPECT_DOUBLE_EQ(bars.getSeconds(), TTime(tracks.ticks(), 3360.0).getSeconds());
+}
+
+TEST(TTimeDomain, BarCountsBeyondTheLargestBarNameItAndNotANumberNamesBarZero)
+{
+    // A bar count read from a damaged file was converted from any double into the 64-bit bar.
+    const Tracks tracks;
+    const TTimeDomain bars = tracks.bars();
+    const TTimeDomain seconds(kTimeSeconds, 0);
+    const TTimeDomain ticks = tracks.ticks();
+    const double huge = std::ldexp(1.0, 1000);
+    struct Case
+    {
+        double value;
+        double named;
+    };
+    const Case cases[] = {{huge, 1.0e15},
+                          {-huge, -1.0e15},
+                          {std::numeric_limits<double>::infinity(), 1.0e15},
+                          {std::nan(""), 0.0}};
+    for (const Case& c : cases) {
+        for (const TTimeDomain* target : {&seconds, &ticks}) {
+            EXPECT_EQ(bars.convertValue(c.value, *target), bars.convertValue(c.named, *target))
+                << c.value << " to kind " << target->getKind();
+        }
+    }
 }
 
 TEST(TTimeDomain, SetKindOfAMusicalKindGivesSeconds)

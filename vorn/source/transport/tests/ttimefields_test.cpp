@@ -390,6 +390,39 @@ TEST(TTimeFields, UserFramesFollowTheUserFrameRate)
     setUserFrameRate(60);
 }
 
+TEST(TTimeFields, UserFramePeriodsOfAnyLengthKeepTheTimeWithinTheCounts)
+{
+    // A damaged file's user frame period made a day less than one unit (more days than 64 bits
+    // count), more units than any count holds, or an infinite count, whose split into days
+    // converted a huge double, or infinity times zero, into a count.
+    const double periods[] = {1.0e50, 1.0e-12, 1.0e-320};
+    struct Case
+    {
+        double value;
+        int64_t frames; // -1: only that some field is set
+    };
+    const Case cases[] = {{5.0, 5}, {-1.0, 1}, {1.0e15, -1}, {-1.0e15, -1}};
+    for (const double period : periods) {
+        TTimeDomain domain;
+        ASSERT_TRUE(domain.setLinear(kTimeUser, period)) << period;
+        for (const Case& c : cases) {
+            for (uint16_t flags : {uint16_t(0), TTimeFields::kLength}) {
+                const TTimeFields fields = fieldsOf(TTime(domain, c.value), flags);
+                EXPECT_EQ(fields.isNegative(), c.value < 0.0) << period << " " << c.value;
+                int64_t shown = 0;
+                for (int32_t i = 0; i < TTimeFields::kMaxFields; i++) {
+                    EXPECT_GE(fields.numbers[i], 0) << period << " " << c.value << " field " << i;
+                    shown |= fields.numbers[i];
+                }
+                EXPECT_NE(shown, 0) << period << " " << c.value;
+                if (c.frames >= 0) {
+                    EXPECT_EQ(fields.numbers[TTimeFields::kFrame], c.frames) << period << " " << c.value;
+                }
+            }
+        }
+    }
+}
+
 TEST(TTimeFields, UnknownKindCountsWholeUnits)
 {
     TTime time(kTimeSeconds, 0, 0.0);

@@ -1,0 +1,65 @@
+// The copies of the items that owning containers and associations hold, while they copy them.
+#include "collect/cmheldcopies.h"
+
+#include "base/fobject.h"
+
+#include <unordered_map>
+
+namespace vorn {
+
+// The copies made within the outermost scope, null while one is being made. Each entry holds a
+// reference on the item and on its copy, so that no other object takes either address before the
+// outermost scope ends.
+struct HeldCopies::Table
+{
+    ~Table()
+    {
+        for (auto& [item, copy] : copies) {
+            const_cast<CmObject*>(item)->release();
+            if (copy)
+                copy->release();
+        }
+    }
+
+    std::unordered_map<const CmObject*, CmObject*> copies;
+};
+
+namespace {
+
+thread_local HeldCopies::Table* tHeldCopies = nullptr;
+
+} // namespace
+
+HeldCopies::HeldCopies()
+{
+    if (!tHeldCopies) {
+        outermost_ = std::make_unique<Table>();
+        tHeldCopies = outermost_.get();
+    }
+}
+
+HeldCopies::~HeldCopies()
+{
+    if (outermost_)
+        tHeldCopies = nullptr;
+}
+
+CmObject* HeldCopies::copyOf(const CmObject& item)
+{
+    auto& copies = tHeldCopies->copies;
+    auto [entry, added] = copies.try_emplace(&item, nullptr);
+    if (!added) {
+        if (entry->second)
+            entry->second->addRef();
+        return entry->second;
+    }
+    const_cast<CmObject&>(item).addRef();
+    CmObject* copy = item.clone();
+    if (copy) {
+        copy->addRef();
+        copies[&item] = copy;
+    }
+    return copy;
+}
+
+} // namespace vorn

@@ -222,6 +222,7 @@ void PSoloManager::forget(PSoloHandler* handler)
     if (handler->isSoloed() && isSoloable(handler) && workQueue_.empty())
         solo(handler, false, kModeNormal);
     const bool soloed = handler->isSoloed() && isSoloable(handler);
+    const bool mutedHere = handler->isMuted() && isRegistered(handler);
     for (List* list : {&handlers_, &inputHandlers_, &workQueue_, &pending_, &soloChain_, &muteReached_})
         list->erase(std::remove(list->begin(), list->end(), handler), list->end());
     if (initiator_ == handler)
@@ -230,6 +231,9 @@ void PSoloManager::forget(PSoloHandler* handler)
         if (soloCount_ > 0)
             --soloCount_;
         updateMutes();
+    } else if (mutedHere) {
+        // Its mute no longer lights the mute indicator.
+        updateIndicators();
     }
 }
 
@@ -239,7 +243,11 @@ void PSoloManager::registerInputHandler(PSoloHandler* handler)
         inputHandlers_.push_back(handler);
 }
 
-void PSoloManager::unregisterInputHandler(PSoloHandler* handler) { eraseFrom(inputHandlers_, handler); }
+void PSoloManager::unregisterInputHandler(PSoloHandler* handler)
+{
+    if (eraseFrom(inputHandlers_, handler) && handler->isMuted())
+        updateIndicators();
+}
 
 bool PSoloManager::isRegistered(const PSoloHandler* handler) const
 {

@@ -130,6 +130,7 @@ public:
     // The engine's input channels: they take part in mute, the mute indicator and "Unmute All",
     // but are never soloed through the manager nor muted by a solo.
     void registerInputHandler(PSoloHandler* handler);
+    // A muted input handler that leaves no longer counts for the mute indicator.
     void unregisterInputHandler(PSoloHandler* handler);
     bool isRegistered(const PSoloHandler* handler) const;
     bool isSoloable(const PSoloHandler* handler) const;
@@ -204,7 +205,7 @@ private:
     PSoloManagerFace& face();
     int32_t countSoloed() const;
     // Takes a going handler out of every list; a soloed one first releases its solo as
-    // unregisterHandler does, and the mutes follow.
+    // unregisterHandler does, and the mutes follow; a muted one leaves the indicators.
     void forget(PSoloHandler* handler);
     bool isInputHandler(const PSoloHandler* handler) const;
 

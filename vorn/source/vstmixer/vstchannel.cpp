@@ -528,6 +528,11 @@ void VSTChannel::rebuildProcessUnit()
     const float volume = old->getPreSplitter()->targetVolume;
     const int32_t meterPosition = old->getMeterPosition();
     const int32_t eqPosition = old->getEqPosition();
+    // A frozen channel plays its file from the new graph: the old one lets go of the player, so
+    // that its end cannot stop the streaming the new graph starts.
+    IPtr<VstOpFreezePlayer> frozen(old->getFreezePlayer());
+    if (frozen)
+        old->setFreezePlayer(nullptr);
     // The old graph lets go of everything the slots own, so that nothing of it holds them once
     // the new graph has linked them, however long someone else holds the old unit.
     for (APluginSlot* slot : insertsWithPlugins())
@@ -571,6 +576,8 @@ void VSTChannel::rebuildProcessUnit()
         unit->placeInsert(slot, false);
     if (parent)
         parent->addChild(unit);
+    if (frozen)
+        unit->setFreezePlayer(frozen.get());
 }
 
 void VSTChannel::setAutomation(IDeviceNodeAutomation* automation)

@@ -196,7 +196,10 @@ void VSTPanValue::fromString(const char16_t* text)
     for (char& c : typed)
         if (c == ',')
             c = '.';
-    size_t marker = typed.find_first_of("Ll");
+    // The near side's marker: "L", and on the front-rear and third axes also the letter their
+    // own texts write for it ("F 30", "T 30"), which would otherwise read as the far side.
+    const char* nearMarkers = mode_ == kFrontRear ? "LlFf" : (mode_ == kTopBottom ? "LlTt" : "Ll");
+    size_t marker = typed.find_first_of(nearMarkers);
     if (marker == std::string::npos)
         marker = typed.find('-');
     const bool left = marker != std::string::npos;

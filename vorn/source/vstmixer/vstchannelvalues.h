@@ -51,8 +51,8 @@ public:
     // The position text, or in the side-levels mode the two levels in dB.
     void toString(String& out) override;
     // A text with "C" centres; else a number of percent (or, in the side-levels mode, a level in
-    // dB of one side) after "L" or "-" for the left side, the right side without; no number
-    // reads as 100. Reported as an edit.
+    // dB of one side) after "L" or "-" for the left side (front-rear also "F", the third axis
+    // also "T"), the right side without; no number reads as 100. Reported as an edit.
     void fromString(const char16_t* text) override;
 
 protected:

@@ -328,6 +328,32 @@ TEST_F(SoloManagerTest, InputHandlersTakePartInMutesButNeverInSolos)
     EXPECT_FALSE(manager.isRegistered(&input));
 }
 
+TEST_F(SoloManagerTest, AMutedHandlerThatGoesTakesItsMuteOffTheIndicator)
+{
+    const struct
+    {
+        bool input;
+        // Destroyed while it takes part, else taken out of the input handlers.
+        bool destroyed;
+    } cases[] = {{true, false}, {true, true}, {false, true}};
+    for (const auto& c : cases) {
+        auto muted = std::make_unique<Owner>();
+        if (c.input)
+            manager.registerInputHandler(muted.get());
+        else
+            manager.registerHandler(muted.get());
+        manager.setMute(muted.get(), true);
+        ASSERT_TRUE(manager.isAnyMuted());
+        ASSERT_EQ(manager.getMuteIndicator()->getInt(), 1);
+        if (c.destroyed)
+            muted.reset();
+        else
+            manager.unregisterInputHandler(muted.get());
+        EXPECT_FALSE(manager.isAnyMuted()) << "input " << c.input << " destroyed " << c.destroyed;
+        EXPECT_EQ(manager.getMuteIndicator()->getInt(), 0) << "input " << c.input << " destroyed " << c.destroyed;
+    }
+}
+
 TEST_F(SoloManagerTest, ReapplyingTellsEveryOwnerItsState)
 {
     ASSERT_TRUE(manager.solo(&a, true, PSoloManager::kModeNormal));

@@ -2,6 +2,7 @@
 // "ChannelFreezePlayer" are written when they hold something and come back in a project load.
 #include "vstmixer/vstmixerdevice.h"
 
+#include "aoperator/aslot.h"
 #include "collect/fattributes.h"
 #include "vstprocessor/vstprocesschannel.h"
 
@@ -88,6 +89,25 @@ TEST_F(VSTChannelTagFreezeTest, ATagOrFreezePlayerOfTheWrongFormIsRefused)
     auto playerAsText = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(stored->clone()));
     playerAsText->setString8("ChannelFreezePlayer", "file.wav", true);
     EXPECT_FALSE(VSTChannel::isRestorable(*playerAsText, kChannelAudio));
+}
+
+TEST_F(VSTChannelTagFreezeTest, AFrozenChannelStaysFrozenWhenItsGraphIsMadeAnew)
+{
+    target->setFrozenStream(path);
+    ASSERT_NE(target->getProcessUnit()->getFreezePlayer(), nullptr);
+    // Held, so that the new graph cannot take the old one's address.
+    IPtr<VstProcessChannel> before(target->getProcessUnit());
+    // A new send slot makes the channel graph anew.
+    auto send = IPtr<ASendSlot>::adopt(new ASendSlot());
+    target->getSends()->addSlot(send);
+    ASSERT_NE(target->getProcessUnit(), before.get());
+    EXPECT_EQ(target->getFrozenStream(), path);
+    EXPECT_NE(target->getProcessUnit()->getFreezePlayer(), nullptr);
+    EXPECT_TRUE(target->getProcessUnit()->isFrozen());
+    // A project saved now still names the frozen file.
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(target->store(*stored));
+    EXPECT_NE(stored->getAttributes("ChannelFreezePlayer"), nullptr);
 }
 
 } // namespace

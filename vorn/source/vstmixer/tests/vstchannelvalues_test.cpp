@@ -112,6 +112,24 @@ TEST(VSTPanValue, TypedTextsSetThePosition)
     }
 }
 
+TEST(VSTPanValue, ThePositionTextsOfEveryAxisReadBackToTheirPosition)
+{
+    const float left35 = 0.35f * 32767.0f;
+    const float right75 = 0.75f * 32767.0f;
+    for (int32_t mode : {VSTPanValue::kLeftRight, VSTPanValue::kFrontRear, VSTPanValue::kTopBottom})
+        for (float position : {left35, right75, 0.0f, 32767.0f}) {
+            auto shown = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+            shown->setMode(mode);
+            shown->setFloat(position);
+            const std::string text = textOf(*shown);
+            auto typed = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+            typed->setMode(mode);
+            typed->setFloat(16383.5f);
+            typed->fromString(String(text.c_str()).text16());
+            EXPECT_NEAR(typed->getFloat(), position, 0.01f * 32767.0f) << "mode " << mode << " text " << text;
+        }
+}
+
 TEST(VSTPanValue, ACopyTakesTheModeAndTheDefaultIsTheCentre)
 {
     auto value = IPtr<VSTPanValue>::adopt(new VSTPanValue());

@@ -812,6 +812,14 @@ void TMetronome::countIn()
         const double duration = countInNumerator_ * settings_.precountBars * beat;
         countInStartPosition_ = recordPosition_ - duration;
         countInEndTime_ = countInStartTime_ + duration;
+        // The clicks count their ticks into a bar of the count-in's signature from the record
+        // position's place in its bar, so that the accents fall on the bar starts also when the
+        // recording starts within a bar.
+        // A bar of no length (no signature known) leaves every click on a bar start.
+        const double projectBeat = bar.denominator ? 1920.0 / bar.denominator : 480.0;
+        const double barLength = countInBarLength();
+        countInTicks_ = barLength > 0.0 ? std::fmod(bar.beatIndex * projectBeat + bar.ticksInBeat, barLength) : 0.0;
+        countInBeat_ = 0;
     }
     // The engine time runs along the count-in's project time, a look-ahead early. A clock that
     // runs or waits to start keeps its position: that is where the engine plays.
@@ -834,6 +842,11 @@ void TMetronome::takeCountInBar(ISignatureTrack* signature)
     countInTicks_ = bar.ticksInBeat;
 }
 
+double TMetronome::countInBarLength() const
+{
+    return countInNumerator_ * (countInDenominator_ ? 1920.0 / countInDenominator_ : 1920.0);
+}
+
 void TMetronome::giveCountInClick()
 {
     click(nextClickTime_, countInBeat_ == 0 && countInTicks_ < 1e-9);
@@ -844,7 +857,7 @@ void TMetronome::giveCountInClick()
         nextClickTime_ = countInStartTime_ + (transport_->ticksToSeconds(countInPosition_) - countInStartPosition_);
         return;
     }
-    const double barLength = countInNumerator_ * (countInDenominator_ ? 1920.0 / countInDenominator_ : 1920.0);
+    const double barLength = countInBarLength();
     countInTicks_ += stepTicks(countInDenominator_);
     if (countInTicks_ >= barLength - 1e-9)
         countInTicks_ = 0.0;

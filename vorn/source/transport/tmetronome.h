@@ -207,6 +207,8 @@ private:
     // position becomes the last slice end.
     void followJump(double oldPlayback);
     void giveCountInClick();
+    // Ticks in a bar of the count-in's signature (1920 without a denominator).
+    double countInBarLength() const;
     // The bar information at the count-in position becomes the count-in's (the signature-track
     // count-in).
     void takeCountInBar(ISignatureTrack* signature);

@@ -181,10 +181,24 @@ bool TMTCGenerator::locate(const TTime& position)
 
 void TMTCGenerator::showPosition(double seconds)
 {
-    if (!transport_ || transport_->isPlaying() || seconds == displaySeconds_)
+    if (!transport_ || seconds == displaySeconds_)
         return;
-    displaySeconds_ = seconds;
-    locate(TTime(TTimeDomain::secondsDomain(), seconds));
+    if (!transport_->isPlaying()) {
+        displaySeconds_ = seconds;
+        locate(TTime(TTimeDomain::secondsDomain(), seconds));
+        return;
+    }
+    // Playing, the shown position counts only while a wind holds the quarter frames back: its
+    // full frames tell the position. The labels change under the task lock, as the tick's
+    // wake-ups count them on; the playback count runs on, as at a followed jump.
+    transport_->lock();
+    if (suppressed_) {
+        displaySeconds_ = seconds;
+        setFieldsFrom(std::floor(TTime(timecodeDomain(), TTime(TTimeDomain::secondsDomain(), seconds)).getValue() +
+                                 0.0001));
+        sendFullFrame();
+    }
+    transport_->unlock();
 }
 
 void TMTCGenerator::wakeup(int32_t id, double time)

@@ -65,7 +65,8 @@ public:
     void setLocators(const TTime& left, const TTime& right) override {}
     void wakeup(int32_t id, double time) override;
     // The transport device's shown position: while stopped, a changed position is located to,
-    // so that moving it sends full frames.
+    // so that moving it sends full frames; while playing, only a wind's position is sent, as a
+    // full frame. GUI thread: it may wait for the transport's tick.
     void showPosition(double seconds) override;
 
 protected:

@@ -24,6 +24,12 @@ constexpr double kShuttleSpeeds[] = {1.0, 2.0, 4.0, 8.0, -1.0, -2.0, -4.0, -8.0,
 constexpr double kDeadZoneLow = 0.45;
 constexpr double kDeadZoneHigh = 0.55;
 
+bool shiftHeld()
+{
+    UController* controller = UController::instance();
+    return controller && (controller->getModifiers() & UModifier::kShift);
+}
+
 } // namespace
 
 void TransportDevice::setJogMode(bool on)
@@ -103,8 +109,9 @@ void TransportDevice::onWind(int32_t tag)
     if (moving)
         return;
     double speed = forward ? fixWindSpeed_ : -fixWindSpeed_;
-    // The machine is offered the fast speed too, not the plain one.
-    if (tag == kFastForward || tag == kFastRewind)
+    // The machine is offered the fast speed too, not the plain one. A plain wind button
+    // pressed with Shift winds fast as well.
+    if (tag == kFastForward || tag == kFastRewind || shiftHeld())
         speed *= fastWindFactor_;
     if (!externalMachine_) {
         if (isStopPlaybackWhileWinding() && running_ && locateTarget_)

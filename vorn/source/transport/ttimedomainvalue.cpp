@@ -187,7 +187,9 @@ int32_t TTimeDomainValue::getFrameRate(FrameRateInfo& info)
         return 1;
     info.framesPerSecond = frameRateOfKind(kind);
     info.roundedFramesPerSecond = static_cast<int64_t>(info.framesPerSecond + 0.5);
-    info.flags = isDropFrameKind(kind) ? FrameRateInfo::kDropFrame : (isPulldownKind(kind) ? FrameRateInfo::kPulldown : 0);
+    // The two are bits: 29.97 drop frame carries both.
+    info.flags = (isDropFrameKind(kind) ? FrameRateInfo::kDropFrame : 0) |
+                 (isPulldownKind(kind) ? FrameRateInfo::kPulldown : 0);
     return 0;
 }
 

@@ -320,7 +320,10 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
         int32_t option;
         int32_t numerator;
         int32_t clicks;
-    } cases[] = {{0, 4, 8}, {2, 3, 6}};
+        double recordAt;
+        // The first count-in click's beat in a bar of the count-in's signature.
+        int32_t firstBeat;
+    } cases[] = {{0, 4, 8, 8.0, 0}, {2, 3, 6, 8.0, 0}, {0, 4, 8, 9.0, 2}, {2, 3, 6, 9.0, 2}};
     for (const auto& c : cases) {
         TMetronomeSettings settings;
         settings.useSignatureOption = c.option;
@@ -328,7 +331,7 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
         settings.signatureD = 4;
         listen(settings);
         metronome->setPrecountSwitch(true);
-        transport->locate(seconds(8.0));
+        transport->locate(seconds(c.recordAt));
         now += 0.5;
         tickAt(now);
         notes();
@@ -340,8 +343,8 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
         double recordPosition = 0.0;
         ASSERT_TRUE(metronome->getCountIn(startPosition, startTime, recordPosition));
         EXPECT_DOUBLE_EQ(startTime, countInStart);
-        EXPECT_DOUBLE_EQ(recordPosition, 8.0);
-        EXPECT_DOUBLE_EQ(startPosition, 8.0 - c.clicks * 0.5);
+        EXPECT_DOUBLE_EQ(recordPosition, c.recordAt);
+        EXPECT_DOUBLE_EQ(startPosition, c.recordAt - c.clicks * 0.5);
         runUntil(countInStart + c.clicks * 0.5 - transport->getLatency() + 0.02);
         EXPECT_NE(metronome->getState(), TMetronome::kCountingIn);
         EXPECT_DOUBLE_EQ(transport->getStartTime(), countInStart + c.clicks * 0.5);
@@ -350,7 +353,7 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
         ASSERT_GE(clicks.size(), size_t(c.clicks)) << c.option;
         for (size_t i = 0; i < size_t(c.clicks); i++) {
             EXPECT_NEAR(clicks[i]->getTime(), countInStart + i * 0.5, 1e-9) << i;
-            EXPECT_EQ(clicks[i]->getData2(), i % c.numerator == 0 ? 100 : 80) << i;
+            EXPECT_EQ(clicks[i]->getData2(), (i + c.firstBeat) % c.numerator == 0 ? 100 : 80) << c.recordAt << " " << i;
         }
         tell("CountInStop");
         EXPECT_EQ(metronome->getState(), TMetronome::kIdle);
@@ -360,6 +363,30 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
         metronome->deactivate();
         notes();
     }
+}
+
+TEST_F(Metronome, ACountInSignatureOfNoBeatsAccentsItsFirstClick)
+{
+    TMetronomeSettings settings;
+    settings.useSignatureOption = 2;
+    settings.signatureN = 0;
+    settings.signatureD = 4;
+    listen(settings);
+    metronome->setPrecountSwitch(true);
+    transport->locate(seconds(9.0));
+    now += 0.5;
+    tickAt(now);
+    notes();
+    EXPECT_EQ(tell("CountIn"), 1);
+    const auto clicks = notes();
+    ASSERT_FALSE(clicks.empty());
+    EXPECT_EQ(clicks[0]->getData2(), 100);
+    tell("CountInStop");
+    transport->stop();
+    runUntil(now + 0.05);
+    tell("Deactivate");
+    metronome->deactivate();
+    notes();
 }
 
 // The state and the flags are read by another thread while the task and the GUI thread change

@@ -451,5 +451,43 @@ TEST_F(Timecode, WhileTheTransportDeviceWindsQuarterFramesAreHeldBack)
     TransportDevice::setStopPlaybackWhileWinding(stopWhileWinding);
 }
 
+TEST_F(Timecode, WhileTheTransportDeviceWindsDuringPlaybackTheShownPositionSendsFullFrames)
+{
+    const bool stopWhileWinding = TransportDevice::isStopPlaybackWhileWinding();
+    TransportDevice::setStopPlaybackWhileWinding(false);
+    ASSERT_TRUE(TransportDevice::startUp());
+    UValue* forward = TransportDevice::instance()->getValue("forward");
+    ASSERT_NE(forward, nullptr);
+    runFrom(0.0, now + 1.0);
+    now += 1.0;
+    for (int i = 0; i < 20; i++) {
+        now += 0.01;
+        tickAt(now);
+    }
+    received();
+    // Playing and not winding, the shown position is the playback's own: no full frame.
+    generator->showPosition(30.0);
+    for (const auto& e : received())
+        EXPECT_NE(e->getStatus(), 0xF0);
+    forward->editInt(1);
+    for (int i = 0; i < 20; i++) {
+        now += 0.01;
+        tickAt(now);
+    }
+    ASSERT_TRUE(generator->isSuppressed());
+    received();
+    generator->showPosition(42.0);
+    std::vector<IPtr<PMidiEvent>> fullFrames;
+    for (const auto& e : received())
+        if (e->getStatus() == 0xF0)
+            fullFrames.push_back(e);
+    ASSERT_EQ(fullFrames.size(), 1u) << "the wind's position is told while the quarter frames are held back";
+    EXPECT_EQ(bytesOf(*fullFrames[0])[7], 42);
+    forward->editInt(0);
+    transport->stop();
+    TransportDevice::shutDown();
+    TransportDevice::setStopPlaybackWhileWinding(stopWhileWinding);
+}
+
 } // namespace
 } // namespace vorn

@@ -329,6 +329,29 @@ TEST_F(TransportHeldFixture, StopAnsweredWithStopEndsTheLockAndTheRecording)
     EXPECT_FALSE(transport->isRecording());
 }
 
+TEST_F(TransportHeldFixture, WindButtonsPressedWithShiftWindAtTheFastSpeed)
+{
+    struct Case
+    {
+        const char* button;
+        uint32_t modifiers;
+        double factor;
+    };
+    const Case cases[] = {{"forward", UModifier::kShift, 16.0}, {"rewind", UModifier::kShift, 16.0},
+                          {"forward", 0, 4.0},                  {"fastForward", UModifier::kShift, 16.0}};
+    for (const Case& c : cases) {
+        standAt(10.0, clock);
+        controller().setModifiers(c.modifiers);
+        device->getValue(c.button)->editInt(1);
+        controller().setModifiers(0);
+        EXPECT_TRUE(device->isWinding()) << c.button;
+        EXPECT_DOUBLE_EQ(device->getCurrentWindFactor(), c.factor) << c.button << " " << c.modifiers;
+        device->getValue(c.button)->editInt(0);
+        EXPECT_FALSE(device->isWinding()) << c.button;
+        clock += 1.0;
+    }
+}
+
 TEST_F(TransportHeldFixture, MarkerButtonsPressedWithAModifierSetTheirMarkerOrLocator)
 {
     IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());

@@ -78,7 +78,11 @@ TEST_F(UnitValues, FormatAnswersAboutTheChosenUnit)
         int64_t rounded;
         int32_t flags;
     };
-    const Case cases[] = {{kTime2997Drop, ITimeFormat::kTimecode, 30, FrameRateInfo::kDropFrame},
+    // 29.97 drop frame is a drop-frame and a 1000/1001 rate: its flags tell it from 30 drop frame.
+    constexpr int32_t kBoth = FrameRateInfo::kDropFrame | FrameRateInfo::kPulldown;
+    const Case cases[] = {{kTime2997Drop, ITimeFormat::kTimecode, 30, kBoth},
+                          {kTime30Drop, ITimeFormat::kTimecode, 30, FrameRateInfo::kDropFrame},
+                          {kTime2997, ITimeFormat::kTimecode, 30, FrameRateInfo::kPulldown},
                           {kTime2398, ITimeFormat::kTimecode, 24, FrameRateInfo::kPulldown},
                           {kTime60, ITimeFormat::kTimecode, 60, 0},
                           {kTimeSamples, ITimeFormat::kSamples, -1, 0},

@@ -3,6 +3,7 @@
 // solo along the routing and to linked partners, and mutes everything else while a solo lasts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -42,12 +43,12 @@ public:
     // request.
     virtual bool applySolo(bool on) { return on; }
 
-    uint32_t getSoloFlags() const { return soloFlags_; }
+    uint32_t getSoloFlags() const { return soloFlags_.load(std::memory_order_relaxed); }
     bool isSoloed() const { return hasFlag(kSoloed); }
     bool isMuted() const { return hasFlag(kMuted); }
     bool isUserMuted() const { return hasFlag(kUserMute); }
     bool isSoloDefeated() const { return hasFlag(kSoloDefeat); }
-    bool hasFlag(uint32_t flag) const { return (soloFlags_ & flag) != 0; }
+    bool hasFlag(uint32_t flag) const { return (getSoloFlags() & flag) != 0; }
 
     // Both handlers join one link group: this one's, made when it has none. The other leaves a
     // group it was in before. Nothing for none, for the handler itself or a member.
@@ -78,9 +79,9 @@ public:
     bool hasMuteSource(const PSoloHandler* source) const;
 
 protected:
-    void setFlag(uint32_t flag, bool on) { soloFlags_ = on ? (soloFlags_ | flag) : (soloFlags_ & ~flag); }
+    void setFlag(uint32_t flag, bool on) { setSoloFlags(on ? (getSoloFlags() | flag) : (getSoloFlags() & ~flag)); }
     // The whole word, as a stored participant restores it.
-    void setSoloFlags(uint32_t flags) { soloFlags_ = flags; }
+    void setSoloFlags(uint32_t flags) { soloFlags_.store(flags, std::memory_order_relaxed); }
 
 private:
     friend class PSoloManager;
@@ -94,7 +95,8 @@ private:
     List muteSources_;
     // The handlers that list this one as a mute source.
     List muteFollowed_;
-    uint32_t soloFlags_ = 0;
+    // Written on the GUI thread only; the channels' automation on the transport task reads it.
+    std::atomic<uint32_t> soloFlags_{0};
 };
 
 // The process-wide coordinator (not counted). Everything runs on the GUI thread; requests made
@@ -216,7 +218,8 @@ private:
     List pending_;
     PSoloHandler* initiator_ = nullptr;
     List soloChain_;
-    int32_t soloCount_ = 0;
+    // Written on the GUI thread only; the channels' automation on the transport task reads it.
+    std::atomic<int32_t> soloCount_{0};
     bool anyMuted_ = false;
     bool muteNested_ = false;
     // The handlers one outermost setMute reached, so that owners refusing a mute cannot make it

@@ -156,6 +156,9 @@ bool readParts(FStream& stream, const ConstString& applicationName, PProjectFile
 bool PProjectFile::write(FStream& stream, const PAppVersion& writer, PArrangement& document, String& error)
 {
     IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(UWindowManager::instance().captureLayout(document.getRoot()));
+    // The media attributes are refreshed before the document writes itself: they describe the
+    // setup it is written with, which takes the transport's and the device's state first.
+    document.captureTransportState();
     stream.setByteOrder(kFileByteOrder);
     IPtr<FBufferedStream> buffered = blockBufferOver(stream, true);
     FRiffArchive archive(buffered ? *buffered : stream);

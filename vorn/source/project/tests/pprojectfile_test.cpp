@@ -20,6 +20,7 @@
 #include "engine/tests/testcommands.h"
 #include "project/pappversion.h"
 #include "project/parrange.h"
+#include "project/parrsetup.h"
 #include "project/tests/projecttesting.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
@@ -375,6 +376,30 @@ TEST_F(ProjectFileTest, TheMediaAttributesDescribeTheSavedProjectAndComeBackWith
               "Ada L.");
     contents = {};
     EXPECT_EQ(projects.get()->countRoots(), 0);
+}
+
+TEST_F(ProjectFileTest, TheMediaAttributesDescribeTheSetupTheActiveProjectIsSavedWith)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    ASSERT_TRUE(studio->addDevice(new test::TwoRateDevice, 0));
+    IPtr<FNPath> path = fileNamed("Recorded.vpr");
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        // The device records 24 bits since the setup was last applied; the save takes them in.
+        project->getSetup()->setSampleSize(16);
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        projects.get()->setActiveRoot(nullptr);
+    }
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    ASSERT_EQ(contents.document->getSampleSize(), 24);
+    QvMedia::PStringIDMediaAttribute* size = contents.document->getMetadata(false)->find(ConstString("AudioSampleSize"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->getInt(), 24);
+    contents = {};
 }
 
 TEST_F(ProjectFileTest, AProjectSavedClosedAndOpenedTwiceIsTheSameWithItsWindows)

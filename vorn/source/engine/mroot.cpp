@@ -33,6 +33,7 @@
 #include "graphed/gactionprocessor.h"
 #include "devices/pstudio.h"
 #include "gui/app/ucontroller.h"
+#include "gui/menus/gactionnode.h"
 #include "media/ppool.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fcomponentregistry.h"
@@ -447,12 +448,17 @@ void MRoot::giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClas
 
 bool MRoot::isModified() const
 {
-    return (rootFlags_ & kModified) || processor_->getCurrent() != savedUndoPosition_ || pool_->isModified();
+    const GActionNode* current = processor_->getCurrent();
+    // An edit recorded at the saved position that put no step after it is in the project all
+    // the same: it merged into the saved step, or no history is kept.
+    const bool editedInPlace = recordedAtSaved_ && current == savedUndoPosition_ && current->countChildren() == 0;
+    return (rootFlags_ & kModified) || current != savedUndoPosition_ || editedInPlace || pool_->isModified();
 }
 
 void MRoot::markSaved()
 {
     savedUndoPosition_ = processor_->getCurrent();
+    recordedAtSaved_ = false;
     rootFlags_ &= ~kModified;
     pool_->setSaved();
 }
@@ -699,6 +705,14 @@ void MRoot::updateDone(int32_t message)
 
 void MRoot::willRecord(GAction* action)
 {
+    if (const GActionNode* current = processor_->getCurrent();
+        current == savedUndoPosition_ && current->countChildren() == 0) {
+        // A second edit here finds the first one left no step after the save: the project
+        // keeps it, whatever the history does next.
+        if (recordedAtSaved_)
+            rootFlags_ |= kModified;
+        recordedAtSaved_ = true;
+    }
     if (!(rootFlags_ & kIdleWork) && updater_)
         updater_->testConstraints(this, action);
 }

@@ -258,8 +258,9 @@ public:
         kActivated = 0x100,
     };
     uint32_t getRootFlags() const { return rootFlags_; }
-    // Modified while the flag is set, the history stands elsewhere than at the last save or the
-    // pool is modified.
+    // Modified while the flag is set, the history stands elsewhere than at the last save, an
+    // edit recorded there left it standing there (merged into the saved step, or no history
+    // kept) or the pool is modified.
     bool isModified() const override;
     void setModified() override { rootFlags_ |= kModified; }
     // Remembers the history's position, clears the flag and tells the pool.
@@ -421,6 +422,8 @@ private:
     CmObject* document_ = nullptr;
     IAudioSetup* audioSetup_ = nullptr;
     const void* savedUndoPosition_ = nullptr;
+    // An edit was recorded while the history stood at the last save with no step after it.
+    bool recordedAtSaved_ = false;
     uint32_t rootFlags_ = 0;
     std::vector<std::pair<int32_t, IPtr<MEvent>>> eventIds_;
     std::vector<std::pair<FString, IPtr<MEvent>>> namedTracks_;

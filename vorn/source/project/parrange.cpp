@@ -134,7 +134,9 @@ bool PArrangement::isModified(bool forAutoSave) const
 
 void PArrangement::resetModified()
 {
-    if (UWindowManager* manager = UWindowManager::peek())
+    // The manager's layout change belongs to the active project, which another one read or
+    // saved must not clear.
+    if (UWindowManager* manager = UWindowManager::peek(); manager && isActiveProject(root_))
         manager->clearModified();
     if (root_)
         root_->markSaved();

@@ -74,7 +74,8 @@ public:
     bool isModified() const override { return isModified(false); }
     // A project can always be saved.
     bool canSave() const override { return true; }
-    // Clears the window manager's layout change, the model's change and the document's flag.
+    // Clears the window manager's layout change (while the project is the active one), the
+    // model's change and the document's flag.
     void resetModified();
     // "Untitled" (translated) and the first number from 1 that no other project document
     // without a path has as its title.

@@ -85,6 +85,32 @@ IPtr<MTempoTrackEvent> shiftedTempoCopy(MTempoTrackEvent& tempo, double ticks)
     return copy;
 }
 
+// Every track of the project but the folders, in traversal order, each with a context of its
+// content: automation tracks too, whose points keep their place with the content they automate.
+class OffsetTracks : public MTraversalTask
+{
+public:
+    struct Found
+    {
+        MTrackEvent* track;
+        IPtr<MContext> context;
+    };
+
+    int32_t visit(MEvent* event, const MContext* ctx) override
+    {
+        if (!event->isTrack())
+            return kSkipNode;
+        auto* track = static_cast<MTrackEvent*>(event);
+        if (!track->isFolder())
+            found_.push_back({track, IPtr<MContext>::adopt(new MContext(*ctx, track))});
+        return kGoOn;
+    }
+    const std::vector<Found>& getFound() const { return found_; }
+
+private:
+    std::vector<Found> found_;
+};
+
 } // namespace
 
 void PArrangement::changeProjectOffsets(double displayDelta, int32_t barDelta, bool quiet)
@@ -97,11 +123,11 @@ void PArrangement::changeProjectOffsets(double displayDelta, int32_t barDelta, b
         return track == static_cast<MTrackEvent*>(tempo) || track == static_cast<MTrackEvent*>(signature);
     };
 
-    MGlobalTrackCollector tracks;
+    OffsetTracks tracks;
     root_->traverse(tracks, true, true);
     bool contentPresent = false;
     bool masterPresent = false;
-    for (const MGlobalTrackCollector::Found& found : tracks.getFound()) {
+    for (const OffsetTracks::Found& found : tracks.getFound()) {
         const size_t count = eventsOf(found.track->getListNode()).size();
         if (isMaster(found.track))
             masterPresent = masterPresent || count >= 2;
@@ -136,7 +162,7 @@ void PArrangement::changeProjectOffsets(double displayDelta, int32_t barDelta, b
                 return;
         }
         if (!byBars) {
-            for (const MGlobalTrackCollector::Found& found : tracks.getFound()) {
+            for (const OffsetTracks::Found& found : tracks.getFound()) {
                 if (isMaster(found.track))
                     continue;
                 const MContext& ctx = *found.context;
@@ -160,7 +186,7 @@ void PArrangement::changeProjectOffsets(double displayDelta, int32_t barDelta, b
     if (byBars) {
         const double shift = double(barDelta) * barLengthAtZero(signature);
         IPtr<MTempoTrackEvent> shifted = tempo ? shiftedTempoCopy(*tempo, shift) : nullptr;
-        for (const MGlobalTrackCollector::Found& found : tracks.getFound()) {
+        for (const OffsetTracks::Found& found : tracks.getFound()) {
             const MContext& ctx = *found.context;
             const bool master = isMaster(found.track);
             for (MEvent* event : eventsOf(ctx.getListNode())) {

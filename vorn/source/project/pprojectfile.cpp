@@ -25,6 +25,8 @@ constexpr const char* kOldVersion = "1.x";
 constexpr int32_t kOldInternalNumber = 150;
 // The file's chunk identifiers read as their letters ("RIFF", "PRVK") in this order.
 constexpr auto kFileByteOrder = FStreamer::kBigEndian;
+// Where a document of an older file without window layouts put the layout it kept.
+constexpr uint32_t kOlderLayoutAttribute = eventAttributeId("WLay");
 
 void setReason(String& error, const char16_t* key) { error = UTranslator::translateText(key); }
 
@@ -145,6 +147,11 @@ bool readParts(FStream& stream, const ConstString& applicationName, PProjectFile
         contents.layout = {};
         addNotice(contents.notice, u"The window layout stored in the project is damaged and was left out.");
     }
+    // An older file keeps its windows in its document, which left them on the root.
+    if (archive.findEntry(ConstString(PProjectFile::kLayoutPart)) < 0)
+        if (CmObject* kept = document->getRoot()->getObjectAttribute(kOlderLayoutAttribute);
+            kept && kept->isTypeOf("UWindowLayout"))
+            contents.layout = IPtr<UWindowLayout>(static_cast<UWindowLayout*>(kept));
     if (!contents.notice.isEmpty())
         addNotice(contents.notice, u"The project opens with the default layout.");
     contents.version = version;
@@ -156,6 +163,9 @@ bool readParts(FStream& stream, const ConstString& applicationName, PProjectFile
 bool PProjectFile::write(FStream& stream, const PAppVersion& writer, PArrangement& document, String& error)
 {
     IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(UWindowManager::instance().captureLayout(document.getRoot()));
+    // The media attributes are refreshed before the document writes itself: they describe the
+    // setup it is written with, which takes the transport's and the device's state first.
+    document.captureTransportState();
     stream.setByteOrder(kFileByteOrder);
     IPtr<FBufferedStream> buffered = blockBufferOver(stream, true);
     FRiffArchive archive(buffered ? *buffered : stream);

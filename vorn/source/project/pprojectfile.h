@@ -19,7 +19,8 @@ struct PProjectFileContents
     IPtr<PArrangement> document;
     // The file's writer; a record "1.x" of internal number 150 when the file has none.
     IPtr<PAppVersion> version;
-    // The windows open when the project was saved; null when the file keeps none or a damaged one.
+    // The windows open when the project was saved (for a file without "WindowLayouts", those its
+    // older document kept on the root); null when the file keeps none or a damaged one.
     IPtr<UWindowLayout> layout;
     // For the user, translated: which of the window layout and the workspaces were damaged and
     // left out, and that the project opens with the default layout; empty when nothing was.

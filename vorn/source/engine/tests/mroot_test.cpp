@@ -5,6 +5,7 @@
 #include "engine/iaudiosetup.h"
 #include "engine/iprojectobject.h"
 #include "engine/minsertcommand.h"
+#include "engine/mmovecommands.h"
 #include "marker/mmarkerevent.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mtrackcommands.h"
@@ -18,6 +19,8 @@
 #include "gui/app/tests/controllertesting.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace vorn {
 namespace {
@@ -187,6 +190,58 @@ TEST(MRoot, ModifiedFollowsTheHistoryAndTheFlag)
     EXPECT_TRUE(project.root->isModified());
     EXPECT_EQ(project.root->getRootFlags() & MRoot::kModified, MRoot::kModified);
     project.root->markSaved();
+    EXPECT_FALSE(project.root->isModified());
+}
+
+TEST(MRoot, AnEditRecordedFromTheSavedPositionCountsThoughTheHistoryStaysThere)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t undoCount; // -1 unlimited, 0 no history kept
+    };
+    // The process-wide undo settings come back whatever the test's end.
+    struct Settings
+    {
+        ~Settings()
+        {
+            setMaximumUndoCount(undoCount);
+            setUndoMergeWindow(mergeWindow);
+        }
+        const int32_t mergeWindow = getUndoMergeWindow();
+        const int32_t undoCount = getMaximumUndoCount();
+    } kept;
+    // Two moves of one event merge into one action while the window is open.
+    setUndoMergeWindow(std::numeric_limits<int32_t>::max());
+    for (const Case& c : {Case{"merged into the saved action", -1}, Case{"no history kept", 0}}) {
+        SCOPED_TRACE(c.name);
+        setMaximumUndoCount(c.undoCount);
+        SmallProject project({1.0});
+        MEvent* event = project.eventAt(0);
+        const auto move = [&](double start) {
+            auto* command = new MSimpleMoveCommand(event, project.trackNode(), start);
+            const bool done = command->executeAsAction(u"Move", project.root.get());
+            command->release();
+            return done;
+        };
+        ASSERT_TRUE(move(2.0));
+        project.root->markSaved();
+        ASSERT_FALSE(project.root->isModified());
+        move(3.0);
+        ASSERT_EQ(event->getStart(), 3.0);
+        EXPECT_TRUE(project.root->isModified());
+        project.root->markSaved();
+        EXPECT_FALSE(project.root->isModified());
+    }
+    // An edit that became a step of its own and is undone brings the saved project back.
+    setMaximumUndoCount(-1);
+    SmallProject project;
+    project.root->markSaved();
+    auto* insert = new MInsertCommand(test::makeLeaf(1.0), project.trackNode());
+    ASSERT_TRUE(insert->executeAsAction(u"Insert", project.root.get()));
+    insert->release();
+    EXPECT_TRUE(project.root->isModified());
+    ASSERT_TRUE(project.root->getActionProcessor()->undo());
     EXPECT_FALSE(project.root->isModified());
 }
 

@@ -288,6 +288,28 @@ TEST_F(ArrangementTest, ActivationGivesTheWindowManagerTheProjectsRoot)
     EXPECT_FALSE(manager.areWorkspacesEnabled()) << "no project is open";
 }
 
+TEST_F(ArrangementTest, ReadingOrSavingAnotherProjectKeepsTheLayoutChangeOfTheActiveOne)
+{
+    UWindowManager& manager = UWindowManager::instance();
+    IPtr<PArrangement> active = newProject();
+    IPtr<PArrangement> other = newProject();
+    ASSERT_TRUE(projects.get()->setActiveRoot(active->getRoot()));
+    const std::vector<uint8_t> otherBytes = archived(other.get());
+    manager.setModified();
+    ASSERT_TRUE(active->isModified());
+
+    archived(other.get());
+    EXPECT_TRUE(active->isModified()) << "a save of another project";
+    IPtr<PArrangement> read = readBack<PArrangement>(otherBytes, "PArrangement");
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->isModified());
+    EXPECT_TRUE(active->isModified()) << "a project read from a file";
+
+    archived(active.get());
+    EXPECT_FALSE(active->isModified()) << "its own save";
+    projects.get()->setActiveRoot(nullptr);
+}
+
 TEST_F(ArrangementTest, TheDocumentLeavesItsRootWithoutBackReferencesAndWithItsPath)
 {
     IPtr<PArrangement> project = newProject();

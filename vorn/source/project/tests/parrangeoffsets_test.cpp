@@ -2,6 +2,8 @@
 // answered as a user answers its questions, with undo and redo of "Modify project offset".
 #include "project/poffsetcommands.h"
 
+#include "automation/mautomationnode.h"
+#include "automation/mparamevent.h"
 #include "engine/mroot.h"
 #include "project/tests/projectsetuptesting.h"
 #include "tempobeat/msignaturetrack.h"
@@ -210,6 +212,45 @@ TEST_F(Offsets, ABarShiftOfAProjectWithOnlyMasterContentShiftsItAndSetsTheBarOff
     EXPECT_EQ(point->getStart(), 1920.0);
     EXPECT_EQ(device->getBarOffset(), -2);
     EXPECT_EQ(undoTitle(), "Modify project offset");
+}
+
+
+TEST_F(Offsets, AutomationKeepsItsPlaceWithTheContentItAutomates)
+{
+    struct Case
+    {
+        double displayDelta;
+        int32_t barDelta;
+        double shiftTicks; // of the note and the point: 2 s or one bar at 120 bpm
+    };
+    const Case cases[] = {{-2.0, 0, -1920.0}, {0.0, 1, 1920.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.displayDelta << " " << c.barDelta);
+        asked = 0;
+        MMidiNote* note = addNote(3840.0);
+        IPtr<MAutomationNode> lanes = IPtr<MAutomationNode>::adopt(new MAutomationNode(root, MTrackConnection()));
+        track->setAutomationNode(lanes.get());
+        auto* lane = new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 7);
+        lanes->addEvent(lane);
+        const MContext laneContext(MContext(MContext(root), track), lane);
+        auto* point = new MParamEvent(laneContext.absoluteToLocal(laneContext.ticksToSeconds(5760.0)), 0.5f, false);
+        lane->getListNode()->addEvent(point);
+        const auto pointTicks = [&] { return laneContext.secondsToTicks(laneContext.getAbsoluteStart(point)); };
+        setNewTimecode(-c.displayDelta, 0.0);
+        project->getSetup()->setBarOffset(-c.barDelta);
+        answer('Y');
+        project->changeProjectOffsets(c.displayDelta, c.barDelta, false);
+        expectScriptDone(1);
+        EXPECT_NEAR(ticksOf(note), 3840.0 + c.shiftTicks, 1e-6);
+        EXPECT_NEAR(pointTicks(), 5760.0 + c.shiftTicks, 1e-6);
+
+        ASSERT_TRUE(undo());
+        EXPECT_NEAR(ticksOf(note), 3840.0, 1e-6);
+        EXPECT_NEAR(pointTicks(), 5760.0, 1e-6);
+        track->getListNode()->removeEvent(note);
+        note->release();
+        track->setAutomationNode(nullptr);
+    }
 }
 
 } // namespace

@@ -20,7 +20,9 @@
 #include "engine/tests/testcommands.h"
 #include "project/pappversion.h"
 #include "project/parrange.h"
+#include "project/parrsetup.h"
 #include "project/tests/projecttesting.h"
+#include "storage/cmobjectarchive.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -36,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -373,6 +376,103 @@ TEST_F(ProjectFileTest, TheMediaAttributesDescribeTheSavedProjectAndComeBackWith
     ASSERT_TRUE(read(*path, contents, error)) << error.text8();
     EXPECT_EQ(std::string(String(contents.document->getMetadata(false)->find(ConstString("MediaAuthor"))->getText()).text8()),
               "Ada L.");
+    contents = {};
+    EXPECT_EQ(projects.get()->countRoots(), 0);
+}
+
+TEST_F(ProjectFileTest, TheMediaAttributesDescribeTheSetupTheActiveProjectIsSavedWith)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);
+    ASSERT_TRUE(studio->addDevice(new test::TwoRateDevice, 0));
+    IPtr<FNPath> path = fileNamed("Recorded.vpr");
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+        // The device records 24 bits since the setup was last applied; the save takes them in.
+        project->getSetup()->setSampleSize(16);
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        projects.get()->setActiveRoot(nullptr);
+    }
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    ASSERT_EQ(contents.document->getSampleSize(), 24);
+    QvMedia::PStringIDMediaAttribute* size = contents.document->getMetadata(false)->find(ConstString("AudioSampleSize"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->getInt(), 24);
+    contents = {};
+}
+
+// Adds the amount to the big-endian 32-bit integer at the position.
+void addBigEndian(std::vector<uint8_t>& bytes, size_t at, int32_t amount)
+{
+    uint32_t value = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    value += uint32_t(amount);
+    for (int32_t i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+}
+
+TEST_F(ProjectFileTest, AnOlderFileWithoutWindowLayoutsOpensWithTheWindowsItsDocumentKeeps)
+{
+    IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+    factory->openAt(40, 30);
+    IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(UWindowManager::instance().captureLayout(project->getRoot()));
+    closeWindows();
+    // The document of class version 2 keeps a layout selection behind its texts: one layout,
+    // the one chosen.
+    IPtr<FMemoryStream> document = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    document->setByteOrder(FStreamer::kBigEndian);
+    int64_t documentEnd = 0;
+    {
+        CmObjectArchive writer(*document, true);
+        ASSERT_TRUE(writer.writeObject(project.get()));
+        documentEnd = document->getSize();
+        FStreamer& out = writer.getStreamer();
+        ASSERT_TRUE(out.writeInt32(0) && out.writeInt32(1) && layout->writeBinary(writer) && out.writeInt32(0));
+    }
+    std::vector<uint8_t> record = test::bytesOf(*document);
+    const int32_t selectionBytes = int32_t(record.size() - size_t(documentEnd));
+    const std::vector<uint8_t> classEntry = {0, 0, 0, 8, 'P', 'r', 'o', 'j', 'e', 'c', 't', 0};
+    const size_t versionAt =
+        size_t(std::search(record.begin(), record.end(), classEntry.begin(), classEntry.end()) - record.begin())
+        + classEntry.size();
+    ASSERT_LT(versionAt, record.size());
+    record[versionAt] = 0;
+    record[versionAt + 1] = 2;
+    addBigEndian(record, versionAt + 2, selectionBytes);
+    // The file: the project written as now, its document's data replaced by the older record.
+    IPtr<FMemoryStream> file = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    file->setByteOrder(FStreamer::kBigEndian);
+    {
+        FRiffArchive archive(*file);
+        ASSERT_TRUE(archive.addObject(ConstString(PProjectFile::kDocumentPart), project.get()));
+        ASSERT_TRUE(archive.writeArchive(FRiffArchive::kProjectForm));
+    }
+    projects.get()->setActiveRoot(nullptr);
+    project = nullptr;
+    std::vector<uint8_t> bytes = test::bytesOf(*file);
+    const std::vector<uint8_t> arch = {'A', 'R', 'C', 'H'};
+    const size_t archAt = size_t(std::find_end(bytes.begin(), bytes.end(), arch.begin(), arch.end()) - bytes.begin());
+    ASSERT_LT(archAt, bytes.size());
+    const int32_t growth = int32_t(record.size()) - int32_t(bytes.size() - (archAt + 8));
+    bytes.resize(archAt + 8);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    addBigEndian(bytes, archAt + 4, growth);
+    addBigEndian(bytes, 4, growth);
+    writeBytes("Older.vpr", std::string(bytes.begin(), bytes.end()));
+
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*fileNamed("Older.vpr"), contents, error)) << error.text8();
+    EXPECT_TRUE(contents.notice.isEmpty());
+    ASSERT_TRUE(PProjectFile::open(contents));
+    ASSERT_EQ(factory->windows.size(), 1u) << "the window of the document's layout";
+    EXPECT_EQ(factory->contexts.back(), contents.document->getRoot());
+    EXPECT_EQ(factory->windows.back()->corner.x, 40);
+    EXPECT_EQ(factory->windows.back()->corner.y, 30);
+    closeWindows();
     contents = {};
     EXPECT_EQ(projects.get()->countRoots(), 0);
 }

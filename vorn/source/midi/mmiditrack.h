@@ -10,6 +10,7 @@
 #include "midi/pmidiport.h"
 
 #include <atomic>
+#include <limits>
 
 namespace vorn {
 
@@ -90,7 +91,8 @@ public:
     // they are taken without being sent, and a note the channel state holds as sounding (the
     // same start and end) is not sent again. While nothing is connected to the output port they
     // are taken and dropped. The player's transport task: no allocation and no wait; while the
-    // GUI thread holds the channel state's lock they stay queued for the next call.
+    // GUI thread holds the channel state's lock an output change or an unmute sends them to the
+    // output as it ends, a mute, a stop or a closing leaves them to the next call.
     void sendQueuedEvents(double before) override;
     // At the transport's stop, and at a reset, the queue is dropped, the output's connections
     // drop what they still hold of the track and the notes sounding at the engine position end.
@@ -213,6 +215,11 @@ private:
     // Takes the notes passed thru and not yet ended, and hands each one's note-off, sent by the
     // track, to the sending function. GUI thread.
     template <class Send> void endThruNotes(Send send);
+    // The sending of sendQueuedEvents, the channel state's lock held.
+    void sendDueEvents(double before);
+    // Sends what a pass of the task skipped while the GUI thread held the channel state's lock
+    // left due, once the lock is let go. GUI thread.
+    void sendSkippedPass();
     // Follows a change of the playback mute from before to now.
     void playbackMuteChanged(bool before, bool now);
     // The output's connections drop the track's events, then the notes sounding at the time
@@ -267,6 +274,10 @@ private:
     int32_t presetIndex_ = -1;
     IPtr<CmObject> presetObject_;
     MMidiChannelState channelState_;
+    // The time before which the task's pass that found the channel state's lock held would have
+    // sent; kNoSkippedPass when none waits.
+    static constexpr double kNoSkippedPass = -std::numeric_limits<double>::infinity();
+    std::atomic<double> skippedPassBefore_{kNoSkippedPass};
     // Guarded by the channel state's lock: whether sendQueuedEvents sends.
     bool silenced_ = false;
 };

@@ -287,10 +287,13 @@ bool MMidiTrack::setInputPort(PPort* port)
 {
     if (midiInput_) {
         // Leaving the connections waits for the deliveries under way; the keys held on the old
-        // source will not be released here, so the notes they pass thru end now.
+        // source will not be released here, so the notes they pass thru end now. The new input
+        // may carry the old source again (the same port, a port merging all inputs): a key's
+        // release then still arrives and must end nothing more.
         midiInput_->disconnectAll();
         for (std::atomic<uint8_t>& sentOn : thruChannels_)
-            sentOn.store(0);
+            if (sentOn.load() != 0)
+                sentOn.store(kThruEnded);
         if (midiOutput_)
             endThruNotes([this](PMidiEvent* off) { midiOutput_->deliver(off); });
         if (port)

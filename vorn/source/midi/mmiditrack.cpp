@@ -242,8 +242,8 @@ bool MMidiTrack::disconnect()
 bool MMidiTrack::setOutputPort(PPort* port)
 {
     if (midiOutput_) {
-        // The port choices follow the connections once the lock the task's sending waits on is
-        // let go: the hold ends after the guard.
+        // The port choices follow the connections once the channel state's lock, which the
+        // task's sending only tries, is let go: the hold ends after the guard.
         PPortRegistry::ChangeHold hold;
         std::lock_guard<MMidiChannelState> guard(channelState_);
         midiOutput_->cancelEventsOf(this);

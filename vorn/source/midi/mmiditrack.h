@@ -138,7 +138,8 @@ public:
     // default output of new MIDI tracks; the output connection names the port (no port for
     // null), so that the track finds it again after its project is saved and opened. The change
     // is announced deferred. The track has no channel chain: its output port is its direct
-    // output. GUI thread; the transport task's sending waits for the change. True.
+    // output. GUI thread; the transport task's sending does not wait for the change, and what a
+    // pass of it skips meanwhile goes to the new port as the change ends. True.
     bool setOutputPort(PPort* port);
     // Connects the track's input port to the port (null: to none) after it leaves every port it
     // was connected to, ending the notes passed thru that still sound, whose keys' releases no
@@ -275,7 +276,7 @@ private:
     IPtr<CmObject> presetObject_;
     MMidiChannelState channelState_;
     // The time before which the task's pass that found the channel state's lock held would have
-    // sent; kNoSkippedPass when none waits.
+    // sent; kNoSkippedPass when there is none.
     static constexpr double kNoSkippedPass = -std::numeric_limits<double>::infinity();
     std::atomic<double> skippedPassBefore_{kNoSkippedPass};
     // Guarded by the channel state's lock: whether sendQueuedEvents sends.

@@ -7,6 +7,7 @@
 #include "midi/psysexevent.h"
 #include "storage/cmobjectarchive.h"
 
+#include <atomic>
 #include <new>
 #include <string>
 
@@ -40,7 +41,29 @@ tresult MMidiSysex::queryInterface(const uint8_t* iid, void** obj)
 
 uint8_t PSysexChunk::getByte(int32_t index) const
 {
-    return index >= 0 && index < getLength() ? bytes_[size_t(index)] : 0;
+    return index >= 0 && index < getLength() ? bytes_->data[size_t(index)] : 0;
+}
+
+std::vector<uint8_t>* PSysexChunk::ownBytes(bool keep)
+{
+    // A share is taken only while the player reads the model, never during a change; one given
+    // up meanwhile (a played event released on another thread) at worst costs a copy.
+    if (bytes_->getRefCount() == 1) {
+        // What the last other holder read of the bytes comes before their change.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!keep)
+            bytes_->data.clear();
+        return &bytes_->data;
+    }
+    try {
+        IPtr<Bytes> own = IPtr<Bytes>::adopt(new Bytes);
+        if (keep)
+            own->data = bytes_->data;
+        bytes_ = own;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return &bytes_->data;
 }
 
 bool PSysexChunk::appendMessage(const uint8_t* bytes, int32_t length, int32_t available)
@@ -54,8 +77,13 @@ bool PSysexChunk::appendBytes(const uint8_t* bytes, int32_t length)
 {
     if (length < 0 || (length > 0 && !bytes))
         return false;
+    if (length == 0)
+        return true;
+    std::vector<uint8_t>* own = ownBytes(true);
+    if (!own)
+        return false;
     try {
-        bytes_.insert(bytes_.end(), bytes, bytes + length);
+        own->insert(own->end(), bytes, bytes + length);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -66,13 +94,14 @@ bool PSysexChunk::writeBinary(CmStreamContext& archive) const
 {
     FStreamer& s = archive.getStreamer();
     const int32_t count = getLength();
-    return s.writeInt32(count) && s.writeInt32(count) && s.writeRaw(bytes_.data(), count) == count;
+    return s.writeInt32(count) && s.writeInt32(count) && s.writeRaw(getBytes(), count) == count;
 }
 
 bool PSysexChunk::readBinary(CmStreamContext& archive)
 {
     FStreamer& s = archive.getStreamer();
-    bytes_.clear();
+    if (!clear())
+        return false;
     int32_t count = 0;
     int32_t again = 0;
     if (!s.readInt32(count) || !s.readInt32(again) || count < 0)
@@ -81,7 +110,7 @@ bool PSysexChunk::readBinary(CmStreamContext& archive)
     for (int32_t left = count; left > 0;) {
         const int32_t n = left < kReadBlock ? left : kReadBlock;
         if (s.readRaw(block, n) != n || !appendBytes(block, n)) {
-            bytes_.clear();
+            clear();
             return false;
         }
         left -= n;

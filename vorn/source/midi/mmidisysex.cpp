@@ -7,9 +7,13 @@
 #include "midi/psysexevent.h"
 #include "storage/cmobjectarchive.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -21,6 +25,22 @@ FUnknown* createSysex() { return static_cast<MEvent*>(new MMidiSysex); }
 constexpr int32_t kReadBlock = 4096;
 // Past it a block's index character would not fit in a byte.
 constexpr int32_t kLastBlockIndex = 256 - '0';
+
+// The bytes chunks gave up while played events held them. Never destroyed: a chunk may go
+// after the function-local statics, with the singletons at exit.
+template <class Bytes>
+struct Retired
+{
+    std::mutex lock;
+    std::vector<IPtr<Bytes>> kept;
+};
+
+template <class Bytes>
+Retired<Bytes>& retiredBytes()
+{
+    static auto* retired = new Retired<Bytes>;
+    return *retired;
+}
 } // namespace
 
 MetaClass PSysexChunk::metaClass("PSysexChunk", &createChunk, nullptr, &CmObject::metaClass, 0);
@@ -44,6 +64,33 @@ uint8_t PSysexChunk::getByte(int32_t index) const
     return index >= 0 && index < getLength() ? bytes_->data[size_t(index)] : 0;
 }
 
+PSysexChunk::~PSysexChunk()
+{
+    retire(std::move(bytes_));
+}
+
+void PSysexChunk::retire(IPtr<Bytes> bytes)
+{
+    Retired<Bytes>& retired = retiredBytes<Bytes>();
+    std::lock_guard<std::mutex> guard(retired.lock);
+    // Held by nothing else, none can be shared again: the player shares only a chunk's own.
+    std::erase_if(retired.kept, [](const IPtr<Bytes>& held) { return held->getRefCount() == 1; });
+    if (!bytes || bytes->getRefCount() == 1)
+        return;
+    try {
+        retired.kept.push_back(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        // Without room to keep them the last holder frees them, wherever it runs.
+    }
+}
+
+int32_t PSysexChunk::countRetired()
+{
+    Retired<Bytes>& retired = retiredBytes<Bytes>();
+    std::lock_guard<std::mutex> guard(retired.lock);
+    return int32_t(retired.kept.size());
+}
+
 std::vector<uint8_t>* PSysexChunk::ownBytes(bool keep)
 {
     // A share is taken only while the player reads the model, never during a change; one given
@@ -59,7 +106,8 @@ std::vector<uint8_t>* PSysexChunk::ownBytes(bool keep)
         IPtr<Bytes> own = IPtr<Bytes>::adopt(new Bytes);
         if (keep)
             own->data = bytes_->data;
-        bytes_ = own;
+        std::swap(bytes_, own);
+        retire(std::move(own));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

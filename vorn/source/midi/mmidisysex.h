@@ -27,9 +27,13 @@ public:
     uint8_t getByte(int32_t index) const;
     const uint8_t* getBytes() const { return bytes_->data.data(); }
     // What keeps the bytes as getBytes gives them now, for a played event to share with a
-    // reference of its own: the chunk no longer changes them while another holds them. No
-    // reference added.
+    // reference of its own: the chunk no longer changes them while another holds them. Bytes
+    // the chunk gives up (it goes, or changes them) while a played event still holds them are
+    // kept until a later chunk gives up bytes and then freed there, so that the played event's
+    // release on a real-time thread frees nothing. No reference added.
     CmObject* getBytesHolder() const { return bytes_.get(); }
+    // The bytes given up that are still kept.
+    static int32_t countRetired();
     // Appends the message; a length of 0 or less means up to and including its end byte F7,
     // looked for among the available bytes only. False, nothing appended, when no F7 lies
     // within them or the buffer cannot grow.
@@ -46,13 +50,17 @@ public:
     bool readBinary(CmStreamContext& archive) override;
 
 protected:
-    ~PSysexChunk() override = default;
+    ~PSysexChunk() override;
 
 private:
     struct Bytes : CmObject
     {
         std::vector<uint8_t> data;
     };
+
+    // Frees the kept bytes no played event holds any more, then keeps these while another
+    // holds them; else they go with the reference. Any thread but a real-time one.
+    static void retire(IPtr<Bytes> bytes);
 
     // The bytes to change, kept (or emptied): the chunk's own, made anew when another holds them.
     // Null when they cannot be made.

@@ -72,7 +72,8 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
         if (!chunk || chunk->getLength() == 0)
             return false;
         // The chunk's bytes are shared, not copied: a copy would allocate on the transport task.
-        pe = new PSysexEvent(chunk, chunk->getBytes(), chunk->getLength(), start);
+        // The chunk changes them no more while the event holds them.
+        pe = new PSysexEvent(chunk->getBytesHolder(), chunk->getBytes(), chunk->getLength(), start);
     } else if (midi->isTypeOf("MMidiNote", true)) {
         auto* note = static_cast<MMidiNote*>(midi);
         const MEvent* part = ctx.getPartEvent();

@@ -7,8 +7,13 @@
 #include "midi/psysexevent.h"
 #include "storage/cmobjectarchive.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -20,6 +25,22 @@ FUnknown* createSysex() { return static_cast<MEvent*>(new MMidiSysex); }
 constexpr int32_t kReadBlock = 4096;
 // Past it a block's index character would not fit in a byte.
 constexpr int32_t kLastBlockIndex = 256 - '0';
+
+// The bytes chunks gave up while played events held them. Never destroyed: a chunk may go
+// after the function-local statics, with the singletons at exit.
+template <class Bytes>
+struct Retired
+{
+    std::mutex lock;
+    std::vector<IPtr<Bytes>> kept;
+};
+
+template <class Bytes>
+Retired<Bytes>& retiredBytes()
+{
+    static auto* retired = new Retired<Bytes>;
+    return *retired;
+}
 } // namespace
 
 MetaClass PSysexChunk::metaClass("PSysexChunk", &createChunk, nullptr, &CmObject::metaClass, 0);
@@ -40,7 +61,57 @@ tresult MMidiSysex::queryInterface(const uint8_t* iid, void** obj)
 
 uint8_t PSysexChunk::getByte(int32_t index) const
 {
-    return index >= 0 && index < getLength() ? bytes_[size_t(index)] : 0;
+    return index >= 0 && index < getLength() ? bytes_->data[size_t(index)] : 0;
+}
+
+PSysexChunk::~PSysexChunk()
+{
+    retire(std::move(bytes_));
+}
+
+void PSysexChunk::retire(IPtr<Bytes> bytes)
+{
+    Retired<Bytes>& retired = retiredBytes<Bytes>();
+    std::lock_guard<std::mutex> guard(retired.lock);
+    // Held by nothing else, none can be shared again: the player shares only a chunk's own.
+    std::erase_if(retired.kept, [](const IPtr<Bytes>& held) { return held->getRefCount() == 1; });
+    if (!bytes || bytes->getRefCount() == 1)
+        return;
+    try {
+        retired.kept.push_back(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        // Without room to keep them the last holder frees them, wherever it runs.
+    }
+}
+
+int32_t PSysexChunk::countRetired()
+{
+    Retired<Bytes>& retired = retiredBytes<Bytes>();
+    std::lock_guard<std::mutex> guard(retired.lock);
+    return int32_t(retired.kept.size());
+}
+
+std::vector<uint8_t>* PSysexChunk::ownBytes(bool keep)
+{
+    // A share is taken only while the player reads the model, never during a change; one given
+    // up meanwhile (a played event released on another thread) at worst costs a copy.
+    if (bytes_->getRefCount() == 1) {
+        // What the last other holder read of the bytes comes before their change.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!keep)
+            bytes_->data.clear();
+        return &bytes_->data;
+    }
+    try {
+        IPtr<Bytes> own = IPtr<Bytes>::adopt(new Bytes);
+        if (keep)
+            own->data = bytes_->data;
+        std::swap(bytes_, own);
+        retire(std::move(own));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return &bytes_->data;
 }
 
 bool PSysexChunk::appendMessage(const uint8_t* bytes, int32_t length, int32_t available)
@@ -54,8 +125,13 @@ bool PSysexChunk::appendBytes(const uint8_t* bytes, int32_t length)
 {
     if (length < 0 || (length > 0 && !bytes))
         return false;
+    if (length == 0)
+        return true;
+    std::vector<uint8_t>* own = ownBytes(true);
+    if (!own)
+        return false;
     try {
-        bytes_.insert(bytes_.end(), bytes, bytes + length);
+        own->insert(own->end(), bytes, bytes + length);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -66,13 +142,14 @@ bool PSysexChunk::writeBinary(CmStreamContext& archive) const
 {
     FStreamer& s = archive.getStreamer();
     const int32_t count = getLength();
-    return s.writeInt32(count) && s.writeInt32(count) && s.writeRaw(bytes_.data(), count) == count;
+    return s.writeInt32(count) && s.writeInt32(count) && s.writeRaw(getBytes(), count) == count;
 }
 
 bool PSysexChunk::readBinary(CmStreamContext& archive)
 {
     FStreamer& s = archive.getStreamer();
-    bytes_.clear();
+    if (!clear())
+        return false;
     int32_t count = 0;
     int32_t again = 0;
     if (!s.readInt32(count) || !s.readInt32(again) || count < 0)
@@ -81,7 +158,7 @@ bool PSysexChunk::readBinary(CmStreamContext& archive)
     for (int32_t left = count; left > 0;) {
         const int32_t n = left < kReadBlock ? left : kReadBlock;
         if (s.readRaw(block, n) != n || !appendBytes(block, n)) {
-            bytes_.clear();
+            clear();
             return false;
         }
         left -= n;

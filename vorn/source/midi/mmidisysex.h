@@ -8,21 +8,32 @@
 
 namespace vorn {
 
-// A growing byte buffer. GUI thread; the player only reads it.
+// A growing byte buffer. GUI thread; the player only reads it. Played events share its bytes:
+// a change to bytes another holds gives the chunk new bytes of its own first, so that what a
+// played event reads never changes under it.
 class PSysexChunk : public CmObject
 {
 public:
     VORN_DECLARE_CMCLASS(PSysexChunk, CmObject)
 
     PSysexChunk() = default;
+    // Shares the other's bytes until either changes.
     PSysexChunk(const PSysexChunk& other) = default;
 
     CmObject* clone() const override { return new PSysexChunk(*this); }
 
-    int32_t getLength() const { return int32_t(bytes_.size()); }
+    int32_t getLength() const { return int32_t(bytes_->data.size()); }
     // 0 at or beyond the end.
     uint8_t getByte(int32_t index) const;
-    const uint8_t* getBytes() const { return bytes_.data(); }
+    const uint8_t* getBytes() const { return bytes_->data.data(); }
+    // What keeps the bytes as getBytes gives them now, for a played event to share with a
+    // reference of its own: the chunk no longer changes them while another holds them. Bytes
+    // the chunk gives up (it goes, or changes them) while a played event still holds them are
+    // kept until a later chunk gives up bytes and then freed there, so that the played event's
+    // release on a real-time thread frees nothing. No reference added.
+    CmObject* getBytesHolder() const { return bytes_.get(); }
+    // The bytes given up that are still kept.
+    static int32_t countRetired();
     // Appends the message; a length of 0 or less means up to and including its end byte F7,
     // looked for among the available bytes only. False, nothing appended, when no F7 lies
     // within them or the buffer cannot grow.
@@ -30,7 +41,8 @@ public:
     // False, nothing appended, for a negative length or when the buffer cannot grow.
     bool appendBytes(const uint8_t* bytes, int32_t length);
     bool appendByte(uint8_t value) { return appendBytes(&value, 1); }
-    void clear() { bytes_.clear(); }
+    // False, the bytes kept, when new ones of its own cannot be made.
+    bool clear() { return ownBytes(false) != nullptr; }
 
     // The byte count (int32) twice, then the bytes. Reading replaces the bytes; false on a
     // negative count or a short stream, the chunk then empty.
@@ -38,10 +50,23 @@ public:
     bool readBinary(CmStreamContext& archive) override;
 
 protected:
-    ~PSysexChunk() override = default;
+    ~PSysexChunk() override;
 
 private:
-    std::vector<uint8_t> bytes_;
+    struct Bytes : CmObject
+    {
+        std::vector<uint8_t> data;
+    };
+
+    // Frees the kept bytes no played event holds any more, then keeps these while another
+    // holds them; else they go with the reference. Any thread but a real-time one.
+    static void retire(IPtr<Bytes> bytes);
+
+    // The bytes to change, kept (or emptied): the chunk's own, made anew when another holds them.
+    // Null when they cannot be made.
+    std::vector<uint8_t>* ownBytes(bool keep);
+
+    IPtr<Bytes> bytes_ = IPtr<Bytes>::adopt(new Bytes);
 };
 
 // A system-exclusive event's bytes as other components see them; without a chunk every

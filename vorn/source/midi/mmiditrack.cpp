@@ -242,8 +242,8 @@ bool MMidiTrack::disconnect()
 bool MMidiTrack::setOutputPort(PPort* port)
 {
     if (midiOutput_) {
-        // The port choices follow the connections once the lock the task's sending waits on is
-        // let go: the hold ends after the guard.
+        // The port choices follow the connections once the channel state's lock, which the
+        // task's sending only tries, is let go: the hold ends after the guard.
         PPortRegistry::ChangeHold hold;
         std::lock_guard<MMidiChannelState> guard(channelState_);
         midiOutput_->cancelEventsOf(this);
@@ -270,6 +270,7 @@ bool MMidiTrack::setOutputPort(PPort* port)
             midiOutput_->connect(port);
         inputTaken_ = taken;
     }
+    sendSkippedPass();
     MTrackConnection output = getConnection();
     if (port && output.type == MTrackConnection::kPort) {
         PPortID id;
@@ -286,10 +287,13 @@ bool MMidiTrack::setInputPort(PPort* port)
 {
     if (midiInput_) {
         // Leaving the connections waits for the deliveries under way; the keys held on the old
-        // source will not be released here, so the notes they pass thru end now.
+        // source will not be released here, so the notes they pass thru end now. The new input
+        // may carry the old source again (the same port, a port merging all inputs): a key's
+        // release then still arrives and must end nothing more.
         midiInput_->disconnectAll();
         for (std::atomic<uint8_t>& sentOn : thruChannels_)
-            sentOn.store(0);
+            if (sentOn.load() != 0)
+                sentOn.store(kThruEnded);
         if (midiOutput_)
             endThruNotes([this](PMidiEvent* off) { midiOutput_->deliver(off); });
         if (port)
@@ -464,6 +468,7 @@ void MMidiTrack::playbackMuteChanged(bool before, bool now)
             std::lock_guard<MMidiChannelState> guard(channelState_);
             silenced_ = false;
         }
+        sendSkippedPass();
         if (player_)
             player_->markClientDirty(this, true);
     }
@@ -474,12 +479,18 @@ void MMidiTrack::playbackMuteChanged(bool before, bool now)
 
 void MMidiTrack::silenceOutput(double time, bool muting)
 {
-    std::lock_guard<MMidiChannelState> guard(channelState_);
-    if (muting)
-        silenced_ = true;
-    if (midiOutput_)
-        midiOutput_->cancelEventsOf(this);
-    closeNotes(time);
+    {
+        std::lock_guard<MMidiChannelState> guard(channelState_);
+        if (muting)
+            silenced_ = true;
+        if (midiOutput_)
+            midiOutput_->cancelEventsOf(this);
+        closeNotes(time);
+    }
+    // What a pass skipped meanwhile left due is no longer to be heard (the mute drops it, the
+    // stop and the reset dropped the queue): a later output change must not send events queued
+    // since up to its time.
+    skippedPassBefore_.store(kNoSkippedPass);
 }
 
 void MMidiTrack::closeNotes(double time)
@@ -498,15 +509,39 @@ void MMidiTrack::closeNotes(double time)
 
 void MMidiTrack::sendQueuedEvents(double before)
 {
+    if (!midiOutput_)
+        return;
+    // The task waits for no lock: while the GUI thread holds it the pass is noted, and an output
+    // change or an unmute sends what the pass leaves due as it lets go, in place of leaving it a
+    // refill step late, when a short note's note-off would follow its note-on at once (a mute, a
+    // stop or a closing forgets the note). Tried once more after the note: a holder that let go
+    // before the note was made could not see it.
+    std::unique_lock<MMidiChannelState> guard(channelState_, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        skippedPassBefore_.store(before);
+        if (!guard.try_lock())
+            return;
+    }
+    sendDueEvents(std::max(before, skippedPassBefore_.exchange(kNoSkippedPass)));
+}
+
+void MMidiTrack::sendSkippedPass()
+{
+    // The task may note a pass again while this one holds the lock.
+    while (skippedPassBefore_.load() != kNoSkippedPass) {
+        std::lock_guard<MMidiChannelState> guard(channelState_);
+        const double before = skippedPassBefore_.exchange(kNoSkippedPass);
+        if (before != kNoSkippedPass)
+            sendDueEvents(before);
+    }
+}
+
+void MMidiTrack::sendDueEvents(double before)
+{
     PMidiOutput* output = midiOutput_.get();
     if (!output)
         return;
-    // The lock also keeps the output's connections from changing while events go out. The task
-    // waits for no lock: while the GUI thread holds it (an output change, a mute, a closing)
-    // what is due stays queued for the next pass.
-    std::unique_lock<MMidiChannelState> guard(channelState_, std::try_to_lock);
-    if (!guard.owns_lock())
-        return;
+    // The lock also keeps the output's connections from changing while events go out.
     // With nothing connected what falls due is heard nowhere: it is taken and dropped, so that
     // the queue does not grow until the stop and a port chosen later gets no stale events.
     const bool heardNowhere = output->countConnections() == 0;

@@ -10,6 +10,7 @@
 #include "midi/pmidiport.h"
 
 #include <atomic>
+#include <limits>
 
 namespace vorn {
 
@@ -90,7 +91,8 @@ public:
     // they are taken without being sent, and a note the channel state holds as sounding (the
     // same start and end) is not sent again. While nothing is connected to the output port they
     // are taken and dropped. The player's transport task: no allocation and no wait; while the
-    // GUI thread holds the channel state's lock they stay queued for the next call.
+    // GUI thread holds the channel state's lock an output change or an unmute sends them to the
+    // output as it ends, a mute, a stop or a closing leaves them to the next call.
     void sendQueuedEvents(double before) override;
     // At the transport's stop, and at a reset, the queue is dropped, the output's connections
     // drop what they still hold of the track and the notes sounding at the engine position end.
@@ -136,7 +138,8 @@ public:
     // default output of new MIDI tracks; the output connection names the port (no port for
     // null), so that the track finds it again after its project is saved and opened. The change
     // is announced deferred. The track has no channel chain: its output port is its direct
-    // output. GUI thread; the transport task's sending waits for the change. True.
+    // output. GUI thread; the transport task's sending does not wait for the change, and what a
+    // pass of it skips meanwhile goes to the new port as the change ends. True.
     bool setOutputPort(PPort* port);
     // Connects the track's input port to the port (null: to none) after it leaves every port it
     // was connected to, ending the notes passed thru that still sound, whose keys' releases no
@@ -213,6 +216,11 @@ private:
     // Takes the notes passed thru and not yet ended, and hands each one's note-off, sent by the
     // track, to the sending function. GUI thread.
     template <class Send> void endThruNotes(Send send);
+    // The sending of sendQueuedEvents, the channel state's lock held.
+    void sendDueEvents(double before);
+    // Sends what a pass of the task skipped while the GUI thread held the channel state's lock
+    // left due, once the lock is let go. GUI thread.
+    void sendSkippedPass();
     // Follows a change of the playback mute from before to now.
     void playbackMuteChanged(bool before, bool now);
     // The output's connections drop the track's events, then the notes sounding at the time
@@ -252,9 +260,9 @@ private:
     std::atomic<uint64_t> thruNotes_[16 * 128 / 64]{};
     // For each channel and key of the input, the output channel plus one of its note passed thru
     // and not yet ended, 0 for none: its note-off goes out there; kThruEnded for a note ended
-    // when the output went to another port: its note-off is dropped. Set and cleared by the
-    // input thread, cleared by the GUI thread when the track stops taking input and marked
-    // ended by it at an output change.
+    // when the output went to another port or the input to another source: its note-off is
+    // dropped. Set and cleared by the input thread, cleared by the GUI thread when the track
+    // stops taking input and marked ended by it at an output or input change.
     static constexpr uint8_t kThruEnded = 0xFF;
     std::atomic<uint8_t> thruChannels_[16 * 128]{};
     // The input threads' deliveries that may pass an event thru, counted from before they look
@@ -267,6 +275,10 @@ private:
     int32_t presetIndex_ = -1;
     IPtr<CmObject> presetObject_;
     MMidiChannelState channelState_;
+    // The time before which the task's pass that found the channel state's lock held would have
+    // sent; kNoSkippedPass when there is none.
+    static constexpr double kNoSkippedPass = -std::numeric_limits<double>::infinity();
+    std::atomic<double> skippedPassBefore_{kNoSkippedPass};
     // Guarded by the channel state's lock: whether sendQueuedEvents sends.
     bool silenced_ = false;
 };

@@ -28,6 +28,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include <string>
 #include <utility>
@@ -489,6 +490,40 @@ TEST(MMidiSysex, AMessageEndsAtItsEndByteAndACopySharesTheBytes)
     ASSERT_TRUE(read);
     ASSERT_NE(read->getChunk(), nullptr);
     EXPECT_EQ(read->getDataLength(), 0);
+}
+
+// A played event holds a chunk's bytes when the chunk gives them up (it goes, or grows): the
+// played event's release on the thread that sends it is not the last hold on them, and the next
+// chunk to give bytes up frees them on its own thread.
+TEST(PSysexChunk, BytesGivenUpWhileAPlayedEventHoldsThemAreNotFreedOnItsThread)
+{
+    const uint8_t reset[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const struct
+    {
+        const char* name;
+        bool chunkGoes;
+    } cases[] = {{"the chunk goes", true}, {"the chunk grows", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<PSysexChunk> chunk = IPtr<PSysexChunk>::adopt(new PSysexChunk);
+        ASSERT_TRUE(chunk->appendMessage(reset, 0, int32_t(sizeof reset)));
+        CmObject* bytes = chunk->getBytesHolder();
+        IPtr<PSysexEvent> played =
+            IPtr<PSysexEvent>::adopt(new PSysexEvent(bytes, chunk->getBytes(), chunk->getLength(), 1.0));
+        if (c.chunkGoes)
+            chunk = nullptr;
+        else
+            ASSERT_TRUE(chunk->appendByte(0x00));
+        const int32_t kept = PSysexChunk::countRetired();
+        EXPECT_GE(kept, 1);
+        std::thread sender([&played] { played = nullptr; });
+        sender.join();
+        // Still there, held by nothing but what keeps it.
+        EXPECT_EQ(bytes->getRefCount(), 1);
+        IPtr<PSysexChunk> next = IPtr<PSysexChunk>::adopt(new PSysexChunk);
+        next = nullptr;
+        EXPECT_EQ(PSysexChunk::countRetired(), kept - 1);
+    }
 }
 
 TEST(MMidiSysex, StoredBlocksAreJoinedAndABlockOfAnotherSizeIsRefused)

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -202,6 +203,51 @@ TEST_F(PlayerTest, ASystemExclusiveEventPlaysItsBytesWithoutAllocating)
     sysex->release();
     const auto& bytes = static_cast<const PSysexEvent&>(*played[0]);
     EXPECT_EQ(std::vector<uint8_t>(bytes.getBytes(), bytes.getBytes() + bytes.getByteCount()), reset);
+}
+
+// The model's event grows while a played event holds its bytes: the played event keeps reading
+// the bytes it was made with, which the growth neither changes nor frees.
+TEST_F(PlayerTest, APlayedSystemExclusiveEventKeepsItsBytesWhileTheModelsEventGrows)
+{
+    const std::vector<uint8_t> reset{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    std::vector<uint8_t> more(64, 0x11);
+    more.front() = 0xF0;
+    more.back() = 0xF7;
+    const int32_t count = int32_t(more.size());
+    const struct
+    {
+        const char* name;
+        std::function<bool(IMidiSysex&)> grow;
+    } cases[] = {
+        {"message", [&](IMidiSysex& sysex) { return sysex.appendMessage(more.data(), 0, count); }},
+        {"bytes", [&](IMidiSysex& sysex) { return sysex.appendBytes(more.data(), count); }},
+        {"byte by byte",
+         [&](IMidiSysex& sysex) {
+             bool grown = true;
+             for (uint8_t byte : more)
+                 grown = sysex.appendByte(byte) && grown;
+             return grown;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MMidiTrackEvent* track = addTrack(root.get());
+        MMidiPartEvent* part = addPart(track, 0.0, 10.0);
+        auto* sysex = new MMidiSysex(reset.data(), int32_t(reset.size()), int32_t(reset.size()));
+        sysex->setStart(1.0);
+        ASSERT_TRUE(part->getListNode()->addEvent(sysex));
+        player->locate(0.0);
+        player->collectUpTo(3.0);
+        std::vector<IPtr<PEvent>> played = take(track, 10.0);
+        ASSERT_EQ(played.size(), 1u);
+        ASSERT_TRUE(played[0]->isTypeOf("PSysexEvent", true));
+
+        ASSERT_TRUE(c.grow(*sysex));
+        EXPECT_EQ(sysex->getDataLength(), int32_t(reset.size()) + count);
+        EXPECT_EQ(sysex->getByte(int32_t(reset.size())), 0xF0);
+        const auto& bytes = static_cast<const PSysexEvent&>(*played[0]);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.getBytes(), bytes.getBytes() + bytes.getByteCount()), reset);
+    }
 }
 
 // The project's transpose track moves the notes from 1 s on by +3 and from 3 s on by -5; the

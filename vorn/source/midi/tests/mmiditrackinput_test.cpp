@@ -307,6 +307,28 @@ TEST_F(MidiTrackInput, ANoteHeldThruEndsWhenTheInputGoesToAnotherSource)
     other->disconnectAll();
 }
 
+// The input is connected again to a port that carries the old source (the same port, or a port
+// merging all inputs): the note held thru ends at the change, and the key's later release ends
+// nothing more, on no channel, though the track's channel has changed since.
+TEST_F(MidiTrackInput, ANoteEndedAtAnInputChangeEndsOnceWhenTheNewInputCarriesItsSource)
+{
+    setSwitch(PMidiChannel::kTagMonitor, 1);
+    track->setMidiChannelNumber(4);
+    play(0x90, 60, 100);
+    ASSERT_EQ(heard().size(), 1u);
+    ASSERT_TRUE(track->setInputPort(source.get()));
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x84, 60, 0, -1.0, true}}));
+    track->setMidiChannelNumber(5);
+    play(0x80, 60, 0);
+    EXPECT_TRUE(heard().empty()) << "the release of a note ended";
+    // The key pressed again sounds on the new channel and ends there.
+    play(0x90, 60, 90);
+    play(0x80, 60, 0);
+    EXPECT_EQ(heard(), (std::vector<Thru>{{0x95, 60, 90, -1.0, true}, {0x85, 60, 0, -1.0, true}}));
+    setSwitch(PMidiChannel::kTagMonitor, 0);
+    EXPECT_TRUE(heard().empty());
+}
+
 int32_t switchRounds()
 {
     const char* value = std::getenv("VORN_THRU_SWITCH_ROUNDS");

@@ -1,6 +1,6 @@
 // Tests of a MIDI track playing while its output port is connected to nothing: what falls due is
 // heard nowhere and does not pile up for the port chosen later; and of the transport task's
-// sending, which waits for no change of the output.
+// sending, which waits for no change of the output and whose skipped pass goes as it ends.
 #include "midi/mmiditrack.h"
 
 #include "midi/tests/playingtrackfixture.h"
@@ -59,46 +59,94 @@ struct WithdrawalStep final : IMidiReceiver
     std::function<void()> onDrop;
 };
 
-// The GUI thread changes the output, holding what the task's sending needs: the task's pass goes
-// by without waiting and leaves what is due for the next one.
-TEST(MidiTrackSending, TheTasksPassWaitsForNoChangeOfTheOutput)
+// A track whose output goes to a withdrawal step, which runs a pass of the task on a thread of
+// its own while the GUI thread holds the channel state's lock, and a port to change it to.
+struct MidiTrackSending : ::testing::Test
 {
+    void SetUp() override
+    {
+        output.type = MTrackConnection::kPort;
+        track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, output));
+        ASSERT_TRUE(track->getMidiOutput()->connect(synth.get()));
+        // The GUI thread's change withdraws the track's events from the port while it holds on.
+        step.onDrop = [this] {
+            task = std::thread([this] {
+                track->sendQueuedEvents(10.0);
+                std::lock_guard<std::mutex> guard(mutex);
+                returned = true;
+                done.notify_all();
+            });
+            std::unique_lock<std::mutex> guard(mutex);
+            // Bounded only so that a pass waiting for the change fails the test instead of hanging.
+            returnedDuringTheHold = done.wait_for(guard, std::chrono::seconds(10), [this] { return returned; });
+            queuedThen = track->countQueued();
+        };
+    }
+    void TearDown() override
+    {
+        if (task.joinable())
+            task.join();
+        track->getMidiOutput()->disconnectAll();
+    }
+    void queue(uint8_t pitch, double time)
+    {
+        IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, pitch, 100, time));
+        note->setLength(0.5);
+        track->addPlaybackEvent(note.get());
+    }
+    std::vector<IPtr<PMidiEvent>> heardAtNext()
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        heard.takeAll(events);
+        return events;
+    }
+
     WithdrawalStep step;
     IPtr<PMidiInput> synth = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Synth", &step));
+    PMidiLoopback heard;
+    IPtr<PMidiInput> next = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Pads", &heard));
     MTrackConnection output;
-    output.type = MTrackConnection::kPort;
-    IPtr<MMidiTrack> track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, output));
-    ASSERT_TRUE(track->getMidiOutput()->connect(synth.get()));
-    IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100, 1.0));
-    note->setLength(0.5);
-    track->addPlaybackEvent(note.get());
-
+    IPtr<MMidiTrack> track;
     std::thread task;
     std::mutex mutex;
     std::condition_variable done;
     bool returned = false;
-    bool returnedDuringTheChange = false;
+    bool returnedDuringTheHold = false;
     int32_t queuedThen = -1;
-    // The output change withdraws the track's events from the old port while it holds on.
-    step.onDrop = [&] {
-        task = std::thread([&] {
-            track->sendQueuedEvents(10.0);
-            std::lock_guard<std::mutex> guard(mutex);
-            returned = true;
-            done.notify_all();
-        });
-        std::unique_lock<std::mutex> guard(mutex);
-        // Bounded only so that a pass waiting for the change fails the test instead of hanging.
-        returnedDuringTheChange = done.wait_for(guard, std::chrono::seconds(10), [&] { return returned; });
-        queuedThen = track->countQueued();
-    };
-    track->setOutputPort(nullptr);
+};
+
+// The GUI thread changes the output: the task's pass goes by without waiting, and what it leaves
+// due goes to the new port as the change ends, not a refill step late with the next pass.
+TEST_F(MidiTrackSending, TheTasksPassWaitsForNoChangeOfTheOutputAndWhatItLeftGoesAsTheChangeEnds)
+{
+    queue(60, 1.0);
+    queue(64, 12.0);
+    ASSERT_TRUE(track->setOutputPort(next.get()));
     task.join();
-    EXPECT_TRUE(returnedDuringTheChange);
-    EXPECT_EQ(queuedThen, 1);
-    // The next pass takes it; nothing is connected now, so it is dropped.
-    track->sendQueuedEvents(10.0);
-    EXPECT_EQ(track->countQueued(), 0);
+    EXPECT_TRUE(returnedDuringTheHold);
+    EXPECT_EQ(queuedThen, 2);
+    // No further pass: the note due in the skipped one is at the new port, the later one queued.
+    std::vector<IPtr<PMidiEvent>> events = heardAtNext();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]->getData1(), 60);
+    EXPECT_DOUBLE_EQ(events[0]->getTime(), 1.0);
+    EXPECT_EQ(events[0]->getSender(), static_cast<const void*>(track.get()));
+    EXPECT_EQ(track->countQueued(), 1);
+}
+
+// A pass skipped while the stop ends the notes is forgotten with the queue: an output change
+// later sends nothing of what is queued since.
+TEST_F(MidiTrackSending, APassSkippedDuringTheStopIsForgotten)
+{
+    queue(60, 1.0);
+    track->stopPlayback();
+    task.join();
+    EXPECT_TRUE(returnedDuringTheHold);
+    EXPECT_EQ(queuedThen, 0);
+    queue(62, 5.0);
+    ASSERT_TRUE(track->setOutputPort(next.get()));
+    EXPECT_TRUE(heardAtNext().empty());
+    EXPECT_EQ(track->countQueued(), 1);
 }
 
 } // namespace

@@ -94,7 +94,7 @@ public:
         // The broadcast values given while the file was written go into its header now.
         if (owner_->format_.broadcast)
             handler_->setBroadcast(*owner_->format_.broadcast);
-        if ((failed_ && !(keepWritten_ && whole_)) || !handler_->finishHeader(*stream_, written_) || !stream_->isOk()) {
+        if ((failed_ && !(keepWritten_ && whole_)) || !finishFile()) {
             discardFile();
             return false;
         }
@@ -109,6 +109,19 @@ public:
     }
 
 private:
+    // Finishes the header over the frames written. Data of an odd byte count takes a pad byte
+    // behind it, which a full disk may refuse: a writer that keeps what was written then drops
+    // the last frame, so that the data is even and the file whole and valid without the pad.
+    bool finishFile()
+    {
+        if (handler_->finishHeader(*stream_, written_) && stream_->isOk())
+            return true;
+        if (!keepWritten_ || written_ == 0 || (written_ * format_.getFrameSize()) % 2 == 0)
+            return false;
+        --written_;
+        return cutToWrittenFrames() && handler_->finishHeader(*stream_, written_) && stream_->isOk();
+    }
+
     // After a failed write (a full disk, a file-size limit): the part of a frame it left is cut
     // off and the error cleared, so that the header can still be finished over the frames
     // written before. False when the file cannot be brought back to them.

@@ -111,8 +111,9 @@ public:
     // succeeded; a writer closed after a failed write, or disposed unclosed, leaves the path as
     // it was. Every write after a failed one fails. With kKeepWrittenMode a failed write instead
     // leaves the frames written before it, whole, and closing puts them in place with a header
-    // that counts them (false when the file could not be brought back to them); nor does closing
-    // replace a file that came to the path meanwhile (it fails). A write that would take the data
+    // that counts them (false when the file could not be brought back to them), less the last
+    // frame when the pad byte behind data of an odd byte count cannot be written; nor does
+    // closing replace a file that came to the path meanwhile (it fails). A write that would take the data
     // of an AIFF file past what its 32-bit sizes hold fails (a Wave file goes on, its length
     // counting the frames). Closing it successfully updates the frame count and the media set
     // (so it closes on the GUI thread once that set is made).

@@ -8,6 +8,7 @@
 #include "base/classfactory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -42,7 +43,8 @@ VstOpRecorder::VstOpRecorder(const char* name, int32_t busType, bool skipRingLen
 }
 
 VstOpRecorder::VstOpRecorder(const VstOpRecorder& other)
-    : VstOpBus(other), ringFrames_(other.ringFrames_), ringChannels_(other.ringChannels_),
+    : VstOpBus(other), wantedFrames_(other.wantedFrames_), ringFrames_(other.ringFrames_),
+      ringChannels_(other.ringChannels_),
       historyCount_(other.historyCount_.load()),
       capturesStarted_(other.capturesStarted_.load())
 {
@@ -92,7 +94,7 @@ void VstOpRecorder::updateRingLength()
     if (!deck)
         return;
     const double seconds = ringSeconds(deck->getPreRecordSeconds());
-    ringFrames_ = static_cast<int32_t>((seconds + 0.5) * sampleRate_) + 2 * blockFrames_;
+    wantedFrames_ = static_cast<int32_t>((seconds + 0.5) * sampleRate_) + 2 * blockFrames_;
     resizeRing();
 }
 
@@ -101,15 +103,24 @@ double VstOpRecorder::ringSeconds(double preRecordSeconds)
     return std::clamp(preRecordSeconds, kShortestPreRecord, kLongestPreRecord);
 }
 
+int32_t VstOpRecorder::fittingRingFrames(int32_t channels, int32_t frames)
+{
+    if (channels <= 0)
+        return frames;
+    return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX / (int64_t(channels) * int64_t(sizeof(float)))));
+}
+
 void VstOpRecorder::resizeRing()
 {
+    // A take reads the ring as far back as it holds: a shorter ring keeps less before the start.
+    ringFrames_ = fittingRingFrames(ringChannels_, wantedFrames_);
     const int64_t bytes = int64_t(ringChannels_) * ringFrames_ * 4;
     const bool enabled = isEnabled();
     if (bytes == ringBytes_ && enabled == (ring_ != nullptr))
         return;
     ring_.reset();
     ringBytes_ = 0;
-    if (enabled && bytes > 0 && bytes <= INT32_MAX) {
+    if (enabled && bytes > 0) {
         const size_t size = (static_cast<size_t>(bytes) + 15) & ~size_t(15);
         if (auto* memory = static_cast<float*>(std::aligned_alloc(16, size))) {
             std::memset(memory, 0, size);

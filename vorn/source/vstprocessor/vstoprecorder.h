@@ -41,6 +41,8 @@ public:
     // until a block was captured with the clock running.
     virtual bool getSongOffset(int64_t& offset);
     // A zeroed ring of channels x frames while enabled, none while disabled; resets the history.
+    // A ring past the bound of its byte count is made at the longest length within it: the
+    // pre-record is shortened, the takes are whole.
     virtual void resizeRing();
 
     // Output buffer i of bus 0; null out of range; the silence buffer for a channel left on the
@@ -51,6 +53,8 @@ public:
     void updateRingLength();
     // The seconds a ring holds for a pre-record time, less the half second and the blocks.
     static double ringSeconds(double preRecordSeconds);
+    // The most frames of a ring of channels within the bound of its byte count, frames at most.
+    static int32_t fittingRingFrames(int32_t channels, int32_t frames);
 
     void setEnabled(bool enabled) override;
     // The node behaviour, then a new ring length, an empty ring and history.
@@ -118,6 +122,8 @@ protected:
     // to it when asked. Any thread.
     HistoryEntry latest(uint32_t* published = nullptr) const;
 
+    // The length the pre-record time asks for, and the ring's, which is it within the bound.
+    int32_t wantedFrames_ = 0;
     int32_t ringFrames_ = 0;
     int32_t ringChannels_ = 0;
     std::unique_ptr<float, Free> ring_;

@@ -1,5 +1,7 @@
 // Tests of the file stream's error state under a progress hook: a cancelled write fails the
-// stream, the writer that checks it, and the save that would replace a file.
+// stream, the writer that checks it, and the save that would replace a file; and a stream that
+// keeps an existing target, put in place where the file system has no move that refuses to
+// replace.
 #include "storage/ffilestream.h"
 
 #include "collect/fattributes.h"
@@ -11,8 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -90,6 +99,80 @@ TEST(FFileStream, ACancelledWriteFailsTheStreamTheWriterAndTheSave)
         // The temporary file is gone with what was written to it.
         const auto entries = std::filesystem::directory_iterator(temp.native());
         EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), 1);
+    }
+}
+
+// From now on the system calls answer the error without being made: renameat2 always, link too
+// when asked. For a child process only: the filter cannot be taken off.
+bool refuseCalls(int renameError, int linkError)
+{
+    sock_filter refuse[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | uint32_t(renameError)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, linkError != 0 ? SECCOMP_RET_ERRNO | uint32_t(linkError) : SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A stream that keeps an existing target writes "new" over the path and closes; answers 0 when
+// the close succeeds, 1 when it fails, with 10 times the recorded error added, 2 when the
+// system refuses the filter or the stream cannot be made. Runs in a child process.
+int placeUnderRefusedCalls(const TempFolder& temp, int renameError, int linkError)
+{
+    if (!refuseCalls(renameError, linkError))
+        return 2;
+    FNFileSystem& files = FNFileSystem::instance();
+    FStream* stream = files.createStream(temp.path("take.wav"), kStreamWrite, nullptr);
+    if (!stream)
+        return 2;
+    auto* file = static_cast<FFileStream*>(stream);
+    file->keepExistingTarget();
+    const bool written = stream->writeRaw("new", 3) == 3;
+    const bool closed = written && file->close();
+    const int32_t error = file->getError(true);
+    files.closeStream(stream);
+    return closed ? 0 : 1 + 10 * error;
+}
+
+// Where the move that refuses to replace is refused itself (EINVAL on NFS, ENOSYS without the
+// call), the file is put in place all the same, an existing target is kept and the close fails
+// with EEXIST; when the second way is refused too its error is recorded. No temporary is left.
+TEST(FFileStream, AStreamKeepingAnExistingTargetIsPutInPlaceWithoutTheNoReplaceMove)
+{
+    const struct
+    {
+        int renameError;
+        int linkError;
+        bool existing;
+        int outcome;
+    } cases[] = {
+        {EINVAL, 0, false, 0},
+        {ENOSYS, 0, false, 0},
+        {EINVAL, 0, true, 1 + 10 * EEXIST},
+        {ENOSYS, 0, true, 1 + 10 * EEXIST},
+        {EINVAL, EPERM, false, 1 + 10 * EPERM},
+        {EXDEV, 0, false, 1 + 10 * EXDEV},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.renameError << " " << c.linkError << " " << c.existing);
+        TempFolder temp;
+        if (c.existing)
+            temp.write("take.wav", "another program's file");
+        EXPECT_EXIT(std::_Exit(placeUnderRefusedCalls(temp, c.renameError, c.linkError)),
+                    ::testing::ExitedWithCode(c.outcome), "");
+        if (c.outcome == 0)
+            EXPECT_EQ(temp.read("take.wav"), "new");
+        else if (c.existing)
+            EXPECT_EQ(temp.read("take.wav"), "another program's file");
+        else
+            EXPECT_FALSE(temp.exists("take.wav"));
+        const auto entries = std::filesystem::directory_iterator(temp.native());
+        const bool inPlace = c.existing || c.outcome == 0;
+        EXPECT_EQ(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)), inPlace ? 1 : 0);
     }
 }
 

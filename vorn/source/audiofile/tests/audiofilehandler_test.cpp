@@ -2029,6 +2029,100 @@ TEST_F(AudioFileHandlerTest, AfterAFailedWriteLaterWritesFailAndOnlyTheFramesBef
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), kept);
 }
 
+// A take whose data ends on an odd byte (24-bit mono, an odd count of frames) needs a pad byte
+// behind it, which a full disk may refuse at the close (a file-size limit at the data's end
+// stands in for it, in a child process), after every write succeeded or after a later write
+// was refused at the limit. A writer that keeps what was written puts the file in place with
+// the frames before the last, its data even and unpadded, read back whole by the program's
+// reader and libsndfile; any other leaves no file. With room for the pad every frame is kept.
+TEST_F(AudioFileHandlerTest, APadByteTheDiskRefusesCostsARecordingItsLastFrameOnly)
+{
+    constexpr int32_t kFrames = 1001;
+    // What happened: the frames were written, the later write was refused, the writer closed.
+    enum Outcome
+    {
+        kWritten = 1,
+        kLaterRefused = 2,
+        kClosed = 4,
+    };
+    const AudioFileFormat wave = formatOf(kSampleSigned, 24, 0, 1);
+    const AudioFileFormat aiff = formatOf(kSampleSigned, 24, 1, 1);
+    const struct
+    {
+        const char* name;
+        const AudioFileFormat& format;
+        bool laterWrite;
+        bool keep;
+        int64_t room;
+        int64_t keptFrames;
+    } cases[] = {
+        {"full.wav", wave, false, true, 0, kFrames - 1},
+        {"full.aif", aiff, false, true, 0, kFrames - 1},
+        {"full-refused.wav", wave, true, true, 0, kFrames - 1},
+        {"full-refused.aif", aiff, true, true, 0, kFrames - 1},
+        {"full-dropped.wav", wave, false, false, 0, 0},
+        {"padded.wav", wave, false, true, 1, kFrames},
+        {"padded.aif", aiff, false, true, 1, kFrames},
+    };
+    int64_t kept = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(writeFile(c.name, c.format, {}), nullptr);
+        const auto headerSize = int64_t(fs::file_size(folder / c.name));
+        fs::remove(folder / c.name);
+        const Bytes data = samplesOf(c.format, kFrames);
+        auto writeUnderTheLimit = [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = rlim_t(headerSize + kFrames * 3 + c.room);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            auto source = IPtr<FormatStream>::adopt(new FormatStream(c.format));
+            auto file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(pathOf(c.name), *source));
+            const int32_t mode = AudioStream::kWriteMode | (c.keep ? AudioStream::kKeepWrittenMode : 0);
+            AudioAccessStream* writer = file ? file->openWriteAccess(mode) : nullptr;
+            if (!writer)
+                std::_Exit(0);
+            int32_t outcome = writer->write(kFrames, data.data()) == kFrames ? kWritten : 0;
+            if (c.laterWrite && writer->write(10, data.data()) == kStreamFailure)
+                outcome |= kLaterRefused;
+            if (writer->close())
+                outcome |= kClosed;
+            writer->dispose();
+            std::_Exit(outcome);
+        };
+        const int32_t expected = kWritten | (c.laterWrite ? kLaterRefused : 0) | (c.keep ? kClosed : 0);
+        EXPECT_EXIT(writeUnderTheLimit(), ::testing::ExitedWithCode(expected), "");
+        if (!c.keep) {
+            EXPECT_FALSE(fs::exists(folder / c.name));
+            continue;
+        }
+        ++kept;
+        const int64_t dataBytes = c.keptFrames * 3;
+        EXPECT_EQ(fs::file_size(folder / c.name), uintmax_t(headerSize + dataBytes + (dataBytes & 1)));
+        auto file = IPtr<AudioFile>::adopt(new AudioFile(pathOf(c.name)));
+        ASSERT_TRUE(file->isValid());
+        EXPECT_EQ(file->getFrameCount(), c.keptFrames);
+        AudioAccessStream* reader = file->openAccess(0);
+        ASSERT_NE(reader, nullptr);
+        Bytes got(data.size());
+        EXPECT_EQ(reader->read(kFrames, got.data()), c.keptFrames);
+        reader->close();
+        reader->dispose();
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + dataBytes, data.begin()));
+        SF_INFO info{};
+        SNDFILE* read = sf_open((folder / c.name).string().c_str(), SFM_READ, &info);
+        ASSERT_NE(read, nullptr) << sf_strerror(nullptr);
+        EXPECT_EQ(info.frames, c.keptFrames);
+        std::vector<double> values(static_cast<size_t>(kFrames));
+        EXPECT_EQ(sf_readf_double(read, values.data(), kFrames), c.keptFrames);
+        sf_close(read);
+        for (int64_t f = 0; f < c.keptFrames; ++f)
+            ASSERT_NEAR(values[size_t(f)], decodedValue(c.format, data.data() + f * 3), 1e-9) << "frame " << f;
+    }
+    // Nothing is left beside the files kept.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), kept);
+}
+
 TEST(AudioFileHandler, SampleRatesTakeTheEightyBitFormExactly)
 {
     uint8_t bytes[10];

@@ -55,7 +55,7 @@ public:
     SmallRecorder() : VstOpRecorder("recorder bus", kVstBusRecorder, true) {}
     void setRingFrames(int32_t frames)
     {
-        ringFrames_ = frames;
+        wantedFrames_ = frames;
         resizeRing();
     }
 };
@@ -150,6 +150,44 @@ TEST_F(VstOpRecorderTest, RingLengthFollowsThePreRecordTimeWithinItsLimits)
         EXPECT_TRUE(recorder->hasRing());
         EXPECT_EQ(recorder->getBusType(), kVstBusRecorder);
     }
+}
+
+// A ring whose bytes would pass the bound of its count (64 channels at 192 kHz with 60 s of
+// pre-record, near 3 GB) is made at the longest length within it, so that the takes still
+// record with less kept before their start; the asked length comes back with fewer channels.
+// The recorder is disabled, so that no ring is allocated.
+TEST_F(VstOpRecorderTest, ARingPastTheBoundOfItsBytesIsShortenedToFitIt)
+{
+    auto deck = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    deck->setPreRecordSeconds(60.0);
+    auto recorder = IPtr<VstOpRecorder>::adopt(new VstOpRecorder("recorder bus"));
+    recorder->setEnabled(false);
+    recorder->setSampleRate(192000.0);
+    recorder->setBlockSize(256, 32);
+    ASpeakerArrangement wide;
+    for (int32_t i = 0; i < 64; ++i)
+        wide.addSpeaker(i + 1);
+    ASSERT_EQ(wide.countSpeakers(), 64);
+    recorder->setArrangements(&wide, &wide);
+    recorder->updateRingLength();
+    const int32_t asked = static_cast<int32_t>(60.5 * 192000.0) + 512;
+    EXPECT_EQ(recorder->getRingChannels(), 64);
+    EXPECT_EQ(recorder->getRingFrames(), INT32_MAX / (64 * 4));
+    EXPECT_LT(recorder->getRingFrames(), asked);
+    EXPECT_FALSE(recorder->hasRing());
+    ASpeakerArrangement stereo(ASpeakerArrangement::kStereo);
+    recorder->setArrangements(&stereo, &stereo);
+    EXPECT_EQ(recorder->getRingFrames(), asked);
+
+    struct Case
+    {
+        int32_t channels;
+        int32_t frames;
+        int32_t fitting;
+    };
+    for (Case c : {Case{64, asked, INT32_MAX / 256}, Case{2, asked, asked}, Case{1, INT32_MAX, INT32_MAX / 4},
+                   Case{0, 1000, 1000}})
+        EXPECT_EQ(VstOpRecorder::fittingRingFrames(c.channels, c.frames), c.fitting) << c.channels;
 }
 
 TEST_F(VstOpRecorderTest, BlocksWrapAroundTheRingAndReadBackInterleaved)

@@ -22,21 +22,6 @@ FUnknown* createFileStream() { return new FFileStream; }
 
 int32_t progressStep(int64_t n) { return n > INT32_MAX ? INT32_MAX : (n < INT32_MIN ? INT32_MIN : int32_t(n)); }
 
-// Gives the file the target's name where no file has it and drops its own; false with errno,
-// an existing target left as it was. Where the file system has no move that refuses to
-// replace (NFS and some others answer EINVAL), a second link to the file is made, which is
-// atomic too and which an existing target refuses (EEXIST), and the file's own name removed.
-bool placeWithoutReplacing(const std::string& file, const std::string& target)
-{
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if ((errno != EINVAL && errno != ENOSYS) || ::link(file.c_str(), target.c_str()) != 0)
-        return false;
-    // The file is in place; its own name, should it stay, is a stale temporary beside it.
-    ::unlink(file.c_str());
-    return true;
-}
-
 } // namespace
 
 MetaClass FFileStream::metaClass("FFileStream", &createFileStream, nullptr, &FStream::metaClass);
@@ -101,7 +86,7 @@ bool FFileStream::close()
     if (!replacing)
         return ok;
     const auto putInPlace = [this] {
-        return keepExisting_ ? placeWithoutReplacing(temporaryPath_, targetPath_)
+        return keepExisting_ ? moveWithoutReplacing(temporaryPath_.c_str(), targetPath_.c_str())
                              : ::rename(temporaryPath_.c_str(), targetPath_.c_str()) == 0;
     };
     if (keep && !putInPlace()) {

@@ -252,33 +252,6 @@ bool copyFileData(const char* from, const char* to)
     return ok;
 }
 
-bool moveNoReplace(const char* from, const char* to)
-{
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EINVAL || errno == ENOSYS) {
-        // A file system without the no-replace form: look first, then move.
-        struct stat info;
-        if (::lstat(to, &info) == 0) {
-            errno = EEXIST;
-            return false;
-        }
-        if (::rename(from, to) == 0)
-            return true;
-    }
-    if (errno != EXDEV)
-        return false;
-    if (!copyFileData(from, to))
-        return false;
-    if (::unlink(from) != 0) {
-        const int saved = errno;
-        ::unlink(to);
-        errno = saved;
-        return false;
-    }
-    return true;
-}
-
 // The folder part of a native text ("." for a bare name) into out.
 void nativeFolderOf(const char* text, std::string& folder, std::string& name)
 {
@@ -311,6 +284,42 @@ bool toTime(const struct timespec& t, CmTime& out)
 }
 
 } // namespace
+
+bool moveWithoutReplacing(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without the no-replace form (NFS answers EINVAL): a second link is as
+        // atomic and refused by an existing entry; the entry's old name then goes.
+        if (::link(from, to) == 0) {
+            ::unlink(from);
+            return true;
+        }
+        if (errno == EEXIST)
+            return false;
+        // A folder, or a file system without links: look first, then move.
+        struct stat info;
+        if (::lstat(to, &info) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        if (::rename(from, to) == 0)
+            return true;
+    }
+    if (errno != EXDEV)
+        return false;
+    if (!copyFileData(from, to))
+        return false;
+    if (::unlink(from) != 0) {
+        const int saved = errno;
+        ::unlink(to);
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
 
 IPtr<FNPath> FNFileSystem::usablePath(FPath* path) { return usableNativePath(path); }
 
@@ -662,7 +671,7 @@ bool FNFileSystem::rename(FPath* path, const ConstString& newName)
     const IPtr<FNPath> named = IPtr<FNPath>::adopt(new FNPath(newName, kFile));
     if (isAbsolutePath(*named)) {
         const NativeText to(*named);
-        if (!to.ok || !moveNoReplace(from.text, to.text))
+        if (!to.ok || !moveWithoutReplacing(from.text, to.text))
             return false;
         named->setFileType(native->peekFileType());
         native->assign(*named);
@@ -674,7 +683,7 @@ bool FNFileSystem::rename(FPath* path, const ConstString& newName)
         const IPtr<FNPath> target = IPtr<FNPath>::adopt(new FNPath(*native));
         target->setName(named->getName());
         const NativeText to(*target);
-        if (!to.ok || !moveNoReplace(from.text, to.text))
+        if (!to.ok || !moveWithoutReplacing(from.text, to.text))
             return false;
         native->setName(named->getName());
     }
@@ -692,7 +701,7 @@ bool FNFileSystem::move(FPath* source, FPath* destination, bool updateSource)
         return false;
     const NativeText fromText(*from);
     const NativeText toText(*to);
-    if (!fromText.ok || !toText.ok || !moveNoReplace(fromText.text, toText.text))
+    if (!fromText.ok || !toText.ok || !moveWithoutReplacing(fromText.text, toText.text))
         return false;
     if (updateSource) {
         String full;

@@ -22,6 +22,13 @@ class FFileType;
 class FUrl;
 class FVolumeWatcher;
 
+// Gives the entry at the native path "from" the native path "to" where no entry has that
+// name; false with errno, an existing entry left as it was. Where the file system has no move
+// that refuses to replace, a second link and the removal of the old name do it atomically; a
+// folder or a file system without links is looked at first and then moved; across file
+// systems a file is copied and its old name removed.
+bool moveWithoutReplacing(const char* from, const char* to);
+
 // Takes FNPath objects and "file" URLs (as the native path of their decoded file part); move,
 // copy and setCurrentFolder take FNPath objects only. openStream serves other URLs through their
 // handlers. Archive paths ("vstkelvra:", "tessavane:", "trf:", "vfs:") are served by the file

@@ -140,7 +140,8 @@ int placeUnderRefusedCalls(const TempFolder& temp, int renameError, int linkErro
 
 // Where the move that refuses to replace is refused itself (EINVAL on NFS, ENOSYS without the
 // call), the file is put in place all the same, an existing target is kept and the close fails
-// with EEXIST; when the second way is refused too its error is recorded. No temporary is left.
+// with EEXIST; where no second link can be made either, or the move is refused as one across
+// file systems, the file is put in place by the other ways. No temporary is left.
 TEST(FFileStream, AStreamKeepingAnExistingTargetIsPutInPlaceWithoutTheNoReplaceMove)
 {
     const struct
@@ -154,8 +155,9 @@ TEST(FFileStream, AStreamKeepingAnExistingTargetIsPutInPlaceWithoutTheNoReplaceM
         {ENOSYS, 0, false, 0},
         {EINVAL, 0, true, 1 + 10 * EEXIST},
         {ENOSYS, 0, true, 1 + 10 * EEXIST},
-        {EINVAL, EPERM, false, 1 + 10 * EPERM},
-        {EXDEV, 0, false, 1 + 10 * EXDEV},
+        {EINVAL, EPERM, false, 0},
+        {EINVAL, EPERM, true, 1 + 10 * EEXIST},
+        {EXDEV, 0, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.renameError << " " << c.linkError << " " << c.existing);

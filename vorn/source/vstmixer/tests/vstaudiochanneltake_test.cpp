@@ -1790,17 +1790,29 @@ TEST_F(TakeWithAlerts, AnArmedChannelWhoseInputChangesWidthRecordsATakeOfTheNewW
 }
 
 // A take's file names the speakers of its record input, not those a file of its channel count
-// has by default: our reader and libsndfile find the input's speakers in it.
+// has by default, nor those of the input before it got other speakers of the same width: our
+// reader and libsndfile find the input's speakers in it.
 TEST_F(TakeOverNullDevice, ATakesFileNamesTheSpeakersOfItsRecordInput)
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
     VSTInputChannel* input = channel->getSourceInputChannel();
     ASSERT_NE(input, nullptr);
-    // L R C S and L R C Ls Rs Cs, where four and six channels are Quadro and 5.1 by default.
-    for (const int32_t type : {10, 16}) {
+    // L R C S, then Quadro (L R Ls Rs) of the same width; L R C Ls Rs Cs, then 5.1 (L R C Lfe
+    // Ls Rs) of the same width. Each with a channel that tells it from the other.
+    const struct
+    {
+        int32_t type;
+        size_t channel;
+        int32_t mapped;
+    } cases[] = {{10, 2, SF_CHANNEL_MAP_CENTER},
+                 {11, 2, SF_CHANNEL_MAP_REAR_LEFT},
+                 {16, 5, SF_CHANNEL_MAP_REAR_CENTER},
+                 {15, 3, SF_CHANNEL_MAP_LFE}};
+    for (const auto& c : cases) {
+        const int32_t type = c.type;
         const ASpeakerArrangement arrangement(type);
-        SCOPED_TRACE(arrangement.countSpeakers());
+        SCOPED_TRACE(type);
         ASSERT_TRUE(mixer->setBusArrangement(input, arrangement));
         ASSERT_TRUE(punchIn());
         const std::string path = channel->getRecordFilePath();
@@ -1819,7 +1831,7 @@ TEST_F(TakeOverNullDevice, ATakesFileNamesTheSpeakersOfItsRecordInput)
         const bool mapped = sf_command(sound, SFC_GET_CHANNEL_MAP_INFO, map.data(), int32_t(map.size() * sizeof(int32_t))) == SF_TRUE;
         sf_close(sound);
         ASSERT_TRUE(mapped);
-        EXPECT_EQ(map[2], SF_CHANNEL_MAP_CENTER);
+        EXPECT_EQ(map[c.channel], c.mapped);
     }
 }
 

@@ -205,8 +205,10 @@ bool VSTAudioChannel::prepareRecordFile()
     // A prepared file made before the record input got other speakers would not name them, or
     // cannot take the input's frames: it is made again, under the first free name, as a renewal
     // makes it. Compared with the speakers the file was made for, not those it reads back as
-    // (a B-format file names none and reads back as Quadro).
-    if (recordFile_ && !isRecording() && arrangement && recordSpeakers_ && recordSpeakers_->differsFrom(*arrangement)) {
+    // (a B-format file names none and reads back as Quadro). An input of no speakers keeps the
+    // file, so that the punch in says why it cannot record.
+    if (recordFile_ && !isRecording() && arrangement && arrangement->countSpeakers() > 0 && recordSpeakers_ &&
+        recordSpeakers_->differsFrom(*arrangement)) {
         dropRecordWriter();
         recordFile_ = nullptr;
         recordFileCounter_ = 0;

@@ -813,9 +813,10 @@ public:
     // and the preload thread's writes.
     //
     // A record file exists afterwards: the one made before (unless, prepared and not recording,
-    // it was made for other speakers than the record input has now), or a new one, named after
-    // the record base name and a counter ("Guitar_01"), in the engine's record folder, with the
-    // engine's record rate, bit depth and type and the record input's speakers. False without a
+    // it was made for other speakers than the record input has now, which has some), or a new
+    // one, named after the record base name and a counter ("Guitar_01"), in the engine's record
+    // folder, with the engine's record rate, bit depth and type and the record input's speakers.
+    // False without a
     // record input or a record folder, or when the file cannot be made (the alert "Could not
     // create record file!" is shown then). GUI thread.
     bool prepareRecordFile();

@@ -1789,6 +1789,25 @@ TEST_F(TakeWithAlerts, AnArmedChannelWhoseInputChangesWidthRecordsATakeOfTheNewW
     }
 }
 
+// The record input loses its speakers while the channel is armed: the prepared file stays, and
+// the punch in records nothing and says why.
+TEST_F(TakeWithAlerts, AnArmedChannelWhoseInputLosesItsSpeakersSaysWhyItCannotRecord)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    VSTInputChannel* input = rig.channel->getSourceInputChannel();
+    ASSERT_NE(input, nullptr);
+    const std::string path = rig.channel->getRecordFilePath();
+    ASSERT_TRUE(rig.mixer->setBusArrangement(input, ASpeakerArrangement()));
+    ASSERT_EQ(rig.channel->getRecordInput()->getRingChannels(), 0);
+    answerNextAlert();
+    EXPECT_FALSE(rig.punchIn());
+    EXPECT_EQ(alerted, "Can't record: Record File to Input Bus channel count mismatch!");
+    EXPECT_FALSE(display().exhausted) << "no alert waits unanswered";
+    EXPECT_EQ(rig.channel->getRecordFilePath(), path) << "the prepared file stays";
+}
+
 // A take's file names the speakers of its record input, not those a file of its channel count
 // has by default, nor those of the input before it got other speakers of the same width: our
 // reader and libsndfile find the input's speakers in it.

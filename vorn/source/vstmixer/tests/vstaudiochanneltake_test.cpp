@@ -368,13 +368,16 @@ TEST_F(TakeOverNullDevice, AStopOnAFrameEndsTheTakeJustBeforeIt)
         const std::string path = channel->getRecordFilePath();
         const int64_t now = std::llround(waitForPreRecord() * rate);
         const auto preRecord = int64_t(std::floor(rate * deck->getPreRecordSeconds()));
-        // The take's first frame lies the pre-record time before its start; its stop comes a
-        // little ahead, as a punch-out point does, so that no write step has gone past it.
+        // The take's first frame lies the pre-record time before its start, which is the
+        // engine's position or just after it: the input captured that frame even when the engine
+        // ran behind the clock while the test waited (it waits half a second more than the
+        // pre-record time). Its stop comes a little ahead, as a punch-out point does, so that no
+        // write step has gone past it.
         const int64_t ahead = now + int64_t(rate / 2);
         int64_t start = 0;
         int64_t stopFrame = 0;
         double stop = -1.0;
-        for (int64_t s = now - int64_t(rate / 4); s <= now && stop < 0.0; ++s) {
+        for (int64_t s = now; s <= now + int64_t(rate / 4) && stop < 0.0; ++s) {
             // A start whose seconds name its frame exactly, so that only the stop rounds.
             if (int64_t(rate * (double(s) / rate)) != s)
                 continue;

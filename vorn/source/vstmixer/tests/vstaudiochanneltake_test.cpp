@@ -1792,6 +1792,36 @@ TEST_F(TakeWithAlerts, AnArmedChannelWhoseInputChangesWidthRecordsATakeOfTheNewW
     }
 }
 
+// The record input's width changes during a take, while no write step runs and for long
+// after: the engine's stop for the change ends the take, so that its file, made for the old
+// width, keeps what was recorded at that width, whole and in order, and takes nothing of the
+// wider frames that follow, nor fails.
+TEST_F(TakeOverNullDevice, ATakeWhoseInputChangesWidthKeepsWhatItRecordedAtItsWidth)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    VSTInputChannel* input = channel->getSourceInputChannel();
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(punchIn());
+    const std::string path = channel->getRecordFilePath();
+    runFor(0.3);
+    {
+        HeldEditLock held;
+        ASSERT_TRUE(mixer->setBusArrangement(input, ASpeakerArrangement(ASpeakerArrangement::kQuadro)));
+        ASSERT_EQ(channel->getRecordInput()->getRingChannels(), 4);
+        EXPECT_FALSE(channel->isRecording()) << "the take ended as the engine stopped for the change";
+        // More frames than a write step holds at the file's width, at twice that width.
+        runEngineFor(1.0);
+    }
+    runFor(0.5);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    EXPECT_FALSE(channel->isRecording());
+    EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, std::llround(deck->getPreRecordSeconds() * 44100.0)) << "what was recorded before the change";
+}
+
 // The record input loses its speakers while the channel is armed: the prepared file stays, and
 // the punch in records nothing and says why.
 TEST_F(TakeWithAlerts, AnArmedChannelWhoseInputLosesItsSpeakersSaysWhyItCannotRecord)

@@ -202,9 +202,13 @@ bool VSTAudioChannel::prepareRecordFile()
     std::unique_lock<FLock> guard(recordLock_);
     VstOpRecorder* input = getRecordInput();
     const ASpeakerArrangement* arrangement = input ? input->getOutputArrangement(0) : nullptr;
-    // A prepared file made before the record input changed its width cannot take the input's
-    // frames: it is made again, under the first free name, as a renewal makes it.
-    if (recordFile_ && !isRecording() && arrangement && recordFile_->getChannelCount() != arrangement->countSpeakers()) {
+    // A prepared file made before the record input got other speakers would not name them, or
+    // cannot take the input's frames: it is made again, under the first free name, as a renewal
+    // makes it. Compared with the speakers the file was made for, not those it reads back as
+    // (a B-format file names none and reads back as Quadro). An input of no speakers keeps the
+    // file, so that the punch in says why it cannot record.
+    if (recordFile_ && !isRecording() && arrangement && arrangement->countSpeakers() > 0 && recordSpeakers_ &&
+        recordSpeakers_->differsFrom(*arrangement)) {
         dropRecordWriter();
         recordFile_ = nullptr;
         recordFileCounter_ = 0;
@@ -255,6 +259,7 @@ bool VSTAudioChannel::prepareRecordFile()
         return false;
     }
     recordFile_ = file;
+    recordSpeakers_ = IPtr<ASpeakerArrangement>::adopt(new ASpeakerArrangement(*arrangement));
     recordWriter_ = writer;
     recordFilePath_ = native;
     recordBits_ = bits;

@@ -813,9 +813,10 @@ public:
     // and the preload thread's writes.
     //
     // A record file exists afterwards: the one made before (unless, prepared and not recording,
-    // it has another channel count than the record input now), or a new one, named after the
-    // record base name and a counter ("Guitar_01"), in the engine's record folder, with the
-    // engine's record rate, bit depth and type and the record input's channels. False without a
+    // it was made for other speakers than the record input has now, which has some), or a new
+    // one, named after the record base name and a counter ("Guitar_01"), in the engine's record
+    // folder, with the engine's record rate, bit depth and type and the record input's speakers.
+    // False without a
     // record input or a record folder, or when the file cannot be made (the alert "Could not
     // create record file!" is shown then). GUI thread.
     bool prepareRecordFile();
@@ -952,6 +953,8 @@ private:
     std::atomic<uint32_t> channelFlags_{0};
     mutable FLock recordLock_{"recordLock"};
     IPtr<AudioFile> recordFile_;
+    // The speakers the record file was made for.
+    IPtr<ASpeakerArrangement> recordSpeakers_;
     // The writer of the record file, made with it, kept by the take's end even after a failure.
     AudioAccessStream* recordWriter_ = nullptr;
     std::string recordFilePath_;

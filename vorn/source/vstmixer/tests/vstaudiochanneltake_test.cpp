@@ -368,13 +368,16 @@ TEST_F(TakeOverNullDevice, AStopOnAFrameEndsTheTakeJustBeforeIt)
         const std::string path = channel->getRecordFilePath();
         const int64_t now = std::llround(waitForPreRecord() * rate);
         const auto preRecord = int64_t(std::floor(rate * deck->getPreRecordSeconds()));
-        // The take's first frame lies the pre-record time before its start; its stop comes a
-        // little ahead, as a punch-out point does, so that no write step has gone past it.
+        // The take's first frame lies the pre-record time before its start, which is the
+        // engine's position or just after it: the input captured that frame even when the engine
+        // ran behind the clock while the test waited (it waits half a second more than the
+        // pre-record time). Its stop comes a little ahead, as a punch-out point does, so that no
+        // write step has gone past it.
         const int64_t ahead = now + int64_t(rate / 2);
         int64_t start = 0;
         int64_t stopFrame = 0;
         double stop = -1.0;
-        for (int64_t s = now - int64_t(rate / 4); s <= now && stop < 0.0; ++s) {
+        for (int64_t s = now; s <= now + int64_t(rate / 4) && stop < 0.0; ++s) {
             // A start whose seconds name its frame exactly, so that only the stop rounds.
             if (int64_t(rate * (double(s) / rate)) != s)
                 continue;
@@ -1789,18 +1792,79 @@ TEST_F(TakeWithAlerts, AnArmedChannelWhoseInputChangesWidthRecordsATakeOfTheNewW
     }
 }
 
+// The record input's width changes during a take, while no write step runs and for long
+// after: the engine's stop for the change ends the take, so that its file, made for the old
+// width, keeps what was recorded at that width, whole and in order, and takes nothing of the
+// wider frames that follow, nor fails.
+TEST_F(TakeOverNullDevice, ATakeWhoseInputChangesWidthKeepsWhatItRecordedAtItsWidth)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    VSTInputChannel* input = channel->getSourceInputChannel();
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(punchIn());
+    const std::string path = channel->getRecordFilePath();
+    runFor(0.3);
+    {
+        HeldEditLock held;
+        ASSERT_TRUE(mixer->setBusArrangement(input, ASpeakerArrangement(ASpeakerArrangement::kQuadro)));
+        ASSERT_EQ(channel->getRecordInput()->getRingChannels(), 4);
+        EXPECT_FALSE(channel->isRecording()) << "the take ended as the engine stopped for the change";
+        // More frames than a write step holds at the file's width, at twice that width.
+        runEngineFor(1.0);
+    }
+    runFor(0.5);
+    EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds()));
+    EXPECT_FALSE(channel->isRecording());
+    EXPECT_EQ(channel->takeRecordFailure().failure, VSTAudioChannel::RecordFailure::kNone);
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_GE(take.frames, std::llround(deck->getPreRecordSeconds() * 44100.0)) << "what was recorded before the change";
+}
+
+// The record input loses its speakers while the channel is armed: the prepared file stays, and
+// the punch in records nothing and says why.
+TEST_F(TakeWithAlerts, AnArmedChannelWhoseInputLosesItsSpeakersSaysWhyItCannotRecord)
+{
+    TakeRig rig(TakeRig::folderOfTest());
+    ASSERT_NE(rig.hardware, nullptr);
+    ASSERT_TRUE(rig.armChannel());
+    VSTInputChannel* input = rig.channel->getSourceInputChannel();
+    ASSERT_NE(input, nullptr);
+    const std::string path = rig.channel->getRecordFilePath();
+    ASSERT_TRUE(rig.mixer->setBusArrangement(input, ASpeakerArrangement()));
+    ASSERT_EQ(rig.channel->getRecordInput()->getRingChannels(), 0);
+    answerNextAlert();
+    EXPECT_FALSE(rig.punchIn());
+    EXPECT_EQ(alerted, "Can't record: Record File to Input Bus channel count mismatch!");
+    EXPECT_FALSE(display().exhausted) << "no alert waits unanswered";
+    EXPECT_EQ(rig.channel->getRecordFilePath(), path) << "the prepared file stays";
+}
+
 // A take's file names the speakers of its record input, not those a file of its channel count
-// has by default: our reader and libsndfile find the input's speakers in it.
+// has by default, nor those of the input before it got other speakers of the same width: our
+// reader and libsndfile find the input's speakers in it.
 TEST_F(TakeOverNullDevice, ATakesFileNamesTheSpeakersOfItsRecordInput)
 {
     ASSERT_NE(hardware, nullptr);
     ASSERT_TRUE(armChannel());
     VSTInputChannel* input = channel->getSourceInputChannel();
     ASSERT_NE(input, nullptr);
-    // L R C S and L R C Ls Rs Cs, where four and six channels are Quadro and 5.1 by default.
-    for (const int32_t type : {10, 16}) {
+    // L R C S, then Quadro (L R Ls Rs) of the same width; L R C Ls Rs Cs, then 5.1 (L R C Lfe
+    // Ls Rs) of the same width. Each with a channel that tells it from the other.
+    const struct
+    {
+        int32_t type;
+        size_t channel;
+        int32_t mapped;
+    } cases[] = {{10, 2, SF_CHANNEL_MAP_CENTER},
+                 {11, 2, SF_CHANNEL_MAP_REAR_LEFT},
+                 {16, 5, SF_CHANNEL_MAP_REAR_CENTER},
+                 {15, 3, SF_CHANNEL_MAP_LFE}};
+    for (const auto& c : cases) {
+        const int32_t type = c.type;
         const ASpeakerArrangement arrangement(type);
-        SCOPED_TRACE(arrangement.countSpeakers());
+        SCOPED_TRACE(type);
         ASSERT_TRUE(mixer->setBusArrangement(input, arrangement));
         ASSERT_TRUE(punchIn());
         const std::string path = channel->getRecordFilePath();
@@ -1819,7 +1883,7 @@ TEST_F(TakeOverNullDevice, ATakesFileNamesTheSpeakersOfItsRecordInput)
         const bool mapped = sf_command(sound, SFC_GET_CHANNEL_MAP_INFO, map.data(), int32_t(map.size() * sizeof(int32_t))) == SF_TRUE;
         sf_close(sound);
         ASSERT_TRUE(mapped);
-        EXPECT_EQ(map[2], SF_CHANNEL_MAP_CENTER);
+        EXPECT_EQ(map[c.channel], c.mapped);
     }
 }
 

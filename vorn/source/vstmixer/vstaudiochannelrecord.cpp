@@ -318,6 +318,12 @@ bool VSTAudioChannel::startRecording(double startSeconds)
         showAlert(u"Can't record: Record File to Input Bus channel count mismatch!", kAlertWarning);
         return false;
     }
+    // Without its ring the input captures nothing: the take would run and keep no audio.
+    if (input->lacksRingMemory()) {
+        guard.unlock();
+        showAlert(u"Not enough memory!", kAlertWarning);
+        return false;
+    }
     // A stop time is the running take's only: what an earlier take left goes with it. An earlier
     // take's failure stays until the GUI thread takes it, but is no failure of this take.
     channelFlags_.fetch_and(~(kFlagRecordError | kFlagRecordFinishing));

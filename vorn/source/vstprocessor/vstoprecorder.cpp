@@ -120,12 +120,15 @@ void VstOpRecorder::resizeRing()
         return;
     ring_.reset();
     ringBytes_ = 0;
+    ringRefused_ = false;
     if (enabled && bytes > 0) {
         const size_t size = (static_cast<size_t>(bytes) + 15) & ~size_t(15);
         if (auto* memory = static_cast<float*>(std::aligned_alloc(16, size))) {
             std::memset(memory, 0, size);
             ring_.reset(memory);
             ringBytes_ = static_cast<int32_t>(bytes);
+        } else {
+            ringRefused_ = true;
         }
     }
     resetHistory();
@@ -330,6 +333,12 @@ bool VstOpRecorderChild::getCapturedRange(int64_t& first, int32_t& count)
 {
     VstOpRecorder* parent = parentRecorder();
     return parent && parent->getCapturedRange(first, count);
+}
+
+bool VstOpRecorderChild::lacksRingMemory() const
+{
+    const VstOpRecorder* parent = parentRecorder();
+    return parent && parent->lacksRingMemory();
 }
 
 bool VstOpRecorderChild::getSongOffset(int64_t& offset)

@@ -44,6 +44,9 @@ public:
     // A ring past the bound of its byte count is made at the longest length within it: the
     // pre-record is shortened, the takes are whole.
     virtual void resizeRing();
+    // True when the last resize could not have the memory of the ring: a take would capture
+    // nothing.
+    virtual bool lacksRingMemory() const { return ringRefused_; }
 
     // Output buffer i of bus 0; null out of range; the silence buffer for a channel left on the
     // scratch buffer (no pool buffer could be had).
@@ -128,6 +131,7 @@ protected:
     int32_t ringChannels_ = 0;
     std::unique_ptr<float, Free> ring_;
     int32_t ringBytes_ = 0;
+    bool ringRefused_ = false;
     static constexpr uint32_t kHistorySize = 4;
     // The root's restart count at the last start that published no capture; -1 before one.
     int64_t restartsSeen_ = -1;
@@ -160,6 +164,8 @@ public:
     bool read(int64_t engineStart, int32_t frames, float* dst) override;
     bool getSongOffset(int64_t& offset) override;
     void resizeRing() override {}
+    // The parent's answer: the child reads the parent's ring.
+    bool lacksRingMemory() const override;
     // The outputs are the parent's buffers: nothing to do; true.
     bool process() override { return true; }
     // Each shared speaker takes the parent's buffer and activity; nothing without a recorder.

@@ -13,6 +13,8 @@
 
 #include "audio/primitives/optaudioprimitives.h"
 
+#include "addressspacelimit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -188,6 +190,37 @@ TEST_F(VstOpRecorderTest, ARingPastTheBoundOfItsBytesIsShortenedToFitIt)
     for (Case c : {Case{64, asked, INT32_MAX / 256}, Case{2, asked, asked}, Case{1, INT32_MAX, INT32_MAX / 4},
                    Case{0, 1000, 1000}})
         EXPECT_EQ(VstOpRecorder::fittingRingFrames(c.channels, c.frames), c.fitting) << c.channels;
+}
+
+// A ring the memory cannot supply (a gigabyte, with the address space capped a little above
+// what is mapped) leaves the recorder without one and says so, for itself and through a child,
+// so that a take can refuse to start; a later resize that gets its ring clears it.
+TEST_F(VstOpRecorderTest, ARingTheMemoryCannotSupplyIsToldAsLackingMemory)
+{
+    testing::runWhereMemoryCanRunOut([this] {
+        build(2, 16);
+        ASpeakerArrangement left;
+        left.addSpeaker(1);
+        VstOpBus* child = recorder_->createChildBus("left", &left);
+        ASSERT_NE(child, nullptr);
+        ASSERT_TRUE(child->isTypeOf("VstOpRecorderChild"));
+        auto* reader = static_cast<VstOpRecorder*>(child);
+        EXPECT_FALSE(recorder_->lacksRingMemory());
+        {
+            const testing::AddressSpaceLimit limit(uint64_t(64) << 20);
+            ASSERT_TRUE(limit.isSet());
+            recorder_->setRingFrames(1 << 27);
+        }
+        EXPECT_FALSE(recorder_->hasRing());
+        EXPECT_TRUE(recorder_->lacksRingMemory());
+        EXPECT_TRUE(reader->lacksRingMemory());
+        recorder_->setRingFrames(16);
+        EXPECT_TRUE(recorder_->hasRing());
+        EXPECT_FALSE(recorder_->lacksRingMemory());
+        EXPECT_FALSE(reader->lacksRingMemory());
+        recorder_->setEnabled(false);
+        EXPECT_FALSE(recorder_->lacksRingMemory()) << "a disabled recorder has no ring by choice";
+    });
 }
 
 TEST_F(VstOpRecorderTest, BlocksWrapAroundTheRingAndReadBackInterleaved)

@@ -328,12 +328,14 @@ void MMidiTrack::takeInput(bool taken)
     inputTaken_ = taken;
     // A delivery that saw the input taken may still be passing a note thru: its note must be
     // among those ended here, and go out before its note-off. The wait is one delivery long;
-    // the input thread never waits.
+    // the input thread never waits. The keys may still be held when the input is taken again:
+    // their release must end nothing more, as their notes end here.
     if (!taken) {
         while (thruDeliveries_.load() != 0)
             std::this_thread::yield();
         for (std::atomic<uint8_t>& sentOn : thruChannels_)
-            sentOn.store(0);
+            if (sentOn.load() != 0)
+                sentOn.store(kThruEnded);
     }
     if (!taken && midiOutput_)
         endThruNotes([this](PMidiEvent* off) { midiOutput_->deliver(off); });

@@ -260,9 +260,9 @@ private:
     std::atomic<uint64_t> thruNotes_[16 * 128 / 64]{};
     // For each channel and key of the input, the output channel plus one of its note passed thru
     // and not yet ended, 0 for none: its note-off goes out there; kThruEnded for a note ended
-    // when the output went to another port or the input to another source: its note-off is
-    // dropped. Set and cleared by the input thread, cleared by the GUI thread when the track
-    // stops taking input and marked ended by it at an output or input change.
+    // when the track stopped taking input, the output went to another port or the input to
+    // another source: its note-off is dropped. Set and cleared by the input thread, marked
+    // ended by the GUI thread.
     static constexpr uint8_t kThruEnded = 0xFF;
     std::atomic<uint8_t> thruChannels_[16 * 128]{};
     // The input threads' deliveries that may pass an event thru, counted from before they look

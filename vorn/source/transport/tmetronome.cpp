@@ -818,7 +818,10 @@ void TMetronome::countIn()
         // A bar of no length (no signature known) leaves every click on a bar start.
         const double projectBeat = bar.denominator ? 1920.0 / bar.denominator : 480.0;
         const double barLength = countInBarLength();
+        // A place before the project start comes as negative ticks from the bar start.
         countInTicks_ = barLength > 0.0 ? std::fmod(bar.beatIndex * projectBeat + bar.ticksInBeat, barLength) : 0.0;
+        if (countInTicks_ < 0.0)
+            countInTicks_ += barLength;
         countInBeat_ = 0;
     }
     // The engine time runs along the count-in's project time, a look-ahead early. A clock that

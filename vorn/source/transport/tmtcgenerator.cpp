@@ -191,9 +191,17 @@ void TMTCGenerator::showPosition(double seconds)
     // Playing, the shown position counts only while a wind holds the quarter frames back: its
     // full frames tell the position. The labels change under the task lock, as the tick's
     // wake-ups count them on; the playback count runs on, as at a followed jump.
+    if (!suppressed_.load())
+        return;
     transport_->lock();
-    if (suppressed_) {
+    if (suppressed_.load()) {
         displaySeconds_ = seconds;
+        // The quarter frames handed out ahead still tell the old position: they are withdrawn,
+        // so that a follower does not go back there after the wind's full frame.
+        if (quartersQueued_) {
+            getOutput(0)->cancelEventsOf(this);
+            quartersQueued_ = false;
+        }
         setFieldsFrom(std::floor(TTime(timecodeDomain(), TTime(TTimeDomain::secondsDomain(), seconds)).getValue() +
                                  0.0001));
         sendFullFrame();
@@ -213,8 +221,8 @@ void TMTCGenerator::wakeup(int32_t id, double time)
         const double eventTime = transport_->playbackToEventTime(seconds);
         if (eventTime > transport_->getCurrentPosition() + kAheadSeconds)
             break;
-        suppressed_ = TransportDevice::isWindingPublished();
-        if (!suppressed_)
+        suppressed_.store(TransportDevice::isWindingPublished());
+        if (!suppressed_.load())
             sendQuarterFrame(eventTime);
         advanceQuarterFrame();
         mtcFrames_ += 0.25;
@@ -276,8 +284,10 @@ void TMTCGenerator::sendQuarterFrame(double time)
     }
     auto* event = new PMidiEvent(0xF1, static_cast<uint8_t>(fields_.piece << 4 | nibble), 0, time);
     event->setFlags(event->getFlags() & ~PEvent::kInputClockTime);
+    event->setSender(this);
     getOutput(0)->deliver(event);
     event->release();
+    quartersQueued_ = true;
 }
 
 void TMTCGenerator::advanceQuarterFrame()

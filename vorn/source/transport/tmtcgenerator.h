@@ -53,7 +53,7 @@ public:
     void savePortSettings() override;
     bool isActive() const { return active_; }
     // True while quarter frames are held back because the transport device winds.
-    bool isSuppressed() const { return suppressed_; }
+    bool isSuppressed() const { return suppressed_.load(); }
 
     // The rate bits of a timecode kind in the full frame's hours byte; 0 for kinds that are no
     // MIDI timecode rate.
@@ -106,8 +106,11 @@ private:
     double offsetSeconds_ = 0.0;
     // The time the transport device shows for project time 0, read at each locate.
     double startSeconds_ = 0.0;
-    // Quarter frames are held back while the transport device winds.
-    bool suppressed_ = false;
+    // Quarter frames are held back while the transport device winds. Atomic, as the shown
+    // position reads it on the GUI thread before it takes the task lock.
+    std::atomic<bool> suppressed_{false};
+    // Quarter frames were handed out since the last withdrawal: some may still be queued.
+    bool quartersQueued_ = false;
     Fields fields_;
     int32_t framesPerSecond_ = 25;
     int32_t kind_ = kTime25;

@@ -5,6 +5,7 @@
 #include "base/fuid.h"
 #include "gui/app/ucontroller.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -197,9 +198,14 @@ void VSTPanValue::fromString(const char16_t* text)
         if (c == ',')
             c = '.';
     // The near side's marker: "L", and on the front-rear and third axes also the letter their
-    // own texts write for it ("F 30", "T 30"), which would otherwise read as the far side.
-    const char* nearMarkers = mode_ == kFrontRear ? "LlFf" : (mode_ == kTopBottom ? "LlTt" : "Ll");
-    size_t marker = typed.find_first_of(nearMarkers);
+    // own texts begin with for it ("F 30", "T 30"); only as the first letter, so that the far
+    // side's words ("Bottom 30") do not read as the near side.
+    size_t marker = typed.find_first_of("Ll");
+    const char ownMarker = mode_ == kFrontRear ? 'F' : (mode_ == kTopBottom ? 'T' : '\0');
+    const size_t first = typed.find_first_not_of(" \t");
+    if (marker == std::string::npos && ownMarker != '\0' && first != std::string::npos &&
+        std::toupper(static_cast<unsigned char>(typed[first])) == ownMarker)
+        marker = first;
     if (marker == std::string::npos)
         marker = typed.find('-');
     const bool left = marker != std::string::npos;

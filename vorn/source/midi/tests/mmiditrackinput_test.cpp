@@ -208,17 +208,30 @@ TEST_F(MidiTrackInput, ANoteEndsOnItsOwnChannelThoughTheTracksChannelChangesMean
         setSwitch(PMidiChannel::kTagMonitor, 0);
         EXPECT_TRUE(heard().empty()) << "a note left sounding";
     }
-    // A note the switch-off ended is not held any more: a late note-off takes the track's channel.
-    setSwitch(PMidiChannel::kTagMonitor, 1);
-    track->setMidiChannelNumber(2);
-    play(0x90, 64, 100);
-    setSwitch(PMidiChannel::kTagMonitor, 0);
-    setSwitch(PMidiChannel::kTagMonitor, 1);
-    track->setMidiChannelNumber(5);
-    play(0x80, 64, 0);
-    EXPECT_EQ(heard(), (std::vector<Thru>{
-                           {0x92, 64, 100, -1.0, true}, {0x82, 64, 0, -1.0, true}, {0x85, 64, 0, -1.0, true}}));
-    setSwitch(PMidiChannel::kTagMonitor, 0);
+}
+
+// A key is held while the switches go off and on again: the switch-off ends its note, and its
+// release ends nothing more, so it cannot cut a note of that pitch on the track's channel. The
+// key pressed again passes thru as before.
+TEST_F(MidiTrackInput, ANoteEndedAtTheSwitchOffEndsOnceWhenTheSwitchGoesOnAgainWhileItsKeyIsHeld)
+{
+    for (int32_t tag : {PMidiChannel::kTagMonitor, PMidiChannel::kTagRecordEnable}) {
+        SCOPED_TRACE(tag);
+        setSwitch(tag, 1);
+        track->setMidiChannelNumber(2);
+        play(0x90, 64, 100);
+        setSwitch(tag, 0);
+        EXPECT_EQ(heard(), (std::vector<Thru>{{0x92, 64, 100, -1.0, true}, {0x82, 64, 0, -1.0, true}}));
+        setSwitch(tag, 1);
+        track->setMidiChannelNumber(5);
+        play(0x80, 64, 0);
+        EXPECT_TRUE(heard().empty()) << "the release of a note ended";
+        play(0x90, 64, 90);
+        play(0x90, 64, 0);
+        EXPECT_EQ(heard(), (std::vector<Thru>{{0x95, 64, 90, -1.0, true}, {0x95, 64, 0, -1.0, true}}));
+        setSwitch(tag, 0);
+        EXPECT_TRUE(heard().empty());
+    }
 }
 
 // The track withdraws its queued events (it leaves its project, the transport stops, it is

@@ -9,6 +9,7 @@
 #include "gui/values/uvalue.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
+#include "tempobeat/tsimplesignaturetrack.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
 #include "transport/tests/transportfixture.h"
@@ -363,6 +364,38 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
         metronome->deactivate();
         notes();
     }
+}
+
+TEST_F(Metronome, ACountInToARecordPositionBeforeTheProjectStartAccentsTheBarStarts)
+{
+    // A signature track that gives a place before the project start as negative ticks in bar 0.
+    auto simple = IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack(4, 4));
+    ASSERT_TRUE(transport->setTracks(tempo.get(), simple.get()));
+    listen();
+    metronome->setPrecountSwitch(true);
+    // 600 ticks before the start: 1320 ticks into the bar before it, so the third click of the
+    // count-in is the first after a bar start.
+    const double recordAt = -600.0 * kSecondsPerTick;
+    transport->locate(seconds(recordAt));
+    now += 0.5;
+    tickAt(now);
+    notes();
+    EXPECT_EQ(tell("CountIn"), 1);
+    const double countInStart = transport->getCurrentPosition() + transport->getLatency() + 0.15;
+    runUntil(countInStart + 8 * 0.5 - transport->getLatency() + 0.02);
+    const auto clicks = notes();
+    ASSERT_GE(clicks.size(), size_t(8));
+    for (size_t i = 0; i < 8; i++) {
+        EXPECT_NEAR(clicks[i]->getTime(), countInStart + i * 0.5, 1e-9) << i;
+        EXPECT_EQ(clicks[i]->getData2(), i % 4 == 2 ? 100 : 80) << i;
+    }
+    tell("CountInStop");
+    transport->stop();
+    runUntil(now + 0.05);
+    tell("Deactivate");
+    metronome->deactivate();
+    notes();
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
 }
 
 TEST_F(Metronome, ACountInSignatureOfNoBeatsAccentsItsFirstClick)

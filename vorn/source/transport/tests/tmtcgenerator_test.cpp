@@ -489,5 +489,47 @@ TEST_F(Timecode, WhileTheTransportDeviceWindsDuringPlaybackTheShownPositionSends
     TransportDevice::setStopPlaybackWhileWinding(stopWhileWinding);
 }
 
+TEST_F(Timecode, AtAWindsStartDuringPlaybackNoQuarterFrameOfTheOldPositionFollowsTheFullFrame)
+{
+    const bool stopWhileWinding = TransportDevice::isStopPlaybackWhileWinding();
+    TransportDevice::setStopPlaybackWhileWinding(false);
+    ASSERT_TRUE(TransportDevice::startUp());
+    UValue* forward = TransportDevice::instance()->getValue("forward");
+    ASSERT_NE(forward, nullptr);
+    runFrom(0.0, now + 1.0);
+    now += 1.0;
+    const auto run = [&](int ticks) {
+        for (int i = 0; i < ticks; i++) {
+            now += 0.01;
+            tickAt(now);
+        }
+    };
+    run(20);
+    received();
+    // Quarter frames handed out ahead of the clock, then a wind shorter than that lead.
+    run(5);
+    forward->editInt(1);
+    run(20);
+    ASSERT_TRUE(generator->isSuppressed());
+    const double fullFrameSent = transport->getCurrentPosition();
+    generator->showPosition(42.0);
+    // A follower gets the events timed by now before the full frame, which goes out at once,
+    // and the later ones after it.
+    int32_t fullFrames = 0;
+    for (const auto& e : received()) {
+        if (e->getStatus() == 0xF0) {
+            EXPECT_EQ(bytesOf(*e)[7], 42);
+            fullFrames++;
+        } else if (e->getStatus() == 0xF1) {
+            EXPECT_LE(e->getTime(), fullFrameSent) << "a quarter frame of the old position after the full frame";
+        }
+    }
+    EXPECT_EQ(fullFrames, 1);
+    forward->editInt(0);
+    transport->stop();
+    TransportDevice::shutDown();
+    TransportDevice::setStopPlaybackWhileWinding(stopWhileWinding);
+}
+
 } // namespace
 } // namespace vorn

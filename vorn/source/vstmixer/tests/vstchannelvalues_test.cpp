@@ -97,6 +97,13 @@ TEST(VSTPanValue, TypedTextsSetThePosition)
         {VSTPanValue::kFrontRear, u"c", 16383.5f},     {VSTPanValue::kSideLevels, u"Centre", 16383.5f},
         {VSTPanValue::kLeftRight, u"far", 32767.0f},   {VSTPanValue::kLeftRight, u"L250", 0.0f},
         {VSTPanValue::kLeftRight, u"R12,5", 32767.0f * 0.5625f},
+        // The front-rear and third axes' own near-side letter counts only as the first letter:
+        // the far side's words read as the far side.
+        {VSTPanValue::kTopBottom, u"Bottom 30", 32767.0f * 0.65f}, {VSTPanValue::kTopBottom, u"bottom", 32767.0f},
+        {VSTPanValue::kTopBottom, u" T 30", left30},           {VSTPanValue::kTopBottom, u"top 30", left30},
+        {VSTPanValue::kFrontRear, u"Rear 30", 32767.0f * 0.65f}, {VSTPanValue::kFrontRear, u"Front 30", left30},
+        {VSTPanValue::kFrontRear, u"rear left 30", left30},    {VSTPanValue::kLeftRight, u"Right 30", 32767.0f * 0.65f},
+        {VSTPanValue::kLeftRight, u"T30", 32767.0f * 0.65f},  {VSTPanValue::kTopBottom, u"-30", left30},
         // The side levels: one side's level in dB, the left side with a marker.
         {VSTPanValue::kSideLevels, u"L0", 0.0f},       {VSTPanValue::kSideLevels, u"0", 32767.0f},
         {VSTPanValue::kSideLevels, u"L-6.0206", 16383.5f}, {VSTPanValue::kSideLevels, u"L-200", 32767.0f},

@@ -44,10 +44,12 @@ HeldCopies::~HeldCopies()
         tHeldCopies = nullptr;
 }
 
-CmObject* HeldCopies::copyOf(const CmObject& item)
+CmObject* HeldCopies::copyOf(const CmObject& item, bool* made)
 {
     auto& copies = tHeldCopies->copies;
     auto [entry, added] = copies.try_emplace(&item, nullptr);
+    if (made)
+        *made = added;
     if (!added) {
         if (entry->second)
             entry->second->addRef();

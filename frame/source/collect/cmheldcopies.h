@@ -22,7 +22,8 @@ public:
 
     // The copy of the item with a reference for the caller; null when the item cannot be copied
     // or is being copied already (it holds itself: the copy leaves it out, so that it ends).
-    CmObject* copyOf(const CmObject& item);
+    // made, when given, answers whether the copy was made by this call rather than before.
+    CmObject* copyOf(const CmObject& item, bool* made = nullptr);
 
     // The copies made within the outermost scope.
     struct Table;

@@ -1,4 +1,4 @@
-// The copies of the items that owning containers and associations hold, while they copy them.
+// The copies of the items that holders (owning containers, associations, attribute sets) hold, while they copy them.
 #include "collect/cmheldcopies.h"
 
 #include "base/fobject.h"
@@ -44,6 +44,23 @@ HeldCopies::~HeldCopies()
         tHeldCopies = nullptr;
 }
 
+HeldCopies::Aside::Aside() : table_(tHeldCopies) { tHeldCopies = nullptr; }
+
+HeldCopies::Aside::~Aside() { tHeldCopies = table_; }
+
+namespace {
+
+// An object whose copy copies what it holds through the table.
+bool isHolder(const CmObject& item)
+{
+    for (const char* kind : {"CmContainer", "CmAssociation", "FAttributes", "FAttrList", "FAttributeValue"})
+        if (item.isTypeOf(kind, true))
+            return true;
+    return false;
+}
+
+} // namespace
+
 CmObject* HeldCopies::copyOf(const CmObject& item, bool* made)
 {
     auto& copies = tHeldCopies->copies;
@@ -56,7 +73,13 @@ CmObject* HeldCopies::copyOf(const CmObject& item, bool* made)
         return entry->second;
     }
     const_cast<CmObject&>(item).addRef();
-    CmObject* copy = item.clone();
+    CmObject* copy = nullptr;
+    if (isHolder(item)) {
+        copy = item.clone();
+    } else {
+        Aside aside;
+        copy = item.clone();
+    }
     if (copy) {
         copy->addRef();
         copies[&item] = copy;

@@ -171,7 +171,7 @@ bool CmContainer::appendAll(const CmContainer& other)
             return;
         // A copy held already can be refused where an object has one place only (a link is in
         // one intrusive list): this place gets a copy of its own.
-        copy = item->clone();
+        copy = copies.separateCopyOf(*item);
         if (copy && !add(copy))
             copy->release();
     });

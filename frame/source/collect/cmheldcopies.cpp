@@ -59,6 +59,15 @@ bool isHolder(const CmObject& item)
     return false;
 }
 
+// A new copy of the item, made aside from the table unless the item is a holder.
+CmObject* copyMade(const CmObject& item)
+{
+    if (isHolder(item))
+        return item.clone();
+    HeldCopies::Aside aside;
+    return item.clone();
+}
+
 } // namespace
 
 CmObject* HeldCopies::copyOf(const CmObject& item, bool* made)
@@ -73,18 +82,14 @@ CmObject* HeldCopies::copyOf(const CmObject& item, bool* made)
         return entry->second;
     }
     const_cast<CmObject&>(item).addRef();
-    CmObject* copy = nullptr;
-    if (isHolder(item)) {
-        copy = item.clone();
-    } else {
-        Aside aside;
-        copy = item.clone();
-    }
+    CmObject* copy = copyMade(item);
     if (copy) {
         copy->addRef();
         copies[&item] = copy;
     }
     return copy;
 }
+
+CmObject* HeldCopies::separateCopyOf(const CmObject& item) { return copyMade(item); }
 
 } // namespace vorn

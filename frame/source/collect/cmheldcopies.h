@@ -28,6 +28,9 @@ public:
     // made, when given, answers whether the copy was made by this call rather than before. An
     // item that is no holder is copied by its own code, aside from the table.
     CmObject* copyOf(const CmObject& item, bool* made = nullptr);
+    // A copy of the item of its own, made as copyOf makes one but not put in the table, for a
+    // place that cannot hold the copy held elsewhere (a link is in one intrusive list only).
+    CmObject* separateCopyOf(const CmObject& item);
 
     // The copies made within the outermost scope.
     struct Table;

@@ -162,7 +162,16 @@ bool CmContainer::appendAll(const CmContainer& other)
     HeldCopies copies;
     walkItems(other, [this, &copies](CmObject* item) {
         // The copy's reference goes to this container; a refused copy is dropped.
-        CmObject* copy = copies.copyOf(*item);
+        bool made = false;
+        CmObject* copy = copies.copyOf(*item, &made);
+        if (!copy || add(copy))
+            return;
+        copy->release();
+        if (made)
+            return;
+        // A copy held already can be refused where an object has one place only (a link is in
+        // one intrusive list): this place gets a copy of its own.
+        copy = copies.separateCopyOf(*item);
         if (copy && !add(copy))
             copy->release();
     });

@@ -1,4 +1,4 @@
-// The copies of the items that owning containers and associations hold, while they copy them.
+// The copies of the items that holders (owning containers, associations, attribute sets) hold, while they copy them.
 #include "collect/cmheldcopies.h"
 
 #include "base/fobject.h"
@@ -44,22 +44,52 @@ HeldCopies::~HeldCopies()
         tHeldCopies = nullptr;
 }
 
-CmObject* HeldCopies::copyOf(const CmObject& item)
+HeldCopies::Aside::Aside() : table_(tHeldCopies) { tHeldCopies = nullptr; }
+
+HeldCopies::Aside::~Aside() { tHeldCopies = table_; }
+
+namespace {
+
+// An object whose copy copies what it holds through the table.
+bool isHolder(const CmObject& item)
+{
+    for (const char* kind : {"CmContainer", "CmAssociation", "FAttributes", "FAttrList", "FAttributeValue"})
+        if (item.isTypeOf(kind, true))
+            return true;
+    return false;
+}
+
+// A new copy of the item, made aside from the table unless the item is a holder.
+CmObject* copyMade(const CmObject& item)
+{
+    if (isHolder(item))
+        return item.clone();
+    HeldCopies::Aside aside;
+    return item.clone();
+}
+
+} // namespace
+
+CmObject* HeldCopies::copyOf(const CmObject& item, bool* made)
 {
     auto& copies = tHeldCopies->copies;
     auto [entry, added] = copies.try_emplace(&item, nullptr);
+    if (made)
+        *made = added;
     if (!added) {
         if (entry->second)
             entry->second->addRef();
         return entry->second;
     }
     const_cast<CmObject&>(item).addRef();
-    CmObject* copy = item.clone();
+    CmObject* copy = copyMade(item);
     if (copy) {
         copy->addRef();
         copies[&item] = copy;
     }
     return copy;
 }
+
+CmObject* HeldCopies::separateCopyOf(const CmObject& item) { return copyMade(item); }
 
 } // namespace vorn

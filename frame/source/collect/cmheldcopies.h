@@ -1,4 +1,4 @@
-// The copies of the items that owning containers and associations hold, while they copy them.
+// The copies of the items that holders (owning containers, associations, attribute sets) hold, while they copy them.
 #pragma once
 
 #include <memory>
@@ -10,8 +10,11 @@ class CmObject;
 // The items of one holder's copy are copied through a scope. Within the outermost scope each
 // item is copied once and an item held in several places gets the one copy in each: a graph read
 // from an archive whose records refer back to earlier ones is copied in the size it has, not once
-// for every path through it (2^depth when each level holds the one below twice). The outermost
-// scope keeps the table of copies until it ends; each thread has a table of its own.
+// for every path through it (2^depth when each level holds the one below twice). The holders
+// share the table: containers, associations, attribute sets and their values and lists. The
+// holder whose copy opened the outermost scope is not in it, so that one holding itself holds a
+// copy of itself one level down. The outermost scope keeps the table until it ends; each thread
+// has a table of its own.
 class HeldCopies
 {
 public:
@@ -22,10 +25,31 @@ public:
 
     // The copy of the item with a reference for the caller; null when the item cannot be copied
     // or is being copied already (it holds itself: the copy leaves it out, so that it ends).
-    CmObject* copyOf(const CmObject& item);
+    // made, when given, answers whether the copy was made by this call rather than before. An
+    // item that is no holder is copied by its own code, aside from the table.
+    CmObject* copyOf(const CmObject& item, bool* made = nullptr);
+    // A copy of the item of its own, made as copyOf makes one but not put in the table, for a
+    // place that cannot hold the copy held elsewhere (a link is in one intrusive list only).
+    CmObject* separateCopyOf(const CmObject& item);
 
     // The copies made within the outermost scope.
     struct Table;
+
+    // While it lives the thread's copies are made apart from the table: an object other than a
+    // holder copies what it holds by its own code (a column copies its list), and its copies are
+    // its own, not the holders' copies of the same items nor the empty stand-ins of sets that
+    // are being copied.
+    class Aside
+    {
+    public:
+        Aside();
+        ~Aside();
+        Aside(const Aside&) = delete;
+        Aside& operator=(const Aside&) = delete;
+
+    private:
+        Table* table_;
+    };
 
 private:
     std::unique_ptr<Table> outermost_;

@@ -2,9 +2,11 @@
 #include "collect/cmlinkedtree.h"
 
 #include "base/classfactory.h"
+#include "collect/cmheldcopies.h"
 #include "collect/fnode.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vorn {
 
@@ -55,22 +57,38 @@ private:
 CmLinkedTree::CmLinkedTree(const CmLinkedTree& other) : CmTree(other)
 {
     ownership_ = other.ownership_;
+    // In mode 1 each item is copied once, however often the tree holds it.
+    std::optional<HeldCopies> copies;
+    if (ownership_ == kTakesOver)
+        copies.emplace();
+    count_ = 0;
     if (other.root_)
-        root_ = copySubtree(*other.root_, nullptr, other.ownership_);
-    count_ = other.count_;
+        root_ = copySubtree(*other.root_, nullptr, other.ownership_, count_);
 }
 
 CmLinkedTree::~CmLinkedTree() { CmLinkedTree::removeAll(); }
 
-std::unique_ptr<CmLinkedTree::Node> CmLinkedTree::copySubtree(const Node& source, Node* parent, uint16_t mode) const
+std::unique_ptr<CmLinkedTree::Node> CmLinkedTree::copySubtree(const Node& source, Node* parent, uint16_t mode,
+                                                              int32_t& copied) const
 {
+    CmObject* item = source.item;
+    if (mode == kTakesOver && item) {
+        // An item being copied already (the tree holds itself) has no copy: its node is left out,
+        // so that the copy ends.
+        HeldCopies copies;
+        item = copies.copyOf(*item);
+        if (!item)
+            return nullptr;
+    } else if (mode == kAddsReference && item) {
+        item->addRef();
+    }
     auto node = std::make_unique<Node>();
     node->parent = parent;
-    node->item = mode == kTakesOver && source.item ? source.item->clone() : source.item;
-    if (mode == kAddsReference && node->item)
-        node->item->addRef();
+    node->item = item;
+    ++copied;
     for (const std::unique_ptr<Node>& child : source.children)
-        node->children.push_back(copySubtree(*child, node.get(), mode));
+        if (std::unique_ptr<Node> copy = copySubtree(*child, node.get(), mode, copied))
+            node->children.push_back(std::move(copy));
     return node;
 }
 

@@ -95,7 +95,9 @@ private:
     static Node* deepestLast(Node* node);
     // Releases the items of the subtree by the mode and counts them.
     int32_t releaseSubtree(Node& node);
-    std::unique_ptr<Node> copySubtree(const Node& source, Node* parent, uint16_t mode) const;
+    // Copies the subtree by the mode and counts its nodes in copied; null when the item cannot
+    // be copied, which leaves the subtree out.
+    std::unique_ptr<Node> copySubtree(const Node& source, Node* parent, uint16_t mode, int32_t& copied) const;
 
     std::unique_ptr<Node> root_;
 };

@@ -4,14 +4,13 @@
 #include "base/classfactory.h"
 #include "collect/cmarray.h"
 #include "collect/cmbuffer.h"
+#include "collect/cmheldcopies.h"
 #include "collect/fmemorystream.h"
 #include "collect/fstoredobject.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
-#include <unordered_map>
 
 namespace vorn {
 
@@ -71,78 +70,6 @@ CmArray* FAttributes::ensureArray() const
     return array_;
 }
 
-namespace {
-
-// One clone of a tree, from the outermost FAttributes::clone down through the clones of the
-// values: the copy of each set met, null while it is being made. A tree read from an old object
-// record can hold one set under several names, each level of such sharing doubling a plain copy,
-// and program code can make a set that holds itself. The walk lives on the outermost call's
-// stack and is known to the thread only during that call. Each entry holds a reference on the
-// set and on its copy, so that no other set takes either address before the clone ends.
-class CloneWalk
-{
-public:
-    CloneWalk() { current_ = this; }
-    ~CloneWalk()
-    {
-        current_ = nullptr;
-        for (auto& [set, copy] : copies_) {
-            const_cast<FAttributes*>(set)->release();
-            if (copy)
-                copy->release();
-        }
-    }
-    CloneWalk(const CloneWalk&) = delete;
-    CloneWalk& operator=(const CloneWalk&) = delete;
-
-    static CloneWalk* current() { return current_; }
-
-    // A value other than a set or a list of sets is copied by its own code, which may clone
-    // sets of its own (a column copies its list): those clones make a walk of their own while
-    // this lives, instead of getting this tree's copies or stand-ins.
-    class Aside
-    {
-    public:
-        Aside() : walk_(current_) { current_ = nullptr; }
-        ~Aside() { current_ = walk_; }
-        Aside(const Aside&) = delete;
-        Aside& operator=(const Aside&) = delete;
-
-    private:
-        CloneWalk* walk_;
-    };
-
-    // False when the set was met before; copy is its copy then, or null while that is made.
-    bool begin(const FAttributes& set, FAttributes*& copy)
-    {
-        auto [entry, added] = copies_.try_emplace(&set, nullptr);
-        copy = entry->second;
-        if (added)
-            const_cast<FAttributes&>(set).addRef();
-        return added;
-    }
-    void finish(const FAttributes& set, FAttributes* copy)
-    {
-        copy->addRef();
-        copies_[&set] = copy;
-    }
-
-private:
-    static thread_local CloneWalk* current_;
-    std::unordered_map<const FAttributes*, FAttributes*> copies_;
-};
-
-thread_local CloneWalk* CloneWalk::current_ = nullptr;
-
-// A set or a list of sets, whose copy belongs to the walk of the set holding it.
-bool isPartOfTree(const FAttributeValue& value)
-{
-    const CmObject* object = value.getObject();
-    return object && (object->isTypeOf("FAttributes", true) || object->isTypeOf("FSubList", true));
-}
-
-} // namespace
-
 void FAttributes::copyList(const FAttributes& source)
 {
     const int32_t count = source.countAttributes();
@@ -150,13 +77,7 @@ void FAttributes::copyList(const FAttributes& source)
         const FStringIDAttribute* attribute = source.attributeAt(i);
         if (attribute->getFlags() & FAttributeValue::kNotCopied)
             continue;
-        CmObject* copy = nullptr;
-        if (isPartOfTree(*attribute)) {
-            copy = attribute->clone();
-        } else {
-            CloneWalk::Aside aside;
-            copy = attribute->clone();
-        }
+        CmObject* copy = attribute->clone();
         if (!ensureArray()->add(copy))
             copy->release();
     }
@@ -164,23 +85,12 @@ void FAttributes::copyList(const FAttributes& source)
 
 CmObject* FAttributes::clone() const
 {
-    std::optional<CloneWalk> outermost;
-    if (!CloneWalk::current())
-        outermost.emplace();
-    CloneWalk& walk = *CloneWalk::current();
-    FAttributes* copy = nullptr;
-    if (!walk.begin(*this, copy)) {
-        if (copy) {
-            copy->addRef();
-            return copy;
-        }
-        // Met again inside its own copy: an empty set stands in for it, so that the copy ends.
-        return new FAttributes;
-    }
-    copy = new FAttributes;
+    // The values copy the sets, lists and containers of the tree through one table, so that a
+    // set held in several places, as an old object record can hold one, is copied once.
+    HeldCopies copies;
+    auto* copy = new FAttributes;
     copy->ensureArray();
     copy->copyList(*this);
-    walk.finish(*this, copy);
     return copy;
 }
 

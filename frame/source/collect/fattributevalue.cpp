@@ -4,8 +4,10 @@
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "collect/cmdelegatingunknown.h"
+#include "collect/cmheldcopies.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/cmstring.h"
+#include "collect/fattributes.h"
 
 #include <new>
 
@@ -43,6 +45,22 @@ uint16_t FAttributeValue::flagsFromCreationFlags(int32_t creationFlags)
     return flags;
 }
 
+namespace {
+
+// The copy of an owned object, made once within the copy of the tree holding it. A set met
+// again inside its own copy gets an empty set in its place, so that the copy ends and readers
+// of the value still find a set.
+CmObject* copyOfOwned(const CmObject& object)
+{
+    HeldCopies copies;
+    CmObject* copy = copies.copyOf(object);
+    if (!copy && object.isTypeOf("FAttributes", true))
+        return new FAttributes;
+    return copy;
+}
+
+} // namespace
+
 FAttributeValue::FAttributeValue(const FAttributeValue& other) : CmObject(other), flags_(other.flags_)
 {
     switch (other.getKind()) {
@@ -51,7 +69,7 @@ FAttributeValue::FAttributeValue(const FAttributeValue& other) : CmObject(other)
         if (!payload_.object)
             break;
         if (flags_ & kOwned)
-            payload_.object = payload_.object->clone();
+            payload_.object = copyOfOwned(*payload_.object);
         else if (flags_ & kRetained)
             payload_.object->addRef();
         break;
@@ -61,8 +79,11 @@ FAttributeValue::FAttributeValue(const FAttributeValue& other) : CmObject(other)
             break;
         if (flags_ & kOwned) {
             FUnknown* copy = nullptr;
-            if (IPtr<ICloneable> cloneable = vorn::queryInterface<ICloneable>(payload_.unknown))
+            if (IPtr<ICloneable> cloneable = vorn::queryInterface<ICloneable>(payload_.unknown)) {
+                // Its own code copies what it holds, apart from the holders' copies.
+                HeldCopies::Aside aside;
                 copy = cloneable->clone();
+            }
             if (copy) {
                 payload_.unknown = copy;
             } else {

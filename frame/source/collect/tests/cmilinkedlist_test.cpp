@@ -567,6 +567,47 @@ TEST(CmIDLinkedList, CopiesInModesZeroAndTwoStayEmptyAndLeaveTheSourceIntact)
     releaseAll(probes);
 }
 
+// Fills an empty list of the given kind from the holder, by a copy or by appending in mode 1.
+template <class List>
+void fillOwning(List& list, const CmContainer& holder, bool append)
+{
+    if (append) {
+        list.setOwnership(CmContainer::kTakesOver);
+        list.appendAll(holder);
+    } else {
+        list.copyItemsFrom(holder);
+    }
+}
+
+template <class List, class Probe>
+void expectAFreshLinkForEachPlace(bool append)
+{
+    // The copies of a link held twice were the one copy twice, which the list refused the second
+    // time: the copied list came out a link short.
+    SCOPED_TRACE(append ? "appendAll" : "copyItemsFrom");
+    auto* link = new Probe(6);
+    CmLinkedList holder;
+    holder.setOwnership(CmContainer::kTakesOver);
+    link->addRef();
+    ASSERT_TRUE(holder.add(link) && holder.add(link));
+    ASSERT_TRUE(holder.add(new Probe(7)));
+    List list;
+    fillOwning(list, holder, append);
+    EXPECT_EQ(keysOf<Probe>(list), (std::vector<int32_t>{6, 6, 7}));
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_NE(list.at(0), list.at(1));
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NE(list.at(i), link) << i;
+}
+
+TEST(CmIDLinkedList, AnOwningCopyOfALinkHeldTwiceElsewhereLinksAFreshCopyForEachPlace)
+{
+    for (bool append : {false, true}) {
+        expectAFreshLinkForEachPlace<CmIDLinkedList, DLinkProbe>(append);
+        expectAFreshLinkForEachPlace<CmILinkedList, LinkProbe>(append);
+    }
+}
+
 TEST(CmIDLinkedList, EqualityScansAskTheItems)
 {
     std::vector<DLinkProbe*> probes = makeLinks<DLinkProbe>({4, 5, 4});

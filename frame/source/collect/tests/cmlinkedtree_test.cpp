@@ -131,6 +131,46 @@ TEST_F(LinkedTreeTest, CopiesHaveNodesOfTheirOwn)
     EXPECT_EQ(walk(*other, false), (std::vector<std::string>{"root", "a", "a1", "a2"}));
 }
 
+TEST(CmLinkedTree, AnOwningCopyCopiesAnItemHeldTwiceOnceAndLeavesOutATreeInsideItsOwnCopy)
+{
+    // Each node cloned its item: an item held in two places got two copies, and a tree holding
+    // itself was copied until the stack ran out.
+    auto tree = IPtr<CmLinkedTree>::adopt(new CmLinkedTree);
+    tree->setOwnership(CmContainer::kTakesOver);
+    auto* root = new Item("root");
+    auto* twice = new Item("twice");
+    ASSERT_TRUE(tree->addChild(root, nullptr));
+    twice->addRef();
+    ASSERT_TRUE(tree->addChild(twice, root) && tree->addChild(twice, root));
+    auto copy = IPtr<CmLinkedTree>::adopt(static_cast<CmLinkedTree*>(tree->clone()));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->count(), 3);
+    std::vector<CmObject*> items;
+    std::unique_ptr<CmIterator> it(copy->newIterator());
+    while (!it->done())
+        items.push_back(it->next());
+    ASSERT_EQ(items.size(), size_t(3));
+    EXPECT_NE(items[0], root);
+    EXPECT_NE(items[1], twice);
+    EXPECT_EQ(items[1], items[2]);
+    EXPECT_EQ(static_cast<Item*>(items[1])->name, "twice");
+
+    tree->addRef();
+    ASSERT_TRUE(tree->addChild(tree.get(), root));
+    auto selfCopy = IPtr<CmLinkedTree>::adopt(static_cast<CmLinkedTree*>(tree->clone()));
+    ASSERT_TRUE(selfCopy);
+    ASSERT_EQ(selfCopy->count(), 4);
+    std::unique_ptr<CmIterator> walk(selfCopy->newIterator());
+    walk->last();
+    CmObject* last = walk->current();
+    ASSERT_TRUE(last && last->isTypeOf("CmLinkedTree", true));
+    auto* inner = static_cast<CmLinkedTree*>(last);
+    EXPECT_NE(inner, tree.get());
+    EXPECT_EQ(inner->count(), 3);
+    // Its reference to itself would keep it alive.
+    EXPECT_TRUE(tree->remove(tree.get()));
+}
+
 TEST(CmLinkedTree, SubtreeOfANodeTreeKeepsItsShape)
 {
     auto root = IPtr<FNode>::adopt(new FNode("top", nullptr));

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -2054,13 +2055,20 @@ TEST(FAttributesSharing, SetsHoldingThemselvesOrSharedOnEveryLevelEndEachWalk)
              ASSERT_TRUE(copy);
              ASSERT_NE(copy.get(), &root);
              if (holdsItself) {
+                 // The copy holds one copy of the set one level down, in whose copy an empty
+                 // set stands in for the set.
                  EXPECT_EQ(copy->getIntValue("n"), 1);
+                 FAttributes* inner = copy->getAttributes("self");
+                 ASSERT_TRUE(inner);
+                 EXPECT_EQ(copy->getAttributes("again"), inner);
+                 EXPECT_NE(inner, copy.get());
+                 EXPECT_NE(inner, &root);
+                 EXPECT_EQ(inner->getIntValue("n"), 1);
                  for (const char* name : {"self", "again"}) {
-                     FAttributes* inner = copy->getAttributes(name);
-                     ASSERT_TRUE(inner) << name;
-                     EXPECT_NE(inner, copy.get()) << name;
-                     EXPECT_NE(inner, &root) << name;
-                     EXPECT_EQ(inner->countAttributes(), 0) << name;
+                     FAttributes* standIn = inner->getAttributes(name);
+                     ASSERT_TRUE(standIn) << name;
+                     EXPECT_NE(standIn, &root) << name;
+                     EXPECT_EQ(standIn->countAttributes(), 0) << name;
                  }
                  return;
              }
@@ -2162,8 +2170,12 @@ TEST(FAttributesSharing, AValueClonedInsideASetCloneCopiesItsOwnSets)
 {
     // The value's clone of a set the tree also holds got the tree's copy of it, shared with the
     // tree instead of its own.
+    // The sets inside the value's copy are its own as well.
     auto shared = newSet();
     ASSERT_TRUE(shared->setInt("x", 5));
+    auto inner = newSet();
+    ASSERT_TRUE(inner->setInt("y", 6));
+    ASSERT_TRUE(shared->setObject("inner", inner.detach(), true));
     auto root = newSet();
     shared->addRef();
     ASSERT_TRUE(root->setObject("set", shared.get(), true));
@@ -2179,6 +2191,67 @@ TEST(FAttributesSharing, AValueClonedInsideASetCloneCopiesItsOwnSets)
     EXPECT_NE(holder->set.get(), treeCopy);
     EXPECT_EQ(holder->set->getIntValue("x"), 5);
     EXPECT_EQ(treeCopy->getIntValue("x"), 5);
+    FAttributes* treeInner = treeCopy->getAttributes("inner");
+    FAttributes* valueInner = holder->set->getAttributes("inner");
+    ASSERT_TRUE(treeInner && valueInner);
+    EXPECT_NE(treeInner, valueInner);
+    EXPECT_NE(valueInner, shared->getAttributes("inner"));
+    EXPECT_EQ(valueInner->getIntValue("y"), 6);
+}
+
+TEST(FAttributesSharing, ASetHeldBothAsAnAttributeAndInAnObjectListOnEveryLevelIsCopiedOnce)
+{
+    // The set copy and the object lists' copies kept tables of their own: each level's set was
+    // copied once for the attribute and once for the list, and each entry of a list started a
+    // fresh copy of the tree below it.
+    constexpr int32_t kDepth = 20;
+    auto root = newSet();
+    std::vector<FAttributes*> originals{root.get()};
+    for (int32_t k = 0; k < kDepth; ++k) {
+        auto below = newSet();
+        ASSERT_TRUE(below->setInt("level", k + 1));
+        // One reference for the attribute and one for the entry of the owning list.
+        below->addRef();
+        below->addRef();
+        ASSERT_TRUE(originals.back()->setObject("set", below.get(), true));
+        ASSERT_TRUE(originals.back()->addObject("sets", below.get(), true));
+        originals.push_back(below.get());
+    }
+
+    auto copy = IPtr<FAttributes>::adopt(static_cast<FAttributes*>(root->clone()));
+    ASSERT_TRUE(copy);
+    // Every set reachable from the copy, through either holder.
+    std::set<const FAttributes*> reached;
+    std::vector<const FAttributes*> pending{copy.get()};
+    while (!pending.empty()) {
+        const FAttributes* set = pending.back();
+        pending.pop_back();
+        if (!reached.insert(set).second)
+            continue;
+        if (FAttributes* held = set->getAttributes("set"))
+            pending.push_back(held);
+        const FStringIDAttribute* sets = set->find("sets");
+        if (sets && sets->getObject() && sets->getObject()->isTypeOf("FObjectList", true)) {
+            auto* list = static_cast<FObjectList*>(sets->getObject());
+            for (int32_t i = 0; i < list->count(); ++i)
+                pending.push_back(static_cast<const FAttributes*>(list->at(i)));
+        }
+    }
+    EXPECT_EQ(reached.size(), size_t(kDepth + 1));
+
+    const FAttributes* copied = copy.get();
+    for (int32_t k = 0; k < kDepth; ++k) {
+        FAttributes* held = copied->getAttributes("set");
+        ASSERT_TRUE(held) << k;
+        const FStringIDAttribute* sets = copied->find("sets");
+        ASSERT_TRUE(sets && sets->getObject() && sets->getObject()->isTypeOf("FObjectList", true)) << k;
+        auto* list = static_cast<FObjectList*>(sets->getObject());
+        ASSERT_EQ(list->count(), 1) << k;
+        EXPECT_EQ(list->at(0), held) << k;
+        EXPECT_NE(held, originals[size_t(k) + 1]) << k;
+        EXPECT_EQ(held->getIntValue("level"), k + 1) << k;
+        copied = held;
+    }
 }
 
 TEST(FAttributesSharing, SetsHeldTwiceInObjectListsOnEveryLevelAreCopiedOnce)

@@ -413,67 +413,78 @@ TEST_F(Timecode, TheProjectsTimecodeStartIsInTheLabelsNotInTheStamps)
     TransportDevice::shutDown();
 }
 
-TEST_F(Timecode, WhileTheTransportDeviceWindsQuarterFramesAreHeldBack)
+// Playing a second from 0 with the transport device started, which winds on its "forward"
+// value without stopping the playback.
+struct TimecodeWhileWinding : Timecode
 {
-    const bool stopWhileWinding = TransportDevice::isStopPlaybackWhileWinding();
-    TransportDevice::setStopPlaybackWhileWinding(false);
-    ASSERT_TRUE(TransportDevice::startUp());
-    UValue* forward = TransportDevice::instance()->getValue("forward");
-    ASSERT_NE(forward, nullptr);
-    runFrom(0.0, now + 1.0);
-    const double startClock = now + 1.0;
-    now = startClock;
-    const auto run = [&](int ticks) {
+    bool stopWhileWinding = TransportDevice::isStopPlaybackWhileWinding();
+    UValue* forward = nullptr;
+
+    void SetUp() override
+    {
+        Timecode::SetUp();
+        TransportDevice::setStopPlaybackWhileWinding(false);
+        ASSERT_TRUE(TransportDevice::startUp());
+        forward = TransportDevice::instance()->getValue("forward");
+        ASSERT_NE(forward, nullptr);
+        runFrom(0.0, now + 1.0);
+        now += 1.0;
+    }
+    void TearDown() override
+    {
+        if (forward)
+            forward->editInt(0);
+        transport->stop();
+        TransportDevice::shutDown();
+        TransportDevice::setStopPlaybackWhileWinding(stopWhileWinding);
+        Timecode::TearDown();
+    }
+    // Ticks of 10 ms.
+    void run(int ticks)
+    {
         for (int i = 0; i < ticks; i++) {
             now += 0.01;
             tickAt(now);
         }
+    }
+    // The quarter frames received.
+    std::vector<IPtr<PMidiEvent>> quarterFrames()
+    {
         std::vector<IPtr<PMidiEvent>> quarters;
         for (const auto& e : received())
             if (e->getStatus() == 0xF1)
                 quarters.push_back(e);
         return quarters;
-    };
-    const auto before = run(20);
-    ASSERT_FALSE(before.empty());
+    }
+};
+
+TEST_F(TimecodeWhileWinding, QuarterFramesAreHeldBack)
+{
+    run(20);
+    ASSERT_FALSE(quarterFrames().empty());
     forward->editInt(1);
     ASSERT_TRUE(TransportDevice::instance()->isWinding());
-    EXPECT_TRUE(run(50).empty());
+    run(50);
+    EXPECT_TRUE(quarterFrames().empty());
     EXPECT_TRUE(generator->isSuppressed());
     forward->editInt(0);
     // The end of the wind locates the transport where the wind got: the quarter frames start
     // again from there.
-    const auto after = run(20);
-    ASSERT_FALSE(after.empty());
+    run(20);
+    ASSERT_FALSE(quarterFrames().empty());
     EXPECT_FALSE(generator->isSuppressed());
-    transport->stop();
-    TransportDevice::shutDown();
-    TransportDevice::setStopPlaybackWhileWinding(stopWhileWinding);
 }
 
-TEST_F(Timecode, WhileTheTransportDeviceWindsDuringPlaybackTheShownPositionSendsFullFrames)
+TEST_F(TimecodeWhileWinding, TheShownPositionSendsFullFrames)
 {
-    const bool stopWhileWinding = TransportDevice::isStopPlaybackWhileWinding();
-    TransportDevice::setStopPlaybackWhileWinding(false);
-    ASSERT_TRUE(TransportDevice::startUp());
-    UValue* forward = TransportDevice::instance()->getValue("forward");
-    ASSERT_NE(forward, nullptr);
-    runFrom(0.0, now + 1.0);
-    now += 1.0;
-    for (int i = 0; i < 20; i++) {
-        now += 0.01;
-        tickAt(now);
-    }
+    run(20);
     received();
     // Playing and not winding, the shown position is the playback's own: no full frame.
     generator->showPosition(30.0);
     for (const auto& e : received())
         EXPECT_NE(e->getStatus(), 0xF0);
     forward->editInt(1);
-    for (int i = 0; i < 20; i++) {
-        now += 0.01;
-        tickAt(now);
-    }
+    run(20);
     ASSERT_TRUE(generator->isSuppressed());
     received();
     generator->showPosition(42.0);
@@ -483,27 +494,10 @@ TEST_F(Timecode, WhileTheTransportDeviceWindsDuringPlaybackTheShownPositionSends
             fullFrames.push_back(e);
     ASSERT_EQ(fullFrames.size(), 1u) << "the wind's position is told while the quarter frames are held back";
     EXPECT_EQ(bytesOf(*fullFrames[0])[7], 42);
-    forward->editInt(0);
-    transport->stop();
-    TransportDevice::shutDown();
-    TransportDevice::setStopPlaybackWhileWinding(stopWhileWinding);
 }
 
-TEST_F(Timecode, AtAWindsStartDuringPlaybackNoQuarterFrameOfTheOldPositionFollowsTheFullFrame)
+TEST_F(TimecodeWhileWinding, AtItsStartNoQuarterFrameOfTheOldPositionFollowsTheFullFrame)
 {
-    const bool stopWhileWinding = TransportDevice::isStopPlaybackWhileWinding();
-    TransportDevice::setStopPlaybackWhileWinding(false);
-    ASSERT_TRUE(TransportDevice::startUp());
-    UValue* forward = TransportDevice::instance()->getValue("forward");
-    ASSERT_NE(forward, nullptr);
-    runFrom(0.0, now + 1.0);
-    now += 1.0;
-    const auto run = [&](int ticks) {
-        for (int i = 0; i < ticks; i++) {
-            now += 0.01;
-            tickAt(now);
-        }
-    };
     run(20);
     received();
     // Quarter frames handed out ahead of the clock, then a wind shorter than that lead.
@@ -525,10 +519,6 @@ TEST_F(Timecode, AtAWindsStartDuringPlaybackNoQuarterFrameOfTheOldPositionFollow
         }
     }
     EXPECT_EQ(fullFrames, 1);
-    forward->editInt(0);
-    transport->stop();
-    TransportDevice::shutDown();
-    TransportDevice::setStopPlaybackWhileWinding(stopWhileWinding);
 }
 
 } // namespace

@@ -130,12 +130,13 @@ bool GActionProcessor::recordPerformedAction(GAction* action)
 {
     if (!action || action->getState() != kActionDone)
         return false;
-    if (hook_)
-        hook_->willRecord(action);
+    // The hook sees the global group open from its first action on, as it sees any group.
     if (gGlobalGroupRequested && !gGlobalGroupHolder) {
         gGlobalGroupHolder = this;
         beginGroup();
     }
+    if (hook_)
+        hook_->willRecord(action);
     if (groupDepth_ > 0) {
         group_->takeTargets(action);
         return true;

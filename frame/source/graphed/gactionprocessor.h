@@ -48,6 +48,8 @@ public:
 class IActionProcessorHook
 {
 public:
+    // Before the action is recorded, merged or joins a group: the group it joins, the global
+    // one too, is already open.
     virtual void willRecord(GAction* action) = 0;
     virtual void didUndo(GAction* action) = 0;
     virtual void didRedo(GAction* action) = 0;

@@ -459,6 +459,7 @@ void MRoot::markSaved()
 {
     savedUndoPosition_ = processor_->getCurrent();
     recordedAtSaved_ = false;
+    groupedAtSaved_ = false;
     rootFlags_ &= ~kModified;
     pool_->setSaved();
 }
@@ -708,10 +709,13 @@ void MRoot::willRecord(GAction* action)
     if (const GActionNode* current = processor_->getCurrent();
         current == savedUndoPosition_ && current->countChildren() == 0) {
         // A second edit here finds the first one left no step after the save: the project
-        // keeps it, whatever the history does next.
-        if (recordedAtSaved_)
+        // keeps it, whatever the history does next. A first one in the group this one joins
+        // is still to become the group's step.
+        const bool grouped = processor_->isGroupOpen();
+        if (recordedAtSaved_ && !(grouped && groupedAtSaved_))
             rootFlags_ |= kModified;
         recordedAtSaved_ = true;
+        groupedAtSaved_ = grouped;
     }
     if (!(rootFlags_ & kIdleWork) && updater_)
         updater_->testConstraints(this, action);

@@ -424,6 +424,8 @@ private:
     const void* savedUndoPosition_ = nullptr;
     // An edit was recorded while the history stood at the last save with no step after it.
     bool recordedAtSaved_ = false;
+    // The last such edit joined an open group.
+    bool groupedAtSaved_ = false;
     uint32_t rootFlags_ = 0;
     std::vector<std::pair<int32_t, IPtr<MEvent>>> eventIds_;
     std::vector<std::pair<FString, IPtr<MEvent>>> namedTracks_;

@@ -368,6 +368,33 @@ TEST_F(UndoHistory, HookHearsRecordUndoAndRedo)
     EXPECT_EQ(hook.calls, (std::vector<std::string>{"record a", "undo a", "redo a"}));
 }
 
+// The hook is told of an action with the group it joins open: the global group from its first
+// action on, the history's own as soon as it begins; of one outside a group with none open.
+TEST_F(UndoHistory, TheHookSeesTheGroupAnActionJoinsOpen)
+{
+    struct GroupHook final : IActionProcessorHook
+    {
+        explicit GroupHook(GActionProcessor& history) : history(history) {}
+        void willRecord(GAction*) override { open.push_back(history.isGroupOpen()); }
+        void didUndo(GAction*) override {}
+        void didRedo(GAction*) override {}
+        GActionProcessor& history;
+        std::vector<bool> open;
+    } hook(*history);
+    history->setHook(&hook);
+    ASSERT_TRUE(beginGlobalGroup());
+    record(0, 1);
+    record(1, 1);
+    EXPECT_TRUE(endGlobalGroup(u"Macro"));
+    clock.advance(1000);
+    record(2, 1);
+    history->beginGroup();
+    record(3, 1);
+    EXPECT_TRUE(history->endGroup(u"Group"));
+    history->setHook(nullptr);
+    EXPECT_EQ(hook.open, (std::vector<bool>{true, true, false, true}));
+}
+
 TEST_F(UndoHistory, ObserverHearsEveryRecordedActionButNotMerges)
 {
     hooktest::ActivityRecorder observer;

@@ -165,8 +165,10 @@ bool GActionProcessor::recordAction(GAction* action)
 {
     if (!action)
         return false;
+    // A root whose steps go stands for the document as they left it.
     if (gMaximumUndoCount == 0) {
         deleteChildren(root_);
+        root_->renewSerial();
         return false;
     }
     lastRecordTime_ = ticksNow();
@@ -187,6 +189,7 @@ bool GActionProcessor::recordAction(GAction* action)
                     parent->removeChild(walk);
                     deleteChildren(root_);
                     root_->appendChild(walk);
+                    root_->renewSerial();
                 }
                 break;
             }

@@ -421,7 +421,8 @@ private:
     FNPath* workingDirectory_ = nullptr;
     CmObject* document_ = nullptr;
     IAudioSetup* audioSetup_ = nullptr;
-    const void* savedUndoPosition_ = nullptr;
+    // The serial of the history's node at the last save.
+    uint64_t savedUndoSerial_ = 0;
     // An edit was recorded while the history stood at the last save with no step after it.
     bool recordedAtSaved_ = false;
     // The last such edit joined an open group.

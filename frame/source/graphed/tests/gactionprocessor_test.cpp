@@ -395,6 +395,35 @@ TEST_F(UndoHistory, TheHookSeesTheGroupAnActionJoinsOpen)
     EXPECT_EQ(hook.open, (std::vector<bool>{true, true, false, true}));
 }
 
+// Every node has a serial of its own; the root takes a new one when the limit drops the steps
+// below it, and so when nothing is kept, and keeps its own at an undo back to it.
+TEST_F(UndoHistory, ANodeHasASerialOfItsOwnAndARootThatLostItsStepsANewOne)
+{
+    const uint64_t first = history->getRoot()->getSerial();
+    record(0, 1);
+    const uint64_t one = history->getCurrent()->getSerial();
+    clock.advance(1000);
+    record(1, 1);
+    EXPECT_NE(one, first);
+    EXPECT_NE(history->getCurrent()->getSerial(), one);
+    ASSERT_TRUE(history->undo());
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(history->getRoot()->getSerial(), first) << "undone";
+    ASSERT_TRUE(history->redo());
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(history->getRoot()->getSerial(), first);
+    setMaximumUndoCount(2);
+    clock.advance(1000);
+    record(2, 1);
+    const uint64_t trimmed = history->getRoot()->getSerial();
+    EXPECT_NE(trimmed, first) << "the first step went";
+    setMaximumUndoCount(0);
+    clock.advance(1000);
+    record(3, 1);
+    EXPECT_EQ(history->getCurrent(), history->getRoot());
+    EXPECT_NE(history->getRoot()->getSerial(), trimmed) << "nothing kept";
+}
+
 TEST_F(UndoHistory, ObserverHearsEveryRecordedActionButNotMerges)
 {
     hooktest::ActivityRecorder observer;

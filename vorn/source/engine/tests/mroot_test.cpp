@@ -304,6 +304,40 @@ TEST(MRoot, AGroupOfEditsFromTheSavedPositionUndoneBringsTheSavedProjectBack)
     }
 }
 
+// With a limit on the history the oldest steps go, and with them the way back to the saved
+// project: undoing every step kept leaves the project modified, whether the save came before
+// the first edit or after it.
+TEST(MRoot, UndoingEveryStepTheHistoryKeptDoesNotBringBackASaveBeforeThem)
+{
+    struct Settings
+    {
+        ~Settings() { setMaximumUndoCount(undoCount); }
+        const int32_t undoCount = getMaximumUndoCount();
+    } kept;
+    setMaximumUndoCount(2);
+    for (const int32_t savedAfter : {0, 1}) {
+        SCOPED_TRACE(savedAfter);
+        SmallProject project;
+        const auto insert = [&](double start) {
+            auto* command = new MInsertCommand(test::makeLeaf(start), project.trackNode());
+            const bool done = command->executeAsAction(u"Insert", project.root.get());
+            command->release();
+            return done;
+        };
+        GActionProcessor* history = project.root->getActionProcessor();
+        for (int32_t i = 0; i < savedAfter; ++i)
+            ASSERT_TRUE(insert(1.0 + i));
+        project.root->markSaved();
+        for (int32_t i = savedAfter; i < savedAfter + 3; ++i)
+            ASSERT_TRUE(insert(1.0 + i));
+        ASSERT_TRUE(history->undo());
+        ASSERT_TRUE(history->undo());
+        ASSERT_FALSE(history->undo()) << "two steps kept";
+        EXPECT_EQ(project.trackNode()->countEvents(), savedAfter + 1);
+        EXPECT_TRUE(project.root->isModified());
+    }
+}
+
 // A project's audio set-up with a pulled sample rate.
 class PulledSetup : public IAudioSetup
 {

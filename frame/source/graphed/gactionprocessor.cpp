@@ -130,12 +130,13 @@ bool GActionProcessor::recordPerformedAction(GAction* action)
 {
     if (!action || action->getState() != kActionDone)
         return false;
-    if (hook_)
-        hook_->willRecord(action);
+    // The hook sees the global group open from its first action on, as it sees any group.
     if (gGlobalGroupRequested && !gGlobalGroupHolder) {
         gGlobalGroupHolder = this;
         beginGroup();
     }
+    if (hook_)
+        hook_->willRecord(action);
     if (groupDepth_ > 0) {
         group_->takeTargets(action);
         return true;
@@ -164,8 +165,10 @@ bool GActionProcessor::recordAction(GAction* action)
 {
     if (!action)
         return false;
+    // A root whose steps go stands for the document as they left it.
     if (gMaximumUndoCount == 0) {
         deleteChildren(root_);
+        root_->renewSerial();
         return false;
     }
     lastRecordTime_ = ticksNow();
@@ -186,6 +189,7 @@ bool GActionProcessor::recordAction(GAction* action)
                     parent->removeChild(walk);
                     deleteChildren(root_);
                     root_->appendChild(walk);
+                    root_->renewSerial();
                 }
                 break;
             }

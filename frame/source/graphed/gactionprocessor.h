@@ -48,6 +48,8 @@ public:
 class IActionProcessorHook
 {
 public:
+    // Before the action is recorded, merged or joins a group: the group it joins, the global
+    // one too, is already open.
     virtual void willRecord(GAction* action) = 0;
     virtual void didUndo(GAction* action) = 0;
     virtual void didRedo(GAction* action) = 0;
@@ -132,7 +134,8 @@ public:
     void updateDone(int32_t message) override;
 
     // Appends a done action below the current node and makes it current, applying the limit;
-    // false when the limit is 0 (nothing is kept; the tree is emptied).
+    // false when the limit is 0 (nothing is kept; the tree is emptied). A root that loses the
+    // steps below it to the limit gets a new serial.
     bool recordAction(GAction* action);
 
     // Opens a group, or one more level of it; true.

@@ -62,7 +62,7 @@ MRoot::MRoot()
     : MGroupEvent(ConstString("Project")), processor_(new GActionProcessor()), updater_(new MRootUpdater)
 {
     getListNode()->setRoot(this);
-    savedUndoPosition_ = processor_->getCurrent();
+    savedUndoSerial_ = processor_->getCurrent()->getSerial();
     processor_->setHook(this);
     FObject::addDependent(static_cast<IDependent*>(updater_), static_cast<IDependent*>(this));
     IPtr<MTempoTrackEvent> tempo = IPtr<MTempoTrackEvent>::adopt(new MTempoTrackEvent);
@@ -449,16 +449,20 @@ void MRoot::giveNumberedName(MEvent* event, const std::vector<MEvent*>& sameClas
 bool MRoot::isModified() const
 {
     const GActionNode* current = processor_->getCurrent();
+    // A node's serial, not its address: a step made after the saved one was deleted may take
+    // its place in memory.
+    const bool atSaved = current->getSerial() == savedUndoSerial_;
     // An edit recorded at the saved position that put no step after it is in the project all
     // the same: it merged into the saved step, or no history is kept.
-    const bool editedInPlace = recordedAtSaved_ && current == savedUndoPosition_ && current->countChildren() == 0;
-    return (rootFlags_ & kModified) || current != savedUndoPosition_ || editedInPlace || pool_->isModified();
+    const bool editedInPlace = recordedAtSaved_ && atSaved && current->countChildren() == 0;
+    return (rootFlags_ & kModified) || !atSaved || editedInPlace || pool_->isModified();
 }
 
 void MRoot::markSaved()
 {
-    savedUndoPosition_ = processor_->getCurrent();
+    savedUndoSerial_ = processor_->getCurrent()->getSerial();
     recordedAtSaved_ = false;
+    groupedAtSaved_ = false;
     rootFlags_ &= ~kModified;
     pool_->setSaved();
 }
@@ -706,12 +710,15 @@ void MRoot::updateDone(int32_t message)
 void MRoot::willRecord(GAction* action)
 {
     if (const GActionNode* current = processor_->getCurrent();
-        current == savedUndoPosition_ && current->countChildren() == 0) {
+        current->getSerial() == savedUndoSerial_ && current->countChildren() == 0) {
         // A second edit here finds the first one left no step after the save: the project
-        // keeps it, whatever the history does next.
-        if (recordedAtSaved_)
+        // keeps it, whatever the history does next. A first one in the group this one joins
+        // is still to become the group's step.
+        const bool grouped = processor_->isGroupOpen();
+        if (recordedAtSaved_ && !(grouped && groupedAtSaved_))
             rootFlags_ |= kModified;
         recordedAtSaved_ = true;
+        groupedAtSaved_ = grouped;
     }
     if (!(rootFlags_ & kIdleWork) && updater_)
         updater_->testConstraints(this, action);

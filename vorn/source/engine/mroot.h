@@ -421,9 +421,12 @@ private:
     FNPath* workingDirectory_ = nullptr;
     CmObject* document_ = nullptr;
     IAudioSetup* audioSetup_ = nullptr;
-    const void* savedUndoPosition_ = nullptr;
+    // The serial of the history's node at the last save.
+    uint64_t savedUndoSerial_ = 0;
     // An edit was recorded while the history stood at the last save with no step after it.
     bool recordedAtSaved_ = false;
+    // The last such edit joined an open group.
+    bool groupedAtSaved_ = false;
     uint32_t rootFlags_ = 0;
     std::vector<std::pair<int32_t, IPtr<MEvent>>> eventIds_;
     std::vector<std::pair<FString, IPtr<MEvent>>> namedTracks_;

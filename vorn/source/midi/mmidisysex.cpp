@@ -77,6 +77,11 @@ void PSysexChunk::retire(IPtr<Bytes> bytes)
     std::erase_if(retired.kept, [](const IPtr<Bytes>& held) { return held->getRefCount() == 1; });
     if (!bytes || bytes->getRefCount() == 1)
         return;
+    // Bytes a copy of the chunk shares are given up by each of the two: kept once, they are
+    // held by nothing but the list once the played events and the other chunk let them go.
+    if (std::any_of(retired.kept.begin(), retired.kept.end(),
+                    [&bytes](const IPtr<Bytes>& held) { return held.get() == bytes.get(); }))
+        return;
     try {
         retired.kept.push_back(std::move(bytes));
     } catch (const std::bad_alloc&) {

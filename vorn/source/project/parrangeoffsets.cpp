@@ -48,9 +48,11 @@ std::vector<MEvent*> eventsOf(MListNode* node)
     return events;
 }
 
-bool mayMove(const MEvent* event, const MTrackEvent* track)
+// The lock of the track an automation track automates holds its points too: they stay with the
+// content that stays.
+bool mayMove(const MEvent* event, const MTrackEvent* track, const MTrackEvent* automated)
 {
-    return event->isEditable() && !event->isLocked() && !track->isLocked();
+    return event->isEditable() && !event->isLocked() && !track->isLocked() && !(automated && automated->isLocked());
 }
 
 // A bar at position 0 in ticks: 1920 / denominator (integer division) beats of the numerator.
@@ -86,7 +88,8 @@ IPtr<MTempoTrackEvent> shiftedTempoCopy(MTempoTrackEvent& tempo, double ticks)
 }
 
 // Every track of the project but the folders, in traversal order, each with a context of its
-// content: automation tracks too, whose points keep their place with the content they automate.
+// content: automation tracks too, whose points keep their place with the content they automate,
+// each with the track it automates.
 class OffsetTracks : public MTraversalTask
 {
 public:
@@ -94,6 +97,8 @@ public:
     {
         MTrackEvent* track;
         IPtr<MContext> context;
+        // The track whose automation the track is; null for any other.
+        const MTrackEvent* automated;
     };
 
     int32_t visit(MEvent* event, const MContext* ctx) override
@@ -101,8 +106,12 @@ public:
         if (!event->isTrack())
             return kSkipNode;
         auto* track = static_cast<MTrackEvent*>(event);
+        const MEvent* container = ctx->getContainer();
+        const MTrackEvent* automated = track->isAutomationTrack() && container && container->isTrack()
+                                           ? static_cast<const MTrackEvent*>(container)
+                                           : nullptr;
         if (!track->isFolder())
-            found_.push_back({track, IPtr<MContext>::adopt(new MContext(*ctx, track))});
+            found_.push_back({track, IPtr<MContext>::adopt(new MContext(*ctx, track)), automated});
         return kGoOn;
     }
     const std::vector<Found>& getFound() const { return found_; }
@@ -167,7 +176,7 @@ void PArrangement::changeProjectOffsets(double displayDelta, int32_t barDelta, b
                     continue;
                 const MContext& ctx = *found.context;
                 for (MEvent* event : eventsOf(ctx.getListNode()))
-                    if (mayMove(event, found.track))
+                    if (mayMove(event, found.track, found.automated))
                         preparer.addCommand(new MShiftCommand(
                             event, ctx.getListNode(), ctx.absoluteToLocal(ctx.getAbsoluteStart(event) + displayDelta)));
             }
@@ -190,7 +199,7 @@ void PArrangement::changeProjectOffsets(double displayDelta, int32_t barDelta, b
             const MContext& ctx = *found.context;
             const bool master = isMaster(found.track);
             for (MEvent* event : eventsOf(ctx.getListNode())) {
-                if (!mayMove(event, found.track))
+                if (!mayMove(event, found.track, found.automated))
                     continue;
                 double position;
                 // The signature track counts in bars and the tempo track in ticks, whatever

@@ -368,6 +368,62 @@ TEST_F(UndoHistory, HookHearsRecordUndoAndRedo)
     EXPECT_EQ(hook.calls, (std::vector<std::string>{"record a", "undo a", "redo a"}));
 }
 
+// The hook is told of an action with the group it joins open: the global group from its first
+// action on, the history's own as soon as it begins; of one outside a group with none open.
+TEST_F(UndoHistory, TheHookSeesTheGroupAnActionJoinsOpen)
+{
+    struct GroupHook final : IActionProcessorHook
+    {
+        explicit GroupHook(GActionProcessor& history) : history(history) {}
+        void willRecord(GAction*) override { open.push_back(history.isGroupOpen()); }
+        void didUndo(GAction*) override {}
+        void didRedo(GAction*) override {}
+        GActionProcessor& history;
+        std::vector<bool> open;
+    } hook(*history);
+    history->setHook(&hook);
+    ASSERT_TRUE(beginGlobalGroup());
+    record(0, 1);
+    record(1, 1);
+    EXPECT_TRUE(endGlobalGroup(u"Macro"));
+    clock.advance(1000);
+    record(2, 1);
+    history->beginGroup();
+    record(3, 1);
+    EXPECT_TRUE(history->endGroup(u"Group"));
+    history->setHook(nullptr);
+    EXPECT_EQ(hook.open, (std::vector<bool>{true, true, false, true}));
+}
+
+// Every node has a serial of its own; the root takes a new one when the limit drops the steps
+// below it, and so when nothing is kept, and keeps its own at an undo back to it.
+TEST_F(UndoHistory, ANodeHasASerialOfItsOwnAndARootThatLostItsStepsANewOne)
+{
+    const uint64_t first = history->getRoot()->getSerial();
+    record(0, 1);
+    const uint64_t one = history->getCurrent()->getSerial();
+    clock.advance(1000);
+    record(1, 1);
+    EXPECT_NE(one, first);
+    EXPECT_NE(history->getCurrent()->getSerial(), one);
+    ASSERT_TRUE(history->undo());
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(history->getRoot()->getSerial(), first) << "undone";
+    ASSERT_TRUE(history->redo());
+    ASSERT_TRUE(history->redo());
+    EXPECT_EQ(history->getRoot()->getSerial(), first);
+    setMaximumUndoCount(2);
+    clock.advance(1000);
+    record(2, 1);
+    const uint64_t trimmed = history->getRoot()->getSerial();
+    EXPECT_NE(trimmed, first) << "the first step went";
+    setMaximumUndoCount(0);
+    clock.advance(1000);
+    record(3, 1);
+    EXPECT_EQ(history->getCurrent(), history->getRoot());
+    EXPECT_NE(history->getRoot()->getSerial(), trimmed) << "nothing kept";
+}
+
 TEST_F(UndoHistory, ObserverHearsEveryRecordedActionButNotMerges)
 {
     hooktest::ActivityRecorder observer;

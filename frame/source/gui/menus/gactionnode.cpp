@@ -8,7 +8,11 @@
 
 namespace vorn {
 
-GActionNode::GActionNode(GAction* action) : action_(action)
+namespace {
+uint64_t gLastSerial = 0;
+} // namespace
+
+GActionNode::GActionNode(GAction* action) : action_(action), serial_(++gLastSerial)
 {
     if (action_) {
         action_->addRef();
@@ -24,6 +28,8 @@ GActionNode::~GActionNode()
         action_->release();
     }
 }
+
+void GActionNode::renewSerial() { serial_ = ++gLastSerial; }
 
 int32_t GActionNode::countChildren() const
 {

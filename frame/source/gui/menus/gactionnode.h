@@ -35,6 +35,11 @@ public:
     int32_t getBranchNumber() const { return branch_; }
     void setBranchNumber(int32_t number) { branch_ = number; }
     bool hasManyChildren() const { return !children_.empty(); }
+    // Tells apart the states of the document that nodes stand for, though a node made later may
+    // take the place of one deleted: a number of its own for each node, and a new one for a root
+    // that comes to stand for another state. GUI thread.
+    uint64_t getSerial() const { return serial_; }
+    void renewSerial();
 
     // -1 when the node is not a child.
     int32_t indexOfChild(const GActionNode* child) const;
@@ -63,6 +68,7 @@ private:
     GActionNode* selected_ = nullptr;
     std::vector<GActionNode*> children_;
     int32_t branch_ = 0;
+    uint64_t serial_;
 };
 
 } // namespace vorn

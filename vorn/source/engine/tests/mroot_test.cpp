@@ -16,6 +16,7 @@
 #include "engine/tests/testcommands.h"
 #include "storage/fnpath.h"
 #include "graphed/gactionprocessor.h"
+#include "gui/menus/gactionnode.h"
 #include "gui/app/tests/controllertesting.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,98 @@ TEST(MRoot, AnEditRecordedFromTheSavedPositionCountsThoughTheHistoryStaysThere)
     EXPECT_TRUE(project.root->isModified());
     ASSERT_TRUE(project.root->getActionProcessor()->undo());
     EXPECT_FALSE(project.root->isModified());
+}
+
+// Edits recorded as one group from the saved position, by the history's own group or by the
+// global one of a macro: undone, they bring the saved project back, unless an edit merged into
+// the saved step before them.
+TEST(MRoot, AGroupOfEditsFromTheSavedPositionUndoneBringsTheSavedProjectBack)
+{
+    struct Case
+    {
+        const char* name;
+        bool globalGroup;
+        bool movedInPlaceFirst;
+    };
+    // The process-wide undo settings come back whatever the test's end.
+    struct Settings
+    {
+        ~Settings()
+        {
+            setMaximumUndoCount(undoCount);
+            setUndoMergeWindow(mergeWindow);
+        }
+        const int32_t mergeWindow = getUndoMergeWindow();
+        const int32_t undoCount = getMaximumUndoCount();
+    } kept;
+    setMaximumUndoCount(-1);
+    setUndoMergeWindow(std::numeric_limits<int32_t>::max());
+    for (const Case& c : {Case{"the history's group", false, false}, Case{"the global group", true, false},
+                          Case{"a group after a move merged into the saved step", false, true}}) {
+        SCOPED_TRACE(c.name);
+        SmallProject project({1.0});
+        MEvent* event = project.eventAt(0);
+        const auto move = [&](double start) {
+            auto* command = new MSimpleMoveCommand(event, project.trackNode(), start);
+            const bool done = command->executeAsAction(u"Move", project.root.get());
+            command->release();
+            return done;
+        };
+        GActionProcessor* history = project.root->getActionProcessor();
+        ASSERT_TRUE(move(2.0));
+        project.root->markSaved();
+        if (c.movedInPlaceFirst) {
+            ASSERT_TRUE(move(3.0));
+            ASSERT_EQ(history->getCurrent()->countChildren(), 0) << "merged";
+        }
+        ASSERT_TRUE(c.globalGroup ? beginGlobalGroup() : history->beginGroup());
+        for (double start : {4.0, 5.0}) {
+            auto* insert = new MInsertCommand(test::makeLeaf(start), project.trackNode());
+            EXPECT_TRUE(insert->executeAsAction(u"Insert", project.root.get()));
+            insert->release();
+        }
+        ASSERT_TRUE(c.globalGroup ? endGlobalGroup(u"Macro") : history->endGroup(u"Group"));
+        EXPECT_TRUE(project.root->isModified());
+        ASSERT_TRUE(history->undo());
+        ASSERT_EQ(project.trackNode()->countEvents(), 1);
+        EXPECT_EQ(project.root->isModified(), c.movedInPlaceFirst);
+        ASSERT_TRUE(history->redo());
+        EXPECT_TRUE(project.root->isModified());
+    }
+}
+
+// With a limit on the history the oldest steps go, and with them the way back to the saved
+// project: undoing every step kept leaves the project modified, whether the save came before
+// the first edit or after it.
+TEST(MRoot, UndoingEveryStepTheHistoryKeptDoesNotBringBackASaveBeforeThem)
+{
+    struct Settings
+    {
+        ~Settings() { setMaximumUndoCount(undoCount); }
+        const int32_t undoCount = getMaximumUndoCount();
+    } kept;
+    setMaximumUndoCount(2);
+    for (const int32_t savedAfter : {0, 1}) {
+        SCOPED_TRACE(savedAfter);
+        SmallProject project;
+        const auto insert = [&](double start) {
+            auto* command = new MInsertCommand(test::makeLeaf(start), project.trackNode());
+            const bool done = command->executeAsAction(u"Insert", project.root.get());
+            command->release();
+            return done;
+        };
+        GActionProcessor* history = project.root->getActionProcessor();
+        for (int32_t i = 0; i < savedAfter; ++i)
+            ASSERT_TRUE(insert(1.0 + i));
+        project.root->markSaved();
+        for (int32_t i = savedAfter; i < savedAfter + 3; ++i)
+            ASSERT_TRUE(insert(1.0 + i));
+        ASSERT_TRUE(history->undo());
+        ASSERT_TRUE(history->undo());
+        ASSERT_FALSE(history->undo()) << "two steps kept";
+        EXPECT_EQ(project.trackNode()->countEvents(), savedAfter + 1);
+        EXPECT_TRUE(project.root->isModified());
+    }
 }
 
 // A project's audio set-up with a pulled sample rate.

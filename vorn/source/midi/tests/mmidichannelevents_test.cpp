@@ -526,6 +526,59 @@ TEST(PSysexChunk, BytesGivenUpWhileAPlayedEventHoldsThemAreNotFreedOnItsThread)
     }
 }
 
+// A chunk's copy shares its bytes, which a chunk then gives up twice (each of the two goes or
+// grows): once neither chunk nor played event holds them, the next chunk to give bytes up
+// frees them, and what is kept is back where it was.
+TEST(PSysexChunk, BytesGivenUpByTwoChunksSharingThemAreFreedOnceHeldByNothingElse)
+{
+    const uint8_t reset[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const struct
+    {
+        const char* name;
+        bool copyGoesFirst;
+        bool played;
+        bool grows;
+    } cases[] = {
+        {"the chunk goes first", false, false, false},
+        {"the copy goes first", true, false, false},
+        {"both grow while a played event holds the bytes, then go", false, true, true},
+    };
+    // What chunks gave up before and nothing holds any more goes first.
+    const auto keptNow = [] {
+        IPtr<PSysexChunk> next = IPtr<PSysexChunk>::adopt(new PSysexChunk);
+        next = nullptr;
+        return PSysexChunk::countRetired();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t before = keptNow();
+        IPtr<PSysexChunk> chunk = IPtr<PSysexChunk>::adopt(new PSysexChunk);
+        ASSERT_TRUE(chunk->appendMessage(reset, 0, int32_t(sizeof reset)));
+        IPtr<PSysexChunk> copy = IPtr<PSysexChunk>::adopt(static_cast<PSysexChunk*>(chunk->clone()));
+        ASSERT_EQ(copy->getBytesHolder(), chunk->getBytesHolder());
+        IPtr<PSysexEvent> played;
+        if (c.played)
+            played = IPtr<PSysexEvent>::adopt(
+                new PSysexEvent(chunk->getBytesHolder(), chunk->getBytes(), chunk->getLength(), 1.0));
+        if (c.grows) {
+            ASSERT_TRUE(chunk->appendByte(0x00));
+            ASSERT_TRUE(copy->appendByte(0x01));
+            EXPECT_EQ(chunk->getByte(int32_t(sizeof reset)), 0x00);
+            EXPECT_EQ(copy->getByte(int32_t(sizeof reset)), 0x01);
+        }
+        if (c.copyGoesFirst)
+            copy = nullptr;
+        chunk = nullptr;
+        copy = nullptr;
+        if (played) {
+            EXPECT_EQ(std::vector<uint8_t>(played->getBytes(), played->getBytes() + played->getByteCount()),
+                      std::vector<uint8_t>(std::begin(reset), std::end(reset)));
+            played = nullptr;
+        }
+        EXPECT_EQ(keptNow(), before);
+    }
+}
+
 TEST(MMidiSysex, StoredBlocksAreJoinedAndABlockOfAnotherSizeIsRefused)
 {
     const uint8_t first[] = {0xF0, 0x7E};

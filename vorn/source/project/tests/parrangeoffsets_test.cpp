@@ -253,5 +253,29 @@ TEST_F(Offsets, AutomationKeepsItsPlaceWithTheContentItAutomates)
     }
 }
 
+// The content of a track whose lock holds it in place stays, and so does the track's automation,
+// whose lanes are not locked themselves.
+TEST_F(Offsets, TheAutomationOfALockedTrackStaysWithItsContent)
+{
+    MMidiNote* note = addNote(3840.0);
+    IPtr<MAutomationNode> lanes = IPtr<MAutomationNode>::adopt(new MAutomationNode(root, MTrackConnection()));
+    track->setAutomationNode(lanes.get());
+    auto* lane = new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 7);
+    lanes->addEvent(lane);
+    const MContext laneContext(MContext(MContext(root), track), lane);
+    auto* point = new MParamEvent(laneContext.absoluteToLocal(laneContext.ticksToSeconds(5760.0)), 0.5f, false);
+    lane->getListNode()->addEvent(point);
+    ASSERT_FALSE(lane->isLocked());
+    track->setTrackFlags(track->getTrackFlags() | MTrackEvent::kPermanentLock);
+    setNewTimecode(2.0, 0.0);
+    answer('Y');
+    project->changeProjectOffsets(-2.0, 0, false);
+    expectScriptDone(1);
+    EXPECT_NEAR(ticksOf(note), 3840.0, 1e-6);
+    EXPECT_NEAR(laneContext.secondsToTicks(laneContext.getAbsoluteStart(point)), 5760.0, 1e-6);
+    track->setTrackFlags(track->getTrackFlags() & ~uint32_t(MTrackEvent::kPermanentLock));
+    track->setAutomationNode(nullptr);
+}
+
 } // namespace
 } // namespace vorn

@@ -52,7 +52,9 @@ public:
     void toString(String& out) override;
     // A text with "C" centres; else a number of percent (or, in the side-levels mode, a level in
     // dB of one side) after "L" or "-" for the left side (front-rear also "F", the third axis
-    // also "T"), the right side without; no number reads as 100. Reported as an edit.
+    // also "T"), the right side without; no number reads as 100. In the side-levels mode the two
+    // levels as toString writes them ("-6.0  -6.0", "-oo  0.0") read back to their place.
+    // Reported as an edit.
     void fromString(const char16_t* text) override;
 
 protected:

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -142,6 +144,45 @@ void typePanSide(UValue& value, const std::string& typed, const char* nearMarker
     const double range = double(value.getMax()) - double(value.getMin());
     const double position = nearSide ? range * ((101.0 - number) / 100.0) / 2.0 : range * (number / 100.0 + 1.0) / 2.0;
     value.editInt(static_cast<int32_t>(position));
+}
+
+// The sides' parts of the combined text as it is written ("C F 20", "R30 R 20 "): the words
+// that begin with a side letter, "L" the primary's, "F" the secondary's, "R" and "C" the first of
+// them not named otherwise. False unless the text has one such part for each side.
+bool panSideParts(const std::string& typed, std::string& primary, std::string& secondary)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < typed.size(); ++i)
+        if ((i == 0 || typed[i - 1] == ' ') && std::strchr("LlRrFfCc", typed[i]))
+            starts.push_back(i);
+    if (starts.size() != 2)
+        return false;
+    const std::string parts[] = {typed.substr(starts[0], starts[1] - starts[0]), typed.substr(starts[1])};
+    int owner[] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        const char letter = char(std::toupper(static_cast<unsigned char>(parts[i][0])));
+        owner[i] = letter == 'L' ? 0 : (letter == 'F' ? 1 : -1);
+    }
+    for (int i = 0; i < 2; ++i)
+        if (owner[i] < 0)
+            owner[i] = owner[1 - i] == 0 ? 1 : (owner[1 - i] == 1 ? 0 : i);
+    if (owner[0] == owner[1])
+        return false;
+    primary = parts[owner[0] == 0 ? 0 : 1];
+    secondary = parts[owner[0] == 0 ? 1 : 0];
+    return true;
+}
+
+// Sets one value from its part of the combined text: "C" centres, else as typePanSide reads it.
+void typePanPart(UValue& value, const std::string& part, const char* nearMarkers)
+{
+    if (std::toupper(static_cast<unsigned char>(part[0])) != 'C') {
+        typePanSide(value, part, nearMarkers);
+        return;
+    }
+    // The half of the range rounded up: the text's "C" begins there.
+    const double range = double(value.getMax()) - double(value.getMin());
+    value.editInt(static_cast<int32_t>(std::ceil(range / 2.0)));
 }
 
 } // namespace
@@ -422,6 +463,13 @@ void VSTPanVolumeValue::fromString(const char16_t* text)
     for (char& c : typed)
         if (c == ',')
             c = '.';
+    std::string primaryPart;
+    std::string secondaryPart;
+    if (panSideParts(typed, primaryPart, secondaryPart)) {
+        typePanPart(*primary_, primaryPart, "Ll");
+        typePanPart(*secondary_, secondaryPart, "Ff");
+        return;
+    }
     typePanSide(*primary_, typed, "Ll");
     typePanSide(*secondary_, typed, "Ff");
 }

@@ -98,7 +98,9 @@ public:
     void toString(String& out) override;
     // With both values: the number after the first "L" (else "R") sets the left-right value,
     // the number after the first "F" (else "R") the front-rear value, each 0 to 100 (100 when
-    // none is read); with one value, its own reading of the text.
+    // none is read); a text of two parts, one for each side as toString writes them ("C F 20",
+    // "R30 R 20 "), sets each value from its own part, "C" centring it; with one value, its own
+    // reading of the text.
     void fromString(const char16_t* text) override;
 
 protected:

@@ -171,6 +171,39 @@ TEST(VSTPanValue, ACopyTakesTheModeAndTheDefaultIsTheCentre)
     EXPECT_EQ(value->getFloat(), 0.0f);
 }
 
+TEST(VSTPanVolumeValue, ItsOwnTextsReadBackToBothPositions)
+{
+    // Each side's part of the text, its "C" or its "R" included, sets that side only.
+    struct Case
+    {
+        float leftRight;
+        float frontRear;
+    };
+    const Case cases[] = {{0.5f, 0.3f}, {0.5f, 0.75f}, {0.75f, 0.5f}, {0.75f, 0.8f},
+                          {0.35f, 0.5f}, {0.5f, 0.5f}, {0.35f, 0.75f}, {0.2f, 0.1f}};
+    for (const Case& c : cases) {
+        auto leftRight = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+        auto frontRear = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+        leftRight->setNormalized(c.leftRight);
+        frontRear->setNormalized(c.frontRear);
+        auto both = IPtr<VSTPanVolumeValue>::adopt(new VSTPanVolumeValue(leftRight, frontRear));
+        const std::string text = textOf(*both);
+        leftRight->setNormalized(0.0f);
+        frontRear->setNormalized(1.0f);
+        both->fromString(String(text.c_str()).text16());
+        // A percent of the text is half a hundredth of the range.
+        EXPECT_NEAR(leftRight->getNormalized(), c.leftRight, 0.006f) << text;
+        EXPECT_NEAR(frontRear->getNormalized(), c.frontRear, 0.006f) << text;
+        const std::string again = textOf(*both);
+        if (c.leftRight == 0.5f) {
+            EXPECT_EQ(again.substr(0, 2), "C ") << text;
+        }
+        if (c.frontRear == 0.5f) {
+            EXPECT_EQ(again.substr(again.size() - 2), " C") << text;
+        }
+    }
+}
+
 TEST(VSTPanVolumeValue, ItShowsAndTakesBothPositionsAndForwardsToTheLeftRightValue)
 {
     auto leftRight = IPtr<VSTPanValue>::adopt(new VSTPanValue());

@@ -852,7 +852,9 @@ double TMetronome::countInBarLength() const
 
 void TMetronome::giveCountInClick()
 {
-    click(nextClickTime_, countInBeat_ == 0 && countInTicks_ < 1e-9);
+    // Along a signature track a place before the project start can come as negative ticks in
+    // beat 0 of the bar after it: that is no bar start.
+    click(nextClickTime_, countInBeat_ == 0 && std::fabs(countInTicks_) < 1e-9);
     ISignatureTrack* signature = transport_->getSignatureTrack();
     if (settings_.useSignatureOption == 1 && signature) {
         countInPosition_ += stepTicks(countInDenominator_);

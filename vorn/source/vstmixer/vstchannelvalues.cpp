@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -78,6 +80,42 @@ bool firstNumberFrom(const std::string& text, size_t from, double& number)
     return false;
 }
 
+// The fraction of the pan range at which one side has the level (dB) under the pan law b: the
+// left side when left, else the right side. Below -100 dB the other side has it all, above 0 dB
+// this side.
+double sideFraction(double level, bool left, double b)
+{
+    if (level < -100.0)
+        return left ? 1.0 : 0.0;
+    if (level > 0.0)
+        return left ? 0.0 : 1.0;
+    const double g = std::pow(10.0, level / 20.0);
+    if (left)
+        return g > b ? (g - 1.0) / (2.0 * (b - 1.0)) : 1.0 - g / (2.0 * b);
+    return g > b ? (1.0 - g) / (2.0 * (b - 1.0)) + 1.0 : g / (2.0 * b);
+}
+
+// One level of the side-levels text at from: a number, or "-oo" for silence; the position after
+// it in from. False when there is none there (blanks skipped).
+bool sideLevelFrom(const std::string& text, size_t& from, double& level)
+{
+    const size_t start = text.find_first_not_of(" \t", from);
+    if (start == std::string::npos)
+        return false;
+    if (text.compare(start, 3, "-oo") == 0) {
+        level = -HUGE_VAL;
+        from = start + 3;
+        return true;
+    }
+    const char* begin = text.c_str() + start;
+    char* end = nullptr;
+    level = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(level))
+        return false;
+    from = start + size_t(end - begin);
+    return true;
+}
+
 // One side of the combined pan text: the side letter and percent from the centre.
 std::string panSideText(UValue& value, const char* far, const char* near)
 {
@@ -106,6 +144,45 @@ void typePanSide(UValue& value, const std::string& typed, const char* nearMarker
     const double range = double(value.getMax()) - double(value.getMin());
     const double position = nearSide ? range * ((101.0 - number) / 100.0) / 2.0 : range * (number / 100.0 + 1.0) / 2.0;
     value.editInt(static_cast<int32_t>(position));
+}
+
+// The sides' parts of the combined text as it is written ("C F 20", "R30 R 20 "): the words
+// that begin with a side letter, "L" the primary's, "F" the secondary's, "R" and "C" the first of
+// them not named otherwise. False unless the text has one such part for each side.
+bool panSideParts(const std::string& typed, std::string& primary, std::string& secondary)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < typed.size(); ++i)
+        if ((i == 0 || typed[i - 1] == ' ') && std::strchr("LlRrFfCc", typed[i]))
+            starts.push_back(i);
+    if (starts.size() != 2)
+        return false;
+    const std::string parts[] = {typed.substr(starts[0], starts[1] - starts[0]), typed.substr(starts[1])};
+    int owner[] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        const char letter = char(std::toupper(static_cast<unsigned char>(parts[i][0])));
+        owner[i] = letter == 'L' ? 0 : (letter == 'F' ? 1 : -1);
+    }
+    for (int i = 0; i < 2; ++i)
+        if (owner[i] < 0)
+            owner[i] = owner[1 - i] == 0 ? 1 : (owner[1 - i] == 1 ? 0 : i);
+    if (owner[0] == owner[1])
+        return false;
+    primary = parts[owner[0] == 0 ? 0 : 1];
+    secondary = parts[owner[0] == 0 ? 1 : 0];
+    return true;
+}
+
+// Sets one value from its part of the combined text: "C" centres, else as typePanSide reads it.
+void typePanPart(UValue& value, const std::string& part, const char* nearMarkers)
+{
+    if (std::toupper(static_cast<unsigned char>(part[0])) != 'C') {
+        typePanSide(value, part, nearMarkers);
+        return;
+    }
+    // The half of the range rounded up: the text's "C" begins there.
+    const double range = double(value.getMax()) - double(value.getMin());
+    value.editInt(static_cast<int32_t>(std::ceil(range / 2.0)));
 }
 
 } // namespace
@@ -201,6 +278,21 @@ void VSTPanValue::fromString(const char16_t* text)
     // own texts begin with for it ("F 30", "T 30"); only as the first letter, so that the far
     // side's words ("Bottom 30") do not read as the near side.
     size_t marker = typed.find_first_of("Ll");
+    // The side levels as this value writes them, the left level then the right one: the quieter
+    // side tells the place, as the louder one stays at or near full gain over half the range.
+    // Its "-" is a sign, not the left side's marker.
+    if (mode_ == kSideLevels && marker == std::string::npos) {
+        size_t at = 0;
+        double leftLevel = 0.0;
+        double rightLevel = 0.0;
+        if (sideLevelFrom(typed, at, leftLevel) && sideLevelFrom(typed, at, rightLevel) &&
+            typed.find_first_not_of(" \t", at) == std::string::npos) {
+            const bool byLeft = leftLevel <= rightLevel;
+            const double fraction = sideFraction(byLeft ? leftLevel : rightLevel, byLeft, panLawGain_);
+            editFloat(static_cast<float>(getMinFloat() + fraction * range));
+            return;
+        }
+    }
     const char ownMarker = mode_ == kFrontRear ? 'F' : (mode_ == kTopBottom ? 'T' : '\0');
     const size_t first = typed.find_first_not_of(" \t");
     if (marker == std::string::npos && ownMarker != '\0' && first != std::string::npos &&
@@ -218,20 +310,7 @@ void VSTPanValue::fromString(const char16_t* text)
         position = left ? range * ((100.0 - number) / 100.0) / 2.0 : range * (number / 100.0 + 1.0) / 2.0;
     } else {
         // The number is the level of one side in dB: the left side with a marker.
-        const double b = panLawGain_;
-        double fraction = 0.0;
-        if (number < -100.0) {
-            fraction = left ? 1.0 : 0.0;
-        } else if (number > 0.0) {
-            fraction = left ? 0.0 : 1.0;
-        } else {
-            const double g = std::pow(10.0, number / 20.0);
-            if (left)
-                fraction = g > b ? (g - 1.0) / (2.0 * (b - 1.0)) : 1.0 - g / (2.0 * b);
-            else
-                fraction = g > b ? (1.0 - g) / (2.0 * (b - 1.0)) + 1.0 : g / (2.0 * b);
-        }
-        position = getMinFloat() + fraction * range;
+        position = getMinFloat() + sideFraction(number, left, panLawGain_) * range;
     }
     editFloat(static_cast<float>(position));
 }
@@ -384,6 +463,13 @@ void VSTPanVolumeValue::fromString(const char16_t* text)
     for (char& c : typed)
         if (c == ',')
             c = '.';
+    std::string primaryPart;
+    std::string secondaryPart;
+    if (panSideParts(typed, primaryPart, secondaryPart)) {
+        typePanPart(*primary_, primaryPart, "Ll");
+        typePanPart(*secondary_, secondaryPart, "Ff");
+        return;
+    }
     typePanSide(*primary_, typed, "Ll");
     typePanSide(*secondary_, typed, "Ff");
 }

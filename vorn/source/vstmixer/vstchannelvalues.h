@@ -52,7 +52,9 @@ public:
     void toString(String& out) override;
     // A text with "C" centres; else a number of percent (or, in the side-levels mode, a level in
     // dB of one side) after "L" or "-" for the left side (front-rear also "F", the third axis
-    // also "T"), the right side without; no number reads as 100. Reported as an edit.
+    // also "T"), the right side without; no number reads as 100. In the side-levels mode the two
+    // levels as toString writes them ("-6.0  -6.0", "-oo  0.0") read back to their place.
+    // Reported as an edit.
     void fromString(const char16_t* text) override;
 
 protected:
@@ -96,7 +98,9 @@ public:
     void toString(String& out) override;
     // With both values: the number after the first "L" (else "R") sets the left-right value,
     // the number after the first "F" (else "R") the front-rear value, each 0 to 100 (100 when
-    // none is read); with one value, its own reading of the text.
+    // none is read); a text of two parts, one for each side as toString writes them ("C F 20",
+    // "R30 R 20 "), sets each value from its own part, "C" centring it; with one value, its own
+    // reading of the text.
     void fromString(const char16_t* text) override;
 
 protected:

@@ -398,6 +398,47 @@ TEST_F(Metronome, ACountInToARecordPositionBeforeTheProjectStartAccentsTheBarSta
     ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
 }
 
+TEST_F(Metronome, ACountInAlongTheSignatureTrackBeforeTheProjectStartAccentsOnlyTheBarStarts)
+{
+    // The track gives a place before the start as negative ticks from a bar start after it: a
+    // click 120 ticks before a bar start is in its beat 0, but it is no bar start.
+    const struct
+    {
+        double recordTicks;
+        // The first click on a bar start, every fourth after it; -1 for none.
+        int32_t firstAccent;
+    } cases[] = {{-600.0, -1}, {-480.0, 1}};
+    auto simple = IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack(4, 4));
+    ASSERT_TRUE(transport->setTracks(tempo.get(), simple.get()));
+    for (const auto& c : cases) {
+        TMetronomeSettings settings;
+        settings.useSignatureOption = 1;
+        listen(settings);
+        metronome->setPrecountSwitch(true);
+        transport->locate(seconds(c.recordTicks * kSecondsPerTick));
+        now += 0.5;
+        tickAt(now);
+        notes();
+        EXPECT_EQ(tell("CountIn"), 1);
+        const double countInStart = transport->getCurrentPosition() + transport->getLatency() + 0.15;
+        runUntil(countInStart + 8 * 0.5 - transport->getLatency() + 0.02);
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), size_t(8)) << c.recordTicks;
+        for (int32_t i = 0; i < 8; i++) {
+            EXPECT_NEAR(clicks[size_t(i)]->getTime(), countInStart + i * 0.5, 1e-9) << i;
+            const bool accent = c.firstAccent >= 0 && i % 4 == c.firstAccent;
+            EXPECT_EQ(clicks[size_t(i)]->getData2(), accent ? 100 : 80) << c.recordTicks << " " << i;
+        }
+        tell("CountInStop");
+        transport->stop();
+        runUntil(now + 0.05);
+        tell("Deactivate");
+        metronome->deactivate();
+        notes();
+    }
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+}
+
 TEST_F(Metronome, ACountInSignatureOfNoBeatsAccentsItsFirstClick)
 {
     TMetronomeSettings settings;

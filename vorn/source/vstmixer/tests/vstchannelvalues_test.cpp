@@ -137,6 +137,28 @@ TEST(VSTPanValue, ThePositionTextsOfEveryAxisReadBackToTheirPosition)
         }
 }
 
+TEST(VSTPanValue, TheSideLevelTextsReadBackToTheirPositionUnderEveryPanLaw)
+{
+    // The two levels as written, the quieter side's telling the place: the centre's "-6.0  -6.0"
+    // read as a left level of +6 dB would go hard left, and "-oo  0.0" hard left too.
+    const float positions[] = {0.0f, 300.0f, 5000.0f, 12000.0f, 16383.5f, 21000.0f, 29490.0f, 32500.0f, 32767.0f};
+    for (float law : {0.5f, 0.59460354f, 0.70710677f, 1.0f})
+        for (float position : positions) {
+            auto shown = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+            shown->setPanLawGain(law);
+            shown->setFloat(position);
+            const std::string text = textOf(*shown);
+            auto typed = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+            typed->setPanLawGain(law);
+            typed->setFloat(1000.0f);
+            typed->fromString(String(text.c_str()).text16());
+            // Within the dead zone and the edges every place writes the same text; elsewhere the
+            // tenths of a dB leave the place a little off.
+            const float expected = position < 256.0f ? 0.0f : (position > 32256.0f ? 32767.0f : position);
+            EXPECT_NEAR(typed->getFloat(), expected, 0.005f * 32767.0f) << "law " << law << " text " << text;
+        }
+}
+
 TEST(VSTPanValue, ACopyTakesTheModeAndTheDefaultIsTheCentre)
 {
     auto value = IPtr<VSTPanValue>::adopt(new VSTPanValue());
@@ -147,6 +169,39 @@ TEST(VSTPanValue, ACopyTakesTheModeAndTheDefaultIsTheCentre)
     ASSERT_TRUE(copy->getDefaultFloat(centre));
     EXPECT_EQ(centre, 16383.5f);
     EXPECT_EQ(value->getFloat(), 0.0f);
+}
+
+TEST(VSTPanVolumeValue, ItsOwnTextsReadBackToBothPositions)
+{
+    // Each side's part of the text, its "C" or its "R" included, sets that side only.
+    struct Case
+    {
+        float leftRight;
+        float frontRear;
+    };
+    const Case cases[] = {{0.5f, 0.3f}, {0.5f, 0.75f}, {0.75f, 0.5f}, {0.75f, 0.8f},
+                          {0.35f, 0.5f}, {0.5f, 0.5f}, {0.35f, 0.75f}, {0.2f, 0.1f}};
+    for (const Case& c : cases) {
+        auto leftRight = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+        auto frontRear = IPtr<VSTPanValue>::adopt(new VSTPanValue());
+        leftRight->setNormalized(c.leftRight);
+        frontRear->setNormalized(c.frontRear);
+        auto both = IPtr<VSTPanVolumeValue>::adopt(new VSTPanVolumeValue(leftRight, frontRear));
+        const std::string text = textOf(*both);
+        leftRight->setNormalized(0.0f);
+        frontRear->setNormalized(1.0f);
+        both->fromString(String(text.c_str()).text16());
+        // A percent of the text is half a hundredth of the range.
+        EXPECT_NEAR(leftRight->getNormalized(), c.leftRight, 0.006f) << text;
+        EXPECT_NEAR(frontRear->getNormalized(), c.frontRear, 0.006f) << text;
+        const std::string again = textOf(*both);
+        if (c.leftRight == 0.5f) {
+            EXPECT_EQ(again.substr(0, 2), "C ") << text;
+        }
+        if (c.frontRear == 0.5f) {
+            EXPECT_EQ(again.substr(again.size() - 2), " C") << text;
+        }
+    }
 }
 
 TEST(VSTPanVolumeValue, ItShowsAndTakesBothPositionsAndForwardsToTheLeftRightValue)

@@ -249,7 +249,8 @@ MCurveEditor::MCurveEditor(const URect& frame, MInterpolator* model, int32_t bac
 bool MCurveEditor::mouseDown(const UPoint& point)
 {
     const IPtr<MCurveEditor> hold(this); // the drag may close the view's window
-    MInterpolator* model = getModel();
+    // The preset reference may move to another curve, or let go, while the drag yields.
+    const IPtr<MInterpolator> model(getModel());
     if (!model || !workingCurve_)
         return true;
     selectedPoint_ = findPoint(point);
@@ -267,6 +268,9 @@ bool MCurveEditor::mouseDown(const UPoint& point)
     movePoint(clampInto(point, constraint), selectedPoint_ < 0);
     UPoint lastPosition = point;
     while (getMouseButtons() != 0 && yieldPump()) {
+        // Point indices of another curve mean nothing here: the drag ends with its curve.
+        if (getModel() != model.get() || !workingCurve_)
+            break;
         UPoint mouse;
         if (!getMousePosition(mouse))
             continue;

@@ -234,6 +234,42 @@ TEST_F(CurveEditorTest, TheModelsOwnChangesRebuildTheCopy)
     EXPECT_EQ(counter->changes, 1);
 }
 
+// The view's preset reference may move to another curve (or let go) while the drag yields: the
+// drag then ends, editing neither the curve it left, which its last holder may have freed, nor
+// the new one with the old one's point indices.
+TEST_F(CurveEditorTest, ADragEndsWhenTheModelIsReplacedWhileItRuns)
+{
+    for (const bool replaced : {true, false}) {
+        usePoints({0.0, 0.5, 1.0});
+        MCurveEditor* editor = makeEditor();
+        auto next = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
+        next->setRanges(0, 1, 0, 1);
+        next->addPoint(MPoint(0.0, 1.0));
+        next->addPoint(MPoint(0.25, 0.5));
+        next->addPoint(MPoint(1.0, 0.0));
+        next->update();
+        auto swap = [&] {
+            auto pointer = IPtr<FPresetPtr<MInterpolator>>::adopt(new FPresetPtr<MInterpolator>(model_.get(), nullptr));
+            FPresetPointer::replaceEverywhere(*pointer, replaced ? next.get() : nullptr, nullptr);
+            pointer->set(nullptr, nullptr);
+            model_.reset(); // the old curve's last reference goes
+        };
+        press(editor, at(0.5, 0.5), {moveTo(editor, UPoint(60, 30)), swap, moveTo(editor, UPoint(30, 10))});
+        EXPECT_EQ(editor->getModel(), replaced ? next.get() : nullptr);
+        ASSERT_EQ(next->countPoints(), 3);
+        EXPECT_EQ(next->getPointX(1), 0.25);
+        EXPECT_EQ(next->getPointY(1), 0.5);
+        if (replaced) {
+            ASSERT_NE(editor->getWorkingCurve(), nullptr);
+            EXPECT_DOUBLE_EQ(editor->getWorkingCurve()->getPointX(1), 24.0);
+        }
+        window_->removeView(editor);
+        editor->release();
+        model_ = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
+        model_->setRanges(0, 1, 0, 1);
+    }
+}
+
 TEST_F(CurveEditorTest, DrawsTheCurveAboveTheBackgroundWithItsPoints)
 {
     MCurveEditor* editor = makeEditor(1);

@@ -201,9 +201,11 @@ void MCurveView::movePoint(const UPoint& mouse, bool insert)
     MPoint modelPoint(model->getXMin() + view.x * (model->getXMax() - model->getXMin()) / w,
                       model->getYMin() + view.y * (model->getYMax() - model->getYMin()) / h);
     int32_t index = -1;
+    int32_t copyIndex = -1;
     if (insert) {
-        workingCurve_->addPoint(view);
         index = model->addPoint(modelPoint);
+        if (index >= 0)
+            copyIndex = workingCurve_->addPoint(view);
     } else {
         const int32_t s = selectedPoint_;
         if (s < 0 || s >= model->countPoints())
@@ -228,11 +230,15 @@ void MCurveView::movePoint(const UPoint& mouse, bool insert)
             return;
         index = model->replacePointAt(s, modelPoint);
         if (index >= 0)
-            workingCurve_->replacePointAt(s, view);
+            copyIndex = workingCurve_->replacePointAt(s, view);
     }
     if (index < 0)
         return;
     selectedPoint_ = index;
+    // Pixels and model units may round apart, so that the copy refuses a point the model takes:
+    // the copy is then made anew, as the point indices of the two must stay the same.
+    if (copyIndex != index)
+        resetWorkingCurve(true);
     // The view's own edit must not make it rebuild its copy from the model.
     curvePreset_->setOwner(nullptr);
     workingCurve_->update();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,38 @@ TEST_F(CurveEditorTest, ARefusedPointChangesNothing)
     EXPECT_EQ(model_->countPoints(), 3);
     EXPECT_DOUBLE_EQ(model_->getPointY(1), 0.5);
     EXPECT_EQ(editor->getSelectedPoint(), 0);
+}
+
+// The copy's pixels and the model's units need not agree in the last bit, so one may take a point
+// at an x the other already has: the copy still holds exactly the model's points afterwards. In
+// a 22 pixel wide content, 15 / 22 maps to 14.999999999999998 and the double after 5 / 22 to 5.
+TEST_F(CurveEditorTest, TheCopyKeepsTheModelsPointsWhereTheUnitsRoundApart)
+{
+    const struct
+    {
+        double firstX;
+        int32_t clickX;
+        int32_t modelPoints;
+    } cases[] = {
+        {15.0 / 22, 15, 2},
+        {std::nextafter(5.0 / 22, 1.0), 5, 3},
+    };
+    for (const auto& c : cases) {
+        model_->removeAllPoints();
+        model_->addPoint(MPoint(c.firstX, 0.5));
+        model_->addPoint(MPoint(1.0, 1.0));
+        model_->update();
+        auto* editor = new MCurveEditor(URect(10, 10, 32, 30), model_.get(), 5, 0);
+        show(editor);
+        editor->movePoint(UPoint(c.clickX, 10), true);
+        ASSERT_EQ(model_->countPoints(), c.modelPoints) << c.clickX;
+        MInterpolator* copy = editor->getWorkingCurve();
+        ASSERT_EQ(copy->countPoints(), model_->countPoints()) << c.clickX;
+        for (int32_t i = 0; i < copy->countPoints(); ++i)
+            EXPECT_NEAR(copy->getPointX(i), model_->getPointX(i) * 22, 1e-9) << c.clickX << ", point " << i;
+        window_->removeView(editor);
+        editor->release();
+    }
 }
 
 TEST_F(CurveEditorTest, TheModelsOwnChangesRebuildTheCopy)

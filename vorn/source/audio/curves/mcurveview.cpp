@@ -1,6 +1,7 @@
 // The curve view's working copy, drawing and point editing, and the editor's mouse drag.
 #include "audio/curves/mcurveview.h"
 
+#include "base/clampedint.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
@@ -21,6 +22,14 @@ constexpr int32_t kFindDistance = 15; // pixels beyond which a click adds instea
 constexpr int32_t kKeepMargin = 18;   // pixels around the content that keep a dragged point
 constexpr int32_t kMarkerRadius = 3;
 constexpr float kFullCircle = 6.2831855f;
+// Curve positions and values may lie far outside the view (or be no number); as pixels they are
+// held this far out, where neither the drawing nor a distance overflows.
+constexpr double kFarthestPixel = 16777216.0;
+
+int32_t toPixel(double value)
+{
+    return truncateToInt32(std::clamp(value, -kFarthestPixel, kFarthestPixel));
+}
 
 void tellWindow(UView& view, const char* identifier)
 {
@@ -149,7 +158,7 @@ bool MCurveView::drawSubViews(const URect& rect)
     port.setPenColor(0);
     UPolygon line;
     for (int32_t x = 0; x < std::max(w, 1); ++x)
-        line.addPoint(x, int32_t(std::trunc(h - workingCurve_->valueAt(x))));
+        line.addPoint(x, toPixel(h - workingCurve_->valueAt(x)));
     port.drawPolyline(line);
     if (viewFlags_ & kShowPoints) {
         port.setBrushColor(backgroundColor_ == 0 ? 1 : 0);
@@ -157,8 +166,8 @@ bool MCurveView::drawSubViews(const URect& rect)
         for (int32_t i = 0; i <= last; ++i) {
             if (!(viewFlags_ & kShowEndPoints) && (i == 0 || i == last))
                 continue;
-            const int32_t cx = int32_t(std::trunc(workingCurve_->getPointX(i)));
-            const int32_t cy = int32_t(std::trunc(h - workingCurve_->getPointY(i)));
+            const int32_t cx = toPixel(workingCurve_->getPointX(i));
+            const int32_t cy = toPixel(h - workingCurve_->getPointY(i));
             port.fillPie(URect(cx - kMarkerRadius, cy - kMarkerRadius, cx + kMarkerRadius, cy + kMarkerRadius), 0.0f,
                          kFullCircle);
         }
@@ -176,7 +185,8 @@ int32_t MCurveView::findPoint(const UPoint& mouse) const
     for (int32_t i = 0; i <= last; ++i) {
         if (!(viewFlags_ & kShowEndPoints) && (i == 0 || i == last))
             continue;
-        const int32_t distance = int32_t(std::trunc(std::fabs(mouse.x - workingCurve_->getPointX(i))));
+        const double gap = std::fabs(mouse.x - workingCurve_->getPointX(i));
+        const int32_t distance = int32_t(gap < kFarthestPixel ? gap : kFarthestPixel);
         // The points are sorted by x: once one is no nearer, none after it is.
         if (distance >= bestDistance)
             break;

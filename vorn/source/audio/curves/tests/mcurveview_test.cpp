@@ -92,6 +92,49 @@ TEST_F(CurveEditorTest, FrameStylesGiveTheirContentAreas)
     EXPECT_DOUBLE_EQ(model_->getPointX(1), 0.5);
 }
 
+// Points may lie anywhere outside the ranges, and curves continue beyond their points: values
+// and positions far past any pixel (or no number at all) are drawn and searched without an
+// integer conversion out of range, and the curve inside the view is drawn as before.
+TEST_F(CurveEditorTest, PointsAndValuesFarOutsideTheViewAreDrawnAndSearched)
+{
+    const double huge = 1e300;
+    const struct
+    {
+        std::vector<MPoint> points;
+        int32_t nearest; // findPoint at x 48 with every point editable
+    } cases[] = {
+        {{MPoint(0.0, 0.0), MPoint(0.5, 0.5), MPoint(1e12, 1e12)}, 1},
+        {{MPoint(-huge, 0.0), MPoint(0.5, huge), MPoint(1.0, -huge)}, 1},
+        {{MPoint(0.0, 0.0), MPoint(0.5, std::nan("")), MPoint(huge, 1.0)}, 1},
+    };
+    for (const auto& c : cases) {
+        model_->removeAllPoints();
+        for (const MPoint& p : c.points)
+            model_->addPoint(p);
+        model_->update();
+        auto* editor = new MCurveEditor(URect(10, 10, 110, 60), model_.get(), 5, 1);
+        show(editor);
+        editor->setViewFlags(MCurveView::kShowPoints | MCurveView::kShowEndPoints);
+        controller().flushDeferred();
+        window_->redraw();
+        EXPECT_EQ(editor->findPoint(UPoint(48, 20)), c.nearest);
+        window_->removeView(editor);
+        editor->release();
+    }
+    // A curve within the view still draws where it did: the diagonal from (0, 50) to (100, 0).
+    usePoints({0.0, 0.5, 1.0});
+    auto* editor = new MCurveEditor(URect(10, 10, 110, 60), model_.get(), 5, 1);
+    show(editor);
+    controller().flushDeferred();
+    window_->redraw();
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    const auto pixel = [&surface](int32_t x, int32_t y) { return surface.pixelAt(10 + x, 10 + y) & 0xFFFFFFu; };
+    EXPECT_EQ(pixel(20, 40), pixel(0, 0));
+    EXPECT_NE(pixel(20, 10), pixel(0, 0));
+    window_->removeView(editor);
+    editor->release();
+}
+
 TEST_F(CurveEditorTest, FindPointTakesTheNearestEditablePointByX)
 {
     MCurveEditor* editor = makeEditor();

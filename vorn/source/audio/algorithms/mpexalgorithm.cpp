@@ -186,12 +186,13 @@ bool MpexAlgorithm::feed()
     const int64_t remaining = source->getLength() - sourcePosition;
     const int64_t wanted = std::min<int64_t>(inputBlockFrames, std::max<int64_t>(remaining, 0));
     int64_t got = 0;
-    if (wanted > 0 && source->read(wanted, inputChannels.get(), got) != 0)
-        got = 0;
-    got = std::clamp<int64_t>(got, 0, wanted);
-    sourcePosition += got;
-    inputDone = got < wanted || sourcePosition >= source->getLength();
-    stretcher->process(inputChannels.get(), size_t(got), inputDone);
+    // A source that cannot be read whole up to its length fails the render: ending it early
+    // would put silence in place of the rest unnoticed.
+    if (wanted > 0 && (source->read(wanted, inputChannels.get(), got) != 0 || got != wanted))
+        return false;
+    sourcePosition += wanted;
+    inputDone = sourcePosition >= source->getLength();
+    stretcher->process(inputChannels.get(), size_t(wanted), inputDone);
     return true;
 }
 
@@ -209,7 +210,8 @@ bool MpexAlgorithm::render(int64_t count)
         if (available == 0) {
             if (inputDone)
                 break;
-            feed();
+            if (!feed())
+                return false;
             continue;
         }
         // Dropped frames land in the output and are overwritten by the frames kept.

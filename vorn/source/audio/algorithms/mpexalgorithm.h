@@ -84,7 +84,8 @@ private:
     // Restarts the stretcher at the source of the target position: seeks the input, feeds the
     // start pad and notes the output delay to drop.
     bool restartAt(int64_t target);
-    // Feeds one block of input (the final one at the input's end). False on a read failure.
+    // Feeds one block of input (the final one at the input's end). False when the input fails
+    // or delivers fewer frames than asked before its length.
     bool feed();
 
     Quality quality;

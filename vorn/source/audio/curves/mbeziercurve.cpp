@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 
@@ -34,14 +35,21 @@ Vec toVec(const UPoint& p)
     return {double(p.x), double(p.y)};
 }
 
-UPoint mirror(const UPoint& p, const UPoint& about)
+// Coordinates read from a stored curve may lie anywhere in the 32-bit range: sums and mirrors
+// are formed in 64 bits and stop at its ends.
+int32_t saturated(int64_t value)
 {
-    return UPoint(2 * about.x - p.x, 2 * about.y - p.y);
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-UPoint offsetPoint(const UPoint& p, int32_t dx, int32_t dy)
+UPoint mirror(const UPoint& p, const UPoint& about)
 {
-    return UPoint(p.x + dx, p.y + dy);
+    return UPoint(saturated(2 * int64_t(about.x) - p.x), saturated(2 * int64_t(about.y) - p.y));
+}
+
+UPoint offsetPoint(const UPoint& p, int64_t dx, int64_t dy)
+{
+    return UPoint(saturated(p.x + dx), saturated(p.y + dy));
 }
 
 // Visits the leaves from start to end; the visitor answers true to stop.
@@ -130,7 +138,7 @@ void MBezierCurveAbstract::moveEndPoint(const UPoint& point)
     UPoint theirControl;
     next->getControlPoint1(theirControl);
     next->linkGuard = false;
-    const int32_t dx = point.x - old.x, dy = point.y - old.y;
+    const int64_t dx = int64_t(point.x) - old.x, dy = int64_t(point.y) - old.y;
     UPoint c2;
     moveControlPoint2(offsetPoint(getControlPoint2(c2), dx, dy));
     next->linkGuard = true;
@@ -152,7 +160,7 @@ void MBezierCurveAbstract::moveStartPoint(const UPoint& point)
     UPoint theirControl;
     previous->getControlPoint2(theirControl);
     previous->linkGuard = false;
-    const int32_t dx = point.x - old.x, dy = point.y - old.y;
+    const int64_t dx = int64_t(point.x) - old.x, dy = int64_t(point.y) - old.y;
     UPoint c1;
     moveControlPoint1(offsetPoint(getControlPoint1(c1), dx, dy));
     previous->linkGuard = true;
@@ -210,8 +218,8 @@ bool MBezierCurveAbstract::hitTest(const UPoint& point, int32_t tolerance) const
 {
     UPoint a, b, c, d;
     auto leaf = [&](Vec p0, Vec p3) {
-        const double loX = double(point.x - tolerance), hiX = double(point.x + tolerance);
-        const double loY = double(point.y - tolerance), hiY = double(point.y + tolerance);
+        const double loX = double(int64_t(point.x) - tolerance), hiX = double(int64_t(point.x) + tolerance);
+        const double loY = double(int64_t(point.y) - tolerance), hiY = double(int64_t(point.y) + tolerance);
         return std::min(p0.x, p3.x) <= hiX && std::max(p0.x, p3.x) >= loX && std::min(p0.y, p3.y) <= hiY &&
                std::max(p0.y, p3.y) >= loY;
     };

@@ -1,6 +1,7 @@
 // The curve view's working copy, drawing and point editing, and the editor's mouse drag.
 #include "audio/curves/mcurveview.h"
 
+#include "base/clampedint.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/uwindow.h"
@@ -21,6 +22,14 @@ constexpr int32_t kFindDistance = 15; // pixels beyond which a click adds instea
 constexpr int32_t kKeepMargin = 18;   // pixels around the content that keep a dragged point
 constexpr int32_t kMarkerRadius = 3;
 constexpr float kFullCircle = 6.2831855f;
+// Curve positions and values may lie far outside the view (or be no number); as pixels they are
+// held this far out, where neither the drawing nor a distance overflows.
+constexpr double kFarthestPixel = 16777216.0;
+
+int32_t toPixel(double value)
+{
+    return truncateToInt32(std::clamp(value, -kFarthestPixel, kFarthestPixel));
+}
 
 void tellWindow(UView& view, const char* identifier)
 {
@@ -149,7 +158,7 @@ bool MCurveView::drawSubViews(const URect& rect)
     port.setPenColor(0);
     UPolygon line;
     for (int32_t x = 0; x < std::max(w, 1); ++x)
-        line.addPoint(x, int32_t(std::trunc(h - workingCurve_->valueAt(x))));
+        line.addPoint(x, toPixel(h - workingCurve_->valueAt(x)));
     port.drawPolyline(line);
     if (viewFlags_ & kShowPoints) {
         port.setBrushColor(backgroundColor_ == 0 ? 1 : 0);
@@ -157,8 +166,8 @@ bool MCurveView::drawSubViews(const URect& rect)
         for (int32_t i = 0; i <= last; ++i) {
             if (!(viewFlags_ & kShowEndPoints) && (i == 0 || i == last))
                 continue;
-            const int32_t cx = int32_t(std::trunc(workingCurve_->getPointX(i)));
-            const int32_t cy = int32_t(std::trunc(h - workingCurve_->getPointY(i)));
+            const int32_t cx = toPixel(workingCurve_->getPointX(i));
+            const int32_t cy = toPixel(h - workingCurve_->getPointY(i));
             port.fillPie(URect(cx - kMarkerRadius, cy - kMarkerRadius, cx + kMarkerRadius, cy + kMarkerRadius), 0.0f,
                          kFullCircle);
         }
@@ -176,7 +185,8 @@ int32_t MCurveView::findPoint(const UPoint& mouse) const
     for (int32_t i = 0; i <= last; ++i) {
         if (!(viewFlags_ & kShowEndPoints) && (i == 0 || i == last))
             continue;
-        const int32_t distance = int32_t(std::trunc(std::fabs(mouse.x - workingCurve_->getPointX(i))));
+        const double gap = std::fabs(mouse.x - workingCurve_->getPointX(i));
+        const int32_t distance = int32_t(gap < kFarthestPixel ? gap : kFarthestPixel);
         // The points are sorted by x: once one is no nearer, none after it is.
         if (distance >= bestDistance)
             break;
@@ -201,9 +211,11 @@ void MCurveView::movePoint(const UPoint& mouse, bool insert)
     MPoint modelPoint(model->getXMin() + view.x * (model->getXMax() - model->getXMin()) / w,
                       model->getYMin() + view.y * (model->getYMax() - model->getYMin()) / h);
     int32_t index = -1;
+    int32_t copyIndex = -1;
     if (insert) {
-        workingCurve_->addPoint(view);
         index = model->addPoint(modelPoint);
+        if (index >= 0)
+            copyIndex = workingCurve_->addPoint(view);
     } else {
         const int32_t s = selectedPoint_;
         if (s < 0 || s >= model->countPoints())
@@ -228,11 +240,15 @@ void MCurveView::movePoint(const UPoint& mouse, bool insert)
             return;
         index = model->replacePointAt(s, modelPoint);
         if (index >= 0)
-            workingCurve_->replacePointAt(s, view);
+            copyIndex = workingCurve_->replacePointAt(s, view);
     }
     if (index < 0)
         return;
     selectedPoint_ = index;
+    // Pixels and model units may round apart, so that the copy refuses a point the model takes:
+    // the copy is then made anew, as the point indices of the two must stay the same.
+    if (copyIndex != index)
+        resetWorkingCurve(true);
     // The view's own edit must not make it rebuild its copy from the model.
     curvePreset_->setOwner(nullptr);
     workingCurve_->update();
@@ -249,7 +265,8 @@ MCurveEditor::MCurveEditor(const URect& frame, MInterpolator* model, int32_t bac
 bool MCurveEditor::mouseDown(const UPoint& point)
 {
     const IPtr<MCurveEditor> hold(this); // the drag may close the view's window
-    MInterpolator* model = getModel();
+    // The preset reference may move to another curve, or let go, while the drag yields.
+    const IPtr<MInterpolator> model(getModel());
     if (!model || !workingCurve_)
         return true;
     selectedPoint_ = findPoint(point);
@@ -267,6 +284,9 @@ bool MCurveEditor::mouseDown(const UPoint& point)
     movePoint(clampInto(point, constraint), selectedPoint_ < 0);
     UPoint lastPosition = point;
     while (getMouseButtons() != 0 && yieldPump()) {
+        // Point indices of another curve mean nothing here: the drag ends with its curve.
+        if (getModel() != model.get() || !workingCurve_)
+            break;
         UPoint mouse;
         if (!getMousePosition(mouse))
             continue;

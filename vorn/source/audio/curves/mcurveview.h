@@ -87,7 +87,8 @@ public:
     MCurveEditor(const URect& frame, MInterpolator* model, int32_t backgroundColor, int32_t frameStyle);
 
     // Drags the nearest point, or adds one, until the button goes up; a point dragged more than
-    // 18 pixels out of the view leaves the curve while it has more than the minimum.
+    // 18 pixels out of the view leaves the curve while it has more than the minimum. The drag
+    // ends early when the view's curve is replaced or let go meanwhile.
     bool mouseDown(const UPoint& point) override;
 
     void setMinimumPoints(int16_t count) { minimumPoints_ = count; }

@@ -51,8 +51,9 @@ double MSincInterpolator::getValueWithHint(double x, int32_t& hint)
     else
         findSegment(x, hint);
     const int32_t i = std::min(hint, n - 2);
-    const int32_t lo = std::max(0, i - halfWidth);
-    const int32_t hi = std::min(n - 1, i + halfWidth + 1);
+    // In 64 bits: the half width is any the caller set.
+    const int32_t lo = int32_t(std::clamp<int64_t>(int64_t(i) - halfWidth, 0, n));
+    const int32_t hi = int32_t(std::clamp<int64_t>(int64_t(i) + halfWidth + 1, -1, n - 1));
     const double spacing = getPointX(i + 1) - getPointX(i);
     double sum = 0.0;
     for (int32_t k = lo; k <= hi; ++k)

@@ -287,8 +287,9 @@ bool MEqBandFilter::processBlock(float* values, int32_t count)
         if (i + 1 < count)
             history[n - 1] = values[i + 1];
         values[i] = float(sum / denominator[0]);
-        if (denominatorOrder > 1)
-            outputs[1] = outputs[0];
+        // The output history runs newest first, as long as the denominator's order.
+        for (int32_t k = denominatorOrder - 1; k > 0; --k)
+            outputs[k] = outputs[k - 1];
         if (denominatorOrder > 0)
             outputs[0] = values[i];
     }

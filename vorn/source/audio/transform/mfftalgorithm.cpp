@@ -310,7 +310,7 @@ void PFhtAlgorithm::clearOutsideBins(uint32_t lowBin, uint32_t highBin, int32_t 
     const int32_t h = n / 2;
     if (lowBin > 0)
         spectrum[0] = 0.0f;
-    for (int32_t k = 1; k < int32_t(lowBin) && k < h; ++k)
+    for (int32_t k = 1; k < h && uint32_t(k) < lowBin; ++k)
         spectrum[k] = spectrum[n - k] = 0.0f;
     for (int64_t k = int64_t(highBin) + 1; k <= h - 1; ++k)
         spectrum[k] = spectrum[n - k] = 0.0f;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -77,6 +78,40 @@ TEST(MpexAlgorithm, StretchKeepsThePitchAndFillsTheRequestedLength)
         const size_t middle = out.size() / 2;
         EXPECT_NEAR(spectrumPeak(out, middle - 8192, 16384, kRate, 380.0, 500.0, 1.0), 440.0, 3.0) << factor;
     }
+}
+
+// An input whose reads fail from a frame on, as a file that becomes unreadable does.
+class FailingInput : public MemoryInput
+{
+public:
+    FailingInput(std::vector<std::vector<float>> channels, int64_t failFrom)
+        : MemoryInput(std::move(channels), kRate), failFrom(failFrom)
+    {
+    }
+    tresult read(int64_t frames, float** out, int64_t& framesRead) override
+    {
+        if (getPosition() >= failFrom) {
+            framesRead = 0;
+            return 1;
+        }
+        return MemoryInput::read(std::min(frames, failFrom - getPosition()), out, framesRead);
+    }
+
+private:
+    int64_t failFrom;
+};
+
+// A source that cannot be read is a failed render, not silence in place of the rest of the
+// target: the audio after the failure is not lost unnoticed.
+TEST(MpexAlgorithm, AReadFailureFailsTheRenderInsteadOfEndingInSilence)
+{
+    auto mpex = IPtr<MpexAlgorithm>::adopt(new MpexAlgorithm);
+    auto input = IPtr<FailingInput>::adopt(new FailingInput({sineTone(440.0, kRate, kFrames)}, kFrames / 2));
+    ASSERT_EQ(mpex->setInput(input), 0);
+    tresult result = 0;
+    const std::vector<float> out = pullAll(*mpex, 1000, result);
+    EXPECT_EQ(result, IAudioAlgorithm::kRenderFailed);
+    EXPECT_LT(int64_t(out.size()), kFrames);
 }
 
 TEST(MpexAlgorithm, PitchFactorTwoDoublesTheSpectrumPeak)

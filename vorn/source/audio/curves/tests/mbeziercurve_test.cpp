@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vorn {
 namespace {
 
@@ -89,6 +91,32 @@ TEST(MBezierCurve, LinkingAlignsOnlyTheNamedPoints)
     EXPECT_EQ(pointOf(&MBezierCurveAbstract::getControlPoint1, *c), UPoint(2 * 31 - 20, 2 * 12 - 10));
     b->setPrevious(nullptr);
     a->setNext(nullptr);
+}
+
+// Points read from a stored curve may lie anywhere in the 32-bit range: the mirrors, offsets and
+// tolerances formed from them stop at its ends instead of overflowing.
+TEST(MBezierCurve, LinkedEditsAndHitTestsHoldAtTheEndsOfTheCoordinateRange)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    auto a = curve(UPoint(0, 0), UPoint(0, 0), UPoint(kMin + 5, kMax - 5), UPoint(kMax - 5, kMin + 5));
+    auto b = curve(UPoint(kMax - 5, kMin + 5), UPoint(0, 0), UPoint(0, 0), UPoint(kMax, kMax));
+    a->setNext(b);
+    b->setPrevious(a);
+    EXPECT_EQ(pointOf(&MBezierCurveAbstract::getControlPoint1, *b), UPoint(kMax, kMin));
+    a->moveEndPoint(UPoint(kMin, kMax));
+    EXPECT_EQ(pointOf(&MBezierCurveAbstract::getStartPoint, *b), UPoint(kMin, kMax));
+    EXPECT_EQ(pointOf(&MBezierCurveAbstract::getControlPoint2, *a), UPoint(kMin, kMax));
+    // b's control point 1 as it stood after the start moved, shifted by the end's offset.
+    EXPECT_EQ(pointOf(&MBezierCurveAbstract::getControlPoint1, *b), UPoint(kMin + 5, kMax - 5));
+    b->moveBy(kMax, kMin);
+    EXPECT_EQ(pointOf(&MBezierCurveAbstract::getStartPoint, *b), UPoint(-1, -1));
+    EXPECT_EQ(pointOf(&MBezierCurveAbstract::getEndPoint, *b), UPoint(kMax, -1));
+    EXPECT_TRUE(b->hitTest(UPoint(kMax, -1), kMax));
+    EXPECT_TRUE(b->hitTest(UPoint(kMax - 1, 0), 1));
+    EXPECT_FALSE(b->hitTest(UPoint(kMin, kMin), 1));
+    a->setNext(nullptr);
+    b->setPrevious(nullptr);
 }
 
 TEST(MBezierCurve, TiedControlPointsMoveTogether)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,49 @@ TEST_F(CurveEditorTest, FrameStylesGiveTheirContentAreas)
     // The model keeps its own units.
     EXPECT_EQ(model_->getXMax(), 1.0);
     EXPECT_DOUBLE_EQ(model_->getPointX(1), 0.5);
+}
+
+// Points may lie anywhere outside the ranges, and curves continue beyond their points: values
+// and positions far past any pixel (or no number at all) are drawn and searched without an
+// integer conversion out of range, and the curve inside the view is drawn as before.
+TEST_F(CurveEditorTest, PointsAndValuesFarOutsideTheViewAreDrawnAndSearched)
+{
+    const double huge = 1e300;
+    const struct
+    {
+        std::vector<MPoint> points;
+        int32_t nearest; // findPoint at x 48 with every point editable
+    } cases[] = {
+        {{MPoint(0.0, 0.0), MPoint(0.5, 0.5), MPoint(1e12, 1e12)}, 1},
+        {{MPoint(-huge, 0.0), MPoint(0.5, huge), MPoint(1.0, -huge)}, 1},
+        {{MPoint(0.0, 0.0), MPoint(0.5, std::nan("")), MPoint(huge, 1.0)}, 1},
+    };
+    for (const auto& c : cases) {
+        model_->removeAllPoints();
+        for (const MPoint& p : c.points)
+            model_->addPoint(p);
+        model_->update();
+        auto* editor = new MCurveEditor(URect(10, 10, 110, 60), model_.get(), 5, 1);
+        show(editor);
+        editor->setViewFlags(MCurveView::kShowPoints | MCurveView::kShowEndPoints);
+        controller().flushDeferred();
+        window_->redraw();
+        EXPECT_EQ(editor->findPoint(UPoint(48, 20)), c.nearest);
+        window_->removeView(editor);
+        editor->release();
+    }
+    // A curve within the view still draws where it did: the diagonal from (0, 50) to (100, 0).
+    usePoints({0.0, 0.5, 1.0});
+    auto* editor = new MCurveEditor(URect(10, 10, 110, 60), model_.get(), 5, 1);
+    show(editor);
+    controller().flushDeferred();
+    window_->redraw();
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    const auto pixel = [&surface](int32_t x, int32_t y) { return surface.pixelAt(10 + x, 10 + y) & 0xFFFFFFu; };
+    EXPECT_EQ(pixel(20, 40), pixel(0, 0));
+    EXPECT_NE(pixel(20, 10), pixel(0, 0));
+    window_->removeView(editor);
+    editor->release();
 }
 
 TEST_F(CurveEditorTest, FindPointTakesTheNearestEditablePointByX)
@@ -221,6 +265,38 @@ TEST_F(CurveEditorTest, ARefusedPointChangesNothing)
     EXPECT_EQ(editor->getSelectedPoint(), 0);
 }
 
+// The copy's pixels and the model's units need not agree in the last bit, so one may take a point
+// at an x the other already has: the copy still holds exactly the model's points afterwards. In
+// a 22 pixel wide content, 15 / 22 maps to 14.999999999999998 and the double after 5 / 22 to 5.
+TEST_F(CurveEditorTest, TheCopyKeepsTheModelsPointsWhereTheUnitsRoundApart)
+{
+    const struct
+    {
+        double firstX;
+        int32_t clickX;
+        int32_t modelPoints;
+    } cases[] = {
+        {15.0 / 22, 15, 2},
+        {std::nextafter(5.0 / 22, 1.0), 5, 3},
+    };
+    for (const auto& c : cases) {
+        model_->removeAllPoints();
+        model_->addPoint(MPoint(c.firstX, 0.5));
+        model_->addPoint(MPoint(1.0, 1.0));
+        model_->update();
+        auto* editor = new MCurveEditor(URect(10, 10, 32, 30), model_.get(), 5, 0);
+        show(editor);
+        editor->movePoint(UPoint(c.clickX, 10), true);
+        ASSERT_EQ(model_->countPoints(), c.modelPoints) << c.clickX;
+        MInterpolator* copy = editor->getWorkingCurve();
+        ASSERT_EQ(copy->countPoints(), model_->countPoints()) << c.clickX;
+        for (int32_t i = 0; i < copy->countPoints(); ++i)
+            EXPECT_NEAR(copy->getPointX(i), model_->getPointX(i) * 22, 1e-9) << c.clickX << ", point " << i;
+        window_->removeView(editor);
+        editor->release();
+    }
+}
+
 TEST_F(CurveEditorTest, TheModelsOwnChangesRebuildTheCopy)
 {
     MCurveEditor* editor = makeEditor();
@@ -232,6 +308,42 @@ TEST_F(CurveEditorTest, TheModelsOwnChangesRebuildTheCopy)
     EXPECT_DOUBLE_EQ(editor->getWorkingCurve()->getPointX(1), 24.0);
     EXPECT_DOUBLE_EQ(editor->getWorkingCurve()->getPointY(1), 0.75 * 46);
     EXPECT_EQ(counter->changes, 1);
+}
+
+// The view's preset reference may move to another curve (or let go) while the drag yields: the
+// drag then ends, editing neither the curve it left, which its last holder may have freed, nor
+// the new one with the old one's point indices.
+TEST_F(CurveEditorTest, ADragEndsWhenTheModelIsReplacedWhileItRuns)
+{
+    for (const bool replaced : {true, false}) {
+        usePoints({0.0, 0.5, 1.0});
+        MCurveEditor* editor = makeEditor();
+        auto next = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
+        next->setRanges(0, 1, 0, 1);
+        next->addPoint(MPoint(0.0, 1.0));
+        next->addPoint(MPoint(0.25, 0.5));
+        next->addPoint(MPoint(1.0, 0.0));
+        next->update();
+        auto swap = [&] {
+            auto pointer = IPtr<FPresetPtr<MInterpolator>>::adopt(new FPresetPtr<MInterpolator>(model_.get(), nullptr));
+            FPresetPointer::replaceEverywhere(*pointer, replaced ? next.get() : nullptr, nullptr);
+            pointer->set(nullptr, nullptr);
+            model_.reset(); // the old curve's last reference goes
+        };
+        press(editor, at(0.5, 0.5), {moveTo(editor, UPoint(60, 30)), swap, moveTo(editor, UPoint(30, 10))});
+        EXPECT_EQ(editor->getModel(), replaced ? next.get() : nullptr);
+        ASSERT_EQ(next->countPoints(), 3);
+        EXPECT_EQ(next->getPointX(1), 0.25);
+        EXPECT_EQ(next->getPointY(1), 0.5);
+        if (replaced) {
+            ASSERT_NE(editor->getWorkingCurve(), nullptr);
+            EXPECT_DOUBLE_EQ(editor->getWorkingCurve()->getPointX(1), 24.0);
+        }
+        window_->removeView(editor);
+        editor->release();
+        model_ = IPtr<MLinearInterpolator>::adopt(new MLinearInterpolator);
+        model_->setRanges(0, 1, 0, 1);
+    }
 }
 
 TEST_F(CurveEditorTest, DrawsTheCurveAboveTheBackgroundWithItsPoints)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 namespace {
@@ -53,6 +54,35 @@ TEST(MSincInterpolator, AnswersThePointsOnAUniformGridAndSumsAtMostTwelve)
     EXPECT_EQ(wide.valueAt(3.5), before);
     wide.setPointValue(MPoint(9, 1000.0));
     EXPECT_NE(wide.valueAt(3.5), before);
+}
+
+// Any half width a caller sets bounds the sum without overflowing: the widest takes every
+// point, a negative one none.
+TEST(MSincInterpolator, HalfWidthsAtTheEndsOfTheRangeTakeEveryPointOrNone)
+{
+    PointList list;
+    for (int i = 0; i <= 6; ++i)
+        list.emplace_back(i, 1.0 + i);
+    const double x = 2.5;
+    double everyPoint = 0.0;
+    for (auto [px, py] : list)
+        everyPoint += sinc(x - px) * py;
+    const struct
+    {
+        int32_t halfWidth;
+        double expected;
+    } cases[] = {
+        {std::numeric_limits<int32_t>::max(), everyPoint},
+        {6, everyPoint},
+        {-1, 0.0},
+        {std::numeric_limits<int32_t>::min(), 0.0},
+    };
+    for (const auto& c : cases) {
+        MSincInterpolator curve;
+        curveThrough(curve, list);
+        curve.setHalfWidth(c.halfWidth);
+        EXPECT_NEAR(curve.valueAt(x), c.expected, 1e-12) << c.halfWidth;
+    }
 }
 
 TEST(MSpline, ThreePointsUseTheClosedForm)

@@ -135,6 +135,35 @@ TEST(MEqBandFilter, IirBlocksFilterLikeADirectFormBiquadAfterTheirFirstSamples)
     EXPECT_FALSE(unallocated.processBlock(block.data(), 10));
 }
 
+// allocate makes an output history of every order the band then takes: each earlier output
+// weighs in with its own denominator coefficient, whatever the order.
+TEST(MEqBandFilter, IirBlocksOfEveryAllocatedOrderFollowTheDirectForm)
+{
+    const double numerator[5] = {0.5, 0.2, -0.1, 0.05, 0.025};
+    const double denominator[5] = {1.0, -0.3, 0.2, -0.1, 0.05};
+    for (int32_t order = 1; order <= 4; ++order) {
+        MEqBandFilter band(order, order);
+        ASSERT_TRUE(band.allocate(order + 1));
+        band.setNumerator(numerator);
+        band.setDenominator(denominator);
+        std::vector<float> block(48);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = float(std::sin(0.4 * double(i)) + 0.5 * std::cos(1.3 * double(i)));
+        const std::vector<float> input = block;
+        ASSERT_TRUE(band.processBlock(block.data(), int32_t(block.size()))) << order;
+        std::vector<double> outputs; // the outputs computed so far, newest last
+        for (size_t i = size_t(order); i < block.size(); ++i) {
+            double y = 0.0;
+            for (int32_t k = 0; k <= order; ++k)
+                y += numerator[k] * input[i - size_t(k)];
+            for (int32_t k = 1; k <= order && size_t(k) <= outputs.size(); ++k)
+                y -= denominator[k] * outputs[outputs.size() - size_t(k)];
+            EXPECT_NEAR(block[i], y, 1e-5) << "order " << order << ", sample " << i;
+            outputs.push_back(block[i]);
+        }
+    }
+}
+
 // The tap count and the orders are set apart from the arrays: beyond them the band does nothing
 // until allocate has made arrays that hold them.
 TEST(MEqBandFilter, CountsBeyondTheArraysAreRefusedUntilAllocated)

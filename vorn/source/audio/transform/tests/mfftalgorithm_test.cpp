@@ -184,6 +184,9 @@ TEST(PFhtAlgorithm, ClearOutsideBinsKeepsTheBandAndItsMirror)
     const Case cases[] = {
         {2, 5, {2, 3, 4, 5, 11, 12, 13, 14}},
         {0, 7, {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15}},
+        // Bounds beyond the 32-bit signed range: every bin below the low one goes.
+        {0x80000000u, 20, {8}},
+        {6, 0xFFFFFFFFu, {6, 7, 8, 9, 10}},
     };
     for (const Case& c : cases) {
         std::vector<float> spectrum(16, 1.0f);

@@ -273,6 +273,40 @@ TEST(CommandStore, MacrosAreStoredAndRestoredOnlyWhileEnabled)
     EXPECT_TRUE(canUseInMacro("Edit", "Cut"));
 }
 
+TEST(CommandStore, AMacroThatRunsARestoredMacroRunsTheNewOne)
+{
+    IPtr<GCommandManager> manager = freshManager();
+    manager->setMacrosEnabled(true);
+    GMacroCommand* inner = manager->createMacro("Inner", ConstString());
+    GMacroCommand* outer = manager->createMacro("Outer", ConstString());
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(outer, nullptr);
+    inner->appendCommand(manager->findCommand("Edit", "Cut"));
+    outer->appendCommand(manager->findCommand("Edit", "Paste"));
+    outer->appendCommand(inner);
+    outer->appendCommand(manager->findCommand("Edit", "Copy"));
+
+    // A macro file that brings only "Inner", now with Copy as its step.
+    IPtr<FAttributes> file = IPtr<FAttributes>::adopt(new FAttributes());
+    auto* entry = new FAttributes();
+    entry->setString(ConstString("Name"), ConstString("Inner"), true);
+    auto* step = new FAttributes();
+    step->setString(ConstString("Category"), ConstString("Edit"), true);
+    step->setString(ConstString("Name"), ConstString("Copy"), true);
+    entry->addSubAttributes(ConstString("Commands"), step);
+    file->addSubAttributes(ConstString("Macros"), entry);
+    manager->restore(*file);
+
+    GCommand* restored = manager->findCommand("Macro", "Inner");
+    ASSERT_NE(restored, nullptr);
+    ASSERT_EQ(manager->findCommand("Macro", "Outer"), outer);
+    ASSERT_EQ(outer->countCommands(), 3);
+    EXPECT_EQ(outer->getCommandAt(0), manager->findCommand("Edit", "Paste"));
+    EXPECT_EQ(outer->getCommandAt(1), restored) << "the step follows the macro of that name";
+    EXPECT_EQ(outer->getCommandAt(2), manager->findCommand("Edit", "Copy"));
+    EXPECT_EQ(std::string(String(outer->getCommandAt(1)->getName()).text8()), "Inner");
+}
+
 TEST(CommandStore, AMacroMenuListsTheMacrosAndFollowsNewOnes)
 {
     IPtr<GCommandManager> manager = freshManager();

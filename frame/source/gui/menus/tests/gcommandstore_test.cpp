@@ -34,6 +34,14 @@ IPtr<GCommandManager> freshManager()
     return manager;
 }
 
+// A new attribute set whose "Name" is the text.
+FAttributes* namedSet(const char* name)
+{
+    auto* set = new FAttributes();
+    set->setString(ConstString("Name"), ConstString(name), true);
+    return set;
+}
+
 FAttributes* categoryEntry(FAttributes& tree, const char* name)
 {
     tree.resetReadPositions();
@@ -126,10 +134,8 @@ TEST(CommandStore, KeyTextThatNamesNoKeyBecomesAnAssignmentNoPressMatches)
 {
     IPtr<GCommandManager> manager = freshManager();
     IPtr<FAttributes> tree = IPtr<FAttributes>::adopt(new FAttributes());
-    auto* category = new FAttributes();
-    category->setString(ConstString("Name"), ConstString("Edit"), true);
-    auto* entry = new FAttributes();
-    entry->setString(ConstString("Name"), ConstString("Cut"), true);
+    FAttributes* category = namedSet("Edit");
+    FAttributes* entry = namedSet("Cut");
     entry->setString(ConstString("Key"), ConstString("Nonsense+Key"), true);
     category->addSubAttributes(ConstString("Commands"), entry);
     tree->addSubAttributes(ConstString("Categories"), category);
@@ -288,8 +294,7 @@ TEST(CommandStore, AMacroThatRunsARestoredMacroRunsTheNewOne)
 
     // A macro file that brings only "Inner", now with Copy as its step.
     IPtr<FAttributes> file = IPtr<FAttributes>::adopt(new FAttributes());
-    auto* entry = new FAttributes();
-    entry->setString(ConstString("Name"), ConstString("Inner"), true);
+    FAttributes* entry = namedSet("Inner");
     auto* step = new FAttributes();
     step->setString(ConstString("Category"), ConstString("Edit"), true);
     step->setString(ConstString("Name"), ConstString("Copy"), true);

@@ -24,8 +24,9 @@ public:
     VORN_DECLARE_TYPE(UStringListDef, UMatrixDef)
 
     // The list flags choose translation and renaming.
-    UStringListDef(const UStringListDef& other);
     UStringListDef(const CmLinkedList& rows, const UFont& font, int32_t listFlags);
+    // A copy outside any paint.
+    UStringListDef(const UStringListDef& other);
     CmObject* clone() const override { return new UStringListDef(*this); }
 
     // During a paint the rows are walked once along with the client's rows, not looked up from

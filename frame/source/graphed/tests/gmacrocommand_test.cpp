@@ -17,8 +17,8 @@ namespace {
 
 using actiontest::Document;
 
-// Interprets "MacroTest"/"Set N" by setting cell N to 1 through the global history, and
-// refuses "MacroTest"/"Refuse".
+// Interprets "MacroTest"/"Set N" by setting cell N to 1 through the global history, refuses
+// "MacroTest"/"Refuse", and "MacroTest"/"Drop 2" takes the command "Set 2" out of the table.
 class CellHandler : public CmObject
 {
 public:
@@ -37,6 +37,10 @@ public:
         busyDuring.push_back(UController::instance() && UController::instance()->isBusy());
         if (name == "Refuse")
             return -1;
+        if (name == "Drop 2") {
+            GCommandManager::instance()->removeCommand("MacroTest", "Set 2");
+            return 1;
+        }
         const int cell = name.back() - '0';
         IPtr<GAction> edit = IPtr<GAction>::adopt(actiontest::newCellAction(document_, cell, 1));
         return getGlobalProcessor()->performAction(edit, String(name.c_str()).text16()) ? 1 : -1;
@@ -125,6 +129,19 @@ TEST_F(MacroTest, RefusedCommandStopsTheMacroAndTheGroupStillCloses)
     EXPECT_EQ(String(history->getUndoAction()->getTitle()).text8(), std::string("Stops"));
     EXPECT_FALSE(history->isGroupOpen());
     manager->removeCommand("Macro", "Stops");
+}
+
+TEST_F(MacroTest, AStepThatAnEarlierStepRemovedDoesNotRun)
+{
+    manager->addCommand("MacroTest", "Drop 2", ConstString(), UKeyCode());
+    GMacroCommand* macro = macroOf("Drops", {"Set 0", "Drop 2", "Set 2", "Set 1"});
+    ASSERT_EQ(macro->countCommands(), 4);
+    EXPECT_EQ(macro->execute(), 1);
+    EXPECT_EQ(handler.ran, (std::vector<std::string>{"Set 0", "Drop 2", "Set 1"}));
+    EXPECT_EQ(document, (Document{1, 1, 0, 0}));
+    EXPECT_EQ(macro->countCommands(), 3);
+    manager->removeCommand("Macro", "Drops");
+    manager->removeCommand("MacroTest", "Drop 2");
 }
 
 TEST_F(MacroTest, EmptyMacroRunsNothing)

@@ -269,8 +269,15 @@ bool UColumnList::removeVisibleColumn(int32_t visibleIndex)
     columns_.remove(column);
     // Compared with the sorting column as it was: a sorting column that only moved down by one
     // onto the removed number still sorts.
-    if (wasSorting)
+    if (wasSorting) {
         updateSortingColumn(true);
+        // The column that takes over may carry the removed number after the renumbering: the
+        // list is sorted by another column all the same.
+        if (sortingColumn_ == removed) {
+            setFlag(kSortChanged, true);
+            changed(kMsgChanged);
+        }
+    }
     return true;
 }
 

@@ -237,6 +237,10 @@ void UMatrixClient::trackSelection(int32_t pressRow, bool keep)
     const bool shift = (currentModifiers() & UModifier::kShift) != 0;
     const int32_t count = view_->getRowCount();
     std::vector<bool> preSelected(size_t(std::max(count, 0)), false);
+    // Rows added while the loop runs (a list refreshed by an idle task) were not selected before.
+    const auto wasPreSelected = [&preSelected](int32_t row) {
+        return row >= 0 && size_t(row) < preSelected.size() && preSelected[size_t(row)];
+    };
     int32_t anchor = anchorRow_;
     int32_t previous = -1;
     int32_t current = pressRow;
@@ -288,7 +292,7 @@ void UMatrixClient::trackSelection(int32_t pressRow, bool keep)
                 for (int32_t i = std::min(previous, current); i <= std::max(previous, current); ++i) {
                     const bool leaves = down ? (i < anchor && i < current) : (i > anchor && i > current);
                     const bool enters = down ? (i > anchor && i > previous) : (i < anchor && i < previous);
-                    if (leaves && !preSelected[size_t(i)])
+                    if (leaves && !wasPreSelected(i))
                         view_->deselectRow(i);
                     else if (enters)
                         view_->selectRow(i);

@@ -14,6 +14,7 @@
 #include "gui/values/ustringvalue.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vorn {
 
@@ -51,6 +52,32 @@ const CmString* rowAt(const CmLinkedList& rows, int32_t index)
 UStringListDef::UStringListDef(const CmLinkedList& rows, const UFont& font, int32_t listFlags)
     : rows_(rows), font_(font), listFlags_(listFlags)
 {
+}
+
+UStringListDef::UStringListDef(const UStringListDef& other)
+    : UMatrixDef(other), rows_(other.rows_), font_(other.font_), listFlags_(other.listFlags_),
+      markedRow_(other.markedRow_)
+{
+}
+
+void UStringListDef::beginDraw(const URect&)
+{
+    drawRows_.reset(rows_.newIterator());
+    drawRow_ = 0;
+}
+
+void UStringListDef::endRow()
+{
+    if (!drawRows_)
+        return;
+    drawRows_->next();
+    ++drawRow_;
+}
+
+void UStringListDef::endDraw()
+{
+    drawRows_.reset();
+    drawRow_ = -1;
 }
 
 const char16_t* UStringListDef::displayText(const char16_t* text) const
@@ -93,7 +120,8 @@ void UStringListDef::onChanged(CmObject* changedObject, int32_t message)
 
 bool UStringListDef::drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row)
 {
-    const CmString* text = rowAt(rows_, row);
+    const CmString* text = drawRows_ && row == drawRow_ ? static_cast<const CmString*>(drawRows_->current())
+                                                         : rowAt(rows_, row);
     if (!text)
         return true;
     if (text->compare(ConstString(kSeparator)) == 0) {
@@ -188,9 +216,14 @@ void UStringList::addRowSorted(const char16_t* text)
 {
     const String shown(stringDef_->displayText(text ? text : u""));
     int32_t index = 0;
-    for (; index < rows_.count(); ++index)
-        if (ConstString(stringDef_->displayText(rowAt(rows_, index)->text16())).compare(shown) > 0)
+    // One walk of the list: looking each row up by index would start from its head every time.
+    std::unique_ptr<CmIterator> rows(rows_.newIterator());
+    while (rows && !rows->done()) {
+        const auto* row = static_cast<const CmString*>(rows->next());
+        if (ConstString(stringDef_->displayText(row->text16())).compare(shown) > 0)
             break;
+        ++index;
+    }
     insertText(index, text);
 }
 
@@ -249,9 +282,10 @@ void UStringList::setRows(const CmContainer& strings)
 void UStringList::widenToFit(int32_t extra, int32_t maximum)
 {
     int32_t widest = 0;
-    for (int32_t i = 0; i < rows_.count(); ++i) {
+    std::unique_ptr<CmIterator> rows(rows_.newIterator());
+    while (rows && !rows->done()) {
         URect size;
-        measureStringWithFont(font_, stringDef_->displayText(rowAt(rows_, i)->text16()), size);
+        measureStringWithFont(font_, stringDef_->displayText(static_cast<const CmString*>(rows->next())->text16()), size);
         widest = std::max(widest, size.getWidth());
     }
     const int32_t wanted = std::min(widest + extra, maximum);

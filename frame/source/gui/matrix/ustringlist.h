@@ -9,6 +9,7 @@
 #include "gui/values/unumericvalue.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vorn {
 
@@ -24,9 +25,15 @@ public:
 
     // The list flags choose translation and renaming.
     UStringListDef(const CmLinkedList& rows, const UFont& font, int32_t listFlags);
-    UStringListDef(const UStringListDef& other) = default;
+    // A copy outside any paint.
+    UStringListDef(const UStringListDef& other);
     CmObject* clone() const override { return new UStringListDef(*this); }
 
+    // During a paint the rows are walked once along with the client's rows, not looked up from
+    // the head of the list for every row.
+    void beginDraw(const URect& updateRect) override;
+    void endRow() override;
+    void endDraw() override;
     bool drawCell(UDrawPort& port, const URect& rect, int32_t column, int32_t row) override;
     // With a rename flag: a text edit over the cell with the row's text, installed as the view's
     // edit control with the focus (a single click, or under the double-click flag only the
@@ -50,6 +57,9 @@ private:
     const UFont& font_;
     int32_t listFlags_;
     int32_t markedRow_ = -1;
+    // The paint's cursor on the row drawRow_; null outside a paint.
+    std::unique_ptr<CmIterator> drawRows_;
+    int32_t drawRow_ = -1;
 };
 
 // Rows are counted from 0. After every change of the rows the selection value's range becomes

@@ -92,6 +92,22 @@ std::vector<String> keyTexts(FAttributes& entry)
     return texts;
 }
 
+// Every step of the category's macros that runs the old command runs the new one instead.
+void replaceMacroSteps(const GCommandCategory& macros, const GCommand* old, GCommand* replacement)
+{
+    for (int32_t i = 0; i < macros.countCommands(); ++i) {
+        GCommand* command = macros.getCommand(i);
+        if (!command->isTypeOf("GMacroCommand"))
+            continue;
+        auto* macro = static_cast<GMacroCommand*>(command);
+        for (int32_t k = 0; k < macro->countCommands(); ++k)
+            if (macro->getCommandAt(k) == old) {
+                macro->removeCommandAt(k);
+                macro->insertCommand(k, replacement);
+            }
+    }
+}
+
 } // namespace
 
 // ---- GCommand ----
@@ -275,8 +291,13 @@ bool GCommandManager::restoreMacros(const FAttributes& source)
     GCommandCategory* category = findCategory("Macro");
     if (category) {
         for (auto& [macro, entry] : made)
-            while (GCommand* old = category->findCommand(macro->getName().text8()))
+            while (GCommand* old = category->findCommand(macro->getName().text8())) {
+                // The macros' steps hold plain pointers: those that ran the old macro would run
+                // a freed one.
+                IPtr<GCommand> keep(old);
                 category->removeCommand(old);
+                replaceMacroSteps(*category, old, macro.get());
+            }
     } else {
         categories_.push_back(IPtr<GCommandCategory>::adopt(new GCommandCategory("Macro")));
         category = categories_.back().get();

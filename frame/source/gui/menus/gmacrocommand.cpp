@@ -98,9 +98,12 @@ int32_t GMacroCommand::execute(int32_t keyCode)
     int32_t answer = 0;
     UController* controller = UController::instance();
     const bool wasBusy = controller && controller->setBusy(true);
-    // A copy: a command may change the macro's list while it runs.
+    // A copy: a command may change the macro's list while it runs. A step taken out of the list
+    // meanwhile (its command removed from the table, and perhaps freed) is not run.
     const std::vector<GCommand*> commands = commands_;
     for (GCommand* command : commands) {
+        if (!containsCommand(command))
+            continue;
         answer = command->execute(keyCode);
         if (answer == -1)
             break;

@@ -9,6 +9,7 @@
 #include "gui/menus/gcommand.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vorn {
 
@@ -39,6 +40,38 @@ FUnknown* createPlugCommands()
 
 MetaClass gPlugCommandsClass(nullptr, &createPlugCommands, IPlugCommands::iid().data(), nullptr);
 MetaClass gPlugCommandsSecondClass(nullptr, &createPlugCommands, IPlugCommands::secondIid().data(), nullptr);
+
+// Runs the command of the table, or a temporary one of that category and name when the table has
+// none. GUI thread.
+int32_t runCommand(const GCommandManager& manager, const char* category, const char* name)
+{
+    GCommand* found = manager.resolveCommand(category, name);
+    IPtr<GCommand> command = found ? IPtr<GCommand>(found) : IPtr<GCommand>::adopt(new GCommand(category, name));
+    return command->execute(0);
+}
+
+// A run asked for from another thread. The command table belongs to the GUI thread, where the
+// command is looked up when the posted run arrives; the run holds the manager until then.
+class PostedCommandRun : public CmObject
+{
+public:
+    PostedCommandRun(GCommandManager& manager, const char* category, const char* name)
+        : manager_(&manager), category_(category), name_(name)
+    {
+    }
+    int64_t notify(FMessage* message) override
+    {
+        if (!message || !message->isId("MenuSelect"))
+            return 0;
+        runCommand(*manager_, category_.c_str(), name_.c_str());
+        return 1;
+    }
+
+private:
+    IPtr<GCommandManager> manager_;
+    std::string category_;
+    std::string name_;
+};
 
 } // namespace
 
@@ -166,27 +199,21 @@ tresult GCommandManager::PlugFace::executeCommand(const char* category, const ch
 {
     if (!category || !name)
         return kBadArgument;
-    GCommand* found = owner_.resolveCommand(category, name);
     UController* controller = UController::instance();
     if (controller && !controller->isMainThread()) {
-        // Off the GUI thread the command runs there later. The message holds a reference to
-        // its target, so that a command removed meanwhile is still alive when it arrives; a
-        // command the table does not know runs as a temporary one.
+        // Off the GUI thread the command runs there later, and is looked up there: the table
+        // is not read here while the GUI thread may change it. The message owns the run, its
+        // target, so that the run is alive when it arrives.
         auto* message = new FMessage("MenuSelect");
-        GCommand* target = found;
-        if (target)
-            target->addRef();
-        else
-            target = new GCommand(category, name);
-        message->setObject("Command", target, true);
+        auto* run = new PostedCommandRun(owner_, category, name);
+        message->setObject("Command", run, true);
         if (FMessenger* messenger = FMessenger::instance())
-            messenger->postMessage(target, message, false);
+            messenger->postMessage(run, message, false);
         else
             message->release();
         return kResultOk;
     }
-    IPtr<GCommand> command = found ? IPtr<GCommand>(found) : IPtr<GCommand>::adopt(new GCommand(category, name));
-    const int32_t answer = command->execute(0);
+    const int32_t answer = runCommand(owner_, category, name);
     return answer == 1 ? kResultOk : (answer == -1 ? kPlugFailed : kResultFalse);
 }
 

@@ -31,8 +31,8 @@ public:
     virtual tresult addCommandHandler(IPlugCommandHandler* handler) = 0;
     // Removes one wrapper of the handler; 1 when none is left.
     virtual tresult removeCommandHandler(IPlugCommandHandler* handler) = 0;
-    // Any thread: off the GUI thread the command is posted to run there, and 0 comes back at
-    // once. On it: 0 done, 0x80004005 refused, 1 not handled.
+    // Any thread: off the GUI thread the command is posted to run there, looked up in the table
+    // when it runs, and 0 comes back at once. On it: 0 done, 0x80004005 refused, 1 not handled.
     virtual tresult executeCommand(const char* category, const char* name) = 0;
     // 0 when the command can run, else 1.
     virtual tresult canExecuteCommand(const char* category, const char* name) = 0;

@@ -63,6 +63,9 @@ UDragPack::~UDragPack()
     setTarget(nullptr);
     if (objects_)
         objects_->release();
+    // Leaving and dropping delete the feedback, but not when its target went during the drag.
+    // Nothing is left to hide it on then.
+    delete feedback_;
     delete modifierCallback_;
     scroller_->release();
     if (gCurrentPack == this)

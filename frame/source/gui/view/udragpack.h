@@ -127,7 +127,7 @@ public:
     int32_t getDropResult() const { return dropResult_; }
 
     // Takes over the feedback (null allowed); the old one is hidden when shown and deleted, the
-    // new one shown when the old one was.
+    // new one shown when the old one was. One still held when the pack goes is deleted unhidden.
     void setFeedback(IDragFeedback* feedback);
     IDragFeedback* getFeedback() const { return feedback_; }
     // Hides the feedback when shown and deletes it; the shown state stays, so a feedback set

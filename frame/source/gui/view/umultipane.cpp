@@ -19,6 +19,16 @@ FUnknown* createMultiPane() { return static_cast<CmObject*>(new UMultiPane); }
 
 constexpr int32_t kStripInset = 6;
 
+// The pane's place in the tab order; -1 for a view that is no pane.
+int32_t paneIndex(const UTabView& tabs, const UView* view)
+{
+    for (int32_t i = 0; i < tabs.countPanes(); ++i) {
+        if (tabs.getPane(i) == view)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 MetaClass UMultiPane::metaClass("UMultiPane", createMultiPane, nullptr, &UTabView::metaClass);
@@ -130,8 +140,12 @@ bool UMultiPane::removeView(UView* view)
     if (!view)
         return false;
     const bool shown = view->getParent() == this;
+    const int32_t index = paneIndex(*this, view);
     UTabView::removeView(view);
-    if (shown) {
+    if (!shown && index >= 0 && index < getActivePane()) {
+        // The shown pane moves down one place in the list: its index follows it.
+        UTabView::setActivePane(getActivePane() - 1);
+    } else if (shown) {
         if (UView::removeView(view))
             view->release();
         UTabView::setActivePane(-1);

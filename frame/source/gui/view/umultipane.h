@@ -30,7 +30,8 @@ public:
     // bound value chooses on attach. True.
     bool addView(UView* view) override;
     // Takes the pane out (handing its reference back); when it was shown the first remaining
-    // pane is shown. False, as the pane list is not the child list.
+    // pane is shown; when it stood before the shown pane, the active index moves down with that
+    // pane. False, as the pane list is not the child list.
     bool removeView(UView* view) override;
     bool sizeChanged(const URect& previousSize) override;
     // The union of the panes, at least as wide as the tabs, plus the extras (a negative extra

@@ -179,6 +179,18 @@ TEST(UColumnList, RemovingTheSortingColumnFallsBackToTheFirstSortable)
     EXPECT_EQ(plain->immediate, 1);
 }
 
+TEST(UColumnList, RemovingTheSortingColumnReportsTheNewOneThatTakesItsNumber)
+{
+    auto list = listOf(UColumnList::kSortable, {10, 20, 30});
+    list->getColumn(0)->setFlag(UColumn::kSortable, false);
+    list->setSortingColumn(1);
+    ASSERT_TRUE(list->removeVisibleColumn(1));
+    ASSERT_EQ(list->getSortingColumn(), 1) << "the former column 2, renumbered";
+    EXPECT_EQ(list->getColumn(1)->getWidth(), 30);
+    ASSERT_EQ(list->flagsAtChange.size(), 1u) << "the list is sorted by another column now";
+    EXPECT_TRUE(list->flagsAtChange[0] & UColumnList::kSortChanged);
+}
+
 TEST(UColumnList, HidingTheSortingColumnChoosesTheFirstVisibleSortableOrNone)
 {
     auto list = listOf(UColumnList::kSortable | UColumnList::kHideable, {10, 20, 30});

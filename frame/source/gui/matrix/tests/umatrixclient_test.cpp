@@ -85,6 +85,23 @@ TEST_F(MatrixClient, DraggingDownAndBackLeavesTheRowsFromThePress)
     EXPECT_FALSE(view_->isTracking());
 }
 
+TEST_F(MatrixClient, DragSelectSurvivesRowsAddedWhileItRuns)
+{
+    makeView(kRows, 3);
+    press(client(), cellPoint(0, 0),
+          {[this] {
+               view_->setRowCount(100);
+               view_->scrollCellIntoView(0, 70);
+               display().injectMouseMove(toScreen(client(), cellPoint(0, 70)));
+           },
+           moveTo(client(), cellPoint(0, 70)), moveTo(client(), cellPoint(0, 66)), moveTo(client(), cellPoint(0, 66))});
+    std::vector<int32_t> expected;
+    for (int32_t row = 0; row <= 66; ++row)
+        expected.push_back(row);
+    EXPECT_EQ(selectedRows(), expected) << "the rows the drag went back over are let go";
+    EXPECT_FALSE(view_->isTracking());
+}
+
 TEST_F(MatrixClient, ClickSelectsOneStyleSelectsOnlyTheClickedRow)
 {
     makeView(kRows | UMatrixView::kClickSelectsOne, 6);

@@ -190,6 +190,33 @@ TEST_F(StringListTest, SeparatorRowDrawsALineAndNearlyTheSameTextDrawsText)
     EXPECT_LT(textMarks, 40) << "text, not a line";
 }
 
+TEST_F(StringListTest, AScrolledListDrawsEachShownRowsOwnText)
+{
+    std::vector<const char16_t*> rows;
+    for (int32_t i = 0; i < 40; ++i)
+        rows.push_back(i % 3 == 0 ? u"~-~" : u"i");
+    makeList(UMatrixView::kRowSelection, rows);
+    const uint32_t background = pixelAt(2, 2);
+    list_->scrollCellIntoView(0, 30);
+    pixelAt(2, 2);
+    URect visible;
+    ASSERT_TRUE(list_->getMatrixClient()->getVisibleRect(visible));
+    int32_t checked = 0;
+    for (int32_t row = 0; row < 40; ++row) {
+        const UPoint middle = rowPoint(row);
+        if (!visible.pointInside(middle))
+            continue;
+        int32_t marked = 0;
+        for (int32_t x = 5; x < 95; ++x)
+            if (pixelAt(x, middle.y) != background)
+                ++marked;
+        EXPECT_EQ(marked > 85, row % 3 == 0) << "row " << row;
+        ++checked;
+    }
+    EXPECT_GE(checked, 4);
+    EXPECT_TRUE(visible.pointInside(rowPoint(30))) << "the list is scrolled far down";
+}
+
 TEST_F(StringListTest, MarkedRowDrawsBold)
 {
     makeList(UMatrixView::kRowSelection, {u"Marked Text", u"Marked Text"});

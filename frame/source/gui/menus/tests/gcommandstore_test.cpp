@@ -34,6 +34,14 @@ IPtr<GCommandManager> freshManager()
     return manager;
 }
 
+// A new attribute set whose "Name" is the text.
+FAttributes* namedSet(const char* name)
+{
+    auto* set = new FAttributes();
+    set->setString(ConstString("Name"), ConstString(name), true);
+    return set;
+}
+
 FAttributes* categoryEntry(FAttributes& tree, const char* name)
 {
     tree.resetReadPositions();
@@ -126,10 +134,8 @@ TEST(CommandStore, KeyTextThatNamesNoKeyBecomesAnAssignmentNoPressMatches)
 {
     IPtr<GCommandManager> manager = freshManager();
     IPtr<FAttributes> tree = IPtr<FAttributes>::adopt(new FAttributes());
-    auto* category = new FAttributes();
-    category->setString(ConstString("Name"), ConstString("Edit"), true);
-    auto* entry = new FAttributes();
-    entry->setString(ConstString("Name"), ConstString("Cut"), true);
+    FAttributes* category = namedSet("Edit");
+    FAttributes* entry = namedSet("Cut");
     entry->setString(ConstString("Key"), ConstString("Nonsense+Key"), true);
     category->addSubAttributes(ConstString("Commands"), entry);
     tree->addSubAttributes(ConstString("Categories"), category);
@@ -271,6 +277,39 @@ TEST(CommandStore, MacrosAreStoredAndRestoredOnlyWhileEnabled)
     EXPECT_EQ(restoredMacro->countCommands(), 1);
     EXPECT_FALSE(canUseInMacro("Edit", "Redo"));
     EXPECT_TRUE(canUseInMacro("Edit", "Cut"));
+}
+
+TEST(CommandStore, AMacroThatRunsARestoredMacroRunsTheNewOne)
+{
+    IPtr<GCommandManager> manager = freshManager();
+    manager->setMacrosEnabled(true);
+    GMacroCommand* inner = manager->createMacro("Inner", ConstString());
+    GMacroCommand* outer = manager->createMacro("Outer", ConstString());
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(outer, nullptr);
+    inner->appendCommand(manager->findCommand("Edit", "Cut"));
+    outer->appendCommand(manager->findCommand("Edit", "Paste"));
+    outer->appendCommand(inner);
+    outer->appendCommand(manager->findCommand("Edit", "Copy"));
+
+    // A macro file that brings only "Inner", now with Copy as its step.
+    IPtr<FAttributes> file = IPtr<FAttributes>::adopt(new FAttributes());
+    FAttributes* entry = namedSet("Inner");
+    auto* step = new FAttributes();
+    step->setString(ConstString("Category"), ConstString("Edit"), true);
+    step->setString(ConstString("Name"), ConstString("Copy"), true);
+    entry->addSubAttributes(ConstString("Commands"), step);
+    file->addSubAttributes(ConstString("Macros"), entry);
+    manager->restore(*file);
+
+    GCommand* restored = manager->findCommand("Macro", "Inner");
+    ASSERT_NE(restored, nullptr);
+    ASSERT_EQ(manager->findCommand("Macro", "Outer"), outer);
+    ASSERT_EQ(outer->countCommands(), 3);
+    EXPECT_EQ(outer->getCommandAt(0), manager->findCommand("Edit", "Paste"));
+    EXPECT_EQ(outer->getCommandAt(1), restored) << "the step follows the macro of that name";
+    EXPECT_EQ(outer->getCommandAt(2), manager->findCommand("Edit", "Copy"));
+    EXPECT_EQ(std::string(String(outer->getCommandAt(1)->getName()).text8()), "Inner");
 }
 
 TEST(CommandStore, AMacroMenuListsTheMacrosAndFollowsNewOnes)

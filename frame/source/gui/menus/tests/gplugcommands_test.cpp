@@ -193,6 +193,21 @@ TEST_F(PlugCommands, CommandRemovedBeforeItsPostedRunArrivesIsStillSafe)
     plug()->removeCommandHandler(&handler);
 }
 
+TEST_F(PlugCommands, CommandFromAnotherThreadIsLookedUpOnTheGuiThreadWhenItRuns)
+{
+    PluginHandler handler(kResultOk);
+    plug()->addCommandHandler(&handler);
+    std::thread other([&] { plug()->executeCommand("Plug", "Later"); });
+    other.join();
+    // Registered on the GUI thread after the request: under its alias category "Plug" it names
+    // the command "Real/Later", which the run finds.
+    ASSERT_NE(manager->addCommand("Real", "Later", ConstString(), UKeyCode(), "Plug"), nullptr);
+    EXPECT_TRUE(handler.calls.empty());
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"run Real/Later"}));
+    plug()->removeCommandHandler(&handler);
+}
+
 // Runs a command when the controller's idle pass reaches it.
 class IdleRunner : public CmObject
 {

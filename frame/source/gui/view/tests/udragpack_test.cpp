@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,25 @@ TEST_F(UDragPackTest, ATargetThatGoesDuringTheDragIsForgotten)
     pack->dragOver(UPoint(300, 200), 0, false);
     pack->dragLeave(UPoint(300, 200));
     pack->release();
+}
+
+TEST_F(UDragPackTest, TheFeedbackOfATargetThatWentIsDeletedWithThePack)
+{
+    std::vector<std::string> log;
+    auto* target = new DropView(URect(150, 10, 390, 290), "target");
+    window->addView(target);
+    UDragPack* pack = startAt(nullptr, Point(0, 0), 0);
+    pack->dragOver(UPoint(300, 200), 0, false);
+    ASSERT_EQ(pack->getTarget(), target);
+    pack->setFeedback(new RecordingFeedback(log));
+    window->removeView(target);
+    target->release();
+    ASSERT_EQ(pack->getTarget(), nullptr);
+    pack->dragLeave(UPoint(300, 200));
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "hide") == log.end()) << "there is no target to hide it on";
+    pack->release();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "deleted");
 }
 
 TEST_F(UDragPackTest, ADragNearTheEdgeOfAScrollViewScrollsItUnlessTheTargetRefuses)

@@ -119,6 +119,28 @@ TEST_F(MultiPaneTest, RemovingTheShownPaneShowsTheFirstRemaining)
     probes_[2]->release();
 }
 
+TEST_F(MultiPaneTest, RemovingAPaneBeforeTheShownOneKeepsItsIndexOnTheShownPane)
+{
+    UMultiPane* view = make(UTabView::kTabsTop, 3);
+    IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(0, 0));
+    value->setImmediate(true);
+    view->setPaneValue(value.get());
+    view->setActivePane(2);
+    PaneProbe* removed = probes_[0];
+    view->removeView(removed);
+    removed->release();
+    EXPECT_EQ(view->getFirstSubView(), probes_[2]);
+    EXPECT_EQ(view->getActivePane(), 1);
+    EXPECT_EQ(view->getPane(view->getActivePane()), probes_[2]);
+    EXPECT_EQ(value->getInt(), 1);
+    view->keyDown(UKeyCode(0, UKeyType::kTab, UModifier::kCtrl));
+    EXPECT_EQ(view->getFirstSubView(), probes_[1]) << "the next pane wraps round to the first";
+    view->removeView(probes_[2]);
+    probes_[2]->release();
+    EXPECT_EQ(view->getActivePane(), 0) << "a pane after the shown one leaves the index alone";
+    EXPECT_EQ(view->getFirstSubView(), probes_[1]);
+}
+
 TEST_F(MultiPaneTest, TabStripSitsAtTheChosenEdgeAndClicksOnTabsShowTheirPane)
 {
     struct Case

@@ -164,9 +164,13 @@ uint16_t channelFromUnit(double component)
 
 double hlsValue(double m1, double m2, double hue)
 {
-    while (hue < 0)
+    // The remainder, not turn after turn: a hue far out of range (a huge shift from a setting)
+    // would take millions of turns, and one beyond the doubles' precision would never arrive.
+    // A hue that is not finite has no remainder and falls through to the lower bound.
+    hue = std::fmod(hue, 360.0);
+    if (hue < 0)
         hue += 360;
-    while (hue >= 360)
+    if (hue >= 360)
         hue -= 360;
     if (hue < 60)
         return m1 + (m2 - m1) * hue / 60;

@@ -138,8 +138,21 @@ int32_t UValueContainer::indexOfValue(const UValue* value) const
     return value ? values_.indexOfObject(value) : -1;
 }
 
+UValueContainer::~UValueContainer() { releaseControl(); }
+
+void UValueContainer::releaseControl()
+{
+    CmObject* self = this;
+    for (int32_t i = 0; i < values_.count(); ++i) {
+        UValue* value = valueAt(i);
+        if (value && value->getControllerObject() == self)
+            value->setController(nullptr, value->getTag(), false);
+    }
+}
+
 void UValueContainer::removeAllValues()
 {
+    releaseControl();
     values_.removeAll();
     names_.removeAll();
 }

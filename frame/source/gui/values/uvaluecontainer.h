@@ -58,6 +58,7 @@ public:
     // Null out of range; no reference added.
     UValue* valueAt(int32_t index) const;
     int32_t indexOfValue(const UValue* value) const;
+    // The values whose controller is this container lose it as controller, then go.
     void removeAllValues();
     UValue* getValueByName(const char* name) const;
     // Null for an empty name or an index out of range.
@@ -117,9 +118,13 @@ public:
     static bool readValueFromDefaults(UValue* value, FDefaults& section, const char* key);
 
 protected:
-    ~UValueContainer() override = default;
+    // Values that outlive the container (a control may still hold one) lose it as controller.
+    ~UValueContainer() override;
 
 private:
+    // Clears the controller of every value this container controls; the tags stay.
+    void releaseControl();
+
     CmArray values_;
     CmArray names_;
 };

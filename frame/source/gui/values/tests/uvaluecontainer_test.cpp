@@ -67,6 +67,27 @@ TEST(UValueContainer, EditsReachTheControllerWithTheirTag)
     EXPECT_EQ(container->getInt(12), 1);
 }
 
+TEST(UValueContainer, AValueThatOutlivesItsContainerNoLongerReportsToIt)
+{
+    auto recorder = make(new RecordingController);
+    for (const bool removeFirst : {false, true}) {
+        SCOPED_TRACE(removeFirst);
+        auto container = make(new UValueContainer);
+        IPtr<UValue> own(container->newIntValue(0, 10, container.get(), 5, "own"));
+        IPtr<UValue> foreign(container->newIntValue(0, 10, recorder.get(), 6, "foreign"));
+        if (removeFirst)
+            container->removeAllValues();
+        container.reset();
+        EXPECT_EQ(own->getControllerObject(), nullptr);
+        EXPECT_EQ(own->getTag(), 5);
+        own->editInt(3);
+        EXPECT_EQ(own->getInt(), 3);
+        EXPECT_EQ(foreign->getControllerObject(), recorder.get()) << "another controller stays";
+        foreign->editInt(4);
+    }
+    EXPECT_EQ(recorder->edits, (std::vector<int32_t>{6, 6}));
+}
+
 TEST(UValueContainer, ToggleGoesToZeroOrOne)
 {
     auto container = make(new UValueContainer);

@@ -354,6 +354,34 @@ TEST(FControllerList, BroadcastStopsAtTheFirstOneAndRemembersTwo)
     EXPECT_EQ(list->nameAt(-1), nullptr);
 }
 
+// Takes itself out of the list while it handles a message, then records the message.
+class Leaver : public RecordingController
+{
+public:
+    FControllerList* list = nullptr;
+    int64_t notify(FMessage* message) override
+    {
+        list->removeController(asController());
+        return RecordingController::notify(message);
+    }
+};
+
+TEST(FControllerList, AControllerMayLeaveTheListWhileItHandlesAMessage)
+{
+    auto list = make(new FControllerList);
+    auto* leaver = new Leaver;
+    leaver->list = list.get();
+    leaver->answer = 2;
+    list->addController("leaver", leaver->asController());
+    leaver->release();
+    auto after = make(new RecordingController);
+    list->addController("after", after->asController());
+    FMessage message("Bye");
+    EXPECT_EQ(list->notify(&message), 2);
+    EXPECT_EQ(list->countControllers(), 1);
+    EXPECT_EQ(after->messages, (std::vector<std::string>{"Bye"})) << "the next one is not skipped";
+}
+
 TEST(FControllerList, ReentryGetsZero)
 {
     auto relay = make(new Relay);

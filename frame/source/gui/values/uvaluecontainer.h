@@ -27,7 +27,8 @@ public:
     VORN_DECLARE_CMCLASS(UValueContainer, FController)
 
     UValueContainer();
-    // Clones of every value and name.
+    // Clones of every value and name; the clones of the values the other controls have this
+    // copy as controller.
     UValueContainer(const UValueContainer& other);
 
     CmObject* clone() const override { return new UValueContainer(*this); }

@@ -245,6 +245,25 @@ TEST(UValueContainer, AttributesRoundTrip)
     EXPECT_NE(other->valueAt(0), container->valueAt(0));
 }
 
+TEST(UValueContainer, ACopyControlsTheCopiesOfItsOwnValues)
+{
+    auto recorder = make(new RecordingController);
+    auto container = make(new UValueContainer);
+    container->newIntValue(0, 10, container.get(), 5, "own");
+    container->newIntValue(0, 10, recorder.get(), 6, "foreign");
+    auto copy = IPtr<CmObject>::adopt(container->clone());
+    UValueContainer* other = static_cast<UValueContainer*>(copy.get());
+    ASSERT_NE(other->findValue(5), nullptr);
+    EXPECT_EQ(other->findValue(5)->getControllerObject(), copy.get());
+    EXPECT_EQ(container->findValue(5)->getControllerObject(), static_cast<CmObject*>(container.get()));
+    EXPECT_EQ(other->findValue(6)->getControllerObject(), recorder.get());
+    container.reset();
+    other->editInt(5, 2);
+    other->editInt(6, 3);
+    EXPECT_EQ(other->getInt(5), 2);
+    EXPECT_EQ(recorder->edits, (std::vector<int32_t>{6}));
+}
+
 TEST(UValueContainer, HostControllerAnswersARetainedParameter)
 {
     auto container = make(new UValueContainer);

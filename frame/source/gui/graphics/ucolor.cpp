@@ -164,13 +164,15 @@ uint16_t channelFromUnit(double component)
 
 double hlsValue(double m1, double m2, double hue)
 {
-    // The remainder, not turn after turn: a hue far out of range (a huge shift from a setting)
-    // would take millions of turns, and one beyond the doubles' precision would never arrive.
-    // A hue that is not finite has no remainder and falls through to the lower bound.
-    hue = std::fmod(hue, 360.0);
-    if (hue < 0)
+    // A hue far out of range (a huge shift from a setting) is first cut to its remainder: turn
+    // after turn it would take millions of them, and beyond the doubles' precision it would never
+    // arrive. The usual hues, at most a turn or two out, keep the cheaper turns. A hue that is not
+    // finite has no remainder and falls through to the lower bound.
+    if (hue < -720 || hue >= 1080)
+        hue = std::fmod(hue, 360.0);
+    while (hue < 0)
         hue += 360;
-    if (hue >= 360)
+    while (hue >= 360)
         hue -= 360;
     if (hue < 60)
         return m1 + (m2 - m1) * hue / 60;

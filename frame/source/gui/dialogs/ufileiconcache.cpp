@@ -310,7 +310,9 @@ UBitmap* UFileIconCache::getIcon(FPath* path, bool open, int32_t size)
     const FFileType& type = path->getFileType();
     if (UBitmap* icon = getTypeIcon(type, size))
         return icon;
-    if (!path->isTypeOf("FNPath", true))
+    // An entry keeps sizes 0 and 1 only: an icon of another size would be released as it is
+    // stored.
+    if (!path->isTypeOf("FNPath", true) || (size != 0 && size != 1))
         return nullptr;
     String extension;
     path->getExtension(extension);

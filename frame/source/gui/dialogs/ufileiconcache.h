@@ -78,8 +78,9 @@ public:
 
     static UFileIconCache* getGlobal();
 
-    // The icon of a path, borrowed (no reference); null for null, for a type without extension
-    // and for shortcuts and programs, whose icons differ from file to file. A folder gets the
+    // The icon of a path, borrowed (no reference); null for null, for a type without extension,
+    // for shortcuts and programs, whose icons differ from file to file, and for a file's icon of
+    // a size other than 0 (small) and 1 (large). A folder gets the
     // folder icon; a file type gets the theme's icon once, kept for the type afterwards. A URL
     // gets the icon named after its protocol, else the icon of its file part as a local path,
     // else the web icon.

@@ -166,13 +166,15 @@ UFinderView::UFinderView(const URect& frame, UFinder* finder, int32_t openFlags)
             const String title = filter->getTitle();
             menuValue_->add(title.text16());
         }
+        // One entry per filter, null for a filter without a view, so that the entries keep the
+        // filters' indexes.
         UView* view = filter->createView();
+        filterViews_.push_back(view);
         if (!view)
             continue;
         const URect& own = view->getFrameRect();
         view->setFrame(URect(margin, margin, margin + own.getWidth(), margin + own.getHeight()), false);
         view->setAttachment(uint16_t(kAttachLeft | kAttachTop | kAttachRight));
-        filterViews_.push_back(view);
         widest = std::max(widest, own.getWidth());
         tallest = std::max(tallest, own.getHeight());
     }
@@ -272,7 +274,7 @@ UFinderView::~UFinderView()
         if (value)
             value->setController(nullptr, 0, false);
     for (UView* view : filterViews_)
-        if (!view->getParent())
+        if (view && !view->getParent())
             view->release();
     if (finder_) {
         if (finder_->getView() == this)

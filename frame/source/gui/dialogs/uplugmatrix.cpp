@@ -288,7 +288,8 @@ UMatrixValue::UMatrixValue(const UMatrixValue& other)
 {
     for (int32_t i = 0; i < other.definition_->countColumns(); ++i) {
         const UPlugColDef* column = other.definition_->getColumn(i);
-        definition_->addColumn(column->getName(), column->getType(), column->getParameter(), column->getBitmap());
+        definition_->addColumn(column->getName(), column->getKindAndOptions(), column->getParameter(),
+                               column->getBitmap());
     }
     definition_->setRowCount(other.definition_->getRowCount());
 }

@@ -84,6 +84,8 @@ public:
 
     const String& getName() const { return name_; }
     int32_t getType() const { return kindAndOptions_ & kKindMask; }
+    // The kind and the options, as given.
+    int32_t getKindAndOptions() const { return kindAndOptions_; }
     bool hasOption(int32_t option) const { return (kindAndOptions_ & option) != 0; }
     int32_t getParameter() const { return parameter_; }
     UBitmap* getBitmap() const { return bitmap_; }

@@ -141,8 +141,8 @@ UView* UTextEditController::createView(FTagNode* element, UIDescription*)
     if (String(node->getName()).compare(ConstString("editView")) != 0)
         return nullptr;
     const URect rect(node->getRect());
-    viewer_ = new UTextStreamViewer(URect(0, 0, rect.getWidth(), rect.getHeight()), stream_);
-    auto* scroll = new UScrollView(rect, kScrollStyle, viewer_, 0);
+    viewer_ = IPtr<UTextStreamViewer>(new UTextStreamViewer(URect(0, 0, rect.getWidth(), rect.getHeight()), stream_));
+    auto* scroll = new UScrollView(rect, kScrollStyle, viewer_.get(), 0);
     scroll->setScrollSteps(kScrollStep, kScrollStep);
     return scroll;
 }

@@ -51,7 +51,8 @@ public:
     // "openFile" and "saveFile" run the file selector.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
-    UTextStreamViewer* getViewer() const { return viewer_; }
+    // The viewer the last createView built, or null; no reference added.
+    UTextStreamViewer* getViewer() const { return viewer_.get(); }
 
 protected:
     ~UTextEditController() override;
@@ -62,7 +63,8 @@ private:
     FStream* stream_ = nullptr;
     // Set when the controller opened the stream and closes it through the file system.
     bool opened_ = false;
-    UTextStreamViewer* viewer_ = nullptr;
+    // Held with a reference: the window's view tree, which owns the viewer, may go first.
+    IPtr<UTextStreamViewer> viewer_;
     CmLinkedList fileTypes_;
 };
 

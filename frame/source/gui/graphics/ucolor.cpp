@@ -164,6 +164,12 @@ uint16_t channelFromUnit(double component)
 
 double hlsValue(double m1, double m2, double hue)
 {
+    // A hue far out of range (a huge shift from a setting) is first cut to its remainder: turn
+    // after turn it would take millions of them, and beyond the doubles' precision it would never
+    // arrive. The usual hues, at most a turn or two out, keep the cheaper turns. A hue that is not
+    // finite has no remainder and falls through to the lower bound.
+    if (hue < -720 || hue >= 1080)
+        hue = std::fmod(hue, 360.0);
     while (hue < 0)
         hue += 360;
     while (hue >= 360)

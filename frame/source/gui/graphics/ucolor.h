@@ -135,7 +135,7 @@ public:
 };
 
 // One channel of the HLS to RGB conversion: m1 and m2 are the lightness bounds, hue in degrees
-// (any value; it is wrapped into 0 to 360).
+// (any value; it is wrapped into 0 to 360, and one that is not finite gives m1).
 double hlsValue(double m1, double m2, double hue);
 
 } // namespace vorn

@@ -79,10 +79,15 @@ int64_t FControllerList::notify(FMessage* message)
     inNotify_ = true;
     int64_t result = 0;
     for (int32_t i = 0; i < entries_.count(); ++i) {
-        IController* controller = entryAt(i)->getController();
+        // Held for the call: a sub-controller may take itself out of the list while it handles
+        // the message, and the entry's reference may be the last one.
+        IPtr<IController> controller(entryAt(i)->getController());
         if (!controller)
             continue;
         const int64_t answer = controller->notify(message);
+        // One that left the list leaves the next one at its index.
+        if (!entryAt(i) || entryAt(i)->getController() != controller.get())
+            --i;
         if (answer == 1) {
             result = 1;
             break;

@@ -113,7 +113,8 @@ public:
     CmObject* clone() const override { return new FControllerList(*this); }
 
     // Offers the message to each sub-controller in order: the first 1 wins; else 2 when any
-    // answered 2, else 0. A message sent through the list while it runs gets 0.
+    // answered 2, else 0. A message sent through the list while it runs gets 0. A
+    // sub-controller may remove itself from the list while it handles the message.
     int64_t notify(FMessage* message) override;
     UValue* getValue(const char* name) override { return nullptr; }
     bool testCondition(const char* name) override;

@@ -34,6 +34,13 @@ UValueContainer::UValueContainer() : values_(0, 10), names_(0, 10)
 UValueContainer::UValueContainer(const UValueContainer& other)
     : FController(other), values_(other.values_), names_(other.names_)
 {
+    // The clones of the values the other controls report to this copy, not to the other.
+    const CmObject* original = &other;
+    for (int32_t i = 0; i < values_.count(); ++i) {
+        UValue* value = valueAt(i);
+        if (value && value->getControllerObject() == original)
+            value->setController(this, value->getTag(), false);
+    }
 }
 
 UValue* UValueContainer::findValue(int32_t tag)
@@ -138,8 +145,21 @@ int32_t UValueContainer::indexOfValue(const UValue* value) const
     return value ? values_.indexOfObject(value) : -1;
 }
 
+UValueContainer::~UValueContainer() { releaseControl(); }
+
+void UValueContainer::releaseControl()
+{
+    CmObject* self = this;
+    for (int32_t i = 0; i < values_.count(); ++i) {
+        UValue* value = valueAt(i);
+        if (value && value->getControllerObject() == self)
+            value->setController(nullptr, value->getTag(), false);
+    }
+}
+
 void UValueContainer::removeAllValues()
 {
+    releaseControl();
     values_.removeAll();
     names_.removeAll();
 }

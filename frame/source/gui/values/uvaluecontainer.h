@@ -27,7 +27,8 @@ public:
     VORN_DECLARE_CMCLASS(UValueContainer, FController)
 
     UValueContainer();
-    // Clones of every value and name.
+    // Clones of every value and name; the clones of the values the other controls have this
+    // copy as controller.
     UValueContainer(const UValueContainer& other);
 
     CmObject* clone() const override { return new UValueContainer(*this); }
@@ -58,6 +59,7 @@ public:
     // Null out of range; no reference added.
     UValue* valueAt(int32_t index) const;
     int32_t indexOfValue(const UValue* value) const;
+    // The values whose controller is this container lose it as controller, then go.
     void removeAllValues();
     UValue* getValueByName(const char* name) const;
     // Null for an empty name or an index out of range.
@@ -117,9 +119,13 @@ public:
     static bool readValueFromDefaults(UValue* value, FDefaults& section, const char* key);
 
 protected:
-    ~UValueContainer() override = default;
+    // Values that outlive the container (a control may still hold one) lose it as controller.
+    ~UValueContainer() override;
 
 private:
+    // Clears the controller of every value this container controls; the tags stay.
+    void releaseControl();
+
     CmArray values_;
     CmArray names_;
 };

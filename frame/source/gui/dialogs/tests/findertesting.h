@@ -39,7 +39,11 @@ public:
             return nullptr;
         return new UView(viewSize_, ConstString(title_.c_str()));
     }
-    void enableEditing(UView* view, bool enable) override { editing.push_back(enable); }
+    void enableEditing(UView* view, bool enable) override
+    {
+        editing.push_back(enable);
+        editedViews.push_back(view);
+    }
     int64_t notify(FMessage* message) override
     {
         if (!message)
@@ -50,6 +54,7 @@ public:
 
     std::atomic<int> tested{0};
     std::vector<bool> editing;
+    std::vector<UView*> editedViews;
     std::vector<std::string> told;
     std::function<void()> onMatch;
 

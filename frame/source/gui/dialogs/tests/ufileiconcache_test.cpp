@@ -83,6 +83,18 @@ TEST_F(FileIconCacheTest, FilesOfOneExtensionShareOneIconAskedOnce)
     EXPECT_EQ(cache_->countEntries(), 1) << "both sizes in the type's entry";
 }
 
+TEST_F(FileIconCacheTest, ASizeOutsideSmallAndLargeIsNotCached)
+{
+    IPtr<FNPath> kick = file(u"kick.wav");
+    for (int32_t size : {-1, 2, 32}) {
+        EXPECT_EQ(cache_->getIcon(kick.get(), false, size), nullptr) << size;
+        IPtr<UBitmap> fresh = IPtr<UBitmap>::adopt(UFileIconCache::getPathIcon(kick.get(), size));
+        ASSERT_NE(fresh, nullptr) << size;
+        EXPECT_EQ(fresh->getWidth(), 2) << "the theme answers the small icon for " << size;
+    }
+    EXPECT_EQ(cache_->countEntries(), 0);
+}
+
 TEST_F(FileIconCacheTest, ShortcutsProgramsAndTypesWithoutExtensionAreNotCached)
 {
     for (const char16_t* name : {u"link.lnk", u"setup.exe", u"README"}) {

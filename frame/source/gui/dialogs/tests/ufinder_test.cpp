@@ -119,6 +119,28 @@ TEST_F(FinderTest, TwoFiltersGetAMenuThatSwitchesTheParameterView)
     EXPECT_EQ(finder->resultText(0), "loop.mid");
 }
 
+TEST_F(FinderTest, AFilterWithoutAViewLeavesTheOthersTheirOwnViews)
+{
+    auto* wave = new WordFilter(".wav", "Wave", URect(0, 0, 0, 0));
+    auto* midi = new WordFilter(".mid", "Midi");
+    IPtr<TextFinder> finder = makeFinder({wave, midi});
+    IPtr<UFinderView> view = makeView(finder.get(), 0);
+    EXPECT_EQ(view->getFilterView(0), nullptr);
+    UView* own = view->getFilterView(1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(std::string(own->getName().text8()), "Midi");
+    EXPECT_EQ(view->getFilterFrame()->getFirstSubView(), nullptr) << "the first filter has no view to show";
+
+    view->pressStart();
+    EXPECT_EQ((std::vector<UView*>{nullptr, nullptr}), wave->editedViews);
+    view->getFilterMenu()->getValue()->setInt(1, true);
+    EXPECT_EQ(own->getParent(), view->getFilterFrame());
+    view->pressStart();
+    EXPECT_EQ((std::vector<UView*>{own, own}), midi->editedViews);
+    ASSERT_EQ(finder->countResults(), 1);
+    EXPECT_EQ(finder->resultText(0), "loop.mid");
+}
+
 TEST_F(FinderTest, WithoutAFilterStartDoesNothing)
 {
     IPtr<TextFinder> finder = makeFinder({});

@@ -267,6 +267,25 @@ TEST_F(PlugMatrixTest, AnEditableTextCellIsEditedInPlaceAndTheTextGoesToTheSourc
     window->release();
 }
 
+TEST(UMatrixValue, ACopyKeepsTheColumnsWithTheirOptions)
+{
+    IPtr<UMatrixValue> value = IPtr<UMatrixValue>::adopt(new UMatrixValue);
+    value->getDefinition()->addColumn(ConstString("Mute"), UPlugColDef::kCheckBox, 0, nullptr);
+    value->getDefinition()->addColumn(
+        ConstString("Arm"), UPlugColDef::kCheckBox | UPlugColDef::kEditable | UPlugColDef::kDoubleClickOnly, 3, nullptr);
+    value->getDefinition()->addColumn(ConstString("Name"), UPlugColDef::kText | UPlugColDef::kEditable, 1, nullptr);
+    IPtr<UMatrixValue> copy = IPtr<UMatrixValue>::adopt(static_cast<UMatrixValue*>(value->clone()));
+    ASSERT_EQ(copy->getDefinition()->countColumns(), 3);
+    EXPECT_EQ(copy->getDefinition()->findColumn("Arm"), 1);
+    for (int32_t i = 0; i < 3; ++i) {
+        const UPlugColDef* original = value->getDefinition()->getColumn(i);
+        const UPlugColDef* copied = copy->getDefinition()->getColumn(i);
+        EXPECT_EQ(copied->getKindAndOptions(), original->getKindAndOptions()) << i;
+        EXPECT_EQ(copied->hasOption(UPlugColDef::kEditable), original->hasOption(UPlugColDef::kEditable)) << i;
+        EXPECT_EQ(copied->getParameter(), original->getParameter()) << i;
+    }
+}
+
 TEST(UMatrixValue, TheClassIdentifierMakesAValueAnsweringThePlugMatrix)
 {
     IPtr<FUnknown> made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstance(UMatrixValue::classId().data()));

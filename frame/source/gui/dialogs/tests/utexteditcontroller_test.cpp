@@ -102,6 +102,19 @@ TEST_F(TextEditControllerTest, SavingWritesACopyOfTheStream)
     EXPECT_EQ(controller_->getViewer()->getStream(), stream.get()) << "the viewer keeps its stream";
 }
 
+TEST_F(TextEditControllerTest, TheControllerOutlivesTheViewsItBuilt)
+{
+    UTextStreamViewer* viewer = controller_->getViewer();
+    ASSERT_NE(viewer, nullptr);
+    top_.reset();
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    stream->writeRaw("one\ntwo\n", 8);
+    controller_->setStream(stream.get());
+    EXPECT_EQ(controller_->getViewer(), viewer);
+    EXPECT_EQ(viewer->getStream(), stream.get());
+    EXPECT_EQ(viewer->readLine(1), "two");
+}
+
 using TextEditSaveFailure = dialogtest::DialogTest;
 
 TEST_F(TextEditSaveFailure, AFileThatCannotBeWrittenIsToldWithTheSystemsReason)

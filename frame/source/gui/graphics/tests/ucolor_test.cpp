@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 
 #include <string>
@@ -186,6 +187,22 @@ TEST(UColor, AdjustWithNothingLeavesTheColour)
     darker.adjust(0, 0, -50);
     EXPECT_GT(lighter.getLuminance(), UColor(uint32_t(0x404040)).getLuminance());
     EXPECT_LT(darker.getLuminance(), UColor(uint32_t(0x404040)).getLuminance());
+}
+
+TEST(UColor, HlsValueReducesAnyHueIntoOneTurn)
+{
+    const std::pair<double, double> cases[] = {
+        {30.0, 0.5}, {-330.0, 0.5}, {30.0 + 360.0 * 5e6, 0.5}, {-360.0 * 5e6 + 210.0, 0.5}, {120.0, 1.0}, {300.0, 0.0},
+    };
+    for (const auto& [hue, expected] : cases)
+        EXPECT_DOUBLE_EQ(hlsValue(0.0, 1.0, hue), expected) << hue;
+    // A shift far beyond the range (a damaged setting) still ends with a value between the bounds.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double hue : {1e30, -1e30, inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+        const double value = hlsValue(0.25, 0.75, hue);
+        EXPECT_GE(value, 0.25) << hue;
+        EXPECT_LE(value, 0.75) << hue;
+    }
 }
 
 TEST(UColor, DegreeConversionsRoundUp)

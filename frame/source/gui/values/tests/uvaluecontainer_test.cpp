@@ -67,6 +67,27 @@ TEST(UValueContainer, EditsReachTheControllerWithTheirTag)
     EXPECT_EQ(container->getInt(12), 1);
 }
 
+TEST(UValueContainer, AValueThatOutlivesItsContainerNoLongerReportsToIt)
+{
+    auto recorder = make(new RecordingController);
+    for (const bool removeFirst : {false, true}) {
+        SCOPED_TRACE(removeFirst);
+        auto container = make(new UValueContainer);
+        IPtr<UValue> own(container->newIntValue(0, 10, container.get(), 5, "own"));
+        IPtr<UValue> foreign(container->newIntValue(0, 10, recorder.get(), 6, "foreign"));
+        if (removeFirst)
+            container->removeAllValues();
+        container.reset();
+        EXPECT_EQ(own->getControllerObject(), nullptr);
+        EXPECT_EQ(own->getTag(), 5);
+        own->editInt(3);
+        EXPECT_EQ(own->getInt(), 3);
+        EXPECT_EQ(foreign->getControllerObject(), recorder.get()) << "another controller stays";
+        foreign->editInt(4);
+    }
+    EXPECT_EQ(recorder->edits, (std::vector<int32_t>{6, 6}));
+}
+
 TEST(UValueContainer, ToggleGoesToZeroOrOne)
 {
     auto container = make(new UValueContainer);
@@ -224,6 +245,25 @@ TEST(UValueContainer, AttributesRoundTrip)
     EXPECT_NE(other->valueAt(0), container->valueAt(0));
 }
 
+TEST(UValueContainer, ACopyControlsTheCopiesOfItsOwnValues)
+{
+    auto recorder = make(new RecordingController);
+    auto container = make(new UValueContainer);
+    container->newIntValue(0, 10, container.get(), 5, "own");
+    container->newIntValue(0, 10, recorder.get(), 6, "foreign");
+    auto copy = IPtr<CmObject>::adopt(container->clone());
+    UValueContainer* other = static_cast<UValueContainer*>(copy.get());
+    ASSERT_NE(other->findValue(5), nullptr);
+    EXPECT_EQ(other->findValue(5)->getControllerObject(), copy.get());
+    EXPECT_EQ(container->findValue(5)->getControllerObject(), static_cast<CmObject*>(container.get()));
+    EXPECT_EQ(other->findValue(6)->getControllerObject(), recorder.get());
+    container.reset();
+    other->editInt(5, 2);
+    other->editInt(6, 3);
+    EXPECT_EQ(other->getInt(5), 2);
+    EXPECT_EQ(recorder->edits, (std::vector<int32_t>{6}));
+}
+
 TEST(UValueContainer, HostControllerAnswersARetainedParameter)
 {
     auto container = make(new UValueContainer);
@@ -331,6 +371,34 @@ TEST(FControllerList, BroadcastStopsAtTheFirstOneAndRemembersTwo)
     EXPECT_STREQ(list->nameAt(0), "last");
     EXPECT_EQ(list->controllerAt(9), nullptr);
     EXPECT_EQ(list->nameAt(-1), nullptr);
+}
+
+// Takes itself out of the list while it handles a message, then records the message.
+class Leaver : public RecordingController
+{
+public:
+    FControllerList* list = nullptr;
+    int64_t notify(FMessage* message) override
+    {
+        list->removeController(asController());
+        return RecordingController::notify(message);
+    }
+};
+
+TEST(FControllerList, AControllerMayLeaveTheListWhileItHandlesAMessage)
+{
+    auto list = make(new FControllerList);
+    auto* leaver = new Leaver;
+    leaver->list = list.get();
+    leaver->answer = 2;
+    list->addController("leaver", leaver->asController());
+    leaver->release();
+    auto after = make(new RecordingController);
+    list->addController("after", after->asController());
+    FMessage message("Bye");
+    EXPECT_EQ(list->notify(&message), 2);
+    EXPECT_EQ(list->countControllers(), 1);
+    EXPECT_EQ(after->messages, (std::vector<std::string>{"Bye"})) << "the next one is not skipped";
 }
 
 TEST(FControllerList, ReentryGetsZero)

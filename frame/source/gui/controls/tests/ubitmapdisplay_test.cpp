@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 
 namespace vorn {
 
@@ -263,6 +265,29 @@ TEST_F(DisplayTest, AnEditableScaleTakesTheClickedLevelAndShiftMovesATenth)
     value->setEnabled(false);
     EXPECT_TRUE(fixed->mouseDown(UPoint(5, 0)));
     EXPECT_EQ(value->getValue(), 74);
+}
+
+// A value over all of int32 is edited across its whole range: a click at the top reaches the
+// maximum, one at the bottom the minimum, and Shift moves a tenth from where it was.
+TEST_F(DisplayTest, AnEditableScaleOverAFullIntegerRangeReachesBothEnds)
+{
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+    IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(kLowest, kHighest));
+    value->setValue(0);
+    UDrawnScale* scale =
+        open(new UDrawnScale(URect(0, 0, 20, 100), value.get(), UDrawnScale::kVertical | UDrawnScale::kEditable));
+    EXPECT_EQ(scale->positionAt(UPoint(5, 0)), int64_t(kHighest) - kLowest);
+    EXPECT_TRUE(scale->mouseDown(UPoint(5, 0)));
+    EXPECT_EQ(value->getValue(), kHighest);
+    EXPECT_TRUE(scale->mouseDown(UPoint(5, 100)));
+    EXPECT_EQ(value->getValue(), kLowest);
+    EXPECT_TRUE(scale->mouseDown(UPoint(5, -400)));
+    EXPECT_EQ(value->getValue(), kHighest) << "far above the top";
+    controller().setModifiers(UModifier::kShift);
+    EXPECT_TRUE(scale->mouseDown(UPoint(5, 50)));
+    EXPECT_EQ(value->getValue(), kHighest - 214748364) << "a tenth of the way from the top to the middle";
+    controller().setModifiers(0);
 }
 
 TEST(UBitmapDisplay, TheWheelIsSwallowedWithoutAChange)

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -151,6 +154,22 @@ TEST_F(SliderTest, DragAcrossTheDefaultStopsOnIt)
     EXPECT_EQ(value->getInt(), 500);
     press(slider, UPoint(40, 10), {moveTo(slider, UPoint(106, 10))});
     EXPECT_EQ(value->getInt(), 493);
+}
+
+// A value over all of int32: the drag reaches both ends and the middle of the track.
+TEST_F(SliderTest, AFullIntegerRangeDragsToBothEnds)
+{
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+    USlider* slider = makeHorizontal(0);
+    value_->setMin(kLowest);
+    value_->setMax(kHighest);
+    press(slider, UPoint(20, 10), {moveTo(slider, UPoint(200, 10))});
+    EXPECT_EQ(value_->getInt(), kHighest);
+    press(slider, UPoint(20, 10), {moveTo(slider, UPoint(-50, 10))});
+    EXPECT_EQ(value_->getInt(), kLowest);
+    press(slider, UPoint(20, 10), {moveTo(slider, UPoint(57, 10))});
+    EXPECT_LE(std::abs(int64_t(value_->getInt())), 1) << "half of the range above the minimum";
 }
 
 TEST_F(SliderTest, ShiftSlowsTheDragToATenthFromTheValueReached)

@@ -365,10 +365,12 @@ void UBitmapKnob::makeRotateBuffer()
 
 bool UBitmapKnob::getHandleAngle(double& angle) const
 {
-    const int32_t range = value_->getMax() - value_->getMin();
+    // Wide: a range over all of int32 does not fit 32 bits.
+    const int64_t range = int64_t(value_->getMax()) - value_->getMin();
     if (range == 0)
         return false;
-    angle = double(kSweepStart) + double(value_->getInt() - value_->getMin()) * (3.0 * kPi / 2.0) / double(range);
+    const int64_t offset = int64_t(value_->getInt()) - value_->getMin();
+    angle = double(kSweepStart) + double(offset) * (3.0 * kPi / 2.0) / double(range);
     return true;
 }
 

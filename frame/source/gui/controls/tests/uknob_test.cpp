@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace vorn {
@@ -303,6 +305,29 @@ TEST_F(KnobTest, RotatedHandleIgnoresInvertAndStaysUnturnedWithoutRange)
     auto still = IPtr<UBitmapKnob>::adopt(
         new UBitmapKnob(URect(0, 0, 40, 40), UKnob::kRotateHandle, flat, makePointerHandle(), nullptr, UPoint(0, 0)));
     EXPECT_FALSE(still->getHandleAngle(angle));
+}
+
+// A value over all of int32 turns the handle through the whole sweep from end to end.
+TEST_F(KnobTest, RotatedHandleSweepsAFullIntegerRange)
+{
+    constexpr double kPi = std::numbers::pi;
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(kLowest, kHighest));
+    auto knob = IPtr<UBitmapKnob>::adopt(
+        new UBitmapKnob(URect(0, 0, 40, 40), UKnob::kRotateHandle, value, makePointerHandle(), nullptr, UPoint(0, 0)));
+    const struct
+    {
+        int32_t value;
+        double angle;
+    } cases[] = {{kLowest, 5.0 * kPi / 4.0}, {0, 5.0 * kPi / 4.0 + 3.0 * kPi / 4.0},
+                 {kHighest, 5.0 * kPi / 4.0 + 3.0 * kPi / 2.0}};
+    for (const auto& c : cases) {
+        value->setValue(c.value);
+        double angle = 0.0;
+        ASSERT_TRUE(knob->getHandleAngle(angle)) << c.value;
+        EXPECT_NEAR(angle, c.angle, 1e-6) << c.value;
+    }
 }
 
 TEST_F(KnobTest, AnimatedKnobShowsTheFilmStripFrameOfTheValue)

@@ -230,12 +230,16 @@ void UJoyPad::drag(const UPoint& start)
         if (!enabled(value))
             return;
         const int32_t travel = std::max(1, extent - handleSize_);
-        const double unit = double(value->getMax() - value->getMin()) / double(travel);
+        // Wide, and limited before it becomes an integer: a range over all of int32 does not fit
+        // 32 bits, and a mouse beyond the pad points past the value's ends.
+        const double minimum = value->getMin();
+        const double maximum = value->getMax();
+        const double unit = (maximum - minimum) / double(travel);
         const bool reversed = (value->getControlHints() & kInvertedHint) != 0 && !(style_ & notReversedBit);
-        double target = reversed ? value->getMax() - offset * unit : value->getMin() + offset * unit;
+        double target = reversed ? maximum - offset * unit : minimum + offset * unit;
         if (modifiers() & kShift)
             target = held + (target - held) * kFineDrag;
-        const int32_t result = std::clamp(int32_t(target), value->getMin(), value->getMax());
+        const int32_t result = int32_t(std::clamp(target, minimum, maximum));
         if (result != value->getInt())
             value->setInt(result, true);
     };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -98,6 +100,24 @@ TEST_F(JoyPadTest, ClickBesideTheHandleMovesItsCentreThere)
     EXPECT_EQ(x_->getInt(), 85) << "(80 - 8) pixels of 84";
     EXPECT_EQ(y_->getInt(), 14);
     EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{85, 14}));
+}
+
+// A value over all of int32 follows the mouse to both ends, also when it leaves the pad.
+TEST_F(JoyPadTest, AFullIntegerRangeDragsToBothEnds)
+{
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+    x_->setMin(kLowest);
+    x_->setMax(kHighest);
+    auto* pad = new UJoyPad(URect(10, 10, 110, 110), x_.get(), y_.get(), 0);
+    show(pad);
+    window_->redraw();
+    press(pad, UPoint(80, 20), {moveTo(pad, UPoint(500, 20))});
+    EXPECT_EQ(x_->getInt(), kHighest);
+    press(pad, UPoint(80, 20), {moveTo(pad, UPoint(-400, 20))});
+    EXPECT_EQ(x_->getInt(), kLowest);
+    press(pad, UPoint(71, 20));
+    EXPECT_EQ(x_->getInt(), 1073741823) << "(71 - 8) pixels of 84: three quarters of the range";
 }
 
 TEST_F(JoyPadTest, DragOfTheHandleFollowsTheMouseAndAltKeepsY)

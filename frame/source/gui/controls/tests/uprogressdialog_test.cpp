@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -244,6 +246,23 @@ TEST_F(ProgressDialogTest, MultiStepEstimateCoversAllSteps)
     EXPECT_EQ(dialog->getStep(), 2);
     dialog->setStepText(u"Second pass");
     EXPECT_EQ(textOf(dialog->getDialogValue(205)), "Second pass");
+}
+
+// A progress value over all of int32: half way after 30 s estimates 30 s more.
+class ProgressClockTest : public controllertest::ScriptedControllerTest
+{
+};
+
+TEST_F(ProgressClockTest, AFullIntegerProgressRangeEstimatesFromItsFraction)
+{
+    UProgressDialog* dialog = new UProgressDialog(nullptr, nullptr, UProgressDialog::kShowTime);
+    dialog->setProgressMin(std::numeric_limits<int32_t>::min());
+    dialog->setProgressRange(std::numeric_limits<int32_t>::max());
+    dialog->setProgress(std::numeric_limits<int32_t>::min());
+    loop().now += 30000;
+    dialog->setProgress(0);
+    EXPECT_EQ(textOf(dialog->getDialogValue(UProgressDialog::kTimeTag)), "Estimated Time Remaining: 30sec");
+    dialog->cancel();
 }
 
 namespace {

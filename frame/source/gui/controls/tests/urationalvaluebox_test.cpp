@@ -5,6 +5,7 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/utextedit.h"
 #include "gui/dialogs/uupdownbox.h"
+#include "gui/controls/uvalueproxy.h"
 #include "gui/values/urationalvalue.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,24 @@ TEST_F(RationalBoxTest, BoxesShowTheFractionAndStepIt)
     box->getEdit()->commitText(ConstString("7/16"));
     EXPECT_EQ(fraction_->getNumerator(), 7);
     EXPECT_EQ(box->getDenominatorBox()->getValue()->getInt(), 16);
+}
+
+// Bound through a proxy, the box shows and steps the fraction behind it.
+TEST_F(RationalBoxTest, BoxesShowAndStepAFractionBehindAProxy)
+{
+    fraction_ = IPtr<URationalValue>::adopt(new URationalValue(3, 4));
+    fraction_->setImmediate(true);
+    auto proxy = IPtr<UValueProxy>::adopt(new UValueProxy(fraction_));
+    auto* box = new URationalValueBox(URect(20, 20, 100, 40), 0, ConstString(""), proxy);
+    show(box);
+    EXPECT_EQ(box->getNumeratorBox()->getValue()->getInt(), 3);
+    EXPECT_EQ(box->getDenominatorBox()->getValue()->getInt(), 4);
+    press(box->getNumeratorBox(), UPoint(5, 3));
+    EXPECT_EQ(fraction_->getNumerator(), 4);
+    EXPECT_EQ(fraction_->getDenominator(), 4);
+    fraction_->setRational(5, 8);
+    EXPECT_EQ(box->getNumeratorBox()->getValue()->getInt(), 5);
+    EXPECT_EQ(box->getDenominatorBox()->getValue()->getInt(), 8);
 }
 
 } // namespace

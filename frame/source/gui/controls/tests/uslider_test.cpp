@@ -325,6 +325,27 @@ TEST_F(SliderTest, PopupSliderOpensFollowsTheDragAndCloses)
     EXPECT_EQ(display().mousePosition(), pressed);
 }
 
+// A popup slider cancelled while its drag runs (by its close control, Escape or another popup)
+// ends the drag and is gone; the value keeps what the drag set.
+TEST_F(SliderTest, PopupSliderCancelledDuringItsDragEndsIt)
+{
+    USlider* slider = makeHorizontal(USlider::kPopup);
+    value_->setValue(50);
+    CmTypeFilter filter("UPopupSlider");
+    UDesktop* desktop = UDesktop::instance();
+    bool cancelled = false;
+    press(slider, UPoint(50, 10),
+          {[&] {
+               Point mouse = display().mousePosition();
+               display().injectMouseMove(Point(mouse.x + 32, mouse.y));
+           },
+           [&] { cancelled = desktop->cancelWindows(filter); }});
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(desktop->findWindow(filter), nullptr);
+    EXPECT_EQ(value_->getInt(), 75);
+    EXPECT_FALSE(value_->isEditing());
+}
+
 TEST_F(SliderTest, PopupSliderIsTheActiveWindowDuringItsDrag)
 {
     USlider* slider = makeHorizontal(USlider::kPopup);

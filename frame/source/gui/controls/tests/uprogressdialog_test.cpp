@@ -416,6 +416,22 @@ TEST_F(ProgressDisplayTest, TwoLevelModeDrivesStepsAndTheirProgress)
     EXPECT_EQ(textOf(dialog->getDialogValue(UProgressDialog::kInfoTag)), "Block 50");
 }
 
+// A step of any size stops at the ends of the progress range.
+TEST_F(ProgressDisplayTest, AdvanceStopsAtTheEndsOfTheRange)
+{
+    ASSERT_TRUE(service);
+    ASSERT_EQ(service->open(1, nullptr, nullptr), kResultOk);
+    UProgressDialog* dialog = static_cast<UProgressDisplay*>(service.get())->getDialog();
+    UValue* progress = dialog->getDialogValue(UProgressDialog::kProgressTag);
+    EXPECT_EQ(service->setMax(100), kResultOk);
+    EXPECT_EQ(service->setValue(90), kResultOk);
+    EXPECT_EQ(service->advance(std::numeric_limits<int32_t>::max()), kResultOk);
+    EXPECT_EQ(progress->getValue(), 100);
+    EXPECT_EQ(service->advance(std::numeric_limits<int32_t>::min()), kResultOk);
+    EXPECT_EQ(progress->getValue(), 0);
+    EXPECT_EQ(service->close(), kResultOk);
+}
+
 TEST_F(ProgressDisplayTest, OpenIsRefusedWhileTheApplicationQuits)
 {
     ASSERT_TRUE(service);

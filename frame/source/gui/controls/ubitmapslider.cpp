@@ -3,9 +3,9 @@
 #include "gui/controls/ubitmapslider.h"
 
 #include "base/classfactory.h"
-#include "base/saturatedcoordinate.h"
 #include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/ufilmstrip.h"
+#include "gui/controls/umovedrect.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubitmapfill.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
@@ -30,14 +30,6 @@ constexpr int32_t kValueFont = UScheme::kSmallDataFont;
 constexpr uint32_t kHorizontalStyles = USlider::kHorizontal | USlider::kHorizontalSmall | USlider::kHorizontalSmallReversed;
 // The light strip's end beside a handle without a bitmap.
 constexpr int32_t kStripGapWithoutHandle = 10;
-
-// The rectangle moved by the offset, its edges held at the ends of int32: a skin's offset may be
-// any number.
-URect movedBy(const URect& r, const UPoint& offset)
-{
-    return URect(saturatedCoordinate(int64_t(r.left) + offset.x), saturatedCoordinate(int64_t(r.top) + offset.y),
-                 saturatedCoordinate(int64_t(r.right) + offset.x), saturatedCoordinate(int64_t(r.bottom) + offset.y));
-}
 
 // Draws the source piece of the bitmap onto the destination unless either is empty.
 void drawPiece(UDrawPort& port, UBitmap* bitmap, const URect& source, const URect& destination)
@@ -108,7 +100,7 @@ void UBitmapSlider::drawBack(UDrawPort& port, const URect& updateRect, bool flag
         } else if ((style_ & kSegments) && !isVertical(style_)) {
             drawSegments(port);
         } else {
-            port.drawBitmap(background_.get(), movedBy(updateRect, offset_), updateRect, kCopy);
+            port.drawBitmap(background_.get(), movedRect(updateRect, offset_), updateRect, kCopy);
         }
     }
     if (!value_->isEnabled())

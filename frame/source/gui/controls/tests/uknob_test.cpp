@@ -11,6 +11,7 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/os/win/udrawport.h"
 #include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,25 @@ TEST_F(KnobTest, RotatedHandleTurnsWithTheValueOverTheBackground)
     double angle = 0.0;
     ASSERT_TRUE(knob->getHandleAngle(angle));
     EXPECT_NEAR(angle, 5.0 * std::numbers::pi / 4.0 + 3.0 * std::numbers::pi / 2.0, 1e-6);
+}
+
+// A background offset from a skin far outside the bitmap shows nothing of it, drawn or erased.
+TEST_F(KnobTest, ABackgroundOffsetFarOutsideTheBitmapShowsNothingOfIt)
+{
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    auto background = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(40, -40), 32));
+    background->fill(UColor(0x0000FFu));
+    UBitmapKnob* knob = new UBitmapKnob(URect(50, 50, 90, 90), 0, value, makePointerHandle(), background,
+                                        UPoint(std::numeric_limits<int32_t>::max() - 20, 0));
+    show(knob);
+    window_->redraw();
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    EXPECT_NE(surface.pixelAt(50 + 30, 50 + 30) & 0xFFFFFFu, 0x0000FFu);
+    {
+        UDrawPort port(knob);
+        knob->eraseHandle(port, true);
+    }
+    EXPECT_NE(surface.pixelAt(50 + 30, 50 + 30) & 0xFFFFFFu, 0x0000FFu);
 }
 
 TEST_F(KnobTest, RotatedHandleIgnoresInvertAndStaysUnturnedWithoutRange)

@@ -6,6 +6,7 @@
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/controls/ucontrolscheme.h"
+#include "gui/controls/umovedrect.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/ftagattributes.h"
@@ -288,10 +289,8 @@ void UBitmapJoyPad::drawPadBackground(UDrawPort& port, const URect& rect, bool f
     if ((getStyle() & kTransparent) && !force)
         return;
     const URect source(0, 0, background_->getWidth(), background_->getHeight());
-    const URect target(rect.left + backgroundOffset_.x, rect.top + backgroundOffset_.y,
-                       rect.left + backgroundOffset_.x + source.getWidth(),
-                       rect.top + backgroundOffset_.y + source.getHeight());
-    port.drawBitmap(background_.get(), source, target, UDrawDevice::kTransferCopy);
+    const URect target = movedRect(source, UPoint(rect.left, rect.top));
+    port.drawBitmap(background_.get(), source, movedRect(target, backgroundOffset_), UDrawDevice::kTransferCopy);
 }
 
 void UBitmapJoyPad::drawHandle(UDrawPort& port, const URect& handle)

@@ -178,6 +178,17 @@ TEST_F(JoyPadTest, WheelStepsTheAxisValue)
     }
 }
 
+// A background offset from a skin far outside the pad draws the background nowhere on it.
+TEST_F(JoyPadTest, ABackgroundOffsetFarOutsideThePadShowsNothingOfIt)
+{
+    IPtr<UDIBitmap> back = controltest::makeBitmap(100, 100, [](int32_t, int32_t) { return 0x00FF00u; });
+    show(new UBitmapJoyPad(URect(0, 0, 100, 100), x_.get(), y_.get(), 0, nullptr, back.get(),
+                           UPoint(std::numeric_limits<int32_t>::max() - 50, 0)));
+    window_->redraw();
+    EXPECT_NE(pixel(5, 5), 0x00FF00u);
+    EXPECT_NE(pixel(95, 95), 0x00FF00u);
+}
+
 TEST_F(JoyPadTest, CopiesShareTheValuesAndKeepTheBitmaps)
 {
     IPtr<UDIBitmap> handle = controltest::makeBitmap(12, 20, [](int32_t, int32_t) { return 0xFF0000u; });

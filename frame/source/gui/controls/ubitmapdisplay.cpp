@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
+#include "gui/controls/umovedrect.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/os/win/udrawport.h"
@@ -114,7 +115,8 @@ bool UBitmapDisplay::drawContent(const URect& rect)
     if (overlay) {
         Rect place(0, 0, overlay->getWidth(), overlay->getHeight());
         place.centerIn(Rect(0, 0, w, h));
-        port.drawBitmapAt(overlay, UPoint(place.left + overlayOffset_.x, place.top + overlayOffset_.y), mode);
+        const URect moved = movedRect(URect(place), overlayOffset_);
+        port.drawBitmapAt(overlay, UPoint(moved.left, moved.top), mode);
     }
     return true;
 }
@@ -339,9 +341,7 @@ bool UBitmapScale::drawContent(const URect& rect)
     if (!lit.isEmpty())
         port.drawBitmap(lit_, lit, lit, UDrawDevice::kTransferCopy);
     if (unlit_ && !unlit.isEmpty()) {
-        const URect source(unlit.left + offset_.x, unlit.top + offset_.y, unlit.right + offset_.x,
-                           unlit.bottom + offset_.y);
-        port.drawBitmap(unlit_, source, unlit, UDrawDevice::kTransferCopy);
+        port.drawBitmap(unlit_, movedRect(unlit, offset_), unlit, UDrawDevice::kTransferCopy);
     }
     URect peak;
     if (peakSegment(bw, bh, peak))

@@ -208,6 +208,29 @@ TEST_F(DisplayTest, ABitmapScaleCopiesItsLitAndUnlitPartsFromTheTwoBitmaps)
     EXPECT_TRUE(scale->isTypeOf("UDrawnScale"));
 }
 
+// Offsets from a skin far outside the bitmaps show nothing of them: the scale's unlit part and
+// the display's overlay.
+TEST_F(DisplayTest, OffsetsFarOutsideTheBitmapsShowNothingOfThem)
+{
+    constexpr int32_t kFar = std::numeric_limits<int32_t>::max() - 10;
+    IPtr<UDIBitmap> lit = bands(20, 100, {0xFF0000}, false);
+    IPtr<UDIBitmap> unlit = bands(20, 200, {0x00FF00, 0x0000FF}, false);
+    IPtr<UIntValue> level = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    level->setValue(50);
+    open(new UBitmapScale(URect(0, 0, 20, 100), level.get(), UDrawnScale::kVertical, lit.get(), unlit.get(),
+                          UPoint(0, kFar)));
+    IPtr<UDIBitmap> strip = bands(10, 10, {0x101010}, false);
+    IPtr<UDIBitmap> off = bands(6, 6, {0xFFFF00}, false);
+    auto* display = new UBitmapDisplay(URect(40, 0, 50, 10), level.get(), strip.get(), 0, off.get(), nullptr);
+    display->setOverlayOffset(UPoint(kFar, kFar));
+    window->addView(display);
+    paint();
+    EXPECT_EQ(pixel(10, 99), 0xFF0000u) << "the lit part";
+    EXPECT_NE(pixel(10, 20), 0x00FF00u);
+    EXPECT_NE(pixel(10, 20), 0x0000FFu);
+    EXPECT_EQ(pixel(45, 5), 0x101010u) << "the strip without the overlay";
+}
+
 TEST_F(DisplayTest, AValueRangeWiderThanTheStripDrawsItsFirstFrameWithoutOverflow)
 {
     IPtr<UDIBitmap> strip = bands(10, 20, {0xFF0000, 0x00FF00}, false);

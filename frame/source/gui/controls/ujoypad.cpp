@@ -221,8 +221,11 @@ void UJoyPad::drag(const UPoint& start)
     const bool onHandle = handle.pointInside(start);
     const UPoint grab = onHandle ? UPoint(start.x - handle.left, start.y - handle.top)
                                  : UPoint(handleSize_ / 2, handleSize_ / 2);
-    for (UValue* value : {xValue_, yValue_})
-        if (enabled(value))
+    // The values whose edit opens here: the same ones close it, also when one is disabled
+    // meanwhile. The press holds both.
+    UValue* const edited[] = {enabled(xValue_) ? xValue_ : nullptr, enabled(yValue_) ? yValue_ : nullptr};
+    for (UValue* value : edited)
+        if (value)
             value->beginEdit();
     const URect pad = getPadRect();
     const int32_t startX = xValue_ ? xValue_->getInt() : 0;
@@ -262,8 +265,8 @@ void UJoyPad::drag(const UPoint& start)
         if (!controller || !controller->yieldStep())
             break;
     }
-    for (UValue* value : {xValue_, yValue_})
-        if (enabled(value))
+    for (UValue* value : edited)
+        if (value)
             value->endEdit(true);
 }
 

@@ -120,6 +120,24 @@ TEST_F(JoyPadTest, AFullIntegerRangeDragsToBothEnds)
     EXPECT_EQ(x_->getInt(), 1073741823) << "(71 - 8) pixels of 84: three quarters of the range";
 }
 
+// Every edit a drag opens is closed at its end, also for a value disabled while it ran.
+TEST_F(JoyPadTest, ADragClosesItsEditsOfValuesDisabledMeanwhile)
+{
+    auto* pad = new UJoyPad(URect(10, 10, 110, 110), x_.get(), y_.get(), 0);
+    show(pad);
+    window_->redraw();
+    bool editing = false;
+    press(pad, UPoint(50, 50), {[&] {
+              editing = x_->isEditing() && y_->isEditing();
+              x_->enable(false);
+          },
+          moveTo(pad, UPoint(60, 70))});
+    EXPECT_TRUE(editing);
+    EXPECT_FALSE(x_->isEditing());
+    EXPECT_FALSE(y_->isEditing());
+    EXPECT_EQ(x_->getInt(), 50) << "a disabled value is not moved";
+}
+
 TEST_F(JoyPadTest, DragOfTheHandleFollowsTheMouseAndAltKeepsY)
 {
     auto* pad = new UJoyPad(URect(10, 10, 110, 110), x_.get(), y_.get(), 0);

@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
+#include "gui/controls/umovedrect.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/os/win/udrawport.h"
@@ -25,6 +26,8 @@ constexpr int32_t kLitColour = 16;
 constexpr int32_t kUnlitColour = 0;
 // The value kind that reverses the mouse direction.
 constexpr int32_t kReversedKind = 0x4;
+// Pixels beyond which a mouse point counts as this far off.
+constexpr int64_t kFarPixels = int64_t(1) << 30;
 
 
 UBitmap* hold(UBitmap* bitmap)
@@ -112,7 +115,8 @@ bool UBitmapDisplay::drawContent(const URect& rect)
     if (overlay) {
         Rect place(0, 0, overlay->getWidth(), overlay->getHeight());
         place.centerIn(Rect(0, 0, w, h));
-        port.drawBitmapAt(overlay, UPoint(place.left + overlayOffset_.x, place.top + overlayOffset_.y), mode);
+        const URect moved = movedRect(URect(place), overlayOffset_);
+        port.drawBitmapAt(overlay, UPoint(moved.left, moved.top), mode);
     }
     return true;
 }
@@ -235,44 +239,43 @@ bool UDrawnScale::drawContent(const URect& rect)
     return true;
 }
 
-int32_t UDrawnScale::positionAt(const UPoint& point) const
+int64_t UDrawnScale::positionAt(const UPoint& point) const
 {
-    // In 64 bits: a wide range times a pixel distance overflows 32.
+    // In 64 bits: a wide range times a pixel distance overflows 32. A point further off than
+    // any screen reaches counts at that distance, so that the product stays within 64 bits.
+    const auto near = [](int64_t pixels) { return std::clamp<int64_t>(pixels, -kFarPixels, kFarPixels); };
     const int64_t range = int64_t(getMax()) - getMin();
     const bool reversed = (value_->getKind() & kReversedKind) != 0;
     const int64_t length = std::max(isVertical() ? getHeight() : getWidth(), 1);
-    int64_t position = 0;
     if (isVertical())
-        position = reversed ? (int64_t(point.y) + 1) * range / length : (length - point.y) * range / length;
-    else {
-        position = int64_t(double(point.x) / double(length) * 2.0 * double(range) + 1.0) / 2;
-        if (reversed)
-            position = range - position;
-    }
-    return int32_t(std::clamp<int64_t>(position, INT32_MIN, INT32_MAX));
+        return reversed ? near(int64_t(point.y) + 1) * range / length : near(length - point.y) * range / length;
+    const int64_t position = int64_t(double(near(point.x)) / double(length) * 2.0 * double(range) + 1.0) / 2;
+    return reversed ? range - position : position;
 }
 
 bool UDrawnScale::mouseDown(const UPoint& point)
 {
     if (!(style_ & kEditable) || !value_->isEnabled())
         return true;
-    const int32_t min = getMin();
-    int32_t anchor = getInt() - min;
-    int32_t last = anchor;
+    // Positions above the minimum in 64 bits: a range over all of int32 spans more than 31 bits.
+    const int64_t min = getMin();
+    int64_t anchor = int64_t(getInt()) - min;
+    int64_t last = anchor;
     UPoint at(point);
     IPtr<UDrawnScale> keepSelf(this);
     value_->beginEdit();
     UController* controller = UController::instance();
     do {
-        int32_t position = positionAt(at);
+        int64_t position = positionAt(at);
         const bool fine = controller && (controller->getModifiers() & UModifier::kShift) != 0;
         if (fine)
             position = anchor + (position - anchor) / 10;
-        const int32_t next = value_->constrain(position + min) - min;
+        const int32_t wanted = int32_t(std::clamp<int64_t>(position + min, INT32_MIN, INT32_MAX));
+        const int64_t next = int64_t(value_->constrain(wanted)) - min;
         if (!fine)
             anchor = next;
         if (next != last) {
-            value_->edit(next + min);
+            value_->edit(int32_t(next + min));
             last = next;
         }
         if (!getMousePosition(at))
@@ -338,9 +341,7 @@ bool UBitmapScale::drawContent(const URect& rect)
     if (!lit.isEmpty())
         port.drawBitmap(lit_, lit, lit, UDrawDevice::kTransferCopy);
     if (unlit_ && !unlit.isEmpty()) {
-        const URect source(unlit.left + offset_.x, unlit.top + offset_.y, unlit.right + offset_.x,
-                           unlit.bottom + offset_.y);
-        port.drawBitmap(unlit_, source, unlit, UDrawDevice::kTransferCopy);
+        port.drawBitmap(unlit_, movedRect(unlit, offset_), unlit, UDrawDevice::kTransferCopy);
     }
     URect peak;
     if (peakSegment(bw, bh, peak))

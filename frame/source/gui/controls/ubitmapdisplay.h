@@ -98,7 +98,7 @@ public:
     // The level's boundary in pixels (from the top for a vertical scale), in whole segments.
     virtual int32_t getLevelPosition() const;
     // The value position (from the minimum) a mouse point stands for, without Shift or limits.
-    int32_t positionAt(const UPoint& point) const;
+    int64_t positionAt(const UPoint& point) const;
 
     void setSegmentSize(int32_t size) { segmentSize_ = size > 0 ? size : 1; }
     int32_t getSegmentSize() const { return segmentSize_; }

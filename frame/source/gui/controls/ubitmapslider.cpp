@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 #include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/ufilmstrip.h"
+#include "gui/controls/umovedrect.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/ubitmapfill.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
@@ -99,9 +100,7 @@ void UBitmapSlider::drawBack(UDrawPort& port, const URect& updateRect, bool flag
         } else if ((style_ & kSegments) && !isVertical(style_)) {
             drawSegments(port);
         } else {
-            const URect source(updateRect.left + offset_.x, updateRect.top + offset_.y, updateRect.right + offset_.x,
-                               updateRect.bottom + offset_.y);
-            port.drawBitmap(background_.get(), source, updateRect, kCopy);
+            port.drawBitmap(background_.get(), movedRect(updateRect, offset_), updateRect, kCopy);
         }
     }
     if (!value_->isEnabled())

@@ -214,10 +214,11 @@ int32_t UComboBox::popupList(UValue& list)
         URect(0, 0, width, listHeight_), UMatrixView::kRowSelection | UMatrixView::kSingleSelection, 0, nullptr));
     for (const String& text : texts)
         rows->addRowString(text.text16());
-    const int32_t selected = current - first;
-    if (selected >= 0 && selected < int32_t(texts.size())) {
-        rows->selectRow(selected);
-        rows->scrollCellIntoView(0, selected);
+    // Wide: the current value may lie more than 31 bits past the first entry.
+    const int64_t selected = int64_t(current) - first;
+    if (selected >= 0 && selected < int64_t(texts.size())) {
+        rows->selectRow(int32_t(selected));
+        rows->scrollCellIntoView(0, int32_t(selected));
     }
     UPoint where(0, getHeight());
     localToScreen(where);

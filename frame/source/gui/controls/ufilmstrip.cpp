@@ -2,6 +2,7 @@
 #include "gui/controls/ufilmstrip.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/udrawdevice.h"
 
@@ -60,11 +61,13 @@ int32_t UFilmStrip::getHeight() const
 
 URect UFilmStrip::frameRect(int32_t n) const
 {
-    const int32_t w = getWidth();
-    const int32_t h = getHeight();
+    // Wide, then held at the ends of int32: a frame far outside the strip (a skin's default frame
+    // may be any number) lies beyond the strip's ends.
+    const int64_t w = getWidth();
+    const int64_t h = getHeight();
     if (horizontal_)
-        return URect(n * w, 0, n * w + w, h);
-    return URect(0, n * h, w, n * h + h);
+        return URect(saturatedCoordinate(n * w), 0, saturatedCoordinate(n * w + w), int32_t(h));
+    return URect(0, saturatedCoordinate(n * h), int32_t(w), saturatedCoordinate(n * h + h));
 }
 
 int32_t UFilmStrip::frameIndexForValue(float x) const
@@ -112,10 +115,10 @@ void UFilmStrip::drawPortion(UDrawDevice& port, const UPoint& position, float x)
 
 Rect UFilmStrip::toStrip(const Rect& rect) const
 {
-    Rect r = rect;
-    if (scale_.x != 1 || scale_.y != 1)
-        r = Rect(r.left * scale_.x, r.top * scale_.y, r.right * scale_.x, r.bottom * scale_.y);
-    return Rect(r.left + offset_.x, r.top + offset_.y, r.right + offset_.x, r.bottom + offset_.y);
+    // Wide, then held at the ends of int32, as the frame's origin may be.
+    const auto x = [this](int32_t v) { return saturatedCoordinate(int64_t(v) * scale_.x + offset_.x); };
+    const auto y = [this](int32_t v) { return saturatedCoordinate(int64_t(v) * scale_.y + offset_.y); };
+    return Rect(x(rect.left), y(rect.top), x(rect.right), y(rect.bottom));
 }
 
 OsSurface* UFilmStrip::getHandle() { return strip_ ? strip_->getHandle() : nullptr; }

@@ -6,6 +6,7 @@
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/controls/ucontrolscheme.h"
+#include "gui/controls/umovedrect.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/ftagattributes.h"
@@ -220,8 +221,11 @@ void UJoyPad::drag(const UPoint& start)
     const bool onHandle = handle.pointInside(start);
     const UPoint grab = onHandle ? UPoint(start.x - handle.left, start.y - handle.top)
                                  : UPoint(handleSize_ / 2, handleSize_ / 2);
-    for (UValue* value : {xValue_, yValue_})
-        if (enabled(value))
+    // The values whose edit opens here: the same ones close it, also when one is disabled
+    // meanwhile. The press holds both.
+    UValue* const edited[] = {enabled(xValue_) ? xValue_ : nullptr, enabled(yValue_) ? yValue_ : nullptr};
+    for (UValue* value : edited)
+        if (value)
             value->beginEdit();
     const URect pad = getPadRect();
     const int32_t startX = xValue_ ? xValue_->getInt() : 0;
@@ -230,12 +234,16 @@ void UJoyPad::drag(const UPoint& start)
         if (!enabled(value))
             return;
         const int32_t travel = std::max(1, extent - handleSize_);
-        const double unit = double(value->getMax() - value->getMin()) / double(travel);
+        // Wide, and limited before it becomes an integer: a range over all of int32 does not fit
+        // 32 bits, and a mouse beyond the pad points past the value's ends.
+        const double minimum = value->getMin();
+        const double maximum = value->getMax();
+        const double unit = (maximum - minimum) / double(travel);
         const bool reversed = (value->getControlHints() & kInvertedHint) != 0 && !(style_ & notReversedBit);
-        double target = reversed ? value->getMax() - offset * unit : value->getMin() + offset * unit;
+        double target = reversed ? maximum - offset * unit : minimum + offset * unit;
         if (modifiers() & kShift)
             target = held + (target - held) * kFineDrag;
-        const int32_t result = std::clamp(int32_t(target), value->getMin(), value->getMax());
+        const int32_t result = int32_t(std::clamp(target, minimum, maximum));
         if (result != value->getInt())
             value->setInt(result, true);
     };
@@ -257,8 +265,8 @@ void UJoyPad::drag(const UPoint& start)
         if (!controller || !controller->yieldStep())
             break;
     }
-    for (UValue* value : {xValue_, yValue_})
-        if (enabled(value))
+    for (UValue* value : edited)
+        if (value)
             value->endEdit(true);
 }
 
@@ -284,10 +292,8 @@ void UBitmapJoyPad::drawPadBackground(UDrawPort& port, const URect& rect, bool f
     if ((getStyle() & kTransparent) && !force)
         return;
     const URect source(0, 0, background_->getWidth(), background_->getHeight());
-    const URect target(rect.left + backgroundOffset_.x, rect.top + backgroundOffset_.y,
-                       rect.left + backgroundOffset_.x + source.getWidth(),
-                       rect.top + backgroundOffset_.y + source.getHeight());
-    port.drawBitmap(background_.get(), source, target, UDrawDevice::kTransferCopy);
+    const URect target = movedRect(source, UPoint(rect.left, rect.top));
+    port.drawBitmap(background_.get(), source, movedRect(target, backgroundOffset_), UDrawDevice::kTransferCopy);
 }
 
 void UBitmapJoyPad::drawHandle(UDrawPort& port, const URect& handle)

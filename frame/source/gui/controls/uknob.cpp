@@ -9,6 +9,7 @@
 #include "gui/controls/uactivewindowsaver.h"
 #include "gui/controls/ucontrolscheme.h"
 #include "gui/controls/ufilmstrip.h"
+#include "gui/controls/umovedrect.h"
 #include "gui/controls/upopupslider.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/graphics/udibitmap.h"
@@ -365,10 +366,12 @@ void UBitmapKnob::makeRotateBuffer()
 
 bool UBitmapKnob::getHandleAngle(double& angle) const
 {
-    const int32_t range = value_->getMax() - value_->getMin();
+    // Wide: a range over all of int32 does not fit 32 bits.
+    const int64_t range = int64_t(value_->getMax()) - value_->getMin();
     if (range == 0)
         return false;
-    angle = double(kSweepStart) + double(value_->getInt() - value_->getMin()) * (3.0 * kPi / 2.0) / double(range);
+    const int64_t offset = int64_t(value_->getInt()) - value_->getMin();
+    angle = double(kSweepStart) + double(offset) * (3.0 * kPi / 2.0) / double(range);
     return true;
 }
 
@@ -388,9 +391,8 @@ void UBitmapKnob::drawKnobBackground(UDrawPort& port, bool force)
 {
     if (!background_ || ((flags_ & kLayoutLocked) != 0 && !force))
         return;
-    const URect source(backgroundOffset_.x, backgroundOffset_.y, backgroundOffset_.x + getWidth(),
-                       backgroundOffset_.y + getHeight());
-    port.drawBitmap(background_, source, URect(0, 0, getWidth(), getHeight()), kCopy);
+    const URect bounds(0, 0, getWidth(), getHeight());
+    port.drawBitmap(background_, movedRect(bounds, backgroundOffset_), bounds, kCopy);
 }
 
 void UBitmapKnob::eraseHandle(UDrawPort& port, bool force)
@@ -403,9 +405,7 @@ void UBitmapKnob::eraseHandle(UDrawPort& port, bool force)
     }
     const URect under(lastHandle_.x, lastHandle_.y, lastHandle_.x + handle_->getWidth() + 1,
                       lastHandle_.y + handle_->getHeight() + 1);
-    const URect source(under.left + backgroundOffset_.x, under.top + backgroundOffset_.y,
-                       under.right + backgroundOffset_.x, under.bottom + backgroundOffset_.y);
-    port.drawBitmap(background_, source, under, kCopy);
+    port.drawBitmap(background_, movedRect(under, backgroundOffset_), under, kCopy);
 }
 
 void UBitmapKnob::drawHandle(UDrawPort& port, const UPoint& point, int32_t flag)

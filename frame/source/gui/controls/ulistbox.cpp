@@ -12,6 +12,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -88,7 +89,17 @@ void UListBox::buildList()
     list_->setRowHeight(rowHeight);
     list_->setScrollSteps(list_->getHorizontalStep(), rowHeight);
     refresh((listStyle_ & kSelectCurrent) != 0);
-    list_->scrollCellIntoView(0, value_->getInt() - value_->getMin());
+    // Only a row the list has: a range beyond any list leaves it without rows.
+    const int32_t row = rowOf(value_->getInt());
+    if (row >= 0 && row < list_->getRowCount())
+        list_->scrollCellIntoView(0, row);
+}
+
+int32_t UListBox::rowOf(int32_t value) const
+{
+    // Wide: the distance from the minimum of a range over all of int32 does not fit 32 bits.
+    const int64_t row = int64_t(value) - value_->getMin();
+    return int32_t(std::clamp<int64_t>(row, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t UListBox::countRows() const
@@ -120,7 +131,7 @@ void UListBox::refresh(bool select)
     const int32_t current = value_->getInt();
     const int32_t rows = countRows();
     list_->setRowCount(rows);
-    const int32_t currentRow = int32_t(int64_t(current) - value_->getMin());
+    const int32_t currentRow = rowOf(current);
     if (select && list_->getSelectedRow() != currentRow)
         list_->selectRow(currentRow);
 

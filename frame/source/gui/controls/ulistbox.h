@@ -52,6 +52,9 @@ protected:
 private:
     // Builds the inner list with the frame's size and adds it as the only child.
     void buildList();
+    // The row of a value of the range, kept to int32: a range over all of int32 puts rows past
+    // it (such a list has no rows).
+    int32_t rowOf(int32_t value) const;
 
     uint64_t listStyle_ = 0;
     String title_;

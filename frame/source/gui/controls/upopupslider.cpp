@@ -211,6 +211,9 @@ void UPopupSlider::open(UControl* control, const UPoint& screenPoint, UValue* va
         desktop->cancelWindows(filter);
     }
     UPopupSlider* popup = new UPopupSlider(value, orientation);
+    // Held to the end: a close control, Escape or another pop-up may cancel it during the drag,
+    // which gives up the creation reference while the drag and this call still use it.
+    IPtr<UPopupSlider> held(popup);
     popup->setFrame(placeAt(popup->getFrameRect(), screenPoint, orientation, screenRect()), false);
     popup->placeMouseOnHandle();
     popup->show();

@@ -366,11 +366,12 @@ void UProgressDialog::setCancelFlag(bool* flag)
 double UProgressDialog::normalizedProgress(UControl* control) const
 {
     UValue* value = control ? control->getValue() : getDialogValue(kProgressTag);
-    const int32_t minimum = value->getMin();
-    const int32_t maximum = value->getMax();
+    // Wide: a range over all of int32 does not fit 32 bits.
+    const int64_t minimum = value->getMin();
+    const int64_t maximum = value->getMax();
     if (minimum == maximum)
         return 0.0;
-    return double(value->getValue() - minimum) / double(maximum - minimum);
+    return double(int64_t(value->getValue()) - minimum) / double(maximum - minimum);
 }
 
 void UProgressDialog::progressChanged() { showRemainingTime(normalizedProgress(nullptr)); }

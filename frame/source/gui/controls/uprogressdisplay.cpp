@@ -8,6 +8,10 @@
 #include "gui/controls/uprogressdialog.h"
 #include "gui/values/uvalue.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace vorn {
 
 namespace {
@@ -109,7 +113,11 @@ tresult UProgressDisplay::advance(int32_t delta)
         return kNoDialog;
     UControl* control = dialog_->getProgressControl();
     const int32_t current = control ? control->getValue()->getValue() : 0;
-    dialog_->getDialogValue(UProgressDialog::kProgressTag)->setValue(current + delta);
+    // Wide, then kept to int32: the caller's step may reach past either end.
+    const int64_t next = int64_t(current) + delta;
+    dialog_->getDialogValue(UProgressDialog::kProgressTag)
+        ->setValue(int32_t(std::clamp<int64_t>(next, std::numeric_limits<int32_t>::min(),
+                                               std::numeric_limits<int32_t>::max())));
     dialog_->progressChanged();
     return kResultOk;
 }

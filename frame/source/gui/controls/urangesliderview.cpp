@@ -3,6 +3,7 @@
 #include "gui/controls/urangesliderview.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ukeycode.h"
@@ -235,22 +236,27 @@ bool URangeSliderView::drawContent(const URect& rect)
     const float a = low_->getNormalized();
     const float b = high_->getNormalized();
     const int32_t crossed = a > b ? 3 : 2;
+    // Positions wide, then held at the ends of int32: a skin's offset may be any number.
+    const auto at = [](float x, int64_t span, int64_t offset) {
+        return int64_t(x * float(span)) + offset;
+    };
     if (vertical) {
         piece(0, rect.top, std::min(rect.bottom, bar_->getHeight()));
-        const int32_t span = getHeight() - 2 * offset_.y;
-        const int32_t yLow = getHeight() - (int32_t(std::min(a, b) * float(span)) + offset_.y);
-        const int32_t yHigh = getHeight() - (int32_t(std::max(a, b) * float(span)) + offset_.y);
-        piece(1, yLow, rect.bottom - offset_.y);
+        const int64_t height = getHeight();
+        const int64_t span = height - 2 * int64_t(offset_.y);
+        const int32_t yLow = saturatedCoordinate(height - at(std::min(a, b), span, offset_.y));
+        const int32_t yHigh = saturatedCoordinate(height - at(std::max(a, b), span, offset_.y));
+        piece(1, yLow, saturatedCoordinate(int64_t(rect.bottom) - offset_.y));
         piece(crossed, yHigh, yLow);
         piece(4, offset_.y, yHigh);
     } else {
         piece(0, rect.left, std::min(rect.right, bar_->getWidth()));
-        const int32_t span = getWidth() - 2 * offset_.x;
-        const int32_t lo = int32_t(std::min(a, b) * float(span)) + offset_.x;
-        const int32_t hi = int32_t(std::max(a, b) * float(span)) + offset_.x;
+        const int64_t span = getWidth() - 2 * int64_t(offset_.x);
+        const int32_t lo = saturatedCoordinate(at(std::min(a, b), span, offset_.x));
+        const int32_t hi = saturatedCoordinate(at(std::max(a, b), span, offset_.x));
         piece(1, offset_.x, lo);
         piece(crossed, lo, hi);
-        piece(4, hi, bar_->getWidth() - offset_.x);
+        piece(4, hi, saturatedCoordinate(int64_t(bar_->getWidth()) - offset_.x));
     }
     if (!low_->isEnabled() && !high_->isEnabled())
         port.drawBitmapTiled(UBitmapSlider::getDisabledVeil(), rect, rect);

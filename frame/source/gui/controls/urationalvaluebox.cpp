@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "gui/controls/utextedit.h"
+#include "gui/controls/uvalueproxy.h"
 #include "gui/dialogs/uupdownbox.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/values/urationalvalue.h"
@@ -26,6 +27,14 @@ UValue* newStepValue(URationalValueBox* box, int32_t tag)
     value->setImmediate(true);
     value->setController(box, tag, false);
     return value;
+}
+
+// The fraction the value is, or stands for as a proxy; null for other values.
+URationalValue* fractionOf(UValue* value)
+{
+    UValue* behind =
+        value && value->isTypeOf("UValueProxy") ? static_cast<UValueProxy*>(value)->getFinalTarget() : value;
+    return behind && behind->isTypeOf("URationalValue") ? static_cast<URationalValue*>(behind) : nullptr;
 }
 
 } // namespace
@@ -70,9 +79,9 @@ URationalValueBox::~URationalValueBox()
 
 void URationalValueBox::showFraction()
 {
-    if (!value_->isTypeOf("URationalValue"))
+    URationalValue* fraction = fractionOf(value_);
+    if (!fraction)
         return;
-    auto* fraction = static_cast<URationalValue*>(value_);
     numerator_->getValue()->setInt(fraction->getNumerator());
     denominator_->getValue()->setInt(fraction->getDenominator());
 }
@@ -85,8 +94,8 @@ void URationalValueBox::onChanged(CmObject* changedObject, int32_t message)
         return;
     }
     const bool stepValue = changedObject && (changedObject == numerator_->getValue() || changedObject == denominator_->getValue());
-    if (stepValue && value_->isTypeOf("URationalValue")) {
-        IPtr<URationalValue> fraction(static_cast<URationalValue*>(value_));
+    if (stepValue && fractionOf(value_)) {
+        IPtr<URationalValue> fraction(fractionOf(value_));
         const int32_t stepped = static_cast<UValue*>(changedObject)->getInt();
         if (changedObject == numerator_->getValue())
             fraction->setRationalAndEdit(stepped, fraction->getDenominator());

@@ -26,7 +26,8 @@ public:
     // value null: a URationalValue of its own.
     URationalValueBox(const URect& frame, uint32_t style, const ConstString& title, UValue* value);
 
-    // The fraction's changes reach the up/down boxes; their edits set the fraction.
+    // The fraction's changes reach the up/down boxes; their edits set the fraction. The value may
+    // be the fraction or a proxy that stands for one.
     void onChanged(CmObject* changedObject, int32_t message) override;
     // The children draw.
     bool drawContent(const URect& rect) override { return true; }

@@ -9,6 +9,8 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/view/uframe.h"
 
+#include <cmath>
+
 namespace vorn {
 
 namespace {
@@ -36,7 +38,16 @@ UTextDisplay* makeShareDisplay(const URect& frame, int32_t percent)
     return display;
 }
 
-int32_t percentOf(double share) { return int32_t(share * kPercent); }
+// The left share in whole percent, to the nearest: truncating lost a percent of shares such as
+// 0.9 that this view writes itself. A share outside 0 to 1 (or not a number) takes the nearer end.
+int32_t percentOf(double share)
+{
+    if (!(share > 0.0))
+        return 0;
+    if (share >= 1.0)
+        return kPercent;
+    return int32_t(std::lround(share * kPercent));
+}
 
 } // namespace
 
@@ -49,15 +60,17 @@ URelationSliderView::URelationSliderView(const UPoint& position, double* share, 
     addView(new UFrame(URect(0, 0, 220, 65), kFrameStyle, ConstString("")));
     if (leftLabel)
         addView(makeLabel(URect(10, 5, 60, 20), leftLabel));
-    leftDisplay_ = makeShareDisplay(URect(10, 30, 40, 50), percentOf(*share_));
+    // The right share is the rest, so that the two add up to 100 as the slider keeps them.
+    const int32_t left = percentOf(*share_);
+    leftDisplay_ = makeShareDisplay(URect(10, 30, 40, 50), left);
     addView(leftDisplay_);
     if (rightLabel)
         addView(makeLabel(URect(180, 5, 230, 20), rightLabel));
-    rightDisplay_ = makeShareDisplay(URect(180, 30, 210, 50), percentOf(1.0 - *share_));
+    rightDisplay_ = makeShareDisplay(URect(180, 30, 210, 50), kPercent - left);
     addView(rightDisplay_);
     addView(makeLabel(URect(60, 5, 160, 20), middleLabel ? middleLabel : kRelation.text()));
     auto* value = new UIntValue(0, kPercent);
-    value->setInt(percentOf(1.0 - *share_));
+    value->setInt(kPercent - left);
     value->setController(this, kSliderTag, false);
     slider_ = new USlider(URect(60, 30, 160, 50), USlider::kHorizontal | USlider::kBorder, value);
     value->release();

@@ -416,7 +416,8 @@ bool USlider::mouseDown(const UPoint& point)
     d.lastSet = d.fineStart = value_->getNormalized();
     d.hasSnap = false;
     float defaultValue = 0.0f;
-    const int32_t range = getMax() - getMin();
+    // Wide: a range over all of int32 does not fit 32 bits.
+    const int64_t range = int64_t(getMax()) - getMin();
     if (value_->getDefaultF(defaultValue) && range > 0) {
         d.snap = (defaultValue - float(getMin())) / float(range);
         d.hasSnap = true;

@@ -34,9 +34,12 @@ float rangeFraction(UValue* value)
     return maximum == 0 ? 0.0f : float(value->getMin()) / float(maximum);
 }
 
-// One axis of the stretch: the child's low and high edge within the view's extent.
+// One axis of the stretch: the child's low and high edge within the view's extent. A minimum
+// fraction outside 0 to 1 (a skin's percentage, a range below 0) counts as the nearer end, so
+// that the child stays inside the view and its edges fit int32.
 void stretchAxis(int32_t extent, bool fromLow, bool fromHigh, float fraction, float v, int32_t& low, int32_t& high)
 {
+    fraction = std::clamp(fraction, 0.0f, 1.0f);
     if (fromLow && fromHigh) {
         const int32_t half = extent / 2;
         const int32_t n = int32_t(float(half) * fraction);

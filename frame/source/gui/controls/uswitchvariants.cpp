@@ -2,6 +2,7 @@
 #include "gui/controls/uswitchvariants.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/fmessage.h"
 #include "gui/app/ucontroller.h"
 #include "gui/controls/ucontrolscheme.h"
@@ -71,7 +72,9 @@ UPoint UIconSwitch::getIconPosition() const
     UBitmap* icon = currentIcon();
     if (!icon)
         return UPoint(iconOffset_.x, iconOffset_.y);
-    return UPoint((getWidth() - icon->getWidth()) / 2 + iconOffset_.x, (getHeight() - icon->getHeight()) / 2 + iconOffset_.y);
+    // Held at the ends of int32: a skin's icon offset may be any number.
+    return UPoint(saturatedCoordinate(int64_t(getWidth() - icon->getWidth()) / 2 + iconOffset_.x),
+                  saturatedCoordinate(int64_t(getHeight() - icon->getHeight()) / 2 + iconOffset_.y));
 }
 
 bool UIconSwitch::drawContent(const URect& rect)

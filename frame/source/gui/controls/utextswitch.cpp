@@ -8,6 +8,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/controls/ubitmapfont.h"
 #include "gui/controls/ucontrolscheme.h"
+#include "gui/controls/umovedrect.h"
 #include "gui/controls/utextedit.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
@@ -191,12 +192,11 @@ bool UTextSwitch::drawContent(const URect& rect)
             drawFocus(true);
     }
 
-    URect titleRect(bounds.left + textOffset_.x, bounds.top + textOffset_.y, bounds.right + textOffset_.x,
-                    bounds.bottom + textOffset_.y);
+    URect titleRect = movedRect(bounds, textOffset_);
     if (hasStyle(kRollover))
-        titleRect.left += 3;
+        titleRect.left = saturatedCoordinate(int64_t(titleRect.left) + 3);
     if ((getKind() == kPush || getKind() == kButton) && lit)
-        titleRect = URect(titleRect.left + 1, titleRect.top + 1, titleRect.right + 1, titleRect.bottom + 1);
+        titleRect = movedRect(titleRect, UPoint(1, 1));
     drawTitle(port, titleRect, colour);
     return true;
 }
@@ -205,9 +205,11 @@ void UTextSwitch::sizeToFit()
 {
     if ((bitmap_ && !hasStyle(kAutoWidth)) || getName().isEmpty())
         return;
-    int32_t width = getTitleWidth() + (justification_ == 0 ? 25 : 10);
+    // Wide, then held at the end of int32: a skin's text offset may be any number.
+    int64_t wide = int64_t(getTitleWidth()) + (justification_ == 0 ? 25 : 10);
     if (textOffset_.x > 0)
-        width += 2 * textOffset_.x;
+        wide += 2 * int64_t(textOffset_.x);
+    const int32_t width = saturatedCoordinate(wide);
     const URect& frame = getFrameRect();
     const bool resize = hasStyle(kAutoWidth) ? frame.getWidth() != width : frame.getWidth() < width;
     if (!resize)

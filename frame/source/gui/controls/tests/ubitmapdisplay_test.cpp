@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 
 namespace vorn {
 
@@ -206,6 +208,29 @@ TEST_F(DisplayTest, ABitmapScaleCopiesItsLitAndUnlitPartsFromTheTwoBitmaps)
     EXPECT_TRUE(scale->isTypeOf("UDrawnScale"));
 }
 
+// Offsets from a skin far outside the bitmaps show nothing of them: the scale's unlit part and
+// the display's overlay.
+TEST_F(DisplayTest, OffsetsFarOutsideTheBitmapsShowNothingOfThem)
+{
+    constexpr int32_t kFar = std::numeric_limits<int32_t>::max() - 10;
+    IPtr<UDIBitmap> lit = bands(20, 100, {0xFF0000}, false);
+    IPtr<UDIBitmap> unlit = bands(20, 200, {0x00FF00, 0x0000FF}, false);
+    IPtr<UIntValue> level = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    level->setValue(50);
+    open(new UBitmapScale(URect(0, 0, 20, 100), level.get(), UDrawnScale::kVertical, lit.get(), unlit.get(),
+                          UPoint(0, kFar)));
+    IPtr<UDIBitmap> strip = bands(10, 10, {0x101010}, false);
+    IPtr<UDIBitmap> off = bands(6, 6, {0xFFFF00}, false);
+    auto* display = new UBitmapDisplay(URect(40, 0, 50, 10), level.get(), strip.get(), 0, off.get(), nullptr);
+    display->setOverlayOffset(UPoint(kFar, kFar));
+    window->addView(display);
+    paint();
+    EXPECT_EQ(pixel(10, 99), 0xFF0000u) << "the lit part";
+    EXPECT_NE(pixel(10, 20), 0x00FF00u);
+    EXPECT_NE(pixel(10, 20), 0x0000FFu);
+    EXPECT_EQ(pixel(45, 5), 0x101010u) << "the strip without the overlay";
+}
+
 TEST_F(DisplayTest, AValueRangeWiderThanTheStripDrawsItsFirstFrameWithoutOverflow)
 {
     IPtr<UDIBitmap> strip = bands(10, 20, {0xFF0000, 0x00FF00}, false);
@@ -263,6 +288,29 @@ TEST_F(DisplayTest, AnEditableScaleTakesTheClickedLevelAndShiftMovesATenth)
     value->setEnabled(false);
     EXPECT_TRUE(fixed->mouseDown(UPoint(5, 0)));
     EXPECT_EQ(value->getValue(), 74);
+}
+
+// A value over all of int32 is edited across its whole range: a click at the top reaches the
+// maximum, one at the bottom the minimum, and Shift moves a tenth from where it was.
+TEST_F(DisplayTest, AnEditableScaleOverAFullIntegerRangeReachesBothEnds)
+{
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+    IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(kLowest, kHighest));
+    value->setValue(0);
+    UDrawnScale* scale =
+        open(new UDrawnScale(URect(0, 0, 20, 100), value.get(), UDrawnScale::kVertical | UDrawnScale::kEditable));
+    EXPECT_EQ(scale->positionAt(UPoint(5, 0)), int64_t(kHighest) - kLowest);
+    EXPECT_TRUE(scale->mouseDown(UPoint(5, 0)));
+    EXPECT_EQ(value->getValue(), kHighest);
+    EXPECT_TRUE(scale->mouseDown(UPoint(5, 100)));
+    EXPECT_EQ(value->getValue(), kLowest);
+    EXPECT_TRUE(scale->mouseDown(UPoint(5, -400)));
+    EXPECT_EQ(value->getValue(), kHighest) << "far above the top";
+    controller().setModifiers(UModifier::kShift);
+    EXPECT_TRUE(scale->mouseDown(UPoint(5, 50)));
+    EXPECT_EQ(value->getValue(), kHighest - 214748364) << "a tenth of the way from the top to the middle";
+    controller().setModifiers(0);
 }
 
 TEST(UBitmapDisplay, TheWheelIsSwallowedWithoutAChange)

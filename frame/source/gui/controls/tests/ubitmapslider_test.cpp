@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace vorn {
 namespace {
@@ -134,6 +135,21 @@ TEST_F(BitmapSliderTest, SegmentsShowTheLitHalfUpToTheValue)
                          background, UPoint());
     EXPECT_EQ(countRow(5, 0, 30, kLit), 30);
     EXPECT_EQ(countRow(5, 30, 100, kUnlit), 70);
+}
+
+// The plain background comes from the offset's place in the bitmap; an offset from a skin far
+// outside the bitmap shows nothing of it.
+TEST_F(BitmapSliderTest, PlainBackgroundComesFromTheOffsetAndAFarOffsetShowsNothing)
+{
+    IPtr<UDIBitmap> background = makeBitmap(100, 20, [](int32_t x, int32_t) { return x < 50 ? kUnlit : kLit; });
+    place<UBitmapSlider>(0, URect(0, 0, 40, 10), USlider::kHorizontal, value_, nullptr, background, UPoint(30, 0));
+    EXPECT_EQ(countRow(5, 0, 20, kUnlit), 20);
+    EXPECT_EQ(countRow(5, 20, 40, kLit), 20);
+    auto* far = new UBitmapSlider(URect(0, 50, 40, 60), USlider::kHorizontal, value_, nullptr, background,
+                                  UPoint(std::numeric_limits<int32_t>::max() - 10, 0));
+    show(far);
+    window_->redraw();
+    EXPECT_EQ(countRow(55, 0, 40, kUnlit) + countRow(55, 0, 40, kLit), 0);
 }
 
 TEST_F(BitmapSliderTest, LightStripRunsFromTheStartToTheHandle)

@@ -257,6 +257,19 @@ TEST_F(ComboBoxTest, AHugeIntegerRangeOffersABoundedListAndPicksFromIt)
     EXPECT_EQ(textOf(*text_), "-1999999999");
 }
 
+// A current value far past the bounded list, more than 31 bits from its start, selects no row.
+TEST_F(ComboBoxTest, AHugeIntegerRangeAtItsTopSelectsNoRowAndPicksFromTheList)
+{
+    auto numbers = IPtr<UIntValue>::adopt(new UIntValue(-2000000000, 2000000000));
+    numbers->setInt(2000000000);
+    UComboBox* box = makeBox();
+    box->setListValue(numbers.get());
+    EXPECT_EQ(popupWith(box, withFirst(lookAtList(), clickRow(1))), 1);
+    EXPECT_TRUE(listOpened_);
+    EXPECT_EQ(selectedRow_, -1);
+    EXPECT_EQ(numbers->getInt(), -1999999999);
+}
+
 TEST_F(ComboBoxTest, AMenuValueInTagModePopsUpItsMenuAndTakesTheItemsTag)
 {
     auto items = IPtr<UMenu>::adopt(new UMenu(ConstString("Modes")));

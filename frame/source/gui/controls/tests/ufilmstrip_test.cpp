@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace vorn {
 namespace {
 
@@ -83,6 +85,20 @@ TEST(FilmStrip, FramesDivideTheStripAndDropTheRemainder)
     EXPECT_EQ(single->frameRect(0), URect(0, 0, 300, 20));
 }
 
+// A frame far outside the strip, such as a skin's default frame, lies beyond the strip's ends,
+// its edges held at the ends of the 32-bit range.
+TEST(FilmStrip, AFrameFarOutsideTheStripLiesBeyondItsEnds)
+{
+    constexpr int32_t kFar = 1000000000;
+    auto film = IPtr<UFilmStrip>::adopt(new UFilmStrip(makeStrip(true), 4, 1, 40, kFar));
+    EXPECT_EQ(film->getCurrentFrame(), kFar);
+    EXPECT_EQ(film->frameRect(kFar), URect(INT32_MAX, 0, INT32_MAX, 20));
+    EXPECT_EQ(film->frameRect(-kFar), URect(INT32_MIN, 0, INT32_MIN, 20));
+    auto stacked = IPtr<UFilmStrip>::adopt(new UFilmStrip(makeStrip(false), 4, 0, 40, -kFar));
+    EXPECT_EQ(stacked->frameRect(-kFar), URect(0, INT32_MIN, 20, INT32_MIN));
+    EXPECT_EQ(stacked->frameRect(3), URect(0, 30, 20, 40));
+}
+
 TEST(FilmStrip, ValuesChooseTheNearestFrameWithinRange)
 {
     auto strip = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(50, -10), 32));
@@ -129,6 +145,15 @@ TEST_F(FilmStripDrawTest, DrawsTheChosenFrameAndTheCurrentFrameAsABitmap)
     EXPECT_EQ(pixel(100, 0), kFrameColours[3]);
     EXPECT_EQ(pixel(174, 10), kFrameColours[3]);
     EXPECT_EQ(pixel(10, 60), kFrameColours[2]);
+}
+
+// As a bitmap, a strip whose current frame lies far outside it draws nothing of the strip.
+TEST_F(FilmStripDrawTest, ACurrentFrameFarOutsideTheStripDrawsNothing)
+{
+    auto film = IPtr<UFilmStrip>::adopt(new UFilmStrip(makeStrip(true), 4, 1, 0, 1000000000));
+    paint([&film](UDrawPort& port) { port.drawBitmap(film, URect(0, 0, 75, 20), URect(0, 0, 75, 20), 4); });
+    EXPECT_EQ(pixel(10, 10), 0xFFFFFFu);
+    EXPECT_EQ(pixel(74, 19), 0xFFFFFFu);
 }
 
 TEST_F(FilmStripDrawTest, PortionDrawsTheLeadingFrames)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -100,6 +102,42 @@ TEST_F(JoyPadTest, ClickBesideTheHandleMovesItsCentreThere)
     EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{85, 14}));
 }
 
+// A value over all of int32 follows the mouse to both ends, also when it leaves the pad.
+TEST_F(JoyPadTest, AFullIntegerRangeDragsToBothEnds)
+{
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+    x_->setMin(kLowest);
+    x_->setMax(kHighest);
+    auto* pad = new UJoyPad(URect(10, 10, 110, 110), x_.get(), y_.get(), 0);
+    show(pad);
+    window_->redraw();
+    press(pad, UPoint(80, 20), {moveTo(pad, UPoint(500, 20))});
+    EXPECT_EQ(x_->getInt(), kHighest);
+    press(pad, UPoint(80, 20), {moveTo(pad, UPoint(-400, 20))});
+    EXPECT_EQ(x_->getInt(), kLowest);
+    press(pad, UPoint(71, 20));
+    EXPECT_EQ(x_->getInt(), 1073741823) << "(71 - 8) pixels of 84: three quarters of the range";
+}
+
+// Every edit a drag opens is closed at its end, also for a value disabled while it ran.
+TEST_F(JoyPadTest, ADragClosesItsEditsOfValuesDisabledMeanwhile)
+{
+    auto* pad = new UJoyPad(URect(10, 10, 110, 110), x_.get(), y_.get(), 0);
+    show(pad);
+    window_->redraw();
+    bool editing = false;
+    press(pad, UPoint(50, 50), {[&] {
+              editing = x_->isEditing() && y_->isEditing();
+              x_->enable(false);
+          },
+          moveTo(pad, UPoint(60, 70))});
+    EXPECT_TRUE(editing);
+    EXPECT_FALSE(x_->isEditing());
+    EXPECT_FALSE(y_->isEditing());
+    EXPECT_EQ(x_->getInt(), 50) << "a disabled value is not moved";
+}
+
 TEST_F(JoyPadTest, DragOfTheHandleFollowsTheMouseAndAltKeepsY)
 {
     auto* pad = new UJoyPad(URect(10, 10, 110, 110), x_.get(), y_.get(), 0);
@@ -156,6 +194,17 @@ TEST_F(JoyPadTest, WheelStepsTheAxisValue)
         EXPECT_EQ(x_->getInt(), c.x) << c.axis << " " << c.distance;
         EXPECT_EQ(y_->getInt(), c.y) << c.axis << " " << c.distance;
     }
+}
+
+// A background offset from a skin far outside the pad draws the background nowhere on it.
+TEST_F(JoyPadTest, ABackgroundOffsetFarOutsideThePadShowsNothingOfIt)
+{
+    IPtr<UDIBitmap> back = controltest::makeBitmap(100, 100, [](int32_t, int32_t) { return 0x00FF00u; });
+    show(new UBitmapJoyPad(URect(0, 0, 100, 100), x_.get(), y_.get(), 0, nullptr, back.get(),
+                           UPoint(std::numeric_limits<int32_t>::max() - 50, 0)));
+    window_->redraw();
+    EXPECT_NE(pixel(5, 5), 0x00FF00u);
+    EXPECT_NE(pixel(95, 95), 0x00FF00u);
 }
 
 TEST_F(JoyPadTest, CopiesShareTheValuesAndKeepTheBitmaps)

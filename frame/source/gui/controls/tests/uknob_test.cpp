@@ -11,10 +11,13 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ufilmstrip.h"
 #include "gui/graphics/udibitmap.h"
+#include "gui/os/win/udrawport.h"
 #include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace vorn {
@@ -290,6 +293,25 @@ TEST_F(KnobTest, RotatedHandleTurnsWithTheValueOverTheBackground)
     EXPECT_NEAR(angle, 5.0 * std::numbers::pi / 4.0 + 3.0 * std::numbers::pi / 2.0, 1e-6);
 }
 
+// A background offset from a skin far outside the bitmap shows nothing of it, drawn or erased.
+TEST_F(KnobTest, ABackgroundOffsetFarOutsideTheBitmapShowsNothingOfIt)
+{
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    auto background = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(40, -40), 32));
+    background->fill(UColor(0x0000FFu));
+    UBitmapKnob* knob = new UBitmapKnob(URect(50, 50, 90, 90), 0, value, makePointerHandle(), background,
+                                        UPoint(std::numeric_limits<int32_t>::max() - 20, 0));
+    show(knob);
+    window_->redraw();
+    OsSurface& surface = window_->getNativeWindow()->surface();
+    EXPECT_NE(surface.pixelAt(50 + 30, 50 + 30) & 0xFFFFFFu, 0x0000FFu);
+    {
+        UDrawPort port(knob);
+        knob->eraseHandle(port, true);
+    }
+    EXPECT_NE(surface.pixelAt(50 + 30, 50 + 30) & 0xFFFFFFu, 0x0000FFu);
+}
+
 TEST_F(KnobTest, RotatedHandleIgnoresInvertAndStaysUnturnedWithoutRange)
 {
     auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
@@ -303,6 +325,29 @@ TEST_F(KnobTest, RotatedHandleIgnoresInvertAndStaysUnturnedWithoutRange)
     auto still = IPtr<UBitmapKnob>::adopt(
         new UBitmapKnob(URect(0, 0, 40, 40), UKnob::kRotateHandle, flat, makePointerHandle(), nullptr, UPoint(0, 0)));
     EXPECT_FALSE(still->getHandleAngle(angle));
+}
+
+// A value over all of int32 turns the handle through the whole sweep from end to end.
+TEST_F(KnobTest, RotatedHandleSweepsAFullIntegerRange)
+{
+    constexpr double kPi = std::numbers::pi;
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(kLowest, kHighest));
+    auto knob = IPtr<UBitmapKnob>::adopt(
+        new UBitmapKnob(URect(0, 0, 40, 40), UKnob::kRotateHandle, value, makePointerHandle(), nullptr, UPoint(0, 0)));
+    const struct
+    {
+        int32_t value;
+        double angle;
+    } cases[] = {{kLowest, 5.0 * kPi / 4.0}, {0, 5.0 * kPi / 4.0 + 3.0 * kPi / 4.0},
+                 {kHighest, 5.0 * kPi / 4.0 + 3.0 * kPi / 2.0}};
+    for (const auto& c : cases) {
+        value->setValue(c.value);
+        double angle = 0.0;
+        ASSERT_TRUE(knob->getHandleAngle(angle)) << c.value;
+        EXPECT_NEAR(angle, c.angle, 1e-6) << c.value;
+    }
 }
 
 TEST_F(KnobTest, AnimatedKnobShowsTheFilmStripFrameOfTheValue)

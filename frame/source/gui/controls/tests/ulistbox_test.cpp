@@ -208,6 +208,16 @@ TEST_F(ListBoxTest, ARangeBeyondAnyListKeepsThePreviousRows)
     EXPECT_EQ(box_->getList()->getRowCount(), 6);
 }
 
+TEST_F(ListBoxTest, AListMadeOverAFullIntegerRangeHasNoRowsAndLeavesTheValue)
+{
+    makeBox(kPickStyle | UListBox::kSelectCurrent, makeValue(INT32_MIN, INT32_MAX, 0));
+    EXPECT_EQ(box_->countRows(), -1);
+    EXPECT_EQ(box_->getList()->getRowCount(), 0);
+    EXPECT_EQ(box_->getList()->getSelectedRow(), -1);
+    EXPECT_EQ(value_->getInt(), 0);
+    EXPECT_TRUE(recorder_.edits.empty());
+}
+
 TEST_F(ListBoxTest, ATitleGivesOneColumnThatFitsTheWidestText)
 {
     auto* strings = new UStringListValue();

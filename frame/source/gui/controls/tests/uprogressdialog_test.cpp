@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -246,6 +248,23 @@ TEST_F(ProgressDialogTest, MultiStepEstimateCoversAllSteps)
     EXPECT_EQ(textOf(dialog->getDialogValue(205)), "Second pass");
 }
 
+// A progress value over all of int32: half way after 30 s estimates 30 s more.
+class ProgressClockTest : public controllertest::ScriptedControllerTest
+{
+};
+
+TEST_F(ProgressClockTest, AFullIntegerProgressRangeEstimatesFromItsFraction)
+{
+    UProgressDialog* dialog = new UProgressDialog(nullptr, nullptr, UProgressDialog::kShowTime);
+    dialog->setProgressMin(std::numeric_limits<int32_t>::min());
+    dialog->setProgressRange(std::numeric_limits<int32_t>::max());
+    dialog->setProgress(std::numeric_limits<int32_t>::min());
+    loop().now += 30000;
+    dialog->setProgress(0);
+    EXPECT_EQ(textOf(dialog->getDialogValue(UProgressDialog::kTimeTag)), "Estimated Time Remaining: 30sec");
+    dialog->cancel();
+}
+
 namespace {
 
 // The work of a long operation, done on a worker thread; the GUI thread reports its progress.
@@ -395,6 +414,22 @@ TEST_F(ProgressDisplayTest, TwoLevelModeDrivesStepsAndTheirProgress)
     EXPECT_EQ(dialog->getDialogValue(UProgressDialog::kProgressTag)->getValue(), 50);
     EXPECT_EQ(textOf(dialog->getDialogValue(UProgressDialog::kStepTag)), "Step two");
     EXPECT_EQ(textOf(dialog->getDialogValue(UProgressDialog::kInfoTag)), "Block 50");
+}
+
+// A step of any size stops at the ends of the progress range.
+TEST_F(ProgressDisplayTest, AdvanceStopsAtTheEndsOfTheRange)
+{
+    ASSERT_TRUE(service);
+    ASSERT_EQ(service->open(1, nullptr, nullptr), kResultOk);
+    UProgressDialog* dialog = static_cast<UProgressDisplay*>(service.get())->getDialog();
+    UValue* progress = dialog->getDialogValue(UProgressDialog::kProgressTag);
+    EXPECT_EQ(service->setMax(100), kResultOk);
+    EXPECT_EQ(service->setValue(90), kResultOk);
+    EXPECT_EQ(service->advance(std::numeric_limits<int32_t>::max()), kResultOk);
+    EXPECT_EQ(progress->getValue(), 100);
+    EXPECT_EQ(service->advance(std::numeric_limits<int32_t>::min()), kResultOk);
+    EXPECT_EQ(progress->getValue(), 0);
+    EXPECT_EQ(service->close(), kResultOk);
 }
 
 TEST_F(ProgressDisplayTest, OpenIsRefusedWhileTheApplicationQuits)

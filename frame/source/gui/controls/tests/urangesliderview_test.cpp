@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vorn {
 namespace {
 
@@ -25,7 +27,8 @@ class RangeSliderTest : public ControlTest
 {
 protected:
     // A horizontal view at the window's (0, 0), width by 20, on two values of 0..1000.
-    URangeSliderView* place(uint32_t style, int32_t low, int32_t high, int32_t width = 200, bool withBar = true)
+    URangeSliderView* place(uint32_t style, int32_t low, int32_t high, int32_t width = 200, bool withBar = true,
+                            const UPoint& offset = UPoint(0, 0))
     {
         low_ = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
         high_ = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
@@ -41,7 +44,7 @@ protected:
                     bar->setPixel(Point(x, y), 0xFF000000u | kFrameColours[y / 20]);
         }
         auto* view = new URangeSliderView(URect(0, 0, width, 20), URangeSliderView::kHorizontal | style, low_, nullptr,
-                                          bar, high_, nullptr, UPoint(0, 0));
+                                          bar, high_, nullptr, offset);
         show(view);
         window_->redraw();
         return view;
@@ -65,6 +68,20 @@ TEST_F(RangeSliderTest, BarShowsTrackRangeAndTrackInItsFrames)
     EXPECT_EQ(pixel(100, 10), kFrameColours[3]) << "crossed ends";
     EXPECT_TRUE(view->getLowSlider()->isTypeOf("UBitmapSlider"));
     EXPECT_NE(view->getLowSlider()->getStyle() & USlider::kMouseTransparent, 0u);
+}
+
+// An offset from a skin beyond the view leaves no room for the track: only the background shows.
+TEST_F(RangeSliderTest, AnOffsetBeyondTheViewShowsOnlyTheBackground)
+{
+    const UPoint offsets[] = {UPoint(1 << 30, 0), UPoint(std::numeric_limits<int32_t>::max(), 0)};
+    for (const UPoint& offset : offsets) {
+        place(0, 250, 750, 200, true, offset);
+        for (int32_t x : {20, 100, 180})
+            EXPECT_EQ(pixel(x, 10), kFrameColours[0]) << offset.x << " at " << x;
+        UView* shown = window_->getFirstSubView();
+        window_->removeView(shown);
+        shown->release();
+    }
 }
 
 TEST_F(RangeSliderTest, WheelMovesTheNearerEndTheOtherWay)

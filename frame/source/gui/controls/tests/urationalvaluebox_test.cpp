@@ -4,6 +4,7 @@
 
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/utextedit.h"
+#include "gui/controls/uvalueproxy.h"
 #include "gui/dialogs/uupdownbox.h"
 #include "gui/values/urationalvalue.h"
 
@@ -18,35 +19,48 @@ using controltest::ControlTest;
 class RationalBoxTest : public ControlTest
 {
 protected:
-    URationalValueBox* place(int32_t numerator, int32_t denominator)
+    // The box bound to the fraction itself, or to a proxy that stands for it.
+    URationalValueBox* place(int32_t numerator, int32_t denominator, bool throughProxy = false)
     {
         fraction_ = IPtr<URationalValue>::adopt(new URationalValue(numerator, denominator));
         fraction_->setImmediate(true);
-        auto* box = new URationalValueBox(URect(20, 20, 100, 40), 0, ConstString(""), fraction_);
+        UValue* bound = fraction_;
+        if (throughProxy) {
+            proxy_ = IPtr<UValueProxy>::adopt(new UValueProxy(fraction_));
+            bound = proxy_;
+        }
+        auto* box = new URationalValueBox(URect(20, 20, 100, 40), 0, ConstString(""), bound);
         show(box);
         return box;
     }
     IPtr<URationalValue> fraction_;
+    IPtr<UValueProxy> proxy_;
 };
 
+// Bound to the fraction or through a proxy, the boxes show the fraction and step it.
 TEST_F(RationalBoxTest, BoxesShowTheFractionAndStepIt)
 {
-    URationalValueBox* box = place(3, 4);
-    EXPECT_EQ(box->getNumeratorBox()->getValue()->getInt(), 3);
-    EXPECT_EQ(box->getDenominatorBox()->getValue()->getInt(), 4);
-    EXPECT_EQ(box->getEdit()->getFrameRect(), URect(9, 0, 71, 20));
-    press(box->getNumeratorBox(), UPoint(5, 3));
-    EXPECT_EQ(fraction_->getNumerator(), 4);
-    EXPECT_EQ(fraction_->getDenominator(), 4);
-    press(box->getDenominatorBox(), UPoint(5, 17));
-    EXPECT_EQ(fraction_->getNumerator(), 4);
-    EXPECT_EQ(fraction_->getDenominator(), 3);
-    fraction_->setRational(5, 8);
-    EXPECT_EQ(box->getNumeratorBox()->getValue()->getInt(), 5);
-    EXPECT_EQ(box->getDenominatorBox()->getValue()->getInt(), 8);
-    box->getEdit()->commitText(ConstString("7/16"));
-    EXPECT_EQ(fraction_->getNumerator(), 7);
-    EXPECT_EQ(box->getDenominatorBox()->getValue()->getInt(), 16);
+    for (bool throughProxy : {false, true}) {
+        SCOPED_TRACE(throughProxy ? "through a proxy" : "the fraction itself");
+        URationalValueBox* box = place(3, 4, throughProxy);
+        EXPECT_EQ(box->getNumeratorBox()->getValue()->getInt(), 3);
+        EXPECT_EQ(box->getDenominatorBox()->getValue()->getInt(), 4);
+        EXPECT_EQ(box->getEdit()->getFrameRect(), URect(9, 0, 71, 20));
+        press(box->getNumeratorBox(), UPoint(5, 3));
+        EXPECT_EQ(fraction_->getNumerator(), 4);
+        EXPECT_EQ(fraction_->getDenominator(), 4);
+        press(box->getDenominatorBox(), UPoint(5, 17));
+        EXPECT_EQ(fraction_->getNumerator(), 4);
+        EXPECT_EQ(fraction_->getDenominator(), 3);
+        fraction_->setRational(5, 8);
+        EXPECT_EQ(box->getNumeratorBox()->getValue()->getInt(), 5);
+        EXPECT_EQ(box->getDenominatorBox()->getValue()->getInt(), 8);
+        box->getEdit()->commitText(ConstString("7/16"));
+        EXPECT_EQ(fraction_->getNumerator(), 7);
+        EXPECT_EQ(box->getDenominatorBox()->getValue()->getInt(), 16);
+        window_->removeView(box);
+        box->release();
+    }
 }
 
 } // namespace

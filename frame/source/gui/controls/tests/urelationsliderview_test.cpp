@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vorn {
 namespace {
 
@@ -32,6 +34,33 @@ TEST_F(RelationSliderTest, SharesStartFromTheLeftShareAndFollowTheSlider)
     EXPECT_DOUBLE_EQ(share, 0.6);
     EXPECT_EQ(view->getLeftDisplay()->getValue()->getInt(), 60);
     EXPECT_EQ(view->getRightDisplay()->getValue()->getInt(), 40);
+}
+
+// Every share the view writes shows again as written when a view is made on it: the slider and
+// the displays in whole percent that add up to 100.
+TEST_F(RelationSliderTest, AShareItWroteComesBackAsTheSameSplit)
+{
+    for (int32_t right = 0; right <= 100; ++right) {
+        double share = (100 - right) / 100.0;
+        auto view =
+            IPtr<URelationSliderView>::adopt(new URelationSliderView(UPoint(0, 0), &share, nullptr, nullptr, nullptr));
+        EXPECT_EQ(view->getSlider()->getValue()->getInt(), right) << "share " << share;
+        EXPECT_EQ(view->getRightDisplay()->getValue()->getInt(), right) << "share " << share;
+        EXPECT_EQ(view->getLeftDisplay()->getValue()->getInt(), 100 - right) << "share " << share;
+    }
+    // A share outside 0 to 1, or none at all, shows the nearer end.
+    const struct
+    {
+        double share;
+        int32_t left;
+    } outside[] = {{-0.5, 0}, {1.5, 100}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const auto& c : outside) {
+        double share = c.share;
+        auto view =
+            IPtr<URelationSliderView>::adopt(new URelationSliderView(UPoint(0, 0), &share, nullptr, nullptr, nullptr));
+        EXPECT_EQ(view->getLeftDisplay()->getValue()->getInt(), c.left) << "share " << c.share;
+        EXPECT_EQ(view->getSlider()->getValue()->getInt(), 100 - c.left) << "share " << c.share;
+    }
 }
 
 TEST_F(RelationSliderTest, DraggingTheSliderMovesTheShare)

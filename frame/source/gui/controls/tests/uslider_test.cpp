@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -151,6 +154,22 @@ TEST_F(SliderTest, DragAcrossTheDefaultStopsOnIt)
     EXPECT_EQ(value->getInt(), 500);
     press(slider, UPoint(40, 10), {moveTo(slider, UPoint(106, 10))});
     EXPECT_EQ(value->getInt(), 493);
+}
+
+// A value over all of int32: the drag reaches both ends and the middle of the track.
+TEST_F(SliderTest, AFullIntegerRangeDragsToBothEnds)
+{
+    constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+    USlider* slider = makeHorizontal(0);
+    value_->setMin(kLowest);
+    value_->setMax(kHighest);
+    press(slider, UPoint(20, 10), {moveTo(slider, UPoint(200, 10))});
+    EXPECT_EQ(value_->getInt(), kHighest);
+    press(slider, UPoint(20, 10), {moveTo(slider, UPoint(-50, 10))});
+    EXPECT_EQ(value_->getInt(), kLowest);
+    press(slider, UPoint(20, 10), {moveTo(slider, UPoint(57, 10))});
+    EXPECT_LE(std::abs(int64_t(value_->getInt())), 1) << "half of the range above the minimum";
 }
 
 TEST_F(SliderTest, ShiftSlowsTheDragToATenthFromTheValueReached)
@@ -304,6 +323,27 @@ TEST_F(SliderTest, PopupSliderOpensFollowsTheDragAndCloses)
     const int32_t popupLeft = toScreen(slider, UPoint(slider->getWidth() / 2, 0)).x - 75;
     EXPECT_EQ(onHandle.x, popupLeft + 3 + 64 + 8 - 1);
     EXPECT_EQ(display().mousePosition(), pressed);
+}
+
+// A popup slider cancelled while its drag runs (by its close control, Escape or another popup)
+// ends the drag and is gone; the value keeps what the drag set.
+TEST_F(SliderTest, PopupSliderCancelledDuringItsDragEndsIt)
+{
+    USlider* slider = makeHorizontal(USlider::kPopup);
+    value_->setValue(50);
+    CmTypeFilter filter("UPopupSlider");
+    UDesktop* desktop = UDesktop::instance();
+    bool cancelled = false;
+    press(slider, UPoint(50, 10),
+          {[&] {
+               Point mouse = display().mousePosition();
+               display().injectMouseMove(Point(mouse.x + 32, mouse.y));
+           },
+           [&] { cancelled = desktop->cancelWindows(filter); }});
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(desktop->findWindow(filter), nullptr);
+    EXPECT_EQ(value_->getInt(), 75);
+    EXPECT_FALSE(value_->isEditing());
 }
 
 TEST_F(SliderTest, PopupSliderIsTheActiveWindowDuringItsDrag)

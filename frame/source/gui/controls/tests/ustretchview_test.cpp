@@ -72,6 +72,32 @@ TEST_F(StretchViewTest, FirstChildStretchesFromItsFixedEdgeOrTheCentre)
     }
 }
 
+// A minimum fraction outside 0 to 1, from a skin's percentage or a value's range, counts as the
+// nearer of 0 and 1: the child stays inside the view.
+TEST_F(StretchViewTest, AMinimumFractionOutsideZeroToOneIsKeptToIt)
+{
+    struct Case
+    {
+        float fraction;
+        int32_t minimum;
+        int32_t left, right;
+    };
+    const Case cases[] = {
+        {21474836.0f, 0, 10, 100}, // "xminpercent" at the int32 limit
+        {-3.0f, 0, 10, 10},
+        {0.0f, -2000000000, 10, 10}, // the range's minimum over its maximum of 1
+    };
+    for (const Case& c : cases) {
+        auto x = valueAt(c.minimum, 1, c.minimum);
+        auto view = IPtr<UStretchView>::adopt(
+            new UStretchView(URect(0, 0, 100, 50), x, nullptr, UStretchView::kStretchRight, c.fraction, 0.0f));
+        auto* child = new UView(URect(10, 0, 20, 10), ConstString(""));
+        view->addView(child);
+        view->layout();
+        EXPECT_EQ(child->getFrameRect(), URect(c.left, 0, c.right, 10)) << c.fraction << " " << c.minimum;
+    }
+}
+
 TEST_F(StretchViewTest, RangeFractionEmptyRangesAndValueChanges)
 {
     // With no fraction the value's minimum over its maximum: 0 of 0..127 collapses at the centre.

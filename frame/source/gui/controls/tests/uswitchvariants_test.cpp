@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 
 namespace vorn {
@@ -64,6 +66,21 @@ TEST_F(SwitchVariantTest, IconSwitchDrawsTheIconOfTheValueCentredAndMoved)
     control->setIcon2(nullptr);
     window_->redraw();
     EXPECT_EQ(pixel(15, 8), kRed) << "without a second icon the first shows always";
+}
+
+// An icon offset from a skin far beyond the switch puts the icon out of sight.
+TEST_F(SwitchVariantTest, IconSwitchWithAnOffsetFarBeyondItShowsNoIcon)
+{
+    IPtr<UIntValue> value = makeValue();
+    IPtr<UDIBitmap> strip = solid(30, 80, kGrey);
+    IPtr<UDIBitmap> off = solid(10, 10, kRed);
+    auto* control = new UIconSwitch(URect(0, 0, 30, 20), strip, off, nullptr, USwitchBase::kOnOff, value);
+    constexpr int32_t kFar = std::numeric_limits<int32_t>::max();
+    control->setIconOffset(UPoint(kFar, kFar));
+    show(control);
+    window_->redraw();
+    EXPECT_EQ(control->getIconPosition(), UPoint(kFar, kFar));
+    EXPECT_EQ(pixel(15, 10), kGrey);
 }
 
 TEST_F(SwitchVariantTest, BlinkSwitchLightsInTheSecondHalfOfEachBeat)

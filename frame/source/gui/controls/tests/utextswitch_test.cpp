@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vorn {
 
 namespace {
@@ -89,6 +91,26 @@ TEST_F(TextSwitchTest, SizingToTheTitleKeepsTheAttachedEdgeOrTheCentre)
         text->sizeToFit();
         EXPECT_EQ(text->getFrameRect().getWidth(), width) << "a wide enough frame stays";
     }
+}
+
+// A text offset from a skin far beyond the switch puts the title out of sight and sizes the
+// switch to the widest frame there is.
+TEST_F(TextSwitchTest, ATextOffsetFarBeyondTheSwitchDrawsNoTitleAndSizesToTheLimit)
+{
+    auto* text = new UTextSwitch(URect(10, 10, 110, 40), nullptr, ConstString("Record"), USwitchBase::kPush);
+    UFont font(text->getTextFont());
+    font.setColor(UColor(0xFF0000u));
+    font.size = 16;
+    text->setTextFont(font);
+    text->setTextOffset(UPoint(std::numeric_limits<int32_t>::max() - 2, std::numeric_limits<int32_t>::max() - 2));
+    show(text);
+    EXPECT_EQ(countColour(text, 0xFF0000u), 0);
+    IPtr<UTextSwitch> wide = IPtr<UTextSwitch>::adopt(
+        new UTextSwitch(URect(0, 0, 10, 20), nullptr, ConstString("Wide"), USwitchBase::kPush));
+    wide->setAttachment(UView::kAttachLeft);
+    wide->setTextOffset(UPoint(std::numeric_limits<int32_t>::max() / 2, 0));
+    wide->sizeToFit();
+    EXPECT_EQ(wide->getFrameRect(), URect(0, 0, std::numeric_limits<int32_t>::max(), 20));
 }
 
 TEST_F(TextSwitchTest, AutoWidthFollowsANewTitleAndTheTitleWidthComesFromTheFont)

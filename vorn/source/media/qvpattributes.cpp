@@ -27,6 +27,8 @@ enum StoredType : int64_t
     kObject = 2,
     kFloat = 4,
     kText = 8,
+    // Written without a value key; an interface is not kept in the stored form.
+    kInterface = 0x100,
 };
 
 } // namespace
@@ -81,6 +83,7 @@ bool PStringIDMediaAttribute::restore(const FAttributes& attributes)
         return false;
     switch (type) {
     case kEmpty:
+    case kInterface:
         clear();
         break;
     case kInteger: {

@@ -41,7 +41,8 @@ public:
     // text). An interface value is stored without its value.
     bool store(FAttributes& attributes) const override;
     // False without "ID" or "Flags", with a kind that is not one of those, or without the
-    // value of an integer or float; a text without "String" is the empty text.
+    // value of an integer or float; a text without "String" is the empty text, and the kind
+    // 0x100 (an interface value, as the stored form gives it) an empty value.
     bool restore(const FAttributes& attributes) override;
 
 protected:

@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
+#include "network/listedobjects.h"
 #include "network/localnode.h"
 
 namespace vorn {
@@ -34,15 +35,8 @@ bool Collection::restore(const FAttributes& attributes)
     // The values read die with the set unless the collection holds them.
     if (getOwnership() == kHoldsPlain && isEmpty())
         setOwnership(kAddsReference);
-    // Every entry is read, so that one that cannot be made (a class this program does not
-    // know, a reference naming no object) drops only itself.
-    const int32_t entries = source.getListCount("obj");
-    source.resetList("obj");
-    for (int32_t i = 0; i < entries; ++i) {
-        CmObject* item = source.getNextObject("obj");
-        if (!item)
-            continue;
-        IPtr<CmObject> read = IPtr<CmObject>::adopt(item);
+    // An entry that cannot be made, a reference with a zero id among them, drops only itself.
+    forEachListedObject(source, "obj", nullptr, [this](CmObject* item) {
         CmObject* value = item;
         if (item->isTypeOf("Reference", false))
             if (Object* resolved = Remote::LocalNode::getInstance()->resolveReference(*static_cast<Reference*>(item)))
@@ -52,7 +46,7 @@ bool Collection::restore(const FAttributes& attributes)
             value->addRef();
         if (!add(value) && takesOver)
             value->release();
-    }
+    });
     return true;
 }
 

@@ -133,6 +133,9 @@ bool NodeManager::stop()
 
 Node* NodeManager::findNode(const FUID& uid)
 {
+    // The zero id names no node: it is what a peer whose id could not be read is given.
+    if (!uid.isValid())
+        return nullptr;
     std::lock_guard<FLock> guard(lock_);
     for (int32_t i = 0; i < nodes_.count(); ++i) {
         Node* node = static_cast<Node*>(nodes_.at(i));

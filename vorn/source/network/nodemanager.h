@@ -84,7 +84,7 @@ public:
     // For every node: tells every listener, releases its connection and its factory; then
     // empties the list and closes and releases the protocol handler. Answers true.
     bool stop();
-    // The node with that unique id, or null; no reference is added.
+    // The node with that unique id, or null (always for the zero id); no reference is added.
     Node* findNode(const FUID& uid);
     // For the first node reached by that connection: removes it, tells every listener,
     // releases its connection and its factory, then the node. Nothing for another connection.

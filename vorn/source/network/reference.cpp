@@ -4,6 +4,7 @@
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "collect/fattributes.h"
+#include "network/listedobjects.h"
 
 #include <cstring>
 
@@ -79,13 +80,13 @@ bool TypeInfo::store(FAttributes& attributes) const { return attributes.storeObj
 
 bool TypeInfo::restore(const FAttributes& attributes)
 {
-    IPtr<CmArray> read = IPtr<CmArray>::adopt(new CmArray(0, 10));
-    if (!attributes.restoreObject("iids", *read))
+    FAttributes* list = attributes.getAttributes("iids");
+    if (!list)
         return false;
     iids_.removeAll();
-    for (int32_t i = 0; i < read->count(); ++i)
-        if (read->at(i)->isTypeOf("CmUID", true))
-            addInterface(static_cast<CmUID*>(read->at(i))->getId());
+    // An id a peer sent that cannot be read drops only itself, not the interfaces after it.
+    forEachListedObject(*list, "obj", "CmUID",
+                        [this](CmObject* item) { addInterface(static_cast<CmUID*>(item)->getId()); });
     return true;
 }
 

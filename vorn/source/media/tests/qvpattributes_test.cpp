@@ -104,6 +104,30 @@ TEST(QvMediaPAttributes, TheStoredFormComesBackThroughTheArchiveWithoutTheUnstor
     EXPECT_EQ(back->find(ConstString("Gone"))->getInt(), 2);
 }
 
+TEST(QvMediaPAttributes, AStoredInterfaceValueRestoresAsAnEmptyValue)
+{
+    // The stored form gives an interface value the type 0x100 and no value key.
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    IPtr<PAttributes> source = IPtr<PAttributes>::adopt(new PAttributes);
+    source->setString8("Link", "to be an interface", 4);
+    source->setString8("Name", "kept");
+    source->store(*stored);
+    FAttributes* entry = stored->getNextSubAttributes("PAttr");
+    ASSERT_NE(entry, nullptr);
+    entry->setInt("Type", 0x100);
+    entry->setObject("String", nullptr, false);
+    entry->release();
+
+    IPtr<PAttributes> target = IPtr<PAttributes>::adopt(new PAttributes);
+    ASSERT_TRUE(target->restore(*stored));
+    EXPECT_EQ(namesOf(*target), (std::vector<std::string>{"Link", "Name"}));
+    PStringIDMediaAttribute* link = target->find(ConstString("Link"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->getKind(), 0);
+    EXPECT_EQ(link->getMediaFlags(), 4);
+    EXPECT_EQ(textOf(*target, "Name"), "kept");
+}
+
 TEST(QvMediaPAttributes, ADamagedListIsRefusedAndTheSetStaysAsItWas)
 {
     struct Case

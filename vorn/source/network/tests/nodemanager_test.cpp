@@ -79,6 +79,20 @@ TEST_F(NodeManagerTest, AttachedNodeIsFoundByItsIdAndTheListenersHearOfIt)
     EXPECT_EQ(b.node->getRefCount(), 2);
 }
 
+TEST_F(NodeManagerTest, APeerWithoutAnIdIsNotFoundByTheZeroId)
+{
+    // A peer whose unique id could not be read has the zero id, which names no node.
+    Peer unnamed;
+    unnamed.node = IPtr<Node>::adopt(new Node("peer", "10.0.0.3", FUID(), unnamed.connection));
+    unnamed.node->addRef();
+    ASSERT_TRUE(manager->attachNode(unnamed.node));
+    Peer a;
+    connect(a, 1);
+    EXPECT_EQ(manager->countNodes(), 2);
+    EXPECT_EQ(manager->findNode(FUID()), nullptr);
+    EXPECT_EQ(manager->findNode(FUID::fromInts(1, 0, 0, 1)), a.node.get());
+}
+
 TEST_F(NodeManagerTest, DisconnectingAnUnknownConnectionTellsNoListenerAndChangesNothing)
 {
     Peer a;

@@ -58,6 +58,29 @@ TEST(TypeInfo, AttributeFormRoundTripsEveryId)
     EXPECT_EQ(read->getInterface(1).getId(), kNode);
 }
 
+TEST(TypeInfo, AnEntryThatCannotBeReadDropsOnlyItself)
+{
+    // As a peer's message arrives: the ids are stored copies, re-created when read. A reference
+    // with zero ids cannot be made again, a text is of another class.
+    IPtr<CmArray> ids = IPtr<CmArray>::adopt(new CmArray(0, 10));
+    ids->setOwnership(CmContainer::kAddsReference);
+    ids->add(IPtr<CmUID>::adopt(new CmUID(kInterface.data())));
+    ids->add(IPtr<Reference>::adopt(new Reference(FUID(), FUID(), "unreadable", nullptr)));
+    ids->add(IPtr<CmString>::adopt(new CmString("text")));
+    ids->add(IPtr<CmUID>::adopt(new CmUID(kNode.data())));
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(attributes->storeObject("iids", *ids));
+    ASSERT_TRUE(attributes->detachObjects());
+
+    for (int round = 0; round < 2; ++round) {
+        IPtr<TypeInfo> read = IPtr<TypeInfo>::adopt(new TypeInfo);
+        ASSERT_TRUE(read->restore(*attributes)) << round;
+        ASSERT_EQ(read->countInterfaces(), 2) << round;
+        EXPECT_EQ(read->getInterface(0).getId(), kInterface) << round;
+        EXPECT_EQ(read->getInterface(1).getId(), kNode) << round;
+    }
+}
+
 TEST(Reference, CopyIsDeepAndAssignmentReleasesTheOldTypeInfo)
 {
     IPtr<TypeInfo> info = IPtr<TypeInfo>::adopt(new TypeInfo);

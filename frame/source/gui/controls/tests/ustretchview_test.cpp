@@ -72,8 +72,9 @@ TEST_F(StretchViewTest, FirstChildStretchesFromItsFixedEdgeOrTheCentre)
     }
 }
 
-// A minimum fraction outside 0 to 1, from a skin's percentage or a value's range, counts as the
-// nearer of 0 and 1: the child stays inside the view.
+// A minimum fraction above 1 (a skin's percentage) counts as 1; one far below 0, from a skin or a
+// value's range, leaves the child empty at its fixed edge at the range's start: the child stays
+// inside the view.
 TEST_F(StretchViewTest, AMinimumFractionOutsideZeroToOneIsKeptToIt)
 {
     struct Case

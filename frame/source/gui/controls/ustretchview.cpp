@@ -2,6 +2,7 @@
 #include "gui/controls/ustretchview.h"
 
 #include "base/classfactory.h"
+#include "base/clampedint.h"
 #include "gui/skin/ftagattributes.h"
 #include "gui/skin/ftemplatenode.h"
 #include "gui/skin/uiwizard.h"
@@ -35,22 +36,25 @@ float rangeFraction(UValue* value)
 }
 
 // One axis of the stretch: the child's low and high edge within the view's extent. A minimum
-// fraction outside 0 to 1 (a skin's percentage, a range below 0) counts as the nearer end, so
-// that the child stays inside the view and its edges fit int32.
+// fraction above 1 (a skin's percentage) counts as 1. One below 0 (a range reaching below 0)
+// stays, so that the child grows with the value above 0; the moving edge then stops at the fixed
+// one rather than pass it. Products in single precision, truncated toward zero and held at the
+// ends of int32, as a fraction far below 0 reaches past them.
 void stretchAxis(int32_t extent, bool fromLow, bool fromHigh, float fraction, float v, int32_t& low, int32_t& high)
 {
-    fraction = std::clamp(fraction, 0.0f, 1.0f);
+    fraction = std::min(fraction, 1.0f);
+    const auto whole = [](float x) { return int64_t(truncateToInt32(double(x))); };
     if (fromLow && fromHigh) {
-        const int32_t half = extent / 2;
-        const int32_t n = int32_t(float(half) * fraction);
-        high = int32_t(float(half - n) * v + float(half) + float(n));
-        low = 2 * half - high;
+        const int64_t half = extent / 2;
+        const int64_t n = whole(float(half) * fraction);
+        high = int32_t(std::max(whole(float(half - n) * v + float(half) + float(n)), half));
+        low = int32_t(2 * half - high);
     } else if (fromLow) {
-        const int32_t n = int32_t(float(high) * fraction);
-        low = int32_t(float(high - n) - float(high - n) * v);
+        const int64_t n = whole(float(high) * fraction);
+        low = int32_t(std::min(whole(float(high - n) - float(high - n) * v), int64_t(high)));
     } else if (fromHigh) {
-        const int32_t n = int32_t(float(extent - low) * fraction);
-        high = int32_t(float(extent - low - n) * v + float(low) + float(n));
+        const int64_t n = whole(float(int64_t(extent) - low) * fraction);
+        high = int32_t(std::max(whole(float(int64_t(extent) - low - n) * v + float(low) + float(n)), int64_t(low)));
     }
 }
 

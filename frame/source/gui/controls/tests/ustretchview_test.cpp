@@ -72,8 +72,9 @@ TEST_F(StretchViewTest, FirstChildStretchesFromItsFixedEdgeOrTheCentre)
     }
 }
 
-// A minimum fraction outside 0 to 1, from a skin's percentage or a value's range, counts as the
-// nearer of 0 and 1: the child stays inside the view.
+// A minimum fraction above 1 (a skin's percentage) counts as 1; one far below 0, from a skin or a
+// value's range, leaves the child empty at its fixed edge at the range's start: the child stays
+// inside the view.
 TEST_F(StretchViewTest, AMinimumFractionOutsideZeroToOneIsKeptToIt)
 {
     struct Case
@@ -95,6 +96,38 @@ TEST_F(StretchViewTest, AMinimumFractionOutsideZeroToOneIsKeptToIt)
         view->addView(child);
         view->layout();
         EXPECT_EQ(child->getFrameRect(), URect(c.left, 0, c.right, 10)) << c.fraction << " " << c.minimum;
+    }
+}
+
+// A range below 0 gives a negative minimum fraction: the child then grows with the value above 0,
+// as far as the maximum, and a value at or below 0 leaves it empty at its fixed edge.
+TEST_F(StretchViewTest, ARangeBelowZeroStretchesWithTheValueAboveZero)
+{
+    struct Case
+    {
+        uint32_t style;
+        URect child;
+        int32_t at; // of -100..100
+        int32_t left, right;
+    };
+    const Case cases[] = {
+        {UStretchView::kStretchRight, URect(10, 0, 20, 10), 50, 10, 55},
+        {UStretchView::kStretchRight, URect(10, 0, 20, 10), 100, 10, 100},
+        {UStretchView::kStretchRight, URect(10, 0, 20, 10), 0, 10, 10},
+        {UStretchView::kStretchRight, URect(10, 0, 20, 10), -50, 10, 10},
+        {UStretchView::kStretchLeft, URect(0, 0, 80, 10), 50, 40, 80},
+        {UStretchView::kStretchLeft, URect(0, 0, 80, 10), -50, 80, 80},
+        {UStretchView::kStretchLeft | UStretchView::kStretchRight, URect(0, 0, 10, 10), 50, 25, 75},
+        {UStretchView::kStretchLeft | UStretchView::kStretchRight, URect(0, 0, 10, 10), -50, 50, 50},
+    };
+    for (const Case& c : cases) {
+        auto x = valueAt(-100, 100, c.at);
+        auto view = IPtr<UStretchView>::adopt(new UStretchView(URect(0, 0, 100, 50), x, nullptr, c.style, 0.0f, 0.0f));
+        auto* child = new UView(c.child, ConstString(""));
+        view->addView(child);
+        view->layout();
+        EXPECT_EQ(child->getFrameRect(), URect(c.left, c.child.top, c.right, c.child.bottom))
+            << std::hex << c.style << std::dec << " at " << c.at;
     }
 }
 

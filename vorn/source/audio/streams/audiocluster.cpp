@@ -404,7 +404,26 @@ bool AudioCluster::restore(const FAttributes& attributes)
         }
         segments_.add(segment);
     }
+    silenceStraySegments();
     return true;
+}
+
+void AudioCluster::silenceStraySegments()
+{
+    // Compared as pointers only: a stray stream may be gone already.
+    auto isSubstream = [this](const AudioStream* stream) {
+        for (int32_t k = 0; k < countSubstreams(); ++k)
+            if (getSubstream(k) == stream)
+                return true;
+        return false;
+    };
+    for (int32_t i = 0; i < countSegments(); ++i) {
+        AClusterSegment* s = getSegment(i);
+        if (s->stream && !isSubstream(s->stream)) {
+            s->stream = nullptr;
+            s->offset = 0;
+        }
+    }
 }
 
 bool AudioCluster::isEqual(const CmObject* other) const
@@ -571,6 +590,7 @@ bool AudioCluster::readBinary(CmStreamContext& archive)
     // The lists come back in the modes they were written in.
     substreams_.setOwnership(CmContainer::kAddsReference);
     segments_.setOwnership(CmContainer::kTakesOver);
+    silenceStraySegments();
     return streams && segments && archive.getResult() == 0;
 }
 

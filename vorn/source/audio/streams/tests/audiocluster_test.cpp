@@ -166,6 +166,52 @@ TEST(AudioCluster, TheAttributeFormKeepsTheSegmentsBeforeADamagedOne)
     EXPECT_TRUE(made);
 }
 
+// A stored segment that names a stream the substreams do not hold would keep a pointer that
+// nothing holds once the stored form is gone: it comes back silent, in its place and length.
+TEST(AudioCluster, AStoredSegmentOfAStreamThatIsNoSubstreamComesBackSilent)
+{
+    auto a = streamOf(100);
+    auto restored = IPtr<AudioCluster>::adopt(new AudioCluster);
+    {
+        auto damaged = IPtr<FAttributes>::adopt(new FAttributes);
+        damaged->addObject("Substreams", a, false);
+        for (int32_t i = 0; i < 2; ++i) {
+            auto* set = new FAttributes;
+            // Only the stored form holds the second segment's stream.
+            set->setObject("Stream", i == 0 ? a.get() : new AudioMemoryStream, i != 0);
+            set->setInt("Offset", 0);
+            set->setInt("Length", 100);
+            set->setInt("Start", 100 * i);
+            damaged->addSubAttributes("Segments", set);
+        }
+        ASSERT_TRUE(restored->restore(*damaged));
+    }
+    expectSegments(*restored, {{a, 0, 100, 0}, {nullptr, 0, 100, 100}});
+}
+
+TEST(AudioCluster, ABinarySegmentOfAStreamThatIsNoSubstreamComesBackSilent)
+{
+    auto a = streamOf(100), stray = streamOf(100);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    ASSERT_TRUE(cluster->insertRange(100, 100, nullptr, 0));
+    cluster->getSegment(1)->stream = stray;
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        ASSERT_TRUE(writer.writeObject(cluster));
+    }
+    stream->rewind();
+    IPtr<CmObject> read;
+    {
+        CmObjectArchive reader(*stream, false);
+        read = IPtr<CmObject>::adopt(reader.readObject("AudioCluster"));
+    }
+    ASSERT_TRUE(read);
+    auto* back = static_cast<AudioCluster*>(read.get());
+    ASSERT_EQ(back->countSubstreams(), 1);
+    expectSegments(*back, {{back->getSubstream(0), 0, 100, 0}, {nullptr, 0, 100, 100}});
+}
+
 TEST(AudioCluster, TheBinaryFormBringsBackStreamsAndSegments)
 {
     auto a = streamOf(300), b = streamOf(200);

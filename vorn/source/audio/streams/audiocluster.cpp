@@ -387,10 +387,17 @@ bool AudioCluster::restore(const FAttributes& attributes)
     FAttributes& source = const_cast<FAttributes&>(attributes);
     substreams_.removeAll();
     segments_.removeAll();
-    while (CmObject* object = source.getNextObject("Substreams", "AudioStream")) {
-        addSubstream(static_cast<AudioStream*>(object));
-        object->release();
+    // Counted, so that an entry that is no stream (null from the class test) ends nothing; the
+    // list is read from its start and left there for the next reader.
+    source.resetList("Substreams");
+    const int32_t listed = source.getListCount("Substreams");
+    for (int32_t i = 0; i < listed; ++i) {
+        if (CmObject* object = source.getNextObject("Substreams", "AudioStream")) {
+            addSubstream(static_cast<AudioStream*>(object));
+            object->release();
+        }
     }
+    source.resetList("Substreams");
     while (FAttributes* set = source.getNextSubAttributes("Segments")) {
         auto* segment = new AClusterSegment;
         const bool read = segment->restore(*set);

@@ -166,6 +166,35 @@ TEST(AudioCluster, TheAttributeFormKeepsTheSegmentsBeforeADamagedOne)
     EXPECT_TRUE(made);
 }
 
+// An entry of the substream list that is no stream is passed over: the streams after it and
+// their segments stay, and the list is read from its start on every restore.
+TEST(AudioCluster, AStoredSubstreamThatIsNoStreamLeavesTheOthers)
+{
+    auto a = streamOf(100), b = streamOf(100);
+    auto stranger = IPtr<AClusterSegment>::adopt(new AClusterSegment);
+    auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    attributes->addObject("Substreams", a, false);
+    attributes->addObject("Substreams", stranger, false);
+    attributes->addObject("Substreams", b, false);
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* set = new FAttributes;
+        set->setObject("Stream", i == 0 ? a.get() : b.get(), false);
+        set->setInt("Offset", 0);
+        set->setInt("Length", 100);
+        set->setInt("Start", 100 * i);
+        attributes->addSubAttributes("Segments", set);
+    }
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        auto restored = IPtr<AudioCluster>::adopt(new AudioCluster);
+        ASSERT_TRUE(restored->restore(*attributes));
+        ASSERT_EQ(restored->countSubstreams(), 2);
+        EXPECT_EQ(restored->getSubstream(0), a.get());
+        EXPECT_EQ(restored->getSubstream(1), b.get());
+        expectSegments(*restored, {{a, 0, 100, 0}, {b, 0, 100, 100}});
+    }
+}
+
 // A stored segment that names a stream the substreams do not hold would keep a pointer that
 // nothing holds once the stored form is gone: it comes back silent, in its place and length.
 TEST(AudioCluster, AStoredSegmentOfAStreamThatIsNoSubstreamComesBackSilent)

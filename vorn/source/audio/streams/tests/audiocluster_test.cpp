@@ -8,6 +8,7 @@
 #include "collect/cmcompactarchive.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/fxmlattributearchive.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fnpath.h"
 
@@ -164,6 +165,36 @@ TEST(AudioCluster, TheAttributeFormKeepsTheSegmentsBeforeADamagedOne)
     expectSegments(*restored, {{a, 0, 100, 0}});
     auto made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName("AudioCluster"));
     EXPECT_TRUE(made);
+}
+
+// Through a document the segments find their streams among the substreams again, so none of
+// them comes back silent.
+TEST(AudioCluster, ADocumentKeepsEverySegmentOnItsSubstream)
+{
+    auto a = streamOf(500), b = streamOf(300);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    ASSERT_TRUE(cluster->insertRange(500, 300, b, 0));
+    ASSERT_TRUE(cluster->insertRange(200, 10, nullptr, 0));
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes);
+    stored->setObject("Cluster", cluster, false);
+    auto document = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FAttributesXmlArchive writer(*document, FAttributesXmlArchive::kSaving);
+        ASSERT_TRUE(writer.writeAttributes("Document", *stored));
+    }
+    document->rewind();
+    auto read = IPtr<FAttributes>::adopt(new FAttributes);
+    {
+        FAttributesXmlArchive reader(*document, FAttributesXmlArchive::kLoading);
+        ASSERT_TRUE(reader.readAttributes("Document", *read));
+    }
+    auto object = IPtr<CmObject>::adopt(read->getObject("Cluster", "AudioCluster"));
+    ASSERT_TRUE(object);
+    auto* back = static_cast<AudioCluster*>(object.get());
+    ASSERT_EQ(back->countSubstreams(), 2);
+    AudioStream* first = back->getSubstream(0);
+    AudioStream* second = back->getSubstream(1);
+    expectSegments(*back, {{first, 0, 200, 0}, {nullptr, 0, 10, 200}, {first, 200, 300, 210}, {second, 0, 300, 510}});
 }
 
 // An entry of the substream list that is no stream is passed over: the streams after it and

@@ -51,6 +51,15 @@ void expectSegments(const AudioCluster& cluster, const std::vector<Expected>& ex
     }
 }
 
+// a's frames 0 .. 199, 10 silent frames, a's frames 200 .. 499, then b's 300 frames.
+IPtr<AudioCluster> fileSilenceFileAndFile(AudioStream* a, AudioStream* b)
+{
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    EXPECT_TRUE(cluster->insertRange(500, 300, b, 0));
+    EXPECT_TRUE(cluster->insertRange(200, 10, nullptr, 0));
+    return cluster;
+}
+
 TEST(AudioCluster, SilenceInsertedAtTheStartMovesTheFileOn)
 {
     auto file = streamOf(1000);
@@ -140,9 +149,7 @@ TEST(AudioCluster, CopiesAndSilencingKeepWhatTheRangeHeld)
 TEST(AudioCluster, TheAttributeFormKeepsTheSegmentsBeforeADamagedOne)
 {
     auto a = streamOf(500), b = streamOf(300);
-    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
-    ASSERT_TRUE(cluster->insertRange(500, 300, b, 0));
-    ASSERT_TRUE(cluster->insertRange(200, 10, nullptr, 0));
+    auto cluster = fileSilenceFileAndFile(a, b);
     auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
     ASSERT_TRUE(cluster->store(*attributes));
     auto restored = IPtr<AudioCluster>::adopt(new AudioCluster);
@@ -172,9 +179,7 @@ TEST(AudioCluster, TheAttributeFormKeepsTheSegmentsBeforeADamagedOne)
 TEST(AudioCluster, ADocumentKeepsEverySegmentOnItsSubstream)
 {
     auto a = streamOf(500), b = streamOf(300);
-    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
-    ASSERT_TRUE(cluster->insertRange(500, 300, b, 0));
-    ASSERT_TRUE(cluster->insertRange(200, 10, nullptr, 0));
+    auto cluster = fileSilenceFileAndFile(a, b);
     auto stored = IPtr<FAttributes>::adopt(new FAttributes);
     stored->setObject("Cluster", cluster, false);
     auto document = IPtr<FMemoryStream>::adopt(new FMemoryStream);

@@ -2,6 +2,7 @@
 // frame at a fractional position inside a short window, and blocks at a constant step.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -64,10 +65,16 @@ protected:
         for (int32_t k = 0; k < count; ++k) {
             interpolate(src, dst, phase);
             dst += frameSize;
+            // Nothing reads the phase after the last output, however large the step.
+            if (k + 1 == count)
+                break;
             phase += step;
-            while (phase >= 1.0f) {
-                phase -= 1.0f;
-                src += frameSize;
+            // Whole frames at once: from 2^24 on subtracting 1 leaves a float as it is, so frame
+            // by frame would never end; below that both give the same phase.
+            if (phase >= 1.0f) {
+                const float whole = std::floor(phase);
+                phase -= whole;
+                src += int64_t(whole) * frameSize;
             }
         }
     }

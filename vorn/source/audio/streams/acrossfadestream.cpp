@@ -101,7 +101,7 @@ float ACrossfadeStream::getSampleRate()
 
 int64_t ACrossfadeStream::getFrameCount()
 {
-    const int64_t s1 = std::max(0, -shift_), s2 = std::max(0, shift_);
+    const int64_t s1 = firstLead(), s2 = secondLead();
     return std::max(int64_t(fadeOutLength_) + s1, int64_t(fadeInLength_) + s2) + 1;
 }
 
@@ -208,7 +208,7 @@ int32_t ACrossfadeStream::read(int32_t frames, void* buffer)
     if (int64_t(scratch_.capacity) < bytes)
         return kStreamFailure;
     auto* out = static_cast<float*>(buffer);
-    const int64_t s1 = std::max(0, -shift_), s2 = std::max(0, shift_);
+    const int64_t s1 = firstLead(), s2 = secondLead();
     const int64_t p = position_;
     const int32_t a = readStream(*firstAccessor_, firstOffset_ - s1 + p, frames, channels, scratch_.floats());
     if (a != frames)

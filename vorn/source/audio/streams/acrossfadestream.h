@@ -56,6 +56,10 @@ private:
     float fadeOutGain(int64_t i);
     float fadeInGain(int64_t k);
     void releaseAccessors();
+    // How far each stream's fade starts after the crossfade's first frame (s1, s2), in 64 bits:
+    // the most negative shift has no 32-bit negation.
+    int64_t firstLead() const { return shift_ < 0 ? -int64_t(shift_) : 0; }
+    int64_t secondLead() const { return shift_ > 0 ? int64_t(shift_) : 0; }
 
     AudioStream* first_;
     int64_t firstOffset_;

@@ -387,10 +387,17 @@ bool AudioCluster::restore(const FAttributes& attributes)
     FAttributes& source = const_cast<FAttributes&>(attributes);
     substreams_.removeAll();
     segments_.removeAll();
-    while (CmObject* object = source.getNextObject("Substreams", "AudioStream")) {
-        addSubstream(static_cast<AudioStream*>(object));
-        object->release();
+    // Counted, so that an entry that is no stream (null from the class test) ends nothing; the
+    // list is read from its start and left there for the next reader.
+    source.resetList("Substreams");
+    const int32_t listed = source.getListCount("Substreams");
+    for (int32_t i = 0; i < listed; ++i) {
+        if (CmObject* object = source.getNextObject("Substreams", "AudioStream")) {
+            addSubstream(static_cast<AudioStream*>(object));
+            object->release();
+        }
     }
+    source.resetList("Substreams");
     while (FAttributes* set = source.getNextSubAttributes("Segments")) {
         auto* segment = new AClusterSegment;
         const bool read = segment->restore(*set);
@@ -404,7 +411,26 @@ bool AudioCluster::restore(const FAttributes& attributes)
         }
         segments_.add(segment);
     }
+    silenceStraySegments();
     return true;
+}
+
+void AudioCluster::silenceStraySegments()
+{
+    // Compared as pointers only: a stray stream may be gone already.
+    auto isSubstream = [this](const AudioStream* stream) {
+        for (int32_t k = 0; k < countSubstreams(); ++k)
+            if (getSubstream(k) == stream)
+                return true;
+        return false;
+    };
+    for (int32_t i = 0; i < countSegments(); ++i) {
+        AClusterSegment* s = getSegment(i);
+        if (s->stream && !isSubstream(s->stream)) {
+            s->stream = nullptr;
+            s->offset = 0;
+        }
+    }
 }
 
 bool AudioCluster::isEqual(const CmObject* other) const
@@ -571,6 +597,7 @@ bool AudioCluster::readBinary(CmStreamContext& archive)
     // The lists come back in the modes they were written in.
     substreams_.setOwnership(CmContainer::kAddsReference);
     segments_.setOwnership(CmContainer::kTakesOver);
+    silenceStraySegments();
     return streams && segments && archive.getResult() == 0;
 }
 

@@ -148,6 +148,9 @@ private:
     void addSubstream(AudioStream* stream);
     static std::vector<Piece> merged(const std::vector<Piece>& list);
     int32_t firstEndingAtOrAfter(int64_t frame) const;
+    // A read segment that names a stream the substreams do not hold would point at a stream
+    // nothing keeps alive: it becomes silent, keeping its place and length.
+    void silenceStraySegments();
 
     CmArray substreams_{0, 4};
     CmArray segments_{0, 8};

@@ -43,6 +43,13 @@ UValueBox* newBox(const URect& frame, UIntValue* value, const char16_t* title, c
     return box;
 }
 
+// The nearest whole percent of a fraction, so that the k x 0.01 the dialog writes shows as k
+// again (29 x 0.01 x 100 lies just below 29); held to 0 ... 100 before it becomes an integer.
+int32_t percentOf(double fraction)
+{
+    return fraction > 0.0 ? int32_t(std::lround(std::min(fraction, 1.0) * 100.0)) : 0;
+}
+
 } // namespace
 
 SolaParameterDialog::SolaParameterDialog(int32_t* grainSize, double* overlap, double* variance)
@@ -65,14 +72,14 @@ SolaParameterDialog::SolaParameterDialog(int32_t* grainSize, double* overlap, do
     grainBox_->sizeToFit();
     frame->addView(grainBox_);
 
-    overlapValue_ = newValue(5, 50, overlap ? int32_t(std::trunc(*overlap * 100)) : 20, this, kOverlapTag);
+    overlapValue_ = newValue(5, 50, overlap ? percentOf(*overlap) : 20, this, kOverlapTag);
     const URect grainFrame = grainBox_->getFrameRect();
     const int32_t overlapLeft = grainFrame.right + m0;
     overlapBox_ = newBox(URect(overlapLeft, grainFrame.top, overlapLeft + m4, grainFrame.bottom), overlapValue_,
                          kOverlap.text(), u"%");
     frame->addView(overlapBox_);
 
-    varianceValue_ = newValue(0, 100, variance ? int32_t(std::trunc(*variance * 100)) : 100, this, kVarianceTag);
+    varianceValue_ = newValue(0, 100, variance ? percentOf(*variance) : 100, this, kVarianceTag);
     const URect overlapFrame = overlapBox_->getFrameRect();
     // One field's height and a margin below the overlap box, or more where the box is taller, so
     // that the two never overlap.

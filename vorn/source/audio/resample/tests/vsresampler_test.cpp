@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vorn::Tarvolund {
@@ -106,6 +107,31 @@ TEST(VsIResampleStrategy, BlockLoopCopiesInterpolatesAndAdvances)
     spline.resampleChannels(frames.data(), inlineOut.data(), 4, 0.3f, 1.3f, 5);
     spline.VsIResampleStrategy<float>::resampleChannels(frames.data(), loopOut.data(), 4, 0.3f, 1.3f, 5);
     EXPECT_EQ(inlineOut, loopOut);
+}
+
+// A step so large that subtracting 1 no longer changes the phase must not hold the block up:
+// one output needs only its window, whatever the step after it.
+TEST(VsIResampleStrategy, AStepBeyondFloatPrecisionEndsTheBlock)
+{
+    VsResampleLinear<float> linear;
+    VsResampleCubic<float> cubic;
+    VsResampleSinc<float> sinc;
+    VsIResampleStrategy<float>* strategies[] = {&linear, &cubic, &sinc};
+    std::vector<float> ramp(40);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i);
+    for (VsIResampleStrategy<float>* strategy : strategies) {
+        for (float step : {1e9f, std::numeric_limits<float>::infinity()}) {
+            SCOPED_TRACE(strategy->getType());
+            SCOPED_TRACE(step);
+            float expected = 0.0f;
+            float out = -1.0f;
+            strategy->resampleMono(ramp.data(), &out, 0.25f, step, 1);
+            // The single-output interpolation with the step remembered where a strategy keeps it.
+            strategy->interpolateMono(ramp.data(), &expected, 0.25f);
+            EXPECT_EQ(out, expected);
+        }
+    }
 }
 
 TEST(VsResampleSinc, TableAndBesselFunctionHaveTheirDefaultFigures)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -121,6 +122,25 @@ TEST(ACrossfadeStream, ShiftsDelayEitherFade)
     EXPECT_NEAR(b[700], (1.0 - 0.5) + 0.5 * 0.7, 1e-5);
     EXPECT_EQ(earlier->getFirstStreamStart(), 2800);
     EXPECT_EQ(earlier->getSecondStreamEnd(), 5000 + 1200);
+}
+
+TEST(ACrossfadeStream, TheMostNegativeShiftPlaysTheFirstStreamThatLongBeforeItsFade)
+{
+    Fixture x;
+    const int32_t shift = std::numeric_limits<int32_t>::min();
+    const int64_t s1 = -int64_t(shift);
+    auto far = IPtr<ConstantSource>::adopt(new ConstantSource(0.5f, 2, 4 * s1));
+    auto fade = IPtr<ACrossfadeStream>::adopt(
+        new ACrossfadeStream(x.first, 3000, x.down, 1000, far, 5000, x.up, 1000, shift, 1.0f));
+    EXPECT_EQ(fade->getFrameCount(), 1000 + s1 + 1);
+    AudioAccessStream* access = fade->openAccess(1);
+    ASSERT_NE(access, nullptr);
+    // Halfway through the fade-out, long after the fade-in ended.
+    EXPECT_EQ(access->setPosition(s1 + 500), s1 + 500);
+    float out[2] = {};
+    ASSERT_EQ(access->read(1, out), 1);
+    EXPECT_NEAR(out[0], 0.5 * 1.0 + 1.0 * 0.5, 1e-5);
+    access->close();
 }
 
 TEST(ACrossfadeStream, TheFirstStreamIsSilentBeforeItsStart)

@@ -8,6 +8,7 @@
 #include "collect/cmcompactarchive.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/fxmlattributearchive.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/fnpath.h"
 
@@ -48,6 +49,15 @@ void expectSegments(const AudioCluster& cluster, const std::vector<Expected>& ex
         EXPECT_EQ(s->start, start) << i;
         start += s->length;
     }
+}
+
+// a's frames 0 .. 199, 10 silent frames, a's frames 200 .. 499, then b's 300 frames.
+IPtr<AudioCluster> fileSilenceFileAndFile(AudioStream* a, AudioStream* b)
+{
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    EXPECT_TRUE(cluster->insertRange(500, 300, b, 0));
+    EXPECT_TRUE(cluster->insertRange(200, 10, nullptr, 0));
+    return cluster;
 }
 
 TEST(AudioCluster, SilenceInsertedAtTheStartMovesTheFileOn)
@@ -139,9 +149,7 @@ TEST(AudioCluster, CopiesAndSilencingKeepWhatTheRangeHeld)
 TEST(AudioCluster, TheAttributeFormKeepsTheSegmentsBeforeADamagedOne)
 {
     auto a = streamOf(500), b = streamOf(300);
-    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
-    ASSERT_TRUE(cluster->insertRange(500, 300, b, 0));
-    ASSERT_TRUE(cluster->insertRange(200, 10, nullptr, 0));
+    auto cluster = fileSilenceFileAndFile(a, b);
     auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
     ASSERT_TRUE(cluster->store(*attributes));
     auto restored = IPtr<AudioCluster>::adopt(new AudioCluster);
@@ -164,6 +172,109 @@ TEST(AudioCluster, TheAttributeFormKeepsTheSegmentsBeforeADamagedOne)
     expectSegments(*restored, {{a, 0, 100, 0}});
     auto made = IPtr<FUnknown>::adopt(ClassFactory::instance()->createInstanceByName("AudioCluster"));
     EXPECT_TRUE(made);
+}
+
+// Through a document the segments find their streams among the substreams again, so none of
+// them comes back silent.
+TEST(AudioCluster, ADocumentKeepsEverySegmentOnItsSubstream)
+{
+    auto a = streamOf(500), b = streamOf(300);
+    auto cluster = fileSilenceFileAndFile(a, b);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes);
+    stored->setObject("Cluster", cluster, false);
+    auto document = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FAttributesXmlArchive writer(*document, FAttributesXmlArchive::kSaving);
+        ASSERT_TRUE(writer.writeAttributes("Document", *stored));
+    }
+    document->rewind();
+    auto read = IPtr<FAttributes>::adopt(new FAttributes);
+    {
+        FAttributesXmlArchive reader(*document, FAttributesXmlArchive::kLoading);
+        ASSERT_TRUE(reader.readAttributes("Document", *read));
+    }
+    auto object = IPtr<CmObject>::adopt(read->getObject("Cluster", "AudioCluster"));
+    ASSERT_TRUE(object);
+    auto* back = static_cast<AudioCluster*>(object.get());
+    ASSERT_EQ(back->countSubstreams(), 2);
+    AudioStream* first = back->getSubstream(0);
+    AudioStream* second = back->getSubstream(1);
+    expectSegments(*back, {{first, 0, 200, 0}, {nullptr, 0, 10, 200}, {first, 200, 300, 210}, {second, 0, 300, 510}});
+}
+
+// An entry of the substream list that is no stream is passed over: the streams after it and
+// their segments stay, and the list is read from its start on every restore.
+TEST(AudioCluster, AStoredSubstreamThatIsNoStreamLeavesTheOthers)
+{
+    auto a = streamOf(100), b = streamOf(100);
+    auto stranger = IPtr<AClusterSegment>::adopt(new AClusterSegment);
+    auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    attributes->addObject("Substreams", a, false);
+    attributes->addObject("Substreams", stranger, false);
+    attributes->addObject("Substreams", b, false);
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* set = new FAttributes;
+        set->setObject("Stream", i == 0 ? a.get() : b.get(), false);
+        set->setInt("Offset", 0);
+        set->setInt("Length", 100);
+        set->setInt("Start", 100 * i);
+        attributes->addSubAttributes("Segments", set);
+    }
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        auto restored = IPtr<AudioCluster>::adopt(new AudioCluster);
+        ASSERT_TRUE(restored->restore(*attributes));
+        ASSERT_EQ(restored->countSubstreams(), 2);
+        EXPECT_EQ(restored->getSubstream(0), a.get());
+        EXPECT_EQ(restored->getSubstream(1), b.get());
+        expectSegments(*restored, {{a, 0, 100, 0}, {b, 0, 100, 100}});
+    }
+}
+
+// A stored segment that names a stream the substreams do not hold would keep a pointer that
+// nothing holds once the stored form is gone: it comes back silent, in its place and length.
+TEST(AudioCluster, AStoredSegmentOfAStreamThatIsNoSubstreamComesBackSilent)
+{
+    auto a = streamOf(100);
+    auto restored = IPtr<AudioCluster>::adopt(new AudioCluster);
+    {
+        auto damaged = IPtr<FAttributes>::adopt(new FAttributes);
+        damaged->addObject("Substreams", a, false);
+        for (int32_t i = 0; i < 2; ++i) {
+            auto* set = new FAttributes;
+            // Only the stored form holds the second segment's stream.
+            set->setObject("Stream", i == 0 ? a.get() : new AudioMemoryStream, i != 0);
+            set->setInt("Offset", 0);
+            set->setInt("Length", 100);
+            set->setInt("Start", 100 * i);
+            damaged->addSubAttributes("Segments", set);
+        }
+        ASSERT_TRUE(restored->restore(*damaged));
+    }
+    expectSegments(*restored, {{a, 0, 100, 0}, {nullptr, 0, 100, 100}});
+}
+
+TEST(AudioCluster, ABinarySegmentOfAStreamThatIsNoSubstreamComesBackSilent)
+{
+    auto a = streamOf(100), stray = streamOf(100);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(a));
+    ASSERT_TRUE(cluster->insertRange(100, 100, nullptr, 0));
+    cluster->getSegment(1)->stream = stray;
+    auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        ASSERT_TRUE(writer.writeObject(cluster));
+    }
+    stream->rewind();
+    IPtr<CmObject> read;
+    {
+        CmObjectArchive reader(*stream, false);
+        read = IPtr<CmObject>::adopt(reader.readObject("AudioCluster"));
+    }
+    ASSERT_TRUE(read);
+    auto* back = static_cast<AudioCluster*>(read.get());
+    ASSERT_EQ(back->countSubstreams(), 1);
+    expectSegments(*back, {{back->getSubstream(0), 0, 100, 0}, {nullptr, 0, 100, 100}});
 }
 
 TEST(AudioCluster, TheBinaryFormBringsBackStreamsAndSegments)

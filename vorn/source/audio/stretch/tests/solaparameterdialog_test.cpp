@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorn {
 namespace {
 
@@ -91,6 +93,21 @@ TEST_F(SolaDialogTest, TheBoxesShowTheResultsWithinTheirRanges)
     EXPECT_GE(dialog->getVarianceBox()->getFrameRect().top, dialog->getOverlapBox()->getFrameRect().bottom);
     EXPECT_EQ(dialog->getVarianceBox()->getFrameRect().left, dialog->getOverlapBox()->getFrameRect().left);
     EXPECT_EQ(dialog->clone(), nullptr);
+}
+
+// The dialog writes a box's percent k as k x 0.01; opened on that result it shows k again (29
+// x 0.01 x 100 lies just below 29).
+TEST_F(SolaDialogTest, EveryPercentTheDialogWritesShowsAgainAsItself)
+{
+    for (int32_t percent = 5; percent <= 100; ++percent) {
+        SCOPED_TRACE(percent);
+        int32_t grain = 3480;
+        double overlap = std::min(percent, 50) * 0.01;
+        double variance = percent * 0.01;
+        auto dialog = IPtr<SolaParameterDialog>::adopt(new SolaParameterDialog(&grain, &overlap, &variance));
+        EXPECT_EQ(dialog->getOverlapBox()->getValue()->getInt(), std::min(percent, 50));
+        EXPECT_EQ(dialog->getVarianceBox()->getValue()->getInt(), percent);
+    }
 }
 
 TEST_F(SolaDialogTest, TheActionButtonAppliesTheEditsToTheCustomPreset)

@@ -324,18 +324,19 @@ bool UFinderView::startSearchControls()
     UObjectFilter* filter = getCurrentFilter();
     if (!filter)
         return false;
+    searchIndex_ = menuValue_ ? menuValue_->getInt() : 0;
     if (startButton_)
         startButton_->setEnabled(false);
     if (stopButton_)
         stopButton_->setEnabled(true);
-    filter->enableEditing(getFilterView(menuValue_ ? menuValue_->getInt() : 0), false);
+    filter->enableEditing(getFilterView(searchIndex_), false);
     return true;
 }
 
 void UFinderView::finishSearchControls()
 {
-    if (UObjectFilter* filter = getCurrentFilter())
-        filter->enableEditing(getFilterView(menuValue_ ? menuValue_->getInt() : 0), true);
+    if (UObjectFilter* filter = finder_ ? finder_->getFilter(searchIndex_) : nullptr)
+        filter->enableEditing(getFilterView(searchIndex_), true);
     if (startButton_)
         startButton_->setEnabled(true);
     if (stopButton_)
@@ -345,7 +346,7 @@ void UFinderView::finishSearchControls()
 void UFinderView::runSearch()
 {
     if (finder_)
-        finder_->search(getCurrentFilter(), getFilterView(menuValue_ ? menuValue_->getInt() : 0));
+        finder_->search(finder_->getFilter(searchIndex_), getFilterView(searchIndex_));
 }
 
 void UFinderView::updateList()

@@ -103,10 +103,12 @@ public:
     UObjectFilter* getCurrentFilter() const;
     // The parameter view of the filter at the index, or null.
     UView* getFilterView(int32_t index) const;
-    // False without a current filter; else Start off, Stop on, the filter's editing off.
+    // False without a current filter; else the search takes the current filter, and Start goes
+    // off, Stop on and the filter's editing off.
     bool startSearchControls();
+    // The search's filter gets its editing back; Start on, Stop off.
     void finishSearchControls();
-    // search of the finder with the current filter and its view.
+    // search of the finder with the search's filter and its view.
     void runSearch();
     // The list's row count becomes the result count.
     void updateList();
@@ -148,6 +150,9 @@ private:
     IPtr<UValue> startValue_;
     IPtr<UValue> stopValue_;
     IPtr<UStringListValue> menuValue_;
+    // The menu's index when the search started. The search thread reads this rather than the
+    // menu's value, which the user may change on the GUI thread meanwhile.
+    int32_t searchIndex_ = 0;
     bool searching_ = false;
     std::unique_ptr<SearchThread> thread_;
 };

@@ -4,14 +4,17 @@
 
 #include "collect/cmcontainer.h"
 #include "collect/cmstring.h"
+#include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/app/ucontroller.h"
 #include "gui/controls/utextedit.h"
 #include "gui/matrix/ucolumnlist.h"
+#include "gui/menus/umenu.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
+#include "gui/view/clipboardshortcuts.h"
 
 #include <algorithm>
 #include <memory>
@@ -309,6 +312,35 @@ void UStringList::setMarkedRow(int32_t row)
 {
     stringDef_->setMarkedRow(row);
     invalidateRow(-1);
+}
+
+int64_t UStringList::notify(FMessage* message)
+{
+    if (message && (listFlags_ & kCopyToClipboard)) {
+        if (message->isId("ContextMenu")) {
+            CmObject* menu = message->getObject("Menu");
+            if (menu && menu->isTypeOf("UMenu", true)) {
+                static_cast<UMenu*>(menu)->appendItem(u"Copy To Clipboard", kCopyTag, this);
+                return 2;
+            }
+        } else if (message->isId("MenuSelect") && message->getInt("Tag") == kCopyTag) {
+            copyRowsToClipboard();
+            return 1;
+        }
+    }
+    return UMatrixView::notify(message);
+}
+
+void UStringList::copyRowsToClipboard()
+{
+    String text;
+    std::unique_ptr<CmIterator> rows(rows_.newIterator());
+    while (rows && !rows->done()) {
+        text.append16(static_cast<const CmString*>(rows->next())->text16());
+        text.appendChar16(u'\n');
+    }
+    IPtr<CmString> copy = IPtr<CmString>::adopt(new CmString(text));
+    copyObjectToClipboard(copy.get());
 }
 
 void UStringList::selectRow(int32_t row)

@@ -80,6 +80,8 @@ public:
     };
     // Either style bit makes column 0 grow to the widest text added or changed, plus 6.
     static constexpr uint64_t kGrowColumn = 0x8001;
+    // The tag of the context menu's "Copy To Clipboard".
+    static constexpr int32_t kCopyTag = 1234;
 
     // The frame's height is cut to whole rows of the scheme's metric 7; with a header title the
     // one column (100 pixels) carries it and the header is shown.
@@ -118,6 +120,10 @@ public:
     // The text of a committed rename into the selected row, reported as a selection again.
     void renameSelectedRow(const char16_t* text);
 
+    // Under kCopyToClipboard the context menu offers "Copy To Clipboard", which puts the texts
+    // of all rows, each ended by a line feed, on the clipboard as one text.
+    int64_t notify(FMessage* message) override;
+
     // The view's selection, then the selection value set to the row as an edit.
     void selectRow(int32_t row) override;
     // The view's deselection, then the selection value -1 as an edit unless it is -1.
@@ -133,6 +139,7 @@ private:
     // Grows column 0 to the text's width plus 6 under kGrowColumn.
     void fitColumnTo(const char16_t* text);
     void clearSelectionReported();
+    void copyRowsToClipboard();
     bool insertText(int32_t index, const char16_t* text);
 
     int32_t listFlags_;

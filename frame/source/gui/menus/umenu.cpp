@@ -231,7 +231,8 @@ UCommandMenuItem::UCommandMenuItem(const ConstString& title, int32_t tag, CmObje
 }
 
 UCommandMenuItem::UCommandMenuItem(const UCommandMenuItem& other)
-    : UMenuItem(other), target_(other.target_), tag_(other.tag_), shortcut_(other.shortcut_)
+    : UMenuItem(other), target_(other.target_), heldCommand_(other.heldCommand_), tag_(other.tag_),
+      shortcut_(other.shortcut_)
 {
     if (target_ && hasFlag(UMenuItemFlag::kOwnsTarget)) {
         target_ = other.target_->clone();
@@ -272,6 +273,7 @@ bool UCommandMenuItem::setTarget(CmObject* target, bool owned)
         releaseOwnedTarget();
     target_ = target;
     setFlags(UMenuItemFlag::kOwnsTarget, owned && target != nullptr);
+    heldCommand_ = !owned && target && target->isTypeOf("GCommand") ? target : nullptr;
     return true;
 }
 

@@ -157,6 +157,7 @@ public:
 
     bool isSeparator() const override;
     void setChecked(bool checked) override;
+    // A command the item does not own is held by the item all the same.
     bool setTarget(CmObject* target, bool owned) override;
     CmObject* getTarget() const override { return target_; }
     void setShortcut(const UKeyCode& key) override;
@@ -178,6 +179,9 @@ private:
     void releaseOwnedTarget();
 
     CmObject* target_ = nullptr;
+    // The target again when it is a command the item does not own: the command table may drop
+    // a command (a plug-in removes it) while menus still show its items.
+    IPtr<CmObject> heldCommand_;
     int32_t tag_ = 0;
     UKeyCode shortcut_;
 };

@@ -220,6 +220,38 @@ TEST_F(FinderTest, AThreadedSearchReportsThroughPostedMessages)
     EXPECT_TRUE(view->getStartButton()->isEnabled());
 }
 
+TEST_F(FinderTest, AThreadedSearchKeepsTheFilterItStartedWithWhenTheMenuChanges)
+{
+    auto* wave = new WordFilter(".wav", "Wave");
+    auto* midi = new WordFilter(".mid", "Midi");
+    IPtr<TextFinder> finder = makeFinder({wave, midi});
+    IPtr<UFinderView> view = makeView(finder.get(), UFinderView::kSearchInThread);
+    ASSERT_NE(view->getFilterMenu(), nullptr);
+    // The candidates wait until the user has chosen the other filter.
+    std::atomic<bool> switched{false};
+    wave->onMatch = [&switched] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!switched.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    view->pressStart();
+    ASSERT_TRUE(view->isSearching());
+    view->getFilterMenu()->getValue()->setInt(1, true);
+    switched = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (view->isSearching() && std::chrono::steady_clock::now() < deadline) {
+        FMessenger::instance()->deliverPostedMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(view->isSearching());
+    EXPECT_EQ(finder->countResults(), 3) << "the search ran with the filter it started with";
+    EXPECT_EQ(wave->editing, (std::vector<bool>{false, true})) << "its editing is given back at the end";
+    EXPECT_EQ(wave->editedViews, (std::vector<UView*>{view->getFilterView(0), view->getFilterView(0)}));
+    EXPECT_TRUE(midi->editing.empty());
+    EXPECT_EQ(view->getFilterView(1)->getParent(), view->getFilterFrame()) << "the chosen filter stays shown";
+    EXPECT_TRUE(view->getStartButton()->isEnabled());
+}
+
 TEST_F(FinderTest, StopAndWaitEndsAThreadedSearch)
 {
     auto* filter = new WordFilter(".wav", "Wave");

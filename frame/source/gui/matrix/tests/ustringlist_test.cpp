@@ -1,5 +1,6 @@
 // Tests of UStringList: the selection value and its range as rows come and go, mouse selection
-// reported to the attached object, separator rows, the growing column and whole-row frames.
+// reported to the attached object, separator rows, the growing column, whole-row frames and the
+// context menu's copy of the rows.
 #include "gui/matrix/ustringlist.h"
 
 #include "collect/cmarray.h"
@@ -7,10 +8,15 @@
 #include "gui/graphics/uphysicaldrawdevice.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/umatrixclient.h"
+#include "gui/menus/contextmenu.h"
+#include "gui/menus/umenu.h"
+#include "gui/os/win/osmenu.h"
 #include "gui/skin/uscheme.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/tests/windowpixels.h"
+#include "gui/view/clipboardshortcuts.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +52,35 @@ protected:
         UPoint at(x, y);
         list_->getMatrixClient()->localToWindow(at);
         return painttest::windowPixel(window_, at.x, at.y);
+    }
+
+    // Right-clicks the row and, in the context menu that opens, chooses its first item (the
+    // list's own items come first); answers the titles the menu offered.
+    std::vector<std::u16string> chooseFirstContextItem(int32_t row)
+    {
+        std::vector<std::u16string> titles;
+        bool handled = false;
+        IPtr<UMenu> offered = IPtr<UMenu>::adopt(buildContextMenu(list_->getMatrixClient(), nullptr, handled));
+        for (int32_t i = 0; offered && i < offered->countItems(); ++i)
+            if (!offered->getItem(i)->isSeparator()) {
+                String title(offered->getItem(i)->getTitle());
+                titles.push_back(title.text16() ? title.text16() : u"");
+            }
+        const std::vector<uint8_t> keys{0x28, 0x0D};
+        size_t next = 0;
+        osSetMenuIdleHandler([&] {
+            const uint8_t vk = next < keys.size() ? keys[next++] : uint8_t(0x1B);
+            display().injectKey(vk, true);
+            display().injectKey(vk, false);
+        });
+        UPoint at(rowPoint(row));
+        list_->getMatrixClient()->localToScreen(at);
+        display().injectMouseMove(Point(at.x, at.y));
+        display().injectMouseButton(Point(at.x, at.y), OsButton::kRight, true);
+        display().injectMouseButton(Point(at.x, at.y), OsButton::kRight, false);
+        osSetMenuIdleHandler({});
+        controller().flushDeferred();
+        return titles;
     }
 
     void typeText(const char* text)
@@ -339,6 +374,42 @@ TEST_F(StringListTest, EscapeLeavesTheRowUnrenamed)
     typeKey(0x1B);
     EXPECT_EQ(std::u16string(list_->getRowText(0)), u"first");
     EXPECT_TRUE(recorder_.edits.empty());
+}
+
+TEST_F(StringListTest, CopyToClipboardInTheContextMenuCopiesEveryRow)
+{
+    struct Case
+    {
+        int32_t flags;
+        std::vector<const char16_t*> rows;
+        int32_t selected; // -1 none
+        bool offered;
+        std::u16string copied;
+    };
+    const Case cases[] = {
+        {UStringList::kCopyToClipboard, {u"a", u"b"}, -1, true, u"a\nb\n"},
+        {UStringList::kCopyToClipboard, {u"a", u"b", u"c"}, 1, true, u"a\nb\nc\n"},
+        {UStringList::kCopyToClipboard | UStringList::kTranslateRows, {u"Cut", u"Paste"}, 0, true, u"Cut\nPaste\n"},
+        {0, {u"a", u"b"}, 0, false, u"untouched"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        if (list_ && window_->removeView(list_))
+            list_->release();
+        makeList(UMatrixView::kRowSelection | UMatrixView::kSingleSelection, c.rows, c.flags);
+        if (c.selected >= 0)
+            press(list_->getMatrixClient(), rowPoint(c.selected));
+        IPtr<CmString> before = IPtr<CmString>::adopt(new CmString(u"untouched"));
+        copyObjectToClipboard(before.get());
+
+        const std::vector<std::u16string> titles = chooseFirstContextItem(0);
+        const bool offered = std::find(titles.begin(), titles.end(), u"Copy To Clipboard") != titles.end();
+        EXPECT_EQ(offered, c.offered);
+        auto* copied = static_cast<CmString*>(getClipboardObject("CmString"));
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(std::u16string(copied->text16()), c.copied);
+        EXPECT_EQ(list_->countRows(), int32_t(c.rows.size())) << "copying leaves the rows";
+    }
 }
 
 TEST_F(StringListTest, FrameShowsWholeRows)

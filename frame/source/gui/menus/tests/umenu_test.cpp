@@ -6,6 +6,7 @@
 #include "collect/uilanguagetable.h"
 #include "gui/graphics/urect.h"
 #include "gui/menus/gcommand.h"
+#include "gui/menus/gplugcommands.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,75 @@ TEST(UMenu, AppendCommandTargetsTheCommandWithItsTitleAndFirstKey)
     EXPECT_EQ(text(hidden->getTitle()), u"Shown Title");
     EXPECT_FALSE(hidden->getShortcut(shortcut));
     EXPECT_EQ(h.menu->appendCommand("", "Copy", nullptr, -1, 0), nullptr);
+}
+
+// A plug-in's command handler: answers the commands of "MenuPlug" and logs the runs.
+class PlugHandler : public IPlugCommandHandler
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    tresult interpretCommand(const char* category, const char* name, bool query) override
+    {
+        if (std::string(category) != "MenuPlug")
+            return kResultFalse;
+        if (!query)
+            runs.push_back(name);
+        return kResultOk;
+    }
+
+    std::vector<std::string> runs;
+};
+
+TEST(UCommandMenuItem, ItemsOfACommandAPlugInRemovedStaySafe)
+{
+    // Each way of coming by an item for the command: the menu's own call, the plug-in interface,
+    // a filtered copy and a clone of the menu.
+    const std::vector<std::string> ways{"menu", "interface", "filtered copy", "clone"};
+    GCommandManager* manager = GCommandManager::instance();
+    ASSERT_NE(manager, nullptr);
+    IPlugCommands* plug = manager->getPlugCommands();
+    for (const std::string& way : ways) {
+        SCOPED_TRACE(way);
+        PlugHandler handler;
+        ASSERT_EQ(plug->addCommandHandler(&handler), kResultOk);
+        MenuHolder h;
+        IPtr<UMenu> copy;
+        UMenuItem* item = nullptr;
+        if (way == "interface") {
+            ASSERT_NE(h.menu->getMenuInterface()->appendCommand("MenuPlug", "Go", -1), nullptr);
+            item = h.menu->getItem(0);
+        } else {
+            item = h.menu->appendCommand("MenuPlug", "Go", nullptr, -1, 5);
+        }
+        if (way == "filtered copy")
+            copy = IPtr<UMenu>::adopt(h.menu->copyFiltered(0, 0, nullptr));
+        if (way == "clone")
+            copy = IPtr<UMenu>::adopt(static_cast<UMenu*>(h.menu->clone()));
+        if (copy) {
+            ASSERT_EQ(copy->countItems(), 1);
+            item = copy->getItem(0);
+        }
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->getTarget(), nullptr);
+        EXPECT_TRUE(item->canSelect());
+
+        ASSERT_EQ(plug->removeCommand("MenuPlug", "Go"), kResultOk);
+        ASSERT_EQ(manager->findCommand("MenuPlug", "Go"), nullptr);
+        EXPECT_TRUE(item->canSelect()) << "the handler still answers the command by its name";
+        EXPECT_TRUE(item->select());
+        EXPECT_EQ(handler.runs, std::vector<std::string>{"Go"});
+
+        ASSERT_EQ(plug->removeCommandHandler(&handler), kResultOk);
+        EXPECT_FALSE(item->canSelect()) << "nobody carries the command out any more";
+        EXPECT_TRUE(item->select());
+        EXPECT_EQ(handler.runs, std::vector<std::string>{"Go"});
+    }
 }
 
 TEST(UMenu, LeavesAreNumberedDepthFirst)

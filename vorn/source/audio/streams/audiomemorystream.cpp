@@ -129,7 +129,10 @@ bool AudioMemoryStream::isEqual(const CmObject* other) const
 
 bool AudioMemoryStream::store(FAttributes& attributes) const
 {
-    attributes.setBinary("Data", data_->getData(), int32_t(data_->getSize()), true);
+    // The binary value counts its bytes in 32 bits: a larger block cannot be stored whole.
+    const auto size = data_->getSize();
+    if (size > uint64_t(INT32_MAX) || !attributes.setBinary("Data", data_->getData(), int32_t(size), true))
+        return false;
     attributes.setInt("FrameCount", frameCount_);
     attributes.setInt("Sample Size", sampleSize_);
     attributes.setInt("Channels", channels_);

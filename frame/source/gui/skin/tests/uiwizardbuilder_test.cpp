@@ -749,6 +749,22 @@ TEST(UIWizard, RepeatOffsetsAndFailingPasses)
     wizard->release();
 }
 
+TEST(UIWizard, RepeatOffsetsRunningPastTheCoordinateRangeStopAtItsEnds)
+{
+    UIWizard* wizard = new UIWizard;
+    std::vector<BuiltChild> built = buildBody(
+        wizard,
+        R"(<for variable="$k" range="1,3" offset="2147483647,-2147483648"><view name="v$k" size="10,10,5,5"/></for>)");
+    ASSERT_EQ(namesOf(built), "v1 v2 v3");
+    const int32_t lefts[] = {10, INT32_MAX, INT32_MAX};
+    const int32_t tops[] = {10, INT32_MIN + 10, INT32_MIN + 10};
+    for (size_t i = 0; i < built.size(); ++i) {
+        EXPECT_EQ(built[i].left, lefts[i]) << built[i].name;
+        EXPECT_EQ(built[i].top, tops[i]) << built[i].name;
+    }
+    wizard->release();
+}
+
 TEST(UIWizard, SetDefinesItsNamesForTheBlockAndUndefinesThemAfter)
 {
     UIWizard* wizard = new UIWizard;

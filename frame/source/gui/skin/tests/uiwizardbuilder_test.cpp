@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -572,6 +573,27 @@ TEST(UIWizard, ExpandTextReplacesPushedVariablesInnermostFirst)
     EXPECT_STREQ(String(wizard->substitute(ConstString("row$i"), false)).text8(), "row$i");
     UIWizardVariableScope none(nullptr, "$i", ConstString("3"));
     EXPECT_EQ(wizard->countVariables(), 0);
+    wizard->release();
+}
+
+TEST(UIWizard, ValuesNamingOuterVariablesDoNotGrowTheTextWithoutBound)
+{
+    // Each variable's value names the next outer one twice: every level doubles the text.
+    UIWizard* wizard = new UIWizard;
+    std::vector<std::unique_ptr<UIWizardVariableScope>> scopes;
+    const auto nameOf = [](int level) { return "$v" + std::to_string(level) + ";"; };
+    const int levels = 18;
+    for (int level = 0; level < levels; ++level) {
+        const std::string value = level == 0 ? "x" : nameOf(level - 1) + nameOf(level - 1);
+        scopes.push_back(std::make_unique<UIWizardVariableScope>(wizard, nameOf(level).c_str(), ConstString(value.c_str())));
+        if (level == 2) {
+            EXPECT_STREQ(String(wizard->substitute(ConstString(nameOf(2).c_str()), false)).text8(), "xxxx");
+        }
+    }
+    const String grown = wizard->substitute(ConstString(nameOf(levels - 1).c_str()), false);
+    EXPECT_LE(grown.length(), UIWizard::kMaxSubstitutedLength);
+    EXPECT_GE(grown.length(), UIWizard::kMaxSubstitutedLength / 2);
+    scopes.clear();
     wizard->release();
 }
 

@@ -21,6 +21,7 @@
 #include "gui/skin/upropertycollection.h"
 #include "storage/ffilesystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -253,8 +254,11 @@ UBitmap* FFilmstripNode::createBitmap(UIDescription* description, bool)
 {
     UBitmap* source = sourceBitmap(description);
     UDIBitmap* strip = asDIBitmap(source);
-    UBitmap* made = strip ? new (std::nothrow) UFilmStrip(strip, frameCount_, frameAlign_, interval_, defaultFrame_)
-                          : nullptr;
+    // The strip starts at a frame it holds: a default frame past either end would put its origin
+    // outside the strip (and far ones out of the coordinate range).
+    const int32_t firstFrame = std::clamp(defaultFrame_, 0, std::max(frameCount_, 1) - 1);
+    UBitmap* made =
+        strip ? new (std::nothrow) UFilmStrip(strip, frameCount_, frameAlign_, interval_, firstFrame) : nullptr;
     if (source)
         source->release();
     return made;

@@ -214,8 +214,9 @@ bool FSkinManager::readPackInfo(FSkinPack& pack, bool showErrors)
     IPtr<UIDescription> description;
     String parseError;
     {
-        UIDescriptionParser parser(stream, fileSystem.get());
-        // Only the header is wanted: a pack that is merely checked leaves the program's look.
+        // Only the header is wanted: a pack that is merely checked leaves the program's look,
+        // and without a file system the parse hands no translation file to the translator.
+        UIDescriptionParser parser(stream, nullptr);
         parser.setAppliesScheme(false);
         if (parser.parseDescription()) {
             description = IPtr<UIDescription>::adopt(parser.takeDescription(false));

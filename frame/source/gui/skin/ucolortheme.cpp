@@ -34,10 +34,16 @@ constexpr const char* kItemsKey = "Items";
 constexpr const char* kIdKey = "id";
 constexpr const char* kStateKey = "State";
 
+// The value held to 0..1. Not a number (a damaged settings or preset file may hold one, and
+// an endless channel times a black pixel makes one) counts as 0.
+float unitOf(float value)
+{
+    return value > 0.f ? std::min(value, 1.f) : 0.f;
+}
+
 uint16_t channelOf(float value)
 {
-    const float clamped = std::clamp(value, 0.f, 1.f);
-    return uint16_t(uint16_t(clamped * 255.f) << 8);
+    return uint16_t(uint16_t(unitOf(value) * 255.f) << 8);
 }
 
 float fractionOf(uint16_t channel)
@@ -47,7 +53,7 @@ float fractionOf(uint16_t channel)
 
 uint8_t tinted(float grey, float channel)
 {
-    return uint8_t(std::clamp(grey * channel, 0.f, 1.f) * 255.f);
+    return uint8_t(unitOf(grey * channel) * 255.f);
 }
 
 // The first entry of the name (exact, case-sensitive), else a new one of that name appended when

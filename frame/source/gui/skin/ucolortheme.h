@@ -30,7 +30,8 @@ public:
 
     const String& getName() const { return name_; }
     void setName(const ConstString& name) { name_.assign(name); }
-    // Each channel's high byte is the integer part of the channel clamped to 0..1 times 255.
+    // Each channel's high byte is the integer part of the channel clamped to 0..1 (not a number
+    // as 0) times 255.
     void getColor(UColor& out) const;
     // Each channel becomes its high byte / 255.
     void setColor(const UColor& colour);
@@ -197,7 +198,7 @@ public:
     const String& getItemName() const { return itemName_; }
     UDIBitmap* getSource() const { return source_; }
     // Recolours the own pixels: grey = (R + G + B) / 765, each channel the grey times the item's,
-    // clamped to 0..1, times 255; alpha copied.
+    // clamped to 0..1 (not a number as 0), times 255; alpha copied.
     void recolor(const UColorThemeItem& item);
 
 protected:

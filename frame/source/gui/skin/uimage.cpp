@@ -1,6 +1,7 @@
 // The image views, their creation by style, and the repeated, fitted and margin bitmap drawing.
 #include "gui/skin/uimage.h"
 
+#include "base/saturatedcoordinate.h"
 #include "collect/fmessage.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/os/win/udrawport.h"
@@ -121,10 +122,11 @@ Rect adjustedFrame(const URect& frame, UBitmap* bitmap)
 {
     Rect adjusted = frame;
     if (bitmap) {
+        // A skin may place the image anywhere: the far edge stays inside the coordinate range.
         if (adjusted.getWidth() <= 0)
-            adjusted.right = adjusted.left + bitmap->getWidth();
+            adjusted.right = saturatedCoordinate(int64_t(adjusted.left) + bitmap->getWidth());
         if (adjusted.getHeight() <= 0)
-            adjusted.bottom = adjusted.top + bitmap->getHeight();
+            adjusted.bottom = saturatedCoordinate(int64_t(adjusted.top) + bitmap->getHeight());
     }
     return adjusted;
 }

@@ -521,17 +521,28 @@ String UIWizard::substitute(const ConstString& text, bool translate) const
             if (const char16_t* translated = UTranslator::translateText(value.text16()))
                 value.assign16(translated);
         }
-        // The search goes on behind each inserted value, so a value holding the name is not
-        // expanded again.
+        // The text is built anew, the search going on behind each name replaced, so a value
+        // holding the name is not expanded again and each variable costs one pass.
         String name(variable->getName());
-        for (int32_t index = result.findNext(0, name); index >= 0;
-             index = result.findNext(index + value.length(), name)) {
-            // Replacing by an empty string leaves the text as it is: the name is removed.
-            if (value.isEmpty())
-                result.remove(index, name.length());
-            else
-                result.replace(index, name.length(), value);
+        int32_t index = result.findNext(0, name);
+        if (index < 0)
+            continue;
+        String built;
+        int32_t from = 0;
+        for (; index >= 0; index = result.findNext(from, name)) {
+            String before;
+            result.extract(before, from, index - from);
+            built.append(before);
+            from = index + name.length();
+            // Values naming outer variables would double the text with every level of nesting:
+            // a value that would take it past the limit leaves the name as it stands.
+            const int64_t grown = int64_t(built.length()) + value.length() + (result.length() - from);
+            built.append(grown <= kMaxSubstitutedLength ? ConstString(value) : ConstString(name));
         }
+        String rest;
+        result.extract(rest, from);
+        built.append(rest);
+        result = built;
     }
     return result;
 }

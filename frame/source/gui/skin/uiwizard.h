@@ -193,7 +193,9 @@ public:
     UIWizardVariable* getVariable(int32_t index) const;
     // For each variable from the top of the stack to the bottom, every occurrence of its name
     // replaced by its value (translated when translate is set), the search going on behind each
-    // inserted value; the text unchanged when no variable is pushed.
+    // inserted value; the text unchanged when no variable is pushed. A value that would make
+    // the text longer than kMaxSubstitutedLength characters leaves its name in place.
+    static constexpr int32_t kMaxSubstitutedLength = 65536;
     String substitute(const ConstString& text, bool translate) const;
     // Evaluates a condition of words separated by white space, left to right without
     // precedence: "NOT" negates the next word (two cancel), "AND", "OR" and "XOR" combine the

@@ -96,11 +96,9 @@ void shiftSubViews(UView& view, int32_t first, int32_t dx, int32_t dy)
     for (UView* child = view.getFirstSubView(); child; child = view.getNextSubView(child), ++index) {
         if (index < first)
             continue;
-        URect frame(child->getFrameRect());
-        frame.left += dx;
-        frame.right += dx;
-        frame.top += dy;
-        frame.bottom += dy;
+        // A skin's offsets may be any numbers: the edges stay inside the coordinate range.
+        const URect& at = child->getFrameRect();
+        const URect frame(endOf(at.left, dx), endOf(at.top, dy), endOf(at.right, dx), endOf(at.bottom, dy));
         child->setFrame(frame, false);
     }
 }
@@ -676,15 +674,15 @@ void UIWizard::buildRepeat(FTagNode* element, UView* parent, IController* contro
                 continue;
             if (!(repeat->getStyle() & FForNode::kFailSpace))
                 break;
-            dx += repeat->getOffsetStart();
-            dy += repeat->getOffsetEnd();
+            dx = endOf(dx, repeat->getOffsetStart());
+            dy = endOf(dy, repeat->getOffsetEnd());
             continue;
         }
         int32_t added = parent->countSubViews();
         buildChildren(repeat, parent, controller);
         shiftSubViews(*parent, added, dx, dy);
-        dx += repeat->getOffsetStart();
-        dy += repeat->getOffsetEnd();
+        dx = endOf(dx, repeat->getOffsetStart());
+        dy = endOf(dy, repeat->getOffsetEnd());
     }
     if (UIWizardVariable* popped = popVariable())
         popped->release();

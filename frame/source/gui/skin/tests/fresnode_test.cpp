@@ -368,6 +368,27 @@ TEST_F(ResourceBitmaps, FilmStripOverItsFileOrOverANamedBitmap)
     EXPECT_EQ(horizontal->getStrip(), description_->getBitmap("plain"));
 }
 
+TEST_F(ResourceBitmaps, FilmStripStartsAtItsDefaultFrameHeldInsideTheStrip)
+{
+    folder_.writePng("strip.png", 10, 30, 0x204060);
+    struct Case
+    {
+        const char* defaultFrame;
+        int32_t frame;
+    } cases[] = {{"0", 0}, {"2", 2}, {"3", 2}, {"-1", 0}, {"2147483647", 2}, {"-2147483648", 0}};
+    for (const Case& c : cases) {
+        const std::string name = std::string("strip") + c.defaultFrame;
+        FBitmapNode* node = addBitmap(
+            "filmstrip", {{"name", name.c_str()}, {"path", "strip.png"}, {"framecount", "3"}, {"defaultframe", c.defaultFrame}});
+        UBitmap* bitmap = makeResourceBitmap(description_, node, true);
+        ASSERT_NE(bitmap, nullptr) << c.defaultFrame;
+        ASSERT_TRUE(bitmap->isTypeOf("UFilmStrip")) << c.defaultFrame;
+        auto* strip = static_cast<UFilmStrip*>(bitmap);
+        EXPECT_EQ(strip->getCurrentFrame(), c.frame) << c.defaultFrame;
+        EXPECT_EQ(strip->frameRect(strip->getCurrentFrame()).top, c.frame * 10) << c.defaultFrame;
+    }
+}
+
 TEST_F(ResourceBitmaps, ThemeBitmapOverItsFileOrOverANamedBitmapTakesTheCurrentThemeColour)
 {
     UColorThemeManager& themes = UColorThemeManager::instance();

@@ -1,18 +1,22 @@
 // Tests of the skin packs and the skin manager over real folders: where the skin folder is found,
 // which entries are packs, the default path, the application check of the header (which leaves the
-// program's scheme alone), and adding and selecting packs.
+// program's scheme and translations alone), and adding and selecting packs.
 #include "gui/skin/fskinmanager.h"
 
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "collect/utranslator.h"
 #include "gui/menus/umenu.h"
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/skin/uscheme.h"
 #include "gui/values/ustringvalue.h"
 #include "storage/applicationfolders.h"
 #include "storage/fnpath.h"
+#include "storage/ffilesystem.h"
 #include "storage/tests/filetesting.h"
+#include "freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +184,36 @@ TEST_F(SkinManagerTest, CheckingAPackLeavesTheProgramsSchemeAlone)
         UColor body;
         EXPECT_FALSE(scheme->getSkinColor("Body", body)) << c.what;
     }
+}
+
+TEST_F(SkinManagerTest, CheckingAPackLeavesTheProgramsTranslationsAlone)
+{
+    // The process translator is changed for good here: a run of its own.
+    runInFreshProcess([this] {
+        UTranslator& translator = UTranslator::instance();
+        translator.initFromFile("zq", nullptr);
+        ASSERT_EQ(std::u16string(UTranslator::translateText(u"Mixer")), u"Mixer");
+        temp_.write("lang.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Translation><StringTable>"
+                                "<String Key=\"Mixer\"><zq>Mischpult</zq></String></StringTable></Translation>\r\n");
+        const std::string header = "<header><translations file=\"lang.xml\"/>";
+        const std::string cases[] = {
+            "<skin>" + header + "<info name=\"Application\" value=\"Other\"/></header></skin>",
+            "<skin>" + header + "</header><templates><bitmap name=\"x\"/>",
+            "<skin>" + header + "</header></skin>",
+        };
+        for (const std::string& xml : cases) {
+            temp_.write("checked.xml", xml);
+            manager_->checkSkinFile(*temp_.path("checked.xml"), false);
+            EXPECT_EQ(std::u16string(UTranslator::translateText(u"Mixer")), u"Mixer") << xml;
+        }
+        // Loading the pack as the skin does read its translations.
+        FPath relative;
+        IPtr<FFileSystem> files = IPtr<FFileSystem>::adopt(openSkinFileSystem(*temp_.path("checked.xml"), relative));
+        ASSERT_TRUE(files);
+        IPtr<UIDescription> loaded = IPtr<UIDescription>::adopt(UIDescription::load(files.get(), relative));
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(std::u16string(UTranslator::translateText(u"Mixer")), u"Mischpult");
+    });
 }
 
 TEST_F(SkinManagerTest, AddingAndSelectingKeepOnePackPerPath)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -281,6 +283,32 @@ TEST_F(CurrentTheme, ThemeBitmapTintsTheGreySourceAndKeepsAlpha)
     EXPECT_EQ(bitmap->getHeight(), 1);
     EXPECT_EQ(pixelOf(*bitmap, Point(0, 0)), 0x80FF7F00u);
     EXPECT_EQ(pixelOf(*bitmap, Point(1, 0)), 0xFF000000u);
+}
+
+TEST_F(CurrentTheme, ChannelsOfAStoredThemeThatAreNoNumberOrEndlessStayInRange)
+{
+    // A damaged settings or preset file may hold any double for a channel.
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double channel;
+        uint32_t rgb;
+    } cases[] = {{std::nan(""), 0}, {infinity, 0xFFFFFF}, {-infinity, 0}, {1e300, 0xFFFFFF}, {-1e300, 0}};
+    for (const Case& c : cases) {
+        auto tree = IPtr<FAttributes>::adopt(new FAttributes);
+        auto* set = new FAttributes;
+        set->setString("id", ConstString("lamp"), true);
+        set->setFloat("red", c.channel);
+        set->setFloat("green", c.channel);
+        set->setFloat("blue", c.channel);
+        ASSERT_TRUE(tree->addSubAttributes("Items", set));
+        ASSERT_TRUE(theme_->restore(*tree));
+        EXPECT_EQ(theme_->colorOf("lamp").getRGB(), c.rgb) << c.channel;
+        IPtr<UDIBitmap> source = greyPicture(0xFFFFFFFF);
+        auto bitmap = IPtr<UColorThemeBitmap>::adopt(new UColorThemeBitmap(source.get(), "lamp"));
+        EXPECT_EQ(pixelOf(*bitmap, Point(0, 0)), 0xFF000000u | c.rgb) << c.channel;
+        EXPECT_EQ(pixelOf(*bitmap, Point(1, 0)), 0xFF000000u) << c.channel;
+    }
 }
 
 TEST_F(CurrentTheme, ThemeBitmapOfAnUnknownItemAddsItAndShowsBlack)

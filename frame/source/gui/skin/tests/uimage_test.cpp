@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,17 @@ TEST(UImage, AnEmptySideTakesTheBitmapsSize)
     EXPECT_EQ(given->getWidth(), 10);
     EXPECT_EQ(given->getHeight(), 20);
     EXPECT_EQ(given->getCurrentBitmap(), bitmap.get());
+}
+
+TEST(UImage, AnEmptySideAtTheEndOfTheCoordinateRangeTakesWhatIsLeft)
+{
+    IPtr<UDIBitmap> bitmap = bitmapOf(40, 20, 0xFFFFFF);
+    const int32_t far = INT32_MAX - 10;
+    IPtr<UImage> image = IPtr<UImage>::adopt(new UImage(URect(far, far, far, far), bitmap.get()));
+    EXPECT_EQ(image->getFrameRect().right, INT32_MAX);
+    EXPECT_EQ(image->getFrameRect().bottom, INT32_MAX);
+    EXPECT_EQ(image->getWidth(), 10);
+    EXPECT_EQ(image->getHeight(), 10);
 }
 
 TEST(UImage, TheStyleChoosesTheKind)

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -575,6 +576,27 @@ TEST(UIWizard, ExpandTextReplacesPushedVariablesInnermostFirst)
     wizard->release();
 }
 
+TEST(UIWizard, ValuesNamingOuterVariablesDoNotGrowTheTextWithoutBound)
+{
+    // Each variable's value names the next outer one twice: every level doubles the text.
+    UIWizard* wizard = new UIWizard;
+    std::vector<std::unique_ptr<UIWizardVariableScope>> scopes;
+    const auto nameOf = [](int level) { return "$v" + std::to_string(level) + ";"; };
+    const int levels = 18;
+    for (int level = 0; level < levels; ++level) {
+        const std::string value = level == 0 ? "x" : nameOf(level - 1) + nameOf(level - 1);
+        scopes.push_back(std::make_unique<UIWizardVariableScope>(wizard, nameOf(level).c_str(), ConstString(value.c_str())));
+        if (level == 2) {
+            EXPECT_STREQ(String(wizard->substitute(ConstString(nameOf(2).c_str()), false)).text8(), "xxxx");
+        }
+    }
+    const String grown = wizard->substitute(ConstString(nameOf(levels - 1).c_str()), false);
+    EXPECT_LE(grown.length(), UIWizard::kMaxSubstitutedLength);
+    EXPECT_GE(grown.length(), UIWizard::kMaxSubstitutedLength / 2);
+    scopes.clear();
+    wizard->release();
+}
+
 TEST(UIWizard, VariablesAnswerTheirClassAndValueText)
 {
     const char* name = "$n";
@@ -746,6 +768,22 @@ TEST(UIWizard, RepeatOffsetsAndFailingPasses)
     std::vector<BuiltChild> plain = buildBody(wizard, R"(<for variable="$k" range="1,2" offset="0,20"><view name="v$k" size="0,0,5,5"/></for>)");
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[1].top - plain[0].top, 20);
+    wizard->release();
+}
+
+TEST(UIWizard, RepeatOffsetsRunningPastTheCoordinateRangeStopAtItsEnds)
+{
+    UIWizard* wizard = new UIWizard;
+    std::vector<BuiltChild> built = buildBody(
+        wizard,
+        R"(<for variable="$k" range="1,3" offset="2147483647,-2147483648"><view name="v$k" size="10,10,5,5"/></for>)");
+    ASSERT_EQ(namesOf(built), "v1 v2 v3");
+    const int32_t lefts[] = {10, INT32_MAX, INT32_MAX};
+    const int32_t tops[] = {10, INT32_MIN + 10, INT32_MIN + 10};
+    for (size_t i = 0; i < built.size(); ++i) {
+        EXPECT_EQ(built[i].left, lefts[i]) << built[i].name;
+        EXPECT_EQ(built[i].top, tops[i]) << built[i].name;
+    }
     wizard->release();
 }
 

@@ -1,6 +1,7 @@
 // UPluginValue: reading, writing and change reports through a component's parameter.
 #include "gui/app/upluginvalue.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorn {
@@ -77,6 +78,9 @@ void UPluginValue::toString(String& out)
     parameter2_->getString(nullptr, size);
     if (size <= 0)
         return;
+    // The length is the component's word: a claim beyond any parameter text is cut, so that the
+    // room neither overflows nor takes gigabytes.
+    size = std::min(size, kMaxTextLength);
     std::vector<char16_t> text(size_t(size) + 1, u'\0');
     int32_t room = size + 1;
     parameter2_->getString(text.data(), room);

@@ -15,6 +15,9 @@ class UPluginValue : public UValue, public IPlugController
 public:
     VORN_DECLARE_TYPE(UPluginValue, UValue)
 
+    // The most characters of a parameter's text that toString takes; a longer one is cut.
+    static constexpr int32_t kMaxTextLength = 1 << 16;
+
     // Takes a reference on the parameter (an IValue; null gives a value that reads 0 and
     // ignores writes) and makes the value immediate.
     UPluginValue(IValue* parameter, const char* name);

@@ -130,6 +130,14 @@ UPoint storedCorner(const UPoint& point)
     return UPoint(cut(point.x), cut(point.y));
 }
 
+// The size of a stored state, cut to the range a frame can hold: not negative and within the
+// range, so that the far edges cannot overflow.
+UPoint storedSize(const UPoint& size)
+{
+    const auto cut = [](int32_t value) { return std::clamp(value, 0, UWindow::kMaxStoredCoordinate); };
+    return UPoint(cut(size.x), cut(size.y));
+}
+
 } // namespace
 
 const FUID& IWindow::iid()
@@ -687,7 +695,7 @@ void UWindow::applyDefaults()
         return;
     if (style_ & kStoreSize) {
         if (auto* size = static_cast<UPoint*>(section->getObject("Size", "UPoint")))
-            setSize(*size);
+            setSize(storedSize(*size));
     }
     if (style_ & kStoreLocation) {
         if (auto* location = static_cast<UPoint*>(section->getObject("Location", "UPoint"))) {
@@ -838,7 +846,7 @@ bool UWindow::restore(const FAttributes& attributes)
             setPosition(storedCorner(point));
         UPoint size(getWidth(), getHeight());
         if ((style_ & kResizable) && restorePoint(attributes, "Size", size))
-            setSize(size);
+            setSize(storedSize(size));
     }
     float opacity = alpha_;
     if (storesOpacity() && attributes.getFloat("Opacity", opacity) && !std::isnan(opacity))

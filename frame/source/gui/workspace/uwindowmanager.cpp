@@ -606,8 +606,13 @@ bool UWindowManager::applyProjectLayout(UWindow* window, CmObject* context, CmOb
     if (window && layout && layout->isTypeOf("UWindowLayout") && isApplyingLayout()) {
         auto* windowLayout = static_cast<UWindowLayout*>(layout);
         restored = restoreWindowFromLayout(*windowLayout, window);
-        if (restored)
-            windowLayout->apply(context);
+        if (restored && !windowLayout->apply(context)) {
+            // A layout that applies nothing leaves the pair behind: the next layout would keep
+            // the window open and never make its state's window.
+            IPtr<UWindowState> state;
+            IPtr<UWindow> kept;
+            takeRestoredInAdvance(state, kept);
+        }
     }
     setApplyingLayout(false);
     if (!restored && window) {

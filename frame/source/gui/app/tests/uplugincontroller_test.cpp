@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace vorn {
@@ -191,6 +193,52 @@ TEST_F(PluginControllerTest, ARicherParameterIsWrittenWithoutEditAndToldOfNotifi
     EXPECT_EQ(asked, static_cast<FUnknown*>(static_cast<IValue2*>(parameter)));
     EXPECT_EQ(value->getParameter("other", &asked), kResultFalse);
     EXPECT_EQ(asked, nullptr);
+}
+
+// A parameter whose sized text claims a length of its choice; it writes its text into the room it
+// is given, cut to fit, as the interface asks.
+class ClaimingParameter : public RichParameter
+{
+public:
+    explicit ClaimingParameter(int32_t claimed) : claimed_(claimed) {}
+    void getString(char16_t* buffer, int32_t& size) override
+    {
+        if (!buffer) {
+            size = claimed_;
+            return;
+        }
+        roomGiven = size;
+        const std::u16string text(u"gain");
+        const size_t n = std::min(text.size(), size_t(std::max(size - 1, 0)));
+        std::copy_n(text.data(), n, buffer);
+        buffer[n] = 0;
+    }
+    int32_t roomGiven = 0;
+
+private:
+    int32_t claimed_;
+};
+
+TEST_F(PluginControllerTest, AParameterClaimingAnyTextLengthGivesItsTextWithinABoundedRoom)
+{
+    const struct
+    {
+        int32_t claimed;
+        const char* expected;
+    } cases[] = {{5, "gain"}, {std::numeric_limits<int32_t>::max(), "gain"}, {0, ""}, {-7, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claimed);
+        IPtr<Component> plug = component(plugtest::kController);
+        auto* parameter = new ClaimingParameter(c.claimed);
+        plug->parameters["gain"] = static_cast<IValue2*>(parameter);
+        IPtr<UPluginController> controller = controllerOf(plug);
+        UValue* value = controller->getValue("gain");
+        ASSERT_NE(value, nullptr);
+        String text;
+        value->toString(text);
+        EXPECT_STREQ(text.text8(), c.expected);
+        EXPECT_LE(parameter->roomGiven, UPluginValue::kMaxTextLength + 1);
+    }
 }
 
 TEST_F(PluginControllerTest, AFrameworkValueIsBoundDirectlyAndTheDelegateIsAskedFirst)

@@ -42,6 +42,7 @@ protected:
     static FDefaults* section() { return FDefaultPool::instance().getSection(kSection, 0, false); }
 
     static constexpr const char* kSection = "StateTestWindow";
+    static constexpr int32_t kMaxStoredCorner = UWindow::kMaxStoredCoordinate;
 };
 
 TEST_F(WindowStateTest, AWindowClosedAtAPlaceOpensThereAgain)
@@ -166,6 +167,40 @@ TEST_F(WindowStateTest, AStoredCornerFarOutIsCutSoThatTheFrameHoldsIt)
         EXPECT_LE(std::abs(int64_t(frame.left)), int64_t(UWindow::kMaxStoredCoordinate));
         EXPECT_LE(std::abs(int64_t(frame.top)), int64_t(UWindow::kMaxStoredCoordinate));
         window->cancel();
+    }
+}
+
+TEST_F(WindowStateTest, AStoredSizeOutOfRangeIsCutSoThatTheFrameHoldsIt)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const UPoint sizes[] = {UPoint(kMax, kMax), UPoint(-300, 40), UPoint(kMin, kMax)};
+    const auto holds = [](const URect& frame) {
+        return frame.getWidth() >= 0 && frame.getHeight() >= 0 &&
+               frame.getWidth() <= UWindow::kMaxStoredCoordinate && frame.getHeight() <= UWindow::kMaxStoredCoordinate;
+    };
+    for (const UPoint& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.x << ", " << size.y);
+        // The defaults of a window that keeps its size without the user sizing it.
+        FDefaultPool::instance().removeSection(kSection, 0);
+        FDefaults* stored = FDefaultPool::instance().getSection(kSection, 0, true);
+        stored->setObject("Size", new UPoint(size));
+        stored->setObject("Location", new UPoint(kMaxStoredCorner, kMaxStoredCorner));
+        UWindow* window = makeWindow(URect(10, 20, 210, 170), UWindow::kStoreSize | UWindow::kStoreLocation);
+        ASSERT_TRUE(window->open());
+        EXPECT_TRUE(holds(window->getFrameRect()));
+        window->cancel();
+
+        // The state list of a sizeable popup, which has no size limits of its own.
+        auto* popup = new desktoptest::TestWindow(URect(kMaxStoredCorner, 0, kMaxStoredCorner + 100, 80), 3);
+        popup->setStyleFlags(UWindow::kResizable);
+        auto stateSet = IPtr<FAttributes>::adopt(new FAttributes());
+        auto* nested = new FAttributes();
+        ASSERT_TRUE(size.store(*nested));
+        stateSet->setObject("Size", nested, true);
+        ASSERT_TRUE(popup->restore(*stateSet));
+        EXPECT_TRUE(holds(popup->getFrameRect()));
+        popup->release();
     }
 }
 

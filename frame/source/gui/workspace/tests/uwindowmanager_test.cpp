@@ -144,6 +144,15 @@ public:
 class WorkspaceTest : public viewtest::HeadlessTest
 {
 protected:
+    // A layout of one editor at (40, 50), captured and closed, and then the project window the
+    // opening restores first, open at (600, 600).
+    PlacedWindow* openAfterLayout(ProgramRun& run, IPtr<UWindowLayout>& layout)
+    {
+        run.factory(0).open(40, 50);
+        layout = IPtr<UWindowLayout>::adopt(manager.captureLayout(nullptr));
+        run.factory(0).windows.back()->close();
+        return run.factory(0).open(600, 600);
+    }
     UWindowManager& manager = UWindowManager::instance();
 };
 
@@ -231,10 +240,8 @@ TEST_F(WorkspaceTest, AWindowRestoredInAdvanceStandsForItsStateAndStaysOpen)
 TEST_F(WorkspaceTest, AProjectLayoutRestoresTheProjectWindowFirst)
 {
     ProgramRun run({"TestEditor"});
-    run.factory(0).open(40, 50);
-    IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(manager.captureLayout(nullptr));
-    run.factory(0).windows.back()->close();
-    PlacedWindow* project = run.factory(0).open(600, 600);
+    IPtr<UWindowLayout> layout;
+    PlacedWindow* project = openAfterLayout(run, layout);
 
     EXPECT_FALSE(manager.applyProjectLayout(project, nullptr, layout.get())) << "only while the manager applies";
     EXPECT_TRUE(project->isOpen());
@@ -250,6 +257,27 @@ TEST_F(WorkspaceTest, AProjectLayoutRestoresTheProjectWindowFirst)
     EXPECT_EQ(project->corner, UPoint(40, 50));
     EXPECT_EQ(run.corners("TestEditor"), (Corners{{40, 50}}));
     EXPECT_FALSE(manager.isApplyingLayout());
+}
+
+TEST_F(WorkspaceTest, AProjectLayoutThatCannotBeAppliedLeavesNoWindowRestoredInAdvance)
+{
+    ProgramRun run({"TestEditor"});
+    IPtr<UWindowLayout> layout;
+    PlacedWindow* project = openAfterLayout(run, layout);
+    // An old stored form that holds states but no recorded windows: the layout itself applies
+    // nothing.
+    layout->setFlag(UWindowLayout::kCaptured, false);
+
+    manager.setApplyingLayout(true);
+    EXPECT_TRUE(manager.applyProjectLayout(project, nullptr, layout.get()));
+    EXPECT_EQ(project->corner, UPoint(40, 50));
+    EXPECT_EQ(manager.getWindowRestoredInAdvance(), nullptr) << "the pair does not outlive the opening";
+
+    // A later layout without that window closes it as any other window of its context.
+    IPtr<UWindowLayout> empty = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+    empty->setFlag(UWindowLayout::kCaptured, true);
+    ASSERT_TRUE(empty->apply(nullptr));
+    EXPECT_FALSE(UDesktop::peek()->containsWindow(project));
 }
 
 TEST_F(WorkspaceTest, SwitchingRecordsTheWorkspaceLeftAndRestoresTheOneEntered)

@@ -448,6 +448,9 @@ TEST(OsSurface, RefusesUnusableSizes)
     uint8_t memory[64];
     EXPECT_EQ(OsSurface::wrap(memory, 4, 4, 15), nullptr);
     EXPECT_EQ(OsSurface::wrap(nullptr, 4, 4, 16), nullptr);
+    // Widths whose row of four-byte pixels no 32-bit stride can hold.
+    EXPECT_EQ(OsSurface::wrap(memory, INT32_MAX / 4 + 2, 1, 4), nullptr);
+    EXPECT_EQ(OsSurface::wrap(memory, INT32_MAX, 1, 64), nullptr);
     auto wrapped = OsSurface::wrap(memory, 4, 4, 16);
     ASSERT_NE(wrapped, nullptr);
     wrapped->fill(0xFF112233u);

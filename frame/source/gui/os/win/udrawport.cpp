@@ -255,7 +255,9 @@ void UDrawPort::moveBy(const UPoint& distance)
 {
     if (!device_)
         return;
-    UPoint d(distance.x * transform_.scaleX, distance.y * transform_.scaleY);
+    // Scaled in unsigned arithmetic: a distance wraps as mapped coordinates do.
+    UPoint d(int32_t(uint32_t(distance.x) * uint32_t(transform_.scaleX)),
+             int32_t(uint32_t(distance.y) * uint32_t(transform_.scaleY)));
     device_->moveBy(d);
 }
 

@@ -115,6 +115,18 @@ TEST_F(DrawPortTest, LinesAreMappedInPlaceAndDistancesOnlyScaled)
     EXPECT_EQ(polygon.pointAt(0), Point(1, 2)) << "the caller's polygon is not moved";
 }
 
+TEST_F(DrawPortTest, ScaledDistancesWrapAsMappedCoordinatesDo)
+{
+    UDrawPort port(child);
+    port.scaleBy(UPoint(2, 3));
+    port.moveTo(UPoint(0, 0));
+    const Point start = offscreen->getPenPosition();
+    port.moveBy(UPoint(INT32_MAX, INT32_MIN + 1));
+    const Point end = offscreen->getPenPosition();
+    EXPECT_EQ(uint32_t(end.x) - uint32_t(start.x), uint32_t(INT32_MAX) * 2u);
+    EXPECT_EQ(uint32_t(end.y) - uint32_t(start.y), uint32_t(INT32_MIN + 1) * 3u);
+}
+
 TEST_F(DrawPortTest, FontSizeFollowsTheVerticalScale)
 {
     UDrawPort port(child);

@@ -522,15 +522,20 @@ void OsGraphics::drawFocusRect(const Rect& rect)
         return;
     const OsPixels& px = surface_.pixels();
     auto flip = [&](int32_t x, int32_t y) {
-        if (((x + y) & 1) == 0 && clip_.contains(Point(x, y)))
+        // x + y even, told from the low bits so that coordinates at the ends of the range do
+        // not overflow.
+        if (((x ^ y) & 1) == 0 && clip_.contains(Point(x, y)))
             px.at(x, y) ^= 0x00FFFFFFu;
     };
-    for (int32_t x = rect.left; x < rect.right; ++x) {
+    // Only the stretches of the edges inside the clip's bounds can change, so a rectangle reaching
+    // far outside costs no more than the visible part.
+    const Rect bounds = clip_.bounds();
+    for (int32_t x = std::max(rect.left, bounds.left); x < std::min(rect.right, bounds.right); ++x) {
         flip(x, rect.top);
         if (rect.bottom - 1 > rect.top)
             flip(x, rect.bottom - 1);
     }
-    for (int32_t y = rect.top + 1; y < rect.bottom - 1; ++y) {
+    for (int32_t y = std::max(rect.top + 1, bounds.top); y < std::min(rect.bottom - 1, bounds.bottom); ++y) {
         flip(rect.left, y);
         if (rect.right - 1 > rect.left)
             flip(rect.right - 1, y);

@@ -321,6 +321,33 @@ TEST(OsGraphics, FocusRectDrawnTwiceRestoresThePixels)
     EXPECT_EQ(c.count(kWhite), 0);
 }
 
+TEST(OsGraphics, FocusRectsReachingFarOutsideTheTargetDotTheVisibleEdges)
+{
+    const struct
+    {
+        Rect rect;
+        Rect clip;
+    } cases[] = {
+        {Rect(-2000000000, 3, 2000000000, 10), Rect(0, 0, 40, 40)},
+        {Rect(4, -2000000000, 31, 2000000000), Rect(0, 0, 40, 40)},
+        {Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), Rect(0, 0, 40, 40)},
+        {Rect(2, 3, 30, 20), Rect(5, 0, 25, 18)},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas;
+        canvas.g->setClipRect(c.clip);
+        canvas.g->drawFocusRect(c.rect);
+        const Rect& r = c.rect;
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const bool edge = ((y == r.top || y == r.bottom - 1) && x >= r.left && x < r.right) ||
+                                  ((x == r.left || x == r.right - 1) && y >= r.top && y < r.bottom);
+                const bool dotted = edge && (x + y) % 2 == 0 && c.clip.pointInside(Point(x, y));
+                ASSERT_EQ(canvas.painted(x, y, kWhite), dotted) << x << "," << y;
+            }
+    }
+}
+
 TEST(OsGraphics, PatternBrushTilesFromTheSurfaceOrigin)
 {
     Canvas c;

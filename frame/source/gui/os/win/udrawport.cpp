@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace vorn {
 
@@ -733,6 +734,20 @@ void UDrawPort::drawBitmapTiled(UBitmap* bitmap, const URect& rect, const URect&
     }
 }
 
+namespace {
+
+// Along one axis, the start of the first tile of size (from start on) that reaches the clip and
+// the end of the tiled stretch inside it: the tiles before and after draw nothing, and a stretch
+// far longer than the clip costs no more than the clip. In 64 bits, so that tiles near the end of
+// the range do not overflow.
+std::pair<int64_t, int64_t> tilesThrough(int32_t start, int32_t end, int32_t clipStart, int32_t clipEnd, int32_t size)
+{
+    const int64_t first = std::max<int64_t>(start, clipStart);
+    return {start + (first - start) / size * size, std::min<int64_t>(end, clipEnd)};
+}
+
+} // namespace
+
 void UDrawPort::drawBitmapTiledHorizontally(UBitmap* bitmap, const URect& rect, const URect& clip)
 {
     if (!bitmap)
@@ -741,9 +756,10 @@ void UDrawPort::drawBitmapTiledHorizontally(UBitmap* bitmap, const URect& rect, 
     int32_t h = std::min(bitmap->getHeight(), rect.getHeight());
     if (bw <= 0 || h <= 0)
         return;
-    for (int32_t x = rect.left; x < rect.right; x += bw) {
-        int32_t w = std::min(bw, rect.right - x);
-        drawPiece(bitmap, 0, 0, URect(x, rect.top, x + w, rect.top + h), clip, kTransferCopy);
+    const auto [from, to] = tilesThrough(rect.left, rect.right, clip.left, clip.right, bw);
+    for (int64_t x = from; x < to; x += bw) {
+        int32_t w = int32_t(std::min<int64_t>(bw, rect.right - x));
+        drawPiece(bitmap, 0, 0, URect(int32_t(x), rect.top, int32_t(x + w), rect.top + h), clip, kTransferCopy);
     }
 }
 
@@ -755,9 +771,10 @@ void UDrawPort::drawBitmapTiledVertically(UBitmap* bitmap, const URect& rect, co
     int32_t w = std::min(bitmap->getWidth(), rect.getWidth());
     if (bh <= 0 || w <= 0)
         return;
-    for (int32_t y = rect.top; y < rect.bottom; y += bh) {
-        int32_t h = std::min(bh, rect.bottom - y);
-        drawPiece(bitmap, 0, 0, URect(rect.left, y, rect.left + w, y + h), clip, kTransferCopy);
+    const auto [from, to] = tilesThrough(rect.top, rect.bottom, clip.top, clip.bottom, bh);
+    for (int64_t y = from; y < to; y += bh) {
+        int32_t h = int32_t(std::min<int64_t>(bh, rect.bottom - y));
+        drawPiece(bitmap, 0, 0, URect(rect.left, int32_t(y), rect.left + w, int32_t(y + h)), clip, kTransferCopy);
     }
 }
 

@@ -127,6 +127,33 @@ TEST_F(DrawPortTest, ScaledDistancesWrapAsMappedCoordinatesDo)
     EXPECT_EQ(uint32_t(end.y) - uint32_t(start.y), uint32_t(INT32_MIN + 1) * 3u);
 }
 
+TEST_F(DrawPortTest, TilingAlongARectangleFarLongerThanTheClipKeepsItsPhase)
+{
+    auto tile = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(2, 2), 32));
+    const uint32_t colours[2][2] = {{0x112233u, 0x445566u}, {0x778899u, 0xAABBCCu}};
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x)
+            tile->setPixel(Point(x, y), 0xFF000000u | colours[y][x]);
+    {
+        UDrawPort port(root);
+        // From an odd left edge to the end of the range: the tiles start there, not at the clip.
+        port.drawBitmapTiledHorizontally(tile.get(), URect(-1999999999, 5, INT32_MAX, 7), URect(0, 0, 200, 100));
+        port.drawBitmapTiledVertically(tile.get(), URect(31, INT32_MIN, 33, INT32_MAX), URect(0, 0, 200, 100));
+    }
+    for (int32_t x = 0; x < 200; x += 7) {
+        if (x == 31 || x == 32)
+            continue;
+        EXPECT_EQ(pixel(x, 5), colours[0][(x + 1) % 2]) << x;
+        EXPECT_EQ(pixel(x, 6), colours[1][(x + 1) % 2]) << x;
+        EXPECT_EQ(pixel(x, 7), 0u) << x;
+    }
+    for (int32_t y = 0; y < 100; y += 3) {
+        EXPECT_EQ(pixel(31, y), colours[y % 2][0]) << y;
+        EXPECT_EQ(pixel(32, y), colours[y % 2][1]) << y;
+        EXPECT_EQ(pixel(33, y), y == 5 || y == 6 ? colours[y - 5][0] : 0u) << y;
+    }
+}
+
 TEST_F(DrawPortTest, FontSizeFollowsTheVerticalScale)
 {
     UDrawPort port(child);

@@ -794,8 +794,10 @@ void UDrawPort::drawThreePartHorizontal(const URect& destination, const URect& c
         drawPiece(bitmap, sourceOffset, 0, URect(l, t, std::min(l + first, r), t + h), clip, kTransferColorKey);
     int32_t middle = length - first - second;
     if (middle > 0) {
-        for (int32_t x = l + first; x < end; x += middle)
-            drawPiece(bitmap, sourceOffset + first, 0, URect(x, t, std::min(x + middle, end), t + h), clip,
+        const auto [from, to] = tilesThrough(l + first, end, clip.left, clip.right, middle);
+        for (int64_t x = from; x < to; x += middle)
+            drawPiece(bitmap, sourceOffset + first, 0,
+                      URect(int32_t(x), t, int32_t(std::min<int64_t>(x + middle, end)), t + h), clip,
                       kTransferColorKey);
     }
     if (second > 0 && r - second >= l)
@@ -818,8 +820,10 @@ void UDrawPort::drawThreePartVertical(const URect& destination, const URect& cli
         drawPiece(bitmap, 0, sourceOffset, URect(l, t, l + w, std::min(t + first, b)), clip, kTransferColorKey);
     int32_t middle = length - first - second;
     if (middle > 0) {
-        for (int32_t y = t + first; y < end; y += middle)
-            drawPiece(bitmap, 0, sourceOffset + first, URect(l, y, l + w, std::min(y + middle, end)), clip,
+        const auto [from, to] = tilesThrough(t + first, end, clip.top, clip.bottom, middle);
+        for (int64_t y = from; y < to; y += middle)
+            drawPiece(bitmap, 0, sourceOffset + first,
+                      URect(l, int32_t(y), l + w, int32_t(std::min<int64_t>(y + middle, end))), clip,
                       kTransferColorKey);
     }
     if (second > 0 && b - second >= t)

@@ -154,6 +154,28 @@ TEST_F(DrawPortTest, TilingAlongARectangleFarLongerThanTheClipKeepsItsPhase)
     }
 }
 
+TEST_F(DrawPortTest, ThreePartMiddlesFarLongerThanTheClipKeepTheirPhase)
+{
+    // Columns (rows) 0 and 3 are the caps, 1 and 2 the repeated middle.
+    auto strip = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(4, 4), 32));
+    const uint32_t colours[4] = {0x111111u, 0x224466u, 0x336699u, 0x444444u};
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            strip->setPixel(Point(x, y), 0xFF000000u | (colours[x] + uint32_t(y)));
+    {
+        UDrawPort port(root);
+        port.drawThreePartHorizontal(URect(-1999999999, 5, INT32_MAX, 9), URect(0, 0, 200, 100), strip.get(),
+                                     URect(1, 0, 1, 0), 0, -1);
+        port.drawThreePartVertical(URect(150, INT32_MIN, 154, 2000000000), URect(0, 0, 200, 100), strip.get(),
+                                   URect(0, 1, 0, 1), 0, -1);
+    }
+    for (int32_t x = 0; x < 150; x += 7)
+        EXPECT_EQ(pixel(x, 5), colours[1 + x % 2]) << x;
+    // The middle starts one below INT32_MIN, an odd row: rows alternate from source row 1.
+    for (int32_t y = 10; y < 100; y += 3)
+        EXPECT_EQ(pixel(150, y), colours[0] + uint32_t(1 + (y + 1) % 2)) << y;
+}
+
 TEST_F(DrawPortTest, FontSizeFollowsTheVerticalScale)
 {
     UDrawPort port(child);

@@ -189,7 +189,8 @@ char32_t osCharacterFromKeysym(uint32_t keysym)
 {
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
         return char32_t(keysym);
-    if (keysym >= 0x1000100 && keysym <= 0x110FFFF)
+    // Surrogate code points are halves of UTF-16 pairs, not characters.
+    if (keysym >= 0x1000100 && keysym <= 0x110FFFF && !(keysym >= 0x100D800 && keysym <= 0x100DFFF))
         return char32_t(keysym - 0x1000000);
     if (keysym == XK_EuroSign)
         return U'\u20AC';

@@ -33,7 +33,7 @@ uint8_t osVirtualKeyFromLevels(const uint32_t* levels, int count);
 
 // The character a key symbol types: the Latin-1 symbols, the Unicode symbols (0x1000000 plus the
 // code), the euro sign, the keypad's characters and Backspace, Tab, Return and Escape; 0 for
-// symbols that type none (dead keys, modifiers, function keys).
+// symbols that type none (dead keys, modifiers, function keys, surrogate code points).
 char32_t osCharacterFromKeysym(uint32_t keysym);
 
 // The accent a dead key types alone (followed by the space bar); 0 for other symbols.

@@ -179,10 +179,29 @@ void OsGraphics::thinLine(Point a, Point b, bool dotted)
     int64_t dy = -std::abs(int64_t(b.y) - a.y);
     int32_t sx = a.x < b.x ? 1 : -1;
     int32_t sy = a.y < b.y ? 1 : -1;
-    int64_t err = dx + dy;
-    int32_t x = a.x;
-    int32_t y = a.y;
-    for (int64_t step = 0; !(x == b.x && y == b.y); ++step) {
+    // Every step moves along the major axis; only the steps whose major coordinate lies inside
+    // the clip's bounds can paint, so the walk starts at the first of them and stops after the
+    // last, in the state the full walk from a would have there (after k major steps the minor
+    // axis has moved (2 * minor * k + major) / (2 * major) times).
+    const bool xMajor = dx >= -dy;
+    const int64_t major = xMajor ? dx : -dy;
+    const int64_t minor = xMajor ? -dy : dx;
+    const Rect bounds = clip_.bounds();
+    const int64_t low = xMajor ? bounds.left : bounds.top;
+    const int64_t high = xMajor ? bounds.right : bounds.bottom;
+    const int64_t from = xMajor ? a.x : a.y;
+    const bool rising = xMajor ? sx > 0 : sy > 0;
+    const int64_t first = std::max<int64_t>(0, rising ? low - from : from - high + 1);
+    const int64_t last = std::min<int64_t>(major, rising ? high - from : from - low + 1);
+    if (first >= last)
+        return;
+    const int64_t minorSteps = int64_t((__int128(2) * minor * first + major) / (__int128(2) * major));
+    const int64_t xSteps = xMajor ? first : minorSteps;
+    const int64_t ySteps = xMajor ? minorSteps : first;
+    int64_t err = int64_t(__int128(dx) + dy + __int128(xSteps) * dy + __int128(ySteps) * dx);
+    int32_t x = int32_t(a.x + sx * xSteps);
+    int32_t y = int32_t(a.y + sy * ySteps);
+    for (int64_t step = first; step < last; ++step) {
         if (!dotted || step % 2 == 0)
             plot(px, x, y, pixel);
         int64_t e2 = 2 * err;
@@ -503,15 +522,20 @@ void OsGraphics::drawFocusRect(const Rect& rect)
         return;
     const OsPixels& px = surface_.pixels();
     auto flip = [&](int32_t x, int32_t y) {
-        if (((x + y) & 1) == 0 && clip_.contains(Point(x, y)))
+        // x + y even, told from the low bits so that coordinates at the ends of the range do
+        // not overflow.
+        if (((x ^ y) & 1) == 0 && clip_.contains(Point(x, y)))
             px.at(x, y) ^= 0x00FFFFFFu;
     };
-    for (int32_t x = rect.left; x < rect.right; ++x) {
+    // Only the stretches of the edges inside the clip's bounds can change, so a rectangle reaching
+    // far outside costs no more than the visible part.
+    const Rect bounds = clip_.bounds();
+    for (int32_t x = std::max(rect.left, bounds.left); x < std::min(rect.right, bounds.right); ++x) {
         flip(x, rect.top);
         if (rect.bottom - 1 > rect.top)
             flip(x, rect.bottom - 1);
     }
-    for (int32_t y = rect.top + 1; y < rect.bottom - 1; ++y) {
+    for (int32_t y = std::max(rect.top + 1, bounds.top); y < std::min(rect.bottom - 1, bounds.bottom); ++y) {
         flip(rect.left, y);
         if (rect.right - 1 > rect.left)
             flip(rect.right - 1, y);

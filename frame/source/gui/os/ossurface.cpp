@@ -21,7 +21,7 @@ std::unique_ptr<OsSurface> OsSurface::create(int32_t width, int32_t height)
 
 std::unique_ptr<OsSurface> OsSurface::wrap(uint8_t* data, int32_t width, int32_t height, int32_t stride)
 {
-    if (!data || width < 1 || height < 1 || stride < width * 4 || stride % 4 != 0)
+    if (!data || width < 1 || height < 1 || int64_t(stride) < int64_t(width) * 4 || stride % 4 != 0)
         return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {

@@ -96,26 +96,28 @@ struct PixelBuffer
     }
 };
 
-// Per destination index along one axis: the source indices and their weights (summing to 1 over
-// the covered area), for an area-averaging stretch.
+// Per destination index first .. first + count - 1 of dstCount along one axis: the source indices
+// and their weights (summing to 1 over the covered area), for an area-averaging stretch.
 struct Tap
 {
     int32_t index;
     float weight;
 };
 
-std::vector<std::vector<Tap>> areaTaps(int32_t srcStart, int32_t srcCount, int32_t dstCount, int32_t srcLimit)
+std::vector<std::vector<Tap>> areaTaps(int32_t srcStart, int32_t srcCount, int32_t dstCount, int32_t srcLimit,
+                                       int32_t first, int32_t count)
 {
-    std::vector<std::vector<Tap>> taps(static_cast<size_t>(dstCount));
+    std::vector<std::vector<Tap>> taps(static_cast<size_t>(count));
     double scale = double(srcCount) / double(dstCount);
-    for (int32_t i = 0; i < dstCount; ++i) {
+    for (int32_t n = 0; n < count; ++n) {
+        const double i = double(first) + n;
         double a = srcStart + i * scale;
         double b = srcStart + (i + 1) * scale;
         for (int32_t s = int32_t(a); s < b; ++s) {
             double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
             if (w <= 0 || s < 0 || s >= srcLimit)
                 continue;
-            taps[size_t(i)].push_back({s, float(w)});
+            taps[size_t(n)].push_back({s, float(w)});
         }
     }
     return taps;
@@ -123,7 +125,7 @@ std::vector<std::vector<Tap>> areaTaps(int32_t srcStart, int32_t srcCount, int32
 
 int32_t nearestIndex(int32_t i, int32_t srcStart, int32_t srcCount, int32_t dstCount)
 {
-    return srcStart + int32_t((int64_t(2 * i + 1) * srcCount) / (int64_t(2) * dstCount));
+    return srcStart + int32_t(((int64_t(2) * i + 1) * srcCount) / (int64_t(2) * dstCount));
 }
 
 } // namespace
@@ -212,34 +214,40 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
 
 namespace {
 
-// Resamples srcRect to a dw x dh buffer; valid marks the pixels the source could supply.
+// Resamples srcRect to the size of dstRect and keeps the part that lies at part (inside dstRect)
+// in the buffer, which has part's size; valid marks the pixels the source could supply. Only the
+// part is computed, so that a huge target clipped to a small one costs the small one's pixels.
 void stretchInto(PixelBuffer& out, std::vector<bool>& valid, const OsPixels& src, const Rect& srcRect,
-                 OsStretchMode mode)
+                 const Rect& dstRect, const Rect& part, OsStretchMode mode)
 {
-    int32_t dw = out.view.width;
-    int32_t dh = out.view.height;
+    const int32_t dw = dstRect.getWidth();
+    const int32_t dh = dstRect.getHeight();
+    const int32_t pw = out.view.width;
+    const int32_t ph = out.view.height;
+    const int32_t px = part.left - dstRect.left;
+    const int32_t py = part.top - dstRect.top;
     int32_t sw = srcRect.getWidth();
     int32_t sh = srcRect.getHeight();
-    valid.assign(size_t(dw) * size_t(dh), false);
+    valid.assign(size_t(pw) * size_t(ph), false);
     if (mode == OsStretchMode::nearest || (dw == sw && dh == sh)) {
-        for (int32_t y = 0; y < dh; ++y) {
-            int32_t sy = nearestIndex(y, srcRect.top, sh, dh);
+        for (int32_t y = 0; y < ph; ++y) {
+            int32_t sy = nearestIndex(py + y, srcRect.top, sh, dh);
             if (sy < 0 || sy >= src.height)
                 continue;
-            for (int32_t x = 0; x < dw; ++x) {
-                int32_t sx = nearestIndex(x, srcRect.left, sw, dw);
+            for (int32_t x = 0; x < pw; ++x) {
+                int32_t sx = nearestIndex(px + x, srcRect.left, sw, dw);
                 if (sx < 0 || sx >= src.width)
                     continue;
                 out.view.at(x, y) = src.at(sx, sy);
-                valid[size_t(y) * size_t(dw) + size_t(x)] = true;
+                valid[size_t(y) * size_t(pw) + size_t(x)] = true;
             }
         }
         return;
     }
-    auto colTaps = areaTaps(srcRect.left, sw, dw, src.width);
-    auto rowTaps = areaTaps(srcRect.top, sh, dh, src.height);
-    for (int32_t y = 0; y < dh; ++y) {
-        for (int32_t x = 0; x < dw; ++x) {
+    auto colTaps = areaTaps(srcRect.left, sw, dw, src.width, px, pw);
+    auto rowTaps = areaTaps(srcRect.top, sh, dh, src.height, py, ph);
+    for (int32_t y = 0; y < ph; ++y) {
+        for (int32_t x = 0; x < pw; ++x) {
             float sum[4] = {0, 0, 0, 0};
             float total = 0;
             for (const Tap& ty : rowTaps[size_t(y)]) {
@@ -258,7 +266,7 @@ void stretchInto(PixelBuffer& out, std::vector<bool>& valid, const OsPixels& src
             for (int c = 0; c < 4; ++c)
                 pixel |= OsPixel(std::min(255.0f, sum[c] / total + 0.5f)) << (8 * c);
             out.view.at(x, y) = pixel;
-            valid[size_t(y) * size_t(dw) + size_t(x)] = true;
+            valid[size_t(y) * size_t(pw) + size_t(x)] = true;
         }
     }
 }
@@ -270,19 +278,22 @@ void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src
 {
     if (!dst.isValid() || !src.isValid() || dstRect.isEmpty() || srcRect.isEmpty())
         return;
-    int32_t dw = dstRect.getWidth();
+    Rect part;
+    if (!Rect::getIntersection(dstRect, dst.bounds(), part) || part.isEmpty())
+        return;
+    const int32_t pw = part.getWidth();
     // The stretched picture first, so source and destination may share memory.
-    PixelBuffer stretched(dw, dstRect.getHeight());
+    PixelBuffer stretched(pw, part.getHeight());
     std::vector<bool> valid;
-    stretchInto(stretched, valid, src, srcRect, mode);
+    stretchInto(stretched, valid, src, srcRect, dstRect, part, mode);
     const DecodedRop3 op(rop);
-    osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
+    osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
         for (int32_t y = r.top; y < r.bottom; ++y) {
             OsPixel* d = dst.row(y);
-            int32_t sy = y - dstRect.top;
+            int32_t sy = y - part.top;
             for (int32_t x = r.left; x < r.right; ++x) {
-                int32_t sx = x - dstRect.left;
-                if (valid[size_t(sy) * size_t(dw) + size_t(sx)])
+                int32_t sx = x - part.left;
+                if (valid[size_t(sy) * size_t(pw) + size_t(sx)])
                     d[x] = op.apply(pattern, stretched.view.at(sx, sy), d[x]);
             }
         }
@@ -482,16 +493,20 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
         return;
     }
     // The source at the destination's size, out of any memory it shares with the destination.
-    PixelBuffer scaled(dw, dstRect.getHeight());
+    Rect part;
+    if (!Rect::getIntersection(dstRect, dst.bounds(), part) || part.isEmpty())
+        return;
+    const int32_t pw = part.getWidth();
+    PixelBuffer scaled(pw, part.getHeight());
     std::vector<bool> valid;
-    stretchInto(scaled, valid, src, srcRect, OsStretchMode::halftone);
-    osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
+    stretchInto(scaled, valid, src, srcRect, dstRect, part, OsStretchMode::halftone);
+    osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
         for (int32_t y = r.top; y < r.bottom; ++y) {
             OsPixel* d = dst.row(y);
-            int32_t sy = y - dstRect.top;
+            int32_t sy = y - part.top;
             for (int32_t x = r.left; x < r.right; ++x) {
-                int32_t sx = x - dstRect.left;
-                if (valid[size_t(sy) * size_t(dw) + size_t(sx)])
+                int32_t sx = x - part.left;
+                if (valid[size_t(sy) * size_t(pw) + size_t(sx)])
                     d[x] = blendPixel(scaled.view.at(sx, sy), d[x], constantAlpha, perPixelAlpha);
             }
         }

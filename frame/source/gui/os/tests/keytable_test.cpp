@@ -171,6 +171,12 @@ TEST(KeyTable, KeySymbolsTypeTheirCharactersOnEveryLevel)
         {XK_eacute, U'\u00E9'},
         {XK_ssharp, U'\u00DF'},
         {0x100263A, U'\u263A'},
+        {0x110FFFF, U'\U0010FFFF'},
+        {0x100E000, U'\uE000'},
+        // Unicode symbols of surrogate code points name no character.
+        {0x100D800, 0},
+        {0x100DBFF, 0},
+        {0x100DFFF, 0},
         // Control keys and the keypad.
         {XK_Return, U'\r'},
         {XK_Tab, U'\t'},

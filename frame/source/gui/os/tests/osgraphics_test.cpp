@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -130,6 +132,75 @@ TEST(OsGraphics, DottedPenPaintsEverySecondPixel)
         EXPECT_EQ(c.painted(x, 3, kRed), x % 2 == 0) << x;
 }
 
+// The pixels of a one-pixel line from a to b (end point left out) inside w x h, stepped one by one.
+std::vector<bool> steppedLine(Point a, Point b, int32_t w, int32_t h, bool dotted)
+{
+    std::vector<bool> on(size_t(w) * size_t(h), false);
+    const int64_t dx = std::abs(int64_t(b.x) - a.x);
+    const int64_t dy = -std::abs(int64_t(b.y) - a.y);
+    int64_t err = dx + dy;
+    int32_t x = a.x;
+    int32_t y = a.y;
+    for (int64_t step = 0; !(x == b.x && y == b.y); ++step) {
+        if ((!dotted || step % 2 == 0) && x >= 0 && y >= 0 && x < w && y < h)
+            on[size_t(y) * size_t(w) + size_t(x)] = true;
+        const int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += a.x < b.x ? 1 : -1;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += a.y < b.y ? 1 : -1;
+        }
+    }
+    return on;
+}
+
+TEST(OsGraphics, LinesReachingFarOutsideTheTargetPaintTheSamePixels)
+{
+    const struct
+    {
+        Point a;
+        Point b;
+    } lines[] = {
+        {Point(-3000, 5), Point(4000, 17)},  {Point(4000, 30), Point(-3000, -2)}, {Point(13, -5000), Point(20, 4000)},
+        {Point(30, 4500), Point(-7, -3500)}, {Point(-2500, -2490), Point(3000, 3010)},
+        {Point(-1000, 40), Point(200, -700)}, {Point(-500, 10), Point(-100, 30)},   {Point(3, 4), Point(37, 20)},
+        {Point(39, 0), Point(0, 39)},         {Point(-77, 1234), Point(85, -999)},
+        {Point(20, 3000), Point(20, -3000)},  {Point(-3001, 9), Point(3000, 9)},     {Point(12, 12), Point(12, 12)},
+    };
+    for (bool dotted : {false, true}) {
+        for (const auto& line : lines) {
+            Canvas c(40, 32);
+            c.g->setPen(pen(kRed, 1, dotted ? OsPenStyle::dotted : OsPenStyle::solid));
+            c.g->moveTo(line.a);
+            c.g->lineTo(line.b);
+            const std::vector<bool> expected = steppedLine(line.a, line.b, 40, 32, dotted);
+            for (int32_t y = 0; y < 32; ++y)
+                for (int32_t x = 0; x < 40; ++x)
+                    ASSERT_EQ(c.painted(x, y, kRed), expected[size_t(y) * 40 + size_t(x)])
+                        << line.a.x << "," << line.a.y << " to " << line.b.x << "," << line.b.y << " at " << x
+                        << "," << y << (dotted ? " dotted" : "");
+        }
+    }
+}
+
+TEST(OsGraphics, LinesAcrossTheWholeCoordinateRangeAreDrawn)
+{
+    Canvas c(40, 32);
+    c.g->setPen(pen(kRed));
+    c.g->moveTo(Point(INT32_MIN + 1, 5));
+    c.g->lineTo(Point(INT32_MAX, 5));
+    c.g->moveTo(Point(-2000000000, -2000000000));
+    c.g->lineTo(Point(2000000000, 2000000000));
+    c.g->moveTo(Point(7, INT32_MAX));
+    c.g->lineTo(Point(7, INT32_MIN));
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            ASSERT_EQ(c.painted(x, y, kRed), y == 5 || x == y || x == 7) << x << "," << y;
+}
+
 TEST(OsGraphics, NotXorLineDrawnTwiceRestoresThePixels)
 {
     Canvas c(20, 20, osPixelOf(osRgb(10, 200, 30)));
@@ -248,6 +319,33 @@ TEST(OsGraphics, FocusRectDrawnTwiceRestoresThePixels)
     EXPECT_FALSE(c.painted(10, 10, kWhite));
     c.g->drawFocusRect(Rect(5, 5, 15, 15));
     EXPECT_EQ(c.count(kWhite), 0);
+}
+
+TEST(OsGraphics, FocusRectsReachingFarOutsideTheTargetDotTheVisibleEdges)
+{
+    const struct
+    {
+        Rect rect;
+        Rect clip;
+    } cases[] = {
+        {Rect(-2000000000, 3, 2000000000, 10), Rect(0, 0, 40, 40)},
+        {Rect(4, -2000000000, 31, 2000000000), Rect(0, 0, 40, 40)},
+        {Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), Rect(0, 0, 40, 40)},
+        {Rect(2, 3, 30, 20), Rect(5, 0, 25, 18)},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas;
+        canvas.g->setClipRect(c.clip);
+        canvas.g->drawFocusRect(c.rect);
+        const Rect& r = c.rect;
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const bool edge = ((y == r.top || y == r.bottom - 1) && x >= r.left && x < r.right) ||
+                                  ((x == r.left || x == r.right - 1) && y >= r.top && y < r.bottom);
+                const bool dotted = edge && (x + y) % 2 == 0 && c.clip.pointInside(Point(x, y));
+                ASSERT_EQ(canvas.painted(x, y, kWhite), dotted) << x << "," << y;
+            }
+    }
 }
 
 TEST(OsGraphics, PatternBrushTilesFromTheSurfaceOrigin)
@@ -448,6 +546,9 @@ TEST(OsSurface, RefusesUnusableSizes)
     uint8_t memory[64];
     EXPECT_EQ(OsSurface::wrap(memory, 4, 4, 15), nullptr);
     EXPECT_EQ(OsSurface::wrap(nullptr, 4, 4, 16), nullptr);
+    // Widths whose row of four-byte pixels no 32-bit stride can hold.
+    EXPECT_EQ(OsSurface::wrap(memory, INT32_MAX / 4 + 2, 1, 4), nullptr);
+    EXPECT_EQ(OsSurface::wrap(memory, INT32_MAX, 1, 64), nullptr);
     auto wrapped = OsSurface::wrap(memory, 4, 4, 16);
     ASSERT_NE(wrapped, nullptr);
     wrapped->fill(0xFF112233u);

@@ -268,6 +268,40 @@ TEST(PixelOps, UpscalingRepeatsSourcePixels)
     }
 }
 
+TEST(PixelOps, StretchingOntoAHugeTargetWorksOnTheVisiblePartOnly)
+{
+    Pixels src(2, 2);
+    src.view.at(0, 0) = 0xFF110000u;
+    src.view.at(1, 0) = 0xFF002200u;
+    src.view.at(0, 1) = 0xFF000033u;
+    src.view.at(1, 1) = 0xFF444444u;
+    constexpr int32_t kHuge = 1 << 30;
+    // Only the corner nearest the 8 x 8 destination shows: the target's first or last pixels.
+    const struct
+    {
+        Rect target;
+        OsPixel shown;
+    } cases[] = {
+        {Rect(0, 0, kHuge, kHuge), 0xFF110000u},
+        {Rect(8 - kHuge, 8 - kHuge, 8, 8), 0xFF444444u},
+        {Rect(0, 8 - kHuge, kHuge, 8), 0xFF000033u},
+    };
+    for (const auto& c : cases) {
+        for (int kind = 0; kind < 3; ++kind) {
+            Pixels dst(8, 8, 0xFF808080u);
+            if (kind == 2)
+                osAlphaBlend(dst.view, c.target, src.view, Rect(0, 0, 2, 2), 255, true, nullptr);
+            else
+                osStretchBlit(dst.view, c.target, src.view, Rect(0, 0, 2, 2),
+                              kind == 0 ? OsStretchMode::nearest : OsStretchMode::halftone, OsRop::kSrcCopy, 0,
+                              nullptr);
+            for (int32_t y = 0; y < 8; ++y)
+                for (int32_t x = 0; x < 8; ++x)
+                    ASSERT_EQ(dst.at(x, y), c.shown) << "kind " << kind << " at " << x << ", " << y;
+        }
+    }
+}
+
 TEST(PixelOps, AlphaBlendUsesPremultipliedSourceAlpha)
 {
     struct Case

@@ -27,7 +27,9 @@ void MsProgressBar::setValue(UValue* value)
     if (indeterminate_) {
         marqueeStep_ = (marqueeStep_ + 1) % kMarqueeSteps;
     } else if (value) {
-        const float x = std::clamp(value->getNormalized(), 0.0f, 1.0f);
+        // A position that is no number (a broken range) shows as empty.
+        const float normal = value->getNormalized();
+        const float x = normal > 0.0f ? std::min(normal, 1.0f) : 0.0f;
         position_ = int32_t(x * 100.0f + 0.5f);
     }
     if (native_)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace vorn {
 
@@ -255,7 +256,9 @@ void UDrawPort::moveBy(const UPoint& distance)
 {
     if (!device_)
         return;
-    UPoint d(distance.x * transform_.scaleX, distance.y * transform_.scaleY);
+    // Scaled in unsigned arithmetic: a distance wraps as mapped coordinates do.
+    UPoint d(int32_t(uint32_t(distance.x) * uint32_t(transform_.scaleX)),
+             int32_t(uint32_t(distance.y) * uint32_t(transform_.scaleY)));
     device_->moveBy(d);
 }
 
@@ -731,6 +734,20 @@ void UDrawPort::drawBitmapTiled(UBitmap* bitmap, const URect& rect, const URect&
     }
 }
 
+namespace {
+
+// Along one axis, the start of the first tile of size (from start on) that reaches the clip and
+// the end of the tiled stretch inside it: the tiles before and after draw nothing, and a stretch
+// far longer than the clip costs no more than the clip. In 64 bits, so that tiles near the end of
+// the range do not overflow.
+std::pair<int64_t, int64_t> tilesThrough(int32_t start, int32_t end, int32_t clipStart, int32_t clipEnd, int32_t size)
+{
+    const int64_t first = std::max<int64_t>(start, clipStart);
+    return {start + (first - start) / size * size, std::min<int64_t>(end, clipEnd)};
+}
+
+} // namespace
+
 void UDrawPort::drawBitmapTiledHorizontally(UBitmap* bitmap, const URect& rect, const URect& clip)
 {
     if (!bitmap)
@@ -739,9 +756,10 @@ void UDrawPort::drawBitmapTiledHorizontally(UBitmap* bitmap, const URect& rect, 
     int32_t h = std::min(bitmap->getHeight(), rect.getHeight());
     if (bw <= 0 || h <= 0)
         return;
-    for (int32_t x = rect.left; x < rect.right; x += bw) {
-        int32_t w = std::min(bw, rect.right - x);
-        drawPiece(bitmap, 0, 0, URect(x, rect.top, x + w, rect.top + h), clip, kTransferCopy);
+    const auto [from, to] = tilesThrough(rect.left, rect.right, clip.left, clip.right, bw);
+    for (int64_t x = from; x < to; x += bw) {
+        int32_t w = int32_t(std::min<int64_t>(bw, rect.right - x));
+        drawPiece(bitmap, 0, 0, URect(int32_t(x), rect.top, int32_t(x + w), rect.top + h), clip, kTransferCopy);
     }
 }
 
@@ -753,9 +771,10 @@ void UDrawPort::drawBitmapTiledVertically(UBitmap* bitmap, const URect& rect, co
     int32_t w = std::min(bitmap->getWidth(), rect.getWidth());
     if (bh <= 0 || w <= 0)
         return;
-    for (int32_t y = rect.top; y < rect.bottom; y += bh) {
-        int32_t h = std::min(bh, rect.bottom - y);
-        drawPiece(bitmap, 0, 0, URect(rect.left, y, rect.left + w, y + h), clip, kTransferCopy);
+    const auto [from, to] = tilesThrough(rect.top, rect.bottom, clip.top, clip.bottom, bh);
+    for (int64_t y = from; y < to; y += bh) {
+        int32_t h = int32_t(std::min<int64_t>(bh, rect.bottom - y));
+        drawPiece(bitmap, 0, 0, URect(rect.left, int32_t(y), rect.left + w, int32_t(y + h)), clip, kTransferCopy);
     }
 }
 
@@ -775,8 +794,10 @@ void UDrawPort::drawThreePartHorizontal(const URect& destination, const URect& c
         drawPiece(bitmap, sourceOffset, 0, URect(l, t, std::min(l + first, r), t + h), clip, kTransferColorKey);
     int32_t middle = length - first - second;
     if (middle > 0) {
-        for (int32_t x = l + first; x < end; x += middle)
-            drawPiece(bitmap, sourceOffset + first, 0, URect(x, t, std::min(x + middle, end), t + h), clip,
+        const auto [from, to] = tilesThrough(l + first, end, clip.left, clip.right, middle);
+        for (int64_t x = from; x < to; x += middle)
+            drawPiece(bitmap, sourceOffset + first, 0,
+                      URect(int32_t(x), t, int32_t(std::min<int64_t>(x + middle, end)), t + h), clip,
                       kTransferColorKey);
     }
     if (second > 0 && r - second >= l)
@@ -799,8 +820,10 @@ void UDrawPort::drawThreePartVertical(const URect& destination, const URect& cli
         drawPiece(bitmap, 0, sourceOffset, URect(l, t, l + w, std::min(t + first, b)), clip, kTransferColorKey);
     int32_t middle = length - first - second;
     if (middle > 0) {
-        for (int32_t y = t + first; y < end; y += middle)
-            drawPiece(bitmap, 0, sourceOffset + first, URect(l, y, l + w, std::min(y + middle, end)), clip,
+        const auto [from, to] = tilesThrough(t + first, end, clip.top, clip.bottom, middle);
+        for (int64_t y = from; y < to; y += middle)
+            drawPiece(bitmap, 0, sourceOffset + first,
+                      URect(l, int32_t(y), l + w, int32_t(std::min<int64_t>(y + middle, end))), clip,
                       kTransferColorKey);
     }
     if (second > 0 && b - second >= t)

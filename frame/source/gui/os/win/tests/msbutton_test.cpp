@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace vorn {
@@ -22,6 +23,17 @@ using nativetest::NamedControl;
 using nativetest::NativeControlTest;
 
 constexpr uint8_t kSpace = 0x20;
+
+// A value whose normalised position is the one given, as a value with a broken range may answer.
+class FixedNormalValue : public UIntValue
+{
+public:
+    explicit FixedNormalValue(float normal) : UIntValue(0, 8), normal_(normal) {}
+    float getNormalized() override { return normal_; }
+
+private:
+    float normal_;
+};
 
 // Dark pixels inside the check box's mark (its border left out).
 int32_t darkPixelsInMark(OsWindow* native)
@@ -337,6 +349,25 @@ TEST_F(NativeControlTest, ProgressBarFollowsTheNormalisedValue)
     const uint32_t filled = pixelOf(bar->getNativeWindow(), 90, 5);
     value->setInt(0);
     EXPECT_NE(pixelOf(bar->getNativeWindow(), 90, 5), filled);
+}
+
+TEST_F(NativeControlTest, ProgressBarTakesANormalisedPositionThatIsNoNumberAsEmpty)
+{
+    const struct
+    {
+        float normal;
+        int32_t position;
+    } cases[] = {{std::nanf(""), 0}, {-std::nanf(""), 0}, {INFINITY, 100}, {-INFINITY, 0}, {0.5f, 50}};
+    for (const auto& c : cases) {
+        auto* value = new FixedNormalValue(c.normal);
+        NamedControl* control = add("UPlatformProgressBar", URect(10, 20, 112, 32), value);
+        auto* bar = control->wrapper<MsProgressBar>();
+        value->setInt(3);
+        EXPECT_EQ(bar->getPosition(), c.position) << c.normal;
+        EXPECT_EQ(bar->filledRect(), Rect(1, 1, 1 + c.position, 11)) << c.normal;
+        window->removeView(control);
+        control->release();
+    }
 }
 
 TEST_F(NativeControlTest, IndeterminateProgressBarStepsInsteadOfMoving)

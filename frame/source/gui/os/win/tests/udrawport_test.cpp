@@ -115,6 +115,67 @@ TEST_F(DrawPortTest, LinesAreMappedInPlaceAndDistancesOnlyScaled)
     EXPECT_EQ(polygon.pointAt(0), Point(1, 2)) << "the caller's polygon is not moved";
 }
 
+TEST_F(DrawPortTest, ScaledDistancesWrapAsMappedCoordinatesDo)
+{
+    UDrawPort port(child);
+    port.scaleBy(UPoint(2, 3));
+    port.moveTo(UPoint(0, 0));
+    const Point start = offscreen->getPenPosition();
+    port.moveBy(UPoint(INT32_MAX, INT32_MIN + 1));
+    const Point end = offscreen->getPenPosition();
+    EXPECT_EQ(uint32_t(end.x) - uint32_t(start.x), uint32_t(INT32_MAX) * 2u);
+    EXPECT_EQ(uint32_t(end.y) - uint32_t(start.y), uint32_t(INT32_MIN + 1) * 3u);
+}
+
+TEST_F(DrawPortTest, TilingAlongARectangleFarLongerThanTheClipKeepsItsPhase)
+{
+    auto tile = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(2, 2), 32));
+    const uint32_t colours[2][2] = {{0x112233u, 0x445566u}, {0x778899u, 0xAABBCCu}};
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x)
+            tile->setPixel(Point(x, y), 0xFF000000u | colours[y][x]);
+    {
+        UDrawPort port(root);
+        // From an odd left edge to the end of the range: the tiles start there, not at the clip.
+        port.drawBitmapTiledHorizontally(tile.get(), URect(-1999999999, 5, INT32_MAX, 7), URect(0, 0, 200, 100));
+        port.drawBitmapTiledVertically(tile.get(), URect(31, INT32_MIN, 33, INT32_MAX), URect(0, 0, 200, 100));
+    }
+    for (int32_t x = 0; x < 200; x += 7) {
+        if (x == 31 || x == 32)
+            continue;
+        EXPECT_EQ(pixel(x, 5), colours[0][(x + 1) % 2]) << x;
+        EXPECT_EQ(pixel(x, 6), colours[1][(x + 1) % 2]) << x;
+        EXPECT_EQ(pixel(x, 7), 0u) << x;
+    }
+    for (int32_t y = 0; y < 100; y += 3) {
+        EXPECT_EQ(pixel(31, y), colours[y % 2][0]) << y;
+        EXPECT_EQ(pixel(32, y), colours[y % 2][1]) << y;
+        EXPECT_EQ(pixel(33, y), y == 5 || y == 6 ? colours[y - 5][0] : 0u) << y;
+    }
+}
+
+TEST_F(DrawPortTest, ThreePartMiddlesFarLongerThanTheClipKeepTheirPhase)
+{
+    // Columns (rows) 0 and 3 are the caps, 1 and 2 the repeated middle.
+    auto strip = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(4, 4), 32));
+    const uint32_t colours[4] = {0x111111u, 0x224466u, 0x336699u, 0x444444u};
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            strip->setPixel(Point(x, y), 0xFF000000u | (colours[x] + uint32_t(y)));
+    {
+        UDrawPort port(root);
+        port.drawThreePartHorizontal(URect(-1999999999, 5, INT32_MAX, 9), URect(0, 0, 200, 100), strip.get(),
+                                     URect(1, 0, 1, 0), 0, -1);
+        port.drawThreePartVertical(URect(150, INT32_MIN, 154, 2000000000), URect(0, 0, 200, 100), strip.get(),
+                                   URect(0, 1, 0, 1), 0, -1);
+    }
+    for (int32_t x = 0; x < 150; x += 7)
+        EXPECT_EQ(pixel(x, 5), colours[1 + x % 2]) << x;
+    // The middle starts one below INT32_MIN, an odd row: rows alternate from source row 1.
+    for (int32_t y = 10; y < 100; y += 3)
+        EXPECT_EQ(pixel(150, y), colours[0] + uint32_t(1 + (y + 1) % 2)) << y;
+}
+
 TEST_F(DrawPortTest, FontSizeFollowsTheVerticalScale)
 {
     UDrawPort port(child);

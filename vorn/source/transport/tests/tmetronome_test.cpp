@@ -120,6 +120,14 @@ struct Metronome : testing::TransportFixture
         tell("Activate");
         ASSERT_TRUE(metronome->isListening());
     }
+    // Switches the count-in on, locates to the record position and ticks half a second on.
+    void armCountInAt(double recordSeconds)
+    {
+        metronome->setPrecountSwitch(true);
+        transport->locate(seconds(recordSeconds));
+        now += 0.5;
+        tickAt(now);
+    }
     int64_t tell(const char* id)
     {
         IPtr<FMessage> message = IPtr<FMessage>::adopt(new FMessage(id));
@@ -331,10 +339,7 @@ TEST_F(Metronome, CountsInTheSetBarsThenStartsTheTransportAtTheRecordPosition)
         settings.signatureN = 3;
         settings.signatureD = 4;
         listen(settings);
-        metronome->setPrecountSwitch(true);
-        transport->locate(seconds(c.recordAt));
-        now += 0.5;
-        tickAt(now);
+        armCountInAt(c.recordAt);
         notes();
         EXPECT_EQ(tell("CountIn"), 1);
         EXPECT_EQ(metronome->getState(), TMetronome::kCountingIn);
@@ -414,10 +419,7 @@ TEST_F(Metronome, ACountInAlongTheSignatureTrackBeforeTheProjectStartAccentsOnly
         TMetronomeSettings settings;
         settings.useSignatureOption = 1;
         listen(settings);
-        metronome->setPrecountSwitch(true);
-        transport->locate(seconds(c.recordTicks * kSecondsPerTick));
-        now += 0.5;
-        tickAt(now);
+        armCountInAt(c.recordTicks * kSecondsPerTick);
         notes();
         EXPECT_EQ(tell("CountIn"), 1);
         const double countInStart = transport->getCurrentPosition() + transport->getLatency() + 0.15;
@@ -446,10 +448,7 @@ TEST_F(Metronome, ACountInSignatureOfNoBeatsAccentsItsFirstClick)
     settings.signatureN = 0;
     settings.signatureD = 4;
     listen(settings);
-    metronome->setPrecountSwitch(true);
-    transport->locate(seconds(9.0));
-    now += 0.5;
-    tickAt(now);
+    armCountInAt(9.0);
     notes();
     EXPECT_EQ(tell("CountIn"), 1);
     const auto clicks = notes();
@@ -511,10 +510,7 @@ TEST_F(Metronome, TheCountInAndItsSettingsAreReadAsAWholeAfterAChangeUnderTheTas
     // they change the count-in or the settings, and changes them; a read on another thread, as
     // the recording's, meanwhile waits for the lock and answers what the change made.
     listen();
-    metronome->setPrecountSwitch(true);
-    transport->locate(seconds(8.0));
-    now += 0.5;
-    tickAt(now);
+    armCountInAt(8.0);
     using Values = std::vector<double>;
     const struct
     {
@@ -571,10 +567,7 @@ TEST_F(Metronome, StoppingTheCountInCancelsItsRecordStartUnlessTheRecordLockHold
 {
     for (const bool locked : {false, true}) {
         listen();
-        metronome->setPrecountSwitch(true);
-        transport->locate(seconds(8.0));
-        now += 0.5;
-        tickAt(now);
+        armCountInAt(8.0);
         EXPECT_EQ(tell("CountIn"), 1);
         double startPosition = 0.0;
         double startTime = 0.0;
@@ -609,10 +602,7 @@ TEST_F(Metronome, TheCountInPutsAnIdleEngineClockALookAheadBeforeTheFirstCountIn
         if (armed)
             clock->setReference(100.0, 1.0);
         listen();
-        metronome->setPrecountSwitch(true);
-        transport->locate(seconds(8.0));
-        now += 0.5;
-        tickAt(now);
+        armCountInAt(8.0);
         EXPECT_EQ(tell("CountIn"), 1);
         double startPosition = 0.0;
         double startTime = 0.0;
@@ -1002,10 +992,7 @@ TEST_F(Metronome, TheSignatureTrackCountInFollowsTheBarsBeforeTheRecordPosition)
     TMetronomeSettings settings;
     settings.useSignatureOption = 1;
     listen(settings);
-    metronome->setPrecountSwitch(true);
-    transport->locate(seconds(5.0));
-    now += 0.5;
-    tickAt(now);
+    armCountInAt(5.0);
     notes();
     EXPECT_EQ(tell("CountIn"), 1);
     const double countInStart = transport->getCurrentPosition() + transport->getLatency() + 0.15;

@@ -28,6 +28,18 @@ namespace {
 
 using test::SmallProject;
 
+// The process-wide undo settings, given back as it goes, whatever the test's end.
+struct KeptUndoSettings
+{
+    ~KeptUndoSettings()
+    {
+        setMaximumUndoCount(undoCount);
+        setUndoMergeWindow(mergeWindow);
+    }
+    const int32_t mergeWindow = getUndoMergeWindow();
+    const int32_t undoCount = getMaximumUndoCount();
+};
+
 class StructuralLeaf : public test::LeafEvent
 {
 public:
@@ -201,17 +213,7 @@ TEST(MRoot, AnEditRecordedFromTheSavedPositionCountsThoughTheHistoryStaysThere)
         const char* name;
         int32_t undoCount; // -1 unlimited, 0 no history kept
     };
-    // The process-wide undo settings come back whatever the test's end.
-    struct Settings
-    {
-        ~Settings()
-        {
-            setMaximumUndoCount(undoCount);
-            setUndoMergeWindow(mergeWindow);
-        }
-        const int32_t mergeWindow = getUndoMergeWindow();
-        const int32_t undoCount = getMaximumUndoCount();
-    } kept;
+    const KeptUndoSettings kept;
     // Two moves of one event merge into one action while the window is open.
     setUndoMergeWindow(std::numeric_limits<int32_t>::max());
     for (const Case& c : {Case{"merged into the saved action", -1}, Case{"no history kept", 0}}) {
@@ -257,17 +259,7 @@ TEST(MRoot, AGroupOfEditsFromTheSavedPositionUndoneBringsTheSavedProjectBack)
         bool globalGroup;
         bool movedInPlaceFirst;
     };
-    // The process-wide undo settings come back whatever the test's end.
-    struct Settings
-    {
-        ~Settings()
-        {
-            setMaximumUndoCount(undoCount);
-            setUndoMergeWindow(mergeWindow);
-        }
-        const int32_t mergeWindow = getUndoMergeWindow();
-        const int32_t undoCount = getMaximumUndoCount();
-    } kept;
+    const KeptUndoSettings kept;
     setMaximumUndoCount(-1);
     setUndoMergeWindow(std::numeric_limits<int32_t>::max());
     for (const Case& c : {Case{"the history's group", false, false}, Case{"the global group", true, false},
@@ -309,11 +301,7 @@ TEST(MRoot, AGroupOfEditsFromTheSavedPositionUndoneBringsTheSavedProjectBack)
 // the first edit or after it.
 TEST(MRoot, UndoingEveryStepTheHistoryKeptDoesNotBringBackASaveBeforeThem)
 {
-    struct Settings
-    {
-        ~Settings() { setMaximumUndoCount(undoCount); }
-        const int32_t undoCount = getMaximumUndoCount();
-    } kept;
+    const KeptUndoSettings kept;
     setMaximumUndoCount(2);
     for (const int32_t savedAfter : {0, 1}) {
         SCOPED_TRACE(savedAfter);

@@ -3,6 +3,7 @@
 #include "gui/controls/uswitch.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
@@ -538,10 +539,8 @@ void USwitch::sizeToBitmap()
     }
     if (hasStyle(kRespectWidth | kRespectHeight))
         fitBitmapToSize();
-    URect frame = getFrameRect();
-    frame.right = frame.left + bitmap_->getWidth();
-    frame.bottom = frame.top + getFrameHeight();
-    setFrame(frame, false);
+    const URect& frame = getFrameRect();
+    setFrame(URect(saturatedRect(Point(frame.left, frame.top), bitmap_->getWidth(), getFrameHeight())), false);
     updateSizeFromFrame();
 }
 

@@ -448,5 +448,18 @@ TEST_F(StripSwitchTest, WithoutRespectTheStripStaysAsGiven)
     EXPECT_EQ(control->getFrameRect(), URect(10, 10, 50, 20));
 }
 
+// A strip switch a skin places near the end of the coordinate range takes the strip's size with
+// its edges held at that end.
+TEST_F(StripSwitchTest, AStripSwitchNearTheEndOfTheCoordinateRangeEndsThere)
+{
+    auto strip = makeCappedStrip(4);
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    auto control = IPtr<USwitch>::adopt(
+        new USwitch(URect(2147483620, 2147483640, 2147483630, 2147483645), value, strip, USwitchBase::kOnOff));
+    EXPECT_EQ(control->getFrameRect(), URect(2147483620, 2147483640, INT32_MAX, INT32_MAX));
+    auto inRange = IPtr<USwitch>::adopt(new USwitch(URect(10, 10, 20, 20), value, strip, USwitchBase::kOnOff));
+    EXPECT_EQ(inRange->getFrameRect(), URect(10, 10, 50, 10 + inRange->getFrameHeight()));
+}
+
 } // namespace
 } // namespace vorn

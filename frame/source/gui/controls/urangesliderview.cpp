@@ -179,8 +179,8 @@ void URangeSliderView::fitBarBitmap()
     UDIBitmap* fitted = nullptr;
     if (style_ & kRespectHeight) {
         const int32_t cap = std::max(0, std::min(kMaxCap, source->getHeight() / kFrames / 2 - 1));
-        fitted = fitInThreeParts(source, Point(source->getWidth(), saturatedCoordinate(int64_t(height) * kFrames)), kFrames,
-                                 true, cap);
+        const Point size(source->getWidth(), saturatedCoordinate(int64_t(height) * kFrames));
+        fitted = fitInThreeParts(source, size, kFrames, true, cap);
     } else {
         const int32_t cap = std::max(0, std::min(kMaxCap, source->getWidth() / 2 - 1));
         fitted = fitInThreeParts(source, Point(width, source->getHeight()), 1, false, cap);

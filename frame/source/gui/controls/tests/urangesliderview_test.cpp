@@ -110,6 +110,19 @@ TEST(RangeSliderView, DefaultBitmapsOfAHugeViewAreRefused)
     }
 }
 
+// Fitting a strip to the height of a view a skin sizes too large gives a strip too large for a
+// bitmap: the given strip is kept.
+TEST(RangeSliderView, AStripFittedToAHugeHeightKeepsTheGivenStrip)
+{
+    auto low = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
+    auto high = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
+    auto bar = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(20, -100), 32));
+    auto view = IPtr<URangeSliderView>::adopt(
+        new URangeSliderView(URect(0, 0, 20, 1 << 29), URangeSliderView::kHorizontal | URangeSliderView::kRespectHeight,
+                             low, nullptr, bar, high, nullptr, UPoint(0, 0)));
+    EXPECT_EQ(view->getBarBitmap(), bar.get());
+}
+
 TEST_F(RangeSliderTest, WheelMovesTheNearerEndTheOtherWay)
 {
     URangeSliderView* view = place(0, 250, 750);

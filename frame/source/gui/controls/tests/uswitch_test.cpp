@@ -448,6 +448,21 @@ TEST_F(StripSwitchTest, WithoutRespectTheStripStaysAsGiven)
     EXPECT_EQ(control->getFrameRect(), URect(10, 10, 50, 20));
 }
 
+// A multiple switch over a range a skin sets near the end of int32: more frames than the strip
+// has rows give frames of no height, and the frame index stops at the end of int32.
+TEST_F(StripSwitchTest, AMultipleSwitchOverAHugeRangeHoldsItsFrameIndex)
+{
+    auto strip = makeCappedStrip(4);
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 1 << 30));
+    value->setValue(1 << 30);
+    auto control =
+        IPtr<USwitch>::adopt(new USwitch(URect(10, 10, 20, 20), value, strip, USwitchBase::kMultiple));
+    EXPECT_EQ(control->getFrameHeight(), 0);
+    EXPECT_EQ(control->getFrameIndex(), INT32_MAX);
+    value->setValue(3);
+    EXPECT_EQ(control->getFrameIndex(), 6);
+}
+
 // A strip switch a skin places near the end of the coordinate range takes the strip's size with
 // its edges held at that end.
 TEST_F(StripSwitchTest, AStripSwitchNearTheEndOfTheCoordinateRangeEndsThere)

@@ -490,7 +490,7 @@ int32_t USwitch::getValueIndex() const
             index = value_->getInt();
     }
     if (hasStyle(kInvert))
-        index = getValueImageCount() - index - 1;
+        index = saturatedCoordinate(int64_t(getValueImageCount()) - index - 1);
     return index;
 }
 

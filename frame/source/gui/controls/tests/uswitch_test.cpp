@@ -461,6 +461,14 @@ TEST_F(StripSwitchTest, AMultipleSwitchOverAHugeRangeHoldsItsFrameIndex)
     EXPECT_EQ(control->getFrameIndex(), INT32_MAX);
     value->setValue(3);
     EXPECT_EQ(control->getFrameIndex(), 6);
+
+    auto downward = IPtr<UIntValue>::adopt(new UIntValue(INT32_MIN, 10));
+    downward->setValue(INT32_MIN);
+    auto inverted = IPtr<USwitch>::adopt(
+        new USwitch(URect(10, 10, 20, 20), downward, strip, USwitchBase::kMultiple | USwitchBase::kInvert));
+    EXPECT_EQ(inverted->getValueIndex(), INT32_MAX);
+    downward->setValue(4);
+    EXPECT_EQ(inverted->getValueIndex(), 5);
 }
 
 // A strip switch a skin places near the end of the coordinate range takes the strip's size with

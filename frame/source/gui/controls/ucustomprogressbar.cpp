@@ -8,6 +8,7 @@
 #include "gui/skin/udelegatingscheme.h"
 #include "gui/values/uvalue.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace vorn {
@@ -106,7 +107,9 @@ float UCustomProgressBar::getBarAmount() const
 void UCustomProgressBar::getBarText(String& out) const
 {
     out = String();
-    const float amount = getBarAmount();
+    float amount = getBarAmount();
+    if (std::isnan(amount))
+        amount = 0.0f;
     if ((style_ & kNoText) || amount < 0.0f)
         return;
     char text[32];

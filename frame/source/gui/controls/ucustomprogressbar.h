@@ -78,7 +78,8 @@ public:
 
     // Where the bar lies: the control, inset by 2 when framed (client coordinates).
     URect getBarRect() const;
-    // The text the bar shows for the value ("42 %"); empty with kNoText or without a range.
+    // The text the bar shows for the value ("42 %", "0 %" for an amount that is not a number); empty
+    // with kNoText or without a range.
     void getBarText(String& out) const;
     // The amount shown: the value's normalized position, -1 without a range or when disabled.
     float getBarAmount() const;

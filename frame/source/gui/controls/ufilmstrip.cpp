@@ -7,6 +7,7 @@
 #include "gui/graphics/udrawdevice.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -72,8 +73,10 @@ URect UFilmStrip::frameRect(int32_t n) const
 
 int32_t UFilmStrip::frameIndexForValue(float x) const
 {
-    x = std::clamp(x, 0.0f, 1.0f);
-    return int32_t(float(frameCount_ - 1) * x + 0.5f);
+    x = std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, 1.0f);
+    // In float a count near INT32_MAX rounds up to 2^31, which int32 cannot hold.
+    const float index = float(frameCount_ - 1) * x + 0.5f;
+    return index < 2147483648.0f ? int32_t(index) : frameCount_ - 1;
 }
 
 URect UFilmStrip::frameRectForValue(float x) const { return frameRect(frameIndexForValue(x)); }

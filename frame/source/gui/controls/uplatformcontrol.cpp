@@ -3,6 +3,7 @@
 #include "gui/controls/uplatformcontrol.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "base/fstring.h"
 #include "gui/os/win/mscontrol.h"
 #include "gui/values/uvalue.h"
@@ -48,7 +49,7 @@ URect UPlatformControl::getWindowBounds() const
 {
     UPoint origin(0, 0);
     localToWindow(origin);
-    return URect(origin.x, origin.y, origin.x + getWidth(), origin.y + getHeight());
+    return URect(saturatedRect(origin, getWidth(), getHeight()));
 }
 
 void UPlatformControl::updateBounds()

@@ -137,14 +137,19 @@ void URangeSliderView::build(UValue* low, UValue* high)
 
 void URangeSliderView::makeDefaultBarBitmap()
 {
-    const int32_t width = getFrameRect().getWidth();
-    const int32_t height = getFrameRect().getHeight();
+    const int64_t width = getFrameRect().getWidth();
+    const int64_t height = getFrameRect().getHeight();
     const bool vertical = isVertical();
-    auto* bar = new UDIBitmap(vertical ? Point(width * kFrames, -height) : Point(width, -height * kFrames), 32);
-    for (int32_t f = 0; f < kFrames; ++f) {
+    // The strip's sides held at the ends of int32: a skin may size the view up to them, and a
+    // bitmap that large is refused.
+    const Point size = vertical ? Point(saturatedCoordinate(width * kFrames), saturatedCoordinate(-height))
+                                : Point(int32_t(width), saturatedCoordinate(-height * kFrames));
+    auto* bar = new UDIBitmap(size, 32);
+    // A refused bitmap has no pixel to paint.
+    for (int32_t f = 0; f < kFrames && bar->hasPixels(); ++f) {
         const uint32_t colour = 0xFF000000u | UColor(kDefaultBarColours[f]).getRGB();
-        const URect frame = vertical ? URect(f * width, 0, (f + 1) * width, height)
-                                     : URect(0, f * height, width, (f + 1) * height);
+        const URect frame = vertical ? URect(int32_t(f * width), 0, int32_t((f + 1) * width), int32_t(height))
+                                     : URect(0, int32_t(f * height), int32_t(width), int32_t((f + 1) * height));
         for (int32_t y = frame.top; y < frame.bottom; ++y)
             for (int32_t x = frame.left; x < frame.right; ++x)
                 bar->setPixel(Point(x, y), colour);
@@ -157,7 +162,8 @@ IPtr<UBitmap> URangeSliderView::makeDefaultHandle() const
     const int32_t side = isVertical() ? getFrameRect().getWidth() : getFrameRect().getHeight();
     auto* handle = new UDIBitmap(Point(side, -side), 32);
     const uint32_t colour = 0xFF000000u | UColor(kDefaultHandleColour).getRGB();
-    for (int32_t y = 0; y < side; ++y)
+    // A refused bitmap has no pixel to paint.
+    for (int32_t y = 0; y < side && handle->hasPixels(); ++y)
         for (int32_t x = 0; x < side; ++x)
             handle->setPixel(Point(x, y), colour);
     return IPtr<UBitmap>::adopt(handle);
@@ -173,7 +179,8 @@ void URangeSliderView::fitBarBitmap()
     UDIBitmap* fitted = nullptr;
     if (style_ & kRespectHeight) {
         const int32_t cap = std::max(0, std::min(kMaxCap, source->getHeight() / kFrames / 2 - 1));
-        fitted = fitInThreeParts(source, Point(source->getWidth(), height * kFrames), kFrames, true, cap);
+        const Point size(source->getWidth(), saturatedCoordinate(int64_t(height) * kFrames));
+        fitted = fitInThreeParts(source, size, kFrames, true, cap);
     } else {
         const int32_t cap = std::max(0, std::min(kMaxCap, source->getWidth() / 2 - 1));
         fitted = fitInThreeParts(source, Point(width, source->getHeight()), 1, false, cap);

@@ -2,6 +2,7 @@
 #include "gui/controls/urationalvaluebox.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "gui/controls/utextedit.h"
 #include "gui/controls/uvalueproxy.h"
 #include "gui/dialogs/uupdownbox.h"
@@ -46,22 +47,26 @@ URationalValueBox::URationalValueBox(const URect& frame, uint32_t style, const C
 {
     value_->release();
     const bool led = hasStyle(kLed);
-    const int32_t w = frame.getWidth();
+    // The boxes' edges held at the ends of int32: a skin may size the box up to them.
+    const int64_t w = frame.getWidth();
     const int32_t h = frame.getHeight();
+    const int32_t below = saturatedCoordinate(int64_t(h) + 1);
     const int32_t side = led ? 7 : 9;
-    edit_ = new UTextEdit(URect(side, 0, w - side, h), style & ~uint32_t(kBorder), value_, ConstString(""), -1);
+    edit_ = new UTextEdit(URect(side, 0, saturatedCoordinate(w - side), h), style & ~uint32_t(kBorder), value_,
+                          ConstString(""), -1);
     edit_->setAlignment(0);
     edit_->setAttachment(uint16_t(kAttachAll));
     addView(edit_);
     const uint32_t boxStyle = UUpDownBox::kUpDown | (led ? UUpDownBox::kLed : 0);
     UValue* top = newStepValue(this, kNumeratorTag);
-    numerator_ = new UUpDownBox(led ? URect(0, 0, 7, h) : URect(0, 0, 10, h + 1), boxStyle, top, ConstString(""));
+    numerator_ = new UUpDownBox(led ? URect(0, 0, 7, h) : URect(0, 0, 10, below), boxStyle, top, ConstString(""));
     top->release();
     numerator_->setAttachment(uint16_t(kAttachLeft));
     addView(numerator_);
     UValue* bottom = newStepValue(this, kDenominatorTag);
-    denominator_ = new UUpDownBox(led ? URect(w - 7, 0, w, h) : URect(w - 9, 0, w + 1, h + 1), boxStyle, bottom,
-                                  ConstString(""));
+    denominator_ = new UUpDownBox(led ? URect(saturatedCoordinate(w - 7), 0, int32_t(w), h)
+                                      : URect(saturatedCoordinate(w - 9), 0, saturatedCoordinate(w + 1), below),
+                                  boxStyle, bottom, ConstString(""));
     bottom->release();
     denominator_->setAttachment(uint16_t(kAttachRight));
     addView(denominator_);

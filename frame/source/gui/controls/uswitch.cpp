@@ -3,6 +3,7 @@
 #include "gui/controls/uswitch.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
@@ -471,10 +472,11 @@ int32_t USwitch::getValueImageCount() const
 
 int32_t USwitch::getFrameHeight() const
 {
-    const int32_t frames = getStatesPerValue() * getValueImageCount();
+    // In 64 bits: a skin may give a multiple switch a range up to the end of int32.
+    const int64_t frames = int64_t(getStatesPerValue()) * getValueImageCount();
     if (!bitmap_ || frames <= 0)
         return getHeight();
-    return bitmap_->getHeight() / frames;
+    return int32_t(bitmap_->getHeight() / frames);
 }
 
 int32_t USwitch::getValueIndex() const
@@ -488,7 +490,7 @@ int32_t USwitch::getValueIndex() const
             index = value_->getInt();
     }
     if (hasStyle(kInvert))
-        index = getValueImageCount() - index - 1;
+        index = saturatedCoordinate(int64_t(getValueImageCount()) - index - 1);
     return index;
 }
 
@@ -504,14 +506,18 @@ int32_t USwitch::getPressState() const
     return 0;
 }
 
-int32_t USwitch::getFrameIndex() const { return getStatesPerValue() * getValueIndex() + getPressState(); }
+int32_t USwitch::getFrameIndex() const
+{
+    return saturatedCoordinate(int64_t(getStatesPerValue()) * getValueIndex() + getPressState());
+}
 
 void USwitch::drawFrame(UDrawPort& port, int16_t mode)
 {
     if (!bitmap_)
         return;
-    const int32_t top = getFrameIndex() * getFrameHeight();
-    port.drawBitmap(bitmap_, URect(0, top, getWidth(), top + getHeight()), URect(0, 0, getWidth(), getHeight()), mode);
+    const int32_t top = saturatedCoordinate(int64_t(getFrameIndex()) * getFrameHeight());
+    port.drawBitmap(bitmap_, URect(saturatedRect(Point(0, top), getWidth(), getHeight())),
+                    URect(0, 0, getWidth(), getHeight()), mode);
 }
 
 bool USwitch::drawContent(const URect& rect)
@@ -538,10 +544,8 @@ void USwitch::sizeToBitmap()
     }
     if (hasStyle(kRespectWidth | kRespectHeight))
         fitBitmapToSize();
-    URect frame = getFrameRect();
-    frame.right = frame.left + bitmap_->getWidth();
-    frame.bottom = frame.top + getFrameHeight();
-    setFrame(frame, false);
+    const URect& frame = getFrameRect();
+    setFrame(URect(saturatedRect(Point(frame.left, frame.top), bitmap_->getWidth(), getFrameHeight())), false);
     updateSizeFromFrame();
 }
 
@@ -596,7 +600,8 @@ bool USwitch::hitTestBitmap(const UPoint& point) const
     if (!pixels)
         return true;
     uint32_t pixel = 0;
-    if (!pixels->getPixel(Point(point.x, point.y + getFrameIndex() * getFrameHeight()), pixel))
+    const int64_t y = point.y + int64_t(getFrameIndex()) * getFrameHeight();
+    if (!pixels->getPixel(Point(point.x, saturatedCoordinate(y)), pixel))
         return true;
     return (pixel >> 24) != 0;
 }

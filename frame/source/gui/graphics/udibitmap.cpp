@@ -179,7 +179,8 @@ bool UDIBitmap::createSection(int32_t bitsPerPixel, const UDibPalette* palette)
     if (bitsPerPixel < 16 && !palette)
         return false;
     const int64_t stride = strideFor(width, bitsPerPixel);
-    if (stride * height > kMaxPixelBytes)
+    // Divided rather than multiplied: for sides near the ends of int32 the product passes 64 bits.
+    if (stride > kMaxPixelBytes / height)
         return false;
     try {
         auto header = std::make_unique<DibHeader>();

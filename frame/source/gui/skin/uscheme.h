@@ -235,8 +235,9 @@ public:
     virtual void drawCellFrame(UDrawPort& port, const URect& rect, bool sidesOnly);
     // drawProgressBar with a copy of font 5 in colour 13 and a bar of standard colour 18.
     virtual void drawProgress(UDrawPort& port, const URect& rect, float fraction, bool busy, const char16_t* title);
-    // A negative fraction fills rect with brush 17 and shows nothing else; busy shows a block a
-    // quarter wide that the fraction moves across; a title is drawn centred in font.
+    // A fraction that is not a number counts as 0; a negative one fills rect with brush 17 and
+    // shows nothing else; busy shows a block a quarter wide that the fraction moves across; a
+    // title is drawn centred in font.
     virtual void drawProgressBar(UDrawPort& port, const URect& rect, float fraction, bool busy,
                                  const char16_t* title, const UBrush& bar, const UFont& font);
     virtual void drawEtchedRectRaised(UDrawPort& port, const URect& rect, int32_t extra);

@@ -5,6 +5,7 @@
 #include "gui/view/uview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace vorn {
@@ -435,6 +436,8 @@ void UScheme::drawProgressBar(UDrawPort& port, const URect& rect, float fraction
 {
     int32_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
     int32_t w = r - l;
+    if (std::isnan(fraction))
+        fraction = 0.0f;
     if (fraction < 0.0f) {
         port.setBrush(getBrush(kWindowBack));
         port.fillRect(rect);

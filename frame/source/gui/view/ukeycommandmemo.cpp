@@ -3,6 +3,7 @@
 #include "gui/view/ukeycommandmemo.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/fattributevalue.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
@@ -127,14 +128,15 @@ void UKeyCommandMemo::sizeToSubViews(int32_t, int32_t)
         return;
     String caption(caption_);
     caption.toWideString();
-    int32_t width = getStringWidthWithFont(scheme->getFont(kCaptionFont), caption.text16()) + kCaptionGap;
+    int64_t width = int64_t(getStringWidthWithFont(scheme->getFont(kCaptionFont), caption.text16())) + kCaptionGap;
     String keys;
     if (!getKeyText(keys))
         keys = notAssigned();
     keys.toWideString();
     width += getStringWidthWithFont(scheme->getFont(kKeyFont), keys.text16());
     URect frame = getFrameRect();
-    frame.right = frame.left + width;
+    // Held at the end of int32: the memo may sit anywhere a skin puts it.
+    frame.right = saturatedCoordinate(frame.left + width);
     if (UView* parent = getWindow() ? getParent() : nullptr)
         parent->setChildFrame(this, frame, true);
     else

@@ -95,16 +95,16 @@ USeparatorView::USeparatorView(UView* a, UView* b, int32_t style, UBitmap* look)
     }
     URect fa = a->getFrameRect();
     URect fb = b->getFrameRect();
-    int32_t gap = startOf(fb) - endOf(fa);
+    int64_t gap = int64_t(startOf(fb)) - endOf(fa);
     const int32_t lookExtent = look_ ? (vertical ? look_->getHeight() : look_->getWidth()) : 0;
     if (look_ && lookExtent != gap) {
-        const int32_t d = lookExtent - gap;
+        const int64_t d = lookExtent - gap;
         if (style_ & kKeepTopLeft) {
             setStart(fb, startOf(fb) + d);
         } else if (style_ & kKeepBottomRight) {
             setEnd(fa, endOf(fa) - d);
         } else {
-            const int32_t h = d / 2;
+            const int64_t h = d / 2;
             setEnd(fa, endOf(fa) - h);
             setStart(fb, startOf(fb) + d - h);
         }
@@ -115,7 +115,7 @@ USeparatorView::USeparatorView(UView* a, UView* b, int32_t style, UBitmap* look)
             } else if (style_ & kKeepBottomRight) {
                 setEnd(fa, startOf(fb));
             } else {
-                const int32_t h = gap / 2;
+                const int64_t h = gap / 2;
                 setEnd(fa, endOf(fa) + h);
                 setStart(fb, startOf(fb) - h);
             }
@@ -123,11 +123,11 @@ USeparatorView::USeparatorView(UView* a, UView* b, int32_t style, UBitmap* look)
         }
         if (gap < t) {
             if (style_ & kKeepTopLeft) {
-                setStart(fb, startOf(fb) + t);
+                setStart(fb, int64_t(startOf(fb)) + t);
             } else if (style_ & kKeepBottomRight) {
-                setEnd(fa, endOf(fa) - t);
+                setEnd(fa, int64_t(endOf(fa)) - t);
             } else {
-                const int32_t c = startOf(fb) - gap / 2;
+                const int64_t c = startOf(fb) - gap / 2;
                 setEnd(fa, c - t / 2);
                 setStart(fb, c + t / 2);
             }
@@ -271,22 +271,22 @@ void USeparatorView::moveBy(int32_t delta, bool redraw)
     if (delta < 0)
         moveLinked(delta, redraw);
     URect own = getFrameRect();
-    setStart(own, startOf(own) + delta);
-    setEnd(own, endOf(own) + delta);
+    setStart(own, int64_t(startOf(own)) + delta);
+    setEnd(own, int64_t(endOf(own)) + delta);
     for (UView* pane : before_) {
         URect frame = pane->getFrameRect();
-        setEnd(frame, endOf(frame) + delta);
+        setEnd(frame, int64_t(endOf(frame)) + delta);
         placeChild(pane, frame, redraw);
     }
     for (UView* pane : after_) {
         URect frame = pane->getFrameRect();
-        setStart(frame, startOf(frame) + delta);
+        setStart(frame, int64_t(startOf(frame)) + delta);
         placeChild(pane, frame, redraw);
     }
     for (UView* view : moved_) {
         URect frame = view->getFrameRect();
-        setStart(frame, startOf(frame) + delta);
-        setEnd(frame, endOf(frame) + delta);
+        setStart(frame, int64_t(startOf(frame)) + delta);
+        setEnd(frame, int64_t(endOf(frame)) + delta);
         placeChild(view, frame, redraw);
     }
     if (delta > 0)
@@ -305,7 +305,7 @@ void USeparatorView::moveBy(int32_t delta, bool redraw)
 void USeparatorView::resetPosition()
 {
     if (homePosition_ >= 0)
-        moveBy(homePosition_ - getPosition(), true);
+        moveBy(saturatedCoordinate(int64_t(homePosition_) - getPosition()), true);
 }
 
 bool USeparatorView::attached(UView* parent)
@@ -321,7 +321,7 @@ URect USeparatorView::windowFrameOf(const UView* view) const
     UPoint origin(0, 0);
     view->ownToWindow(origin);
     const URect& frame = view->getFrameRect();
-    return URect(origin.x, origin.y, origin.x + frame.getWidth(), origin.y + frame.getHeight());
+    return URect(saturatedRect(origin, frame.getWidth(), frame.getHeight()));
 }
 
 bool USeparatorView::mouseDown(const UPoint& point)
@@ -345,26 +345,26 @@ bool USeparatorView::mouseDown(const UPoint& point)
     window->notify(&begin);
     style_ |= kAdjusting;
     // Positions below are the separator's start coordinate in window coordinates.
-    const int32_t grab = isVertical() ? point.y + getSizeRect().top : point.x + getSizeRect().left;
+    const int64_t grab = isVertical() ? int64_t(point.y) + getSizeRect().top : int64_t(point.x) + getSizeRect().left;
     const URect a = windowFrameOf(before_.front());
     const URect b = windowFrameOf(after_.front());
-    int32_t low = startOf(a) + minTopLeft_;
+    int64_t low = int64_t(startOf(a)) + minTopLeft_;
     const std::vector<USeparatorView*> linked = linkedAbove();
     if (!linked.empty() && !linked.front()->before_.empty()) {
         // The whole stack above moves along: only the topmost pane gives up room.
         const USeparatorView* top = linked.front();
-        const int32_t slack = extentOf(top->before_.front()->getFrameRect()) - top->minTopLeft_;
+        const int64_t slack = extentOf(top->before_.front()->getFrameRect()) - top->minTopLeft_;
         if (slack != endOf(a) - low)
             low = endOf(a) - slack;
     }
-    int32_t high = endOf(b) - minBottomRight_;
+    int64_t high = int64_t(endOf(b)) - minBottomRight_;
     if (style_ & kTopLeftMax)
         high = low + minBottomRight_;
     else if (style_ & kBottomRightMax)
         low = high - minTopLeft_;
     const URect start = windowFrameOf(this);
-    int32_t position = startOf(start);
-    int32_t total = 0;
+    int64_t position = startOf(start);
+    int64_t total = 0;
     IPtr<USprite> sprite;
     if (!(style_ & kUpdate)) {
         auto fill = [](UDrawPort& port, USprite& drawn) {
@@ -379,17 +379,18 @@ bool USeparatorView::mouseDown(const UPoint& point)
         UPoint mouse;
         if (!window->getMousePosition(mouse))
             continue;
-        const int32_t wanted = std::clamp((isVertical() ? mouse.y : mouse.x) - grab, low, std::max(low, high));
+        const int64_t wanted = std::clamp((isVertical() ? mouse.y : mouse.x) - grab, low, std::max(low, high));
         if (wanted == position)
             continue;
-        const int32_t step = wanted - position;
-        position = wanted;
+        const int32_t step = saturatedCoordinate(wanted - position);
+        position += step;
         total += step;
         if (style_ & kUpdate) {
             moveBy(step, true);
         } else {
             UDrawPort port(window.get());
-            sprite->moveTo(port, isVertical() ? UPoint(0, total) : UPoint(total, 0));
+            const int32_t moved = saturatedCoordinate(total);
+            sprite->moveTo(port, isVertical() ? UPoint(0, moved) : UPoint(moved, 0));
         }
     }
     if (sprite) {
@@ -398,7 +399,7 @@ bool USeparatorView::mouseDown(const UPoint& point)
             sprite->hide(port);
         }
         if (total != 0)
-            moveBy(total, true);
+            moveBy(saturatedCoordinate(total), true);
     }
     style_ &= ~kAdjusting;
     FMessage end("End Manipulation");
@@ -421,9 +422,9 @@ bool USeparatorView::sizeChanged(const URect& previousSize)
     UView::sizeChanged(previousSize);
     if ((style_ & kAdjusting) || before_.empty() || after_.empty())
         return true;
-    const int32_t a = extentOf(before_.front()->getFrameRect());
-    const int32_t b = extentOf(after_.front()->getFrameRect());
-    int32_t d = 0;
+    const int64_t a = extentOf(before_.front()->getFrameRect());
+    const int64_t b = extentOf(after_.front()->getFrameRect());
+    int64_t d = 0;
     bool ok = true;
     const std::vector<USeparatorView*> linked = linkedAbove();
     if (a < minTopLeft_) {
@@ -431,7 +432,7 @@ bool USeparatorView::sizeChanged(const URect& previousSize)
         ok = b - d >= minBottomRight_;
     } else if (!linked.empty() && !linked.front()->before_.empty()) {
         const USeparatorView* top = linked.front();
-        const int32_t topPane = extentOf(top->before_.front()->getFrameRect());
+        const int64_t topPane = extentOf(top->before_.front()->getFrameRect());
         if (topPane < top->minTopLeft_) {
             d = top->minTopLeft_ - topPane;
             ok = b - d >= minBottomRight_;
@@ -443,7 +444,7 @@ bool USeparatorView::sizeChanged(const URect& previousSize)
     }
     if (d != 0 && ok) {
         style_ |= kAdjusting;
-        moveBy(d, true);
+        moveBy(saturatedCoordinate(d), true);
         style_ &= ~kAdjusting;
     }
     if (!previousSize.equals(getSizeRect()) && !(style_ & kSimple))
@@ -475,7 +476,7 @@ bool USeparatorView::restore(const FAttributes& attributes)
     if (!attributes.getInt32(ConstString(kPositionAttribute), position))
         return false;
     if (position != getPosition())
-        moveBy(position - getPosition(), true);
+        moveBy(saturatedCoordinate(int64_t(position) - getPosition()), true);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // between them.
 #pragma once
 
+#include "base/saturatedcoordinate.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/view/uview.h"
 
@@ -98,9 +99,11 @@ protected:
 private:
     int32_t startOf(const URect& r) const { return isVertical() ? r.top : r.left; }
     int32_t endOf(const URect& r) const { return isVertical() ? r.bottom : r.right; }
-    int32_t extentOf(const URect& r) const { return endOf(r) - startOf(r); }
-    void setStart(URect& r, int32_t value) const { (isVertical() ? r.top : r.left) = value; }
-    void setEnd(URect& r, int32_t value) const { (isVertical() ? r.bottom : r.right) = value; }
+    // Sums of edges are taken in 64 bits and stored held at the ends of int32: a skin may size
+    // the panes anywhere.
+    int64_t extentOf(const URect& r) const { return int64_t(endOf(r)) - startOf(r); }
+    void setStart(URect& r, int64_t value) const { (isVertical() ? r.top : r.left) = saturatedCoordinate(value); }
+    void setEnd(URect& r, int64_t value) const { (isVertical() ? r.bottom : r.right) = saturatedCoordinate(value); }
     void placeChild(UView* view, const URect& frame, bool redraw);
     // The separator's frame in its window's coordinates.
     URect windowFrameOf(const UView* view) const;

@@ -3,6 +3,7 @@
 #include "gui/view/uview.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/cmstring.h"
 #include "collect/fattributevalue.h"
 #include "gui/app/udesktop.h"
@@ -29,6 +30,13 @@ FUnknown* createView()
 }
 
 const char* const kTooltipExId = "tipexID";
+
+// Moves the point, its coordinates held at the ends of int32: a skin may place views anywhere.
+void shiftPoint(UPoint& p, int64_t dx, int64_t dy)
+{
+    p.x = saturatedCoordinate(p.x + dx);
+    p.y = saturatedCoordinate(p.y + dy);
+}
 
 } // namespace
 
@@ -469,7 +477,8 @@ void UView::setDrawDevice(UDrawDevice* device, bool set)
 
 Point UView::clientOffsetInParent() const
 {
-    return Point(frameRect_.left + sizeRect_.left, frameRect_.top + sizeRect_.top);
+    return Point(saturatedCoordinate(int64_t(frameRect_.left) + sizeRect_.left),
+                 saturatedCoordinate(int64_t(frameRect_.top) + sizeRect_.top));
 }
 
 UDrawDevice* UView::getDrawDevice(UPoint& origin)
@@ -481,8 +490,7 @@ UDrawDevice* UView::getDrawDevice(UPoint& origin)
     if (!parent_)
         return nullptr;
     Point offset = clientOffsetInParent();
-    origin.x += offset.x;
-    origin.y += offset.y;
+    shiftPoint(origin, offset.x, offset.y);
     return parent_->getDrawDevice(origin);
 }
 
@@ -491,8 +499,7 @@ UPoint& UView::addOffsetToWindow(UPoint& point) const
     if (parent_)
         parent_->addOffsetToWindow(point);
     Point offset = clientOffsetInParent();
-    point.x += offset.x;
-    point.y += offset.y;
+    shiftPoint(point, offset.x, offset.y);
     return point;
 }
 
@@ -502,8 +509,7 @@ UPoint& UView::localToWindow(UPoint& p) const
 {
     UPoint offset(0, 0);
     addOffsetToWindow(offset);
-    p.x += offset.x;
-    p.y += offset.y;
+    shiftPoint(p, offset.x, offset.y);
     return p;
 }
 
@@ -511,8 +517,7 @@ UPoint& UView::windowToLocal(UPoint& p) const
 {
     UPoint offset(0, 0);
     addOffsetToWindow(offset);
-    p.x -= offset.x;
-    p.y -= offset.y;
+    shiftPoint(p, -int64_t(offset.x), -int64_t(offset.y));
     return p;
 }
 
@@ -528,68 +533,59 @@ UPoint& UView::screenToLocal(UPoint& p) const
 {
     UPoint origin(0, 0);
     localToScreen(origin);
-    p.x -= origin.x;
-    p.y -= origin.y;
+    shiftPoint(p, -int64_t(origin.x), -int64_t(origin.y));
     return p;
 }
 
 UPoint& UView::localToParent(UPoint& p) const
 {
     Point offset = clientOffsetInParent();
-    p.x += offset.x;
-    p.y += offset.y;
+    shiftPoint(p, offset.x, offset.y);
     return p;
 }
 
 UPoint& UView::parentToLocal(UPoint& p) const
 {
     Point offset = clientOffsetInParent();
-    p.x -= offset.x;
-    p.y -= offset.y;
+    shiftPoint(p, -int64_t(offset.x), -int64_t(offset.y));
     return p;
 }
 
 UPoint& UView::ownToParent(UPoint& p) const
 {
-    p.x += frameRect_.left;
-    p.y += frameRect_.top;
+    shiftPoint(p, frameRect_.left, frameRect_.top);
     return p;
 }
 
 UPoint& UView::parentToOwn(UPoint& p) const
 {
-    p.x -= frameRect_.left;
-    p.y -= frameRect_.top;
+    shiftPoint(p, -int64_t(frameRect_.left), -int64_t(frameRect_.top));
     return p;
 }
 
 UPoint& UView::ownToWindow(UPoint& p) const
 {
     localToWindow(p);
-    p.x -= sizeRect_.left;
-    p.y -= sizeRect_.top;
+    shiftPoint(p, -int64_t(sizeRect_.left), -int64_t(sizeRect_.top));
     return p;
 }
 
 UPoint& UView::windowToOwn(UPoint& p) const
 {
-    p.x += sizeRect_.left;
-    p.y += sizeRect_.top;
+    shiftPoint(p, sizeRect_.left, sizeRect_.top);
     return windowToLocal(p);
 }
 
 UPoint& UView::ownToScreen(UPoint& p) const
 {
     localToScreen(p);
-    p.x -= sizeRect_.left;
-    p.y -= sizeRect_.top;
+    shiftPoint(p, -int64_t(sizeRect_.left), -int64_t(sizeRect_.top));
     return p;
 }
 
 UPoint& UView::screenToOwn(UPoint& p) const
 {
-    p.x += sizeRect_.left;
-    p.y += sizeRect_.top;
+    shiftPoint(p, sizeRect_.left, sizeRect_.top);
     return screenToLocal(p);
 }
 

@@ -1,6 +1,7 @@
 // UView: the drawing pass through the tree, the visibility clip, invalidation and snapshots.
 #include "gui/view/uview.h"
 
+#include "base/saturatedcoordinate.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/graphics/ubrush.h"
@@ -13,12 +14,11 @@ namespace vorn {
 
 namespace {
 
-void offsetRect(Rect& r, int32_t dx, int32_t dy)
+// Moves the rectangle, its edges held at the ends of int32: a skin may place views anywhere.
+void offsetRect(Rect& r, int64_t dx, int64_t dy)
 {
-    r.left += dx;
-    r.top += dy;
-    r.right += dx;
-    r.bottom += dy;
+    r = Rect(saturatedCoordinate(r.left + dx), saturatedCoordinate(r.top + dy), saturatedCoordinate(r.right + dx),
+             saturatedCoordinate(r.bottom + dy));
 }
 
 } // namespace
@@ -28,7 +28,7 @@ bool UView::draw(const URect& updateRect)
     drawContent(updateRect);
     URect r(updateRect);
     clipRectTo(r, sizeRect_);
-    offsetRect(r, -sizeRect_.left, -sizeRect_.top);
+    offsetRect(r, -int64_t(sizeRect_.left), -int64_t(sizeRect_.top));
     drawSubViews(r);
     if (wantsFocus()) {
         UWindow* window = getWindow();
@@ -50,7 +50,7 @@ bool UView::drawSubViews(const URect& rect)
         clipRectTo(r, child->frameRect_);
         if (r.getWidth() <= 0 || r.getHeight() <= 0)
             continue;
-        offsetRect(r, -child->frameRect_.left, -child->frameRect_.top);
+        offsetRect(r, -int64_t(child->frameRect_.left), -int64_t(child->frameRect_.top));
         child->draw(r);
     }
     return true;
@@ -59,8 +59,8 @@ bool UView::drawSubViews(const URect& rect)
 bool UView::getVisibleRect(URect& out) const
 {
     URect r(sizeRect_);
-    int32_t dx = frameRect_.left;
-    int32_t dy = frameRect_.top;
+    int64_t dx = frameRect_.left;
+    int64_t dy = frameRect_.top;
     offsetRect(r, dx, dy);
     for (const UView* a = parent_; a; a = a->parent_) {
         offsetRect(r, a->sizeRect_.left, a->sizeRect_.top);
@@ -80,8 +80,8 @@ bool UView::getVisibleRect(URect& out) const
 bool UView::getVisibleFrame(URect& out) const
 {
     URect r(frameRect_);
-    int32_t dx = 0;
-    int32_t dy = 0;
+    int64_t dx = 0;
+    int64_t dy = 0;
     for (const UView* a = parent_; a; a = a->parent_) {
         offsetRect(r, a->sizeRect_.left, a->sizeRect_.top);
         dx += a->sizeRect_.left;
@@ -168,12 +168,10 @@ UBitmap* UView::createSnapshot(bool withFrame, int32_t zoomX, int32_t zoomY)
             return nullptr;
         UPoint origin(0, 0);
         ownToWindow(origin);
-        if (!withFrame) {
-            origin.x += sizeRect_.left;
-            origin.y += sizeRect_.top;
-        }
-        UBitmap* part = whole->copyRect(Rect(origin.x, origin.y, origin.x + area.getWidth(),
-                                             origin.y + area.getHeight()));
+        if (!withFrame)
+            origin = UPoint(saturatedCoordinate(int64_t(origin.x) + sizeRect_.left),
+                            saturatedCoordinate(int64_t(origin.y) + sizeRect_.top));
+        UBitmap* part = whole->copyRect(saturatedRect(origin, area.getWidth(), area.getHeight()));
         whole->release();
         return part;
     }
@@ -199,7 +197,7 @@ UBitmap* UView::createSnapshot(bool withFrame, int32_t zoomX, int32_t zoomY)
         URect client(bounds);
         if (withFrame) {
             clipRectTo(client, sizeRect_);
-            offsetRect(client, -sizeRect_.left, -sizeRect_.top);
+            offsetRect(client, -int64_t(sizeRect_.left), -int64_t(sizeRect_.top));
         }
         drawSubViews(client);
     }

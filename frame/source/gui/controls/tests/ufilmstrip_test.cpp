@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 namespace vorn {
 namespace {
@@ -113,6 +114,23 @@ TEST(FilmStrip, ValuesChooseTheNearestFrameWithinRange)
         EXPECT_EQ(film->frameRectForValue(c.x), film->frameRect(c.frame)) << c.x;
     }
     EXPECT_EQ(film->portionRect(0.5f), URect(0, 0, 20, 10)) << "int(5 * 0.5) = 2 frames";
+}
+
+// A strip of nearly as many frames as int32 counts gives its last frame for the full value, and
+// a value that is not a number gives the first.
+TEST(FilmStrip, ValuesOfAHugeFrameCountStayWithinTheFrames)
+{
+    const struct
+    {
+        int32_t frames;
+        float x;
+        int32_t frame;
+    } cases[] = {{INT32_MAX, 1.0f, INT32_MAX - 1}, {INT32_MAX - 1, 1.0f, INT32_MAX - 2}, {INT32_MAX, 0.0f, 0},
+                 {INT32_MAX, std::nanf(""), 0},   {5, std::nanf(""), 0}};
+    for (const auto& c : cases) {
+        auto film = IPtr<UFilmStrip>::adopt(new UFilmStrip(nullptr, c.frames, 1, 0, 0));
+        EXPECT_EQ(film->frameIndexForValue(c.x), c.frame) << c.frames << " " << c.x;
+    }
 }
 
 TEST(FilmStrip, ACopySharesTheStripWithItsOwnReference)

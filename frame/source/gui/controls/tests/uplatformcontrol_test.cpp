@@ -117,6 +117,21 @@ TEST_F(PlatformControlTest, NativeControlIsMadeInWindowCoordinatesWhenTheWindowO
     value->release();
 }
 
+// A control a skin places near the end of the coordinate range gets its native control with the
+// right edge held at that end.
+TEST_F(PlatformControlTest, NativeBoundsNearTheEndOfTheCoordinateRangeEndThere)
+{
+    UIntValue* value = new UIntValue(0, 10);
+    FakeButton* button = new FakeButton(URect(2147483600, 6, 2147483640, 26), value, log);
+    holder->addView(button);
+    ASSERT_TRUE(window->open());
+    ASSERT_EQ(button->madeAt.size(), 1u);
+    EXPECT_EQ(button->madeAt[0], URect(2147483620, 16, INT32_MAX, 36));
+    EXPECT_EQ(button->getWindowBounds(), URect(2147483620, 16, INT32_MAX, 36));
+    window->close();
+    value->release();
+}
+
 TEST_F(PlatformControlTest, ValueTextEnabledStateAndFocusReachTheNativeControl)
 {
     UIntValue* value = new UIntValue(0, 10);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace vorn {
@@ -133,6 +134,24 @@ TEST(UCustomProgressBar, AmountAndTextFollowTheValue)
         bar->release();
         value->release();
     }
+}
+
+// A value whose normalized form is not a number, as a damaged range may give.
+class NotANumberValue : public UFloatValue
+{
+public:
+    float getNormalized() override { return std::nanf(""); }
+};
+
+TEST(UCustomProgressBar, AnAmountThatIsNotANumberReadsAsNone)
+{
+    UFloatValue* value = new NotANumberValue;
+    UCustomProgressBar* bar = new UCustomProgressBar(URect(0, 0, 100, 20), value, 0);
+    String text;
+    bar->getBarText(text);
+    EXPECT_EQ(std::string(text.text8()), "0 %");
+    bar->release();
+    value->release();
 }
 
 TEST(UCustomProgressBar, DisabledValueShowsNoAmount)

@@ -84,6 +84,45 @@ TEST_F(RangeSliderTest, AnOffsetBeyondTheViewShowsOnlyTheBackground)
     }
 }
 
+// A view a skin sizes too large for its default strip and handles: their sides stop at the ends
+// of int32 and, too large for a bitmap, they are refused and left unpainted.
+TEST(RangeSliderView, DefaultBitmapsOfAHugeViewAreRefused)
+{
+    const struct
+    {
+        uint32_t style;
+        URect frame;
+        int32_t barWidth;
+    } cases[] = {
+        {URangeSliderView::kVertical, URect(0, 0, 1 << 29, 20), INT32_MAX},
+        {URangeSliderView::kHorizontal, URect(0, 0, 20, 1 << 29), 20},
+    };
+    for (const auto& c : cases) {
+        auto low = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
+        auto high = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
+        auto view = IPtr<URangeSliderView>::adopt(
+            new URangeSliderView(c.frame, c.style, low, nullptr, nullptr, high, nullptr, UPoint(0, 0)));
+        ASSERT_NE(view->getBarBitmap(), nullptr);
+        ASSERT_TRUE(view->getBarBitmap()->isTypeOf("UDIBitmap"));
+        auto* bar = static_cast<UDIBitmap*>(view->getBarBitmap());
+        EXPECT_FALSE(bar->hasPixels()) << c.style;
+        EXPECT_EQ(bar->getWidth(), c.barWidth) << c.style;
+    }
+}
+
+// Fitting a strip to the height of a view a skin sizes too large gives a strip too large for a
+// bitmap: the given strip is kept.
+TEST(RangeSliderView, AStripFittedToAHugeHeightKeepsTheGivenStrip)
+{
+    auto low = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
+    auto high = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
+    auto bar = IPtr<UDIBitmap>::adopt(new UDIBitmap(Point(20, -100), 32));
+    auto view = IPtr<URangeSliderView>::adopt(
+        new URangeSliderView(URect(0, 0, 20, 1 << 29), URangeSliderView::kHorizontal | URangeSliderView::kRespectHeight,
+                             low, nullptr, bar, high, nullptr, UPoint(0, 0)));
+    EXPECT_EQ(view->getBarBitmap(), bar.get());
+}
+
 TEST_F(RangeSliderTest, WheelMovesTheNearerEndTheOtherWay)
 {
     URangeSliderView* view = place(0, 250, 750);

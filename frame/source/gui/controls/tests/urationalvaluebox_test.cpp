@@ -37,6 +37,17 @@ protected:
     IPtr<UValueProxy> proxy_;
 };
 
+// A box a skin sizes up to the ends of the coordinate range keeps its parts' edges there.
+TEST(URationalValueBox, ABoxAsLargeAsTheCoordinateRangeHoldsItsPartsAtItsEnds)
+{
+    auto fraction = IPtr<URationalValue>::adopt(new URationalValue(3, 4));
+    auto box = IPtr<URationalValueBox>::adopt(
+        new URationalValueBox(URect(0, 0, INT32_MAX, INT32_MAX), 0, ConstString(""), fraction));
+    EXPECT_EQ(box->getEdit()->getFrameRect(), URect(9, 0, INT32_MAX - 9, INT32_MAX));
+    EXPECT_EQ(box->getNumeratorBox()->getFrameRect(), URect(0, 0, 10, INT32_MAX));
+    EXPECT_EQ(box->getDenominatorBox()->getFrameRect(), URect(INT32_MAX - 9, 0, INT32_MAX, INT32_MAX));
+}
+
 // Bound to the fraction or through a proxy, the boxes show the fraction and step it.
 TEST_F(RationalBoxTest, BoxesShowTheFractionAndStepIt)
 {

@@ -448,5 +448,41 @@ TEST_F(StripSwitchTest, WithoutRespectTheStripStaysAsGiven)
     EXPECT_EQ(control->getFrameRect(), URect(10, 10, 50, 20));
 }
 
+// A multiple switch over a range a skin sets near the end of int32: more frames than the strip
+// has rows give frames of no height, and the frame index stops at the end of int32.
+TEST_F(StripSwitchTest, AMultipleSwitchOverAHugeRangeHoldsItsFrameIndex)
+{
+    auto strip = makeCappedStrip(4);
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 1 << 30));
+    value->setValue(1 << 30);
+    auto control =
+        IPtr<USwitch>::adopt(new USwitch(URect(10, 10, 20, 20), value, strip, USwitchBase::kMultiple));
+    EXPECT_EQ(control->getFrameHeight(), 0);
+    EXPECT_EQ(control->getFrameIndex(), INT32_MAX);
+    value->setValue(3);
+    EXPECT_EQ(control->getFrameIndex(), 6);
+
+    auto downward = IPtr<UIntValue>::adopt(new UIntValue(INT32_MIN, 10));
+    downward->setValue(INT32_MIN);
+    auto inverted = IPtr<USwitch>::adopt(
+        new USwitch(URect(10, 10, 20, 20), downward, strip, USwitchBase::kMultiple | USwitchBase::kInvert));
+    EXPECT_EQ(inverted->getValueIndex(), INT32_MAX);
+    downward->setValue(4);
+    EXPECT_EQ(inverted->getValueIndex(), 5);
+}
+
+// A strip switch a skin places near the end of the coordinate range takes the strip's size with
+// its edges held at that end.
+TEST_F(StripSwitchTest, AStripSwitchNearTheEndOfTheCoordinateRangeEndsThere)
+{
+    auto strip = makeCappedStrip(4);
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    auto control = IPtr<USwitch>::adopt(
+        new USwitch(URect(2147483620, 2147483640, 2147483630, 2147483645), value, strip, USwitchBase::kOnOff));
+    EXPECT_EQ(control->getFrameRect(), URect(2147483620, 2147483640, INT32_MAX, INT32_MAX));
+    auto inRange = IPtr<USwitch>::adopt(new USwitch(URect(10, 10, 20, 20), value, strip, USwitchBase::kOnOff));
+    EXPECT_EQ(inRange->getFrameRect(), URect(10, 10, 50, 10 + inRange->getFrameHeight()));
+}
+
 } // namespace
 } // namespace vorn

@@ -43,6 +43,9 @@ TEST(UDIBitmap, RefusesUnusableSectionsCleanly)
     EXPECT_FALSE(newBitmap(4, 0)->hasPixels());
     EXPECT_FALSE(newBitmap(4, 4, 7)->hasPixels());
     EXPECT_FALSE(newBitmap(1 << 20, 1 << 20)->hasPixels()); // beyond the memory limit
+    // Sides whose byte count passes even 64 bits are refused as well.
+    EXPECT_FALSE(newBitmap(INT32_MAX, INT32_MAX)->hasPixels());
+    EXPECT_FALSE(newBitmap(INT32_MAX, -INT32_MAX)->hasPixels());
     IPtr<UDIBitmap> none = newBitmap(4, 4, 8);
     EXPECT_EQ(none->getRow(0), nullptr);
     EXPECT_EQ(none->copyRect(Rect(0, 0, 2, 2)), nullptr);

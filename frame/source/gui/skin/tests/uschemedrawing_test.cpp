@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vorn {
 
 namespace {
@@ -124,7 +126,8 @@ TEST_F(SchemeDrawingTest, ProgressBarShowsTheFraction)
         int32_t fieldPixels;  // brush 12 in the first row
         int32_t windowPixels; // brush 17 in the first row
     };
-    const Case cases[] = {{-1.0f, 0, 0, 40}, {0.0f, 0, 40, 0}, {0.25f, 10, 30, 0}, {1.0f, 40, 0, 0}, {3.0f, 40, 0, 0}};
+    const Case cases[] = {{-1.0f, 0, 0, 40}, {0.0f, 0, 40, 0}, {0.25f, 10, 30, 0}, {1.0f, 40, 0, 0}, {3.0f, 40, 0, 0},
+                          {std::nanf(""), 0, 40, 0}};
     for (const Case& c : cases) {
         DrawingCanvas local(40, 10);
         {
@@ -152,7 +155,8 @@ TEST_F(SchemeDrawingTest, BusyProgressMovesAQuarterWideBlockAcross)
         int32_t first; // first bar column, -1 none
         int32_t count;
     };
-    for (const Case& c : {Case{0.0f, -1, 0}, Case{0.5f, 15, 10}, Case{1.0f, -1, 0}, Case{0.1f, 0, 5}}) {
+    for (const Case& c :
+         {Case{0.0f, -1, 0}, Case{0.5f, 15, 10}, Case{1.0f, -1, 0}, Case{0.1f, 0, 5}, Case{std::nanf(""), -1, 0}}) {
         DrawingCanvas local(40, 10);
         {
             UDrawPort port(local.view);

@@ -269,5 +269,26 @@ TEST_F(KeyCommandMemoTest, TheSkinElementBuildsAMemoWithItsRectangle)
     EXPECT_EQ(text8(memo->getCaption()), "MemoTest - Keyed");
 }
 
+// A memo a skin puts at the right end of the coordinate range fits its text with its right edge
+// held at that end.
+TEST_F(KeyCommandMemoTest, AMemoAtTheEndOfTheCoordinateRangeEndsThere)
+{
+    const char* skin = R"(<skin><templates><template name="FarMemoHost" size="0,0,300,100">
+  <keycommandmemo size="2147483600,20,40,20" command="MemoTest|Keyed"/>
+</template></templates></skin>)";
+    GlobalSkin global(skin);
+    ASSERT_TRUE(global.installed());
+    IPtr<UView> top = IPtr<UView>::adopt(UIWizard::getGlobal()->createView("FarMemoHost", nullptr));
+    ASSERT_TRUE(top);
+    UView* built = top->getFirstSubView();
+    ASSERT_NE(built, nullptr);
+    ASSERT_TRUE(built->isTypeOf("UKeyCommandMemo", true));
+    top->addRef();
+    show(top);
+    EXPECT_EQ(text8(static_cast<UKeyCommandMemo*>(built)->getCaption()), "MemoTest - Keyed");
+    EXPECT_EQ(built->getFrameRect().left, 2147483600);
+    EXPECT_EQ(built->getFrameRect().right, INT32_MAX);
+}
+
 } // namespace
 } // namespace vorn

@@ -108,6 +108,32 @@ TEST_F(SeparatorViewTest, StoredPositionIsRestoredAndReset)
     EXPECT_EQ(separator->getPosition(), 35) << "the next size change restores the minimum";
 }
 
+// A pane at the end of the coordinate range: the separator lies before it, and moves and a
+// restored position far off keep every edge held at the range's ends.
+TEST_F(SeparatorViewTest, APaneAtTheEndOfTheCoordinateRangeKeepsTheEdgesThere)
+{
+    // Simple: the separator draws nothing, so only the geometry is exercised.
+    USeparatorView* separator = place(URect(0, 0, 100, 100), URect(2147483000, 0, INT32_MAX, 100),
+                                      USeparatorView::kResetDoubleClick | USeparatorView::kSimple);
+    EXPECT_EQ(a_->getFrameRect(), URect(0, 0, 100, 100));
+    EXPECT_EQ(b_->getFrameRect(), URect(2147483000, 0, INT32_MAX, 100));
+    EXPECT_EQ(separator->getFrameRect(), URect(100, 0, 2147483000, 100));
+    separator->moveBy(INT32_MIN, true);
+    EXPECT_EQ(separator->getPosition(), INT32_MIN + 100);
+    EXPECT_EQ(b_->getFrameRect().left, 2147483000 + INT32_MIN);
+    auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(separator->store(*attributes));
+    separator->moveBy(INT32_MAX, true);
+    separator->moveBy(INT32_MAX, true);
+    EXPECT_EQ(separator->getPosition(), INT32_MAX);
+    EXPECT_EQ(a_->getFrameRect().right, INT32_MAX);
+    EXPECT_EQ(b_->getFrameRect(), URect(INT32_MAX, 0, INT32_MAX, 100));
+    ASSERT_TRUE(separator->restore(*attributes));
+    EXPECT_EQ(separator->getPosition(), -1) << "moved by INT32_MIN, the nearest to the stored place";
+    separator->resetPosition();
+    EXPECT_EQ(separator->getPosition(), 100);
+}
+
 TEST_F(SeparatorViewTest, LinkedSeparatorsMoveTheWholeStackAbove)
 {
     const int32_t style = USeparatorView::kVertical | USeparatorView::kMultiple;

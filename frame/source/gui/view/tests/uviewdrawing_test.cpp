@@ -162,6 +162,42 @@ TEST_F(ViewDrawing, InvalidatingAViewOutsideItsParentAsksTheWindowWithAnEmptyRec
     EXPECT_TRUE(outside->contentRects.empty());
 }
 
+// Views a skin places at the ends of the coordinate range, with children beyond them: their
+// offsets stop at the range's ends, nothing of them is visible and the window paints as before.
+TEST_F(ViewDrawing, ViewsBeyondTheEndsOfTheCoordinateRangeStopThere)
+{
+    const struct
+    {
+        URect outer, inner;
+        int32_t windowX, localX; // of the inner view's origin and of the window's
+    } cases[] = {
+        {URect(2147483000, 0, INT32_MAX, 40), URect(1000, 0, 1010, 10), INT32_MAX, -INT32_MAX},
+        {URect(INT32_MIN, 0, -2147483000, 40), URect(-1000, 0, -990, 10), INT32_MIN, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        ProbeView* outer = new ProbeView(c.outer, kRed);
+        ProbeView* inner = new ProbeView(c.inner, kBlue);
+        background->addView(outer);
+        outer->addView(inner);
+        openAndPaint();
+        URect visible;
+        EXPECT_FALSE(inner->getVisibleRect(visible)) << c.windowX;
+        EXPECT_FALSE(inner->getVisibleFrame(visible)) << c.windowX;
+        UPoint origin(0, 0);
+        inner->localToWindow(origin);
+        EXPECT_EQ(origin.x, c.windowX);
+        EXPECT_EQ(origin.y, 0);
+        UPoint back(0, 0);
+        inner->windowToLocal(back);
+        EXPECT_EQ(back.x, c.localX) << c.windowX;
+        EXPECT_TRUE(inner->invalidate());
+        EXPECT_TRUE(pending().isEmpty()) << c.windowX;
+        EXPECT_EQ(pixel(window, 5, 5), kWhite);
+        background->removeView(outer);
+        outer->release();
+    }
+}
+
 TEST_F(ViewDrawing, UpdateRectPaintsAtOnceUnlessTheWindowCollects)
 {
     ProbeView* view = new ProbeView(URect(10, 10, 30, 30), kRed);

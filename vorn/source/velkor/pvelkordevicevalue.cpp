@@ -16,12 +16,14 @@ MetaClass PVelkorDeviceValue::metaClass("PVelkorDeviceValue", nullptr, nullptr, 
 
 namespace {
 
+// The device's title is the driver's display name as the manager keeps it: each character
+// beyond ASCII stands there as '?'.
 bool sameTitle(const char16_t* driverTitle, const char* deviceTitle)
 {
     if (!driverTitle || !deviceTitle)
         return false;
     for (; *driverTitle && *deviceTitle; ++driverTitle, ++deviceTitle)
-        if (*driverTitle != static_cast<char16_t>(static_cast<unsigned char>(*deviceTitle)))
+        if ((*driverTitle < 0x80 ? static_cast<char>(*driverTitle) : '?') != *deviceTitle)
             return false;
     return *driverTitle == 0 && *deviceTitle == 0;
 }

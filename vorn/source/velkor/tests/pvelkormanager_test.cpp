@@ -4,6 +4,7 @@
 #include "velkor/pvelkormanager.h"
 
 #include "velkor/pvelkordevice.h"
+#include "velkor/pvelkordevicevalue.h"
 #include "velkor/tests/velkorscriptedbackend.h"
 #include "velkor/tests/velkortesting.h"
 #include "velkor/velkormodule/velkordevicemanager.h"
@@ -515,6 +516,43 @@ TEST(PVelkorManager, TheTimeKeepsMicrosecondsAfterLongRunning)
             EXPECT_EQ(int64_t(std::floor(time)), seconds) << seconds << " s " << micros << " us";
             EXPECT_NEAR(time - double(seconds), double(micros) * 1e-6, 2e-7) << seconds << " s " << micros << " us";
         }
+    }
+}
+
+// Two drivers whose second, the null device, has a display name beyond ASCII.
+class WideTitleComponent final : public testing::ForwardingComponent
+{
+public:
+    using ForwardingComponent::ForwardingComponent;
+    int32_t countDrivers() override { return 2; }
+    const char16_t* getDriverTitle(int32_t index) override
+    {
+        return index == 0 ? u"Spare Driver" : index == 1 ? title : nullptr;
+    }
+    const char* getDriverName(int32_t index) override
+    {
+        return index == 0 ? "Spare Driver" : index == 1 ? kVelkorNullDriverName : nullptr;
+    }
+    const char16_t* title = nullptr;
+};
+
+// The driver choice shows the driver of the open device, whatever its display name holds.
+TEST(PVelkorDeviceValue, SelectsTheDriverOfTheOpenDevice)
+{
+    const struct
+    {
+        const char* what;
+        const char16_t* title;
+    } cases[] = {{"ASCII", u"Null Device"}, {"Latin-1", u"Null Ger\u00e4t"}, {"beyond Latin-1", u"\u00c9cho \u4e2d"}};
+    for (const auto& c : cases) {
+        VelkorComponent component;
+        WideTitleComponent drivers(component.get());
+        drivers.title = c.title;
+        auto manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(&drivers));
+        ASSERT_NE(manager->selectDriver(kVelkorNullDriverName, true), nullptr);
+        auto value = IPtr<PVelkorDeviceValue>::adopt(new PVelkorDeviceValue(0));
+        EXPECT_EQ(value->getInt(), 1) << c.what;
+        manager->stopStreaming();
     }
 }
 

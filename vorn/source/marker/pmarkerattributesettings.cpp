@@ -325,11 +325,10 @@ int32_t PMarkerAttributeSettings::countAttributes(bool userOnly) const
 
 const char* PMarkerAttributeSettings::getAttributeID(int32_t index, bool userOnly) const
 {
-    if (userOnly)
-        index += kBuiltInCount;
-    if (index < 0 || index >= countAttributes())
+    // A user index counts from the first user attribute: checked before the built-ins are added.
+    if (index < 0 || index >= countAttributes(userOnly))
         return nullptr;
-    return definitions_[size_t(index)]->getIdString();
+    return definitions_[size_t(userOnly ? index + kBuiltInCount : index)]->getIdString();
 }
 
 int32_t PMarkerAttributeSettings::getAttributeSet(int32_t index) const

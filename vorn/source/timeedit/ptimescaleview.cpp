@@ -2,6 +2,7 @@
 #include "timeedit/ptimescaleview.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "gui/graphics/upen.h"
 #include "gui/os/win/udrawport.h"
 #include "timeedit/itimescalehook.h"
@@ -57,7 +58,9 @@ void PTimeScaleView::setHook(ITimeScaleHook* hook)
 
 void PTimeScaleView::invalidateColumn(int32_t pixel)
 {
-    invalidRect(URect(pixel - 1, 0, pixel + 2, getHeight()));
+    // A cursor set at the ends of the coordinate range keeps its column there.
+    invalidRect(URect(saturatedCoordinate(int64_t(pixel) - 1), 0, saturatedCoordinate(int64_t(pixel) + 2),
+                      getHeight()));
 }
 
 void PTimeScaleView::setCursorPixel(int32_t pixel, bool redraw)

@@ -145,6 +145,8 @@ TEST(PMarkerAttributeSettings, UserAttributesCountFromOneAndNeverReuseANumber)
     EXPECT_EQ(settings->countAttributeSets(), 7);
     EXPECT_EQ(settings->getAttributeSet(27), 6);
     EXPECT_STREQ(settings->getAttributeID(0, true), "User:1");
+    for (const int32_t index : {-1, -27, 1, INT32_MAX, INT32_MIN})
+        EXPECT_EQ(settings->getAttributeID(index, true), nullptr) << "user index " << index;
 
     EXPECT_TRUE(settings->removeUserAttribute(first.c_str(), nullptr));
     EXPECT_EQ(settings->countAttributes(), 27);

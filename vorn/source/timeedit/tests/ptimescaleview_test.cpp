@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,22 @@ TEST_F(PTimeScaleViewTest, AClickMovesTheShownCursorAndIsAnnouncedUnlessTheHookT
     press(ruler_, UPoint(120, 10));
     EXPECT_EQ(ruler_->getCursorPixel(), 50);
     EXPECT_EQ(hook.calls.back(), "down");
+}
+
+TEST_F(PTimeScaleViewTest, TheShownCursorMovesToTheEndsOfTheCoordinateRange)
+{
+    ruler_->showCursor(true);
+    for (const int32_t pixel : {INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1, 50}) {
+        ruler_->setCursorPixel(pixel, true);
+        EXPECT_EQ(ruler_->getCursorPixel(), pixel);
+    }
+    ruler_->showCursor(false);
+    ruler_->setCursorPixel(INT32_MAX, false);
+    ruler_->showCursor(true);
+    EXPECT_EQ(ruler_->getCursorPixel(), INT32_MAX);
+    ruler_->setCursorPixel(50, true);
+    ruler_->invalidate();
+    EXPECT_EQ(pixelAt(ruler_, 50, 20), 0xFFFFFFu) << "the cursor line is drawn back at its pixel";
 }
 
 TEST(PTimeScale, UnitsPerPixelAreClampedAndNotFiniteValuesIgnored)

@@ -201,5 +201,21 @@ TEST(Rect, ExtremeCoordinatesWrapWithoutOverflow)
     EXPECT_EQ(b, Point(10, 10));
 }
 
+TEST(Point, NegateWrapsAtTheLowestCoordinate)
+{
+    const struct
+    {
+        Point point;
+        Point negated;
+    } cases[] = {
+        {Point(3, -4), Point(-3, 4)},
+        {Point(INT32_MAX, 0), Point(-INT32_MAX, 0)},
+        {Point(INT32_MIN, INT32_MIN), Point(INT32_MIN, INT32_MIN)},
+        {Point(0, INT32_MIN), Point(0, INT32_MIN)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Point::negate(c.point), c.negated) << c.point.x << ", " << c.point.y;
+}
+
 } // namespace
 } // namespace vorn

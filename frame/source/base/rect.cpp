@@ -37,7 +37,10 @@ Point Point::projectOnto(const Point& point, const Point& direction)
     if (squared == 0)
         return Point(0, 0);
     const double scale = (double(point.x) * direction.x + double(point.y) * direction.y) / squared;
-    return Point(int32_t(std::trunc(direction.x * scale)), int32_t(std::trunc(direction.y * scale)));
+    // The projection is no longer than the point, so it fits 64 bits; a coordinate beyond the
+    // 32-bit range wraps like the other coordinate sums.
+    return Point(wrapCoordinate(int64_t(std::trunc(direction.x * scale))),
+                 wrapCoordinate(int64_t(std::trunc(direction.y * scale))));
 }
 
 double Point::length(const Point& point) { return std::sqrt(double(point.x) * point.x + double(point.y) * point.y); }

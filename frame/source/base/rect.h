@@ -36,7 +36,11 @@ struct Point
     // direction.
     static Point projectOnto(const Point& point, const Point& direction);
     static double length(const Point& point);
-    static Point negate(const Point& point) { return Point(-point.x, -point.y); }
+    // The lowest coordinate has no opposite and stays as it is.
+    static Point negate(const Point& point)
+    {
+        return Point(wrapCoordinate(-int64_t(point.x)), wrapCoordinate(-int64_t(point.y)));
+    }
 };
 
 // Right and bottom are exclusive for points; a rectangle is empty when left >= right or

@@ -201,5 +201,41 @@ TEST(Rect, ExtremeCoordinatesWrapWithoutOverflow)
     EXPECT_EQ(b, Point(10, 10));
 }
 
+TEST(Point, NegateWrapsAtTheLowestCoordinate)
+{
+    const struct
+    {
+        Point point;
+        Point negated;
+    } cases[] = {
+        {Point(3, -4), Point(-3, 4)},
+        {Point(INT32_MAX, 0), Point(-INT32_MAX, 0)},
+        {Point(INT32_MIN, INT32_MIN), Point(INT32_MIN, INT32_MIN)},
+        {Point(0, INT32_MIN), Point(0, INT32_MIN)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Point::negate(c.point), c.negated) << c.point.x << ", " << c.point.y;
+}
+
+TEST(Point, ProjectionBeyondTheRangeWraps)
+{
+    const struct
+    {
+        Point point;
+        Point direction;
+        Point projected;
+    } cases[] = {
+        {Point(3, 4), Point(1, 0), Point(3, 0)},
+        {Point(3, 4), Point(0, 0), Point(0, 0)},
+        {Point(-7, 2), Point(0, 5), Point(0, 2)},
+        // x of the projection is 1.2 times the largest coordinate, or as far below the lowest.
+        {Point(INT32_MAX, INT32_MAX), Point(2, 1), Point(-1717986920, 1288490188)},
+        {Point(INT32_MIN, INT32_MIN), Point(2, 1), Point(1717986919, -1288490188)},
+        {Point(INT32_MIN, INT32_MIN), Point(1, 1), Point(INT32_MIN, INT32_MIN)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Point::projectOnto(c.point, c.direction), c.projected) << c.point.x << ", " << c.point.y;
+}
+
 } // namespace
 } // namespace vorn

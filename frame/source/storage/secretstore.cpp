@@ -4,11 +4,13 @@
 #include "base/textconvert.h"
 #include "storage/applicationfolders.h"
 #include "storage/fnfilesystem.h"
+#include "storage/temporaryfile.h"
 
 #include <gnutls/crypto.h>
 #include <gnutls/gnutls.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,19 +67,51 @@ bool readKey(const std::string& path, uint8_t* key)
     return complete;
 }
 
-// Creates the key file exclusively; another process that got there first wins.
+// Whether the open file is a private plain file that cannot be a key: of another size, as a
+// write cut short leaves it. No secret can have been protected with it.
+bool isCutKey(int fd)
+{
+    struct stat info{};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) == 0
+           && info.st_size != off_t(kKeySize);
+}
+
+// Puts the complete temporary key in place of a cut key file at the path, while holding the cut
+// file locked and only when the path still names it: a process that replaced it first wins.
+bool replaceCutKey(const std::string& path, const std::string& temporary)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat held{};
+    struct stat named{};
+    const bool replaced = ::flock(fd, LOCK_EX) == 0 && isCutKey(fd) && ::fstat(fd, &held) == 0
+                          && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
+                          && held.st_ino == named.st_ino && ::rename(temporary.c_str(), path.c_str()) == 0;
+    ::close(fd);
+    return replaced;
+}
+
+// Writes the new key completely into a temporary file first and only then gives it the key's
+// name, so the name never stands for a cut key; another process that got there first wins. A
+// cut key file left by an earlier write is replaced.
 bool createKey(const std::string& path, uint8_t* key)
 {
     if (!makeFolders(path) || gnutls_rnd(GNUTLS_RND_KEY, key, kKeySize) != 0)
         return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    removeStaleTemporaries(path);
+    std::string temporary;
+    const int fd = createTemporaryBeside(path, temporary, 0600);
     if (fd < 0)
-        return errno == EEXIST && readKey(path, key);
+        return false;
     const bool written = ::write(fd, key, kKeySize) == ssize_t(kKeySize) && ::fsync(fd) == 0;
+    bool placed = written && moveWithoutReplacing(temporary.c_str(), path.c_str());
+    const bool taken = written && !placed && errno == EEXIST;
+    placed = placed || (taken && replaceCutKey(path, temporary));
+    if (!placed)
+        ::unlink(temporary.c_str());
     ::close(fd);
-    if (!written)
-        ::unlink(path.c_str());
-    return written;
+    return placed || (taken && readKey(path, key));
 }
 
 bool loadKey(uint8_t* key, bool create)

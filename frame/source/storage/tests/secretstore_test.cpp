@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -66,6 +69,57 @@ TEST(SecretStore, KeyIsPrivateAndAnotherKeyCannotOpen)
     SettingsSandbox other;
     std::string back;
     EXPECT_FALSE(SecretStore::reveal(stored, back)) << "another user's key";
+}
+
+// A key file cut short (by a crash or a full disk while it was written) holds no usable key: a
+// new key takes its place, so secrets can be protected again, and no temporary stays behind.
+TEST(SecretStore, CutKeyFileIsReplacedByACompleteOne)
+{
+    const size_t cutSizes[] = {0, 5, 31, 33};
+    for (size_t size : cutSizes) {
+        SettingsSandbox sandbox;
+        const std::string keyFile = sandbox.settingsFile("Secret Key");
+        const int fd = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string cut(size, 'k');
+        ASSERT_EQ(::write(fd, cut.data(), cut.size()), ssize_t(cut.size()));
+        ::close(fd);
+
+        std::string stored;
+        ASSERT_TRUE(SecretStore::protect("secret", stored)) << size;
+        std::string back;
+        ASSERT_TRUE(SecretStore::reveal(stored, back)) << size;
+        EXPECT_EQ(back, "secret");
+        struct stat info{};
+        ASSERT_EQ(::stat(keyFile.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, 32) << size;
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+        DIR* folder = ::opendir(keyFile.substr(0, keyFile.rfind('/')).c_str());
+        ASSERT_NE(folder, nullptr);
+        int names = 0;
+        while (const dirent* entry = ::readdir(folder))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                ++names;
+        ::closedir(folder);
+        EXPECT_EQ(names, 1) << "only the key file";
+    }
+}
+
+// A whole key others can read is refused, but kept: secrets protected with it are not lost.
+TEST(SecretStore, ExposedWholeKeyIsKept)
+{
+    SettingsSandbox sandbox;
+    std::string stored;
+    ASSERT_TRUE(SecretStore::protect("secret", stored));
+    const std::string keyFile = sandbox.settingsFile("Secret Key");
+    ASSERT_EQ(::chmod(keyFile.c_str(), 0644), 0);
+    std::string again;
+    EXPECT_FALSE(SecretStore::protect("other", again));
+    ASSERT_EQ(::chmod(keyFile.c_str(), 0600), 0);
+    std::string back;
+    ASSERT_TRUE(SecretStore::reveal(stored, back));
+    EXPECT_EQ(back, "secret");
 }
 
 } // namespace

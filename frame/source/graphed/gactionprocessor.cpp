@@ -385,9 +385,13 @@ void setUndoBranches(bool on)
     if (on == gUndoBranches)
         return;
     gUndoBranches = on;
-    // A copy: a dependent told of the change may make or destroy a processor.
+    // A copy: a dependent told of the change may make or destroy a processor. One destroyed
+    // has left the live list and is skipped.
     const std::vector<GActionProcessor*> list = processors();
     for (GActionProcessor* processor : list) {
+        const auto& live = processors();
+        if (std::find(live.begin(), live.end(), processor) == live.end())
+            continue;
         IPtr<GActionProcessor> keep(processor);
         processor->markBranchOptionChanged();
         if (on || !processor->pruneBranches())

@@ -192,7 +192,8 @@ bool GDirectManipulator::track()
     bool controlAtStart = lockWithControl && (currentModifiers() & kControl);
     UPoint last(start_.x + offset_.x, start_.y + offset_.y);
     URect visible = visibleRect();
-    if (directOptions_ & kSnap)
+    // Without a viewer there is nothing to snap to, and the loop below ends at once.
+    if ((directOptions_ & kSnap) && view_)
         view_->snapPoint(last, this);
     state_ = kStarting;
     onDirectManipulation(last, last);

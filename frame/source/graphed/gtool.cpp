@@ -414,6 +414,14 @@ GManipulator* GSizeTool::createManipulator(GViewer* viewer, const UPoint& point)
     return new GSizeManipulator(viewer, point, edges_, rect, bounds, object);
 }
 
+namespace {
+
+// Halfway between two coordinates, summed wide so that coordinates near the ends of the range
+// do not wrap.
+int64_t middle(int32_t low, int32_t high) { return (int64_t(low) + high) / 2; }
+
+} // namespace
+
 int32_t GSizeTool::edgesAt(const UPoint& point, const URect& rect) const
 {
     constexpr int32_t kLeft = GSizeManipulator::kLeftEdge;
@@ -424,11 +432,11 @@ int32_t GSizeTool::edgesAt(const UPoint& point, const URect& rect) const
         return edges_;
     int32_t edges = 0;
     if ((edges_ & kLeft) && (edges_ & kRight))
-        edges = point.x < (rect.left + rect.right) / 2 ? kLeft : kRight;
+        edges = point.x < middle(rect.left, rect.right) ? kLeft : kRight;
     else
         edges = edges_ & (kLeft | kRight);
     if ((edges_ & kTop) && (edges_ & kBottom))
-        edges |= point.y < (rect.top + rect.bottom) / 2 ? kTop : kBottom;
+        edges |= point.y < middle(rect.top, rect.bottom) ? kTop : kBottom;
     else
         edges |= edges_ & (kTop | kBottom);
     return edges;

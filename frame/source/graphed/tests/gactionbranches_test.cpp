@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -192,6 +193,33 @@ TEST_F(Branches, SwitchingTheOptionOffPrunesEveryProcessorOnce)
     EXPECT_FALSE(history->pruneBranches());
     EXPECT_EQ(history->getFlags() & GActionProcessor::kBranchOptionChangedFlag, 0);
     FObject::removeDependent(static_cast<FObject*>(plain.get()), plainListener.get());
+}
+
+// Releases a processor when the one it watches announces a change of its tree.
+class ReleasingListener : public CmObject
+{
+public:
+    void onChanged(CmObject*, int32_t message) override
+    {
+        if (message == kChangeTree && doomed)
+            std::exchange(doomed, nullptr)->release();
+    }
+    GActionProcessor* doomed = nullptr;
+};
+
+TEST_F(Branches, SwitchingTheOptionSkipsAProcessorADependentDestroyed)
+{
+    auto* doomed = new GActionProcessor();
+    IPtr<ReleasingListener> releaser = IPtr<ReleasingListener>::adopt(new ReleasingListener());
+    releaser->doomed = doomed;
+    FObject::addDependent(static_cast<FObject*>(history.get()), releaser.get());
+    for (bool on : {true, false}) {
+        listener->codes.clear();
+        setUndoBranches(on);
+        EXPECT_EQ(listener->codes, (std::vector<int32_t>{kChangeTree})) << on;
+    }
+    EXPECT_EQ(releaser->doomed, nullptr);
+    FObject::removeDependent(static_cast<FObject*>(history.get()), releaser.get());
 }
 
 TEST_F(Branches, CollectHistorySplitsDoneAndUndone)

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,30 @@ TEST_F(FrameworkToolsTest, TheSizeToolsCursorShowsTheOneEdgeThePointPicks)
         IPtr<GSizeTool> tool = IPtr<GSizeTool>::adopt(new GSizeTool(c.edges));
         use(tool.get());
         EXPECT_EQ(tool->getCursor(c.point), UCursor::getNamed(c.cursor));
+    }
+}
+
+TEST_F(FrameworkToolsTest, TheSizeToolPicksTheEdgeOfABoxAtTheEndsOfTheCoordinateRange)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case
+    {
+        URect rect;
+        UPoint point;
+        int32_t edges;
+    };
+    const Case cases[] = {
+        {URect(kMax - 100, 0, kMax - 1, 10), UPoint(kMax - 90, 5), GSizeManipulator::kLeftEdge | GSizeManipulator::kRightEdge},
+        {URect(0, kMax - 100, 10, kMax - 1), UPoint(5, kMax - 90), GSizeManipulator::kTopEdge | GSizeManipulator::kBottomEdge},
+        {URect(kMin, 0, kMin + 100, 10), UPoint(kMin + 90, 5), GSizeManipulator::kLeftEdge | GSizeManipulator::kRightEdge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point.x);
+        viewer->addBox(c.rect);
+        IPtr<GSizeTool> tool = IPtr<GSizeTool>::adopt(new GSizeTool(c.edges));
+        use(tool.get());
+        EXPECT_EQ(tool->getCursor(c.point), UCursor::getNamed("size-vertical"));
     }
 }
 

@@ -571,6 +571,18 @@ TEST_F(ScrolledBoxEditorTest, ADragBeyondTheVisibleAreaScrollsOnlyWithAutoScroll
     EXPECT_GT(viewer->steps.back().x, 100);
 }
 
+TEST(GDirectManipulator, WithoutAViewerTheGestureEndsAtTheStartWhateverTheOptions)
+{
+    for (int32_t options : {0, int32_t(GDirectManipulator::kSnap), int32_t(GDirectManipulator::kSnap | GDirectManipulator::kTellViewer)}) {
+        SCOPED_TRACE(options);
+        IPtr<GDirectManipulator> manipulator =
+            IPtr<GDirectManipulator>::adopt(new GDirectManipulator(nullptr, UPoint(5, 7), options));
+        EXPECT_TRUE(manipulator->track());
+        EXPECT_EQ(manipulator->getState(), GManipulator::kEnded);
+        EXPECT_FALSE(manipulator->wasCancelled());
+    }
+}
+
 TEST(GSelectionList, NotificationIsBatched)
 {
     struct Counter : CmObject {

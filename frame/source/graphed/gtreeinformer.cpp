@@ -33,6 +33,7 @@ GTreeInformer::GTreeInformer(GTree* tree, int32_t flags)
 
 GTreeInformer::~GTreeInformer()
 {
+    highlighted_ = nullptr;
     if (font_)
         font_->release();
     setBrush(nullptr);
@@ -44,6 +45,8 @@ GTreeInformer::~GTreeInformer()
         tree_->setInformer(nullptr);
     tree_->release();
 }
+
+void GTreeInformer::setHighlighted(GTreeEntry* entry) { highlighted_ = entry; }
 
 void GTreeInformer::setDefaultColors()
 {

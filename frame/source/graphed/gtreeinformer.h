@@ -190,8 +190,10 @@ public:
     int32_t getInformerFlags() const { return flags_; }
     void setInformerFlags(int32_t flags) { flags_ = flags; }
     bool refusesMoves() const { return (flags_ & kMovesRefused) != 0; }
-    GTreeEntry* getHighlighted() const { return highlighted_; }
-    void setHighlighted(GTreeEntry* entry) { highlighted_ = entry; }
+    GTreeEntry* getHighlighted() const { return highlighted_.get(); }
+    // Held while highlighted, so that an entry freed by a new collection leaves no address a
+    // new entry could take: it is told apart from the entries the tree holds.
+    void setHighlighted(GTreeEntry* entry);
 
     // Viewers attach in their construction and detach when destroyed; not owned. They are told
     // of a changed entry through their onChanged (the entry, the update messages).
@@ -244,7 +246,7 @@ private:
     UBitmap* collapsedImage_ = nullptr;
     UBitmap* expandedImage_ = nullptr;
     UBitmap* openFolderIcon_ = nullptr;
-    GTreeEntry* highlighted_ = nullptr;
+    IPtr<GTreeEntry> highlighted_;
     int32_t flags_ = 2;
     UColor colors_[kColorCount];
     // The colour scheme current when the informer was made: its colours are the defaults.

@@ -212,8 +212,11 @@ TEST_F(TreeDragTest, ATargetCollectedAnewBeforeTheReleaseIsFoundAgainUnderThePoi
     IPtr<UDragPack> pack = packOf(loop.get());
     ASSERT_TRUE(viewer->dragOver(titleOf(3), pack.get()));
     ASSERT_EQ(informer->getHighlighted(), folder(2));
-    // The rows are built again before the button goes up: the highlighted entry is gone.
+    // The rows are built again before the button goes up: the highlighted entry is gone from the
+    // tree, but held while highlighted, so no new entry can take its address.
+    GTreeEntry* gone = informer->getHighlighted();
     tree->collapseRoot();
+    EXPECT_EQ(gone->getRefCount(), 1) << "only the highlight holds the entry the tree let go";
     for (const char16_t* name : {u"Drums", u"Locked", u"Bass"})
         tree->addFolder(tree->getRoot(), ConstString(name));
     EXPECT_EQ(viewer->drop(titleOf(3), pack.get()), 2);

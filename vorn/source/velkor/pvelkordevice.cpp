@@ -22,15 +22,15 @@ namespace vorn {
 MetaClass PVelkorDevicePort::metaClass("PVelkorDevicePort", nullptr, nullptr, &PPort::metaClass);
 MetaClass PVelkorDevice::metaClass("PVelkorDevice", nullptr, nullptr, &PDevice::metaClass);
 
-namespace {
-
-std::string narrow(const char16_t* text)
+std::string PVelkorDevice::asciiTitle(const char16_t* text)
 {
     std::string result;
     for (; text && *text; ++text)
         result += *text < 0x80 ? static_cast<char>(*text) : '?';
     return result;
 }
+
+namespace {
 
 // A port that goes away leaves its connections with the registry's hidden alias port for it.
 void parkPort(PPort* port)
@@ -52,7 +52,7 @@ PVelkorDevicePort::PVelkorDevicePort(int32_t direction, PDevice* owner, IVelkorC
         channel_ = channel;
         if (const char16_t* title = channel->getTitle()) {
             driverTitle_ = title;
-            const std::string shown = narrow(title);
+            const std::string shown = PVelkorDevice::asciiTitle(title);
             if (shown != getName())
                 setUserName(shown.c_str());
         }

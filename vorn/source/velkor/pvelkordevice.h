@@ -79,6 +79,8 @@ public:
 
     // With a driver device the ports are made (outputs first) and the settings loaded.
     PVelkorDevice(const char* name, const char* title, IVelkorDevice* driverDevice);
+    // A driver's display name as a device title: each character beyond ASCII becomes '?'.
+    static std::string asciiTitle(const char16_t* text);
 
     IVelkorDevice* getDriverDevice() const { return driverDevice_; }
     void setDriverDevice(IVelkorDevice* device) { driverDevice_ = device; }

@@ -20,12 +20,7 @@ namespace {
 // beyond ASCII stands there as '?'.
 bool sameTitle(const char16_t* driverTitle, const char* deviceTitle)
 {
-    if (!driverTitle || !deviceTitle)
-        return false;
-    for (; *driverTitle && *deviceTitle; ++driverTitle, ++deviceTitle)
-        if ((*driverTitle < 0x80 ? static_cast<char>(*driverTitle) : '?') != *deviceTitle)
-            return false;
-    return *driverTitle == 0 && *deviceTitle == 0;
+    return driverTitle && deviceTitle && PVelkorDevice::asciiTitle(driverTitle) == deviceTitle;
 }
 
 } // namespace

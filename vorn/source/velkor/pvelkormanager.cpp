@@ -231,8 +231,7 @@ PVelkorDevice* PVelkorManager::selectDriver(const char* name, bool replace, std:
         std::string title;
         for (int32_t i = 0; i < countDrivers(); ++i)
             if (std::strcmp(getDriverName(i), name) == 0) {
-                for (const char16_t* t = getDriverTitle(i); t && *t; ++t)
-                    title += *t < 0x80 ? static_cast<char>(*t) : '?';
+                title = PVelkorDevice::asciiTitle(getDriverTitle(i));
                 break;
             }
         created = new PVelkorDevice(name, title.c_str(), driverDevice);

@@ -90,6 +90,11 @@ UWindowFactory* UWindowManager::findFactory(const char* factoryId) const
     return nullptr;
 }
 
+UWindowFactory* UWindowManager::getFactory(int32_t index) const
+{
+    return index >= 0 && size_t(index) < factories_.size() ? factories_[size_t(index)] : nullptr;
+}
+
 UWindowFactory* UWindowManager::findFactoryForWindow(UWindow* window) const
 {
     for (UWindowFactory* factory : factories_)

@@ -163,6 +163,8 @@ const LayoutList& UWindowManager::currentLayouts() const
 void UWindowManager::setUseLayoutIDs(bool on)
 {
     setFlag(kUseLayoutIDs, on);
+    // The workspace items are bound to the keys of their IDs or of their positions.
+    updateMenus();
     setModified();
 }
 
@@ -170,6 +172,7 @@ void UWindowManager::setUseProjectLayouts(bool on)
 {
     activeLayout_ = nullptr;
     setFlag(kUseProjectLayouts, on);
+    updateMenus();
     setModified();
 }
 

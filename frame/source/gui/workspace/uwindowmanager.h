@@ -79,6 +79,7 @@ public:
     void setModified() { setFlag(kModified, true); }
     void clearModified() { setFlag(kModified, false); }
     bool useLayoutIDs() const { return (flags_ & kUseLayoutIDs) != 0; }
+    // Both switches refresh the menus and mark the manager modified.
     void setUseLayoutIDs(bool on);
     bool useProjectLayouts() const { return (flags_ & kUseProjectLayouts) != 0; }
     // Switches the current preset list; drops the active preset.

@@ -311,6 +311,33 @@ TEST_F(WorkspaceCommands, RestoringThePresetsRefreshesTheMenusAndDropsAPresetOfT
     manager.forgetMenu(menu);
 }
 
+TEST_F(WorkspaceCommands, SwitchingLayoutIDsOrProjectPresetsRefreshesTheMenus)
+{
+    makeWorkspaces(2);
+    UMenu* menu = manager.createWorkspacesMenu();
+    ASSERT_NE(menu, nullptr);
+    // A name given to the layout itself reaches the menu only with its next refresh.
+    const struct
+    {
+        const char* name;
+        bool projectPresets;
+    } switches[] = {{"Mixing", false}, {"Editing", true}};
+    for (const auto& row : switches) {
+        SCOPED_TRACE(row.name);
+        manager.getWorkspace(0)->setName(ConstString(row.name));
+        manager.clearModified();
+        if (row.projectPresets)
+            manager.setUseProjectLayouts(true);
+        else
+            manager.setUseLayoutIDs(true);
+        ASSERT_GT(menu->countItems(), 4);
+        EXPECT_EQ(text8(menu->getItem(4)->getTitle()), std::string("(1) - ") + row.name);
+        EXPECT_TRUE(manager.isModified());
+    }
+    manager.setUseProjectLayouts(false);
+    manager.forgetMenu(menu);
+}
+
 TEST_F(WorkspaceCommands, TheWindowMenuTitleShowsTheActiveWorkspace)
 {
     makeWorkspaces(3);

@@ -102,6 +102,10 @@ UCrossHairPreference::~UCrossHairPreference()
         manager->removeCommandHandler(this);
     static_cast<PreferenceController*>(controller_)->forget();
     controller_->release();
+    // A copy shares the values: they must not report to this preference once it is gone.
+    for (const IPtr<UValue>& value : values_)
+        if (value && value->getControllerObject() == this)
+            value->setController(nullptr, value->getTag(), false);
 }
 
 UValue* UCrossHairPreference::getEditValue(const char* name)

@@ -115,6 +115,22 @@ TEST_F(CrossHairPreference, EditsApplyAndRoundTripThroughDefaultsAndAttributes)
     EXPECT_EQ(std::string(key.text8()), "Cross Hair Cursor");
 }
 
+TEST_F(CrossHairPreference, ACopyKeepsTheSharedValuesUsableAfterTheOriginalIsGone)
+{
+    auto* original = new UCrossHairPreference();
+    UValue* width = original->getEditValue("maskWidth");
+    ASSERT_NE(width, nullptr);
+    IPtr<UCrossHairPreference> copy =
+        IPtr<UCrossHairPreference>::adopt(static_cast<UCrossHairPreference*>(original->clone()));
+    ASSERT_EQ(copy->getEditValue("maskWidth"), width) << "the copy shares the value";
+    const CmObject* gone = original;
+    original->release();
+    EXPECT_NE(width->getControllerObject(), gone) << "the value no longer reports to the destroyed original";
+    width->setInt(3, true);
+    copy->applyEdit();
+    EXPECT_EQ(CrossHairSettings::global().maskWidth, 3);
+}
+
 TEST_F(CrossHairPreference, DamagedDefaultsKeepTheSettings)
 {
     FDefaults* section = FDefaultPool::instance().getSection("UCrossHairCursor", 0, true);

@@ -52,7 +52,8 @@ TEST_F(CrossHairPreference, TheMaskWidthIsShownAndTypedAsTheBandsPixels)
         const char16_t* typed;
         int32_t value;
         const char* shows;
-    } cases[] = {{u"1", 1, "1"}, {u"4", 2, "3"}, {u"5", 3, "5"}, {u"x", 1, "1"}, {u"3", 2, "3"}};
+    } cases[] = {{u"1", 1, "1"}, {u"4", 2, "3"}, {u"5", 3, "5"}, {u"x", 1, "1"}, {u"3", 2, "3"},
+                 {u"-2147483648", 1, "1"}, {u"2147483647", 3, "5"}};
     for (const auto& c : cases) {
         width->fromString(c.typed);
         EXPECT_EQ(width->getInt(), c.value) << c.shows;

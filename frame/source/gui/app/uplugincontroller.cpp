@@ -442,7 +442,10 @@ UView* UPluginController::createEditorView(FUnknown* component, const char* edit
     if (IPtr<IPlugSkinProvider> skin = vorn::queryInterface<IPlugSkinProvider>(component)) {
         char templateName[128] = {};
         int32_t size = 0;
-        if (skin->getDescription(editorName, templateName, nullptr, &size) != kResultOk || size <= 0)
+        // The size is the component's word: a claim beyond any description gets no room, which
+        // would take gigabytes.
+        if (skin->getDescription(editorName, templateName, nullptr, &size) != kResultOk || size <= 0 ||
+            size > kMaxDescriptionLength)
             return nullptr;
         templateName[127] = 0;
         std::vector<char> text(size_t(size) + 1, '\0');

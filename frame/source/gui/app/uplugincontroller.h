@@ -68,6 +68,8 @@ public:
     // component's native editor (IPlugEditorProvider) in a view of the editor's size. One
     // reference for the caller; null when the component has neither or they fail.
     static UView* createEditorView(FUnknown* component, const char* editorName, IController* delegate);
+    // The longest skin description a component may claim; a longer claim gives no editor.
+    static constexpr int32_t kMaxDescriptionLength = 1 << 24;
 
 protected:
     ~UPluginController() override;

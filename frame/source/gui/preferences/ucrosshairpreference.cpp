@@ -14,6 +14,7 @@
 #include "gui/view/uview.h"
 #include "storage/fdefaultpool.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace vorn {
@@ -51,7 +52,9 @@ public:
     {
         int32_t typed = 0;
         const bool read = text && ConstString(text).scanInt32(typed);
-        setInt(read ? (typed - 1) / 2 + 1 : 1, true);
+        // In 64 bits: the lowest typed number has no predecessor in 32; setInt keeps 1 to 3.
+        const int64_t band = (int64_t(typed) - 1) / 2 + 1;
+        setInt(read ? int32_t(band) : 1, true);
     }
 };
 
@@ -102,6 +105,10 @@ UCrossHairPreference::~UCrossHairPreference()
         manager->removeCommandHandler(this);
     static_cast<PreferenceController*>(controller_)->forget();
     controller_->release();
+    // A copy shares the values: they must not report to this preference once it is gone.
+    for (const IPtr<UValue>& value : values_)
+        if (value && value->getControllerObject() == this)
+            value->setController(nullptr, value->getTag(), false);
 }
 
 UValue* UCrossHairPreference::getEditValue(const char* name)

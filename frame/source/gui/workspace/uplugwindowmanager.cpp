@@ -95,10 +95,15 @@ tresult UPlugWindowManager::Face::registerFactory(IPlugWindowFactory* factory)
 
 tresult UPlugWindowManager::Face::unregisterFactory(IPlugWindowFactory* factory)
 {
-    const char* id = factory ? factory->getFactoryID() : nullptr;
+    // Only the first wrapper of this module factory goes: another factory of the same ID (the
+    // program's own or another module's) stays, and no wrapper outlives the module it calls.
     UWindowManager& manager = UWindowManager::instance();
-    UWindowFactory* registered = id ? manager.findFactory(id) : nullptr;
-    return registered && manager.removeFactory(registered) ? kResultOk : kResultFalse;
+    for (int32_t i = 0; factory && i < manager.countFactories(); ++i) {
+        UWindowFactory* registered = manager.getFactory(i);
+        if (registered->isTypeOf("UPlugWindowFactory") && static_cast<UPlugWindowFactory*>(registered)->wraps(factory))
+            return manager.removeFactory(registered) ? kResultOk : kResultFalse;
+    }
+    return kResultFalse;
 }
 
 } // namespace vorn

@@ -30,7 +30,8 @@ public:
 
     // Enters a window factory around the module factory; 0.
     virtual tresult registerFactory(IPlugWindowFactory* factory) = 0;
-    // Removes the first registered factory of the module factory's ID; 0, or 1 when none.
+    // Removes the first registered wrapper of this module factory; 0, or 1 when none. Other
+    // factories of the same ID stay.
     virtual tresult unregisterFactory(IPlugWindowFactory* factory) = 0;
 };
 
@@ -51,6 +52,8 @@ public:
     UWindow* createWindow(CmObject* context) override;
     // Only windows that belong to the context are recorded.
     bool captureState(UWindow* window, FAttributes& state, CmObject* context) override;
+    // Whether this wrapper calls that module factory.
+    bool wraps(const IPlugWindowFactory* factory) const { return factory_ == factory; }
 
 protected:
     ~UPlugWindowFactory() override;

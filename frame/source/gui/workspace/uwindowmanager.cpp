@@ -90,6 +90,11 @@ UWindowFactory* UWindowManager::findFactory(const char* factoryId) const
     return nullptr;
 }
 
+UWindowFactory* UWindowManager::getFactory(int32_t index) const
+{
+    return index >= 0 && size_t(index) < factories_.size() ? factories_[size_t(index)] : nullptr;
+}
+
 UWindowFactory* UWindowManager::findFactoryForWindow(UWindow* window) const
 {
     for (UWindowFactory* factory : factories_)
@@ -158,6 +163,8 @@ const LayoutList& UWindowManager::currentLayouts() const
 void UWindowManager::setUseLayoutIDs(bool on)
 {
     setFlag(kUseLayoutIDs, on);
+    // The workspace items are bound to the keys of their IDs or of their positions.
+    updateMenus();
     setModified();
 }
 
@@ -165,6 +172,7 @@ void UWindowManager::setUseProjectLayouts(bool on)
 {
     activeLayout_ = nullptr;
     setFlag(kUseProjectLayouts, on);
+    updateMenus();
     setModified();
 }
 

@@ -61,6 +61,8 @@ public:
     // The first factory with the ID (compared case-sensitively), or null. Not retained.
     UWindowFactory* findFactory(const char* factoryId) const;
     int32_t countFactories() const { return int32_t(factories_.size()); }
+    // The factory at the position in registration order, or null. Not retained.
+    UWindowFactory* getFactory(int32_t index) const;
     // The first factory that owns the window, or null. Not retained.
     UWindowFactory* findFactoryForWindow(UWindow* window) const;
 
@@ -77,6 +79,7 @@ public:
     void setModified() { setFlag(kModified, true); }
     void clearModified() { setFlag(kModified, false); }
     bool useLayoutIDs() const { return (flags_ & kUseLayoutIDs) != 0; }
+    // Both switches refresh the menus and mark the manager modified.
     void setUseLayoutIDs(bool on);
     bool useProjectLayouts() const { return (flags_ & kUseProjectLayouts) != 0; }
     // Switches the current preset list; drops the active preset.

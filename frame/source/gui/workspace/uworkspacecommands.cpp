@@ -206,9 +206,10 @@ bool UWindowManager::restoreLayoutCommand(const ConstString& name)
     if (number <= 0)
         return true;
     int32_t index = number - 1;
+    // With IDs the first preset of the ID, as a workspace number takes the first workspace.
     if (useLayoutIDs()) {
         index = -1;
-        for (int32_t i = 0; i < countLayouts(); ++i)
+        for (int32_t i = 0; i < countLayouts() && index < 0; ++i)
             if (getLayout(i)->getID() == number)
                 index = i;
     }

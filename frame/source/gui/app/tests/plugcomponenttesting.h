@@ -357,10 +357,12 @@ public:
             return kResultFalse;
         if (templateName)
             std::strncpy(templateName, skinTemplate.c_str(), 127);
-        if (description && size)
+        if (description && size) {
+            ++descriptionFills;
             std::memcpy(description, skinText.data(), std::min<size_t>(size_t(*size), skinText.size()));
-        else if (size)
-            *size = int32_t(skinText.size());
+        } else if (size) {
+            *size = skinSizeClaim >= 0 ? skinSizeClaim : int32_t(skinText.size());
+        }
         return kResultOk;
     }
     // IPlugEditorProvider
@@ -402,6 +404,9 @@ public:
     std::function<FUnknown*(const char* name)> makeView;
     std::string skinText;
     std::string skinTemplate;
+    // The size claimed for the skin text (-1: its own) and how often the text was asked for.
+    int32_t skinSizeClaim = -1;
+    int descriptionFills = 0;
     Component* editorComponent = nullptr;
     ViewRect editorSize{0, 0, 120, 80};
     std::map<std::string, std::string> resources;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -520,6 +521,28 @@ TEST_F(PluginControllerTest, AnEditorIsBuiltFromTheComponentsSkinForItsEditorCon
 
     plug->skinText.clear();
     EXPECT_EQ(UPluginController::createEditorView(plug->unknown(), "Main", nullptr), nullptr);
+}
+
+TEST_F(PluginControllerTest, ASkinSizeBeyondAnyDescriptionIsRefusedUnread)
+{
+    const struct
+    {
+        int32_t claim;
+        bool built;
+    } cases[] = {{UPluginController::kMaxDescriptionLength, true},
+                 {UPluginController::kMaxDescriptionLength + 1, false},
+                 {INT32_MAX, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claim);
+        IPtr<Component> plug = component(plugtest::kSkin);
+        plug->skinTemplate = "Editor";
+        plug->skinText = R"(<skin><templates><template name="Editor" size="0,0,90,40"/></templates></skin>)";
+        plug->editorComponent = new Component(plugtest::kController);
+        plug->skinSizeClaim = c.claim;
+        IPtr<UView> editor = IPtr<UView>::adopt(UPluginController::createEditorView(plug->unknown(), "Main", nullptr));
+        EXPECT_EQ(editor != nullptr, c.built);
+        EXPECT_EQ(plug->descriptionFills, c.built ? 1 : 0) << "no room is made for a refused size";
+    }
 }
 
 TEST_F(PluginControllerTest, ANativeEditorSitsInAViewOfItsSize)

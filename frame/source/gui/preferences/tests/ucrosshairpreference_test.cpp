@@ -52,7 +52,8 @@ TEST_F(CrossHairPreference, TheMaskWidthIsShownAndTypedAsTheBandsPixels)
         const char16_t* typed;
         int32_t value;
         const char* shows;
-    } cases[] = {{u"1", 1, "1"}, {u"4", 2, "3"}, {u"5", 3, "5"}, {u"x", 1, "1"}, {u"3", 2, "3"}};
+    } cases[] = {{u"1", 1, "1"}, {u"4", 2, "3"}, {u"5", 3, "5"}, {u"x", 1, "1"}, {u"3", 2, "3"},
+                 {u"-2147483648", 1, "1"}, {u"2147483647", 3, "5"}};
     for (const auto& c : cases) {
         width->fromString(c.typed);
         EXPECT_EQ(width->getInt(), c.value) << c.shows;
@@ -113,6 +114,22 @@ TEST_F(CrossHairPreference, EditsApplyAndRoundTripThroughDefaultsAndAttributes)
     String key;
     EXPECT_TRUE(preference->getConfigurationKey(key));
     EXPECT_EQ(std::string(key.text8()), "Cross Hair Cursor");
+}
+
+TEST_F(CrossHairPreference, ACopyKeepsTheSharedValuesUsableAfterTheOriginalIsGone)
+{
+    auto* original = new UCrossHairPreference();
+    UValue* width = original->getEditValue("maskWidth");
+    ASSERT_NE(width, nullptr);
+    IPtr<UCrossHairPreference> copy =
+        IPtr<UCrossHairPreference>::adopt(static_cast<UCrossHairPreference*>(original->clone()));
+    ASSERT_EQ(copy->getEditValue("maskWidth"), width) << "the copy shares the value";
+    const CmObject* gone = original;
+    original->release();
+    EXPECT_NE(width->getControllerObject(), gone) << "the value no longer reports to the destroyed original";
+    width->setInt(3, true);
+    copy->applyEdit();
+    EXPECT_EQ(CrossHairSettings::global().maskWidth, 3);
 }
 
 TEST_F(CrossHairPreference, DamagedDefaultsKeepTheSettings)

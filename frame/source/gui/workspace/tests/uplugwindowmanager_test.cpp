@@ -79,6 +79,59 @@ TEST(UPlugWindowManager, RegisteringAndUnregisteringLeavesTheListAsBefore)
     EXPECT_EQ(plugins->unregisterFactory(nullptr), kResultFalse);
 }
 
+// A factory of the program's own with a given ID.
+class OwnFactory : public UWindowFactory
+{
+public:
+    explicit OwnFactory(const char* id) : id_(id) {}
+    const char* getFactoryID() const override { return id_.c_str(); }
+    bool ownsWindow(UWindow*) const override { return false; }
+    bool belongsToContext(UWindow*, CmObject*) const override { return false; }
+
+private:
+    std::string id_;
+};
+
+TEST(UPlugWindowManager, UnregisteringTakesOutOnlyTheModulesOwnFactory)
+{
+    IPtr<IPlugWindowManager> plugins = pluginManager();
+    ASSERT_TRUE(plugins);
+    UWindowManager& manager = UWindowManager::instance();
+    // Another factory of the same ID registered first: the program's own, or another module's.
+    for (const bool otherIsModule : {false, true}) {
+        SCOPED_TRACE(otherIsModule);
+        const int32_t before = manager.countFactories();
+        IPtr<ModuleFactory> otherModule = IPtr<ModuleFactory>::adopt(new ModuleFactory("SharedWindow", kResultOk));
+        UWindowFactory* other = nullptr;
+        if (otherIsModule) {
+            ASSERT_EQ(plugins->registerFactory(otherModule.get()), kResultOk);
+            other = manager.findFactory("SharedWindow");
+        } else {
+            other = new OwnFactory("SharedWindow");
+            other->release();
+        }
+        ASSERT_TRUE(other);
+        IPtr<ModuleFactory> module = IPtr<ModuleFactory>::adopt(new ModuleFactory("SharedWindow", kResultOk));
+        ASSERT_EQ(plugins->registerFactory(module.get()), kResultOk);
+        ASSERT_EQ(manager.countFactories(), before + 2);
+
+        EXPECT_EQ(plugins->unregisterFactory(module.get()), kResultOk);
+        EXPECT_EQ(manager.countFactories(), before + 1);
+        EXPECT_EQ(manager.findFactory("SharedWindow"), other) << "the other factory of the ID stays";
+        EXPECT_EQ(module->getRefCount(), 1) << "the module's own wrapper went and let it go";
+        EXPECT_EQ(plugins->unregisterFactory(module.get()), kResultFalse) << "no longer registered";
+        EXPECT_EQ(manager.countFactories(), before + 1);
+
+        if (otherIsModule) {
+            EXPECT_EQ(plugins->unregisterFactory(otherModule.get()), kResultOk);
+            EXPECT_EQ(otherModule->getRefCount(), 1);
+        } else {
+            EXPECT_TRUE(manager.removeFactory(other));
+        }
+        EXPECT_EQ(manager.countFactories(), before);
+    }
+}
+
 TEST(UPlugWindowFactory, AsksTheModuleAndRecordsOnlyWindowsOfTheContext)
 {
     for (tresult belongs : {kResultOk, kResultFalse}) {

@@ -163,6 +163,26 @@ TEST_F(WorkspaceCommands, WorkspaceNumbersArePositionsOrIDs)
     EXPECT_EQ(manager.notify(&noAction), -1);
 }
 
+TEST_F(WorkspaceCommands, LayoutNumbersArePositionsOrTheFirstPresetWithTheID)
+{
+    const int32_t before = manager.countLayouts();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(manager.newLayout(), before + i);
+    manager.setLayoutID(before, 7);
+    manager.setLayoutID(before + 1, 4);
+    manager.setLayoutID(before + 2, 4);
+    EXPECT_EQ(interpret("Window Layout", ("Layout " + std::to_string(before + 1)).c_str()), 1);
+    EXPECT_EQ(manager.getActiveLayoutIndex(), before) << "by position";
+
+    manager.setUseLayoutIDs(true);
+    EXPECT_EQ(interpret("Window Layout", "Layout 4"), 1);
+    EXPECT_EQ(manager.getActiveLayoutIndex(), before + 1) << "the first of the two with ID 4";
+    EXPECT_EQ(interpret("Window Layout", "Layout 5"), 1);
+    EXPECT_EQ(manager.getActiveLayoutIndex(), before + 1) << "none has ID 5: nothing happens";
+    for (int i = 2; i >= 0; --i)
+        EXPECT_TRUE(manager.removeLayout(before + i));
+}
+
 TEST_F(WorkspaceCommands, WorkspaceXActivatesTheTypedNumber)
 {
     makeWorkspaces(3);
@@ -307,6 +327,33 @@ TEST_F(WorkspaceCommands, RestoringThePresetsRefreshesTheMenusAndDropsAPresetOfT
     ASSERT_EQ(manager.getActiveLayoutIndex(), -1);
     EXPECT_FALSE(manager.recaptureLayout()) << "no active preset";
     EXPECT_TRUE(manager.removeLayout(0));
+    manager.setUseProjectLayouts(false);
+    manager.forgetMenu(menu);
+}
+
+TEST_F(WorkspaceCommands, SwitchingLayoutIDsOrProjectPresetsRefreshesTheMenus)
+{
+    makeWorkspaces(2);
+    UMenu* menu = manager.createWorkspacesMenu();
+    ASSERT_NE(menu, nullptr);
+    // A name given to the layout itself reaches the menu only with its next refresh.
+    const struct
+    {
+        const char* name;
+        bool projectPresets;
+    } switches[] = {{"Mixing", false}, {"Editing", true}};
+    for (const auto& row : switches) {
+        SCOPED_TRACE(row.name);
+        manager.getWorkspace(0)->setName(ConstString(row.name));
+        manager.clearModified();
+        if (row.projectPresets)
+            manager.setUseProjectLayouts(true);
+        else
+            manager.setUseLayoutIDs(true);
+        ASSERT_GT(menu->countItems(), 4);
+        EXPECT_EQ(text8(menu->getItem(4)->getTitle()), std::string("(1) - ") + row.name);
+        EXPECT_TRUE(manager.isModified());
+    }
     manager.setUseProjectLayouts(false);
     manager.forgetMenu(menu);
 }

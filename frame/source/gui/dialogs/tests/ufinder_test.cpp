@@ -315,6 +315,37 @@ TEST_F(FinderTest, ADrawingPassWalksTheResultsWithOneIterator)
     EXPECT_EQ(def->resultAt(7), nullptr);
 }
 
+TEST_F(FinderTest, ANewThreadedSearchBetweenTwoRowsOfAPassLeavesThePassOnTheNewResults)
+{
+    IPtr<TextFinder> finder = makeFinder({new WordFilter(".wav", "Wave")});
+    IPtr<UFinderView> view = makeView(finder.get(), UFinderView::kSearchInThread);
+    auto searchToTheEnd = [&] {
+        view->pressStart();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (view->isSearching() && std::chrono::steady_clock::now() < deadline) {
+            FMessenger::instance()->deliverPostedMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(view->isSearching());
+    };
+    searchToTheEnd();
+    ASSERT_EQ(finder->countResults(), 3);
+    IPtr<ProbeDef> def = IPtr<ProbeDef>::adopt(new ProbeDef(finder.get()));
+    def->beginDraw(URect(0, 0, 100, 100));
+    def->endRow();
+    // The search thread clears the results and finds them anew while the list draws.
+    searchToTheEnd();
+    ASSERT_EQ(finder->countResults(), 3);
+    for (int32_t row = 1; row < 3; ++row) {
+        {
+            FScopedLock lock(finder->lockResults());
+            EXPECT_EQ(def->resultAt(row), finder->getResults().at(row)) << row;
+        }
+        def->endRow();
+    }
+    def->endDraw();
+}
+
 TEST_F(FinderTest, TheViewLeavesTheFinderWhenItGoes)
 {
     IPtr<TextFinder> finder = makeFinder({new WordFilter("a", "A"), new WordFilter("b", "B")});

@@ -155,6 +155,7 @@ void UFinder::removeResults()
 {
     FScopedLock lock(resultsLock_);
     results_.removeAll();
+    ++resultRemovals_;
 }
 
 void UFinder::clearResults()

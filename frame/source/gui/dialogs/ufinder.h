@@ -109,6 +109,9 @@ public:
     int32_t countResults() const;
     ILock& lockResults() { return resultsLock_; }
     const CmLinkedList& getResults() const { return results_; }
+    // How often the results were removed, so that a walk over them sees that its place went.
+    // Call with the results locked.
+    uint64_t countResultRemovals() const { return resultRemovals_; }
 
     UFinderView* getView() const { return view_; }
     // Set by the view while it shows the finder.
@@ -133,6 +136,7 @@ private:
     std::atomic<int32_t> flags_{0};
     UFinderView* view_ = nullptr;
     mutable FLock resultsLock_{"FLock"};
+    uint64_t resultRemovals_ = 0;
 };
 
 } // namespace vorn

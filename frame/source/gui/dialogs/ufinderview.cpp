@@ -46,9 +46,14 @@ UFinderDef::~UFinderDef()
     delete iterator_;
 }
 
+bool UFinderDef::iteratorIsCurrent() const
+{
+    return iterator_ && finder_ && finder_->countResultRemovals() == passRemovals_;
+}
+
 CmObject* UFinderDef::resultAt(int32_t row) const
 {
-    if (iterator_)
+    if (iteratorIsCurrent())
         return iterator_->current();
     const CmLinkedList& results = finder_->getResults();
     return row >= 0 && row < results.count() ? results.at(row) : nullptr;
@@ -101,6 +106,7 @@ void UFinderDef::beginDraw(const URect&)
         return;
     FScopedLock lock(finder_->lockResults());
     iterator_ = finder_->getResults().newIterator();
+    passRemovals_ = finder_->countResultRemovals();
 }
 
 void UFinderDef::endRow()
@@ -108,6 +114,12 @@ void UFinderDef::endRow()
     if (!iterator_ || !finder_)
         return;
     FScopedLock lock(finder_->lockResults());
+    // Results removed meanwhile took the iterator's nodes: the rest of the pass goes by row.
+    if (!iteratorIsCurrent()) {
+        delete iterator_;
+        iterator_ = nullptr;
+        return;
+    }
     if (!iterator_->done())
         iterator_->next();
 }

@@ -58,8 +58,13 @@ protected:
     CmObject* resultAt(int32_t row) const;
 
 private:
+    // Whether the pass's iterator still stands in the result list: a threaded search may have
+    // removed the results since the pass began. Call with the results locked.
+    bool iteratorIsCurrent() const;
+
     UFinder* finder_;
     CmIterator* iterator_ = nullptr;
+    uint64_t passRemovals_ = 0;
 };
 
 // Shows a finder: the parameter view of the chosen filter, the filter menu (two filters or more),

@@ -3,6 +3,7 @@
 #include "gui/dialogs/utextstreamviewer.h"
 
 #include "base/buffer.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/fmessage.h"
 #include "collect/fstream.h"
 #include "gui/os/win/udrawport.h"
@@ -259,7 +260,7 @@ void UTextStreamViewer::scrollToLine(int32_t line)
 {
     if (UScrollView* scroll = enclosingScrollView(this)) {
         scroll->setHorizontalPosition(0);
-        scroll->setVerticalPosition(std::max(0, line) * font_.size);
+        scroll->setVerticalPosition(saturatedCoordinate(int64_t(std::max(0, line)) * font_.size));
     }
 }
 
@@ -277,15 +278,16 @@ bool UTextStreamViewer::findLine(const ConstString& text, int32_t firstLine)
 
 void UTextStreamViewer::updateSize()
 {
-    const int32_t lineHeight = std::max(1, font_.size);
-    int32_t height = lineHeight * (int32_t(lineStarts_.size()) + 1);
+    // Many lines of a large font reach past the coordinates: the bottom is held at their end.
+    const int64_t lineHeight = std::max(1, font_.size);
+    int64_t height = lineHeight * (int64_t(lineStarts_.size()) + 1);
     int32_t minimumWidth = kMinimumWidth;
     if (UView* parent = getParent()) {
-        height = std::max(height, parent->getFrameRect().getHeight());
+        height = std::max<int64_t>(height, parent->getFrameRect().getHeight());
         minimumWidth = std::max(kMinimumWidth, parent->getFrameRect().getWidth());
     }
     const URect& frame = getFrameRect();
-    URect next(frame.left, frame.top, frame.right, frame.top + height);
+    URect next(frame.left, frame.top, frame.right, saturatedCoordinate(frame.top + height));
     if (frame.getWidth() < minimumWidth)
         next.right = frame.left + minimumWidth;
     setFrame(next, true);
@@ -321,29 +323,29 @@ bool UTextStreamViewer::drawContent(const URect& rect)
     port.setFont(font_);
     const int32_t lineHeight = std::max(1, font_.size);
     const int32_t space = port.getStringWidth(u" ");
-    int32_t widest = 0;
+    int64_t widest = 0;
     const int32_t count = int32_t(lineStarts_.size());
     for (int32_t line = std::max(0, rect.top / lineHeight - 1); line < count; ++line) {
-        const int32_t baseline = (line + 1) * lineHeight;
-        if (baseline - 2 * lineHeight > rect.bottom)
+        const int64_t baseline = int64_t(line + 1) * lineHeight;
+        if (baseline - 2 * int64_t(lineHeight) > rect.bottom)
             break;
-        int32_t x = leftMargin_ * space;
+        int64_t x = int64_t(leftMargin_) * space;
         for (const LineItem& item : scanLine(readLine(line))) {
             if (item.token.empty()) {
-                x += item.spaces * space;
+                x += int64_t(item.spaces) * space;
                 continue;
             }
             const String text = fromSystemText(item.token);
             const bool keyword = keywords_ && keywords_->contains(text.text16());
             port.setFont(keyword ? keywordFont : font_);
-            port.drawStringAt(text.text16(), UPoint(x, baseline));
+            port.drawStringAt(text.text16(), UPoint(saturatedCoordinate(x), saturatedCoordinate(baseline)));
             x += port.getStringWidth(text.text16());
         }
         widest = std::max(widest, x);
     }
     if (getFrameRect().getWidth() < widest) {
         const URect& frame = getFrameRect();
-        setFrame(URect(frame.left, frame.top, frame.left + widest, frame.bottom), true);
+        setFrame(URect(frame.left, frame.top, saturatedCoordinate(frame.left + widest), frame.bottom), true);
     }
     return true;
 }

@@ -299,11 +299,13 @@ bool UCommandMenuItem::canSelect()
         return isEnabled();
     if (!target_)
         return false;
+    // The target may take itself off the item while it answers.
     IPtr<UCommandMenuItem> keep(this);
+    IPtr<CmObject> target(target_);
     FMessage message("MenuCanSelect");
     message.setObject("MenuItem", this, false);
     message.setInt("Tag", tag_);
-    int64_t answer = target_->notify(&message);
+    int64_t answer = target->notify(&message);
     if (answer == 100)
         return isEnabled();
     return answer == 1;

@@ -35,16 +35,17 @@ int64_t UPluginMenuTarget::notify(FMessage* message)
         return -1;
     CmObject* object = message->getObject("MenuItem");
     UMenuItem* item = object && object->isTypeOf("UMenuItem", true) ? static_cast<UMenuItem*>(object) : nullptr;
+    // The target may take itself off the item while it runs or answers, which lets this wrapper
+    // and its reference go.
+    IPtr<IMenuTarget> target(target_);
     if (select) {
-        if (item) {
-            IPtr<IMenuTarget> keep(target_);
-            target_->execute(item->getItemInterface());
-        }
+        if (item)
+            target->execute(item->getItemInterface());
         return 1;
     }
     if (!item)
         return 0;
-    tresult answer = target_->canExecute(item->getItemInterface());
+    tresult answer = target->canExecute(item->getItemInterface());
     if (answer == kResultOk)
         return 1;
     return answer == kNotImplemented ? 100 : 0;

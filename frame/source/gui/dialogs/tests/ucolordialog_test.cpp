@@ -5,7 +5,11 @@
 #include "gui/dialogs/dialogcontrols.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 
+#include "storage/fdefaultpool.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace vorn {
 
@@ -130,6 +134,33 @@ TEST_F(ColorDialog, OpensAt300ThenWhereItWasClosed)
     EXPECT_EQ(second->getFrameRect().top, 120);
     second->accept();
     EXPECT_TRUE(second->isAccepted());
+}
+
+TEST_F(ColorDialog, AStoredPlaceAtTheCoordinateEndsKeepsTheDialogWholeInsideThem)
+{
+    // The settings file may hold any number as the place.
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case
+    {
+        UPoint stored;
+        UPoint expected;
+    };
+    const Case cases[] = {
+        {UPoint(kMax, kMax - 3), UPoint(kMax - UColorDialog::kWidth, kMax - UColorDialog::kHeight)},
+        {UPoint(kMin, kMin), UPoint(kMin, kMin)},
+        {UPoint(450, 120), UPoint(450, 120)},
+    };
+    for (const Case& c : cases) {
+        FDefaults* section = FDefaultPool::instance().getSection("UColorSelector", 0, true);
+        ASSERT_NE(section, nullptr);
+        section->setObject("Location", new UPoint(c.stored));
+        IPtr<UColorDialog> dialog = IPtr<UColorDialog>::adopt(new UColorDialog(UColor(uint32_t(0))));
+        const URect& frame = dialog->getFrameRect();
+        EXPECT_EQ(UPoint(frame.left, frame.top), c.expected) << c.stored.x;
+        EXPECT_EQ(frame.getWidth(), UColorDialog::kWidth) << c.stored.x;
+        EXPECT_EQ(frame.getHeight(), UColorDialog::kHeight) << c.stored.x;
+    }
 }
 
 } // namespace vorn

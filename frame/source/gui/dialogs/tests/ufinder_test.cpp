@@ -48,6 +48,15 @@ protected:
         return IPtr<UFinderView>::adopt(new UFinderView(URect(0, 0, 350, 250), finder, flags));
     }
     static std::string label(UFinderView* view) { return view->getLocationLabel()->getName().text8(); }
+    // Delivers the posted messages until the view's threaded search is over (10 s at most).
+    static void deliverUntilTheSearchEnds(UFinderView& view)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (view.isSearching() && std::chrono::steady_clock::now() < deadline) {
+            FMessenger::instance()->deliverPostedMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 };
 
 TEST_F(FinderTest, ASearchKeepsTheCandidatesThatPassAndShowsTheirCount)
@@ -205,11 +214,7 @@ TEST_F(FinderTest, AThreadedSearchReportsThroughPostedMessages)
     EXPECT_TRUE(view->isSearching());
     EXPECT_FALSE(view->getStartButton()->isEnabled());
     view->pressStart();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (view->isSearching() && std::chrono::steady_clock::now() < deadline) {
-        FMessenger::instance()->deliverPostedMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    deliverUntilTheSearchEnds(*view);
     ASSERT_FALSE(view->isSearching());
     FMessenger::instance()->deliverPostedMessages();
     EXPECT_NE(searchThread, std::this_thread::get_id()) << "the candidates are tested in the search thread";
@@ -238,11 +243,7 @@ TEST_F(FinderTest, AThreadedSearchKeepsTheFilterItStartedWithWhenTheMenuChanges)
     ASSERT_TRUE(view->isSearching());
     view->getFilterMenu()->getValue()->setInt(1, true);
     switched = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (view->isSearching() && std::chrono::steady_clock::now() < deadline) {
-        FMessenger::instance()->deliverPostedMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    deliverUntilTheSearchEnds(*view);
     ASSERT_FALSE(view->isSearching());
     EXPECT_EQ(finder->countResults(), 3) << "the search ran with the filter it started with";
     EXPECT_EQ(wave->editing, (std::vector<bool>{false, true})) << "its editing is given back at the end";
@@ -313,6 +314,33 @@ TEST_F(FinderTest, ADrawingPassWalksTheResultsWithOneIterator)
     def->endDraw();
     FScopedLock lock(finder->lockResults());
     EXPECT_EQ(def->resultAt(7), nullptr);
+}
+
+TEST_F(FinderTest, ANewThreadedSearchBetweenTwoRowsOfAPassLeavesThePassOnTheNewResults)
+{
+    IPtr<TextFinder> finder = makeFinder({new WordFilter(".wav", "Wave")});
+    IPtr<UFinderView> view = makeView(finder.get(), UFinderView::kSearchInThread);
+    auto searchToTheEnd = [&] {
+        view->pressStart();
+        deliverUntilTheSearchEnds(*view);
+        ASSERT_FALSE(view->isSearching());
+    };
+    searchToTheEnd();
+    ASSERT_EQ(finder->countResults(), 3);
+    IPtr<ProbeDef> def = IPtr<ProbeDef>::adopt(new ProbeDef(finder.get()));
+    def->beginDraw(URect(0, 0, 100, 100));
+    def->endRow();
+    // The search thread clears the results and finds them anew while the list draws.
+    searchToTheEnd();
+    ASSERT_EQ(finder->countResults(), 3);
+    for (int32_t row = 1; row < 3; ++row) {
+        {
+            FScopedLock lock(finder->lockResults());
+            EXPECT_EQ(def->resultAt(row), finder->getResults().at(row)) << row;
+        }
+        def->endRow();
+    }
+    def->endDraw();
 }
 
 TEST_F(FinderTest, TheViewLeavesTheFinderWhenItGoes)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,25 @@ TEST_F(TextStreamViewerTest, DrawingALongerLineWidensTheView)
     viewer->drawContent(URect(0, 0, 100, 100));
     EXPECT_GT(viewer->getFrameRect().getWidth(), UTextStreamViewer::kMinimumWidth);
     EXPECT_EQ(viewer->getFrameRect().left, 0);
+}
+
+TEST_F(TextStreamViewerTest, LinesPastTheCoordinateRangeHoldSizeScrollAndDrawingAtItsEnd)
+{
+    // 300,000 lines of a 10,000-pixel font reach past the 32-bit coordinates.
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "x\n";
+    IPtr<FMemoryStream> stream = streamOf(text);
+    auto* viewer = new UTextStreamViewer(URect(0, 0, 100, 100), stream.get());
+    auto* scroll = new UScrollView(URect(0, 0, 100, 150), 147, viewer, 0);
+    holder_->addView(scroll);
+    viewer->setFont(UFont(3, 10000, 0, 0, 0.f));
+    EXPECT_EQ(viewer->getFrameRect().bottom, std::numeric_limits<int32_t>::max());
+    EXPECT_GT(viewer->getFrameRect().getHeight(), 0);
+    EXPECT_TRUE(viewer->findLine(ConstString(u"x"), 250000));
+    EXPECT_GT(scroll->getVerticalPosition(), 0) << "the line lies below the top, not above it";
+    const int32_t bottom = std::numeric_limits<int32_t>::max();
+    EXPECT_TRUE(viewer->drawContent(URect(0, bottom - 100, 100, bottom)));
 }
 
 TEST_F(TextStreamViewerTest, FindScrollsToTheFirstLineHoldingTheText)

@@ -45,6 +45,39 @@ public:
     std::vector<int32_t> executed;
 };
 
+// A foreign target that frees itself with its last reference and takes itself off the item it is
+// asked about before it answers, reading its own answer afterwards.
+class LeavingTarget final : public IMenuTarget
+{
+public:
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return uint32_t(++refs); }
+    uint32_t release() override
+    {
+        const int32_t left = --refs;
+        if (left == 0)
+            delete this;
+        return uint32_t(left);
+    }
+    tresult execute(IMenuItem* item) override
+    {
+        item->setTarget(nullptr);
+        return answer;
+    }
+    tresult canExecute(IMenuItem* item) override
+    {
+        item->setTarget(nullptr);
+        return answer;
+    }
+
+    std::atomic<int32_t> refs{1};
+    tresult answer = kResultOk;
+};
+
 // A foreign item: answers nothing of the framework.
 class ForeignItem final : public IMenuItem
 {
@@ -187,6 +220,21 @@ TEST(MenuInterfaces, ForeignTargetsRunItemsAndDecideTheirState)
     EXPECT_EQ(target.refs.load(), 1) << "the wrapper and its reference went";
     EXPECT_EQ(item->getTarget(), nullptr);
     item->release();
+}
+
+TEST(MenuInterfaces, AForeignTargetThatLetsItselfGoWhileItRunsIsHeldUntilItAnswers)
+{
+    for (const bool asking : {true, false}) {
+        auto* target = new LeavingTarget();
+        IMenuItem* item = create<IMenuItem>(IMenuItem::iid());
+        ASSERT_EQ(item->setTarget(target), kResultOk);
+        target->release();
+        UMenuItem* object = MenuItemFace::toItem(item);
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(asking ? object->canSelect() : object->select()) << asking;
+        EXPECT_EQ(item->getTarget(), nullptr) << asking;
+        item->release();
+    }
 }
 
 TEST(MenuInterfaces, PluginTargetWithoutATargetAnswersMinusOne)

@@ -188,6 +188,18 @@ CmObject* standIn(CmObject* object)
     return object;
 }
 
+// The name for attribute8, leaving the set's name as it is: a 16-bit name goes out as UTF-8,
+// whose characters the escaping writes as references, so that characters the system code page
+// lacks reach the document and the name is not narrowed in place.
+const char* nameText(const FString& name, String& utf8)
+{
+    if (!name.isWide())
+        return name.text8();
+    utf8.assign(name);
+    utf8.toMultiByte(kCodePageUtf8);
+    return utf8.text8();
+}
+
 bool isBinaryValue(const CmObject* object)
 {
     return object->isTypeOf("CmBuffer", true) || object->isTypeOf("FAttrBuffer", true) ||
@@ -208,7 +220,8 @@ bool XmlWriter::writeRecords(FAttributes& set, int32_t level)
     const int32_t count = set.countAttributes();
     for (int32_t i = 0; i < count; ++i) {
         FStringIDAttribute* attribute = set.attributeAt(i);
-        const char* name = attribute->getName().text8();
+        String utf8Name;
+        const char* name = nameText(attribute->getName(), utf8Name);
         switch (attribute->getKind()) {
         case FAttributeValue::kInteger:
             begin(level);
@@ -515,9 +528,10 @@ bool FAttributesXmlArchive::writeRootObjects(const char* rootName)
         if (!object)
             return false;
         CmObject* target = standIn(object);
+        String utf8Name;
         writer.begin(2);
         writer.text("<root");
-        writer.attribute8("name", root->getName().text8());
+        writer.attribute8("name", nameText(root->getName(), utf8Name));
         writer.attributeId("ID", storedObjectId(target ? target : object));
         writer.text("/>");
         writer.end();
@@ -532,9 +546,10 @@ bool FAttributesXmlArchive::writeRootObjects(const char* rootName)
         auto set = IPtr<FAttributes>::adopt(new FAttributes);
         if (!object->store(*set))
             return false;
+        String utf8Name;
         writer.begin(2);
         writer.text("<root");
-        writer.attribute8("name", root->getName().text8());
+        writer.attribute8("name", nameText(root->getName(), utf8Name));
         writer.text(">");
         writer.end();
         if (!writer.writeSet(*set, 3))

@@ -927,6 +927,46 @@ TEST(FAttributesXml, TextsTooLongForTheReaderFailTheWrite)
     }
 }
 
+// Names keep their characters through a document, also those the system code page lacks, and
+// writing leaves the set's names as they were.
+TEST(FAttributesXml, SixteenBitNamesReadBackWholeAndStayInTheSet)
+{
+    const char16_t* const names[] = {u"\u65e5\u672c", u"Gr\u00f6\u00dfe \u20ac", u"\U0001F3B5 <&\">",
+                                     u"\u30bb\u30c3\u30c8"};
+    auto set = newSet();
+    auto* member = new FAttributes;
+    member->setInt(ConstString(names[0]), 1);
+    set->setObject(ConstString(names[3]), member, true);
+    for (const char16_t* name : {names[0], names[1], names[2]}) {
+        set->addInt(ConstString(name), 2);
+        set->setString16(ConstString(name), u"text", true, FAttributeValue::kCreateAppend);
+    }
+    const std::string text = writeXml(*set);
+    EXPECT_NE(text.find("name=\"Gr&#xf6;&#xdf;e &#x20ac;\""), std::string::npos) << text;
+    auto back = newSet();
+    ASSERT_TRUE(readXml(text, *back));
+    const struct
+    {
+        const FAttributes* set;
+        int32_t index;
+        const char16_t* name;
+    } expected[] = {
+        {set.get(), 0, names[3]}, {set.get(), 1, names[0]}, {set.get(), 4, names[1]},
+        {set.get(), 6, names[2]}, {member, 0, names[0]},    {back.get(), 0, names[3]},
+        {back.get(), 1, names[0]}, {back.get(), 4, names[1]}, {back.get(), 6, names[2]},
+    };
+    ASSERT_EQ(back->countAttributes(), 7) << text;
+    ASSERT_NE(back->getAttributes(ConstString(names[3])), nullptr);
+    EXPECT_EQ(back->getAttributes(ConstString(names[3]))->getIntValue(ConstString(names[0])), 1);
+    for (const auto& e : expected) {
+        const FString& name = e.set->attributeAt(e.index)->getName();
+        EXPECT_TRUE(e.set == back.get() || name.isWide()) << e.index << ": the written set keeps its 16-bit names";
+        EXPECT_EQ(name.compare(ConstString(e.name)), 0) << e.index;
+    }
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(back->attributeAt(i)->getKind(), set->attributeAt(i)->getKind()) << i;
+}
+
 TEST(FAttributesXml, FloatValuesReadAsTheCLibraryReadsThem)
 {
     const char* const texts[] = {"0.1",    "0.30000000000000004", "-2.5e-3", "  2.5", "+1.5", "0x1p3",  "1,5",

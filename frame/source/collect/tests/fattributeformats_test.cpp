@@ -931,7 +931,8 @@ TEST(FAttributesXml, TextsTooLongForTheReaderFailTheWrite)
 // writing leaves the set's names as they were.
 TEST(FAttributesXml, SixteenBitNamesReadBackWholeAndStayInTheSet)
 {
-    const char16_t* const names[] = {u"\u65e5\u672c", u"Gr\u00f6\u00dfe \u20ac", u"\U0001F3B5 <&\">",
+    // The second name's last two characters are also the UTF-8 bytes of one character.
+    const char16_t* const names[] = {u"\u65e5\u672c", u"Gr\u00f6\u00dfe \u20ac \u00c3\u00a4", u"\U0001F3B5 <&\">",
                                      u"\u30bb\u30c3\u30c8"};
     auto set = newSet();
     auto* member = new FAttributes;
@@ -942,7 +943,7 @@ TEST(FAttributesXml, SixteenBitNamesReadBackWholeAndStayInTheSet)
         set->setString16(ConstString(name), u"text", true, FAttributeValue::kCreateAppend);
     }
     const std::string text = writeXml(*set);
-    EXPECT_NE(text.find("name=\"Gr&#xf6;&#xdf;e &#x20ac;\""), std::string::npos) << text;
+    EXPECT_NE(text.find("name=\"\xF0\x9F\x8E\xB5 &lt;&amp;&quot;&gt;\""), std::string::npos) << text;
     auto back = newSet();
     ASSERT_TRUE(readXml(text, *back));
     const struct

@@ -59,6 +59,28 @@ CmObject* standIn(CmObject* object)
     return object;
 }
 
+// Writes the text as an archived string when the reader can take it back: the count, an 8-bit
+// text's bytes and terminator or a 16-bit text's UTF-8 and four bytes, must not pass
+// kMaxArchivedStringBytes. A longer text would leave a set that fails to read as a whole.
+bool writeReadableText(FStreamer& out, const ConstString& text)
+{
+    const int64_t length = text.length();
+    if (length > 0 && text.rawBuffer()) {
+        if (!text.isWide() && length + 1 > kMaxArchivedStringBytes)
+            return false;
+        // A unit gives one to three UTF-8 bytes: only texts near the limit are counted.
+        if (text.isWide() && length * 3 + 4 > kMaxArchivedStringBytes) {
+            const auto* wide = static_cast<const char16_t*>(text.rawBuffer());
+            const int32_t bytes = length + 4 > kMaxArchivedStringBytes
+                                      ? 0
+                                      : wideToMultiByte(kCodePageUtf8, wide, int32_t(length), nullptr, 0);
+            if (bytes <= 0 || bytes + 4 > kMaxArchivedStringBytes)
+                return false;
+        }
+    }
+    return writeArchivedString(out, text);
+}
+
 // A text of a 4 or 41 list as 16-bit: marked texts are 16-bit already.
 bool widen(String& text, uint32_t codePage)
 {
@@ -171,7 +193,8 @@ bool FAttributesBinaryArchive::writeRecords(FStreamer& out, FAttributes& set, Wr
     out.writeInt32(count);
     for (int32_t i = 0; i < count; ++i) {
         FStringIDAttribute* attribute = set.attributeAt(i);
-        writeArchivedString(out, attribute->getName());
+        if (!writeReadableText(out, attribute->getName()))
+            return false;
         const uint16_t kind = attribute->getFlags() & kKindMask;
         out.writeInt16u(kind);
         switch (kind) {
@@ -182,7 +205,8 @@ bool FAttributesBinaryArchive::writeRecords(FStreamer& out, FAttributes& set, Wr
             out.writeDouble(attribute->getFloat());
             break;
         case FAttributeValue::kString:
-            writeArchivedString(out, attribute->getText());
+            if (!writeReadableText(out, attribute->getText()))
+                return false;
             break;
         case FAttributeValue::kObject: {
             CmObject* object = attribute->getObject();
@@ -235,7 +259,8 @@ bool FAttributesBinaryArchive::writeRecords(FStreamer& out, FAttributes& set, Wr
                     out.writeInt32(n);
                     for (int32_t k = 0; k < n; ++k) {
                         const char16_t* entry = static_cast<FStringList*>(list)->at(k);
-                        writeArchivedString(out, ConstString(entry ? entry : u""));
+                        if (!writeReadableText(out, ConstString(entry ? entry : u"")))
+                            return false;
                     }
                 } else {
                     // An unknown list kind has no record: an object reference to nothing.

@@ -43,7 +43,8 @@ public:
     virtual ~FAttributesBinaryArchive() = default;
 
     // False when an object cannot store itself, when a byte value is larger than INT32_MAX bytes
-    // (the most the format counts), when a set holds itself or is held on so many paths that
+    // (the most the format counts), when a name or text is longer than the reader takes
+    // (kMaxArchivedStringBytes archived bytes), when a set holds itself or is held on so many paths that
     // writing it once per path would outgrow the tree (FSetWalk), or when the streamer takes
     // fewer bytes than it is handed (nothing more is written then, so the stream holds no gap);
     // a failed seek is left to the caller.

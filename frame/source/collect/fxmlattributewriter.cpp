@@ -42,7 +42,7 @@ public:
     XmlWriter& operator=(const XmlWriter&) = delete;
 
     bool writeSet(FAttributes& set, int32_t level);
-    bool writeObjectElement(CmObject* object, int32_t level, const char* name);
+    bool writeObjectElement(CmObject* object, int32_t level, const FString* name);
     bool writeDeferred();
 
     // Lines.
@@ -69,6 +69,16 @@ public:
         appendXmlCharacters16(line_, value);
         checkValueSince(start);
         put("\"", 1);
+    }
+    // The name of a value or root: an 8-bit name escaped as 8-bit values are, a 16-bit one as
+    // 16-bit values are (its UTF-8, with the markup escaped), so that every name reads back as
+    // it was and the set's name is never narrowed in place.
+    void nameAttribute(const FString& name)
+    {
+        if (name.isWide())
+            attribute16("name", name.text16());
+        else
+            attribute8("name", name.text8());
     }
     // False once a value was written that the reader refuses as too long: the document could
     // not be read again.
@@ -161,11 +171,11 @@ private:
     }
 
     bool writeRecords(FAttributes& set, int32_t level);
-    bool writeList(FAttrList& list, const char* name, int32_t level);
+    bool writeList(FAttrList& list, const FString& name, int32_t level);
     // False, with nothing written, for a value whose byte count binaryOf cannot state.
-    bool writeBinary(const char* name, const FStringIDAttribute& attribute, int32_t level);
+    bool writeBinary(const FString& name, const FStringIDAttribute& attribute, int32_t level);
     // An object value: defined here, deferred, or referred to.
-    bool writeObjectValue(CmObject* object, const char* name, int32_t level);
+    bool writeObjectValue(CmObject* object, const FString& name, int32_t level);
 
     static constexpr uint32_t kFlushSize = 8192;
 
@@ -208,12 +218,12 @@ bool XmlWriter::writeRecords(FAttributes& set, int32_t level)
     const int32_t count = set.countAttributes();
     for (int32_t i = 0; i < count; ++i) {
         FStringIDAttribute* attribute = set.attributeAt(i);
-        const char* name = attribute->getName().text8();
+        const FString& name = attribute->getName();
         switch (attribute->getKind()) {
         case FAttributeValue::kInteger:
             begin(level);
             text("<int");
-            attribute8("name", name);
+            nameAttribute(name);
             attributeInt("value", attribute->getInt());
             text("/>");
             end();
@@ -221,7 +231,7 @@ bool XmlWriter::writeRecords(FAttributes& set, int32_t level)
         case FAttributeValue::kFloat:
             begin(level);
             text("<float");
-            attribute8("name", name);
+            nameAttribute(name);
             attributeFloat("value", attribute->getFloat());
             text("/>");
             end();
@@ -229,7 +239,7 @@ bool XmlWriter::writeRecords(FAttributes& set, int32_t level)
         case FAttributeValue::kString:
             begin(level);
             text("<string");
-            attribute8("name", name);
+            nameAttribute(name);
             if (attribute->isWideString()) {
                 attribute16("value", attribute->getString16());
                 attributeRaw("wide", "true");
@@ -244,7 +254,7 @@ bool XmlWriter::writeRecords(FAttributes& set, int32_t level)
             if (object && object->isTypeOf("FAttributes", true)) {
                 begin(level);
                 text("<member");
-                attribute8("name", name);
+                nameAttribute(name);
                 text(">");
                 end();
                 if (!writeSet(*static_cast<FAttributes*>(object), level + 1))
@@ -268,24 +278,24 @@ bool XmlWriter::writeRecords(FAttributes& set, int32_t level)
     return true;
 }
 
-bool XmlWriter::writeObjectValue(CmObject* original, const char* name, int32_t level)
+bool XmlWriter::writeObjectValue(CmObject* original, const FString& name, int32_t level)
 {
     CmObject* object = standIn(original);
     if (object && markWritten(object)) {
         if (level < FAttributesXmlArchive::kDeferLevel)
-            return writeObjectElement(object, level, name);
+            return writeObjectElement(object, level, &name);
         defer(object);
     }
     begin(level);
     text("<obj");
-    attribute8("name", name);
+    nameAttribute(name);
     attributeId("ID", storedObjectId(object ? object : original));
     text("/>");
     end();
     return true;
 }
 
-bool XmlWriter::writeList(FAttrList& list, const char* name, int32_t level)
+bool XmlWriter::writeList(FAttrList& list, const FString& name, int32_t level)
 {
     const int32_t count = list.count();
     if (count < 1)
@@ -306,7 +316,7 @@ bool XmlWriter::writeList(FAttrList& list, const char* name, int32_t level)
     list.rewind();
     begin(level);
     text("<list");
-    attribute8("name", name);
+    nameAttribute(name);
     attributeRaw("type", type);
     text(">");
     end();
@@ -361,7 +371,7 @@ bool XmlWriter::writeList(FAttrList& list, const char* name, int32_t level)
     return true;
 }
 
-bool XmlWriter::writeBinary(const char* name, const FStringIDAttribute& attribute, int32_t level)
+bool XmlWriter::writeBinary(const FString& name, const FStringIDAttribute& attribute, int32_t level)
 {
     const void* data = nullptr;
     uint32_t size = 0;
@@ -369,7 +379,7 @@ bool XmlWriter::writeBinary(const char* name, const FStringIDAttribute& attribut
         return false;
     begin(level);
     text("<bin");
-    attribute8("name", name);
+    nameAttribute(name);
     text(">");
     end();
     static const char kDigits[] = "0123456789ABCDEF";
@@ -390,7 +400,7 @@ bool XmlWriter::writeBinary(const char* name, const FStringIDAttribute& attribut
     return true;
 }
 
-bool XmlWriter::writeObjectElement(CmObject* object, int32_t level, const char* name)
+bool XmlWriter::writeObjectElement(CmObject* object, int32_t level, const FString* name)
 {
     if (!object || level > FAttributesXmlArchive::kMaxLevel)
         return false;
@@ -422,7 +432,7 @@ bool XmlWriter::writeObjectElement(CmObject* object, int32_t level, const char* 
     text("<obj");
     attribute8("class", className.text8());
     if (name)
-        attribute8("name", name);
+        nameAttribute(*name);
     attributeId("ID", id);
     text(">");
     end();
@@ -517,7 +527,7 @@ bool FAttributesXmlArchive::writeRootObjects(const char* rootName)
         CmObject* target = standIn(object);
         writer.begin(2);
         writer.text("<root");
-        writer.attribute8("name", root->getName().text8());
+        writer.nameAttribute(root->getName());
         writer.attributeId("ID", storedObjectId(target ? target : object));
         writer.text("/>");
         writer.end();
@@ -534,7 +544,7 @@ bool FAttributesXmlArchive::writeRootObjects(const char* rootName)
             return false;
         writer.begin(2);
         writer.text("<root");
-        writer.attribute8("name", root->getName().text8());
+        writer.nameAttribute(root->getName());
         writer.text(">");
         writer.end();
         if (!writer.writeSet(*set, 3))

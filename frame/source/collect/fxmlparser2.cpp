@@ -148,9 +148,15 @@ bool FXmlParser2::parseStream(IBStream* stream)
 {
     if (!expat_ || !stream)
         return false;
-    int64_t start = 0;
-    if (stream->tell(&start) != kResultOk)
-        start = 0;
+    if (stream->tell(&start_) != kResultOk)
+        start_ = 0;
+    return feed(stream);
+}
+
+bool FXmlParser2::feed(IBStream* stream)
+{
+    if (!stream)
+        return false;
     for (;;) {
         void* buffer = XML_GetBuffer(expat_, kChunkSize);
         if (!buffer)
@@ -164,13 +170,18 @@ bool FXmlParser2::parseStream(IBStream* stream)
         if (status == XML_STATUS_SUSPENDED || got == 0)
             return true;
     }
+    return endsAfterRoot(stream);
+}
+
+bool FXmlParser2::endsAfterRoot(IBStream* stream)
+{
     if (XML_GetErrorCode(expat_) != kErrorJunkAfterDocument)
         return false;
-    // A complete root element followed by other bytes: leave the stream at the first of them,
-    // counted from where this parse started.
+    // A complete root element followed by other bytes: leave the stream at the first of them.
+    // Expat counts from the first byte of the document, where the first parseStream began.
     XML_Index index = XML_GetCurrentByteIndex(expat_);
-    if (index > 0)
-        stream->seek(start + index, IBStream::kSeekSet, nullptr);
+    if (index > 0 && stream)
+        stream->seek(start_ + index, IBStream::kSeekSet, nullptr);
     return true;
 }
 
@@ -195,7 +206,7 @@ bool FXmlParser2::resume(IBStream* stream)
         return false;
     XML_Status status = XML_ResumeParser(expat_);
     if (status == XML_STATUS_ERROR)
-        return false;
+        return endsAfterRoot(stream);
     if (status == XML_STATUS_SUSPENDED)
         return true;
     // The suspended piece may have been the last one: then the document is complete.
@@ -203,7 +214,7 @@ bool FXmlParser2::resume(IBStream* stream)
     XML_GetParsingStatus(expat_, &state);
     if (state.parsing == XML_FINISHED)
         return true;
-    return parseStream(stream);
+    return feed(stream);
 }
 
 bool FXmlParser2::reset(const char* encoding)

@@ -47,7 +47,7 @@ public:
     virtual tresult stop() = 0;
     // Pauses the parse; parseStream then answers true. Always true.
     virtual bool suspend() = 0;
-    // Continues a suspended parse, reading on from the stream; false on an error.
+    // Continues a suspended parse, reading on from the stream, and ends as parseStream does.
     virtual bool resume(IBStream* stream) = 0;
     // Prepares a new document with the encoding (null: from the document). True.
     virtual bool reset(const char* encoding) = 0;
@@ -103,12 +103,19 @@ private:
     static void XMLCALL onComment(void* user, const XML_Char* text);
 
     void installCallbacks();
+    // Feeds the stream from its position to its end.
+    bool feed(IBStream* stream);
+    // After an error: true, with the stream moved behind the document, when the error is the
+    // bytes after a complete root element; else false.
+    bool endsAfterRoot(IBStream* stream);
     const char* encodingOrNull() const { return hasEncoding_ ? encoding_.c_str() : nullptr; }
 
     XML_Parser expat_ = nullptr;
     INewXmlHandler* handler_ = nullptr;
     std::string encoding_;
     bool hasEncoding_ = false;
+    // The stream position at which the document began (the first parseStream of it).
+    int64_t start_ = 0;
 };
 
 // The base of handlers: every event is ignored. Subclasses keep the objects they build on the

@@ -927,6 +927,47 @@ TEST(FAttributesXml, TextsTooLongForTheReaderFailTheWrite)
     }
 }
 
+// Names keep their characters through a document, also those the system code page lacks, and
+// writing leaves the set's names as they were.
+TEST(FAttributesXml, SixteenBitNamesReadBackWholeAndStayInTheSet)
+{
+    // The second name's last two characters are also the UTF-8 bytes of one character.
+    const char16_t* const names[] = {u"\u65e5\u672c", u"Gr\u00f6\u00dfe \u20ac \u00c3\u00a4", u"\U0001F3B5 <&\">",
+                                     u"\u30bb\u30c3\u30c8"};
+    auto set = newSet();
+    auto* member = new FAttributes;
+    member->setInt(ConstString(names[0]), 1);
+    set->setObject(ConstString(names[3]), member, true);
+    for (const char16_t* name : {names[0], names[1], names[2]}) {
+        set->addInt(ConstString(name), 2);
+        set->setString16(ConstString(name), u"text", true, FAttributeValue::kCreateAppend);
+    }
+    const std::string text = writeXml(*set);
+    EXPECT_NE(text.find("name=\"\xF0\x9F\x8E\xB5 &lt;&amp;&quot;&gt;\""), std::string::npos) << text;
+    auto back = newSet();
+    ASSERT_TRUE(readXml(text, *back));
+    const struct
+    {
+        const FAttributes* set;
+        int32_t index;
+        const char16_t* name;
+    } expected[] = {
+        {set.get(), 0, names[3]}, {set.get(), 1, names[0]}, {set.get(), 4, names[1]},
+        {set.get(), 6, names[2]}, {member, 0, names[0]},    {back.get(), 0, names[3]},
+        {back.get(), 1, names[0]}, {back.get(), 4, names[1]}, {back.get(), 6, names[2]},
+    };
+    ASSERT_EQ(back->countAttributes(), 7) << text;
+    ASSERT_NE(back->getAttributes(ConstString(names[3])), nullptr);
+    EXPECT_EQ(back->getAttributes(ConstString(names[3]))->getIntValue(ConstString(names[0])), 1);
+    for (const auto& e : expected) {
+        const FString& name = e.set->attributeAt(e.index)->getName();
+        EXPECT_TRUE(e.set == back.get() || name.isWide()) << e.index << ": the written set keeps its 16-bit names";
+        EXPECT_EQ(name.compare(ConstString(e.name)), 0) << e.index;
+    }
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(back->attributeAt(i)->getKind(), set->attributeAt(i)->getKind()) << i;
+}
+
 TEST(FAttributesXml, FloatValuesReadAsTheCLibraryReadsThem)
 {
     const char* const texts[] = {"0.1",    "0.30000000000000004", "-2.5e-3", "  2.5", "+1.5", "0x1p3",  "1,5",
@@ -1146,7 +1187,8 @@ void appendArchivedText(std::string& out, const std::string& text, bool bigEndia
 
 TEST(FAttributesBinary, LargeTreesGoOutByteForByteInEitherByteOrder)
 {
-    const std::string longText(100000, 'x');
+    // Several times what the writer gathers at once, and still short enough for the reader.
+    const std::string longText(40000, 'x');
     auto set = newSet();
     for (int32_t k = 0; k < 6000; ++k) {
         const std::string name = "i" + std::to_string(k);
@@ -1402,6 +1444,63 @@ TEST(FAttributesBinary, SixteenBitNamesAndTextsOfEveryLengthReadBack)
         EXPECT_EQ(back->attributeAt(i)->getName().compare(ConstString(texts[i].c_str())), 0) << i;
         EXPECT_EQ(ConstString(back->getString16(ConstString(texts[i].c_str()))).compare(ConstString(texts[i].c_str())), 0)
             << i;
+    }
+}
+
+// The reader refuses archived texts of more than kMaxArchivedStringBytes bytes, and a text value
+// it cannot read fails the whole read: the writer writes no set holding one, and every set it
+// writes reads back.
+TEST(FAttributesBinary, TextsTooLongForTheReaderFailTheWrite)
+{
+    const size_t limit = size_t(kMaxArchivedStringBytes);
+    enum Where
+    {
+        kName,
+        kText,
+        kListEntry,
+    };
+    const struct
+    {
+        const char* what;
+        Where where;
+        std::string text8;      // 8-bit: the count is the length and the terminator
+        std::u16string text16;  // 16-bit: the count is the UTF-8 length and four bytes
+        bool written;
+    } cases[] = {
+        {"8-bit text just short enough", kText, std::string(limit - 1, 'a'), u"", true},
+        {"8-bit text one byte too long", kText, std::string(limit, 'a'), u"", false},
+        {"16-bit text just short enough", kText, "", std::u16string(limit - 4, u'a'), true},
+        {"16-bit text one byte too long", kText, "", std::u16string(limit - 3, u'a'), false},
+        {"16-bit text too long once in UTF-8", kText, "", std::u16string(limit / 2, u'\u00e4'), false},
+        {"8-bit name one byte too long", kName, std::string(limit, 'n'), u"", false},
+        {"list entry just short enough", kListEntry, "", std::u16string(limit - 4, u'e'), true},
+        {"list entry one byte too long", kListEntry, "", std::u16string(limit - 3, u'e'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* member = new FAttributes;
+        switch (c.where) {
+        case kName: member->setInt(c.text8.c_str(), 1); break;
+        case kText:
+            if (c.text16.empty())
+                member->setString8("Text", c.text8.c_str(), true);
+            else
+                member->setString16("Text", c.text16.c_str(), true);
+            break;
+        case kListEntry: member->addString16("List", c.text16.c_str(), true); break;
+        }
+        auto set = newSet();
+        set->setInt("Before", 7);
+        set->setObject("Member", member, true);
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        FAttributesBinaryArchive writer(*stream, FAttributesBinaryArchive::kStandalone, nullptr);
+        EXPECT_EQ(writer.writeAttributes(*set), c.written);
+        if (!c.written)
+            continue;
+        auto back = newSet();
+        ASSERT_TRUE(readBinary(contentOf(*stream), *back));
+        EXPECT_EQ(back->getIntValue("Before"), 7);
+        EXPECT_NE(back->getAttributes("Member"), nullptr);
     }
 }
 

@@ -170,6 +170,28 @@ TEST(FXmlParser2, SuspendAndResumeContinueFromTheNextEvent)
     EXPECT_EQ(handler->events, (std::vector<std::string>{"start a", "start b", "end b", "start c", "end c", "end a"}));
 }
 
+// A resumed parse ends after the root element as a parse never suspended does: with true, the
+// stream at the first byte behind the root, counted from where the parse began, whether the
+// bytes behind it come in the suspended piece or in a later one.
+TEST(FXmlParser2, AResumedParseLeavesTheStreamAfterTheRootElement)
+{
+    const std::string prefix = "PREFIX";
+    const std::string small = "<a><b/><c/></a>";
+    const std::string large = "<a><b/>" + std::string(70000, 'x') + "</a>";
+    for (const std::string& document : {small, large}) {
+        IPtr<RecordingHandler> handler = newHandler();
+        handler->suspendAt = "b";
+        IPtr<FXmlParser2> parser = newParser(handler);
+        IPtr<ReadRecordingStream> stream = streamOf(prefix + document + "TRAILING BYTES");
+        stream->seek(int64_t(prefix.size()), FStreamer::kSeekSet);
+        ASSERT_TRUE(parser->parseStream(stream->getIBStream()));
+        handler->suspendAt.clear();
+        EXPECT_TRUE(parser->resume(stream->getIBStream())) << document.size() << " bytes";
+        EXPECT_EQ(stream->tell(), int64_t(prefix.size() + document.size())) << document.size() << " bytes";
+        EXPECT_EQ(handler->events.back(), "end a") << document.size() << " bytes";
+    }
+}
+
 TEST(FXmlParser2, ResetPreparesTheNextDocument)
 {
     IPtr<RecordingHandler> handler = newHandler();

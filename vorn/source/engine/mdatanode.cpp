@@ -631,15 +631,18 @@ bool MListNode::store(FAttributes& attributes) const
 
 bool MListNode::writeBinary(CmStreamContext& archive) const
 {
-    if (!MDataNode::writeBinary(archive))
-        return false;
+    return MDataNode::writeBinary(archive) && writeEventRecords(archive, events_);
+}
+
+bool writeEventRecords(CmStreamContext& archive, const CmIDLinkedList& events)
+{
     FStreamer& streamer = archive.getStreamer();
     const int64_t countPosition = streamer.tell();
-    const int32_t counted = events_.count();
+    const int32_t counted = events.count();
     if (!streamer.writeInt32(counted))
         return false;
     int32_t written = 0;
-    for (CmIDLink* link = events_.getHead(); link; link = link->getNext()) {
+    for (CmIDLink* link = events.getHead(); link; link = link->getNext()) {
         if (!archive.writeObject(static_cast<MEvent*>(link)))
             break;
         ++written;

@@ -250,6 +250,9 @@ private:
     void markIndexStale();
     // Links the event in order; false when it is in this list already (or in another list).
     bool insertOrdered(MEvent* event);
+    // Links an event read from a file: appended, as stored, unless it starts before the last
+    // one, where a list kept by start takes it in order (a track list keeps the stored order).
+    bool linkRead(MEvent* event);
     // The last event whose start is not after start, or null when every event starts later.
     MEvent* lastNotAfter(double start) const;
 

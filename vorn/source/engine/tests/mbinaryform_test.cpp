@@ -12,6 +12,7 @@
 #include "engine/mfoldertrack.h"
 #include "engine/mpartevent.h"
 #include "engine/mstoreoptions.h"
+#include "engine/mtracklist.h"
 #include "midi/mmidievents.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/tests/objectarchivetesting.h"
@@ -376,6 +377,58 @@ TEST(MListNodeBinary, ImpossibleEventCountsAreRefused)
         EXPECT_FALSE(readBack<MListNode>(damaged, "MListNode")) << count;
     }
     EXPECT_TRUE(readBack<MListNode>(bytes, "MListNode"));
+}
+
+TEST(MListNodeBinary, EventsReadOutOfOrderAreListedInStartOrderWhileTrackListsKeepTheirs)
+{
+    struct Case
+    {
+        bool trackList;
+        bool binary;
+        std::vector<double> starts;
+    };
+    const Case cases[] = {
+        {false, true, {0.5, 1.0, 2.0}},
+        {false, false, {0.5, 1.0, 2.0}},
+        {true, true, {1.0, 2.0, 0.5}},
+        {true, false, {1.0, 2.0, 0.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.trackList ? "track list" : "list node") << (c.binary ? ", binary" : ", attributes"));
+        const auto newNode = [&c]() -> MListNode* { return c.trackList ? new MTrackList : new MListNode; };
+        // The last event moved behind the node's back: the node lists it after later ones.
+        std::vector<OffsetLeaf*> leaves;
+        for (double start : {1.0, 2.0, 3.0}) {
+            auto* leaf = new OffsetLeaf;
+            leaf->setStart(start);
+            leaf->setLength(0.5);
+            leaves.push_back(leaf);
+        }
+        IPtr<MListNode> read;
+        if (c.binary) {
+            IPtr<MListNode> node = IPtr<MListNode>::adopt(newNode());
+            for (OffsetLeaf* leaf : leaves)
+                ASSERT_TRUE(node->addEvent(leaf));
+            leaves.back()->setStart(0.5);
+            read = readBack<MListNode>(archived(node.get()), "MListNode");
+        } else {
+            leaves.back()->setStart(0.5);
+            IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+            for (OffsetLeaf* leaf : leaves)
+                ASSERT_TRUE(stored->addObject(c.trackList ? "Tracks" : "Events", leaf, true));
+            read = IPtr<MListNode>::adopt(newNode());
+            EXPECT_TRUE(read->restore(*stored));
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(startsIn(*read), c.starts);
+        // Later events go where their starts belong.
+        auto* later = new OffsetLeaf;
+        later->setStart(1.5);
+        ASSERT_TRUE(read->addEvent(later));
+        if (!c.trackList) {
+            EXPECT_EQ(startsIn(*read), (std::vector<double>{0.5, 1.0, 1.5, 2.0}));
+        }
+    }
 }
 
 TEST(MEventBinary, ImpossibleAttributeCountsAreRefused)

@@ -11,7 +11,9 @@
 namespace vorn {
 
 // Calls fn with each event of the event's content node, in order, through an accessor of the
-// kind; a function answering bool stops the walk with false. Nothing without content node.
+// kind; a function answering bool stops the walk with false. Nothing without content node. The
+// walk steps from event to event: asking a list's accessor for each index would walk the list
+// from its head every time.
 template <typename Fn>
 void forEachContentEvent(const MEvent* event, int32_t kind, Fn fn)
 {
@@ -19,10 +21,7 @@ void forEachContentEvent(const MEvent* event, int32_t kind, Fn fn)
     if (!content)
         return;
     IPtr<MAccessor> events = IPtr<MAccessor>::adopt(content->newAccessor(kind));
-    for (int32_t i = 0, n = events->count(); i < n; ++i) {
-        MEvent* e = events->at(i);
-        if (!e)
-            continue;
+    while (MEvent* e = events->next()) {
         if constexpr (std::is_same_v<std::invoke_result_t<Fn, MEvent*>, bool>) {
             if (!fn(e))
                 return;

@@ -562,6 +562,14 @@ bool MListNode::insertOrdered(MEvent* event)
     return events_.prepend(event);
 }
 
+bool MListNode::linkRead(MEvent* event)
+{
+    const MEvent* last = tail();
+    if ((flags_ & kTrackList) || !last || !(event->getStart() < last->getStart()))
+        return events_.append(event);
+    return insertOrdered(event);
+}
+
 MEvent* MListNode::lastNotAfter(double start) const
 {
     MEvent* e = hint_ ? hint_ : tail();
@@ -611,7 +619,7 @@ bool MListNode::restoreEvents(const FAttributes& attributes, const char* listNam
             whole = false;
             continue;
         }
-        if (!hasFinitePosition(*event) || !events_.append(event)) {
+        if (!hasFinitePosition(*event) || !linkRead(event)) {
             event->release();
             whole = false;
             continue;
@@ -631,15 +639,18 @@ bool MListNode::store(FAttributes& attributes) const
 
 bool MListNode::writeBinary(CmStreamContext& archive) const
 {
-    if (!MDataNode::writeBinary(archive))
-        return false;
+    return MDataNode::writeBinary(archive) && writeEventRecords(archive, events_);
+}
+
+bool writeEventRecords(CmStreamContext& archive, const CmIDLinkedList& events)
+{
     FStreamer& streamer = archive.getStreamer();
     const int64_t countPosition = streamer.tell();
-    const int32_t counted = events_.count();
+    const int32_t counted = events.count();
     if (!streamer.writeInt32(counted))
         return false;
     int32_t written = 0;
-    for (CmIDLink* link = events_.getHead(); link; link = link->getNext()) {
+    for (CmIDLink* link = events.getHead(); link; link = link->getNext()) {
         if (!archive.writeObject(static_cast<MEvent*>(link)))
             break;
         ++written;
@@ -661,7 +672,7 @@ bool MListNode::readBinary(CmStreamContext& archive)
         auto* event = static_cast<MEvent*>(object);
         // An event already listed (a back-reference to one read before) is not linked twice; one
         // whose record brought a position that is not finite is left out.
-        if (event->getParentNode() || !hasFinitePosition(*event) || !events_.append(event)) {
+        if (event->getParentNode() || !hasFinitePosition(*event) || !linkRead(event)) {
             if (!event->getParentNode())
                 reportEventsLeftOut();
             event->release();

@@ -250,6 +250,9 @@ private:
     void markIndexStale();
     // Links the event in order; false when it is in this list already (or in another list).
     bool insertOrdered(MEvent* event);
+    // Links an event read from a file: appended, as stored, unless it starts before the last
+    // one, where a list kept by start takes it in order (a track list keeps the stored order).
+    bool linkRead(MEvent* event);
     // The last event whose start is not after start, or null when every event starts later.
     MEvent* lastNotAfter(double start) const;
 
@@ -288,6 +291,10 @@ protected:
 // bytes left cannot hold is refused before anything is read. Answers whether the archive is
 // still well.
 bool readObjectRecords(CmStreamContext& archive, const char* className, const std::function<void(CmObject*)>& take);
+// Writes an int32 count and each event of the list as an archived object. A short write puts
+// the number really written into the count and leaves the stream behind the last event written.
+// Answers whether the archive is still well.
+bool writeEventRecords(CmStreamContext& archive, const CmIDLinkedList& events);
 
 // Whether the event's start and length are finite. The kinds that read records of their own
 // take their positions as they come: a node lists an event it reads only when this holds.

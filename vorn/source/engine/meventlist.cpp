@@ -114,6 +114,21 @@ bool MEventList::restore(const FAttributes& attributes)
     return true;
 }
 
+bool MEventList::writeBinary(CmStreamContext& archive) const
+{
+    return writeEventRecords(archive, *this);
+}
+
+bool MEventList::readBinary(CmStreamContext& archive)
+{
+    setOwnership(kTakesOver);
+    // The list holds the reference the archive gave; an event already in a list is not linked.
+    return readObjectRecords(archive, "MEvent", [this](CmObject* object) {
+        if (!append(static_cast<MEvent*>(object)))
+            object->release();
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 
 bool makePath(MEventPath& path, MDataNode* node, MEvent* event)

@@ -40,6 +40,11 @@ public:
     // Each event in the object list "Events" / appended back from it.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;
+    // An int32 count, then each event as an archived object. Reading appends the events read
+    // (the list then owns them), skips one that cannot be read unless the archive is broken, and
+    // refuses a count the bytes left cannot hold.
+    bool writeBinary(CmStreamContext& archive) const override;
+    bool readBinary(CmStreamContext& archive) override;
 
 protected:
     ~MEventList() override = default;

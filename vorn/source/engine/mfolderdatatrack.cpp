@@ -273,9 +273,8 @@ void MFolderDataTrack::refreshMutes()
     IPtr<MAccessor> accessor = IPtr<MAccessor>::adopt(node ? node->newAccessor(MAccessor::kWrite) : nullptr);
     if (!accessor)
         return;
-    for (int32_t i = 0, n = accessor->count(); i < n; ++i) {
-        MEvent* e = accessor->at(i);
-        if (!e || !e->isTypeOf("MFolderDataEvent", true))
+    while (MEvent* e = accessor->next()) {
+        if (!e->isTypeOf("MFolderDataEvent", true))
             continue;
         MFolderRange* range = static_cast<MFolderDataEvent*>(e)->getCandidates();
         if (!range)
@@ -342,9 +341,8 @@ void MFolderDataTrack::rebuild(bool full)
 
     IPtr<MAccessor> accessor = IPtr<MAccessor>::adopt(node->newAccessor(MAccessor::kWrite));
     std::vector<uint64_t> selectedKeys;
-    for (int32_t i = 0, n = accessor->count(); i < n; ++i) {
-        MEvent* e = accessor->at(i);
-        if (e && e->isSelected() && e->isTypeOf("MFolderDataEvent", true))
+    while (MEvent* e = accessor->next()) {
+        if (e->isSelected() && e->isTypeOf("MFolderDataEvent", true))
             selectedKeys.push_back(static_cast<MFolderDataEvent*>(e)->getKey());
     }
     accessor->removeAll();

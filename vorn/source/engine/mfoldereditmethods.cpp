@@ -320,8 +320,7 @@ bool MFolderEditMethods::isSelectedInTrack(const MTrackEvent* track, const MEven
     IPtr<MAccessor> accessor = IPtr<MAccessor>::adopt(data ? data->newAccessor(MAccessor::kRead) : nullptr);
     if (!accessor)
         return false;
-    for (int32_t i = 0, n = accessor->count(); i < n; ++i) {
-        MEvent* block = accessor->at(i);
+    while (MEvent* block = accessor->next()) {
         MFolderRange* range = getFolderCandidates(data, block);
         if (!range)
             continue;

@@ -67,11 +67,8 @@ bool computeFolderRanges(const MContext& ctx, std::vector<IPtr<MFolderRange>>& r
     IPtr<MAccessor> accessor = IPtr<MAccessor>::adopt(container ? container->newAccessor(MAccessor::kRead) : nullptr);
     if (!accessor)
         return true;
-    for (int32_t index = 0, n = accessor->count(); index < n; ++index)
+    while (MEvent* e = accessor->next())
     {
-        MEvent* e = accessor->at(index);
-        if (!e)
-            continue;
         if (e->isTrack())
         {
             MContext inner(ctx, e);

@@ -8,9 +8,11 @@
 #include "engine/maccessor.h"
 #include "engine/mdatanode.h"
 #include "engine/meventarray.h"
+#include "engine/meventlist.h"
 #include "engine/mfoldertrack.h"
 #include "engine/mpartevent.h"
 #include "engine/mstoreoptions.h"
+#include "engine/mtracklist.h"
 #include "midi/mmidievents.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/tests/objectarchivetesting.h"
@@ -377,6 +379,58 @@ TEST(MListNodeBinary, ImpossibleEventCountsAreRefused)
     EXPECT_TRUE(readBack<MListNode>(bytes, "MListNode"));
 }
 
+TEST(MListNodeBinary, EventsReadOutOfOrderAreListedInStartOrderWhileTrackListsKeepTheirs)
+{
+    struct Case
+    {
+        bool trackList;
+        bool binary;
+        std::vector<double> starts;
+    };
+    const Case cases[] = {
+        {false, true, {0.5, 1.0, 2.0}},
+        {false, false, {0.5, 1.0, 2.0}},
+        {true, true, {1.0, 2.0, 0.5}},
+        {true, false, {1.0, 2.0, 0.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.trackList ? "track list" : "list node") << (c.binary ? ", binary" : ", attributes"));
+        const auto newNode = [&c]() -> MListNode* { return c.trackList ? new MTrackList : new MListNode; };
+        // The last event moved behind the node's back: the node lists it after later ones.
+        std::vector<OffsetLeaf*> leaves;
+        for (double start : {1.0, 2.0, 3.0}) {
+            auto* leaf = new OffsetLeaf;
+            leaf->setStart(start);
+            leaf->setLength(0.5);
+            leaves.push_back(leaf);
+        }
+        IPtr<MListNode> read;
+        if (c.binary) {
+            IPtr<MListNode> node = IPtr<MListNode>::adopt(newNode());
+            for (OffsetLeaf* leaf : leaves)
+                ASSERT_TRUE(node->addEvent(leaf));
+            leaves.back()->setStart(0.5);
+            read = readBack<MListNode>(archived(node.get()), "MListNode");
+        } else {
+            leaves.back()->setStart(0.5);
+            IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+            for (OffsetLeaf* leaf : leaves)
+                ASSERT_TRUE(stored->addObject(c.trackList ? "Tracks" : "Events", leaf, true));
+            read = IPtr<MListNode>::adopt(newNode());
+            EXPECT_TRUE(read->restore(*stored));
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(startsIn(*read), c.starts);
+        // Later events go where their starts belong.
+        auto* later = new OffsetLeaf;
+        later->setStart(1.5);
+        ASSERT_TRUE(read->addEvent(later));
+        if (!c.trackList) {
+            EXPECT_EQ(startsIn(*read), (std::vector<double>{0.5, 1.0, 1.5, 2.0}));
+        }
+    }
+}
+
 TEST(MEventBinary, ImpossibleAttributeCountsAreRefused)
 {
     IPtr<OffsetLeaf> leaf = IPtr<OffsetLeaf>::adopt(new OffsetLeaf);
@@ -477,6 +531,79 @@ TEST(MArrayNodeBinary, ANegativeRecordSizeStopsTheReadingAndAnUnknownClassIsSkip
     ASSERT_EQ(read->countEvents(), 2);
     EXPECT_EQ(read->eventAt(0)->getStart(), 1.0);
     EXPECT_EQ(read->eventAt(1)->getStart(), 3.0);
+}
+
+// Where the data of the archive's root record of that class begins: behind its class entry
+// (name length, name, version, size).
+size_t recordDataOf(const std::vector<uint8_t>& bytes, const char* name)
+{
+    const auto* at = std::search(bytes.data(), bytes.data() + bytes.size(), name, name + std::strlen(name) + 1);
+    return size_t(at - bytes.data()) + std::strlen(name) + 1 + 2 + 4;
+}
+
+IPtr<MEventList> listOfNotes(std::initializer_list<double> starts)
+{
+    IPtr<MEventList> list = IPtr<MEventList>::adopt(new MEventList);
+    list->setOwnership(CmContainer::kTakesOver);
+    for (double start : starts)
+        list->append(new MMidiNote(start, 0.5, 60));
+    return list;
+}
+
+TEST(MEventListBinary, TheRecordIsTheCountAndTheEventsWhichComeBackOwnedInOrder)
+{
+    const std::vector<uint8_t> bytes = archived(listOfNotes({1.0, 2.0, 3.0}).get());
+    const size_t data = recordDataOf(bytes, "MEventList");
+    ASSERT_LT(data + 4, bytes.size());
+    int32_t count = 0;
+    std::memcpy(&count, bytes.data() + data, 4);
+    EXPECT_EQ(count, 3);
+
+    IPtr<MEventList> read = readBack<MEventList>(bytes, "MEventList");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getOwnership(), CmContainer::kTakesOver);
+    std::vector<double> starts;
+    for (CmIDLink* link = read->getHead(); link; link = link->getNext()) {
+        starts.push_back(static_cast<MEvent*>(link)->getStart());
+        EXPECT_EQ(link->getRefCount(), 1);
+    }
+    EXPECT_EQ(starts, (std::vector<double>{1.0, 2.0, 3.0}));
+}
+
+TEST(MEventListBinary, DamagedRecordsAreRefusedOrSkippedWithoutACrash)
+{
+    const std::vector<uint8_t> bytes = archived(listOfNotes({1.0, 2.0, 3.0}).get());
+    const size_t data = recordDataOf(bytes, "MEventList");
+    const size_t second = secondRecordOf(bytes);
+    ASSERT_LT(second + 8, bytes.size());
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + long(cut));
+        EXPECT_FALSE(readBack<MEventList>(shorter, "MEventList")) << "cut at " << cut;
+    }
+    struct Case
+    {
+        size_t at;
+        int32_t value;
+        std::vector<double> starts; // empty: refused
+    };
+    const Case cases[] = {
+        {data, -1, {}},
+        {data, 0x7FFFFFFF, {}},
+        {second + 4, -8, {}},
+        {second, int32_t(0x80000000u | 0x7000u), {1.0, 3.0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> damaged = bytes;
+        std::memcpy(damaged.data() + c.at, &c.value, 4);
+        IPtr<MEventList> read = readBack<MEventList>(damaged, "MEventList");
+        ASSERT_EQ(bool(read), !c.starts.empty()) << c.at << " " << c.value;
+        if (!read)
+            continue;
+        std::vector<double> starts;
+        for (CmIDLink* link = read->getHead(); link; link = link->getNext())
+            starts.push_back(static_cast<MEvent*>(link)->getStart());
+        EXPECT_EQ(starts, c.starts);
+    }
 }
 
 TEST(MFolderTrackBinary, StateTravelsAsAttributesThatLeaveNoTrace)

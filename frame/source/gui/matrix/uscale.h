@@ -42,8 +42,9 @@ private:
     double maxZoom_;
 };
 
-// Steps of individual sizes followed by an unlimited run of default-sized steps. Change messages
-// are 1; kZoomChanged is set while a zoom change is being reported. GUI thread.
+// Steps of individual sizes followed by an unlimited run of default-sized steps. Positions, sizes
+// and indexes beyond the 32-bit range are held at its ends. Change messages are 1; kZoomChanged
+// is set while a zoom change is being reported. GUI thread.
 class UScale : public CmObject
 {
 public:

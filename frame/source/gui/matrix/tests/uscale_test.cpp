@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace vorn {
 namespace {
 
@@ -69,6 +72,43 @@ TEST(UScale, RemovingTheFirstStepAndAZeroDefaultSize)
     int32_t index = -1;
     EXPECT_FALSE(scale->getStepAt(500, index));
     EXPECT_EQ(index, 1);
+}
+
+// Positions past the 32-bit range, from far indexes, long steps or a zoom far from 1, are held
+// at its ends.
+TEST(UScale, PositionsAndSizesBeyondTheIntegerRangeAreHeldAtItsEnds)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    auto plain = stepped({10});
+    int32_t out = 0;
+    EXPECT_TRUE(plain->getStepPosition(kMax, out));
+    EXPECT_EQ(out, kMax);
+
+    auto longSteps = stepped({2000000000, 2000000000, 10});
+    EXPECT_TRUE(longSteps->getStepPosition(2, out));
+    EXPECT_EQ(out, kMax);
+    int32_t index = -1;
+    EXPECT_TRUE(longSteps->getStepAt(2100000000, index));
+    EXPECT_EQ(index, 1);
+
+    auto near = IPtr<UScale>::adopt(new UScale(0.001, 0.001, 4.0));
+    near->addStep(10);
+    near->setZoomed(true);
+    EXPECT_FALSE(near->getStepAt(kMax, index));
+    EXPECT_EQ(index, 1 + (kMax - 10) / 20);
+    EXPECT_EQ(near->unscale(kMax), kMax);
+    EXPECT_EQ(near->unscale(-kMax), std::numeric_limits<int32_t>::min());
+
+    auto far = IPtr<UScale>::adopt(new UScale(4.0, 1.0, 4.0));
+    far->addStep(kMax);
+    far->setDefaultStepSize(kMax);
+    far->setZoomed(true);
+    EXPECT_EQ(far->getStepSize(0), kMax);
+    EXPECT_EQ(far->getDefaultStepSize(), kMax);
+    EXPECT_TRUE(far->getStepPosition(1, out));
+    EXPECT_EQ(out, kMax);
+    EXPECT_EQ(far->scale(kMax), kMax);
+    EXPECT_EQ(far->scale(1.0e300), kMax);
 }
 
 TEST(UZoomValue, PositionMapsQuadraticallyBothWays)

@@ -42,6 +42,9 @@ void UZoomValue::setInt(int32_t position)
 
 void UZoomValue::setZoom(double zoom, bool edit)
 {
+    // A NaN lies in no range: it would leave every scaled size and position at 0.
+    if (std::isnan(zoom))
+        return;
     zoom = std::clamp(zoom, std::min(minZoom_, maxZoom_), std::max(minZoom_, maxZoom_));
     if (zoom == zoom_)
         return;

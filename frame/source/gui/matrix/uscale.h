@@ -25,8 +25,8 @@ public:
     using UIntValue::setInt;
     // Constrains the position; a new one sets the zoom and reports message 1.
     void setInt(int32_t position) override;
-    // Clamps the zoom into the range; a new one sets the position and reports message 1, and
-    // with edit is also reported to the controller as a user edit.
+    // Clamps the zoom into the range (a NaN is ignored); a new one sets the position and reports
+    // message 1, and with edit is also reported to the controller as a user edit.
     void setZoom(double zoom, bool edit);
     double getZoom() const { return zoom_; }
     // Ignored unless min < max; the current zoom is then clamped into the new range.

@@ -129,6 +129,24 @@ TEST(UZoomValue, PositionMapsQuadraticallyBothWays)
     EXPECT_EQ(value->getInt(), 10000);
 }
 
+TEST(UZoomValue, ANaNZoomIsIgnored)
+{
+    auto value = IPtr<UZoomValue>::adopt(new UZoomValue(0.5, 16));
+    value->setZoom(4.0, false);
+    const int32_t position = value->getInt();
+    value->setZoom(std::numeric_limits<double>::quiet_NaN(), false);
+    EXPECT_DOUBLE_EQ(value->getZoom(), 4.0);
+    EXPECT_EQ(value->getInt(), position);
+
+    auto scale = IPtr<UScale>::adopt(new UScale(2.0, 0.5, 4.0));
+    scale->addStep(10);
+    scale->setZoomed(true);
+    scale->setZoom(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_DOUBLE_EQ(scale->getZoom(), 2.0);
+    EXPECT_EQ(scale->getStepSize(0), 20);
+    EXPECT_EQ(scale->scale(5), 10);
+}
+
 // Records the messages forwarded to it.
 class Listener : public CmObject
 {

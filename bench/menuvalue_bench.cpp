@@ -4,6 +4,7 @@
 // both; the ratio stays flat as the items grow.
 #include "gui/menus/umenu.h"
 #include "gui/values/umenuvalue.h"
+#include "numberedtext.h"
 #include "ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -16,11 +17,7 @@
 namespace vorn {
 namespace {
 
-std::u16string itemTitle(int32_t i)
-{
-    const std::string text = "Item " + std::to_string(100000 + i);
-    return std::u16string(text.begin(), text.end());
-}
+std::u16string itemTitle(int32_t i) { return bench::numberedText("Item", i); }
 
 // A tag-mode value over count items "Item 100000" upwards with the tags 10, 20, ..., in submenus
 // of 100 items each, and the same (tag, title) pairs beside it.

@@ -4,6 +4,7 @@
 // the entries for both; the ratio stays flat as the entries grow.
 #include "collect/fattributes.h"
 #include "gui/values/ustringvalue.h"
+#include "numberedtext.h"
 #include "ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -15,11 +16,7 @@
 namespace vorn {
 namespace {
 
-std::u16string entryText(int32_t i)
-{
-    const std::string text = "Entry " + std::to_string(100000 + i);
-    return std::u16string(text.begin(), text.end());
-}
+std::u16string entryText(int32_t i) { return bench::numberedText("Entry", i); }
 
 // A value of count entries "Entry 100000" upwards (so in sorted order), the same texts beside it.
 struct Entries

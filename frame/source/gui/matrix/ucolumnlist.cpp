@@ -39,6 +39,9 @@ String translated(const String& name)
     return String(text);
 }
 
+// A width as read from attributes, an archive or the stored setup, which may hold any number.
+int32_t storedWidth(int32_t width) { return std::clamp(width, 0, UColumn::kMaxStoredWidth); }
+
 } // namespace
 
 MetaClass UColumn::metaClass("UColumn", &createColumn, nullptr, &CmObject::metaClass, kColumnVersion);
@@ -107,8 +110,8 @@ bool UColumn::readBinary(CmStreamContext& archive)
     }
     if (archive.getVersion() >= 2 && !attributes_->readBinary(archive))
         return false;
-    width_ = width;
-    minWidth_ = minWidth;
+    width_ = storedWidth(width);
+    minWidth_ = storedWidth(minWidth);
     name_ = name;
     number_ = number;
     flags_ = flags;
@@ -145,10 +148,8 @@ bool UColumn::store(FAttributes& attributes) const
 
 bool UColumn::restore(const FAttributes& attributes)
 {
-    if (!attributes.getInt32("Width", width_))
-        width_ = kRestoredWidth;
-    if (!attributes.getInt32("MinWidth", minWidth_))
-        minWidth_ = kRestoredMinWidth;
+    width_ = attributes.getInt32("Width", width_) ? storedWidth(width_) : kRestoredWidth;
+    minWidth_ = attributes.getInt32("MinWidth", minWidth_) ? storedWidth(minWidth_) : kRestoredMinWidth;
     attributes.getInt32("Number", number_);
     attributes.getUInt32("Flags", flags_);
     String text;
@@ -559,7 +560,7 @@ void UColumnList::loadSetup()
         if (column && std::find(order.begin(), order.end(), column) == order.end()) {
             int32_t width = 0;
             if (entry->getInt32("width", width))
-                column->setWidth(width);
+                column->setWidth(storedWidth(width));
             bool visible = false;
             if (entry->getBool("visible", visible))
                 column->setFlag(UColumn::kVisible, visible);

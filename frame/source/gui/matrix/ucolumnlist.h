@@ -42,6 +42,10 @@ public:
         kBitmapTitle = 0x40,
     };
 
+    // The widest a width or minimum width read from attributes, an archive or the stored setup
+    // may be (the column chooser's largest width); negative ones read as 0.
+    static constexpr int32_t kMaxStoredWidth = 10000;
+
     // Width 0, minimum 0, empty texts, movable, visible and untranslated.
     UColumn();
     // A minimum width of -1 means the width. With translate (and a name) the title is the

@@ -87,7 +87,8 @@ UMatrixView::UMatrixView(const URect& frame, uint64_t style, UMatrixDef* definit
 UMatrixView::UMatrixView(const UMatrixView& other)
     : UScrollView(other), rowScale_(other.rowScale_), rowCount_(other.rowCount_), tracking_(other.tracking_),
       selectColumn_(other.selectColumn_), definition_(other.definition_), columns_(other.columns_),
-      selection_(other.selection_), style2_(other.style2_), ownsShared_(false)
+      selection_(other.selection_), style2_(other.style2_), ownsDefinition_(false),
+      ownsColumns_(false), ownsRowScale_(false)
 {
     if (other.matrixClient_) {
         matrixClient_ = static_cast<UMatrixClient*>(other.matrixClient_->clone());
@@ -98,17 +99,15 @@ UMatrixView::UMatrixView(const UMatrixView& other)
 
 UMatrixView::~UMatrixView()
 {
-    if (ownsShared_) {
-        if (definition_) {
-            definition_->setMatrixView(nullptr);
-            definition_->release();
-        }
-        if (rowScale_)
-            rowScale_->release();
-        if (columns_) {
-            FObject::removeDependent(columns_, this);
-            columns_->release();
-        }
+    if (definition_ && ownsDefinition_) {
+        definition_->setMatrixView(nullptr);
+        definition_->release();
+    }
+    if (rowScale_ && ownsRowScale_)
+        rowScale_->release();
+    if (columns_ && ownsColumns_) {
+        FObject::removeDependent(columns_, this);
+        columns_->release();
     }
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(static_cast<CmObject*>(this));
@@ -302,20 +301,22 @@ void UMatrixView::setRowScale(UScale* scale)
         return;
     if (scale)
         scale->addRef();
-    if (rowScale_)
+    if (rowScale_ && ownsRowScale_)
         rowScale_->release();
     rowScale_ = scale;
+    ownsRowScale_ = true;
 }
 
 void UMatrixView::setDefinition(UMatrixDef* definition)
 {
     if (!definition || definition == definition_)
         return;
-    if (definition_) {
+    if (definition_ && ownsDefinition_) {
         definition_->setMatrixView(nullptr);
         definition_->release();
     }
     definition_ = definition;
+    ownsDefinition_ = true;
     definition_->setMatrixView(this);
 }
 
@@ -445,9 +446,12 @@ void UMatrixView::setColumnList(UColumnList* columns)
 {
     if (!columns || columns == columns_)
         return;
-    FObject::removeDependent(columns_, this);
-    columns_->release();
+    if (ownsColumns_) {
+        FObject::removeDependent(columns_, this);
+        columns_->release();
+    }
     columns_ = columns;
+    ownsColumns_ = true;
     FObject::addDependent(columns_, this);
     onChanged(columns_, kMsgChanged);
     if (UColumnView* header = getColumnView())

@@ -163,8 +163,11 @@ private:
     BitSet selection_;
     int32_t style2_ = 0;
     UMatrixClient* matrixClient_ = nullptr;
-    // False for a copy, which shares the definition, column list and row scale unreferenced.
-    bool ownsShared_ = true;
+    // False for a copy, which shares the original's definition, column list and row scale
+    // unreferenced, until it is given one of its own.
+    bool ownsDefinition_ = true;
+    bool ownsColumns_ = true;
+    bool ownsRowScale_ = true;
 };
 
 // A transparent overlay over a matrix view that offers "Select All" and "Select None" in its

@@ -1,7 +1,9 @@
 // UScale and UZoomValue: step positions, the quadratic zoom mapping and the change reports.
 #include "gui/matrix/uscale.h"
 
+#include "base/clampedint.h"
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/fmessage.h"
 
 #include <algorithm>
@@ -40,6 +42,9 @@ void UZoomValue::setInt(int32_t position)
 
 void UZoomValue::setZoom(double zoom, bool edit)
 {
+    // A NaN lies in no range: it would leave every scaled size and position at 0.
+    if (std::isnan(zoom))
+        return;
     zoom = std::clamp(zoom, std::min(minZoom_, maxZoom_), std::max(minZoom_, maxZoom_));
     if (zoom == zoom_)
         return;
@@ -120,7 +125,10 @@ void UScale::setDefaultStepSize(int32_t size)
         changed(kMsgChanged);
 }
 
-int32_t UScale::getDefaultStepSize() const { return isZoomed() ? int32_t(defaultStepSize_ * zoomFactor()) : defaultStepSize_; }
+int32_t UScale::getDefaultStepSize() const
+{
+    return isZoomed() ? truncateToInt32(defaultStepSize_ * zoomFactor()) : defaultStepSize_;
+}
 
 int32_t UScale::addStep(int32_t size)
 {
@@ -152,17 +160,18 @@ int32_t UScale::getStepSize(int32_t index) const
     if (index < 0 || index >= countSteps())
         return 0;
     const int32_t size = steps_[size_t(index)].size;
-    return isZoomed() ? int32_t(size * zoomFactor()) : size;
+    return isZoomed() ? truncateToInt32(size * zoomFactor()) : size;
 }
 
 void UScale::computeEnds() const
 {
     if (flags_ & kEndsValid)
         return;
-    int32_t sum = 0;
+    // Ends past the 32-bit range are held at its ends.
+    int64_t sum = 0;
     for (const Step& step : steps_) {
         sum += step.size;
-        step.end = sum;
+        step.end = saturatedCoordinate(sum);
     }
     flags_ = int16_t(flags_ | kEndsValid);
 }
@@ -178,7 +187,7 @@ bool UScale::getStepPosition(int32_t index, int32_t& out) const
         if (index > count)
             position += int64_t(index - count) * defaultStepSize_;
     }
-    out = int32_t(isZoomed() ? double(position) * zoomFactor() : double(position));
+    out = truncateToInt32(isZoomed() ? double(position) * zoomFactor() : double(position));
     return true;
 }
 
@@ -186,7 +195,7 @@ bool UScale::getStepAt(int32_t position, int32_t& index) const
 {
     if (isZoomed()) {
         const double zoom = zoomFactor();
-        position = zoom != 0.0 ? int32_t(double(position) / zoom) : 0;
+        position = zoom != 0.0 ? truncateToInt32(double(position) / zoom) : 0;
     }
     computeEnds();
     const int32_t count = countSteps();
@@ -203,19 +212,19 @@ bool UScale::getStepAt(int32_t position, int32_t& index) const
         return true;
     }
     // A zero default size would divide by zero: the position then lies at the end.
-    index = count + (defaultStepSize_ != 0 ? (position - total) / defaultStepSize_ : 0);
+    index = saturatedCoordinate(count + (defaultStepSize_ != 0 ? (int64_t(position) - total) / defaultStepSize_ : 0));
     return false;
 }
 
 int32_t UScale::unscale(double value) const
 {
     const double zoom = getZoom();
-    return zoom != 0.0 ? int32_t(value / zoom) : 0;
+    return zoom != 0.0 ? truncateToInt32(value / zoom) : 0;
 }
 
 int32_t UScale::unscale(int32_t value) const { return unscale(double(value)); }
 
-int32_t UScale::scale(double value) const { return int32_t(value * getZoom()); }
+int32_t UScale::scale(double value) const { return truncateToInt32(value * getZoom()); }
 
 int32_t UScale::scale(int32_t value) const { return scale(double(value)); }
 

@@ -25,8 +25,8 @@ public:
     using UIntValue::setInt;
     // Constrains the position; a new one sets the zoom and reports message 1.
     void setInt(int32_t position) override;
-    // Clamps the zoom into the range; a new one sets the position and reports message 1, and
-    // with edit is also reported to the controller as a user edit.
+    // Clamps the zoom into the range (a NaN is ignored); a new one sets the position and reports
+    // message 1, and with edit is also reported to the controller as a user edit.
     void setZoom(double zoom, bool edit);
     double getZoom() const { return zoom_; }
     // Ignored unless min < max; the current zoom is then clamped into the new range.
@@ -42,8 +42,9 @@ private:
     double maxZoom_;
 };
 
-// Steps of individual sizes followed by an unlimited run of default-sized steps. Change messages
-// are 1; kZoomChanged is set while a zoom change is being reported. GUI thread.
+// Steps of individual sizes followed by an unlimited run of default-sized steps. Positions, sizes
+// and indexes beyond the 32-bit range are held at its ends. Change messages are 1; kZoomChanged
+// is set while a zoom change is being reported. GUI thread.
 class UScale : public CmObject
 {
 public:

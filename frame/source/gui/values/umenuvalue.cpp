@@ -6,6 +6,7 @@
 #include "collect/fmessage.h"
 #include "gui/menus/umenu.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -19,6 +20,34 @@ FUnknown* createMenuValueParameter()
 {
     UMenuValue* value = new (std::nothrow) UMenuValue;
     return value ? static_cast<IValue2*>(value) : nullptr;
+}
+
+// Walks the leaves of the menu (a submenu stands for its items) in their flattened order, counting
+// the position, until the test accepts one. One walk: looking a leaf up by its position walks the
+// menu from its start every time.
+template <class Test>
+bool findLeafFrom(const UMenu& menu, int32_t& position, Test& test)
+{
+    for (int32_t i = 0; i < menu.countItems(); ++i) {
+        UMenuItem* item = menu.getItem(i);
+        if (UMenu* submenu = item->getSubmenu()) {
+            if (findLeafFrom(*submenu, position, test))
+                return true;
+        } else if (test(*item)) {
+            return true;
+        } else {
+            ++position;
+        }
+    }
+    return false;
+}
+
+// The position of the first leaf the test accepts; -1 for none.
+template <class Test>
+int32_t findLeaf(const UMenu& menu, Test test)
+{
+    int32_t position = 0;
+    return findLeafFrom(menu, position, test) ? position : -1;
 }
 
 MetaClass gMenuValueRecord(nullptr, &createMenuValueParameter,
@@ -67,13 +96,8 @@ int32_t UMenuValue::currentPosition() const
         return -1;
     if (!(menuFlags_ & kTagMode))
         return value_ >= 0 && value_ < menu_->countLeaves() ? value_ : -1;
-    const int32_t n = menu_->countLeaves();
-    for (int32_t i = 0; i < n; ++i) {
-        UMenuItem* item = menu_->getLeaf(i);
-        if (item && !item->isSeparator() && item->getTag() == value_)
-            return i;
-    }
-    return -1;
+    const int32_t tag = value_;
+    return findLeaf(*menu_, [tag](UMenuItem& item) { return !item.isSeparator() && item.getTag() == tag; });
 }
 
 UMenuItem* UMenuValue::currentItem() const
@@ -142,14 +166,9 @@ void UMenuValue::fromString(const char16_t* text)
     if (maximum_ == -1 || !menu_)
         return;
     const ConstString wanted(text);
-    const int32_t n = menu_->countLeaves();
-    for (int32_t i = 0; i < n; ++i) {
-        UMenuItem* item = menu_->getLeaf(i);
-        if (item && item->getTitle().compare(wanted) == 0) {
-            selectPosition(i);
-            return;
-        }
-    }
+    const int32_t position = findLeaf(*menu_, [&wanted](UMenuItem& item) { return item.getTitle().compare(wanted) == 0; });
+    if (position >= 0)
+        selectPosition(position);
 }
 
 void UMenuValue::setTagMode(bool state)
@@ -168,18 +187,16 @@ void UMenuValue::updateRange()
     }
     int32_t lowest = 0;
     int32_t highest = 0;
-    const int32_t n = menu_ ? menu_->countLeaves() : 0;
     bool any = false;
-    for (int32_t i = 0; i < n; ++i) {
-        UMenuItem* item = menu_->getLeaf(i);
-        if (!item)
-            continue;
-        const int32_t tag = item->getTag();
-        if (!any || tag < lowest)
-            lowest = tag;
-        if (!any || tag > highest)
-            highest = tag;
-        any = true;
+    // Every leaf is looked at: the test accepts none.
+    if (menu_) {
+        findLeaf(*menu_, [&](UMenuItem& item) {
+            const int32_t tag = item.getTag();
+            lowest = any ? std::min(lowest, tag) : tag;
+            highest = any ? std::max(highest, tag) : tag;
+            any = true;
+            return false;
+        });
     }
     setMin(lowest);
     setMax(highest);

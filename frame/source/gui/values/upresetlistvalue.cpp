@@ -169,6 +169,10 @@ UPresetListValue::~UPresetListValue()
 {
     if (list_)
         list_->releaseList();
+    for (const IPtr<CmObject>& hook : hooks_) {
+        if (hook && hook->isTypeOf("UPresetControllerHook", true))
+            static_cast<UPresetControllerHook*>(hook.get())->forgetValue(this);
+    }
     hooks_.clear();
     target_->release();
 }

@@ -160,6 +160,12 @@ public:
     void getActionTitle(int32_t n, String& title) override;
     // True whenever the hook has a value.
     bool doAction(int32_t n, CmObject* context, IPresetStorage* provider) override;
+    // Told by the value as it goes: a hook that copies of the value share then acts on none.
+    void forgetValue(const UPresetListValue* value)
+    {
+        if (value_ == value)
+            value_ = nullptr;
+    }
 
 protected:
     ~UPresetControllerHook() override = default;

@@ -28,6 +28,19 @@ FUnknown* createURecentStringListValue() { return static_cast<CmObject*>(new URe
 
 bool sameText(const ConstString& a, const ConstString& b) { return a.compare(b) == 0; }
 
+// The index of the first entry the test accepts, -1 for none. The list is walked once: a lookup
+// by index starts from its head every time.
+template <class Test>
+int32_t findEntry(const CmLinkedList& entries, Test test)
+{
+    int32_t index = 0;
+    for (CmLinkedListIterator it(&entries); !it.done(); ++index) {
+        if (test(*static_cast<const CmString*>(it.next())))
+            return index;
+    }
+    return -1;
+}
+
 } // namespace
 
 MetaClass UStringValue::metaClass("UStringValue", &createUStringValue, nullptr, &UValue::metaClass);
@@ -140,10 +153,8 @@ bool UStringListValue::store(FAttributes& attributes) const
 {
     UValue::store(attributes);
     attributes.removeAttribute("Strings");
-    for (int32_t i = 0; i < entries_.count(); ++i) {
-        CmString* entry = static_cast<CmString*>(entries_.at(i));
-        attributes.addString16("Strings", entry->text16(), true);
-    }
+    for (CmLinkedListIterator it(&entries_); !it.done();)
+        attributes.addString16("Strings", static_cast<CmString*>(it.next())->text16(), true);
     return true;
 }
 
@@ -190,8 +201,8 @@ bool UStringListValue::writeBinary(CmStreamContext& archive) const
 {
     if (!archive.getStreamer().writeInt32(entries_.count()))
         return false;
-    for (int32_t i = 0; i < entries_.count(); ++i) {
-        if (!entries_.at(i)->writeBinary(archive))
+    for (CmLinkedListIterator it(&entries_); !it.done();) {
+        if (!it.next()->writeBinary(archive))
             return false;
     }
     return archive.getResult() == 0;
@@ -310,14 +321,9 @@ void UStringListValue::addSorted(const char16_t* text)
     CmString* entry = new (std::nothrow) CmString(text);
     if (!entry)
         return;
-    int32_t at = entries_.count();
-    for (int32_t i = 0; i < entries_.count(); ++i) {
-        if (static_cast<CmString*>(entries_.at(i))->compare(ConstString(text)) > 0) {
-            at = i;
-            break;
-        }
-    }
-    if (!entries_.insertAt(at, entry)) {
+    const ConstString added(text);
+    const int32_t greater = findEntry(entries_, [&added](const CmString& entry) { return entry.compare(added) > 0; });
+    if (!entries_.insertAt(greater >= 0 ? greater : entries_.count(), entry)) {
         entry->release();
         return;
     }
@@ -372,11 +378,7 @@ int32_t UStringListValue::indexOf(const char16_t* text) const
     if (!text)
         return -1;
     const ConstString wanted(text);
-    for (int32_t i = 0; i < entries_.count(); ++i) {
-        if (sameText(*static_cast<CmString*>(entries_.at(i)), wanted))
-            return i;
-    }
-    return -1;
+    return findEntry(entries_, [&wanted](const CmString& entry) { return sameText(entry, wanted); });
 }
 
 void UStringListValue::appendTo(CmContainer& container) const { container.appendAll(entries_); }

@@ -4,6 +4,7 @@
 
 #include "base/bitset.h"
 #include "base/fstreamer.h"
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/tests/streamprobe.h"
 #include "storage/cmobjectarchive.h"
@@ -386,6 +387,54 @@ TEST(UColumn, VersionZeroReadsTheMovableBoolean)
     EXPECT_TRUE(column->isVisible());
 }
 
+// Widths and minimum widths read from attributes, archives and the stored setup are held within
+// 0 .. kMaxStoredWidth, so that the widths of a damaged file add up to a layout.
+TEST(UColumn, WidthsReadFromStoredFormsAreHeldWithinTheLargestWidth)
+{
+    const struct
+    {
+        int32_t stored;
+        int32_t read;
+    } cases[] = {{300, 300},
+                   {-5, 0},
+                   {UColumn::kMaxStoredWidth + 1, UColumn::kMaxStoredWidth},
+                   {2000000000, UColumn::kMaxStoredWidth}};
+    for (const auto& c : cases) {
+        auto attributes = IPtr<FAttributes>::adopt(new FAttributes());
+        attributes->setInt("Width", c.stored);
+        attributes->setInt("MinWidth", c.stored);
+        auto restored = IPtr<UColumn>::adopt(new UColumn());
+        ASSERT_TRUE(restored->restore(*attributes));
+        EXPECT_EQ(restored->getWidth(), c.read) << c.stored;
+        EXPECT_EQ(restored->getMinWidth(), c.read) << c.stored;
+
+        IPtr<FMemoryStream> stream = newMemoryStream();
+        {
+            PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+            FStreamer& out = writer.getStreamer();
+            out.writeInt32(c.stored);
+            out.writeInt32(c.stored);
+            writeArchivedString(out, String("Name"));
+            out.writeInt32(0);
+            out.writeInt32(int32_t(UColumn::kVisible));
+        }
+        stream->rewind();
+        auto read = IPtr<UColumn>::adopt(new UColumn());
+        VersionedContext reader(*stream, 1);
+        ASSERT_TRUE(read->readBinary(reader)) << c.stored;
+        EXPECT_EQ(read->getWidth(), c.read) << c.stored;
+        EXPECT_EQ(read->getMinWidth(), c.read) << c.stored;
+
+        auto columns = IPtr<FAttributes>::adopt(new FAttributes());
+        columns->addObject("Columns", restored, false);
+        columns->addObject("Columns", read, false);
+        auto list = IPtr<UColumnList>::adopt(new UColumnList(0));
+        ASSERT_TRUE(list->restore(*columns));
+        ASSERT_EQ(list->countVisible(), 2);
+        EXPECT_EQ(list->totalVisibleWidth(), 2 * c.read) << c.stored;
+    }
+}
+
 class UColumnListSetup : public ::testing::Test
 {
 protected:
@@ -418,6 +467,25 @@ TEST_F(UColumnListSetup, StoredSetupOrdersNamedColumnsFirst)
     EXPECT_FALSE(list->findColumn(2)->isVisible());
     EXPECT_EQ(list->findColumn(0)->getWidth(), 5);
     EXPECT_EQ(list->immediate + list->deferred, 0);
+}
+
+TEST_F(UColumnListSetup, StoredWidthsAreHeldWithinTheLargestWidth)
+{
+    auto setup = IPtr<FAttributes>::adopt(new FAttributes());
+    const int32_t widths[] = {2000000000, 2000000000, -3};
+    for (int32_t number = 0; number < 3; ++number) {
+        auto* entry = new FAttributes();
+        entry->setInt("number", number);
+        entry->setInt("width", widths[number]);
+        setup->addSubAttributes("columns", entry);
+    }
+    FDefaultPool::instance().setObject(kSection, "ColumnListSetup", setup.detach(), 0);
+
+    auto list = listOf(0, {10, 20, 30});
+    list->setSetupName(ConstString(kSection));
+    EXPECT_EQ(list->findColumn(0)->getWidth(), UColumn::kMaxStoredWidth);
+    EXPECT_EQ(list->findColumn(2)->getWidth(), 0);
+    EXPECT_EQ(list->totalVisibleWidth(), 2 * UColumn::kMaxStoredWidth);
 }
 
 TEST_F(UColumnListSetup, SavedSetupLoadsIntoAFreshList)

@@ -172,6 +172,45 @@ TEST_F(MatrixView, RowHeightAndScaleDriveTheGeometry)
     EXPECT_EQ(scale->getRefCount(), 2);
 }
 
+// A copy shares the original's definition, columns and row scale without references: what it is
+// given in their place is its own, and the original's stay with the original.
+TEST_F(MatrixView, ACopyGivenItsOwnDefinitionColumnsAndScaleLeavesTheOriginalsAlone)
+{
+    makeView(kRows, 4);
+    IPtr<UScale> scale(view_->getRowScale());
+    IPtr<UColumnList> columns(view_->getColumnList());
+    const int32_t scaleReferences = scale->getRefCount();
+    const int32_t columnReferences = columns->getRefCount();
+    const int32_t definitionReferences = def_->getRefCount();
+    auto ownScale = IPtr<UScale>::adopt(new UScale());
+    auto ownDefinition = IPtr<RecordingDef>::adopt(new RecordingDef());
+    auto ownColumns = IPtr<UColumnList>::adopt(new UColumnList(UColumnList::kMovable));
+    ownColumns->addColumn(80, ConstString("own"));
+    {
+        auto copy = IPtr<UMatrixView>::adopt(static_cast<UMatrixView*>(view_->clone()));
+        copy->setRowScale(ownScale);
+        ownDefinition->addRef();
+        copy->setDefinition(ownDefinition);
+        ownColumns->addRef();
+        copy->setColumnList(ownColumns);
+        EXPECT_EQ(copy->getRowScale(), ownScale.get());
+        EXPECT_EQ(copy->getDefinition(), ownDefinition.get());
+        EXPECT_EQ(copy->getColumnList(), ownColumns.get());
+        EXPECT_EQ(ownDefinition->getMatrixView(), copy.get());
+        EXPECT_EQ(scale->getRefCount(), scaleReferences);
+        EXPECT_EQ(columns->getRefCount(), columnReferences);
+        EXPECT_EQ(def_->getRefCount(), definitionReferences);
+        EXPECT_EQ(def_->getMatrixView(), view_);
+    }
+    EXPECT_EQ(ownScale->getRefCount(), 1);
+    EXPECT_EQ(ownDefinition->getRefCount(), 1);
+    EXPECT_EQ(ownDefinition->getMatrixView(), nullptr);
+    EXPECT_EQ(ownColumns->getRefCount(), 1);
+    EXPECT_EQ(view_->getRowScale(), scale.get());
+    EXPECT_EQ(view_->getDefinition(), def_);
+    EXPECT_EQ(view_->getColumnList(), columns.get());
+}
+
 TEST_F(MatrixView, SelectAllNoneOverlayOffersAndAppliesItsCommands)
 {
     makeView(kRows, 4);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace vorn {
 namespace {
 
@@ -71,6 +74,43 @@ TEST(UScale, RemovingTheFirstStepAndAZeroDefaultSize)
     EXPECT_EQ(index, 1);
 }
 
+// Positions past the 32-bit range, from far indexes, long steps or a zoom far from 1, are held
+// at its ends.
+TEST(UScale, PositionsAndSizesBeyondTheIntegerRangeAreHeldAtItsEnds)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    auto plain = stepped({10});
+    int32_t out = 0;
+    EXPECT_TRUE(plain->getStepPosition(kMax, out));
+    EXPECT_EQ(out, kMax);
+
+    auto longSteps = stepped({2000000000, 2000000000, 10});
+    EXPECT_TRUE(longSteps->getStepPosition(2, out));
+    EXPECT_EQ(out, kMax);
+    int32_t index = -1;
+    EXPECT_TRUE(longSteps->getStepAt(2100000000, index));
+    EXPECT_EQ(index, 1);
+
+    auto near = IPtr<UScale>::adopt(new UScale(0.001, 0.001, 4.0));
+    near->addStep(10);
+    near->setZoomed(true);
+    EXPECT_FALSE(near->getStepAt(kMax, index));
+    EXPECT_EQ(index, 1 + (kMax - 10) / 20);
+    EXPECT_EQ(near->unscale(kMax), kMax);
+    EXPECT_EQ(near->unscale(-kMax), std::numeric_limits<int32_t>::min());
+
+    auto far = IPtr<UScale>::adopt(new UScale(4.0, 1.0, 4.0));
+    far->addStep(kMax);
+    far->setDefaultStepSize(kMax);
+    far->setZoomed(true);
+    EXPECT_EQ(far->getStepSize(0), kMax);
+    EXPECT_EQ(far->getDefaultStepSize(), kMax);
+    EXPECT_TRUE(far->getStepPosition(1, out));
+    EXPECT_EQ(out, kMax);
+    EXPECT_EQ(far->scale(kMax), kMax);
+    EXPECT_EQ(far->scale(1.0e300), kMax);
+}
+
 TEST(UZoomValue, PositionMapsQuadraticallyBothWays)
 {
     auto value = IPtr<UZoomValue>::adopt(new UZoomValue(0.5, 16));
@@ -87,6 +127,24 @@ TEST(UZoomValue, PositionMapsQuadraticallyBothWays)
     value->setZoomRange(1.0, 8.0, false);
     EXPECT_DOUBLE_EQ(value->getZoom(), 8.0);
     EXPECT_EQ(value->getInt(), 10000);
+}
+
+TEST(UZoomValue, ANaNZoomIsIgnored)
+{
+    auto value = IPtr<UZoomValue>::adopt(new UZoomValue(0.5, 16));
+    value->setZoom(4.0, false);
+    const int32_t position = value->getInt();
+    value->setZoom(std::numeric_limits<double>::quiet_NaN(), false);
+    EXPECT_DOUBLE_EQ(value->getZoom(), 4.0);
+    EXPECT_EQ(value->getInt(), position);
+
+    auto scale = IPtr<UScale>::adopt(new UScale(2.0, 0.5, 4.0));
+    scale->addStep(10);
+    scale->setZoomed(true);
+    scale->setZoom(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_DOUBLE_EQ(scale->getZoom(), 2.0);
+    EXPECT_EQ(scale->getStepSize(0), 20);
+    EXPECT_EQ(scale->scale(5), 10);
 }
 
 // Records the messages forwarded to it.

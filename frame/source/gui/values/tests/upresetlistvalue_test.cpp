@@ -194,6 +194,24 @@ TEST_F(PresetListValue, AHookAddsASeparatorAndItsActionsAfterThePresets)
     EXPECT_EQ(value->getInt(), 1) << "the separator does nothing";
 }
 
+// A copy shares the hooks: once the value a hook acts on is gone, the copy's hook actions do
+// nothing (the hook has no value).
+TEST_F(PresetListValue, AHookOfACopyActsOnNoValueOnceItsValueIsGone)
+{
+    IPtr<UPresetListValue> value = makeValue(nullptr);
+    auto* hook = new UPresetControllerHook(value.get(), false);
+    value->addHook(hook);
+    IPtr<UPresetControllerHook> held(hook);
+    value->setLive(false);
+    value->setInt(0);
+    value->setLive(true);
+    auto copy = IPtr<UPresetListValue>::adopt(static_cast<UPresetListValue*>(value->clone()));
+    value = nullptr;
+    copy->setInt(7);
+    EXPECT_EQ(list->countPresets(), 3) << "no preset was removed";
+    EXPECT_FALSE(held->doAction(1, nullptr, nullptr));
+}
+
 TEST_F(PresetListValue, ChoosingAPresetLoadsACopyIntoTheTargetAndReportsOnce)
 {
     IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(0));

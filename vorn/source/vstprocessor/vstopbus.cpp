@@ -517,12 +517,21 @@ void VstOpBus::restoreOwnSetup(const FAttributes& attributes)
     setArrangements(input, output);
 }
 
+int32_t VstOpBus::countParentBusses() const
+{
+    int32_t depth = 0;
+    for (const VstProcessNode* node = this; node->getParent() && node->getParent()->isTypeOf("VstOpBus");
+         node = node->getParent())
+        ++depth;
+    return depth;
+}
+
 bool VstOpBus::restore(const FAttributes& attributes)
 {
     restoreOwnSetup(attributes);
     removeAllChildBusses();
     auto& readable = const_cast<FAttributes&>(attributes);
-    int32_t count = readable.getListCount("Child Bus");
+    const int32_t count = countParentBusses() < kMaxChildDepth ? readable.getListCount("Child Bus") : 0;
     readable.resetList("Child Bus");
     ASpeakerArrangement* own = getInputArrangement(0);
     for (int32_t i = 0; i < count; ++i) {
@@ -600,7 +609,7 @@ bool VstOpBus::readBinary(CmStreamContext& archive)
 
     removeAllChildBusses();
     int32_t count = 0;
-    if (!streamer.readInt32(count))
+    if (!streamer.readInt32(count) || (count > 0 && countParentBusses() >= kMaxChildDepth))
         return false;
     ASpeakerArrangement* own = getInputArrangement(0);
     for (int32_t i = 0; i < count; ++i) {

@@ -40,6 +40,9 @@ public:
     VORN_DECLARE_CMCLASS(VstOpBus, VstOperator)
 
     static constexpr int32_t kFlagRoutable = 1;  // offered for routing in the mixer's bus matrix
+    // Child busses nest at most this deep below the bus that holds no other bus: a stored set-up
+    // that nests deeper (a damaged record) would exhaust the stack as it is read.
+    static constexpr int32_t kMaxChildDepth = 64;
 
     // Takes the next bus UID of the process-wide counter.
     explicit VstOpBus(const char* name = "", int32_t busType = kVstBusDefault);
@@ -63,13 +66,15 @@ public:
     void stop() override;
     // "Name", "Bus UID", "Bus Type", both arrangements and the "Child Bus" list; always true.
     bool store(FAttributes& attributes) const override;
-    // Never fails; children that cannot restore or lie outside the bus's speakers are dropped.
+    // Never fails; children that cannot restore or lie outside the bus's speakers are dropped,
+    // and so are those that would nest deeper than kMaxChildDepth.
     bool restore(const FAttributes& attributes) override;
     // The older binary record (read only): UID, type, arrangements, name, a marker step and the
-    // child records. False when the stream ends early or a child record cannot be read; the
-    // children read before stay. The object that the marker step may hold is dropped: when the
-    // object archive refuses it (skipping it to the end of its record), the bus clears the
-    // result and reads on; refused by another archive, it fails the record.
+    // child records. False when the stream ends early, a child record cannot be read or the
+    // children nest deeper than kMaxChildDepth; the children read before stay. The object that
+    // the marker step may hold is dropped: when the object archive refuses it (skipping it to
+    // the end of its record), the bus clears the result and reads on; refused by another
+    // archive, it fails the record.
     bool readBinary(CmStreamContext& archive) override;
 
     virtual int32_t getBusType() const { return busType_; }
@@ -160,6 +165,8 @@ protected:
     void consumeCollected();
     // Restores the type, UID, name and arrangements of the stored set-up (children excepted).
     void restoreOwnSetup(const FAttributes& attributes);
+    // The busses above this one that hold it as a child bus.
+    int32_t countParentBusses() const;
 
     int32_t busType_ = kVstBusDefault;
     std::vector<VstOperator*> sources_;

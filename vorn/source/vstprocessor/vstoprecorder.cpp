@@ -274,11 +274,12 @@ bool VstOpRecorder::readChannels(int64_t engineStart, int32_t frames, float* dst
         return false;
     uint32_t published = 0;
     const HistoryEntry entry = latest(&published);
-    // A start at or past the latest captured position would read the previous lap's samples, one
-    // more than a ring's length before it a later lap's, and one before the first capture since
-    // the reset the zeros the reset left.
+    // A start at or past the latest captured position would read the previous lap's samples, and
+    // so would the frames of a range reaching past it; a start more than a ring's length before
+    // it a later lap's, and one before the first capture since the reset the zeros the reset left.
     if (entry.firstPosition == kNoCapture || engineStart >= entry.enginePosition ||
-        engineStart < entry.enginePosition - ringFrames_ || engineStart < entry.firstPosition)
+        engineStart + frames > entry.enginePosition || engineStart < entry.enginePosition - ringFrames_ ||
+        engineStart < entry.firstPosition)
         return false;
     int64_t p = entry.writePos + engineStart - entry.enginePosition;
     if (p < 0)

@@ -33,9 +33,9 @@ public:
     // the first capture since then. True.
     virtual bool getCapturedRange(int64_t& first, int32_t& count);
     // Copies frames samples from engineStart on, interleaved by channel, into dst; false
-    // without a ring or when engineStart lies outside it: older than the ring holds, before the
-    // first capture since the ring was emptied or the engine position started again, or not yet
-    // captured.
+    // without a ring or when the range lies outside it: a start older than the ring holds or
+    // before the first capture since the ring was emptied or the engine position started again,
+    // or frames not yet captured.
     virtual bool read(int64_t engineStart, int32_t frames, float* dst);
     // The engine position minus the project position of the latest captured block; false
     // until a block was captured with the clock running.

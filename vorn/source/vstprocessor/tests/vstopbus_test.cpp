@@ -668,6 +668,79 @@ TEST_F(VstOpBusTest, BinaryRecordMarkerStepAndChildren)
     }
 }
 
+// The depth of the chain of first children below the bus.
+int32_t childChainDepth(VstOpBus* bus)
+{
+    int32_t depth = 0;
+    for (VstOpBus* child = bus->getChildBus(0); child; child = child->getChildBus(0))
+        ++depth;
+    return depth;
+}
+
+// A record chain as a damaged file could hold it: every record but the last holds one child,
+// the next record. Records nested past the limit are refused before they are read, however deep
+// the chain goes (one of 100000 records ran the reader out of stack).
+TEST_F(VstOpBusTest, BinaryRecordsNestingPastTheChildDepthAreRefused)
+{
+    struct Case
+    {
+        int32_t records;
+        bool ok;
+    };
+    const Case cases[] = {
+        {VstOpBus::kMaxChildDepth + 1, true},
+        {VstOpBus::kMaxChildDepth + 2, false},
+        {100000, false},
+    };
+    for (const Case& c : cases) {
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        for (int32_t i = 0; i < c.records; ++i) {
+            writeRecordHead(*stream, 50 + i, {kL}, "nested");
+            stream->writeInt8u(2);
+            stream->writeInt8u(0);
+            stream->writeInt32(i + 1 < c.records ? 1 : 0);
+        }
+        const int64_t size = stream->tell();
+        stream->rewind();
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus());
+        CmObjectArchive reader(*stream, false);
+        EXPECT_EQ(bus->readBinary(reader), c.ok) << c.records;
+        // A child whose record fails is removed, at every level of the chain.
+        EXPECT_EQ(childChainDepth(bus), c.ok ? VstOpBus::kMaxChildDepth : 0) << c.records;
+        if (c.ok) {
+            EXPECT_EQ(stream->tell(), size);
+        }
+    }
+}
+
+// The stored set-up nests in the same way: a child at the limit takes no children of its own.
+TEST_F(VstOpBusTest, StoredSetUpNestingPastTheChildDepthIsDropped)
+{
+    const ASpeakerArrangement l = speakers({kL});
+    for (int32_t levels : {VstOpBus::kMaxChildDepth, VstOpBus::kMaxChildDepth + 3}) {
+        auto* innermost = new FAttributes();
+        innermost->setString8("Name", "innermost", true);
+        innermost->storeObject("Input Arrangement", l);
+        innermost->storeObject("Output Arrangement", l);
+        IPtr<FAttributes> set = IPtr<FAttributes>::adopt(innermost);
+        for (int32_t i = 0; i < levels; ++i) {
+            auto outer = IPtr<FAttributes>::adopt(new FAttributes());
+            outer->setString8("Name", "outer", true);
+            outer->storeObject("Input Arrangement", l);
+            outer->storeObject("Output Arrangement", l);
+            outer->addSubAttributes("Child Bus", set.detach());
+            set = outer;
+        }
+        auto bus = IPtr<VstOpBus>::adopt(new VstOpBus());
+        EXPECT_TRUE(bus->restore(*set));
+        EXPECT_EQ(childChainDepth(bus), VstOpBus::kMaxChildDepth) << levels;
+        VstOpBus* deepest = bus;
+        while (VstOpBus* child = deepest->getChildBus(0))
+            deepest = child;
+        EXPECT_STREQ(deepest->getName().text8(), levels == VstOpBus::kMaxChildDepth ? "innermost" : "outer");
+    }
+}
+
 // Writes the record of an object whose class no registry knows: its recorded data size, then
 // four bytes of data.
 void writeUnknownObject(FStreamer& out, int32_t size)

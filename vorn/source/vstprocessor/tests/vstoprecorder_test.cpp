@@ -223,6 +223,31 @@ TEST_F(VstOpRecorderTest, ARingTheMemoryCannotSupplyIsToldAsLackingMemory)
     });
 }
 
+// A range that reaches past the latest captured position would take its last frames from the
+// ring's previous lap: it is refused, however it starts; one that ends on the position is read.
+TEST_F(VstOpRecorderTest, AReadReachingPastTheLatestCaptureIsRefused)
+{
+    build(2, 10);
+    for (int64_t position = 0; position < 20; position += kFrames)
+        block(position);
+    struct Case
+    {
+        int64_t start;
+        int32_t frames;
+        bool ok;
+    };
+    const Case cases[] = {
+        {16, 4, true}, {18, 2, true}, {18, 3, false}, {18, 4, false}, {14, 8, false}, {19, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> out(2 * 8, -1.0f);
+        EXPECT_EQ(recorder_->read(c.start, c.frames, out.data()), c.ok) << c.start << " " << c.frames;
+        if (c.ok && c.frames > 0) {
+            EXPECT_EQ(out[2 * static_cast<size_t>(c.frames - 1)], static_cast<float>(c.start + c.frames - 1));
+        }
+    }
+}
+
 TEST_F(VstOpRecorderTest, BlocksWrapAroundTheRingAndReadBackInterleaved)
 {
     build(2, 10);

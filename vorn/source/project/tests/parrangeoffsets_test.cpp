@@ -277,5 +277,43 @@ TEST_F(Offsets, TheAutomationOfALockedTrackStaysWithItsContent)
     track->setAutomationNode(nullptr);
 }
 
+// Content in seconds keeps its bar through the tempo map as it stands after the shift: the
+// tempo points of a locked tempo track stay, and so does the map the content is placed by.
+TEST_F(Offsets, ABarShiftPlacesContentInSecondsByTheTempoMapItLeaves)
+{
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        asked = 0;
+        MTempoEvent* point = addTempoPoint(3840.0);
+        if (locked)
+            tempo->setTrackFlags(tempo->getTrackFlags() | MTrackEvent::kPermanentLock);
+        MMidiNote* note = addNote(5760.0);
+        IPtr<MAutomationNode> lanes = IPtr<MAutomationNode>::adopt(new MAutomationNode(root, MTrackConnection()));
+        track->setAutomationNode(lanes.get());
+        auto* lane = new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 7);
+        lanes->addEvent(lane);
+        const MContext laneContext(MContext(MContext(root), track), lane);
+        auto* value = new MParamEvent(laneContext.absoluteToLocal(laneContext.ticksToSeconds(5760.0)), 0.5f, false);
+        lane->getListNode()->addEvent(value);
+        project->getSetup()->setBarOffset(-1);
+        answer('Y');
+        project->changeProjectOffsets(0.0, 1, false);
+        expectScriptDone(1);
+        EXPECT_EQ(point->getStart(), locked ? 3840.0 : 5760.0);
+        EXPECT_NEAR(ticksOf(note), 7680.0, 1e-6);
+        EXPECT_NEAR(laneContext.secondsToTicks(laneContext.getAbsoluteStart(value)), 7680.0, 1e-6);
+
+        ASSERT_TRUE(undo());
+        tempo->setTrackFlags(tempo->getTrackFlags() & ~uint32_t(MTrackEvent::kPermanentLock));
+        track->setAutomationNode(nullptr);
+        track->getListNode()->removeEvent(note);
+        note->release();
+        tempo->getListNode()->removeEvent(point);
+        point->release();
+        tempo->getTempoNode()->setSecondsCacheValid(false);
+    }
+}
+
 } // namespace
 } // namespace vorn

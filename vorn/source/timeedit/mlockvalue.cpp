@@ -30,12 +30,18 @@ String lockText(int32_t mask)
 
 MetaClass MLockValue::metaClass("MLockValue", &createLockValue, nullptr, &UIntValue::metaClass);
 
-void MLockValue::toString(String& out) { out = lockText(getInt()); }
+void MLockValue::toString(String& out)
+{
+    if (!getRepresentationText(out))
+        out = lockText(getInt());
+}
 
 void MLockValue::fromString(const char16_t* text)
 {
-    if (!text)
+    if (!text || getRepresentation()) {
+        UIntValue::fromString(text);
         return;
+    }
     const String given(text);
     for (int32_t mask = 0; mask <= kAllLocks; ++mask) {
         const String shown = lockText(mask);

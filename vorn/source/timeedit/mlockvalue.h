@@ -20,10 +20,11 @@ public:
 
     bool isLocked() { return getInt() != 0; }
 
-    // The translated names of the set locks, "Position", "Size", "Other" in this order, joined
-    // by " + "; " - " without a lock.
+    // Without a representation of its own: the translated names of the set locks, "Position",
+    // "Size", "Other" in this order, joined by " + "; " - " without a lock.
     void toString(String& out) override;
-    // The text toString gives for a mask sets that mask; any other text as an integer value.
+    // Without a representation of its own, the text toString gives for a mask sets that mask;
+    // any other text goes as to an integer value.
     void fromString(const char16_t* text) override;
 
 protected:

@@ -2,6 +2,7 @@
 #include "timeedit/mlockvalue.h"
 
 #include "collect/cmstring.h"
+#include "transport/tests/texthelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@
 namespace vorn {
 namespace {
 
-std::string textOf(UValue& value)
-{
-    String text;
-    value.toString(text);
-    return text.text8();
-}
+using testing::textOf;
 
 TEST(MLockValue, ShowsTheNamesOfTheSetLocksInOrder)
 {

@@ -2,7 +2,7 @@
 #include "timeedit/mlockvalue.h"
 
 #include "base/classfactory.h"
-#include "collect/cmstring.h"
+#include "base/fstring.h"
 #include "collect/utranslator.h"
 
 namespace vorn {

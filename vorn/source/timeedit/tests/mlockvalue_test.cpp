@@ -1,7 +1,7 @@
 // Tests of the lock value: the text it shows an event's locks as, and that text read back.
 #include "timeedit/mlockvalue.h"
 
-#include "collect/cmstring.h"
+#include "base/fstring.h"
 #include "transport/tests/texthelpers.h"
 
 #include <gtest/gtest.h>

@@ -64,8 +64,9 @@ double barLengthAtZero(MSignatureTrackEvent* signature)
     return double(int32_t(kTicksPerBar) / bar.denominator) * double(bar.numerator);
 }
 
-// A copy of the tempo track of its own, read back from its record, with every point that may
-// be moved the ticks later; null when the copy cannot be made.
+// A copy of the tempo track of its own, read back from its record, with the points the shift
+// moves the ticks later, so that it is the tempo map the shift leaves; null when the copy cannot
+// be made.
 IPtr<MTempoTrackEvent> shiftedTempoCopy(MTempoTrackEvent& tempo, double ticks)
 {
     IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
@@ -80,9 +81,13 @@ IPtr<MTempoTrackEvent> shiftedTempoCopy(MTempoTrackEvent& tempo, double ticks)
     if (!read)
         return nullptr;
     IPtr<MTempoTrackEvent> copy(static_cast<MTempoTrackEvent*>(read.get()));
-    for (MTempoEvent* point : copy->points())
-        if (!point->isLocked())
-            point->setStart(point->getStart() + ticks);
+    const std::vector<MTempoEvent*> points = tempo.points();
+    const std::vector<MTempoEvent*> copied = copy->points();
+    if (copied.size() != points.size())
+        return nullptr;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (mayMove(points[i], &tempo, nullptr))
+            copied[i]->setStart(copied[i]->getStart() + ticks);
     copy->getTempoNode()->setSecondsCacheValid(false);
     return copy;
 }

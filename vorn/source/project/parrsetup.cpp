@@ -29,7 +29,8 @@ int32_t usableBarOffset(int32_t bars) { return std::clamp(bars, -5000, 5000); }
 // A factor read from a file that is not finite and above 0 would make every rate of the engine
 // unusable: it counts as none.
 double usablePullFactor(double factor) { return std::isfinite(factor) && factor > 0.0 ? factor : 1.0; }
-// A time read from a file that is not finite would carry into every position it is added to.
+// A time read from a file or the defaults that is not finite would carry into every position it
+// is added to.
 void keepFinite(TTime& time, double plain)
 {
     if (!std::isfinite(time.getValue()))
@@ -71,6 +72,9 @@ PArrangeSetup::PArrangeSetup(bool fromDefaults) : length_(TTimeDomain::secondsDo
         length_.setValue(seconds);
     if (section->getFloatChecked("Display Offset", seconds))
         displayOffset_.setValue(seconds);
+    keepFinite(start_, 0.0);
+    keepFinite(length_, kPlainLength);
+    keepFinite(displayOffset_, 0.0);
     section->getIntChecked("Bar Offset", barOffset_);
     barOffset_ = usableBarOffset(barOffset_);
     section->getIntChecked("Sample Size", sampleSize_);

@@ -31,8 +31,8 @@ public:
     // 44100 Hz, pull factors 1, 16 bits, pan law 6 (equal power), record file type 0. With
     // fromDefaults the setup of a new project is seeded: the audio device's sample rate and
     // pull factor, then the keys present in "Arrangement Setup" (an unusable sample size
-    // becomes 24, a bar offset beyond -5000 to 5000 the nearest end). A closed defaults pool
-    // leaves the plain defaults.
+    // becomes 24, a bar offset beyond -5000 to 5000 the nearest end, a time that is not finite
+    // its plain default). A closed defaults pool leaves the plain defaults.
     explicit PArrangeSetup(bool fromDefaults = false);
     PArrangeSetup(const PArrangeSetup& other);
     PArrangeSetup& operator=(const PArrangeSetup&) = delete;

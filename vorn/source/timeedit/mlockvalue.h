@@ -20,6 +20,13 @@ public:
 
     bool isLocked() { return getInt() != 0; }
 
+    // Without a representation of its own: the translated names of the set locks, "Position",
+    // "Size", "Other" in this order, joined by " + "; " - " without a lock.
+    void toString(String& out) override;
+    // Without a representation of its own, the text toString gives for a mask sets that mask;
+    // any other text goes as to an integer value.
+    void fromString(const char16_t* text) override;
+
 protected:
     ~MLockValue() override = default;
 };

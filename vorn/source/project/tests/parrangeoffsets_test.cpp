@@ -34,6 +34,30 @@ struct Offsets : test::ProjectSetupTest
     }
     bool undo() { return root->getActionProcessor()->undo(); }
     bool redo() { return root->getActionProcessor()->redo(); }
+
+    // A lane of automation of the track, which holds it, with one point at the ticks.
+    struct AutomationPoint
+    {
+        MAutomationTrackEvent* lane;
+        MParamEvent* point;
+    };
+    AutomationPoint addAutomationPoint(double ticks)
+    {
+        IPtr<MAutomationNode> lanes = IPtr<MAutomationNode>::adopt(new MAutomationNode(root, MTrackConnection()));
+        track->setAutomationNode(lanes.get());
+        auto* lane = new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 7);
+        lanes->addEvent(lane);
+        const MContext context = laneContext(lane);
+        auto* point = new MParamEvent(context.absoluteToLocal(context.ticksToSeconds(ticks)), 0.5f, false);
+        lane->getListNode()->addEvent(point);
+        return {lane, point};
+    }
+    MContext laneContext(MAutomationTrackEvent* lane) const { return MContext(MContext(MContext(root), track), lane); }
+    double pointTicks(const AutomationPoint& automation) const
+    {
+        const MContext context = laneContext(automation.lane);
+        return context.secondsToTicks(context.getAbsoluteStart(automation.point));
+    }
 };
 
 TEST_F(Offsets, TheDisplayOffsetCommandSwapsWithTheTransportOfTheActiveProjectAndTheSetup)
@@ -228,25 +252,18 @@ TEST_F(Offsets, AutomationKeepsItsPlaceWithTheContentItAutomates)
         SCOPED_TRACE(::testing::Message() << c.displayDelta << " " << c.barDelta);
         asked = 0;
         MMidiNote* note = addNote(3840.0);
-        IPtr<MAutomationNode> lanes = IPtr<MAutomationNode>::adopt(new MAutomationNode(root, MTrackConnection()));
-        track->setAutomationNode(lanes.get());
-        auto* lane = new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 7);
-        lanes->addEvent(lane);
-        const MContext laneContext(MContext(MContext(root), track), lane);
-        auto* point = new MParamEvent(laneContext.absoluteToLocal(laneContext.ticksToSeconds(5760.0)), 0.5f, false);
-        lane->getListNode()->addEvent(point);
-        const auto pointTicks = [&] { return laneContext.secondsToTicks(laneContext.getAbsoluteStart(point)); };
+        const AutomationPoint point = addAutomationPoint(5760.0);
         setNewTimecode(-c.displayDelta, 0.0);
         project->getSetup()->setBarOffset(-c.barDelta);
         answer('Y');
         project->changeProjectOffsets(c.displayDelta, c.barDelta, false);
         expectScriptDone(1);
         EXPECT_NEAR(ticksOf(note), 3840.0 + c.shiftTicks, 1e-6);
-        EXPECT_NEAR(pointTicks(), 5760.0 + c.shiftTicks, 1e-6);
+        EXPECT_NEAR(pointTicks(point), 5760.0 + c.shiftTicks, 1e-6);
 
         ASSERT_TRUE(undo());
         EXPECT_NEAR(ticksOf(note), 3840.0, 1e-6);
-        EXPECT_NEAR(pointTicks(), 5760.0, 1e-6);
+        EXPECT_NEAR(pointTicks(point), 5760.0, 1e-6);
         track->getListNode()->removeEvent(note);
         note->release();
         track->setAutomationNode(nullptr);
@@ -258,23 +275,49 @@ TEST_F(Offsets, AutomationKeepsItsPlaceWithTheContentItAutomates)
 TEST_F(Offsets, TheAutomationOfALockedTrackStaysWithItsContent)
 {
     MMidiNote* note = addNote(3840.0);
-    IPtr<MAutomationNode> lanes = IPtr<MAutomationNode>::adopt(new MAutomationNode(root, MTrackConnection()));
-    track->setAutomationNode(lanes.get());
-    auto* lane = new MAutomationTrackEvent(IPtr<MTrack>::adopt(new MTrack).get(), 7);
-    lanes->addEvent(lane);
-    const MContext laneContext(MContext(MContext(root), track), lane);
-    auto* point = new MParamEvent(laneContext.absoluteToLocal(laneContext.ticksToSeconds(5760.0)), 0.5f, false);
-    lane->getListNode()->addEvent(point);
-    ASSERT_FALSE(lane->isLocked());
+    const AutomationPoint point = addAutomationPoint(5760.0);
+    ASSERT_FALSE(point.lane->isLocked());
     track->setTrackFlags(track->getTrackFlags() | MTrackEvent::kPermanentLock);
     setNewTimecode(2.0, 0.0);
     answer('Y');
     project->changeProjectOffsets(-2.0, 0, false);
     expectScriptDone(1);
     EXPECT_NEAR(ticksOf(note), 3840.0, 1e-6);
-    EXPECT_NEAR(laneContext.secondsToTicks(laneContext.getAbsoluteStart(point)), 5760.0, 1e-6);
+    EXPECT_NEAR(pointTicks(point), 5760.0, 1e-6);
     track->setTrackFlags(track->getTrackFlags() & ~uint32_t(MTrackEvent::kPermanentLock));
     track->setAutomationNode(nullptr);
+}
+
+// Content in seconds keeps its bar through the tempo map as it stands after the shift: the
+// tempo points of a locked tempo track stay, and so does the map the content is placed by.
+TEST_F(Offsets, ABarShiftPlacesContentInSecondsByTheTempoMapItLeaves)
+{
+    MTempoTrackEvent* tempo = root->getTempoTrackEvent();
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        asked = 0;
+        MTempoEvent* point = addTempoPoint(3840.0);
+        if (locked)
+            tempo->setTrackFlags(tempo->getTrackFlags() | MTrackEvent::kPermanentLock);
+        MMidiNote* note = addNote(5760.0);
+        const AutomationPoint value = addAutomationPoint(5760.0);
+        project->getSetup()->setBarOffset(-1);
+        answer('Y');
+        project->changeProjectOffsets(0.0, 1, false);
+        expectScriptDone(1);
+        EXPECT_EQ(point->getStart(), locked ? 3840.0 : 5760.0);
+        EXPECT_NEAR(ticksOf(note), 7680.0, 1e-6);
+        EXPECT_NEAR(pointTicks(value), 7680.0, 1e-6);
+
+        ASSERT_TRUE(undo());
+        tempo->setTrackFlags(tempo->getTrackFlags() & ~uint32_t(MTrackEvent::kPermanentLock));
+        track->setAutomationNode(nullptr);
+        track->getListNode()->removeEvent(note);
+        note->release();
+        tempo->getListNode()->removeEvent(point);
+        point->release();
+        tempo->getTempoNode()->setSecondsCacheValid(false);
+    }
 }
 
 } // namespace

@@ -286,5 +286,23 @@ TEST_F(SetupDefaultsTest, AStoredBarOffsetBeyondTheDialogsRangeSeedsItsNearestEn
     EXPECT_EQ(IPtr<PArrangeSetup>::adopt(new PArrangeSetup(true))->getBarOffset(), -5000);
 }
 
+// A time of the defaults that is not finite would carry into every position of the new project:
+// it seeds the plain default, as reading a stored setup takes it.
+TEST_F(SetupDefaultsTest, AStoredTimeThatIsNotFiniteSeedsItsPlainDefault)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double endless = std::numeric_limits<double>::infinity();
+    section()->setFloat("Start Time", nan);
+    section()->setFloat("Length", endless);
+    section()->setFloat("Display Offset", -endless);
+    IPtr<PArrangeSetup> seeded = IPtr<PArrangeSetup>::adopt(new PArrangeSetup(true));
+    EXPECT_EQ(seeded->getStart().getSeconds(), 0.0);
+    EXPECT_EQ(seeded->getLength().getSeconds(), 600.0);
+    EXPECT_EQ(seeded->getDisplayOffset().getSeconds(), 0.0);
+    section()->setFloat("Length", 1200.0);
+    EXPECT_EQ(IPtr<PArrangeSetup>::adopt(new PArrangeSetup(true))->getLength().getSeconds(), 1200.0)
+        << "a finite time is taken as it is";
+}
+
 } // namespace
 } // namespace vorn

@@ -238,6 +238,41 @@ TEST(UCommandMenuItem, OwnedTargetIsReleasedWithTheItemOrOnReplacement)
     EXPECT_EQ(second->getRefCount(), 1);
 }
 
+// A target owned by its item that takes itself off the item while it answers, then reads its
+// own answer; counts its destruction.
+class LeavingTarget : public CmObject
+{
+public:
+    explicit LeavingTarget(int* destroyed) : destroyed_(destroyed) {}
+
+    int64_t notify(FMessage* message) override
+    {
+        static_cast<UCommandMenuItem*>(message->getObject("MenuItem"))->setTarget(nullptr, false);
+        return answer_;
+    }
+
+protected:
+    ~LeavingTarget() override { ++*destroyed_; }
+
+private:
+    int* destroyed_;
+    int64_t answer_ = 1;
+};
+
+TEST(UCommandMenuItem, AnOwnedTargetThatTakesItselfOffIsHeldUntilItHasAnswered)
+{
+    for (const bool asking : {true, false}) {
+        SCOPED_TRACE(asking);
+        int destroyed = 0;
+        MenuHolder h;
+        UCommandMenuItem* item = h.menu->appendItem(u"Leaving", 3, nullptr);
+        item->setTarget(new LeavingTarget(&destroyed), true);
+        EXPECT_TRUE(asking ? item->canSelect() : item->select());
+        EXPECT_EQ(item->getTarget(), nullptr);
+        EXPECT_EQ(destroyed, 1) << "let go once, after its answer";
+    }
+}
+
 TEST(UMenu, LookupsFollowTheirOrderAndCaseRules)
 {
     MenuHolder h;

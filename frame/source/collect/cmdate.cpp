@@ -129,14 +129,16 @@ uint32_t CmDate::toJulian(int32_t day, int32_t month, int32_t year)
 
 CmDate::Parts CmDate::split() const
 {
-    // The inverse of toJulian in unsigned 32-bit arithmetic; day numbers before the calendar
-    // wrap around and give parts without meaning.
-    uint32_t a = 4 * (julian_ - 1721119u);
-    const uint32_t c = (a - 1) / 146097;
-    a = (a - 1 - 146097 * c) & ~3u;
-    const uint32_t y = (a + 3) / 1461;
+    // The inverse of toJulian in 64-bit arithmetic: four times a day number does not fit 32 bits
+    // (from about the year 2,935,000 on), and day numbers before the calendar's year 0 need the
+    // centuries rounded down. Those give the proleptic dates (day 0 is 24 November 4714 BC).
+    int64_t a = 4 * (int64_t(julian_) - 1721119);
+    const int64_t shifted = a - 1;
+    const int64_t c = shifted >= 0 ? shifted / 146097 : -((-shifted + 146096) / 146097);
+    a = (shifted - 146097 * c) & ~int64_t(3);
+    const int64_t y = (a + 3) / 1461;
     a = ((a + 3 - 1461 * y) + 4) / 4;
-    const uint32_t m = (5 * a - 3) / 153;
+    const int64_t m = (5 * a - 3) / 153;
     Parts parts;
     parts.day = int32_t(((5 * a - 3) % 153 + 5) / 5);
     parts.year = int32_t(100 * c + y);

@@ -211,12 +211,17 @@ bool CmTime::parse(const ConstString& text)
         return true;
     }
     const CmDate date(parts.day, parts.month, parts.year);
-    const int64_t standard = (int64_t(date.getJulian()) - CmDate::kJulian1901) * kSecondsPerDay + timeOfDay
-                             + getZoneOffset();
-    if (standard < 0 || standard > int64_t(UINT32_MAX))
+    if (!isInRange(date, parts.hour, parts.minute, parts.second))
         return false;
     seconds_ = CmTime(date, parts.hour, parts.minute, parts.second, kCorrectDaylightSaving).seconds_;
     return true;
+}
+
+bool CmTime::isInRange(const CmDate& date, int32_t hour, int32_t minute, int32_t second)
+{
+    const int64_t standard = (int64_t(date.getJulian()) - CmDate::kJulian1901) * kSecondsPerDay
+                             + int64_t(hour) * 3600 + int64_t(minute) * 60 + second + getZoneOffset();
+    return standard >= 0 && standard <= int64_t(UINT32_MAX);
 }
 
 bool CmTime::isEqual(const CmObject* other) const

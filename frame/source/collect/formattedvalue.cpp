@@ -181,7 +181,8 @@ bool FormattedValueTexts::parseDateTime(const ConstString& text, int64_t& out)
     }
     CmDate date;
     CmTime timeOfDay;
-    if (!date.parse(datePart) || !timeOfDay.parse(timePart))
+    if (!date.parse(datePart) || !timeOfDay.parse(timePart)
+        || !CmTime::isInRange(date, timeOfDay.getHour(), timeOfDay.getMinute(), timeOfDay.getSecond()))
         return false;
     out = CmTime(date, timeOfDay).getSeconds();
     return true;

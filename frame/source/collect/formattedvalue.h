@@ -61,7 +61,8 @@ public:
     // (out unchanged) without a number or when the result leaves the 64-bit range.
     static bool parseSize(const ConstString& text, int64_t& out);
     // A date, optionally followed by a blank and a time of day (else 0:00:00), as CmTime
-    // seconds; false (out unchanged) when either part cannot be read.
+    // seconds; false (out unchanged) when either part cannot be read or the date lies outside the
+    // range of CmTime.
     static bool parseDateTime(const ConstString& text, int64_t& out);
     // "1 hour 2 minutes 5 seconds"; coarse leaves out minutes and seconds behind days and
     // seconds behind hours. Up to 60 seconds are always "<n> seconds".

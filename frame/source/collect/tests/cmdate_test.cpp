@@ -65,6 +65,40 @@ TEST(CmDate, DayNumbersConvertBackToTheirParts)
     EXPECT_EQ(year, 2401);
 }
 
+TEST(CmDate, DayNumbersAtTheEndsOfTheRangeConvertBackToTheirParts)
+{
+    // Dates whose day numbers toJulian gives: the years of millions beyond the point where four
+    // times the day number leaves 32 bits, and the last day number there is.
+    struct Case
+    {
+        int32_t day, month, year;
+    } cases[] = {{1, 1, 2935000}, {1, 1, 3000000}, {29, 2, 4000000}, {31, 12, 11000000}};
+    for (const Case& c : cases) {
+        const CmDate date(c.day, c.month, c.year);
+        ASSERT_NE(date.getJulian(), 0u) << c.year;
+        EXPECT_EQ(date.getDay(), c.day) << c.year;
+        EXPECT_EQ(date.getMonth(), c.month) << c.year;
+        EXPECT_EQ(date.getYear(), c.year) << c.year;
+    }
+    const CmDate last(UINT32_MAX);
+    EXPECT_EQ(CmDate::toJulian(last.getDay(), last.getMonth(), last.getYear()), UINT32_MAX);
+    CmDate moved(14, 3, 2024);
+    ASSERT_TRUE(moved.setYear(3000000));
+    EXPECT_EQ(moved.getYear(), 3000000);
+    EXPECT_EQ(moved.getMonth(), 3);
+    EXPECT_EQ(moved.getDay(), 14);
+
+    // Day numbers before the calendar's year 0 give the proleptic dates far before it: day 0 is
+    // 24 November 4714 BC, the astronomical year -4713.
+    const CmDate first(0u);
+    EXPECT_EQ(first.getDay(), 24);
+    EXPECT_EQ(first.getMonth(), 11);
+    EXPECT_EQ(first.getYear(), -4713);
+    EXPECT_EQ(CmDate(1721119u).getDay(), 29);
+    EXPECT_EQ(CmDate(1721119u).getMonth(), 2);
+    EXPECT_EQ(CmDate(1721119u).getYear(), 0);
+}
+
 TEST(CmDate, LeapYearsAndMonthLengths)
 {
     struct Case

@@ -162,6 +162,34 @@ TEST(FormattedValueTexts, ParsesDateAndTime)
     EXPECT_EQ(out, -1);
 }
 
+TEST(FormattedValueTexts, DatesOutsideTheRangeOfTimesAreRefused)
+{
+    // Times count unsigned 32-bit seconds from 1 January 1901, 00:00 universal time to 6 February
+    // 2037, 06:28:15: a date beyond either end has no time, rather than one wrapped into the range.
+    TimeZoneGuard zone(kZoneUtc);
+    struct Case
+    {
+        const char16_t* text;
+        bool read;
+        int64_t seconds;
+    } cases[] = {
+        {u"1/1/1901", true, 0},
+        {u"2/6/2037 6:28:15", true, 4294967295},
+        {u"12/31/1900 11:59 PM", false, -1},
+        {u"2/6/2037 6:28:16", false, -1},
+        {u"1/1/2040", false, -1},
+        {u"3/14/2200 2:05 PM", false, -1},
+    };
+    for (const Case& c : cases) {
+        int64_t out = -1;
+        EXPECT_EQ(FormattedValueTexts::parseDateTime(ConstString(c.text), out), c.read) << ConstString(c.text).text8();
+        EXPECT_EQ(out, c.seconds) << ConstString(c.text).text8();
+        out = -1;
+        EXPECT_EQ(FormattedValueTexts::parseValue(ConstString(c.text), out, FormattedValueTexts::kDateTime), c.read);
+        EXPECT_EQ(out, c.seconds);
+    }
+}
+
 TEST(FormattedValueTexts, FormatsDoubles)
 {
     struct Case

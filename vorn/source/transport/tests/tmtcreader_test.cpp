@@ -3,6 +3,8 @@
 // the shuttle inhibit and the project's timecode start; and of the timecode position parser.
 #include "transport/tmtcreader.h"
 
+#include "base/tests/testchangehub.h"
+#include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/values/uvalue.h"
 #include "midi/pmidievent.h"
@@ -226,8 +228,56 @@ TEST_F(Reader, AWrongFrameRateIsReportedFromTheThirdFrameOrAdopted)
         EXPECT_EQ(reader->getStatusText(), "Idle") << c.text;
         sendFrame(0, 0, 1, 4, c.rateCode, clock + 0.2, 30.0);
         EXPECT_EQ(reader->getStatusText(), std::string(c.text));
+        // An adopted rate is set at the idle.
+        IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
+        reader->notify(idle.get());
         EXPECT_EQ(transport->getFrameRateKind(), c.projectAfter);
     }
+}
+
+// Notes the threads on which it is told of changes.
+class ThreadRecorder : public CmObject
+{
+public:
+    void onChanged(CmObject*, int32_t message) override
+    {
+        if (message == kMsgChanged)
+            threads.insert(std::this_thread::get_id());
+    }
+    std::set<std::thread::id> threads;
+};
+
+// The input's thread is real-time: an incoming rate adopted there reaches the project, and the
+// transport's dependents, only at the GUI thread's idle.
+TEST_F(Reader, AnAdoptedFrameRateReachesTheProjectAtTheIdle)
+{
+    test::ScopedChangeHub hub;
+    IPtr<ThreadRecorder> recorder = IPtr<ThreadRecorder>::adopt(new ThreadRecorder);
+    FObject::addDependent(transport.get(), recorder.get());
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 100;
+    tolerances.detectFrameRate = true;
+    reader->setTolerances(tolerances);
+    std::vector<IPtr<PMidiEvent>> events;
+    for (int k = 0; k < 4; k++)
+        addFrame(events, 0, 0, 1, 2 * k, 2, clock + k * 0.07, 30.0);
+    vorn::testing::RealtimeAllocationGuard::reset();
+    std::thread input([&] {
+        vorn::testing::RealtimeAllocationGuard realtime;
+        deliver(events);
+    });
+    input.join();
+    EXPECT_EQ(vorn::testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_TRUE(recorder->threads.empty());
+    EXPECT_EQ(transport->getFrameRateKind(), kTime25);
+    IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
+    reader->notify(idle.get());
+    EXPECT_EQ(transport->getFrameRateKind(), kTime2997Drop);
+    EXPECT_EQ(recorder->threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    // Frames after the adoption count as the project's rate.
+    sendFrame(0, 0, 1, 10, 2, clock + 0.5, 30.0);
+    EXPECT_EQ(reader->getStatusText(), "Idle");
+    FObject::removeDependent(transport.get(), recorder.get());
 }
 
 TEST_F(Reader, IncomingThirtyDropWithAProjectAtTwentyNineDropLocksAsTwentyNineDrop)

@@ -567,5 +567,29 @@ TEST(MtcPosition, ReadsQuarterFramesBothWaysAndTheSysexForms)
     EXPECT_EQ(copy->getTimeValue(), position->getTimeValue());
 }
 
+TEST(MtcPosition, TakesTimecodeOnlyFromUniversalRealTimeMessages)
+{
+    IPtr<TMtcPosition> position = IPtr<TMtcPosition>::adopt(new TMtcPosition());
+    const uint8_t full[] = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20 | 1, 0x02, 0x03, 0x04, 0xF7};
+    IPtr<PSysexEvent> timecode = IPtr<PSysexEvent>::adopt(new PSysexEvent(full, 10));
+    ASSERT_TRUE(position->parseEvent(*timecode));
+    const double expected = 3600.0 + 2 * 60.0 + 3.0 + 4.0 / 25.0;
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a manufacturer's message", {0xF0, 0x43, 0x10, 0x01, 0x01, 0x05, 0x06, 0x07, 0x08, 0xF7}},
+        {"a universal non-real-time message", {0xF0, 0x7E, 0x7F, 0x01, 0x01, 0x05, 0x06, 0x07, 0x08, 0xF7}},
+        {"a response of a manufacturer", {0xF0, 0x41, 0x10, 0x07, 0x01, 0x05, 0x06, 0x07, 0x08, 0x00, 0xF7}},
+    };
+    for (const auto& c : cases) {
+        IPtr<PSysexEvent> other = IPtr<PSysexEvent>::adopt(new PSysexEvent(c.bytes.data(), int32_t(c.bytes.size())));
+        EXPECT_FALSE(position->parseEvent(*other)) << c.name;
+        EXPECT_NEAR(position->getTimeValue()->getSeconds(), expected, 1e-9) << c.name;
+        EXPECT_EQ(position->getFields().getNumber(TTimeFields::kHour), 1) << c.name;
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -78,6 +78,18 @@ struct Reader : testing::TransportFixture
         for (const IPtr<PMidiEvent>& event : events)
             sender->deliver(event.get());
     }
+    // Delivers the events on a thread of its own marked real-time, as the input's thread is;
+    // answers the allocations it made.
+    int64_t deliverOnRealtimeThread(const std::vector<IPtr<PMidiEvent>>& events)
+    {
+        vorn::testing::RealtimeAllocationGuard::reset();
+        std::thread input([&] {
+            vorn::testing::RealtimeAllocationGuard realtime;
+            deliver(events);
+        });
+        input.join();
+        return vorn::testing::RealtimeAllocationGuard::count();
+    }
     void sendFrame(int h, int m, int s, int f, int rateCode, double time, double fps, int skip = -1)
     {
         std::vector<IPtr<PMidiEvent>> events;
@@ -261,13 +273,7 @@ TEST_F(Reader, AnAdoptedFrameRateReachesTheProjectAtTheIdle)
     std::vector<IPtr<PMidiEvent>> events;
     for (int k = 0; k < 4; k++)
         addFrame(events, 0, 0, 1, 2 * k, 2, clock + k * 0.07, 30.0);
-    vorn::testing::RealtimeAllocationGuard::reset();
-    std::thread input([&] {
-        vorn::testing::RealtimeAllocationGuard realtime;
-        deliver(events);
-    });
-    input.join();
-    EXPECT_EQ(vorn::testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(deliverOnRealtimeThread(events), 0);
     EXPECT_TRUE(recorder->threads.empty());
     EXPECT_EQ(transport->getFrameRateKind(), kTime25);
     IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
@@ -450,13 +456,7 @@ TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocki
     // nothing of it that allocates.
     std::vector<IPtr<PMidiEvent>> early;
     frames25(early, 0, 3);
-    vorn::testing::RealtimeAllocationGuard::reset();
-    std::thread input([&] {
-        vorn::testing::RealtimeAllocationGuard realtime;
-        deliver(early);
-    });
-    input.join();
-    EXPECT_EQ(vorn::testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(deliverOnRealtimeThread(early), 0);
     EXPECT_FALSE(reader->isLocked());
     tickAt(clock + 0.01);
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);

@@ -97,7 +97,10 @@ CmObject* TimeDisplayDevice::createView(int32_t kind, TransportDevice* transport
 
 int32_t TimeDisplayDevice::getTimeFormat() const
 {
-    return readDisplaySetting(getName(), "timeFormat", transportDisplayKind());
+    // A stored number that names no time kind (damaged settings) counts as none: the window
+    // would show it as a nameless unit of one second.
+    const int32_t kind = readDisplaySetting(getName(), "timeFormat", transportDisplayKind());
+    return kind >= 0 && kind < kTimeKindCount ? kind : transportDisplayKind();
 }
 
 void TimeDisplayDevice::setTimeFormat(int32_t kind)

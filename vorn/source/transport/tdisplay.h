@@ -31,7 +31,8 @@ public:
     // caller's reference); null for other kinds or without a transport device.
     CmObject* createView(int32_t kind, TransportDevice* transport);
 
-    // The time kind the windows show: "timeFormat", else the transport's display kind.
+    // The time kind the windows show: "timeFormat", else (also for a number that is no time
+    // kind) the transport's display kind.
     int32_t getTimeFormat() const;
     void setTimeFormat(int32_t kind);
     // The device's title, " - " and the name of the time format.

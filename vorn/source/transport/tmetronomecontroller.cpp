@@ -28,6 +28,7 @@
 #include "storage/fnpath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -270,9 +271,13 @@ UValue* TMetronomeController::makeValue(const Row& row)
         return value;
     }
     case Row::kInterval: {
+        // A stored interval that is no finite number (damaged settings) is the default, as the
+        // metronome reads it: the box would keep its lower end and an OK would store that.
         double interval = 1.0;
-        if (FDefaults* stored = settings(false))
-            stored->getFloatChecked(row.key, interval);
+        double read = interval;
+        FDefaults* stored = settings(false);
+        if (stored && stored->getFloatChecked(row.key, read) && std::isfinite(read))
+            interval = read;
         auto* value = new UFloatValue(0.1f, 4.0f);
         value->setFloat(float(std::clamp(interval, 0.1, 4.0)));
         return value;

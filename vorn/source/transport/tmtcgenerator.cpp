@@ -307,7 +307,9 @@ void TMTCGenerator::advanceQuarterFrame()
         if (++fields_.hours == 24)
             fields_.hours = 0;
     } else if (dropFrame_ && fields_.minutes % 10 != 0) {
-        fields_.frames = 2;
+        // Labels 0 and 1 do not exist in this minute: a pair that would start on either starts
+        // two labels later, 1 on 3 as 0 on 2.
+        fields_.frames += 2;
     }
 }
 

@@ -59,7 +59,9 @@ bool TMtcPosition::parseEvent(const PMidiEvent& event)
     if (event.isTypeOf("PSysexEvent")) {
         const auto& sysex = static_cast<const PSysexEvent&>(event);
         const uint8_t* bytes = sysex.getBytes();
-        if (!bytes || sysex.getByteCount() <= 9)
+        // Timecode comes in universal real-time messages only: another's bytes 3 and 4 may
+        // look like its sub-ids.
+        if (!bytes || sysex.getByteCount() <= 9 || bytes[0] != 0xF0 || bytes[1] != 0x7F)
             return false;
         const bool fullFrame = bytes[3] == 0x01 && bytes[4] == 0x01;
         const bool response = bytes[3] == 0x07 && bytes[4] == 0x01;

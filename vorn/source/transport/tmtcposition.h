@@ -24,8 +24,8 @@ public:
     TMtcPosition(const TMtcPosition& other);
     CmObject* clone() const override { return new TMtcPosition(*this); }
 
-    // Takes a quarter frame or a full frame or time-code response (at least ten bytes, sub-ids
-    // 01 01 or 07 01); a completed time sets the value. False when the event completed nothing.
+    // Takes a quarter frame or a full frame or time-code response (a universal real-time
+    // message of at least ten bytes, sub-ids 01 01 or 07 01); a completed time sets the value. False when the event completed nothing.
     bool parseEvent(const PMidiEvent& event);
     // The value takes the time of the hours, minutes, seconds and frames.
     void setFromFields(const TTimeFields& fields);

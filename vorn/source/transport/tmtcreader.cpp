@@ -6,6 +6,7 @@
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
 #include "devices/pmidisetupview.h"
+#include "gui/app/ucontroller.h"
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
 #include "transport/transportdevice.h"
@@ -107,7 +108,9 @@ void TMtcReader::syncDeactivate()
 
 int64_t TMtcReader::notify(FMessage* message)
 {
-    if (message && message->isId("SyncActivate"))
+    if (message && message->isId("Idle"))
+        applyAdoptedRate();
+    else if (message && message->isId("SyncActivate"))
         syncActivate();
     else if (message && message->isId("SyncDeactivate"))
         syncDeactivate();
@@ -123,6 +126,9 @@ void TMtcReader::startReading()
         tolerances_.detectFrameRate = (device->getTimecodeFlags() & 1) != 0;
     }
     task_ = transport_->addTask(this, kTaskId, 0.04, 1, true);
+    adoptedKind_.store(-1);
+    if (UController* controller = UController::instance())
+        controller->addIdleClient(this);
     lockState_ = kIdle;
     previousFrames_ = -1.0;
     hours_ = minutes_ = seconds_ = frames_ = 0;
@@ -138,6 +144,9 @@ void TMtcReader::stopReading()
     transport_->stop();
     transport_->removeTask(task_);
     task_ = nullptr;
+    if (UController* controller = UController::instance())
+        controller->removeIdleClient(this);
+    applyAdoptedRate();
     show(kShowsOffline);
 }
 
@@ -353,7 +362,7 @@ void TMtcReader::receiveMachineCommands(const uint8_t* b, int32_t n)
 void TMtcReader::checkRate(int32_t rateCode)
 {
     const int32_t incoming = kindOfRateCode(rateCode);
-    if (incoming == normalisedKind(transport_->getFrameRateKind())) {
+    if (incoming == normalisedKind(projectKind())) {
         rateMismatchCount_ = 0;
         pendingMismatch_ = -1;
         return;
@@ -362,13 +371,27 @@ void TMtcReader::checkRate(int32_t rateCode)
         return;
     rateMismatchCount_ = 0;
     if (tolerances_.detectFrameRate) {
-        transport_->setFrameRateKind(incoming == kTime30Drop ? kTime2997Drop : incoming);
-        timecodeKind_ = transport_->getFrameRateKind();
+        // The transport tells its dependents of a new kind at once: that is GUI work, which
+        // the idle does, not this real-time thread.
+        timecodeKind_ = incoming == kTime30Drop ? kTime2997Drop : incoming;
+        adoptedKind_.store(timecodeKind_);
         pendingMismatch_ = -1;
     } else {
         pendingMismatch_ = incoming;
         show(kShowsMismatch, incoming);
     }
+}
+
+int32_t TMtcReader::projectKind() const
+{
+    const int32_t adopted = adoptedKind_.load();
+    return adopted >= 0 ? adopted : transport_->getFrameRateKind();
+}
+
+void TMtcReader::applyAdoptedRate()
+{
+    if (const int32_t kind = adoptedKind_.exchange(-1); kind >= 0 && transport_)
+        transport_->setFrameRateKind(kind);
 }
 
 std::string TMtcReader::mismatchText(int32_t incomingKind) const

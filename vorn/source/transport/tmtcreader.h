@@ -50,6 +50,8 @@ public:
     // Following incoming timecode switched on and off ("SyncActivate", "SyncDeactivate").
     void syncActivate();
     void syncDeactivate();
+    // "Idle" (GUI thread, while reading) sets a frame rate adopted on the input's thread as the
+    // project's.
     int64_t notify(FMessage* message) override;
     // Kind 101: the synchronisation set-up's page choosing the timecode input; other kinds as
     // the MIDI device's.
@@ -106,6 +108,11 @@ private:
     // Queues the locate, never carries it out here: it is called on the MIDI input's thread.
     void moveTransport(double frames);
     void checkRate(int32_t rateCode);
+    // The project's kind the incoming rate is checked against: one adopted counts from then on.
+    int32_t projectKind() const;
+    // Sets the adopted rate as the project's, on the GUI thread: the transport tells its
+    // dependents at once.
+    void applyAdoptedRate();
     std::string mismatchText(int32_t incomingKind) const;
     static std::string lockText(int32_t kind);
 
@@ -138,6 +145,9 @@ private:
     int32_t rateMismatchCount_ = 0;
     // The incoming kind of a reported rate mismatch; -1 for none.
     int32_t pendingMismatch_ = -1;
+    // A project kind adopted from the incoming rate on the input's thread, until the GUI thread
+    // sets it; -1 for none.
+    std::atomic<int32_t> adoptedKind_{-1};
 };
 
 } // namespace vorn

@@ -17,6 +17,7 @@
 #include "transport/transportdevice.h"
 #include "transport/ttimedomainvalue.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,23 @@ TEST_F(DisplayFixture, WindowFollowsTheTransportInTheDisplaysFormat)
     controller().pumpUntilIdle();
     device->locate(seconds(3.0));
     idle();
+}
+
+TEST_F(DisplayFixture, AStoredTimeFormatThatIsNoTimeKindFollowsTheTransport)
+{
+    transport->setDisplayDomainKind(kTimeSeconds);
+    for (const int32_t stored : {999, -3, INT32_MIN}) {
+        FDefaultPool::instance().getSection("Time Display", 0, true)->setInt("timeFormat", stored);
+        EXPECT_EQ(display->getTimeFormat(), kTimeSeconds) << stored;
+        TimeDisplayWindow* window = openWindow();
+        ASSERT_NE(window, nullptr);
+        device->locate(seconds(12.5));
+        idle();
+        EXPECT_EQ(std::string(window->getTitle().text8()), "Time Display - Seconds") << stored;
+        EXPECT_NE(textOf(window).find("12.5"), std::string::npos) << stored << " " << textOf(window);
+        window->cancel();
+        controller().pumpUntilIdle();
+    }
 }
 
 TEST_F(DisplayFixture, ARightClickChoosesTheDisplaysTimeFormatFromItsMenu)

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,25 @@ TEST_F(MetronomeSetup, ValuesStartFromTheStoredSettingsOrTheirDefaults)
     EXPECT_EQ(value("metronome"), nullptr);
     EXPECT_FALSE(controller()->testCondition("anything"));
     EXPECT_EQ(std::string(controller()->getOutputDeviceName().text8()), "Not Connected");
+}
+
+TEST_F(MetronomeSetup, TheStoredPrerollIntervalIsHeldInTheBoxsRangeAndOneThatIsNoNumberIsTheDefault)
+{
+    const struct
+    {
+        double stored;
+        float expected;
+    } cases[] = {{0.5, 0.5f},
+                 {0.01, 0.1f},
+                 {10.0, 4.0f},
+                 {std::numeric_limits<double>::quiet_NaN(), 1.0f},
+                 {std::numeric_limits<double>::infinity(), 1.0f},
+                 {-std::numeric_limits<double>::infinity(), 1.0f}};
+    for (const auto& c : cases) {
+        setup = nullptr;
+        stored()->setFloat("prerollInterval", c.stored);
+        EXPECT_FLOAT_EQ(value("prerollInterval")->getFloat(), c.expected) << c.stored;
+    }
 }
 
 TEST_F(MetronomeSetup, ChangingNoteVelocityOrChannelPlaysATestNote)

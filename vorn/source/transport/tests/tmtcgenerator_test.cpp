@@ -166,7 +166,7 @@ TEST_F(Timecode, DropFrameLabelsSkipFramesZeroAndOneExceptEveryTenthMinute)
         int f;
         int nextM;
         int nextF;
-    } cases[] = {{0, 59, 28, 1, 2}, {9, 59, 28, 10, 0}};
+    } cases[] = {{0, 59, 28, 1, 2}, {9, 59, 28, 10, 0}, {0, 59, 29, 1, 3}, {9, 59, 29, 10, 1}};
     ASSERT_TRUE(transport->setFrameRateKind(kTime2997Drop));
     for (const auto& c : cases) {
         runFrom(secondsOf(0, c.m, c.s, c.f), now + 1.0);
@@ -183,9 +183,9 @@ TEST_F(Timecode, DropFrameLabelsSkipFramesZeroAndOneExceptEveryTenthMinute)
         int value[8];
         for (int i = 0; i < 8; i++)
             value[i] = quarters[8 + i]->getData1() & 0x0F;
-        EXPECT_EQ(value[0] | value[1] << 4, c.nextF) << c.m;
-        EXPECT_EQ(value[2] | value[3] << 4, 0) << c.m;
-        EXPECT_EQ(value[4] | value[5] << 4, c.nextM) << c.m;
+        EXPECT_EQ(value[0] | value[1] << 4, c.nextF) << c.m << " " << c.f;
+        EXPECT_EQ(value[2] | value[3] << 4, 0) << c.m << " " << c.f;
+        EXPECT_EQ(value[4] | value[5] << 4, c.nextM) << c.m << " " << c.f;
         transport->stop();
         now += 0.5;
         tickAt(now);

@@ -3,6 +3,8 @@
 // the shuttle inhibit and the project's timecode start; and of the timecode position parser.
 #include "transport/tmtcreader.h"
 
+#include "base/tests/testchangehub.h"
+#include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/values/uvalue.h"
 #include "midi/pmidievent.h"
@@ -75,6 +77,18 @@ struct Reader : testing::TransportFixture
     {
         for (const IPtr<PMidiEvent>& event : events)
             sender->deliver(event.get());
+    }
+    // Delivers the events on a thread of its own marked real-time, as the input's thread is;
+    // answers the allocations it made.
+    int64_t deliverOnRealtimeThread(const std::vector<IPtr<PMidiEvent>>& events)
+    {
+        vorn::testing::RealtimeAllocationGuard::reset();
+        std::thread input([&] {
+            vorn::testing::RealtimeAllocationGuard realtime;
+            deliver(events);
+        });
+        input.join();
+        return vorn::testing::RealtimeAllocationGuard::count();
     }
     void sendFrame(int h, int m, int s, int f, int rateCode, double time, double fps, int skip = -1)
     {
@@ -226,8 +240,50 @@ TEST_F(Reader, AWrongFrameRateIsReportedFromTheThirdFrameOrAdopted)
         EXPECT_EQ(reader->getStatusText(), "Idle") << c.text;
         sendFrame(0, 0, 1, 4, c.rateCode, clock + 0.2, 30.0);
         EXPECT_EQ(reader->getStatusText(), std::string(c.text));
+        // An adopted rate is set at the idle.
+        IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
+        reader->notify(idle.get());
         EXPECT_EQ(transport->getFrameRateKind(), c.projectAfter);
     }
+}
+
+// Notes the threads on which it is told of changes.
+class ThreadRecorder : public CmObject
+{
+public:
+    void onChanged(CmObject*, int32_t message) override
+    {
+        if (message == kMsgChanged)
+            threads.insert(std::this_thread::get_id());
+    }
+    std::set<std::thread::id> threads;
+};
+
+// The input's thread is real-time: an incoming rate adopted there reaches the project, and the
+// transport's dependents, only at the GUI thread's idle.
+TEST_F(Reader, AnAdoptedFrameRateReachesTheProjectAtTheIdle)
+{
+    test::ScopedChangeHub hub;
+    IPtr<ThreadRecorder> recorder = IPtr<ThreadRecorder>::adopt(new ThreadRecorder);
+    FObject::addDependent(transport.get(), recorder.get());
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 100;
+    tolerances.detectFrameRate = true;
+    reader->setTolerances(tolerances);
+    std::vector<IPtr<PMidiEvent>> events;
+    for (int k = 0; k < 4; k++)
+        addFrame(events, 0, 0, 1, 2 * k, 2, clock + k * 0.07, 30.0);
+    EXPECT_EQ(deliverOnRealtimeThread(events), 0);
+    EXPECT_TRUE(recorder->threads.empty());
+    EXPECT_EQ(transport->getFrameRateKind(), kTime25);
+    IPtr<FMessage> idle = IPtr<FMessage>::adopt(new FMessage("Idle"));
+    reader->notify(idle.get());
+    EXPECT_EQ(transport->getFrameRateKind(), kTime2997Drop);
+    EXPECT_EQ(recorder->threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    // Frames after the adoption count as the project's rate.
+    sendFrame(0, 0, 1, 10, 2, clock + 0.5, 30.0);
+    EXPECT_EQ(reader->getStatusText(), "Idle");
+    FObject::removeDependent(transport.get(), recorder.get());
 }
 
 TEST_F(Reader, IncomingThirtyDropWithAProjectAtTwentyNineDropLocksAsTwentyNineDrop)
@@ -400,13 +456,7 @@ TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocki
     // nothing of it that allocates.
     std::vector<IPtr<PMidiEvent>> early;
     frames25(early, 0, 3);
-    vorn::testing::RealtimeAllocationGuard::reset();
-    std::thread input([&] {
-        vorn::testing::RealtimeAllocationGuard realtime;
-        deliver(early);
-    });
-    input.join();
-    EXPECT_EQ(vorn::testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(deliverOnRealtimeThread(early), 0);
     EXPECT_FALSE(reader->isLocked());
     tickAt(clock + 0.01);
     EXPECT_DOUBLE_EQ(transport->getPositionSeconds(), 0.0);
@@ -515,6 +565,30 @@ TEST(MtcPosition, ReadsQuarterFramesBothWaysAndTheSysexForms)
     EXPECT_FALSE(position->parseEvent(*truncated));
     IPtr<TMtcPosition> copy = IPtr<TMtcPosition>::adopt(static_cast<TMtcPosition*>(position->clone()));
     EXPECT_EQ(copy->getTimeValue(), position->getTimeValue());
+}
+
+TEST(MtcPosition, TakesTimecodeOnlyFromUniversalRealTimeMessages)
+{
+    IPtr<TMtcPosition> position = IPtr<TMtcPosition>::adopt(new TMtcPosition());
+    const uint8_t full[] = {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20 | 1, 0x02, 0x03, 0x04, 0xF7};
+    IPtr<PSysexEvent> timecode = IPtr<PSysexEvent>::adopt(new PSysexEvent(full, 10));
+    ASSERT_TRUE(position->parseEvent(*timecode));
+    const double expected = 3600.0 + 2 * 60.0 + 3.0 + 4.0 / 25.0;
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a manufacturer's message", {0xF0, 0x43, 0x10, 0x01, 0x01, 0x05, 0x06, 0x07, 0x08, 0xF7}},
+        {"a universal non-real-time message", {0xF0, 0x7E, 0x7F, 0x01, 0x01, 0x05, 0x06, 0x07, 0x08, 0xF7}},
+        {"a response of a manufacturer", {0xF0, 0x41, 0x10, 0x07, 0x01, 0x05, 0x06, 0x07, 0x08, 0x00, 0xF7}},
+    };
+    for (const auto& c : cases) {
+        IPtr<PSysexEvent> other = IPtr<PSysexEvent>::adopt(new PSysexEvent(c.bytes.data(), int32_t(c.bytes.size())));
+        EXPECT_FALSE(position->parseEvent(*other)) << c.name;
+        EXPECT_NEAR(position->getTimeValue()->getSeconds(), expected, 1e-9) << c.name;
+        EXPECT_EQ(position->getFields().getNumber(TTimeFields::kHour), 1) << c.name;
+    }
 }
 
 } // namespace

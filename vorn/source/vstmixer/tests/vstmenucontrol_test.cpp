@@ -191,6 +191,36 @@ TEST_F(VSTMenuControlTest, CtrlClickSelectsTheChannelOnTheChosenBus)
     holdModifiers(0);
 }
 
+TEST_F(VSTMenuControlTest, ACtrlClickOnTheBusOfAChannelRemovedBeforeTheSelectionSelectsNothing)
+{
+    VSTChannel* group = mixer_->createChannel(nullptr, kChannelGroup);
+    VSTChannel* audio = mixer_->createChannel(nullptr, kChannelAudio);
+    auto groupBus = IPtr<VstOpBus>::adopt(new VstOpBus("Group 1", kVstBusGroup));
+    ASpeakerArrangement input(ASpeakerArrangement::kStereo);
+    ASpeakerArrangement output(ASpeakerArrangement::kStereo);
+    groupBus->setArrangements(&input, &output);
+    mixer_->getBusCollection()->addBus(groupBus.get());
+    group->setOwnBus(groupBus.get());
+    VSTBusValue* value = audio->getOutputBusValue();
+    value->setInt(groupBus->getBusUid());
+    auto* control = makeControl<VSTChannelBusMenuControl>(value);
+    mixer_->selectOnlyChannel(audio);
+    ASSERT_TRUE(mixer_->isChannelSelected(audio));
+
+    holdModifiers(UModifier::kCtrl);
+    answerMenuWith({});
+    // The channel goes while the button is held, before the posted selection arrives.
+    bool removed = false;
+    press(control, UPoint(5, 5), {[&] { removed = mixer_->removeChannel(group); }});
+    holdModifiers(0);
+    ASSERT_TRUE(removed);
+    ASSERT_EQ(menuPasses_, 0);
+    ASSERT_EQ(mixer_->getChannelIndex(group), -1);
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_TRUE(audio->isSelected());
+    EXPECT_TRUE(mixer_->isChannelSelected(audio));
+}
+
 class FxTypeMenuTest : public VSTMenuControlTest
 {
 protected:

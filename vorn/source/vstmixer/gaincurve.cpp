@@ -118,10 +118,12 @@ double GainCurve::meterPosition(double amplitude) const
 
 bool GainCurve::setMeterMaximum(double amplitude)
 {
-    if (!(amplitude > 0.0) || !std::isfinite(amplitude))
+    // An amplitude so small that 999 over it is beyond the doubles leaves no scale to index by.
+    const double scale = 999.0 / amplitude;
+    if (!(amplitude > 0.0) || !std::isfinite(amplitude) || !std::isfinite(scale))
         return false;
     meterMaximum_ = amplitude;
-    meterScale_ = 999.0 / amplitude;
+    meterScale_ = scale;
     buildMeterTable();
     return true;
 }

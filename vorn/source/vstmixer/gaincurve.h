@@ -40,7 +40,8 @@ public:
     // The bar position (0 to 1) of an amplitude, clamped to the meter range.
     double meterPosition(double amplitude) const;
     // Sets the top of the meter range and rebuilds the table. GUI thread. False, changing
-    // nothing, for an amplitude that is not a finite number above 0.
+    // nothing, for an amplitude that is not a finite number above 0 or so small that the scale
+    // (999 over it) is not finite.
     bool setMeterMaximum(double amplitude);
 
     double getMeterMinimum() const { return meterMinimum_; }

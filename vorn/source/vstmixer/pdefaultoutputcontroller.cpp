@@ -80,13 +80,15 @@ void PDefaultOutputController::onChanged(CmObject* changedObject, int32_t messag
     if (message != VSTMixerDevice::kMsgKindChanged + kChannelOutput && message != VSTMixerDevice::kMsgDefaultOutputChanged)
         return;
     VSTChannel* channel = firstOutputChannel();
-    if (!channel)
-        return;
     for (int32_t i = 0; i < values_->countValues(); ++i) {
         UValue* value = values_->valueAt(i);
+        if (!value || !value->isTypeOf("UValueProxy"))
+            continue;
+        auto* proxy = static_cast<UValueProxy*>(value);
+        // A proxy left without a new target keeps its last one, but takes that value's binding
+        // again: the channel the proxy was bound to may be gone.
         UValue* target = channelValue(channel, values_->getNameAt(i));
-        if (target && value && value->isTypeOf("UValueProxy"))
-            static_cast<UValueProxy*>(value)->setTarget(target);
+        proxy->setTarget(target ? target : proxy->getTarget());
     }
 }
 

@@ -15,7 +15,8 @@ class VSTMixerDevice;
 // for, pointed at the value of that name of the mixer's first output-bus channel (the channel's
 // values by name: its meter values and routing choices); when the output busses or
 // the default output change, every proxy is pointed at the (new) first output-bus channel's
-// value again. Without output-bus channels the proxies keep their last target. GUI thread.
+// value again. Without output-bus channels the proxies keep their last target, bound no longer to
+// the channel that went. GUI thread.
 class PDefaultOutputController : public FController
 {
 public:

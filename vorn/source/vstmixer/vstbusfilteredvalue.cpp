@@ -79,6 +79,8 @@ void VSTBusFilteredValue::onChanged(CmObject* changedObject, int32_t message)
     if (message == kMsgDestroyed) {
         FObject::removeDependent(static_cast<IDependent*>(target_), this);
         target_ = nullptr;
+        // The binding was the bus value's channel, which goes with it.
+        setController(nullptr, getTag(), false);
     } else if (message == kMsgChanged) {
         value_ = target_->getInt();
         changed(kMsgChanged);

@@ -754,9 +754,14 @@ int64_t VSTMixerDevice::notify(FMessage* message)
         return 1;
     }
     if (message && message->isId("Change Selection Channel")) {
-        CmObject* object = message->getObject("VSTChannel");
-        if (object && object->isTypeOf("VSTChannel"))
-            selectOnlyChannel(static_cast<VSTChannel*>(object));
+        // The message names the channel without holding it: it is looked for among the
+        // channels, never touched, since one removed after the posting may be gone.
+        const CmObject* object = message->getObject("VSTChannel");
+        for (int32_t i = 0; VSTChannel* channel = object ? getChannelAt(i) : nullptr; ++i)
+            if (static_cast<const CmObject*>(channel) == object) {
+                selectOnlyChannel(channel);
+                break;
+            }
         return 1;
     }
     return PMixerDevice::notify(message);

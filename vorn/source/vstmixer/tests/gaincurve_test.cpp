@@ -236,7 +236,9 @@ TEST(GainCurve, SetMeterMaximumRefusesAmplitudesThatAreNoPositiveNumber)
 {
     GainCurve curve;
     const double before = curve.meterPosition(0.5);
-    for (double bad : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    // The last two are so small that the meter scale, 999 over them, is beyond the doubles.
+    for (double bad : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                       1e-307, std::numeric_limits<double>::denorm_min()}) {
         EXPECT_FALSE(curve.setMeterMaximum(bad));
         EXPECT_EQ(curve.getMeterMaximum(), GainCurve::kDefaultMeterMaximum);
         EXPECT_EQ(curve.meterPosition(0.5), before);

@@ -65,6 +65,26 @@ TEST_F(PDefaultOutputControllerTest, AValueAskedTwiceIsTheSameProxyAndFollowsThe
     EXPECT_EQ(proxy->getTarget(), second->findMeterValue("meter0"));
 }
 
+TEST_F(PDefaultOutputControllerTest, AProxyOfTheLastOutputBusKeepsItsValueButNotTheGoneChannel)
+{
+    ASSERT_NE(mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false), nullptr);
+    PDefaultOutputController* controller = mixer->getDefaultOutputController();
+    UValue* value = controller->getValue("volume");
+    ASSERT_NE(value, nullptr);
+    auto* proxy = static_cast<UValueProxy*>(value);
+    UValue* target = proxy->getTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(proxy->getControllerObject(), static_cast<CmObject*>(output(0)));
+
+    mixer->removeChannel(output(0));
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_EQ(output(0), nullptr);
+    EXPECT_EQ(proxy->getTarget(), target);
+    EXPECT_EQ(proxy->getControllerObject(), nullptr);
+    // An edit through the proxy reaches no channel that is gone.
+    proxy->edited();
+}
+
 TEST_F(PDefaultOutputControllerTest, ItStopsFollowingAMixerThatGoes)
 {
     auto* other = new VSTMixerDevice();

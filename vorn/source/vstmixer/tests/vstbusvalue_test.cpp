@@ -579,6 +579,19 @@ TEST_F(VSTBusValueTest, AProxyOverARefusedLoopShowsDisabledAndOutlivesItsTarget)
     EXPECT_EQ(textOf(*proxy), u"");
 }
 
+TEST_F(VSTBusValueTest, AFilteredValueThatOutlivesItsChannelIsBoundToNothing)
+{
+    VSTChannel* group = mixer->createChannel(nullptr, kChannelGroup);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->getValueByTag(4102), group->getOutputBusValue());
+    IPtr<UValue> filtered(group->getOutputBusValue()->getFilteredValue("outputGroupBus"));
+    ASSERT_NE(filtered.get(), nullptr);
+    EXPECT_EQ(filtered->getControllerObject(), static_cast<CmObject*>(group));
+    mixer->removeChannel(group);
+    EXPECT_EQ(filtered->getControllerObject(), nullptr);
+    EXPECT_EQ(filtered->getInt(), 0);
+}
+
 TEST_F(VSTBusValueTest, OlderRoutingCodesNameTheirBusses)
 {
     VstOpBus* main = addBus("Main", kVstBusOutputChannel);

@@ -77,6 +77,29 @@ protected:
         show(control);
         return control;
     }
+    // A group channel on its own bus, an audio channel whose output chooses that bus, and the
+    // bus menu control of that output.
+    struct RoutedGroup
+    {
+        VSTChannel* group;
+        VSTChannel* audio;
+        VSTBusValue* value;
+        VSTChannelBusMenuControl* control;
+    };
+    RoutedGroup routeAudioToGroup()
+    {
+        VSTChannel* group = mixer_->createChannel(nullptr, kChannelGroup);
+        VSTChannel* audio = mixer_->createChannel(nullptr, kChannelAudio);
+        groupBus_ = IPtr<VstOpBus>::adopt(new VstOpBus("Group 1", kVstBusGroup));
+        ASpeakerArrangement input(ASpeakerArrangement::kStereo);
+        ASpeakerArrangement output(ASpeakerArrangement::kStereo);
+        groupBus_->setArrangements(&input, &output);
+        mixer_->getBusCollection()->addBus(groupBus_.get());
+        group->setOwnBus(groupBus_.get());
+        VSTBusValue* value = audio->getOutputBusValue();
+        value->setInt(groupBus_->getBusUid());
+        return {group, audio, value, makeControl<VSTChannelBusMenuControl>(value)};
+    }
     static int64_t wheel(UView* view)
     {
         FMessage message("Wheel");
@@ -86,6 +109,7 @@ protected:
     }
 
     VSTMixerDevice* mixer_ = nullptr;
+    IPtr<VstOpBus> groupBus_;
     IPtr<EditRecorder> recorder_ = IPtr<EditRecorder>::adopt(new EditRecorder());
     std::vector<uint8_t> keys_;
     size_t next_ = 0;
@@ -153,17 +177,11 @@ TEST_F(VSTMenuControlTest, ASendShowsNothingWithoutABusAndAnOutputShowsNoBus)
 
 TEST_F(VSTMenuControlTest, CtrlClickSelectsTheChannelOnTheChosenBus)
 {
-    VSTChannel* group = mixer_->createChannel(nullptr, kChannelGroup);
-    VSTChannel* audio = mixer_->createChannel(nullptr, kChannelAudio);
-    auto groupBus = IPtr<VstOpBus>::adopt(new VstOpBus("Group 1", kVstBusGroup));
-    ASpeakerArrangement input(ASpeakerArrangement::kStereo);
-    ASpeakerArrangement output(ASpeakerArrangement::kStereo);
-    groupBus->setArrangements(&input, &output);
-    mixer_->getBusCollection()->addBus(groupBus.get());
-    group->setOwnBus(groupBus.get());
-    VSTBusValue* value = audio->getOutputBusValue();
-    value->setInt(groupBus->getBusUid());
-    auto* control = makeControl<VSTChannelBusMenuControl>(value);
+    const RoutedGroup routed = routeAudioToGroup();
+    VSTChannel* group = routed.group;
+    VSTChannel* audio = routed.audio;
+    VSTBusValue* value = routed.value;
+    VSTChannelBusMenuControl* control = routed.control;
 
     holdModifiers(UModifier::kCtrl);
     answerMenuWith({});
@@ -189,6 +207,28 @@ TEST_F(VSTMenuControlTest, CtrlClickSelectsTheChannelOnTheChosenBus)
     FMessenger::instance()->deliverPostedMessages();
     EXPECT_FALSE(group->isSelected());
     holdModifiers(0);
+}
+
+TEST_F(VSTMenuControlTest, ACtrlClickOnTheBusOfAChannelRemovedBeforeTheSelectionSelectsNothing)
+{
+    const RoutedGroup routed = routeAudioToGroup();
+    VSTChannel* group = routed.group;
+    VSTChannel* audio = routed.audio;
+    mixer_->selectOnlyChannel(audio);
+    ASSERT_TRUE(mixer_->isChannelSelected(audio));
+
+    holdModifiers(UModifier::kCtrl);
+    answerMenuWith({});
+    // The channel goes while the button is held, before the posted selection arrives.
+    bool removed = false;
+    press(routed.control, UPoint(5, 5), {[&] { removed = mixer_->removeChannel(group); }});
+    holdModifiers(0);
+    ASSERT_TRUE(removed);
+    ASSERT_EQ(menuPasses_, 0);
+    ASSERT_EQ(mixer_->getChannelIndex(group), -1);
+    FMessenger::instance()->deliverPostedMessages();
+    EXPECT_TRUE(audio->isSelected());
+    EXPECT_TRUE(mixer_->isChannelSelected(audio));
 }
 
 class FxTypeMenuTest : public VSTMenuControlTest

@@ -209,8 +209,11 @@ int32_t VstPlugPanner::routingFor(int32_t inputChannels, int32_t outputChannels,
         return kIdle;
     if (inputChannels == 1)
         return outputChannels == 1 ? kMonoCopy : outputChannels == 2 ? kMonoToStereo : kMultiCopy;
+    // A mode that names no stereo panner writes nothing.
+    if (inputChannels == 2 && outputChannels == 2)
+        return stereoMode >= kDual && stereoMode <= kBalance ? stereoMode : kIdle;
     if (inputChannels == 2)
-        return outputChannels == 1 ? kStereoToMono : outputChannels == 2 ? stereoMode : kMultiCopy;
+        return outputChannels == 1 ? kStereoToMono : kMultiCopy;
     return outputChannels == 1 ? kDownmixToMono : kMultiCopy;
 }
 

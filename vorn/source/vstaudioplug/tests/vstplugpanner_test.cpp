@@ -477,5 +477,40 @@ TEST(VstPlugPanner, AStateIsUsableOnlyWithinTheRangesOfItsFields)
             << entry.state.stereoMode << " " << entry.state.bypass;
 }
 
+// A stereo mode outside 0 to 2, from a state or a parameter, routes a stereo input to a stereo
+// output as idle: the block writes nothing.
+TEST(VstPlugPanner, AStereoModeOutsideItsRangeWritesNothing)
+{
+    const int32_t stateModes[] = {-1, 3, 4, 6, 7, 8, 9, 100};
+    for (const int32_t mode : stateModes) {
+        IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+        ASSERT_TRUE(VstPlugPanner::writeState(*stream->getIBStream(), {0.3f, 0.7f, 1, mode, 0}));
+        stream->rewind();
+        ASSERT_EQ(panner->setState(stream->getIBStream()), kResultOk);
+        EXPECT_EQ(panner->getRouting(), VstPlugPanner::kIdle) << "state mode " << mode;
+        PannerBlock block(64);
+        block.input(0).assign(64, 0.5f);
+        block.input(1).assign(64, -0.25f);
+        block.run(*panner);
+        for (int32_t c = 0; c < 2; ++c)
+            EXPECT_EQ(block.output(c), std::vector<float>(64, 0.0f)) << "state mode " << mode << " channel " << c;
+    }
+    // Normalized 1.5, 2.0, 3.0 and 4.0 give the modes 3, 4, 6 and 8.
+    const double parameterValues[] = {1.5, 2.0, 3.0, 4.0};
+    for (const double value : parameterValues) {
+        IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+        VstParameterChanges changes(VstParameterChanges::kMaxQueues);
+        addChange(changes, VstPlugPanner::kStereoModeParameter, {value});
+        PannerBlock block(64);
+        block.input(0).assign(64, 0.5f);
+        block.input(1).assign(64, -0.25f);
+        block.run(*panner, &changes);
+        EXPECT_EQ(panner->getRouting(), VstPlugPanner::kIdle) << "parameter " << value;
+        for (int32_t c = 0; c < 2; ++c)
+            EXPECT_EQ(block.output(c), std::vector<float>(64, 0.0f)) << "parameter " << value << " channel " << c;
+    }
+}
+
 } // namespace
 } // namespace vorn

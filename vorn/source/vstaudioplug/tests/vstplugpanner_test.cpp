@@ -512,5 +512,31 @@ TEST(VstPlugPanner, AStereoModeOutsideItsRangeWritesNothing)
     }
 }
 
+// Values far outside 0 to 1, or no numbers, give the law, bypass and stereo mode that any value
+// beyond their codes gives: the balance law, bypass for a large value, an idle stereo block.
+TEST(VstPlugPanner, CodeParametersFarOutsideTheirRangeStayBeyondTheirCodes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double value;
+        bool above;
+    } cases[] = {{1e12, true}, {infinity, true}, {-1e12, false}, {-infinity, false}, {nan, false}};
+    for (const auto& c : cases) {
+        IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+        VstParameterChanges changes(VstParameterChanges::kMaxQueues);
+        addChange(changes, VstPlugPanner::kPanLawParameter, {c.value});
+        addChange(changes, VstPlugPanner::kBypassParameter, {c.value});
+        addChange(changes, VstPlugPanner::kStereoModeParameter, {c.value});
+        PannerBlock block(64);
+        block.run(*panner, &changes);
+        EXPECT_TRUE(c.above ? panner->getPanLaw() > 4 : panner->getPanLaw() < 0) << c.value;
+        EXPECT_TRUE(c.above ? panner->getStereoMode() > 2 : panner->getStereoMode() < 0) << c.value;
+        EXPECT_EQ(panner->isBypassed(), c.above) << c.value;
+        EXPECT_EQ(panner->getRouting(), VstPlugPanner::kIdle) << c.value;
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -7,6 +7,7 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "storage/fcomponentregistry.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorn {
@@ -376,7 +377,11 @@ bool VstAudioComponent::processOfflineVariable(Vst::OfflineVariableRequest& requ
     data.processMode = Vst::kOffline;
     data.numSamples = request.inputSamples;
     fillSingleBus(data, in, out, request.inputs, inputChannels, request.outputs, outputChannels, block);
-    return offline_->processVariable(data, request) == kResultOk;
+    const bool done = offline_->processVariable(data, request) == kResultOk;
+    // The plug-in's counts are held to what it was fed and the room it was given.
+    request.consumed = std::clamp(request.consumed, 0, std::max(request.inputSamples, 0));
+    request.produced = std::clamp(request.produced, 0, std::max(request.outputCapacity, 0));
+    return done;
 }
 
 bool VstAudioComponent::queryFlag(const char* name) const

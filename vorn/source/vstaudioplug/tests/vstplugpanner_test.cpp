@@ -481,6 +481,14 @@ TEST(VstPlugPanner, AStateIsUsableOnlyWithinTheRangesOfItsFields)
 // output as idle: the block writes nothing.
 TEST(VstPlugPanner, AStereoModeOutsideItsRangeWritesNothing)
 {
+    // One block of a sounding stereo input into outputs of zeros, which it leaves as they are.
+    const auto writesNothing = [](VstPlugPanner& panner, Vst::IParameterChanges* changes) {
+        PannerBlock block(64);
+        block.input(0).assign(64, 0.5f);
+        block.input(1).assign(64, -0.25f);
+        block.run(panner, changes);
+        return block.output(0) == std::vector<float>(64, 0.0f) && block.output(1) == std::vector<float>(64, 0.0f);
+    };
     const int32_t stateModes[] = {-1, 3, 4, 6, 7, 8, 9, 100};
     for (const int32_t mode : stateModes) {
         IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
@@ -489,12 +497,7 @@ TEST(VstPlugPanner, AStereoModeOutsideItsRangeWritesNothing)
         stream->rewind();
         ASSERT_EQ(panner->setState(stream->getIBStream()), kResultOk);
         EXPECT_EQ(panner->getRouting(), VstPlugPanner::kIdle) << "state mode " << mode;
-        PannerBlock block(64);
-        block.input(0).assign(64, 0.5f);
-        block.input(1).assign(64, -0.25f);
-        block.run(*panner);
-        for (int32_t c = 0; c < 2; ++c)
-            EXPECT_EQ(block.output(c), std::vector<float>(64, 0.0f)) << "state mode " << mode << " channel " << c;
+        EXPECT_TRUE(writesNothing(*panner, nullptr)) << "state mode " << mode;
     }
     // Normalized 1.5, 2.0, 3.0 and 4.0 give the modes 3, 4, 6 and 8.
     const double parameterValues[] = {1.5, 2.0, 3.0, 4.0};
@@ -502,13 +505,8 @@ TEST(VstPlugPanner, AStereoModeOutsideItsRangeWritesNothing)
         IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
         VstParameterChanges changes(VstParameterChanges::kMaxQueues);
         addChange(changes, VstPlugPanner::kStereoModeParameter, {value});
-        PannerBlock block(64);
-        block.input(0).assign(64, 0.5f);
-        block.input(1).assign(64, -0.25f);
-        block.run(*panner, &changes);
+        EXPECT_TRUE(writesNothing(*panner, &changes)) << "parameter " << value;
         EXPECT_EQ(panner->getRouting(), VstPlugPanner::kIdle) << "parameter " << value;
-        for (int32_t c = 0; c < 2; ++c)
-            EXPECT_EQ(block.output(c), std::vector<float>(64, 0.0f)) << "parameter " << value << " channel " << c;
     }
 }
 

@@ -76,6 +76,12 @@ int32_t countBits(uint64_t mask)
     return __builtin_popcountll(mask);
 }
 
+// A sample count the plug-in answers, held to the largest an int32 holds.
+int32_t heldSamples(uint32_t samples)
+{
+    return static_cast<int32_t>(std::min<uint32_t>(samples, INT32_MAX));
+}
+
 } // namespace
 
 const FUID& VstAudioComponent::onDemandFlushIid()
@@ -257,13 +263,13 @@ int32_t VstAudioComponent::getLatencySamples()
     if (!processor_)
         return 0;
     if (latency_ < 0)
-        latency_ = static_cast<int32_t>(processor_->getLatencySamples() & 0x7FFFFFFF);
+        latency_ = heldSamples(processor_->getLatencySamples());
     return latency_;
 }
 
 int32_t VstAudioComponent::getTailSamples()
 {
-    return processor_ ? static_cast<int32_t>(processor_->getTailSamples() & 0x7FFFFFFF) : 0;
+    return processor_ ? heldSamples(processor_->getTailSamples()) : 0;
 }
 
 bool VstAudioComponent::process(EffectProcessBlock& block)

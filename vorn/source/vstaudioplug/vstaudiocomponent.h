@@ -92,7 +92,7 @@ public:
     bool isActive() const { return active_; }
     int32_t getProcessMode() const { return processMode_; }
 
-    // Cached until the next set-up or activation change.
+    // Cached until the next set-up or activation change. Both are held to INT32_MAX.
     int32_t getLatencySamples();
     int32_t getTailSamples();
 

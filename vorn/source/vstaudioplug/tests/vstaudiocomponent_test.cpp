@@ -164,6 +164,40 @@ TEST(VstAudioComponent, BusValuesBeyondTheBoundsAreRefused)
     }
 }
 
+// A plug-in that answers the latency and tail the test gives it.
+class ReportedLengths final : public VstPlugGain
+{
+public:
+    explicit ReportedLengths(uint32_t samples) : samples_(samples) {}
+
+    uint32_t getLatencySamples() override { return samples_; }
+    uint32_t getTailSamples() override { return samples_; }
+
+private:
+    uint32_t samples_;
+};
+
+// A latency or tail beyond what an int32 holds is the most it holds, not its low 31 bits.
+TEST(VstAudioComponent, LatenciesAndTailsBeyondAnInt32AreHeldToItsLargest)
+{
+    const struct
+    {
+        uint32_t reported;
+        int32_t held;
+    } cases[] = {{0, 0},
+                 {5, 5},
+                 {INT32_MAX, INT32_MAX},
+                 {0x80000000u, INT32_MAX},
+                 {0x80000005u, INT32_MAX},
+                 {UINT32_MAX, INT32_MAX}};
+    for (const auto& c : cases) {
+        auto plugin = IPtr<ReportedLengths>::adopt(new ReportedLengths(c.reported));
+        auto component = wrap(plugin);
+        EXPECT_EQ(component->getLatencySamples(), c.held) << c.reported;
+        EXPECT_EQ(component->getTailSamples(), c.held) << c.reported;
+    }
+}
+
 // A plug-in with the offline extension that reports the counts the test gives it.
 class CountingOffline final : public VstPlugGain, public Vst::IOfflineProcessor
 {

@@ -7,6 +7,7 @@
 #include "audio/speakers/aspeakerarrangement.h"
 #include "storage/fcomponentregistry.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorn {
@@ -73,6 +74,12 @@ Vst::SpeakerArrangement maskOf(CmObject* entry)
 int32_t countBits(uint64_t mask)
 {
     return __builtin_popcountll(mask);
+}
+
+// A sample count the plug-in answers, held to the largest an int32 holds.
+int32_t heldSamples(uint32_t samples)
+{
+    return static_cast<int32_t>(std::min<uint32_t>(samples, INT32_MAX));
 }
 
 } // namespace
@@ -256,13 +263,13 @@ int32_t VstAudioComponent::getLatencySamples()
     if (!processor_)
         return 0;
     if (latency_ < 0)
-        latency_ = static_cast<int32_t>(processor_->getLatencySamples() & 0x7FFFFFFF);
+        latency_ = heldSamples(processor_->getLatencySamples());
     return latency_;
 }
 
 int32_t VstAudioComponent::getTailSamples()
 {
-    return processor_ ? static_cast<int32_t>(processor_->getTailSamples() & 0x7FFFFFFF) : 0;
+    return processor_ ? heldSamples(processor_->getTailSamples()) : 0;
 }
 
 bool VstAudioComponent::process(EffectProcessBlock& block)
@@ -376,7 +383,11 @@ bool VstAudioComponent::processOfflineVariable(Vst::OfflineVariableRequest& requ
     data.processMode = Vst::kOffline;
     data.numSamples = request.inputSamples;
     fillSingleBus(data, in, out, request.inputs, inputChannels, request.outputs, outputChannels, block);
-    return offline_->processVariable(data, request) == kResultOk;
+    const bool done = offline_->processVariable(data, request) == kResultOk;
+    // The plug-in's counts are held to what it was fed and the room it was given.
+    request.consumed = std::clamp(request.consumed, 0, std::max(request.inputSamples, 0));
+    request.produced = std::clamp(request.produced, 0, std::max(request.outputCapacity, 0));
+    return done;
 }
 
 bool VstAudioComponent::queryFlag(const char* name) const

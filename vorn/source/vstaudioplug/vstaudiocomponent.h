@@ -92,7 +92,7 @@ public:
     bool isActive() const { return active_; }
     int32_t getProcessMode() const { return processMode_; }
 
-    // Cached until the next set-up or activation change.
+    // Cached until the next set-up or activation change. Both are held to INT32_MAX.
     int32_t getLatencySamples();
     int32_t getTailSamples();
 
@@ -118,7 +118,8 @@ public:
     float getOfflineRatio();
     // False without the extension or when the plug-in refuses the count.
     bool setOfflineSampleCount(int32_t count);
-    // The extension's variable-length call; false without the extension.
+    // The extension's variable-length call; false without the extension. The consumed and
+    // produced counts come back within 0 and the input count or the output capacity.
     bool processOfflineVariable(Vst::OfflineVariableRequest& request, int32_t inputChannels, int32_t outputChannels,
                                 EffectProcessBlock& block);
 

@@ -213,6 +213,8 @@ void VstCtrlInternalEffect::dispatchOutputChanges()
         if (!queue || queue->getPoint(queue->getPointCount() - 1, sampleOffset, value) != kResultOk)
             continue;
         const Vst::ParamID id = queue->getParameterId();
+        if (!isParameter(id))
+            continue;
         bool found = false;
         for (Change& known : outputValues_) {
             if (known.id == id) {
@@ -225,6 +227,16 @@ void VstCtrlInternalEffect::dispatchOutputChanges()
             outputValues_.push_back({id, value});
     }
     outputChanges_.clear();
+}
+
+bool VstCtrlInternalEffect::isParameter(Vst::ParamID id) const
+{
+    if (learnsIds_)
+        return true;
+    for (int32_t slot = 0; slot + 1 < ringSize_; ++slot)
+        if (edited_[slot].id == id)
+            return true;
+    return false;
 }
 
 bool VstCtrlInternalEffect::getOutputValue(Vst::ParamID id, Vst::ParamValue& value) const

@@ -116,8 +116,9 @@ public:
     // No MIDI inputs and outputs are connected to the engine's plug-ins: none.
     Vst::IEventList* collectInputEvents(double from, double to, int64_t systemTime, double offset) { return nullptr; }
     Vst::IEventList* getOutputEventList() { return nullptr; }
-    // The last value of each changed output parameter becomes that parameter's output value;
-    // the output queue is emptied. A call that reported no change costs one test.
+    // The last value of each changed output parameter becomes that parameter's output value (a
+    // change of an id that is none of the plug-in's known parameters is dropped); the output
+    // queue is emptied. A call that reported no change costs one test.
     void dispatchOutput(int64_t projectSamples, int64_t systemTime, double offset, double secondsPerSample)
     {
         if (!outputChanges_.isEmpty())
@@ -140,6 +141,9 @@ protected:
     void dispatchOutputChanges();
     // Room for count parameters, none of them edited; their ids are the caller's to set.
     void makeParameterSlots(int32_t count);
+    // One of the parameters set by setParameterIds; any id while the ids are learnt. Real-time
+    // thread: the ids do not change while the operator is switched on.
+    bool isParameter(Vst::ParamID id) const;
 
     struct Change
     {

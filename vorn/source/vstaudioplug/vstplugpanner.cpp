@@ -142,6 +142,17 @@ void rampedGain(const float* in, float* out, int32_t frames, int32_t ramp, float
     scale(in, out, i, frames, target);
 }
 
+// The integer part of x for a code from 0 to last; an x far beyond the codes, or no number, is
+// held just outside them (-1 or last + 1), where it keeps its meaning and fits an int32.
+int32_t codeOf(double x, int32_t last)
+{
+    if (!(x > -1.0))
+        return -1;
+    if (x >= double(last) + 1.0)
+        return last + 1;
+    return static_cast<int32_t>(x);
+}
+
 // The four bytes of a 32-bit word, least significant first, whatever the machine's order.
 void putWord(uint8_t* bytes, uint32_t word)
 {
@@ -209,8 +220,11 @@ int32_t VstPlugPanner::routingFor(int32_t inputChannels, int32_t outputChannels,
         return kIdle;
     if (inputChannels == 1)
         return outputChannels == 1 ? kMonoCopy : outputChannels == 2 ? kMonoToStereo : kMultiCopy;
+    // A mode that names no stereo panner writes nothing.
+    if (inputChannels == 2 && outputChannels == 2)
+        return stereoMode >= kDual && stereoMode <= kBalance ? stereoMode : kIdle;
     if (inputChannels == 2)
-        return outputChannels == 1 ? kStereoToMono : outputChannels == 2 ? stereoMode : kMultiCopy;
+        return outputChannels == 1 ? kStereoToMono : kMultiCopy;
     return outputChannels == 1 ? kDownmixToMono : kMultiCopy;
 }
 
@@ -359,13 +373,13 @@ void VstPlugPanner::applyParameters(Vst::IParameterChanges* changes)
             position2_ = static_cast<float>(value);
             break;
         case kPanLawParameter:
-            panLaw_ = static_cast<int32_t>(value * 4.0 + 0.5);
+            panLaw_ = codeOf(value * 4.0 + 0.5, 4);
             break;
         case kBypassParameter:
-            bypass_ = static_cast<int32_t>(value);
+            bypass_ = codeOf(value, 1);
             break;
         case kStereoModeParameter:
-            stereoMode_ = static_cast<int32_t>(value * 2.0 + 0.5);
+            stereoMode_ = codeOf(value * 2.0 + 0.5, kBalance);
             updateRouting();
             break;
         default:

@@ -51,7 +51,8 @@ public:
     // under a routing code and a pan law (0 "-6dB", 1 "-3dB", 2 "0dB", 3 "-4.5dB", 4 equal
     // power); the balance routing and unknown laws take the 0 dB balance law. Any thread.
     static Gains positionGains(int32_t routing, int32_t panLaw, float position);
-    // The routing code of the channel counts of input and output bus 0 under a stereo mode.
+    // The routing code of the channel counts of input and output bus 0 under a stereo mode; a
+    // stereo input and output under a mode outside 0 to 2 are idle.
     static int32_t routingFor(int32_t inputChannels, int32_t outputChannels, int32_t stereoMode);
 
     // The state the panner keeps: 20 bytes, little-endian, no header: position 1 and 2 (float),

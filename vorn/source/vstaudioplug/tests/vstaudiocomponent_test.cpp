@@ -164,5 +164,95 @@ TEST(VstAudioComponent, BusValuesBeyondTheBoundsAreRefused)
     }
 }
 
+// A plug-in that answers the latency and tail the test gives it.
+class ReportedLengths final : public VstPlugGain
+{
+public:
+    explicit ReportedLengths(uint32_t samples) : samples_(samples) {}
+
+    uint32_t getLatencySamples() override { return samples_; }
+    uint32_t getTailSamples() override { return samples_; }
+
+private:
+    uint32_t samples_;
+};
+
+// A latency or tail beyond what an int32 holds is the most it holds, not its low 31 bits.
+TEST(VstAudioComponent, LatenciesAndTailsBeyondAnInt32AreHeldToItsLargest)
+{
+    const struct
+    {
+        uint32_t reported;
+        int32_t held;
+    } cases[] = {{0, 0},
+                 {5, 5},
+                 {INT32_MAX, INT32_MAX},
+                 {0x80000000u, INT32_MAX},
+                 {0x80000005u, INT32_MAX},
+                 {UINT32_MAX, INT32_MAX}};
+    for (const auto& c : cases) {
+        auto plugin = IPtr<ReportedLengths>::adopt(new ReportedLengths(c.reported));
+        auto component = wrap(plugin);
+        EXPECT_EQ(component->getLatencySamples(), c.held) << c.reported;
+        EXPECT_EQ(component->getTailSamples(), c.held) << c.reported;
+    }
+}
+
+// A plug-in with the offline extension that reports the counts the test gives it.
+class CountingOffline final : public VstPlugGain, public Vst::IOfflineProcessor
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (obj && answerInterface<Vst::IOfflineProcessor>(this, iid, obj))
+            return kResultOk;
+        return VstPlugGain::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return VstPlugGain::addRef(); }
+    uint32_t release() override { return VstPlugGain::release(); }
+
+    float getOfflineRatio() override { return 1.0f; }
+    tresult setOfflineSampleCount(int32_t) override { return kResultOk; }
+    tresult processVariable(Vst::ProcessData&, Vst::OfflineVariableRequest& request) override
+    {
+        request.consumed = consumed;
+        request.produced = produced;
+        return kResultOk;
+    }
+
+    int32_t consumed = 0;
+    int32_t produced = 0;
+};
+
+// The counts of a variable-length call are the plug-in's answer: the caller gets them within
+// what it fed (16 samples) and the room it gave (24 samples).
+TEST(VstAudioComponent, OfflineCountsStayWithinTheCall)
+{
+    const struct
+    {
+        int32_t consumed, produced, heldConsumed, heldProduced;
+    } cases[] = {{3, 5, 3, 5},   {16, 24, 16, 24}, {17, 25, 16, 24}, {INT32_MAX, INT32_MAX, 16, 24},
+                 {-1, -7, 0, 0}, {INT32_MIN, INT32_MIN, 0, 0}};
+    std::vector<float> input(16, 0.0f);
+    std::vector<float> output(24, 0.0f);
+    float* inputs[] = {input.data()};
+    float* outputs[] = {output.data()};
+    for (const auto& c : cases) {
+        auto plugin = IPtr<CountingOffline>::adopt(new CountingOffline());
+        plugin->consumed = c.consumed;
+        plugin->produced = c.produced;
+        auto component = wrap(plugin);
+        Vst::OfflineVariableRequest request;
+        request.inputs = inputs;
+        request.outputs = outputs;
+        request.inputSamples = 16;
+        request.outputCapacity = 24;
+        EffectProcessBlock block;
+        ASSERT_TRUE(component->processOfflineVariable(request, 1, 1, block));
+        EXPECT_EQ(request.consumed, c.heldConsumed) << c.consumed;
+        EXPECT_EQ(request.produced, c.heldProduced) << c.produced;
+    }
+}
+
 } // namespace
 } // namespace vorn

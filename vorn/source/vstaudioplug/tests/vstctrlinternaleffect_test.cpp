@@ -309,5 +309,32 @@ TEST(VstCtrlInternalEffect, EditsOnOneThreadArriveOnAnotherWithEachParametersLas
         EXPECT_EQ(latest[id], double(float(valueOf(id, kRounds - 1)))) << id;
 }
 
+// The plug-in's output changes are its answer: those of ids that are none of its parameters are
+// dropped and take no room from the parameters'.
+TEST(VstCtrlInternalEffect, OutputChangesOfUnknownIdsAreDropped)
+{
+    auto controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+    ASSERT_TRUE(controller->setParameterIds({0, 1}));
+    const struct
+    {
+        Vst::ParamID id;
+        Vst::ParamValue value;
+    } reported[] = {{7, 0.25}, {0, 0.5}, {1, 0.75}};
+    Vst::IParameterChanges* output = controller->getOutputParameterQueue();
+    for (const auto& change : reported) {
+        int32_t index = 0;
+        Vst::IParamValueQueue* queue = output->addParameterData(change.id, index);
+        ASSERT_NE(queue, nullptr) << change.id;
+        queue->addPoint(0, change.value, index);
+    }
+    controller->dispatchOutput(0, 0, 0.0, 1.0 / 48000.0);
+    for (const auto& change : reported) {
+        Vst::ParamValue value = -1.0;
+        const bool parameter = change.id < 2;
+        EXPECT_EQ(controller->getOutputValue(change.id, value), parameter) << change.id;
+        EXPECT_EQ(value, parameter ? change.value : -1.0) << change.id;
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -477,5 +477,64 @@ TEST(VstPlugPanner, AStateIsUsableOnlyWithinTheRangesOfItsFields)
             << entry.state.stereoMode << " " << entry.state.bypass;
 }
 
+// A stereo mode outside 0 to 2, from a state or a parameter, routes a stereo input to a stereo
+// output as idle: the block writes nothing.
+TEST(VstPlugPanner, AStereoModeOutsideItsRangeWritesNothing)
+{
+    // One block of a sounding stereo input into outputs of zeros, which it leaves as they are.
+    const auto writesNothing = [](VstPlugPanner& panner, Vst::IParameterChanges* changes) {
+        PannerBlock block(64);
+        block.input(0).assign(64, 0.5f);
+        block.input(1).assign(64, -0.25f);
+        block.run(panner, changes);
+        return block.output(0) == std::vector<float>(64, 0.0f) && block.output(1) == std::vector<float>(64, 0.0f);
+    };
+    const int32_t stateModes[] = {-1, 3, 4, 6, 7, 8, 9, 100};
+    for (const int32_t mode : stateModes) {
+        IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+        auto stream = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+        ASSERT_TRUE(VstPlugPanner::writeState(*stream->getIBStream(), {0.3f, 0.7f, 1, mode, 0}));
+        stream->rewind();
+        ASSERT_EQ(panner->setState(stream->getIBStream()), kResultOk);
+        EXPECT_EQ(panner->getRouting(), VstPlugPanner::kIdle) << "state mode " << mode;
+        EXPECT_TRUE(writesNothing(*panner, nullptr)) << "state mode " << mode;
+    }
+    // Normalized 1.5, 2.0, 3.0 and 4.0 give the modes 3, 4, 6 and 8.
+    const double parameterValues[] = {1.5, 2.0, 3.0, 4.0};
+    for (const double value : parameterValues) {
+        IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+        VstParameterChanges changes(VstParameterChanges::kMaxQueues);
+        addChange(changes, VstPlugPanner::kStereoModeParameter, {value});
+        EXPECT_TRUE(writesNothing(*panner, &changes)) << "parameter " << value;
+        EXPECT_EQ(panner->getRouting(), VstPlugPanner::kIdle) << "parameter " << value;
+    }
+}
+
+// Values far outside 0 to 1, or no numbers, give the law, bypass and stereo mode that any value
+// beyond their codes gives: the balance law, bypass for a large value, an idle stereo block.
+TEST(VstPlugPanner, CodeParametersFarOutsideTheirRangeStayBeyondTheirCodes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double value;
+        bool above;
+    } cases[] = {{1e12, true}, {infinity, true}, {-1e12, false}, {-infinity, false}, {nan, false}};
+    for (const auto& c : cases) {
+        IPtr<VstPlugPanner> panner = makePanner(48000.0, 64);
+        VstParameterChanges changes(VstParameterChanges::kMaxQueues);
+        addChange(changes, VstPlugPanner::kPanLawParameter, {c.value});
+        addChange(changes, VstPlugPanner::kBypassParameter, {c.value});
+        addChange(changes, VstPlugPanner::kStereoModeParameter, {c.value});
+        PannerBlock block(64);
+        block.run(*panner, &changes);
+        EXPECT_TRUE(c.above ? panner->getPanLaw() > 4 : panner->getPanLaw() < 0) << c.value;
+        EXPECT_TRUE(c.above ? panner->getStereoMode() > 2 : panner->getStereoMode() < 0) << c.value;
+        EXPECT_EQ(panner->isBypassed(), c.above) << c.value;
+        EXPECT_EQ(panner->getRouting(), VstPlugPanner::kIdle) << c.value;
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -4,6 +4,7 @@
 #include "engine/pevent.h"
 #include "midi/pmidievent.h"
 
+#include <iterator>
 #include <limits>
 
 namespace vorn {
@@ -13,9 +14,14 @@ namespace {
 constexpr double kSilent = -std::numeric_limits<double>::infinity();
 constexpr double kForGood = std::numeric_limits<double>::infinity();
 constexpr uint8_t kNoteOff = 0x80;
+constexpr uint8_t kController = 0xB0;
 constexpr uint8_t kChannelPressure = 0xD0;
 constexpr uint8_t kPitchBend = 0xE0;
 constexpr uint8_t kPitchBendCentreHigh = 0x40;
+// The pedals that keep notes sounding past their note-offs: sustain and sostenuto. A value of
+// 64 or more holds one down.
+constexpr uint8_t kPedals[] = {64, 66};
+constexpr uint8_t kPedalDown = 64;
 
 // As the output ends it: at its end, which for a note-on without length is its time; one sent
 // at once without length (passed thru) sounds until its own note-off.
@@ -48,6 +54,7 @@ void MMidiChannelState::reset()
         }
         bent_[channel] = false;
         pressed_[channel] = false;
+        pedals_[channel] = 0;
     }
 }
 
@@ -76,6 +83,14 @@ void MMidiChannelState::noteSent(const PMidiEvent& event)
         break;
     case kChannelPressure:
         pressed_[channel] = data1 != 0;
+        break;
+    case kController:
+        for (size_t i = 0; i < std::size(kPedals); ++i)
+            if (data1 == kPedals[i]) {
+                const auto bit = uint8_t(1u << i);
+                pedals_[channel] = (event.getData2() & 0x7F) >= kPedalDown ? uint8_t(pedals_[channel] | bit)
+                                                                          : uint8_t(pedals_[channel] & ~bit);
+            }
         break;
     default:
         break;
@@ -111,6 +126,9 @@ int32_t MMidiChannelState::writeClosing(double time, PEventQueue& into)
             queueNow(into, status(kChannelPressure), 0, 0, count);
         if (bent_[channel])
             queueNow(into, status(kPitchBend), 0, kPitchBendCentreHigh, count);
+        for (size_t i = 0; i < std::size(kPedals); ++i)
+            if (pedals_[channel] & (1u << i))
+                queueNow(into, status(kController), kPedals[i], 0, count);
         for (int32_t pitch = 0; pitch < kNotes; ++pitch)
             if (isSounding(channel, pitch, time))
                 queueNow(into, status(kNoteOff), uint8_t(pitch), 0, count);

@@ -1,5 +1,5 @@
 // MMidiChannelState, what a MIDI track has sent on each of the 16 channels that a stop or a mute
-// must close: the sounding notes, a bent pitch and a held channel pressure.
+// must close: the sounding notes, a bent pitch, a held channel pressure and a pedal held down.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,8 @@ public:
     // Notes what the event leaves behind: a note-on with a velocity sounds until its end, as the
     // output ends it (one without length at its time, but for good when it is marked
     // PMidiEvent::kImmediate), a note-off or a note-on of velocity 0 ends the note, pitch bend
-    // and channel pressure away from rest are remembered. Other messages change nothing.
+    // and channel pressure away from rest are remembered, and so is the sustain or sostenuto
+    // pedal held down (64 or more). Other messages change nothing.
     void noteSent(const PMidiEvent& event);
     // Whether the note sounds at the time (seconds; a negative time asks whether it sounds at
     // all): it has started by then and not yet ended. A note ended at its own time does not.
@@ -41,9 +42,10 @@ public:
     // end (a playback collected again hands it over once more).
     bool isSoundingNote(const PMidiEvent& event) const;
     // Queues the messages that bring the channels back to rest, at once (time -1): channel
-    // pressure 0 and pitch bend to the centre where they were moved, a note-off (0x80, velocity
-    // 0) for every note sounding at the time (every sounding note for a negative time);
-    // then the state is at rest. How many were queued.
+    // pressure 0 and pitch bend to the centre where they were moved, a held pedal up (0), so
+    // that the notes ended next are not held on by it, and a note-off (0x80, velocity 0) for
+    // every note sounding at the time (every sounding note for a negative time); then the
+    // state is at rest. How many were queued.
     int32_t writeClosing(double time, PEventQueue& into);
 
 private:
@@ -53,6 +55,8 @@ private:
     double noteEnd_[kChannels][kNotes];
     bool bent_[kChannels];
     bool pressed_[kChannels];
+    // Bit i: the pedal kPedals[i] is held down.
+    uint8_t pedals_[kChannels];
 };
 
 } // namespace vorn

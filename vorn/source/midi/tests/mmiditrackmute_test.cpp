@@ -314,6 +314,13 @@ TEST(MMidiChannelState, ItClosesWhatStillSoundsAtTheTimeAndThenRests)
         {"the centre is at rest", {message(0xE2, 0, 0x50, 1.0, 0.0), message(0xE2, 0, 0x40, 2.0, 0.0)}, -1.0, {}},
         {"pressure to 0", {message(0xD3, 20, 0, 1.0, 0.0)}, -1.0, {{0xD3, 0, 0}}},
         {"a controller stays", {message(0xB0, 7, 100, 1.0, 0.0)}, -1.0, {}},
+        {"the sustain pedal goes up", {message(0xB4, 64, 127, 1.0, 0.0)}, 2.0, {{0xB4, 64, 0}}},
+        {"the sostenuto pedal goes up", {message(0xB4, 66, 64, 1.0, 0.0)}, -1.0, {{0xB4, 66, 0}}},
+        {"a pedal up is at rest", {message(0xB4, 64, 127, 1.0, 0.0), message(0xB4, 64, 63, 2.0, 0.0)}, -1.0, {}},
+        {"the pedal goes up before the notes end",
+         {message(0x90, 60, 90, 1.0, 2.0), message(0xB0, 64, 100, 1.5, 0.0)},
+         2.0,
+         {{0xB0, 64, 0}, {0x80, 60, 0}}},
         {"a longer note of the pitch", {message(0x90, 60, 90, 1.0, 1.0), message(0x90, 60, 90, 1.5, 2.0)}, 3.0, {{0x80, 60, 0}}},
     };
     for (const Case& c : cases) {

@@ -4,7 +4,6 @@
 #include "engine/pevent.h"
 #include "midi/pmidievent.h"
 
-#include <iterator>
 #include <limits>
 
 namespace vorn {
@@ -18,10 +17,6 @@ constexpr uint8_t kController = 0xB0;
 constexpr uint8_t kChannelPressure = 0xD0;
 constexpr uint8_t kPitchBend = 0xE0;
 constexpr uint8_t kPitchBendCentreHigh = 0x40;
-// The pedals that keep notes sounding past their note-offs: sustain and sostenuto. A value of
-// 64 or more holds one down.
-constexpr uint8_t kPedals[] = {64, 66};
-constexpr uint8_t kPedalDown = 64;
 
 // As the output ends it: at its end, which for a note-on without length is its time; one sent
 // at once without length (passed thru) sounds until its own note-off.
@@ -39,6 +34,14 @@ void queueNow(PEventQueue& into, uint8_t status, uint8_t data1, uint8_t data2, i
 }
 
 } // namespace
+
+int32_t MMidiChannelState::pedalIndex(int32_t controller)
+{
+    for (int32_t pedal = 0; pedal < kPedalCount; ++pedal)
+        if (controller == kPedals[pedal])
+            return pedal;
+    return -1;
+}
 
 MMidiChannelState::MMidiChannelState()
 {
@@ -85,12 +88,11 @@ void MMidiChannelState::noteSent(const PMidiEvent& event)
         pressed_[channel] = data1 != 0;
         break;
     case kController:
-        for (size_t i = 0; i < std::size(kPedals); ++i)
-            if (data1 == kPedals[i]) {
-                const auto bit = uint8_t(1u << i);
-                pedals_[channel] = (event.getData2() & 0x7F) >= kPedalDown ? uint8_t(pedals_[channel] | bit)
-                                                                          : uint8_t(pedals_[channel] & ~bit);
-            }
+        if (const int32_t pedal = pedalIndex(data1); pedal >= 0) {
+            const auto bit = uint8_t(1u << pedal);
+            pedals_[channel] = (event.getData2() & 0x7F) >= kPedalDown ? uint8_t(pedals_[channel] | bit)
+                                                                      : uint8_t(pedals_[channel] & ~bit);
+        }
         break;
     default:
         break;
@@ -126,9 +128,9 @@ int32_t MMidiChannelState::writeClosing(double time, PEventQueue& into)
             queueNow(into, status(kChannelPressure), 0, 0, count);
         if (bent_[channel])
             queueNow(into, status(kPitchBend), 0, kPitchBendCentreHigh, count);
-        for (size_t i = 0; i < std::size(kPedals); ++i)
-            if (pedals_[channel] & (1u << i))
-                queueNow(into, status(kController), kPedals[i], 0, count);
+        for (int32_t pedal = 0; pedal < kPedalCount; ++pedal)
+            if (pedals_[channel] & (1u << pedal))
+                queueNow(into, status(kController), kPedals[pedal], 0, count);
         for (int32_t pitch = 0; pitch < kNotes; ++pitch)
             if (isSounding(channel, pitch, time))
                 queueNow(into, status(kNoteOff), uint8_t(pitch), 0, count);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 
 namespace vorn {
@@ -18,6 +19,13 @@ class MMidiChannelState
 public:
     static constexpr int32_t kChannels = 16;
     static constexpr int32_t kNotes = 128;
+    // The pedals that keep notes sounding past their note-offs, sustain and sostenuto, and
+    // the value from which one is held down.
+    static constexpr uint8_t kPedals[] = {64, 66};
+    static constexpr int32_t kPedalCount = int32_t(std::size(kPedals));
+    static constexpr uint8_t kPedalDown = 64;
+    // The controller's place among kPedals; -1 for another controller.
+    static int32_t pedalIndex(int32_t controller);
 
     MMidiChannelState();
     MMidiChannelState(const MMidiChannelState&) = delete;

@@ -17,6 +17,10 @@ constexpr uint8_t kController = 0xB0;
 constexpr uint8_t kChannelPressure = 0xD0;
 constexpr uint8_t kPitchBend = 0xE0;
 constexpr uint8_t kPitchBendCentreHigh = 0x40;
+// The places of restFrom_.
+constexpr int32_t kPressurePlace = 0;
+constexpr int32_t kBendPlace = 1;
+constexpr int32_t kFirstPedalPlace = 2;
 
 // As the output ends it: at its end, which for a note-on without length is its time; one sent
 // at once without length (passed thru) sounds until its own note-off.
@@ -55,10 +59,18 @@ void MMidiChannelState::reset()
             noteStart_[channel][pitch] = kSilent;
             noteEnd_[channel][pitch] = kSilent;
         }
-        bent_[channel] = false;
-        pressed_[channel] = false;
-        pedals_[channel] = 0;
+        for (double& rest : restFrom_[channel])
+            rest = kSilent;
     }
+}
+
+void MMidiChannelState::noteHeld(int32_t channel, int32_t place, bool away, double time)
+{
+    double& rest = restFrom_[channel][place];
+    if (away)
+        rest = kForGood;
+    else if (rest == kForGood)
+        rest = time;
 }
 
 void MMidiChannelState::noteSent(const PMidiEvent& event)
@@ -82,17 +94,14 @@ void MMidiChannelState::noteSent(const PMidiEvent& event)
         noteEnd_[channel][data1] = kSilent;
         break;
     case kPitchBend:
-        bent_[channel] = data1 != 0 || event.getData2() != kPitchBendCentreHigh;
+        noteHeld(channel, kBendPlace, data1 != 0 || event.getData2() != kPitchBendCentreHigh, event.getTime());
         break;
     case kChannelPressure:
-        pressed_[channel] = data1 != 0;
+        noteHeld(channel, kPressurePlace, data1 != 0, event.getTime());
         break;
     case kController:
-        if (const int32_t pedal = pedalIndex(data1); pedal >= 0) {
-            const auto bit = uint8_t(1u << pedal);
-            pedals_[channel] = (event.getData2() & 0x7F) >= kPedalDown ? uint8_t(pedals_[channel] | bit)
-                                                                      : uint8_t(pedals_[channel] & ~bit);
-        }
+        if (const int32_t pedal = pedalIndex(data1); pedal >= 0)
+            noteHeld(channel, kFirstPedalPlace + pedal, (event.getData2() & 0x7F) >= kPedalDown, event.getTime());
         break;
     default:
         break;
@@ -124,12 +133,17 @@ int32_t MMidiChannelState::writeClosing(double time, PEventQueue& into)
     int32_t count = 0;
     for (int32_t channel = 0; channel < kChannels; ++channel) {
         const auto status = [channel](uint8_t kind) { return uint8_t(kind | channel); };
-        if (pressed_[channel])
+        // Away from rest at the time: no return handed over, or one after the time.
+        const auto held = [&](int32_t place) {
+            const double rest = restFrom_[channel][place];
+            return time < 0.0 ? rest == kForGood : rest > time;
+        };
+        if (held(kPressurePlace))
             queueNow(into, status(kChannelPressure), 0, 0, count);
-        if (bent_[channel])
+        if (held(kBendPlace))
             queueNow(into, status(kPitchBend), 0, kPitchBendCentreHigh, count);
         for (int32_t pedal = 0; pedal < kPedalCount; ++pedal)
-            if (pedals_[channel] & (1u << pedal))
+            if (held(kFirstPedalPlace + pedal))
                 queueNow(into, status(kController), kPedals[pedal], 0, count);
         for (int32_t pitch = 0; pitch < kNotes; ++pitch)
             if (isSounding(channel, pitch, time))

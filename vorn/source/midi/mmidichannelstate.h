@@ -41,7 +41,8 @@ public:
     // output ends it (one without length at its time, but for good when it is marked
     // PMidiEvent::kImmediate), a note-off or a note-on of velocity 0 ends the note, pitch bend
     // and channel pressure away from rest are remembered, and so is the sustain or sostenuto
-    // pedal held down (64 or more). Other messages change nothing.
+    // pedal held down (64 or more), each until the time of the message that brings it back
+    // to rest. Other messages change nothing.
     void noteSent(const PMidiEvent& event);
     // Whether the note sounds at the time (seconds; a negative time asks whether it sounds at
     // all): it has started by then and not yet ended. A note ended at its own time does not.
@@ -51,9 +52,11 @@ public:
     bool isSoundingNote(const PMidiEvent& event) const;
     // Queues the messages that bring the channels back to rest, at once (time -1): channel
     // pressure 0 and pitch bend to the centre where they were moved, a held pedal up (0), so
-    // that the notes ended next are not held on by it, and a note-off (0x80, velocity 0) for
-    // every note sounding at the time (every sounding note for a negative time); then the
-    // state is at rest. How many were queued.
+    // that the notes ended next are not held on by it, each unless its return to rest lies at
+    // or before the time (a return handed over ahead has not gone out, and the closing drops
+    // it), and a note-off (0x80, velocity 0) for every note sounding at the time; a negative
+    // time takes everything handed over as gone out. Then the state is at rest. How many were
+    // queued.
     int32_t writeClosing(double time, PEventQueue& into);
 
 private:
@@ -61,10 +64,13 @@ private:
     // The start and end of each sounding note; the end kSilent when it does not sound.
     double noteStart_[kChannels][kNotes];
     double noteEnd_[kChannels][kNotes];
-    bool bent_[kChannels];
-    bool pressed_[kChannels];
-    // Bit i: the pedal kPedals[i] is held down.
-    uint8_t pedals_[kChannels];
+    // What a channel holds away from rest, by place: channel pressure, pitch bend, then the
+    // pedals. Each is the time of its return to rest after it last moved away, kForGood while
+    // none was handed over, kSilent when at rest.
+    static constexpr int32_t kHeld = 2 + kPedalCount;
+    double restFrom_[kChannels][kHeld];
+    // Notes that the held value at the place moves away from rest or returns to it.
+    void noteHeld(int32_t channel, int32_t place, bool away, double time);
 };
 
 } // namespace vorn

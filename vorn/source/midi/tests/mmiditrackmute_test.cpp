@@ -313,10 +313,17 @@ TEST(MMidiChannelState, ItClosesWhatStillSoundsAtTheTimeAndThenRests)
         {"pitch bend to the centre", {message(0xE2, 0, 0x50, 1.0, 0.0)}, -1.0, {{0xE2, 0, 0x40}}},
         {"the centre is at rest", {message(0xE2, 0, 0x50, 1.0, 0.0), message(0xE2, 0, 0x40, 2.0, 0.0)}, -1.0, {}},
         {"pressure to 0", {message(0xD3, 20, 0, 1.0, 0.0)}, -1.0, {{0xD3, 0, 0}}},
+        // A return to rest handed over ahead, after the time, has not gone out: the output
+        // drops it with the closing.
+        {"the bend's return not yet gone out", {message(0xE2, 0, 0x50, 1.0, 0.0), message(0xE2, 0, 0x40, 3.0, 0.0)}, 2.0, {{0xE2, 0, 0x40}}},
+        {"the bend's return gone out", {message(0xE2, 0, 0x50, 1.0, 0.0), message(0xE2, 0, 0x40, 2.0, 0.0)}, 2.0, {}},
+        {"the pressure's release not yet gone out", {message(0xD3, 20, 0, 1.0, 0.0), message(0xD3, 0, 0, 3.0, 0.0)}, 2.0, {{0xD3, 0, 0}}},
+        {"bent again after its return", {message(0xE2, 0, 0x50, 1.0, 0.0), message(0xE2, 0, 0x40, 2.0, 0.0), message(0xE2, 0, 0x30, 2.5, 0.0)}, 3.0, {{0xE2, 0, 0x40}}},
         {"a controller stays", {message(0xB0, 7, 100, 1.0, 0.0)}, -1.0, {}},
         {"the sustain pedal goes up", {message(0xB4, 64, 127, 1.0, 0.0)}, 2.0, {{0xB4, 64, 0}}},
         {"the sostenuto pedal goes up", {message(0xB4, 66, 64, 1.0, 0.0)}, -1.0, {{0xB4, 66, 0}}},
         {"a pedal up is at rest", {message(0xB4, 64, 127, 1.0, 0.0), message(0xB4, 64, 63, 2.0, 0.0)}, -1.0, {}},
+        {"the pedal's release not yet gone out", {message(0xB4, 64, 127, 1.0, 0.0), message(0xB4, 64, 0, 3.0, 0.0)}, 2.0, {{0xB4, 64, 0}}},
         {"the pedal goes up before the notes end",
          {message(0x90, 60, 90, 1.0, 2.0), message(0xB0, 64, 100, 1.5, 0.0)},
          2.0,

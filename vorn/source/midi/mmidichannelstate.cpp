@@ -17,10 +17,22 @@ constexpr uint8_t kController = 0xB0;
 constexpr uint8_t kChannelPressure = 0xD0;
 constexpr uint8_t kPitchBend = 0xE0;
 constexpr uint8_t kPitchBendCentreHigh = 0x40;
-// The places of restFrom_.
-constexpr int32_t kPressurePlace = 0;
-constexpr int32_t kBendPlace = 1;
-constexpr int32_t kFirstPedalPlace = 2;
+constexpr uint8_t kPedalDown = 64;
+
+// The held values by place: the kind of message that moves one (and its controller), and the
+// data bytes that bring it back to rest.
+constexpr struct
+{
+    uint8_t kind;
+    uint8_t controller;
+    uint8_t restData1;
+    uint8_t restData2;
+} kHeldValues[MMidiChannelState::kHeld] = {
+    {kChannelPressure, 0, 0, 0},
+    {kPitchBend, 0, 0, kPitchBendCentreHigh},
+    {kController, 64, 64, 0},
+    {kController, 66, 66, 0},
+};
 
 // As the output ends it: at its end, which for a note-on without length is its time; one sent
 // at once without length (passed thru) sounds until its own note-off.
@@ -39,12 +51,30 @@ void queueNow(PEventQueue& into, uint8_t status, uint8_t data1, uint8_t data2, i
 
 } // namespace
 
-int32_t MMidiChannelState::pedalIndex(int32_t controller)
+int32_t MMidiChannelState::heldPlace(const PMidiEvent& event, bool& away)
 {
-    for (int32_t pedal = 0; pedal < kPedalCount; ++pedal)
-        if (controller == kPedals[pedal])
-            return pedal;
+    const uint8_t kind = event.getStatus() & 0xF0;
+    const uint8_t data1 = event.getData1() & 0x7F;
+    const uint8_t data2 = event.getData2() & 0x7F;
+    for (int32_t place = 0; place < kHeld; ++place) {
+        const auto& held = kHeldValues[place];
+        if (held.kind != kind || (kind == kController && held.controller != data1))
+            continue;
+        if (kind == kController)
+            away = data2 >= kPedalDown;
+        else
+            away = data1 != held.restData1 || (kind == kPitchBend && data2 != held.restData2);
+        return place;
+    }
     return -1;
+}
+
+void MMidiChannelState::restMessage(int32_t place, int32_t channel, uint8_t (&message)[3])
+{
+    const auto& held = kHeldValues[place];
+    message[0] = uint8_t(held.kind | (channel & 0x0F));
+    message[1] = held.restData1;
+    message[2] = held.restData2;
 }
 
 MMidiChannelState::MMidiChannelState()
@@ -93,18 +123,12 @@ void MMidiChannelState::noteSent(const PMidiEvent& event)
     case kNoteOff:
         noteEnd_[channel][data1] = kSilent;
         break;
-    case kPitchBend:
-        noteHeld(channel, kBendPlace, data1 != 0 || event.getData2() != kPitchBendCentreHigh, event.getTime());
+    default: {
+        bool away = false;
+        if (const int32_t place = heldPlace(event, away); place >= 0)
+            noteHeld(channel, place, away, event.getTime());
         break;
-    case kChannelPressure:
-        noteHeld(channel, kPressurePlace, data1 != 0, event.getTime());
-        break;
-    case kController:
-        if (const int32_t pedal = pedalIndex(data1); pedal >= 0)
-            noteHeld(channel, kFirstPedalPlace + pedal, (event.getData2() & 0x7F) >= kPedalDown, event.getTime());
-        break;
-    default:
-        break;
+    }
     }
 }
 
@@ -138,13 +162,12 @@ int32_t MMidiChannelState::writeClosing(double time, PEventQueue& into)
             const double rest = restFrom_[channel][place];
             return time < 0.0 ? rest == kForGood : rest > time;
         };
-        if (held(kPressurePlace))
-            queueNow(into, status(kChannelPressure), 0, 0, count);
-        if (held(kBendPlace))
-            queueNow(into, status(kPitchBend), 0, kPitchBendCentreHigh, count);
-        for (int32_t pedal = 0; pedal < kPedalCount; ++pedal)
-            if (held(kFirstPedalPlace + pedal))
-                queueNow(into, status(kController), kPedals[pedal], 0, count);
+        for (int32_t place = 0; place < kHeld; ++place)
+            if (held(place)) {
+                uint8_t rest[3];
+                restMessage(place, channel, rest);
+                queueNow(into, rest[0], rest[1], rest[2], count);
+            }
         for (int32_t pitch = 0; pitch < kNotes; ++pitch)
             if (isSounding(channel, pitch, time))
                 queueNow(into, status(kNoteOff), uint8_t(pitch), 0, count);

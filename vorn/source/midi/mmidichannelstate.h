@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iterator>
 #include <mutex>
 
 namespace vorn {
@@ -19,13 +18,16 @@ class MMidiChannelState
 public:
     static constexpr int32_t kChannels = 16;
     static constexpr int32_t kNotes = 128;
-    // The pedals that keep notes sounding past their note-offs, sustain and sostenuto, and
-    // the value from which one is held down.
-    static constexpr uint8_t kPedals[] = {64, 66};
-    static constexpr int32_t kPedalCount = int32_t(std::size(kPedals));
-    static constexpr uint8_t kPedalDown = 64;
-    // The controller's place among kPedals; -1 for another controller.
-    static int32_t pedalIndex(int32_t controller);
+    // The values a channel holds away from rest that a closing brings back, by place: channel
+    // pressure, pitch bend, and the pedals that keep notes sounding past their note-offs,
+    // sustain and sostenuto (held down from 64).
+    static constexpr int32_t kHeld = 4;
+    // The place of the value the message moves, with whether it moves it away from rest; -1
+    // for a message that moves none.
+    static int32_t heldPlace(const PMidiEvent& event, bool& away);
+    // The message (status with the channel, two data bytes) that brings the value at the place
+    // back to rest.
+    static void restMessage(int32_t place, int32_t channel, uint8_t (&message)[3]);
 
     MMidiChannelState();
     MMidiChannelState(const MMidiChannelState&) = delete;
@@ -64,10 +66,8 @@ private:
     // The start and end of each sounding note; the end kSilent when it does not sound.
     double noteStart_[kChannels][kNotes];
     double noteEnd_[kChannels][kNotes];
-    // What a channel holds away from rest, by place: channel pressure, pitch bend, then the
-    // pedals. Each is the time of its return to rest after it last moved away, kForGood while
-    // none was handed over, kSilent when at rest.
-    static constexpr int32_t kHeld = 2 + kPedalCount;
+    // What a channel holds away from rest, by place: the time of its return to rest after it
+    // last moved away, kForGood while none was handed over, kSilent when at rest.
     double restFrom_[kChannels][kHeld];
     // Notes that the held value at the place moves away from rest or returns to it.
     void noteHeld(int32_t channel, int32_t place, bool away, double time);

@@ -350,15 +350,16 @@ void MMidiTrack::takeInput(bool taken)
 
 template <class Send> void MMidiTrack::endThruNotes(Send send)
 {
-    // A pedal goes up first: held down, it would hold on the notes ended next.
-    for (uint32_t held = thruPedals_.exchange(0); held; held &= held - 1) {
+    // What is held away from rest goes back first: a pedal held down would hold on the notes
+    // ended next.
+    for (uint64_t held = thruHeld_.exchange(0); held; held &= held - 1) {
         const int32_t bit = std::countr_zero(held);
-        const int32_t channel = bit / MMidiChannelState::kPedalCount;
-        const uint8_t pedal = MMidiChannelState::kPedals[bit % MMidiChannelState::kPedalCount];
-        auto* up = new PMidiEvent(uint8_t(0xB0 | channel), pedal, 0);
-        up->setSender(this);
-        send(up);
-        up->release();
+        uint8_t message[3];
+        MMidiChannelState::restMessage(bit % MMidiChannelState::kHeld, bit / MMidiChannelState::kHeld, message);
+        auto* rest = new PMidiEvent(message[0], message[1], message[2]);
+        rest->setSender(this);
+        send(rest);
+        rest->release();
     }
     for (int32_t word = 0; word < int32_t(std::size(thruNotes_)); ++word)
         for (uint64_t held = thruNotes_[word].exchange(0); held; held &= held - 1) {
@@ -413,12 +414,13 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
             thruNotes_[note / 64].fetch_and(~bit);
         }
     }
-    if (const int32_t pedal = kind == 0xB0 ? MMidiChannelState::pedalIndex(event->getData1()) : -1; pedal >= 0) {
-        const uint32_t bit = uint32_t(1) << ((out & 0x0F) * MMidiChannelState::kPedalCount + pedal);
-        if ((event->getData2() & 0x7F) >= MMidiChannelState::kPedalDown)
-            thruPedals_.fetch_or(bit);
+    bool away = false;
+    if (const int32_t place = MMidiChannelState::heldPlace(*thru, away); place >= 0) {
+        const uint64_t bit = uint64_t(1) << ((out & 0x0F) * MMidiChannelState::kHeld + place);
+        if (away)
+            thruHeld_.fetch_or(bit);
         else
-            thruPedals_.fetch_and(~bit);
+            thruHeld_.fetch_and(~bit);
     }
     thru->setSender(this);
     // Its note-off comes from the key's release: the output adds none.

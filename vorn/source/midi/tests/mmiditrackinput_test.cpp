@@ -353,9 +353,10 @@ int32_t switchRounds()
 // Notes arrive on an input thread while the monitor switch goes on and off: every note passed
 // thru has ended when a switch-off returns, and none passes while the switch is off.
 // A sustain or sostenuto pedal held down thru would hold on the notes that end when the track
-// stops taking input or the input or output changes, and its release no longer arrives there:
-// it goes up first, on the channel and the port it went down on, once.
-TEST_F(MidiTrackInput, APedalHeldDownThruGoesUpBeforeTheNotesEnd)
+// stops taking input or the input or output changes, and a bent pitch or a pressure would stay:
+// their returns no longer arrive there. They go back to rest first, on the channel and the port
+// they moved on, once.
+TEST_F(MidiTrackInput, WhatIsHeldAwayFromRestThruGoesBackBeforeTheNotesEnd)
 {
     PMidiLoopback other;
     IPtr<PMidiInput> otherSynth = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Other", &other));
@@ -379,11 +380,16 @@ TEST_F(MidiTrackInput, APedalHeldDownThruGoesUpBeforeTheNotesEnd)
         play(0xB0, 64, 127);
         play(0xB0, 66, 100);
         play(0x90, 60, 100);
-        // A pedal that went up again holds nothing.
+        play(0xE2, 0, 0x50);
+        play(0xD0, 30, 0);
+        // What went back to rest holds nothing.
         play(0xB1, 66, 0);
-        ASSERT_EQ(heard().size(), 4u);
+        play(0xD3, 0, 0);
+        ASSERT_EQ(heard().size(), 7u);
         c.end();
-        EXPECT_EQ(heard(), (std::vector<Thru>{{0xB5, 64, 0, -1.0, true}, {0x85, 60, 0, -1.0, true}}));
+        EXPECT_EQ(heard(), (std::vector<Thru>{{0xE5, 0, 0x40, -1.0, true},
+                                              {0xB5, 64, 0, -1.0, true},
+                                              {0x85, 60, 0, -1.0, true}}));
         setSwitch(PMidiChannel::kTagMonitor, 0);
         EXPECT_TRUE(heard().empty()) << "each pedal goes up once";
         std::vector<IPtr<PMidiEvent>> elsewhere;

@@ -355,7 +355,8 @@ template <class Send> void MMidiTrack::endThruNotes(Send send)
     for (uint64_t held = thruHeld_.exchange(0); held; held &= held - 1) {
         const int32_t bit = std::countr_zero(held);
         uint8_t message[3];
-        MMidiChannelState::restMessage(bit % MMidiChannelState::kHeld, bit / MMidiChannelState::kHeld, message);
+        const int32_t channel = bit / MMidiChannelState::kHeld;
+        MMidiChannelState::restMessage(bit % MMidiChannelState::kHeld, channel, message);
         auto* rest = new PMidiEvent(message[0], message[1], message[2]);
         rest->setSender(this);
         send(rest);

@@ -13,9 +13,26 @@ namespace {
 constexpr double kSilent = -std::numeric_limits<double>::infinity();
 constexpr double kForGood = std::numeric_limits<double>::infinity();
 constexpr uint8_t kNoteOff = 0x80;
+constexpr uint8_t kController = 0xB0;
 constexpr uint8_t kChannelPressure = 0xD0;
 constexpr uint8_t kPitchBend = 0xE0;
 constexpr uint8_t kPitchBendCentreHigh = 0x40;
+constexpr uint8_t kPedalDown = 64;
+
+// The held values by place: the kind of message that moves one (and its controller), and the
+// data bytes that bring it back to rest.
+constexpr struct
+{
+    uint8_t kind;
+    uint8_t controller;
+    uint8_t restData1;
+    uint8_t restData2;
+} kHeldValues[MMidiChannelState::kHeld] = {
+    {kChannelPressure, 0, 0, 0},
+    {kPitchBend, 0, 0, kPitchBendCentreHigh},
+    {kController, 64, 64, 0},
+    {kController, 66, 66, 0},
+};
 
 // As the output ends it: at its end, which for a note-on without length is its time; one sent
 // at once without length (passed thru) sounds until its own note-off.
@@ -34,6 +51,32 @@ void queueNow(PEventQueue& into, uint8_t status, uint8_t data1, uint8_t data2, i
 
 } // namespace
 
+int32_t MMidiChannelState::heldPlace(const PMidiEvent& event, bool& away)
+{
+    const uint8_t kind = event.getStatus() & 0xF0;
+    const uint8_t data1 = event.getData1() & 0x7F;
+    const uint8_t data2 = event.getData2() & 0x7F;
+    for (int32_t place = 0; place < kHeld; ++place) {
+        const auto& held = kHeldValues[place];
+        if (held.kind != kind || (kind == kController && held.controller != data1))
+            continue;
+        if (kind == kController)
+            away = data2 >= kPedalDown;
+        else
+            away = data1 != held.restData1 || (kind == kPitchBend && data2 != held.restData2);
+        return place;
+    }
+    return -1;
+}
+
+void MMidiChannelState::restMessage(int32_t place, int32_t channel, uint8_t (&message)[3])
+{
+    const auto& held = kHeldValues[place];
+    message[0] = uint8_t(held.kind | (channel & 0x0F));
+    message[1] = held.restData1;
+    message[2] = held.restData2;
+}
+
 MMidiChannelState::MMidiChannelState()
 {
     reset();
@@ -46,9 +89,18 @@ void MMidiChannelState::reset()
             noteStart_[channel][pitch] = kSilent;
             noteEnd_[channel][pitch] = kSilent;
         }
-        bent_[channel] = false;
-        pressed_[channel] = false;
+        for (double& rest : restFrom_[channel])
+            rest = kSilent;
     }
+}
+
+void MMidiChannelState::noteHeld(int32_t channel, int32_t place, bool away, double time)
+{
+    double& rest = restFrom_[channel][place];
+    if (away)
+        rest = kForGood;
+    else if (rest == kForGood)
+        rest = time;
 }
 
 void MMidiChannelState::noteSent(const PMidiEvent& event)
@@ -71,14 +123,12 @@ void MMidiChannelState::noteSent(const PMidiEvent& event)
     case kNoteOff:
         noteEnd_[channel][data1] = kSilent;
         break;
-    case kPitchBend:
-        bent_[channel] = data1 != 0 || event.getData2() != kPitchBendCentreHigh;
+    default: {
+        bool away = false;
+        if (const int32_t place = heldPlace(event, away); place >= 0)
+            noteHeld(channel, place, away, event.getTime());
         break;
-    case kChannelPressure:
-        pressed_[channel] = data1 != 0;
-        break;
-    default:
-        break;
+    }
     }
 }
 
@@ -107,10 +157,17 @@ int32_t MMidiChannelState::writeClosing(double time, PEventQueue& into)
     int32_t count = 0;
     for (int32_t channel = 0; channel < kChannels; ++channel) {
         const auto status = [channel](uint8_t kind) { return uint8_t(kind | channel); };
-        if (pressed_[channel])
-            queueNow(into, status(kChannelPressure), 0, 0, count);
-        if (bent_[channel])
-            queueNow(into, status(kPitchBend), 0, kPitchBendCentreHigh, count);
+        // Away from rest at the time: no return handed over, or one after the time.
+        const auto held = [&](int32_t place) {
+            const double rest = restFrom_[channel][place];
+            return time < 0.0 ? rest == kForGood : rest > time;
+        };
+        for (int32_t place = 0; place < kHeld; ++place)
+            if (held(place)) {
+                uint8_t rest[3];
+                restMessage(place, channel, rest);
+                queueNow(into, rest[0], rest[1], rest[2], count);
+            }
         for (int32_t pitch = 0; pitch < kNotes; ++pitch)
             if (isSounding(channel, pitch, time))
                 queueNow(into, status(kNoteOff), uint8_t(pitch), 0, count);

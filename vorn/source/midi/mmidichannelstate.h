@@ -1,5 +1,5 @@
 // MMidiChannelState, what a MIDI track has sent on each of the 16 channels that a stop or a mute
-// must close: the sounding notes, a bent pitch and a held channel pressure.
+// must close: the sounding notes, a bent pitch, a held channel pressure and a pedal held down.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,16 @@ class MMidiChannelState
 public:
     static constexpr int32_t kChannels = 16;
     static constexpr int32_t kNotes = 128;
+    // The values a channel holds away from rest that a closing brings back, by place: channel
+    // pressure, pitch bend, and the pedals that keep notes sounding past their note-offs,
+    // sustain and sostenuto (held down from 64).
+    static constexpr int32_t kHeld = 4;
+    // The place of the value the message moves, with whether it moves it away from rest; -1
+    // for a message that moves none.
+    static int32_t heldPlace(const PMidiEvent& event, bool& away);
+    // The message (status with the channel, two data bytes) that brings the value at the place
+    // back to rest.
+    static void restMessage(int32_t place, int32_t channel, uint8_t (&message)[3]);
 
     MMidiChannelState();
     MMidiChannelState(const MMidiChannelState&) = delete;
@@ -32,7 +42,9 @@ public:
     // Notes what the event leaves behind: a note-on with a velocity sounds until its end, as the
     // output ends it (one without length at its time, but for good when it is marked
     // PMidiEvent::kImmediate), a note-off or a note-on of velocity 0 ends the note, pitch bend
-    // and channel pressure away from rest are remembered. Other messages change nothing.
+    // and channel pressure away from rest are remembered, and so is the sustain or sostenuto
+    // pedal held down (64 or more), each until the time of the message that brings it back
+    // to rest. Other messages change nothing.
     void noteSent(const PMidiEvent& event);
     // Whether the note sounds at the time (seconds; a negative time asks whether it sounds at
     // all): it has started by then and not yet ended. A note ended at its own time does not.
@@ -41,9 +53,12 @@ public:
     // end (a playback collected again hands it over once more).
     bool isSoundingNote(const PMidiEvent& event) const;
     // Queues the messages that bring the channels back to rest, at once (time -1): channel
-    // pressure 0 and pitch bend to the centre where they were moved, a note-off (0x80, velocity
-    // 0) for every note sounding at the time (every sounding note for a negative time);
-    // then the state is at rest. How many were queued.
+    // pressure 0 and pitch bend to the centre where they were moved, a held pedal up (0), so
+    // that the notes ended next are not held on by it, each unless its return to rest lies at
+    // or before the time (a return handed over ahead has not gone out, and the closing drops
+    // it), and a note-off (0x80, velocity 0) for every note sounding at the time; a negative
+    // time takes everything handed over as gone out. Then the state is at rest. How many were
+    // queued.
     int32_t writeClosing(double time, PEventQueue& into);
 
 private:
@@ -51,8 +66,11 @@ private:
     // The start and end of each sounding note; the end kSilent when it does not sound.
     double noteStart_[kChannels][kNotes];
     double noteEnd_[kChannels][kNotes];
-    bool bent_[kChannels];
-    bool pressed_[kChannels];
+    // What a channel holds away from rest, by place: the time of its return to rest after it
+    // last moved away, kForGood while none was handed over, kSilent when at rest.
+    double restFrom_[kChannels][kHeld];
+    // Notes that the held value at the place moves away from rest or returns to it.
+    void noteHeld(int32_t channel, int32_t place, bool away, double time);
 };
 
 } // namespace vorn

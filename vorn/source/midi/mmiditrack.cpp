@@ -350,6 +350,18 @@ void MMidiTrack::takeInput(bool taken)
 
 template <class Send> void MMidiTrack::endThruNotes(Send send)
 {
+    // What is held away from rest goes back first: a pedal held down would hold on the notes
+    // ended next.
+    for (uint64_t held = thruHeld_.exchange(0); held; held &= held - 1) {
+        const int32_t bit = std::countr_zero(held);
+        uint8_t message[3];
+        const int32_t channel = bit / MMidiChannelState::kHeld;
+        MMidiChannelState::restMessage(bit % MMidiChannelState::kHeld, channel, message);
+        auto* rest = new PMidiEvent(message[0], message[1], message[2]);
+        rest->setSender(this);
+        send(rest);
+        rest->release();
+    }
     for (int32_t word = 0; word < int32_t(std::size(thruNotes_)); ++word)
         for (uint64_t held = thruNotes_[word].exchange(0); held; held &= held - 1) {
             const int32_t note = word * 64 + std::countr_zero(held);
@@ -402,6 +414,14 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
         } else {
             thruNotes_[note / 64].fetch_and(~bit);
         }
+    }
+    bool away = false;
+    if (const int32_t place = MMidiChannelState::heldPlace(*thru, away); place >= 0) {
+        const uint64_t bit = uint64_t(1) << ((out & 0x0F) * MMidiChannelState::kHeld + place);
+        if (away)
+            thruHeld_.fetch_or(bit);
+        else
+            thruHeld_.fetch_and(~bit);
     }
     thru->setSender(this);
     // Its note-off comes from the key's release: the output adds none.

@@ -102,9 +102,10 @@ public:
     // The channel's record-enable and monitor switches: while either is on the track takes its
     // input (and is an idle client of the GUI controller, for its meter); monitoring also sets
     // kMonitoring. When the track stops taking input, the notes it passed thru that still sound
-    // end, those of a delivery running meanwhile too (the switch-off waits for it). GUI thread
-    // (the channel calls it on a change; connecting takes the channel's switches, disconnecting
-    // stops taking input).
+    // end, after what it passed thru and holds away from rest (pressure, pitch bend, the
+    // sustain and sostenuto pedals) goes back, those of a delivery running meanwhile too (the
+    // switch-off waits for it). GUI thread (the channel calls it on a change; connecting takes
+    // the channel's switches, disconnecting stops taking input).
     void setInputSwitches(bool recordEnabled, bool monitoring);
     bool isInputTaken() const { return inputTaken_.load(); }
     // The channel's record-enable switch; false without a channel. GUI thread.
@@ -133,8 +134,9 @@ public:
     PPort* getOutputPort() const override { return midiOutput_.get(); }
     const MTrackConnection& getInputConnection() const { return inputConnection_; }
     // Sends the track's output to the port (null: to none): the notes the track left sounding
-    // end first, those it passed thru on the ports they sound on; the output port leaves every
-    // port it was connected to and is connected to the given one, whose identifier becomes the
+    // end first, those it passed thru on the ports they sound on (after what it passed thru and
+    // holds away from rest goes back there); the output port leaves every port it was
+    // connected to and is connected to the given one, whose identifier becomes the
     // default output of new MIDI tracks; the output connection names the port (no port for
     // null), so that the track finds it again after its project is saved and opened. The change
     // is announced deferred. The track has no channel chain: its output port is its direct
@@ -143,8 +145,9 @@ public:
     bool setOutputPort(PPort* port);
     // Connects the track's input port to the port (null: to none) after it leaves every port it
     // was connected to, ending the notes passed thru that still sound, whose keys' releases no
-    // longer come; the input connection names the port (no port for null). The change is
-    // announced deferred. GUI thread. True.
+    // longer come, after what was passed thru and held away from rest goes back; the input
+    // connection names the port (no port for null). The change is announced deferred. GUI
+    // thread. True.
     bool setInputPort(PPort* port);
     // The input connection takes the names of the registered port the input port is connected
     // to; without one it keeps its names.
@@ -265,6 +268,10 @@ private:
     // ended by the GUI thread.
     static constexpr uint8_t kThruEnded = 0xFF;
     std::atomic<uint8_t> thruChannels_[16 * 128]{};
+    // What the thru holds away from rest, bit channel * kHeld + place (the held values of
+    // MMidiChannelState: pressure, pitch bend, the pedals): set and cleared by the input thread,
+    // brought back with the notes passed thru, whose pedals would hold them on.
+    std::atomic<uint64_t> thruHeld_{0};
     // The input threads' deliveries that may pass an event thru, counted from before they look
     // at inputTaken_ until the event has gone out: the GUI thread ends the notes passed thru
     // only once none runs.

@@ -417,7 +417,8 @@ void PAlsaMidiSource::receiveSysex(const uint8_t* bytes, int32_t count, double t
     }
     if (!sysexOpen_)
         return;
-    if (static_cast<int32_t>(sysex_.size()) + count > kSysexCapacity) {
+    // Compared with the room left: a sender's length near the largest count would wrap the sum.
+    if (count > kSysexCapacity - static_cast<int32_t>(sysex_.size())) {
         sysexOpen_ = false;
         dropped_.fetch_add(1, std::memory_order_relaxed);
         return;

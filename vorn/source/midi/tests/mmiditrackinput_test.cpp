@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -351,6 +352,54 @@ int32_t switchRounds()
 
 // Notes arrive on an input thread while the monitor switch goes on and off: every note passed
 // thru has ended when a switch-off returns, and none passes while the switch is off.
+// A sustain or sostenuto pedal held down thru would hold on the notes that end when the track
+// stops taking input or the input or output changes, and a bent pitch or a pressure would stay:
+// their returns no longer arrive there. They go back to rest first, on the channel and the port
+// they moved on, once.
+TEST_F(MidiTrackInput, WhatIsHeldAwayFromRestThruGoesBackBeforeTheNotesEnd)
+{
+    PMidiLoopback other;
+    IPtr<PMidiInput> otherSynth = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Other", &other));
+    IPtr<PMidiOutput> pads = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Pads"));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"the switch goes off", [&] { setSwitch(PMidiChannel::kTagMonitor, 0); }},
+        {"the output goes to another port", [&] { ASSERT_TRUE(track->setOutputPort(otherSynth.get())); }},
+        {"the input goes to another source", [&] { ASSERT_TRUE(track->setInputPort(pads.get())); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(track->setInputPort(source.get()));
+        ASSERT_TRUE(track->setOutputPort(synth.get()));
+        setSwitch(PMidiChannel::kTagMonitor, 1);
+        track->setMidiChannelNumber(5);
+        play(0xB0, 64, 127);
+        play(0xB0, 66, 100);
+        play(0x90, 60, 100);
+        play(0xE2, 0, 0x50);
+        play(0xD0, 30, 0);
+        // What went back to rest holds nothing.
+        play(0xB1, 66, 0);
+        play(0xD3, 0, 0);
+        ASSERT_EQ(heard().size(), 7u);
+        c.end();
+        EXPECT_EQ(heard(), (std::vector<Thru>{{0xE5, 0, 0x40, -1.0, true},
+                                              {0xB5, 64, 0, -1.0, true},
+                                              {0x85, 60, 0, -1.0, true}}));
+        setSwitch(PMidiChannel::kTagMonitor, 0);
+        EXPECT_TRUE(heard().empty()) << "each pedal goes up once";
+        std::vector<IPtr<PMidiEvent>> elsewhere;
+        other.takeAll(elsewhere);
+        EXPECT_TRUE(elsewhere.empty());
+    }
+    track->setInputPort(source.get());
+    pads->disconnectAll();
+}
+
 TEST_F(MidiTrackInput, NoNotePassedThruOutlastsTheSwitchOff)
 {
     // What the switching thread puts into the loopback's stream between the track's events.

@@ -176,6 +176,31 @@ TEST(PAlsaMidiSource, DeliversWithoutAllocatingAndDropsWhatItCannotKeepWhole)
     keeping->disconnectAll();
 }
 
+// A chunk's length comes from the sender: one near the largest count, added to what an open
+// message already holds, must not wrap into a length that seems to fit.
+TEST(PAlsaMidiSource, DropsAChunkWhoseClaimedLengthWouldOverflowTheCount)
+{
+    IPtr<PMidiOutput> port = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Keys"));
+    FixedRecorder recorder;
+    IPtr<PMidiInput> input = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "In", &recorder));
+    ASSERT_TRUE(port->connect(input.get()));
+    PAlsaMidiSource source(port.get());
+    uint8_t opening[] = {0xF0, 0x41, 0x10};
+    uint8_t rest[] = {0x42, 0xF7};
+    snd_seq_event_t chunk{};
+    snd_seq_ev_set_sysex(&chunk, sizeof opening, opening);
+    source.receive(chunk, 1.0);
+    snd_seq_ev_set_sysex(&chunk, unsigned(INT32_MAX - 1), rest);
+    source.receive(chunk, 1.0);
+    EXPECT_EQ(recorder.count, 0);
+    EXPECT_EQ(source.countDropped(), 1);
+    // The message was given up: the bytes after it start nothing.
+    snd_seq_ev_set_sysex(&chunk, sizeof rest, rest);
+    source.receive(chunk, 1.0);
+    EXPECT_EQ(recorder.count, 0);
+    input->disconnectAll();
+}
+
 // The pointer of a system-exclusive event is the sequencer's only when the event says that its
 // data follow it (variable length): in an event of fixed length those bytes are the sender's
 // own, any value, and in one of user-space length they point into the sender's memory.

@@ -98,6 +98,37 @@ TEST(PAudioImage, ColumnsBeyondTheAudioAtAnyDistanceGetZeros)
     }
 }
 
+// A column shows the blocks its frames lie in: one narrower than a block that block, one across
+// a block's end both, and one whose frames begin behind the audio's end nothing, though the last
+// block reaches on beyond it.
+TEST(PAudioImage, ColumnsShowTheBlocksTheirFramesLieIn)
+{
+    TempFolder folder;
+    constexpr int64_t kFrames = PAudioImage::kSamplesPerPeak + 44;
+    ASSERT_TRUE(writeWave(folder.file("steps.wav"), 1, 44100, kFrames, [](int64_t frame, int) {
+        return frame < PAudioImage::kSamplesPerPeak ? 0.25f : 0.75f;
+    }));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("steps.wav")));
+    auto image = IPtr<PAudioImage>::adopt(PAudioImage::create(file.get()));
+    ASSERT_NE(image.get(), nullptr);
+    ASSERT_EQ(image->countPeaks(), 2);
+
+    struct Case
+    {
+        int64_t column;
+        double framesPerPixel;
+        float positive;
+    };
+    const Case cases[] = {{0, 1.0, 0.25f},   {200, 1.0, 0.25f}, {255, 1.0, 0.25f}, {256, 1.0, 0.75f},
+                          {299, 1.0, 0.75f}, {300, 1.0, 0.0f},  {383, 1.0, 0.0f},  {1, 100.0, 0.25f},
+                          {2, 100.0, 0.75f}, {3, 100.0, 0.0f},  {0, 300.0, 0.75f}, {1, 300.0, 0.0f}};
+    for (const Case& c : cases) {
+        std::vector<float> column = {-1.0f, -1.0f};
+        ASSERT_TRUE(image->getPeaks(column.data(), c.column, 1, c.framesPerPixel));
+        EXPECT_EQ(column, (std::vector<float>{c.positive, 0.0f})) << "column " << c.column << " at " << c.framesPerPixel;
+    }
+}
+
 // Three channels of float frames in memory that reads at most 100 frames at a time, so that
 // reads end inside blocks.
 class ShortReadSource : public AudioStream

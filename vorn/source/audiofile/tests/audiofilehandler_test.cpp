@@ -1624,6 +1624,24 @@ TEST(AudioFileHandler, TheContentTellsTheAudioFileType)
     const Bytes broadcastWave = writtenFile(Kind::kWave, broadcast, samplesOf(little, 4));
     const Bytes wave64 = writtenFile(Kind::kWave64, little, samplesOf(little, 4));
     const Bytes aiff = writtenFile(Kind::kAiff, big, samplesOf(big, 4));
+    // Chunks before the format or broadcast chunk: the filler of a float header, another
+    // writer's "JUNK" chunk, and one whose body reaches beyond the bytes a detection looks at.
+    const AudioFileFormat floats = formatOf(kSampleFloat, 32, 0, 2);
+    const Bytes floatWave = writtenFile(Kind::kWave, floats, samplesOf(floats, 4));
+    Bytes junkWave = waveStart();
+    appendChunk(junkWave, "JUNK", Bytes(27, 0));
+    appendChunk(junkWave, "fmt ", stereoFormatBody());
+    appendChunk(junkWave, "data", Bytes(16, 0));
+    junkWave = finishedWave(junkWave);
+    Bytes junkBroadcastWave = waveStart();
+    appendChunk(junkBroadcastWave, "JUNK", Bytes(28, 0));
+    appendChunk(junkBroadcastWave, "bext", broadcastBodyOf("Junk first", 602));
+    appendChunk(junkBroadcastWave, "fmt ", stereoFormatBody());
+    junkBroadcastWave = finishedWave(junkBroadcastWave);
+    Bytes longJunkWave = waveStart();
+    appendChunk(longJunkWave, "JUNK", Bytes(2000, 0));
+    appendChunk(longJunkWave, "fmt ", stereoFormatBody());
+    longJunkWave = finishedWave(longJunkWave);
     const struct
     {
         const Bytes* file;
@@ -1635,6 +1653,13 @@ TEST(AudioFileHandler, TheContentTellsTheAudioFileType)
         {&wave, 14, -1},
         {&broadcastWave, broadcastWave.size(), AudioFileTypes::kBroadcastWave},
         {&broadcastWave, 15, -1},
+        {&floatWave, floatWave.size(), AudioFileTypes::kWave},
+        {&junkWave, junkWave.size(), AudioFileTypes::kWave},
+        {&junkWave, 12 + 8 + 28 + 4, AudioFileTypes::kWave},
+        {&junkWave, 12 + 8 + 28 + 3, -1},
+        {&junkBroadcastWave, junkBroadcastWave.size(), AudioFileTypes::kBroadcastWave},
+        {&longJunkWave, 1024, -1},
+        {&longJunkWave, longJunkWave.size(), AudioFileTypes::kWave},
         {&wave64, wave64.size(), AudioFileTypes::kWave64},
         {&wave64, 28, AudioFileTypes::kWave64},
         {&wave64, 27, -1},
@@ -1643,7 +1668,7 @@ TEST(AudioFileHandler, TheContentTellsTheAudioFileType)
     for (const auto& c : cases) {
         const Bytes start(c.file->begin(), c.file->begin() + long(c.length));
         EXPECT_EQ(AudioFileTypes::detect(start.data(), int32_t(start.size())), AudioFileTypes::getBuiltIn(c.type))
-            << c.length << " bytes of " << (c.file == &wave ? "wave" : c.file == &broadcastWave ? "bwf" : c.file == &wave64 ? "w64" : "aiff");
+            << "case " << (&c - cases) << ": " << c.length << " bytes";
     }
     // The known file types ask the detector.
     EXPECT_EQ(FFileType::detectFromStream(*streamOf(wave64)), AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64));

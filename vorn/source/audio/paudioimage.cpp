@@ -20,6 +20,9 @@ namespace vorn {
 namespace {
 
 constexpr int32_t kReadPeaks = 16;
+// The samples of one read at most: the frames of kReadPeaks peaks up to 16 channels, fewer
+// frames for more channels (a header may name thousands).
+constexpr int64_t kMaxReadSamples = int64_t(kReadPeaks) * PAudioImage::kSamplesPerPeak * 16;
 // Beyond this the peaks alone would take more than 1 GB: 2^27 peak pairs.
 constexpr int64_t kMaxPairs = int64_t(1) << 27;
 
@@ -66,10 +69,11 @@ bool PAudioImage::compute(AudioStream* audio)
     IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(audio, 0));
     if (!accessor)
         return false;
-    std::vector<float> block(size_t(kReadPeaks) * kSamplesPerPeak * size_t(channels_));
+    const int64_t blockFrames = std::clamp<int64_t>(kMaxReadSamples / channels_, 1, int64_t(kReadPeaks) * kSamplesPerPeak);
+    std::vector<float> block(size_t(blockFrames) * size_t(channels_));
     int64_t frame = 0;
     while (frame < frames_ && !cancel_.load()) {
-        const auto wanted = int32_t(std::min<int64_t>(int64_t(kReadPeaks) * kSamplesPerPeak, frames_ - frame));
+        const auto wanted = int32_t(std::min(blockFrames, frames_ - frame));
         const int32_t got = accessor->read(wanted, block.data());
         if (got <= 0)
             break;

@@ -202,6 +202,21 @@ uint32_t get16(const Bytes& bytes, size_t at)
     return uint32_t(bytes[at] | bytes[at + 1] << 8);
 }
 
+// The stored frames a reader of the file delivers for one read of that many frames; empty when
+// none opens.
+Bytes storedFrames(AudioFile& file, int32_t frames)
+{
+    AudioAccessStream* reader = file.openAccess(0);
+    if (!reader)
+        return {};
+    Bytes got(size_t(frames) * size_t(file.getFrameSize()));
+    const int32_t read = reader->read(frames, got.data());
+    reader->close();
+    reader->dispose();
+    got.resize(read > 0 ? size_t(read) * size_t(file.getFrameSize()) : 0);
+    return got;
+}
+
 bool hasIdentifierAt(const Bytes& bytes, size_t at, const Wave64FileHandler::Identifier& identifier)
 {
     return bytes.size() >= at + 16 && std::memcmp(bytes.data() + at, identifier, 16) == 0;
@@ -1694,13 +1709,7 @@ TEST_F(AudioFileHandlerTest, AWave64FileIsWrittenAndReadInItsType)
     EXPECT_EQ(read->getSampleRate(), 44100.0f);
     EXPECT_EQ(read->getSampleSize(), 24);
     EXPECT_EQ(read->getBroadcastInfo(), nullptr);
-    AudioAccessStream* reader = read->openAccess(0);
-    ASSERT_NE(reader, nullptr);
-    Bytes got(data.size());
-    EXPECT_EQ(reader->read(800, got.data()), 777);
-    EXPECT_EQ(got, data);
-    reader->close();
-    reader->dispose();
+    EXPECT_EQ(storedFrames(*read, 800), data);
 
     // A Wave64 file of libsndfile's, without a marker chunk and with an odd data size, is read.
     SF_INFO info{};
@@ -1766,14 +1775,8 @@ TEST_F(AudioFileHandlerTest, EightBitSignedSamplesAreWrittenAsAiffWhicheverTheBy
             EXPECT_EQ(read->getFileType(), aiff);
             EXPECT_EQ(read->getSampleFormat(), kSampleSigned);
             EXPECT_EQ(read->getSampleSize(), 8);
-            ASSERT_EQ(read->getFrameCount(), 9);
-            AudioAccessStream* reader = read->openAccess(0);
-            ASSERT_NE(reader, nullptr);
-            Bytes back(data.size());
-            EXPECT_EQ(reader->read(9, back.data()), 9);
-            reader->close();
-            reader->dispose();
-            EXPECT_EQ(back, data);
+            EXPECT_EQ(read->getFrameCount(), 9);
+            EXPECT_EQ(storedFrames(*read, 9), data);
         }
         auto source = IPtr<FormatStream>::adopt(new FormatStream(formatOf(kSampleSigned, 8, byteOrder, 2)));
         EXPECT_EQ(AudioFile::createForWriting(pathOf("refused"), *source, *AudioFileTypes::getBuiltIn(AudioFileTypes::kWave)),
@@ -2248,13 +2251,7 @@ TEST_F(AudioFileHandlerTest, LittleEndianAifcSamplesAreReportedLittleEndian)
     EXPECT_EQ(read->getByteOrder(), 0);
     EXPECT_EQ(read->getSampleSize(), 16);
     EXPECT_EQ(read->getFrameCount(), 40);
-    AudioAccessStream* reader = read->openAccess(0);
-    ASSERT_NE(reader, nullptr);
-    Bytes got(data.size());
-    EXPECT_EQ(reader->read(40, got.data()), 40);
-    EXPECT_EQ(got, data);
-    reader->close();
-    reader->dispose();
+    EXPECT_EQ(storedFrames(*read, 40), data);
 }
 
 TEST_F(AudioFileHandlerTest, AWaveFileKeepsTheRateRoundedToWholeHertz)

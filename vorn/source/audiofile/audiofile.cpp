@@ -341,13 +341,8 @@ int32_t AudioFile::containerOfType(int32_t index)
 
 bool AudioFile::storesLittleEndian(AudioStream& format)
 {
-    // 8-bit samples have no byte order: unsigned ones have only the Wave form, signed ones only
-    // the AIFF form.
-    if (format.getSampleFormat() == kSampleUnsigned8)
-        return true;
-    if (format.getSampleFormat() == kSampleSigned && format.getSampleSize() == 8)
-        return false;
-    return format.getByteOrder() == 0;
+    // 8-bit unsigned samples have only the Wave form.
+    return format.getSampleFormat() == kSampleUnsigned8 || format.getByteOrder() == 0;
 }
 
 AudioFile* AudioFile::createInContainer(const FNPath& path, AudioStream& format, int32_t container, bool broadcast)

@@ -42,8 +42,7 @@ public:
     static AudioFile* createForWriting(const FNPath& path, AudioStream& format);
     // The same in the file type, one of the built-in types (AudioFileTypes) by object or name:
     // null also for another type and for a stream whose byte order the type does not store
-    // (Wave, broadcast-wave and Wave64 files are little-endian, AIFF files big-endian; 8-bit
-    // samples go by their form, as above). A
+    // (Wave, broadcast-wave and Wave64 files are little-endian, AIFF files big-endian). A
     // "Broadcast Wave File" is written with a broadcast chunk of the values setBroadcastInfo
     // gives; a Wave64 file keeps the rate truncated to whole hertz.
     static AudioFile* createForWriting(const FNPath& path, AudioStream& format, const FFileType& type);
@@ -137,8 +136,7 @@ private:
 
     // The container of a built-in file type by its index (AudioFileTypes); kNoContainer for none.
     static int32_t containerOfType(int32_t index);
-    // Whether the stream's samples are stored in a little-endian container (Wave, Wave64); for
-    // 8-bit samples by their form alone.
+    // Whether the stream's samples are stored in a little-endian container (Wave, Wave64).
     static bool storesLittleEndian(AudioStream& format);
     // A file to be written in the container, with a broadcast chunk when asked; null when the
     // format has no form there.

@@ -1757,33 +1757,6 @@ TEST_F(AudioFileHandlerTest, AWave64FileIsWrittenAndReadInItsType)
     EXPECT_FALSE(fs::exists(folder / "refused"));
 }
 
-// 8-bit samples have no byte order: signed ones are written as AIFF files, the only form they
-// have here, whichever order the stream names, and a Wave type refuses them.
-TEST_F(AudioFileHandlerTest, EightBitSignedSamplesAreWrittenAsAiffWhicheverTheByteOrder)
-{
-    const FFileType* aiff = AudioFileTypes::getBuiltIn(AudioFileTypes::kAiff);
-    for (int32_t byteOrder : {0, 1}) {
-        for (const FFileType* type : {static_cast<const FFileType*>(nullptr), aiff}) {
-            SCOPED_TRACE(testing::Message() << "byte order " << byteOrder << (type ? ", AIFF type" : ""));
-            const AudioFileFormat format = formatOf(kSampleSigned, 8, byteOrder, 2);
-            const Bytes data = samplesOf(format, 9);
-            IPtr<AudioFile> file = writeFile("signed8", format, data, type);
-            ASSERT_NE(file.get(), nullptr);
-            EXPECT_EQ(file->getFileType(), aiff);
-            auto read = IPtr<AudioFile>::adopt(new AudioFile(pathOf("signed8")));
-            ASSERT_TRUE(read->isValid());
-            EXPECT_EQ(read->getFileType(), aiff);
-            EXPECT_EQ(read->getSampleFormat(), kSampleSigned);
-            EXPECT_EQ(read->getSampleSize(), 8);
-            EXPECT_EQ(read->getFrameCount(), 9);
-            EXPECT_EQ(storedFrames(*read, 9), data);
-        }
-        auto source = IPtr<FormatStream>::adopt(new FormatStream(formatOf(kSampleSigned, 8, byteOrder, 2)));
-        EXPECT_EQ(AudioFile::createForWriting(pathOf("refused"), *source, *AudioFileTypes::getBuiltIn(AudioFileTypes::kWave)),
-                  nullptr);
-    }
-}
-
 // A Wave file of another writer with a broadcast chunk before its format chunk, made byte by
 // byte; and one whose broadcast chunk is too short for the fixed fields, which is read without
 // them.

@@ -69,7 +69,8 @@ bool PAudioImage::compute(AudioStream* audio)
     IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(audio, 0));
     if (!accessor)
         return false;
-    const int64_t blockFrames = std::clamp<int64_t>(kMaxReadSamples / channels_, 1, int64_t(kReadPeaks) * kSamplesPerPeak);
+    const int64_t blockFrames =
+        std::clamp<int64_t>(kMaxReadSamples / channels_, 1, int64_t(kReadPeaks) * kSamplesPerPeak);
     std::vector<float> block(size_t(blockFrames) * size_t(channels_));
     int64_t frame = 0;
     while (frame < frames_ && !cancel_.load()) {

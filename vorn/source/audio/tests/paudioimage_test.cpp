@@ -125,7 +125,8 @@ TEST(PAudioImage, ColumnsShowTheBlocksTheirFramesLieIn)
     for (const Case& c : cases) {
         std::vector<float> column = {-1.0f, -1.0f};
         ASSERT_TRUE(image->getPeaks(column.data(), c.column, 1, c.framesPerPixel));
-        EXPECT_EQ(column, (std::vector<float>{c.positive, 0.0f})) << "column " << c.column << " at " << c.framesPerPixel;
+        EXPECT_EQ(column, (std::vector<float>{c.positive, 0.0f}))
+            << "column " << c.column << " at " << c.framesPerPixel;
     }
 }
 

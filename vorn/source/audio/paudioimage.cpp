@@ -20,6 +20,9 @@ namespace vorn {
 namespace {
 
 constexpr int32_t kReadPeaks = 16;
+// The samples of one read at most: the frames of kReadPeaks peaks up to 16 channels, fewer
+// frames for more channels (a header may name thousands).
+constexpr int64_t kMaxReadSamples = int64_t(kReadPeaks) * PAudioImage::kSamplesPerPeak * 16;
 // Beyond this the peaks alone would take more than 1 GB: 2^27 peak pairs.
 constexpr int64_t kMaxPairs = int64_t(1) << 27;
 
@@ -66,10 +69,12 @@ bool PAudioImage::compute(AudioStream* audio)
     IPtr<AudioAccessor> accessor = IPtr<AudioAccessor>::adopt(AudioAccessor::openFloatReader(audio, 0));
     if (!accessor)
         return false;
-    std::vector<float> block(size_t(kReadPeaks) * kSamplesPerPeak * size_t(channels_));
+    const int64_t blockFrames =
+        std::clamp<int64_t>(kMaxReadSamples / channels_, 1, int64_t(kReadPeaks) * kSamplesPerPeak);
+    std::vector<float> block(size_t(blockFrames) * size_t(channels_));
     int64_t frame = 0;
     while (frame < frames_ && !cancel_.load()) {
-        const auto wanted = int32_t(std::min<int64_t>(int64_t(kReadPeaks) * kSamplesPerPeak, frames_ - frame));
+        const auto wanted = int32_t(std::min(blockFrames, frames_ - frame));
         const int32_t got = accessor->read(wanted, block.data());
         if (got <= 0)
             break;
@@ -140,13 +145,15 @@ bool PAudioImage::getPeaks(float* out, int64_t first, int32_t count, double fram
         float* column = out + size_t(i) * size_t(channels_) * 2;
         std::fill(column, column + channels_ * 2, 0.0f);
         // In doubles, so that columns near the ends of int64 neither overflow nor round beyond it.
+        // The column's peaks are those of the blocks its frames lie in; a column whose frames
+        // begin behind the audio's end has none, though the last block may reach beyond it.
         const double from = (double(first) + i) * perPeak;
         const double to = (double(first) + i + 1) * perPeak;
-        if (from < 0.0 || from >= double(peakCount_))
+        if (from < 0.0 || from >= double(peakCount_) || (double(first) + i) * framesPerPixel >= double(frames_))
             continue;
-        const auto m = int64_t(std::llround(from));
-        const int64_t end = std::max<int64_t>(int64_t(std::llround(std::min(to, double(peakCount_)))), m + 1);
-        for (int64_t k = m; k < end && k < peakCount_; ++k) {
+        const auto m = int64_t(std::floor(from));
+        const auto end = int64_t(std::ceil(std::min(to, double(peakCount_))));
+        for (int64_t k = m; k < end; ++k) {
             const float* pair = peaks_.get() + k * channels_ * 2;
             for (int32_t c = 0; c < channels_ * 2; ++c)
                 column[c] = std::max(column[c], pair[c]);

@@ -60,9 +60,10 @@ public:
     int32_t getPeakBytes() const { return channels_ * 8; }
 
     // For columns [first, first + count) at framesPerPixel (at least 1), per column and
-    // channel the positive peak and the negative magnitude over the column's peaks; columns
-    // beyond the audio get 0 and 0. out holds count x channels pairs. False before the image is
-    // ready, for fewer than 1 frame per pixel or a count below 0.
+    // channel the positive peak and the negative magnitude over the peaks of the blocks the
+    // column's frames lie in; columns whose frames begin beyond the audio get 0 and 0. out holds
+    // count x channels pairs. False before the image is ready, for fewer than 1 frame per pixel
+    // or a count below 0.
     bool getPeaks(float* out, int64_t first, int32_t count, double framesPerPixel) const;
 
     // Draws the channels one above the other across rect, column by column from startFrame,

@@ -326,7 +326,7 @@ bool PAudioPreviewController::clipDescribes(FAttributes& attributes, CmObject* p
     int64_t frames = 0;
     if (!path || !path->isEqual(&clip_->getPath()))
         return false;
-    if (attributes.getInt64("MediaFrameCount", frames) && frames != clip_->getFrameCount())
+    if (attributes.getInt64("MediaFrameCount", frames) && frames != clipSetFrames_)
         return false;
     return !clipImageKept_ || attributes.hasAttribute("AudioImage");
 }
@@ -346,6 +346,8 @@ PAudioClip* PAudioPreviewController::getClip()
     if (!clip_ && path) {
         clip_ = new PAudioClip(*static_cast<FNPath*>(path.get()));
         FObject::addDependent(static_cast<CmObject*>(clip_), static_cast<CmObject*>(this));
+        int64_t frames = 0;
+        clipSetFrames_ = attributes.getInt64("MediaFrameCount", frames) ? frames : -1;
     }
     if (stale)
         fitRuler();

@@ -109,7 +109,9 @@ private:
     bool isUser();
     void dropClip();
     // Whether the clip still shows the file of the media set with the path: the same path, the
-    // same frames, and the image this controller kept there not dropped by the file.
+    // frame count the set gave when the clip was made, and the image this controller kept there
+    // not dropped by the file. The set's count is not the clip's own: a file another program
+    // rewrote holds other frames than its object read.
     bool clipDescribes(FAttributes& attributes, CmObject* path) const;
     // Redraws the ruler when the image's peaks are ready; null stops waiting.
     void waitForImage(PAudioImage* image);
@@ -126,6 +128,8 @@ private:
     PAudioClip* clip_ = nullptr;
     // The clip's image was kept in the file's media set.
     bool clipImageKept_ = false;
+    // The frame count of the media set when the clip was made; -1 when it gave none.
+    int64_t clipSetFrames_ = -1;
     double frameCount_ = 0.0;
     int32_t active_ = 0;
     IAudioPreviewer2* previewer_ = nullptr;

@@ -10,6 +10,7 @@
 #include "storage/applicationfolders.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -65,12 +66,30 @@ void putText(uint8_t* field, int32_t size, const std::string& text)
     std::memcpy(field, text.data(), fittingLength(text, size_t(size)));
 }
 
-// Three decimal numbers separated by colons, the whole text.
-bool readColonTriple(const std::string& text, int32_t parts[3])
+// Three decimal numbers separated by colons, the whole text; or, as the broadcast-wave fields
+// allow any separator, the fixed form of digits (first digits, then two and two) with one
+// character that is no digit between them.
+bool readTriple(const std::string& text, int32_t first, int32_t parts[3])
 {
     int32_t consumed = 0;
-    return std::sscanf(text.c_str(), "%4d:%2d:%2d%n", &parts[0], &parts[1], &parts[2], &consumed) == 3 &&
-           size_t(consumed) == text.size();
+    if (std::sscanf(text.c_str(), "%4d:%2d:%2d%n", &parts[0], &parts[1], &parts[2], &consumed) == 3 &&
+        size_t(consumed) == text.size())
+        return true;
+    const size_t widths[3] = {size_t(first), 2, 2};
+    if (text.size() != widths[0] + widths[1] + widths[2] + 2)
+        return false;
+    size_t at = 0;
+    for (int32_t part = 0; part < 3; ++part) {
+        if (part > 0 && std::isdigit(uint8_t(text[at++])))
+            return false;
+        parts[part] = 0;
+        for (size_t digit = 0; digit < widths[part]; ++digit, ++at) {
+            if (!std::isdigit(uint8_t(text[at])))
+                return false;
+            parts[part] = parts[part] * 10 + (text[at] - '0');
+        }
+    }
+    return true;
 }
 
 void putLittle(uint8_t* at, uint64_t value, int32_t bytes)
@@ -104,14 +123,14 @@ bool ABroadcastChunkHandler::read(FStream& stream, int64_t length)
     const std::string timeText = fieldText(fixed + kTimeAt, kTimeSize);
     CmDate date;
     int32_t parts[3];
-    if (readColonTriple(dateText, parts))
+    if (readTriple(dateText, 4, parts))
         date = CmDate(parts[2], parts[1], parts[0]);
     else if (!dateText.empty() && !date.parse(String().assignUtf8(dateText.c_str())))
         date = CmDate();
     int32_t timeOfDay[3] = {0, 0, 0};
     bool hasTime = false;
     if (!timeText.empty()) {
-        if (readColonTriple(timeText, parts)) {
+        if (readTriple(timeText, 2, parts)) {
             hasTime = parts[0] >= 0 && parts[0] < 24 && parts[1] >= 0 && parts[1] < 60 && parts[2] >= 0 && parts[2] < 60;
             std::copy(parts, parts + 3, timeOfDay);
         } else {

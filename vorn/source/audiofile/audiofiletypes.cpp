@@ -1,6 +1,7 @@
 // The built-in audio file types, made on first use.
 #include "audiofile/audiofiletypes.h"
 
+#include "audiofile/audiofilehandler.h"
 #include "collect/ffiletype.h"
 
 #include <cstring>
@@ -33,12 +34,22 @@ const FFileType* AudioFileTypes::getBuiltIn(int32_t index)
 
 const FFileType* AudioFileTypes::detect(const uint8_t* bytes, int32_t count)
 {
-    auto at = [&](int32_t offset, const char* text) { return std::memcmp(bytes + offset, text, 4) == 0; };
+    auto at = [&](int64_t offset, const char* text) { return std::memcmp(bytes + offset, text, 4) == 0; };
     if (count >= 15 && at(0, "RIFF") && at(8, "WAVE")) {
         if (std::memcmp(bytes + 12, "fmt", 3) == 0)
             return getBuiltIn(kWave);
-        if (count >= 16 && at(12, "bext"))
-            return getBuiltIn(kBroadcastWave);
+        // Fillers and other writers' chunks may stand first: the walk passes over them (padded
+        // to even sizes) as far as the bytes go, up to the format or broadcast chunk.
+        for (int64_t position = 12; position + 4 <= count && !at(position, "data");) {
+            if (at(position, "bext"))
+                return getBuiltIn(kBroadcastWave);
+            if (at(position, "fmt "))
+                return getBuiltIn(kWave);
+            if (position + 8 > count)
+                break;
+            const uint32_t size = AudioFileHandler::get32(bytes + position + 4, false);
+            position += 8 + int64_t(size) + (size & 1);
+        }
     }
     if (count >= 28 && at(0, "riff") && at(24, "wave"))
         return getBuiltIn(kWave64);

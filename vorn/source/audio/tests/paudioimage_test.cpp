@@ -98,21 +98,58 @@ TEST(PAudioImage, ColumnsBeyondTheAudioAtAnyDistanceGetZeros)
     }
 }
 
-// Three channels of float frames in memory that reads at most 100 frames at a time, so that
-// reads end inside blocks.
+// A column shows the blocks its frames lie in: one narrower than a block that block, one across
+// a block's end both, and one whose frames begin behind the audio's end nothing, though the last
+// block reaches on beyond it.
+TEST(PAudioImage, ColumnsShowTheBlocksTheirFramesLieIn)
+{
+    TempFolder folder;
+    constexpr int64_t kFrames = PAudioImage::kSamplesPerPeak + 44;
+    ASSERT_TRUE(writeWave(folder.file("steps.wav"), 1, 44100, kFrames, [](int64_t frame, int) {
+        return frame < PAudioImage::kSamplesPerPeak ? 0.25f : 0.75f;
+    }));
+    auto file = IPtr<AudioFile>::adopt(new AudioFile(folder.path("steps.wav")));
+    auto image = IPtr<PAudioImage>::adopt(PAudioImage::create(file.get()));
+    ASSERT_NE(image.get(), nullptr);
+    ASSERT_EQ(image->countPeaks(), 2);
+
+    struct Case
+    {
+        int64_t column;
+        double framesPerPixel;
+        float positive;
+    };
+    const Case cases[] = {{0, 1.0, 0.25f},   {200, 1.0, 0.25f}, {255, 1.0, 0.25f}, {256, 1.0, 0.75f},
+                          {299, 1.0, 0.75f}, {300, 1.0, 0.0f},  {383, 1.0, 0.0f},  {1, 100.0, 0.25f},
+                          {2, 100.0, 0.75f}, {3, 100.0, 0.0f},  {0, 300.0, 0.75f}, {1, 300.0, 0.0f}};
+    for (const Case& c : cases) {
+        std::vector<float> column = {-1.0f, -1.0f};
+        ASSERT_TRUE(image->getPeaks(column.data(), c.column, 1, c.framesPerPixel));
+        EXPECT_EQ(column, (std::vector<float>{c.positive, 0.0f}))
+            << "column " << c.column << " at " << c.framesPerPixel;
+    }
+}
+
+// Float frames in memory (three channels unless told) that reads at most 100 frames at a time,
+// so that reads end inside blocks, and notes the most frames a read asked for.
 class ShortReadSource : public AudioStream
 {
 public:
     static constexpr int32_t kChannels = 3;
-    explicit ShortReadSource(std::vector<float> samples) : samples_(std::move(samples)) {}
+    explicit ShortReadSource(std::vector<float> samples, int32_t channels = kChannels)
+        : samples_(std::move(samples)), channels_(channels)
+    {
+    }
 
-    int32_t getFrameSize() override { return 4 * kChannels; }
-    int32_t getChannelCount() override { return kChannels; }
-    int64_t getFrameCount() override { return int64_t(samples_.size()) / kChannels; }
+    int32_t getFrameSize() override { return 4 * channels_; }
+    int32_t getChannelCount() override { return channels_; }
+    int64_t getFrameCount() override { return int64_t(samples_.size()) / channels_; }
     int32_t getSampleFormat() override { return kSampleFloat; }
     int32_t getSampleSize() override { return 32; }
     bool isAvailable() override { return true; }
     AudioAccessStream* openAccess(int32_t mode) override { return new Cursor(*this); }
+
+    int32_t largestRead = 0;
 
 private:
     class Cursor : public AudioAccessStream
@@ -121,8 +158,10 @@ private:
         explicit Cursor(ShortReadSource& source) : source_(source) {}
         int32_t read(int32_t frames, void* buffer) override
         {
+            source_.largestRead = std::max(source_.largestRead, frames);
             const auto n = int32_t(std::clamp<int64_t>(source_.getFrameCount() - position_, 0, std::min(frames, 100)));
-            std::copy_n(source_.samples_.data() + position_ * kChannels, n * kChannels, static_cast<float*>(buffer));
+            std::copy_n(source_.samples_.data() + position_ * source_.channels_, n * source_.channels_,
+                        static_cast<float*>(buffer));
             position_ += n;
             return n;
         }
@@ -140,6 +179,7 @@ private:
     };
 
     std::vector<float> samples_;
+    const int32_t channels_;
 };
 
 TEST(PAudioImage, PeaksOfShortReadsAreThoseOfEachBlockWhateverTheReadsLength)
@@ -172,6 +212,32 @@ TEST(PAudioImage, PeaksOfShortReadsAreThoseOfEachBlockWhateverTheReadsLength)
     std::vector<float> columns(expected.size(), -1.0f);
     ASSERT_TRUE(image->getPeaks(columns.data(), 0, int32_t(blocks), PAudioImage::kSamplesPerPeak));
     EXPECT_EQ(columns, expected);
+}
+
+// A header may name thousands of channels: the image reads them in blocks of a bounded size
+// (here at most a megabyte of float samples), not in blocks of as many frames as for two.
+TEST(PAudioImage, ManyChannelsAreReadInBlocksOfABoundedSize)
+{
+    constexpr int32_t kWide = 4000;
+    constexpr int64_t kFrames = PAudioImage::kSamplesPerPeak + 30;
+    std::vector<float> samples(size_t(kFrames) * kWide);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(i % kWide) / kWide * (i / kWide < size_t(PAudioImage::kSamplesPerPeak) ? 0.5f : -1.0f);
+    auto source = IPtr<ShortReadSource>::adopt(new ShortReadSource(samples, kWide));
+    auto image = IPtr<PAudioImage>::adopt(PAudioImage::create(source.get()));
+    ASSERT_NE(image.get(), nullptr);
+    EXPECT_GT(source->largestRead, 0);
+    EXPECT_LE(int64_t(source->largestRead) * kWide * 4, int64_t(1) << 20);
+    ASSERT_EQ(image->countPeaks(), 2);
+    std::vector<float> columns(size_t(2) * kWide * 2, -1.0f);
+    ASSERT_TRUE(image->getPeaks(columns.data(), 0, 2, PAudioImage::kSamplesPerPeak));
+    for (int32_t c : {0, 1, kWide / 2, kWide - 1}) {
+        const float level = float(c) / kWide;
+        EXPECT_EQ(columns[size_t(c) * 2], level * 0.5f) << c;
+        EXPECT_EQ(columns[size_t(c) * 2 + 1], 0.0f) << c;
+        EXPECT_EQ(columns[(size_t(kWide) + size_t(c)) * 2], 0.0f) << c;
+        EXPECT_EQ(columns[(size_t(kWide) + size_t(c)) * 2 + 1], level) << c;
+    }
 }
 
 TEST(PAudioImage, NoImageIsMadeOfWhatCannotBeRead)

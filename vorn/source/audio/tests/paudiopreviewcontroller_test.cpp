@@ -429,6 +429,26 @@ TEST_F(AudioPreviewTest, AFileMovedWhileItsPeaksAreComputedShowsTheMovedFile)
     EXPECT_EQ(audio_->getClip()->getFrameCount(), 20000);
 }
 
+// Another program rewrote the file after its object was made: the object's media set still
+// counts the frames it read, the clip the frames on disk. The clip is made once, and the ruler,
+// which asks for the clip while it fits itself in context mode, fits once.
+TEST_F(AudioPreviewTest, AFileRewrittenBehindItsObjectsBackGetsOneClip)
+{
+    auto file = makeFile("behind.wav", 30000);
+    ASSERT_TRUE(writeWave(folder_.file("behind.wav"), 2, int(rate()), 20000, rampSample));
+    values().editInt(IPreviewContainer::kContextMode, 1);
+    container_->setMedium(static_cast<CmObject*>(file.get()), false);
+    ASSERT_NE(showPanel(false), nullptr);
+    PAudioClip* clip = audio_->getClip();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->getFrameCount(), 20000);
+    // Held, so that a clip made again cannot take the same address.
+    auto held = IPtr<CmObject>(static_cast<CmObject*>(clip));
+    EXPECT_EQ(audio_->getClip(), clip) << "made once for the file as it is";
+    EXPECT_EQ(audio_->getTimeDomain(), &TTimeDomain::secondsDomain());
+    EXPECT_EQ(audio_->getClip(), clip);
+}
+
 TEST_F(AudioPreviewTest, AClipMadeBeforeTheFileWasWrittenOverPlaysItsNewLength)
 {
     auto file = makeFile("shorter.wav", 30000);

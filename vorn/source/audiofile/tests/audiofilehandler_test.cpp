@@ -202,6 +202,21 @@ uint32_t get16(const Bytes& bytes, size_t at)
     return uint32_t(bytes[at] | bytes[at + 1] << 8);
 }
 
+// The stored frames a reader of the file delivers for one read of that many frames; empty when
+// none opens.
+Bytes storedFrames(AudioFile& file, int32_t frames)
+{
+    AudioAccessStream* reader = file.openAccess(0);
+    if (!reader)
+        return {};
+    Bytes got(size_t(frames) * size_t(file.getFrameSize()));
+    const int32_t read = reader->read(frames, got.data());
+    reader->close();
+    reader->dispose();
+    got.resize(read > 0 ? size_t(read) * size_t(file.getFrameSize()) : 0);
+    return got;
+}
+
 bool hasIdentifierAt(const Bytes& bytes, size_t at, const Wave64FileHandler::Identifier& identifier)
 {
     return bytes.size() >= at + 16 && std::memcmp(bytes.data() + at, identifier, 16) == 0;
@@ -1595,6 +1610,38 @@ TEST(AudioFileHandler, AnOddAiffChunkIsReadWithOrWithoutItsPadByte)
     }
 }
 
+// A "KVst" chunk makes 32-bit samples float only where the file does not name their kind: an
+// AIFC "in32" file holds integers, a "NONE" one float samples as an AIFF file does.
+TEST(AudioFileHandler, AKvstChunkLeavesNamedIntegerSamplesInteger)
+{
+    const struct
+    {
+        const char* compression;
+        int32_t sampleFormat;
+    } cases[] = {{"in32", kSampleSigned}, {"NONE", kSampleFloat}, {"fl32", kSampleFloat}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.compression);
+        Bytes file = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'I', 'F', 'C'};
+        Bytes common(22, 0);
+        put16(common, 0, 2, true);
+        put32(common, 2, 3, true);
+        put16(common, 6, 32, true);
+        AIFFFileHandler::writeExtended(48000.0, common.data() + 8);
+        std::memcpy(common.data() + 18, c.compression, 4);
+        appendChunk(file, "COMM", common, true, true);
+        appendChunk(file, "APPL", {'K', 'V', 's', 't'}, true, true);
+        Bytes sound(8 + 3 * 8, 0x21);
+        std::fill(sound.begin(), sound.begin() + 8, 0);
+        appendChunk(file, "SSND", sound, true, true);
+        put32(file, 4, uint32_t(file.size() - 8), true);
+        AudioFileFormat read;
+        ASSERT_TRUE(parses(Kind::kAiff, file, read));
+        EXPECT_EQ(read.frames, 3);
+        EXPECT_EQ(read.sampleSize, 32);
+        EXPECT_EQ(read.sampleFormat, c.sampleFormat);
+    }
+}
+
 // A Wave64 file read with broadcast values shows them but takes no new ones: its writer stores
 // none.
 TEST_F(AudioFileHandlerTest, AWave64FileTakesNoBroadcastValues)
@@ -1624,6 +1671,24 @@ TEST(AudioFileHandler, TheContentTellsTheAudioFileType)
     const Bytes broadcastWave = writtenFile(Kind::kWave, broadcast, samplesOf(little, 4));
     const Bytes wave64 = writtenFile(Kind::kWave64, little, samplesOf(little, 4));
     const Bytes aiff = writtenFile(Kind::kAiff, big, samplesOf(big, 4));
+    // Chunks before the format or broadcast chunk: the filler of a float header, another
+    // writer's "JUNK" chunk, and one whose body reaches beyond the bytes a detection looks at.
+    const AudioFileFormat floats = formatOf(kSampleFloat, 32, 0, 2);
+    const Bytes floatWave = writtenFile(Kind::kWave, floats, samplesOf(floats, 4));
+    Bytes junkWave = waveStart();
+    appendChunk(junkWave, "JUNK", Bytes(27, 0));
+    appendChunk(junkWave, "fmt ", stereoFormatBody());
+    appendChunk(junkWave, "data", Bytes(16, 0));
+    junkWave = finishedWave(junkWave);
+    Bytes junkBroadcastWave = waveStart();
+    appendChunk(junkBroadcastWave, "JUNK", Bytes(28, 0));
+    appendChunk(junkBroadcastWave, "bext", broadcastBodyOf("Junk first", 602));
+    appendChunk(junkBroadcastWave, "fmt ", stereoFormatBody());
+    junkBroadcastWave = finishedWave(junkBroadcastWave);
+    Bytes longJunkWave = waveStart();
+    appendChunk(longJunkWave, "JUNK", Bytes(2000, 0));
+    appendChunk(longJunkWave, "fmt ", stereoFormatBody());
+    longJunkWave = finishedWave(longJunkWave);
     const struct
     {
         const Bytes* file;
@@ -1635,6 +1700,13 @@ TEST(AudioFileHandler, TheContentTellsTheAudioFileType)
         {&wave, 14, -1},
         {&broadcastWave, broadcastWave.size(), AudioFileTypes::kBroadcastWave},
         {&broadcastWave, 15, -1},
+        {&floatWave, floatWave.size(), AudioFileTypes::kWave},
+        {&junkWave, junkWave.size(), AudioFileTypes::kWave},
+        {&junkWave, 12 + 8 + 28 + 4, AudioFileTypes::kWave},
+        {&junkWave, 12 + 8 + 28 + 3, -1},
+        {&junkBroadcastWave, junkBroadcastWave.size(), AudioFileTypes::kBroadcastWave},
+        {&longJunkWave, 1024, -1},
+        {&longJunkWave, longJunkWave.size(), AudioFileTypes::kWave},
         {&wave64, wave64.size(), AudioFileTypes::kWave64},
         {&wave64, 28, AudioFileTypes::kWave64},
         {&wave64, 27, -1},
@@ -1643,7 +1715,7 @@ TEST(AudioFileHandler, TheContentTellsTheAudioFileType)
     for (const auto& c : cases) {
         const Bytes start(c.file->begin(), c.file->begin() + long(c.length));
         EXPECT_EQ(AudioFileTypes::detect(start.data(), int32_t(start.size())), AudioFileTypes::getBuiltIn(c.type))
-            << c.length << " bytes of " << (c.file == &wave ? "wave" : c.file == &broadcastWave ? "bwf" : c.file == &wave64 ? "w64" : "aiff");
+            << "case " << (&c - cases) << ": " << c.length << " bytes";
     }
     // The known file types ask the detector.
     EXPECT_EQ(FFileType::detectFromStream(*streamOf(wave64)), AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64));
@@ -1669,13 +1741,7 @@ TEST_F(AudioFileHandlerTest, AWave64FileIsWrittenAndReadInItsType)
     EXPECT_EQ(read->getSampleRate(), 44100.0f);
     EXPECT_EQ(read->getSampleSize(), 24);
     EXPECT_EQ(read->getBroadcastInfo(), nullptr);
-    AudioAccessStream* reader = read->openAccess(0);
-    ASSERT_NE(reader, nullptr);
-    Bytes got(data.size());
-    EXPECT_EQ(reader->read(800, got.data()), 777);
-    EXPECT_EQ(got, data);
-    reader->close();
-    reader->dispose();
+    EXPECT_EQ(storedFrames(*read, 800), data);
 
     // A Wave64 file of libsndfile's, without a marker chunk and with an odd data size, is read.
     SF_INFO info{};
@@ -2190,13 +2256,7 @@ TEST_F(AudioFileHandlerTest, LittleEndianAifcSamplesAreReportedLittleEndian)
     EXPECT_EQ(read->getByteOrder(), 0);
     EXPECT_EQ(read->getSampleSize(), 16);
     EXPECT_EQ(read->getFrameCount(), 40);
-    AudioAccessStream* reader = read->openAccess(0);
-    ASSERT_NE(reader, nullptr);
-    Bytes got(data.size());
-    EXPECT_EQ(reader->read(40, got.data()), 40);
-    EXPECT_EQ(got, data);
-    reader->close();
-    reader->dispose();
+    EXPECT_EQ(storedFrames(*read, 40), data);
 }
 
 TEST_F(AudioFileHandlerTest, AWaveFileKeepsTheRateRoundedToWholeHertz)

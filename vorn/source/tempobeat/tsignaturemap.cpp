@@ -123,10 +123,14 @@ int64_t TSignatureMap::snapToBar(int64_t position, int32_t mode, int32_t toleran
     const int64_t length = signatures_[governing].barLength();
     const int64_t rest = (position - signatures_[governing].start) % length;
     const int64_t before = position - rest;
+    // The last bar of the tick range has no bar line after it.
+    int64_t after = 0;
+    if (__builtin_add_overflow(before, length, &after))
+        return before;
     if (mode == kSnapNearest)
-        return rest > length / 2 ? before + length : before;
+        return rest > length / 2 ? after : before;
     if (mode == kSnapForward)
-        return rest > tolerance ? before + length : before;
+        return rest > tolerance ? after : before;
     return before;
 }
 

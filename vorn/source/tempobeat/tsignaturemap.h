@@ -59,7 +59,8 @@ public:
     double barToTicks(int64_t bar, int32_t beat, double ticks) const;
     // The bar line before (kSnapBackward), nearest to (kSnapNearest, a half goes back) or, for
     // kSnapForward, the next one when the position lies more than the tolerance into its bar;
-    // 0 for a negative position, the position itself without signatures.
+    // 0 for a negative position, the position itself without signatures; in the last bar of the
+    // tick range, whose next bar line lies beyond it, the line before.
     int64_t snapToBar(int64_t position, int32_t mode, int32_t tolerance) const;
 
     const std::vector<Signature>& getSignatures() const { return signatures_; }

@@ -57,7 +57,8 @@ double TSimpleSignatureTrack::barToTicks(int64_t bar, int32_t beat, double ticks
 
 void TSimpleSignatureTrack::setSignature(double position, int32_t numerator, int32_t denominator)
 {
-    if (numerator > 0 && numerator != numerator_) {
+    // The bar record holds the numerator in 16 bits: a larger one would read back as another.
+    if (numerator > 0 && numerator <= kMaxNumerator && numerator != numerator_) {
         numerator_ = numerator;
         changed_ = true;
     }

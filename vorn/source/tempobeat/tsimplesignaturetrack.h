@@ -19,6 +19,8 @@ public:
     VORN_DECLARE_CMCLASS(TSimpleSignatureTrack, CmObject)
 
     static constexpr int32_t kWholeNoteTicks = 1920;
+    // The largest numerator setSignature takes, the largest the bar record holds.
+    static constexpr int32_t kMaxNumerator = 0x7FFF;
     // Modes of snapToBar.
     static constexpr int32_t kSnapNearest = 0;
     static constexpr int32_t kSnapBackward = 1;
@@ -43,8 +45,9 @@ public:
     bool barInfo(double ticks, BarInfo& info) override;
     double barToTicks(int64_t bar, int32_t beat, double ticks) override;
 
-    // The position is ignored. Each part is taken only when above 0 (a denominator also only
-    // up to 1920) and different; taking either sets the changed flag.
+    // The position is ignored. Each part is taken only when above 0 (a numerator also only up
+    // to kMaxNumerator, a denominator up to 1920) and different; taking either sets the
+    // changed flag.
     void setSignature(double position, int32_t numerator, int32_t denominator) override;
     // The bar start before (kSnapBackward), after (kSnapForward, also from a bar start) or
     // nearest to (kSnapNearest, a tie goes forward) the position, when it lies within the

@@ -146,6 +146,27 @@ TEST(TSimpleSignatureTrack, SettingTakesOnlyValidDifferentPartsAndMarksTheChange
     EXPECT_TRUE(copied->isA("TSimpleSignatureTrack"));
 }
 
+TEST(TSimpleSignatureTrack, ANumeratorBeyondWhatTheBarRecordHoldsIsNotTaken)
+{
+    // A clip's signature can carry any positive numerator; the bar record holds 16 bits of it.
+    const struct
+    {
+        int32_t numerator;
+        int32_t wantNumerator;
+        bool changed;
+    } steps[] = {{32768, 4, false}, {40000, 4, false}, {0x7FFFFFFF, 4, false}, {32767, 32767, true}};
+    for (const auto& s : steps) {
+        auto track = IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack(4, 4));
+        track->setSignature(0.0, s.numerator, 4);
+        EXPECT_EQ(track->getNumerator(), s.wantNumerator) << s.numerator;
+        EXPECT_EQ(track->isChanged(), s.changed) << s.numerator;
+        BarInfo info;
+        ASSERT_TRUE(track->barInfo(0.0, info)) << s.numerator;
+        EXPECT_EQ(info.numerator, s.wantNumerator) << s.numerator;
+        EXPECT_EQ(info.barEnd, int64_t(s.wantNumerator) * 480) << s.numerator;
+    }
+}
+
 TEST(TSimpleSignatureTrack, SnappingMovesToABarOnlyWithinTheTolerance)
 {
     auto track = IPtr<TSimpleSignatureTrack>::adopt(new TSimpleSignatureTrack(4, 4));

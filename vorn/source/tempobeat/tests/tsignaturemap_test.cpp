@@ -103,6 +103,40 @@ TEST(TSignatureMap, APositionBeforeZeroWithAFractionComesBackFromItsBarAndBeat)
     }
 }
 
+TEST(TSignatureMap, SnappingInTheLastBarOfTheTickRangeStaysOnTheLastBarLine)
+{
+    // The bar line after the last whole bar lies beyond the 64-bit tick range.
+    const int64_t last = std::numeric_limits<int64_t>::max();
+    const TSignatureMap common({{0, 4, 4}});
+    const TSignatureMap wide({{0, 32767, 1}});
+    const int64_t commonLine = last - last % 1920;
+    const int64_t wideLine = last - last % (int64_t(32767) * 1920);
+    struct Case
+    {
+        const TSignatureMap& map;
+        int64_t position;
+        int32_t mode;
+        int32_t tolerance;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {common, last, TSignatureMap::kSnapForward, 0, commonLine},
+        {common, commonLine + 1, TSignatureMap::kSnapForward, 0, commonLine},
+        {common, last, TSignatureMap::kSnapNearest, 0, commonLine},
+        {common, last, TSignatureMap::kSnapBackward, 0, commonLine},
+        {wide, last, TSignatureMap::kSnapNearest, 0, wideLine},
+        {wide, last, TSignatureMap::kSnapForward, 0, wideLine},
+        // Bar lines inside the range are still the answers.
+        {common, commonLine + 1, TSignatureMap::kSnapForward, 10, commonLine},
+        {common, commonLine - 1, TSignatureMap::kSnapForward, 0, commonLine},
+        {common, commonLine - 1900, TSignatureMap::kSnapNearest, 0, commonLine - 1920},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << " mode " << c.mode);
+        EXPECT_EQ(c.map.snapToBar(c.position, c.mode, c.tolerance), c.expected);
+    }
+}
+
 TEST(TSignatureMapSlot, AReaderKeepsItsMapAcrossAPublicationAndTheNextReaderSeesTheNewOne)
 {
     TSignatureMapSlot slot;

@@ -236,7 +236,8 @@ bool AudioCluster::insertRange(int64_t position, int64_t length, AudioStream* so
 {
     if (length <= 0 || position < 0 || sourceFrame < 0)
         return false;
-    if (source && source->getFrameCount() < length)
+    // The source must hold every frame of the range, from sourceFrame on.
+    if (source && (sourceFrame > source->getFrameCount() || source->getFrameCount() - sourceFrame < length))
         return false;
     std::vector<Piece> inserted;
     if (!source) {

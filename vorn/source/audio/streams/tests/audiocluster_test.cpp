@@ -84,6 +84,28 @@ TEST(AudioCluster, AnInsideInsertSplitsAndItsRemovalMergesBack)
     expectSegments(*cluster, {{file, 0, 1000, 0}});
 }
 
+TEST(AudioCluster, ARangeRunningPastTheSourcesEndIsRefused)
+{
+    auto file = streamOf(1000), other = streamOf(500);
+    auto cluster = IPtr<AudioCluster>::adopt(new AudioCluster(file));
+    // Source frames from the start frame on must all exist: 450 + 100 passes the 500 frames.
+    const struct
+    {
+        int64_t sourceFrame;
+        int64_t length;
+        bool taken;
+    } cases[] = {{450, 100, false}, {500, 1, false}, {INT64_MAX, 10, false}, {400, 100, true}};
+    for (const auto& c : cases) {
+        auto copy = IPtr<AudioCluster>::adopt(new AudioCluster(*cluster));
+        EXPECT_EQ(copy->insertRange(300, c.length, other, c.sourceFrame), c.taken) << c.sourceFrame;
+        if (c.taken)
+            expectSegments(*copy, {{file, 0, 300, 0}, {other, c.sourceFrame, c.length, 300},
+                                   {file, 300, 700, 300 + c.length}});
+        else
+            expectSegments(*copy, {{file, 0, 1000, 0}});
+    }
+}
+
 TEST(AudioCluster, RemovingEverythingLeavesOneEmptySegmentAndInsertingStartsAfresh)
 {
     auto file = streamOf(1000), other = streamOf(200);

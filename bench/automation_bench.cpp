@@ -1,10 +1,13 @@
 // Benchmark of filling an automation lane of a project point by point, at the end and in the
 // middle, for 1,000 to 16,000 points, against inserting the same new points one by one into a
 // std::vector kept sorted by time: a lane no device's automation plays, and one that a device's
-// automation plays, whose played curve follows each point.
+// automation plays, whose played curve follows each point. Also the two clean-ups that walk a
+// lane, the removal of duplicates after loading and of spikes after an edit, each on a lane whose
+// every other point goes, against std::unique over a std::vector of the same points.
 #include "automation/mautomationnode.h"
 #include "automation/mautomationtrack.h"
 #include "automation/mparamevent.h"
+#include "automation/mremovespikespostcommand.h"
 #include "automation/pautomationcurve.h"
 #include "automation/pautomationcurvelist.h"
 #include "engine/mdatanode.h"
@@ -13,6 +16,7 @@
 #include "ratio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vorn {
@@ -130,6 +134,75 @@ void BM_FillAPlayedLaneInTheMiddle(benchmark::State& state)
     fillLane(state, true, true);
 }
 BENCHMARK(BM_FillAPlayedLaneInTheMiddle)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// A point of the reference: start, value, curve end.
+struct PlainPoint
+{
+    double start;
+    float value;
+    bool curveEnd;
+};
+
+// The k-th of n points: every odd one lies 0.0001 after the one before it with the same value,
+// so that both clean-ups remove it.
+PlainPoint pairedPoint(int32_t k)
+{
+    const double start = 0.01 * (k / 2) + (k % 2 ? 0.0001 : 0.0);
+    return {start, float((k / 2) % 100) / 100.0f, false};
+}
+
+// Fills the lane, cleans it by clean, and checks that half of the points are left; the
+// reference does the same to a std::vector by std::unique.
+template <class Clean>
+void cleanLane(benchmark::State& state, Clean&& clean)
+{
+    const auto n = int32_t(state.range(0));
+    Lane l(false);
+    MListNode* points = l.lane->getListNode();
+    bool halved = true;
+    size_t kept = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            points->clearEvents();
+            for (int32_t k = 0; k < n; ++k) {
+                const PlainPoint p = pairedPoint(k);
+                points->addEvent(new MParamEvent(p.start, p.value, p.curveEnd));
+            }
+            clean(*l.lane);
+            halved = halved && points->countEvents() == n / 2;
+        },
+        [&] {
+            std::vector<PlainPoint> plain;
+            plain.reserve(size_t(n));
+            for (int32_t k = 0; k < n; ++k)
+                plain.push_back(pairedPoint(k));
+            const auto end = std::unique(plain.begin(), plain.end(), [](const PlainPoint& a, const PlainPoint& b) {
+                return std::fabs(b.start - a.start) < 0.001 && std::fabs(b.value - a.value) < 0.00001 &&
+                       a.curveEnd == b.curveEnd;
+            });
+            kept += size_t(end - plain.begin());
+        });
+    if (!halved)
+        state.SkipWithError("the clean-up did not leave every other point");
+    benchmark::DoNotOptimize(kept);
+}
+
+void BM_RemoveDuplicatePointsAfterLoading(benchmark::State& state)
+{
+    cleanLane(state, [](MAutomationTrackEvent& lane) { lane.removeDuplicatePoints(); });
+}
+BENCHMARK(BM_RemoveDuplicatePointsAfterLoading)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveSpikesAfterAnEdit(benchmark::State& state)
+{
+    cleanLane(state, [](MAutomationTrackEvent& lane) {
+        auto* command = new MRemoveSpikesPostCommand(lane.getListNode(), -1.0);
+        command->doAction();
+        command->release();
+    });
+}
+BENCHMARK(BM_RemoveSpikesAfterAnEdit)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn

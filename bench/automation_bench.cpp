@@ -3,13 +3,18 @@
 // std::vector kept sorted by time: a lane no device's automation plays, and one that a device's
 // automation plays, whose played curve follows each point. Also the two clean-ups that walk a
 // lane, the removal of duplicates after loading and of spikes after an edit, each on a lane whose
-// every other point goes, against std::unique over a std::vector of the same points.
+// every other point goes, against std::unique over a std::vector of the same points; and the
+// deletion of the middle half of a lane's time, against finding the same points in a std::vector
+// sorted by time.
+#include "automation/mautomationeditmethods.h"
 #include "automation/mautomationnode.h"
 #include "automation/mautomationtrack.h"
 #include "automation/mparamevent.h"
 #include "automation/mremovespikespostcommand.h"
 #include "automation/pautomationcurve.h"
 #include "automation/pautomationcurvelist.h"
+#include "engine/mcommandpreparer.h"
+#include "engine/mcontext.h"
 #include "engine/mdatanode.h"
 #include "engine/mroot.h"
 #include "midi/mmidievents.h"
@@ -28,7 +33,7 @@ struct Lane
     explicit Lane(bool played)
     {
         root = IPtr<MRoot>::adopt(new MRoot);
-        auto* track = new MMidiTrackEvent(ConstString("T"));
+        track = new MMidiTrackEvent(ConstString("T"));
         root->getListNode()->addEvent(track);
         track->setAutomationNode(IPtr<MAutomationNode>::adopt(new MAutomationNode).get());
         track->getAutomationNode()->setRoot(root.get());
@@ -56,6 +61,7 @@ struct Lane
     }
 
     IPtr<MRoot> root;
+    MMidiTrackEvent* track;
     MAutomationTrackEvent* lane;
     IPtr<MAutomationTrack> automation;
 };
@@ -203,6 +209,46 @@ void BM_RemoveSpikesAfterAnEdit(benchmark::State& state)
     });
 }
 BENCHMARK(BM_RemoveSpikesAfterAnEdit)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// Deleting the middle half of the time of a lane of n points 0.01 s apart queues the removal of
+// the points inside and the points at the range's ends; the reference finds the same points by
+// binary search in a std::vector and copies them out.
+void BM_DeleteTheMiddleOfALane(benchmark::State& state)
+{
+    const auto n = int32_t(state.range(0));
+    Lane l(false);
+    std::vector<MParamEvent*> sorted;
+    for (int32_t k = 0; k < n; ++k) {
+        auto* point = new MParamEvent(0.01 * k, float(k % 100) / 100.0f, false);
+        l.lane->getListNode()->addEvent(point);
+        sorted.push_back(point);
+    }
+    const MContext root(l.root.get());
+    const MContext lane(MContext(root, l.track), l.lane);
+    const double start = 0.01 * n / 4 + 0.005;
+    const double length = 0.01 * n / 2;
+    bool queued = true;
+    size_t found = 0;
+    bench::compareSideBySide(
+        state, 1,
+        [&] {
+            MCommandPreparer preparer(l.root.get());
+            queued = queued && l.lane->getEditMethods().deleteRange(preparer, lane, start, length, false, nullptr,
+                                                                    false) &&
+                     preparer.getMacroCommand()->countCommands() >= n / 2;
+        },
+        [&] {
+            auto byStart = [](const MParamEvent* e, double at) { return e->getStart() < at; };
+            const auto from = std::lower_bound(sorted.begin(), sorted.end(), start, byStart);
+            const auto to = std::lower_bound(from, sorted.end(), start + length, byStart);
+            std::vector<MParamEvent*> inside(from, to);
+            found += inside.size();
+        });
+    if (!queued)
+        state.SkipWithError("the deletion did not queue the removal of the points inside");
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_DeleteTheMiddleOfALane)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn

@@ -77,6 +77,15 @@ double startOf(int32_t k, int32_t n, bool middle)
     return k % 2 == 0 ? 0.01 * n - inwards : 0.01 * n + inwards;
 }
 
+// Empties the lane's points and adds n new ones, the k-th made by pointOf (k).
+template <class PointOf>
+void refill(MListNode* points, int32_t n, PointOf&& pointOf)
+{
+    points->clearEvents();
+    for (int32_t k = 0; k < n; ++k)
+        points->addEvent(pointOf(k));
+}
+
 void fillLane(benchmark::State& state, bool middle, bool played)
 {
     const auto n = int32_t(state.range(0));
@@ -87,9 +96,7 @@ void fillLane(benchmark::State& state, bool middle, bool played)
     bench::compareSideBySide(
         state, 1,
         [&] {
-            points->clearEvents();
-            for (int32_t k = 0; k < n; ++k)
-                points->addEvent(new MParamEvent(startOf(k, n, middle), 0.5f, false));
+            refill(points, n, [&](int32_t k) { return new MParamEvent(startOf(k, n, middle), 0.5f, false); });
             ordered = ordered && points->countEvents() == n && (!played || l.countPlayed() == n);
         },
         [&] {
@@ -164,19 +171,17 @@ void cleanLane(benchmark::State& state, Clean&& clean)
 {
     const auto n = int32_t(state.range(0));
     Lane l(false);
-    MListNode* points = l.lane->getListNode();
     bool halved = true;
     size_t kept = 0;
     bench::compareSideBySide(
         state, 1,
         [&] {
-            points->clearEvents();
-            for (int32_t k = 0; k < n; ++k) {
+            refill(l.lane->getListNode(), n, [](int32_t k) {
                 const PlainPoint p = pairedPoint(k);
-                points->addEvent(new MParamEvent(p.start, p.value, p.curveEnd));
-            }
+                return new MParamEvent(p.start, p.value, p.curveEnd);
+            });
             clean(*l.lane);
-            halved = halved && points->countEvents() == n / 2;
+            halved = halved && l.lane->getListNode()->countEvents() == n / 2;
         },
         [&] {
             std::vector<PlainPoint> plain;

@@ -25,8 +25,9 @@ MParamEvent* asPoint(MEvent* event)
     return event && event->isTypeOf("MParamEvent", true) ? static_cast<MParamEvent*>(event) : nullptr;
 }
 
-// The point at the index, as asPoint.
-MParamEvent* pointAt(const MListNode* list, int32_t index) { return asPoint(list->eventAt(index)); }
+// The event after this one in its list, null after the last. The operations walk a list by its
+// links: fetching by index walks from the head each time.
+MEvent* following(const MEvent* event) { return static_cast<MEvent*>(event->getNext()); }
 
 // The lane's value at the position between the two points by its curve mode: the earlier value
 // in the stepped modes, else the line through both.
@@ -170,8 +171,8 @@ bool MAutomationTrackEditMethods::deleteTime(MCommandPreparer& preparer, const M
     MParamEvent* lastBeforeEnd = nullptr;
     double vS = -1.0;
     double vE = -1.0;
-    for (int32_t i = 0; i < count; ++i) {
-        MParamEvent* point = pointAt(list, i);
+    for (MEvent* event = list->eventAt(0); event; event = following(event)) {
+        MParamEvent* point = asPoint(event);
         if (!point || !point->canDelete())
             continue;
         const double m = point->getStart();
@@ -247,8 +248,8 @@ bool MAutomationTrackEditMethods::deleteRangeInMode(MCommandPreparer& preparer, 
     if (mode == kRangeDefault && start + length > kUnlimited) {
         if (checkOnly)
             return count > 0;
-        for (int32_t i = 0; i < count; ++i)
-            removePoint(preparer, list, list->eventAt(i), positionLockOnly);
+        for (MEvent* event = list->eventAt(0); event; event = following(event))
+            removePoint(preparer, list, event, positionLockOnly);
         return true;
     }
     const double tolerance = automationTimeTolerance(list);
@@ -258,8 +259,8 @@ bool MAutomationTrackEditMethods::deleteRangeInMode(MCommandPreparer& preparer, 
     std::vector<MParamEvent*> endGroup;
     bool removedInside = false;
     bool removedCurveEnd = false;
-    for (int32_t i = 0; i < count; ++i) {
-        MParamEvent* point = pointAt(list, i);
+    for (MEvent* event = list->eventAt(0); event; event = following(event)) {
+        MParamEvent* point = asPoint(event);
         if (!point)
             continue;
         const double m = point->getStart();
@@ -356,13 +357,12 @@ MTransferTrack* MAutomationTrackEditMethods::copyRange(const MContext& ctx, doub
     const double d = ctx.absoluteToLocal(start + length);
     auto* transfer = new MTransferTrack(ctx, 0, !(flags & kCopyNoTemplate));
     const MListNode* list = lane->getListNode();
-    const int32_t count = list ? list->countEvents() : 0;
     const double tolerance = automationTimeTolerance(list);
     const MParamEvent* startPoint = nullptr;
     const MParamEvent* endPoint = nullptr;
     std::vector<MParamEvent*> copies;
-    for (int32_t i = 0; i < count; ++i) {
-        const MParamEvent* point = pointAt(list, i);
+    for (MEvent* event = list ? list->eventAt(0) : nullptr; event; event = following(event)) {
+        const MParamEvent* point = asPoint(event);
         if (!point)
             continue;
         const double m = point->getStart();

@@ -879,14 +879,12 @@ void MAutomationTrackEvent::removeUnplacedPoints()
     MListNode* list = getListNode();
     if (!list)
         return;
-    for (int32_t i = 0; i < list->countEvents();) {
-        MEvent* event = list->eventAt(i);
+    // One walk by the links: the following event is taken before this one may leave the list.
+    for (MEvent *event = list->eventAt(0), *following = nullptr; event; event = following) {
+        following = static_cast<MEvent*>(event->getNext());
         if (event->isTypeOf("MParamEvent") && !std::isfinite(static_cast<MParamEvent*>(event)->getStart())
-            && list->removeEvent(event)) {
+            && list->removeEvent(event))
             event->release();
-            continue;
-        }
-        ++i;
     }
 }
 
@@ -896,12 +894,10 @@ void MAutomationTrackEvent::removeDuplicatePoints()
     if (!list)
         return;
     MParamEvent* kept = nullptr;
-    for (int32_t i = 0; i < list->countEvents();) {
-        MEvent* event = list->eventAt(i);
-        if (!event->isTypeOf("MParamEvent")) {
-            ++i;
+    for (MEvent *event = list->eventAt(0), *following = nullptr; event; event = following) {
+        following = static_cast<MEvent*>(event->getNext());
+        if (!event->isTypeOf("MParamEvent"))
             continue;
-        }
         auto* point = static_cast<MParamEvent*>(event);
         if (!std::isfinite(point->getValue()))
             point->setValueDirect(1.0f);
@@ -915,7 +911,6 @@ void MAutomationTrackEvent::removeDuplicatePoints()
             continue;
         }
         kept = point;
-        ++i;
     }
 }
 

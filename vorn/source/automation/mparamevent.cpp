@@ -2,6 +2,7 @@
 // forms, their faces and their undoable value and curve-end changes.
 #include "automation/mparamevent.h"
 
+#include "base/clampedint.h"
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "base/fuid.h"
@@ -104,6 +105,13 @@ double MParamEvent::getLength() const
 {
     const MEvent* next = static_cast<const MEvent*>(getNext());
     return next ? next->getStart() - start_ : kLastLength;
+}
+
+int32_t MParamEvent::getVertical() const
+{
+    // The product stays a float, as the position has always been measured; only its conversion
+    // is held in range, since a value from a file or a component may be any float.
+    return truncateToInt32(double(value_ * 1000.0f));
 }
 
 bool MParamEvent::isKind(const char* kind) const

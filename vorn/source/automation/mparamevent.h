@@ -73,8 +73,8 @@ public:
     bool isPointEvent() const override { return true; }
     // "automation" in any case; else as every event answers.
     bool isKind(const char* kind) const override;
-    // The value times 1000, truncated.
-    int32_t getVertical() const override { return int32_t(value_ * 1000.0f); }
+    // The value times 1000, truncated; held at the ends of the 32-bit range, 0 for no number.
+    int32_t getVertical() const override;
 
     // Without undo or announcement: for code that builds points.
     void setValueDirect(float value) { value_ = value; }

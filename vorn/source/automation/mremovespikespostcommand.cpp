@@ -29,9 +29,8 @@ void MRemoveSpikesPostCommand::collectSpikes()
 {
     auto near = [this](double a, double b) { return a == b || std::fabs(a - b) < threshold_; };
     MParamEvent* previous = nullptr;
-    const int32_t count = list_->countEvents();
-    for (int32_t i = 0; i < count; ++i) {
-        MEvent* event = list_->eventAt(i);
+    // One walk by the links, which also give each point its successor in the list.
+    for (MEvent* event = list_->eventAt(0); event; event = static_cast<MEvent*>(event->getNext())) {
         if (!event->isTypeOf("MParamEvent", true))
             continue;
         auto* point = static_cast<MParamEvent*>(event);
@@ -40,7 +39,7 @@ void MRemoveSpikesPostCommand::collectSpikes()
             const float a = point->getValue();
             const float b = previous->getValue();
             const bool sameValue = a == b || std::fabs(a - b) < kValueTolerance;
-            const MEvent* next = i + 1 < count ? list_->eventAt(i + 1) : nullptr;
+            const auto* next = static_cast<const MEvent*>(point->getNext());
             if ((sameValue || (next && near(next->getStart(), point->getStart()))) && point->canDelete()) {
                 addCommand(new MRemoveCommand(point, list_));
                 continue;

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace vorn {
 namespace {
@@ -48,7 +50,17 @@ TEST(MParamEvent, ANewPointIsAFixedLengthPointEventOfTheAutomationKind)
     for (const char* kind : {"automation", "Automation", "AUTOMATION"})
         EXPECT_TRUE(point->isKind(kind)) << kind;
     EXPECT_FALSE(point->isKind("track"));
-    const std::pair<float, int32_t> verticals[] = {{0.5f, 500}, {0.9999f, 999}, {0.0f, 0}, {1.0f, 1000}};
+    // A value no 32-bit position can show (a damaged file, a component's setValue) is held at the
+    // ends of the range, and one that is no number shows at 0.
+    const std::pair<float, int32_t> verticals[] = {{0.5f, 500},
+                                                   {0.9999f, 999},
+                                                   {0.0f, 0},
+                                                   {1.0f, 1000},
+                                                   {-0.5f, -500},
+                                                   {3e6f, INT32_MAX},
+                                                   {-1e30f, INT32_MIN},
+                                                   {std::numeric_limits<float>::infinity(), INT32_MAX},
+                                                   {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& [value, vertical] : verticals) {
         point->setValueDirect(value);
         EXPECT_EQ(point->getProjectObject()->getVertical(), vertical) << value;

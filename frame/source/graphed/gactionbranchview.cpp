@@ -73,35 +73,66 @@ int32_t GActionBranchView::rowOfPosition(int32_t position) const
     return it == rowPositions_.end() ? -1 : int32_t(it - rowPositions_.begin());
 }
 
-void GActionBranchView::walk(GActionNode* node, Blob& attachTo, int32_t column, int32_t& rows, int32_t& branches,
-                             bool skipped)
+GActionBranchView::Blob::~Blob()
 {
+    std::vector<std::unique_ptr<Blob>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<Blob> blob = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : blob->children)
+            pending.push_back(std::move(child));
+        blob->children.clear();
+    }
+}
+
+void GActionBranchView::walk(GActionNode* root)
+{
+    // Depth first with a stack of its own, so that a long history cannot exhaust the thread's.
+    struct Frame
+    {
+        GActionNode* node;
+        Blob* attachTo;
+        int32_t column;
+        bool skipped;
+        int32_t next;
+    };
     CmObjectFilter* filter = controller_->getActiveFilter();
-    for (int32_t i = 0; i < node->countChildren(); ++i) {
-        GActionNode* child = node->getChild(i);
-        if (i > 0)
-            ++branches;
-        GAction* action = child->getAction();
-        if (!action || !filter || action->matchFilter(filter, 0, nullptr)) {
-            if (attachTo.children.empty()) {
-                if (rowPositions_.empty())
-                    rowPositions_.push_back(branches);
-            } else {
-                ++rows;
-                rowPositions_.push_back(branches);
-            }
-            largestColumn_ = std::max(largestColumn_, column);
-            auto blob = std::make_unique<Blob>();
-            blob->action = action;
-            blob->row = rows;
-            blob->column = column;
-            blob->skipped = skipped;
-            Blob& added = *blob;
-            attachTo.children.push_back(std::move(blob));
-            walk(child, added, column + 1, rows, branches, false);
-        } else {
-            walk(child, attachTo, column, rows, branches, true);
+    int32_t rows = 0;
+    int32_t branches = 0;
+    std::vector<Frame> stack{{root, root_.get(), 0, false, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.node->countChildren()) {
+            stack.pop_back();
+            continue;
         }
+        GActionNode* child = top.node->getChild(top.next);
+        if (top.next > 0)
+            ++branches;
+        ++top.next;
+        Blob& attachTo = *top.attachTo;
+        const int32_t column = top.column;
+        GAction* action = child->getAction();
+        if (action && filter && !action->matchFilter(filter, 0, nullptr)) {
+            stack.push_back({child, &attachTo, column, true, 0});
+            continue;
+        }
+        if (attachTo.children.empty()) {
+            if (rowPositions_.empty())
+                rowPositions_.push_back(branches);
+        } else {
+            ++rows;
+            rowPositions_.push_back(branches);
+        }
+        largestColumn_ = std::max(largestColumn_, column);
+        auto blob = std::make_unique<Blob>();
+        blob->action = action;
+        blob->row = rows;
+        blob->column = column;
+        blob->skipped = top.skipped;
+        Blob& added = *blob;
+        attachTo.children.push_back(std::move(blob));
+        stack.push_back({child, &added, column + 1, false, 0});
     }
 }
 
@@ -114,9 +145,7 @@ void GActionBranchView::buildLayout()
     if (!processor)
         return;
     root_->action = processor->getRoot()->getAction();
-    int32_t rows = 0;
-    int32_t branches = 0;
-    walk(processor->getRoot(), *root_, 0, rows, branches, false);
+    walk(processor->getRoot());
     // The layout's extent, at least the parent's size; the parent (a scroll view's client)
     // lays the frame out.
     URect extent = cellRect(std::max(countRows() - 1, 0), largestColumn_);

@@ -25,9 +25,14 @@ public:
     static constexpr int32_t kRowSpacing = 40;
     static constexpr int32_t kNoPosition = -11;
 
-    // One blob of the layout.
+    // One blob of the layout; it lets go of its descendants without recursing along a chain.
     struct Blob
     {
+        Blob() = default;
+        Blob(const Blob&) = delete;
+        Blob& operator=(const Blob&) = delete;
+        ~Blob();
+
         GAction* action = nullptr;
         int32_t row = 0;
         int32_t column = -1;
@@ -71,7 +76,8 @@ protected:
     ~GActionBranchView() override;
 
 private:
-    void walk(GActionNode* node, Blob& attachTo, int32_t column, int32_t& rows, int32_t& branches, bool skipped);
+    // Lays out the nodes below the history's root under the root blob.
+    void walk(GActionNode* root);
     int32_t rowOfPosition(int32_t position) const;
 
     GActionProcessorController* controller_;

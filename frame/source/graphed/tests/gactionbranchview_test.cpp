@@ -143,6 +143,37 @@ TEST_F(BranchView, FilteredActionsTakeNoPlaceAndMarkTheirSuccessor)
     EXPECT_FALSE(view->findBlob(a)->skipped);
 }
 
+// A history far deeper than the stack allows for one frame per action: the layout walks it and
+// lets it go without recursing along the chain, also where filtered actions take no place.
+TEST_F(BranchView, AVeryLongHistoryIsLaidOutAndReleased)
+{
+    constexpr int kLength = 200001;
+    GAction* first = record(0);
+    for (int i = 1; i < kLength - 1; ++i)
+        record(i % 2 == 1 ? 2 : 0);
+    GAction* last = record(0);
+    {
+        IPtr<GActionProcessorController> controller =
+            IPtr<GActionProcessorController>::adopt(new GActionProcessorController(history));
+        IPtr<GActionBranchView> view = IPtr<GActionBranchView>::adopt(new GActionBranchView(controller));
+        view->buildLayout();
+        EXPECT_EQ(view->countRows(), 1);
+        ASSERT_NE(view->findBlob(last), nullptr);
+        EXPECT_EQ(view->findBlob(first)->column, 0);
+        EXPECT_EQ(view->findBlob(last)->column, kLength - 1);
+        EXPECT_EQ(view->getLargestColumn(), kLength - 1);
+    }
+    SecondCellOut filter;
+    IPtr<GActionProcessorController> controller =
+        IPtr<GActionProcessorController>::adopt(new GActionProcessorController(history, &filter));
+    IPtr<GActionBranchView> view = IPtr<GActionBranchView>::adopt(new GActionBranchView(controller));
+    view->buildLayout();
+    ASSERT_NE(view->findBlob(last), nullptr);
+    EXPECT_EQ(view->findBlob(last)->column, (kLength - 1) / 2) << "every action of cell 2 takes no place";
+    EXPECT_TRUE(view->findBlob(last)->skipped);
+    EXPECT_FALSE(view->findBlob(first)->skipped);
+}
+
 // The four blob pictures, each one plain colour.
 class BlobPictures : public ISkinResources
 {

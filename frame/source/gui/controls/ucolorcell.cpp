@@ -246,11 +246,17 @@ bool UColorCellArray::mouseDown(const UPoint& point)
     // Too narrow for a cell (pitch 0): no cell is under any point.
     if (pitch_ <= 0)
         return true;
+    const int32_t row = point.y > getHeight() / 2 ? 1 : 0;
+    // The first row holds 16 cells, the second the other 17: a click beside a row's last cell
+    // lies on no cell, and must not count on into the next row.
+    const int32_t column = point.x / pitch_;
+    const int32_t cells = row == 0 ? kFirstRowCells : UColor::kStandardCount - kFirstRowCells;
+    if (point.x < 0 || column >= cells)
+        return true;
     IPtr<UColorCellArray> keepSelf(this);
     IPtr<UValue> keepValue(value_);
-    const int32_t row = point.y > getHeight() / 2 ? 1 : 0;
     value_->beginEdit();
-    value_->setInt(kFirstRowCells * row + point.x / pitch_, true);
+    value_->setInt(kFirstRowCells * row + column, true);
     value_->endEdit(true);
     return true;
 }

@@ -5,7 +5,7 @@
 #include "gui/app/ucontroller.h"
 #include "gui/values/unumericvalue.h"
 
-#include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -50,17 +50,27 @@ int32_t UMeterFeed::deliver()
     const uint32_t write = write_.load(std::memory_order_acquire);
     if (write == read)
         return 0;
+    // Readings that are not numbers are passed over: a first peak of NaN would otherwise win
+    // every comparison and hide the batch's real peak.
     float level = 0.0f;
     float peak = 0.0f;
+    bool haveLevel = false;
+    bool havePeak = false;
     for (uint32_t i = read; i != write; ++i) {
         const Reading& reading = ring_[i % kCapacity];
-        level = reading.level;
-        peak = i == read ? reading.peak : std::max(peak, reading.peak);
+        if (!std::isnan(reading.level)) {
+            level = reading.level;
+            haveLevel = true;
+        }
+        if (!std::isnan(reading.peak) && (!havePeak || reading.peak > peak)) {
+            peak = reading.peak;
+            havePeak = true;
+        }
     }
     read_.store(write, std::memory_order_release);
-    if (level_)
+    if (level_ && haveLevel)
         level_->setFloat(level);
-    if (peak_)
+    if (peak_ && havePeak)
         peak_->setFloat(peak);
     return int32_t(write - read);
 }

@@ -15,7 +15,8 @@ class UFloatValue;
 // push belongs to exactly one producer thread and never allocates, locks or waits: a full queue
 // drops the reading (counted). Everything else belongs to the GUI thread: the feed is an idle
 // client of the controller, and every idle pass (or deliver) hands the queued readings to the
-// values: the level value takes the newest level, the peak value the highest peak of the batch.
+// values: the level value takes the newest level, the peak value the highest peak of the batch;
+// readings that are not numbers are passed over.
 // The values are referenced; the owner stops the producer before it releases the feed.
 class UMeterFeed : public CmObject
 {

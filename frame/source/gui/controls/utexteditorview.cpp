@@ -15,6 +15,7 @@
 #include "gui/shell/ualertbox.h"
 #include "gui/skin/udelegatingscheme.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -232,9 +233,10 @@ bool UTextEditorBuffer::getPreview(String& out, int32_t n) const
         out.assign16(u"");
         return false;
     }
-    const int32_t count = std::min(n, length);
+    // A count below 0 takes no units: the string forms would leave out's earlier text in place.
+    const int32_t count = std::clamp(n, 0, length);
     if (wide_) {
-        std::vector<char16_t> units(size_t(count > 0 ? count : 0));
+        std::vector<char16_t> units(static_cast<size_t>(count));
         if (count > 0)
             std::memcpy(units.data(), getData(), size_t(count) * 2);
         out.assign16(units.data(), count, false);

@@ -338,4 +338,21 @@ TEST(UMeterFeed, FullQueueDropsAndCountsWithoutBlocking)
     level->release();
 }
 
+TEST(UMeterFeed, ReadingsThatAreNotNumbersArePassedOver)
+{
+    UFloatValue* level = new UFloatValue(0.0f, 1.0f);
+    UFloatValue* peak = new UFloatValue(0.0f, 1.0f);
+    UMeterFeed* feed = new UMeterFeed(level, peak);
+    const float nan = std::nanf("");
+    ASSERT_TRUE(feed->push(0.4f, nan));
+    ASSERT_TRUE(feed->push(0.5f, 0.9f));
+    ASSERT_TRUE(feed->push(nan, 0.2f));
+    EXPECT_EQ(feed->deliver(), 3);
+    EXPECT_FLOAT_EQ(level->getFloat(), 0.5f) << "the newest level that is a number";
+    EXPECT_FLOAT_EQ(peak->getFloat(), 0.9f) << "a first peak that is no number hides no later peak";
+    feed->release();
+    peak->release();
+    level->release();
+}
+
 } // namespace vorn

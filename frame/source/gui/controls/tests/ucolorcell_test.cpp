@@ -202,6 +202,22 @@ TEST_F(ColorCellTest, CellArrayHoldsTheStandardColoursInTwoRows)
     }
 }
 
+TEST_F(ColorCellTest, CellArrayClickBesideARowsCellsChoosesNothing)
+{
+    // Pitch 12: the first row's sixteen cells end at 192, the second row's seventeenth passes 198.
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 32));
+    value->setInt(7);
+    auto* array = new UColorCellArray(URect(0, 0, 198, 40), value.get());
+    show(array);
+    ASSERT_EQ(array->getPitch(), 12);
+    press(array, UPoint(195, 5));
+    EXPECT_EQ(value->getInt(), 7) << "no first-row cell lies there; the second row's first is not chosen";
+    press(array, UPoint(191, 5));
+    EXPECT_EQ(value->getInt(), 15);
+    press(array, UPoint(195, 35));
+    EXPECT_EQ(value->getInt(), 32);
+}
+
 TEST_F(ColorCellTest, TooNarrowCellArrayIgnoresClicks)
 {
     auto value = IPtr<UIntValue>::adopt(new UIntValue(0, 32));

@@ -143,6 +143,15 @@ TEST(UTextEditorBuffer, PreviewFlattensAndTrims)
     EXPECT_EQ(std::string(preview.text8()), "x y");
 }
 
+TEST(UTextEditorBuffer, PreviewOfANegativeCountIsEmpty)
+{
+    for (const IPtr<UTextEditorBuffer>& buffer : {wideBuffer(u"abc"), narrowBuffer("abc")}) {
+        String preview(u"earlier text");
+        EXPECT_FALSE(buffer->getPreview(preview, -1)) << "wide " << buffer->isWide();
+        EXPECT_TRUE(preview.isEmpty()) << "wide " << buffer->isWide() << ": the earlier text is not the preview";
+    }
+}
+
 TEST(UTextEditorBuffer, VisibleTextNeedsALetterOrADigit)
 {
     EXPECT_FALSE(wideBuffer(u"  ...!? \n")->hasVisibleText());

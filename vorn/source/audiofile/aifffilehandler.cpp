@@ -84,8 +84,6 @@ bool AIFFFileHandler::parseHeader(FStream& stream)
     // The application chunk "KVst" (or "Kvst") marks a writer that puts no pad byte behind an
     // odd chunk and stores float samples as 32-bit AIFF samples.
     bool kvstSeen = false;
-    // Whether the compression type names the kind and size of the samples ("in32", "fl32").
-    bool named = false;
     // The walk goes on behind the sound chunk, where metadata chunks may stand; a chunk that
     // reaches past the end is not read. The position is the end of the previous chunk, its pad
     // byte not counted.
@@ -97,7 +95,7 @@ bool AIFFFileHandler::parseHeader(FStream& stream)
         const Chunk chunk{{head[0], head[1], head[2], head[3]}, position + 8, get32(head + 4, true)};
         const bool essentialsSeen = commonSeen && soundAt >= 0;
         if (!commonSeen && isIdentifier(chunk.identifier, "COMM")) {
-            if (!parseCommon(stream, chunk, compressed, named))
+            if (!parseCommon(stream, chunk, compressed))
                 return false;
             commonSeen = true;
         } else if (soundAt < 0 && isIdentifier(chunk.identifier, "SSND")) {
@@ -127,7 +125,7 @@ bool AIFFFileHandler::parseHeader(FStream& stream)
     uint8_t offset[4];
     if (!commonSeen || soundAt < 0 || (soundSize > 0 && soundSize < 8) || !readAt(stream, soundAt, offset, 4))
         return false;
-    if (kvstSeen && !named && format_.sampleSize == 32)
+    if (kvstSeen && format_.sampleSize == 32)
         format_.sampleFormat = kSampleFloat;
     const int64_t dataAt = soundAt + 8 + get32(offset, true);
     const int32_t frameSize = format_.getFrameSize();
@@ -168,7 +166,7 @@ bool AIFFFileHandler::isKnownChunk(const uint8_t identifier[4])
                        [&](const char* name) { return std::memcmp(identifier, name, 4) == 0; });
 }
 
-bool AIFFFileHandler::parseCommon(FStream& stream, const Chunk& chunk, bool compressed, bool& named)
+bool AIFFFileHandler::parseCommon(FStream& stream, const Chunk& chunk, bool compressed)
 {
     uint8_t fields[22];
     const int32_t size = compressed ? 22 : 18;
@@ -198,7 +196,6 @@ bool AIFFFileHandler::parseCommon(FStream& stream, const Chunk& chunk, bool comp
     format_.sampleSize = (stored + 7) / 8 * 8;
     format_.byteOrder = compression.byteOrder;
     format_.frames = frames;
-    named = compression.bits != 0;
     return true;
 }
 

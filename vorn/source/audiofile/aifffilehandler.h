@@ -6,11 +6,10 @@
 namespace vorn {
 
 // Reads AIFF (1 to 32-bit signed samples; 32-bit float ones in a file with a "KVst" application
-// chunk, as in an AIFC "NONE" one) and AIFC files ("NONE", "twos", "sowt", "in24", "in32",
-// "fl32" and "fl64" data), with or without pad bytes behind odd chunks; writes 8, 16, 24 and
-// 32-bit signed samples as AIFF and 32 and 64-bit float samples as AIFC, big-endian, the first
-// frame at a multiple of 4 bytes (an "ANNO" chunk fills up to it). The sample rate is stored as
-// an 80-bit extended number.
+// chunk) and AIFC files ("NONE", "twos", "sowt", "in24", "in32", "fl32" and "fl64" data), with
+// or without pad bytes behind odd chunks; writes 8, 16, 24 and 32-bit signed samples as AIFF
+// and 32 and 64-bit float samples as AIFC, big-endian, the first frame at a multiple of 4 bytes
+// (an "ANNO" chunk fills up to it). The sample rate is stored as an 80-bit extended number.
 class AIFFFileHandler final : public AudioFileHandler
 {
 public:
@@ -27,9 +26,7 @@ public:
 
 private:
     bool writeSizes(FStream& stream, int64_t frames, int64_t dataBytes) override;
-    // Reads the common chunk into the format; named tells whether the compression type names
-    // the samples' kind and size.
-    bool parseCommon(FStream& stream, const Chunk& chunk, bool compressed, bool& named);
+    bool parseCommon(FStream& stream, const Chunk& chunk, bool compressed);
     // Reads the 8 bytes of the chunk header behind a chunk that ends at the position (its pad
     // byte not counted), at the position or one byte behind it, and moves the position there;
     // false when neither can be read before the end.

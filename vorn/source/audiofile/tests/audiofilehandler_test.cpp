@@ -1610,6 +1610,33 @@ TEST(AudioFileHandler, AnOddAiffChunkIsReadWithOrWithoutItsPadByte)
     }
 }
 
+// A "KVst" chunk makes 32-bit samples float in an AIFC file too, whatever its compression type
+// names: that writer stores float samples as 32-bit ones.
+TEST(AudioFileHandler, AKvstChunkMakesAnAifcFilesThirtyTwoBitSamplesFloat)
+{
+    for (const char* compression : {"in32", "NONE", "fl32"}) {
+        SCOPED_TRACE(compression);
+        Bytes file = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'I', 'F', 'C'};
+        Bytes common(22, 0);
+        put16(common, 0, 2, true);
+        put32(common, 2, 3, true);
+        put16(common, 6, 32, true);
+        AIFFFileHandler::writeExtended(48000.0, common.data() + 8);
+        std::memcpy(common.data() + 18, compression, 4);
+        appendChunk(file, "COMM", common, true, true);
+        appendChunk(file, "APPL", {'K', 'V', 's', 't'}, true, true);
+        Bytes sound(8 + 3 * 8, 0x21);
+        std::fill(sound.begin(), sound.begin() + 8, 0);
+        appendChunk(file, "SSND", sound, true, true);
+        put32(file, 4, uint32_t(file.size() - 8), true);
+        AudioFileFormat read;
+        ASSERT_TRUE(parses(Kind::kAiff, file, read));
+        EXPECT_EQ(read.frames, 3);
+        EXPECT_EQ(read.sampleSize, 32);
+        EXPECT_EQ(read.sampleFormat, kSampleFloat);
+    }
+}
+
 // A Wave64 file read with broadcast values shows them but takes no new ones: its writer stores
 // none.
 TEST_F(AudioFileHandlerTest, AWave64FileTakesNoBroadcastValues)

@@ -350,8 +350,6 @@ int32_t switchRounds()
     return rounds > 0 ? rounds : 400;
 }
 
-// Notes arrive on an input thread while the monitor switch goes on and off: every note passed
-// thru has ended when a switch-off returns, and none passes while the switch is off.
 // A sustain or sostenuto pedal held down thru would hold on the notes that end when the track
 // stops taking input or the input or output changes, and a bent pitch or a pressure would stay:
 // their returns no longer arrive there. They go back to rest first, on the channel and the port
@@ -400,6 +398,8 @@ TEST_F(MidiTrackInput, WhatIsHeldAwayFromRestThruGoesBackBeforeTheNotesEnd)
     pads->disconnectAll();
 }
 
+// Notes arrive on an input thread while the monitor switch goes on and off: every note passed
+// thru has ended when a switch-off returns, and none passes while the switch is off.
 TEST_F(MidiTrackInput, NoNotePassedThruOutlastsTheSwitchOff)
 {
     // What the switching thread puts into the loopback's stream between the track's events.

@@ -50,6 +50,18 @@ TEST(FRowColNode, SpacingIsFourNumbersOrAnExpressionClearedOnResolve)
     EXPECT_EQ(expression->getSpacing()[2], 3);
 }
 
+TEST(FRowColNode, SpacingExpressionNearTheRangeEndKeepsItsSizes)
+{
+    // The far ends of the expression's rectangle pass the coordinate range and wrap.
+    auto element = readElement<FRowColNode>("rowcol", {{"spacing", "2000000000+1,-2000000000,2000000000,-2000000000"}});
+    ASSERT_TRUE(element);
+    element->resolve();
+    EXPECT_EQ(element->getSpacing()[0], 2000000001);
+    EXPECT_EQ(element->getSpacing()[1], -2000000000);
+    EXPECT_EQ(element->getSpacing()[2], 2000000000);
+    EXPECT_EQ(element->getSpacing()[3], -2000000000);
+}
+
 TEST(FRowColNode, CompiledRecordRoundTrips)
 {
     auto element = readElement<FRackNode>("rack", {{"style", "vertical"}, {"spacing", "5,6,7,8"}, {"rowheight", "9"}});

@@ -83,6 +83,16 @@ TEST(FTemplateNode, SizeLimitThatIsNoNumbersIsDroppedOnResolve)
     EXPECT_EQ(element->getSizeLimits(), Rect(0, 0, 0, 0));
 }
 
+TEST(FTemplateNode, SizeLimitExpressionNearTheRangeEndKeepsItsSizes)
+{
+    // The far ends of the expression's rectangle pass the coordinate range and wrap.
+    auto element = readElement<FTemplateNode>(
+        "template", {{"size", "0,0,300,200"}, {"sizelimit", "2000000000+1,-2000000000,2000000000,-2000000000"}});
+    ASSERT_TRUE(element);
+    element->resolve();
+    EXPECT_EQ(element->getSizeLimits(), Rect(2000000001, -2000000000, 2000000000, -2000000000));
+}
+
 TEST(FTemplateNode, CompiledKeepsStyleAndButtonsButNotTheOtherStyles)
 {
     auto element = readElement<FTemplateNode>("template", {{"name", "T"},
@@ -211,6 +221,19 @@ TEST(FCustomViewNode, SpacingExpressionIsClearedOnResolve)
     EXPECT_FALSE(element->getSpacingExpression().isEmpty());
     element->resolve();
     EXPECT_TRUE(element->getSpacingExpression().isEmpty());
+}
+
+TEST(FCustomViewNode, SpacingExpressionNearTheRangeEndKeepsItsSizes)
+{
+    // The far ends of the expression's rectangle pass the coordinate range and wrap.
+    auto element =
+        readElement<FCustomViewNode>("customview", {{"spacing", "2000000000+1,-2000000000,2000000000,-2000000000"}});
+    ASSERT_TRUE(element);
+    element->resolve();
+    EXPECT_EQ(element->getSpacing()[0], 2000000001);
+    EXPECT_EQ(element->getSpacing()[1], -2000000000);
+    EXPECT_EQ(element->getSpacing()[2], 2000000000);
+    EXPECT_EQ(element->getSpacing()[3], -2000000000);
 }
 
 TEST(FGraphicsNode, NeedsAScript)

@@ -154,6 +154,23 @@ TEST(UImage, TiledMarginsKeepTheCornersAndFillTheMiddle)
     EXPECT_EQ(bordered.canvas.countColor(0xFF0000), 400 - 256);
 }
 
+TEST(UImage, TiledMarginsOfAViewAsWideAsTheRangeDrawOnlyWhatIsUpdated)
+{
+    // 7 x 7: a 2-pixel red rim around a green centre of 3 x 3.
+    IPtr<UDIBitmap> bitmap = bitmapOf(7, 7, 0x00FF00);
+    for (int32_t i = 0; i < 7; ++i)
+        for (int32_t j : {0, 1, 5, 6}) {
+            bitmap->setPixel(Point(i, j), 0xFFFF0000u);
+            bitmap->setPixel(Point(j, i), 0xFFFF0000u);
+        }
+    auto* wide = new UMarginImage(URect(0, 0, INT32_MAX, 20), bitmap.get(), 128, Rect(2, 2, 2, 2), UMarginImage::kTiled);
+    DrawingCanvas canvas(20, 20);
+    canvas.view->addView(wide);
+    wide->drawContent(URect(0, 0, 20, 20));
+    EXPECT_EQ(canvas.countColor(0x00FF00), 18 * 16) << "the centre tiled up to the canvas edge";
+    EXPECT_EQ(canvas.countColor(0xFF0000), 400 - 18 * 16);
+}
+
 TEST(UImage, HorizontalMarginsRepeatTheMiddleBetweenTheCaps)
 {
     // 6 x 2: a red left cap column, two green middle columns... and a blue right cap.

@@ -200,16 +200,18 @@ void drawBitmapFitted(UDrawPort& port, UBitmap* bitmap, const Rect& destination,
     const int32_t dh = destination.getHeight();
     const URect source(0, 0, bw, bh);
     if (force || dw < bw || dh < bh) {
-        const int32_t scaledHeight = dw * bh / bw;
+        // In 64 bits: a destination as wide or high as the coordinate range overflows the
+        // product. Each length taken is within the destination's.
+        const int64_t scaledHeight = int64_t(dw) * bh / bw;
         if (dh < scaledHeight) {
-            const int32_t scaledWidth = bw * dh / bh;
+            const int32_t scaledWidth = int32_t(int64_t(bw) * dh / bh);
             const int32_t left = destination.left + (dw - scaledWidth) / 2;
             port.drawBitmap(bitmap, source, URect(left, destination.top, left + scaledWidth, destination.bottom),
                             kModeCopy);
         } else {
-            const int32_t top = destination.top + (dh - scaledHeight) / 2;
-            port.drawBitmap(bitmap, source, URect(destination.left, top, destination.right, top + scaledHeight),
-                            kModeCopy);
+            const int32_t top = destination.top + int32_t((dh - scaledHeight) / 2);
+            port.drawBitmap(bitmap, source,
+                            URect(destination.left, top, destination.right, top + int32_t(scaledHeight)), kModeCopy);
         }
         return;
     }

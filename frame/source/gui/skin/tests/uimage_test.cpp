@@ -134,6 +134,19 @@ TEST(UImage, KeepAspectFitsOrCentres)
     }
 }
 
+TEST(UImage, KeepAspectOverAViewAsWideAsTheRangeCentresTheScaledBitmap)
+{
+    // 2,147,483,640 wide and 10 high: the bitmap scales to 20 x 10 at the view's middle, which
+    // this frame puts at the canvas's origin.
+    IPtr<UDIBitmap> bitmap = bitmapOf(100, 50, 0xFFFFFF);
+    auto* image = new UScaledImage(URect(-1073741810, 0, 1073741830, 10), bitmap.get(), UImage::kKeepAspect);
+    DrawingCanvas canvas(40, 10);
+    canvas.view->addView(image);
+    image->drawContent(URect(0, 0, image->getWidth(), image->getHeight()));
+    EXPECT_EQ(canvas.countPainted(Rect(0, 0, 20, 10)), 20 * 10);
+    EXPECT_EQ(canvas.countPainted(Rect(0, 0, 40, 10)), 20 * 10);
+}
+
 TEST(UImage, TiledMarginsKeepTheCornersAndFillTheMiddle)
 {
     // 6 x 6: a 2-pixel red rim around a green centre.

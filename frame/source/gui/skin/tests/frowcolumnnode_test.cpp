@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vorn {
 namespace {
 
@@ -56,10 +58,9 @@ TEST(FRowColNode, SpacingExpressionNearTheRangeEndKeepsItsSizes)
     auto element = readElement<FRowColNode>("rowcol", {{"spacing", "2000000000+1,-2000000000,2000000000,-2000000000"}});
     ASSERT_TRUE(element);
     element->resolve();
-    EXPECT_EQ(element->getSpacing()[0], 2000000001);
-    EXPECT_EQ(element->getSpacing()[1], -2000000000);
-    EXPECT_EQ(element->getSpacing()[2], 2000000000);
-    EXPECT_EQ(element->getSpacing()[3], -2000000000);
+    const int32_t* spacing = element->getSpacing();
+    EXPECT_EQ(std::vector<int32_t>(spacing, spacing + 4),
+              (std::vector<int32_t>{2000000001, -2000000000, 2000000000, -2000000000}));
 }
 
 TEST(FRowColNode, CompiledRecordRoundTrips)

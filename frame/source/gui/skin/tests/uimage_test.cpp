@@ -27,6 +27,18 @@ IPtr<UDIBitmap> bitmapOf(int32_t width, int32_t height, uint32_t colour, uint32_
     return bitmap;
 }
 
+// A square bitmap of the size: a 2-pixel red rim around a green centre.
+IPtr<UDIBitmap> rimmedBitmap(int32_t size)
+{
+    IPtr<UDIBitmap> bitmap = bitmapOf(size, size, 0x00FF00);
+    for (int32_t i = 0; i < size; ++i)
+        for (int32_t j : {0, 1, size - 2, size - 1}) {
+            bitmap->setPixel(Point(i, j), 0xFFFF0000u);
+            bitmap->setPixel(Point(j, i), 0xFFFF0000u);
+        }
+    return bitmap;
+}
+
 // An image placed on a black canvas and drawn whole.
 class ImageDrawing
 {
@@ -150,12 +162,7 @@ TEST(UImage, KeepAspectOverAViewAsWideAsTheRangeCentresTheScaledBitmap)
 TEST(UImage, TiledMarginsKeepTheCornersAndFillTheMiddle)
 {
     // 6 x 6: a 2-pixel red rim around a green centre.
-    IPtr<UDIBitmap> bitmap = bitmapOf(6, 6, 0x00FF00);
-    for (int32_t i = 0; i < 6; ++i)
-        for (int32_t j : {0, 1, 4, 5}) {
-            bitmap->setPixel(Point(i, j), 0xFFFF0000u);
-            bitmap->setPixel(Point(j, i), 0xFFFF0000u);
-        }
+    IPtr<UDIBitmap> bitmap = rimmedBitmap(6);
     auto* tiled = new UMarginImage(URect(0, 0, 20, 20), bitmap.get(), 128, Rect(2, 2, 2, 2), UMarginImage::kTiled);
     ImageDrawing drawing(tiled, 20, 20);
     EXPECT_EQ(drawing.canvas.countColor(0x00FF00), 16 * 16) << "the centre repeated over the inner area";
@@ -170,12 +177,7 @@ TEST(UImage, TiledMarginsKeepTheCornersAndFillTheMiddle)
 TEST(UImage, TiledMarginsOfAViewAsWideAsTheRangeDrawOnlyWhatIsUpdated)
 {
     // 7 x 7: a 2-pixel red rim around a green centre of 3 x 3.
-    IPtr<UDIBitmap> bitmap = bitmapOf(7, 7, 0x00FF00);
-    for (int32_t i = 0; i < 7; ++i)
-        for (int32_t j : {0, 1, 5, 6}) {
-            bitmap->setPixel(Point(i, j), 0xFFFF0000u);
-            bitmap->setPixel(Point(j, i), 0xFFFF0000u);
-        }
+    IPtr<UDIBitmap> bitmap = rimmedBitmap(7);
     auto* wide = new UMarginImage(URect(0, 0, INT32_MAX, 20), bitmap.get(), 128, Rect(2, 2, 2, 2), UMarginImage::kTiled);
     DrawingCanvas canvas(20, 20);
     canvas.view->addView(wide);

@@ -96,8 +96,8 @@ void FRowColNode::resolve()
         if (evaluateRect(spacingExpression_.text8(), rect, 0)) {
             spacing_[0] = rect.left;
             spacing_[1] = rect.top;
-            spacing_[2] = rect.right - rect.left;
-            spacing_[3] = rect.bottom - rect.top;
+            spacing_[2] = rect.getWidth();
+            spacing_[3] = rect.getHeight();
         }
         spacingExpression_.assign8("");
     }

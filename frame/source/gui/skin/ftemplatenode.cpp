@@ -123,7 +123,7 @@ void FTemplateNode::resolve()
     if (!sizeLimitExpression_.isEmpty()) {
         Rect rect;
         if (evaluateRect(sizeLimitExpression_.text8(), rect, 0))
-            sizeLimits_ = Rect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+            sizeLimits_ = Rect(rect.left, rect.top, rect.getWidth(), rect.getHeight());
         sizeLimitExpression_.assign8("");
     }
     if (sizeLimits_.left == -1)
@@ -220,8 +220,8 @@ void FCustomViewNode::resolve()
         if (evaluateRect(spacingExpression_.text8(), rect, 0)) {
             spacing_[0] = rect.left;
             spacing_[1] = rect.top;
-            spacing_[2] = rect.right - rect.left;
-            spacing_[3] = rect.bottom - rect.top;
+            spacing_[2] = rect.getWidth();
+            spacing_[3] = rect.getHeight();
         }
         spacingExpression_.assign8("");
     }

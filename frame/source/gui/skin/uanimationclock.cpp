@@ -89,13 +89,26 @@ void UAnimationClock::remove(Task& task)
     step->release();
 }
 
+template <class Visit>
+void UAnimationClock::walkTasks(Visit visit)
+{
+    const bool outer = !ticking_;
+    ticking_ = true;
+    // Tasks scheduled while the walk runs are not visited.
+    const size_t count = tasks_.size();
+    for (size_t i = 0; i < count; ++i)
+        visit(*tasks_[i]);
+    if (outer)
+        ticking_ = false;
+    updateTimer();
+}
+
 void UAnimationClock::unscheduleAll(const void* key)
 {
-    for (size_t i = 0; i < tasks_.size(); ++i) {
-        if (!tasks_[i]->removed && tasks_[i]->key == key)
-            remove(*tasks_[i]);
-    }
-    updateTimer();
+    walkTasks([this, key](Task& task) {
+        if (!task.removed && task.key == key)
+            remove(task);
+    });
 }
 
 bool UAnimationClock::isScheduled(const void* key) const
@@ -107,58 +120,48 @@ bool UAnimationClock::isScheduled(const void* key) const
 bool UAnimationClock::finishAll(const void* key)
 {
     bool any = false;
-    for (size_t i = 0; i < tasks_.size(); ++i) {
-        Task& task = *tasks_[i];
+    walkTasks([this, key, &any](Task& task) {
         if (task.removed || task.key != key)
-            continue;
+            return;
         IAnimationFinish* finisher = nullptr;
         if (task.step->queryInterface(IAnimationFinish::iid().data(), reinterpret_cast<void**>(&finisher)) !=
                 kResultOk ||
             !finisher)
-            continue;
-        bool finished = finisher->finish();
+            return;
+        const bool finished = finisher->finish();
         finisher->release();
-        if (finished && !task.removed) {
+        // The finish may have removed the task already (its target stopping the key).
+        if (finished) {
             remove(task);
             any = true;
         }
-    }
-    updateTimer();
+    });
     return any;
 }
 
 void UAnimationClock::removeAll()
 {
-    for (size_t i = 0; i < tasks_.size(); ++i)
-        remove(*tasks_[i]);
-    updateTimer();
+    walkTasks([this](Task& task) { remove(task); });
 }
 
 void UAnimationClock::tick(int32_t now)
 {
-    bool outer = !ticking_;
-    ticking_ = true;
     // Tasks scheduled while the steps run wait for the next tick.
-    size_t count = tasks_.size();
-    for (size_t i = 0; i < count; ++i) {
-        Task& task = *tasks_[i];
+    walkTasks([this, now](Task& task) {
         if (task.removed)
-            continue;
+            return;
         if (task.startTick < 0)
             task.startTick = now;
         if (task.lastTick >= 0 && task.interval != 0 && now - task.lastTick < task.interval)
-            continue;
+            return;
         task.lastTick = now;
         IAnimationStep* step = task.step;
         step->addRef();
-        bool goOn = step->advance(now - task.startTick);
+        const bool goOn = step->advance(now - task.startTick);
         step->release();
         if (!goOn)
-            remove(*tasks_[i]);
-    }
-    if (outer)
-        ticking_ = false;
-    updateTimer();
+            remove(task);
+    });
 }
 
 int32_t UAnimationClock::countTasks() const

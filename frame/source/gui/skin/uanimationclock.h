@@ -134,7 +134,11 @@ private:
     UAnimationClock() = default;
     void onTimer(Timer* timer) override;
     void remove(Task& task);
-    // Frees removed tasks (not while a tick runs) and makes or drops the timer.
+    // Visits each task listed when it starts; steps and targets may call back into the clock,
+    // so removed tasks stay listed until the outermost walk ends. Then updates the timer.
+    template <class Visit>
+    void walkTasks(Visit visit);
+    // Frees removed tasks (not while the tasks are walked) and makes or drops the timer.
     void updateTimer();
 
     std::vector<std::unique_ptr<Task>> tasks_;

@@ -38,18 +38,23 @@ void piece(UDrawPort& port, UBitmap* bitmap, const Rect& source, const Rect& des
 }
 
 // The source repeated unscaled over the area from its top-left corner, the last repetitions cut.
+// Only the repetitions that meet the update rectangle are walked, in 64 bits: an area may span
+// the coordinate range.
 void tile(UDrawPort& port, UBitmap* bitmap, const Rect& source, const Rect& area, const Rect& update)
 {
     const int32_t w = source.getWidth();
     const int32_t h = source.getHeight();
-    if (w <= 0 || h <= 0 || area.isEmpty())
+    Rect visible;
+    if (w <= 0 || h <= 0 || area.isEmpty() || !Rect::getIntersection(area, update, visible) || visible.isEmpty())
         return;
-    for (int32_t y = area.top; y < area.bottom; y += h) {
-        const int32_t rows = std::min(h, area.bottom - y);
-        for (int32_t x = area.left; x < area.right; x += w) {
-            const int32_t columns = std::min(w, area.right - x);
+    const int64_t firstX = area.left + (int64_t(visible.left) - area.left) / w * w;
+    const int64_t firstY = area.top + (int64_t(visible.top) - area.top) / h * h;
+    for (int64_t y = firstY; y < visible.bottom; y += h) {
+        const int32_t rows = int32_t(std::min<int64_t>(h, area.bottom - y));
+        for (int64_t x = firstX; x < visible.right; x += w) {
+            const int32_t columns = int32_t(std::min<int64_t>(w, area.right - x));
             piece(port, bitmap, Rect(source.left, source.top, source.left + columns, source.top + rows),
-                  Rect(x, y, x + columns, y + rows), update, kModeKeyed);
+                  Rect(int32_t(x), int32_t(y), int32_t(x + columns), int32_t(y + rows)), update, kModeKeyed);
         }
     }
 }
@@ -195,16 +200,18 @@ void drawBitmapFitted(UDrawPort& port, UBitmap* bitmap, const Rect& destination,
     const int32_t dh = destination.getHeight();
     const URect source(0, 0, bw, bh);
     if (force || dw < bw || dh < bh) {
-        const int32_t scaledHeight = dw * bh / bw;
+        // In 64 bits: a destination as wide or high as the coordinate range overflows the
+        // product. Each length taken is within the destination's.
+        const int64_t scaledHeight = int64_t(dw) * bh / bw;
         if (dh < scaledHeight) {
-            const int32_t scaledWidth = bw * dh / bh;
+            const int32_t scaledWidth = int32_t(int64_t(bw) * dh / bh);
             const int32_t left = destination.left + (dw - scaledWidth) / 2;
             port.drawBitmap(bitmap, source, URect(left, destination.top, left + scaledWidth, destination.bottom),
                             kModeCopy);
         } else {
-            const int32_t top = destination.top + (dh - scaledHeight) / 2;
-            port.drawBitmap(bitmap, source, URect(destination.left, top, destination.right, top + scaledHeight),
-                            kModeCopy);
+            const int32_t top = destination.top + int32_t((dh - scaledHeight) / 2);
+            port.drawBitmap(bitmap, source,
+                            URect(destination.left, top, destination.right, top + int32_t(scaledHeight)), kModeCopy);
         }
         return;
     }

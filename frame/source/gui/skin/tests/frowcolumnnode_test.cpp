@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vorn {
 namespace {
 
@@ -48,6 +50,17 @@ TEST(FRowColNode, SpacingIsFourNumbersOrAnExpressionClearedOnResolve)
     EXPECT_TRUE(expression->getSpacingExpression().isEmpty());
     EXPECT_EQ(expression->getSpacing()[1], 2);
     EXPECT_EQ(expression->getSpacing()[2], 3);
+}
+
+TEST(FRowColNode, SpacingExpressionNearTheRangeEndKeepsItsSizes)
+{
+    // The far ends of the expression's rectangle pass the coordinate range and wrap.
+    auto element = readElement<FRowColNode>("rowcol", {{"spacing", "2000000000+1,-2000000000,2000000000,-2000000000"}});
+    ASSERT_TRUE(element);
+    element->resolve();
+    const int32_t* spacing = element->getSpacing();
+    EXPECT_EQ(std::vector<int32_t>(spacing, spacing + 4),
+              (std::vector<int32_t>{2000000001, -2000000000, 2000000000, -2000000000}));
 }
 
 TEST(FRowColNode, CompiledRecordRoundTrips)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <set>
 #include <string>
 
@@ -81,6 +83,16 @@ TEST(FTemplateNode, SizeLimitThatIsNoNumbersIsDroppedOnResolve)
     element->resolve();
     EXPECT_TRUE(element->getSizeLimitExpression().isEmpty());
     EXPECT_EQ(element->getSizeLimits(), Rect(0, 0, 0, 0));
+}
+
+TEST(FTemplateNode, SizeLimitExpressionNearTheRangeEndKeepsItsSizes)
+{
+    // The far ends of the expression's rectangle pass the coordinate range and wrap.
+    auto element = readElement<FTemplateNode>(
+        "template", {{"size", "0,0,300,200"}, {"sizelimit", "2000000000+1,-2000000000,2000000000,-2000000000"}});
+    ASSERT_TRUE(element);
+    element->resolve();
+    EXPECT_EQ(element->getSizeLimits(), Rect(2000000001, -2000000000, 2000000000, -2000000000));
 }
 
 TEST(FTemplateNode, CompiledKeepsStyleAndButtonsButNotTheOtherStyles)
@@ -211,6 +223,18 @@ TEST(FCustomViewNode, SpacingExpressionIsClearedOnResolve)
     EXPECT_FALSE(element->getSpacingExpression().isEmpty());
     element->resolve();
     EXPECT_TRUE(element->getSpacingExpression().isEmpty());
+}
+
+TEST(FCustomViewNode, SpacingExpressionNearTheRangeEndKeepsItsSizes)
+{
+    // The far ends of the expression's rectangle pass the coordinate range and wrap.
+    auto element =
+        readElement<FCustomViewNode>("customview", {{"spacing", "2000000000+1,-2000000000,2000000000,-2000000000"}});
+    ASSERT_TRUE(element);
+    element->resolve();
+    const int32_t* spacing = element->getSpacing();
+    EXPECT_EQ(std::vector<int32_t>(spacing, spacing + 4),
+              (std::vector<int32_t>{2000000001, -2000000000, 2000000000, -2000000000}));
 }
 
 TEST(FGraphicsNode, NeedsAScript)

@@ -13,6 +13,45 @@ namespace vorn {
 
 namespace {
 
+// Stops every animation of a key when it is given a value, as a view that ends its own
+// animations on a change does.
+class StoppingTarget : public FObject, public IValueAnimationTarget
+{
+public:
+    explicit StoppingTarget(const void* stopKey) : stopKey_(stopKey) {}
+    tresult queryInterface(const uint8_t* iid, void** obj) override { return FObject::queryInterface(iid, obj); }
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+    bool setAnimatedValue(int32_t, double) override
+    {
+        ++given;
+        UAnimationClock::instance().unscheduleAll(stopKey_);
+        return true;
+    }
+
+    int32_t given = 0;
+
+private:
+    const void* stopKey_;
+};
+
+// Stops every animation of a key when it goes, as a view stops its animations on destruction.
+class StopOnDestroyTarget : public FObject, public IValueAnimationTarget
+{
+public:
+    explicit StopOnDestroyTarget(const void* stopKey) : stopKey_(stopKey) {}
+    tresult queryInterface(const uint8_t* iid, void** obj) override { return FObject::queryInterface(iid, obj); }
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+    bool setAnimatedValue(int32_t, double) override { return true; }
+
+protected:
+    ~StopOnDestroyTarget() override { UAnimationClock::instance().unscheduleAll(stopKey_); }
+
+private:
+    const void* stopKey_;
+};
+
 // Records the values it is given; refuses values once told to.
 class ValueTarget : public FObject, public IValueAnimationTarget
 {
@@ -236,6 +275,50 @@ TEST_F(AnimationTest, AnimationDestroyedWhileScheduledLeavesTheClock)
     ASSERT_TRUE(animation->start());
     animation->release();
     EXPECT_EQ(clock.countTasks(), 1);
+    clock.removeAll();
+    EXPECT_EQ(clock.countTasks(), 0);
+    EXPECT_FALSE(clock.hasTimer());
+}
+
+TEST_F(AnimationTest, FinishThatStopsTheKeyEndsItsTasksOnce)
+{
+    int key = 0;
+    auto target = IPtr<StoppingTarget>::adopt(new StoppingTarget(&key));
+    ASSERT_TRUE(animateLinear(target.get(), 1, 0.0, 1.0, 100, &key));
+    ASSERT_TRUE(animateLinear(target.get(), 2, 0.0, 1.0, 100, &key));
+    EXPECT_TRUE(clock.finishAll(&key));
+    EXPECT_EQ(target->given, 1);
+    EXPECT_FALSE(clock.isScheduled(&key));
+    EXPECT_EQ(clock.countTasks(), 0);
+    EXPECT_FALSE(clock.hasTimer());
+}
+
+TEST_F(AnimationTest, StepReleaseThatStopsAnotherKeyLeavesNoTaskOfTheKey)
+{
+    int key = 0;
+    int other = 0;
+    auto last = IPtr<ValueTarget>::adopt(new ValueTarget());
+    // The clock's animation holds the only reference to the stopping target.
+    auto* stopper = new StopOnDestroyTarget(&other);
+    ASSERT_TRUE(animateLinear(stopper, 1, 0.0, 1.0, 100, &key));
+    stopper->release();
+    ASSERT_TRUE(animateLinear(last.get(), 2, 0.0, 1.0, 100, &key));
+    ASSERT_TRUE(animateLinear(last.get(), 3, 0.0, 1.0, 100, &other));
+    clock.unscheduleAll(&key);
+    EXPECT_FALSE(clock.isScheduled(&key));
+    EXPECT_FALSE(clock.isScheduled(&other));
+    EXPECT_EQ(clock.countTasks(), 0);
+}
+
+TEST_F(AnimationTest, RemoveAllEndsAnimationsThatLeaveTheClockAsTheyGo)
+{
+    // Each animation unschedules itself when the clock's release destroys it.
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* animation = new CountingAnimation(nullptr, 0, 100);
+        ASSERT_TRUE(animation->start());
+        animation->release();
+    }
+    EXPECT_EQ(clock.countTasks(), 3);
     clock.removeAll();
     EXPECT_EQ(clock.countTasks(), 0);
     EXPECT_FALSE(clock.hasTimer());

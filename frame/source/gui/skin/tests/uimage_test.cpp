@@ -27,6 +27,18 @@ IPtr<UDIBitmap> bitmapOf(int32_t width, int32_t height, uint32_t colour, uint32_
     return bitmap;
 }
 
+// A square bitmap of the size: a 2-pixel red rim around a green centre.
+IPtr<UDIBitmap> rimmedBitmap(int32_t size)
+{
+    IPtr<UDIBitmap> bitmap = bitmapOf(size, size, 0x00FF00);
+    for (int32_t i = 0; i < size; ++i)
+        for (int32_t j : {0, 1, size - 2, size - 1}) {
+            bitmap->setPixel(Point(i, j), 0xFFFF0000u);
+            bitmap->setPixel(Point(j, i), 0xFFFF0000u);
+        }
+    return bitmap;
+}
+
 // An image placed on a black canvas and drawn whole.
 class ImageDrawing
 {
@@ -134,15 +146,23 @@ TEST(UImage, KeepAspectFitsOrCentres)
     }
 }
 
+TEST(UImage, KeepAspectOverAViewAsWideAsTheRangeCentresTheScaledBitmap)
+{
+    // 2,147,483,640 wide and 10 high: the bitmap scales to 20 x 10 at the view's middle, which
+    // this frame puts at the canvas's origin.
+    IPtr<UDIBitmap> bitmap = bitmapOf(100, 50, 0xFFFFFF);
+    auto* image = new UScaledImage(URect(-1073741810, 0, 1073741830, 10), bitmap.get(), UImage::kKeepAspect);
+    DrawingCanvas canvas(40, 10);
+    canvas.view->addView(image);
+    image->drawContent(URect(0, 0, image->getWidth(), image->getHeight()));
+    EXPECT_EQ(canvas.countPainted(Rect(0, 0, 20, 10)), 20 * 10);
+    EXPECT_EQ(canvas.countPainted(Rect(0, 0, 40, 10)), 20 * 10);
+}
+
 TEST(UImage, TiledMarginsKeepTheCornersAndFillTheMiddle)
 {
     // 6 x 6: a 2-pixel red rim around a green centre.
-    IPtr<UDIBitmap> bitmap = bitmapOf(6, 6, 0x00FF00);
-    for (int32_t i = 0; i < 6; ++i)
-        for (int32_t j : {0, 1, 4, 5}) {
-            bitmap->setPixel(Point(i, j), 0xFFFF0000u);
-            bitmap->setPixel(Point(j, i), 0xFFFF0000u);
-        }
+    IPtr<UDIBitmap> bitmap = rimmedBitmap(6);
     auto* tiled = new UMarginImage(URect(0, 0, 20, 20), bitmap.get(), 128, Rect(2, 2, 2, 2), UMarginImage::kTiled);
     ImageDrawing drawing(tiled, 20, 20);
     EXPECT_EQ(drawing.canvas.countColor(0x00FF00), 16 * 16) << "the centre repeated over the inner area";
@@ -152,6 +172,18 @@ TEST(UImage, TiledMarginsKeepTheCornersAndFillTheMiddle)
     ImageDrawing bordered(border, 20, 20);
     EXPECT_EQ(bordered.canvas.countColor(0x00FF00), 0) << "a border has no centre";
     EXPECT_EQ(bordered.canvas.countColor(0xFF0000), 400 - 256);
+}
+
+TEST(UImage, TiledMarginsOfAViewAsWideAsTheRangeDrawOnlyWhatIsUpdated)
+{
+    // 7 x 7: a 2-pixel red rim around a green centre of 3 x 3.
+    IPtr<UDIBitmap> bitmap = rimmedBitmap(7);
+    auto* wide = new UMarginImage(URect(0, 0, INT32_MAX, 20), bitmap.get(), 128, Rect(2, 2, 2, 2), UMarginImage::kTiled);
+    DrawingCanvas canvas(20, 20);
+    canvas.view->addView(wide);
+    wide->drawContent(URect(0, 0, 20, 20));
+    EXPECT_EQ(canvas.countColor(0x00FF00), 18 * 16) << "the centre tiled up to the canvas edge";
+    EXPECT_EQ(canvas.countColor(0xFF0000), 400 - 18 * 16);
 }
 
 TEST(UImage, HorizontalMarginsRepeatTheMiddleBetweenTheCaps)

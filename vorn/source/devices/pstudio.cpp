@@ -224,6 +224,12 @@ bool PStudio::isStoredDevice(const PDeviceNode* node) const
                        PDeviceNode::kStoredWithProject;
 }
 
+bool PStudio::isFailedStoredDevice(const PDeviceNode* node) const
+{
+    constexpr uint32_t kFailedStored = PDeviceNode::kStoredWithProject | PDeviceNode::kActivationFailed;
+    return node && (node->getNodeFlags() & kFailedStored) == kFailedStored;
+}
+
 void PStudio::applyMissingState(PDeviceNode* node)
 {
     if (!isStoredDevice(node))
@@ -320,7 +326,7 @@ bool PStudio::readDeviceStates(CmStreamContext& archive)
         block->setByteOrder(FStreamer::kBigEndian);
         if (!block->setSize(size) || archive.getStream().readRaw(block->getData(), size) != size)
             return false;
-        if (PDevice* device = findDeviceByName(name.text8())) {
+        if (PDevice* device = findDeviceByName(name.text8()); device && !isFailedStoredDevice(device)) {
             if (!isStoredDevice(device))
                 continue;
             CmObjectArchive reader(*block, false);
@@ -328,6 +334,8 @@ bool PStudio::readDeviceStates(CmStreamContext& archive)
                 return false;
             continue;
         }
+        // A stored device whose activation failed cannot take its state: it is kept, as the
+        // attribute form keeps it, so that saving the project again does not lose it.
         missing_.push_back({name.text8(), {}, block});
     }
     return true;
@@ -349,7 +357,8 @@ bool PStudio::writeDeviceStates(CmStreamContext& archive)
 {
     // The block carries binary states only; a device present again answers for its own.
     std::erase_if(missing_, [this](const MissingDevice& record) {
-        return record.state || findDeviceByName(record.name.c_str()) != nullptr;
+        const PDevice* device = findDeviceByName(record.name.c_str());
+        return record.state || (device && !isFailedStoredDevice(device));
     });
     std::vector<PDeviceNode*> stored;
     for (int32_t i = 0; i < countDevices(); ++i)

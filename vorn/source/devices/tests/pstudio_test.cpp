@@ -334,6 +334,21 @@ TEST_F(StudioDeviceStates, TheWrittenBlockIsTheOneReadWithTheKeptBinaryStatesBeh
     EXPECT_EQ(gone->level, 11);
 }
 
+TEST_F(StudioDeviceStates, TheStateOfADeviceWhoseActivationFailedIsKeptAndWrittenAgain)
+{
+    auto* broken = new BinaryLevelDevice("Broken");
+    ASSERT_TRUE(studio->addDevice(broken, PDeviceNode::kStoredWithProject | PDeviceNode::kActivationFailed));
+    ASSERT_TRUE(readBlock(*studio, *blockOf({{"Mixer", 7}, {"Broken", 5}})));
+    EXPECT_EQ(broken->reads, 0) << "a device whose activation failed reads nothing";
+    EXPECT_EQ(studio->countMissingDevices(), 1);
+
+    bool written = false;
+    IPtr<FMemoryStream> block = writtenBlock(*studio, written);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(bytesOf(*block), bytesOf(*blockOf({{"Mixer", 7}, {"Broken", 5}})))
+        << "saving the project again keeps the state the device could not take";
+}
+
 TEST_F(StudioDeviceStates, AKeptStateWhoseDeviceCameBackIsNotWrittenAndARefusingDeviceFailsTheBlock)
 {
     ASSERT_TRUE(readBlock(*studio, *blockOf({{"Later", 13}})));

@@ -48,10 +48,12 @@ void setFromNative(FNPath& path, const char* text)
     path.setPath(portable, kFolder);
 }
 
-const char* nonEmptyEnvironment(const char* name)
+// The variable's folder text when it is absolute: a relative one would name a folder below
+// whatever the working folder happens to be, so it counts as unset.
+const char* absoluteEnvironmentFolder(const char* name)
 {
     const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
+    return value && value[0] == '/' ? value : nullptr;
 }
 
 } // namespace
@@ -73,7 +75,7 @@ bool initApplicationFolders()
         f.program->setKind(kFolder);
     }
     setFromNative(*f.system, "/usr/lib");
-    const char* temporary = nonEmptyEnvironment("TMPDIR");
+    const char* temporary = absoluteEnvironmentFolder("TMPDIR");
     setFromNative(*f.temporary, temporary ? temporary : "/tmp");
     // A cut text would name another folder: one past the path limit gives way to /tmp.
     if (f.temporary->fullLength() > FNPath::kMaxNativeLength)
@@ -154,9 +156,9 @@ FNPath* readShellFolder(const ConstString& valueName)
     if (valueName.compare(ConstString(u"AppData")) != 0)
         return nullptr;
     std::string folder;
-    if (const char* xdg = nonEmptyEnvironment("XDG_CONFIG_HOME"))
+    if (const char* xdg = absoluteEnvironmentFolder("XDG_CONFIG_HOME"))
         folder = xdg;
-    else if (const char* home = nonEmptyEnvironment("HOME"))
+    else if (const char* home = absoluteEnvironmentFolder("HOME"))
         folder = std::string(home) + "/.config";
     else
         return nullptr;

@@ -13,10 +13,10 @@ class FNPath;
 
 // Written once on the main thread by initApplicationFolders, read from any thread afterwards.
 // On this platform: the program folder is the executable's folder (/proc/self/exe), the
-// system folder /usr/lib, the temporary folder $TMPDIR (else, or past the path limit, /tmp),
-// and the user settings folder the shell folder "AppData" (see readShellFolder), then the maker
-// folder name, then the application name made legal with "_64" appended; both created when
-// missing. Without that shell folder the program folder is the user settings folder. The
+// system folder /usr/lib, the temporary folder $TMPDIR (else, when relative or past the path
+// limit, /tmp), and the user settings folder the shell folder "AppData" (see readShellFolder),
+// then the maker folder name, then the application name made legal with "_64" appended; both
+// created when missing. Without that shell folder the program folder is the user settings folder. The
 // system has no common program files folder, so the common maker folder stays empty.
 
 // Fills the values; true. Called again it reads the environment afresh. The GUI controller
@@ -58,7 +58,8 @@ void setNameQueries(NameQuery userName, NameQuery computerName);
 
 // A new folder path (count 1, the caller's) of one of the user's shell folders, or null when
 // the folder is not known or its text is empty. This platform knows "AppData", the XDG
-// configuration folder: $XDG_CONFIG_HOME, else $HOME/.config.
+// configuration folder: $XDG_CONFIG_HOME, else $HOME/.config (a variable holding a relative
+// text counts as unset).
 FNPath* readShellFolder(const ConstString& valueName);
 
 } // namespace vorn

@@ -61,10 +61,11 @@ tresult FXmlParserObject::setInput(FUnknown* stream, IXmlParserHandler* handler)
 {
     if (handler_)
         return kResultFalse;
-    handler_ = handler;
+    // A refused stream keeps no handler, so the parser still takes a good input afterwards.
     CmObject* object = toCmObject(stream);
     if (!object || !object->isTypeOf("FStream", true))
         return kInvalidArgument;
+    handler_ = handler;
     setStream(static_cast<FStream*>(object));
     return kResultOk;
 }

@@ -37,7 +37,8 @@ public:
     static const FUID& iidOld();
 
     // kResultFalse once a handler is set; else keeps the handler and takes the stream (an
-    // FStream, with a reference) or answers kInvalidArgument for anything else.
+    // FStream, with a reference), or answers kInvalidArgument for anything else and keeps
+    // neither.
     virtual tresult setInput(FUnknown* stream, IXmlParserHandler* handler) = 0;
     // kResultOk when the parse ended without error.
     virtual tresult parse(void* context) = 0;

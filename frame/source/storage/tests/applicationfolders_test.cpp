@@ -72,6 +72,35 @@ TEST_F(ApplicationFolders, AppDataFallsBackToTheHomeConfigurationFolder)
     EXPECT_EQ(folder->compare(temp_.folder("home/.config")), 0);
 }
 
+TEST_F(ApplicationFolders, RelativeFolderTextsInTheEnvironmentAreIgnored)
+{
+    // A relative text would name a folder below whatever the working folder happens to be.
+    const std::string home = temp_.native("home");
+    const struct
+    {
+        const char* config;
+        const char* home;
+        bool found;
+    } cases[] = {{"relative/config", home.c_str(), true}, {"config", home.c_str(), true},
+                 {nullptr, "relative/home", false}, {"./config", "home", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.config ? c.config : "(none)") + " " + c.home);
+        EnvironmentSetting config("XDG_CONFIG_HOME", c.config);
+        EnvironmentSetting homeSetting("HOME", c.home);
+        IPtr<FNPath> folder = IPtr<FNPath>::adopt(readShellFolder(ConstString(u"AppData")));
+        EXPECT_EQ(bool(folder), c.found);
+        if (folder) {
+            EXPECT_EQ(folder->compare(temp_.folder("home/.config")), 0);
+        }
+    }
+    EnvironmentSetting temporary("TMPDIR", "relative/tmp");
+    initApplicationFolders();
+    String expected;
+    expected.assignUtf8("/tmp");
+    const FNPath wanted(expected, kFolder);
+    EXPECT_EQ(getTemporaryFolder().compare(&wanted), 0);
+}
+
 TEST_F(ApplicationFolders, OnlyKnownShellFoldersAreAnswered)
 {
     EnvironmentSetting appData("XDG_CONFIG_HOME", temp_.native().c_str());

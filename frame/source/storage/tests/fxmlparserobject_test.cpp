@@ -106,6 +106,19 @@ TEST(FXmlParserObject, InputThatIsNoStreamIsRefused)
     parser->release();
 }
 
+TEST(FXmlParserObject, ARefusedInputLeavesTheParserReadyForAnother)
+{
+    IXmlParser* parser = newParser();
+    Recorder recorder;
+    EXPECT_EQ(parser->setInput(nullptr, &recorder), kInvalidArgument);
+    EXPECT_EQ(parser->parse(nullptr), kNotInitialized);
+    auto stream = streamOf("<a/>");
+    EXPECT_EQ(parser->setInput(static_cast<CmObject*>(stream.get()), &recorder), kResultOk);
+    EXPECT_EQ(parser->parse(nullptr), kResultOk);
+    EXPECT_EQ(recorder.log, "<a/>");
+    parser->release();
+}
+
 TEST(FXmlParserObject, RefusesATagWithMoreThanFiftyAttributes)
 {
     for (const int32_t count : {50, 51}) {

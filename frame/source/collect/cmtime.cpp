@@ -221,7 +221,11 @@ bool CmTime::isInRange(const CmDate& date, int32_t hour, int32_t minute, int32_t
 {
     const int64_t standard = (int64_t(date.getJulian()) - CmDate::kJulian1901) * kSecondsPerDay
                              + int64_t(hour) * 3600 + int64_t(minute) * 60 + second + getZoneOffset();
-    return standard >= 0 && standard <= int64_t(UINT32_MAX);
+    if (standard < 0 || standard > int64_t(UINT32_MAX))
+        return false;
+    // The daylight correction the time then takes may move it before the range's start.
+    const int64_t corrected = standard - daylightShift(uint32_t(standard));
+    return corrected >= 0 && corrected <= int64_t(UINT32_MAX);
 }
 
 bool CmTime::isEqual(const CmObject* other) const

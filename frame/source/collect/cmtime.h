@@ -89,8 +89,9 @@ public:
 
     // Z after tzset: negative east of Greenwich.
     static int32_t getZoneOffset();
-    // Whether the date at the time of day, taken as local standard time, lies within the range;
-    // outside it the seconds would wrap to another date.
+    // Whether the date at the time of day, taken as local standard time and then corrected for
+    // daylight saving as the constructor does, lies within the range; outside it the seconds
+    // would wrap to another date.
     static bool isInRange(const CmDate& date, int32_t hour, int32_t minute, int32_t second);
     // Whether the zone's rules put the universal time t into daylight saving; false when the
     // zone observes none.

@@ -77,8 +77,12 @@ void PDefaultOutputController::onChanged(CmObject* changedObject, int32_t messag
         leaveMixer();
         return;
     }
-    if (message != VSTMixerDevice::kMsgKindChanged + kChannelOutput && message != VSTMixerDevice::kMsgDefaultOutputChanged)
-        return;
+    if (message == VSTMixerDevice::kMsgKindChanged + kChannelOutput || message == VSTMixerDevice::kMsgDefaultOutputChanged)
+        retarget();
+}
+
+void PDefaultOutputController::retarget()
+{
     VSTChannel* channel = firstOutputChannel();
     for (int32_t i = 0; i < values_->countValues(); ++i) {
         UValue* value = values_->valueAt(i);

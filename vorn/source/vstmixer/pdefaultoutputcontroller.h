@@ -35,6 +35,9 @@ public:
     int32_t countValues() const;
     // The mixer's messages: 2 and 3 end the following, 108 and 9999 re-point the proxies.
     void onChanged(CmObject* changedObject, int32_t message) override;
+    // Points every proxy at the first output-bus channel's value again, or, without one, lets it
+    // take its own target's binding again.
+    void retarget();
 
 protected:
     ~PDefaultOutputController() override;

@@ -220,6 +220,7 @@ VSTMixerDevice::~VSTMixerDevice()
     leaveIdle();
     if (defaultOutputController_)
         defaultOutputController_->release();
+    defaultOutputController_ = nullptr;
     setDirectMonitoringRoot(nullptr);
     projectLoading_ = true;
     uninstallScrubClock();
@@ -410,6 +411,10 @@ bool VSTMixerDevice::removeChannel(VSTChannel* channel)
         announceRoutingChange();
         channel->changed(VSTChannel::kMsgRemoved);
         channel->release();
+        // The default output's proxies may be bound to the output channel just freed: they let
+        // go of it now, not only at the deferred update.
+        if (kind == kChannelOutput && defaultOutputController_)
+            defaultOutputController_->retarget();
     }
     if ((kind == kChannelInput || kind == kChannelOutput) && !projectLoading_)
         restartEngine(false);

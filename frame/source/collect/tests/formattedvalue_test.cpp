@@ -190,6 +190,23 @@ TEST(FormattedValueTexts, DatesOutsideTheRangeOfTimesAreRefused)
     }
 }
 
+TEST(FormattedValueTexts, ADateAndTimeThatDaylightSavingMovesBeforeTheRangeIsRefused)
+{
+    // The zone's rules put 1 January 1901 into daylight saving: taking off its hour must not
+    // wrap the first hour of the range round to its end.
+    TimeZoneGuard zone(kZoneSydney);
+    struct Case
+    {
+        const char16_t* text;
+        bool read;
+    } cases[] = {{u"1/1/1901 9:30 AM", false}, {u"1/1/1901 10:10 AM", true}, {u"1/1/1901 11:10 AM", true}};
+    for (const Case& c : cases) {
+        int64_t out = -1;
+        EXPECT_EQ(FormattedValueTexts::parseDateTime(ConstString(c.text), out), c.read) << ConstString(c.text).text8();
+        EXPECT_EQ(out >= 0 && out < 86400, c.read) << ConstString(c.text).text8() << " " << out;
+    }
+}
+
 TEST(FormattedValueTexts, FormatsDoubles)
 {
     struct Case

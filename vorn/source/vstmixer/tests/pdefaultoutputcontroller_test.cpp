@@ -85,6 +85,22 @@ TEST_F(PDefaultOutputControllerTest, AProxyOfTheLastOutputBusKeepsItsValueButNot
     proxy->edited();
 }
 
+TEST_F(PDefaultOutputControllerTest, AProxyOfAGoneChannelIsBoundToNothingBeforeTheDeferredUpdates)
+{
+    ASSERT_NE(mixer->addOutputBusOfType("Main", ASpeakerArrangement::kStereo, false), nullptr);
+    PDefaultOutputController* controller = mixer->getDefaultOutputController();
+    auto* proxy = static_cast<UValueProxy*>(controller->getValue("volume"));
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_EQ(proxy->getControllerObject(), static_cast<CmObject*>(output(0)));
+
+    // The channel is freed at once; the mixer tells of the change only with its deferred updates.
+    mixer->removeChannel(output(0));
+    ASSERT_EQ(output(0), nullptr);
+    EXPECT_EQ(proxy->getControllerObject(), nullptr);
+    proxy->edited();
+    UpdateHandler::instance()->triggerDeferedUpdates();
+}
+
 TEST_F(PDefaultOutputControllerTest, ItStopsFollowingAMixerThatGoes)
 {
     auto* other = new VSTMixerDevice();

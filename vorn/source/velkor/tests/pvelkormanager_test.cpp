@@ -172,6 +172,21 @@ TEST(PVelkorManager, DriverPortsAnswerTheAudioPortAndDirectMonitoringInterfaces)
     EXPECT_FALSE(direct->supportsDirectMonitoring());
 }
 
+// The null device's output latency is one buffer: a block size change shows in it at once, as
+// the engine reads it while it rebuilds, before it starts the device again.
+TEST(PVelkorManager, TheNullDevicesLatencyFollowsABlockSizeChangeBeforeTheNextStart)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    IPtr<IAudioPort> audio = queryInterface<IAudioPort>(static_cast<CmObject*>(setup.device->getInput(0)));
+    ASSERT_TRUE(audio);
+    for (int32_t frames : {128, 1024}) {
+        ASSERT_TRUE(setup.manager->setBlockSize(frames));
+        ASSERT_FALSE(setup.manager->isRunning());
+        EXPECT_EQ(audio->getLatency(), frames);
+    }
+}
+
 TEST(PVelkorManager, RefusedRateAndBlockSizeChangeNothing)
 {
     NullSetup setup;

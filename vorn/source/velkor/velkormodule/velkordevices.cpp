@@ -257,6 +257,14 @@ bool NullDevice::supportsSampleRate(double rate)
     return std::find(std::begin(kNullRates), std::end(kNullRates), rate) != std::end(kNullRates);
 }
 
+bool NullDevice::setBlockSize(int32_t frames)
+{
+    if (!Device::setBlockSize(frames))
+        return false;
+    outputLatency_ = blockSize_;
+    return true;
+}
+
 bool NullDevice::start()
 {
     std::lock_guard<ControlLock> lock(control_);
@@ -264,7 +272,6 @@ bool NullDevice::start()
         return true;
     if (isRemoved() || !stopThread(std::chrono::steady_clock::now()))
         return false;
-    outputLatency_ = blockSize_;
     running_.store(true);
     threadEnded_.store(false);
     thread_ = std::thread([this] { run(); });

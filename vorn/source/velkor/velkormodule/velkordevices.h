@@ -253,6 +253,8 @@ public:
     void askStop() override { running_.store(false); }
     bool isRunning() const override { return running_.load(); }
     bool supportsSampleRate(double rate) override;
+    // The output latency, one buffer, follows the size at once.
+    bool setBlockSize(int32_t frames) override;
 
     void setCapture(float* frames, int64_t frameCount) override;
     int64_t getCapturedFrames() override { return captured_.load(); }

@@ -392,6 +392,40 @@ TEST(VelkorRtDevice, AStreamReopenedAtAnotherBlockSizeStartsOnlyOnceTheEngineWas
     device->release();
 }
 
+// A back end that runs at a size of its own choice (JACK runs at its server's) has not taken the
+// size asked: the change answers false, and the device answers the size it runs at. One that
+// takes the size answers true.
+TEST(VelkorRtDevice, ABlockSizeTheBackEndReplacesByItsOwnIsNotTaken)
+{
+    SilentHost host;
+    auto* api = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* device = openOver(host, api);
+    ASSERT_NE(device, nullptr);
+    const int32_t frames = device->getBlockSize();
+    const struct
+    {
+        unsigned int chosen;
+        int32_t asked;
+        bool taken;
+        int32_t runs;
+    } cases[] = {{static_cast<unsigned int>(frames), frames * 2, false, frames},
+                 {static_cast<unsigned int>(frames * 4), frames * 2, false, frames * 4},
+                 {0, frames * 2, true, frames * 2}};
+    for (const auto& c : cases) {
+        api->chosenFrames = c.chosen;
+        EXPECT_EQ(device->setBlockSize(c.asked), c.taken) << c.chosen;
+        EXPECT_EQ(device->getBlockSize(), c.runs) << c.chosen;
+        // A buffer of the size it runs at reaches the engine.
+        const int64_t callbacks = device->countCallbacks();
+        EXPECT_TRUE(device->start()) << c.chosen;
+        EXPECT_TRUE(api->callBack()) << c.chosen;
+        EXPECT_EQ(device->countCallbacks(), callbacks + 1) << c.chosen;
+        EXPECT_EQ(device->countOverloads(), 0) << c.chosen;
+        ASSERT_TRUE(device->stop());
+    }
+    device->release();
+}
+
 // A duplex stream's latencies are each its own direction's, not their sum in the output; a
 // stream without an input has no input latency. They hold after the stream was opened again.
 // A port of the driver device answers its own direction's: a hardware output (a sink of the

@@ -743,7 +743,7 @@ bool RtDevice::setBlockSize(int32_t frames)
     Device::setBlockSize(frames);
     std::string error;
     if (openStream(error))
-        return true;
+        return blockSize_ == frames;
     Device::setBlockSize(old);
     openStream(error);
     return false;

@@ -334,6 +334,8 @@ public:
     bool isRunning() const override { return running_.load(); }
     bool supportsSampleRate(double rate) override;
     bool setSampleRate(double rate) override;
+    // False also when the reopened stream runs at a size its back end chose instead (JACK runs
+    // at its server's): the device runs at that size.
     bool setBlockSize(int32_t frames) override;
 
 protected:

@@ -1,6 +1,7 @@
 // Tests of the audio driver front end over the component module: the driver list, the null
-// device playing the engine's output sample by sample, refused rates and sizes, a device that
-// stops calling back or is unplugged, the choice of driver and the defaults without a component.
+// device playing the engine's output sample by sample, its latency after a block size change,
+// refused rates and sizes, a device that stops calling back or is unplugged, the choice of driver
+// and the defaults without a component.
 #include "velkor/pvelkormanager.h"
 
 #include "velkor/pvelkordevice.h"

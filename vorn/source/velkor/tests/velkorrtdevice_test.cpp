@@ -2,8 +2,9 @@
 // also when RtAudio reports a failure through the stream's error callback instead of throwing;
 // no close of the stream waits for a callback inside the engine; stops from two threads take
 // turns; a try to stop that meets a callback entering during the back end's stop leaves the stop
-// to a later try; a stop's waits for its callbacks count against its one limit; each direction's
-// latency, as the device and its ports report it.
+// to a later try; a stop's waits for its callbacks count against its one limit; a block size the
+// back end replaces by its own is not taken; each direction's latency, as the device and its
+// ports report it.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"

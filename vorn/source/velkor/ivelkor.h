@@ -125,7 +125,9 @@ public:
     virtual int32_t getBlockSize() = 0;
     // kResultOk when the open device takes the size: streaming stops for the change (the
     // channel buffers are replaced) and the caller starts it again. kResultFalse when refused,
-    // with nothing changed; an unchanged size changes nothing either.
+    // with nothing changed, and when the device reopened at a size of its back end's choice
+    // instead, which getBlockSize answers (the buffers are replaced then as well); an unchanged
+    // size changes nothing either.
     virtual tresult setBlockSize(int32_t frames) = 0;
     virtual bool supportsSampleRate(double rate) = 0;
     virtual double getSampleRate() = 0;

@@ -39,6 +39,8 @@ public:
     const char* getSubType() const override { return "system"; }
     bool addConnection(PPort* other) override;
     bool removeConnection(PPort* other) override;
+    // A peer enabled or disabled changes whether the channel is used.
+    void peerEnabledChanged(PPort* port) override { updateActivity(); }
 
     // True when the channel is already this port's, or when its name is the port's name (the
     // port takes it and refreshes its activity); false for another name, nothing changed. Null

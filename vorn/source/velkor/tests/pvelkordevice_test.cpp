@@ -1,6 +1,6 @@
 // Tests of a driver device's hand-over of connections to the device that replaces it (ports
-// are paired by display name, then by speaker role, then by position) and of the connections of
-// a channel the driver stops offering.
+// are paired by display name, then by speaker role, then by position), of the connections of
+// a channel the driver stops offering, and of a channel's use as its port's peers are enabled.
 #include "velkor/pvelkordevice.h"
 
 #include "velkor/ivelkor.h"
@@ -19,8 +19,8 @@
 namespace vorn {
 namespace {
 
-// A driver channel with a name and the same title (so its port shows no display name). Lives
-// as long as the test; references are not counted.
+// A driver channel with a name and the same title (so its port shows no display name) that
+// keeps whether it is used. Lives as long as the test; references are not counted.
 class NamedChannel final : public IVelkorChannel
 {
 public:
@@ -32,11 +32,13 @@ public:
     }
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
-    void setActive(bool) override {}
+    void setActive(bool on) override { active = on; }
     bool supportsDirectMonitoring() override { return false; }
     float* getBuffer() override { return nullptr; }
     const char* getName() override { return name_.c_str(); }
     const char16_t* getTitle() override { return title_.c_str(); }
+
+    bool active = false;
 
 private:
     std::string name_;
@@ -200,6 +202,26 @@ TEST(PVelkorDevice, ConnectionsOfALostChannelWaitForItOnAHiddenAliasPort)
     EXPECT_EQ(registry.countAliases(), aliases);
     EXPECT_EQ(bus->countConnections(), 0);
     FMessenger::instance()->deliverPostedMessages();
+}
+
+// A channel is used while a connection of its port leads to an enabled port: a peer enabled or
+// disabled after the connection was made switches it, and the port's own flag, too.
+TEST(PVelkorDevicePort, APeerEnabledOrDisabledWhileConnectedSwitchesTheChannel)
+{
+    std::vector<NamedChannel> channels;
+    IPtr<PVelkorDevice> device = deviceWith("Driver", {{"Out 1", PVelkorDevicePort::kNoRole, ""}}, channels);
+    PPort* port = device->getInput(0);
+    auto bus = IPtr<PPort>::adopt(new PMultiOutput(nullptr, "Stereo Out"));
+    bus->setEnabled(false);
+    ASSERT_TRUE(bus->connect(port));
+    EXPECT_FALSE(channels[0].active);
+    for (bool enabled : {true, false, true}) {
+        bus->setEnabled(enabled);
+        EXPECT_EQ(channels[0].active, enabled) << enabled;
+        EXPECT_EQ(port->hasFlag(PPort::kDisabled), !enabled) << enabled;
+    }
+    bus->disconnectAll();
+    EXPECT_FALSE(channels[0].active);
 }
 
 } // namespace

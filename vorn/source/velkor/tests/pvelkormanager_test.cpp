@@ -1,6 +1,7 @@
 // Tests of the audio driver front end over the component module: the driver list, the null
-// device playing the engine's output sample by sample, refused rates and sizes, a device that
-// stops calling back or is unplugged, the choice of driver and the defaults without a component.
+// device playing the engine's output sample by sample, its latency after a block size change,
+// refused rates and sizes, a device that stops calling back or is unplugged, the choice of driver
+// and the defaults without a component.
 #include "velkor/pvelkormanager.h"
 
 #include "velkor/pvelkordevice.h"
@@ -170,6 +171,21 @@ TEST(PVelkorManager, DriverPortsAnswerTheAudioPortAndDirectMonitoringInterfaces)
     IPtr<IPortDirectMonitoring> direct = queryInterface<IPortDirectMonitoring>(static_cast<CmObject*>(output));
     ASSERT_TRUE(direct);
     EXPECT_FALSE(direct->supportsDirectMonitoring());
+}
+
+// The null device's output latency is one buffer: a block size change shows in it at once, as
+// the engine reads it while it rebuilds, before it starts the device again.
+TEST(PVelkorManager, TheNullDevicesLatencyFollowsABlockSizeChangeBeforeTheNextStart)
+{
+    NullSetup setup;
+    ASSERT_NE(setup.device, nullptr);
+    IPtr<IAudioPort> audio = queryInterface<IAudioPort>(static_cast<CmObject*>(setup.device->getInput(0)));
+    ASSERT_TRUE(audio);
+    for (int32_t frames : {128, 1024}) {
+        ASSERT_TRUE(setup.manager->setBlockSize(frames));
+        ASSERT_FALSE(setup.manager->isRunning());
+        EXPECT_EQ(audio->getLatency(), frames);
+    }
 }
 
 TEST(PVelkorManager, RefusedRateAndBlockSizeChangeNothing)

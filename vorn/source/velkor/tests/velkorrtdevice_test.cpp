@@ -2,8 +2,9 @@
 // also when RtAudio reports a failure through the stream's error callback instead of throwing;
 // no close of the stream waits for a callback inside the engine; stops from two threads take
 // turns; a try to stop that meets a callback entering during the back end's stop leaves the stop
-// to a later try; a stop's waits for its callbacks count against its one limit; each direction's
-// latency, as the device and its ports report it.
+// to a later try; a stop's waits for its callbacks count against its one limit; a block size the
+// back end replaces by its own is not taken; each direction's latency, as the device and its
+// ports report it.
 #include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/pvelkordevice.h"
@@ -389,6 +390,40 @@ TEST(VelkorRtDevice, AStreamReopenedAtAnotherBlockSizeStartsOnlyOnceTheEngineWas
     EXPECT_TRUE(device->start());
     EXPECT_EQ(host.blockSizeChanges, 1);
     device->stop();
+    device->release();
+}
+
+// A back end that runs at a size of its own choice (JACK runs at its server's) has not taken the
+// size asked: the change answers false, and the device answers the size it runs at. One that
+// takes the size answers true.
+TEST(VelkorRtDevice, ABlockSizeTheBackEndReplacesByItsOwnIsNotTaken)
+{
+    SilentHost host;
+    auto* api = new testing::ScriptedBackEnd(false);
+    velkormodule::RtDevice* device = openOver(host, api);
+    ASSERT_NE(device, nullptr);
+    const int32_t frames = device->getBlockSize();
+    const struct
+    {
+        unsigned int chosen;
+        int32_t asked;
+        bool taken;
+        int32_t runs;
+    } cases[] = {{static_cast<unsigned int>(frames), frames * 2, false, frames},
+                 {static_cast<unsigned int>(frames * 4), frames * 2, false, frames * 4},
+                 {0, frames * 2, true, frames * 2}};
+    for (const auto& c : cases) {
+        api->chosenFrames = c.chosen;
+        EXPECT_EQ(device->setBlockSize(c.asked), c.taken) << c.chosen;
+        EXPECT_EQ(device->getBlockSize(), c.runs) << c.chosen;
+        // A buffer of the size it runs at reaches the engine.
+        const int64_t callbacks = device->countCallbacks();
+        EXPECT_TRUE(device->start()) << c.chosen;
+        EXPECT_TRUE(api->callBack()) << c.chosen;
+        EXPECT_EQ(device->countCallbacks(), callbacks + 1) << c.chosen;
+        EXPECT_EQ(device->countOverloads(), 0) << c.chosen;
+        ASSERT_TRUE(device->stop());
+    }
     device->release();
 }
 

@@ -257,6 +257,14 @@ bool NullDevice::supportsSampleRate(double rate)
     return std::find(std::begin(kNullRates), std::end(kNullRates), rate) != std::end(kNullRates);
 }
 
+bool NullDevice::setBlockSize(int32_t frames)
+{
+    if (!Device::setBlockSize(frames))
+        return false;
+    outputLatency_ = blockSize_;
+    return true;
+}
+
 bool NullDevice::start()
 {
     std::lock_guard<ControlLock> lock(control_);
@@ -264,7 +272,6 @@ bool NullDevice::start()
         return true;
     if (isRemoved() || !stopThread(std::chrono::steady_clock::now()))
         return false;
-    outputLatency_ = blockSize_;
     running_.store(true);
     threadEnded_.store(false);
     thread_ = std::thread([this] { run(); });
@@ -736,7 +743,7 @@ bool RtDevice::setBlockSize(int32_t frames)
     Device::setBlockSize(frames);
     std::string error;
     if (openStream(error))
-        return true;
+        return blockSize_ == frames;
     Device::setBlockSize(old);
     openStream(error);
     return false;

@@ -253,6 +253,8 @@ public:
     void askStop() override { running_.store(false); }
     bool isRunning() const override { return running_.load(); }
     bool supportsSampleRate(double rate) override;
+    // The output latency, one buffer, follows the size at once.
+    bool setBlockSize(int32_t frames) override;
 
     void setCapture(float* frames, int64_t frameCount) override;
     int64_t getCapturedFrames() override { return captured_.load(); }
@@ -332,6 +334,8 @@ public:
     bool isRunning() const override { return running_.load(); }
     bool supportsSampleRate(double rate) override;
     bool setSampleRate(double rate) override;
+    // False also when the reopened stream runs at a size its back end chose instead (JACK runs
+    // at its server's): the device runs at that size.
     bool setBlockSize(int32_t frames) override;
 
 protected:

@@ -89,17 +89,17 @@ public:
     // are restored still.
     bool restoreDeviceStates(FAttributes& attributes);
     // The binary block older project files hold: an int32 count, then per device its name (an
-    // archived string) and an int32 size with that many bytes of the device's own binary form.
-    // The missing-device states are replaced by those of the block: a stored device reads its
-    // bytes through an object archive (a refusal answers false at once, later records stay
-    // unread), another device ignores them, and a name no device has, or a stored device whose
-    // activation failed, keeps them for a device of that name added later. Empty blocks are passed over; a short or damaged block answers
-    // false.
+    // archived string) and an int32 size with that many bytes of the device's own binary form. The
+    // missing-device states are replaced by those of the block: a stored device reads its bytes
+    // through an object archive (a refusal answers false at once, later records stay unread),
+    // another device ignores them, and a name no device has, or a stored device whose activation
+    // failed, keeps them for a device of that name added later. Empty blocks are passed over; a
+    // short or damaged block answers false.
     bool readDeviceStates(CmStreamContext& archive);
-    // Writes that block: first drops the kept states a device now present answers to (not one
-    // whose activation failed) and those in attribute form, then the stored devices in device order (each written through an
-    // object archive of its own over a big-endian memory stream), then the kept binary states.
-    // False when a device refuses to write itself or a write fails.
+    // Writes that block: first drops the kept states a device now present answers to (not one whose
+    // activation failed) and those in attribute form, then the stored devices in device order (each
+    // written through an object archive of its own over a big-endian memory stream), then the kept
+    // binary states. False when a device refuses to write itself or a write fails.
     bool writeDeviceStates(CmStreamContext& archive);
     // Every stored device resets its state, and the kept states of missing devices and the
     // registry's restored port descriptors are dropped: the project's states are let go.

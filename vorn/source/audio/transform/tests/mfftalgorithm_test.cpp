@@ -91,6 +91,26 @@ TEST(PFhtAlgorithm, MatchesTheDirectHartleyTransformInAndOutOfPlace)
     }
 }
 
+// Lengths that are no power of two would take butterflies past the end of the block.
+TEST(MFftAlgorithm, LengthsThatAreNoPowerOfTwoAreRefusedAndLeaveTheDataAlone)
+{
+    PFfcAlgorithm fft;
+    PFhtAlgorithm fht;
+    for (int32_t n : {3, 5, 6, 7, 12, 1000}) {
+        // One guard value past the block shows a write beyond it.
+        const std::vector<float> original = noise(size_t(n) + 1, uint32_t(n));
+        std::vector<float> data = original;
+        EXPECT_FALSE(fft.transform(true, data.data(), data.data(), n)) << n;
+        EXPECT_FALSE(fft.transform(false, data.data(), data.data(), n)) << n;
+        EXPECT_EQ(data, original) << n;
+        std::vector<float> out(size_t(n) + 1, 0.0f);
+        EXPECT_FALSE(fht.transform(true, data.data(), out.data(), n)) << n;
+        EXPECT_FALSE(fht.transform(false, data.data(), data.data(), n)) << n;
+        EXPECT_EQ(data, original) << n;
+        EXPECT_EQ(out, std::vector<float>(size_t(n) + 1, 0.0f)) << n;
+    }
+}
+
 TEST(MFftAlgorithm, MagnitudesSkipBinZeroAndTheHartleyOnesAreRootTwoLarger)
 {
     PFfcAlgorithm fft;

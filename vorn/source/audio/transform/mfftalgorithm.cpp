@@ -318,6 +318,9 @@ void PFhtAlgorithm::setBin(float* spectrum, int32_t index, double first, double 
 
 void PFhtAlgorithm::clearOutsideBins(uint32_t lowBin, uint32_t highBin, int32_t n, float* spectrum)
 {
+    // A size below 1 holds no entry, not even bin 0.
+    if (n < 1)
+        return;
     const int32_t h = n / 2;
     if (lowBin > 0)
         spectrum[0] = 0.0f;

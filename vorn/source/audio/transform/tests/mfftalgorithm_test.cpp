@@ -219,5 +219,16 @@ TEST(PFhtAlgorithm, ClearOutsideBinsKeepsTheBandAndItsMirror)
     }
 }
 
+// A spectrum of no entries has none to clear: the block is read through a pointer into its
+// middle, so a write before or at it shows.
+TEST(PFhtAlgorithm, ClearOutsideBinsOfAnEmptyOrNegativeSizeWritesNothing)
+{
+    for (int32_t size : {0, -1, -4, -16}) {
+        std::vector<float> block(32, 1.0f);
+        PFhtAlgorithm::clearOutsideBins(1, 0, size, block.data() + 16);
+        EXPECT_EQ(block, std::vector<float>(32, 1.0f)) << size;
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -35,6 +35,13 @@ void bitReversePairs(float* data, int32_t count)
 
 namespace {
 
+// The butterflies of both transforms pair indices by halving the length, which stays inside the
+// block only for a power of two.
+bool isPowerOfTwo(int32_t n)
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
 // The complex transform of h pairs with sign sigma and recurrence twiddles.
 void recurrenceComplex(float* data, int32_t h, int sigma)
 {
@@ -191,6 +198,8 @@ bool PFfcAlgorithm::transform(bool forward, float* input, float* output, int32_t
         return false;
     if (!input || n < 2)
         return true;
+    if (!isPowerOfTwo(n))
+        return false;
     const int32_t h = n / 2;
     if (forward) {
         recurrenceComplex(input, h, +1);
@@ -225,6 +234,8 @@ void PackedFftAlgorithm::setBin(float* spectrum, int32_t index, double first, do
 
 bool PFhtAlgorithm::transform(bool forward, float* input, float* output, int32_t n)
 {
+    if (n >= 2 && !isPowerOfTwo(n))
+        return false;
     size = n;
     if (!input || !output || n < 2)
         return true;
@@ -307,6 +318,9 @@ void PFhtAlgorithm::setBin(float* spectrum, int32_t index, double first, double 
 
 void PFhtAlgorithm::clearOutsideBins(uint32_t lowBin, uint32_t highBin, int32_t n, float* spectrum)
 {
+    // A size below 1 holds no entry, not even bin 0.
+    if (n < 1)
+        return;
     const int32_t h = n / 2;
     if (lowBin > 0)
         spectrum[0] = 0.0f;

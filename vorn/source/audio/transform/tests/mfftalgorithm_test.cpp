@@ -91,6 +91,26 @@ TEST(PFhtAlgorithm, MatchesTheDirectHartleyTransformInAndOutOfPlace)
     }
 }
 
+// Lengths that are no power of two would take butterflies past the end of the block.
+TEST(MFftAlgorithm, LengthsThatAreNoPowerOfTwoAreRefusedAndLeaveTheDataAlone)
+{
+    PFfcAlgorithm fft;
+    PFhtAlgorithm fht;
+    for (int32_t n : {3, 5, 6, 7, 12, 1000}) {
+        // One guard value past the block shows a write beyond it.
+        const std::vector<float> original = noise(size_t(n) + 1, uint32_t(n));
+        std::vector<float> data = original;
+        EXPECT_FALSE(fft.transform(true, data.data(), data.data(), n)) << n;
+        EXPECT_FALSE(fft.transform(false, data.data(), data.data(), n)) << n;
+        EXPECT_EQ(data, original) << n;
+        std::vector<float> out(size_t(n) + 1, 0.0f);
+        EXPECT_FALSE(fht.transform(true, data.data(), out.data(), n)) << n;
+        EXPECT_FALSE(fht.transform(false, data.data(), data.data(), n)) << n;
+        EXPECT_EQ(data, original) << n;
+        EXPECT_EQ(out, std::vector<float>(size_t(n) + 1, 0.0f)) << n;
+    }
+}
+
 TEST(MFftAlgorithm, MagnitudesSkipBinZeroAndTheHartleyOnesAreRootTwoLarger)
 {
     PFfcAlgorithm fft;
@@ -196,6 +216,17 @@ TEST(PFhtAlgorithm, ClearOutsideBinsKeepsTheBandAndItsMirror)
             if (spectrum[size_t(i)] != 0.0f)
                 kept.push_back(i);
         EXPECT_EQ(kept, c.kept) << c.low << " ... " << c.high;
+    }
+}
+
+// A spectrum of no entries has none to clear: the block is read through a pointer into its
+// middle, so a write before or at it shows.
+TEST(PFhtAlgorithm, ClearOutsideBinsOfAnEmptyOrNegativeSizeWritesNothing)
+{
+    for (int32_t size : {0, -1, -4, -16}) {
+        std::vector<float> block(32, 1.0f);
+        PFhtAlgorithm::clearOutsideBins(1, 0, size, block.data() + 16);
+        EXPECT_EQ(block, std::vector<float>(32, 1.0f)) << size;
     }
 }
 

@@ -86,10 +86,9 @@ int32_t UCommandContainer::executeCommand(const char* category, const char* name
     if (!value || (flags & kFromCommand))
         return 0;
     IPtr<UValue> keep(value);
-    int32_t next = value->getValue() + 1;
-    if (next > value->getMax())
-        next = value->getMin();
-    value->setInt(next, true);
+    // Stepped in 64 bits: a value at the largest integer wraps instead of overflowing.
+    const int64_t next = int64_t(value->getValue()) + 1;
+    value->setInt(next > value->getMax() ? value->getMin() : int32_t(next), true);
     return 1;
 }
 

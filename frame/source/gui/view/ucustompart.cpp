@@ -4,6 +4,7 @@
 #include "gui/view/ucustompart.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/fattributes.h"
 #include "collect/utranslator.h"
 #include "gui/graphics/udibitmap.h"
@@ -319,8 +320,9 @@ void UCustomPartController::rebuildParts()
     }
     URect slot;
     if (listView_ && count > 0) {
-        const int32_t width = std::max(0, (listView_->getWidth() - count * gap) / count);
-        slot = URect(gap, 0, gap + width, listView_->getHeight());
+        // In 64 bits and held at the ends of int32: the skin's margin may be huge.
+        const int64_t width = std::max<int64_t>(0, (listView_->getWidth() - int64_t(count) * gap) / count);
+        slot = URect(gap, 0, saturatedCoordinate(gap + width), listView_->getHeight());
     }
     UIWizard* wizard = listView_ ? UIWizard::getGlobal() : nullptr;
     for (int32_t i = 0; i < count; ++i) {
@@ -336,7 +338,9 @@ void UCustomPartController::rebuildParts()
         partView->setFrame(slot, false);
         partView->setAttachment(UView::kAttachLeft);
         listView_->addView(partView);
-        slot = URect(slot.left + gap + slot.getWidth(), slot.top, slot.right + gap + slot.getWidth(), slot.bottom);
+        const int64_t shift = int64_t(gap) + slot.getWidth();
+        slot = URect(saturatedCoordinate(slot.left + shift), slot.top, saturatedCoordinate(slot.right + shift),
+                     slot.bottom);
     }
     for (const IPtr<UCustomPartItemController>& item : items_) {
         item->getValue("remove")->enable(count > minimumParts_);

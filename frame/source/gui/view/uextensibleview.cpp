@@ -476,14 +476,15 @@ int64_t UExtensibleView::notify(FMessage* message)
     int64_t defSize = 0;
     USeparatorView* separator = getSeparator();
     UView* extension = getExtension();
-    if (!remembered_->getInt64(kDefSize, defSize) || defSize <= 0 || !separator || !extension)
+    // A restored size beyond the coordinates is no size to go back to.
+    if (!remembered_->getInt64(kDefSize, defSize) || defSize <= 0 || defSize > INT32_MAX || !separator || !extension)
         return 0;
     const URect& frame = extension->getFrameRect();
-    const int32_t extent = vertical() ? frame.getHeight() : frame.getWidth();
+    const int64_t extent = vertical() ? frame.getHeight() : frame.getWidth();
     const int32_t side = placement();
     // The separator's start side is the extension's for left and top.
-    const int32_t delta = (side == kLeft || side == kTop) ? int32_t(defSize) - extent : extent - int32_t(defSize);
-    separator->moveBy(delta, true);
+    const int64_t delta = (side == kLeft || side == kTop) ? defSize - extent : extent - defSize;
+    separator->moveBy(saturatedCoordinate(delta), true);
     return 1;
 }
 

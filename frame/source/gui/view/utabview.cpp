@@ -2,6 +2,7 @@
 #include "gui/view/utabview.h"
 
 #include "base/classfactory.h"
+#include "base/saturatedcoordinate.h"
 #include "collect/fmessage.h"
 #include "gui/graphics/ufont.h"
 #include "gui/graphics/uphysicaldrawdevice.h"
@@ -104,8 +105,9 @@ UView* UTabView::getPane(int32_t index) const
 
 URect UTabView::getTabRect(int32_t index) const
 {
-    const int32_t left = index * tabWidth_ + tabBarRect_.left;
-    return URect(left, tabBarRect_.top, left + tabWidth_, tabBarRect_.bottom);
+    // Formed in 64 bits and held at the ends of int32: a skin's tab width may be huge.
+    const int64_t left = int64_t(index) * tabWidth_ + tabBarRect_.left;
+    return URect(saturatedCoordinate(left), tabBarRect_.top, saturatedCoordinate(left + tabWidth_), tabBarRect_.bottom);
 }
 
 void UTabView::setActivePane(int32_t index)

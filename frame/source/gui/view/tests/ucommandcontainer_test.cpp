@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace vorn {
@@ -53,6 +54,18 @@ TEST(UCommandContainer, ExecutingStepsTheValueAndWrapsAtTheMaximum)
     EXPECT_EQ(text8(category), "Panel");
     EXPECT_EQ(text8(name), "Mode");
     value->setController(nullptr, 0, false);
+}
+
+TEST(UCommandContainer, ExecutingAtTheLargestIntegerWrapsToTheMinimum)
+{
+    IPtr<UCommandContainer> container = IPtr<UCommandContainer>::adopt(new UCommandContainer());
+    auto value = IPtr<UIntValue>::adopt(new UIntValue(INT32_MAX - 1, INT32_MAX));
+    container->addCommand(value.get(), "Panel", "Edge", 0);
+    const int32_t expected[] = {INT32_MAX, INT32_MAX - 1, INT32_MAX};
+    for (int32_t v : expected) {
+        EXPECT_EQ(container->executeCommand("Panel", "Edge"), 1);
+        EXPECT_EQ(value->getInt(), v);
+    }
 }
 
 TEST(UCommandContainer, FirstEntryOfACommandWins)

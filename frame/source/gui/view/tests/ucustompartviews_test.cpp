@@ -21,6 +21,7 @@
 #include "gui/view/udragpack.h"
 #include "gui/tests/windowpixels.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -37,6 +38,9 @@ constexpr const char* kSkin = R"(<skin><templates>
 </template>
 <template name="PartRow" size="0,0,300,40">
   <control class="CustomPartCollection" PartTemplate="PartView" PartMargin="4" size="0,0,212,30"/>
+</template>
+<template name="HugeMarginRow" size="0,0,300,40">
+  <control class="CustomPartCollection" PartTemplate="PartView" PartMargin="2147483647" size="0,0,212,30"/>
 </template>
 <template name="BrokenRow" size="0,0,300,40">
   <control class="CustomPartCollection" PartTemplate="NoSuchTemplate" PartMargin="4" size="0,0,212,30"/>
@@ -218,6 +222,16 @@ TEST_F(CustomPartViewsTest, TheRowShowsOnePartViewPerPartInEqualSlots)
     EXPECT_EQ(row->countSubViews(), 3) << "deferred";
     controller().flushDeferred();
     EXPECT_EQ(shown(row), (std::vector<int32_t>{11, 12, 10, 14}));
+}
+
+TEST_F(CustomPartViewsTest, AHugeMarginHoldsTheSlotsAtTheCoordinateLimit)
+{
+    addParts({10, 11});
+    UView* row = showTemplate("HugeMarginRow", UCustomPartController::kPartRow, 1);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->countSubViews(), 2);
+    for (UView* child = row->getFirstSubView(); child; child = row->getNextSubView(child))
+        EXPECT_EQ(child->getFrameRect(), URect(INT32_MAX, 0, INT32_MAX, 30));
 }
 
 TEST_F(CustomPartViewsTest, TheRemoveButtonsRemoveAPartDownToTheMinimum)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,32 @@ TEST_F(ExtensibleViewTest, SeparatorResetBringsTheExtensionBackToItsFirstSize)
         EXPECT_EQ(std::count(provider_->ids.begin(), provider_->ids.end(), "Reset State"),
                   std::count(provider_->ids.begin(), provider_->ids.end(), "View Added"))
             << "the separator is removed without a message";
+        holder_->removeView(view);
+        view->release();
+    }
+}
+
+TEST_F(ExtensibleViewTest, SeparatorResetRefusesARememberedSizeBeyondTheCoordinates)
+{
+    const int64_t sizes[] = {int64_t(INT32_MAX) + 1, (int64_t(1) << 32) + 100, INT64_MAX};
+    const int32_t sides[] = {UExtensibleView::kRight, UExtensibleView::kLeft};
+    for (int32_t side : sides) {
+        value_->setInt(0);
+        UExtensibleView* view = make(side | UExtensibleView::kSeparator | UExtensibleView::kResize, "Ext",
+                                     URect(0, 0, 150, 120));
+        value_->setInt(1);
+        USeparatorView* separator = view->getSeparator();
+        UView* extension = view->getExtension();
+        ASSERT_TRUE(separator && extension) << side;
+        const URect before = extension->getFrameRect();
+        for (int64_t size : sizes) {
+            view->getRemembered().setInt(ConstString("defSize"), size);
+            FMessage reset("Reset Position");
+            reset.setObject("Separator", separator, false);
+            EXPECT_EQ(view->notify(&reset), 0) << side << " " << size;
+            EXPECT_EQ(extension->getFrameRect(), before) << side << " " << size;
+        }
+        value_->setInt(0);
         holder_->removeView(view);
         view->release();
     }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace vorn {
@@ -72,6 +73,20 @@ TEST_F(TabViewTest, TabsShareTheWidthOnlyWhenTheyWouldOverflow)
     EXPECT_EQ(fixed->getTabWidth(), 60) << "a fixed width is kept even when the tabs overflow";
     EXPECT_EQ(fixed->countPanes(), 3);
     EXPECT_EQ(fixed->getFirstSubView(), nullptr) << "panes never become children";
+}
+
+TEST_F(TabViewTest, HugeFixedTabWidthHoldsTheTabsAtTheCoordinateLimit)
+{
+    UTabView* tabs = make(300);
+    tabs->setFixedTabWidth(1 << 30);
+    addPanes(tabs, {"A", "B", "C"});
+    const int32_t height = UDelegatingScheme::getDefaultScheme()->getMetric(UScheme::kTabHeight);
+    EXPECT_EQ(tabs->getTabRect(0), URect(0, 0, 1 << 30, height));
+    EXPECT_EQ(tabs->getTabRect(1), URect(1 << 30, 0, INT32_MAX, height));
+    EXPECT_EQ(tabs->getTabRect(2), URect(INT32_MAX, 0, INT32_MAX, height));
+    EXPECT_FALSE(tabs->mouseDown(UPoint(5, 90))) << "below the strip";
+    EXPECT_TRUE(tabs->mouseDown(UPoint(5, 1)));
+    EXPECT_EQ(tabs->getActivePane(), 0);
 }
 
 TEST_F(TabViewTest, WithoutPanesOrNamesNoTabCanBeHit)

@@ -2,6 +2,7 @@
 #include "gui/os/pixelops.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -161,28 +162,30 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
     if (needsSource && (!src || !src->isValid()))
         return;
 
-    // Limit the destination to what the source can supply.
+    // The source pixel of x is row[x + offsetX] (y likewise), told in 64 bits so that origins
+    // far apart give no overflow. The destination is limited to what the source can supply, the
+    // source's place held to the int32 range the destination rectangle is in.
+    int64_t offsetX = int64_t(srcOrigin.x) - dstRect.left;
+    int64_t offsetY = int64_t(srcOrigin.y) - dstRect.top;
     Rect area = dstRect;
     if (needsSource) {
-        int32_t dx = dstRect.left - srcOrigin.x;
-        int32_t dy = dstRect.top - srcOrigin.y;
-        Rect fromSource(dx, dy, dx + src->width, dy + src->height);
+        const auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+        const Rect fromSource(held(-offsetX), held(-offsetY), held(src->width - offsetX), held(src->height - offsetY));
         if (!Rect::getIntersection(area, fromSource, area) || area.isEmpty())
             return;
     }
 
     std::unique_ptr<PixelBuffer> copy;
     OsPixels source = src ? *src : OsPixels();
-    Point origin = srcOrigin;
     if (needsSource && overlaps(dst, *src)) {
-        Rect srcArea(area.left - dstRect.left + srcOrigin.x, area.top - dstRect.top + srcOrigin.y, 0, 0);
-        srcArea.right = srcArea.left + area.getWidth();
-        srcArea.bottom = srcArea.top + area.getHeight();
+        const int32_t srcLeft = int32_t(area.left + offsetX);
+        const int32_t srcTop = int32_t(area.top + offsetY);
         copy = std::make_unique<PixelBuffer>(area.getWidth(), area.getHeight());
         for (int32_t y = 0; y < area.getHeight(); ++y)
-            std::memcpy(copy->view.row(y), src->row(srcArea.top + y) + srcArea.left, size_t(area.getWidth()) * 4);
+            std::memcpy(copy->view.row(y), src->row(srcTop + y) + srcLeft, size_t(area.getWidth()) * 4);
         source = copy->view;
-        origin = Point(srcOrigin.x - srcArea.left, srcOrigin.y - srcArea.top);
+        offsetX -= srcLeft;
+        offsetY -= srcTop;
     }
 
     const DecodedRop3 op(rop);
@@ -196,18 +199,16 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
         return;
     }
 
-    int32_t offsetX = origin.x - dstRect.left;
-    int32_t offsetY = origin.y - dstRect.top;
     osForEachClipped(area, dst.bounds(), clip, [&](const Rect& r) {
         for (int32_t y = r.top; y < r.bottom; ++y) {
             OsPixel* d = dst.row(y);
-            const OsPixel* s = needsSource ? source.row(y + offsetY) + offsetX : nullptr;
+            const OsPixel* s = needsSource ? source.row(int32_t(y + offsetY)) : nullptr;
             if (rop == OsRop::kSrcCopy) {
-                std::memcpy(d + r.left, s + r.left, size_t(r.getWidth()) * 4);
+                std::memcpy(d + r.left, s + (r.left + offsetX), size_t(r.getWidth()) * 4);
                 continue;
             }
             for (int32_t x = r.left; x < r.right; ++x)
-                d[x] = op.apply(pattern, s ? s[x] : 0, d[x]);
+                d[x] = op.apply(pattern, s ? s[x + offsetX] : 0, d[x]);
         }
     });
 }

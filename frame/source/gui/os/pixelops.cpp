@@ -311,13 +311,19 @@ template <class RowFn>
 void forEachUnscaledRow(const OsPixels& dst, const Rect& dstRect, const OsPixels& source, const Rect& srcRect,
                         const OsRegion* clip, RowFn&& row)
 {
-    const int32_t offsetX = srcRect.left - dstRect.left;
-    const int32_t offsetY = srcRect.top - dstRect.top;
+    // In 64 bits, so that rectangles far apart give no overflow; the columns and rows walked lie
+    // inside both.
+    const int64_t offsetX = int64_t(srcRect.left) - dstRect.left;
+    const int64_t offsetY = int64_t(srcRect.top) - dstRect.top;
     osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
-        const int32_t left = std::max(r.left, -offsetX);
-        const int32_t right = std::min(r.right, source.width - offsetX);
-        for (int32_t y = std::max(r.top, -offsetY); y < std::min(r.bottom, source.height - offsetY); ++y)
-            row(dst.row(y), source.row(y + offsetY), left, right, offsetX);
+        const int64_t left = std::max<int64_t>(r.left, -offsetX);
+        const int64_t right = std::min<int64_t>(r.right, source.width - offsetX);
+        const int64_t bottom = std::min<int64_t>(r.bottom, source.height - offsetY);
+        // With no column in both, left may lie beyond the int32 range.
+        if (left >= right)
+            return;
+        for (int64_t y = std::max<int64_t>(r.top, -offsetY); y < bottom; ++y)
+            row(dst.row(int32_t(y)), source.row(int32_t(y + offsetY)), int32_t(left), int32_t(right), offsetX);
     });
 }
 
@@ -344,14 +350,14 @@ void osColorKeyBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& sr
         // Unscaled: the nearest source pixel is the one at the same offset, so the rows are
         // walked directly instead of dividing for each pixel.
         forEachUnscaledRow(dst, dstRect, source, srcRect, clip,
-                           [&](OsPixel* d, const OsPixel* s, int32_t left, int32_t right, int32_t offsetX) {
+                           [&](OsPixel* d, const OsPixel* s, int32_t left, int32_t right, int64_t offsetX) {
             int32_t x = left;
 #if defined(__SSE2__)
             // Four pixels at a time: a key pixel keeps the target's pixel.
             const __m128i mask = _mm_set1_epi32(int32_t(kColorMask));
             const __m128i keys = _mm_set1_epi32(int32_t(keyPixel));
             for (; x + 4 <= right; x += 4) {
-                const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + offsetX));
+                const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (x + offsetX)));
                 const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
                 const __m128i key = _mm_cmpeq_epi32(_mm_and_si128(from, mask), keys);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
@@ -480,11 +486,11 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
         // Unscaled from separate memory: each pixel straight from the source, which the stretch
         // would only copy.
         forEachUnscaledRow(dst, dstRect, src, srcRect, clip,
-                           [&](OsPixel* d, const OsPixel* s, int32_t left, int32_t right, int32_t offsetX) {
+                           [&](OsPixel* d, const OsPixel* s, int32_t left, int32_t right, int64_t offsetX) {
             int32_t x = left;
 #if defined(__SSE2__)
             if (constantAlpha == 255 && x < right)
-                x += blendFullAlphaRun(d + x, right - x, perPixelAlpha, [run = s + x + offsetX](int32_t i) {
+                x += blendFullAlphaRun(d + x, right - x, perPixelAlpha, [run = s + (x + offsetX)](int32_t i) {
                     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i));
                 });
 #endif

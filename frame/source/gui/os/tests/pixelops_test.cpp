@@ -228,6 +228,38 @@ TEST(PixelOps, ColorKeyBlitLeavesOutKeyPixels)
     EXPECT_EQ(dst.at(1, 0), osPixelOf(osRgb(0, 255, 0)));
 }
 
+TEST(PixelOps, UnscaledKeyedAndBlendedTransfersFarApartInTheCoordinateRangeCopyWhatLandsInsideAndNoMore)
+{
+    struct Case
+    {
+        Rect dst;
+        Rect src;
+        int32_t firstColumn; // the columns firstColumn .. lastColumn - 1 of rows 0 and 1 take the source
+        int32_t lastColumn;
+    };
+    const Case cases[] = {
+        {Rect(INT32_MIN, 0, INT32_MIN + 2, 2), Rect(5, 0, 7, 2), 0, 0},
+        {Rect(2, 0, 4, 2), Rect(INT32_MIN, 0, INT32_MIN + 2, 2), 0, 0},
+        {Rect(0, INT32_MAX - 2, 2, INT32_MAX), Rect(0, INT32_MIN, 2, INT32_MIN + 2), 0, 0},
+        {Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), 0, 2},
+        {Rect(2, 0, 4, 2), Rect(0, 0, 2, 2), 2, 4},
+    };
+    for (const bool keyed : {true, false}) {
+        for (const Case& c : cases) {
+            Pixels src(2, 2, 0xFFFFFFFFu), dst(4, 4);
+            if (keyed)
+                osColorKeyBlit(dst.view, c.dst, src.view, c.src, osRgb(1, 2, 3), nullptr);
+            else
+                osAlphaBlend(dst.view, c.dst, src.view, c.src, 255, false, nullptr);
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t x = 0; x < 4; ++x)
+                    EXPECT_EQ(dst.at(x, y),
+                              y < 2 && x >= c.firstColumn && x < c.lastColumn ? 0xFFFFFFFFu : 0xFF000000u)
+                        << keyed << ": " << c.dst.left << ", " << c.src.left << " at " << x << ", " << y;
+        }
+    }
+}
+
 TEST(PixelOps, AnUnscaledColorKeyBlitCopiesEachPixelNotOfTheKeyFromTheSameOffset)
 {
     // Every third source pixel is the key, its alpha byte whatever it is; the target pixels get

@@ -5,6 +5,8 @@
 
 #include <cairo.h>
 
+#include <cstdlib>
+
 namespace vorn {
 
 std::unique_ptr<OsSurface> OsSurface::create(int32_t width, int32_t height)
@@ -85,14 +87,18 @@ Rect osScrollSurface(OsSurface& surface, OsRegion& update, int32_t width, int32_
     Rect area;
     if (!Rect::getIntersection(rect, Rect(0, 0, width, height), area) || area.isEmpty())
         return Rect();
-    Rect moved(area.left + delta.x, area.top + delta.y, area.right + delta.x, area.bottom + delta.y);
-    Rect kept;
-    const bool any = Rect::getIntersection(moved, area, kept) && !kept.isEmpty();
-    if (any) {
-        const OsPixels& px = surface.pixels();
-        osRasterBlit(px, kept, &px, Point(kept.left - delta.x, kept.top - delta.y), 0, OsRop::kSrcCopy, nullptr);
-        surface.markDirty();
+    // A move by the area's size or more keeps no pixel, and the whole area is uncovered; it is
+    // told in 64 bits, so that the sums below stay inside the area's range and cannot overflow.
+    if (std::abs(int64_t(delta.x)) >= area.getWidth() || std::abs(int64_t(delta.y)) >= area.getHeight()) {
+        update.combine(OsRegion(area), OsRegionOp::unite);
+        return Rect();
     }
+    const Rect moved(area.left + delta.x, area.top + delta.y, area.right + delta.x, area.bottom + delta.y);
+    Rect kept;
+    Rect::getIntersection(moved, area, kept);
+    const OsPixels& px = surface.pixels();
+    osRasterBlit(px, kept, &px, Point(kept.left - delta.x, kept.top - delta.y), 0, OsRop::kSrcCopy, nullptr);
+    surface.markDirty();
     // The pending update inside the area moves with the pixels.
     OsRegion inside = update;
     inside.combine(OsRegion(area), OsRegionOp::intersect);
@@ -102,10 +108,9 @@ Rect osScrollSurface(OsSurface& surface, OsRegion& update, int32_t width, int32_
     update.combine(inside, OsRegionOp::unite);
 
     OsRegion uncovered(area);
-    if (any)
-        uncovered.combine(OsRegion(kept), OsRegionOp::subtract);
+    uncovered.combine(OsRegion(kept), OsRegionOp::subtract);
     update.combine(uncovered, OsRegionOp::unite);
-    return any ? kept : Rect();
+    return kept;
 }
 
 } // namespace vorn

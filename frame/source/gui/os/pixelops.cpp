@@ -2,6 +2,7 @@
 #include "gui/os/pixelops.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -161,28 +162,30 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
     if (needsSource && (!src || !src->isValid()))
         return;
 
-    // Limit the destination to what the source can supply.
+    // The source pixel of x is row[x + offsetX] (y likewise), told in 64 bits so that origins
+    // far apart give no overflow. The destination is limited to what the source can supply, the
+    // source's place held to the int32 range the destination rectangle is in.
+    int64_t offsetX = int64_t(srcOrigin.x) - dstRect.left;
+    int64_t offsetY = int64_t(srcOrigin.y) - dstRect.top;
     Rect area = dstRect;
     if (needsSource) {
-        int32_t dx = dstRect.left - srcOrigin.x;
-        int32_t dy = dstRect.top - srcOrigin.y;
-        Rect fromSource(dx, dy, dx + src->width, dy + src->height);
+        const auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+        const Rect fromSource(held(-offsetX), held(-offsetY), held(src->width - offsetX), held(src->height - offsetY));
         if (!Rect::getIntersection(area, fromSource, area) || area.isEmpty())
             return;
     }
 
     std::unique_ptr<PixelBuffer> copy;
     OsPixels source = src ? *src : OsPixels();
-    Point origin = srcOrigin;
     if (needsSource && overlaps(dst, *src)) {
-        Rect srcArea(area.left - dstRect.left + srcOrigin.x, area.top - dstRect.top + srcOrigin.y, 0, 0);
-        srcArea.right = srcArea.left + area.getWidth();
-        srcArea.bottom = srcArea.top + area.getHeight();
+        const int32_t srcLeft = int32_t(area.left + offsetX);
+        const int32_t srcTop = int32_t(area.top + offsetY);
         copy = std::make_unique<PixelBuffer>(area.getWidth(), area.getHeight());
         for (int32_t y = 0; y < area.getHeight(); ++y)
-            std::memcpy(copy->view.row(y), src->row(srcArea.top + y) + srcArea.left, size_t(area.getWidth()) * 4);
+            std::memcpy(copy->view.row(y), src->row(srcTop + y) + srcLeft, size_t(area.getWidth()) * 4);
         source = copy->view;
-        origin = Point(srcOrigin.x - srcArea.left, srcOrigin.y - srcArea.top);
+        offsetX -= srcLeft;
+        offsetY -= srcTop;
     }
 
     const DecodedRop3 op(rop);
@@ -196,18 +199,16 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
         return;
     }
 
-    int32_t offsetX = origin.x - dstRect.left;
-    int32_t offsetY = origin.y - dstRect.top;
     osForEachClipped(area, dst.bounds(), clip, [&](const Rect& r) {
         for (int32_t y = r.top; y < r.bottom; ++y) {
             OsPixel* d = dst.row(y);
-            const OsPixel* s = needsSource ? source.row(y + offsetY) + offsetX : nullptr;
+            const OsPixel* s = needsSource ? source.row(int32_t(y + offsetY)) : nullptr;
             if (rop == OsRop::kSrcCopy) {
-                std::memcpy(d + r.left, s + r.left, size_t(r.getWidth()) * 4);
+                std::memcpy(d + r.left, s + (r.left + offsetX), size_t(r.getWidth()) * 4);
                 continue;
             }
             for (int32_t x = r.left; x < r.right; ++x)
-                d[x] = op.apply(pattern, s ? s[x] : 0, d[x]);
+                d[x] = op.apply(pattern, s ? s[x + offsetX] : 0, d[x]);
         }
     });
 }
@@ -310,13 +311,19 @@ template <class RowFn>
 void forEachUnscaledRow(const OsPixels& dst, const Rect& dstRect, const OsPixels& source, const Rect& srcRect,
                         const OsRegion* clip, RowFn&& row)
 {
-    const int32_t offsetX = srcRect.left - dstRect.left;
-    const int32_t offsetY = srcRect.top - dstRect.top;
+    // In 64 bits, so that rectangles far apart give no overflow; the columns and rows walked lie
+    // inside both.
+    const int64_t offsetX = int64_t(srcRect.left) - dstRect.left;
+    const int64_t offsetY = int64_t(srcRect.top) - dstRect.top;
     osForEachClipped(dstRect, dst.bounds(), clip, [&](const Rect& r) {
-        const int32_t left = std::max(r.left, -offsetX);
-        const int32_t right = std::min(r.right, source.width - offsetX);
-        for (int32_t y = std::max(r.top, -offsetY); y < std::min(r.bottom, source.height - offsetY); ++y)
-            row(dst.row(y), source.row(y + offsetY), left, right, offsetX);
+        const int64_t left = std::max<int64_t>(r.left, -offsetX);
+        const int64_t right = std::min<int64_t>(r.right, source.width - offsetX);
+        const int64_t bottom = std::min<int64_t>(r.bottom, source.height - offsetY);
+        // With no column in both, left may lie beyond the int32 range.
+        if (left >= right)
+            return;
+        for (int64_t y = std::max<int64_t>(r.top, -offsetY); y < bottom; ++y)
+            row(dst.row(int32_t(y)), source.row(int32_t(y + offsetY)), int32_t(left), int32_t(right), offsetX);
     });
 }
 
@@ -343,14 +350,14 @@ void osColorKeyBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& sr
         // Unscaled: the nearest source pixel is the one at the same offset, so the rows are
         // walked directly instead of dividing for each pixel.
         forEachUnscaledRow(dst, dstRect, source, srcRect, clip,
-                           [&](OsPixel* d, const OsPixel* s, int32_t left, int32_t right, int32_t offsetX) {
+                           [&](OsPixel* d, const OsPixel* s, int32_t left, int32_t right, int64_t offsetX) {
             int32_t x = left;
 #if defined(__SSE2__)
             // Four pixels at a time: a key pixel keeps the target's pixel.
             const __m128i mask = _mm_set1_epi32(int32_t(kColorMask));
             const __m128i keys = _mm_set1_epi32(int32_t(keyPixel));
             for (; x + 4 <= right; x += 4) {
-                const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + offsetX));
+                const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (x + offsetX)));
                 const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
                 const __m128i key = _mm_cmpeq_epi32(_mm_and_si128(from, mask), keys);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
@@ -479,11 +486,11 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
         // Unscaled from separate memory: each pixel straight from the source, which the stretch
         // would only copy.
         forEachUnscaledRow(dst, dstRect, src, srcRect, clip,
-                           [&](OsPixel* d, const OsPixel* s, int32_t left, int32_t right, int32_t offsetX) {
+                           [&](OsPixel* d, const OsPixel* s, int32_t left, int32_t right, int64_t offsetX) {
             int32_t x = left;
 #if defined(__SSE2__)
             if (constantAlpha == 255 && x < right)
-                x += blendFullAlphaRun(d + x, right - x, perPixelAlpha, [run = s + x + offsetX](int32_t i) {
+                x += blendFullAlphaRun(d + x, right - x, perPixelAlpha, [run = s + (x + offsetX)](int32_t i) {
                     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i));
                 });
 #endif

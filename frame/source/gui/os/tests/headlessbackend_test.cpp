@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -320,6 +321,27 @@ TEST(HeadlessDisplay, ScrollMovesPixelsAndRepaintsWhatWasUncovered)
     EXPECT_EQ(w->surface().pixelAt(4, 9) & 0xFF, 6u);
     display.processEvents(0);
     EXPECT_EQ(rec.paints.back(), Rect(0, 0, 10, 3));
+}
+
+TEST(HeadlessDisplay, ScrollFurtherThanTheAreaRepaintsAllOfItAndKeepsThePendingUpdateOutside)
+{
+    const Point deltas[] = {
+        Point(0, INT32_MIN), Point(0, INT32_MAX), Point(INT32_MIN, 0), Point(INT32_MAX, 0),
+        Point(INT32_MAX, INT32_MIN), Point(0, 10), Point(-10, 0),
+    };
+    for (const Point& delta : deltas) {
+        HeadlessDisplay display;
+        Recorder rec;
+        auto w = display.createWindow(topLevel(Rect(0, 0, 10, 10)), &rec);
+        w->show(OsShowCommand::show);
+        display.processEvents(0);
+        auto* headless = static_cast<HeadlessWindow*>(w.get());
+        w->invalidate(Rect(0, 0, 2, 2));
+        w->scroll(Rect(2, 2, 10, 10), delta);
+        OsRegion expected(Rect(0, 0, 2, 2));
+        expected.combine(OsRegion(Rect(2, 2, 10, 10)), OsRegionOp::unite);
+        EXPECT_EQ(headless->pendingUpdate(), expected) << delta.x << ", " << delta.y;
+    }
 }
 
 TEST(HeadlessDisplay, MaximisingFillsThePrimaryWorkAreaAndRestoringReturns)

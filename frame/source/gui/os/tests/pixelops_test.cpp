@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -163,6 +164,49 @@ TEST(PixelOps, PixelsTheSourceCannotSupplyAreLeftAlone)
     EXPECT_EQ(dst.at(1, 2), 0xFF000000u);
 }
 
+TEST(PixelOps, ABlitPlacedNearTheEndsOfTheCoordinateRangeCopiesWhatLandsInsideAndNoMore)
+{
+    struct Case
+    {
+        Rect dst;
+        Point origin;
+        // The columns 0 .. copiedWidth - 1 of rows 0 and 1 take the white source (copied or
+        // inverted over black, both white).
+        int32_t copiedWidth;
+    };
+    const Case cases[] = {
+        {Rect(INT32_MIN, 0, INT32_MIN + 10, 4), Point(5, 0), 0},
+        {Rect(INT32_MIN, 0, INT32_MAX, 4), Point(0, 0), 0},
+        {Rect(10, 0, 14, 4), Point(INT32_MIN, 0), 0},
+        {Rect(0, INT32_MAX - 4, 4, INT32_MAX), Point(0, INT32_MIN), 0},
+        {Rect(INT32_MIN, 0, INT32_MAX, 4), Point(INT32_MIN, 0), 2},
+        {Rect(0, 0, 4, 4), Point(0, 0), 2},
+    };
+    for (const uint32_t rop : {OsRop::kSrcCopy, OsRop::kSrcInvert}) {
+        for (const Case& c : cases) {
+            Pixels src(2, 2, 0xFFFFFFFFu), dst(4, 4);
+            osRasterBlit(dst.view, c.dst, &src.view, c.origin, 0, rop, nullptr);
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t x = 0; x < 4; ++x)
+                    EXPECT_EQ(dst.at(x, y), y < 2 && x < c.copiedWidth ? 0xFFFFFFFFu : 0xFF000000u)
+                        << c.dst.left << ", " << c.origin.x << ", " << c.origin.y << " at " << x << ", " << y;
+        }
+    }
+}
+
+TEST(PixelOps, AnOverlappingBlitPlacedNearTheStartOfTheCoordinateRangeMovesPixelsIntact)
+{
+    Pixels buf(4, 1);
+    for (int32_t x = 0; x < 4; ++x)
+        buf.view.at(x, 0) = OsPixel(0xFF000000u | uint32_t(x));
+    // Right by two columns: the destination's left edge maps to the source's column 0.
+    osRasterBlit(buf.view, Rect(INT32_MIN + 2, 0, INT32_MAX, 1), &buf.view, Point(INT32_MIN, 0), 0, OsRop::kSrcCopy,
+                 nullptr);
+    const OsPixel expected[] = {0xFF000000u, 0xFF000001u, 0xFF000000u, 0xFF000001u};
+    for (int32_t x = 0; x < 4; ++x)
+        EXPECT_EQ(buf.at(x, 0), expected[x]) << x;
+}
+
 TEST(PixelOps, OverlappingBlitWithinOneBufferMovesPixelsIntact)
 {
     Pixels buf(1, 6);
@@ -182,6 +226,38 @@ TEST(PixelOps, ColorKeyBlitLeavesOutKeyPixels)
     osColorKeyBlit(dst.view, Rect(0, 0, 2, 1), src.view, Rect(0, 0, 2, 1), osRgb(255, 0, 255), nullptr);
     EXPECT_EQ(dst.at(0, 0), 0xFF0000FFu);
     EXPECT_EQ(dst.at(1, 0), osPixelOf(osRgb(0, 255, 0)));
+}
+
+TEST(PixelOps, UnscaledKeyedAndBlendedTransfersFarApartInTheCoordinateRangeCopyWhatLandsInsideAndNoMore)
+{
+    struct Case
+    {
+        Rect dst;
+        Rect src;
+        int32_t firstColumn; // the columns firstColumn .. lastColumn - 1 of rows 0 and 1 take the source
+        int32_t lastColumn;
+    };
+    const Case cases[] = {
+        {Rect(INT32_MIN, 0, INT32_MIN + 2, 2), Rect(5, 0, 7, 2), 0, 0},
+        {Rect(2, 0, 4, 2), Rect(INT32_MIN, 0, INT32_MIN + 2, 2), 0, 0},
+        {Rect(0, INT32_MAX - 2, 2, INT32_MAX), Rect(0, INT32_MIN, 2, INT32_MIN + 2), 0, 0},
+        {Rect(0, 0, 2, 2), Rect(0, 0, 2, 2), 0, 2},
+        {Rect(2, 0, 4, 2), Rect(0, 0, 2, 2), 2, 4},
+    };
+    for (const bool keyed : {true, false}) {
+        for (const Case& c : cases) {
+            Pixels src(2, 2, 0xFFFFFFFFu), dst(4, 4);
+            if (keyed)
+                osColorKeyBlit(dst.view, c.dst, src.view, c.src, osRgb(1, 2, 3), nullptr);
+            else
+                osAlphaBlend(dst.view, c.dst, src.view, c.src, 255, false, nullptr);
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t x = 0; x < 4; ++x)
+                    EXPECT_EQ(dst.at(x, y),
+                              y < 2 && x >= c.firstColumn && x < c.lastColumn ? 0xFFFFFFFFu : 0xFF000000u)
+                        << keyed << ": " << c.dst.left << ", " << c.src.left << " at " << x << ", " << y;
+        }
+    }
 }
 
 TEST(PixelOps, AnUnscaledColorKeyBlitCopiesEachPixelNotOfTheKeyFromTheSameOffset)

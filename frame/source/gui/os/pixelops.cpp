@@ -1,6 +1,8 @@
 // Pixel code that Cairo lacks: raster operations, colour-keyed copies, halftone stretching, alpha blending.
 #include "gui/os/pixelops.h"
 
+#include "base/saturatedcoordinate.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -169,8 +171,8 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
     int64_t offsetY = int64_t(srcOrigin.y) - dstRect.top;
     Rect area = dstRect;
     if (needsSource) {
-        const auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-        const Rect fromSource(held(-offsetX), held(-offsetY), held(src->width - offsetX), held(src->height - offsetY));
+        const Rect fromSource(saturatedCoordinate(-offsetX), saturatedCoordinate(-offsetY),
+                              saturatedCoordinate(src->width - offsetX), saturatedCoordinate(src->height - offsetY));
         if (!Rect::getIntersection(area, fromSource, area) || area.isEmpty())
             return;
     }

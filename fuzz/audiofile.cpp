@@ -1,12 +1,16 @@
 // Fuzz harness of the audio file headers: the bytes are read as a Wave, an AIFF and a Wave64 file;
 // a header read is played through to the end of its data, and its format (rate included, with
-// the broadcast values a Wave header carries), written again, must read back the same.
+// the broadcast values a Wave header carries), written again, must read back the same. The
+// content detection of the file types looks at the same bytes first.
 #include "fuzzinput.h"
 #include "audiofile/aifffilehandler.h"
+#include "audiofile/audiofiletypes.h"
 #include "audiofile/wave64filehandler.h"
 #include "audiofile/wavefilehandler.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,6 +73,7 @@ void writeAgain(Kind kind, const AudioFileFormat& read)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    AudioFileTypes::detect(data, int32_t(std::min<size_t>(size, size_t(std::numeric_limits<int32_t>::max()))));
     for (Kind kind : {Kind::kWave, Kind::kAiff, Kind::kWave64}) {
         IPtr<FMemoryStream> stream = fuzz::streamOf(data, size);
         AudioFileFormat format;

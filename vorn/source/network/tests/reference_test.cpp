@@ -128,6 +128,20 @@ TEST(Reference, AttributeFormRoundTripsAndLeavesOutAnEmptyName)
     }
 }
 
+TEST(TypeInfo, RestoreFromItsOwnStoredSetKeepsEveryId)
+{
+    // The stored set refers to the live ids: reading it back must not free them first.
+    IPtr<TypeInfo> info = IPtr<TypeInfo>::adopt(new TypeInfo);
+    info->addInterface(kInterface);
+    info->addInterface(kNode);
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(info->store(*attributes));
+    ASSERT_TRUE(info->restore(*attributes));
+    ASSERT_EQ(info->countInterfaces(), 2);
+    EXPECT_EQ(info->getInterface(0).getId(), kInterface);
+    EXPECT_EQ(info->getInterface(1).getId(), kNode);
+}
+
 TEST(Reference, RestoreFailsWithoutEitherIdAndIgnoresATypeInfoOfAnotherClass)
 {
     IPtr<Reference> reference = makeReference("x");

@@ -166,8 +166,12 @@ bool Reference::restore(const FAttributes& attributes)
     objectId_->setId(objectId);
     name_ = String();
     attributes.getString("name", name_);
-    setTypeInfo(nullptr);
-    typeInfo_ = static_cast<TypeInfo*>(attributes.getObject("typeInfo", "TypeInfo"));
+    // Taken before the old one goes: a set this reference stored refers to its type info
+    // without holding it.
+    TypeInfo* read = static_cast<TypeInfo*>(attributes.getObject("typeInfo", "TypeInfo"));
+    if (typeInfo_)
+        typeInfo_->release();
+    typeInfo_ = read;
     return true;
 }
 

@@ -142,6 +142,27 @@ TEST(TypeInfo, RestoreFromItsOwnStoredSetKeepsEveryId)
     EXPECT_EQ(info->getInterface(1).getId(), kNode);
 }
 
+TEST(Reference, RestoreFromItsOwnStoredSetKeepsItsTypeInfo)
+{
+    // The stored set refers to the reference's type info without holding it.
+    IPtr<Reference> reference;
+    {
+        IPtr<TypeInfo> info = IPtr<TypeInfo>::adopt(new TypeInfo);
+        info->addInterface(kInterface);
+        reference = makeReference("RemoteFactory", info);
+    }
+    TypeInfo* held = reference->getTypeInfo();
+    ASSERT_EQ(held->getRefCount(), 1);
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(reference->store(*attributes));
+    ASSERT_TRUE(reference->restore(*attributes));
+    ASSERT_EQ(reference->getTypeInfo(), held);
+    EXPECT_EQ(held->getRefCount(), 1);
+    ASSERT_EQ(held->countInterfaces(), 1);
+    EXPECT_EQ(held->getInterface(0).getId(), kInterface);
+    EXPECT_STREQ(reference->getName().text8(), "RemoteFactory");
+}
+
 TEST(Reference, RestoreFailsWithoutEitherIdAndIgnoresATypeInfoOfAnotherClass)
 {
     IPtr<Reference> reference = makeReference("x");

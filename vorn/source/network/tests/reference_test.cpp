@@ -51,11 +51,14 @@ TEST(TypeInfo, AttributeFormRoundTripsEveryId)
     FAttributes* iids = attributes->getAttributes("iids");
     ASSERT_NE(iids, nullptr);
     EXPECT_EQ(iids->getIntValue("ownership"), 1);
-    IPtr<TypeInfo> read = IPtr<TypeInfo>::adopt(new TypeInfo);
-    ASSERT_TRUE(read->restore(*attributes));
-    ASSERT_EQ(read->countInterfaces(), 2);
-    EXPECT_EQ(read->getInterface(0).getId(), kInterface);
-    EXPECT_EQ(read->getInterface(1).getId(), kNode);
+    // Read back by another list and by the list itself, whose stored set refers to its live ids.
+    IPtr<TypeInfo> other = IPtr<TypeInfo>::adopt(new TypeInfo);
+    for (TypeInfo* read : {other.get(), info.get()}) {
+        ASSERT_TRUE(read->restore(*attributes));
+        ASSERT_EQ(read->countInterfaces(), 2);
+        EXPECT_EQ(read->getInterface(0).getId(), kInterface);
+        EXPECT_EQ(read->getInterface(1).getId(), kNode);
+    }
 }
 
 TEST(TypeInfo, AnEntryThatCannotBeReadDropsOnlyItself)
@@ -126,20 +129,6 @@ TEST(Reference, AttributeFormRoundTripsAndLeavesOutAnEmptyName)
         EXPECT_STREQ(read->getName().text8(), name);
         EXPECT_EQ(read->getTypeInfo(), info.get()); // the set refers to the object
     }
-}
-
-TEST(TypeInfo, RestoreFromItsOwnStoredSetKeepsEveryId)
-{
-    // The stored set refers to the live ids: reading it back must not free them first.
-    IPtr<TypeInfo> info = IPtr<TypeInfo>::adopt(new TypeInfo);
-    info->addInterface(kInterface);
-    info->addInterface(kNode);
-    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
-    ASSERT_TRUE(info->store(*attributes));
-    ASSERT_TRUE(info->restore(*attributes));
-    ASSERT_EQ(info->countInterfaces(), 2);
-    EXPECT_EQ(info->getInterface(0).getId(), kInterface);
-    EXPECT_EQ(info->getInterface(1).getId(), kNode);
 }
 
 TEST(Reference, RestoreFromItsOwnStoredSetKeepsItsTypeInfo)

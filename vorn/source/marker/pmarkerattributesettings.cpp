@@ -603,15 +603,19 @@ bool PMarkerAttributeSettings::store(FAttributes& attributes) const
 
 bool PMarkerAttributeSettings::restore(const FAttributes& attributes)
 {
-    removeUserDefinitions();
-    attributes.getInt32("LastUserID", lastUserID_);
+    // The definitions are read before the old ones go: a set these settings stored refers to
+    // them.
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList("UserAttributes");
+    std::vector<PMarkerAttributeDef*> read;
     for (int32_t i = 0, n = source.getListCount("UserAttributes"); i < n; ++i) {
-        CmObject* read = source.getNextObject("UserAttributes", "PMarkerAttributeDef");
-        if (read)
-            definitions_.push_back(static_cast<PMarkerAttributeDef*>(read));
+        CmObject* definition = source.getNextObject("UserAttributes", "PMarkerAttributeDef");
+        if (definition)
+            read.push_back(static_cast<PMarkerAttributeDef*>(definition));
     }
+    removeUserDefinitions();
+    attributes.getInt32("LastUserID", lastUserID_);
+    definitions_.insert(definitions_.end(), read.begin(), read.end());
     keepLastUserIDAboveDefinitions();
     return true;
 }

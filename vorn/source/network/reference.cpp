@@ -7,6 +7,7 @@
 #include "network/listedobjects.h"
 
 #include <cstring>
+#include <vector>
 
 namespace vorn {
 
@@ -83,10 +84,14 @@ bool TypeInfo::restore(const FAttributes& attributes)
     FAttributes* list = attributes.getAttributes("iids");
     if (!list)
         return false;
-    iids_.removeAll();
-    // An id a peer sent that cannot be read drops only itself, not the interfaces after it.
+    // An id a peer sent that cannot be read drops only itself, not the interfaces after it. The
+    // ids are read before the old ones go: a set this list stored refers to them.
+    std::vector<FUID> read;
     forEachListedObject(*list, "obj", "CmUID",
-                        [this](CmObject* item) { addInterface(static_cast<CmUID*>(item)->getId()); });
+                        [&read](CmObject* item) { read.push_back(static_cast<CmUID*>(item)->getId()); });
+    iids_.removeAll();
+    for (const FUID& iid : read)
+        addInterface(iid);
     return true;
 }
 
@@ -161,8 +166,12 @@ bool Reference::restore(const FAttributes& attributes)
     objectId_->setId(objectId);
     name_ = String();
     attributes.getString("name", name_);
-    setTypeInfo(nullptr);
-    typeInfo_ = static_cast<TypeInfo*>(attributes.getObject("typeInfo", "TypeInfo"));
+    // Taken before the old one goes: a set this reference stored refers to its type info
+    // without holding it.
+    TypeInfo* read = static_cast<TypeInfo*>(attributes.getObject("typeInfo", "TypeInfo"));
+    if (typeInfo_)
+        typeInfo_->release();
+    typeInfo_ = read;
     return true;
 }
 

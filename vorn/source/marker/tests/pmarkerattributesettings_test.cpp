@@ -325,6 +325,22 @@ TEST(PMarkerAttributeSettings, TheStoredFormKeepsTheUserAttributesAndTheirNumber
     EXPECT_EQ(idOf(read->addUserAttribute(String("Next"), PMarkerAttributeDef::kText)), "User:4");
 }
 
+// The stored set refers to the live definitions: reading it back must not free them first.
+TEST(PMarkerAttributeSettings, RestoringFromTheirOwnStoredSetKeepsTheUserAttributes)
+{
+    IPtr<PMarkerAttributeSettings> settings = newSettings();
+    settings->addUserAttribute(String("Cue"), PMarkerAttributeDef::kYesNo);
+    settings->addUserAttribute(String("Level"), PMarkerAttributeDef::kNumber);
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(settings->store(*stored));
+    ASSERT_TRUE(settings->restore(*stored));
+    ASSERT_EQ(settings->countAttributes(), 29);
+    EXPECT_STREQ(settings->getAttributeID(27), "User:1");
+    EXPECT_EQ(*settings->getAttributeNameByID("User:1"), ConstString("Cue"));
+    EXPECT_EQ(settings->getAttributeType(28), PMarkerAttributeDef::kNumber);
+    EXPECT_EQ(settings->getLastUserID(), 2);
+}
+
 // A damaged file can hold a last number below the numbers of its own attributes: the next one
 // added must not take a number in use.
 TEST(PMarkerAttributeSettings, ALastNumberBelowTheStoredAttributesIsRaisedToTheirHighest)

@@ -194,6 +194,8 @@ void PPreviewContainer::showPreviewerView()
         return;
     const URect& size = hostView_->getSizeRect();
     if (UView* view = current_->createView(URect(0, 0, size.getWidth(), size.getHeight()), smallView_, 1)) {
+        // The panel follows the previewer area when the browser is resized.
+        view->setAttachment(0xF00);
         if (hostView_->addView(view))
             shown_ = current_;
         else

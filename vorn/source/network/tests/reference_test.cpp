@@ -51,11 +51,14 @@ TEST(TypeInfo, AttributeFormRoundTripsEveryId)
     FAttributes* iids = attributes->getAttributes("iids");
     ASSERT_NE(iids, nullptr);
     EXPECT_EQ(iids->getIntValue("ownership"), 1);
-    IPtr<TypeInfo> read = IPtr<TypeInfo>::adopt(new TypeInfo);
-    ASSERT_TRUE(read->restore(*attributes));
-    ASSERT_EQ(read->countInterfaces(), 2);
-    EXPECT_EQ(read->getInterface(0).getId(), kInterface);
-    EXPECT_EQ(read->getInterface(1).getId(), kNode);
+    // Read back by another list and by the list itself, whose stored set refers to its live ids.
+    IPtr<TypeInfo> other = IPtr<TypeInfo>::adopt(new TypeInfo);
+    for (TypeInfo* read : {other.get(), info.get()}) {
+        ASSERT_TRUE(read->restore(*attributes));
+        ASSERT_EQ(read->countInterfaces(), 2);
+        EXPECT_EQ(read->getInterface(0).getId(), kInterface);
+        EXPECT_EQ(read->getInterface(1).getId(), kNode);
+    }
 }
 
 TEST(TypeInfo, AnEntryThatCannotBeReadDropsOnlyItself)
@@ -126,6 +129,27 @@ TEST(Reference, AttributeFormRoundTripsAndLeavesOutAnEmptyName)
         EXPECT_STREQ(read->getName().text8(), name);
         EXPECT_EQ(read->getTypeInfo(), info.get()); // the set refers to the object
     }
+}
+
+TEST(Reference, RestoreFromItsOwnStoredSetKeepsItsTypeInfo)
+{
+    // The stored set refers to the reference's type info without holding it.
+    IPtr<Reference> reference;
+    {
+        IPtr<TypeInfo> info = IPtr<TypeInfo>::adopt(new TypeInfo);
+        info->addInterface(kInterface);
+        reference = makeReference("RemoteFactory", info);
+    }
+    TypeInfo* held = reference->getTypeInfo();
+    ASSERT_EQ(held->getRefCount(), 1);
+    IPtr<FAttributes> attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(reference->store(*attributes));
+    ASSERT_TRUE(reference->restore(*attributes));
+    ASSERT_EQ(reference->getTypeInfo(), held);
+    EXPECT_EQ(held->getRefCount(), 1);
+    ASSERT_EQ(held->countInterfaces(), 1);
+    EXPECT_EQ(held->getInterface(0).getId(), kInterface);
+    EXPECT_STREQ(reference->getName().text8(), "RemoteFactory");
 }
 
 TEST(Reference, RestoreFailsWithoutEitherIdAndIgnoresATypeInfoOfAnotherClass)

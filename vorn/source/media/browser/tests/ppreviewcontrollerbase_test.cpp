@@ -292,6 +292,24 @@ TEST_F(PreviewBaseTest, TheHostViewShowsTheCurrentPanelAndIsForgottenWhenItGoes)
     container_->notify(&added);
 }
 
+TEST_F(PreviewBaseTest, TheShownPanelFollowsTheHostViewsSize)
+{
+    FViewNode element;
+    element.setName(ConstString("previewer"));
+    IPtr<UView> host = IPtr<UView>::adopt(container_->createView(&element, nullptr));
+    ASSERT_NE(host.get(), nullptr);
+    host->setFrame(URect(0, 0, 300, 100), false);
+    FMessage added("View Added");
+    container_->notify(&added);
+    ASSERT_EQ(host->countSubViews(), 1);
+    auto* panel = static_cast<UView*>(host->getSubViews().at(0));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getWidth(), 300);
+    host->setFrame(URect(0, 0, 420, 160), false);
+    EXPECT_EQ(panel->getWidth(), 420);
+    EXPECT_EQ(panel->getHeight(), 160);
+}
+
 TEST_F(PreviewBaseTest, AHostViewThatGoesKeepsNoDependencyOnTheContainer)
 {
     IUpdateHandler* hub = FObject::getUpdateHandler();

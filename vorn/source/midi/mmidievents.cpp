@@ -147,7 +147,8 @@ bool MMidiEvent::passesChaseFilter(int32_t status, int32_t mode)
 
 bool MMidiEvent::passesInputFilter(int32_t filter) const
 {
-    return filter != kChaseFilter || passesChaseFilter(kChaseInPart);
+    // Playback resumes only what still sounds: a message before the resume is not sent again.
+    return filter != kChaseFilter || (!isPointEvent() && passesChaseFilter(kChaseInPart));
 }
 
 bool MMidiEvent::store(FAttributes& attributes) const

@@ -134,7 +134,9 @@ public:
     // are left out; any other mode always.
     static bool passesChaseFilter(int32_t status, int32_t mode);
     bool passesChaseFilter(int32_t mode) const { return passesChaseFilter(getStatus(), mode); }
-    // The chase filter asks passesChaseFilter (kChaseInPart).
+    // The chase filter, which decides what playback resuming in the middle of a part (a cycle
+    // begun again) takes of what began before: a note passesChaseFilter lets through (kChaseInPart),
+    // never a message.
     bool passesInputFilter(int32_t filter) const override;
 
     // "Start" always; "Channel", "Data1", "Data2" and the saved "Flags" when not 0; the saved

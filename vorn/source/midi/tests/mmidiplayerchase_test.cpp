@@ -111,8 +111,12 @@ TEST(MidiChaseFilter, EachKindPassesAsTheFilterWordAndTheModeSay)
     IPtr<MMidiNote> note = IPtr<MMidiNote>::adopt(new MMidiNote(60, 100));
     IPtr<MMidiController> volume = IPtr<MMidiController>::adopt(new MMidiController(7, 90));
     EXPECT_FALSE(note->passesInputFilter(MEvent::kChaseFilter));
-    EXPECT_TRUE(volume->passesInputFilter(MEvent::kChaseFilter));
     EXPECT_FALSE(note->passesChaseFilter(MMidiEvent::kChaseInPart));
+    // A resume takes no message, whatever the filter lets a chase take.
+    EXPECT_FALSE(volume->passesInputFilter(MEvent::kChaseFilter));
+    EXPECT_TRUE(volume->passesChaseFilter(MMidiEvent::kChaseInPart));
+    MMidiEvent::setChaseFilter(0x40);
+    EXPECT_TRUE(note->passesInputFilter(MEvent::kChaseFilter));
     MMidiEvent::setChaseFilter(before);
 }
 
@@ -198,6 +202,33 @@ TEST_F(PlayingChase, WithNotesLeftOutOfTheChaseNoSoundingNoteIsResumed)
     for (const Message& m : received())
         struck.push_back(m.data1);
     EXPECT_EQ(struck, (std::vector<int32_t>{65}));
+}
+
+TEST_F(PlayingChase, ACycleResumesItsSoundingNotesButSendsNoMessageAgain)
+{
+    auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
+    ASSERT_NE(part, nullptr);
+    add(part, 1.0, new MMidiController(7, 100));
+    // Cycle 2.5 s to 4.5 s, from 1.9 s: the turns begin again at engine times 4.5 s and 6.5 s.
+    transport->setLocators(seconds(2.5), seconds(4.5));
+    transport->setCycleOn(true);
+    start();
+    playUntil(14.7);
+    ASSERT_GE(transport->getEnginePosition().getSeconds(), 6.6 - 1e-9);
+    std::vector<Message> volume;
+    std::vector<double> resumed;
+    for (const Message& m : received()) {
+        if ((m.status & 0xF0) == 0xB0 && m.time >= 0.0)
+            volume.push_back(m);
+        if (m.data1 == 60)
+            resumed.push_back(m.time);
+    }
+    // The locate's chase sent the volume once; each turn plays 60 again from its start.
+    const std::vector<Message> expected = {{0xB0 | channelOf(piano), 7, 100, 1.9}};
+    EXPECT_EQ(volume, expected);
+    EXPECT_EQ(resumed, (std::vector<double>{2.0, 4.5, 6.5}));
+    transport->stop();
+    playUntil(clock + 0.1);
 }
 
 } // namespace

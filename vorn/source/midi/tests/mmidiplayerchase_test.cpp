@@ -173,6 +173,25 @@ TEST_F(PlayingChase, ALocateSendsTheLastValuesBeforeItOnceAsTheFilterLetsThem)
     }
 }
 
+TEST_F(PlayingChase, OnATrackOfOneChannelTheLastValueOfAnyChannelIsChased)
+{
+    auto* track = static_cast<MMidiTrack*>(keys->getTrack());
+    ASSERT_TRUE(track->getMidiOutput()->connect(destination.get()));
+    ASSERT_TRUE(track->setMidiChannelNumber(2));
+    auto* part = new MMidiPartEvent(0.0, 20.0);
+    keys->getListNode()->addEvent(part);
+    const int32_t channels[] = {3, 5, 3};
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* expression = new MMidiController(11, 40 + i);
+        expression->setChannel(channels[i]);
+        add(part, 1.0 + i, expression);
+    }
+    this->runFrom(6.0, clock);
+    playUntil(clock + 0.3);
+    const std::vector<Message> expected = {{0xB2, 11, 42, 6.0}};
+    EXPECT_EQ(received(), expected);
+}
+
 TEST_F(PlayingChase, TheChasedStateGoesOutAheadOfTheNotesStillSounding)
 {
     auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));

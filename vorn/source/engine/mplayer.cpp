@@ -454,8 +454,13 @@ bool MPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MT
         if (!createPlaybackEvents(partCtx, event, made_))
             continue;
         for (PEvent* pe : made_) {
-            if (chased)
+            if (chased) {
                 pe->trimStart(range.from - pe->getTime());
+                // A message holds its value until the next one: its playback event has no
+                // extent to lose, and moving its start must not leave it a negative length.
+                if (event->isPointEvent() && pe->getLength() < 0.0)
+                    pe->setLength(0.0);
+            }
             if (!takesEarlier && !(chased && event->isPointEvent()) && pe->getEnd() > partEnd)
                 pe->setEnd(partEnd);
             if (pe->getTime() < partStart)

@@ -10,6 +10,7 @@
 #include "engine/mdatanode.h"
 #include "engine/pprojectedit.h"
 #include "gui/app/uapplication.h"
+#include "midi/mmidichannelevents.h"
 #include "midi/mmidieventcommands.h"
 #include "midi/mmiditrack.h"
 #include "midi/mmiditrackconstructor.h"
@@ -19,6 +20,8 @@
 #include "storage/cmobjectarchive.h"
 #include "tempobeat/mtempoevent.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <strings.h>
 
@@ -111,6 +114,41 @@ double MMidiEvent::getLength() const
 bool MMidiEvent::isKind(const char* kind) const
 {
     return isMidiKind(kind) || MEvent::isKind(kind);
+}
+
+namespace {
+
+std::atomic<uint32_t> chaseFilter{MMidiEvent::kChaseNoSystem};
+
+} // namespace
+
+uint32_t MMidiEvent::getChaseFilter()
+{
+    return chaseFilter.load(std::memory_order_relaxed);
+}
+
+void MMidiEvent::setChaseFilter(uint32_t word)
+{
+    chaseFilter.store(word, std::memory_order_relaxed);
+}
+
+bool MMidiEvent::passesChaseFilter(int32_t status, int32_t mode)
+{
+    const uint32_t word = getChaseFilter();
+    if (mode == kChaseEndedPart)
+        return (status & 0xF0) == MMidiProgramChange::kStatus && !(word & (kChaseWithinPart | kChaseNoPrograms));
+    if (mode != kChaseInPart || status < 0x80)
+        return true;
+    // Note-offs count as notes; 0x9n to 0xEn take the bits in order, system messages the last.
+    const int32_t kind = std::max((status >> 4) & 0x0F, 9);
+    const uint32_t bit = kind == 0x0F ? kChaseNoSystem : 1u << (kind - 9);
+    return !(word & bit);
+}
+
+bool MMidiEvent::passesInputFilter(int32_t filter) const
+{
+    // Playback resumes only what still sounds: a message before the resume is not sent again.
+    return filter != kChaseFilter || (!isPointEvent() && passesChaseFilter(kChaseInPart));
 }
 
 bool MMidiEvent::store(FAttributes& attributes) const

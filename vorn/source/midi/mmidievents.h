@@ -102,6 +102,43 @@ public:
     // "midi" (in any case), else as the base.
     bool isKind(const char* kind) const override;
 
+    // The chase filter of the MIDI settings: one bit per kind of message that a chase leaves
+    // out, and kChaseWithinPart, which keeps a chase to the part being played.
+    enum ChaseFilterBits : uint32_t
+    {
+        kChaseNoNotes = 0x01,
+        kChaseNoPolyPressure = 0x02,
+        kChaseNoControllers = 0x04,
+        kChaseNoPrograms = 0x08,
+        kChaseNoAftertouch = 0x10,
+        kChaseNoPitchBend = 0x20,
+        kChaseNoSystem = 0x40,
+        kChaseWithinPart = 0x80,
+    };
+    // Modes of passesChaseFilter.
+    enum ChaseMode : int32_t
+    {
+        // An event before the chase position in a part that plays there.
+        kChaseInPart = 0,
+        // An event of a part that ended before the chase position.
+        kChaseEndedPart = 1,
+    };
+    // The settings' chase filter word; system messages left out (kChaseNoSystem) at start.
+    // Process-wide; any thread.
+    static uint32_t getChaseFilter();
+    static void setChaseFilter(uint32_t word);
+    // Whether a message of the status (channel bits ignored; below 0x80 the pseudo statuses of
+    // chord symbols and scales, which no bit leaves out) takes part in a chase under the
+    // settings' filter: kChaseInPart unless its kind is left out; kChaseEndedPart only for a
+    // program change, and neither when the chase is kept to the part nor when program changes
+    // are left out; any other mode always.
+    static bool passesChaseFilter(int32_t status, int32_t mode);
+    bool passesChaseFilter(int32_t mode) const { return passesChaseFilter(getStatus(), mode); }
+    // The chase filter, which decides what playback resuming in the middle of a part (a cycle
+    // begun again) takes of what began before: a note passesChaseFilter lets through (kChaseInPart),
+    // never a message.
+    bool passesInputFilter(int32_t filter) const override;
+
     // "Start" always; "Channel", "Data1", "Data2" and the saved "Flags" when not 0; the saved
     // attributes under "Additional Attributes". Restoring leaves a missing value as it is.
     bool store(FAttributes& attributes) const override;

@@ -4,7 +4,9 @@
 #include "base/onetimeprocedure.h"
 #include "engine/mtrackevent.h"
 #include "engine/trackloophandler.h"
+#include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
+#include "midi/mmiditrack.h"
 #include "midi/mmidisysex.h"
 #include "midi/pmidievent.h"
 #include "midi/psysexevent.h"
@@ -172,6 +174,39 @@ bool MMidiPlayer::collectsApart(MTrackEvent* track, const MContext& trackCtx, co
         walkTrack(track, trackCtx, piece);
     }
     return true;
+}
+
+bool MMidiPlayer::playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track)
+{
+    if (range.mode == kChase)
+        chasingEndedPart_ = ctx.getAbsoluteEnd(part) < range.to + kTolerance;
+    const bool played = MPlayer::playPart(part, ctx, range, track);
+    chasingEndedPart_ = false;
+    return played;
+}
+
+void MMidiPlayer::deliver(const Range& range, MTrackEvent* track, PEvent* event)
+{
+    MTrack* target = track ? track->getTrack() : nullptr;
+    if (range.mode != kChase || !target || !target->isTypeOf("MMidiTrack", true) ||
+        !event->isTypeOf("PMidiEvent", true)) {
+        MPlayer::deliver(range, track, event);
+        return;
+    }
+    auto* midi = static_cast<PMidiEvent*>(event);
+    const int32_t status = midi->getStatus();
+    bool chased = MMidiEvent::passesChaseFilter(status, MMidiEvent::kChaseInPart);
+    if (chasingEndedPart_) {
+        // Of a part over before the position its program changes, and the last values of its
+        // controllers as the part's own state.
+        const bool controller = (status & 0xF0) == MMidiController::kStatus &&
+                                midi->getData1() < MMidiChaseState::kStateControllers &&
+                                !(MMidiEvent::getChaseFilter() & MMidiEvent::kChaseWithinPart);
+        chased = (chased && controller) || MMidiEvent::passesChaseFilter(status, MMidiEvent::kChaseEndedPart);
+    }
+    if (chased)
+        static_cast<MMidiTrack*>(target)->chaseEvent(midi);
+    event->release();
 }
 
 double MMidiPlayer::loopEndAt(TEternalToProjectTransformer& mapping, double engineTime)

@@ -50,6 +50,16 @@ protected:
     // before the loop's end and resuming the notes sounding at its start when the loop begins
     // again; a chase runs up to the loop's place for the chase's engine time.
     bool collectsApart(MTrackEvent* track, const MContext& trackCtx, const Range& range) override;
+    // In a chase, notes whether the part ended before the chase position (at or before the
+    // range's end), which decides what of it the chase takes (deliver).
+    bool playPart(MEvent* part, const MContext& ctx, const Range& range, MTrackEvent* track) override;
+    // In a chase, a MIDI track takes what the chase filter lets through (MMidiEvent's
+    // passesChaseFilter) into its chase (MMidiTrack::chaseEvent), and the rest is dropped: of a
+    // part still playing at the position everything before it that the filter passes, notes
+    // included; of a part that ended before, its program changes and the last values of its
+    // controllers, unless the chase is kept to the part or the kind is left out. Outside a chase
+    // as the base.
+    void deliver(const Range& range, MTrackEvent* track, PEvent* event) override;
 
 private:
     // The semitones a note of the part starting at the time (seconds) is moved by.
@@ -75,6 +85,8 @@ private:
     bool loopsPending_ = false;
     // The engine time the last chase ran up to: a loop starting there was chased already.
     double chaseEnd_ = -1.0;
+    // Whether the part a chase walks ended before the chase position.
+    bool chasingEndedPart_ = false;
 };
 
 } // namespace vorn

@@ -603,6 +603,47 @@ void MMidiTrack::resetPlayback()
     silenceOutput(enginePositionNow(), false);
 }
 
+void MMidiTrack::beginLocate()
+{
+    MTrack::beginLocate();
+    chasedNotes_.removeAll();
+    chaseState_.reset();
+}
+
+void MMidiTrack::endLocate(double time)
+{
+    MTrack::endLocate(time);
+    double stamp = time;
+    for (PEvent* e = chasedNotes_.first(); e;) {
+        auto* following = static_cast<PEvent*>(e->getNext());
+        if (e->getTime() < time && e->getEnd() <= time)
+            chasedNotes_.CmIDLinkedList::remove(static_cast<CmIDLink*>(e));
+        else
+            stamp = std::min(stamp, e->getTime());
+        e = following;
+    }
+    chaseState_.emit(stamp, MPlayer::kChase, [this](PMidiEvent* event) {
+        addPlaybackEvent(event);
+        event->release();
+    });
+    chaseState_.reset();
+    while (PEvent* note = chasedNotes_.removeFirst()) {
+        addPlaybackEvent(note);
+        note->release();
+    }
+}
+
+void MMidiTrack::chaseEvent(PMidiEvent* event)
+{
+    const int32_t kind = event->getStatus() & 0xF0;
+    if (kind == PMidiEvent::kNoteOn || kind == 0x80) {
+        chasedNotes_.insertSorted(event);
+        return;
+    }
+    const int32_t fixed = midiChannel_.load();
+    chaseState_.update(*event, uint32_t(fixed) < 16 ? fixed : event->getStatus() & 0x0F);
+}
+
 double MMidiTrack::enginePositionNow()
 {
     const TGTransport* transport = TGTransport::instance();

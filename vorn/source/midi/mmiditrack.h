@@ -7,6 +7,7 @@
 #include "devices/psolohandler.h"
 #include "engine/mtrack.h"
 #include "midi/mmidichannelstate.h"
+#include "midi/mmidichasestate.h"
 #include "midi/pmidiport.h"
 
 #include <atomic>
@@ -98,6 +99,19 @@ public:
     // drop what they still hold of the track and the notes sounding at the engine position end.
     void stopPlayback() override;
     void resetPlayback() override;
+    // A locate's start drops what a chase gathered before. Its end keeps of the chased notes
+    // those still sounding at the time and queues, ahead of them, the messages that bring the
+    // output to the chased state (each continuous message's last value, MMidiChaseState), at
+    // the time, or at the earliest start of those notes when it lies before: an output sends
+    // in time order, and the state must reach it before the notes it colours. The player's
+    // lock is held (the transport's task or the GUI thread).
+    void beginLocate() override;
+    void endLocate(double time) override;
+    // What the player's chase hands the track, under the player's lock: a note is held for the
+    // locate's end; the value of another message becomes the last of its kind in the chase
+    // state, on the track's MIDI channel unless it keeps its own. The queue takes a reference to
+    // a note it holds. No allocation, no wait.
+    void chaseEvent(PMidiEvent* event);
 
     // The channel's record-enable and monitor switches: while either is on the track takes its
     // input (and is an idle client of the GUI controller, for its meter); monitoring also sets
@@ -282,6 +296,10 @@ private:
     int32_t presetIndex_ = -1;
     IPtr<CmObject> presetObject_;
     MMidiChannelState channelState_;
+    // What a chase gathers between a locate's start and end (guarded by the player's lock):
+    // the notes it found, in time order, and the last values of the other messages.
+    PEventQueue chasedNotes_;
+    MMidiChaseState chaseState_;
     // The time before which the task's pass that found the channel state's lock held would have
     // sent; kNoSkippedPass when there is none.
     static constexpr double kNoSkippedPass = -std::numeric_limits<double>::infinity();

@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -32,20 +33,26 @@ namespace {
 using test::LeafEvent;
 using test::LeafTrack;
 
-// A leaf that the chase filter may refuse.
+// A leaf that the chase filter may refuse; a point leaf (a message) has an extent in the model,
+// until its value changes, and none in playback.
 class ChaseLeaf : public LeafEvent
 {
 public:
-    ChaseLeaf(double start, double length, bool chased) : LeafEvent(start, length), chased_(chased) {}
+    ChaseLeaf(double start, double length, bool chased, bool point = false)
+        : LeafEvent(start, length), chased_(chased), point_(point)
+    {
+    }
     ChaseLeaf(const ChaseLeaf& other) = default;
     CmObject* clone() const override { return new ChaseLeaf(*this); }
     bool passesInputFilter(int32_t filter) const override { return filter != kChaseFilter || chased_; }
+    bool isPointEvent() const override { return point_; }
 
 protected:
     ~ChaseLeaf() override = default;
 
 private:
     bool chased_;
+    bool point_;
 };
 
 // Plays every track; each event becomes one playback event of its absolute extent.
@@ -57,7 +64,7 @@ public:
     {
         auto* made = new PEvent;
         made->setTime(ctx.getAbsoluteStart(event));
-        made->setLength(ctx.getAbsoluteLength(event));
+        made->setLength(event->isPointEvent() ? 0.0 : ctx.getAbsoluteLength(event));
         out.push_back(made);
         return true;
     }
@@ -170,6 +177,22 @@ TEST_F(PlayerChaseTest, AChasingWalkTakesOnlyTheSoundingEventsThatPassTheChaseFi
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_DOUBLE_EQ(starts[0], 5.0) << "the chased event starts at the locate position";
     EXPECT_DOUBLE_EQ(starts[1], 5.2);
+}
+
+TEST_F(PlayerChaseTest, AChasedPointEventIsMovedToTheChaseStartNotDropped)
+{
+    // A message of 3 s whose value holds until 12 s: in playback it has no extent.
+    part->getListNode()->addEvent(new ChaseLeaf(3.0, 9.0, true, true));
+    part->getListNode()->addEvent(new ChaseLeaf(4.0, 0.5, true, true)); // over before 5 s
+    player->collectChasing(5.0, 6.0);
+    std::vector<std::pair<double, double>> taken;
+    while (PEvent* e = track->getTrack()->takeDueEvent(1000.0)) {
+        taken.emplace_back(e->getTime(), e->getLength());
+        e->release();
+    }
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_DOUBLE_EQ(taken[0].first, 5.0);
+    EXPECT_DOUBLE_EQ(taken[0].second, 0.0);
 }
 
 TEST_F(PlayerChaseTest, ANoteStoredWithADamagedStartIsLeftOutAndTheOthersPlay)

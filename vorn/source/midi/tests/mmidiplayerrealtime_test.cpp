@@ -3,6 +3,7 @@
 #include "midi/mmidiplayer.h"
 
 #include "engine/mdatanode.h"
+#include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
 #include "midi/tests/playingtrackfixture.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
@@ -87,6 +88,39 @@ TEST_F(PlayerRealtime, TheTransportTaskAllocatesNothingWhileACyclePlays)
     EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
     // Three or more turns of twenty notes.
     EXPECT_GT(notes, 50u);
+}
+
+TEST_F(PlayerRealtime, AChaseAllocatesNothing)
+{
+    // Controllers, program changes and pitch bends on every channel before the position, in
+    // the first part and in the second, which plays at it.
+    for (int32_t p = 0; p < 2; ++p) {
+        auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(p));
+        ASSERT_NE(part, nullptr);
+        for (int32_t i = 0; i < 64; ++i) {
+            MMidiEvent* events[] = {new MMidiController(i % 120, i), new MMidiProgramChange(i),
+                                    new MMidiPitchBend(64 * i)};
+            for (MMidiEvent* e : events) {
+                e->setStart(0.01 * i);
+                e->setChannel(i % 16);
+                part->getListNode()->addEvent(e);
+            }
+        }
+    }
+    // The first chase grows what the walks keep.
+    start();
+    counted->locate(4.0);
+    midiTrack()->clearPlayback();
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        counted->locate(4.0);
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    // The chase was made: a value for every channel waits to be sent.
+    EXPECT_GE(midiTrack()->countQueued(), 16);
+    transport->stop();
+    playUntil(clock + 0.1);
 }
 
 } // namespace

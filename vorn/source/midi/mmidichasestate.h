@@ -1,0 +1,79 @@
+// MMidiChaseState, the last value of every continuous MIDI message per channel that a chase
+// gathers from what lies before the position, and the messages that bring an output to it.
+#pragma once
+
+#include <cstdint>
+
+namespace vorn {
+
+class PMidiEvent;
+
+// A fixed table (no allocation). It has no lock: the player fills and sends it under its own
+// lock, between the start and the end of a locate.
+class MMidiChaseState
+{
+public:
+    static constexpr int32_t kChannels = 16;
+    // The controllers from 120 on switch the channel's mode (all sound off, reset, all notes
+    // off, ...): they are no state a chase restores.
+    static constexpr int32_t kStateControllers = 120;
+
+    MMidiChaseState() { reset(); }
+    MMidiChaseState(const MMidiChaseState&) = delete;
+    MMidiChaseState& operator=(const MMidiChaseState&) = delete;
+
+    // Nothing gathered.
+    void reset();
+    // Takes the message's value on the channel (0 to 15) as the last one of its kind: poly
+    // pressure, a controller below kStateControllers, a program change, channel pressure or
+    // pitch bend. Other messages change nothing; false for them.
+    bool update(const PMidiEvent& event, int32_t channel);
+    bool isEmpty() const { return usedChannels_ == 0; }
+    // Hands the messages that bring an output to the gathered state, in order, each a new
+    // event (pool storage) at the time with the mode, to the sink, which takes the reference:
+    // per channel in order, channel pressure, pitch bend, then per number the controller and
+    // the key's poly pressure, then the program change, after the controllers so that a bank
+    // select goes before it. How many were handed.
+    template <class Sink> int32_t emit(double time, int32_t mode, Sink sink) const;
+
+private:
+    static constexpr int16_t kNone = -1;
+    // Makes the message at the time with the mode; the caller's reference.
+    static PMidiEvent* make(uint8_t status, uint8_t data1, uint8_t data2, double time, int32_t mode);
+
+    uint32_t usedChannels_ = 0;
+    int16_t pressure_[kChannels];
+    int16_t bendLow_[kChannels];
+    int16_t bendHigh_[kChannels];
+    int16_t program_[kChannels];
+    int16_t controllers_[kChannels][128];
+    int16_t polyPressure_[kChannels][128];
+};
+
+template <class Sink> int32_t MMidiChaseState::emit(double time, int32_t mode, Sink sink) const
+{
+    int32_t count = 0;
+    auto send = [&](int32_t status, int32_t data1, int32_t data2) {
+        sink(make(uint8_t(status), uint8_t(data1), uint8_t(data2), time, mode));
+        ++count;
+    };
+    for (int32_t ch = 0; ch < kChannels; ++ch) {
+        if (!(usedChannels_ & (1u << ch)))
+            continue;
+        if (pressure_[ch] != kNone)
+            send(0xD0 | ch, pressure_[ch], 0);
+        if (bendLow_[ch] != kNone)
+            send(0xE0 | ch, bendLow_[ch], bendHigh_[ch]);
+        for (int32_t n = 0; n < 128; ++n) {
+            if (controllers_[ch][n] != kNone)
+                send(0xB0 | ch, n, controllers_[ch][n]);
+            if (polyPressure_[ch][n] != kNone)
+                send(0xA0 | ch, n, polyPressure_[ch][n]);
+        }
+        if (program_[ch] != kNone)
+            send(0xC0 | ch, program_[ch], 0);
+    }
+    return count;
+}
+
+} // namespace vorn

@@ -1,0 +1,254 @@
+// Tests of the chase after a locate, heard at a destination connected to a MIDI track's output
+// port while the transport plays: the last value of each continuous message before the position
+// and the last program change are sent once, as the chase filter lets them, ahead of the notes
+// that still sound there.
+#include "midi/mmidichannelevents.h"
+#include "midi/mmidievents.h"
+#include "midi/tests/playingtrackfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// A message the destination received: its status, data bytes and time.
+struct Message
+{
+    int32_t status;
+    int32_t data1;
+    int32_t data2;
+    double time;
+};
+
+bool operator==(const Message& a, const Message& b)
+{
+    return a.status == b.status && a.data1 == b.data1 && a.data2 == b.data2 && std::abs(a.time - b.time) < 1e-9;
+}
+
+std::ostream& operator<<(std::ostream& out, const Message& m)
+{
+    return out << std::hex << "{0x" << m.status << ", " << std::dec << m.data1 << ", " << m.data2 << ", " << m.time
+               << "}";
+}
+
+// The playing tracks, with the chase filter put back after each test.
+struct PlayingChase : testing::PlayingTrackOn<::testing::Test>
+{
+    void TearDown() override
+    {
+        MMidiEvent::setChaseFilter(filterBefore);
+        PlayingTrackOn::TearDown();
+    }
+    // Every message the destination received since the last look but the note-offs, in order.
+    std::vector<Message> received()
+    {
+        std::vector<IPtr<PMidiEvent>> events;
+        loopback.takeAll(events);
+        std::vector<Message> out;
+        for (const IPtr<PMidiEvent>& e : events) {
+            const int32_t kind = e->getStatus() & 0xF0;
+            if (kind == testing::kNoteOff || (kind == PMidiEvent::kNoteOn && e->getData2() == 0))
+                continue;
+            out.push_back({e->getStatus(), e->getData1(), e->getData2(), e->getTime()});
+        }
+        return out;
+    }
+    // The channel the track's messages go out on: its own, or 0, which the events keep.
+    static int32_t channelOf(MMidiTrackEvent* track)
+    {
+        const int32_t n = static_cast<MMidiTrack*>(track->getTrack())->getMidiChannelNumber();
+        return n >= 0 && n < 16 ? n : 0;
+    }
+    static void add(MMidiPartEvent* part, double localStart, MMidiEvent* event)
+    {
+        event->setStart(localStart);
+        part->getListNode()->addEvent(event);
+    }
+
+    uint32_t filterBefore = MMidiEvent::getChaseFilter();
+};
+
+TEST(MidiChaseFilter, EachKindPassesAsTheFilterWordAndTheModeSay)
+{
+    const uint32_t before = MMidiEvent::getChaseFilter();
+    struct Case
+    {
+        uint32_t word;
+        int32_t status;
+        int32_t mode;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0x40, 0x90, MMidiEvent::kChaseInPart, true},
+        {0x40, 0xF0, MMidiEvent::kChaseInPart, false},
+        {0x01, 0x80, MMidiEvent::kChaseInPart, false}, // a note-off counts as a note
+        {0x01, 0x93, MMidiEvent::kChaseInPart, false},
+        {0x02, 0xA0, MMidiEvent::kChaseInPart, false},
+        {0x04, 0xB5, MMidiEvent::kChaseInPart, false},
+        {0x04, 0xC0, MMidiEvent::kChaseInPart, true},
+        {0x08, 0xC0, MMidiEvent::kChaseInPart, false},
+        {0x10, 0xD0, MMidiEvent::kChaseInPart, false},
+        {0x20, 0xE0, MMidiEvent::kChaseInPart, false},
+        {0x7F, 0x70, MMidiEvent::kChaseInPart, true}, // a chord symbol's pseudo status has no bit
+        {0x80, 0xB0, MMidiEvent::kChaseInPart, true},
+        {0x40, 0xC0, MMidiEvent::kChaseEndedPart, true},
+        {0x40, 0xB0, MMidiEvent::kChaseEndedPart, false},
+        {0x40, 0x90, MMidiEvent::kChaseEndedPart, false},
+        {0x80, 0xC0, MMidiEvent::kChaseEndedPart, false},
+        {0x08, 0xC0, MMidiEvent::kChaseEndedPart, false},
+        {0xFF, 0xB0, 2, true},
+    };
+    for (const Case& c : cases) {
+        MMidiEvent::setChaseFilter(c.word);
+        EXPECT_EQ(MMidiEvent::passesChaseFilter(c.status, c.mode), c.passes)
+            << std::hex << "word 0x" << c.word << " status 0x" << c.status << " mode " << c.mode;
+    }
+    MMidiEvent::setChaseFilter(0x01);
+    IPtr<MMidiNote> note = IPtr<MMidiNote>::adopt(new MMidiNote(60, 100));
+    IPtr<MMidiController> volume = IPtr<MMidiController>::adopt(new MMidiController(7, 90));
+    EXPECT_FALSE(note->passesInputFilter(MEvent::kChaseFilter));
+    EXPECT_FALSE(note->passesChaseFilter(MMidiEvent::kChaseInPart));
+    // A resume takes no message, whatever the filter lets a chase take.
+    EXPECT_FALSE(volume->passesInputFilter(MEvent::kChaseFilter));
+    EXPECT_TRUE(volume->passesChaseFilter(MMidiEvent::kChaseInPart));
+    MMidiEvent::setChaseFilter(0x40);
+    EXPECT_TRUE(note->passesInputFilter(MEvent::kChaseFilter));
+    MMidiEvent::setChaseFilter(before);
+}
+
+TEST_F(PlayingChase, ALocateSendsTheLastValuesBeforeItOnceAsTheFilterLetsThem)
+{
+    // "Keys": a part over before the locate (0 s to 2 s) with a program change and controllers,
+    // then one playing at it (3 s to 20 s) with volume twice, a pitch bend, a controller of the
+    // channel's mode and, after the position, volume again.
+    ASSERT_TRUE(static_cast<MMidiTrack*>(keys->getTrack())->getMidiOutput()->connect(destination.get()));
+    auto* earlier = new MMidiPartEvent(0.0, 2.0);
+    keys->getListNode()->addEvent(earlier);
+    add(earlier, 0.5, new MMidiProgramChange(5));
+    add(earlier, 0.6, new MMidiController(7, 30));
+    add(earlier, 0.7, new MMidiController(10, 20));
+    add(earlier, 0.8, new MMidiPitchBend(100));
+    auto* playing = new MMidiPartEvent(3.0, 17.0);
+    keys->getListNode()->addEvent(playing);
+    add(playing, 0.5, new MMidiController(7, 100));
+    add(playing, 0.8, new MMidiController(121, 0));
+    add(playing, 1.0, new MMidiController(7, 90));
+    add(playing, 1.5, new MMidiPitchBend(8192 + 5));
+    add(playing, 4.0, new MMidiController(7, 20));
+    // The piano's notes have ended by 6 s.
+    const int32_t ch = channelOf(keys);
+    const Message bend{0xE0 | ch, 5, 64, 6.0};
+    const Message volume{0xB0 | ch, 7, 90, 6.0};
+    const Message pan{0xB0 | ch, 10, 20, 6.0};
+    const Message program{0xC0 | ch, 5, 0, 6.0};
+    struct Case
+    {
+        uint32_t word;
+        std::vector<Message> sent;
+    };
+    const Case cases[] = {
+        {MMidiEvent::kChaseNoSystem, {bend, volume, pan, program}},
+        {MMidiEvent::kChaseNoControllers, {bend, program}},
+        {MMidiEvent::kChaseNoPrograms, {bend, volume, pan}},
+        {MMidiEvent::kChaseNoPitchBend, {volume, pan, program}},
+        {MMidiEvent::kChaseWithinPart, {bend, volume}},
+    };
+    for (const Case& c : cases) {
+        MMidiEvent::setChaseFilter(c.word);
+        transport->stop();
+        received();
+        clock += 1.0;
+        this->runFrom(6.0, clock);
+        playUntil(clock + 0.3);
+        // What the stop brought back to rest went at once (time -1).
+        std::vector<Message> sent;
+        for (const Message& m : received())
+            if (m.time >= 0.0)
+                sent.push_back(m);
+        EXPECT_EQ(sent, c.sent) << std::hex << "filter 0x" << c.word;
+    }
+}
+
+TEST_F(PlayingChase, OnATrackOfOneChannelTheLastValueOfAnyChannelIsChased)
+{
+    auto* track = static_cast<MMidiTrack*>(keys->getTrack());
+    ASSERT_TRUE(track->getMidiOutput()->connect(destination.get()));
+    ASSERT_TRUE(track->setMidiChannelNumber(2));
+    auto* part = new MMidiPartEvent(0.0, 20.0);
+    keys->getListNode()->addEvent(part);
+    const int32_t channels[] = {3, 5, 3};
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* expression = new MMidiController(11, 40 + i);
+        expression->setChannel(channels[i]);
+        add(part, 1.0 + i, expression);
+    }
+    this->runFrom(6.0, clock);
+    playUntil(clock + 0.3);
+    const std::vector<Message> expected = {{0xB2, 11, 42, 6.0}};
+    EXPECT_EQ(received(), expected);
+}
+
+TEST_F(PlayingChase, TheChasedStateGoesOutAheadOfTheNotesStillSounding)
+{
+    auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
+    ASSERT_NE(part, nullptr);
+    add(part, 1.0, new MMidiProgramChange(7));
+    const int32_t ch = channelOf(piano);
+    // 60 sounds from 2 s to 5 s under 3.5 s: it keeps its start, and the program change goes
+    // before it at that start.
+    this->runFrom(3.5, clock);
+    playUntil(clock + 0.3);
+    std::vector<Message> chased;
+    for (const Message& m : received())
+        if (m.time < 3.5)
+            chased.push_back(m);
+    const std::vector<Message> expected = {{0xC0 | ch, 7, 0, 2.0}, {PMidiEvent::kNoteOn | ch, 60, 100, 2.0}};
+    EXPECT_EQ(chased, expected);
+}
+
+TEST_F(PlayingChase, WithNotesLeftOutOfTheChaseNoSoundingNoteIsResumed)
+{
+    MMidiEvent::setChaseFilter(MMidiEvent::kChaseNoSystem | MMidiEvent::kChaseNoNotes);
+    this->runFrom(3.5, 10.0);
+    clock = 10.0;
+    playUntil(10.6);
+    // 60 (2 s to 5 s) is not resumed; 65 at 4 s plays as it comes.
+    std::vector<int32_t> struck;
+    for (const Message& m : received())
+        struck.push_back(m.data1);
+    EXPECT_EQ(struck, (std::vector<int32_t>{65}));
+}
+
+TEST_F(PlayingChase, ACycleResumesItsSoundingNotesButSendsNoMessageAgain)
+{
+    auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));
+    ASSERT_NE(part, nullptr);
+    add(part, 1.0, new MMidiController(7, 100));
+    // Cycle 2.5 s to 4.5 s, from 1.9 s: the turns begin again at engine times 4.5 s and 6.5 s.
+    transport->setLocators(seconds(2.5), seconds(4.5));
+    transport->setCycleOn(true);
+    start();
+    playUntil(14.7);
+    ASSERT_GE(transport->getEnginePosition().getSeconds(), 6.6 - 1e-9);
+    std::vector<Message> volume;
+    std::vector<double> resumed;
+    for (const Message& m : received()) {
+        if ((m.status & 0xF0) == 0xB0 && m.time >= 0.0)
+            volume.push_back(m);
+        if (m.data1 == 60)
+            resumed.push_back(m.time);
+    }
+    // The locate's chase sent the volume once; each turn plays 60 again from its start.
+    const std::vector<Message> expected = {{0xB0 | channelOf(piano), 7, 100, 1.9}};
+    EXPECT_EQ(volume, expected);
+    EXPECT_EQ(resumed, (std::vector<double>{2.0, 4.5, 6.5}));
+    transport->stop();
+    playUntil(clock + 0.1);
+}
+
+} // namespace
+} // namespace vorn

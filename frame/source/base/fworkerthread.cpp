@@ -72,7 +72,8 @@ public:
         return record;
     }
 
-    // False when the key is not queued; true when it is first already or was moved there.
+    // False when the key is not queued, or when there is no memory to move it (it then stays
+    // where it was); true when it is first already or was moved there.
     bool moveToFront(FUnknown* key)
     {
         int32_t index = 0;
@@ -88,10 +89,13 @@ public:
         auto* recordNode = records_.firstNode();
         for (int32_t i = 0; i < index; ++i)
             recordNode = recordNode->next;
-        auto* record = static_cast<WorkRecord*>(recordNode->item);
-        records_.removeAt(index);
-        keys_.removeAt(index);
-        return pushFront(record, key);
+        // The front nodes are made before the old ones go, so that a move that cannot get
+        // memory leaves the record where it was.
+        if (!pushFront(static_cast<WorkRecord*>(recordNode->item), key))
+            return false;
+        records_.removeAt(index + 1);
+        keys_.removeAt(index + 1);
+        return true;
     }
 
 private:

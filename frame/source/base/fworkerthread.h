@@ -97,7 +97,8 @@ public:
     // and queues the work with it.
     bool addWorkWithKey(FWorkClass* work, FUnknown* key, void* data);
     // True when the key belongs to the running work; otherwise moves the key's queued work to
-    // the front: false when the key is not queued (or null).
+    // the front: false when the key is not queued (or null), and false when there is no memory
+    // for the move, which leaves the work queued where it was.
     bool prefer(FUnknown* key);
     void stop() override;
     // Cancels the running work and stops before the next piece.

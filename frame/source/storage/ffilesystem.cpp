@@ -7,6 +7,7 @@
 #include "storage/ffilestream.h"
 #include "storage/fprogresshook.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -45,7 +46,8 @@ IPtr<FPath> copyFile(FFileSystem& sourceSystem, FPath* source, FFileSystem& dest
     bool ownCancel = false;
     int32_t scale = 1;
     if (progress) {
-        scale = progress->getScale();
+        // A scale below 1 would divide by nothing or turn the values negative: it counts as 1.
+        scale = std::max(1, progress->getScale());
         if (total > kMaxProgress && scale == 1)
             scale = int32_t(total / kMaxProgress + 1);
         if (!progress->getCancelFlag())

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <system_error>
+#include <exception>
 #include <unistd.h>
 #include <vector>
 
@@ -75,7 +75,10 @@ bool FVolumeWatcher::start()
         return false;
     try {
         thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+        // No thread (or no memory for its state): a later start makes a new descriptor.
+        ::close(wakeFd_);
+        wakeFd_ = -1;
         return false;
     }
     return true;

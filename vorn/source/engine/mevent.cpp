@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
 #include "collect/cmstreamcontext.h"
+#include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/fattributevalue.h"
 #include "engine/iprojectedit.h"
@@ -24,6 +25,7 @@
 #include "storage/fcomponentregistry.h"
 #include "transport/ttime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -617,6 +619,50 @@ UTextEditorBuffer* MEvent::getNotepad(bool create)
     return notepad;
 }
 
+namespace {
+
+// The code units of the longest beginning of the notepad's text whose stored form fits, ending
+// at a character: a surrogate pair is kept or cut whole (a lone surrogate is stored as three
+// bytes).
+int32_t storableUnits(const UTextEditorBuffer& notepad)
+{
+    const int32_t length = notepad.textLength();
+    if (!notepad.isWide())
+        return std::min(length, kMaxArchivedStringBytes - 1);
+    const auto* text = reinterpret_cast<const char16_t*>(notepad.getData());
+    int32_t bytes = 4;
+    int32_t units = 0;
+    while (units < length) {
+        const char16_t unit = text[units];
+        const bool pair = unit >= 0xD800 && unit < 0xDC00 && units + 1 < length && text[units + 1] >= 0xDC00 &&
+                          text[units + 1] < 0xE000;
+        const int32_t size = unit < 0x80 ? 1 : unit < 0x800 ? 2 : pair ? 4 : 3;
+        if (bytes + size > kMaxArchivedStringBytes)
+            break;
+        bytes += size;
+        units += pair ? 2 : 1;
+    }
+    return units;
+}
+
+bool holdToStoredForm(UTextEditorBuffer& notepad)
+{
+    const int32_t kept = storableUnits(notepad);
+    if (kept >= notepad.textLength() || !notepad.assignText(notepad.getData(), kept, notepad.isWide()))
+        return false;
+    notepad.setCursor(std::min(notepad.getCursor(), kept));
+    notepad.pushToView();
+    return true;
+}
+
+} // namespace
+
+bool MEvent::holdNotepadText()
+{
+    UTextEditorBuffer* notepad = getNotepad(false);
+    return notepad && holdToStoredForm(*notepad);
+}
+
 void MEvent::removeEventController()
 {
     attributes_.removeByID(kIdController);
@@ -692,6 +738,16 @@ bool MEvent::writeBinary(CmStreamContext& archive) const
 bool MEvent::writeAttributeList(CmStreamContext& archive) const
 {
     FStreamer& s = archive.getStreamer();
+    // A notepad shown in an editor is stored with the text the user sees there: taken now and
+    // held to its stored form, so that the editor shows what is kept and the save succeeds.
+    CmObject* held = getObjectAttribute(kIdNotepad);
+    if (held && held->isTypeOf("UTextEditorBuffer", true)) {
+        auto* notepad = static_cast<UTextEditorBuffer*>(held);
+        if (notepad->getEditorView()) {
+            notepad->pullFromView();
+            holdToStoredForm(*notepad);
+        }
+    }
     int32_t count = 0;
     for (int32_t i = 0; i < attributes_.count(); ++i)
         count += writesAttribute(*static_cast<FIntIDAttribute*>(attributes_.at(i))) ? 1 : 0;

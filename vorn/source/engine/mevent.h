@@ -325,6 +325,12 @@ public:
     // The event's notepad, saved and copied with it; with create an empty wide one is made when
     // there is none. The event keeps it: no reference for the caller; null without one.
     UTextEditorBuffer* getNotepad(bool create);
+    // Cuts the notepad's text to what its stored form takes (one archived string, its UTF-8 and
+    // four bytes or its 8-bit text and terminator, at most kMaxArchivedStringBytes), never
+    // inside a character; the caret stays within the text and an editor showing it shows what
+    // is kept. For text that comes from the user, which the writer would refuse and so fail the
+    // whole save. True when it cut. GUI thread.
+    bool holdNotepadText();
     void removeNotepad() { removeAttribute(kIdNotepad); }
 
     // The colour as an index into the colour set ("Farb") or as a value ("Colr"); setting one

@@ -170,6 +170,22 @@ int64_t MEventController::notify(FMessage* message)
     return FController::notify(message);
 }
 
+bool MEventController::isNotepadValue(CmObject* changedObject)
+{
+    return changedObject && changedObject->isTypeOf("UValue", true) &&
+           static_cast<UValue*>(changedObject)->getTag() == kNotepadTag;
+}
+
+void MEventController::onChanged(CmObject* changedObject, int32_t message)
+{
+    if (isNotepadValue(changedObject)) {
+        if (message == kMsgChanged && event_)
+            event_->holdNotepadText();
+        return;
+    }
+    FController::onChanged(changedObject, message);
+}
+
 UView* MEventController::createView(FTagNode* element, UIDescription*)
 {
     UTextEditorBuffer* notepad = event_ && element && element->getName().compare(ConstString("notepad")) == 0
@@ -621,6 +637,10 @@ bool MEventInfoController::constrainValue(int32_t tag, const std::vector<Selecte
 
 void MEventInfoController::onChanged(CmObject* changedObject, int32_t message)
 {
+    if (isNotepadValue(changedObject)) {
+        MEventController::onChanged(changedObject, message);
+        return;
+    }
     MEvent* event = nullptr;
     const MContext* context = nullptr;
     if (!takeSubject(event, context) || !changedObject)

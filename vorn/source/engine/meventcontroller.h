@@ -40,6 +40,9 @@ public:
     // field of the controller is being typed into): handed to the event's project root;
     // handled.
     int64_t notify(FMessage* message) override;
+    // The notepad's editor committed the user's text: held to what the event's stored form
+    // takes (MEvent::holdNotepadText).
+    void onChanged(CmObject* changedObject, int32_t message) override;
 
     virtual void resetState(CmObject* parent) {}
     // The controller keeps a copy of the context, which holds its container.
@@ -65,6 +68,8 @@ public:
 
 protected:
     ~MEventController() override;
+    // Whether the change report comes from the notepad's editor.
+    static bool isNotepadValue(CmObject* changedObject);
 
     MEvent* event_;
     MContext context_;

@@ -72,10 +72,12 @@ TAudioTimeCodeHandler::TAudioTimeCodeHandler()
 
 TAudioTimeCodeHandler::TAudioTimeCodeHandler(const TAudioTimeCodeHandler& other)
     : CmObject(other), ITimeCodeInterpreter(), ISyncClock(), flags_(other.flags_.load()),
-      syncState_(other.syncState_), remoteEvent_(other.remoteEvent_.load()), origin_(other.origin_.load()),
+      syncState_(other.syncState_.load(std::memory_order_relaxed)), remoteEvent_(other.remoteEvent_.load()),
+      origin_(other.origin_.load()),
       remotePosition_(other.remotePosition_.load()), remoteFrameTime_(other.remoteFrameTime_.load()),
       remoteSystemTime_(other.remoteSystemTime_.load()), lastLocalPosition_(other.lastLocalPosition_),
-      holdOff_(other.holdOff_), sendCountdown_(other.sendCountdown_)
+      holdOff_(other.holdOff_.load(std::memory_order_relaxed)),
+      sendCountdown_(other.sendCountdown_.load(std::memory_order_relaxed))
 {
     commands_.allocate(kRingCapacity);
     TransportCommand pending[kRingCapacity];
@@ -131,12 +133,12 @@ void TAudioTimeCodeHandler::reset()
 void TAudioTimeCodeHandler::clear()
 {
     flags_.fetch_and(static_cast<uint16_t>(~kClearedFlags));
-    holdOff_ = 0;
-    sendCountdown_ = 0;
+    holdOff_.store(0, std::memory_order_relaxed);
+    sendCountdown_.store(0, std::memory_order_relaxed);
     remotePosition_.store(0);
     remoteFrameTime_.store(0);
     remoteEvent_.store(kNoEvent);
-    syncState_ = kFree;
+    syncState_.store(kFree, std::memory_order_relaxed);
     // Emptied from the reading side, so that a writer on another thread keeps a sound ring.
     TransportCommand dropped;
     while (takeCommand(dropped)) {
@@ -282,24 +284,26 @@ bool TAudioTimeCodeHandler::process(int64_t& position, bool& running, double sam
     lastLocalPosition_ = local;
     setFlag(kLocalRunning, localRunning);
 
-    if (active && holdOff_ > 0) {
+    const int32_t holdOff = holdOff_.load(std::memory_order_relaxed);
+    if (active && holdOff > 0) {
         // A hold-off after a local event lasts while its commands wait to be carried out.
         TGTransport* transport = TGTransport::instance();
         const bool waiting = !commands_.isEmpty() || (transport && transport->mayHavePendingCommands());
-        if (!(syncState_ == kHoldingOff && waiting)) {
-            holdOff_ -= blockLength;
-            if (holdOff_ <= 0) {
-                syncState_ = kFree;
-                holdOff_ = 0;
-            }
+        if (!(syncState_.load(std::memory_order_relaxed) == kHoldingOff && waiting)) {
+            // A reset on the GUI thread since the read wins: the count runs on from that value only.
+            int32_t expected = holdOff;
+            const int32_t left = std::max(holdOff - blockLength, 0);
+            if (holdOff_.compare_exchange_strong(expected, left, std::memory_order_relaxed) && left == 0)
+                syncState_.store(kFree, std::memory_order_relaxed);
         }
     }
 
     bool sendNow = false;
-    if (localEvent != kNoEvent && syncState_ != kFollowing) {
+    if (localEvent != kNoEvent && syncState_.load(std::memory_order_relaxed) != kFollowing) {
         if (active) {
-            syncState_ = kHoldingOff;
-            holdOff_ = period(sampleRate, localEvent == kJumped ? 1.5 : 0.75, blockLength);
+            syncState_.store(kHoldingOff, std::memory_order_relaxed);
+            holdOff_.store(period(sampleRate, localEvent == kJumped ? 1.5 : 0.75, blockLength),
+                           std::memory_order_relaxed);
         }
         setFlag(kFollow, false);
         push(0, remoteSystemTime_.load(), kStatus);
@@ -308,7 +312,7 @@ bool TAudioTimeCodeHandler::process(int64_t& position, bool& running, double sam
 
     const int16_t remoteEvent = remoteEvent_.load();
     if (active) {
-        if (remoteEvent != kNoEvent && syncState_ != kHoldingOff) {
+        if (remoteEvent != kNoEvent && syncState_.load(std::memory_order_relaxed) != kHoldingOff) {
             if (remoteEvent == kStarted && !localRunning &&
                 std::fabs(static_cast<double>(remote - local)) > kStartDistanceSeconds * sampleRate)
                 push(remote, remoteSystemTime_.load(), kStopAndLocate);
@@ -316,24 +320,24 @@ bool TAudioTimeCodeHandler::process(int64_t& position, bool& running, double sam
                 (remoteEvent == kStarted && localRunning) || (remoteEvent == kStopped && !localRunning);
             if (!matches) {
                 setFlag(kFollow, true);
-                syncState_ = kFollowing;
-                holdOff_ = period(sampleRate, 0.75, blockLength);
+                syncState_.store(kFollowing, std::memory_order_relaxed);
+                holdOff_.store(period(sampleRate, 0.75, blockLength), std::memory_order_relaxed);
                 dispatch(remoteEvent);
             }
         } else if (hasFlag(kFrameArrived) && remoteEvent == kNoEvent && hasFlag(kRemoteRunning) && hasFlag(kFollow) &&
-                   syncState_ == kFree && localRunning && !hasFlag(kResyncRequested) &&
+                   syncState_.load(std::memory_order_relaxed) == kFree && localRunning && !hasFlag(kResyncRequested) &&
                    std::llabs(remote - local) > kDriftSamples) {
-            syncState_ = kFollowing;
+            syncState_.store(kFollowing, std::memory_order_relaxed);
             setFlag(kFollow | kResyncRequested, true);
-            holdOff_ = period(sampleRate, 0.75, blockLength);
+            holdOff_.store(period(sampleRate, 0.75, blockLength), std::memory_order_relaxed);
         }
     }
 
     setFlag(kFrameArrived, false);
     remoteEvent_.store(kNoEvent);
 
-    if (sendCountdown_ <= 0 || sendNow) {
-        sendCountdown_ = static_cast<int32_t>(0.5 * sampleRate);
+    if (sendCountdown_.load(std::memory_order_relaxed) <= 0 || sendNow) {
+        sendCountdown_.store(static_cast<int32_t>(0.5 * sampleRate), std::memory_order_relaxed);
         if (hasFlag(kFollow)) {
             position = remote;
             running = hasFlag(kRemoteRunning);
@@ -343,7 +347,8 @@ bool TAudioTimeCodeHandler::process(int64_t& position, bool& running, double sam
         }
         return true;
     }
-    sendCountdown_ -= blockLength;
+    // Counted down in place, so that a reset meanwhile still sends with the next block.
+    sendCountdown_.fetch_sub(blockLength, std::memory_order_relaxed);
     return false;
 }
 

@@ -125,7 +125,7 @@ public:
     bool hasFlag(uint16_t flag) const { return (flags_.load() & flag) != 0; }
     void setFlag(uint16_t flag, bool on);
     bool isActive() const { return hasFlag(kActive); }
-    int16_t getSyncState() const { return syncState_; }
+    int16_t getSyncState() const { return syncState_.load(std::memory_order_relaxed); }
     int64_t getRemotePosition() const { return remotePosition_.load(); }
 
 protected:
@@ -142,15 +142,18 @@ private:
     void registerForIdle(bool on);
 
     std::atomic<uint16_t> flags_{kWatchdog};
-    int16_t syncState_ = kFree;
+    // The sync state, the hold-off and the send countdown are the audio thread's, but the GUI
+    // thread clears them and reads the state: relaxed atomics, as nothing else is published
+    // through them.
+    std::atomic<int16_t> syncState_{kFree};
     std::atomic<int16_t> remoteEvent_{kNoEvent};
     std::atomic<int64_t> origin_{0};
     std::atomic<int64_t> remotePosition_{0};
     std::atomic<int64_t> remoteFrameTime_{0};
     std::atomic<int64_t> remoteSystemTime_{0};
     int64_t lastLocalPosition_ = 0;
-    int32_t holdOff_ = 0;
-    int32_t sendCountdown_ = 0;
+    std::atomic<int32_t> holdOff_{0};
+    std::atomic<int32_t> sendCountdown_{0};
     TRingBuffer<TransportCommand> commands_;
     // Held by the thread writing the ring; a second writer drops its command.
     std::atomic_flag writing_ = ATOMIC_FLAG_INIT;

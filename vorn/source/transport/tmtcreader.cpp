@@ -129,7 +129,7 @@ void TMtcReader::startReading()
     adoptedKind_.store(-1);
     if (UController* controller = UController::instance())
         controller->addIdleClient(this);
-    lockState_ = kIdle;
+    lockState_.store(kIdle, std::memory_order_relaxed);
     previousFrames_ = -1.0;
     hours_ = minutes_ = seconds_ = frames_ = 0;
     timecodeKind_ = transport_->getFrameRateKind();
@@ -140,7 +140,7 @@ void TMtcReader::startReading()
 void TMtcReader::stopReading()
 {
     PMidiDevice::deactivate();
-    lockState_ = kIdle;
+    lockState_.store(kIdle, std::memory_order_relaxed);
     transport_->stop();
     transport_->removeTask(task_);
     task_ = nullptr;
@@ -167,7 +167,7 @@ void TMtcReader::receiveQuarterFrame(const PMidiEvent& event)
 {
     // Timecode that arrives while the user shuttles cannot start a lock until a while after.
     if (TransportDevice::isShuttlingPublished()) {
-        inhibitUntil_ = nowMilliseconds() + tolerances_.inhibitMilliseconds;
+        inhibitUntil_.store(nowMilliseconds() + tolerances_.inhibitMilliseconds, std::memory_order_relaxed);
         return;
     }
     const uint8_t data = event.getData1();
@@ -233,7 +233,7 @@ void TMtcReader::completeFrame()
     if (delta == 0.0) {
         if (parked_)
             return;
-        lockState_ = kIdle;
+        lockState_.store(kIdle, std::memory_order_relaxed);
         if (transport_->isPlaying())
             transport_->queueStop();
         if (--repeatCounter_ < 0) {
@@ -244,13 +244,13 @@ void TMtcReader::completeFrame()
     }
     repeatCounter_ = kRepeatFrames;
     parked_ = false;
-    switch (lockState_) {
+    switch (lockState_.load(std::memory_order_relaxed)) {
     case kIdle:
         lockCounter_ = tolerances_.lockValue;
-        lockState_ = kLocking;
+        lockState_.store(kLocking, std::memory_order_relaxed);
         break;
     case kLocking: {
-        if (nowMilliseconds() < inhibitUntil_)
+        if (nowMilliseconds() < inhibitUntil_.load(std::memory_order_relaxed))
             break;
         if (delta != 2.0) {
             lockCounter_ = tolerances_.lockValue;
@@ -269,17 +269,17 @@ void TMtcReader::completeFrame()
             break;
         }
         transport_->startAt(frameTime_, TTime(TTimeDomain::secondsDomain(), position));
-        dropOutCounter_ = tolerances_.dropOutFrames;
+        dropOutCounter_.store(tolerances_.dropOutFrames, std::memory_order_relaxed);
         showLock();
-        lockState_ = kLocked;
+        lockState_.store(kLocked, std::memory_order_relaxed);
         break;
     }
     default:
-        dropOutCounter_ = tolerances_.dropOutFrames;
+        dropOutCounter_.store(tolerances_.dropOutFrames, std::memory_order_relaxed);
         if (!transport_->isPlaying() && transport_->getRequestedState() != TGTransport::kRequestStart) {
-            lockState_ = kIdle;
+            lockState_.store(kIdle, std::memory_order_relaxed);
             show(kShowsIdle);
-            inhibitUntil_ = nowMilliseconds() + tolerances_.inhibitMilliseconds;
+            inhibitUntil_.store(nowMilliseconds() + tolerances_.inhibitMilliseconds, std::memory_order_relaxed);
         }
         break;
     }
@@ -289,17 +289,18 @@ void TMtcReader::wakeup(int32_t id, double time)
 {
     if (!transport_)
         return;
-    if (lockState_ == kLocked) {
-        if (--dropOutCounter_ <= 0) {
-            lockState_ = kIdle;
+    if (lockState_.load(std::memory_order_relaxed) == kLocked) {
+        // Counted down in place: a frame that sets the count meanwhile is not undone.
+        if (dropOutCounter_.fetch_sub(1, std::memory_order_relaxed) - 1 <= 0) {
+            lockState_.store(kIdle, std::memory_order_relaxed);
             if (transport_->state != kTransportOffline)
                 transport_->stop();
-            inhibitUntil_ = nowMilliseconds() + tolerances_.inhibitMilliseconds;
+            inhibitUntil_.store(nowMilliseconds() + tolerances_.inhibitMilliseconds, std::memory_order_relaxed);
             show(kShowsIdle);
         }
-    } else if (fullFrameReceived_ && lockState_ == kIdle && !transport_->isPlaying()) {
-        fullFrameReceived_ = false;
-        moveTransport(fullFrameFrames_);
+    } else if (lockState_.load(std::memory_order_relaxed) == kIdle && !transport_->isPlaying() &&
+               fullFrameReceived_.exchange(false, std::memory_order_acquire)) {
+        moveTransport(fullFrameFrames_.load(std::memory_order_relaxed));
     }
 }
 
@@ -326,11 +327,11 @@ void TMtcReader::receiveSysex(const PSysexEvent& event)
     double frames = 0.0;
     if (!buildTime(frames))
         return;
-    if (lockState_ != kLocked && !transport_->isPlaying()) {
+    if (lockState_.load(std::memory_order_relaxed) != kLocked && !transport_->isPlaying()) {
         moveTransport(frames);
     } else {
-        fullFrameFrames_ = frames;
-        fullFrameReceived_ = true;
+        fullFrameFrames_.store(frames, std::memory_order_relaxed);
+        fullFrameReceived_.store(true, std::memory_order_release);
     }
 }
 
@@ -346,7 +347,8 @@ void TMtcReader::receiveMachineCommands(const uint8_t* b, int32_t n)
         const uint8_t* data = b + at + 2;
         if (at + 2 + count > n)
             return;
-        if (command == kLocate && count == 6 && data[0] == 0x01 && lockState_ == kIdle) {
+        if (command == kLocate && count == 6 && data[0] == 0x01 &&
+            lockState_.load(std::memory_order_relaxed) == kIdle) {
             checkRate((data[1] >> 5) & 3);
             hours_ = data[1] & 0x1F;
             minutes_ = data[2];

@@ -28,7 +28,9 @@ struct TMtcTolerances
 };
 
 // receiveEvent runs on the MIDI input's thread, the task on the transport's clock thread, the
-// rest on the GUI thread; the counters are plain fields shared between the first two.
+// rest on the GUI thread. What more than one of them touches (the lock state, the drop-out
+// count, the inhibit time and the full frame held for the task) is atomic; the other counters
+// are the input thread's own.
 class TMtcReader : public PMidiDevice, public IMidiReceiver, public IWakeup
 {
 public:
@@ -64,8 +66,8 @@ public:
     void dropEventsOf(const void* sender) override {}
     void wakeup(int32_t id, double time) override;
 
-    bool isLocked() const { return lockState_ == kLocked; }
-    int32_t getLockState() const { return lockState_; }
+    bool isLocked() const { return lockState_.load(std::memory_order_relaxed) == kLocked; }
+    int32_t getLockState() const { return lockState_.load(std::memory_order_relaxed); }
     // "Idle", "Offline", the lock text of the rate, or the rate mismatch text, made from the
     // status the input and the clock thread leave. GUI thread.
     std::string getStatusText() const;
@@ -120,20 +122,21 @@ private:
     TMtcTolerances tolerances_;
     bool syncActive_ = false;
     bool deviceActive_ = false;
-    int32_t lockState_ = kIdle;
+    std::atomic<int32_t> lockState_{kIdle};
     TGTransport::TTask* task_ = nullptr;
     int32_t previousPiece_ = -1;
     uint8_t lowNibble_ = 0;
     int32_t timecodeKind_ = kTime25;
-    int32_t dropOutCounter_ = 0;
+    std::atomic<int32_t> dropOutCounter_{0};
     int32_t lockCounter_ = 0;
     int32_t repeatCounter_ = 15;
     bool skipNextFrame_ = true;
     bool parked_ = false;
     double mtcFrames_ = 0.0;
     double previousFrames_ = -1.0;
-    double fullFrameFrames_ = 0.0;
-    bool fullFrameReceived_ = false;
+    // Published by the flag (release), taken by the task (acquire).
+    std::atomic<double> fullFrameFrames_{0.0};
+    std::atomic<bool> fullFrameReceived_{false};
     std::atomic<uint32_t> status_{kShowsOffline};
     double pieceZeroTime_ = 0.0;
     double frameTime_ = 0.0;
@@ -141,7 +144,7 @@ private:
     int32_t minutes_ = 0;
     int32_t seconds_ = 0;
     int32_t frames_ = 0;
-    double inhibitUntil_ = 0.0;
+    std::atomic<double> inhibitUntil_{0.0};
     int32_t rateMismatchCount_ = 0;
     // The incoming kind of a reported rate mismatch; -1 for none.
     int32_t pendingMismatch_ = -1;

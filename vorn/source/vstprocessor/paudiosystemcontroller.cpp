@@ -309,13 +309,17 @@ void PAudioSystemController::apply()
         return;
     bufferSizeChosen_ = false;
     UMenuItem* chosen = static_cast<UMenuValue*>(findValue(kBufferSize))->currentItem();
+    const int32_t before = root ? root->getBlockFrames() : 0;
     if (!chosen || deck->setBlockSize(chosen->getTag()))
         return;
-    // A size not taken is said, and the page's control shows the one the engine runs at. The
-    // driver is not asked: a driver whose call does not return may hold its lock until it does.
-    showAlert(UTranslator::translateText(u"The buffer size could not be changed."), kAlertWarning);
+    // The page's control shows the size the engine runs at. A back end that took a size near the
+    // one asked (500 as 512) changed it: only a size that stayed the old one is said. The driver
+    // is not asked: a driver whose call does not return may hold its lock until it does.
+    const int32_t now = root ? root->getBlockFrames() : 0;
+    if (!root || now == before)
+        showAlert(UTranslator::translateText(u"The buffer size could not be changed."), kAlertWarning);
     if (root)
-        showBufferSize(root->getBlockFrames());
+        showBufferSize(now);
 }
 
 void PAudioSystemController::tellHost(int32_t message)

@@ -6,11 +6,35 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <new>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Lets a test make the nothrow allocations of its own thread fail, after a number that succeed.
+thread_local int32_t tNothrowAllocationsBeforeFailure = -1;
+
+} // namespace
+
+// The nothrow allocation of the test binary: the usual one, unless the calling thread asked its
+// allocations to fail.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (tNothrowAllocationsBeforeFailure == 0)
+        return nullptr;
+    if (tNothrowAllocationsBeforeFailure > 0)
+        --tNothrowAllocationsBeforeFailure;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace vorn {
 namespace {
@@ -496,6 +520,38 @@ TEST(FPreferWorkerThread, PreferredKeyRunsNext)
     for (auto& key : keys)
         EXPECT_EQ(key->getRefCount(), 1);
     EXPECT_EQ(running->getRefCount(), 1);
+}
+
+TEST(FPreferWorkerThread, PreferThatCannotGetMemoryKeepsTheWorkWhereItWas)
+{
+    // The move needs two list nodes: the first or the second allocation fails.
+    for (const int32_t succeeding : {0, 1}) {
+        Journal journal;
+        auto* worker = new FPreferWorkerThread;
+        IPtr<Key> running = newKey();
+        auto* gate = new GateWork(journal, 0);
+        worker->addWorkWithKey(gate, running, nullptr);
+        ASSERT_TRUE(eventually([&] { return gate->running.load(); }));
+        IPtr<Key> keys[3] = {newKey(), newKey(), newKey()};
+        for (int32_t i = 0; i < 3; ++i)
+            ASSERT_TRUE(worker->addWorkWithKey(new Work(journal, i + 1), keys[i], nullptr));
+
+        tNothrowAllocationsBeforeFailure = succeeding;
+        const bool preferred = worker->prefer(keys[2]);
+        tNothrowAllocationsBeforeFailure = -1;
+        EXPECT_FALSE(preferred) << succeeding;
+        auto* again = new Work(journal, 9);
+        const bool added = worker->addWorkWithKey(again, keys[2], nullptr);
+        EXPECT_FALSE(added) << "the key is still queued";
+        if (!added)
+            again->dispose();
+        gate->open = true;
+        ASSERT_TRUE(eventually([&] { return journal.disposedTotal() == 5; })) << succeeding;
+        worker->stop();
+        EXPECT_EQ(journal.order(), (std::vector<int32_t>{0, 1, 2, 3})) << succeeding;
+        for (auto& key : keys)
+            EXPECT_EQ(key->getRefCount(), 1) << succeeding;
+    }
 }
 
 TEST(FPreferWorkerThread, PauseCancelsTheRunningWorkAndHoldsTheNext)

@@ -111,12 +111,21 @@ bool UDelayedMessage::isDone()
 
 uint32_t UDelayedMessage::release()
 {
-    // Without a controller no idle pass would ever destroy it: the plain release then.
-    if (registered_ && getRefCount() == 1) {
+    {
         FScopedLock lock(lock_);
-        done_ = true;
-        return 0;
+        // While registered the idle pass destroys it: the last reference only cancels, also when
+        // it comes from another thread while the delivery runs, since the idle pass drops that
+        // same reference afterwards. Every release of a registered one passes this lock, so one
+        // above the last cannot reach 0 here.
+        if (registered_) {
+            if (getRefCount() == 1) {
+                done_ = true;
+                return 0;
+            }
+            return CmObject::release();
+        }
     }
+    // Without a controller no idle pass would ever destroy it: the plain release then.
     return CmObject::release();
 }
 
@@ -135,7 +144,6 @@ int64_t UDelayedMessage::notify(FMessage* message)
         FScopedLock lock(lock_);
         if (UController* controller = UController::instance())
             controller->removeIdleClient(this);
-        registered_ = false;
         if (!done_) {
             deliver = true;
             if (owner_) {
@@ -147,12 +155,20 @@ int64_t UDelayedMessage::notify(FMessage* message)
             done_ = true;
         }
     }
+    // The delivery runs without the lock, so a cancel from elsewhere never waits on the target.
     if (deliver && target_ && message_)
         target_->notify(message_);
     if (message_) {
         FMessage* delivered = message_;
         message_ = nullptr;
         delivered->release();
+    }
+    {
+        // Waits for a release that is inside its check; that one has only cancelled. Other
+        // holders keep it alive past this pass, and their last release is then the plain one.
+        FScopedLock lock(lock_);
+        if (getRefCount() > 1)
+            registered_ = false;
     }
     CmObject::release();
     return 1;

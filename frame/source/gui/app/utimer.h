@@ -74,6 +74,7 @@ public:
     // "Idle": delivers when due; 1. Other messages 0.
     int64_t notify(FMessage* message) override;
     // The last reference only marks the message done (answers 0); the idle pass destroys it.
+    // Any thread, also while the delivery runs: the idle pass then drops that reference itself.
     uint32_t release() override;
 
     int32_t getDeadline() const { return deadline_; }

@@ -420,6 +420,36 @@ TEST(FNFileSystem, CancelledCopyLeavesNoDestination)
     EXPECT_EQ(listNames(temp.folder()), std::set<std::string>{"big"});
 }
 
+// Keeps the range and the last value a copy reports.
+class RangeHook : public FProgressHook
+{
+public:
+    void setMax(int32_t maximum) override { max = maximum; }
+    void setValue(int32_t value) override { last = value; }
+    int32_t max = -1;
+    int32_t last = -1;
+};
+
+TEST(FNFileSystem, ACopyTakesAScaleBelowOneAsOne)
+{
+    TempFolder temp;
+    temp.write("take", std::string(300000, 'x'));
+    const struct
+    {
+        int32_t scale;
+        int32_t reported;
+    } cases[] = {{0, 300000}, {-7, 300000}, {1, 300000}, {10, 30000}};
+    for (const auto& c : cases) {
+        RangeHook hook;
+        hook.setScale(c.scale);
+        const std::string name = "copy" + std::to_string(c.scale);
+        EXPECT_TRUE(files().copy(temp.path("take"), temp.path(name.c_str()), &hook, nullptr)) << c.scale;
+        EXPECT_EQ(hook.max, c.reported) << c.scale;
+        EXPECT_EQ(hook.last, c.reported) << c.scale;
+        EXPECT_EQ(temp.read(name.c_str()), std::string(300000, 'x')) << c.scale;
+    }
+}
+
 // A source whose reads fail after a number of bytes, as a failing disk or a removed medium.
 class FailingReadStream : public FMemoryStream
 {

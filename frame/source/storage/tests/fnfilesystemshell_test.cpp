@@ -11,11 +11,13 @@
 #include "storage/furl.h"
 #include "storage/fvolumewatcher.h"
 #include "storage/tests/filetesting.h"
+#include "addressspacelimit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -183,6 +185,35 @@ TEST(FVolumeWatcher, WatchThreadNoticesAChangedTable)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(reports.load(), 1);
+}
+
+// The descriptors this process has open.
+int openDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST(FVolumeWatcher, AStartWhoseThreadCannotBeMadeKeepsNoDescriptor)
+{
+    testing::runWhereMemoryCanRunOut([] {
+        TempFolder temp;
+        const std::string table = temp.native("mounts");
+        temp.write("mounts", "");
+        FVolumeWatcher watcher(table.c_str(), nullptr);
+        const int before = openDescriptors();
+        {
+            // No room for a thread's stack.
+            const testing::AddressSpaceLimit limit(uint64_t(1) << 20);
+            ASSERT_TRUE(limit.isSet());
+            for (int attempt = 0; attempt < 3; ++attempt)
+                EXPECT_FALSE(watcher.start()) << attempt;
+        }
+        EXPECT_EQ(openDescriptors(), before);
+        EXPECT_TRUE(watcher.start()) << "room again: the thread starts";
+    });
 }
 
 TEST(FNFileSystemShell, ShortcutsAreLinksNamedLnk)

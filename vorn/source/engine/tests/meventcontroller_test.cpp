@@ -3,6 +3,7 @@
 #include "engine/meventcontroller.h"
 
 #include "automation/tests/testautomation.h"
+#include "collect/fmemorystream.h"
 #include "engine/mattributecommands.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -13,6 +14,7 @@
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/ukeycode.h"
+#include "gui/app/uwindow.h"
 #include "gui/controls/utexteditorview.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
@@ -24,6 +26,7 @@
 #include "gui/view/uview.h"
 #include "gui/values/ustringvalue.h"
 #include "midi/mmidievents.h"
+#include "storage/cmobjectarchive.h"
 #include "tempobeat/mtransposeplayer.h"
 #include "transport/tgtransport.h"
 #include "transport/ttimevalue.h"
@@ -31,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace vorn {
 namespace {
@@ -555,6 +559,85 @@ TEST_F(EventControllerTest, TheNotepadElementBecomesAnEditorOnTheEventsNotepad)
     EXPECT_EQ(info->createView(&other, nullptr), nullptr);
     IPtr<MEventInfoController> loose = IPtr<MEventInfoController>::adopt(new MEventInfoController);
     EXPECT_EQ(loose->createView(&element, nullptr), nullptr);
+}
+
+// The part written and read back through an object archive; null when the write failed.
+IPtr<MEvent> writtenAndRead(MEvent* part)
+{
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*stream, true);
+        if (!writer.writeObject(part))
+            return {};
+    }
+    stream->rewind();
+    CmObjectArchive reader(*stream, false);
+    return IPtr<MEvent>::adopt(static_cast<MEvent*>(reader.readObject("MEvent")));
+}
+
+std::u16string notepadText(MEvent* event)
+{
+    UTextEditorBuffer* notepad = event ? event->getNotepad(false) : nullptr;
+    if (!notepad)
+        return u"(none)";
+    return std::u16string(reinterpret_cast<const char16_t*>(notepad->getData()), size_t(notepad->textLength()));
+}
+
+// Text typed into the inspector's notepad beyond what the stored form takes (an archived string
+// of at most 50,000 bytes: UTF-8 and four bytes) is cut at a character boundary, whether it
+// reaches the notepad when the editor goes or when the project is saved with it open, so that
+// the save never fails for it.
+TEST_F(EventControllerTest, ANotepadTypedBeyondItsStoredFormIsCutAtACharacterSoThatTheSaveSucceeds)
+{
+    const std::u16string pair = u"\U0001F3B5";
+    std::u16string pairs = u"a";
+    for (int i = 0; i < 20000; ++i)
+        pairs += pair;
+    const struct
+    {
+        const char* name;
+        std::u16string typed;
+        size_t kept;
+    } cases[] = {
+        {"ASCII", std::u16string(60000, u'a'), 49996},
+        {"two-byte letters", std::u16string(30000, u'\u00E9'), 24998},
+        {"a letter and surrogate pairs", pairs, 1 + 2 * 12498},
+        {"within the limit", std::u16string(49996, u'b'), 49996},
+    };
+    for (const bool closeFirst : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (closeFirst ? ", closed" : ", open"));
+            MMidiPartEvent* part = addPart(1.0);
+            IPtr<MEventInfoController> info = infoOf(part);
+            FViewNode element;
+            element.setName(ConstString("notepad"));
+            element.setSize(200, 80);
+            auto* window = new UWindow(URect(100, 200, 500, 500), ConstString("inspector"));
+            ASSERT_TRUE(window->open());
+            auto* editor = static_cast<UTextEditorView*>(info->createView(&element, nullptr));
+            ASSERT_TRUE(editor);
+            window->addView(editor);
+            ASSERT_TRUE(editor->hasPlatformEditor());
+            editor->setText(c.typed.c_str());
+            if (closeFirst) {
+                window->removeView(editor);
+                EXPECT_EQ(notepadText(part), c.typed.substr(0, c.kept)) << "held as the editor commits";
+            }
+            IPtr<MEvent> read = writtenAndRead(part);
+            ASSERT_TRUE(read) << "the save succeeds";
+            EXPECT_EQ(notepadText(read.get()), c.typed.substr(0, c.kept));
+            EXPECT_EQ(notepadText(part), c.typed.substr(0, c.kept));
+            if (!closeFirst) {
+                String shown;
+                editor->getText(shown);
+                EXPECT_EQ(size_t(shown.length()), c.kept) << "the editor shows what is kept";
+                window->removeView(editor);
+            }
+            editor->release();
+            window->release();
+            controller().flushDeferred();
+        }
+    }
 }
 
 // A part with a transposition of its own and the root key 60, which may ignore the global one.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -214,6 +216,38 @@ TEST(AudioTimeCodeHandler, ALocalStartHoldsOffTheOtherSideWhileItsCommandWaits)
     ASSERT_EQ(followed.size(), 1u);
     EXPECT_EQ(followed[0].kind, Handler::kStopAndLocate);
     EXPECT_EQ(followed[0].position, 54321);
+    handler->setActive(false);
+}
+
+TEST(AudioTimeCodeHandler, AResetOnTheGuiThreadWhileTheAudioThreadRunsLeavesItFreeAndSendingAtOnce)
+{
+    IPtr<Handler> handler = makeHandler();
+    handler->setActive(true);
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> blocks{0};
+    // The audio thread: this side starts and stops every few blocks, so that the hold-off, the
+    // sync state and the send countdown keep changing while the GUI thread resets them.
+    std::thread audio([&] {
+        for (int32_t block = 0; !done.load(); block++) {
+            int64_t position = int64_t(block) * kBlock;
+            bool running = (block / 4) % 2 == 0;
+            handler->process(position, running, 48000.0, kBlock, block * kBlock);
+            blocks.fetch_add(1);
+        }
+    });
+    int32_t shown = 0;
+    for (int32_t round = 0; round < 400 || blocks.load() < 100; round++) {
+        handler->reset();
+        shown |= 1 << handler->getSyncState();
+    }
+    done = true;
+    audio.join();
+    EXPECT_NE(shown, 0);
+    handler->reset();
+    EXPECT_EQ(handler->getSyncState(), Handler::kFree);
+    int64_t position = 0;
+    bool running = false;
+    EXPECT_TRUE(handler->process(position, running, 48000.0, kBlock, 0)) << "the countdown starts again";
     handler->setActive(false);
 }
 

@@ -353,6 +353,30 @@ TEST_F(Reader, StandingTimecodeIsChasedOnceTwoFramesEarly)
     EXPECT_NEAR(transport->getPositionSeconds(), 3600.0 - 2.0 / 25.0, 1e-9);
 }
 
+TEST_F(Reader, StandingTimecodeOnTheInputThreadWhileTheClockTicksParksOnce)
+{
+    std::vector<IPtr<PMidiEvent>> events;
+    for (int k = 0; k < 2 + 16; k++)
+        addFrame(events, 1, 0, 0, 0, 1, clock + k * 0.08, 25.0);
+    std::atomic<bool> delivered{false};
+    std::thread input([&] {
+        deliver(events);
+        delivered = true;
+    });
+    // The clock thread's task reads the lock state the input writes with every frame.
+    std::set<int32_t> states;
+    for (int i = 0; i < 200 || !delivered.load(); i++) {
+        tickAt(clock);
+        states.insert(reader->getLockState());
+    }
+    input.join();
+    for (const int32_t state : states)
+        EXPECT_TRUE(state == TMtcReader::kIdle || state == TMtcReader::kLocking) << state;
+    EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);
+    tickAt(clock + 0.01);
+    EXPECT_NEAR(transport->getPositionSeconds(), 3600.0 - 2.0 / 25.0, 1e-9);
+}
+
 TEST_F(Reader, SwitchedOffItIgnoresTimecodeAndShowsOffline)
 {
     reader->syncDeactivate();

@@ -53,6 +53,32 @@ public:
     std::vector<int32_t> messages;
 };
 
+// Passes the block size on to the component as the test scripts it: unchanged, rounded up to a
+// multiple of 96 with the asked size reported as not taken (as a back end with a coarser
+// granularity does), or refused.
+class SizingComponent final : public testing::ForwardingComponent
+{
+public:
+    enum Mode
+    {
+        kPassesOn,
+        kRounds,
+        kRefuses
+    };
+    using ForwardingComponent::ForwardingComponent;
+
+    tresult setBlockSize(int32_t frames) override
+    {
+        if (mode == kRefuses)
+            return kResultFalse;
+        const int32_t taken = mode == kRounds ? (frames + 95) / 96 * 96 : frames;
+        const tresult result = inner_->setBlockSize(taken);
+        return result == kResultOk && taken == frames ? kResultOk : kResultFalse;
+    }
+
+    Mode mode = kPassesOn;
+};
+
 class LimitedRoot : public VstProcessRoot
 {
 public:
@@ -66,7 +92,7 @@ protected:
     {
         FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
         FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", 0);
-        manager_ = IPtr<PVelkorManager>::adopt(new PVelkorManager(component_.get()));
+        manager_ = IPtr<PVelkorManager>::adopt(new PVelkorManager(&sizing_));
         root_ = IPtr<LimitedRoot>::adopt(new LimitedRoot());
         root_->addChild(unit_.get());
         deck_ = IPtr<VstDeck>::adopt(new VstDeck(root_.get()));
@@ -107,6 +133,7 @@ protected:
     }
 
     VelkorComponent component_;
+    SizingComponent sizing_{component_.get()};
     IPtr<PVelkorManager> manager_;
     IPtr<LimitedRoot> root_;
     IPtr<testing::TestUnit> unit_ = IPtr<testing::TestUnit>::adopt(new testing::TestUnit("engine"));
@@ -203,6 +230,36 @@ TEST_F(AudioSystemPageTest, BufferSizeAndSettingsTakeEffectOnApply)
     FMessage idle("Idle");
     page_->notify(&idle);
     EXPECT_EQ(text("outputLatency"), "2.902 ms");
+}
+
+// A back end that takes a size near the one asked has changed the size: "Apply" says nothing
+// and the page shows the size taken. One that keeps the old size is said.
+TEST_F(AudioSystemPageTest, ASizeTheBackEndRoundsIsShownWithoutAWarningAndAKeptOneIsSaid)
+{
+    const struct
+    {
+        const char* name;
+        SizingComponent::Mode mode;
+        int32_t frames;
+        bool warns;
+    } cases[] = {{"rounds", SizingComponent::kRounds, 192, false}, {"refuses", SizingComponent::kRefuses, 256, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(deck_->setBlockSize(256));
+        ASSERT_TRUE(enginePlays());
+        sizing_.mode = c.mode;
+        choose("bufferSize", 2);
+        ASSERT_EQ(shownSize(), "128");
+        // A key for the alert to take, should one come.
+        pressKey(shelltest::kVkReturn);
+        const int32_t pending = display().countPendingEvents();
+        FMessage apply("Apply");
+        page_->notify(&apply);
+        EXPECT_EQ(display().countPendingEvents() < pending, c.warns);
+        EXPECT_EQ(manager_->getBlockSize(), c.frames);
+        EXPECT_EQ(shownSize(), std::to_string(c.frames));
+        sizing_.mode = SizingComponent::kPassesOn;
+    }
 }
 
 // The driver's call stays inside a unit when "Apply" asks for a new buffer size, or to switch

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace vorn {
 
@@ -207,6 +208,59 @@ TEST_F(DelayedMessage, OwnerRemovingItCancelsIt)
     loop().now += 10;
     controller().idle(false);
     EXPECT_TRUE(target.ids.empty());
+}
+
+// Cancels the delayed message from another thread while its delivery runs.
+class CancellingTarget : public CmObject
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        ++delivered;
+        std::thread canceller([this] { answer = delayed->release(); });
+        canceller.join();
+        return message ? 1 : 0;
+    }
+
+    UDelayedMessage* delayed = nullptr;
+    int delivered = 0;
+    uint32_t answer = 99;
+};
+
+TEST_F(DelayedMessage, CancelRacingTheDeliveryIsAbsorbedAndTheIdlePassFreesItOnce)
+{
+    const struct
+    {
+        bool owned;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        CancellingTarget target;
+        int destroyed = 0;
+        IPtr<CmLinkedList> pending = IPtr<CmLinkedList>::adopt(new CmLinkedList());
+        pending->setOwnership(CmContainer::kTakesOver);
+        target.delayed =
+            new UDelayedMessage(&target, 0, new CountedMessage("Raced", &destroyed), c.owned ? pending.get() : nullptr);
+        controller().idle(false);
+        EXPECT_EQ(target.delivered, 1) << c.owned;
+        EXPECT_EQ(target.answer, 0u) << c.owned;
+        EXPECT_EQ(destroyed, 1) << c.owned;
+        EXPECT_EQ(pending->count(), 0) << c.owned;
+        controller().idle(false);
+        EXPECT_EQ(target.delivered, 1) << c.owned;
+    }
+}
+
+TEST_F(DelayedMessage, ExtraReferencesOutliveTheDeliveryAndTheirLastReleaseFreesIt)
+{
+    Recorder target;
+    int destroyed = 0;
+    auto* delayed = new UDelayedMessage(&target, 0, new CountedMessage("Held", &destroyed));
+    delayed->addRef();
+    controller().idle(false);
+    EXPECT_EQ(target.ids, std::vector<std::string>{"Held"});
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(delayed->getRefCount(), 1);
+    EXPECT_EQ(delayed->release(), 0u);
 }
 
 TEST_F(DelayedMessage, OtherMessagesAreNotHandled)

@@ -213,12 +213,17 @@ void VstOpRecorder::captureBlock()
     int32_t pos = previous.writePos.load(std::memory_order_relaxed);
     int32_t remaining = blockFrames_;
     int32_t done = 0;
-    // A channel left on the scratch buffer is captured as silence (getChannelBuffer).
+    // A channel left on the scratch buffer is captured as silence (getChannelBuffer). A reader may
+    // copy these samples while they are written and throw its copy away afterwards (readChannels),
+    // so each goes in as a relaxed atomic store: a plain copy would be a data race.
     while (remaining > 0) {
         const int32_t n = std::min(ringFrames_ - pos, remaining);
-        for (int32_t c = 0; c < channels; ++c)
-            std::memcpy(ring_.get() + size_t(c) * size_t(ringFrames_) + size_t(pos), getChannelBuffer(c) + done,
-                        size_t(n) * sizeof(float));
+        for (int32_t c = 0; c < channels; ++c) {
+            float* to = ring_.get() + size_t(c) * size_t(ringFrames_) + size_t(pos);
+            const float* from = getChannelBuffer(c) + done;
+            for (int32_t k = 0; k < n; ++k)
+                std::atomic_ref<float>(to[k]).store(from[k], std::memory_order_relaxed);
+        }
         pos += n;
         if (pos >= ringFrames_)
             pos = 0;
@@ -290,10 +295,11 @@ bool VstOpRecorder::readChannels(int64_t engineStart, int32_t frames, float* dst
     for (int32_t i = 0; i < n; ++i) {
         const int32_t c = map ? map[i] : i;
         // A speaker the ring does not hold gets silence rather than another channel's area.
-        const float* area = c >= 0 && c < ringChannels_ ? ring_.get() + size_t(c) * size_t(ringFrames_) : nullptr;
+        float* area = c >= 0 && c < ringChannels_ ? ring_.get() + size_t(c) * size_t(ringFrames_) : nullptr;
         int64_t at = p;
         for (int32_t k = 0; k < frames; ++k) {
-            dst[size_t(k) * size_t(n) + size_t(i)] = area ? area[at] : 0.0f;
+            dst[size_t(k) * size_t(n) + size_t(i)] =
+                area ? std::atomic_ref<float>(area[at]).load(std::memory_order_relaxed) : 0.0f;
             if (++at == ringFrames_)
                 at = 0;
         }

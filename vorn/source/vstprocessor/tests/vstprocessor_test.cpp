@@ -23,12 +23,14 @@ using testing::TestUnit;
 
 TEST(RealtimeAllocationGuard, CountsOnlyWhatMarkedThreadsAllocate)
 {
+    // Direct calls of the allocator: a new-expression whose result goes unused may be left out.
+    const auto allocateOnce = [] { ::operator delete(::operator new(sizeof(int))); };
     RealtimeAllocationGuard::reset();
-    delete new int(1);
+    allocateOnce();
     EXPECT_EQ(RealtimeAllocationGuard::count(), 0);
     {
         RealtimeAllocationGuard guard;
-        delete new int(2);
+        allocateOnce();
     }
     EXPECT_EQ(RealtimeAllocationGuard::count(), 1);
 }

@@ -590,6 +590,11 @@ void PSequencerApplication::discardDocument(GDocument& document)
     IPtr<PArrangement> project = *held;
     openProjects_.erase(held);
     projects_->removeRoot(project->getRoot());
+    // No window of its own brings a project forward: the one active before the closed one (the
+    // list keeps the most recent first) becomes the active one, so that the File commands still
+    // reach the projects left open.
+    if (!MProject::getActiveRoot() && projects_->countRoots() > 0)
+        projects_->setActiveRoot(projects_->getRoot(0));
 }
 
 const FFileType& PSequencerApplication::getDocumentFileType()

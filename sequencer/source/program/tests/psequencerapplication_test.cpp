@@ -170,6 +170,32 @@ TEST_F(ProgramProjects, FileCloseClosesTheActiveProjectAndReleasesIt)
     EXPECT_TRUE(start->isOpen());
 }
 
+TEST_F(ProgramProjects, ClosingTheActiveProjectMakesTheOneActiveBeforeItTheActiveOne)
+{
+    // The start window in front, as in the program: the File commands reach only the active
+    // project, which no window of its own could bring forward.
+    IPtr<desktoptest::TestWindow> start =
+        IPtr<desktoptest::TestWindow>::adopt(new desktoptest::TestWindow(URect(0, 0, 100, 80), 0));
+    ASSERT_TRUE(start->open());
+    IPtr<PArrangement> first(newProject());
+    IPtr<PArrangement> second(newProject());
+    IPtr<PArrangement> third(newProject());
+    ASSERT_TRUE(MProject::getInstance()->setActiveRoot(second->getRoot()));
+    ASSERT_EQ(application->getActiveDocument(), second.get());
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(application->getActiveDocument(), third.get()) << "the one active before the closed one";
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(application->getActiveDocument(), first.get());
+    first->setPath(pathOf("Left.vpr"));
+    first->setModified();
+    EXPECT_EQ(run("Save"), 1) << "the project left open can still be saved";
+    EXPECT_TRUE(exists("Left.vpr"));
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(application->getActiveDocument(), nullptr);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    EXPECT_TRUE(start->isOpen());
+}
+
 TEST_F(ProgramProjects, UndoAfterAnEditorWindowWasActivatedStillUndoesTheProjectsEdit)
 {
     PArrangement* project = newProject();

@@ -525,6 +525,9 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
         // where nobody can answer the dialog, they go to the present ports that match.
         if (opened)
             PPortRegistry::instance().checkMissingPorts(canAskTheUser(), nullptr);
+    } else if (document && document->isTypeOf("PArrangement")) {
+        // The file of a project that is open already: that project comes forward.
+        projects_->setActiveRoot(static_cast<PArrangement*>(document)->getRoot());
     }
     reading_ = {};
     if (collecting.isOutermost())

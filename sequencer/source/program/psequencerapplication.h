@@ -92,9 +92,10 @@ public:
     // The active project's document; null without one.
     GDocument* getActiveDocument() override;
     // GApplication's loading; a project read becomes the active one with its windows, then the
-    // ports it uses that are missing are offered in the missing-ports dialog. A file that cannot
-    // be opened or read is reported (an alert; without a display a line on the error output),
-    // and so is a project opened without its damaged window layout or workspaces.
+    // ports it uses that are missing are offered in the missing-ports dialog; the file of a
+    // project open already makes that project the active one. A file that cannot be opened or
+    // read is reported (an alert; without a display a line on the error output), and so is a
+    // project opened without its damaged window layout or workspaces.
     GDocument* loadDocument(FPath* path, bool reopen) override;
     // The project file: read as a project (the reason reported when it cannot be) and written
     // with the running application's version record.

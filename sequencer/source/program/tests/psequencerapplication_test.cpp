@@ -196,6 +196,23 @@ TEST_F(ProgramProjects, ClosingTheActiveProjectMakesTheOneActiveBeforeItTheActiv
     EXPECT_TRUE(start->isOpen());
 }
 
+TEST_F(ProgramProjects, OpeningTheFileOfAnOpenProjectMakesThatProjectTheActiveOne)
+{
+    IPtr<PArrangement> saved(newProject());
+    saved->setPath(pathOf("Open Already.vpr"));
+    saved->setModified();
+    ASSERT_TRUE(application->saveDocument(saved, nullptr));
+    saved->setAuthor(ConstString("Unsaved edit"));
+    saved->setModified();
+    IPtr<PArrangement> other(newProject());
+    ASSERT_EQ(application->getActiveDocument(), other.get());
+    IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Open Already.vpr"), false));
+    EXPECT_EQ(opened.get(), saved.get()) << "the open project, not a second copy of its file";
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
+    EXPECT_EQ(application->getActiveDocument(), saved.get());
+    EXPECT_TRUE(saved->isModified()) << "its unsaved edit is kept";
+}
+
 TEST_F(ProgramProjects, UndoAfterAnEditorWindowWasActivatedStillUndoesTheProjectsEdit)
 {
     PArrangement* project = newProject();

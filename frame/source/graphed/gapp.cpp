@@ -562,12 +562,17 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
         FPath* path = document->getPath();
         if (!path)
             return saveToOwnPath(*document) ? 1 : -1;
-        if (newVersion) {
-            IPtr<FPath> version = IPtr<FPath>::adopt(static_cast<FPath*>(path->clone()));
-            version->makeUnique();
-            document->setPath(version);
-        }
-        return saveDocument(document, nullptr) ? 1 : -1;
+        if (!newVersion)
+            return saveDocument(document, nullptr) ? 1 : -1;
+        IPtr<FPath> previous(path);
+        IPtr<FPath> version = IPtr<FPath>::adopt(static_cast<FPath*>(path->clone()));
+        version->makeUnique();
+        document->setPath(version);
+        if (saveDocument(document, nullptr))
+            return 1;
+        // As after a failed Save As, the document keeps the file it has, not one never written.
+        document->setPath(previous);
+        return -1;
     }
     if (sameText(name, "Open")) {
         if (perform)

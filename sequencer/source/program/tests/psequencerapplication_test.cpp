@@ -622,6 +622,43 @@ TEST_F(ProgramProjects, ASaveThatFailsWhileWritingKeepsTheProjectModified)
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+// A new version that cannot be written leaves the project with the file it has, as a failed
+// Save As does: closing, reverting and saving go on naming that file, not the one never written.
+TEST_F(ProgramProjects, ASaveNewVersionThatFailsKeepsTheProjectsOwnFile)
+{
+    PArrangement* project = newProject();
+    project->setPath(pathOf("Song.vpr"));
+    project->setModified();
+    ASSERT_TRUE(application->saveDocument(project, nullptr));
+    project->setModified();
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto saveUnderTheLimit = [this, project] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 200;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int32_t answer = run("Save New Version");
+        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        FPath* path = project->getPath();
+        int code = 0;
+        if (answer != -1)
+            code = 1;
+        else if (exists("Song-01.vpr"))
+            code = 2;
+        else if (!path || std::string(String(path->getName()).text8()) != "Song.vpr")
+            code = 3;
+        else if (!project->isModified())
+            code = 4;
+        std::filesystem::remove_all(temp_.native());
+        std::filesystem::remove_all(sandbox_.temp().native());
+        std::_Exit(code);
+    };
+    EXPECT_EXIT(saveUnderTheLimit(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 // The views of the tree whose frames, in the coordinates of the tree's top view, pass its right
 // or bottom edge: their titles are clipped there.
 void collectOverhangs(const UView& view, int32_t left, int32_t top, const URect& bounds, std::vector<std::string>& out)

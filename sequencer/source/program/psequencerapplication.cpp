@@ -537,6 +537,19 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
     return document;
 }
 
+bool PSequencerApplication::openDocument(const char16_t* path, int32_t flags)
+{
+    if (path && *path) {
+        IPtr<FNPath> file = IPtr<FNPath>::adopt(new FNPath(ConstString(path), kFile));
+        if (!canOpen(file)) {
+            reportProjectFailure(String(UTranslator::translateText(
+                u"The file is not a project file: only files whose name ends in \".vpr\" are opened.")));
+            return false;
+        }
+    }
+    return GApplication::openDocument(path, flags);
+}
+
 GDocument* PSequencerApplication::readDocumentFile(FStream& stream)
 {
     reading_ = {};

@@ -97,6 +97,10 @@ public:
     // read is reported (an alert; without a display a line on the error output), and so is a
     // project opened without its damaged window layout or workspaces.
     GDocument* loadDocument(FPath* path, bool reopen) override;
+    // A file handed to the program (its command line, a later start, a component): opened as
+    // GApplication opens it; one whose name is not a project file's is reported as loading
+    // reports, and not opened.
+    bool openDocument(const char16_t* path, int32_t flags) override;
     // The project file: read as a project (the reason reported when it cannot be) and written
     // with the running application's version record.
     GDocument* readDocumentFile(FStream& stream) override;

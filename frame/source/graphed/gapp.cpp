@@ -262,6 +262,7 @@ bool GApplication::openDocument(const char16_t* path, int32_t)
 
 GDocument* GApplication::loadDocument(FPath* path, bool reopen)
 {
+    loadError_ = 0;
     IPtr<FPath> chosen;
     if (!path) {
         // Where documents were last opened or saved, else the user's home folder: never the
@@ -286,9 +287,10 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
                 return open;
             }
     FNFileSystem& files = FNFileSystem::instance();
-    FStream* stream = files.openStream(path, kStreamRead, nullptr);
+    FStream* stream = files.openStream(path, kStreamRead, &loadError_);
     if (!stream)
         return nullptr;
+    loadError_ = 0;
     GDocument* document = readDocumentFile(*stream);
     files.closeStream(stream);
     if (!document)

@@ -532,8 +532,18 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
     reading_ = {};
     if (collecting.isOutermost())
         ULoadReport::instance().clear();
-    if (!document && path && !readFailed_)
-        reportProjectFailure(String(UTranslator::translateText(u"The project file could not be opened.")));
+    // A file given, or one chosen in the open dialog, that could not be opened (a cancelled
+    // dialog tried none).
+    if (!document && !readFailed_ && (path || getLoadError() != 0)) {
+        String reason(UTranslator::translateText(u"The project file could not be opened."));
+        if (getLoadError() != 0) {
+            String system;
+            FNFileSystem::describeFileError(getLoadError(), system);
+            reason.appendChar16(u'\n');
+            reason.append(system);
+        }
+        reportProjectFailure(reason);
+    }
     return document;
 }
 

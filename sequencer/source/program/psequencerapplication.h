@@ -93,9 +93,10 @@ public:
     GDocument* getActiveDocument() override;
     // GApplication's loading; a project read becomes the active one with its windows, then the
     // ports it uses that are missing are offered in the missing-ports dialog; the file of a
-    // project open already makes that project the active one. A file that cannot be opened or
-    // read is reported (an alert; without a display a line on the error output), and so is a
-    // project opened without its damaged window layout or workspaces.
+    // project open already makes that project the active one. A file that cannot be opened
+    // (with the system's reason) or read is reported (an alert; without a display a line on the
+    // error output), also one chosen in the open dialog, and so is a project opened without its
+    // damaged window layout or workspaces.
     GDocument* loadDocument(FPath* path, bool reopen) override;
     // A file handed to the program (its command line, a later start, a component): opened as
     // GApplication opens it; one whose name is not a project file's is reported as loading

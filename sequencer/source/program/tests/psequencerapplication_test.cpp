@@ -213,6 +213,32 @@ TEST_F(ProgramProjects, OpeningTheFileOfAnOpenProjectMakesThatProjectTheActiveOn
     EXPECT_TRUE(saved->isModified()) << "its unsaved edit is kept";
 }
 
+TEST_F(ProgramProjects, AFileChosenInTheOpenDialogThatCannotBeOpenedIsReportedWithTheReason)
+{
+    // A link whose file is gone: the dialog takes the name, the file cannot be opened.
+    std::filesystem::create_symlink(temp_.native("gone/Song.vpr"), temp_.native("Gone.vpr"));
+    IPtr<PArrangement> open(newProject());
+    then([&] { display().typeText(temp_.native("Gone.vpr")); });
+    then([&] { display().typeKey(key::kReturn); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("Open"), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(display().steps.empty()) << "the dialog took the name";
+    EXPECT_NE(said.find("The project file could not be opened.\nThe file/folder could not be found at this location.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(application->getActiveDocument(), open.get()) << "the open project stays the active one";
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
+
+    // A cancelled dialog is no failure: nothing is said.
+    then([&] { display().typeKey(key::kEscape); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("Open"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    if (FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false))
+        paths->removeKey("Project");
+}
+
 TEST_F(ProgramProjects, UndoAfterAnEditorWindowWasActivatedStillUndoesTheProjectsEdit)
 {
     PArrangement* project = newProject();

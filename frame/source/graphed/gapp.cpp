@@ -32,6 +32,8 @@
 #include <iterator>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace vorn {
 
 namespace {
@@ -69,6 +71,21 @@ bool sameText(const ConstString& a, const char* b)
 {
     ConstString other(b);
     return a.length() == other.length() && a.compare(other) == 0;
+}
+
+// Whether the two native paths name one existing file however they are spelt ("./", "..", a
+// link to it): read again, it would be a second document of the same file.
+bool sameFile(FPath& first, FPath& second)
+{
+    if (!first.isTypeOf("FNPath") || !second.isTypeOf("FNPath"))
+        return false;
+    char a[FNFileSystem::kNativeTextSize];
+    char b[FNFileSystem::kNativeTextSize];
+    struct stat one{};
+    struct stat other{};
+    return FNFileSystem::getNativeText(static_cast<FNPath&>(first), a)
+           && FNFileSystem::getNativeText(static_cast<FNPath&>(second), b) && ::stat(a, &one) == 0
+           && ::stat(b, &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 } // namespace
@@ -282,7 +299,7 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
     IPtr<FPath> keepPath(path);
     if (!reopen)
         for (GDocument* open : documents_)
-            if (open->getPath() && open->getPath()->isEqual(path)) {
+            if (open->getPath() && (open->getPath()->isEqual(path) || sameFile(*open->getPath(), *path))) {
                 open->addRef();
                 return open;
             }

@@ -43,7 +43,8 @@ public:
     // Makes a new document; none here.
     virtual GDocument* newDocument(CmObject* argument) { return nullptr; }
     // Reads the document at the path, or, unless reopening, answers the open document of that
-    // path; either way with one reference for the caller. Without a path the user picks one in the
+    // path (or of the same file named another way: "./", "..", a link); either way with one
+    // reference for the caller. Without a path the user picks one in the
     // open dialog ("Open", the types of collectFileTypes, starting in the folder remembered under
     // "Project", which then remembers the chosen file's). Null when the dialog is cancelled, the
     // file cannot be opened, holds no document, or the document has no content.

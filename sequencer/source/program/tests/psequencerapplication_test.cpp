@@ -213,6 +213,33 @@ TEST_F(ProgramProjects, OpeningTheFileOfAnOpenProjectMakesThatProjectTheActiveOn
     EXPECT_TRUE(saved->isModified()) << "its unsaved edit is kept";
 }
 
+TEST_F(ProgramProjects, TheFileOfAnOpenProjectNamedAnotherWayIsThatProjectNotASecondCopy)
+{
+    // Two copies of one file would each save over the other's edits.
+    IPtr<PArrangement> saved(newProject());
+    saved->setPath(pathOf("Same.vpr"));
+    saved->setModified();
+    ASSERT_TRUE(application->saveDocument(saved, nullptr));
+    temp_.makeFolder("Sub");
+    std::filesystem::create_symlink(temp_.native("Same.vpr"), temp_.native("Link.vpr"));
+    for (const char* spelling : {"./Same.vpr", "Sub/../Same.vpr", "Link.vpr"}) {
+        SCOPED_TRACE(spelling);
+        IPtr<PArrangement> other(newProject());
+        String path;
+        path.assignUtf8(temp_.native(spelling).c_str());
+        EXPECT_TRUE(application->openDocument(path.text16(), 0));
+        EXPECT_EQ(MProject::getInstance()->countRoots(), 2) << "no second copy of the file";
+        EXPECT_EQ(application->getActiveDocument(), saved.get());
+        EXPECT_EQ(run("Close"), 1);
+        ASSERT_TRUE(MProject::getInstance()->setActiveRoot(other->getRoot()));
+        EXPECT_EQ(run("Close"), 1);
+        ASSERT_EQ(MProject::getInstance()->countRoots(), 0);
+        IPtr<GDocument> again = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Same.vpr"), false));
+        ASSERT_TRUE(again);
+        saved = IPtr<PArrangement>(static_cast<PArrangement*>(again.get()));
+    }
+}
+
 TEST_F(ProgramProjects, AFileChosenInTheOpenDialogThatCannotBeOpenedIsReportedWithTheReason)
 {
     // A link whose file is gone: the dialog takes the name, the file cannot be opened.

@@ -32,6 +32,8 @@
 #include <iterator>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace vorn {
 
 namespace {
@@ -69,6 +71,21 @@ bool sameText(const ConstString& a, const char* b)
 {
     ConstString other(b);
     return a.length() == other.length() && a.compare(other) == 0;
+}
+
+// Whether the two native paths name one existing file however they are spelt ("./", "..", a
+// link to it): read again, it would be a second document of the same file.
+bool sameFile(FPath& first, FPath& second)
+{
+    if (!first.isTypeOf("FNPath") || !second.isTypeOf("FNPath"))
+        return false;
+    char a[FNFileSystem::kNativeTextSize];
+    char b[FNFileSystem::kNativeTextSize];
+    struct stat one{};
+    struct stat other{};
+    return FNFileSystem::getNativeText(static_cast<FNPath&>(first), a)
+           && FNFileSystem::getNativeText(static_cast<FNPath&>(second), b) && ::stat(a, &one) == 0
+           && ::stat(b, &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 } // namespace
@@ -262,6 +279,7 @@ bool GApplication::openDocument(const char16_t* path, int32_t)
 
 GDocument* GApplication::loadDocument(FPath* path, bool reopen)
 {
+    loadError_ = 0;
     IPtr<FPath> chosen;
     if (!path) {
         // Where documents were last opened or saved, else the user's home folder: never the
@@ -281,14 +299,15 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
     IPtr<FPath> keepPath(path);
     if (!reopen)
         for (GDocument* open : documents_)
-            if (open->getPath() && open->getPath()->isEqual(path)) {
+            if (open->getPath() && (open->getPath()->isEqual(path) || sameFile(*open->getPath(), *path))) {
                 open->addRef();
                 return open;
             }
     FNFileSystem& files = FNFileSystem::instance();
-    FStream* stream = files.openStream(path, kStreamRead, nullptr);
+    FStream* stream = files.openStream(path, kStreamRead, &loadError_);
     if (!stream)
         return nullptr;
+    loadError_ = 0;
     GDocument* document = readDocumentFile(*stream);
     files.closeStream(stream);
     if (!document)
@@ -562,12 +581,17 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
         FPath* path = document->getPath();
         if (!path)
             return saveToOwnPath(*document) ? 1 : -1;
-        if (newVersion) {
-            IPtr<FPath> version = IPtr<FPath>::adopt(static_cast<FPath*>(path->clone()));
-            version->makeUnique();
-            document->setPath(version);
-        }
-        return saveDocument(document, nullptr) ? 1 : -1;
+        if (!newVersion)
+            return saveDocument(document, nullptr) ? 1 : -1;
+        IPtr<FPath> previous(path);
+        IPtr<FPath> version = IPtr<FPath>::adopt(static_cast<FPath*>(path->clone()));
+        version->makeUnique();
+        document->setPath(version);
+        if (saveDocument(document, nullptr))
+            return 1;
+        // As after a failed Save As, the document keeps the file it has, not one never written.
+        document->setPath(previous);
+        return -1;
     }
     if (sameText(name, "Open")) {
         if (perform)

@@ -43,11 +43,15 @@ public:
     // Makes a new document; none here.
     virtual GDocument* newDocument(CmObject* argument) { return nullptr; }
     // Reads the document at the path, or, unless reopening, answers the open document of that
-    // path; either way with one reference for the caller. Without a path the user picks one in the
+    // path (or of the same file named another way: "./", "..", a link); either way with one
+    // reference for the caller. Without a path the user picks one in the
     // open dialog ("Open", the types of collectFileTypes, starting in the folder remembered under
     // "Project", which then remembers the chosen file's). Null when the dialog is cancelled, the
     // file cannot be opened, holds no document, or the document has no content.
     virtual GDocument* loadDocument(FPath* path, bool reopen);
+    // The system's error (errno) that kept the last loadDocument from opening its file; 0 when
+    // the file opened, none was tried (a cancelled dialog) or it failed for another reason.
+    int32_t getLoadError() const { return loadError_; }
     // Writes the document through writeDocumentFile to the path (a native one), else to the
     // document's own. The file is replaced only when it was written whole: a failed save
     // keeps the old file and answers false, and a document that was modified stays modified.
@@ -178,6 +182,7 @@ private:
     IPtr<GActionProcessor> default_;
     IPtr<CmObject> documentManager_;
     int32_t saveError_ = 0;
+    int32_t loadError_ = 0;
 };
 
 } // namespace vorn

@@ -525,13 +525,39 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
         // where nobody can answer the dialog, they go to the present ports that match.
         if (opened)
             PPortRegistry::instance().checkMissingPorts(canAskTheUser(), nullptr);
+    } else if (document && document->isTypeOf("PArrangement")) {
+        // The file of a project that is open already: that project comes forward.
+        projects_->setActiveRoot(static_cast<PArrangement*>(document)->getRoot());
     }
     reading_ = {};
     if (collecting.isOutermost())
         ULoadReport::instance().clear();
-    if (!document && path && !readFailed_)
-        reportProjectFailure(String(UTranslator::translateText(u"The project file could not be opened.")));
+    // A file given, or one chosen in the open dialog, that could not be opened (a cancelled
+    // dialog tried none).
+    if (!document && !readFailed_ && (path || getLoadError() != 0)) {
+        String reason(UTranslator::translateText(u"The project file could not be opened."));
+        if (getLoadError() != 0) {
+            String system;
+            FNFileSystem::describeFileError(getLoadError(), system);
+            reason.appendChar16(u'\n');
+            reason.append(system);
+        }
+        reportProjectFailure(reason);
+    }
     return document;
+}
+
+bool PSequencerApplication::openDocument(const char16_t* path, int32_t flags)
+{
+    if (path && *path) {
+        IPtr<FNPath> file = IPtr<FNPath>::adopt(new FNPath(ConstString(path), kFile));
+        if (!canOpen(file)) {
+            reportProjectFailure(String(UTranslator::translateText(
+                u"The file is not a project file: only files whose name ends in \".vpr\" are opened.")));
+            return false;
+        }
+    }
+    return GApplication::openDocument(path, flags);
 }
 
 GDocument* PSequencerApplication::readDocumentFile(FStream& stream)
@@ -590,6 +616,11 @@ void PSequencerApplication::discardDocument(GDocument& document)
     IPtr<PArrangement> project = *held;
     openProjects_.erase(held);
     projects_->removeRoot(project->getRoot());
+    // No window of its own brings a project forward: the one active before the closed one (the
+    // list keeps the most recent first) becomes the active one, so that the File commands still
+    // reach the projects left open.
+    if (!MProject::getActiveRoot() && projects_->countRoots() > 0)
+        projects_->setActiveRoot(projects_->getRoot(0));
 }
 
 const FFileType& PSequencerApplication::getDocumentFileType()

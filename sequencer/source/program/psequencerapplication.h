@@ -92,10 +92,16 @@ public:
     // The active project's document; null without one.
     GDocument* getActiveDocument() override;
     // GApplication's loading; a project read becomes the active one with its windows, then the
-    // ports it uses that are missing are offered in the missing-ports dialog. A file that cannot
-    // be opened or read is reported (an alert; without a display a line on the error output),
-    // and so is a project opened without its damaged window layout or workspaces.
+    // ports it uses that are missing are offered in the missing-ports dialog; the file of a
+    // project open already makes that project the active one. A file that cannot be opened
+    // (with the system's reason) or read is reported (an alert; without a display a line on the
+    // error output), also one chosen in the open dialog, and so is a project opened without its
+    // damaged window layout or workspaces.
     GDocument* loadDocument(FPath* path, bool reopen) override;
+    // A file handed to the program (its command line, a later start, a component): opened as
+    // GApplication opens it; one whose name is not a project file's is reported as loading
+    // reports, and not opened.
+    bool openDocument(const char16_t* path, int32_t flags) override;
     // The project file: read as a project (the reason reported when it cannot be) and written
     // with the running application's version record.
     GDocument* readDocumentFile(FStream& stream) override;
@@ -105,7 +111,8 @@ public:
     // agrees to overwrite it (a question naming the writer, "Yes" and "No"); after a save the
     // file is this version's and nobody is asked again.
     bool saveDocument(GDocument* document, FPath* path) override;
-    // The project's window closes, it leaves the project list and the application lets go of it.
+    // The project's window closes, it leaves the project list and the application lets go of it;
+    // when it was the active one, the project active before it (if one is open) becomes active.
     void discardDocument(GDocument& document) override;
     // The project file type, "Vorn Project" (extension "vpr").
     const FFileType& getDocumentFileType() override;

@@ -398,6 +398,31 @@ TEST_F(Program, ReportsAProjectFileItCannotReadAndGoesOn)
     EXPECT_NE(readFile(errors()).find("The project file could not be opened."), std::string::npos) << readFile(errors());
 }
 
+TEST_F(Program, SaysSoWhenTheFileNamedOnItsCommandLineIsNoProjectFile)
+{
+    fs::create_directories(folders_.root() / "Folder.vpr.d");
+    const std::pair<const char*, std::string> cases[] = {
+        {"Notes.txt", "some notes"}, {"Song", projectFile()}, {"Folder.vpr.d", ""}};
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path file = folders_.root() / name;
+        if (!fs::is_directory(file)) {
+            std::ofstream out(file, std::ios::binary);
+            out << bytes;
+        }
+        start("", {file.string()});
+        ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+        EXPECT_NE(readFile(errors()).find("The file is not a project file: only files whose name ends in \".vpr\" "
+                                          "are opened."),
+                  std::string::npos)
+            << readFile(errors());
+        EXPECT_TRUE(fs::exists(folders_.temporary() / "vorn-start-window.png")) << "the run went on";
+        EXPECT_EQ(readFile(settings() / "Vorn 1_64" / "Defaults.xml").find("value=\"" + std::string(name) + "\""),
+                  std::string::npos)
+            << "not among the recent documents";
+    }
+}
+
 TEST(ProgramSkin, TheKeyCommandsDialogShowsItsTitlesAsLabels)
 {
     // A text element shows a value with its title beside it: the dialog's titles are labels, and

@@ -170,6 +170,102 @@ TEST_F(ProgramProjects, FileCloseClosesTheActiveProjectAndReleasesIt)
     EXPECT_TRUE(start->isOpen());
 }
 
+TEST_F(ProgramProjects, ClosingTheActiveProjectMakesTheOneActiveBeforeItTheActiveOne)
+{
+    // The start window in front, as in the program: the File commands reach only the active
+    // project, which no window of its own could bring forward.
+    IPtr<desktoptest::TestWindow> start =
+        IPtr<desktoptest::TestWindow>::adopt(new desktoptest::TestWindow(URect(0, 0, 100, 80), 0));
+    ASSERT_TRUE(start->open());
+    IPtr<PArrangement> first(newProject());
+    IPtr<PArrangement> second(newProject());
+    IPtr<PArrangement> third(newProject());
+    ASSERT_TRUE(MProject::getInstance()->setActiveRoot(second->getRoot()));
+    ASSERT_EQ(application->getActiveDocument(), second.get());
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(application->getActiveDocument(), third.get()) << "the one active before the closed one";
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(application->getActiveDocument(), first.get());
+    first->setPath(pathOf("Left.vpr"));
+    first->setModified();
+    EXPECT_EQ(run("Save"), 1) << "the project left open can still be saved";
+    EXPECT_TRUE(exists("Left.vpr"));
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(application->getActiveDocument(), nullptr);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    EXPECT_TRUE(start->isOpen());
+}
+
+TEST_F(ProgramProjects, OpeningTheFileOfAnOpenProjectMakesThatProjectTheActiveOne)
+{
+    IPtr<PArrangement> saved(newProject());
+    saved->setPath(pathOf("Open Already.vpr"));
+    saved->setModified();
+    ASSERT_TRUE(application->saveDocument(saved, nullptr));
+    saved->setAuthor(ConstString("Unsaved edit"));
+    saved->setModified();
+    IPtr<PArrangement> other(newProject());
+    ASSERT_EQ(application->getActiveDocument(), other.get());
+    IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Open Already.vpr"), false));
+    EXPECT_EQ(opened.get(), saved.get()) << "the open project, not a second copy of its file";
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
+    EXPECT_EQ(application->getActiveDocument(), saved.get());
+    EXPECT_TRUE(saved->isModified()) << "its unsaved edit is kept";
+}
+
+TEST_F(ProgramProjects, TheFileOfAnOpenProjectNamedAnotherWayIsThatProjectNotASecondCopy)
+{
+    // Two copies of one file would each save over the other's edits.
+    IPtr<PArrangement> saved(newProject());
+    saved->setPath(pathOf("Same.vpr"));
+    saved->setModified();
+    ASSERT_TRUE(application->saveDocument(saved, nullptr));
+    temp_.makeFolder("Sub");
+    std::filesystem::create_symlink(temp_.native("Same.vpr"), temp_.native("Link.vpr"));
+    for (const char* spelling : {"./Same.vpr", "Sub/../Same.vpr", "Link.vpr"}) {
+        SCOPED_TRACE(spelling);
+        IPtr<PArrangement> other(newProject());
+        String path;
+        path.assignUtf8(temp_.native(spelling).c_str());
+        EXPECT_TRUE(application->openDocument(path.text16(), 0));
+        EXPECT_EQ(MProject::getInstance()->countRoots(), 2) << "no second copy of the file";
+        EXPECT_EQ(application->getActiveDocument(), saved.get());
+        EXPECT_EQ(run("Close"), 1);
+        ASSERT_TRUE(MProject::getInstance()->setActiveRoot(other->getRoot()));
+        EXPECT_EQ(run("Close"), 1);
+        ASSERT_EQ(MProject::getInstance()->countRoots(), 0);
+        IPtr<GDocument> again = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Same.vpr"), false));
+        ASSERT_TRUE(again);
+        saved = IPtr<PArrangement>(static_cast<PArrangement*>(again.get()));
+    }
+}
+
+TEST_F(ProgramProjects, AFileChosenInTheOpenDialogThatCannotBeOpenedIsReportedWithTheReason)
+{
+    // A link whose file is gone: the dialog takes the name, the file cannot be opened.
+    std::filesystem::create_symlink(temp_.native("gone/Song.vpr"), temp_.native("Gone.vpr"));
+    IPtr<PArrangement> open(newProject());
+    then([&] { display().typeText(temp_.native("Gone.vpr")); });
+    then([&] { display().typeKey(key::kReturn); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("Open"), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(display().steps.empty()) << "the dialog took the name";
+    EXPECT_NE(said.find("The project file could not be opened.\nThe file/folder could not be found at this location.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(application->getActiveDocument(), open.get()) << "the open project stays the active one";
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
+
+    // A cancelled dialog is no failure: nothing is said.
+    then([&] { display().typeKey(key::kEscape); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run("Open"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    if (FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false))
+        paths->removeKey("Project");
+}
+
 TEST_F(ProgramProjects, UndoAfterAnEditorWindowWasActivatedStillUndoesTheProjectsEdit)
 {
     PArrangement* project = newProject();
@@ -571,6 +667,43 @@ TEST_F(ProgramProjects, ASaveThatFailsWhileWritingKeepsTheProjectModified)
         else if (exists("Full.vpr"))
             code = 3;
         // No destructor runs at this end: the run's own temporary folders go here.
+        std::filesystem::remove_all(temp_.native());
+        std::filesystem::remove_all(sandbox_.temp().native());
+        std::_Exit(code);
+    };
+    EXPECT_EXIT(saveUnderTheLimit(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A new version that cannot be written leaves the project with the file it has, as a failed
+// Save As does: closing, reverting and saving go on naming that file, not the one never written.
+TEST_F(ProgramProjects, ASaveNewVersionThatFailsKeepsTheProjectsOwnFile)
+{
+    PArrangement* project = newProject();
+    project->setPath(pathOf("Song.vpr"));
+    project->setModified();
+    ASSERT_TRUE(application->saveDocument(project, nullptr));
+    project->setModified();
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto saveUnderTheLimit = [this, project] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 200;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int32_t answer = run("Save New Version");
+        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        FPath* path = project->getPath();
+        int code = 0;
+        if (answer != -1)
+            code = 1;
+        else if (exists("Song-01.vpr"))
+            code = 2;
+        else if (!path || std::string(String(path->getName()).text8()) != "Song.vpr")
+            code = 3;
+        else if (!project->isModified())
+            code = 4;
         std::filesystem::remove_all(temp_.native());
         std::filesystem::remove_all(sandbox_.temp().native());
         std::_Exit(code);

@@ -24,30 +24,53 @@ bool MMidiChaseState::update(const PMidiEvent& event, int32_t channel)
         return false;
     const int16_t data1 = int16_t(event.getData1() & 0x7F);
     const int16_t data2 = int16_t(event.getData2() & 0x7F);
+    const double time = event.getTime();
     switch (event.getStatus() & 0xF0) {
     case 0xA0:
-        polyPressure_[channel][data1] = data2;
+        take(polyPressure_[channel][data1], polyPressureAt_[channel][data1], data2, time);
         break;
     case 0xB0:
-        if (data1 >= kStateControllers)
+        // A data step moves the parameter's value from where it is: sent again it would move it
+        // once more.
+        if (data1 >= kStateControllers || data1 == kDataIncrement || data1 == kDataDecrement)
             return false;
-        controllers_[channel][data1] = data2;
+        take(controllers_[channel][data1], controllersAt_[channel][data1], data2, time);
         break;
     case 0xC0:
-        program_[channel] = data1;
+        take(program_[channel], programAt_[channel], data1, time);
         break;
     case 0xD0:
-        pressure_[channel] = data1;
+        take(pressure_[channel], pressureAt_[channel], data1, time);
         break;
     case 0xE0:
-        bendLow_[channel] = data1;
-        bendHigh_[channel] = data2;
+        if (bendLow_[channel] == kNone || time >= bendAt_[channel]) {
+            bendLow_[channel] = data1;
+            bendHigh_[channel] = data2;
+            bendAt_[channel] = time;
+        }
         break;
     default:
         return false;
     }
     usedChannels_ |= 1u << channel;
     return true;
+}
+
+void MMidiChaseState::take(int16_t& slot, double& at, int16_t value, double time)
+{
+    if (slot != kNone && time < at)
+        return;
+    slot = value;
+    at = time;
+}
+
+double MMidiChaseState::selectedAt(int32_t channel, int32_t high, int32_t low) const
+{
+    double at = -1.0;
+    for (int32_t n : {high, low})
+        if (controllers_[channel][n] != kNone)
+            at = std::max(at, controllersAt_[channel][n]);
+    return at;
 }
 
 PMidiEvent* MMidiChaseState::make(uint8_t status, uint8_t data1, uint8_t data2, double time, int32_t mode)

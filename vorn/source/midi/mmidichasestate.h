@@ -24,20 +24,44 @@ public:
 
     // Nothing gathered.
     void reset();
-    // Takes the message's value on the channel (0 to 15) as the last one of its kind: poly
-    // pressure, a controller below kStateControllers, a program change, channel pressure or
-    // pitch bend. Other messages change nothing; false for them.
+    // Takes the message's value on the channel (0 to 15) as the last one of its kind, unless
+    // one of a later time was taken (parts overlap, and are walked by their starts): poly
+    // pressure, a controller below kStateControllers but the data steps, a program change,
+    // channel pressure or pitch bend. Other messages change nothing; false for them.
     bool update(const PMidiEvent& event, int32_t channel);
     bool isEmpty() const { return usedChannels_ == 0; }
     // Hands the messages that bring an output to the gathered state, in order, each a new
     // event (pool storage) at the time with the mode, to the sink, which takes the reference:
     // per channel in order, channel pressure, pitch bend, then per number the controller and
-    // the key's poly pressure, then the program change, after the controllers so that a bank
-    // select goes before it. How many were handed.
+    // the key's poly pressure, the parameter numbers (the pair selected last going last) and
+    // the data entry, which sets the parameter selected, then the program change, after the
+    // controllers so that a bank select goes before it. How many were handed.
     template <class Sink> int32_t emit(double time, int32_t mode, Sink sink) const;
 
 private:
     static constexpr int16_t kNone = -1;
+    // The data entry, its steps and the parameter numbers it applies to.
+    enum Controller : int32_t
+    {
+        kDataEntry = 6,
+        kDataEntryLow = 38,
+        kDataIncrement = 96,
+        kDataDecrement = 97,
+        kNrpnLow = 98,
+        kNrpnHigh = 99,
+        kRpnLow = 100,
+        kRpnHigh = 101,
+    };
+    // Sent after the other controllers, the data after the parameter numbers it applies to.
+    static bool isDeferred(int32_t controller)
+    {
+        return controller == kDataEntry || controller == kDataEntryLow ||
+               (controller >= kNrpnLow && controller <= kRpnHigh);
+    }
+    // Takes the value at the time into the slot unless the slot holds one of a later time.
+    static void take(int16_t& slot, double& at, int16_t value, double time);
+    // The time the later of the two controllers was taken; -1 when neither was.
+    double selectedAt(int32_t channel, int32_t high, int32_t low) const;
     // Makes the message at the time with the mode; the caller's reference.
     static PMidiEvent* make(uint8_t status, uint8_t data1, uint8_t data2, double time, int32_t mode);
 
@@ -48,6 +72,12 @@ private:
     int16_t program_[kChannels];
     int16_t controllers_[kChannels][128];
     int16_t polyPressure_[kChannels][128];
+    // The times the values were taken at; read only where a value is.
+    double pressureAt_[kChannels];
+    double bendAt_[kChannels];
+    double programAt_[kChannels];
+    double controllersAt_[kChannels][128];
+    double polyPressureAt_[kChannels][128];
 };
 
 template <class Sink> int32_t MMidiChaseState::emit(double time, int32_t mode, Sink sink) const
@@ -65,11 +95,17 @@ template <class Sink> int32_t MMidiChaseState::emit(double time, int32_t mode, S
         if (bendLow_[ch] != kNone)
             send(0xE0 | ch, bendLow_[ch], bendHigh_[ch]);
         for (int32_t n = 0; n < 128; ++n) {
-            if (controllers_[ch][n] != kNone)
+            if (controllers_[ch][n] != kNone && !isDeferred(n))
                 send(0xB0 | ch, n, controllers_[ch][n]);
             if (polyPressure_[ch][n] != kNone)
                 send(0xA0 | ch, n, polyPressure_[ch][n]);
         }
+        const bool rpnLast = selectedAt(ch, kRpnHigh, kRpnLow) >= selectedAt(ch, kNrpnHigh, kNrpnLow);
+        const int32_t first[] = {kNrpnHigh, kNrpnLow, kRpnHigh, kRpnLow, kDataEntry, kDataEntryLow};
+        const int32_t second[] = {kRpnHigh, kRpnLow, kNrpnHigh, kNrpnLow, kDataEntry, kDataEntryLow};
+        for (int32_t n : rpnLast ? first : second)
+            if (controllers_[ch][n] != kNone)
+                send(0xB0 | ch, n, controllers_[ch][n]);
         if (program_[ch] != kNone)
             send(0xC0 | ch, program_[ch], 0);
     }

@@ -192,6 +192,60 @@ TEST_F(PlayingChase, OnATrackOfOneChannelTheLastValueOfAnyChannelIsChased)
     EXPECT_EQ(received(), expected);
 }
 
+TEST_F(PlayingChase, OfOverlappingPartsTheLatestValueBeforeThePositionIsChased)
+{
+    // The parts are walked by their starts: a part that starts later may hold an earlier value.
+    ASSERT_TRUE(static_cast<MMidiTrack*>(keys->getTrack())->getMidiOutput()->connect(destination.get()));
+    auto* whole = new MMidiPartEvent(0.0, 20.0);
+    keys->getListNode()->addEvent(whole);
+    add(whole, 5.0, new MMidiController(7, 10));
+    auto* ended = new MMidiPartEvent(0.5, 4.0);
+    keys->getListNode()->addEvent(ended);
+    add(ended, 3.5, new MMidiController(10, 30));
+    auto* later = new MMidiPartEvent(1.0, 19.0);
+    keys->getListNode()->addEvent(later);
+    add(later, 0.5, new MMidiController(10, 80));
+    add(later, 1.0, new MMidiController(7, 100));
+    this->runFrom(6.0, clock);
+    playUntil(clock + 0.3);
+    const int32_t ch = channelOf(keys);
+    const std::vector<Message> expected = {{0xB0 | ch, 7, 10, 6.0}, {0xB0 | ch, 10, 30, 6.0}};
+    EXPECT_EQ(received(), expected);
+}
+
+TEST_F(PlayingChase, AParameterNumberIsChasedBeforeItsDataAndNoStepIsSentAgain)
+{
+    // Channel 0 selects a non-registered parameter, then a registered one, and sets it; channel
+    // 1 the other way round. A step (96, 97) moves the value again: it is no state.
+    auto* track = static_cast<MMidiTrack*>(keys->getTrack());
+    ASSERT_TRUE(track->getMidiOutput()->connect(destination.get()));
+    ASSERT_TRUE(track->setMidiChannelNumber(MMidiTrack::kAnyChannel));
+    auto* part = new MMidiPartEvent(0.0, 20.0);
+    keys->getListNode()->addEvent(part);
+    struct Sent
+    {
+        int32_t channel;
+        int32_t controller;
+        int32_t value;
+    };
+    const Sent played[] = {{0, 99, 1}, {0, 98, 8}, {0, 101, 0}, {0, 100, 0}, {0, 6, 12}, {0, 38, 0}, {0, 96, 1},
+                           {1, 101, 0}, {1, 100, 1}, {1, 99, 2}, {1, 98, 9}, {1, 6, 64}, {1, 97, 0}};
+    double at = 1.0;
+    for (const Sent& s : played) {
+        auto* controller = new MMidiController(s.controller, s.value);
+        controller->setChannel(s.channel);
+        add(part, at, controller);
+        at += 0.1;
+    }
+    this->runFrom(6.0, clock);
+    playUntil(clock + 0.3);
+    const std::vector<Message> expected = {{0xB0, 99, 1, 6.0},  {0xB0, 98, 8, 6.0},  {0xB0, 101, 0, 6.0},
+                                           {0xB0, 100, 0, 6.0}, {0xB0, 6, 12, 6.0},  {0xB0, 38, 0, 6.0},
+                                           {0xB1, 101, 0, 6.0}, {0xB1, 100, 1, 6.0}, {0xB1, 99, 2, 6.0},
+                                           {0xB1, 98, 9, 6.0},  {0xB1, 6, 64, 6.0}};
+    EXPECT_EQ(received(), expected);
+}
+
 TEST_F(PlayingChase, TheChasedStateGoesOutAheadOfTheNotesStillSounding)
 {
     auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));

@@ -738,15 +738,14 @@ bool MEvent::writeBinary(CmStreamContext& archive) const
 bool MEvent::writeAttributeList(CmStreamContext& archive) const
 {
     FStreamer& s = archive.getStreamer();
-    // A notepad shown in an editor is stored with the text the user sees there: taken now and
-    // held to its stored form, so that the editor shows what is kept and the save succeeds.
+    // A notepad shown in an editor is stored with the text the user sees there, taken now. Any
+    // notepad is held to its stored form, also one read at any length from an older project, so
+    // that an editor shows what is kept and the save succeeds.
     CmObject* held = getObjectAttribute(kIdNotepad);
     if (held && held->isTypeOf("UTextEditorBuffer", true)) {
         auto* notepad = static_cast<UTextEditorBuffer*>(held);
-        if (notepad->getEditorView()) {
-            notepad->pullFromView();
-            holdToStoredForm(*notepad);
-        }
+        notepad->pullFromView();
+        holdToStoredForm(*notepad);
     }
     int32_t count = 0;
     for (int32_t i = 0; i < attributes_.count(); ++i)

@@ -3,6 +3,7 @@
 #include "engine/meventcontroller.h"
 
 #include "automation/tests/testautomation.h"
+#include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "engine/mattributecommands.h"
 #include "engine/mcontext.h"
@@ -637,6 +638,37 @@ TEST_F(EventControllerTest, ANotepadTypedBeyondItsStoredFormIsCutAtACharacterSoT
             window->release();
             controller().flushDeferred();
         }
+    }
+}
+
+// A notepad read from an older project keeps its 8-bit text in a binary "Data" of any length,
+// which becomes 16-bit: one too long for the stored form, never shown in an editor, is cut at a
+// character as the event is saved, so that the save still succeeds.
+TEST_F(EventControllerTest, ALegacyNotepadBeyondItsStoredFormIsCutSoThatTheSaveSucceeds)
+{
+    const struct
+    {
+        const char* name;
+        char byte;
+        size_t length;
+        char16_t unit;
+        size_t kept;
+    } cases[] = {
+        {"ASCII", 'a', 60000, u'a', 49996},
+        {"system code page letters", char(0xE9), 30000, u'\u00E9', 24998},
+        {"within the limit", 'b', 49996, u'b', 49996},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MMidiPartEvent* part = addPart(1.0);
+        IPtr<FAttributes> legacy = IPtr<FAttributes>::adopt(new FAttributes);
+        const std::string data(c.length, c.byte);
+        ASSERT_TRUE(legacy->setBinary(ConstString("Data"), data.data(), int32_t(data.size()), true));
+        ASSERT_TRUE(part->getNotepad(true)->restore(*legacy));
+        IPtr<MEvent> read = writtenAndRead(part);
+        ASSERT_TRUE(read) << "the save succeeds";
+        EXPECT_EQ(notepadText(read.get()), std::u16string(c.kept, c.unit));
+        EXPECT_EQ(notepadText(part), std::u16string(c.kept, c.unit));
     }
 }
 

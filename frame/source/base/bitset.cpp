@@ -245,17 +245,17 @@ IDSet::IDSet(int32_t firstId, uint32_t initialSize)
 
 int32_t IDSet::allocateId()
 {
+    const int32_t failed = static_cast<int32_t>(int64_t(firstId_) - 1);
     int32_t found = findFirstClear();
-    uint32_t index;
-    if (found >= 0) {
-        index = uint32_t(found);
-    } else {
-        index = getSize();
+    uint32_t index = found >= 0 ? uint32_t(found) : getSize();
+    // An index whose identifier lies past INT32_MAX is never taken: the sum would wrap.
+    if (int64_t(firstId_) + index > INT32_MAX)
+        return failed;
+    if (found < 0)
         setSize(uint32_t(std::min<int64_t>(int64_t(index) + growthStep_, kMaxBits)));
-    }
     setBit(index);
     if (!getBit(index))
-        return static_cast<int32_t>(int64_t(firstId_) - 1);
+        return failed;
     return static_cast<int32_t>(int64_t(firstId_) + index);
 }
 

@@ -74,7 +74,8 @@ public:
     // The set starts with initialSize bits and grows by that many when full.
     IDSet(int32_t firstId, uint32_t initialSize);
 
-    // The lowest free identifier, now taken; firstId - 1 when the set cannot grow further.
+    // The lowest free identifier, now taken; firstId - 1 when the set cannot grow further or
+    // the identifier would lie past INT32_MAX.
     int32_t allocateId();
     // Gives an identifier back; identifiers outside the set are ignored.
     void freeId(int32_t id);

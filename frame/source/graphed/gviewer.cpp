@@ -1,6 +1,7 @@
 // GViewer: its unit, tool and selection, and the mouse-down protocol.
 #include "graphed/gviewer.h"
 
+#include "base/saturatedcoordinate.h"
 #include "collect/fmessage.h"
 #include "graphed/geditor.h"
 #include "graphed/geditunitcontroller.h"
@@ -19,6 +20,7 @@
 #include "gui/view/uscrollview.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vorn {
 
@@ -182,14 +184,14 @@ void GViewer::autoScroll(CmObject* object, bool horizontal, bool vertical)
         return;
     auto* scroll = static_cast<UScrollView*>(enclosing);
     if (horizontal && (p.x < visible.left || p.x >= visible.right) && scroll->getHorizontalValue()) {
-        scroll->setHorizontalPosition(p.x - 20);
+        scroll->setHorizontalPosition(saturatedCoordinate(int64_t(p.x) - 20));
         if (GEditController* controller = getEditController()) {
             IPtr<FMessage> suspend = IPtr<FMessage>::adopt(new FMessage("SuspendAutoScroll"));
             controller->notify(suspend.get());
         }
     }
     if (vertical && (p.y < visible.top || p.y >= visible.bottom) && scroll->getVerticalValue())
-        scroll->setVerticalPosition(p.y - 20);
+        scroll->setVerticalPosition(saturatedCoordinate(int64_t(p.y) - 20));
 }
 
 bool GViewer::expandDraggedSelection(UDragPack* pack)

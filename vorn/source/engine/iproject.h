@@ -27,7 +27,7 @@ public:
 
     // Seconds.
     virtual double getLength() const = 0;
-    // At most thirty days.
+    // Held between 0 and thirty days; a length that is no number changes nothing.
     virtual void setLength(double length) = 0;
     // When the content ends beyond the length: that end plus 10 seconds.
     virtual void fitLengthToContent() = 0;

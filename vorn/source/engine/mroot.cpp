@@ -43,6 +43,7 @@
 #include "transport/transportdevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace vorn {
@@ -302,7 +303,10 @@ MRoot::~MRoot()
 
 void MRoot::setLength(double length)
 {
-    length = std::min(length, kMaxProjectSeconds);
+    // A length that is no number is refused; one below 0 or beyond the longest is held there.
+    if (std::isnan(length))
+        return;
+    length = std::clamp(length, 0.0, kMaxProjectSeconds);
     if (length == getLength())
         return;
     MGroupEvent::setLength(length);

@@ -97,6 +97,9 @@ tresult MTempoEvent::setTempo(FUnknown* context, float bpm, FUnknown* edit)
 
 tresult MTempoEvent::setTempoType(FUnknown* context, int32_t type, FUnknown* edit)
 {
+    // A type the map does not know would be stored and then refused by the next load.
+    if (!isCurveType(type))
+        return kEditInvalidArgument;
     PProjectEdit* projectEdit = recordingEdit(edit);
     if (!projectEdit) {
         type_ = type;
@@ -136,6 +139,8 @@ bool MTempoEvent::restore(const FAttributes& attributes)
     position_ = position;
     int32_t type = 0;
     attributes.getInt32("Func", type);
+    if (!isCurveType(type))
+        return false;
     type_ = type;
     return true;
 }

@@ -26,7 +26,8 @@ public:
     // Quarter notes per minute.
     virtual float getTempo() const = 0;
     virtual tresult setTempo(FUnknown* context, float bpm, FUnknown* edit) = 0;
-    // 0 jump, 1 linear ramp from the previous point.
+    // 0 jump, 1 linear ramp from the previous point; any other type is refused (0x80070057,
+    // nothing changed).
     virtual int32_t getTempoType() const = 0;
     virtual tresult setTempoType(FUnknown* context, int32_t type, FUnknown* edit) = 0;
 
@@ -44,6 +45,8 @@ public:
 
     static constexpr int32_t kJump = 0;
     static constexpr int32_t kRamp = 1;
+    // The curve types a point holds; a stored point with another is damage.
+    static bool isCurveType(int32_t type) { return type == kJump || type == kRamp; }
 
     MTempoEvent(double position = 0.0, float bpm = 120.0f, int32_t type = kJump);
     MTempoEvent(const MTempoEvent& other);
@@ -99,7 +102,8 @@ public:
     void setSeconds(double seconds) { seconds_ = seconds; }
 
     // "BPM", "PPQ" and, when not 0, "Func"; reading takes "TempoSPB" as seconds per beat when
-    // "BPM" is missing, else 120 BPM, and refuses seconds per beat a map cannot count with.
+    // "BPM" is missing, else 120 BPM, and refuses seconds per beat a map cannot count with and
+    // a "Func" that is no curve type.
     // "PPQ" is taken as stored: the tempo track leaves out a point whose position is not finite.
     bool store(FAttributes& attributes) const override;
     bool restore(const FAttributes& attributes) override;

@@ -88,19 +88,20 @@ VstTalkbackControl::VstTalkbackControl(const URect& frame, UValue* value, UBitma
 bool VstTalkbackControl::mouseDown(const UPoint& point)
 {
     UController* controller = UController::instance();
-    pressTime_ = controller && value_->getInt() == 0 ? static_cast<int32_t>(controller->getTicks()) : -1;
+    pressArmed_ = controller && value_->getInt() == 0;
+    pressTime_ = pressArmed_ ? controller->getTicks() : 0;
     return USwitch::mouseDown(point);
 }
 
 bool VstTalkbackControl::mouseUp(const UPoint& point)
 {
     UController* controller = UController::instance();
-    const int32_t now = controller ? static_cast<int32_t>(controller->getTicks()) : 0;
+    const uint32_t now = controller ? controller->getTicks() : 0;
     // Signed differences keep the comparison right across the wrap of the tick count.
-    const int32_t held = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(pressTime_));
-    if ((pressTime_ == -1 || held > holdTime_) && value_->getInt() != 0)
+    const int32_t held = static_cast<int32_t>(now - pressTime_);
+    if ((!pressArmed_ || held > holdTime_) && value_->getInt() != 0)
         value_->setInt(value_->getMin(), true);
-    pressTime_ = -1;
+    pressArmed_ = false;
     return USwitch::mouseUp(point);
 }
 

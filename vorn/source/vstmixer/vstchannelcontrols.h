@@ -63,7 +63,10 @@ protected:
     ~VstTalkbackControl() override = default;
 
 private:
-    int32_t pressTime_ = -1;
+    // The tick count of a press that found the talkback off; any count is a press time, so
+    // whether one is armed is kept apart.
+    uint32_t pressTime_ = 0;
+    bool pressArmed_ = false;
     int32_t holdTime_ = kHoldTimeMs;
 };
 

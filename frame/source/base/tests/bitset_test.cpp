@@ -192,6 +192,21 @@ TEST(IDSet, IgnoresIdsOutsideTheSet)
     EXPECT_EQ(ids.allocateId(), 101);
 }
 
+// Identifiers end at INT32_MAX: past it the set answers the failure value and takes no bit.
+TEST(IDSet, IdentifiersStopAtTheLargestInteger)
+{
+    IDSet ids(INT32_MAX - 2, 4);
+    EXPECT_EQ(ids.allocateId(), INT32_MAX - 2);
+    EXPECT_EQ(ids.allocateId(), INT32_MAX - 1);
+    EXPECT_EQ(ids.allocateId(), INT32_MAX);
+    EXPECT_EQ(ids.allocateId(), INT32_MAX - 3);
+    EXPECT_EQ(ids.allocateId(), INT32_MAX - 3);
+    EXPECT_FALSE(ids.getBit(3));
+    EXPECT_EQ(ids.countSet(), 3u);
+    ids.freeId(INT32_MAX - 1);
+    EXPECT_EQ(ids.allocateId(), INT32_MAX - 1);
+}
+
 TEST(IDSet, ZeroStepStillGrowsOneAtATime)
 {
     IDSet ids(-3, 0);

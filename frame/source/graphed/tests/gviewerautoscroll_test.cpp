@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace vorn {
 namespace {
 
@@ -64,6 +66,18 @@ TEST_F(AutoScrollTest, TheCornerOfTheObjectComesIntoViewOnTheAxesAskedFor)
         EXPECT_EQ(scroll->getHorizontalPosition(), c.x);
         EXPECT_EQ(scroll->getVerticalPosition(), c.y);
     }
+}
+
+// An object at the lowest coordinates scrolls the view to its start.
+TEST_F(AutoScrollTest, AnObjectAtTheLowestCoordinatesScrollsToTheStart)
+{
+    viewer->objectRect = URect(INT32_MIN, INT32_MIN, INT32_MIN + 10, INT32_MIN + 10);
+    scroll->setHorizontalPosition(200);
+    scroll->setVerticalPosition(200);
+    ASSERT_EQ(scroll->getHorizontalPosition(), 200);
+    viewer->autoScroll(nullptr, true, true);
+    EXPECT_EQ(scroll->getHorizontalPosition(), 0);
+    EXPECT_EQ(scroll->getVerticalPosition(), 0);
 }
 
 } // namespace

@@ -190,16 +190,18 @@ void UKeyCode::fromString(const ConstString& text, bool translated)
     const std::u16string whole(wide.text16(), size_t(wide.length()));
     if (whole.empty())
         return;
-    uint32_t found = 0;
-    if (translated) {
+    auto modifiersIn = [translated](const std::u16string& part) {
+        if (!translated)
+            return UController::parseModifierNames(part.c_str());
+        uint32_t bits = 0;
         for (size_t i = 0; i < kModifierOrder.size(); ++i) {
             const std::u16string& name = translatedModifierNames()[i];
-            if (!name.empty() && whole.find(name) != std::u16string::npos)
-                found |= kModifierOrder[i];
+            if (!name.empty() && part.find(name) != std::u16string::npos)
+                bits |= kModifierOrder[i];
         }
-    } else {
-        found = UController::parseModifierNames(whole.c_str());
-    }
+        return bits;
+    };
+    uint32_t found = modifiersIn(whole);
     std::u16string keyPart = whole;
     if (found != 0) {
         size_t plus = whole.rfind(u'+');
@@ -211,6 +213,9 @@ void UKeyCode::fromString(const ConstString& text, bool translated)
                 plus = before == std::u16string::npos ? plus - 1 : before;
             }
             keyPart = whole.substr(plus + 1);
+            // The modifiers are those before the key: a modifier key's own name ("Ctrl+Alt",
+            // the Alt key with Ctrl) sets no bit.
+            found = modifiersIn(whole.substr(0, plus + 1));
         }
     }
     modifiers = uint8_t(found);

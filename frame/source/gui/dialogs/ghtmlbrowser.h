@@ -50,9 +50,9 @@ public:
     bool sendMail(const ConstString& address, const char16_t* subject = nullptr, const char16_t* body = nullptr);
     // The mail address sendMail opens.
     static String mailAddress(const ConstString& address, const char16_t* subject, const char16_t* body);
-    // Opens the local file as a "file://" address, at the anchor when one is given. A missing
-    // file shows the alert "The file %s could not be found.\nYou may want to check your
-    // installation..." with the path and answers false.
+    // Opens the local file as a "file://" address, its path percent-encoded as UTF-8, at the
+    // anchor (as given) when one is given. A missing file shows the alert "The file %s could
+    // not be found.\nYou may want to check your installation..." with the path and answers false.
     // Needs no browser object: the help opens its pages through it too.
     static bool openFile(const ConstString& path, const char* anchor = nullptr);
 

@@ -116,11 +116,16 @@ std::vector<std::vector<Tap>> areaTaps(int32_t srcStart, int32_t srcCount, int32
         const double i = double(first) + n;
         double a = srcStart + i * scale;
         double b = srcStart + (i + 1) * scale;
-        for (int32_t s = int32_t(a); s < b; ++s) {
+        // Only the indices inside the source are walked: a rectangle far beyond it (or one whose
+        // width wrapped) would otherwise walk, and convert, numbers no index takes.
+        const double from = std::max(a, 0.0);
+        const double to = std::min(b, double(srcLimit));
+        if (!(from < to))
+            continue;
+        for (int32_t s = int32_t(from); s < to; ++s) {
             double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
-            if (w <= 0 || s < 0 || s >= srcLimit)
-                continue;
-            taps[size_t(n)].push_back({s, float(w)});
+            if (w > 0)
+                taps[size_t(n)].push_back({s, float(w)});
         }
     }
     return taps;

@@ -2,6 +2,7 @@
 // requests to enclosing scroll views, focus, activation and the cursor.
 #include "gui/view/uview.h"
 
+#include "base/saturatedcoordinate.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/ucursor.h"
 #include "gui/app/udesktop.h"
@@ -135,8 +136,12 @@ bool UView::makeRectVisible(const URect& rect, int32_t flags)
             auto* scroll = dynamic_cast<UScrollView*>(p);
             return scroll && scroll->scrollRectIntoView(rect, flags);
         }
+        // Held at the ends of the coordinates: a rectangle near them stays one past the offset.
         const Point offset = clientOffsetInParent();
-        const URect inParent(rect.left + offset.x, rect.top + offset.y, rect.right + offset.x, rect.bottom + offset.y);
+        const URect inParent(saturatedCoordinate(int64_t(rect.left) + offset.x),
+                             saturatedCoordinate(int64_t(rect.top) + offset.y),
+                             saturatedCoordinate(int64_t(rect.right) + offset.x),
+                             saturatedCoordinate(int64_t(rect.bottom) + offset.y));
         return parent_->makeRectVisible(inParent, flags);
     }
     return false;

@@ -342,6 +342,31 @@ protected:
     ~Listener() override = default;
 };
 
+// A length that is no number leaves the project's as it was; one below 0 is 0 and an endless
+// one the longest a project takes.
+TEST(MRoot, TheLengthAComponentSetsIsKeptInsideTheProjectsRange)
+{
+    const struct
+    {
+        double set;
+        double expected;
+    } cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 3600.0},
+        {-5.0, 0.0},
+        {-std::numeric_limits<double>::infinity(), 0.0},
+        {std::numeric_limits<double>::infinity(), MEvent::kMaxProjectSeconds},
+        {120.0, 120.0},
+    };
+    for (const auto& c : cases) {
+        SmallProject project;
+        IPtr<IProject> face = vorn::queryInterface<IProject>(static_cast<CmObject*>(project.root.get()));
+        ASSERT_TRUE(face);
+        ASSERT_EQ(face->getLength(), 3600.0);
+        face->setLength(c.set);
+        EXPECT_EQ(face->getLength(), c.expected) << "set " << c.set;
+    }
+}
+
 TEST(MRoot, TheOutsideFaceAnswersForTheProject)
 {
     SmallProject project;

@@ -5,6 +5,7 @@
 #include "base/classfactory.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "engine/iprojectedit.h"
 #include "engine/mmarkertrackevent.h"
 #include "engine/mroot.h"
 #include "engine/mtrack.h"
@@ -582,6 +583,41 @@ TEST(MTempoTrackEvent, ARefusedBinaryTempoTrackReportsNoDamagedPoint)
         EXPECT_FALSE(back);
         EXPECT_TRUE(told.empty()) << told.front().text8();
     }
+}
+
+// A stored point's curve is a jump or a ramp: a project whose tempo point holds another curve
+// type, in either stored form, is refused as damaged, and a component cannot set one.
+TEST(MTempoTrackEvent, AStoredCurveTypeOtherThanJumpOrRampIsRefused)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    root->getTempoTrackEvent()->points().front()->putTempoType(MTempoEvent::kRamp);
+    const std::string document = written(root.get());
+    const std::string ramp = "name=\"Func\" value=\"1\"";
+    ASSERT_NE(document.find(ramp), std::string::npos);
+    EXPECT_TRUE(read(document)) << "a ramp reads";
+    for (const char* type : {"2", "-1", "65537"}) {
+        std::string damaged = document;
+        damaged.replace(damaged.find(ramp), ramp.size(), std::string("name=\"Func\" value=\"") + type + "\"");
+        EXPECT_FALSE(read(damaged)) << type;
+    }
+
+    IPtr<MTempoTrackEvent> source = tempoTrackOf({{0.0, 80.0f}, {960.0, 60.0f}});
+    source->updateSecondsCache();
+    const std::vector<uint8_t> record = archived(static_cast<MTrackEvent*>(source.get()));
+    const size_t at = storedPositionAt(record, source->points()[1]->getSecondsPerBeat());
+    ASSERT_NE(at, kNotFoundOnce);
+    for (const int16_t type : {int16_t(1), int16_t(2), int16_t(-1)}) {
+        std::vector<uint8_t> changed = record;
+        std::memcpy(changed.data() + at + 8, &type, 2);
+        IPtr<MTempoTrackEvent> back = readBack<MTempoTrackEvent, MTrackEvent>(changed, "MTempoTrackEvent");
+        EXPECT_EQ(bool(back), type == MTempoEvent::kRamp) << type;
+    }
+
+    MTempoEvent* point = source->points()[1];
+    EXPECT_EQ(point->setTempoType(nullptr, 2, nullptr), kEditInvalidArgument);
+    EXPECT_EQ(point->getTempoType(), MTempoEvent::kJump);
+    EXPECT_EQ(point->setTempoType(nullptr, MTempoEvent::kRamp, nullptr), kEditOk);
+    EXPECT_EQ(point->getTempoType(), MTempoEvent::kRamp);
 }
 
 // Tempos and fixed tempos beyond the edit box's range, up to the largest a point holds, load

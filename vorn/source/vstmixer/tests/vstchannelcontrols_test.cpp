@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 namespace vorn {
 namespace {
 
@@ -56,6 +59,22 @@ TEST_F(ChannelControlsTest, TalkbackLatchesOnAShortClickAndFollowsALongPress)
         show(talkback);
         press(talkback, UPoint(5, 5), {wait(c.holdMs)});
         EXPECT_EQ(value->getInt(), c.expected) << c.initial << " held " << c.holdMs;
+    }
+}
+
+// Every tick count marks a press, the last before the count wraps too: a short click there
+// latches and a long press there lets go.
+TEST_F(ChannelControlsTest, TalkbackPressedAtTheLastTickBeforeTheWrapIsTimed)
+{
+    const std::pair<uint32_t, int32_t> cases[] = {{200, 1}, {700, 0}};
+    auto bitmap = strip();
+    for (const auto& [holdMs, expected] : cases) {
+        IPtr<UIntValue> value = onOff();
+        auto* talkback = new VstTalkbackControl(URect(10, 10, 30, 30), value, bitmap);
+        show(talkback);
+        loop().now = 0xFFFFFFFFu;
+        press(talkback, UPoint(5, 5), {wait(holdMs)});
+        EXPECT_EQ(value->getInt(), expected) << "held " << holdMs;
     }
 }
 

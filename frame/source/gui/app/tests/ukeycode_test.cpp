@@ -91,6 +91,25 @@ TEST(UKeyCode, TextRoundTripsKeepTheRecord)
     EXPECT_EQ(parse(textOf(next).c_str()).type, UKeyType::kNext);
 }
 
+TEST(UKeyCode, ModifierKeyHeldWithOtherModifiersReadsBackAsWritten)
+{
+    const UKeyCode keys[] = {
+        UKeyCode(0, UKeyType::kAltKey, UModifier::kCtrl),
+        UKeyCode(0, UKeyType::kShiftKey, UModifier::kCtrl | UModifier::kAlt),
+        UKeyCode(0, UKeyType::kControlKey, UModifier::kShift),
+        UKeyCode(0, UKeyType::kAltKey, UModifier::kAlt),
+    };
+    for (const UKeyCode& key : keys) {
+        for (const bool translated : {false, true}) {
+            String text;
+            key.toString(text, translated, false);
+            UKeyCode back;
+            back.fromString(text, translated);
+            EXPECT_EQ(back, key) << std::string(text.text8()) << (translated ? " translated" : "");
+        }
+    }
+}
+
 TEST(UKeyCode, NormalFormAndEquality)
 {
     UKeyCode key(u'a', 0, UModifier::kCtrl);

@@ -114,6 +114,39 @@ TEST_F(BrowserTest, ALocalFileOpensAtItsAnchorAndAMissingOneIsReported)
     EXPECT_FALSE(UDesktop::instance()->findWindowByType(2)) << "the alert was shown and closed";
 }
 
+// The path goes into the address percent-encoded as UTF-8: a space, "#", "%", "?" or a letter
+// beyond ASCII in it would otherwise end the path or name another file.
+TEST_F(BrowserTest, ALocalFilesPathIsPercentEncodedInItsAddress)
+{
+    const std::string root = temp_.native();
+    ASSERT_EQ(root.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/"),
+              std::string::npos)
+        << "the test folder's own path needs no encoding";
+    const struct
+    {
+        std::string folder;
+        std::string encoded;
+    } cases[] = {
+        {"two words", "two%20words"},
+        {"no#1", "no%231"},
+        {"100%", "100%25"},
+        {"what?", "what%3F"},
+        {"M\xC3\xBCller", "M%C3%BCller"},
+        {"plain-name_1.0~", "plain-name_1.0~"},
+    };
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& c : cases) {
+        temp_.makeFolder(c.folder);
+        temp_.write(c.folder + "/page.htm", "<html></html>");
+        String path;
+        path.assignUtf8(temp_.native(c.folder + "/page.htm").c_str());
+        ASSERT_TRUE(browser_->openFile(path, "faders")) << c.folder;
+        expected.push_back({"file://" + root + "/" + c.encoded + "/page.htm#faders"});
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(starts(expected.size()), expected);
+}
+
 TEST_F(BrowserTest, PostedRequestsOpenAtTheNextDeliveryPass)
 {
     GHTMLBrowser::postOpenURL(static_cast<CmObject*>(browser_), ConstString("https://example.org/posted"));

@@ -378,6 +378,27 @@ TEST(PixelOps, StretchingOntoAHugeTargetWorksOnTheVisiblePartOnly)
     }
 }
 
+// The averaging walks only source indices inside the source: a source rectangle wider than the
+// coordinates hold (its width wraps) gives no taps and leaves the destination, as one far
+// outside the source does.
+TEST(PixelOps, AveragingFromASourceRectangleBeyondTheCoordinatesWalksOnlyTheSource)
+{
+    Pixels src(4, 4, 0xFFFFFFFFu);
+    const Rect sources[] = {
+        Rect(-2000000000, 0, 2000000000, 4),
+        Rect(0, -2000000000, 4, 2000000000),
+        Rect(-2000000000, -2000000000, 2000000000, 2000000000),
+    };
+    for (const Rect& source : sources) {
+        Pixels dst(10, 6, 0xFF808080u);
+        osStretchBlit(dst.view, Rect(0, 0, 10, 6), src.view, source, OsStretchMode::halftone, OsRop::kSrcCopy, 0,
+                      nullptr);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 10; ++x)
+                ASSERT_EQ(dst.at(x, y), 0xFF808080u) << source.left << "," << source.top << " at " << x << ", " << y;
+    }
+}
+
 TEST(PixelOps, AlphaBlendUsesPremultipliedSourceAlpha)
 {
     struct Case

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -518,6 +519,22 @@ TEST_F(ScrollViewTest, MakeRectVisibleFromDeepInsideTheContent)
     UView* loose = new UView(URect(0, 0, 10, 10), ConstString("loose"));
     IPtr<UView> holder = IPtr<UView>::adopt(loose);
     EXPECT_FALSE(loose->makeRectVisible(URect(0, 0, 5, 5), 0));
+}
+
+// A rectangle at the far end of the coordinates, handed up past a view's offset, scrolls to the
+// content's end.
+TEST_F(ScrollViewTest, MakeRectVisibleAtTheHighestCoordinatesScrollsToTheEnd)
+{
+    IPtr<UScrollView> scroll = IPtr<UScrollView>::adopt(make(URect(0, 0, 100, 100), 0, URect(0, 0, 1000, 1000)));
+    UView* row = new UView(URect(0, 500, 1000, 520), ConstString("row"));
+    UView* cell = new UView(URect(10, 0, 40, 20), ConstString("cell"));
+    scroll->getContent()->addView(row);
+    row->addView(cell);
+    UView* inner = new UView(URect(5, 5, 20, 15), ConstString("inner"));
+    cell->addView(inner);
+    EXPECT_TRUE(inner->makeRectVisible(URect(INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX), 0));
+    EXPECT_EQ(scroll->getVerticalPosition(), 900);
+    EXPECT_EQ(scroll->getHorizontalPosition(), 900);
 }
 
 TEST_F(ScrollViewTest, ScrollToWindowPositionBringsTheViewToThePoint)

@@ -451,7 +451,9 @@ void CmVariant::fromFVariant(const FVariant& variant)
         break;
     case FVariant::kObject:
         setObject(variant.getObject());
-        if (variant.isOwned() && !isOwner() && value_.object) {
+        // The own object taken back from a variant that only points at it stays held.
+        if ((variant.isOwned() || (previous.isOwner() && previous.getObject() == value_.object)) && !isOwner() &&
+            value_.object) {
             value_.object->addRef();
             type_ |= kOwner;
         }

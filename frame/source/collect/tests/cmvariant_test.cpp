@@ -585,13 +585,15 @@ void expectOwnValue(const CmVariant& v, Owned owned, int32_t destroyed)
     }
 }
 
-// Restoring from a set the variant stored, taking back an FVariant it made, and setting its own
-// text or object again keep the value instead of reading what was freed.
+// Restoring from a set the variant stored, taking back an FVariant it made or filled (which then
+// only points at the value), and setting its own text or object again keep the value instead of
+// reading what was freed.
 TEST(CmVariant, TakingItsOwnValueBackKeepsIt)
 {
-    enum class Way { kRestore, kFromFVariant, kSetAgainCopied, kSetAgainPointed };
+    enum class Way { kRestore, kFromFVariant, kFromSharingFVariant, kSetAgainCopied, kSetAgainPointed };
     for (Owned owned : {Owned::kText8, Owned::kText16, Owned::kObject}) {
-        for (Way way : {Way::kRestore, Way::kFromFVariant, Way::kSetAgainCopied, Way::kSetAgainPointed}) {
+        for (Way way : {Way::kRestore, Way::kFromFVariant, Way::kFromSharingFVariant, Way::kSetAgainCopied,
+                        Way::kSetAgainPointed}) {
             SCOPED_TRACE(::testing::Message() << int(owned) << " " << int(way));
             int32_t destroyed = 0;
             {
@@ -607,6 +609,12 @@ TEST(CmVariant, TakingItsOwnValueBackKeepsIt)
                 case Way::kFromFVariant:
                     v.fromFVariant(v.toFVariant());
                     break;
+                case Way::kFromSharingFVariant: {
+                    FVariant sharing;
+                    v.copyToFVariant(sharing);
+                    v.fromFVariant(sharing);
+                    break;
+                }
                 case Way::kSetAgainCopied:
                 case Way::kSetAgainPointed: {
                     const bool copy = way == Way::kSetAgainCopied;

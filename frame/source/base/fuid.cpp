@@ -250,6 +250,9 @@ void FVariant::setFloat(double value)
 
 void FVariant::setString8(const char* text, bool owned)
 {
+    // The variant's own text stays owned: freeing it first would leave the pointer dangling.
+    if (text && (type_ & kString8) && (type_ & kOwner) && text == value_.s8)
+        return;
     empty();
     type_ = uint16_t(kString8 | (owned ? kOwner : 0));
     value_.s8 = text;
@@ -257,6 +260,8 @@ void FVariant::setString8(const char* text, bool owned)
 
 void FVariant::setString16(const char16_t* text, bool owned)
 {
+    if (text && (type_ & kString16) && (type_ & kOwner) && text == value_.s16)
+        return;
     empty();
     type_ = uint16_t(kString16 | (owned ? kOwner : 0));
     value_.s16 = text;

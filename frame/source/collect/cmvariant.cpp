@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <utility>
 
 namespace vorn {
 
@@ -186,6 +187,10 @@ void CmVariant::setOwner(bool owner)
 
 void CmVariant::setString8(const char* text, bool copy)
 {
+    // The variant's own text stays as it is: freeing it first would leave nothing to copy or
+    // point at.
+    if (text && text == getString8() && isOwner())
+        return;
     clear();
     if (copy && text) {
         value_.s8 = heapCopy(text);
@@ -198,6 +203,8 @@ void CmVariant::setString8(const char* text, bool copy)
 
 void CmVariant::setString16(const char16_t* text, bool copy)
 {
+    if (text && text == getString16() && isOwner())
+        return;
     clear();
     if (copy && text) {
         value_.s16 = heapCopy(text);
@@ -210,6 +217,9 @@ void CmVariant::setString16(const char16_t* text, bool copy)
 
 void CmVariant::setObject(FUnknown* object)
 {
+    // The variant's own object stays held: releasing it first could free it.
+    if (object && getKind() == kObject && isOwner() && toCmObject(object) == value_.object)
+        return;
     clear();
     type_ = kObject;
     if (!object)
@@ -422,7 +432,8 @@ int32_t CmVariant::compare(const CmObject* other) const
 
 void CmVariant::fromFVariant(const FVariant& variant)
 {
-    clear();
+    // The old value goes once the new one is taken: the variant may point at it.
+    const CmVariant previous(std::move(*this));
     switch (variant.getType() & ~uint16_t(FVariant::kOwner)) {
     case FVariant::kInteger:
         type_ = kInteger;
@@ -440,7 +451,9 @@ void CmVariant::fromFVariant(const FVariant& variant)
         break;
     case FVariant::kObject:
         setObject(variant.getObject());
-        if (variant.isOwned() && !isOwner() && value_.object) {
+        // The own object taken back from a variant that only points at it stays held.
+        if ((variant.isOwned() || (previous.isOwner() && previous.getObject() == value_.object)) && !isOwner() &&
+            value_.object) {
             value_.object->addRef();
             type_ |= kOwner;
         }
@@ -548,7 +561,9 @@ bool CmVariant::store(FAttributes& attributes) const
 
 bool CmVariant::restore(const FAttributes& attributes)
 {
-    clear();
+    // The old value goes once the set has been read: a set this variant stored points at its
+    // text and object.
+    const CmVariant previous(std::move(*this));
     uint16_t type = kEmpty;
     if (!attributes.getUInt16("type", type))
         return false;

@@ -300,17 +300,21 @@ void GTreeEntry::settleReadFlags()
 bool GTreeEntry::restore(const FAttributes& attributes)
 {
     auto& source = const_cast<FAttributes&>(attributes);
+    // The children are read before the old ones go: a set this entry stored refers to them.
+    std::vector<CmObject*> children;
+    const int32_t count = source.getListCount(ConstString(kChildrenKey));
+    for (int32_t i = 0; i < count; ++i)
+        if (CmObject* child = source.getNextObject(ConstString(kChildrenKey), "GTreeEntry"))
+            children.push_back(child);
+    source.resetList(ConstString(kChildrenKey));
     releaseChildren();
     int32_t flags = kNewEntryFlags;
     attributes.getInt32(ConstString(kFlagsKey), flags);
     takeObject(attributes.getObject(ConstString(kObjectKey)), uint16_t(flags));
     String name;
     name_ = attributes.getString(ConstString(kNameKey), name) ? FString(name) : FString();
-    const int32_t count = source.getListCount(ConstString(kChildrenKey));
-    for (int32_t i = 0; i < count; ++i)
-        if (CmObject* child = source.getNextObject(ConstString(kChildrenKey), "GTreeEntry"))
-            adoptChild(child);
-    source.resetList(ConstString(kChildrenKey));
+    for (CmObject* child : children)
+        adoptChild(child);
     settleReadFlags();
     id_ = 0;
     attributes.getInt32(ConstString(kIdKey), id_);

@@ -97,14 +97,14 @@ bool FXmlWriter::writeLine(const char* text, int32_t depth)
 
 tresult FXmlWriter::setStream(FUnknown* stream)
 {
+    // Taken before the old one goes: it may be this stream, held only by the writer.
+    CmObject* object = toCmObject(stream);
+    FStream* taken = object && object->isTypeOf("FStream", true) ? static_cast<FStream*>(object) : nullptr;
+    if (taken)
+        taken->addRef();
     if (stream_)
         stream_->release();
-    stream_ = nullptr;
-    CmObject* object = toCmObject(stream);
-    if (object && object->isTypeOf("FStream", true)) {
-        stream_ = static_cast<FStream*>(object);
-        stream_->addRef();
-    }
+    stream_ = taken;
     return kResultOk;
 }
 

@@ -117,16 +117,19 @@ bool MVirtualGroup::restore(const FAttributes& attributes)
 {
     if (!MDataNode::restore(attributes))
         return false;
-    removeAllMembers();
+    // The members are read before the old ones go: a set this group stored refers to them.
     auto& source = const_cast<FAttributes&>(attributes);
     source.resetList("Members");
     const int32_t count = source.getListCount("Members");
     std::vector<IPtr<CmObject>> read;
     for (int32_t i = 0; i < count; ++i) {
         read.push_back(IPtr<CmObject>::adopt(source.getNextObject("Members", "MEvent")));
-        if (!read.back())
+        if (!read.back()) {
+            removeAllMembers();
             return false;
+        }
     }
+    removeAllMembers();
     for (const IPtr<CmObject>& member : read) {
         auto* event = static_cast<MEvent*>(member.get());
         if (!mayHoldRead(event) || !addMember(event)) {

@@ -61,6 +61,9 @@ LocalNode::~LocalNode()
 void LocalNode::setName(const char* name)
 {
     std::lock_guard<FLock> guard(lock_);
+    // The name's own text stays: emptying the name first would free it.
+    if (name && name == name_.rawBuffer())
+        return;
     name_ = String();
     if (name)
         name_.assign8(name);

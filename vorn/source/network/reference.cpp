@@ -133,6 +133,9 @@ Reference::~Reference()
 
 void Reference::setName(const char* name)
 {
+    // The name's own text stays: emptying the name first would free it.
+    if (name && name == name_.rawBuffer())
+        return;
     name_ = String();
     if (name)
         name_.assign8(name);

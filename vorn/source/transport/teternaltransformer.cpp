@@ -104,6 +104,8 @@ bool TEternalToProjectTransformer::getProjectSlices(double from, double to, cons
 
 void TEternalToProjectTransformer::setTransformer(IEternalTransformer* transformer)
 {
+    // Held while the current one goes: it may be this transformer, held only by the mapping.
+    IPtr<IEternalTransformer> kept(transformer);
     TGTransport* transport = TGTransport::instance();
     FScopedLock listeners(transport ? &transport->listenerLock() : nullptr);
     {

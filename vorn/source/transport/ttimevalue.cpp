@@ -424,6 +424,8 @@ TTimeProxyValue::~TTimeProxyValue()
 
 void TTimeProxyValue::setTarget(TTimeValue* target)
 {
+    // Held while the old target goes: it may be this target, held only by the proxy.
+    IPtr<TTimeValue> kept(target);
     if (target_) {
         FObject::removeDependent(static_cast<IDependent*>(target_), static_cast<IDependent*>(this));
         target_->release();

@@ -124,6 +124,38 @@ TEST(FVariant, CopyOfObjectAddsOneReference)
     object->release();
 }
 
+// Setting the variant's own owned text again keeps it instead of freeing it first.
+TEST(FVariant, SettingItsOwnOwnedTextAgainKeepsIt)
+{
+    char* narrow = new char[4];
+    std::memcpy(narrow, "own", 4);
+    FVariant text;
+    text.setString8(narrow, true);
+    text.setString8(text.getString8());
+    EXPECT_TRUE(text.isOwned());
+    EXPECT_STREQ(text.getString8(), "own");
+
+    FVariant wide;
+    wide.setString16(new char16_t[4]{u'o', u'w', u'n', 0}, true);
+    wide.setString16(wide.getString16());
+    EXPECT_TRUE(wide.isOwned());
+    EXPECT_EQ(std::u16string(wide.getString16()), u"own");
+}
+
+// Setting the own object again without ownership gives up the variant's reference: the interface
+// hands an object's reference on that way.
+TEST(FVariant, SettingItsOwnObjectAgainUnownedGivesUpTheReference)
+{
+    Counted* object = new Counted;
+    object->addRef();
+    FVariant variant;
+    variant.setObject(object, true);
+    variant.setObject(variant.getObject());
+    EXPECT_FALSE(variant.isOwned());
+    EXPECT_EQ(object->getRefCount(), 1);
+    object->release();
+}
+
 TEST(FVariant, NumbersCopyAsTheyAre)
 {
     FVariant integer;

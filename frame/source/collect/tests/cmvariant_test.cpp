@@ -546,6 +546,94 @@ TEST(CmVariant, AttributeFormRestoresOwnedValues)
     EXPECT_EQ(probe->getRefCount(), 1);
 }
 
+// A variant that owns its text or object, which a set it stores and an FVariant it makes point
+// at without copying.
+enum class Owned { kText8, kText16, kObject };
+
+void makeOwning(CmVariant& v, Owned owned, int32_t* destroyed)
+{
+    switch (owned) {
+    case Owned::kText8:
+        v.setString8("own", true);
+        break;
+    case Owned::kText16:
+        v.setString16(u"own", true);
+        break;
+    case Owned::kObject:
+        v.setObject(static_cast<CmObject*>(new Probe(destroyed, 3)));
+        v.setOwner(true);
+        break;
+    }
+}
+
+void expectOwnValue(const CmVariant& v, Owned owned, int32_t destroyed)
+{
+    EXPECT_TRUE(v.isOwner());
+    switch (owned) {
+    case Owned::kText8:
+        EXPECT_STREQ(v.getString8(), "own");
+        break;
+    case Owned::kText16:
+        EXPECT_TRUE(is16(v.getString16(), u"own"));
+        break;
+    case Owned::kObject:
+        EXPECT_EQ(destroyed, 0);
+        ASSERT_NE(v.getObject("Probe"), nullptr);
+        EXPECT_EQ(static_cast<Probe*>(v.getObject())->key, 3);
+        EXPECT_EQ(v.getObject()->getRefCount(), 1);
+        break;
+    }
+}
+
+// Restoring from a set the variant stored, taking back an FVariant it made or filled (which then
+// only points at the value), and setting its own text or object again keep the value instead of
+// reading what was freed.
+TEST(CmVariant, TakingItsOwnValueBackKeepsIt)
+{
+    enum class Way { kRestore, kFromFVariant, kFromSharingFVariant, kSetAgainCopied, kSetAgainPointed };
+    for (Owned owned : {Owned::kText8, Owned::kText16, Owned::kObject}) {
+        for (Way way : {Way::kRestore, Way::kFromFVariant, Way::kFromSharingFVariant, Way::kSetAgainCopied,
+                        Way::kSetAgainPointed}) {
+            SCOPED_TRACE(::testing::Message() << int(owned) << " " << int(way));
+            int32_t destroyed = 0;
+            {
+                CmVariant v;
+                makeOwning(v, owned, &destroyed);
+                switch (way) {
+                case Way::kRestore: {
+                    IPtr<FAttributes> set = newSet();
+                    ASSERT_TRUE(v.store(*set));
+                    ASSERT_TRUE(v.restore(*set));
+                    break;
+                }
+                case Way::kFromFVariant:
+                    v.fromFVariant(v.toFVariant());
+                    break;
+                case Way::kFromSharingFVariant: {
+                    FVariant sharing;
+                    v.copyToFVariant(sharing);
+                    v.fromFVariant(sharing);
+                    break;
+                }
+                case Way::kSetAgainCopied:
+                case Way::kSetAgainPointed: {
+                    const bool copy = way == Way::kSetAgainCopied;
+                    if (owned == Owned::kText8)
+                        v.setString8(v.getString8(), copy);
+                    else if (owned == Owned::kText16)
+                        v.setString16(v.getString16(), copy);
+                    else
+                        v.setObject(v.getObject());
+                    break;
+                }
+                }
+                expectOwnValue(v, owned, destroyed);
+            }
+            EXPECT_EQ(destroyed, owned == Owned::kObject ? 1 : 0);
+        }
+    }
+}
+
 TEST(CmVariant, AttributeFormKeepsTheWholeTypeWord)
 {
     CmVariant owned;

@@ -688,6 +688,22 @@ TEST(GTree, ACommandOnEntriesOfAReplacedRootLeavesTheTreeAlone)
     }
 }
 
+// A set an entry stored refers to its live children: reading it back must not free them first.
+TEST(GTree, AnEntryRestoredFromItsOwnStoredSetKeepsItsChildren)
+{
+    IPtr<GTree> tree = drumsAndBass(0);
+    GTreeEntry* drums = tree->getRoot()->getSubEntry(0);
+    GTreeEntry* root = tree->getRoot();
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(root->store(*stored));
+    ASSERT_TRUE(root->restore(*stored));
+    ASSERT_EQ(root->countSubEntries(), 2);
+    EXPECT_EQ(root->getSubEntry(0), drums);
+    EXPECT_EQ(drums->getParent(), root);
+    EXPECT_EQ(root->getSubEntry(1)->getParent(), root);
+    EXPECT_EQ(allTitles(tree.get()), (std::vector<std::string>{"Root", "Drums open", "Kick", "Bass open", "Loop"}));
+}
+
 TEST(GTree, ARestoreWithoutARootOrFromLiveEntriesLeavesTheTreeAsItWas)
 {
     IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString("Root"), nullptr, 0));

@@ -636,15 +636,18 @@ bool UColumnList::restore(const FAttributes& attributes)
 {
     // Reading moves the list's position, which is bookkeeping of the set, not its content.
     FAttributes& source = const_cast<FAttributes&>(attributes);
-    columns_.removeAll();
+    // The columns are read before the old ones go: a set this list stored refers to them.
+    std::vector<CmObject*> read;
     source.resetList("Columns");
     const int32_t count = source.getListCount("Columns");
-    for (int32_t i = 0; i < count; ++i) {
-        CmObject* item = source.getNextObject("Columns", "UColumn");
-        if (item && !columns_.append(item))
-            item->release();
-    }
+    for (int32_t i = 0; i < count; ++i)
+        if (CmObject* item = source.getNextObject("Columns", "UColumn"))
+            read.push_back(item);
     source.resetList("Columns");
+    columns_.removeAll();
+    for (CmObject* item : read)
+        if (!columns_.append(item))
+            item->release();
     attributes.getUInt16("Flags", flags_);
     attributes.getInt32("SortingCol", sortingColumn_);
     return true;

@@ -361,6 +361,8 @@ bool UImage::selectBitmap(int16_t index)
 
 bool UImage::setBitmap(UBitmap* bitmap)
 {
+    // Held while the current one goes: it may be that bitmap, held only by this image.
+    IPtr<UBitmap> kept(bitmap);
     if (current_) {
         auto found = std::find(bitmaps_.begin(), bitmaps_.end(), current_);
         if (found != bitmaps_.end()) {

@@ -192,6 +192,14 @@ bool UValue::restore(const FAttributes& attributes)
 
 void UValue::setController(CmObject* controller, int32_t tag, bool owned)
 {
+    // The owned controller set again stays held: releasing it first would free it. A reference
+    // handed over for it is one too many.
+    if (controller && controller == controller_ && hasFlag(kControllerOwned)) {
+        if (owned)
+            controller->release();
+        tag_ = tag;
+        return;
+    }
     if (controller_ && hasFlag(kControllerOwned))
         controller_->release();
     controller_ = controller;

@@ -123,6 +123,21 @@ TEST(FXmlWriter, WithoutAStreamEveryLineFails)
     EXPECT_EQ(textOf(*stream), "</a>\r\n");
 }
 
+// The writer may hold the only reference to its stream: setting that stream again must not free
+// it first.
+TEST(FXmlWriter, SettingItsStreamAgainKeepsIt)
+{
+    auto writer = newWriter(newStream().get(), FXmlWriter::kEscapeAttributes);
+    FStream* stream = writer->getStream();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->getRefCount(), 1);
+    EXPECT_EQ(writer->setStream(static_cast<CmObject*>(stream)), kResultOk);
+    ASSERT_EQ(writer->getStream(), stream);
+    EXPECT_EQ(stream->getRefCount(), 1);
+    EXPECT_EQ(writer->startElement("a", 0, nullptr, nullptr, true), kResultOk);
+    EXPECT_EQ(textOf(*static_cast<FMemoryStream*>(stream)), "<a/>\r\n");
+}
+
 // A memory stream that counts its writes and takes at most `room` bytes in all.
 class ShortCountingStream : public FMemoryStream
 {

@@ -124,8 +124,15 @@ bool MAutoFadeSetting::restore(const FAttributes& attributes)
     if (attributes.getUInt16("Flags", flags))
         flags_ = flags;
     attributes.getDouble("Fade Length", fadeLength_);
-    for (int32_t i = 0; i < kCurveCount; ++i)
-        setCurve(Curve(i), static_cast<MInterpolator*>(attributes.getObject(kCurveKeys[i], "MInterpolator")));
+    for (int32_t i = 0; i < kCurveCount; ++i) {
+        auto* curve = static_cast<MInterpolator*>(attributes.getObject(kCurveKeys[i], "MInterpolator"));
+        // A set this setting stored refers to its own curves: the one held already keeps its
+        // single reference.
+        if (curve && curve == curves_[i])
+            curve->release();
+        else
+            setCurve(Curve(i), curve);
+    }
     return true;
 }
 

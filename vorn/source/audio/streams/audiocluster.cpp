@@ -386,19 +386,20 @@ bool AudioCluster::store(FAttributes& attributes) const
 bool AudioCluster::restore(const FAttributes& attributes)
 {
     FAttributes& source = const_cast<FAttributes&>(attributes);
-    substreams_.removeAll();
-    segments_.removeAll();
     // Counted, so that an entry that is no stream (null from the class test) ends nothing; the
-    // list is read from its start and left there for the next reader.
+    // list is read from its start and left there for the next reader. The streams are read
+    // before the old ones go: a set this cluster stored refers to them.
     source.resetList("Substreams");
     const int32_t listed = source.getListCount("Substreams");
-    for (int32_t i = 0; i < listed; ++i) {
-        if (CmObject* object = source.getNextObject("Substreams", "AudioStream")) {
-            addSubstream(static_cast<AudioStream*>(object));
-            object->release();
-        }
-    }
+    std::vector<IPtr<CmObject>> read;
+    for (int32_t i = 0; i < listed; ++i)
+        if (CmObject* object = source.getNextObject("Substreams", "AudioStream"))
+            read.push_back(IPtr<CmObject>::adopt(object));
     source.resetList("Substreams");
+    substreams_.removeAll();
+    segments_.removeAll();
+    for (const IPtr<CmObject>& object : read)
+        addSubstream(static_cast<AudioStream*>(object.get()));
     while (FAttributes* set = source.getNextSubAttributes("Segments")) {
         auto* segment = new AClusterSegment;
         const bool read = segment->restore(*set);

@@ -3,6 +3,7 @@
 #include "engine/mvirtualgroup.h"
 
 #include "audio/edit/meventfilter.h"
+#include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "engine/tests/testcommands.h"
 #include "midi/mmidievents.h"
@@ -212,6 +213,30 @@ TEST(MVirtualGroup, ReadingAGroupFlagsEveryMemberReadAndRefusesATruncatedOne)
     for (size_t cut : {bytes.size() / 3, bytes.size() / 2, bytes.size() - 4}) {
         IPtr<MVirtualGroupEvent> truncated = readGroup(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
         EXPECT_FALSE(truncated && truncated->getGroup()->countEvents() > 0) << cut;
+    }
+}
+
+// The stored set refers to the live members: reading it back must not let go of them first.
+TEST(MVirtualGroup, RestoringFromItsOwnStoredSetKeepsTheMembers)
+{
+    IPtr<MVirtualGroup> group = IPtr<MVirtualGroup>::adopt(new MVirtualGroup());
+    MEvent* first = nullptr;
+    {
+        IPtr<MMidiNote> a = IPtr<MMidiNote>::adopt(new MMidiNote(0.5, 1.0, 60));
+        IPtr<MMidiNote> b = IPtr<MMidiNote>::adopt(new MMidiNote(1.5, 1.0, 64));
+        ASSERT_TRUE(group->addMember(a.get()));
+        ASSERT_TRUE(group->addMember(b.get()));
+        first = a.get();
+    }
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(group->store(*stored));
+    ASSERT_TRUE(group->restore(*stored));
+    ASSERT_EQ(group->countEvents(), 2);
+    EXPECT_EQ(group->eventAt(0), first);
+    EXPECT_EQ(first->getRefCount(), 1);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(group->eventAt(i)->hasFlag(MEvent::kGrouped));
+        EXPECT_DOUBLE_EQ(group->eventAt(i)->getStart(), i == 0 ? 0.5 : 1.5);
     }
 }
 

@@ -30,6 +30,17 @@ TEST_F(LocalNodeTest, RegisteringGivesZeroIdsThisNodeAndAFreshObjectId)
     EXPECT_TRUE(node->containsObject(first));
 }
 
+TEST_F(LocalNodeTest, SettingItsOwnNameAgainKeepsIt)
+{
+    // The text is the node's own buffer: emptying the name first would free it.
+    LocalNode* node = LocalNode::getInstance();
+    node->setName("Studio");
+    node->setName(node->getName().text8());
+    EXPECT_STREQ(node->getName().text8(), "Studio");
+    node->setName(nullptr);
+    EXPECT_TRUE(node->getName().isEmpty());
+}
+
 TEST_F(LocalNodeTest, AnObjectWithIdsAndTypeInfoKeepsThem)
 {
     LocalNode* node = LocalNode::getInstance();

@@ -152,6 +152,16 @@ TEST(Reference, RestoreFromItsOwnStoredSetKeepsItsTypeInfo)
     EXPECT_STREQ(reference->getName().text8(), "RemoteFactory");
 }
 
+TEST(Reference, SettingItsOwnNameAgainKeepsIt)
+{
+    // The text is the reference's own buffer: emptying the name first would free it.
+    IPtr<Reference> reference = makeReference("RemoteFactory");
+    reference->setName(reference->getName().text8());
+    EXPECT_STREQ(reference->getName().text8(), "RemoteFactory");
+    reference->setName(nullptr);
+    EXPECT_TRUE(reference->getName().isEmpty());
+}
+
 TEST(Reference, RestoreFailsWithoutEitherIdAndIgnoresATypeInfoOfAnotherClass)
 {
     IPtr<Reference> reference = makeReference("x");

@@ -560,6 +560,28 @@ public:
     int32_t changes = 4;
 };
 
+// Installed with the mapping's reference alone, a transformer installed again is kept, not freed
+// before it is taken.
+TEST_F(TransportFixture, InstallingTheInstalledTransformerAgainKeepsIt)
+{
+    TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance();
+    LoopTransformer* installed = nullptr;
+    {
+        IPtr<LoopTransformer> loop = IPtr<LoopTransformer>::adopt(new LoopTransformer());
+        mapping->setTransformer(loop.get());
+        installed = loop.get();
+    }
+    ASSERT_EQ(installed->getRefCount(), 1);
+    const int32_t resyncs = installed->resyncs;
+    mapping->setTransformer(installed);
+    EXPECT_EQ(installed->getRefCount(), 1);
+    EXPECT_EQ(installed->resyncs, resyncs + 1);
+    IEternalTransformer* current = mapping->getTransformer();
+    EXPECT_EQ(current, static_cast<IEternalTransformer*>(installed));
+    current->release();
+    mapping->setTransformer(nullptr);
+}
+
 // Offline the same: a wake-up comes once the position has passed it, one at the loop end before
 // the jump, one past the loop never, whatever the engine time; also when an advance ends at the
 // loop end and the next one jumps.

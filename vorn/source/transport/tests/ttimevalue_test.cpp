@@ -440,6 +440,22 @@ TEST(TTimeProxyValue, FollowsItsTargetAndWritesBackRealEdits)
     FObject::removeDependent(static_cast<IDependent*>(proxy.get()), watcher.get());
 }
 
+// The proxy may hold the only reference to its target: setting that target again must not free
+// it first, and the proxy goes on following it.
+TEST(TTimeProxyValue, SettingItsTargetAgainKeepsAndFollowsIt)
+{
+    IPtr<TTimeProxyValue> proxy =
+        IPtr<TTimeProxyValue>::adopt(new TTimeProxyValue(valueOf(TTime(kTimeSeconds, 0, 1.0)).get()));
+    TTimeValue* target = proxy->getTarget();
+    ASSERT_EQ(target->getRefCount(), 1);
+    proxy->setTarget(target);
+    ASSERT_EQ(proxy->getTarget(), target);
+    EXPECT_EQ(target->getRefCount(), 1);
+    target->setTime(TTime(kTimeSeconds, 0, 2.0));
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    EXPECT_DOUBLE_EQ(proxy->getTime().getValue(), 2.0);
+}
+
 using TimeValueTransport = testing::TransportFixture;
 
 TEST_F(TimeValueTransport, TimeValuesCanFollowTheDisplayFormat)

@@ -300,6 +300,21 @@ TEST(UColumnList, AttributeFormKeepsColumnsFlagsAndSortingColumn)
     EXPECT_EQ(copy->getSortingColumn(), 1);
 }
 
+// The stored set refers to the live columns: reading it back must not free them first.
+TEST(UColumnList, RestoringFromItsOwnStoredSetKeepsItsColumns)
+{
+    auto list = listOf(UColumnList::kSortable, {10, 20, 30});
+    list->setSortingColumn(2);
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(list->store(*stored));
+    ASSERT_TRUE(list->restore(*stored));
+    ASSERT_EQ(list->getColumnCount(), 3);
+    EXPECT_EQ(list->getColumn(0)->getWidth(), 10);
+    EXPECT_EQ(list->getColumn(2)->getWidth(), 30);
+    EXPECT_EQ(numbersInOrder(*list), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(list->getSortingColumn(), 2);
+}
+
 TEST(UColumnList, BinaryFormRoundTripsThroughAnObjectArchive)
 {
     auto list = listOf(UColumnList::kMovable | UColumnList::kSortable, {10, 20, 30});

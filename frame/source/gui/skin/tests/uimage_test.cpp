@@ -224,6 +224,22 @@ TEST(UImage, AnIntegerValueSelectsABitmapAndABitmapValueReplacesThem)
     image->setValue(nullptr);
 }
 
+// The image may hold the only reference to its current bitmap: setting that bitmap again must
+// not free it first.
+TEST(UImage, SettingItsCurrentBitmapAgainKeepsIt)
+{
+    IPtr<UDIBitmap> b = bitmapOf(2, 2, 2);
+    IPtr<UImage> image = IPtr<UImage>::adopt(new UImage(URect(0, 0, 2, 2), bitmapOf(2, 2, 1).get()));
+    image->addBitmap(b.get());
+    UBitmap* current = image->getCurrentBitmap();
+    ASSERT_EQ(current->getRefCount(), 1);
+    EXPECT_TRUE(image->setBitmap(current));
+    EXPECT_EQ(image->countBitmaps(), 2);
+    EXPECT_EQ(image->getCurrentBitmap(), current);
+    EXPECT_EQ(current->getRefCount(), 1);
+    EXPECT_EQ(current->getWidth(), 2);
+}
+
 // Records the messages it is told.
 class MessageLog : public CmObject
 {

@@ -277,6 +277,33 @@ TEST(UValue, ControllerAskingForEditMessagesGetsThem)
     EXPECT_EQ(controller->edits.size(), 2u);
 }
 
+// The value may hold the only reference to its owned controller: setting that controller again
+// with another tag must not free it, whichever ownership the call names.
+TEST(UValue, SettingItsOwnedControllerAgainKeepsIt)
+{
+    for (bool owned : {false, true}) {
+        SCOPED_TRACE(owned);
+        PlugSide* side = new PlugSide;
+        auto value = make(new UIntValue(0, 10));
+        static_cast<IValue2*>(value.get())->setPlugTarget(static_cast<IValueChangeTarget*>(side), 9);
+        CmObject* adapter = value->getControllerObject();
+        ASSERT_NE(adapter, nullptr);
+        ASSERT_EQ(adapter->getRefCount(), 1);
+        if (owned)
+            adapter->addRef();
+        value->setController(adapter, 4, owned);
+        ASSERT_EQ(value->getControllerObject(), adapter);
+        EXPECT_EQ(adapter->getRefCount(), 1);
+        EXPECT_TRUE(value->hasFlag(UValue::kControllerOwned));
+        EXPECT_EQ(value->getTag(), 4);
+        value->editInt(3);
+        EXPECT_EQ(side->events, (std::vector<std::string>{"changed 4"}));
+        static_cast<IValue2*>(value.get())->setPlugTarget(nullptr, 0);
+        EXPECT_EQ(side->getRefCount(), 1);
+        side->release();
+    }
+}
+
 TEST(UValue, PlugTargetHearsGesturesButNoReportOfTheirEnds)
 {
     PlugSide* side = new PlugSide;

@@ -131,6 +131,23 @@ TEST(MAutoFadeSetting, AttributeFormRestoresEqual)
     EXPECT_TRUE(back->isEqual(setting.get()));
 }
 
+// The stored set refers to the live curves: reading them back keeps each curve with the one
+// reference the setting holds.
+TEST(MAutoFadeSetting, RestoringFromItsOwnStoredSetKeepsTheCurvesHeldOnce)
+{
+    IPtr<MAutoFadeSetting> setting = defaultSetting();
+    setting->setCurve(MAutoFadeSetting::kFadeOut, nullptr);
+    MInterpolator* fadeIn = setting->getCurve(MAutoFadeSetting::kFadeIn);
+    ASSERT_EQ(fadeIn->getRefCount(), 1);
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(setting->store(*stored));
+    ASSERT_TRUE(setting->restore(*stored));
+    EXPECT_EQ(setting->getCurve(MAutoFadeSetting::kFadeIn), fadeIn);
+    EXPECT_EQ(fadeIn->getRefCount(), 1);
+    EXPECT_EQ(setting->getCurve(MAutoFadeSetting::kCrossfadeIn)->getRefCount(), 1);
+    EXPECT_EQ(setting->getCurve(MAutoFadeSetting::kFadeOut), nullptr);
+}
+
 TEST_F(ApplicationDefaultTest, StartUpStoresTheDefaultOnlyIntoAnEmptySection)
 {
     EXPECT_EQ(MAutoFadeSetting::getApplicationDefault(), nullptr);

@@ -196,6 +196,28 @@ TEST(AudioCluster, TheAttributeFormKeepsTheSegmentsBeforeADamagedOne)
     EXPECT_TRUE(made);
 }
 
+// The stored set refers to the live substreams: reading it back must not let go of them first.
+TEST(AudioCluster, RestoringFromItsOwnStoredSetKeepsItsSubstreamsAndSegments)
+{
+    AudioStream* a = nullptr;
+    AudioStream* b = nullptr;
+    IPtr<AudioCluster> cluster;
+    {
+        auto first = streamOf(500), second = streamOf(300);
+        cluster = fileSilenceFileAndFile(first, second);
+        a = first.get();
+        b = second.get();
+    }
+    auto attributes = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(cluster->store(*attributes));
+    ASSERT_TRUE(cluster->restore(*attributes));
+    ASSERT_EQ(cluster->countSubstreams(), 2);
+    EXPECT_EQ(cluster->getSubstream(0), a);
+    EXPECT_EQ(cluster->getSubstream(1), b);
+    EXPECT_EQ(a->getRefCount(), 1);
+    expectSegments(*cluster, {{a, 0, 200, 0}, {nullptr, 0, 10, 200}, {a, 200, 300, 210}, {b, 0, 300, 510}});
+}
+
 // Through a document the segments find their streams among the substreams again, so none of
 // them comes back silent.
 TEST(AudioCluster, ADocumentKeepsEverySegmentOnItsSubstream)

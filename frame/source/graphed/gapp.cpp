@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -73,19 +74,24 @@ bool sameText(const ConstString& a, const char* b)
     return a.length() == other.length() && a.compare(other) == 0;
 }
 
-// Whether the two native paths name one existing file however they are spelt ("./", "..", a
-// link to it): read again, it would be a second document of the same file.
-bool sameFile(FPath& first, FPath& second)
+// Whether reading the path would make a second document of the open one's file. Two native
+// paths that both exist name one file when the file system says so, however they are spelt
+// ("./", "..", a link); when either is missing, only when they are spelt alike, case included,
+// as the file system tells "Song.vpr" from "song.vpr". Other paths compare as paths do.
+bool sameFile(FPath& open, FPath& path)
 {
-    if (!first.isTypeOf("FNPath") || !second.isTypeOf("FNPath"))
-        return false;
+    if (!open.isTypeOf("FNPath") || !path.isTypeOf("FNPath"))
+        return open.isEqual(&path);
     char a[FNFileSystem::kNativeTextSize];
     char b[FNFileSystem::kNativeTextSize];
+    if (!FNFileSystem::getNativeText(static_cast<FNPath&>(open), a) ||
+        !FNFileSystem::getNativeText(static_cast<FNPath&>(path), b))
+        return open.isEqual(&path);
     struct stat one{};
     struct stat other{};
-    return FNFileSystem::getNativeText(static_cast<FNPath&>(first), a)
-           && FNFileSystem::getNativeText(static_cast<FNPath&>(second), b) && ::stat(a, &one) == 0
-           && ::stat(b, &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    if (::stat(a, &one) == 0 && ::stat(b, &other) == 0)
+        return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    return std::strcmp(a, b) == 0;
 }
 
 } // namespace
@@ -299,7 +305,7 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
     IPtr<FPath> keepPath(path);
     if (!reopen)
         for (GDocument* open : documents_)
-            if (open->getPath() && (open->getPath()->isEqual(path) || sameFile(*open->getPath(), *path))) {
+            if (open->getPath() && sameFile(*open->getPath(), *path)) {
                 open->addRef();
                 return open;
             }

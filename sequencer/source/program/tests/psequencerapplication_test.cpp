@@ -240,6 +240,33 @@ TEST_F(ProgramProjects, TheFileOfAnOpenProjectNamedAnotherWayIsThatProjectNotASe
     }
 }
 
+TEST_F(ProgramProjects, AnotherFileWhoseNameDiffersOnlyInCaseIsReadNotTakenForTheOpenProject)
+{
+    // The file system tells "Song.vpr" from "song.vpr", also when the open project's own file
+    // is gone: the other file is a project of its own.
+    for (const bool ownFileGone : {false, true}) {
+        SCOPED_TRACE(ownFileGone ? "own file gone" : "own file there");
+        IPtr<PArrangement> saved(newProject());
+        saved->setPath(pathOf("Song.vpr"));
+        saved->setModified();
+        ASSERT_TRUE(application->saveDocument(saved, nullptr));
+        std::filesystem::copy_file(temp_.native("Song.vpr"), temp_.native("song.vpr"));
+        if (ownFileGone)
+            std::filesystem::remove(temp_.native("Song.vpr"));
+        IPtr<GDocument> other = IPtr<GDocument>::adopt(application->loadDocument(pathOf("song.vpr"), false));
+        ASSERT_TRUE(other);
+        EXPECT_NE(other.get(), saved.get()) << "a second file, not the open project";
+        EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
+        EXPECT_EQ(application->getActiveDocument(), other.get());
+        EXPECT_EQ(run("Close"), 1);
+        ASSERT_TRUE(MProject::getInstance()->setActiveRoot(saved->getRoot()));
+        EXPECT_EQ(run("Close"), 1);
+        ASSERT_EQ(MProject::getInstance()->countRoots(), 0);
+        std::filesystem::remove(temp_.native("song.vpr"));
+        std::filesystem::remove(temp_.native("Song.vpr"));
+    }
+}
+
 TEST_F(ProgramProjects, AFileChosenInTheOpenDialogThatCannotBeOpenedIsReportedWithTheReason)
 {
     // A link whose file is gone: the dialog takes the name, the file cannot be opened.

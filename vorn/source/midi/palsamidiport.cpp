@@ -423,6 +423,15 @@ void PAlsaMidiSource::receiveSysex(const uint8_t* bytes, int32_t count, double t
         dropped_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    // Between its F0 and its closing F7 a message holds data bytes only: with a status inside,
+    // or an F7 before the chunk's end, it could be neither recorded nor sent on whole.
+    for (int32_t i = bytes[0] == 0xF0 ? 1 : 0; i < count; ++i) {
+        if (bytes[i] >= 0x80 && !(bytes[i] == 0xF7 && i == count - 1)) {
+            sysexOpen_ = false;
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+    }
     sysex_.insert(sysex_.end(), bytes, bytes + count);
     if (sysex_.back() != 0xF7)
         return;

@@ -149,8 +149,8 @@ public:
     // that are no MIDI message are ignored, and so is system exclusive not of variable length.
     void receive(const snd_seq_event_t& event, double time);
     PMidiOutput* getPort() const { return port_.get(); }
-    // System-exclusive messages lost: too long, or arriving while a receiver still held the
-    // previous one.
+    // System-exclusive messages lost: too long, holding a status byte or an early F7, or
+    // arriving while a receiver still held the previous one.
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:

@@ -162,8 +162,10 @@ void TTimeFields::roundUpSkippedLabel()
     if (!isDropFrameKind(kind))
         return;
     // Fields typed beyond their limits carry first, so a label reached by the carry is judged
-    // as the label it is. Minutes need not carry: an hour is a whole number of ten minutes.
-    for (int32_t i = lastFieldIndex(); i > kMinute; i--) {
+    // as the label it is. The carry goes on into the days (an hour is a whole number of ten
+    // minutes, so the minute's label stays what it was): a carry into 99 minutes or hours would
+    // otherwise leave three digits in a field that shows two.
+    for (int32_t i = lastFieldIndex(); i > kDay; i--) {
         const int64_t limit = fieldLimit(i);
         if (numbers[i] >= limit) {
             numbers[i - 1] += numbers[i] / limit;

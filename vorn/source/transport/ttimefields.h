@@ -67,8 +67,9 @@ struct TTimeFields
     int32_t fieldWidth(int32_t index) const;
     // A typed drop-frame label that the count skips (frames 0 and 1 of a minute not divisible
     // by ten) becomes the first label of that minute, frame 2: the conversion would read frame 1
-    // back as the last frame of the minute before. Seconds, frames and subframes beyond their
-    // limits carry before the label is judged. Other records stay as they are.
+    // back as the last frame of the minute before. Each field after the days carries what is
+    // beyond its limit into the field before it before the label is judged. Other records stay
+    // as they are.
     void roundUpSkippedLabel();
     // The separator written after the field; 0 after the last one.
     char16_t separatorAfter(int32_t index) const;

@@ -201,6 +201,41 @@ TEST(PAlsaMidiSource, DropsAChunkWhoseClaimedLengthWouldOverflowTheCount)
     input->disconnectAll();
 }
 
+// Between its F0 and its closing F7 a message arriving from another program holds data bytes
+// only: one with a status inside, or with an F7 before the end of its chunk, is no message that
+// a receiver could record or send on whole, so it is dropped and counted.
+TEST(PAlsaMidiSource, DropsSystemExclusiveHoldingAStatusOrAnEarlyEnd)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Bytes> chunks;
+        std::vector<Bytes> delivered;
+        int64_t dropped;
+    };
+    const Case cases[] = {
+        {"whole in one chunk", {{0xF0, 0x46, 0x01, 0xF7}}, {{0xF0, 0x46, 0x01, 0xF7}}, 0},
+        {"whole in chunks", {{0xF0, 0x46}, {0x01}, {0xF7}}, {{0xF0, 0x46, 0x01, 0xF7}}, 0},
+        {"channel status inside", {{0xF0, 0x46, 0xE6, 0xF7}}, {}, 1},
+        {"status in a later chunk", {{0xF0, 0x46}, {0x01, 0x90, 0xF7}}, {}, 1},
+        {"real-time status inside", {{0xF0, 0x46, 0xF8, 0x01, 0xF7}}, {}, 1},
+        {"end before the end of its chunk", {{0xF0, 0x46, 0xF7, 0x01, 0xF7}}, {}, 1},
+        {"dropped, then whole", {{0xF0, 0xE6, 0xF7}, {0xF0, 0x01, 0xF7}}, {{0xF0, 0x01, 0xF7}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listened listened;
+        std::vector<Bytes> chunks = c.chunks;
+        for (Bytes& chunk : chunks) {
+            snd_seq_event_t sysex{};
+            snd_seq_ev_set_sysex(&sysex, unsigned(chunk.size()), chunk.data());
+            listened.source.receive(sysex, 1.0);
+        }
+        EXPECT_EQ(takeBytes(listened.loopback), c.delivered);
+        EXPECT_EQ(listened.source.countDropped(), c.dropped);
+    }
+}
+
 // The pointer of a system-exclusive event is the sequencer's only when the event says that its
 // data follow it (variable length): in an event of fixed length those bytes are the sender's
 // own, any value, and in one of user-space length they point into the sender's memory.

@@ -238,6 +238,31 @@ TEST_F(TTimeText, FieldsBeyondTheirLimitsAreReadAsTypedAndCarry)
     }
 }
 
+// Seconds and frames typed beyond their limits carry in a drop-frame record; the carry can push
+// the minutes and then the hours past two digits, which the shown text must keep.
+TEST_F(TTimeText, DropFrameFieldsCarriedPastTwoDigitsShowAndReadBackTheSameTime)
+{
+    for (const int32_t kind : {kTime2997Drop, kTime30Drop}) {
+        for (const char* text : {"99:99:99;99", "9999999999999", "23:99:59;30"}) {
+            TTimeFields fields(kind);
+            ASSERT_TRUE(parseTimeFields(typed(text), fields)) << text;
+            for (int32_t i = TTimeFields::kHour; i <= fields.lastFieldIndex(); i++)
+                EXPECT_LT(fields.getNumber(i), fields.fieldLimit(i)) << kind << " '" << text << "' field " << i;
+            String shown;
+            formatTimeFields(fields, false, shown);
+            TTimeFields again(kind);
+            ASSERT_TRUE(parseTimeFields(shown, again)) << asciiOf(shown);
+            for (int32_t i = 0; i < fields.fieldCount(); i++)
+                EXPECT_EQ(again.getNumber(i), fields.getNumber(i)) << kind << " '" << text << "' field " << i;
+            TTime typedTime(kind, 0, 0.0);
+            TTime shownTime(kind, 0, 0.0);
+            ASSERT_TRUE(fromFields(fields, typedTime));
+            ASSERT_TRUE(fromFields(again, shownTime));
+            EXPECT_EQ(shownTime.getValue(), typedTime.getValue()) << kind << " '" << text << "' shown " << asciiOf(shown);
+        }
+    }
+}
+
 TEST_F(TTimeText, FormatNames)
 {
     EXPECT_EQ(asciiOf(String().assign16(timeFormatName(kTimeTicks))), "Bars+Beats");

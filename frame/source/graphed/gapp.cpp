@@ -760,8 +760,15 @@ int64_t GApplication::notify(FMessage* message)
         if (!command || std::u16string_view(command) != u"OpenFile" || !path || !path->isTypeOf("FPath", true))
             return 0;
         auto* file = static_cast<FPath*>(path);
-        if (canOpen(file))
+        // A native path goes the way of a file handed to the program, which a derived
+        // application may check and report; other paths are opened directly.
+        if (file->isTypeOf("FNPath", true)) {
+            String text;
+            file->getFullPath(text);
+            openDocument(text.text16(), 0);
+        } else if (canOpen(file)) {
             IPtr<GDocument>::adopt(loadDocument(file, false));
+        }
         return 1;
     }
     const bool perform = message->isId("Interpret");

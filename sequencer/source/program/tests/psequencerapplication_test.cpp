@@ -293,6 +293,23 @@ TEST_F(ProgramProjects, AFileChosenInTheOpenDialogThatCannotBeOpenedIsReportedWi
         paths->removeKey("Project");
 }
 
+// A component's request to open a file goes the way of a file handed to the program: a file
+// that is no project file is said to be one, not dropped without a word.
+TEST_F(ProgramProjects, AFileAComponentAsksToOpenThatIsNoProjectFileIsReported)
+{
+    std::ofstream(temp_.native("Notes.txt")) << "some notes";
+    FMessage service("ServiceAction");
+    service.setString("Command", u"OpenFile");
+    service.setObject("Path", new FNPath(ConstString(temp_.native("Notes.txt").c_str()), kFile), true);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(application->notify(&service), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("The file is not a project file: only files whose name ends in \".vpr\" are opened."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
 TEST_F(ProgramProjects, UndoAfterAnEditorWindowWasActivatedStillUndoesTheProjectsEdit)
 {
     PArrangement* project = newProject();

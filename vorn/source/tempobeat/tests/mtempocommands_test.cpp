@@ -191,7 +191,10 @@ TEST(MTempoTrackEvent, ConvertsAcrossJumpsAndRamps)
 
 TEST(MTempoTrackEvent, AnUnknownCurveTypeFallsBackTo120FromZero)
 {
-    IPtr<MTempoTrackEvent> track = standAlone(60.0f, {{960.0, 90.0f, 7}});
+    // setTempoAt refuses such a type: the point is given it directly.
+    IPtr<MTempoTrackEvent> track = standAlone(60.0f, {{960.0, 90.0f, MTempoEvent::kJump}});
+    track->points()[1]->putTempoType(7);
+    track->getTempoNode()->setSecondsCacheValid(false);
     EXPECT_FLOAT_EQ(track->getTempoAt(480.0), 120.0f);
     EXPECT_DOUBLE_EQ(track->ticksToSeconds(480.0), 0.5);
 }

@@ -382,6 +382,9 @@ MEditMethods& MTempoTrackEvent::getEditMethods() const { return MTempoTrackEditM
 
 bool MTempoTrackEvent::setTempoAt(double position, float bpm, int32_t type)
 {
+    // A type the map does not know would be stored and then refused by the next load.
+    if (!MTempoEvent::isCurveType(type))
+        return false;
     MTempoTrackNode* node = getTempoNode();
     if (!node)
         return false;

@@ -191,7 +191,10 @@ TEST(MTempoTrackEvent, ConvertsAcrossJumpsAndRamps)
 
 TEST(MTempoTrackEvent, AnUnknownCurveTypeFallsBackTo120FromZero)
 {
-    IPtr<MTempoTrackEvent> track = standAlone(60.0f, {{960.0, 90.0f, 7}});
+    // setTempoAt refuses such a type: the point is given it directly.
+    IPtr<MTempoTrackEvent> track = standAlone(60.0f, {{960.0, 90.0f, MTempoEvent::kJump}});
+    track->points()[1]->putTempoType(7);
+    track->getTempoNode()->setSecondsCacheValid(false);
     EXPECT_FLOAT_EQ(track->getTempoAt(480.0), 120.0f);
     EXPECT_DOUBLE_EQ(track->ticksToSeconds(480.0), 0.5);
 }
@@ -230,6 +233,26 @@ TEST(MTempoTrackEvent, SetTempoAtInAProjectIsOneUndoableStep)
     EXPECT_EQ(undoTitle(p.history()), "Set Tempo");
     // Nothing to change: no step.
     EXPECT_FALSE(p.tempo()->setTempoAt(960.0, 75.0f, MTempoEvent::kRamp));
+}
+
+// A curve type other than jump or ramp would be saved and then refuse the project's next load:
+// setTempoAt refuses it and changes nothing, near a point or away from one, with or without a
+// project.
+TEST(MTempoTrackEvent, SetTempoAtRefusesACurveTypeOtherThanJumpOrRamp)
+{
+    for (const int32_t type : {2, -1, 65536}) {
+        SCOPED_TRACE(type);
+        IPtr<MTempoTrackEvent> track = standAlone(120.0f, {{960.0, 60.0f, MTempoEvent::kJump}});
+        EXPECT_FALSE(track->setTempoAt(960.0, 80.0f, type));
+        EXPECT_FALSE(track->setTempoAt(1920.0, 80.0f, type));
+        expectPoints(*track, {{0.0, 120.0f, 0}, {960.0, 60.0f, 0}});
+
+        TempoProject p({{960.0, 60.0f, MTempoEvent::kJump}});
+        EXPECT_FALSE(p.tempo()->setTempoAt(960.0, 80.0f, type));
+        EXPECT_FALSE(p.tempo()->setTempoAt(1920.0, 80.0f, type));
+        expectPoints(*p.tempo(), {{0.0, 120.0f, 0}, {960.0, 60.0f, 0}});
+        EXPECT_EQ(undoTitle(p.history()), "-");
+    }
 }
 
 // The seconds per beat that were there come back exactly, also those no tempo in BPM gives

@@ -139,8 +139,6 @@ bool MTempoEvent::restore(const FAttributes& attributes)
     position_ = position;
     int32_t type = 0;
     attributes.getInt32("Func", type);
-    if (!isCurveType(type))
-        return false;
     type_ = type;
     return true;
 }

@@ -45,7 +45,9 @@ public:
 
     static constexpr int32_t kJump = 0;
     static constexpr int32_t kRamp = 1;
-    // The curve types a point holds; a stored point with another is damage.
+    // The curve types a point can be given. A stored point with another is read as it stands:
+    // its segment counts at 120 BPM from tick 0 (the map's rule for it), as files written by other
+    // versions may hold such points.
     static bool isCurveType(int32_t type) { return type == kJump || type == kRamp; }
 
     MTempoEvent(double position = 0.0, float bpm = 120.0f, int32_t type = kJump);

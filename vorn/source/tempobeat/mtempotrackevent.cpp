@@ -470,8 +470,7 @@ bool MTempoTrackEvent::readBinary(CmStreamContext& archive)
         double position = 0.0;
         int16_t type = 0;
         if (!streamer.readFloat(secondsPerBeat) || !streamer.readDouble(seconds) || !streamer.readDouble(position) ||
-            !streamer.readInt16(type) || !MTempoEvent::isUsableSecondsPerBeat(secondsPerBeat) ||
-            !MTempoEvent::isCurveType(type))
+            !streamer.readInt16(type) || !MTempoEvent::isUsableSecondsPerBeat(secondsPerBeat))
             return false;
         IPtr<MTempoEvent> point = IPtr<MTempoEvent>::adopt(new MTempoEvent(position, 120.0f, type));
         point->setSecondsPerBeat(secondsPerBeat);

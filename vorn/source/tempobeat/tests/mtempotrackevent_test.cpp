@@ -587,18 +587,21 @@ TEST(MTempoTrackEvent, ARefusedBinaryTempoTrackReportsNoDamagedPoint)
 
 // A stored point's curve is a jump or a ramp: a project whose tempo point holds another curve
 // type, in either stored form, is refused as damaged, and a component cannot set one.
-TEST(MTempoTrackEvent, AStoredCurveTypeOtherThanJumpOrRampIsRefused)
+// A stored point of a curve type other than jump or ramp is read as it stands, in the attribute
+// and the binary form, so that the project still opens; a setter refuses to give a point one.
+TEST(MTempoTrackEvent, AStoredCurveTypeOtherThanJumpOrRampIsReadButCannotBeSet)
 {
     IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
     root->getTempoTrackEvent()->points().front()->putTempoType(MTempoEvent::kRamp);
     const std::string document = written(root.get());
     const std::string ramp = "name=\"Func\" value=\"1\"";
     ASSERT_NE(document.find(ramp), std::string::npos);
-    EXPECT_TRUE(read(document)) << "a ramp reads";
-    for (const char* type : {"2", "-1", "65537"}) {
-        std::string damaged = document;
-        damaged.replace(damaged.find(ramp), ramp.size(), std::string("name=\"Func\" value=\"") + type + "\"");
-        EXPECT_FALSE(read(damaged)) << type;
+    for (const int32_t type : {2, -1, 65537}) {
+        std::string other = document;
+        other.replace(other.find(ramp), ramp.size(), "name=\"Func\" value=\"" + std::to_string(type) + "\"");
+        IPtr<MRoot> back = read(other);
+        ASSERT_TRUE(back) << type;
+        EXPECT_EQ(back->getTempoTrackEvent()->points().front()->getTempoType(), type);
     }
 
     IPtr<MTempoTrackEvent> source = tempoTrackOf({{0.0, 80.0f}, {960.0, 60.0f}});
@@ -610,7 +613,8 @@ TEST(MTempoTrackEvent, AStoredCurveTypeOtherThanJumpOrRampIsRefused)
         std::vector<uint8_t> changed = record;
         std::memcpy(changed.data() + at + 8, &type, 2);
         IPtr<MTempoTrackEvent> back = readBack<MTempoTrackEvent, MTrackEvent>(changed, "MTempoTrackEvent");
-        EXPECT_EQ(bool(back), type == MTempoEvent::kRamp) << type;
+        ASSERT_TRUE(back) << type;
+        EXPECT_EQ(back->points()[1]->getTempoType(), type);
     }
 
     MTempoEvent* point = source->points()[1];

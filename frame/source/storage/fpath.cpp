@@ -305,9 +305,11 @@ void FPath::getFullPath(String& fullPath) const
 void FPath::setPath(const ConstString& text, uint16_t kind)
 {
     kind_ = kind;
-    // The full text is to be the given text, so an earlier name never survives.
+    // Taken first: the text may be this path's own name or folder part. The full text is to be
+    // the given text, so an earlier name never survives.
+    String taken(text);
     name_.assign16(u"");
-    folder_.assign(text);
+    folder_.assign(taken);
     folder_.toWideString();
     if (isRootText(folder_)) {
         kind_ = kFolder;

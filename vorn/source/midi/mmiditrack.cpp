@@ -563,10 +563,11 @@ void MMidiTrack::sendDueEvents(double before)
     PMidiOutput* output = midiOutput_.get();
     if (!output)
         return;
-    // The lock also keeps the output's connections from changing while events go out.
     // With nothing connected what falls due is heard nowhere: it is taken and dropped, so that
-    // the queue does not grow until the stop and a port chosen later gets no stale events.
-    const bool heardNowhere = output->countConnections() == 0;
+    // the queue does not grow until the stop and a port chosen later gets no stale events. The
+    // connections are counted in the copy deliveries walk, which the GUI thread may replace
+    // meanwhile without the track's lock.
+    const bool heardNowhere = output->countTargets() == 0;
     const int32_t channel = midiChannel_.load();
     while (PEvent* event = takeDueEvent(before)) {
         if (heardNowhere) {

@@ -74,6 +74,14 @@ int32_t PMidiOutput::enterTargets()
     }
 }
 
+int32_t PMidiOutput::countTargets()
+{
+    const int32_t index = enterTargets();
+    const auto count = int32_t(targets_[index].size());
+    leaveTargets(index);
+    return count;
+}
+
 void PMidiOutput::publishTargets()
 {
     FScopedLock guard(publishing_);

@@ -64,6 +64,9 @@ public:
     // The connections of a connected input changed: an output whose corrections depend on what
     // stands behind its inputs publishes its connections anew; nothing here. GUI thread.
     virtual void inputConnectionsChanged() {}
+    // The number of connections deliveries walk now, read from the copy they walk, so that any
+    // thread may ask while the GUI thread changes the connections. No wait.
+    int32_t countTargets();
 
 protected:
     // A connection as deliveries see it, with the shift of time stamps it gets.

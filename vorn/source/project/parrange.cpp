@@ -208,7 +208,8 @@ void PArrangement::setSavedByVersion(PAppVersion* version)
 
 void PArrangement::setProjectLayouts(FAttributes* layouts)
 {
-    if (projectLayouts_ && projectLayouts_ != layouts)
+    // The caller's reference is taken over: the set held already keeps only one.
+    if (projectLayouts_)
         projectLayouts_->release();
     projectLayouts_ = layouts;
 }

@@ -19,6 +19,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/upopupwindow.h"
+#include "gui/dialogs/ghtmlbrowser.h"
 #include "gui/menus/gcommand.h"
 #include "gui/os/win/iplatformwindow.h"
 #include "gui/shell/ualertbox.h"
@@ -887,12 +888,13 @@ bool UToolTipHandler::load(const FNPath& folder)
     }
 
     items_.clear();
-    // An absolute path here starts with its own "/", which the scheme's third slash stands for.
+    // An absolute path here starts with its own "/", which the scheme's third slash stands for;
+    // the rest is percent-encoded as the help's own file addresses are.
     String folderText;
     folderText.assignUtf8(language.c_str() + (language[0] == '/' ? 1 : 0));
     folderText.replaceChars16(u"\\", u'/');
     linkBase_.assign16(u"file:///");
-    linkBase_.append(folderText);
+    linkBase_.append(GHTMLBrowser::encodeFilePath(folderText));
     linkBase_.appendChar16(u'/');
 
     const std::string file = language + "/tipex.xml";

@@ -118,8 +118,8 @@ public:
     // empty and no link base when the file cannot be read, and the same after an alert with
     // the file's path and the parser's message when it does not parse. True when read.
     bool load(const FNPath& folder);
-    // "file:///" and the language folder with "/" separators and a final "/"; empty until a
-    // load succeeds.
+    // "file:///" and the language folder with "/" separators, percent-encoded as UTF-8, and a
+    // final "/"; empty until a load succeeds.
     const String& getLinkBase() const { return linkBase_; }
 
     // Opens the link base followed by the item's link with the desktop's opener; false, opening

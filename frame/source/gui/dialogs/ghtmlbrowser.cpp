@@ -24,39 +24,6 @@ bool contains(const String& text, const char16_t* part)
     return t && std::u16string_view(t).find(part) != std::u16string_view::npos;
 }
 
-// The path as a file URL's path: its UTF-8 bytes, each but the unreserved ones and "/" as "%"
-// and two upper-case hex digits, so that a space, "#", "%", "?" or a letter beyond ASCII
-// stays part of the path.
-String encodedPath(const ConstString& path)
-{
-    const String wide(path);
-    const char16_t* units = wide.text16();
-    const int32_t length = wide.length();
-    std::string bytes;
-    if (units && length > 0) {
-        const int32_t needed = wideToMultiByte(kCodePageUtf8, units, length, nullptr, 0);
-        bytes.resize(size_t(std::max(needed, 0)));
-        if (needed > 0)
-            wideToMultiByte(kCodePageUtf8, units, length, bytes.data(), needed);
-    }
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/') {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[byte >> 4]);
-            encoded.push_back(kHex[byte & 0xF]);
-        }
-    }
-    String text;
-    text.assign8(encoded.c_str());
-    return text;
-}
-
 void post(FUnknown* target, const char* id, const ConstString& address)
 {
     FMessenger* messenger = FMessenger::instance();
@@ -128,6 +95,36 @@ bool GHTMLBrowser::sendMail(const ConstString& address, const char16_t* subject,
     return FNFileSystem::instance().openDocument(mailAddress(address, subject, body));
 }
 
+String GHTMLBrowser::encodeFilePath(const ConstString& path)
+{
+    const String wide(path);
+    const char16_t* units = wide.text16();
+    const int32_t length = wide.length();
+    std::string bytes;
+    if (units && length > 0) {
+        const int32_t needed = wideToMultiByte(kCodePageUtf8, units, length, nullptr, 0);
+        bytes.resize(size_t(std::max(needed, 0)));
+        if (needed > 0)
+            wideToMultiByte(kCodePageUtf8, units, length, bytes.data(), needed);
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/') {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4]);
+            encoded.push_back(kHex[byte & 0xF]);
+        }
+    }
+    String text;
+    text.assign8(encoded.c_str());
+    return text;
+}
+
 bool GHTMLBrowser::openFile(const ConstString& path, const char* anchor)
 {
     IPtr<FNPath> file = IPtr<FNPath>::adopt(new FNPath(path, kFile));
@@ -142,7 +139,7 @@ bool GHTMLBrowser::openFile(const ConstString& path, const char* anchor)
         return false;
     }
     String address(u"file://");
-    address.append(encodedPath(path));
+    address.append(encodeFilePath(path));
     if (anchor && *anchor) {
         address.append16(u"#");
         String mark;

@@ -50,6 +50,10 @@ public:
     bool sendMail(const ConstString& address, const char16_t* subject = nullptr, const char16_t* body = nullptr);
     // The mail address sendMail opens.
     static String mailAddress(const ConstString& address, const char16_t* subject, const char16_t* body);
+    // The path as a file address's path: its UTF-8 bytes, each but the unreserved ones and "/"
+    // as "%" and two upper-case hex digits, so that a space, "#", "%", "?" or a letter beyond
+    // ASCII stays part of the path.
+    static String encodeFilePath(const ConstString& path);
     // Opens the local file as a "file://" address, its path percent-encoded as UTF-8, at the
     // anchor (as given) when one is given. A missing file shows the alert "The file %s could
     // not be found.\nYou may want to check your installation..." with the path and answers false.

@@ -100,6 +100,26 @@ TEST(FPath, GenericSplitKeepsTheWholeText)
     }
 }
 
+// The text may be the path's own name or folder part: it is read before either is replaced.
+TEST(FPath, SetPathTakesItsOwnNameOrFolder)
+{
+    const struct
+    {
+        bool ownName;
+        const char16_t* folder;
+        const char16_t* name;
+    } cases[] = {
+        {true, u"take.wav", u""},
+        {false, u"\\", u"x"},
+    };
+    for (const auto& c : cases) {
+        FPath path(ConstString(u"take.wav"), ConstString(u"\\x\\"), kFile);
+        path.setPath(c.ownName ? path.getName() : path.getFolder(), kFile);
+        EXPECT_EQ(text(path.getFolder()), c.folder) << c.ownName;
+        EXPECT_EQ(text(path.getName()), c.name) << c.ownName;
+    }
+}
+
 struct ExtensionCase
 {
     const char16_t* name;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -45,6 +46,55 @@ TEST_F(PlayingTrack, WithNoPortWhatFallsDueIsDroppedAndAPortChosenLaterGetsOnlyW
         EXPECT_GE(event->getTime(), now - 0.1) << int(event->getData1());
         EXPECT_LT(event->getTime(), now + 0.25) << int(event->getData1());
     }
+}
+
+// A destination that counts what it receives, from any thread.
+struct CountingDestination final : IMidiReceiver
+{
+    int32_t receiveEvent(PMidiEvent*) override
+    {
+        received.fetch_add(1);
+        return 0;
+    }
+    void dropEventsOf(const void*) override {}
+    std::atomic<int32_t> received{0};
+};
+
+// The GUI thread connects and disconnects a second port while the task sends: whether anything
+// hears the track is read from the connections the sending walks, and the port kept connected
+// throughout gets every event.
+TEST(MidiTrackSendingWhileConnecting, ThePortKeptConnectedHearsEveryEventWhileAnotherComesAndGoes)
+{
+    MTrackConnection output;
+    output.type = MTrackConnection::kPort;
+    IPtr<MMidiTrack> track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, output));
+    CountingDestination kept;
+    IPtr<PMidiInput> keptPort = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Kept", &kept));
+    ASSERT_TRUE(track->getMidiOutput()->connect(keptPort.get()));
+    CountingDestination passing;
+    IPtr<PMidiInput> passingPort = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Passing", &passing));
+
+    constexpr int32_t kEvents = 2000;
+    std::atomic<bool> sending{true};
+    std::thread task([&] {
+        for (int32_t i = 0; i < kEvents; ++i) {
+            const double time = 0.001 * i;
+            IPtr<PMidiEvent> controller = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 7, uint8_t(i % 128), time));
+            track->addPlaybackEvent(controller.get());
+            track->sendQueuedEvents(time + 0.0005);
+        }
+        sending.store(false);
+    });
+    while (sending.load()) {
+        EXPECT_TRUE(track->getMidiOutput()->connect(passingPort.get()));
+        EXPECT_TRUE(track->getMidiOutput()->disconnect(passingPort.get()));
+    }
+    task.join();
+    // A pass skipped while a change held the track's lock is sent by the next one.
+    track->sendQueuedEvents(kEvents);
+    EXPECT_EQ(kept.received.load(), kEvents);
+    EXPECT_EQ(track->countQueued(), 0);
+    track->getMidiOutput()->disconnectAll();
 }
 
 // A destination whose withdrawal runs a step of the test, once.

@@ -423,5 +423,22 @@ TEST_F(ArrangementTest, TheFileWritersRecordIsKept)
     EXPECT_FALSE(project->getSavedByVersion(name));
 }
 
+// Set takes over the caller's reference, also when it hands over the set the project holds.
+TEST_F(ArrangementTest, SettingTheHeldLayoutsAgainKeepsOneReference)
+{
+    IPtr<FAttributes> layouts = IPtr<FAttributes>::adopt(new FAttributes);
+    IPtr<PArrangement> project = newProject();
+    for (int round = 0; round < 2; ++round) {
+        layouts->addRef();
+        project->setProjectLayouts(layouts.get());
+        ASSERT_EQ(project->getProjectLayouts(), layouts.get()) << round;
+    }
+    EXPECT_EQ(layouts->addRef(), 3u) << "this test's, the project's and the one just taken";
+    layouts->release();
+    project = nullptr;
+    EXPECT_EQ(layouts->addRef(), 2u) << "the project let its reference go";
+    layouts->release();
+}
+
 } // namespace
 } // namespace vorn

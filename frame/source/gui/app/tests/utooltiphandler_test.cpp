@@ -487,6 +487,25 @@ TEST_F(ToolTipLoad, TheUserLanguageFolderIsReadAndGivesTheLinkBase)
     EXPECT_EQ(text(handler_->getLinkBase()), linkBaseOf("de"));
 }
 
+// The link base is percent-encoded as UTF-8: a space, "#", "%" or a letter beyond ASCII in the
+// folder would otherwise end the path or name another file.
+TEST_F(ToolTipLoad, TheLinkBaseIsPercentEncoded)
+{
+    useLanguage(0);
+    const std::string root = temp_.native();
+    ASSERT_EQ(root.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/"),
+              std::string::npos)
+        << "the test folder's own path needs no encoding";
+    const std::string folder = "Help 100% #1 M\xC3\xBCller";
+    temp_.makeFolder(folder);
+    temp_.makeFolder(folder + "/us");
+    temp_.write(folder + "/us/tipex.xml", "<tipex><tip ID=\"Kept\"/></tipex>");
+    ASSERT_TRUE(load(folder));
+    String expected;
+    expected.assignUtf8(("file://" + root + "/Help%20100%25%20%231%20M%C3%BCller/us/").c_str());
+    EXPECT_EQ(text(handler_->getLinkBase()), text(expected));
+}
+
 TEST_F(ToolTipLoad, AMissingLanguageFolderFallsBackToTheFirstLanguage)
 {
     useLanguage(2);

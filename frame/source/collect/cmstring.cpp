@@ -8,6 +8,7 @@
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -154,6 +155,26 @@ bool CmString::restore(const FAttributes& attributes)
     if (attributes.getString("s", stored))
         append(stored);
     return true;
+}
+
+int32_t archivableLength(const void* text, int32_t length, bool wide)
+{
+    if (!wide)
+        return std::min(length, kMaxArchivedStringBytes - 1);
+    const auto* units = static_cast<const char16_t*>(text);
+    int32_t bytes = 4;
+    int32_t kept = 0;
+    while (kept < length) {
+        const char16_t unit = units[kept];
+        const bool pair = unit >= 0xD800 && unit < 0xDC00 && kept + 1 < length && units[kept + 1] >= 0xDC00 &&
+                          units[kept + 1] < 0xE000;
+        const int32_t size = unit < 0x80 ? 1 : unit < 0x800 ? 2 : pair ? 4 : 3;
+        if (bytes + size > kMaxArchivedStringBytes)
+            break;
+        bytes += size;
+        kept += pair ? 2 : 1;
+    }
+    return kept;
 }
 
 bool writeArchivedString(FStreamer& streamer, const ConstString& text)

@@ -84,6 +84,11 @@ private:
 // the mark EF BB BF (n = UTF-8 length + 4); an empty text as n = 0.
 constexpr int32_t kMaxArchivedStringBytes = 50000;
 
+// The code units of the longest beginning of a text (8-bit, or 16-bit when wide) whose archived
+// string fits kMaxArchivedStringBytes, ending at a character: a surrogate pair is kept or cut
+// whole (a lone surrogate is stored as three bytes). The whole length when all of it fits. For
+// text from the user, which the writer of a record with a reader's limit would refuse.
+int32_t archivableLength(const void* text, int32_t length, bool wide);
 // False when a write comes up short or the text cannot be converted (nothing written then).
 bool writeArchivedString(FStreamer& streamer, const ConstString& text);
 // A count below 1 gives the empty text. False, with the text unchanged, for an unreadable count,

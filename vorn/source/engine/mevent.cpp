@@ -621,33 +621,9 @@ UTextEditorBuffer* MEvent::getNotepad(bool create)
 
 namespace {
 
-// The code units of the longest beginning of the notepad's text whose stored form fits, ending
-// at a character: a surrogate pair is kept or cut whole (a lone surrogate is stored as three
-// bytes).
-int32_t storableUnits(const UTextEditorBuffer& notepad)
-{
-    const int32_t length = notepad.textLength();
-    if (!notepad.isWide())
-        return std::min(length, kMaxArchivedStringBytes - 1);
-    const auto* text = reinterpret_cast<const char16_t*>(notepad.getData());
-    int32_t bytes = 4;
-    int32_t units = 0;
-    while (units < length) {
-        const char16_t unit = text[units];
-        const bool pair = unit >= 0xD800 && unit < 0xDC00 && units + 1 < length && text[units + 1] >= 0xDC00 &&
-                          text[units + 1] < 0xE000;
-        const int32_t size = unit < 0x80 ? 1 : unit < 0x800 ? 2 : pair ? 4 : 3;
-        if (bytes + size > kMaxArchivedStringBytes)
-            break;
-        bytes += size;
-        units += pair ? 2 : 1;
-    }
-    return units;
-}
-
 bool holdToStoredForm(UTextEditorBuffer& notepad)
 {
-    const int32_t kept = storableUnits(notepad);
+    const int32_t kept = archivableLength(notepad.getData(), notepad.textLength(), notepad.isWide());
     if (kept >= notepad.textLength() || !notepad.assignText(notepad.getData(), kept, notepad.isWide()))
         return false;
     notepad.setCursor(std::min(notepad.getCursor(), kept));

@@ -92,7 +92,7 @@ PArrangement::PArrangement(FNPath* folder)
     if (folder)
         if (FDefaults* section = FDefaultPool::instance().getSection(kDefaultsSection, 0, true)) {
             if (const char16_t* author = section->getString("Default Author Name"))
-                author_ = author;
+                setAuthor(ConstString(author));
             if (const char16_t* company = section->getString("Default Company Name"))
                 company_ = company;
         }
@@ -235,8 +235,25 @@ FAttributes* PArrangement::getProjectLayouts()
     return projectLayouts_;
 }
 
+void PArrangement::setAuthor(const ConstString& text)
+{
+    author_ = text;
+    holdAuthor();
+}
+
+void PArrangement::holdAuthor()
+{
+    const String wide(author_);
+    const char16_t* units = wide.text16();
+    const int32_t kept = archivableLength(units, wide.length(), true);
+    if (kept < wide.length())
+        author_.assign16(units, kept);
+}
+
 bool PArrangement::beginWrite() const
 {
+    // An author read at any length from an older project is held too.
+    const_cast<PArrangement*>(this)->holdAuthor();
     if (isActiveProject(root_))
         captureTransportState();
     const bool wasModified = isModified(false);

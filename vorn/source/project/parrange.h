@@ -57,7 +57,8 @@ public:
     MRoot* getRoot() const { return root_; }
     PArrangeSetup* getSetup() const { return setup_; }
     const String& getAuthor() const { return author_; }
-    void setAuthor(const ConstString& text) { author_ = text; }
+    // The author held to what its stored forms take (holdAuthor).
+    void setAuthor(const ConstString& text);
     const String& getCompany() const { return company_; }
     void setCompany(const ConstString& text) { company_ = text; }
     const String& getDefaultTitle() const { return defaultTitle_; }
@@ -105,8 +106,9 @@ public:
     void setMetadata(QvMedia::PAttributes* metadata) { metadata_ = metadata; }
     QvMedia::PAttributes* getMetadata(bool refresh);
     // Nothing without a set. Otherwise, in this order: "MediaType" the text "Prj",
-    // "MediaAuthor" the author, "MediaProjectName" the default title, "AudioSampleRate" and
-    // "AudioSampleSize" those of getSampleRate and getSampleSize; with the root's tempo track
+    // "MediaAuthor" the author (held first, holdAuthor), "MediaProjectName" the default title,
+    // "AudioSampleRate" and "AudioSampleSize" those of getSampleRate and getSampleSize; with the
+    // root's tempo track
     // "MusicalTempo" (its fixed tempo while it is switched to it, else the tempo at the setup's
     // start); with its signature track "MusicalSignature", the signature at the setup's start
     // as a CmRational.
@@ -210,7 +212,12 @@ private:
     // The messages "CreateAutomation" and "GetFreezeParams".
     int64_t createAutomation(FMessage& message);
     int64_t answerFreezeParams(FMessage& message);
-    // The write steps before and after the document's own data.
+    // Cuts the author at a character to what every stored form of it takes, so that neither the
+    // document's record nor the metadata refuses it and fails the whole save: the metadata keeps
+    // it as 16-bit text, whose archived string is the narrowest (its UTF-8 and four bytes, at
+    // most kMaxArchivedStringBytes). An author that is cut becomes 16-bit.
+    void holdAuthor();
+    // The write steps before and after the document's own data; the author is held first.
     bool beginWrite() const;
     void endWrite(bool wasModified) const;
 

@@ -21,6 +21,9 @@ void PArrangement::updateMetadata()
 {
     if (!metadata_)
         return;
+    // The metadata is refreshed before the document writes itself: the author it describes is
+    // the one held for the save.
+    holdAuthor();
     QvMedia::PAttributes& set = *metadata_;
     set.setString8("MediaType", "Prj");
     set.setString16("MediaAuthor", author_);

@@ -13,9 +13,46 @@
 #include "vstprocessor/vstopeq.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace vorn {
+
+namespace {
+
+// How many floats to each side of hzToValue's number a restore tries: the law's inverse,
+// computed in float, lands at most three away from a number with the stored frequency.
+constexpr int kFrequencyNeighbours = 4;
+
+// The number of a band frequency whose frequency is the stored one, so that a band reads back
+// as it was stored. hzToValue's number alone can give a frequency some floats away (the stored
+// 99.99999 Hz came back as 99.99997 Hz), which every save and open would move on. Of that
+// number and its neighbours the one whose frequency comes closest is taken, the first on a tie.
+float valueOfStoredHz(float hz)
+{
+    const float guess = VSTFreqValue::hzToValue(hz);
+    IPtr<VSTFreqValue> probe = IPtr<VSTFreqValue>::adopt(new VSTFreqValue);
+    float best = guess;
+    float bestError = std::numeric_limits<float>::infinity();
+    float below = guess;
+    float above = guess;
+    for (int step = 0; step <= kFrequencyNeighbours && bestError > 0.0f; ++step) {
+        for (const float candidate : {below, above}) {
+            probe->setFloat(candidate);
+            const float error = std::fabs(probe->getHz() - hz);
+            if (error < bestError) {
+                best = probe->getFloat();
+                bestError = error;
+            }
+        }
+        below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+        above = std::nextafter(above, std::numeric_limits<float>::infinity());
+    }
+    return best;
+}
+
+} // namespace
 
 bool VstCtrlEQ::store(FAttributes& attributes) const
 {
@@ -50,7 +87,7 @@ bool VstCtrlEQ::restore(const FAttributes& attributes)
             if (band->getDouble("Gain", real))
                 gain_[size_t(b)]->setNormalized(static_cast<float>((real + 24.0) / 48.0));
             if (band->getDouble("Freq", real))
-                frequency_[size_t(b)]->setFloat(VSTFreqValue::hzToValue(static_cast<float>(real)));
+                frequency_[size_t(b)]->setFloat(valueOfStoredHz(static_cast<float>(real)));
             if (band->getDouble("Q", real))
                 q_[size_t(b)]->setNormalized(VSTQValue::normalizedOf(static_cast<float>(real)));
             pushBand(b);

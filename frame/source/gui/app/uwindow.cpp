@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace vorn {
 
@@ -313,6 +314,7 @@ bool UWindow::closeWindow()
     if (!isOpen())
         return false;
     state_ |= kClosing;
+    focusReturn_ = nullptr;
     if (modalRunning_ && modalResult_ == kModalRefused)
         modalResult_ = kModalCancelled;
     if (platform_ && platform_->getModalState() != MsWindow::kNotModal)
@@ -390,6 +392,15 @@ private:
     IPtr<UWindow> window_;
 };
 
+// Whether the keyboard focus is in the native window or in one inside it.
+bool holdsFocus(OsWindow* native)
+{
+    for (OsWindow* window = OsDisplay::instance().focusWindow(); window; window = window->parent())
+        if (window == native)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void UWindow::cancelOnceClosed()
@@ -444,8 +455,11 @@ int32_t UWindow::runModal()
         return refuse();
     if (!platform_ && !(state_ & kStoredStateApplied))
         center();
-    if (!isShown() && !show())
-        return refuse();
+    if (!isShown()) {
+        noteFocusReturn();
+        if (!show())
+            return refuse();
+    }
     if (!platform_)
         return refuse();
     {
@@ -453,6 +467,7 @@ int32_t UWindow::runModal()
         message.setObject("UWindow", this, false);
         sendToController(&message);
     }
+    IPtr<UWindow> previous = std::move(focusReturn_);
     UDesktop* desktop = UDesktop::instance();
     desktop->setCaptureWindow(nullptr);
     modalRunning_ = true;
@@ -476,7 +491,25 @@ int32_t UWindow::runModal()
     modalRunning_ = false;
     modalResult_ = result;
     cancel();
+    // The window that was active before gets the activation and the keyboard focus back, as the
+    // window system gives them to a dialog's owner: without a window manager they would stay
+    // nowhere once the window goes, and keys would reach no window until a click. Not when
+    // another window has the activation already (a modal window still running takes it back
+    // as this one ends) or the window went too.
+    UDesktop* after = UDesktop::peek();
+    if (previous && previous->isOpen() && previous->isShown() && after && !after->getActiveWindow()) {
+        previous->activate();
+        if (OsWindow* native = previous->getNativeWindow(); native && !holdsFocus(native))
+            native->setFocus();
+    }
     return result;
+}
+
+void UWindow::noteFocusReturn()
+{
+    UDesktop* desktop = UDesktop::peek();
+    UWindow* active = desktop ? desktop->getActiveWindow() : nullptr;
+    focusReturn_ = active != this ? active : nullptr;
 }
 
 void UWindow::endModal(bool accepted)
@@ -487,8 +520,12 @@ void UWindow::endModal(bool accepted)
 
 bool UWindow::show()
 {
-    if (!isOpen())
+    // A modal dialog is often shown before its run, and takes the activation as it opens.
+    if (!isOpen()) {
+        if (getWindowKind() == 2)
+            noteFocusReturn();
         return open();
+    }
     if (isShown())
         return true;
     // A hidden window kept its views attached: it only counts as shown again.

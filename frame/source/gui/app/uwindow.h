@@ -158,8 +158,10 @@ public:
     // native window that cannot be made (kModalRefused, nothing shown). Otherwise centres a
     // window that never opened, shows it, sends "Window beginModal" ("UWindow") to the
     // controller, disables the other windows and dispatches events, posted messages and idle
-    // passes until the run ends; then cancels the window. The run consumes the window's own
-    // reference, refused or not (a refused window that is open keeps it until it closes; a
+    // passes until the run ends; then cancels the window and, when no window is active then,
+    // activates and focuses the one that was active as the window was shown (a modal dialog's
+    // own show counts), if it is still shown. The run consumes the window's own reference,
+    // refused or not (a refused window that is open keeps it until it closes; a
     // refused document window is left as it was): a caller that reads the window afterwards
     // holds a reference of its own. Nested runs end innermost first. GUI thread only.
     int32_t runModal();
@@ -539,6 +541,8 @@ private:
     int64_t interpretFocusCommand(const FString& name);
     // Adds the child to (or removes it from) the window menus that list this window's children.
     void tellWindowMenus(UWindow* child, bool add);
+    // Remembers the desktop's active window, unless it is this one, in focusReturn_.
+    void noteFocusReturn();
     // Releases the tracking view without telling it.
     void dropTrackingView();
     // The press of onMouseEvent: mouseDown, and when that did not take it a window drag with
@@ -618,6 +622,9 @@ private:
     bool wasOpened_ = false;
     bool modalRunning_ = false;
     int32_t modalResult_ = kModalRefused;
+    // The window active when a modal dialog (kind 2) was shown or a run showed its window; the
+    // run gives it the activation and the keyboard focus back as it ends. Dropped on closing.
+    IPtr<UWindow> focusReturn_;
     UView* focusView_ = nullptr;
     UView* mainView_ = nullptr;
     UView* trackingView_ = nullptr;

@@ -208,6 +208,27 @@ TEST_F(ArrangementTest, OlderClassVersionsReadTheirTextsAndVersionTwoItsWindowLa
     EXPECT_EQ(text8(static_cast<UWindowLayout*>(kept)->getName()), "Old Layout");
 }
 
+// An author of any length read from an older project's attribute form is held to what its
+// stored forms take as the document is written: the binary form reads back with the author cut
+// at a character, and the metadata describes the same author.
+TEST_F(ArrangementTest, AnAuthorReadBeyondItsStoredFormIsCutAsTheDocumentIsWritten)
+{
+    IPtr<PArrangement> project = newProject();
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    ASSERT_TRUE(project->store(*stored));
+    ASSERT_TRUE(stored->setString("Author", ConstString(std::string(60000, 'a').c_str()), true));
+    IPtr<PArrangement> older = IPtr<PArrangement>::adopt(new PArrangement);
+    ASSERT_TRUE(older->restore(*stored));
+    ASSERT_EQ(older->getAuthor().length(), 60000);
+    IPtr<PArrangement> back = readBack<PArrangement>(archived(older.get()), "PArrangement");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(text8(back->getAuthor()), std::string(49996, 'a'));
+    EXPECT_EQ(text8(older->getAuthor()), std::string(49996, 'a'));
+    QvMedia::PStringIDMediaAttribute* described = older->getMetadata(true)->find(ConstString("MediaAuthor"));
+    ASSERT_NE(described, nullptr);
+    EXPECT_EQ(String(described->getText()).length(), 49996);
+}
+
 TEST_F(ArrangementTest, ADocumentWithoutRootOrSetupIsRefusedAndLeavesNoProject)
 {
     IPtr<PArrangement> project = newProject();

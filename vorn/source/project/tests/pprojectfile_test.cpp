@@ -380,6 +380,48 @@ TEST_F(ProjectFileTest, TheMediaAttributesDescribeTheSavedProjectAndComeBackWith
     EXPECT_EQ(projects.get()->countRoots(), 0);
 }
 
+// The author the user gives beyond what its stored forms take (the metadata keeps it as an
+// archived 16-bit string of at most 50,000 bytes: UTF-8 and four bytes) is cut at a character,
+// so that the save never fails for it and the project and its metadata come back with it.
+TEST_F(ProjectFileTest, AnAuthorBeyondItsStoredFormIsCutAtACharacterSoThatTheSaveSucceeds)
+{
+    const std::u16string pair = u"\U0001F3B5";
+    std::u16string pairs = u"a";
+    for (int i = 0; i < 20000; ++i)
+        pairs += pair;
+    const std::string letters(30000, char(0xE9));
+    const struct
+    {
+        const char* name;
+        String author;
+        std::u16string kept;
+    } cases[] = {
+        {"8-bit ASCII", String(std::string(70000, 'a').c_str()), std::u16string(49996, u'a')},
+        {"8-bit system code page letters", String(letters.c_str()), std::u16string(24998, u'\u00E9')},
+        {"a letter and surrogate pairs", String(pairs.c_str()), pairs.substr(0, 1 + 2 * 12498)},
+        {"within the limit", String(std::u16string(49996, u'b').c_str()), std::u16string(49996, u'b')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<FNPath> path = fileNamed("Long Author.vpr");
+        {
+            IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+            project->setAuthor(c.author);
+            String error;
+            ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+        }
+        PProjectFileContents contents;
+        String error;
+        ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+        EXPECT_EQ(std::u16string(String(contents.document->getAuthor()).text16()), c.kept);
+        QvMedia::PStringIDMediaAttribute* described =
+            contents.document->getMetadata(false)->find(ConstString("MediaAuthor"));
+        ASSERT_NE(described, nullptr);
+        EXPECT_EQ(std::u16string(String(described->getText()).text16()), c.kept);
+        contents = {};
+    }
+}
+
 TEST_F(ProjectFileTest, TheMediaAttributesDescribeTheSetupTheActiveProjectIsSavedWith)
 {
     IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio);

@@ -660,6 +660,53 @@ IPtr<FMemoryStream> binaryRecord(int32_t version, int32_t blockSizeChange)
     return stream;
 }
 
+// The "Freq" of each band the equaliser stores.
+std::vector<double> storedFrequencies(const VstCtrlEQ& eq)
+{
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    EXPECT_TRUE(eq.store(*stored));
+    std::vector<double> hz;
+    for (FAttributes* band = stored->getNextSubAttributes("Band"); band; band = stored->getNextSubAttributes("Band")) {
+        double value = -1.0;
+        EXPECT_TRUE(band->getDouble("Freq", value));
+        hz.push_back(value);
+        band->release();
+    }
+    return hz;
+}
+
+// A band frequency stored and restored reads back as the frequency stored, so that saving and
+// opening a project again and again leaves its equalisers as they were: under the cubic law
+// the default 100 Hz is kept as 99.99999 Hz, which must not come back as 99.99997 Hz.
+TEST(VstCtrlEQ, AStoredBandFrequencyRestoresAsTheSameFrequency)
+{
+    const std::vector<std::array<float, 4>> edits = {
+        {0.0f, 0.0f, 0.0f, 0.0f},
+        {20.0f, 99.99999f, 440.0f, 20000.0f},
+        {37.25f, 1234.5678f, 5001.0f, 15000.3f},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit[1]);
+        IPtr<VstCtrlEQ> eq = resetDevice();
+        for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b)
+            if (edit[size_t(b)] > 0.0f)
+                eq->getFrequencyValue(b)->setHz(edit[size_t(b)], false);
+        const std::vector<double> first = storedFrequencies(*eq);
+        ASSERT_EQ(first.size(), size_t(VstCtrlEQ::kBandCount));
+        IPtr<VstCtrlEQ> copy = eq;
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+            ASSERT_TRUE(copy->store(*stored));
+            copy = resetDevice();
+            ASSERT_TRUE(copy->restore(*stored));
+            EXPECT_EQ(storedFrequencies(*copy), first);
+            for (int32_t b = 0; b < VstCtrlEQ::kBandCount; ++b)
+                EXPECT_EQ(double(copy->getFrequencyValue(b)->getHz()), first[size_t(b)]) << b;
+        }
+    }
+}
+
 TEST(VstCtrlEQ, AnOldBinaryRecordReadsItsBandsAndSkipsTheRestOfItsBlock)
 {
     IPtr<VstCtrlEQ> eq = resetDevice();

@@ -5,6 +5,7 @@
 
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeycode.h"
+#include "gui/os/osdisplay.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/controls/uhelpbutton.h"
 #include "gui/dialogs/uonlinehelp.h"
@@ -398,6 +399,32 @@ TEST_F(ModalDialogTest, NestedModalRunsEndInnermostFirst)
     EXPECT_EQ(UDesktop::instance()->getNativeModalCount(), 0);
     EXPECT_EQ(UEventLoop::instance().countLocalLoops(), 0);
     outer->cancel();
+}
+
+// When a modal run ends, the keyboard focus goes back to the window that had it before, as the
+// window system would give it to the dialog's owner: a display without a window manager
+// leaves it nowhere when the dialog goes, and keys would reach no window until a click.
+TEST_F(ModalDialogTest, TheFocusGoesBackToTheWindowThatHadItWhenTheRunEnds)
+{
+    auto* document = new UDocWindow(URect(0, 0, 400, 300), 0, ConstString("Doc"));
+    IPtr<UDocWindow> documentHeld(document);
+    ASSERT_TRUE(document->show());
+    document->activate();
+    OsWindow* native = document->getNativeWindow();
+    ASSERT_NE(native, nullptr);
+    ASSERT_EQ(display().focusWindow(), native);
+    const uint8_t endings[] = {kVkEscape, kVkReturn};
+    for (const uint8_t key : endings) {
+        SCOPED_TRACE(int(key));
+        IPtr<UModalDialog> dialog = makeDialog();
+        pressKey(key);
+        dialog->runModal();
+        EXPECT_EQ(display().focusWindow(), native);
+        EXPECT_EQ(display().activeWindow(), native);
+        EXPECT_TRUE(document->isActive());
+        EXPECT_EQ(UDesktop::instance()->getActiveWindow(), document);
+    }
+    document->cancel();
 }
 
 TEST_F(ModalDialogTest, PostedCloseEndsTheRun)

@@ -57,6 +57,16 @@ void takeRootLength(PArrangeSetup& setup, const MRoot& root)
     const TTime seconds(TTimeDomain::secondsDomain(), root.getLength());
     setup.getLength().assignConverted(seconds);
 }
+
+// The text cut at a character to what its archived 16-bit string takes.
+void holdToStoredForm(String& text)
+{
+    const String wide(text);
+    const char16_t* units = wide.text16();
+    const int32_t kept = archivableLength(units, wide.length(), true);
+    if (kept < wide.length())
+        text.assign16(units, kept);
+}
 } // namespace
 
 MetaClass PArrangement::metaClass("PArrangement", &createArrangement, nullptr, &GDocument::metaClass, 3);
@@ -94,7 +104,7 @@ PArrangement::PArrangement(FNPath* folder)
             if (const char16_t* author = section->getString("Default Author Name"))
                 setAuthor(ConstString(author));
             if (const char16_t* company = section->getString("Default Company Name"))
-                company_ = company;
+                setCompany(ConstString(company));
         }
     if (MProject* projects = MProject::getInstance())
         projects->addRoot(root_);
@@ -238,22 +248,31 @@ FAttributes* PArrangement::getProjectLayouts()
 void PArrangement::setAuthor(const ConstString& text)
 {
     author_ = text;
-    holdAuthor();
+    holdToStoredForm(author_);
 }
 
-void PArrangement::holdAuthor()
+void PArrangement::setCompany(const ConstString& text)
 {
-    const String wide(author_);
-    const char16_t* units = wide.text16();
-    const int32_t kept = archivableLength(units, wide.length(), true);
-    if (kept < wide.length())
-        author_.assign16(units, kept);
+    company_ = text;
+    holdToStoredForm(company_);
+}
+
+void PArrangement::setDefaultTitle(const ConstString& text)
+{
+    defaultTitle_ = text;
+    holdToStoredForm(defaultTitle_);
+}
+
+void PArrangement::holdStoredTexts()
+{
+    for (String* text : {&author_, &company_, &defaultTitle_})
+        holdToStoredForm(*text);
 }
 
 bool PArrangement::beginWrite() const
 {
-    // An author read at any length from an older project is held too.
-    const_cast<PArrangement*>(this)->holdAuthor();
+    // Texts read at any length from an older project are held too.
+    const_cast<PArrangement*>(this)->holdStoredTexts();
     if (isActiveProject(root_))
         captureTransportState();
     const bool wasModified = isModified(false);

@@ -57,12 +57,13 @@ public:
     MRoot* getRoot() const { return root_; }
     PArrangeSetup* getSetup() const { return setup_; }
     const String& getAuthor() const { return author_; }
-    // The author held to what its stored forms take (holdAuthor).
+    // The author, the company and the default title, each held to what its stored forms take
+    // (holdStoredTexts).
     void setAuthor(const ConstString& text);
     const String& getCompany() const { return company_; }
-    void setCompany(const ConstString& text) { company_ = text; }
+    void setCompany(const ConstString& text);
     const String& getDefaultTitle() const { return defaultTitle_; }
-    void setDefaultTitle(const ConstString& text) { defaultTitle_ = text; }
+    void setDefaultTitle(const ConstString& text);
     uint32_t getFlags() const { return flags_; }
     void setFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
     uint32_t getLastSaveTicks() const { return lastSaveTicks_; }
@@ -106,7 +107,8 @@ public:
     void setMetadata(QvMedia::PAttributes* metadata) { metadata_ = metadata; }
     QvMedia::PAttributes* getMetadata(bool refresh);
     // Nothing without a set. Otherwise, in this order: "MediaType" the text "Prj",
-    // "MediaAuthor" the author (held first, holdAuthor), "MediaProjectName" the default title,
+    // "MediaAuthor" the author and "MediaProjectName" the default title (both held first,
+    // holdStoredTexts),
     // "AudioSampleRate" and "AudioSampleSize" those of getSampleRate and getSampleSize; with the
     // root's tempo track
     // "MusicalTempo" (its fixed tempo while it is switched to it, else the tempo at the setup's
@@ -212,12 +214,13 @@ private:
     // The messages "CreateAutomation" and "GetFreezeParams".
     int64_t createAutomation(FMessage& message);
     int64_t answerFreezeParams(FMessage& message);
-    // Cuts the author at a character to what every stored form of it takes, so that neither the
-    // document's record nor the metadata refuses it and fails the whole save: the metadata keeps
-    // it as 16-bit text, whose archived string is the narrowest (its UTF-8 and four bytes, at
-    // most kMaxArchivedStringBytes). An author that is cut becomes 16-bit.
-    void holdAuthor();
-    // The write steps before and after the document's own data; the author is held first.
+    // Cuts the author, the company and the default title at a character to what every stored
+    // form of them takes, so that the document's record holds no text its reader refuses and the
+    // metadata refuses none and fails the whole save: the metadata keeps the author and the title
+    // as 16-bit text, whose archived string is the narrowest (its UTF-8 and four bytes, at most
+    // kMaxArchivedStringBytes). A text that is cut becomes 16-bit.
+    void holdStoredTexts();
+    // The write steps before and after the document's own data; the texts are held first.
     bool beginWrite() const;
     void endWrite(bool wasModified) const;
 

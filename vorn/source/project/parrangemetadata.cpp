@@ -21,9 +21,9 @@ void PArrangement::updateMetadata()
 {
     if (!metadata_)
         return;
-    // The metadata is refreshed before the document writes itself: the author it describes is
-    // the one held for the save.
-    holdAuthor();
+    // The metadata is refreshed before the document writes itself: the author and the title it
+    // describes are the ones held for the save.
+    holdStoredTexts();
     QvMedia::PAttributes& set = *metadata_;
     set.setString8("MediaType", "Prj");
     set.setString16("MediaAuthor", author_);

@@ -380,6 +380,29 @@ TEST_F(ProjectFileTest, TheMediaAttributesDescribeTheSavedProjectAndComeBackWith
     EXPECT_EQ(projects.get()->countRoots(), 0);
 }
 
+// The company and the default title beyond what their stored forms take are cut as the author
+// is: the project's record would otherwise hold a text its reader refuses, and the metadata
+// refuse the default title and fail the save.
+TEST_F(ProjectFileTest, ACompanyAndADefaultTitleBeyondTheirStoredFormsAreCutSoThatTheFileReadsBack)
+{
+    const String longText(std::string(70000, 'c').c_str());
+    const std::u16string kept(49996, u'c');
+    IPtr<FNPath> path = fileNamed("Long Texts.vpr");
+    {
+        IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+        project->setCompany(longText);
+        project->setDefaultTitle(longText);
+        String error;
+        ASSERT_TRUE(save(*project, *path, error)) << error.text8();
+    }
+    PProjectFileContents contents;
+    String error;
+    ASSERT_TRUE(read(*path, contents, error)) << error.text8();
+    EXPECT_EQ(std::u16string(String(contents.document->getCompany()).text16()), kept);
+    EXPECT_EQ(std::u16string(String(contents.document->getDefaultTitle()).text16()), kept);
+    contents = {};
+}
+
 // The author the user gives beyond what its stored forms take (the metadata keeps it as an
 // archived 16-bit string of at most 50,000 bytes: UTF-8 and four bytes) is cut at a character,
 // so that the save never fails for it and the project and its metadata come back with it.

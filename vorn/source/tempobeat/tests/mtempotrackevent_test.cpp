@@ -585,8 +585,6 @@ TEST(MTempoTrackEvent, ARefusedBinaryTempoTrackReportsNoDamagedPoint)
     }
 }
 
-// A stored point's curve is a jump or a ramp: a project whose tempo point holds another curve
-// type, in either stored form, is refused as damaged, and a component cannot set one.
 // A stored point of a curve type other than jump or ramp is read as it stands, in the attribute
 // and the binary form, so that the project still opens; a setter refuses to give a point one.
 TEST(MTempoTrackEvent, AStoredCurveTypeOtherThanJumpOrRampIsReadButCannotBeSet)

@@ -97,7 +97,7 @@ tresult MTempoEvent::setTempo(FUnknown* context, float bpm, FUnknown* edit)
 
 tresult MTempoEvent::setTempoType(FUnknown* context, int32_t type, FUnknown* edit)
 {
-    // A type the map does not know would be stored and then refused by the next load.
+    // A point is given only a jump or a ramp: another type is kept only as read from a file.
     if (!isCurveType(type))
         return kEditInvalidArgument;
     PProjectEdit* projectEdit = recordingEdit(edit);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 
@@ -161,6 +162,16 @@ MTempoEvent* nextPoint(const MEvent* event)
 {
     auto* next = event ? static_cast<MEvent*>(event->getNext()) : nullptr;
     return static_cast<MTempoEvent*>(next);
+}
+
+// The curve type in the binary form's 16 bits. One read from the attribute form that they
+// cannot hold is kept as the nearest they can, still a type the map does not know: cut to its
+// low bits it could read back as a jump or a ramp.
+int16_t storedCurveType(int32_t type)
+{
+    constexpr int32_t kLowest = std::numeric_limits<int16_t>::min();
+    constexpr int32_t kHighest = std::numeric_limits<int16_t>::max();
+    return int16_t(std::clamp(type, kLowest, kHighest));
 }
 
 // The points as a map counts with them, each with the seconds it holds.
@@ -382,7 +393,7 @@ MEditMethods& MTempoTrackEvent::getEditMethods() const { return MTempoTrackEditM
 
 bool MTempoTrackEvent::setTempoAt(double position, float bpm, int32_t type)
 {
-    // A type the map does not know would be stored and then refused by the next load.
+    // A point is given only a jump or a ramp: another type is kept only as read from a file.
     if (!MTempoEvent::isCurveType(type))
         return false;
     MTempoTrackNode* node = getTempoNode();
@@ -446,7 +457,7 @@ bool MTempoTrackEvent::writeBinary(CmStreamContext& archive) const
         return false;
     for (const MTempoEvent* point : list)
         if (!streamer.writeFloat(point->getSecondsPerBeat()) || !streamer.writeDouble(point->getSeconds()) ||
-            !streamer.writeDouble(point->getStart()) || !streamer.writeInt16(int16_t(point->getTempoType())))
+            !streamer.writeDouble(point->getStart()) || !streamer.writeInt16(storedCurveType(point->getTempoType())))
             return false;
     return streamer.writeFloat(rehearsalTempo_) && streamer.writeInt16(rehearsalMode_ ? 1 : 0) &&
            writeAttributeList(archive) && archive.getResult() == 0;

@@ -585,8 +585,6 @@ TEST(MTempoTrackEvent, ARefusedBinaryTempoTrackReportsNoDamagedPoint)
     }
 }
 
-// A stored point's curve is a jump or a ramp: a project whose tempo point holds another curve
-// type, in either stored form, is refused as damaged, and a component cannot set one.
 // A stored point of a curve type other than jump or ramp is read as it stands, in the attribute
 // and the binary form, so that the project still opens; a setter refuses to give a point one.
 TEST(MTempoTrackEvent, AStoredCurveTypeOtherThanJumpOrRampIsReadButCannotBeSet)
@@ -622,6 +620,26 @@ TEST(MTempoTrackEvent, AStoredCurveTypeOtherThanJumpOrRampIsReadButCannotBeSet)
     EXPECT_EQ(point->getTempoType(), MTempoEvent::kJump);
     EXPECT_EQ(point->setTempoType(nullptr, MTempoEvent::kRamp, nullptr), kEditOk);
     EXPECT_EQ(point->getTempoType(), MTempoEvent::kRamp);
+}
+
+// A curve type read from the attribute form that the binary form's 16 bits cannot hold is
+// written as another type the map does not know, never as a jump or a ramp: the project saved
+// and read again counts that segment as before.
+TEST(MTempoTrackEvent, ACurveTypeBeyondSixteenBitsKeepsItsSegmentThroughTheBinaryForm)
+{
+    for (const int32_t type : {65536, 65537, -65535, -65536, 70000}) {
+        SCOPED_TRACE(type);
+        IPtr<MTempoTrackEvent> source = tempoTrackOf({{0.0, 80.0f}});
+        ASSERT_TRUE(source->getTempoNode()->addEvent(new MTempoEvent(960.0, 60.0f, type)));
+        source->updateSecondsCache();
+        IPtr<MTempoTrackEvent> back =
+            readBack<MTempoTrackEvent, MTrackEvent>(archived(static_cast<MTrackEvent*>(source.get())), "MTempoTrackEvent");
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->points().size(), 2u);
+        EXPECT_FALSE(MTempoEvent::isCurveType(back->points()[1]->getTempoType()));
+        for (const double ticks : {480.0, 1440.0})
+            EXPECT_DOUBLE_EQ(back->ticksToSeconds(ticks), source->ticksToSeconds(ticks)) << ticks;
+    }
 }
 
 // Tempos and fixed tempos beyond the edit box's range, up to the largest a point holds, load

@@ -58,11 +58,14 @@ void takeRootLength(PArrangeSetup& setup, const MRoot& root)
     setup.getLength().assignConverted(seconds);
 }
 
-// The text cut at a character to what its archived 16-bit string takes.
+// The text cut at a character to what its archived 16-bit string takes. A text that cannot be
+// made 16-bit (no memory for it) is left as it is: its writer then refuses it.
 void holdToStoredForm(String& text)
 {
     const String wide(text);
     const char16_t* units = wide.text16();
+    if (!wide.isWide())
+        return;
     const int32_t kept = archivableLength(units, wide.length(), true);
     if (kept < wide.length())
         text.assign16(units, kept);

@@ -385,6 +385,17 @@ UMenu* GApplication::addRecentDocumentsMenu(const ConstString& title)
     auto* menu = new UMenu(title);
     recentMenus_.push_back(IPtr<UMenu>::adopt(menu));
     updateRecentDocumentsMenus(menu);
+    // Into the File menu, set off by a separator, before the item just above Quit (as a rule the
+    // separator there); appended where Quit is missing or first.
+    if (UMenu* file = getFileMenu()) {
+        const UMenuItem* quit = file->findItemByTag(kQuitItem);
+        const int32_t above = quit ? file->indexOfItem(quit) - 1 : -1;
+        const int32_t at = above >= 0 ? above : -1;
+        file->insertItem(at, UMenu::kSeparatorTitle, 0, nullptr);
+        menu->addRef();
+        if (!file->insertItemObject(menu, at < 0 ? -1 : at + 1))
+            menu->release();
+    }
     return menu;
 }
 

@@ -116,7 +116,8 @@ public:
     // Recent documents: adds the path to the list and refills the submenus when it changed.
     void addRecentDocument(FPath* path);
     // A new submenu of the recent documents (the application keeps a reference), filled at
-    // once; the caller puts it into its menu.
+    // once and put into the File menu when there is one: before the item just above Quit, after
+    // a separator of its own (appended where Quit is missing or first).
     UMenu* addRecentDocumentsMenu(const ConstString& title);
     // Refills the submenu, or every one for null: at most 30 numbered entries, enabled only
     // with entries.

@@ -5,6 +5,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "graphed/gapp.h"
+#include "graphed/gdocument.h"
 #include "storage/fnpath.h"
 
 namespace vorn {
@@ -84,7 +85,7 @@ int64_t GRecentDocumentPaths::notify(FMessage* message)
     if (entry && application) {
         IPtr<FNPath> copy = IPtr<FNPath>::adopt(static_cast<FNPath*>(entry->clone()));
         if (application->confirmRecentDocument(copy))
-            application->loadDocument(copy, false);
+            IPtr<GDocument>::adopt(application->loadDocument(copy, false));
     }
     return 1;
 }

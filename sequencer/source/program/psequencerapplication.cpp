@@ -361,6 +361,7 @@ UMenuBar* PSequencerApplication::createMainMenu()
     if (UMenuItem* redo = getMenuItem(kRedoItem))
         if (UMenu* edit = redo->getParentMenu())
             edit->appendCommand("Edit", "History", u"History...", edit->indexOfItem(redo) + 1, 0);
+    addRecentDocumentsMenu(ConstString(UTranslator::translateText(u"Recent Projects")));
     bar->createWindowMenu();
     auto* help = new UMenu(ConstString(UTranslator::translateText(u"Help")));
     const String about = withApplicationName(u"About %s");

@@ -243,8 +243,7 @@ TEST_F(FileCommands, MenusOfADiscardedBarAreNoLongerKept)
 {
     IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(application->createMainMenu());
     UMenu* recent = application->addRecentDocumentsMenu(ConstString("Recent"));
-    recent->addRef();
-    ASSERT_NE(application->getFileMenu()->addItemObject(recent), nullptr);
+    ASSERT_EQ(recent->getParentMenu(), application->getFileMenu()) << "it goes into the File menu";
     IPtr<UMenu> watched(recent);
     application->addRecentDocument(pathOf("kept-while-shown.doc"));
     const int32_t shown = watched->countItems();

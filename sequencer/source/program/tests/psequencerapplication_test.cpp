@@ -340,6 +340,38 @@ TEST_F(ProgramProjects, UndoAfterAnEditorWindowWasActivatedStillUndoesTheProject
     EXPECT_EQ(application->getDefaultProcessor(), application->getGlobalProcessor());
 }
 
+// The File menu lists the projects opened or saved last in a submenu of its own, set off by
+// separators just above Quit; choosing an entry opens that project.
+TEST_F(ProgramProjects, TheFileMenuListsTheRecentProjectsAboveQuitAndOpensOneChosen)
+{
+    IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(application->createMainMenu());
+    ASSERT_NE(bar, nullptr);
+    UMenu* file = application->getFileMenu();
+    ASSERT_NE(file, nullptr);
+    UMenuItem* quit = file->findItemByTag(UApplication::kQuitItem);
+    ASSERT_NE(quit, nullptr);
+    const int32_t at = file->indexOfItem(quit);
+    ASSERT_GE(at, 3);
+    UMenuItem* recent = file->getItem(at - 2);
+    EXPECT_EQ(std::string(String(recent->getTitle()).text8()), "Recent Projects");
+    EXPECT_TRUE(file->getItem(at - 3)->isSeparator());
+    EXPECT_TRUE(file->getItem(at - 1)->isSeparator());
+    auto* submenu = dynamic_cast<UMenu*>(recent);
+    ASSERT_NE(submenu, nullptr);
+
+    IPtr<PArrangement> saved(newProject());
+    saved->setPath(pathOf("Recent Song.vpr"));
+    saved->setModified();
+    ASSERT_TRUE(application->saveDocument(saved, nullptr));
+    ASSERT_GE(submenu->countItems(), 1);
+    EXPECT_NE(std::string(String(submenu->getItem(0)->getTitle()).text8()).find("Recent Song.vpr"), std::string::npos);
+    EXPECT_EQ(run("Close"), 1);
+    ASSERT_EQ(MProject::getInstance()->countRoots(), 0);
+    EXPECT_TRUE(submenu->getItem(0)->select());
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1) << "the chosen project is open again";
+    EXPECT_EQ(run("Close"), 1);
+}
+
 TEST_F(ProgramProjects, TheEditMenuOpensTheEditHistoryOfTheActiveProjectBelowRedo)
 {
     // The window is built from the program's skin, as at run time.

@@ -183,9 +183,11 @@ bool writeArchivedString(FStreamer& streamer, const ConstString& text)
     const void* raw = text.rawBuffer();
     if (length == 0 || !raw)
         return streamer.writeInt32(0);
-    // Every text a ConstString views is terminated: 8-bit bytes go out with their terminator.
+    // Every text a ConstString views is terminated: 8-bit bytes go out with their terminator. A
+    // count above what readArchivedBytes takes is refused: the record could not be read back.
     if (!text.isWide())
-        return streamer.writeInt32(length + 1) && streamer.writeRaw(raw, length + 1) == length + 1;
+        return length < kMaxArchivedStringBytes && streamer.writeInt32(length + 1) &&
+               streamer.writeRaw(raw, length + 1) == length + 1;
 
     const auto* wide = static_cast<const char16_t*>(raw);
     // A 16-bit unit takes at most three UTF-8 bytes: room for that converts in one pass, except
@@ -202,6 +204,8 @@ bool writeArchivedString(FStreamer& streamer, const ConstString& text)
     if (bytes <= 0)
         return false;
     const int32_t count = bytes + 4;
+    if (count > kMaxArchivedStringBytes)
+        return false;
     out[bytes] = 0;
     std::memcpy(out + bytes + 1, kUtf8Mark, sizeof(kUtf8Mark));
     return streamer.writeInt32(count) && streamer.writeRaw(out, count) == count;

@@ -89,7 +89,8 @@ constexpr int32_t kMaxArchivedStringBytes = 50000;
 // whole (a lone surrogate is stored as three bytes). The whole length when all of it fits. For
 // text from the user, which the writer of a record with a reader's limit would refuse.
 int32_t archivableLength(const void* text, int32_t length, bool wide);
-// False when a write comes up short or the text cannot be converted (nothing written then).
+// False when a write comes up short, or (nothing written then) when the text cannot be converted
+// or its count would lie above kMaxArchivedStringBytes, which readArchivedString refuses.
 bool writeArchivedString(FStreamer& streamer, const ConstString& text);
 // A count below 1 gives the empty text. False, with the text unchanged, for an unreadable count,
 // fewer bytes than counted, or a count above kMaxArchivedStringBytes (whose bytes are skipped).

@@ -48,6 +48,36 @@ TEST(ArchivedString, EmptyTextsAreWrittenAsCountZero)
     EXPECT_EQ(archived(String()), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
+// A text whose archived form the reader would refuse is not written: a record holding it could
+// not be read back. The longest the reader takes, in both widths, is written and read back.
+TEST(ArchivedString, ATextLongerThanTheReaderTakesIsRefusedAndNothingIsWritten)
+{
+    const struct
+    {
+        const char* name;
+        String text;
+        bool written;
+    } cases[] = {
+        {"8-bit at the limit", String(std::string(kMaxArchivedStringBytes - 1, 'a').c_str()), true},
+        {"8-bit one over", String(std::string(kMaxArchivedStringBytes, 'a').c_str()), false},
+        {"16-bit at the limit", String(std::u16string(kMaxArchivedStringBytes - 4, u'a').c_str()), true},
+        {"16-bit one over", String(std::u16string(kMaxArchivedStringBytes - 3, u'a').c_str()), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPtr<FMemoryStream> stream = streamOf({});
+        EXPECT_EQ(writeArchivedString(*stream, c.text), c.written);
+        if (!c.written) {
+            EXPECT_TRUE(bytesOf(*stream).empty()) << "nothing written";
+            continue;
+        }
+        stream->rewind();
+        String read;
+        ASSERT_TRUE(readArchivedString(*stream, read));
+        EXPECT_EQ(read.length(), c.text.length());
+    }
+}
+
 TEST(ArchivedString, TextsReadBackInTheirWidth)
 {
     const std::u16string wide = u"Gr\u00fc\u00dfe \u20ac \U0001D11E";

@@ -216,6 +216,11 @@ double MPlayer::enginePosition()
     return transport ? transport->getEngineSeconds() : 0.0;
 }
 
+bool MPlayer::isRefreshing() const
+{
+    return (stateFlags_ & kRefreshing) != 0;
+}
+
 void MPlayer::refresh(double position)
 {
     WalkHold hold(*this);

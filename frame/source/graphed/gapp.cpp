@@ -74,10 +74,21 @@ bool sameText(const ConstString& a, const char* b)
     return a.length() == other.length() && a.compare(other) == 0;
 }
 
-// Whether reading the path would make a second document of the open one's file. Two native
-// paths that both exist name one file when the file system says so, however they are spelt
-// ("./", "..", a link); when either is missing, only when they are spelt alike, case included,
-// as the file system tells "Song.vpr" from "song.vpr". Other paths compare as paths do.
+// Whether two native texts name one file: when both exist, when the file system says so,
+// however they are spelt ("./", "..", a link); when either is missing, only when they are spelt
+// alike, case included, as the file system tells "Song.vpr" from "song.vpr".
+bool sameNativeFile(const char* a, const char* b)
+{
+    struct stat one{};
+    struct stat other{};
+    if (::stat(a, &one) == 0 && ::stat(b, &other) == 0)
+        return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    return std::strcmp(a, b) == 0;
+}
+
+// Whether reading the path would make a second document of the open one's file. Native paths
+// compare as sameNativeFile; a path not found as spelt compares in its precomposed spelling too,
+// which opening the file falls back to. Other paths compare as paths do.
 bool sameFile(FPath& open, FPath& path)
 {
     if (!open.isTypeOf("FNPath") || !path.isTypeOf("FNPath"))
@@ -87,11 +98,17 @@ bool sameFile(FPath& open, FPath& path)
     if (!FNFileSystem::getNativeText(static_cast<FNPath&>(open), a) ||
         !FNFileSystem::getNativeText(static_cast<FNPath&>(path), b))
         return open.isEqual(&path);
-    struct stat one{};
-    struct stat other{};
-    if (::stat(a, &one) == 0 && ::stat(b, &other) == 0)
-        return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-    return std::strcmp(a, b) == 0;
+    if (sameNativeFile(a, b))
+        return true;
+    struct stat info{};
+    if (::stat(b, &info) == 0)
+        return false;
+    String composed;
+    path.getFullPath(composed);
+    if (composed.isNormalized() || !composed.normalize())
+        return false;
+    const FNPath folded(composed, path.getKind());
+    return FNFileSystem::getNativeText(folded, b) && sameNativeFile(a, b);
 }
 
 } // namespace

@@ -216,6 +216,11 @@ double MPlayer::enginePosition()
     return transport ? transport->getEngineSeconds() : 0.0;
 }
 
+bool MPlayer::isRefreshing() const
+{
+    return (stateFlags_ & kRefreshing) != 0;
+}
+
 void MPlayer::refresh(double position)
 {
     WalkHold hold(*this);
@@ -406,6 +411,10 @@ void MPlayer::walkContainer(MEvent* container, const MContext& ctx, const Range&
         }
         if (!track)
             continue;
+        // A refresh collects only the clients that asked for it (the others keep what they
+        // hold), their parts and the events outside them alike; a locate has dropped
+        // everything, so it chases every client.
+        const bool collected = !(range.stateFlags & kRefreshing) || isClientDirty(track);
         double end = ctx.getAbsoluteEnd(event);
         if (event->isPart() && event->getListNode()) {
             if (!isBefore(range.from, end) || !isBefore(start, range.to))
@@ -413,14 +422,12 @@ void MPlayer::walkContainer(MEvent* container, const MContext& ctx, const Range&
             if (event->isSpecialEvent()) {
                 MPlayContext partCtx(ctx, event);
                 walkContainer(event, partCtx, range, track);
-            } else if (!(range.stateFlags & kRefreshing) || isClientDirty(track)) {
-                // A refresh collects only the clients that asked for it (the others keep what
-                // they hold); a locate has dropped everything, so it chases every client.
+            } else if (collected) {
                 playPart(event, ctx, range, track);
             }
             continue;
         }
-        if (isBefore(range.from, end) && (range.chase || !isBefore(start, range.from)))
+        if (collected && isBefore(range.from, end) && (range.chase || !isBefore(start, range.from)))
             playEvent(event, ctx, range, track);
     }
     accessor->release();

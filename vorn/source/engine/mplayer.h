@@ -106,6 +106,9 @@ public:
     // engine position, otherwise it becomes an idle client of the GUI system and refreshes at
     // the next "Idle". GUI thread.
     void markClientDirty(MTrack* track, bool now);
+    // Whether the walk under way collects the dirty clients again at the engine position (a
+    // refresh), not every client (a locate). Under the player's lock.
+    bool isRefreshing() const;
     // "Idle": leaves the idle clients and refreshes at the engine position (the dirty clients
     // drop what they hold first, then collect anew); nothing while idle work of players is
     // suspended.

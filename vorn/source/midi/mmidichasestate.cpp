@@ -4,21 +4,56 @@
 #include "midi/pmidievent.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vorn {
 
 void MMidiChaseState::reset()
 {
     usedChannels_ = 0;
-    std::fill(std::begin(pressure_), std::end(pressure_), kNone);
-    std::fill(std::begin(bendLow_), std::end(bendLow_), kNone);
-    std::fill(std::begin(bendHigh_), std::end(bendHigh_), kNone);
-    std::fill(std::begin(program_), std::end(program_), kNone);
-    std::fill(&controllers_[0][0], &controllers_[0][0] + kChannels * 128, kNone);
-    std::fill(&polyPressure_[0][0], &polyPressure_[0][0] + kChannels * 128, kNone);
+    for (int32_t channel = 0; channel < kChannels; ++channel)
+        forget(channel);
 }
 
 bool MMidiChaseState::update(const PMidiEvent& event, int32_t channel)
+{
+    return gather(event, channel, false);
+}
+
+void MMidiChaseState::noteSent(const PMidiEvent& event, int32_t channel)
+{
+    if (event.isTypeOf("PSysexEvent", true)) {
+        reset();
+        return;
+    }
+    if (channel < 0 || channel >= kChannels)
+        return;
+    if ((event.getStatus() & 0xF0) == 0xB0) {
+        const int32_t controller = event.getData1() & 0x7F;
+        if (controller == kResetControllers) {
+            forget(channel);
+            return;
+        }
+        if (controller == kDataIncrement || controller == kDataDecrement) {
+            controllers_[channel][kDataEntry] = kNone;
+            controllers_[channel][kDataEntryLow] = kNone;
+            return;
+        }
+    }
+    gather(event, channel, true);
+}
+
+void MMidiChaseState::forget(int32_t channel)
+{
+    pressure_[channel] = kNone;
+    bendLow_[channel] = kNone;
+    bendHigh_[channel] = kNone;
+    program_[channel] = kNone;
+    std::fill(std::begin(controllers_[channel]), std::end(controllers_[channel]), kNone);
+    std::fill(std::begin(polyPressure_[channel]), std::end(polyPressure_[channel]), kNone);
+}
+
+bool MMidiChaseState::gather(const PMidiEvent& event, int32_t channel, bool latest)
 {
     if (channel < 0 || channel >= kChannels || event.isTypeOf("PSysexEvent", true))
         return false;
@@ -27,23 +62,23 @@ bool MMidiChaseState::update(const PMidiEvent& event, int32_t channel)
     const double time = event.getTime();
     switch (event.getStatus() & 0xF0) {
     case 0xA0:
-        take(polyPressure_[channel][data1], polyPressureAt_[channel][data1], data2, time);
+        take(polyPressure_[channel][data1], polyPressureAt_[channel][data1], data2, time, latest);
         break;
     case 0xB0:
         // A data step moves the parameter's value from where it is: sent again it would move it
         // once more.
         if (data1 >= kStateControllers || data1 == kDataIncrement || data1 == kDataDecrement)
             return false;
-        take(controllers_[channel][data1], controllersAt_[channel][data1], data2, time);
+        take(controllers_[channel][data1], controllersAt_[channel][data1], data2, time, latest);
         break;
     case 0xC0:
-        take(program_[channel], programAt_[channel], data1, time);
+        take(program_[channel], programAt_[channel], data1, time, latest);
         break;
     case 0xD0:
-        take(pressure_[channel], pressureAt_[channel], data1, time);
+        take(pressure_[channel], pressureAt_[channel], data1, time, latest);
         break;
     case 0xE0:
-        if (bendLow_[channel] == kNone || time >= bendAt_[channel]) {
+        if (latest || bendLow_[channel] == kNone || time >= bendAt_[channel]) {
             bendLow_[channel] = data1;
             bendHigh_[channel] = data2;
             bendAt_[channel] = time;
@@ -56,9 +91,9 @@ bool MMidiChaseState::update(const PMidiEvent& event, int32_t channel)
     return true;
 }
 
-void MMidiChaseState::take(int16_t& slot, double& at, int16_t value, double time)
+void MMidiChaseState::take(int16_t& slot, double& at, int16_t value, double time, bool latest)
 {
-    if (slot != kNone && time < at)
+    if (!latest && slot != kNone && time < at)
         return;
     slot = value;
     at = time;

@@ -415,6 +415,8 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
             thruNotes_[note / 64].fetch_and(~bit);
         }
     }
+    if (!noteOn && !noteOff)
+        thruMovedValues_.store(true);
     bool away = false;
     if (const int32_t place = MMidiChannelState::heldPlace(*thru, away); place >= 0) {
         const uint64_t bit = uint64_t(1) << ((out & 0x0F) * MMidiChannelState::kHeld + place);
@@ -519,6 +521,9 @@ void MMidiTrack::closeNotes(double time)
 {
     PEventQueue closing;
     channelState_.writeClosing(time, closing);
+    // The output's values are brought back to rest, and what the track handed it that has not
+    // gone out is withdrawn: what it was sent last is unknown again.
+    sentState_.reset();
     // Sent at once and by no sender: a later withdrawal of the track's events (a stop, then
     // the track leaving its project) leaves them.
     while (PEvent* event = closing.removeFirst()) {
@@ -586,6 +591,7 @@ void MMidiTrack::sendDueEvents(double before)
             midi->setFlags(uint16_t(midi->getFlags() | PEvent::kInputClockTime));
             output->deliver(midi);
             channelState_.noteSent(*midi);
+            sentState_.noteSent(*midi, midi->getStatus() & 0x0F);
         }
         event->release();
     }
@@ -623,10 +629,17 @@ void MMidiTrack::endLocate(double time)
             stamp = std::min(stamp, e->getTime());
         e = following;
     }
-    chaseState_.emit(stamp, MPlayer::kChase, [this](PMidiEvent* event) {
+    // A refresh of the track while it plays sends of the chased state only what differs from
+    // what the output was sent last (a program change sent again can glitch a synth); a value
+    // passed thru since leaves that unknown. A locate sends the whole state.
+    const bool refresh = player_ && player_->isRefreshing();
+    if (refresh && thruMovedValues_.exchange(false))
+        sentState_.reset();
+    const auto queue = [this](PMidiEvent* event) {
         addPlaybackEvent(event);
         event->release();
-    });
+    };
+    chaseState_.emit(stamp, MPlayer::kChase, queue, refresh ? &sentState_ : nullptr);
     chaseState_.reset();
     while (PEvent* note = chasedNotes_.removeFirst()) {
         addPlaybackEvent(note);

@@ -103,7 +103,9 @@ public:
     // those still sounding at the time and queues, ahead of them, the messages that bring the
     // output to the chased state (each continuous message's last value, MMidiChaseState), at
     // the time, or at the earliest start of those notes when it lies before: an output sends
-    // in time order, and the state must reach it before the notes it colours. The player's
+    // in time order, and the state must reach it before the notes it colours. The end of a
+    // refresh (the player collecting the track again) queues only the chased values the output
+    // does not hold from what the track last sent it (MMidiChaseState::emit). The player's
     // lock is held (the transport's task or the GUI thread).
     void beginLocate() override;
     void endLocate(double time) override;
@@ -300,6 +302,13 @@ private:
     // the notes it found, in time order, and the last values of the other messages.
     PEventQueue chasedNotes_;
     MMidiChaseState chaseState_;
+    // The values the track last sent to its output, per channel, which a refresh's chase
+    // compares with: noted as they go out and emptied by a closing, under the channel state's
+    // lock, and read by a refresh under the player's lock, which the task's sending holds too.
+    MMidiChaseState sentState_;
+    // Set by the input thread when it passes a message other than a note thru: the values the
+    // output holds are then unknown to sentState_.
+    std::atomic<bool> thruMovedValues_{false};
     // The time before which the task's pass that found the channel state's lock held would have
     // sent; kNoSkippedPass when there is none.
     static constexpr double kNoSkippedPass = -std::numeric_limits<double>::infinity();

@@ -872,15 +872,17 @@ bool VstProcessRoot::lagsTimer() const
 
 void VstProcessRoot::stopProcessing()
 {
+    // The restart starts the engine position again from 0, and a take is cut out of its record
+    // input's ring by engine position: the running takes end first, while the engine still
+    // runs, kept whole with what was recorded; those with a stop time too. A stop nested in a
+    // standing one ends the takes punched in meanwhile: the change it is made for may free the
+    // ring the preload thread reads them from.
+    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && !offline_.load() && recorder->hasTakes())
+        recorder->punchOut(VSTRecorder::getEngineSeconds());
     if (stopNesting_ > 0) {
         ++stopNesting_;
         return;
     }
-    // The restart starts the engine position again from 0, and a take is cut out of its record
-    // input's ring by engine position: the running takes end first, while the engine still
-    // runs, kept whole with what was recorded; those with a stop time too.
-    if (VSTRecorder* recorder = VSTRecorder::instance(); recorder && !offline_.load() && recorder->hasTakes())
-        recorder->punchOut(VSTRecorder::getEngineSeconds());
     constexpr int64_t kAcknowledgeLimitNs = 5000LL * 1000 * 1000;
     if (driverProcessing_.load() && !offline_.load() && !stalled_.load()) {
         stopRequested_.store(true);

@@ -210,11 +210,11 @@ public:
     // made no call for eight buffers (at least 250 ms): a driver that stopped calling back never
     // fades out. In every state it then waits until no thread is inside a block (the driver's,
     // an offline one) and the workers have ended, both within the one leave limit: once it returns,
-    // no thread runs the order. The first stop ends the recorder's running takes before it
-    // stops anything, and tells the recorder once no thread runs the order, here or, when a
-    // thread stayed inside, at the restart that finds it left. The children are stopped only
-    // once no thread runs the order: when one stayed inside, at the first check that finds it
-    // left (waitForOrderLeft, a restart). Control thread.
+    // no thread runs the order. Each stop ends the recorder's running takes first (a nested one
+    // those punched in while the root stood); the first stop tells the recorder once no thread
+    // runs the order, here or, when a thread stayed inside, at the restart that finds it left.
+    // The children are stopped only once no thread runs the order: when one stayed inside, at
+    // the first check that finds it left (waitForOrderLeft, a restart). Control thread.
     void stopProcessing();
     // False while a stop found a thread still inside the order after its bounds: the order and
     // the workers are kept, and a restart keeps processing stopped, and itself pending, until

@@ -147,6 +147,41 @@ TEST_F(DocumentFramework, SavedDocumentLoadsBackAndAFailedSaveKeepsTheOldFile)
     EXPECT_FALSE(application->saveDocument(document, unwritable));
 }
 
+// Opening retries a name not found as spelt in its precomposed form, so the decomposed spelling
+// of an open document's file name is that document; a file of the decomposed name of its own
+// is read as it is.
+TEST_F(DocumentFramework, TheDecomposedSpellingOfAnOpenDocumentsFileIsThatDocument)
+{
+    const std::string composed = "\xC3\x84rger.doc";
+    const std::string decomposed = "A\xCC\x88rger.doc";
+    auto utf8Path = [&](const std::string& name) {
+        String text;
+        text.assignUtf8(sandbox.temp().native(name).c_str());
+        return IPtr<FNPath>::adopt(new FNPath(text, kFile));
+    };
+    IPtr<NumberDocument> document = IPtr<NumberDocument>::adopt(new NumberDocument());
+    document->number = 7;
+    document->setPath(utf8Path(composed));
+    document->setModified();
+    ASSERT_TRUE(application->saveDocument(document, nullptr));
+
+    IPtr<GDocument> same = IPtr<GDocument>::adopt(application->loadDocument(utf8Path(decomposed), false));
+    EXPECT_EQ(same.get(), document.get()) << "no second document of the file";
+    EXPECT_EQ(application->getDocuments().size(), 1u);
+    same = nullptr;
+
+    IPtr<NumberDocument> other = IPtr<NumberDocument>::adopt(new NumberDocument());
+    other->number = 8;
+    other->setPath(utf8Path(decomposed));
+    other->setModified();
+    ASSERT_TRUE(application->saveDocument(other, nullptr));
+    other = nullptr;
+    IPtr<GDocument> own = IPtr<GDocument>::adopt(application->loadDocument(utf8Path(decomposed), false));
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own.get(), document.get()) << "the decomposed name is a file of its own now";
+    EXPECT_EQ(static_cast<NumberDocument*>(own.get())->number, 8);
+}
+
 TEST_F(DocumentFramework, UndoAndRedoRunThroughTheCommandTableOnTheCurrentHistory)
 {
     GCommandManager* manager = GCommandManager::instance();

@@ -77,8 +77,12 @@ void MAutoFadeSetting::setCurve(Curve which, MInterpolator* curve)
             curve->release();
         return;
     }
-    if (curve == curves_[which])
+    // The curve held already keeps the setting's one reference; the caller's goes.
+    if (curve == curves_[which]) {
+        if (curve)
+            curve->release();
         return;
+    }
     if (curves_[which])
         curves_[which]->release();
     curves_[which] = curve;
@@ -124,15 +128,9 @@ bool MAutoFadeSetting::restore(const FAttributes& attributes)
     if (attributes.getUInt16("Flags", flags))
         flags_ = flags;
     attributes.getDouble("Fade Length", fadeLength_);
-    for (int32_t i = 0; i < kCurveCount; ++i) {
-        auto* curve = static_cast<MInterpolator*>(attributes.getObject(kCurveKeys[i], "MInterpolator"));
-        // A set this setting stored refers to its own curves: the one held already keeps its
-        // single reference.
-        if (curve && curve == curves_[i])
-            curve->release();
-        else
-            setCurve(Curve(i), curve);
-    }
+    // A set this setting stored refers to its own curves, which setCurve keeps held once.
+    for (int32_t i = 0; i < kCurveCount; ++i)
+        setCurve(Curve(i), static_cast<MInterpolator*>(attributes.getObject(kCurveKeys[i], "MInterpolator")));
     return true;
 }
 

@@ -47,7 +47,8 @@ public:
     double getFadeLength() const { return fadeLength_; }
     void setFadeLength(double length) { fadeLength_ = length; }
     // The setting owns its curves; null when none. Setting a curve takes over the caller's
-    // reference and releases the one it replaces (setting the same curve again changes nothing).
+    // reference and releases the one it replaces (setting the same curve again keeps it held
+    // once: the caller's reference is released).
     MInterpolator* getCurve(Curve which) const;
     void setCurve(Curve which, MInterpolator* curve);
 

@@ -390,6 +390,35 @@ TEST_F(PlayerTest, ALocateChasesEveryTrackARefreshOnlyThoseThatAskForIt)
     EXPECT_EQ(tracks[1]->getTrack()->countQueued(), 0);
 }
 
+TEST_F(PlayerTest, ARefreshLeavesTheEventsOnATrackOutsideItsPartsToTheTracksThatAskForIt)
+{
+    // Each track holds, outside any part, a note over before 10, one still sounding there and
+    // one in the look-ahead.
+    std::vector<MMidiTrackEvent*> tracks;
+    for (int32_t t = 0; t < 2; ++t) {
+        MMidiTrackEvent* track = addTrack(root.get());
+        track->getListNode()->addEvent(new MMidiNote(2.0, 1.0, 40));
+        track->getListNode()->addEvent(new MMidiNote(9.5, 1.0, 41));
+        track->getListNode()->addEvent(new MMidiNote(10.2, 0.1, 42));
+        tracks.push_back(track);
+    }
+    player->locate(10.0);
+    for (MMidiTrackEvent* track : tracks) {
+        std::vector<int32_t> pitches;
+        for (const IPtr<PEvent>& played : take(track, 20.0))
+            pitches.push_back(static_cast<PMidiEvent*>(played.get())->getData1());
+        EXPECT_EQ(pitches, (std::vector<int32_t>{41, 42}));
+    }
+    // The refresh (at the engine position 0 without a transport) collects the marked track
+    // alone: the other, which keeps what it held, gets none of its events a second time.
+    player->markClientDirty(tracks[0]->getTrack(), true);
+    std::vector<int32_t> pitches;
+    for (const IPtr<PEvent>& played : take(tracks[0], 20.0))
+        pitches.push_back(static_cast<PMidiEvent*>(played.get())->getData1());
+    EXPECT_EQ(pitches, (std::vector<int32_t>{40, 41, 42}));
+    EXPECT_EQ(tracks[1]->getTrack()->countQueued(), 0);
+}
+
 TEST_F(PlayerTest, WithoutAnActiveProjectNothingIsCollected)
 {
     MMidiTrackEvent* track = addTrack(root.get());

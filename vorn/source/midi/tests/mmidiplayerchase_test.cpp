@@ -1,14 +1,17 @@
 // Tests of the chase after a locate, heard at a destination connected to a MIDI track's output
 // port while the transport plays: the last value of each continuous message before the position
 // and the last program change are sent once, as the chase filter lets them, ahead of the notes
-// that still sound there.
+// that still sound there; a refresh sends of them only what the output does not hold.
+#include "gui/values/uvalue.h"
 #include "midi/mmidichannelevents.h"
 #include "midi/mmidievents.h"
+#include "midi/pmidichannel.h"
 #include "midi/tests/playingtrackfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -275,6 +278,96 @@ TEST_F(PlayingChase, WithNotesLeftOutOfTheChaseNoSoundingNoteIsResumed)
     for (const Message& m : received())
         struck.push_back(m.data1);
     EXPECT_EQ(struck, (std::vector<int32_t>{65}));
+}
+
+// A refresh of an edited track while it plays sends of its chased state only what differs from
+// what the track last sent on the channel: a program change sent again could glitch a synth.
+// A bank select sent takes its program change along, and a parameter's data its numbers. A
+// locate sends the whole state again.
+TEST_F(PlayingChase, ARefreshSendsOnlyTheChasedValuesThatDifferFromWhatTheTrackSent)
+{
+    auto* track = static_cast<MMidiTrack*>(keys->getTrack());
+    ASSERT_TRUE(track->getMidiOutput()->connect(destination.get()));
+    auto* part = new MMidiPartEvent(0.0, 20.0);
+    keys->getListNode()->addEvent(part);
+    add(part, 0.5, new MMidiController(0, 2));
+    add(part, 0.6, new MMidiProgramChange(5));
+    add(part, 0.7, new MMidiController(7, 90));
+    add(part, 0.8, new MMidiPitchBend(8192 + 5));
+    add(part, 0.9, new MMidiController(101, 0));
+    add(part, 1.0, new MMidiController(100, 0));
+    add(part, 1.1, new MMidiController(6, 12));
+    const int32_t ch = channelOf(keys);
+    this->runFrom(6.0, clock);
+    playUntil(clock + 0.3);
+    ASSERT_EQ(received().size(), 7u) << "the locate sends the whole state";
+
+    struct Case
+    {
+        const char* edit;
+        std::function<void()> change;
+        std::vector<std::vector<int32_t>> sent; // status, data1, data2
+    };
+    MMidiController* volume = nullptr;
+    const Case cases[] = {
+        {"a controller added", [&] { add(part, 2.0, new MMidiController(10, 20)); }, {{0xB0 | ch, 10, 20}}},
+        {"nothing chased changed", [&] { add(part, 12.0, new MMidiController(10, 99)); }, {}},
+        {"the volume moved",
+         [&] { add(part, 2.5, volume = new MMidiController(7, 70)); },
+         {{0xB0 | ch, 7, 70}}},
+        {"another bank", [&] { add(part, 3.0, new MMidiController(0, 3)); }, {{0xB0 | ch, 0, 3}, {0xC0 | ch, 5, 0}}},
+        {"the parameter's data",
+         [&] { add(part, 3.5, new MMidiController(6, 13)); },
+         {{0xB0 | ch, 101, 0}, {0xB0 | ch, 100, 0}, {0xB0 | ch, 6, 13}}},
+        {"the volume's event removed",
+         [&] {
+             ASSERT_TRUE(part->getListNode()->removeEvent(volume));
+             volume->release();
+         },
+         {{0xB0 | ch, 7, 90}}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        player->markClientDirty(track, true);
+        playUntil(clock + 0.3);
+        std::vector<std::vector<int32_t>> sent;
+        for (const Message& m : received())
+            sent.push_back({m.status, m.data1, m.data2});
+        EXPECT_EQ(sent, c.sent) << c.edit;
+    }
+    // What went out at once (time -1) brought values back to rest.
+    auto countChased = [&] {
+        size_t count = 0;
+        for (const Message& m : received())
+            count += m.time >= 0.0 ? 1 : 0;
+        return count;
+    };
+    // A value passed thru leaves what the output holds unknown: the next refresh sends all.
+    ASSERT_NE(track->getChannel(), nullptr);
+    IPtr<PMidiOutput> keyboard = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Keyboard"));
+    ASSERT_TRUE(keyboard->connect(track->getMidiInput()));
+    track->getChannel()->getValueByTag(PMidiChannel::kTagMonitor)->editInt(1);
+    IPtr<PMidiEvent> moved = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 7, 30, 0.0));
+    keyboard->deliver(moved.get());
+    track->getChannel()->getValueByTag(PMidiChannel::kTagMonitor)->editInt(0);
+    keyboard->disconnectAll();
+    ASSERT_EQ(countChased(), 0u) << "what passed thru went at once";
+    player->markClientDirty(track, true);
+    playUntil(clock + 0.3);
+    EXPECT_EQ(countChased(), 8u) << "a refresh after a value passed thru sends the whole state";
+    // The mute brings the output's values back to rest: the unmute's refresh sends them all.
+    ASSERT_TRUE(track->setMuted(true));
+    playUntil(clock + 0.1);
+    received();
+    ASSERT_TRUE(track->setMuted(false));
+    playUntil(clock + 0.3);
+    EXPECT_EQ(countChased(), 8u) << "an unmute sends the whole state again";
+    transport->stop();
+    received();
+    clock += 1.0;
+    this->runFrom(6.0, clock);
+    playUntil(clock + 0.3);
+    EXPECT_EQ(countChased(), 8u) << "a locate sends the whole state again";
 }
 
 TEST_F(PlayingChase, ACycleResumesItsSoundingNotesButSendsNoMessageAgain)

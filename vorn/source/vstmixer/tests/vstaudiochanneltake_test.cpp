@@ -601,6 +601,28 @@ TEST_F(TakeOverNullDevice, AnEngineRestartForAnotherChannelsRemovalEndsARunningT
         << "the take holds what was recorded before the restart";
 }
 
+// A take punched in while the engine stands (here the studio's suspension of the deck) ends at
+// the next stop, though that stop nests in the standing one: the change it is made for may
+// free the record input's ring, which the preload thread reads for the take.
+TEST_F(TakeOverNullDevice, ATakeStartedWhileTheEngineStandsEndsAtANestedStop)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const std::string path = channel->getRecordFilePath();
+    const double at = waitForPreRecord();
+    deck->suspend();
+    ASSERT_TRUE(root->isStopped());
+    VSTRecorder* recorder = deck->getRecorder();
+    ASSERT_TRUE(recorder->punchIn(at));
+    ASSERT_TRUE(channel->isRecording()) << "the take starts while the engine stands";
+    root->stopProcessing();
+    EXPECT_FALSE(channel->isRecording()) << "the nested stop ends the take";
+    EXPECT_FALSE(recorder->hasTakes());
+    root->resumeProcessing();
+    deck->resume();
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
+}
+
 // A new preload time while a take runs leaves the engine running, so the take goes on; the
 // frozen channel's buffer takes the new time once the take has ended, by a resize posted then.
 // The engine closing before it is delivered, or the posted punches being dropped, does not drop

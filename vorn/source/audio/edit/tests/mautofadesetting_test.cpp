@@ -148,6 +148,22 @@ TEST(MAutoFadeSetting, RestoringFromItsOwnStoredSetKeepsTheCurvesHeldOnce)
     EXPECT_EQ(setting->getCurve(MAutoFadeSetting::kFadeOut), nullptr);
 }
 
+// Setting the curve already held takes over the caller's reference like any other: the setting
+// keeps holding the curve once.
+TEST(MAutoFadeSetting, SettingTheHeldCurveAgainReleasesTheCallersReference)
+{
+    IPtr<MAutoFadeSetting> setting = defaultSetting();
+    MInterpolator* fadeIn = setting->getCurve(MAutoFadeSetting::kFadeIn);
+    IPtr<MInterpolator> watch(fadeIn);
+    ASSERT_EQ(fadeIn->getRefCount(), 2);
+    fadeIn->addRef();
+    setting->setCurve(MAutoFadeSetting::kFadeIn, fadeIn);
+    EXPECT_EQ(setting->getCurve(MAutoFadeSetting::kFadeIn), fadeIn);
+    EXPECT_EQ(fadeIn->getRefCount(), 2);
+    setting = nullptr;
+    EXPECT_EQ(fadeIn->getRefCount(), 1);
+}
+
 TEST_F(ApplicationDefaultTest, StartUpStoresTheDefaultOnlyIntoAnEmptySection)
 {
     EXPECT_EQ(MAutoFadeSetting::getApplicationDefault(), nullptr);

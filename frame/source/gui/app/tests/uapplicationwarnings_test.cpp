@@ -5,16 +5,12 @@
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/shell/ualertbox.h"
 #include "gui/shell/tests/shelltesting.h"
-#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
-
-#include <sys/stat.h>
 
 namespace vorn {
 namespace {
@@ -105,34 +101,20 @@ using WarningsExport = dialogtest::DialogTest;
 // content and the failure is told with its reason, where the export was dropped unsaid.
 TEST_F(WarningsExport, AnExportThatCannotBeWrittenIsToldWithTheReason)
 {
-    auto* application = new UApplication;
+    IPtr<UApplication> application = IPtr<UApplication>::adopt(new UApplication);
     application->setCollectWarnings(true);
     application->addWarning(ConstString(u"Port 3 is gone."));
-    temp_.write("Warnings.txt", "old");
-    ASSERT_EQ(::chmod(temp_.native("Warnings.txt").c_str(), 0444), 0);
     then([&] {
         UWindow* alert = dialogtest::ScriptedDisplay::frontModal();
         auto* shown = alert ? static_cast<CmObject*>(alert->getController()) : nullptr;
         ASSERT_TRUE(shown && shown->isTypeOf("UAlertController", true)) << "the warnings";
         static_cast<UAlertController*>(shown)->getValue("button2")->setInt(1, true);
     });
-    then([&] {
-        ASSERT_NE(dialogtest::ScriptedDisplay::frontModal(), nullptr) << "the file dialog";
-        display().typeText(temp_.native("Warnings.txt"));
-    });
-    then([&] { display().typeKey(dialogtest::key::kReturn); });
     std::string asked;
     std::string alerted;
-    then([&] { asked = dialogtest::answerAlert(display()); });
-    then([&] { alerted = dialogtest::answerAlert(display()); });
+    ASSERT_NO_FATAL_FAILURE(thenSaveOverReadOnlyFile("Warnings.txt", "old", asked, alerted));
     application->showWarnings(nullptr);
-    EXPECT_FALSE(display().exhausted);
-    EXPECT_EQ(asked, "Do you want to replace Warnings.txt?");
-    String reason;
-    FNFileSystem::describeFileError(EROFS, reason);
-    EXPECT_EQ(alerted, std::string("The warnings could not be exported.\n") + reason.text8());
-    EXPECT_EQ(temp_.read("Warnings.txt"), "old");
-    application->release();
+    expectReadOnlyFileKept("Warnings.txt", "old", asked, alerted, "The warnings could not be exported.");
 }
 
 } // namespace

@@ -21,6 +21,7 @@ ITranslationFiles* gFiles = nullptr;
 ITranslatorView* gView = nullptr;
 
 const UTranslatedString kRestartText("You must restart the application for the language switch to take effect.");
+const UTranslatedString kNotStoredText("The language choice could not be saved.");
 
 constexpr const char16_t* kTranslationFileName = u"translation.xml";
 constexpr const char16_t* kLanguageFileName = u"lang.cfg";
@@ -417,9 +418,9 @@ void UTranslator::storeLanguageChoice(int32_t index)
     const Language& language = languages_[size_t(index)];
     if (std::strcmp(language.code, currentLanguageCode()) == 0)
         return;
-    if (gFiles)
-        gFiles->writeSettingsFile(kLanguageFileName, language.code, 2);
-    showTranslationAlert(translate(kRestartText.key16()));
+    // A choice not stored would not be the language of the next start: no restart is asked for.
+    const bool stored = gFiles && gFiles->writeSettingsFile(kLanguageFileName, language.code, 2);
+    showTranslationAlert(translate(stored ? kRestartText.key16() : kNotStoredText.key16()));
 }
 
 tresult UTranslator::loadModuleResource(void* module, const char16_t* resourceName, const char* identifier)

@@ -154,8 +154,8 @@ public:
     const char* currentLanguageCode() const;
     // The position of the current code in the language list; 0 when not listed.
     int32_t currentLanguageIndex() const;
-    // Writes the listed language's code into "lang.cfg" and tells the user to restart; nothing
-    // when disabled, not listed or already current. The current language does not change.
+    // Writes the listed language's code into "lang.cfg" and tells the user to restart (or that it
+    // could not be saved); nothing when disabled, not listed or current. The language stays.
     void storeLanguageChoice(int32_t index);
     tresult loadModuleResource(void* module, const char16_t* resourceName, const char* identifier) override;
     // Checks that every translation keeps the key's "%" formats; false with the reader's error

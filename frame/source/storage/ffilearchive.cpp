@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <vector>
 
 namespace vorn {
@@ -460,6 +461,7 @@ FStream* FFileArchive::createStream(FPath* path, int32_t mode, int32_t* error)
     FFileArchiveNode* node = findNode(path);
     if (node && node->isFolder())
         return nullptr;
+    const bool madeNode = !node;
     if (!node) {
         // Every name on the path, the folders already held too, becomes a native name on the way
         // to the cache file: one too long for a native name refuses the stream here, before any
@@ -477,8 +479,33 @@ FStream* FFileArchive::createStream(FPath* path, int32_t mode, int32_t* error)
     IPtr<FNPath> cache = getCacheFile(node);
     if (!cache)
         return nullptr;
+    const PendingWrite write{nullptr, IPtr<FFileArchiveNode>(node), node->getNodeFlags(), madeNode};
     node->setNodeFlags((node->getNodeFlags() | FFileArchiveNode::kCached) & ~FFileArchiveNode::kDeleted);
-    return FNFileSystem::instance().createStream(cache, mode, error);
+    FStream* stream = FNFileSystem::instance().createStream(cache, mode, error);
+    if (!stream) {
+        restoreEntry(write);
+        return nullptr;
+    }
+    // One left by a stream released without closeStream has its address no longer.
+    std::erase_if(pendingWrites_, [stream](const PendingWrite& left) { return left.stream == stream; });
+    try {
+        pendingWrites_.push_back(write);
+    } catch (const std::bad_alloc&) {
+        FNFileSystem::instance().closeStream(stream);
+        restoreEntry(write);
+        return nullptr;
+    }
+    pendingWrites_.back().stream = stream;
+    return stream;
+}
+
+void FFileArchive::restoreEntry(const PendingWrite& write)
+{
+    constexpr int32_t kRestored = FFileArchiveNode::kCached | FFileArchiveNode::kDeleted;
+    int32_t flags = (write.node->getNodeFlags() & ~kRestored) | (write.flagsBefore & kRestored);
+    if (write.madeNode)
+        flags |= FFileArchiveNode::kDeleted;
+    write.node->setNodeFlags(flags);
 }
 
 FStream* FFileArchive::openStream(FPath* path, int32_t mode, int32_t* error)
@@ -558,7 +585,20 @@ FStream* FFileArchive::openSubStream(FFileArchiveNode* node)
     return new FFileArchiveSubStream(stream_, node->getOffset(), node->getStoredSize(), false);
 }
 
-bool FFileArchive::closeStream(FStream* stream) { return FNFileSystem::instance().closeStream(stream); }
+bool FFileArchive::closeStream(FStream* stream)
+{
+    const auto pending = std::find_if(pendingWrites_.begin(), pendingWrites_.end(),
+                                      [stream](const PendingWrite& write) { return write.stream == stream; });
+    if (pending == pendingWrites_.end())
+        return FNFileSystem::instance().closeStream(stream);
+    const PendingWrite write = *pending;
+    pendingWrites_.erase(pending);
+    // A file the native file system could not put in place left the cache as it was.
+    const bool closed = FNFileSystem::instance().closeStream(stream);
+    if (!closed)
+        restoreEntry(write);
+    return closed;
+}
 
 bool FFileArchive::deleteFile(FPath* path)
 {

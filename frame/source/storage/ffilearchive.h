@@ -193,12 +193,15 @@ public:
 
     // A new entry's name longer than an entry's name may be (kMaxNameLength), or a folder's on
     // the path too long for the native name of its cache folder, gives null and the error
-    // ENAMETOOLONG.
+    // ENAMETOOLONG. The entry takes the content written only when closeStream puts its file in
+    // place: until then, and after a failed close or create, it stays as it was (an entry the
+    // stream made is deleted again).
     FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
     // With kStreamWrite an entry not yet in the cache is first copied into it; when the copy
     // fails or its length is not the entry's recorded size, the entry opens as openEntry gives it
     // uncached, taking no writes.
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
+    // False when a stream of createStream could not put its file in place.
     bool closeStream(FStream* stream) override;
     // Marks the entry deleted and removes its cache file, or a folder's place in the cache with
     // everything below it; an attached file is deleted too.
@@ -282,7 +285,20 @@ private:
     bool extractTree(FFileArchiveNode* node, FNPath* target, FProgressHook* progress, bool* cancelled);
     void dumpNode(const FFileArchiveNode* node, int32_t depth, String& out) const;
 
+    // A stream of createStream not closed yet, its entry and the entry's flags before it.
+    struct PendingWrite
+    {
+        FStream* stream;
+        IPtr<FFileArchiveNode> node;
+        int32_t flagsBefore;
+        bool madeNode;
+    };
+    // Puts the entry's cached and deleted flags back as they were before the write; an entry the
+    // write made is deleted.
+    static void restoreEntry(const PendingWrite& write);
+
     IPtr<FPath> archivePath_;
+    std::vector<PendingWrite> pendingWrites_;
     FStream* fileStream_ = nullptr; // the native stream on the archive file, closed by close
     IPtr<FStream> stream_;
     IPtr<FFileArchiveNode> root_;

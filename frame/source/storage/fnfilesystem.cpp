@@ -198,20 +198,51 @@ bool withPrecomposedRetry(FNPath& path, Call call)
     return true;
 }
 
-// Moves an entry without ever replacing one that exists: across file systems a file is
-// copied and its source removed.
+// Gives the entry at "from" the name "to" on the same file system, never replacing an entry
+// there; false with errno.
+bool renameWithoutReplacing(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace form (NFS answers EINVAL): a second link is as
+    // atomic and refused by an existing entry; the entry's old name then goes.
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // A folder, or a file system without links: look first, then move.
+    struct stat info;
+    if (::lstat(to, &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from, to) == 0;
+}
+
+// Copies a file to a new name on another file system. The copy is written whole to a temporary
+// file beside the new name first and only then given it, so that a writer stopped part way
+// leaves no cut file under that name; false with errno, nothing made.
 bool copyFileData(const char* from, const char* to)
 {
+    struct stat info;
+    if (::lstat(to, &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
     const int in = ::open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    struct stat info;
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
         errno = EXDEV;
         return false;
     }
-    const int out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+    std::string temporary;
+    const int out = createTemporaryBeside(to, temporary, info.st_mode & 07777);
     if (out < 0) {
         const int saved = errno;
         ::close(in);
@@ -220,12 +251,14 @@ bool copyFileData(const char* from, const char* to)
     }
     char buffer[65536];
     bool ok = true;
+    int saved = 0;
     for (;;) {
         const ssize_t got = ::read(in, buffer, sizeof(buffer));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
             ok = got == 0;
+            saved = errno;
             break;
         }
         for (ssize_t done = 0; done < got;) {
@@ -234,6 +267,7 @@ bool copyFileData(const char* from, const char* to)
                 continue;
             if (put <= 0) {
                 ok = false;
+                saved = errno;
                 break;
             }
             done += put;
@@ -241,15 +275,32 @@ bool copyFileData(const char* from, const char* to)
         if (!ok)
             break;
     }
-    const int saved = errno;
-    ok = ::fsync(out) == 0 && ok;
-    ok = ::close(out) == 0 && ok;
     ::close(in);
-    if (!ok) {
-        ::unlink(to);
-        errno = saved ? saved : EIO;
+    if (ok && ::fsync(out) != 0) {
+        ok = false;
+        saved = errno;
     }
-    return ok;
+    // A duplicate keeps the temporary's lock until it has its name or is removed.
+    const int lock = ::fcntl(out, F_DUPFD_CLOEXEC, 0);
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    // The temporary lies beside the new name: a second link gives it that name, refused by an
+    // entry that came there meanwhile.
+    if (ok && ::link(temporary.c_str(), to) != 0 && (errno == EEXIST || !renameWithoutReplacing(temporary.c_str(), to))) {
+        ok = false;
+        saved = errno;
+    }
+    ::unlink(temporary.c_str());
+    if (lock >= 0)
+        ::close(lock);
+    if (!ok) {
+        errno = saved ? saved : EIO;
+        return false;
+    }
+    removeStaleTemporaries(to);
+    return true;
 }
 
 // The folder part of a native text ("." for a bare name) into out.
@@ -287,26 +338,8 @@ bool toTime(const struct timespec& t, CmTime& out)
 
 bool moveWithoutReplacing(const char* from, const char* to)
 {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (renameWithoutReplacing(from, to))
         return true;
-    if (errno == EINVAL || errno == ENOSYS) {
-        // A file system without the no-replace form (NFS answers EINVAL): a second link is as
-        // atomic and refused by an existing entry; the entry's old name then goes.
-        if (::link(from, to) == 0) {
-            ::unlink(from);
-            return true;
-        }
-        if (errno == EEXIST)
-            return false;
-        // A folder, or a file system without links: look first, then move.
-        struct stat info;
-        if (::lstat(to, &info) == 0) {
-            errno = EEXIST;
-            return false;
-        }
-        if (::rename(from, to) == 0)
-            return true;
-    }
     if (errno != EXDEV)
         return false;
     if (!copyFileData(from, to))

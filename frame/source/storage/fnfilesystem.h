@@ -26,7 +26,8 @@ class FVolumeWatcher;
 // name; false with errno, an existing entry left as it was. Where the file system has no move
 // that refuses to replace, a second link and the removal of the old name do it atomically; a
 // folder or a file system without links is looked at first and then moved; across file
-// systems a file is copied and its old name removed.
+// systems a file is copied whole to a temporary file beside the new name, which then takes that
+// name, and its old name is removed.
 bool moveWithoutReplacing(const char* from, const char* to);
 
 // Takes FNPath objects and "file" URLs (as the native path of their decoded file part); move,

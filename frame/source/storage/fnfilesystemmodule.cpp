@@ -110,8 +110,8 @@ tresult NativeFileSystemInterface::closeStream(IBStream* stream)
     CmObject* object = toCmObject(stream);
     if (!object || !object->isTypeOf("FStream", true))
         return kInvalidArgument;
-    FNFileSystem::instance().closeStream(static_cast<FStream*>(object));
-    return kResultOk;
+    // A written file that could not be put in place is a failure, not a closed stream.
+    return answer(FNFileSystem::instance().closeStream(static_cast<FStream*>(object)));
 }
 
 tresult NativeFileSystemInterface::remove(IPath* path)

@@ -28,7 +28,8 @@ public:
     // The mode's low four bits are used.
     virtual tresult createStream(IPath* path, int32_t mode, IBStream** stream) = 0;
     virtual tresult openStream(IPath* path, int32_t mode, IBStream** stream) = 0;
-    // kInvalidArgument for a stream that is not a file system stream; otherwise 0.
+    // kInvalidArgument for a stream that is not a file system stream; 1 when a written file
+    // could not be put in place (its target stays as it was); otherwise 0.
     virtual tresult closeStream(IBStream* stream) = 0;
     // A folder is removed with everything inside.
     virtual tresult remove(IPath* path) = 0;

@@ -25,8 +25,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace vorn {
 namespace {
 
@@ -232,30 +230,17 @@ using PluginExport = dialogtest::DialogTest;
 
 TEST_F(PluginExport, AFileThatCannotBeWrittenKeepsItsContentAndIsToldWithTheReason)
 {
-    // A read-only file is refused for writing.
-    temp_.write("Effects-Info.xml", "old");
-    ASSERT_EQ(::chmod(temp_.native("Effects-Info.xml").c_str(), 0444), 0);
     IPtr<GPluginsView> view =
         IPtr<GPluginsView>::adopt(new GPluginsView(URect(0, 0, 600, 300), ConstString(kCategory), true, nullptr));
     view->setName(ConstString(u"Effects"));
-    then([&] {
-        ASSERT_NE(dialogtest::ScriptedDisplay::frontModal(), nullptr) << "the file dialog";
-        display().typeText(temp_.native("Effects-Info.xml"));
-    });
-    then([&] { display().typeKey(dialogtest::key::kReturn); });
+    // A read-only file is refused for writing.
     std::string asked;
     std::string alerted;
-    then([&] { asked = dialogtest::answerAlert(display()); });
-    then([&] { alerted = dialogtest::answerAlert(display()); });
+    ASSERT_NO_FATAL_FAILURE(thenSaveOverReadOnlyFile("Effects-Info.xml", "old", asked, alerted));
     FMessage select("MenuSelect");
     select.setInt("Tag", GPluginsView::kExportTag);
     EXPECT_EQ(view->notify(&select), 1);
-    EXPECT_FALSE(display().exhausted);
-    EXPECT_EQ(asked, "Do you want to replace Effects-Info.xml?");
-    String reason;
-    FNFileSystem::describeFileError(EROFS, reason);
-    EXPECT_EQ(alerted, std::string("The plug-in information could not be exported.\n") + reason.text8());
-    EXPECT_EQ(temp_.read("Effects-Info.xml"), "old");
+    expectReadOnlyFileKept("Effects-Info.xml", "old", asked, alerted, "The plug-in information could not be exported.");
 }
 
 } // namespace

@@ -685,13 +685,14 @@ void UApplication::showWarnings(const FNPath* document)
         IPtr<FNPath> start = IPtr<FNPath>::adopt(new FNPath(ConstString(proposed.c_str()), kFile));
         IPtr<FNPath> chosen =
             IPtr<FNPath>::adopt(selectFileOfType(ConstString(tr(u"Export Warnings")), FFileType::textFile(), start.get()));
-        if (chosen)
-            exportWarnings(*chosen, document);
+        int32_t error = 0;
+        if (chosen && !exportWarnings(*chosen, document, &error))
+            alertFileFailure(ConstString(tr(u"The warnings could not be exported.")), error);
     }
     clearWarnings();
 }
 
-bool UApplication::exportWarnings(const FNPath& file, const FNPath* document) const
+bool UApplication::exportWarnings(const FNPath& file, const FNPath* document, int32_t* error) const
 {
     String name;
     getApplicationName(name);
@@ -713,15 +714,24 @@ bool UApplication::exportWarnings(const FNPath& file, const FNPath* document) co
     text.append(u"\r\n").append(rule).append(u"\r\n");
     FNFileSystem& files = FNFileSystem::instance();
     FNPath target(file);
-    FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
-    if (!stream)
+    int32_t failure = 0;
+    FStream* stream = files.createStream(&target, kStreamWrite, &failure);
+    if (!stream) {
+        if (error)
+            *error = failure;
         return false;
+    }
     // The streams hold the machine's order, which is little-endian here.
     const bool written = stream->writeText16(text.c_str(), false) == int64_t(text.size()) * 2;
-    // A file that could not be written whole does not replace the one there.
-    if (!written && stream->isTypeOf("FFileStream", true))
-        static_cast<FFileStream*>(stream)->discard();
-    return files.closeStream(stream) && written;
+    // A file that could not be written whole does not replace the one there. The stream is kept
+    // past the close, which records the error of a file that could not be put in place.
+    IPtr<FFileStream> kept(stream->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(stream) : nullptr);
+    if (!written && kept)
+        kept->discard();
+    const bool closed = files.closeStream(stream) && written;
+    if (!closed && error)
+        *error = kept ? kept->getError(true) : 0;
+    return closed;
 }
 
 void UApplication::clearWarnings()

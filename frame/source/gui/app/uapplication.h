@@ -221,13 +221,15 @@ public:
     void clearWarnings();
     const std::vector<std::u16string>& getWarnings() const { return warnings_; }
     // When warnings were collected: an alert listing them with "OK" and "Export Warnings"; the
-    // second asks for a text file and exports them there (exportWarnings). The document, when
-    // given, is the one whose loading gave them. Empties the list and forgets the key names.
+    // second asks for a text file and exports them there (exportWarnings), an export that fails
+    // told with its reason. The document, when given, is the one whose loading gave them.
+    // Empties the list and forgets the key names.
     void showWarnings(const FNPath* document);
     // Writes the warnings as 16-bit little-endian text with a byte-order mark: a title line with
     // today's date, the document's path, the warnings between two rules. False when the file
-    // cannot be written whole (a file already there is kept then).
-    bool exportWarnings(const FNPath& file, const FNPath* document) const;
+    // cannot be written whole (a file already there is kept then), with the platform error
+    // (errno, 0 when none is known) in error when given.
+    bool exportWarnings(const FNPath& file, const FNPath* document, int32_t* error = nullptr) const;
     // The product's name: the process's application name here.
     virtual void getApplicationName(String& out) const;
     // The title of the application's windows and message boxes: the application name here.

@@ -3,6 +3,8 @@
 #include "storage/ffilearchive.h"
 
 #include "collect/cmtime.h"
+#include "filesizelimit.h"
+#include "freshprocess.h"
 #include "storage/fnfilesystem.h"
 #include "storage/tests/archivetesting.h"
 
@@ -341,6 +343,39 @@ TEST_F(FFileArchiveTest, SizesAndTimesFollowTheCache)
     CmTime created;
     EXPECT_TRUE(archive->getFileTimes(entryPath("\\readme.txt"), modified, created));
     EXPECT_FALSE(archive->getFileTimes(entryPath("\\missing"), modified, created));
+}
+
+TEST_F(FFileArchiveTest, AWriteThatCannotBeCompletedLeavesTheEntryAsItWas)
+{
+    runInFreshProcess([this] {
+        writeEntry(*archive, archive->createStream(entryPath("\\Sounds\\kick.wav"), kStreamWrite, nullptr), "cached");
+        struct Case
+        {
+            const char* entry;
+            const char* before; // null: no such entry
+        };
+        const Case cases[] = {{"\\readme.txt", "hello"}, {"\\Sounds\\kick.wav", "cached"}, {"\\Sounds\\new.wav", nullptr}};
+        const std::string text(8192, 'n');
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.entry);
+            FStream* stream = archive->createStream(entryPath(c.entry), kStreamWrite, nullptr);
+            ASSERT_NE(stream, nullptr);
+            {
+                testing::FileSizeLimit full(16);
+                ASSERT_TRUE(full.isSet());
+                EXPECT_LT(stream->writeRaw(text.data(), int64_t(text.size())), int64_t(text.size()));
+            }
+            EXPECT_FALSE(archive->closeStream(stream));
+            EXPECT_EQ(archive->exists(entryPath(c.entry)), c.before != nullptr);
+            EXPECT_EQ(readEntry(*archive, c.entry), c.before ? c.before : "<null>");
+        }
+        // The entries left as they were are written into a new archive as they were.
+        ASSERT_TRUE(archive->rewrite(0, temp.path("Again.trf"), nullptr));
+        IPtr<FResourceArchive> again = openArchive(temp, "Again.trf");
+        ASSERT_TRUE(again);
+        for (const Case& c : cases)
+            EXPECT_EQ(readEntry(*again, c.entry), c.before ? c.before : "<null>") << c.entry;
+    });
 }
 
 TEST_F(FFileArchiveTest, NodeOrderPutsFoldersFirstThenNamesIgnoringCase)

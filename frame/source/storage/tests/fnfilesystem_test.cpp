@@ -15,14 +15,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -388,6 +394,49 @@ TEST(FNFileSystem, MoveRefusesAnExistingDestination)
     ASSERT_TRUE(files().move(a, temp.path("c"), true));
     EXPECT_EQ(temp.read("c"), "A");
     EXPECT_EQ(a->compare(temp.path("c")), 0);
+}
+
+// A move to another file system copies the file: a writer stopped part way through the copy (a
+// crash, here the signal of a file-size limit) leaves no cut file under the destination's name,
+// which would pass for the moved file and refuse the move's next try.
+TEST(FNFileSystem, AMoveAcrossFileSystemsStoppedPartWayLeavesNoFileAtTheDestination)
+{
+    TempFolder temp;
+    std::string other = "/dev/shm/vorn-move-XXXXXX";
+    struct stat here;
+    struct stat there;
+    if (::mkdtemp(other.data()) == nullptr)
+        GTEST_SKIP() << "no folder in /dev/shm";
+    if (::stat(temp.native().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev) {
+        std::filesystem::remove_all(other);
+        GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
+    }
+    const std::string source = other + "/take.wav";
+    const std::string content(256 * 1024, 'w');
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << content;
+    }
+    IPtr<FNPath> from = IPtr<FNPath>::adopt(new FNPath(ConstString(source.c_str()), kFile));
+    IPtr<FNPath> to = temp.path("take.wav");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, +[](int) { std::_Exit(3); });
+            rlimit cap{};
+            ::getrlimit(RLIMIT_FSIZE, &cap);
+            cap.rlim_cur = 64 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &cap);
+            files().move(from, to, false);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_FALSE(temp.exists("take.wav"));
+    std::ifstream in(source, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == content);
+    EXPECT_TRUE(files().move(from, to, true));
+    EXPECT_TRUE(temp.read("take.wav") == content);
+    EXPECT_FALSE(std::filesystem::exists(source));
+    std::filesystem::remove_all(other);
 }
 
 TEST(FNFileSystem, CopiesIntoAFolderOrToAFile)

@@ -5,6 +5,8 @@
 #include "base/ibstream.h"
 #include "collect/cmtime.h"
 #include "collect/uhostlist.h"
+#include "filesizelimit.h"
+#include "freshprocess.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/furl.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace vorn {
@@ -70,6 +73,31 @@ TEST(NativeFileSystemModule, StreamsAndEntriesThroughPathFaces)
     EXPECT_EQ(module().folderExists(folder->getIPath()), kResultFalse);
     EXPECT_EQ(module().createFolder(folder->getIPath()), kResultOk);
     EXPECT_TRUE(temp.exists("new"));
+}
+
+TEST(NativeFileSystemModule, AStreamWhoseFileCannotBeWrittenWholeClosesWithFailure)
+{
+    runInFreshProcess([] {
+        TempFolder temp;
+        temp.write("data.bin", "old");
+        IPtr<FNPath> file = temp.path("data.bin");
+        IBStream* stream = nullptr;
+        ASSERT_EQ(module().createStream(file->getIPath(), 0x2, &stream), kResultOk);
+        const std::string text(4096, 'n');
+        {
+            testing::FileSizeLimit full(16);
+            ASSERT_TRUE(full.isSet());
+            int32_t written = 0;
+            stream->write(text.data(), int32_t(text.size()), &written);
+            EXPECT_LT(written, int32_t(text.size()));
+        }
+        EXPECT_EQ(module().closeStream(stream), kResultFalse);
+        EXPECT_EQ(temp.read("data.bin"), "old");
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.native()))
+            ++entries;
+        EXPECT_EQ(entries, 1);
+    });
 }
 
 TEST(NativeFileSystemModule, PathsThatAreNoNativePathsAreRefused)

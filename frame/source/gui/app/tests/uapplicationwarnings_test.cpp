@@ -2,6 +2,8 @@
 #include "gui/app/uapplication.h"
 
 #include "collect/cmdate.h"
+#include "gui/dialogs/tests/dialogtesting.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "storage/fnpath.h"
 #include "storage/tests/filetesting.h"
@@ -91,6 +93,28 @@ TEST_F(ApplicationWarnings, ClosingTheAlertEmptiesTheListAndTheKeyNames)
     }
     application_->addWarningOnce("ports", ConstString(u"Ports are missing."));
     EXPECT_EQ(application_->getWarnings().size(), 1u) << "the key name was forgotten";
+}
+
+using WarningsExport = dialogtest::DialogTest;
+
+// The user asks for the export and picks a file that cannot be written: the file keeps its
+// content and the failure is told with its reason, where the export was dropped unsaid.
+TEST_F(WarningsExport, AnExportThatCannotBeWrittenIsToldWithTheReason)
+{
+    IPtr<UApplication> application = IPtr<UApplication>::adopt(new UApplication);
+    application->setCollectWarnings(true);
+    application->addWarning(ConstString(u"Port 3 is gone."));
+    then([&] {
+        UWindow* alert = dialogtest::ScriptedDisplay::frontModal();
+        auto* shown = alert ? static_cast<CmObject*>(alert->getController()) : nullptr;
+        ASSERT_TRUE(shown && shown->isTypeOf("UAlertController", true)) << "the warnings";
+        static_cast<UAlertController*>(shown)->getValue("button2")->setInt(1, true);
+    });
+    std::string asked;
+    std::string alerted;
+    ASSERT_NO_FATAL_FAILURE(thenSaveOverReadOnlyFile("Warnings.txt", "old", asked, alerted));
+    application->showWarnings(nullptr);
+    expectReadOnlyFileKept("Warnings.txt", "old", asked, alerted, "The warnings could not be exported.");
 }
 
 } // namespace

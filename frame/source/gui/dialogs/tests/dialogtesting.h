@@ -12,16 +12,20 @@
 #include "gui/shell/ualertbox.h"
 #include "gui/values/uvalue.h"
 #include "storage/fdefaultpool.h"
+#include "storage/fnfilesystem.h"
 #include "storage/tests/filetesting.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace vorn::dialogtest {
 
@@ -220,6 +224,35 @@ protected:
     ScriptedDisplay& display() { return static_cast<ScriptedDisplay&>(OsDisplay::instance()); }
     // Adds a step to the user's script.
     void then(ScriptedDisplay::Step step) { display().steps.push_back(std::move(step)); }
+    // Makes a read-only file of the content in the files' folder and adds the steps of a user
+    // who types its path into the file dialog in front, confirms it and answers the two alerts
+    // that follow: whether to replace the file, then the outcome; their messages go to asked
+    // and told.
+    void thenSaveOverReadOnlyFile(const std::string& name, const std::string& content, std::string& asked,
+                                  std::string& told)
+    {
+        temp_.write(name, content);
+        ASSERT_EQ(::chmod(temp_.native(name).c_str(), 0444), 0);
+        then([this, name] {
+            ASSERT_NE(ScriptedDisplay::frontModal(), nullptr) << "the file dialog";
+            display().typeText(temp_.native(name));
+        });
+        then([this] { display().typeKey(key::kReturn); });
+        then([this, &asked] { asked = answerAlert(display()); });
+        then([this, &told] { told = answerAlert(display()); });
+    }
+    // After those steps ran: no dialog was left open, the user was asked whether to replace the
+    // file, then told the message with the reason of a read-only file, which kept its content.
+    void expectReadOnlyFileKept(const std::string& name, const std::string& content, const std::string& asked,
+                                const std::string& told, const std::string& message)
+    {
+        EXPECT_FALSE(display().exhausted);
+        EXPECT_EQ(asked, "Do you want to replace " + name + "?");
+        String reason;
+        FNFileSystem::describeFileError(EROFS, reason);
+        EXPECT_EQ(told, message + "\n" + reason.text8());
+        EXPECT_EQ(temp_.read(name), content);
+    }
 
     SettingsSandbox sandbox_;
     TempFolder temp_;

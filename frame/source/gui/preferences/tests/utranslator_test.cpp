@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace vorn {
 namespace {
 
@@ -301,6 +303,18 @@ TEST_F(TranslatorTest, StoringTheLanguageChoiceWritesTheFileAndAsksForARestart)
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0], u"You must restart the application for the language switch to take effect.");
     EXPECT_STREQ(translator.currentLanguageCode(), "de") << "the language changes at the next start";
+}
+
+// A choice that cannot be stored (here a folder holds the file's name) is told as such: a restart
+// would bring back the language of before.
+TEST_F(TranslatorTest, AChoiceThatCannotBeStoredIsToldAndAsksForNoRestart)
+{
+    UTranslator translator;
+    loadGerman(translator);
+    ASSERT_EQ(::mkdir(sandbox_.settingsFile("lang.cfg").c_str(), 0755), 0);
+    translator.storeLanguageChoice(2);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0], u"The language choice could not be saved.");
 }
 
 // The language preference that addLanguagePreference put into the manager, or null.

@@ -1,29 +1,42 @@
 // The engine's playback as the program runs it over the null device, on the driver thread and the
-// real-time workers: the transport playing in a cycle, located and chased while it plays, the
-// click, a preview, meters read, and a take recorded from the device's inputs. No block
-// allocates, waits for a mutex another thread holds or touches a file.
+// real-time workers, and a MIDI track played out through the sequencer's sender thread: the
+// transport playing in a cycle, located and chased while it plays, the click, a preview, meters
+// read, a take recorded from the device's inputs, and a frozen channel streamed through an insert
+// while its fader moves. No real-time thread allocates, waits for a mutex another thread holds or
+// touches a file.
 #include "vstmixer/vstmixerdevice.h"
 
 #include "audio/tests/previewtesting.h"
 #include "audiofile/audiofile.h"
+#include "devices/pportregistry.h"
+#include "midi/palsamidiport.h"
+#include "midi/tests/alsafakesequencer.h"
+#include "midi/tests/playingtrackfixture.h"
 #include "base/updatehandler.h"
 #include "gui/values/unumericvalue.h"
 #include "storage/fnpath.h"
-#include "transport/tests/transportfixture.h"
 #include "vstmixer/tests/nulldevicemixertesting.h"
+#include "vstaudioplug/vstplugbuiltin.h"
+#include "vstmixer/tests/insertslottesting.h"
 #include "vstmixer/vstchannel.h"
+#include "vstmixer/vstvolumevalue.h"
 #include "vstmixer/vstpreviewer.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstaudioclick.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopfreezeplayer.h"
+#include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <pthread.h>
 
 namespace vorn {
 namespace {
@@ -39,26 +52,57 @@ struct InstalledClick
     IPtr<VstAudioClick> click = IPtr<VstAudioClick>::adopt(new VstAudioClick());
 };
 
-// The workers are guarded by their names from before the engine starts to after it stopped.
+// The engine's workers are guarded by their names from before the engine starts to after it
+// stopped, and so are the MIDI ports' threads, which take the name of the thread that starts them.
+constexpr const char* kGuardedName = "VST Realtime";
+
 struct GuardedWorkers
 {
-    GuardedWorkers() { RealtimeAllocationGuard::guardThreadsNamed("VST Realtime"); }
+    GuardedWorkers() { RealtimeAllocationGuard::guardThreadsNamed(kGuardedName); }
     ~GuardedWorkers() { RealtimeAllocationGuard::guardThreadsNamed(nullptr); }
 };
 
-struct RealtimePlayback : testing::TransportFixtureOn<::testing::Test>,
+// The ports over a sequencer with one synthesizer's input, their threads started under the
+// guarded name.
+struct GuardedMidiPorts
+{
+    GuardedMidiPorts()
+    {
+        sequencer.addPort(40, 0, "Synth Module", "Synth In", test::kBothWays);
+        char own[16] = {};
+        pthread_getname_np(pthread_self(), own, sizeof own);
+        pthread_setname_np(pthread_self(), "VST Realtime M");
+        ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &PAlsaMidiPorts::eventSeconds,
+                                                 &PAlsaMidiPorts::eventTimeOfPlayback);
+        pthread_setname_np(pthread_self(), own);
+    }
+
+    test::FakeSequencer sequencer;
+    std::unique_ptr<PAlsaMidiPorts> ports;
+};
+
+struct RealtimePlayback : testing::PlayingTrackOn<::testing::Test>,
                           InstalledClick,
                           GuardedWorkers,
+                          GuardedMidiPorts,
                           testing::NullDeviceMixer
 {
     RealtimePlayback() : NullDeviceMixer(1, true) {}
+
+    void SetUp() override
+    {
+        PlayingTrackOn::SetUp();
+        PPort* synth = PPortRegistry::instance().findPeer(*midiTrack()->getMidiOutput(), "Synth Module", "Synth In");
+        ASSERT_NE(synth, nullptr);
+        ASSERT_TRUE(midiTrack()->getMidiOutput()->connect(synth));
+    }
 
     // Lets the engine play a number of buffers more, with the mixer's idle ticks (which read the
     // meters) between.
     void play(int64_t buffers)
     {
-        const int64_t from = root->countDriverBuffers();
-        ASSERT_TRUE(runUntil([&] { return root->countDriverBuffers() >= from + buffers; }));
+        const int64_t from = NullDeviceMixer::root->countDriverBuffers();
+        ASSERT_TRUE(runUntil([&] { return NullDeviceMixer::root->countDriverBuffers() >= from + buffers; }));
     }
 
     // What the guarded threads did while the step ran, checked after it.
@@ -78,7 +122,7 @@ struct RealtimePlayback : testing::TransportFixtureOn<::testing::Test>,
 TEST_F(RealtimePlayback, NoBlockAllocatesWaitsForALockOrTouchesAFile)
 {
     ASSERT_NE(hardware, nullptr);
-    ASSERT_GT(root->countWorkers(), 0);
+    ASSERT_GT(NullDeviceMixer::root->countWorkers(), 0);
     const double rate = VstProcessTimer::getInstance()->getSampleRate();
     // The engine settles: the first blocks after the start prepare what later blocks reuse.
     ASSERT_NO_FATAL_FAILURE(play(32));
@@ -93,24 +137,27 @@ TEST_F(RealtimePlayback, NoBlockAllocatesWaitsForALockOrTouchesAFile)
     FMessage stopPreview("Stop");
     previewer->notify(&stopPreview);
 
-    transport->setLocators(seconds(1.0), seconds(2.0));
+    // The notes of the piano's part play in a cycle around them.
+    transport->setLocators(seconds(2.0), seconds(4.5));
     transport->setCycleOn(true);
-    ASSERT_NO_FATAL_FAILURE(runFrom(1.0, 1.0));
+    ASSERT_NO_FATAL_FAILURE(start());
     expectRealtime("cycle", [&] {
-        for (int32_t tick = 1; tick <= 8; ++tick) {
-            tickAt(1.0 + 0.25 * tick);
-            click->queueFreeClick(tick % 4 == 0, VstProcessTimer::getInstance()->getSamplePosition() + 4 * manager->getBlockSize());
+        for (int32_t step = 1; step <= 12; ++step) {
+            playUntil(clock + 0.25);
+            click->queueFreeClick(step % 4 == 0, VstProcessTimer::getInstance()->getSamplePosition() + 4 * manager->getBlockSize());
             play(8);
         }
     });
+    // Into the held note and out of it again: the chase sends what sounds there.
     expectRealtime("locate", [&] {
-        transport->locate(seconds(1.5));
-        tickAt(3.5);
+        transport->locate(seconds(3.1));
+        playUntil(clock + 0.1);
         play(16);
-        transport->locate(seconds(1.25));
-        tickAt(3.75);
+        transport->locate(seconds(2.1));
+        playUntil(clock + 0.1);
         play(16);
     });
+    EXPECT_TRUE(test::eventually([&] { return sequencer.countSent() > 0; })) << "the track played out to the synthesizer";
 
     UpdateHandler::instance(true);
     const std::filesystem::path takes = std::filesystem::path(folder.file("takes"));
@@ -129,9 +176,35 @@ TEST_F(RealtimePlayback, NoBlockAllocatesWaitsForALockOrTouchesAFile)
         play(64);
         EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
     });
+
+    // A channel playing a frozen file from its streamed time buffer through a gain insert, while
+    // the GUI thread moves its fader, mutes it and reads its automation.
+    ASSERT_TRUE(registerBuiltInPlugins());
+    ASSERT_TRUE(previewtest::writeWave(folder.file("frozen.wav"), 2, int(rate), 100000, previewtest::rampSample));
+    node = deck->createChannel(1, 0);
+    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
+    auto* frozen = static_cast<VSTAudioChannel*>(node);
+    frozen->setFrozenStream(folder.file("frozen.wav"));
+    VstOpFreezePlayer* player = frozen->getProcessUnit()->getFreezePlayer();
+    ASSERT_TRUE(player && deck->getRecorder()->isStreamed(&player->getTimeBuffer()));
+    ASSERT_NE(testing::addInsert(*frozen, VstPlugGain::classId(), "Gain"), nullptr);
+    frozen->getReadEnableValue()->setInt(1);
+    UpdateHandler::instance()->triggerDeferedUpdates();
+    ASSERT_NO_FATAL_FAILURE(play(32));
+    expectRealtime("channels", [&] {
+        for (int32_t step = 0; step < 8; ++step) {
+            frozen->getVolumeValue()->setGain(0.1f * float(step));
+            frozen->getMuteValue()->setInt(step % 2);
+            UpdateHandler::instance()->triggerDeferedUpdates();
+            playUntil(clock + 0.1);
+            play(8);
+        }
+    });
+    deck->removeChannel(frozen);
     deck->removeChannel(channel);
     transport->stop();
-    tickAt(5.0);
+    playUntil(clock + 0.1);
+    midiTrack()->getMidiOutput()->disconnectAll();
 }
 
 } // namespace

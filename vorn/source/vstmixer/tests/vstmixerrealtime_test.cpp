@@ -10,6 +10,7 @@
 #include "audiofile/audiofile.h"
 #include "devices/pportregistry.h"
 #include "midi/palsamidiport.h"
+#include "midi/pcapturebuffer.h"
 #include "midi/tests/alsafakesequencer.h"
 #include "midi/tests/playingtrackfixture.h"
 #include "base/updatehandler.h"
@@ -62,8 +63,8 @@ struct GuardedWorkers
     ~GuardedWorkers() { RealtimeAllocationGuard::guardThreadsNamed(nullptr); }
 };
 
-// The ports over a sequencer with one synthesizer's input, their threads started under the
-// guarded name.
+// The ports over a sequencer with one synthesizer, played to and played on, their threads started
+// under the guarded name; what is played on them goes to the capture buffer too.
 struct GuardedMidiPorts
 {
     GuardedMidiPorts()
@@ -75,9 +76,12 @@ struct GuardedMidiPorts
         ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &PAlsaMidiPorts::eventSeconds,
                                                  &PAlsaMidiPorts::eventTimeOfPlayback);
         pthread_setname_np(pthread_self(), own);
+        ports->setCaptureInput(capture.getInput());
     }
+    ~GuardedMidiPorts() { ports->setCaptureInput(nullptr); }
 
     test::FakeSequencer sequencer;
+    PCaptureBuffer capture;
     std::unique_ptr<PAlsaMidiPorts> ports;
 };
 
@@ -92,9 +96,23 @@ struct RealtimePlayback : testing::PlayingTrackOn<::testing::Test>,
     void SetUp() override
     {
         PlayingTrackOn::SetUp();
+        // The program's track plays to the synthesizer alone, not to the tests' in-process
+        // destination.
+        ASSERT_TRUE(midiTrack()->getMidiOutput()->disconnect(destination.get()));
         PPort* synth = PPortRegistry::instance().findPeer(*midiTrack()->getMidiOutput(), "Synth Module", "Synth In");
         ASSERT_NE(synth, nullptr);
         ASSERT_TRUE(midiTrack()->getMidiOutput()->connect(synth));
+        // The track monitors what the synthesizer's keys play, passing it thru to its output.
+        PPort* keys = PPortRegistry::instance().findPeer(*midiTrack()->getMidiInput(), "Synth Module", "Synth In");
+        ASSERT_NE(keys, nullptr);
+        ASSERT_TRUE(midiTrack()->setInputPort(keys));
+        midiTrack()->setInputSwitches(false, true);
+    }
+    void TearDown() override
+    {
+        midiTrack()->setInputSwitches(false, false);
+        midiTrack()->setInputPort(nullptr);
+        PlayingTrackOn::TearDown();
     }
 
     // Lets the engine play a number of buffers more, with the mixer's idle ticks (which read the
@@ -143,7 +161,10 @@ TEST_F(RealtimePlayback, NoBlockAllocatesWaitsForALockOrTouchesAFile)
     ASSERT_NO_FATAL_FAILURE(start());
     expectRealtime("cycle", [&] {
         for (int32_t step = 1; step <= 12; ++step) {
+            const auto key = uint8_t(70 + step);
+            ASSERT_TRUE(sequencer.post(test::noteFrom(40, 0, 0x90, key, 100)));
             playUntil(clock + 0.25);
+            ASSERT_TRUE(sequencer.post(test::noteFrom(40, 0, 0x80, key, 0)));
             click->queueFreeClick(step % 4 == 0, VstProcessTimer::getInstance()->getSamplePosition() + 4 * manager->getBlockSize());
             play(8);
         }
@@ -158,6 +179,7 @@ TEST_F(RealtimePlayback, NoBlockAllocatesWaitsForALockOrTouchesAFile)
         play(16);
     });
     EXPECT_TRUE(test::eventually([&] { return sequencer.countSent() > 0; })) << "the track played out to the synthesizer";
+    EXPECT_EQ(sequencer.countTaken(), 24u) << "the keys played were taken in";
 
     UpdateHandler::instance(true);
     const std::filesystem::path takes = std::filesystem::path(folder.file("takes"));

@@ -7,6 +7,7 @@
 #include "vstmixer/vstmixerdevice.h"
 
 #include "audio/tests/previewtesting.h"
+#include "aoperator/aslot.h"
 #include "audiofile/audiofile.h"
 #include "devices/pportregistry.h"
 #include "midi/palsamidiport.h"
@@ -25,6 +26,7 @@
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstaudioclick.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/vstopeq.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstprocesschannel.h"
 #include "vstprocessor/vstprocesstimer.h"
@@ -199,8 +201,9 @@ TEST_F(RealtimePlayback, NoBlockAllocatesWaitsForALockOrTouchesAFile)
         EXPECT_TRUE(deck->getRecorder()->punchOut(VSTRecorder::getEngineSeconds() + 0.1));
     });
 
-    // A channel playing a frozen file from its streamed time buffer through a gain insert, while
-    // the GUI thread moves its fader, mutes it and reads its automation.
+    // A channel playing a frozen file from its streamed time buffer through a gain insert and a
+    // send to an effect channel, while the GUI thread moves its fader and the send's level, mutes
+    // it and reads its automation, and automation moves the effect channel's equaliser.
     ASSERT_TRUE(registerBuiltInPlugins());
     ASSERT_TRUE(previewtest::writeWave(folder.file("frozen.wav"), 2, int(rate), 100000, previewtest::rampSample));
     node = deck->createChannel(1, 0);
@@ -210,6 +213,12 @@ TEST_F(RealtimePlayback, NoBlockAllocatesWaitsForALockOrTouchesAFile)
     VstOpFreezePlayer* player = frozen->getProcessUnit()->getFreezePlayer();
     ASSERT_TRUE(player && deck->getRecorder()->isStreamed(&player->getTimeBuffer()));
     ASSERT_NE(testing::addInsert(*frozen, VstPlugGain::classId(), "Gain"), nullptr);
+    VSTChannel* fx = mixer->createChannel(nullptr, kChannelFx);
+    ASSERT_NE(fx, nullptr);
+    auto send = IPtr<ASendSlot>::adopt(new ASendSlot());
+    ASSERT_TRUE(frozen->getSends()->addSlot(send));
+    send->setDestination(fx->getOwnBus());
+    send->setOn(true);
     frozen->getReadEnableValue()->setInt(1);
     UpdateHandler::instance()->triggerDeferedUpdates();
     ASSERT_NO_FATAL_FAILURE(play(32));
@@ -217,11 +226,14 @@ TEST_F(RealtimePlayback, NoBlockAllocatesWaitsForALockOrTouchesAFile)
         for (int32_t step = 0; step < 8; ++step) {
             frozen->getVolumeValue()->setGain(0.1f * float(step));
             frozen->getMuteValue()->setInt(step % 2);
+            send->setLevel(0.125f * float(step));
+            fx->getEqualiser()->postParameter(float(step), VstOpEQ::kTagBandGain + 2);
             UpdateHandler::instance()->triggerDeferedUpdates();
             playUntil(clock + 0.1);
             play(8);
         }
     });
+    mixer->removeChannel(fx);
     deck->removeChannel(frozen);
     deck->removeChannel(channel);
     transport->stop();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 
 #include <dlfcn.h>
@@ -49,58 +50,48 @@ bool isGuarded()
     return true;
 }
 
-// The next definition of a C library function after this binary's own, found once.
-template <typename Function>
-Function next(std::atomic<void*>& slot, const char* name)
+// A C library function this binary stands in front of: its name and the library's own definition,
+// found once.
+struct NextFunction
 {
-    void* function = slot.load(std::memory_order_acquire);
-    if (!function) {
-        function = ::dlsym(RTLD_NEXT, name);
-        slot.store(function, std::memory_order_release);
+    const char* name;
+    std::atomic<void*> address{nullptr};
+};
+
+NextFunction gMutexLock{"pthread_mutex_lock"};
+NextFunction gOpen{"open"};
+NextFunction gOpenAt{"openat"};
+NextFunction gFileOpen{"fopen"};
+NextFunction gFileOpen64{"fopen64"};
+NextFunction gRead{"read"};
+NextFunction gWrite{"write"};
+NextFunction gReadAt{"pread"};
+NextFunction gWriteAt{"pwrite"};
+
+void* find(NextFunction& function)
+{
+    void* address = function.address.load(std::memory_order_acquire);
+    if (!address) {
+        address = ::dlsym(RTLD_NEXT, function.name);
+        function.address.store(address, std::memory_order_release);
     }
-    return reinterpret_cast<Function>(function);
+    return address;
 }
-
-using MutexLock = int (*)(pthread_mutex_t*);
-using Open = int (*)(const char*, int, ...);
-using OpenAt = int (*)(int, const char*, int, ...);
-using FileOpen = FILE* (*)(const char*, const char*);
-using Read = ssize_t (*)(int, void*, size_t);
-using Write = ssize_t (*)(int, const void*, size_t);
-using ReadAt = ssize_t (*)(int, void*, size_t, off_t);
-using WriteAt = ssize_t (*)(int, const void*, size_t, off_t);
-
-std::atomic<void*> gMutexLock{nullptr};
-std::atomic<void*> gOpen{nullptr};
-std::atomic<void*> gOpen64{nullptr};
-std::atomic<void*> gOpenAt{nullptr};
-std::atomic<void*> gOpenAt64{nullptr};
-std::atomic<void*> gFileOpen{nullptr};
-std::atomic<void*> gFileOpen64{nullptr};
-std::atomic<void*> gRead{nullptr};
-std::atomic<void*> gWrite{nullptr};
-std::atomic<void*> gReadAt{nullptr};
-std::atomic<void*> gWriteAt{nullptr};
-std::atomic<void*> gReadAt64{nullptr};
-std::atomic<void*> gWriteAt64{nullptr};
 
 // Found before main, so that a guarded thread never looks one up.
 [[maybe_unused]] const bool gNextFound = [] {
-    next<MutexLock>(gMutexLock, "pthread_mutex_lock");
-    next<Open>(gOpen, "open");
-    next<Open>(gOpen64, "open64");
-    next<OpenAt>(gOpenAt, "openat");
-    next<OpenAt>(gOpenAt64, "openat64");
-    next<FileOpen>(gFileOpen, "fopen");
-    next<FileOpen>(gFileOpen64, "fopen64");
-    next<Read>(gRead, "read");
-    next<Write>(gWrite, "write");
-    next<ReadAt>(gReadAt, "pread");
-    next<WriteAt>(gWriteAt, "pwrite");
-    next<ReadAt>(gReadAt64, "pread64");
-    next<WriteAt>(gWriteAt64, "pwrite64");
+    for (NextFunction* function :
+         {&gMutexLock, &gOpen, &gOpenAt, &gFileOpen, &gFileOpen64, &gRead, &gWrite, &gReadAt, &gWriteAt})
+        find(*function);
     return true;
 }();
+
+// Calls the library's own definition, of the type given.
+template <typename Result, typename... Parameters, typename... Arguments>
+Result callNext(NextFunction& function, Arguments... arguments)
+{
+    return reinterpret_cast<Result (*)(Parameters...)>(find(function))(arguments...);
+}
 
 void countOpen()
 {
@@ -189,19 +180,11 @@ void RealtimeAllocationGuard::guardThreadsNamed(const char* prefix)
 
 using vorn::testing::allocate;
 using vorn::testing::allocateOrThrow;
+using vorn::testing::callNext;
 using vorn::testing::countOpen;
 using vorn::testing::countTransfer;
-using vorn::testing::FileOpen;
 using vorn::testing::isGuarded;
 using vorn::testing::modeOf;
-using vorn::testing::MutexLock;
-using vorn::testing::next;
-using vorn::testing::Open;
-using vorn::testing::OpenAt;
-using vorn::testing::Read;
-using vorn::testing::ReadAt;
-using vorn::testing::Write;
-using vorn::testing::WriteAt;
 
 extern "C" {
 
@@ -213,7 +196,7 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
             return 0;
         vorn::testing::gLockWaits.fetch_add(1, std::memory_order_relaxed);
     }
-    return next<MutexLock>(vorn::testing::gMutexLock, "pthread_mutex_lock")(mutex);
+    return callNext<int, pthread_mutex_t*>(vorn::testing::gMutexLock, mutex);
 }
 
 int open(const char* path, int flags, ...)
@@ -223,17 +206,7 @@ int open(const char* path, int flags, ...)
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
     countOpen();
-    return next<Open>(vorn::testing::gOpen, "open")(path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    countOpen();
-    return next<Open>(vorn::testing::gOpen64, "open64")(path, flags, mode);
+    return callNext<int, const char*, int, mode_t>(vorn::testing::gOpen, path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...)
@@ -243,65 +216,44 @@ int openat(int folder, const char* path, int flags, ...)
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
     countOpen();
-    return next<OpenAt>(vorn::testing::gOpenAt, "openat")(folder, path, flags, mode);
-}
-
-int openat64(int folder, const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    countOpen();
-    return next<OpenAt>(vorn::testing::gOpenAt64, "openat64")(folder, path, flags, mode);
+    return callNext<int, int, const char*, int, mode_t>(vorn::testing::gOpenAt, folder, path, flags, mode);
 }
 
 FILE* fopen(const char* path, const char* mode)
 {
     countOpen();
-    return next<FileOpen>(vorn::testing::gFileOpen, "fopen")(path, mode);
+    return callNext<FILE*, const char*, const char*>(vorn::testing::gFileOpen, path, mode);
 }
 
 FILE* fopen64(const char* path, const char* mode)
 {
     countOpen();
-    return next<FileOpen>(vorn::testing::gFileOpen64, "fopen64")(path, mode);
+    return callNext<FILE*, const char*, const char*>(vorn::testing::gFileOpen64, path, mode);
 }
 
 ssize_t read(int descriptor, void* bytes, size_t count)
 {
     countTransfer(descriptor);
-    return next<Read>(vorn::testing::gRead, "read")(descriptor, bytes, count);
+    return callNext<ssize_t, int, void*, size_t>(vorn::testing::gRead, descriptor, bytes, count);
 }
 
 ssize_t write(int descriptor, const void* bytes, size_t count)
 {
     countTransfer(descriptor);
-    return next<Write>(vorn::testing::gWrite, "write")(descriptor, bytes, count);
+    return callNext<ssize_t, int, const void*, size_t>(vorn::testing::gWrite, descriptor, bytes, count);
 }
 
 ssize_t pread(int descriptor, void* bytes, size_t count, off_t offset)
 {
     countTransfer(descriptor);
-    return next<ReadAt>(vorn::testing::gReadAt, "pread")(descriptor, bytes, count, offset);
+    return callNext<ssize_t, int, void*, size_t, off_t>(vorn::testing::gReadAt, descriptor, bytes, count, offset);
 }
 
 ssize_t pwrite(int descriptor, const void* bytes, size_t count, off_t offset)
 {
     countTransfer(descriptor);
-    return next<WriteAt>(vorn::testing::gWriteAt, "pwrite")(descriptor, bytes, count, offset);
-}
-
-ssize_t pread64(int descriptor, void* bytes, size_t count, off_t offset)
-{
-    countTransfer(descriptor);
-    return next<ReadAt>(vorn::testing::gReadAt64, "pread64")(descriptor, bytes, count, offset);
-}
-
-ssize_t pwrite64(int descriptor, const void* bytes, size_t count, off_t offset)
-{
-    countTransfer(descriptor);
-    return next<WriteAt>(vorn::testing::gWriteAt64, "pwrite64")(descriptor, bytes, count, offset);
+    return callNext<ssize_t, int, const void*, size_t, off_t>(vorn::testing::gWriteAt, descriptor, bytes, count,
+                                                             offset);
 }
 
 } // extern "C"

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -32,10 +33,16 @@ class RealtimeGuardedComponent final : public ForwardingComponent
 {
 public:
     explicit RealtimeGuardedComponent(IVelkorDeviceManager* inner) : ForwardingComponent(inner) {}
+    // The driver may still be calling the one before while it takes the new one: that one is
+    // reached through the guarded processor until the driver has let go of it.
     tresult setProcessor(IVelkorProcessor* processor) override
     {
-        guarded_.inner = processor;
-        return ForwardingComponent::setProcessor(processor ? &guarded_ : nullptr);
+        if (processor)
+            guarded_.inner.store(processor);
+        const tresult result = ForwardingComponent::setProcessor(processor ? &guarded_ : nullptr);
+        if (!processor)
+            guarded_.inner.store(nullptr);
+        return result;
     }
 
 private:
@@ -51,9 +58,10 @@ private:
         int32_t process(int64_t systemTimeNs, int64_t samplePosition) override
         {
             RealtimeAllocationGuard guard;
-            return inner->process(systemTimeNs, samplePosition);
+            IVelkorProcessor* processor = inner.load();
+            return processor ? processor->process(systemTimeNs, samplePosition) : 0;
         }
-        IVelkorProcessor* inner = nullptr;
+        std::atomic<IVelkorProcessor*> inner{nullptr};
     };
     GuardedProcessor guarded_;
 };

@@ -98,9 +98,7 @@ struct RealtimePlayback : testing::PlayingTrackOn<::testing::Test>,
     void SetUp() override
     {
         PlayingTrackOn::SetUp();
-        // The program's track plays to the synthesizer alone, not to the tests' in-process
-        // destination.
-        ASSERT_TRUE(midiTrack()->getMidiOutput()->disconnect(destination.get()));
+        // The track plays to the in-process destination and to the synthesizer.
         PPort* synth = PPortRegistry::instance().findPeer(*midiTrack()->getMidiOutput(), "Synth Module", "Synth In");
         ASSERT_NE(synth, nullptr);
         ASSERT_TRUE(midiTrack()->getMidiOutput()->connect(synth));

@@ -123,6 +123,13 @@ struct RealtimePlayback : testing::PlayingTrackOn<::testing::Test>,
         ASSERT_TRUE(runUntil([&] { return NullDeviceMixer::root->countDriverBuffers() >= from + buffers; }));
     }
 
+    // A new audio channel of the engine device; null when none was made.
+    VSTAudioChannel* newAudioChannel()
+    {
+        FNode* node = deck->createChannel(1, 0);
+        return node && node->isTypeOf("VSTAudioChannel") ? static_cast<VSTAudioChannel*>(node) : nullptr;
+    }
+
     // What the guarded threads did while the step ran, checked after it.
     void expectRealtime(const char* step, const std::function<void()>& run)
     {
@@ -186,9 +193,8 @@ TEST_F(RealtimePlayback, NoBlockAllocatesWaitsForALockOrTouchesAFile)
     std::filesystem::create_directories(takes);
     auto recordFolder = IPtr<FNPath>::adopt(new FNPath(ConstString(takes.string().c_str()), kFolder));
     ASSERT_TRUE(deck->setRecordFolder(recordFolder.get()));
-    FNode* node = deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    auto* channel = static_cast<VSTAudioChannel*>(node);
+    VSTAudioChannel* channel = newAudioChannel();
+    ASSERT_NE(channel, nullptr);
     channel->getRecordEnableValue()->setInt(1);
     UpdateHandler::instance()->triggerDeferedUpdates();
     ASSERT_TRUE(channel->isRecordEnabled());
@@ -204,9 +210,8 @@ TEST_F(RealtimePlayback, NoBlockAllocatesWaitsForALockOrTouchesAFile)
     // it and reads its automation, and automation moves the effect channel's equaliser.
     ASSERT_TRUE(registerBuiltInPlugins());
     ASSERT_TRUE(previewtest::writeWave(folder.file("frozen.wav"), 2, int(rate), 100000, previewtest::rampSample));
-    node = deck->createChannel(1, 0);
-    ASSERT_TRUE(node && node->isTypeOf("VSTAudioChannel"));
-    auto* frozen = static_cast<VSTAudioChannel*>(node);
+    VSTAudioChannel* frozen = newAudioChannel();
+    ASSERT_NE(frozen, nullptr);
     frozen->setFrozenStream(folder.file("frozen.wav"));
     VstOpFreezePlayer* player = frozen->getProcessUnit()->getFreezePlayer();
     ASSERT_TRUE(player && deck->getRecorder()->isStreamed(&player->getTimeBuffer()));

@@ -1,28 +1,28 @@
 // The engine's playback as the program runs it over the null device, on the driver thread and the
-// real-time workers, and a MIDI track played out through the sequencer's sender thread: the
-// transport playing in a cycle, located and chased while it plays, the click, a preview, meters
-// read, a take recorded from the device's inputs, and a frozen channel streamed through an insert
-// while its fader moves. No real-time thread allocates, waits for a mutex another thread holds or
-// touches a file.
+// real-time workers, with a MIDI track played out through the sequencer's sender thread and keys
+// played in through its input thread: the transport playing in a cycle, located and chased while
+// it plays, the click, a preview, meters read, a take recorded from the device's inputs, and a
+// frozen channel streamed through an insert and a send while its fader moves. No real-time thread
+// allocates, waits for a mutex another thread holds or touches a file.
 #include "vstmixer/vstmixerdevice.h"
 
-#include "audio/tests/previewtesting.h"
 #include "aoperator/aslot.h"
+#include "audio/tests/previewtesting.h"
 #include "audiofile/audiofile.h"
+#include "base/updatehandler.h"
 #include "devices/pportregistry.h"
+#include "gui/values/unumericvalue.h"
 #include "midi/palsamidiport.h"
 #include "midi/pcapturebuffer.h"
 #include "midi/tests/alsafakesequencer.h"
 #include "midi/tests/playingtrackfixture.h"
-#include "base/updatehandler.h"
-#include "gui/values/unumericvalue.h"
 #include "storage/fnpath.h"
-#include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstmixer/tests/insertslottesting.h"
+#include "vstmixer/tests/nulldevicemixertesting.h"
 #include "vstmixer/vstchannel.h"
-#include "vstmixer/vstvolumevalue.h"
 #include "vstmixer/vstpreviewer.h"
+#include "vstmixer/vstvolumevalue.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstaudioclick.h"
 #include "vstprocessor/vstdeck.h"
@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,7 @@ struct GuardedMidiPorts
         sequencer.addPort(40, 0, "Synth Module", "Synth In", test::kBothWays);
         char own[16] = {};
         pthread_getname_np(pthread_self(), own, sizeof own);
+        // At most 15 bytes, under the guarded prefix.
         pthread_setname_np(pthread_self(), "VST Realtime M");
         ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &PAlsaMidiPorts::eventSeconds,
                                                  &PAlsaMidiPorts::eventTimeOfPlayback);

@@ -7,6 +7,11 @@
 
 namespace vorn {
 
+PMidiLoopback::PMidiLoopback()
+{
+    queue_.reserve(kCapacity);
+}
+
 PMidiLoopback::~PMidiLoopback()
 {
     for (PMidiEvent* event : queue_)
@@ -17,8 +22,12 @@ int32_t PMidiLoopback::receiveEvent(PMidiEvent* event)
 {
     if (!event)
         return 0;
-    event->addRef();
     FScopedLock guard(lock_);
+    if (queue_.size() >= size_t(kCapacity)) {
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    event->addRef();
     const auto place = std::upper_bound(queue_.begin(), queue_.end(), event->getTime(),
                                         [](double time, const PMidiEvent* queued) { return time < queued->getTime(); });
     queue_.insert(place, event);
@@ -28,21 +37,28 @@ int32_t PMidiLoopback::receiveEvent(PMidiEvent* event)
 void PMidiLoopback::dropEventsOf(const void* sender)
 {
     FScopedLock guard(lock_);
-    // A note-off stays, as a driver's queue sends it: it may end a note that sounds.
-    const auto kept = std::stable_partition(queue_.begin(), queue_.end(), [sender](const PMidiEvent* event) {
-        return event->getSender() != sender || event->isNoteOff();
-    });
-    for (auto it = kept; it != queue_.end(); ++it)
-        (*it)->release();
+    // A note-off stays, as a driver's queue sends it: it may end a note that sounds. One pass in
+    // place keeps the order of what stays; a stable partition would take a buffer.
+    auto kept = queue_.begin();
+    for (PMidiEvent* event : queue_) {
+        if (event->getSender() != sender || event->isNoteOff())
+            *kept++ = event;
+        else
+            event->release();
+    }
     queue_.erase(kept, queue_.end());
 }
 
 void PMidiLoopback::takeAll(std::vector<IPtr<PMidiEvent>>& events)
 {
-    FScopedLock guard(lock_);
-    for (PMidiEvent* event : queue_)
+    std::vector<PMidiEvent*> taken;
+    taken.reserve(kCapacity);
+    {
+        FScopedLock guard(lock_);
+        taken.swap(queue_);
+    }
+    for (PMidiEvent* event : taken)
         events.push_back(IPtr<PMidiEvent>::adopt(event));
-    queue_.clear();
 }
 
 int32_t PMidiLoopback::countQueued()

@@ -79,6 +79,8 @@ public:
         return post(event);
     }
     uint64_t countTaken() const { return read_.load(std::memory_order_acquire); }
+    // The events the sender thread put out.
+    int64_t countSent() const { return sent_.load(); }
 
     void listPorts(std::vector<PortInfo>& ports) override
     {

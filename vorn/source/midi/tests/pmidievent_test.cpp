@@ -3,6 +3,7 @@
 #include "midi/pmidiloopback.h"
 #include "midi/pmidiport.h"
 #include "midi/psysexevent.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,81 @@ TEST(PMidiLoopback, QueuesInTimeOrderAndDropsASendersEvents)
     EXPECT_EQ(received[1]->getStatus(), 0x90);
     EXPECT_EQ(loopback.countQueued(), 0);
     output->disconnectAll();
+}
+
+// The MIDI input thread and the transport task deliver to the loopback: receiving and a
+// withdrawal allocate nothing and wait for no mutex, and what finds the room full is dropped and
+// counted.
+IPtr<PMidiEvent> loopbackEventAt(double time, uint8_t key, const void* sender = nullptr, uint8_t status = 0x90)
+{
+    auto event = IPtr<PMidiEvent>::adopt(new PMidiEvent(status, key, status == 0x90 ? 100 : 0, time));
+    event->setSender(sender);
+    return event;
+}
+
+std::vector<int32_t> keysOf(const std::vector<IPtr<PMidiEvent>>& events)
+{
+    std::vector<int32_t> keys;
+    for (const IPtr<PMidiEvent>& event : events)
+        keys.push_back(event->getData1());
+    return keys;
+}
+
+TEST(PMidiLoopback, ReceivingOnARealTimeThreadAllocatesNothingUpToItsRoomAndDropsWhatComesBeyond)
+{
+    PMidiLoopback loopback;
+    std::vector<IPtr<PMidiEvent>> sent;
+    for (int32_t i = 0; i < PMidiLoopback::kCapacity + 2; ++i)
+        sent.push_back(loopbackEventAt(double(i % 97), uint8_t(i % 128)));
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        for (const IPtr<PMidiEvent>& event : sent)
+            loopback.receiveEvent(event);
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(testing::RealtimeAllocationGuard::countLockWaits(), 0);
+    EXPECT_EQ(loopback.countQueued(), PMidiLoopback::kCapacity);
+    EXPECT_EQ(loopback.countDropped(), 2);
+
+    // Taken, the room is there again, and the next events are kept without allocating.
+    std::vector<IPtr<PMidiEvent>> events;
+    loopback.takeAll(events);
+    EXPECT_EQ(int32_t(events.size()), PMidiLoopback::kCapacity);
+    for (size_t i = 1; i < events.size(); ++i)
+        ASSERT_LE(events[i - 1]->getTime(), events[i]->getTime()) << i;
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        for (int32_t i = 0; i < 100; ++i)
+            loopback.receiveEvent(sent[size_t(i)]);
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    EXPECT_EQ(loopback.countQueued(), 100);
+}
+
+TEST(PMidiLoopback, AWithdrawalDropsTheSendersEventsButItsNoteOffsInPlaceWithoutAllocating)
+{
+    PMidiLoopback loopback;
+    const int sender = 0;
+    const int other = 0;
+    const IPtr<PMidiEvent> events[] = {loopbackEventAt(1.0, 1, &sender), loopbackEventAt(1.5, 2, &other),
+                                       loopbackEventAt(2.0, 3, &sender, 0x80), loopbackEventAt(2.5, 4, &sender),
+                                       loopbackEventAt(3.0, 5, &other)};
+    for (const IPtr<PMidiEvent>& event : events)
+        loopback.receiveEvent(event);
+    testing::RealtimeAllocationGuard::reset();
+    {
+        testing::RealtimeAllocationGuard guard;
+        loopback.dropEventsOf(&sender);
+    }
+    EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+    std::vector<IPtr<PMidiEvent>> kept;
+    loopback.takeAll(kept);
+    EXPECT_EQ(keysOf(kept), (std::vector<int32_t>{2, 3, 5}));
+    // The dropped events' references are given back: only the test holds them.
+    EXPECT_EQ(events[0]->addRef(), 2u);
+    events[0]->release();
 }
 
 TEST(PMidiInput, IgnoresEventsThatAreNotMidi)

@@ -1,6 +1,7 @@
 // A test rig of the engine as the program starts it over the null device: the driver front end,
 // the engine device over a processing root and the activated mixer, with captures of what the
-// device plays that are taken again when a busy machine stalled the engine.
+// device plays that are taken again when a busy machine stalled the engine. The driver's callback
+// may run under the real-time guard.
 #pragma once
 
 #include "vstmixer/vstmixerdevice.h"
@@ -13,29 +14,74 @@
 #include "velkor/pvelkordevice.h"
 #include "velkor/pvelkormanager.h"
 #include "velkor/tests/velkortesting.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace vorn::testing {
+
+// The driver component, with every callback of the engine's processor run under the real-time
+// guard on the driver's thread.
+class RealtimeGuardedComponent final : public ForwardingComponent
+{
+public:
+    explicit RealtimeGuardedComponent(IVelkorDeviceManager* inner) : ForwardingComponent(inner) {}
+    // The driver may still be calling the one before while it takes the new one: that one is
+    // reached through the guarded processor until the driver has let go of it.
+    tresult setProcessor(IVelkorProcessor* processor) override
+    {
+        if (processor)
+            guarded_.inner.store(processor);
+        const tresult result = ForwardingComponent::setProcessor(processor ? &guarded_ : nullptr);
+        if (!processor)
+            guarded_.inner.store(nullptr);
+        return result;
+    }
+
+private:
+    struct GuardedProcessor final : IVelkorProcessor
+    {
+        tresult queryInterface(const uint8_t*, void** obj) override
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32_t addRef() override { return 1; }
+        uint32_t release() override { return 1; }
+        int32_t process(int64_t systemTimeNs, int64_t samplePosition) override
+        {
+            RealtimeAllocationGuard guard;
+            IVelkorProcessor* processor = inner.load();
+            return processor ? processor->process(systemTimeNs, samplePosition) : 0;
+        }
+        std::atomic<IVelkorProcessor*> inner{nullptr};
+    };
+    GuardedProcessor guarded_;
+};
 
 class NullDeviceMixer
 {
 public:
     // Multiprocessing 0 runs the engine on the driver thread, 1 on several threads as the
-    // machine allows; -1 leaves the stored setting.
-    explicit NullDeviceMixer(int multiprocessing = -1)
+    // machine allows; -1 leaves the stored setting. Guarded, the driver's callbacks run under the
+    // real-time guard.
+    explicit NullDeviceMixer(int multiprocessing = -1, bool guarded = false)
+        : guardedComponent(guarded ? std::make_unique<RealtimeGuardedComponent>(component.get()) : nullptr)
     {
         installOptAudioprimitives();
         installOptChannelSplitter();
         FDefaultPool::instance().getSection("VELKOR", 0, true)->setString8("DeviceName", kVelkorNullDriverName);
         if (multiprocessing >= 0)
             FDefaultPool::instance().getSection(VstDeck::kName, 0, true)->setInt("MultiProcessing", multiprocessing);
-        manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(component.get()));
+        IVelkorDeviceManager* driver = guardedComponent ? guardedComponent.get() : component.get();
+        manager = IPtr<PVelkorManager>::adopt(new PVelkorManager(driver));
         root = IPtr<VstProcessRoot>::adopt(new VstProcessRoot());
         deck = IPtr<VstDeck>::adopt(new VstDeck(root.get()));
         manager->activate();
@@ -120,6 +166,7 @@ public:
     }
 
     VelkorComponent component;
+    std::unique_ptr<RealtimeGuardedComponent> guardedComponent;
     IPtr<PVelkorManager> manager;
     IPtr<VstProcessRoot> root;
     IPtr<VstDeck> deck;

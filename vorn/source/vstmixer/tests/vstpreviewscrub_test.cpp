@@ -15,6 +15,7 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstmixer/vstrenderer.h"
 #include "vstprocessor/vstdeck.h"
+#include "vstprocessor/tests/realtimeallocationguard.h"
 #include "vstprocessor/vstprocessroot.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,37 @@ TEST_F(PreviewScrubReadTest, WhileTheSpeedChangesEachChunkOfTheBlockIsReadAtItsO
             ASSERT_NEAR(left_[size_t(k)], ramp(x), tenthOfAFrame) << k;
             x += speed;
         }
+    }
+}
+
+// A scrubbed block, read on the engine's thread, neither allocates nor waits for a lock nor touches
+// a file, at either quality, while the speed changes and as the clock comes to rest.
+TEST_F(PreviewScrubReadTest, AScrubbedBlockAllocatesNothingWaitsForNoLockAndTouchesNoFile)
+{
+    for (const int32_t quality : {0, 1}) {
+        SCOPED_TRACE(quality);
+        engine_->setScrubQualityMode(quality);
+        clock_->stop(true);
+        scrubFrom(100000, 1.0);
+        ASSERT_TRUE(pull());
+        testing::RealtimeAllocationGuard::reset();
+        int32_t played = 0;
+        for (int32_t block = 0; block < 40; ++block) {
+            if (block == 10)
+                clock_->start(clock_->getPosition(), true, 0.5, 2.0);
+            if (block == 30)
+                clock_->start(clock_->getPosition(), true, 0.0, 3.0);
+            float* buffers[2] = {left_.data(), right_.data()};
+            {
+                testing::RealtimeAllocationGuard guard;
+                played += channel_->pullSamples(0, kBlock, 2, buffers) ? 1 : 0;
+            }
+            channel_->loadScrubWindow(channel_->getPreviewPosition());
+        }
+        EXPECT_GE(played, 30);
+        EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+        EXPECT_EQ(testing::RealtimeAllocationGuard::countLockWaits(), 0);
+        EXPECT_EQ(testing::RealtimeAllocationGuard::countFileAccesses(), 0);
     }
 }
 

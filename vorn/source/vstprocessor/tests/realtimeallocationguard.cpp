@@ -1,10 +1,22 @@
-// The test binary's allocation functions: they count what threads marked real-time allocate.
+// The test binary's allocation functions, and its mutex lock and file functions in front of the
+// C library's: they count what threads marked real-time allocate, wait for and access.
 #include "vstprocessor/tests/realtimeallocationguard.h"
 
+#include <array>
 #include <atomic>
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorn::testing {
 
@@ -12,10 +24,99 @@ namespace {
 
 thread_local bool tRealtime = false;
 std::atomic<int64_t> gRealtimeAllocations{0};
+std::atomic<int64_t> gLockWaits{0};
+std::atomic<int64_t> gFileAccesses{0};
+
+// The prefix of the names of guarded threads; empty guards none by name.
+constexpr size_t kNameBytes = 16;
+std::array<std::atomic<char>, kNameBytes> gNamePrefix{};
+
+bool isGuarded()
+{
+    if (tRealtime)
+        return true;
+    if (gNamePrefix[0].load(std::memory_order_relaxed) == 0)
+        return false;
+    char name[kNameBytes] = {};
+    if (::prctl(PR_GET_NAME, name, 0, 0, 0) != 0)
+        return false;
+    for (size_t i = 0; i < kNameBytes; ++i) {
+        const char wanted = gNamePrefix[i].load(std::memory_order_relaxed);
+        if (wanted == 0)
+            return true;
+        if (name[i] != wanted)
+            return false;
+    }
+    return true;
+}
+
+// A C library function this binary stands in front of: its name and the library's own definition,
+// found once.
+struct NextFunction
+{
+    const char* name;
+    std::atomic<void*> address{nullptr};
+};
+
+NextFunction gMutexLock{"pthread_mutex_lock"};
+NextFunction gOpen{"open"};
+NextFunction gOpenAt{"openat"};
+NextFunction gFileOpen{"fopen"};
+NextFunction gFileOpen64{"fopen64"};
+NextFunction gRead{"read"};
+NextFunction gWrite{"write"};
+NextFunction gReadAt{"pread"};
+NextFunction gWriteAt{"pwrite"};
+
+void* find(NextFunction& function)
+{
+    void* address = function.address.load(std::memory_order_acquire);
+    if (!address) {
+        address = ::dlsym(RTLD_NEXT, function.name);
+        function.address.store(address, std::memory_order_release);
+    }
+    return address;
+}
+
+// Found before main, so that a guarded thread never looks one up.
+[[maybe_unused]] const bool gNextFound = [] {
+    for (NextFunction* function :
+         {&gMutexLock, &gOpen, &gOpenAt, &gFileOpen, &gFileOpen64, &gRead, &gWrite, &gReadAt, &gWriteAt})
+        find(*function);
+    return true;
+}();
+
+// Calls the library's own definition, of the type given.
+template <typename Result, typename... Parameters, typename... Arguments>
+Result callNext(NextFunction& function, Arguments... arguments)
+{
+    return reinterpret_cast<Result (*)(Parameters...)>(find(function))(arguments...);
+}
+
+void countOpen()
+{
+    if (isGuarded())
+        gFileAccesses.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Reads and writes of pipes, sockets and devices are left to the code's own review: only those
+// of regular files count.
+void countTransfer(int descriptor)
+{
+    struct stat status;
+    if (isGuarded() && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+        gFileAccesses.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The mode argument of an open that creates.
+mode_t modeOf(int flags, va_list arguments)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
 
 void* allocate(std::size_t size, std::size_t alignment)
 {
-    if (tRealtime)
+    if (isGuarded())
         gRealtimeAllocations.fetch_add(1, std::memory_order_relaxed);
     if (size == 0)
         size = 1;
@@ -49,15 +150,113 @@ int64_t RealtimeAllocationGuard::count()
     return gRealtimeAllocations.load();
 }
 
+int64_t RealtimeAllocationGuard::countLockWaits()
+{
+    return gLockWaits.load();
+}
+
+int64_t RealtimeAllocationGuard::countFileAccesses()
+{
+    return gFileAccesses.load();
+}
+
 void RealtimeAllocationGuard::reset()
 {
     gRealtimeAllocations.store(0);
+    gLockWaits.store(0);
+    gFileAccesses.store(0);
+}
+
+void RealtimeAllocationGuard::guardThreadsNamed(const char* prefix)
+{
+    size_t i = 0;
+    for (; prefix && prefix[i] && i + 1 < kNameBytes; ++i)
+        gNamePrefix[i].store(prefix[i], std::memory_order_relaxed);
+    for (size_t j = i; j < kNameBytes; ++j)
+        gNamePrefix[j].store(0, std::memory_order_relaxed);
 }
 
 } // namespace vorn::testing
 
 using vorn::testing::allocate;
 using vorn::testing::allocateOrThrow;
+using vorn::testing::callNext;
+using vorn::testing::countOpen;
+using vorn::testing::countTransfer;
+using vorn::testing::isGuarded;
+using vorn::testing::modeOf;
+
+extern "C" {
+
+// A guarded thread that finds the mutex taken counts one wait and then waits as the library does.
+int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    if (isGuarded()) {
+        if (::pthread_mutex_trylock(mutex) == 0)
+            return 0;
+        vorn::testing::gLockWaits.fetch_add(1, std::memory_order_relaxed);
+    }
+    return callNext<int, pthread_mutex_t*>(vorn::testing::gMutexLock, mutex);
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    countOpen();
+    return callNext<int, const char*, int, mode_t>(vorn::testing::gOpen, path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    countOpen();
+    return callNext<int, int, const char*, int, mode_t>(vorn::testing::gOpenAt, folder, path, flags, mode);
+}
+
+FILE* fopen(const char* path, const char* mode)
+{
+    countOpen();
+    return callNext<FILE*, const char*, const char*>(vorn::testing::gFileOpen, path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode)
+{
+    countOpen();
+    return callNext<FILE*, const char*, const char*>(vorn::testing::gFileOpen64, path, mode);
+}
+
+ssize_t read(int descriptor, void* bytes, size_t count)
+{
+    countTransfer(descriptor);
+    return callNext<ssize_t, int, void*, size_t>(vorn::testing::gRead, descriptor, bytes, count);
+}
+
+ssize_t write(int descriptor, const void* bytes, size_t count)
+{
+    countTransfer(descriptor);
+    return callNext<ssize_t, int, const void*, size_t>(vorn::testing::gWrite, descriptor, bytes, count);
+}
+
+ssize_t pread(int descriptor, void* bytes, size_t count, off_t offset)
+{
+    countTransfer(descriptor);
+    return callNext<ssize_t, int, void*, size_t, off_t>(vorn::testing::gReadAt, descriptor, bytes, count, offset);
+}
+
+ssize_t pwrite(int descriptor, const void* bytes, size_t count, off_t offset)
+{
+    countTransfer(descriptor);
+    return callNext<ssize_t, int, const void*, size_t, off_t>(vorn::testing::gWriteAt, descriptor, bytes, count,
+                                                             offset);
+}
+
+} // extern "C"
 
 void* operator new(std::size_t size)
 {

@@ -1,5 +1,6 @@
 // RealtimeAllocationGuard: marks a test thread as real-time so that the test binary counts every
-// allocation the thread makes while marked.
+// allocation, every wait for a mutex another thread holds and every file access (an open, or a
+// read or write of a regular file) the thread makes while marked.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,15 @@ public:
 
     // Allocations made on marked threads since the last reset, over all threads.
     static int64_t count();
+    // Locks of a mutex (or a read-write lock) that marked threads found taken and waited for.
+    static int64_t countLockWaits();
+    // Files opened, and reads and writes of regular files, on marked threads.
+    static int64_t countFileAccesses();
+    // Sets all three counts back to 0.
     static void reset();
+    // Until called again with null, a thread whose system name starts with the prefix (at most
+    // 15 bytes) counts as marked too: the engine's own threads, which a test cannot mark itself.
+    static void guardThreadsNamed(const char* prefix);
 };
 
 } // namespace vorn::testing

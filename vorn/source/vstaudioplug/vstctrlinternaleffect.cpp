@@ -145,8 +145,9 @@ void VstCtrlInternalEffect::makeParameterSlots(int32_t count)
     inputChanges_.clear();
     outputChanges_.setMaxQueues(count + 1);
     outputChanges_.clear();
-    outputValues_.clear();
-    outputValues_.reserve(static_cast<size_t>(count));
+    outputCount_.store(0);
+    outputValues_ = std::make_unique<OutputValue[]>(static_cast<size_t>(count));
+    outputCapacity_ = count;
 }
 
 bool VstCtrlInternalEffect::setParameter(Vst::ParamID id, Vst::ParamValue value)
@@ -215,16 +216,22 @@ void VstCtrlInternalEffect::dispatchOutputChanges()
         const Vst::ParamID id = queue->getParameterId();
         if (!isParameter(id))
             continue;
+        const int32_t count = outputCount_.load(std::memory_order_relaxed);
         bool found = false;
-        for (Change& known : outputValues_) {
-            if (known.id == id) {
-                known.value = value;
+        for (int32_t i = 0; i < count; ++i) {
+            OutputValue& known = outputValues_[i];
+            if (known.id.load(std::memory_order_relaxed) == id) {
+                known.value.store(value, std::memory_order_relaxed);
                 found = true;
             }
         }
-        // Reserved for every parameter: no allocation here.
-        if (!found && outputValues_.size() < outputValues_.capacity())
-            outputValues_.push_back({id, value});
+        // Room for every parameter was made with the slots: no allocation here. A new entry is
+        // filled before the count lets a reader see it.
+        if (!found && count < outputCapacity_) {
+            outputValues_[count].id.store(id, std::memory_order_relaxed);
+            outputValues_[count].value.store(value, std::memory_order_relaxed);
+            outputCount_.store(count + 1, std::memory_order_release);
+        }
     }
     outputChanges_.clear();
 }
@@ -241,9 +248,11 @@ bool VstCtrlInternalEffect::isParameter(Vst::ParamID id) const
 
 bool VstCtrlInternalEffect::getOutputValue(Vst::ParamID id, Vst::ParamValue& value) const
 {
-    for (const Change& known : outputValues_) {
-        if (known.id == id) {
-            value = known.value;
+    const int32_t count = outputCount_.load(std::memory_order_acquire);
+    for (int32_t i = 0; i < count; ++i) {
+        const OutputValue& known = outputValues_[i];
+        if (known.id.load(std::memory_order_relaxed) == id) {
+            value = known.value.load(std::memory_order_relaxed);
             return true;
         }
     }

@@ -124,7 +124,8 @@ public:
         if (!outputChanges_.isEmpty())
             dispatchOutputChanges();
     }
-    // The last value the plug-in reported for the parameter; false when it reported none.
+    // The last value the plug-in reported for the parameter; false when it reported none. Any
+    // thread, also while the plug-in is processed.
     bool getOutputValue(Vst::ParamID id, Vst::ParamValue& value) const;
 
 protected:
@@ -145,10 +146,12 @@ protected:
     // thread: the ids do not change while the operator is switched on.
     bool isParameter(Vst::ParamID id) const;
 
-    struct Change
+    // The last value the plug-in reported for one parameter. The real-time thread writes them
+    // and publishes each new entry by outputCount_; the GUI thread reads them meanwhile.
+    struct OutputValue
     {
-        Vst::ParamID id;
-        Vst::ParamValue value;
+        std::atomic<Vst::ParamID> id{0};
+        std::atomic<Vst::ParamValue> value{0.0};
     };
 
     VstOpEffect* operator_ = nullptr;
@@ -178,7 +181,10 @@ protected:
     std::unordered_map<Vst::ParamID, int32_t> slotOf_;
     // The ids are taken at their first edit, up to the count of edited_.
     bool learnsIds_ = false;
-    std::vector<Change> outputValues_;
+    // One entry per parameter that reported a value, up to outputCapacity_.
+    std::unique_ptr<OutputValue[]> outputValues_;
+    int32_t outputCapacity_ = 0;
+    std::atomic<int32_t> outputCount_{0};
     std::string name_;
     FUID classId_;
     int32_t kind_ = 0;

@@ -336,5 +336,47 @@ TEST(VstCtrlInternalEffect, OutputChangesOfUnknownIdsAreDropped)
     }
 }
 
+// The processing thread reports the plug-in's output values block by block while the GUI thread
+// reads them: every value read is one the plug-in reported for that parameter (the queues keep
+// single precision), and each parameter's last report is read once the reports end.
+TEST(VstCtrlInternalEffect, OutputValuesReportedOnOneThreadAreReadOnAnother)
+{
+    auto controller = IPtr<VstCtrlInternalEffect>::adopt(new VstCtrlInternalEffect());
+    const std::vector<Vst::ParamID> ids = {3, 5, 8, 13};
+    ASSERT_TRUE(controller->setParameterIds(ids));
+    constexpr int kRounds = 2000;
+    auto valueOf = [](Vst::ParamID id, int round) { return double(id * kRounds + round) / (16.0 * kRounds); };
+    std::atomic<bool> reporting{true};
+    std::thread processing([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            Vst::IParameterChanges* output = controller->getOutputParameterQueue();
+            for (const Vst::ParamID id : ids) {
+                int32_t index = 0;
+                if (Vst::IParamValueQueue* queue = output->addParameterData(id, index))
+                    queue->addPoint(0, valueOf(id, round), index);
+            }
+            controller->dispatchOutput(0, 0, 0.0, 1.0 / 48000.0);
+        }
+        reporting.store(false);
+    });
+    bool wellFormed = true;
+    while (reporting.load()) {
+        for (const Vst::ParamID id : ids) {
+            Vst::ParamValue value = -1.0;
+            if (controller->getOutputValue(id, value)) {
+                const double round = value * 16.0 * kRounds - double(id * kRounds);
+                wellFormed = wellFormed && round > -1.0 && round < kRounds;
+            }
+        }
+    }
+    processing.join();
+    EXPECT_TRUE(wellFormed);
+    for (const Vst::ParamID id : ids) {
+        Vst::ParamValue value = -1.0;
+        ASSERT_TRUE(controller->getOutputValue(id, value)) << id;
+        EXPECT_EQ(value, double(float(valueOf(id, kRounds - 1)))) << id;
+    }
+}
+
 } // namespace
 } // namespace vorn

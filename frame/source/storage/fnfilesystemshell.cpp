@@ -127,6 +127,13 @@ bool FNFileSystem::removeVolumeListener(CmObject* listener)
     }
     // Joined outside the lock: the watch thread may be waiting for it to post a message.
     stopped.reset();
+    // The list's reference may have been the listener's last: the volume messages still queued
+    // for it go before that reference does. No more are posted to it once it left the list.
+    if (FMessenger* messenger = FMessenger::instance())
+        for (const char* id : {"VolMount", "VolUnmount"}) {
+            const FMessage queued(id);
+            messenger->cancelMessages(static_cast<FObject*>(removed.get()), &queued);
+        }
     return true;
 }
 

@@ -196,6 +196,21 @@ TEST_F(ToolboxTest, ReleasingTheRightButtonOverAToolSelectsItAndClosesTheToolbox
     EXPECT_EQ(current(), "Eraser");
 }
 
+TEST_F(ToolboxTest, AnEditorDestroyedBeforeTheChoiceIsDeliveredTakesTheChoiceWithIt)
+{
+    IPtr<GToolPopup> box(open(GToolPopup::kByRightClick));
+    EXPECT_TRUE(box->mouseUp(centreOf(box, 2)));
+    box = nullptr;
+    FMessenger* messenger = FMessenger::instance();
+    CmObject* target = editor.get();
+    ASSERT_TRUE(messenger->hasMessages(target, "Select Tool"));
+    // The editor's window closes before the next delivery pass.
+    viewer = nullptr;
+    editor = nullptr;
+    EXPECT_FALSE(messenger->hasMessages(target, "Select Tool")) << "the destroyed editor's choice stayed queued";
+    messenger->deliverPostedMessages();
+}
+
 TEST_F(ToolboxTest, ReleasingOutsideEveryButtonOrInCommandModeOnlyCloses)
 {
     const std::string initial = current();

@@ -106,6 +106,9 @@ UTextSwitch::UTextSwitch(const UTextSwitch& other)
 
 UTextSwitch::~UTextSwitch()
 {
+    // The editor's removal may still be queued for this switch.
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<IDependent*>(this));
     if (editControl_)
         FObject::removeDependent(static_cast<IDependent*>(editControl_), this);
     if (textValue_)

@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "gui/values/uvalue.h"
 
 #include <cstring>
@@ -32,6 +33,12 @@ const FUID& IHostController::iid()
 }
 
 MetaClass FController::metaClass("FController", &createFController, nullptr, &CmObject::metaClass);
+
+FController::~FController()
+{
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
+}
 
 tresult FController::queryInterface(const uint8_t* iid, void** obj)
 {

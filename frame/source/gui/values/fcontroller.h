@@ -76,7 +76,9 @@ public:
     IController* asController() { return this; }
 
 protected:
-    ~FController() override = default;
+    // Cancels the messages still queued for the controller: a posted message does not keep it
+    // alive, and its window may close before the next delivery pass.
+    ~FController() override;
 };
 
 // One named sub-controller, retained while the entry lives.

@@ -145,6 +145,30 @@ TEST(FNFileSystemShell, VolumeMessagesReachEveryListenerOnDelivery)
     EXPECT_TRUE(files().removeVolumeListener(first));
 }
 
+TEST(FNFileSystemShell, AListenerRemovedAndGoneBeforeTheDeliveryIsNotReached)
+{
+    FMessenger* messenger = FMessenger::instance();
+    ASSERT_NE(messenger, nullptr);
+    auto staying = IPtr<Listener>::adopt(new Listener);
+    IPtr<FNPath> drive = IPtr<FNPath>::adopt(new FNPath(ConstString(u"\\media\\stick"), kFile));
+    ASSERT_TRUE(files().addVolumeListener(staying));
+    // The list's reference is the leaving listener's only one.
+    auto* leaving = new Listener;
+    ASSERT_TRUE(files().addVolumeListener(leaving));
+    leaving->release();
+    for (const char* id : {"VolMount", "VolUnmount"})
+        EXPECT_TRUE(files().volumeMessage(id, drive));
+    FUnknown* target = static_cast<FObject*>(leaving);
+    ASSERT_TRUE(messenger->hasMessages(target));
+
+    EXPECT_TRUE(files().removeVolumeListener(leaving));
+    EXPECT_FALSE(messenger->hasMessages(target)) << "the gone listener's volume messages stayed queued";
+    messenger->deliverPostedMessages();
+    ASSERT_EQ(staying->received.size(), 2u);
+    EXPECT_EQ(staying->received[1].first, "VolUnmount");
+    EXPECT_TRUE(files().removeVolumeListener(staying));
+}
+
 TEST(FVolumeWatcher, ReportsMediaMountsAndRemovalsOnly)
 {
     TempFolder temp;

@@ -12,6 +12,7 @@
 #include "gui/controls/uieventcollection.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/menus/gcommand.h"
+#include "gui/values/fcontroller.h"
 #include "gui/values/unumericvalue.h"
 #include "gui/tests/windowpixels.h"
 
@@ -181,6 +182,23 @@ TEST_F(SwitchTest, NotifySendsTheSwitchMessageAndPostMessagePostsIt)
     EXPECT_EQ(recorder_->messages, (std::vector<std::string>{"Switch Mouse Down"}));
     value_->enable(false);
     EXPECT_FALSE(control->sendSwitchMessage());
+}
+
+TEST_F(SwitchTest, AControllerGoneBeforeAPostedPressIsDeliveredIsNotReached)
+{
+    IPtr<FController> owner = IPtr<FController>::adopt(new FController);
+    USwitchBase* control = makeSwitch(USwitchBase::kPostMessage);
+    value_->setController(owner.get(), 7, false);
+    // What a press of the switch does as the button goes down.
+    ASSERT_TRUE(control->sendSwitchMessage());
+    FMessenger* messenger = FMessenger::instance();
+    CmObject* target = owner.get();
+    ASSERT_TRUE(messenger->hasMessages(target, "Switch Mouse Down"));
+    // The press closes the dialog, and its controller goes with it before the delivery pass.
+    value_->setController(nullptr, 0, false);
+    owner = nullptr;
+    EXPECT_FALSE(messenger->hasMessages(target, "Switch Mouse Down")) << "the press stayed queued for the gone controller";
+    controller().flushDeferred();
 }
 
 TEST_F(SwitchTest, FireCommandExecutesOnceAndFallsBackToZero)

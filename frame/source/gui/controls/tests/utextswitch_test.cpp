@@ -4,6 +4,7 @@
 #include "gui/controls/utextswitch.h"
 
 #include "collect/fmessage.h"
+#include "collect/fmessenger.h"
 #include "gui/controls/tests/controltesting.h"
 #include "gui/controls/ubitmapfont.h"
 #include "gui/controls/utextedit.h"
@@ -31,6 +32,19 @@ protected:
         controller().flushDeferred();
         painttest::repaint(window_);
         return painttest::countPixels(window_, view->getFrameRect(), rgb);
+    }
+
+    // An edit switch titled "Take 1" over the value, shown in the window and double-clicked,
+    // which opens its in-place editor.
+    UTextSwitch* doubleClickedEditSwitch(UIntValue* value)
+    {
+        auto* text = new UTextSwitch(URect(10, 10, 110, 30), nullptr, ConstString("Take 1"),
+                                     USwitchBase::kOnOff | UTextSwitch::kEdit, value);
+        show(text);
+        // The double-click wait asks the loop where the pointer is.
+        loop().mouse = toScreen(text, UPoint(20, 10));
+        press(text, UPoint(20, 10), {button(false), button(true)});
+        return text;
     }
 };
 
@@ -127,12 +141,7 @@ TEST_F(TextSwitchTest, AutoWidthFollowsANewTitleAndTheTitleWidthComesFromTheFont
 TEST_F(TextSwitchTest, ADoubleClickOnAnEditSwitchRenamesItInPlace)
 {
     IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
-    auto* text = new UTextSwitch(URect(10, 10, 110, 30), nullptr, ConstString("Take 1"),
-                                 USwitchBase::kOnOff | UTextSwitch::kEdit, value.get());
-    show(text);
-    // The double-click wait asks the loop where the pointer is.
-    loop().mouse = toScreen(text, UPoint(20, 10));
-    press(text, UPoint(20, 10), {button(false), button(true)});
+    UTextSwitch* text = doubleClickedEditSwitch(value.get());
     ASSERT_NE(text->getEditControl(), nullptr) << "a double click opens the editor";
     EXPECT_EQ(text->getEditControl()->getParent(), text);
     EXPECT_EQ(value->getInt(), 0) << "the double click is no switch press";
@@ -143,6 +152,24 @@ TEST_F(TextSwitchTest, ADoubleClickOnAnEditSwitchRenamesItInPlace)
     EXPECT_EQ(text->getEditControl(), nullptr);
     EXPECT_EQ(text->countSubViews(), 0);
     EXPECT_STREQ(text->getName().text8(), "Take 2");
+}
+
+TEST_F(TextSwitchTest, ASwitchRemovedBeforeItsEditorGoesTakesItsPendingRemovalWithIt)
+{
+    IPtr<UIntValue> value = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    UTextSwitch* text = doubleClickedEditSwitch(value.get());
+    ASSERT_NE(text->getEditControl(), nullptr);
+    // The editor's change posts the removal of the editor to the switch.
+    text->getEditControl()->changed(kMsgChanged);
+    FMessenger* messenger = FMessenger::instance();
+    ASSERT_TRUE(messenger->hasMessages(static_cast<IDependent*>(text), "Remove EditControl"));
+
+    // The window lets the switch go before the next delivery pass, as a closing window does.
+    ASSERT_TRUE(window_->removeView(text));
+    text->release();
+    EXPECT_FALSE(messenger->hasMessages(static_cast<IDependent*>(text), "Remove EditControl"))
+        << "the destroyed switch left its removal queued";
+    messenger->deliverPostedMessages();
 }
 
 namespace {

@@ -426,11 +426,9 @@ void GApplication::updateRecentDocumentsMenus(UMenu* menu)
             continue;
         held->removeAll();
         for (int32_t i = 0; i < recent.count() && i < kShownEntries; ++i) {
-            String full;
-            recent.at(i)->getFullPath(full);
             String text;
             text.printf8("%d ", i + 1);
-            text.append(shortenInMiddle(full, kShownLength));
+            text.append(shortenInMiddle(pathDisplayText(*recent.at(i)), kShownLength));
             held->appendItem(String(text).text16(), i, &recent);
         }
         held->setEnabled(held->countItems() > 0);
@@ -446,10 +444,13 @@ bool GApplication::confirmRecentDocument(FPath* path)
     GRecentDocumentPaths& recent = GRecentDocumentPaths::instance();
     if (!recent.contains(path))
         return false;
-    String full;
-    path->getFullPath(full);
+    String shown;
+    if (path->isTypeOf("FNPath"))
+        shown = pathDisplayText(static_cast<const FNPath&>(*path));
+    else
+        path->getFullPath(shown);
     String question(u"File \"");
-    question.append(full);
+    question.append(shown);
     question.append8("\" does not exist. Do you want to remove it from the recent file list?");
     if (showAlert(String(question).text16(), u"Remove", u"Keep") == 1 && recent.remove(path))
         updateRecentDocumentsMenus(nullptr);

@@ -46,6 +46,9 @@ namespace {
 OneTimeProcedure gCopyKeySets(true, &copyFactoryKeySets, "GCommandEditController", 50);
 
 constexpr const char* kAlternateFolder = "Alt_Keycommands";
+// The key list and the key-set list: a click picks the one row that Remove, Load Set and
+// Delete Set act on.
+constexpr uint64_t kPickedRowStyle = UMatrixView::kRowSelection | UMatrixView::kSingleSelection;
 
 // Copies the folder's files and, recursively, its folders into the target folder, which is
 // made first.
@@ -237,7 +240,7 @@ UView* GCommandEditController::createView(FTagNode* element, UIDescription* desc
         FObject::addDependent(commandViewer(), this);
         made = commandTree_;
     } else if (elementNamed(element, "keyList") && !keyList_) {
-        keyList_ = new UStringList(frame, 0, 0, u"Keys");
+        keyList_ = new UStringList(frame, kPickedRowStyle, 0, u"Keys");
         // Named after its column, so that the builder keeps the name and the column its title
         // (a one-column list shows its name as the column's title).
         keyList_->setName(ConstString(u"Keys"));
@@ -255,7 +258,7 @@ UView* GCommandEditController::createView(FTagNode* element, UIDescription* desc
         macroTree_->setName(ConstString(u"Macros"));
         made = macroTree_;
     } else if (elementNamed(element, "altKeySetList") && !keySetList_) {
-        keySetList_ = new UStringList(frame, 0, 0, u"Alternative Key Sets");
+        keySetList_ = new UStringList(frame, kPickedRowStyle, 0, u"Alternative Key Sets");
         keySetList_->setName(ConstString(u"Alternative Key Sets"));
         made = keySetList_;
     }

@@ -16,6 +16,7 @@
 #include "gui/controls/utextedit.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/ucolumnview.h"
+#include "gui/matrix/umatrixclient.h"
 #include "gui/matrix/ustringlist.h"
 #include "gui/menus/gaction.h"
 #include "gui/menus/gcommand.h"
@@ -775,6 +776,25 @@ TEST_F(KeyCommandsDialogTest, AlternateKeySetsAreStoredListedLoadedAndDeleted)
     pressKey(kVkReturn);
     press(controller, "deleteAlternateSet");
     EXPECT_EQ(rows(controller->getKeySetList()).size(), 1u);
+}
+
+TEST_F(KeyCommandsDialogTest, AClickOnARowOfTheKeyListOrTheKeySetListSelectsIt)
+{
+    // Remove acts on the key, Load Set and Delete Set on the key set that the user picked.
+    SettingsSandbox sandbox;
+    GCommandEditController* controller = build();
+    select(controller, "Edit", "Undo");
+    ASSERT_TRUE(controller->storeAlternateSet(ConstString(u"Live")));
+    ASSERT_TRUE(controller->storeAlternateSet(ConstString(u"Studio")));
+    for (UStringList* list : {controller->getKeyList(), controller->getKeySetList()}) {
+        SCOPED_TRACE(String(list->getName()).text8());
+        ASSERT_EQ(list->countRows(), 2);
+        const int32_t height = list->getRowHeight();
+        list->getMatrixClient()->mouseDown(UPoint(4, height + height / 2));
+        EXPECT_EQ(list->getSelection(), 1);
+        list->getMatrixClient()->mouseDown(UPoint(4, height / 2));
+        EXPECT_EQ(list->getSelection(), 0);
+    }
 }
 
 TEST_F(KeyCommandsDialogTest, ReopeningSelectsTheCommandSelectedAtTheLastClose)

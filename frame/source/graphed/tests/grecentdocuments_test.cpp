@@ -104,6 +104,15 @@ TEST_F(RecentDocuments, SubmenuShowsThirtyNumberedEntriesAndIsDisabledWhenEmpty)
     EXPECT_EQ(menu->getItem(0)->getTarget(), &GRecentDocumentPaths::instance());
 }
 
+TEST_F(RecentDocuments, AnEntryShowsThePathAsTheSystemWritesIt)
+{
+    UMenu* menu = application->addRecentDocumentsMenu(ConstString("Recent Projects"));
+    ASSERT_NE(menu, nullptr);
+    application->addRecentDocument(pathOf("/home/ada/Songs/Song.doc"));
+    ASSERT_EQ(menu->countItems(), 1);
+    EXPECT_EQ(itemTitle(menu, 0), "1 /home/ada/Songs/Song.doc");
+}
+
 TEST_F(RecentDocuments, MissingFileAsksAndOpensNothing)
 {
     const std::string path = sandbox_.temp().native("gone.doc");

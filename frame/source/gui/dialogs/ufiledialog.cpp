@@ -50,23 +50,11 @@ String fullText(const FPath& path)
     return text;
 }
 
-// The path as the user reads it: its native text, else its full text.
-String displayText(const FNPath& path)
-{
-    char native[FNFileSystem::kNativeTextSize];
-    String text;
-    if (FNFileSystem::getNativeText(path, native))
-        text.assignUtf8(native);
-    else
-        path.getFullPath(text);
-    return text;
-}
-
 // Tells the user that a typed name leads nowhere: the path, and the file system's text for a
 // file or folder that is not there below it. The dialog stays open for another name.
 void reportMissing(const FNPath& path)
 {
-    alertFileFailure(displayText(path), ENOENT);
+    alertFileFailure(pathDisplayText(path), ENOENT);
 }
 
 bool endsWithIgnoringCase(const String& text, const String& tail)
@@ -689,7 +677,7 @@ void UFileDialog::folderChanged()
 {
     String title(baseTitle_);
     title.append16(u" - [");
-    title.append(displayText(folder_));
+    title.append(pathDisplayText(folder_));
     title.append16(u"]");
     if (title.length() > kMaxTitleLength)
         title.remove(kMaxTitleLength);
@@ -945,7 +933,7 @@ bool UFileDialog::drawContent(const URect& rect)
     UDrawPort port(this);
     drawDialogText(port, kLookInText.text(), URect(kMargin, kMargin, kFieldLeft, kMargin + kLineHeight));
     drawDialogBox(port, URect(kFieldLeft, kMargin, kWidth - kMargin, kMargin + kLineHeight), dialogcolours::kFace);
-    drawDialogText(port, displayText(folder_).text16(),
+    drawDialogText(port, pathDisplayText(folder_).text16(),
                    URect(kFieldLeft, kMargin, kWidth - kMargin, kMargin + kLineHeight));
     if (!isFolderMode()) {
         drawDialogText(port, kFileNameText.text(), URect(kMargin, kFirstLineTop, kFieldLeft, kFirstLineTop + kLineHeight));

@@ -1017,8 +1017,15 @@ void X11Window::handle(XEvent& event)
         // takes it over, and this window is not told it lost the focus.
         if (display_.focus_ == this && event.xfocus.detail != NotifyInferior) {
             display_.focus_ = nullptr;
-            if (l)
+            if (l) {
+                // The listener may let the window go (an edit field ending its edit): nothing of
+                // it is read after that.
+                X11Display& display = display_;
+                const unsigned long xid = xid_;
                 l->onFocus(*this, false);
+                if (display.findWindow(xid) != this)
+                    break;
+            }
         }
         if (display_.active_ == this && event.xfocus.detail != NotifyInferior) {
             display_.active_ = nullptr;

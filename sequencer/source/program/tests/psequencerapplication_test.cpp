@@ -372,6 +372,31 @@ TEST_F(ProgramProjects, TheFileMenuListsTheRecentProjectsAboveQuitAndOpensOneCho
     EXPECT_EQ(run("Close"), 1);
 }
 
+TEST_F(ProgramProjects, ARecentProjectWhoseFileWentIsNamedAsTheSystemWritesItsPath)
+{
+    IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(application->createMainMenu());
+    UMenu* file = bar ? application->getFileMenu() : nullptr;
+    ASSERT_NE(file, nullptr);
+    UMenu* submenu = nullptr;
+    for (int32_t i = 0; i < file->countItems() && !submenu; ++i)
+        if (std::string(String(file->getItem(i)->getTitle()).text8()) == "Recent Projects")
+            submenu = dynamic_cast<UMenu*>(file->getItem(i));
+    ASSERT_NE(submenu, nullptr);
+    const std::string gone = temp_.native("Gone Song.vpr");
+    ASSERT_EQ(gone.front(), '/');
+    application->addRecentDocument(pathOf("Gone Song.vpr"));
+    const int32_t listed = submenu->countItems();
+    ASSERT_GE(listed, 1);
+    EXPECT_EQ(std::string(String(submenu->getItem(0)->getTitle()).text8()), "1 " + gone) << "the newest comes first";
+
+    std::string question;
+    then([&] { question = dialogtest::answerAlert(display()); });
+    EXPECT_TRUE(submenu->getItem(0)->select());
+    EXPECT_NE(question.find("\"" + gone + "\""), std::string::npos) << question;
+    EXPECT_EQ(submenu->countItems(), listed - 1) << "Remove dropped the entry";
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0) << "nothing was opened";
+}
+
 TEST_F(ProgramProjects, TheEditMenuOpensTheEditHistoryOfTheActiveProjectBelowRedo)
 {
     // The window is built from the program's skin, as at run time.

@@ -268,6 +268,36 @@ TEST_F(X11DisplayOnAServer, ADestroyedParentLeavesItsChildrenHiddenWithoutParent
     EXPECT_EQ(display->focusWindow(), nullptr);
 }
 
+TEST_F(X11DisplayOnAServer, AWindowItsListenerDestroysOnLosingTheFocusIsLeftAlone)
+{
+    // An edit field that ends its edit on losing the focus may let its native window go there,
+    // as the name field of a prompt does when its OK button is clicked.
+    struct ClosingOnFocusLoss : Painter
+    {
+        void onFocus(OsWindow&, bool gained) override
+        {
+            if (!gained)
+                window.reset();
+        }
+        std::unique_ptr<OsWindow> window;
+    };
+    Painter parentPainter;
+    ClosingOnFocusLoss edit;
+    Painter buttonPainter;
+    auto parent = shownWindow(*display, parentPainter, nullptr, Rect(20, 20, 220, 120));
+    ASSERT_NE(parent, nullptr);
+    parent->setFocus();
+    edit.window = shownWindow(*display, edit, parent.get(), Rect(10, 10, 110, 30));
+    ASSERT_NE(edit.window, nullptr);
+    auto button = shownWindow(*display, buttonPainter, parent.get(), Rect(10, 40, 110, 60));
+    ASSERT_NE(button, nullptr);
+    edit.window->setFocus();
+    ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == edit.window.get(); }));
+    button->setFocus();
+    EXPECT_TRUE(pumpUntil(*display, [&] { return !edit.window; }));
+    EXPECT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == button.get(); }));
+}
+
 TEST_F(X11DisplayOnAServer, OnlyAnEnabledWindowClosesOnTheWindowManagersDeleteMessage)
 {
     struct CloseRecorder : Painter

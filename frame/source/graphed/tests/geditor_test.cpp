@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -272,6 +273,59 @@ TEST(GEditUnitController, ViewersThatTakeTheUnitToolGetACopy)
     unit->setTool(nullptr);
     EXPECT_EQ(taking->getTool(), nullptr);
     EXPECT_EQ(own->getTool(), ownTool.get());
+}
+
+// A viewer that, when it is told, takes another viewer out of its unit.
+class RemovingViewer : public Viewer
+{
+public:
+    RemovingViewer() : Viewer(GViewer::kTakesUnitTool, 2) {}
+    int64_t notify(FMessage* message) override
+    {
+        removeOther();
+        return Viewer::notify(message);
+    }
+    void onChanged(CmObject*, int32_t) override
+    {
+        ++changes;
+        removeOther();
+    }
+    Viewer* other = nullptr;
+    int32_t changes = 0;
+
+private:
+    void removeOther()
+    {
+        if (Viewer* gone = std::exchange(other, nullptr))
+            static_cast<GEditUnitController*>(getContext())->removeViewer(gone);
+    }
+};
+
+// The unit holds the only reference to its second viewer, which the first one removes.
+struct RemovedViewerTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        unit->addViewer(remover.get());
+        Viewer* removed = new Viewer(GViewer::kTakesUnitTool, 0);
+        unit->addViewer(removed);
+        removed->release();
+        remover->other = removed;
+        unit->addViewer(last.get());
+    }
+
+    IPtr<GEditUnitController> unit = IPtr<GEditUnitController>::adopt(new GEditUnitController);
+    IPtr<RemovingViewer> remover = IPtr<RemovingViewer>::adopt(new RemovingViewer);
+    IPtr<Viewer> last = IPtr<Viewer>::adopt(new Viewer(GViewer::kTakesUnitTool, 0));
+};
+
+TEST_F(RemovedViewerTest, AViewerRemovedWhileAMessageIsRoutedIsNotAskedButTheRestAre)
+{
+    unit->setFocusViewer(last.get());
+    EXPECT_EQ(unit->notify(message("Delete").get()), 2);
+    EXPECT_EQ(unit->countViewers(), 2);
+    EXPECT_EQ(remover->messages, 1);
+    EXPECT_EQ(last->messages, 1);
 }
 
 TEST(GEditFrame, AClickActivatesItsUnitFirst)

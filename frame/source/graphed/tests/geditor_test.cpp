@@ -58,7 +58,9 @@ public:
         ++messages;
         return answer_;
     }
+    void onChanged(CmObject*, int32_t) override { ++changes; }
     int32_t messages = 0;
+    int32_t changes = 0;
 
 private:
     int64_t answer_;
@@ -285,13 +287,12 @@ public:
         removeOther();
         return Viewer::notify(message);
     }
-    void onChanged(CmObject*, int32_t) override
+    void onChanged(CmObject* changed, int32_t message) override
     {
-        ++changes;
         removeOther();
+        Viewer::onChanged(changed, message);
     }
     Viewer* other = nullptr;
-    int32_t changes = 0;
 
 private:
     void removeOther()
@@ -326,6 +327,15 @@ TEST_F(RemovedViewerTest, AViewerRemovedWhileAMessageIsRoutedIsNotAskedButTheRes
     EXPECT_EQ(unit->countViewers(), 2);
     EXPECT_EQ(remover->messages, 1);
     EXPECT_EQ(last->messages, 1);
+}
+
+TEST_F(RemovedViewerTest, AViewerRemovedWhileAChangeIsPassedOnIsNotToldButTheRestAre)
+{
+    IPtr<CountingStep> changed = IPtr<CountingStep>::adopt(new CountingStep);
+    unit->onChanged(changed.get(), kMsgChanged);
+    EXPECT_EQ(unit->countViewers(), 2);
+    EXPECT_EQ(remover->changes, 1);
+    EXPECT_EQ(last->changes, 1);
 }
 
 TEST(GEditFrame, AClickActivatesItsUnitFirst)

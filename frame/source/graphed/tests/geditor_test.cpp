@@ -33,12 +33,16 @@ public:
     {
         if (log_)
             log_->push_back(name_ + " " + message->getId().text8());
+        if (GEditUnitController* gone = std::exchange(removes, nullptr))
+            getEditController()->removeUnit(gone);
         return answer >= 0 || answer == -1 ? answer : GEditUnitController::notify(message);
     }
     bool canClose() override { return closable; }
 
     int64_t answer = -2; // -2: the unit's own routing
     bool closable = true;
+    // Taken out of the editor when this unit hears its next message.
+    GEditUnitController* removes = nullptr;
 
 private:
     std::vector<std::string>* log_;
@@ -199,6 +203,25 @@ TEST(GEditController, TheActiveUnitHearsMessagesFirst)
     log.clear();
     EXPECT_EQ(editor->notify(message("Paste").get()), 0);
     EXPECT_EQ(log, (std::vector<std::string>{"b Paste", "a Paste"}));
+}
+
+TEST(GEditController, AUnitRemovedWhileTheUnitsHearAMessageIsNotToldButTheRestAre)
+{
+    for (const char* id : {"Begin Manipulation", "Before Open", "Paste"}) {
+        std::vector<std::string> log;
+        IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+        auto* a = new Unit(&log, "a");
+        auto* b = new Unit(&log, "b");
+        editor->addUnit(a);
+        editor->addUnit(b);
+        editor->addUnit(new Unit(&log, "c"));
+        a->answer = 2;
+        a->removes = b;
+        log.clear();
+        editor->notify(message(id).get());
+        EXPECT_EQ(editor->countUnits(), 2) << id;
+        EXPECT_EQ(log, (std::vector<std::string>{std::string("a ") + id, std::string("c ") + id})) << id;
+    }
 }
 
 TEST(GEditController, NavigationKeys)

@@ -501,8 +501,7 @@ bool TGTransport::startRecording()
         return false;
     FScopedLock guard(recordLock_);
     recording_.store(true);
-    for (auto* node = recorders_.firstNode(); node; node = node->next)
-        node->item->startRecord();
+    recorders_.forEach([](IRecord& recorder) { recorder.startRecord(); });
     deferUpdate(kMsgChanged);
     return true;
 }
@@ -516,8 +515,7 @@ bool TGTransport::stopRecording()
     recording_.store(false);
     preRecording_.store(false);
     FScopedLock guard(recordLock_);
-    for (auto* node = recorders_.firstNode(); node; node = node->next)
-        node->item->stopRecord();
+    recorders_.forEach([](IRecord& recorder) { recorder.stopRecord(); });
     deferUpdate(kMsgChanged);
     return true;
 }

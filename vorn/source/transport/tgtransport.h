@@ -5,12 +5,12 @@
 
 #include "base/fgroupqueue.h"
 #include "base/flock.h"
-#include "base/tlinkedlist.h"
 #include "tempobeat/ttempomap.h"
 #include "transport/irecord.h"
 #include "transport/iwakeup.h"
 #include "transport/ttime.h"
 #include "transport/ttransport.h"
+#include "transport/twalkedlist.h"
 
 #include <atomic>
 #include <cstdint>
@@ -491,7 +491,8 @@ private:
     std::atomic<uint8_t> projectSwitch_{0};
     std::atomic<int32_t> exportFlags_{0};
     FLock recordLock_{"FLock"};
-    TLinkedList<IRecord*> recorders_;
+    // A recorder may leave while it is told that recording starts or stops.
+    TWalkedList<IRecord> recorders_;
     std::atomic<bool> recording_{false};
     std::atomic<bool> preRecording_{false};
     // Seconds.

@@ -1062,11 +1062,21 @@ void TGTransport::advanceOffline(double engineTime)
 
 void TGTransport::runTasks(TaskList& tasks, double time)
 {
-    for (const std::unique_ptr<TTask>& task : tasks) {
-        while (task->next <= time) {
-            task->next = task->period + time;
-            task->target->wakeup(task->id, time);
+    // A task may add and remove tasks, itself or others, while it runs: one added waits for the
+    // next run, one removed does not run again and is deleted when the outermost run ends.
+    const size_t count = tasks.size();
+    taskRuns_++;
+    for (size_t i = 0; i < count; ++i) {
+        TTask& task = *tasks[i];
+        while (task.target && task.next <= time) {
+            task.next = task.period + time;
+            task.target->wakeup(task.id, time);
         }
+    }
+    if (--taskRuns_ == 0 && tasksCleared_) {
+        tasksCleared_ = false;
+        for (TaskList* list : {&musicalTasks_, &secondsTasks_, &clockTasks_})
+            std::erase_if(*list, [](const std::unique_ptr<TTask>& held) { return !held->target; });
     }
 }
 
@@ -1106,11 +1116,19 @@ bool TGTransport::removeTask(TTask* task)
         return false;
     FScopedLock guard(taskLock_);
     for (TaskList* list : {&musicalTasks_, &secondsTasks_, &clockTasks_, &unlisted_}) {
-        auto found = std::find_if(list->begin(), list->end(), [&](const auto& held) { return held.get() == task; });
-        if (found != list->end()) {
+        auto found = std::find_if(list->begin(), list->end(),
+                                  [&](const auto& held) { return held.get() == task && held->target; });
+        if (found == list->end())
+            continue;
+        // While a run walks the lists, a listed task is only cleared, so that the run never steps
+        // onto a freed task.
+        if (taskRuns_ > 0 && list != &unlisted_) {
+            task->target = nullptr;
+            tasksCleared_ = true;
+        } else {
             list->erase(found);
-            return true;
         }
+        return true;
     }
     return false;
 }

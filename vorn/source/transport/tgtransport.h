@@ -434,7 +434,7 @@ private:
     void followTempoMap(const TTempoMap* map);
 
     using TaskList = std::vector<std::unique_ptr<TTask>>;
-    static void runTasks(TaskList& tasks, double time);
+    void runTasks(TaskList& tasks, double time);
     static void realignTasks(TaskList& tasks, double time);
     TaskList* listOf(const TTask& task);
 
@@ -463,6 +463,11 @@ private:
     std::atomic<uint32_t> carriedOrder_{0};
     std::atomic<int64_t> droppedCommands_{0};
     FLock taskLock_{"FLock"};
+    // Under taskLock_: the task runs going on, one inside another, and whether a task was
+    // removed meanwhile; a removed task keeps its place, with a null target, until the outermost
+    // run ends.
+    int32_t taskRuns_ = 0;
+    bool tasksCleared_ = false;
     int64_t tickStamp_ = 0;
     TTime position_;
     // Seconds, and the order of the locate it belongs to; written under targetLock_ by the

@@ -22,6 +22,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -407,6 +408,45 @@ TEST_F(TransportFixture, ClockTasksRunWhileStopped)
         const double gap = calls.calls[i].time - calls.calls[i - 1].time;
         EXPECT_GE(gap, 0.1 - 1e-9);
         EXPECT_LE(gap, 0.11 + 1e-9);
+    }
+}
+
+// Removes a task, its own or another, when it is first called.
+class CancellingCalls : public Calls
+{
+public:
+    explicit CancellingCalls(TGTransport& transport) : transport_(transport) {}
+    void wakeup(int32_t code, double time) override
+    {
+        Calls::wakeup(code, time);
+        if (TGTransport::TTask* task = std::exchange(cancels, nullptr)) {
+            EXPECT_TRUE(transport_.removeTask(task));
+        }
+    }
+    TGTransport::TTask* cancels = nullptr;
+
+private:
+    TGTransport& transport_;
+};
+
+TEST_F(TransportFixture, ATaskThatRemovesItselfOrAnotherWhileItRunsLetsTheOthersRunOnce)
+{
+    for (bool itself : {true, false}) {
+        CancellingCalls first(*transport);
+        Calls second;
+        Calls third;
+        tickAt(1.0);
+        TGTransport::TTask* own = transport->addTask(&first, 1, 0.1, 1, true);
+        TGTransport::TTask* next = transport->addTask(&second, 2, 0.1, 1, true);
+        TGTransport::TTask* last = transport->addTask(&third, 3, 0.1, 1, true);
+        first.cancels = itself ? own : next;
+        for (int32_t i = 1; i <= 25; i++)
+            tickAt((1000.0 + 10.0 * i) / 1000.0);
+        EXPECT_EQ(first.calls.size(), itself ? 1u : 3u) << itself;
+        EXPECT_EQ(second.calls.size(), itself ? 3u : 0u) << itself;
+        EXPECT_EQ(third.calls.size(), 3u) << itself;
+        EXPECT_TRUE(transport->removeTask(itself ? next : own));
+        EXPECT_TRUE(transport->removeTask(last));
     }
 }
 

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace vorn {
 
@@ -1162,6 +1163,11 @@ bool TGTransport::removeWakeup(TWakeup* wakeup)
     auto found = std::find_if(wakeups_.begin(), wakeups_.end(), [&](const auto& held) { return held.get() == wakeup; });
     if (found == wakeups_.end())
         return true;
+    // The wake-up being fired goes when its call returns.
+    if (wakeup == firing_) {
+        firingRemoved_ = true;
+        return true;
+    }
     if (found == wakeupCursor_)
         ++wakeupCursor_;
     forgetWakeup(wakeup);
@@ -1173,15 +1179,24 @@ void TGTransport::fireWakeups(double until, bool inclusive)
 {
     FScopedLock guard(wakeupLock_);
     while (wakeupCursor_ != wakeups_.end()) {
-        TWakeup& wakeup = **wakeupCursor_;
+        const auto at = wakeupCursor_;
+        TWakeup& wakeup = **at;
         if (inclusive ? wakeup.time > until : wakeup.time >= until)
             break;
+        // The call may remove wake-ups, this one among them, or add some, which moves the cursor:
+        // this one stays until the call returns, and the pass goes on from where the cursor is.
+        TWakeup* const outer = std::exchange(firing_, &wakeup);
+        const bool outerRemoved = std::exchange(firingRemoved_, false);
         wakeup.target->wakeup(wakeup.code, wakeup.time);
-        if (wakeup.oneShot) {
-            forgetWakeup(&wakeup);
-            wakeupCursor_ = wakeups_.erase(wakeupCursor_);
-        } else
+        const bool removed = firingRemoved_;
+        firing_ = outer;
+        firingRemoved_ = outerRemoved;
+        if (wakeupCursor_ == at)
             ++wakeupCursor_;
+        if (removed || wakeup.oneShot) {
+            forgetWakeup(&wakeup);
+            wakeups_.erase(at);
+        }
     }
 }
 

@@ -446,6 +446,9 @@ private:
     FLock wakeupLock_{"FLock"};
     std::list<std::unique_ptr<TWakeup>> wakeups_;
     std::list<std::unique_ptr<TWakeup>>::iterator wakeupCursor_;
+    // Under wakeupLock_: the wake-up whose call runs, and whether it was removed meanwhile.
+    TWakeup* firing_ = nullptr;
+    bool firingRemoved_ = false;
     FGroupQueue<TCommandGroup> queued_{kQueuedRequests};
     // Held by the thread that runs commands; producers never take it.
     FLock runLock_{"FLock"};

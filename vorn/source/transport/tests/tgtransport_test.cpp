@@ -380,6 +380,51 @@ TEST_F(TransportFixture, RemovingTheCursorWakeupMovesTheCursorOn)
     EXPECT_EQ(calls.calls[0].code, 2);
 }
 
+// Removes a wake-up, its own or another, when it is first woken.
+class RemovingWakeups : public Calls
+{
+public:
+    explicit RemovingWakeups(TGTransport& transport) : transport_(transport) {}
+    void wakeup(int32_t code, double time) override
+    {
+        Calls::wakeup(code, time);
+        if (TGTransport::TWakeup* wakeup = std::exchange(removes, nullptr)) {
+            EXPECT_TRUE(transport_.removeWakeup(wakeup));
+        }
+    }
+    TGTransport::TWakeup* removes = nullptr;
+
+private:
+    TGTransport& transport_;
+};
+
+TEST_F(TransportFixture, AWakeupThatRemovesItselfOrTheNextWhileItFiresLetsTheRestFireOnce)
+{
+    struct Case
+    {
+        bool oneShot;
+        bool itself;
+    };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}}) {
+        RemovingWakeups calls(*transport);
+        TGTransport::TWakeup* own = transport->addWakeup(&calls, 1, 0.01, c.oneShot);
+        TGTransport::TWakeup* next = transport->addWakeup(&calls, 2, 0.01, false);
+        TGTransport::TWakeup* last = transport->addWakeup(&calls, 3, 0.02, false);
+        calls.removes = c.itself ? own : next;
+        runFrom(0.0, 1.0);
+        tickAt(1.03);
+        std::vector<int32_t> codes;
+        for (const Calls::Call& call : calls.calls)
+            codes.push_back(call.code);
+        EXPECT_EQ(codes, (c.itself ? std::vector<int32_t>{1, 2, 3} : std::vector<int32_t>{1, 3}))
+            << c.oneShot << c.itself;
+        transport->stop();
+        tickAt(1.04);
+        transport->removeWakeup(c.itself ? next : own);
+        transport->removeWakeup(last);
+    }
+}
+
 TEST_F(TransportFixture, OneShotWakeupsGoAtEveryStop)
 {
     Calls calls;

@@ -380,22 +380,17 @@ TEST_F(TransportFixture, RemovingTheCursorWakeupMovesTheCursorOn)
     EXPECT_EQ(calls.calls[0].code, 2);
 }
 
-// Removes a wake-up, its own or another, when it is first woken.
-class RemovingWakeups : public Calls
+// Does what it is given when it is first woken.
+class OnceCalls : public Calls
 {
 public:
-    explicit RemovingWakeups(TGTransport& transport) : transport_(transport) {}
     void wakeup(int32_t code, double time) override
     {
         Calls::wakeup(code, time);
-        if (TGTransport::TWakeup* wakeup = std::exchange(removes, nullptr)) {
-            EXPECT_TRUE(transport_.removeWakeup(wakeup));
-        }
+        if (std::function<void()> then = std::exchange(once, nullptr))
+            then();
     }
-    TGTransport::TWakeup* removes = nullptr;
-
-private:
-    TGTransport& transport_;
+    std::function<void()> once;
 };
 
 TEST_F(TransportFixture, AWakeupThatRemovesItselfOrTheNextWhileItFiresLetsTheRestFireOnce)
@@ -406,11 +401,11 @@ TEST_F(TransportFixture, AWakeupThatRemovesItselfOrTheNextWhileItFiresLetsTheRes
         bool itself;
     };
     for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}}) {
-        RemovingWakeups calls(*transport);
+        OnceCalls calls;
         TGTransport::TWakeup* own = transport->addWakeup(&calls, 1, 0.01, c.oneShot);
         TGTransport::TWakeup* next = transport->addWakeup(&calls, 2, 0.01, false);
         TGTransport::TWakeup* last = transport->addWakeup(&calls, 3, 0.02, false);
-        calls.removes = c.itself ? own : next;
+        calls.once = [&] { EXPECT_TRUE(transport->removeWakeup(c.itself ? own : next)); };
         runFrom(0.0, 1.0);
         tickAt(1.03);
         std::vector<int32_t> codes;
@@ -456,35 +451,17 @@ TEST_F(TransportFixture, ClockTasksRunWhileStopped)
     }
 }
 
-// Removes a task, its own or another, when it is first called.
-class CancellingCalls : public Calls
-{
-public:
-    explicit CancellingCalls(TGTransport& transport) : transport_(transport) {}
-    void wakeup(int32_t code, double time) override
-    {
-        Calls::wakeup(code, time);
-        if (TGTransport::TTask* task = std::exchange(cancels, nullptr)) {
-            EXPECT_TRUE(transport_.removeTask(task));
-        }
-    }
-    TGTransport::TTask* cancels = nullptr;
-
-private:
-    TGTransport& transport_;
-};
-
 TEST_F(TransportFixture, ATaskThatRemovesItselfOrAnotherWhileItRunsLetsTheOthersRunOnce)
 {
     for (bool itself : {true, false}) {
-        CancellingCalls first(*transport);
+        OnceCalls first;
         Calls second;
         Calls third;
         tickAt(1.0);
         TGTransport::TTask* own = transport->addTask(&first, 1, 0.1, 1, true);
         TGTransport::TTask* next = transport->addTask(&second, 2, 0.1, 1, true);
         TGTransport::TTask* last = transport->addTask(&third, 3, 0.1, 1, true);
-        first.cancels = itself ? own : next;
+        first.once = [&] { EXPECT_TRUE(transport->removeTask(itself ? own : next)); };
         for (int32_t i = 1; i <= 25; i++)
             tickAt((1000.0 + 10.0 * i) / 1000.0);
         EXPECT_EQ(first.calls.size(), itself ? 1u : 3u) << itself;

@@ -105,6 +105,35 @@ TEST(MRoot, NamedTracksAreReplacedAndRemovedByName)
     EXPECT_EQ(project.root->findNamedTrack(ConstString("Transpose")), second.get());
 }
 
+// A storage listener that leaves its project's list when it goes.
+class LeavingStorageListener : public CmObject
+{
+public:
+    LeavingStorageListener(MRoot* root, int32_t& gone) : root_(root), gone_(gone) { root_->addStorageListener(this); }
+
+protected:
+    ~LeavingStorageListener() override
+    {
+        root_->removeStorageListener(this);
+        ++gone_;
+    }
+
+private:
+    MRoot* root_;
+    int32_t& gone_;
+};
+
+TEST(MRoot, StorageListenersThatLeaveWhenTheProjectLetsGoOfThemGoOnceEach)
+{
+    int32_t gone = 0;
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    for (int32_t i = 0; i < 3; ++i)
+        (new LeavingStorageListener(root.get(), gone))->release();
+    EXPECT_EQ(root->getStorageListeners().size(), 3u);
+    root.reset();
+    EXPECT_EQ(gone, 3);
+}
+
 TEST(MRoot, TheGlobalTracksOutsideTheListAreActivatedAndDeactivatedWithTheProject)
 {
     IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());

@@ -210,13 +210,14 @@ TEST(GEditController, AUnitRemovedWhileTheUnitsHearAMessageIsNotToldButTheRestAr
     for (const char* id : {"Begin Manipulation", "Before Open", "Paste"}) {
         std::vector<std::string> log;
         IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
-        auto* a = new Unit(&log, "a");
-        auto* b = new Unit(&log, "b");
-        editor->addUnit(a);
-        editor->addUnit(b);
-        editor->addUnit(new Unit(&log, "c"));
-        a->answer = 2;
-        a->removes = b;
+        std::vector<Unit*> units;
+        for (const char* name : {"a", "b", "c"}) {
+            units.push_back(new Unit(&log, name));
+            editor->addUnit(units.back());
+        }
+        // The first, the active unit, takes the second out.
+        units[0]->answer = 2;
+        units[0]->removes = units[1];
         log.clear();
         editor->notify(message(id).get());
         EXPECT_EQ(editor->countUnits(), 2) << id;

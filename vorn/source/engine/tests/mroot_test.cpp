@@ -3,6 +3,7 @@
 #include "engine/mroot.h"
 
 #include "engine/iaudiosetup.h"
+#include "engine/iproject.h"
 #include "engine/iprojectobject.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmovecommands.h"
@@ -13,6 +14,7 @@
 #include "transport/tgtransport.h"
 #include "base/tests/testchangehub.h"
 #include "collect/cmuid.h"
+#include "collect/fattributes.h"
 #include "engine/tests/testcommands.h"
 #include "storage/fnpath.h"
 #include "graphed/gactionprocessor.h"
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -132,6 +136,49 @@ TEST(MRoot, StorageListenersThatLeaveWhenTheProjectLetsGoOfThemGoOnceEach)
     EXPECT_EQ(root->getStorageListeners().size(), 3u);
     root.reset();
     EXPECT_EQ(gone, 3);
+}
+
+// Told before a save; takes another listener out of the project's list the first time.
+class RemovingStorageListener : public FObject, public IProjectStorageNotification
+{
+public:
+    tresult queryInterface(const uint8_t* iid, void** obj) override
+    {
+        if (answerInterface<IProjectStorageNotification>(this, iid, obj))
+            return kResultOk;
+        return FObject::queryInterface(iid, obj);
+    }
+    uint32_t addRef() override { return FObject::addRef(); }
+    uint32_t release() override { return FObject::release(); }
+    void aboutToStore(FUnknown* project) override
+    {
+        ++told;
+        if (FUnknown* other = std::exchange(removes, nullptr))
+            static_cast<MRoot*>(toCmObject(project))->removeStorageListener(other);
+    }
+    FUnknown* removes = nullptr;
+    int32_t told = 0;
+
+protected:
+    ~RemovingStorageListener() override = default;
+};
+
+TEST(MRoot, AStorageListenerRemovedWhileAnotherIsToldOfASaveIsNotTold)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    std::vector<IPtr<RemovingStorageListener>> listeners;
+    for (int32_t i = 0; i < 3; ++i) {
+        listeners.push_back(IPtr<RemovingStorageListener>::adopt(new RemovingStorageListener));
+        root->addStorageListener(static_cast<IProjectStorageNotification*>(listeners.back().get()));
+    }
+    listeners[0]->removes = static_cast<IProjectStorageNotification*>(listeners[1].get());
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    root->store(*stored);
+    EXPECT_EQ(listeners[0]->told, 1);
+    EXPECT_EQ(listeners[1]->told, 0);
+    EXPECT_EQ(listeners[2]->told, 1);
+    for (const IPtr<RemovingStorageListener>& listener : listeners)
+        root->removeStorageListener(static_cast<IProjectStorageNotification*>(listener.get()));
 }
 
 TEST(MRoot, TheGlobalTracksOutsideTheListAreActivatedAndDeactivatedWithTheProject)

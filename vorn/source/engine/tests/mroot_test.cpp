@@ -16,6 +16,7 @@
 #include "collect/cmuid.h"
 #include "collect/fattributes.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/teststoragelistener.h"
 #include "storage/fnpath.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/menus/gactionnode.h"
@@ -138,29 +139,18 @@ TEST(MRoot, StorageListenersThatLeaveWhenTheProjectLetsGoOfThemGoOnceEach)
     EXPECT_EQ(gone, 3);
 }
 
-// Told before a save; takes another listener out of the project's list the first time.
-class RemovingStorageListener : public FObject, public IProjectStorageNotification
+// Takes another listener out of the project's list when it is first told of a save.
+class RemovingStorageListener : public test::StorageListener
 {
 public:
-    tresult queryInterface(const uint8_t* iid, void** obj) override
+    FUnknown* removes = nullptr;
+
+protected:
+    void heard(FUnknown* project) override
     {
-        if (answerInterface<IProjectStorageNotification>(this, iid, obj))
-            return kResultOk;
-        return FObject::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return FObject::addRef(); }
-    uint32_t release() override { return FObject::release(); }
-    void aboutToStore(FUnknown* project) override
-    {
-        ++told;
         if (FUnknown* other = std::exchange(removes, nullptr))
             static_cast<MRoot*>(toCmObject(project))->removeStorageListener(other);
     }
-    FUnknown* removes = nullptr;
-    int32_t told = 0;
-
-protected:
-    ~RemovingStorageListener() override = default;
 };
 
 TEST(MRoot, AStorageListenerRemovedWhileAnotherIsToldOfASaveIsNotTold)

@@ -396,12 +396,16 @@ bool FMessenger::sendToGroup(int32_t group, FMessage* message)
     CmLinkedList* members = groupAt(group);
     if (!members || !message)
         return false;
-    // A handler may leave or change the group: the walk goes over the members of the moment.
+    // A handler may leave or change the group: the walk goes over the members of the moment,
+    // and one that left meanwhile (and may be gone) is not told.
     TArray<CmObject*> snapshot(members->count(), 10);
     for (int32_t i = 0; i < members->count(); ++i)
         snapshot.add(members->at(i));
-    for (int32_t i = 0; i < snapshot.total(); ++i)
-        snapshot[i]->notify(message);
+    for (int32_t i = 0; i < snapshot.total(); ++i) {
+        CmLinkedList* now = groupAt(group);
+        if (now && now->containsObject(snapshot[i]))
+            snapshot[i]->notify(message);
+    }
     return true;
 }
 

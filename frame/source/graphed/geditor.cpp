@@ -1,6 +1,7 @@
 // GEditController: units, message routing and the editor's undo history.
 #include "graphed/geditor.h"
 
+#include "base/telllisted.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -50,6 +52,16 @@ constexpr const char* kFileCategory = "File";
 bool decides(int64_t answer)
 {
     return answer == 1 || answer == -1;
+}
+
+// Tells every unit, in order; a unit may remove units while it is told, and one removed
+// meanwhile is not told.
+void tellUnits(const std::vector<GEditUnitController*>& units, FMessage* message)
+{
+    tellListed(units, [message](GEditUnitController* unit) {
+        unit->notify(message);
+        return false;
+    });
 }
 
 // Passes the views that belong to the controller: base views and windows it controls.
@@ -790,9 +802,7 @@ int64_t GEditController::notify(FMessage* message)
     }
     if (message->isId("Begin Manipulation") || message->isId("End Manipulation")) {
         manipulationStateChanged(message->isId("Begin Manipulation"));
-        std::vector<GEditUnitController*> units = units_;
-        for (GEditUnitController* unit : units)
-            unit->notify(message);
+        tellUnits(units_, message);
         return 1;
     }
     if (message->isId("RightMouseClick") && rightClick(message))
@@ -814,9 +824,7 @@ int64_t GEditController::notify(FMessage* message)
         return 1;
     }
     if (message->isId("Before Open")) {
-        std::vector<GEditUnitController*> units = units_;
-        for (GEditUnitController* unit : units)
-            unit->notify(message);
+        tellUnits(units_, message);
         return 1;
     }
     return notifyUnits(message);

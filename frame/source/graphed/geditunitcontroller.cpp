@@ -1,6 +1,7 @@
 // GEditUnitController and GEditFrame.
 #include "graphed/geditunitcontroller.h"
 
+#include "base/telllisted.h"
 #include "collect/fmessage.h"
 #include "graphed/geditor.h"
 #include "graphed/gmessagerouting.h"
@@ -26,9 +27,11 @@ GEditUnitController::~GEditUnitController()
 
 void GEditUnitController::onChanged(CmObject* changed, int32_t message)
 {
-    std::vector<GViewer*> viewers = viewers_;
-    for (GViewer* viewer : viewers)
+    // A viewer may remove viewers while it is told: one removed meanwhile is not told.
+    tellListed(viewers_, [&](GViewer* viewer) {
         viewer->onChanged(changed, message);
+        return false;
+    });
 }
 
 int64_t GEditUnitController::notify(FMessage* message)

@@ -2,6 +2,8 @@
 // others while the answer so far is 2 (handled by adding to the action still to be performed).
 #pragma once
 
+#include "base/telllisted.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +13,8 @@ class FMessage;
 
 // Asks first (when given), then every other handler in order; 1 or -1 ends the walk at once.
 // While the answer is 2 the others are told the message and their answers are ignored.
-// Handlers may change the list while they are told: the walk goes over a copy.
+// Handlers may change the list while they are told: the walk goes over a copy, and one removed
+// meanwhile is not asked.
 template <class Handler>
 int64_t routeMessage(FMessage* message, Handler* first, const std::vector<Handler*>& handlers)
 {
@@ -21,18 +24,16 @@ int64_t routeMessage(FMessage* message, Handler* first, const std::vector<Handle
         if (result == 1 || result == -1)
             return result;
     }
-    std::vector<Handler*> others = handlers;
-    for (Handler* handler : others) {
+    tellListed(handlers, [&](Handler* handler) {
         if (handler == first)
-            continue;
+            return false;
         if (result == 2) {
             handler->notify(message);
-            continue;
+            return false;
         }
         result = handler->notify(message);
-        if (result == 1 || result == -1)
-            return result;
-    }
+        return result == 1 || result == -1;
+    });
     return result;
 }
 

@@ -1,6 +1,7 @@
 // GTreeInformer and GTreeObjectsInformer.
 #include "graphed/gtreeinformer.h"
 
+#include "base/telllisted.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/app/ucontroller.h"
@@ -215,9 +216,11 @@ void GTreeInformer::updateEntry(CmObject* target, bool redraw, bool recollect)
             tree_->setOpen(entry, true);
     }
     int32_t message = (redraw ? kMsgRedraw : 0) | (recollect ? kMsgRecollected : 0);
-    std::vector<CmObject*> viewers = viewers_;
-    for (CmObject* viewer : viewers)
+    // A viewer may make viewers go while it is told: one that went meanwhile is not told.
+    tellListed(viewers_, [&](CmObject* viewer) {
         viewer->onChanged(entry, message);
+        return false;
+    });
     entry->setFlag(GTreeEntry::kResorted, false);
 }
 
@@ -240,11 +243,12 @@ void GTreeInformer::tellViewersWhileFlagged(GTreeEntry* entry, uint16_t flag)
 {
     // A viewer's handling may announce the entry again (a rename it commits collects the folder
     // anew), which clears the flag before the later viewers are told: each is told with it on.
-    std::vector<CmObject*> viewers = viewers_;
-    for (CmObject* viewer : viewers) {
+    // One that went meanwhile is not told.
+    tellListed(viewers_, [&](CmObject* viewer) {
         entry->setFlag(flag, true);
         viewer->onChanged(entry, 0);
-    }
+        return false;
+    });
     entry->setFlag(flag, false);
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/classfactory.h"
 #include "base/onetimeprocedure.h"
+#include "base/telllisted.h"
 #include "collect/cmdelegatingunknown.h"
 #include "collect/ffiletype.h"
 #include "collect/utranslator.h"
@@ -79,6 +80,17 @@ std::vector<IPluginInitHook*>& initHooks()
 {
     static std::vector<IPluginInitHook*> hooks;
     return hooks;
+}
+
+// Tells every hook in registration order; a hook may add and remove hooks while it is told, and
+// one removed meanwhile is not told.
+template <class Call>
+void tellInitHooks(Call call)
+{
+    tellListed(initHooks(), [&call](IPluginInitHook* hook) {
+        call(*hook);
+        return false;
+    });
 }
 
 bool registerModuleFileType()
@@ -924,8 +936,7 @@ bool FComponentRegistry::registerFromCache(FDefaults& section, FModuleBase& base
         const PClassInfoW& info = classes[size_t(i)];
         if (!registerModuleClass(module, info, ConstString(u""), location))
             continue;
-        for (IPluginInitHook* hook : initHooks())
-            hook->classFromCache(&module, info, i, section);
+        tellInitHooks([&](IPluginInitHook& hook) { hook.classFromCache(&module, info, i, section); });
     }
     return true;
 }
@@ -978,8 +989,7 @@ bool FComponentRegistry::loadAndRegister(FDefaults& section, FModuleBase& base)
                 splash.append(fieldText16(info.name, PClassInfo::kNameSize));
                 showSplash(splash);
             }
-            for (IPluginInitHook* hook : initHooks())
-                hook->classLoaded(&module, info, i, section);
+            tellInitHooks([&](IPluginInitHook& hook) { hook.classLoaded(&module, info, i, section); });
             registered = true;
         }
     }

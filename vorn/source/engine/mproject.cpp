@@ -2,6 +2,7 @@
 #include "engine/mproject.h"
 
 #include "base/classfactory.h"
+#include "base/telllisted.h"
 #include "base/updatehandler.h"
 #include "collect/cmarray.h"
 #include "collect/fmessenger.h"
@@ -248,8 +249,10 @@ bool MProject::addRoot(MRoot* root)
 {
     if (!root || contains(root))
         return false;
-    for (IProjectNotification* listener : listeners_)
+    tellListed(listeners_, [root](IProjectNotification* listener) {
         listener->projectOpened(root);
+        return false;
+    });
     roots_.insert(roots_.begin(), root);
     enableWorkspaces(true);
     return true;
@@ -257,10 +260,9 @@ bool MProject::addRoot(MRoot* root)
 
 bool MProject::canCloseRoot(MRoot* root) const
 {
-    for (IProjectNotification* listener : listeners_)
-        if (listener->canCloseProject(root) == IProjectNotification::kRefuse)
-            return false;
-    return true;
+    return !tellListed(listeners_, [root](IProjectNotification* listener) {
+        return listener->canCloseProject(root) == IProjectNotification::kRefuse;
+    });
 }
 
 bool MProject::removeRoot(MRoot* root)
@@ -268,8 +270,10 @@ bool MProject::removeRoot(MRoot* root)
     if (!contains(root) || activating_)
         return false;
     FlagScope closing(closing_);
-    for (IProjectNotification* listener : listeners_)
+    tellListed(listeners_, [root](IProjectNotification* listener) {
         listener->projectClosed(root);
+        return false;
+    });
     roots_.erase(std::find(roots_.begin(), roots_.end(), root));
     // Undo and Redo must not go on acting on the history of a project that is closed.
     if (GApplication* application = GApplication::get()) {
@@ -325,8 +329,10 @@ bool MProject::setActiveRoot(MRoot* root)
         // No device processes while the projects change places.
         DeviceSuspension suspended(true);
         if (MRoot* old = activeRoot_) {
-            for (IProjectNotification* listener : listeners_)
+            tellListed(listeners_, [old](IProjectNotification* listener) {
                 listener->projectDeactivated(old);
+                return false;
+            });
             activeRoot_ = nullptr;
             old->deactivate();
             if (GDocument* document = documentOf(old))
@@ -338,15 +344,19 @@ bool MProject::setActiveRoot(MRoot* root)
         activeRoot_ = root;
         if (!context_)
             setContext(IPtr<MContext>::adopt(root->createEditContext(root)));
-        for (IProjectNotification* listener : listeners_)
+        tellListed(listeners_, [root](IProjectNotification* listener) {
             listener->projectActivating(root);
+            return false;
+        });
         result = root->activate();
         if (GDocument* document = documentOf(root))
             result = document->activate() && result;
         if (hub)
             hub->triggerDeferedUpdates();
-        for (IProjectNotification* listener : listeners_)
+        tellListed(listeners_, [root](IProjectNotification* listener) {
             listener->projectActivated(root);
+            return false;
+        });
     }
     if (restart) {
         transport->start();

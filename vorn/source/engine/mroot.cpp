@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace vorn {
 
@@ -289,7 +290,8 @@ MRoot::~MRoot()
     // The queued nodes go with the updater, before the tree loses its root.
     updater_->release();
     updater_ = nullptr;
-    for (FUnknown* listener : storageListeners_)
+    // Taken out of the list first: a listener that goes may remove itself as it goes.
+    for (FUnknown* listener : std::exchange(storageListeners_, {}))
         listener->release();
     // A root whose damaged record read no node goes without one.
     if (MListNode* node = getListNode())

@@ -1,6 +1,7 @@
 // MRoot: the name, file, document title, contexts and storage notices of its outside face.
 #include "engine/mroot.h"
 
+#include "base/telllisted.h"
 #include "engine/meditcontext.h"
 #include "graphed/gdocument.h"
 #include "storage/fnfilesystem.h"
@@ -126,12 +127,14 @@ IProjectContext* MRoot::createContextForValue(FUnknown* value)
 
 void MRoot::tellStorageListeners() const
 {
-    // A copy: a listener may register or remove listeners while it is told.
-    std::vector<IPtr<FUnknown>> listeners(storageListeners_.begin(), storageListeners_.end());
+    // A listener may register or remove listeners while it is told: one removed meanwhile is not
+    // told, and each is held while it is.
     auto* face = static_cast<IProject2*>(const_cast<MRoot*>(this));
-    for (const IPtr<FUnknown>& listener : listeners)
-        if (IPtr<IProjectStorageNotification> told = vorn::queryInterface<IProjectStorageNotification>(listener.get()))
+    tellListed(storageListeners_, [face](FUnknown* listener) {
+        if (IPtr<IProjectStorageNotification> told = vorn::queryInterface<IProjectStorageNotification>(listener))
             told->aboutToStore(face);
+        return false;
+    });
 }
 
 } // namespace vorn

@@ -4,6 +4,7 @@
 #include "automation/mautomationnode.h"
 #include "base/classfactory.h"
 #include "base/iupdatehandler.h"
+#include "base/telllisted.h"
 #include "collect/fmessage.h"
 #include "collect/utranslatedstring.h"
 #include "engine/iprojectedit.h"
@@ -73,15 +74,17 @@ private:
 // mode without undo.
 void addFollowUps(MRoot* root, MMacroCommand*& followUps)
 {
-    for (FUnknown* listener : root->getStorageListeners()) {
+    // A hook, or what its follow-ups perform, may add and remove storage listeners: one removed
+    // meanwhile is not asked, one added is asked after the next edit.
+    tellListed(root->getStorageListeners(), [root, &followUps](FUnknown* listener) {
         IPtr<IProjectEditHook> hook = vorn::queryInterface<IProjectEditHook>(listener);
         if (!hook)
-            continue;
+            return false;
         IPtr<PProjectEdit> edit = IPtr<PProjectEdit>::adopt(new PProjectEdit);
         hook->testConstraints(static_cast<CmObject*>(root), edit.get());
         MMacroCommand* collected = edit->getMacroCommand(false);
         if (!collected || edit->getMode() == PProjectEdit::kPerformWithoutUndo)
-            continue;
+            return false;
         if (!followUps)
             followUps = new MMacroCommand(kActionDone);
         collected->addRef();
@@ -91,7 +94,8 @@ void addFollowUps(MRoot* root, MMacroCommand*& followUps)
             followUps->performAndAdd(collected);
         else
             collected->release();
-    }
+        return false;
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Remote::NodeManager and Remote::Node: the node list, its listeners and the teardown.
 #include "network/nodemanager.h"
 
+#include "base/telllisted.h"
 #include "network/localnode.h"
 #include "network/protocolhandler.h"
 #include "network/stubfactory.h"
@@ -102,15 +103,19 @@ bool NodeManager::attachNode(Node* node)
         node->release();
         return false;
     }
-    for (INodeListener* listener : listeners_)
+    tellListed(listeners_, [node](INodeListener* listener) {
         listener->nodeAdded(node);
+        return false;
+    });
     return true;
 }
 
 void NodeManager::tellRemoved(Node* node)
 {
-    for (INodeListener* listener : listeners_)
+    tellListed(listeners_, [node](INodeListener* listener) {
         listener->nodeRemoved(node);
+        return false;
+    });
 }
 
 bool NodeManager::stop()

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace vorn {
 
@@ -501,8 +502,7 @@ bool TGTransport::startRecording()
         return false;
     FScopedLock guard(recordLock_);
     recording_.store(true);
-    for (auto* node = recorders_.firstNode(); node; node = node->next)
-        node->item->startRecord();
+    recorders_.forEach([](IRecord& recorder) { recorder.startRecord(); });
     deferUpdate(kMsgChanged);
     return true;
 }
@@ -516,8 +516,7 @@ bool TGTransport::stopRecording()
     recording_.store(false);
     preRecording_.store(false);
     FScopedLock guard(recordLock_);
-    for (auto* node = recorders_.firstNode(); node; node = node->next)
-        node->item->stopRecord();
+    recorders_.forEach([](IRecord& recorder) { recorder.stopRecord(); });
     deferUpdate(kMsgChanged);
     return true;
 }
@@ -1064,11 +1063,21 @@ void TGTransport::advanceOffline(double engineTime)
 
 void TGTransport::runTasks(TaskList& tasks, double time)
 {
-    for (const std::unique_ptr<TTask>& task : tasks) {
-        while (task->next <= time) {
-            task->next = task->period + time;
-            task->target->wakeup(task->id, time);
+    // A task may add and remove tasks, itself or others, while it runs: one added waits for the
+    // next run, one removed does not run again and is deleted when the outermost run ends.
+    const size_t count = tasks.size();
+    taskRuns_++;
+    for (size_t i = 0; i < count; ++i) {
+        TTask& task = *tasks[i];
+        while (task.target && task.next <= time) {
+            task.next = task.period + time;
+            task.target->wakeup(task.id, time);
         }
+    }
+    if (--taskRuns_ == 0 && tasksCleared_) {
+        tasksCleared_ = false;
+        for (TaskList* list : {&musicalTasks_, &secondsTasks_, &clockTasks_})
+            std::erase_if(*list, [](const std::unique_ptr<TTask>& held) { return !held->target; });
     }
 }
 
@@ -1108,11 +1117,19 @@ bool TGTransport::removeTask(TTask* task)
         return false;
     FScopedLock guard(taskLock_);
     for (TaskList* list : {&musicalTasks_, &secondsTasks_, &clockTasks_, &unlisted_}) {
-        auto found = std::find_if(list->begin(), list->end(), [&](const auto& held) { return held.get() == task; });
-        if (found != list->end()) {
+        auto found = std::find_if(list->begin(), list->end(),
+                                  [&](const auto& held) { return held.get() == task && held->target; });
+        if (found == list->end())
+            continue;
+        // While a run walks the lists, a listed task is only cleared, so that the run never steps
+        // onto a freed task.
+        if (taskRuns_ > 0 && list != &unlisted_) {
+            task->target = nullptr;
+            tasksCleared_ = true;
+        } else {
             list->erase(found);
-            return true;
         }
+        return true;
     }
     return false;
 }
@@ -1146,6 +1163,11 @@ bool TGTransport::removeWakeup(TWakeup* wakeup)
     auto found = std::find_if(wakeups_.begin(), wakeups_.end(), [&](const auto& held) { return held.get() == wakeup; });
     if (found == wakeups_.end())
         return true;
+    // The wake-up being fired goes when its call returns.
+    if (wakeup == firing_) {
+        firingRemoved_ = true;
+        return true;
+    }
     if (found == wakeupCursor_)
         ++wakeupCursor_;
     forgetWakeup(wakeup);
@@ -1157,15 +1179,24 @@ void TGTransport::fireWakeups(double until, bool inclusive)
 {
     FScopedLock guard(wakeupLock_);
     while (wakeupCursor_ != wakeups_.end()) {
-        TWakeup& wakeup = **wakeupCursor_;
+        const auto at = wakeupCursor_;
+        TWakeup& wakeup = **at;
         if (inclusive ? wakeup.time > until : wakeup.time >= until)
             break;
+        // The call may remove wake-ups, this one among them, or add some, which moves the cursor:
+        // this one stays until the call returns, and the pass goes on from where the cursor is.
+        TWakeup* const outer = std::exchange(firing_, &wakeup);
+        const bool outerRemoved = std::exchange(firingRemoved_, false);
         wakeup.target->wakeup(wakeup.code, wakeup.time);
-        if (wakeup.oneShot) {
-            forgetWakeup(&wakeup);
-            wakeupCursor_ = wakeups_.erase(wakeupCursor_);
-        } else
+        const bool removed = firingRemoved_;
+        firing_ = outer;
+        firingRemoved_ = outerRemoved;
+        if (wakeupCursor_ == at)
             ++wakeupCursor_;
+        if (removed || wakeup.oneShot) {
+            forgetWakeup(&wakeup);
+            wakeups_.erase(at);
+        }
     }
 }
 

@@ -5,12 +5,12 @@
 
 #include "base/fgroupqueue.h"
 #include "base/flock.h"
-#include "base/tlinkedlist.h"
 #include "tempobeat/ttempomap.h"
 #include "transport/irecord.h"
 #include "transport/iwakeup.h"
 #include "transport/ttime.h"
 #include "transport/ttransport.h"
+#include "transport/twalkedlist.h"
 
 #include <atomic>
 #include <cstdint>
@@ -434,7 +434,7 @@ private:
     void followTempoMap(const TTempoMap* map);
 
     using TaskList = std::vector<std::unique_ptr<TTask>>;
-    static void runTasks(TaskList& tasks, double time);
+    void runTasks(TaskList& tasks, double time);
     static void realignTasks(TaskList& tasks, double time);
     TaskList* listOf(const TTask& task);
 
@@ -446,6 +446,9 @@ private:
     FLock wakeupLock_{"FLock"};
     std::list<std::unique_ptr<TWakeup>> wakeups_;
     std::list<std::unique_ptr<TWakeup>>::iterator wakeupCursor_;
+    // Under wakeupLock_: the wake-up whose call runs, and whether it was removed meanwhile.
+    TWakeup* firing_ = nullptr;
+    bool firingRemoved_ = false;
     FGroupQueue<TCommandGroup> queued_{kQueuedRequests};
     // Held by the thread that runs commands; producers never take it.
     FLock runLock_{"FLock"};
@@ -463,6 +466,11 @@ private:
     std::atomic<uint32_t> carriedOrder_{0};
     std::atomic<int64_t> droppedCommands_{0};
     FLock taskLock_{"FLock"};
+    // Under taskLock_: the task runs going on, one inside another, and whether a task was
+    // removed meanwhile; a removed task keeps its place, with a null target, until the outermost
+    // run ends.
+    int32_t taskRuns_ = 0;
+    bool tasksCleared_ = false;
     int64_t tickStamp_ = 0;
     TTime position_;
     // Seconds, and the order of the locate it belongs to; written under targetLock_ by the
@@ -491,7 +499,8 @@ private:
     std::atomic<uint8_t> projectSwitch_{0};
     std::atomic<int32_t> exportFlags_{0};
     FLock recordLock_{"FLock"};
-    TLinkedList<IRecord*> recorders_;
+    // A recorder may leave while it is told that recording starts or stops.
+    TWalkedList<IRecord> recorders_;
     std::atomic<bool> recording_{false};
     std::atomic<bool> preRecording_{false};
     // Seconds.

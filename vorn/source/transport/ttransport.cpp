@@ -11,15 +11,7 @@ template <class Call>
 void TTransport::forEachListener(Call call)
 {
     FScopedLock guard(lock_);
-    // Listeners added meanwhile are appended after this one and wait for the next broadcast.
-    auto* const last = listeners_.lastNode();
-    broadcasts_++;
-    for (auto* node = listeners_.firstNode(); node; node = node == last ? nullptr : node->next)
-        if (ITransport* listener = node->item)
-            call(*listener);
-    if (--broadcasts_ == 0)
-        for (; cleared_ > 0; cleared_--)
-            listeners_.remove(nullptr);
+    listeners_.forEach(call);
 }
 
 const TTime& TTransport::getPosition() const
@@ -30,37 +22,21 @@ const TTime& TTransport::getPosition() const
 
 bool TTransport::addListener(ITransport* listener)
 {
-    // A null entry stands for a listener removed during a broadcast.
-    if (!listener)
-        return false;
     FScopedLock guard(lock_);
-    listeners_.add(listener);
-    return true;
+    return listeners_.add(listener);
 }
 
 bool TTransport::removeListener(ITransport* listener)
 {
-    if (!listener)
-        return true;
     FScopedLock guard(lock_);
-    if (broadcasts_ == 0) {
-        listeners_.remove(listener);
-        return true;
-    }
-    for (auto* node = listeners_.firstNode(); node; node = node->next) {
-        if (node->item == listener) {
-            node->item = nullptr;
-            cleared_++;
-            break;
-        }
-    }
+    listeners_.remove(listener);
     return true;
 }
 
 int32_t TTransport::countListeners()
 {
     FScopedLock guard(lock_);
-    return listeners_.total() - cleared_;
+    return listeners_.total();
 }
 
 bool TTransport::start()

@@ -4,8 +4,8 @@
 
 #include "base/flock.h"
 #include "base/fobject.h"
-#include "base/tlinkedlist.h"
 #include "transport/itransport.h"
+#include "transport/twalkedlist.h"
 
 namespace vorn {
 
@@ -56,12 +56,8 @@ protected:
 
 private:
     FLock lock_{"FLock"};
-    TLinkedList<ITransport*> listeners_;
-    // Under lock_: the broadcasts running, one inside another. While one runs, a removal only
-    // clears the entry, so that no broadcast steps onto a freed node; the cleared entries go
-    // when the outermost broadcast ends.
-    int32_t broadcasts_ = 0;
-    int32_t cleared_ = 0;
+    // Under lock_.
+    TWalkedList<ITransport> listeners_;
 };
 
 } // namespace vorn

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -516,6 +517,28 @@ TEST_F(FMessengerTest, GroupsAreNumberedFromOneAndShiftWhenOneGoes)
     EXPECT_FALSE(messenger().removeGroup(g3));
     EXPECT_TRUE(messenger().removeGroup(g1 + 1));
     EXPECT_TRUE(messenger().removeGroup(g1));
+}
+
+TEST_F(FMessengerTest, AMemberThatLeavesTheGroupWhileItIsSentAMessageIsNotSentItButTheRestAre)
+{
+    auto first = newRecorder();
+    auto last = newRecorder();
+    Recorder* leaving = new Recorder;
+    const int32_t group = messenger().createGroup();
+    ASSERT_GT(group, 0);
+    messenger().addToGroup(group, first);
+    messenger().addToGroup(group, leaving);
+    messenger().addToGroup(group, last);
+    // The first member takes the second out of the group, and it goes.
+    first->onMessage = [&](FMessage*) {
+        messenger().removeFromGroup(group, leaving);
+        std::exchange(leaving, nullptr)->release();
+    };
+    FMessage hello("hello");
+    EXPECT_TRUE(messenger().sendToGroup(group, &hello));
+    EXPECT_EQ(first->ids, (Ids{"hello"}));
+    EXPECT_EQ(last->ids, (Ids{"hello"}));
+    EXPECT_TRUE(messenger().removeGroup(group));
 }
 
 TEST_F(FMessengerTest, GroupMembersGetTheirOwnCopiesOfAPostedMessage)

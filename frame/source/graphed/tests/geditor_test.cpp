@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -32,12 +33,16 @@ public:
     {
         if (log_)
             log_->push_back(name_ + " " + message->getId().text8());
+        if (GEditUnitController* gone = std::exchange(removes, nullptr))
+            getEditController()->removeUnit(gone);
         return answer >= 0 || answer == -1 ? answer : GEditUnitController::notify(message);
     }
     bool canClose() override { return closable; }
 
     int64_t answer = -2; // -2: the unit's own routing
     bool closable = true;
+    // Taken out of the editor when this unit hears its next message.
+    GEditUnitController* removes = nullptr;
 
 private:
     std::vector<std::string>* log_;
@@ -57,7 +62,9 @@ public:
         ++messages;
         return answer_;
     }
+    void onChanged(CmObject*, int32_t) override { ++changes; }
     int32_t messages = 0;
+    int32_t changes = 0;
 
 private:
     int64_t answer_;
@@ -198,6 +205,26 @@ TEST(GEditController, TheActiveUnitHearsMessagesFirst)
     EXPECT_EQ(log, (std::vector<std::string>{"b Paste", "a Paste"}));
 }
 
+TEST(GEditController, AUnitRemovedWhileTheUnitsHearAMessageIsNotToldButTheRestAre)
+{
+    for (const char* id : {"Begin Manipulation", "Before Open", "Paste"}) {
+        std::vector<std::string> log;
+        IPtr<GEditController> editor = IPtr<GEditController>::adopt(new GEditController);
+        std::vector<Unit*> units;
+        for (const char* name : {"a", "b", "c"}) {
+            units.push_back(new Unit(&log, name));
+            editor->addUnit(units.back());
+        }
+        // The first, the active unit, takes the second out.
+        units[0]->answer = 2;
+        units[0]->removes = units[1];
+        log.clear();
+        editor->notify(message(id).get());
+        EXPECT_EQ(editor->countUnits(), 2) << id;
+        EXPECT_EQ(log, (std::vector<std::string>{std::string("a ") + id, std::string("c ") + id})) << id;
+    }
+}
+
 TEST(GEditController, NavigationKeys)
 {
     struct { const char* command; int32_t code; bool add; } cases[] = {
@@ -272,6 +299,67 @@ TEST(GEditUnitController, ViewersThatTakeTheUnitToolGetACopy)
     unit->setTool(nullptr);
     EXPECT_EQ(taking->getTool(), nullptr);
     EXPECT_EQ(own->getTool(), ownTool.get());
+}
+
+// A viewer that, when it is told, takes another viewer out of its unit.
+class RemovingViewer : public Viewer
+{
+public:
+    RemovingViewer() : Viewer(GViewer::kTakesUnitTool, 2) {}
+    int64_t notify(FMessage* message) override
+    {
+        removeOther();
+        return Viewer::notify(message);
+    }
+    void onChanged(CmObject* changed, int32_t message) override
+    {
+        removeOther();
+        Viewer::onChanged(changed, message);
+    }
+    Viewer* other = nullptr;
+
+private:
+    void removeOther()
+    {
+        if (Viewer* gone = std::exchange(other, nullptr))
+            static_cast<GEditUnitController*>(getContext())->removeViewer(gone);
+    }
+};
+
+// The unit holds the only reference to its second viewer, which the first one removes.
+struct RemovedViewerTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        unit->addViewer(remover.get());
+        Viewer* removed = new Viewer(GViewer::kTakesUnitTool, 0);
+        unit->addViewer(removed);
+        removed->release();
+        remover->other = removed;
+        unit->addViewer(last.get());
+    }
+
+    IPtr<GEditUnitController> unit = IPtr<GEditUnitController>::adopt(new GEditUnitController);
+    IPtr<RemovingViewer> remover = IPtr<RemovingViewer>::adopt(new RemovingViewer);
+    IPtr<Viewer> last = IPtr<Viewer>::adopt(new Viewer(GViewer::kTakesUnitTool, 0));
+};
+
+TEST_F(RemovedViewerTest, AViewerRemovedWhileAMessageIsRoutedIsNotAskedButTheRestAre)
+{
+    unit->setFocusViewer(last.get());
+    EXPECT_EQ(unit->notify(message("Delete").get()), 2);
+    EXPECT_EQ(unit->countViewers(), 2);
+    EXPECT_EQ(remover->messages, 1);
+    EXPECT_EQ(last->messages, 1);
+}
+
+TEST_F(RemovedViewerTest, AViewerRemovedWhileAChangeIsPassedOnIsNotToldButTheRestAre)
+{
+    IPtr<CountingStep> changed = IPtr<CountingStep>::adopt(new CountingStep);
+    unit->onChanged(changed.get(), kMsgChanged);
+    EXPECT_EQ(unit->countViewers(), 2);
+    EXPECT_EQ(remover->changes, 1);
+    EXPECT_EQ(last->changes, 1);
 }
 
 TEST(GEditFrame, AClickActivatesItsUnitFirst)

@@ -770,6 +770,60 @@ TEST(GTreeInformer, UpdateEntryTellsTheViewers)
     informer->detachViewer(viewer.get());
 }
 
+// A viewer that leaves the informer when it goes.
+class DetachingViewer : public Viewer
+{
+public:
+    explicit DetachingViewer(GTreeInformer* informer) : informer_(informer) { informer_->attachViewer(this); }
+    ~DetachingViewer() override { informer_->detachViewer(this); }
+
+private:
+    GTreeInformer* informer_;
+};
+
+// A viewer that lets go of another one, its last reference, when it is told.
+class ClosingViewer : public Viewer
+{
+public:
+    void onChanged(CmObject* changed, int32_t message) override
+    {
+        Viewer::onChanged(changed, message);
+        if (CmObject* gone = std::exchange(doomed, nullptr))
+            gone->release();
+    }
+    CmObject* doomed = nullptr;
+};
+
+TEST(GTreeInformer, AViewerThatGoesWhileTheViewersAreToldIsNotToldButTheRestAre)
+{
+    IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));
+    Item* folder = top->add("Folder");
+    folder->add("One");
+    IPtr<GTree> tree = IPtr<GTree>::adopt(new GTree(ConstString(), top.get(), 0));
+    IPtr<ItemInformer> informer = IPtr<ItemInformer>::adopt(new ItemInformer(tree.get()));
+    ASSERT_TRUE(tree->expand(tree->getRoot()));
+    struct Case
+    {
+        const char* name;
+        bool recollect;
+        std::vector<int32_t> heard;
+    };
+    // A change only, then a recollection: the viewers are told before and after it.
+    for (const Case& c : {Case{"change", false, {0x100}}, Case{"recollection", true, {0, 0x200}}}) {
+        IPtr<ClosingViewer> closer = IPtr<ClosingViewer>::adopt(new ClosingViewer);
+        informer->attachViewer(closer.get());
+        closer->doomed = new DetachingViewer(informer.get());
+        IPtr<Viewer> last = IPtr<Viewer>::adopt(new Viewer);
+        informer->attachViewer(last.get());
+        informer->updateEntry(c.recollect ? static_cast<CmObject*>(tree->getRoot()) : folder, !c.recollect, c.recollect);
+        EXPECT_EQ(informer->countViewers(), 2) << c.name;
+        EXPECT_EQ(closer->messages, c.heard) << c.name;
+        EXPECT_EQ(last->messages, c.heard) << c.name;
+        informer->detachViewer(last.get());
+        informer->detachViewer(closer.get());
+    }
+}
+
 TEST(GTreeInformer, ARecollectionClearsAHighlightBelowTheEntry)
 {
     IPtr<Item> top = IPtr<Item>::adopt(new Item("Top"));

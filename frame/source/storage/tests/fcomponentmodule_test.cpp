@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include <fcntl.h>
@@ -507,6 +508,43 @@ TEST_F(ComponentModules, InitHooksAreToldOfEveryClassAndKeepDataInTheCache)
         third.scanFolder(*modules_.folder(), nullptr);
     }
     EXPECT_EQ(hook.fromCache, 3);
+}
+
+// Leaves the hooks when it is told of its first class.
+class LeavingHook : public IPluginInitHook
+{
+public:
+    void classFromCache(FModule*, const PClassInfoW&, int32_t, FDefaults&) override { leave(); }
+    void classLoaded(FModule*, const PClassInfoW&, int32_t, FDefaults&) override { leave(); }
+    int told = 0;
+
+private:
+    void leave()
+    {
+        ++told;
+        FComponentRegistry::removeInitHook(this);
+    }
+};
+
+TEST_F(ComponentModules, AHookThatLeavesWhileItIsToldLetsEachOtherHookBeToldOnce)
+{
+    modules_.addModule("Hooked.so");
+    for (bool cached : {false, true}) {
+        LeavingHook leaving;
+        RecordingHook first;
+        RecordingHook second;
+        for (IPluginInitHook* hook : std::initializer_list<IPluginInitHook*>{&leaving, &first, &second})
+            FComponentRegistry::addInitHook(hook);
+        {
+            FComponentRegistry registry;
+            registry.scanFolder(*modules_.folder(), nullptr);
+        }
+        EXPECT_EQ(leaving.told, 1) << cached;
+        for (const RecordingHook* hook : {&first, &second})
+            EXPECT_EQ(cached ? hook->fromCache : hook->loaded, 3) << cached;
+        FComponentRegistry::removeInitHook(&second);
+        FComponentRegistry::removeInitHook(&first);
+    }
 }
 
 TEST_F(ComponentModules, TheApplicationShowsWhatIsBeingRegistered)

@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -203,6 +205,88 @@ TEST_F(ProjectListTest, ActivatingTheActiveRootOrDuringAnActivationChangesNothin
     EXPECT_EQ(recorder.messages, (std::vector<std::string>{"activating 0", "activated 0"}));
     list->removeProjectNotification(&recorder);
     list->removeRoot(a.get());
+}
+
+// Leaves the list, and lets another listener join it, while it hears its first message.
+class Leaver : public IProjectNotification
+{
+public:
+    void projectActivated(IProject*) override { leave(); }
+    void projectDeactivated(IProject*) override { leave(); }
+    void projectOpened(IProject*) override { leave(); }
+    void projectClosed(IProject*) override { leave(); }
+    tresult canCloseProject(IProject*) override
+    {
+        leave();
+        return kAgree;
+    }
+    void projectActivating(IProject*) override { leave(); }
+
+    bool stays = false;
+    IProjectNotification* joiner = nullptr;
+
+private:
+    void leave()
+    {
+        if (!stays)
+            MProject::getInstance()->removeProjectNotification(this);
+        if (IProjectNotification* next = std::exchange(joiner, nullptr))
+            MProject::getInstance()->addProjectNotification(next);
+    }
+};
+
+TEST_F(ProjectListTest, AListenerLeavingWhileItHearsAMessageLetsEachOtherOneHearItOnce)
+{
+    list->addRoot(b.get());
+    list->setActiveRoot(b.get());
+    struct Step
+    {
+        const char* name;
+        std::function<bool()> run;
+        std::vector<std::string> heard;
+    };
+    const Step steps[] = {
+        {"open", [&] { return list->addRoot(a.get()); }, {"opened 0"}},
+        {"activate", [&] { return list->setActiveRoot(a.get()); }, {"deactivated 1", "activating 0", "activated 0"}},
+        {"ask", [&] { return !list->canCloseRoot(a.get()); }, {}},
+        {"close", [&] { return list->removeRoot(a.get()); }, {"closed 0"}},
+    };
+    for (const Step& step : steps) {
+        Leaver leaver;
+        Recorder first({a.get(), b.get()});
+        Recorder second({a.get(), b.get()});
+        first.answer = IProjectNotification::kRefuse;
+        list->addProjectNotification(&leaver);
+        list->addProjectNotification(&first);
+        list->addProjectNotification(&second);
+        EXPECT_TRUE(step.run()) << step.name;
+        EXPECT_EQ(first.messages, step.heard) << step.name;
+        EXPECT_EQ(second.messages, step.heard) << step.name;
+        list->removeProjectNotification(&second);
+        list->removeProjectNotification(&first);
+        list->removeProjectNotification(&leaver);
+    }
+    list->removeRoot(b.get());
+}
+
+TEST_F(ProjectListTest, AListenerJoiningWhileOthersHearAMessageHearsTheNextOne)
+{
+    Leaver host;
+    host.stays = true;
+    Recorder recorder({a.get(), b.get()});
+    Recorder joiner({a.get(), b.get()});
+    host.joiner = &joiner;
+    list->addProjectNotification(&host);
+    list->addProjectNotification(&recorder);
+    ASSERT_TRUE(list->addRoot(a.get()));
+    ASSERT_TRUE(list->addRoot(b.get()));
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"opened 0", "opened 1"}));
+    EXPECT_EQ(joiner.messages, (std::vector<std::string>{"opened 1"}));
+    list->removeProjectNotification(&joiner);
+    list->removeProjectNotification(&recorder);
+    list->removeProjectNotification(&host);
+    list->removeRoot(a.get());
+    list->removeRoot(b.get());
 }
 
 // Hears the changes of one object and the messages posted to it.

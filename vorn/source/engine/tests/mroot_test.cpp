@@ -3,6 +3,7 @@
 #include "engine/mroot.h"
 
 #include "engine/iaudiosetup.h"
+#include "engine/iproject.h"
 #include "engine/iprojectobject.h"
 #include "engine/minsertcommand.h"
 #include "engine/mmovecommands.h"
@@ -13,7 +14,9 @@
 #include "transport/tgtransport.h"
 #include "base/tests/testchangehub.h"
 #include "collect/cmuid.h"
+#include "collect/fattributes.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/teststoragelistener.h"
 #include "storage/fnpath.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/menus/gactionnode.h"
@@ -22,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -103,6 +108,67 @@ TEST(MRoot, NamedTracksAreReplacedAndRemovedByName)
     project.root->unregisterNamedTrack(ConstString("Arranger"));
     EXPECT_EQ(project.root->findNamedTrack(ConstString("Arranger")), nullptr);
     EXPECT_EQ(project.root->findNamedTrack(ConstString("Transpose")), second.get());
+}
+
+// A storage listener that leaves its project's list when it goes.
+class LeavingStorageListener : public CmObject
+{
+public:
+    LeavingStorageListener(MRoot* root, int32_t& gone) : root_(root), gone_(gone) { root_->addStorageListener(this); }
+
+protected:
+    ~LeavingStorageListener() override
+    {
+        root_->removeStorageListener(this);
+        ++gone_;
+    }
+
+private:
+    MRoot* root_;
+    int32_t& gone_;
+};
+
+TEST(MRoot, StorageListenersThatLeaveWhenTheProjectLetsGoOfThemGoOnceEach)
+{
+    int32_t gone = 0;
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    for (int32_t i = 0; i < 3; ++i)
+        (new LeavingStorageListener(root.get(), gone))->release();
+    EXPECT_EQ(root->getStorageListeners().size(), 3u);
+    root.reset();
+    EXPECT_EQ(gone, 3);
+}
+
+// Takes another listener out of the project's list when it is first told of a save.
+class RemovingStorageListener : public test::StorageListener
+{
+public:
+    FUnknown* removes = nullptr;
+
+protected:
+    void heard(FUnknown* project) override
+    {
+        if (FUnknown* other = std::exchange(removes, nullptr))
+            static_cast<MRoot*>(toCmObject(project))->removeStorageListener(other);
+    }
+};
+
+TEST(MRoot, AStorageListenerRemovedWhileAnotherIsToldOfASaveIsNotTold)
+{
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(new MRoot);
+    std::vector<IPtr<RemovingStorageListener>> listeners;
+    for (int32_t i = 0; i < 3; ++i) {
+        listeners.push_back(IPtr<RemovingStorageListener>::adopt(new RemovingStorageListener));
+        root->addStorageListener(static_cast<IProjectStorageNotification*>(listeners.back().get()));
+    }
+    listeners[0]->removes = static_cast<IProjectStorageNotification*>(listeners[1].get());
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes);
+    root->store(*stored);
+    EXPECT_EQ(listeners[0]->told, 1);
+    EXPECT_EQ(listeners[1]->told, 0);
+    EXPECT_EQ(listeners[2]->told, 1);
+    for (const IPtr<RemovingStorageListener>& listener : listeners)
+        root->removeStorageListener(static_cast<IProjectStorageNotification*>(listener.get()));
 }
 
 TEST(MRoot, TheGlobalTracksOutsideTheListAreActivatedAndDeactivatedWithTheProject)

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -468,6 +469,8 @@ public:
     {
         ++calls;
         EXPECT_NE(toCmObject(project), nullptr);
+        if (std::exchange(leaves, false))
+            static_cast<MRoot*>(toCmObject(project))->removeStorageListener(static_cast<IProjectEditHook*>(this));
         if (!active)
             return;
         IPtr<MRoot> root(static_cast<MRoot*>(toCmObject(project)));
@@ -479,6 +482,8 @@ public:
     }
 
     bool active = true;
+    // Leaves the project's storage listeners when it is next asked.
+    bool leaves = false;
     int32_t calls = 0;
 
 private:
@@ -526,6 +531,26 @@ TEST_F(RootUpdaterTest, AnActionTheHooksLeaveAloneGetsNoFollowUp)
     EXPECT_EQ(hook->calls, 1);
     EXPECT_EQ(project.root->getActionProcessor()->getUndoAction()->countTargets(), 1);
     project.root->removeStorageListener(static_cast<IProjectEditHook*>(hook.get()));
+}
+
+TEST_F(RootUpdaterTest, AHookThatLeavesWhileItIsAskedLetsEachOtherHookBeAskedOnce)
+{
+    ASSERT_TRUE(project.root->activate());
+    std::vector<IPtr<FollowUpHook>> hooks;
+    for (int32_t i = 0; i < 3; ++i) {
+        hooks.push_back(IPtr<FollowUpHook>::adopt(new FollowUpHook(project.track, 0)));
+        hooks.back()->active = false;
+        project.root->addStorageListener(static_cast<IProjectEditHook*>(hooks.back().get()));
+    }
+    hooks[0]->leaves = true;
+    auto* insert = new MInsertCommand(test::makeLeaf(5.0), project.trackNode());
+    ASSERT_TRUE(insert->executeAsAction(u"Insert", project.root.get()));
+    insert->release();
+    for (const IPtr<FollowUpHook>& hook : hooks)
+        EXPECT_EQ(hook->calls, 1);
+    EXPECT_EQ(project.root->getStorageListeners().size(), 2u);
+    for (const IPtr<FollowUpHook>& hook : hooks)
+        project.root->removeStorageListener(static_cast<IProjectEditHook*>(hook.get()));
 }
 
 TEST_F(RootUpdaterTest, AnEditBeyondTheEndMakesTheProjectTenSecondsLongerThanItsContent)

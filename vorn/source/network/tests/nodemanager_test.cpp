@@ -159,6 +159,78 @@ TEST_F(NodeManagerTest, StopTellsEveryListenerOnceEmptiesTheListAndClosesTheTran
     EXPECT_EQ(first.removed.size(), 2u);
 }
 
+// Leaves the manager, and lets another listener join it, while it hears its first call.
+class Leaver : public INodeListener
+{
+public:
+    explicit Leaver(NodeManager& manager) : manager_(manager) {}
+
+    void nodeAdded(Node*) override { leave(); }
+    void nodeRemoved(Node*) override { leave(); }
+
+    bool stays = false;
+    INodeListener* joiner = nullptr;
+
+private:
+    void leave()
+    {
+        if (!stays)
+            manager_.removeListener(this);
+        if (INodeListener* next = std::exchange(joiner, nullptr))
+            manager_.addListener(next);
+    }
+    NodeManager& manager_;
+};
+
+TEST_F(NodeManagerTest, AListenerLeavingWhileItHearsOfANodeLetsEachOtherOneHearOfItOnce)
+{
+    enum Event { kAttach, kDisconnect, kStop };
+    for (Event event : {kAttach, kDisconnect, kStop}) {
+        Peer a;
+        if (event != kAttach)
+            connect(a, 1);
+        Leaver leaver(*manager);
+        RecordingListener told[2];
+        manager->removeListener(&first);
+        manager->removeListener(&second);
+        manager->addListener(&leaver);
+        manager->addListener(&told[0]);
+        manager->addListener(&told[1]);
+        if (event == kAttach)
+            connect(a, 1);
+        else if (event == kDisconnect)
+            manager->nodeDisconnected(a.connection);
+        else
+            manager->stop();
+        for (const RecordingListener& listener : told)
+            EXPECT_EQ(event == kAttach ? listener.added : listener.removed, (std::vector<Node*>{a.node})) << event;
+        manager->removeListener(&told[0]);
+        manager->removeListener(&told[1]);
+        manager->stop();
+        LocalNode::destroyInstance();
+    }
+}
+
+TEST_F(NodeManagerTest, AListenerJoiningWhileOthersHearOfANodeHearsOfTheNextOne)
+{
+    Leaver host(*manager);
+    host.stays = true;
+    RecordingListener joiner;
+    host.joiner = &joiner;
+    RecordingListener last;
+    manager->addListener(&host);
+    manager->addListener(&last);
+    Peer a;
+    Peer b;
+    connect(a, 1);
+    connect(b, 2);
+    EXPECT_EQ(last.added, (std::vector<Node*>{a.node, b.node}));
+    EXPECT_EQ(joiner.added, (std::vector<Node*>{b.node}));
+    manager->removeListener(&joiner);
+    manager->removeListener(&last);
+    manager->removeListener(&host);
+}
+
 TEST_F(NodeManagerTest, ANodeLetGoReleasesItsConnectionAndWhatItStillHolds)
 {
     Peer a;

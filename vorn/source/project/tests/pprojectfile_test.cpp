@@ -18,6 +18,7 @@
 #include "engine/iproject.h"
 #include "engine/mvirtualgroup.h"
 #include "engine/tests/testcommands.h"
+#include "engine/tests/teststoragelistener.h"
 #include "project/pappversion.h"
 #include "project/parrange.h"
 #include "project/parrsetup.h"
@@ -106,28 +107,17 @@ public:
 };
 
 // Told before every save; sets the project's length through the face it is given.
-class LengthSetter : public FObject, public IProjectStorageNotification
+class LengthSetter : public test::StorageListener
 {
 public:
-    tresult queryInterface(const uint8_t* iid, void** obj) override
-    {
-        if (answerInterface<IProjectStorageNotification>(this, iid, obj))
-            return kResultOk;
-        return FObject::queryInterface(iid, obj);
-    }
-    uint32_t addRef() override { return FObject::addRef(); }
-    uint32_t release() override { return FObject::release(); }
-    void aboutToStore(FUnknown* project) override
-    {
-        ++told;
-        if (IPtr<IProject> face = vorn::queryInterface<IProject>(project))
-            face->setLength(length);
-    }
-    int32_t told = 0;
     double length = 0.0;
 
 protected:
-    ~LengthSetter() override = default;
+    void heard(FUnknown* project) override
+    {
+        if (IPtr<IProject> face = vorn::queryInterface<IProject>(project))
+            face->setLength(length);
+    }
 };
 
 IPtr<IProject2> faceOf(PArrangement& project)

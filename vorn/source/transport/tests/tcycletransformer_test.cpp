@@ -423,5 +423,53 @@ TEST_F(CycleFixture, RecordingRulesOfTheStatesAndTheRecordLock)
     transport->removeRecord(&recorder);
 }
 
+// Leaves the transport's recorders when it is told that recording starts or stops.
+class LeavingRecorder : public Recorder
+{
+public:
+    explicit LeavingRecorder(TGTransport& transport) : transport_(transport) {}
+    void startRecord() override
+    {
+        Recorder::startRecord();
+        transport_.removeRecord(this);
+    }
+    void stopRecord() override
+    {
+        Recorder::stopRecord();
+        transport_.removeRecord(this);
+    }
+
+private:
+    TGTransport& transport_;
+};
+
+TEST_F(CycleFixture, ARecorderLeavingWhileItIsToldLetsEachOtherOneBeToldOnce)
+{
+    Recorder first;
+    Recorder second;
+    for (bool starting : {true, false}) {
+        if (!starting) {
+            ASSERT_TRUE(transport->startRecording());
+        }
+        LeavingRecorder leaving(*transport);
+        transport->addRecord(&leaving);
+        transport->addRecord(&first);
+        transport->addRecord(&second);
+        first.log.clear();
+        second.log.clear();
+        const std::vector<std::string> told{starting ? "start" : "stop"};
+        EXPECT_TRUE(starting ? transport->startRecording() : transport->stopRecording());
+        EXPECT_EQ(leaving.log, told);
+        EXPECT_EQ(first.log, told);
+        EXPECT_EQ(second.log, told);
+        // The one that left is told no more.
+        EXPECT_FALSE(transport->removeRecord(&leaving));
+        transport->removeRecord(&second);
+        transport->removeRecord(&first);
+        if (starting)
+            transport->stopRecording();
+    }
+}
+
 } // namespace
 } // namespace vorn

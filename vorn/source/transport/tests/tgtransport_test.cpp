@@ -22,6 +22,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -379,6 +380,46 @@ TEST_F(TransportFixture, RemovingTheCursorWakeupMovesTheCursorOn)
     EXPECT_EQ(calls.calls[0].code, 2);
 }
 
+// Does what it is given when it is first woken.
+class OnceCalls : public Calls
+{
+public:
+    void wakeup(int32_t code, double time) override
+    {
+        Calls::wakeup(code, time);
+        if (std::function<void()> then = std::exchange(once, nullptr))
+            then();
+    }
+    std::function<void()> once;
+};
+
+TEST_F(TransportFixture, AWakeupThatRemovesItselfOrTheNextWhileItFiresLetsTheRestFireOnce)
+{
+    struct Case
+    {
+        bool oneShot;
+        bool itself;
+    };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}}) {
+        OnceCalls calls;
+        TGTransport::TWakeup* own = transport->addWakeup(&calls, 1, 0.01, c.oneShot);
+        TGTransport::TWakeup* next = transport->addWakeup(&calls, 2, 0.01, false);
+        TGTransport::TWakeup* last = transport->addWakeup(&calls, 3, 0.02, false);
+        calls.once = [&] { EXPECT_TRUE(transport->removeWakeup(c.itself ? own : next)); };
+        runFrom(0.0, 1.0);
+        tickAt(1.03);
+        std::vector<int32_t> codes;
+        for (const Calls::Call& call : calls.calls)
+            codes.push_back(call.code);
+        EXPECT_EQ(codes, (c.itself ? std::vector<int32_t>{1, 2, 3} : std::vector<int32_t>{1, 3}))
+            << c.oneShot << c.itself;
+        transport->stop();
+        tickAt(1.04);
+        transport->removeWakeup(c.itself ? next : own);
+        transport->removeWakeup(last);
+    }
+}
+
 TEST_F(TransportFixture, OneShotWakeupsGoAtEveryStop)
 {
     Calls calls;
@@ -407,6 +448,27 @@ TEST_F(TransportFixture, ClockTasksRunWhileStopped)
         const double gap = calls.calls[i].time - calls.calls[i - 1].time;
         EXPECT_GE(gap, 0.1 - 1e-9);
         EXPECT_LE(gap, 0.11 + 1e-9);
+    }
+}
+
+TEST_F(TransportFixture, ATaskThatRemovesItselfOrAnotherWhileItRunsLetsTheOthersRunOnce)
+{
+    for (bool itself : {true, false}) {
+        OnceCalls first;
+        Calls second;
+        Calls third;
+        tickAt(1.0);
+        TGTransport::TTask* own = transport->addTask(&first, 1, 0.1, 1, true);
+        TGTransport::TTask* next = transport->addTask(&second, 2, 0.1, 1, true);
+        TGTransport::TTask* last = transport->addTask(&third, 3, 0.1, 1, true);
+        first.once = [&] { EXPECT_TRUE(transport->removeTask(itself ? own : next)); };
+        for (int32_t i = 1; i <= 25; i++)
+            tickAt((1000.0 + 10.0 * i) / 1000.0);
+        EXPECT_EQ(first.calls.size(), itself ? 1u : 3u) << itself;
+        EXPECT_EQ(second.calls.size(), itself ? 3u : 0u) << itself;
+        EXPECT_EQ(third.calls.size(), 3u) << itself;
+        EXPECT_TRUE(transport->removeTask(itself ? next : own));
+        EXPECT_TRUE(transport->removeTask(last));
     }
 }
 

@@ -370,6 +370,38 @@ TEST_F(PlayingChase, ARefreshSendsOnlyTheChasedValuesThatDifferFromWhatTheTrackS
     EXPECT_EQ(countChased(), 8u) << "a locate sends the whole state again";
 }
 
+// Another track on the same port and channel moves a value the track sent: the output no
+// longer holds the track's value, so the track's refresh sends it again.
+TEST_F(PlayingChase, ARefreshSendsAValueAnotherTrackOnTheSamePortAndChannelMovedSince)
+{
+    auto* track = static_cast<MMidiTrack*>(keys->getTrack());
+    ASSERT_TRUE(track->getMidiOutput()->connect(destination.get()));
+    ASSERT_TRUE(track->setMidiChannelNumber(2));
+    ASSERT_TRUE(midiTrack()->setMidiChannelNumber(2));
+    auto* part = new MMidiPartEvent(0.0, 20.0);
+    keys->getListNode()->addEvent(part);
+    add(part, 0.5, new MMidiController(7, 90));
+    add(static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0)), 8.0, new MMidiController(7, 40));
+    this->runFrom(6.0, clock);
+    playUntil(clock + 0.3);
+    std::vector<std::vector<int32_t>> sent;
+    for (const Message& m : received())
+        sent.push_back({m.status, m.data1, m.data2});
+    ASSERT_EQ(sent, (std::vector<std::vector<int32_t>>{{0xB2, 7, 90}})) << "the locate chases the track's volume";
+    playUntil(clock + 2.5);
+    sent.clear();
+    for (const Message& m : received())
+        sent.push_back({m.status, m.data1, m.data2});
+    ASSERT_EQ(sent, (std::vector<std::vector<int32_t>>{{0xB2, 7, 40}})) << "the other track moves the volume";
+    add(part, 2.0, new MMidiController(10, 20));
+    player->markClientDirty(track, true);
+    playUntil(clock + 0.3);
+    sent.clear();
+    for (const Message& m : received())
+        sent.push_back({m.status, m.data1, m.data2});
+    EXPECT_EQ(sent, (std::vector<std::vector<int32_t>>{{0xB2, 7, 90}, {0xB2, 10, 20}}));
+}
+
 TEST_F(PlayingChase, ACycleResumesItsSoundingNotesButSendsNoMessageAgain)
 {
     auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));

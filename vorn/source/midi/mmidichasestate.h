@@ -34,6 +34,8 @@ public:
     // the table cannot follow makes them unknown: a data step the data entry, a reset of all
     // controllers the channel's values, a system-exclusive message every value.
     void noteSent(const PMidiEvent& event, int32_t channel);
+    // Nothing gathered on the channel (0 to 15).
+    void forget(int32_t channel);
     bool isEmpty() const { return usedChannels_ == 0; }
     // Hands the messages that bring an output to the gathered state, in order, each a new
     // event (pool storage) at the time with the mode, to the sink, which takes the reference:
@@ -74,8 +76,6 @@ private:
     }
     // update, or with latest noteSent's taking.
     bool gather(const PMidiEvent& event, int32_t channel, bool latest);
-    // Nothing gathered on the channel.
-    void forget(int32_t channel);
     // Takes the value at the time into the slot unless the slot holds one of a later time and
     // the value is not the latest.
     static void take(int16_t& slot, double& at, int16_t value, double time, bool latest);

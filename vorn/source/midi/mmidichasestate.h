@@ -34,6 +34,8 @@ public:
     // the table cannot follow makes them unknown: a data step the data entry, a reset of all
     // controllers the channel's values, a system-exclusive message every value.
     void noteSent(const PMidiEvent& event, int32_t channel);
+    // Nothing gathered on the channel (0 to 15).
+    void forget(int32_t channel);
     bool isEmpty() const { return usedChannels_ == 0; }
     // Hands the messages that bring an output to the gathered state, in order, each a new
     // event (pool storage) at the time with the mode, to the sink, which takes the reference:
@@ -43,7 +45,8 @@ public:
     // controllers so that a bank select goes before it. With the state the output was last
     // sent (noteSent), only the values it does not hold by the time: those that differ, or that
     // were sent for a later time. The parameter numbers and the data go together when one of
-    // them is sent, and a bank select sent takes the program change along. How many were handed.
+    // them is sent, a coarse half sent takes its fine half along and a bank select sent the
+    // program change. How many were handed.
     template <class Sink>
     int32_t emit(double time, int32_t mode, Sink sink, const MMidiChaseState* sent = nullptr) const;
 
@@ -73,8 +76,6 @@ private:
     }
     // update, or with latest noteSent's taking.
     bool gather(const PMidiEvent& event, int32_t channel, bool latest);
-    // Nothing gathered on the channel.
-    void forget(int32_t channel);
     // Takes the value at the time into the slot unless the slot holds one of a later time and
     // the value is not the latest.
     static void take(int16_t& slot, double& at, int16_t value, double time, bool latest);
@@ -122,11 +123,17 @@ int32_t MMidiChaseState::emit(double time, int32_t mode, Sink sink, const MMidiC
                                       unsent(bendHigh_[ch], last.bendHigh_[ch], last.bendAt_[ch])))
             send(0xE0 | ch, bendLow_[ch], bendHigh_[ch]);
         bool bankSent = false;
+        // A receiver takes the fine half (32 to 63) as 0 when the coarse half (0 to 31) comes:
+        // the fine half goes again after a coarse half sent.
+        uint32_t coarseSent = 0;
         for (int32_t n = 0; n < 128; ++n) {
+            const bool fineOfSent = n >= 32 && n < 64 && (coarseSent & (1u << (n - 32)));
             if (controllers_[ch][n] != kNone && !isDeferred(n) &&
-                unsent(controllers_[ch][n], last.controllers_[ch][n], last.controllersAt_[ch][n])) {
+                (fineOfSent || unsent(controllers_[ch][n], last.controllers_[ch][n], last.controllersAt_[ch][n]))) {
                 send(0xB0 | ch, n, controllers_[ch][n]);
                 bankSent = bankSent || n == kBankSelect || n == kBankSelectLow;
+                if (n < 32)
+                    coarseSent |= 1u << n;
             }
             if (polyPressure_[ch][n] != kNone &&
                 unsent(polyPressure_[ch][n], last.polyPressure_[ch][n], last.polyPressureAt_[ch][n]))

@@ -31,6 +31,11 @@
 namespace vorn {
 
 namespace {
+
+// Per channel, the messages other than notes that any track sent or passed thru: a track that
+// saw a count other than the one its own last such message made was not the last to move the
+// values there, and what it sent may no longer be what the output holds.
+std::atomic<uint32_t> valueMoves[16];
 FUnknown* createMidiTrack() { return new MMidiTrack; }
 
 // Older files name a port by the unconnected kind.
@@ -416,7 +421,7 @@ int32_t MMidiTrack::receiveEvent(PMidiEvent* event)
         }
     }
     if (!noteOn && !noteOff)
-        thruMovedValues_.store(true);
+        valueMoves[out & 0x0F].fetch_add(1);
     bool away = false;
     if (const int32_t place = MMidiChannelState::heldPlace(*thru, away); place >= 0) {
         const uint64_t bit = uint64_t(1) << ((out & 0x0F) * MMidiChannelState::kHeld + place);
@@ -592,8 +597,20 @@ void MMidiTrack::sendDueEvents(double before)
             output->deliver(midi);
             channelState_.noteSent(*midi);
             sentState_.noteSent(*midi, midi->getStatus() & 0x0F);
+            noteValueMove(*midi);
         }
         event->release();
+    }
+}
+
+void MMidiTrack::noteValueMove(const PMidiEvent& sent)
+{
+    const uint8_t status = sent.getStatus();
+    if (sent.isTypeOf("PSysexEvent", true)) {
+        for (int32_t channel = 0; channel < 16; ++channel)
+            valueMovesSeen_[channel] = valueMoves[channel].fetch_add(1) + 1;
+    } else if (status >= 0xA0 && status < 0xF0) {
+        valueMovesSeen_[status & 0x0F] = valueMoves[status & 0x0F].fetch_add(1) + 1;
     }
 }
 
@@ -631,10 +648,13 @@ void MMidiTrack::endLocate(double time)
     }
     // A refresh of the track while it plays sends of the chased state only what differs from
     // what the output was sent last (a program change sent again can glitch a synth); a value
-    // passed thru since leaves that unknown. A locate sends the whole state.
+    // another track sent or passed thru on a channel since leaves the channel's unknown. A locate
+    // sends the whole state.
     const bool refresh = player_ && player_->isRefreshing();
-    if (refresh && thruMovedValues_.exchange(false))
-        sentState_.reset();
+    if (refresh)
+        for (int32_t channel = 0; channel < 16; ++channel)
+            if (valueMoves[channel].load() != valueMovesSeen_[channel])
+                sentState_.forget(channel);
     const auto queue = [this](PMidiEvent* event) {
         addPlaybackEvent(event);
         event->release();

@@ -237,6 +237,9 @@ private:
     template <class Send> void endThruNotes(Send send);
     // The sending of sendQueuedEvents, the channel state's lock held.
     void sendDueEvents(double before);
+    // Counts the message the output was sent among those that move values on its channel (a
+    // system-exclusive one on every channel) and notes the count it made.
+    void noteValueMove(const PMidiEvent& sent);
     // Sends what a pass of the task skipped while the GUI thread held the channel state's lock
     // left due, once the lock is let go. GUI thread.
     void sendSkippedPass();
@@ -306,9 +309,10 @@ private:
     // compares with: noted as they go out and emptied by a closing, under the channel state's
     // lock, and read by a refresh under the player's lock, which the task's sending holds too.
     MMidiChaseState sentState_;
-    // Set by the input thread when it passes a message other than a note thru: the values the
-    // output holds are then unknown to sentState_.
-    std::atomic<bool> thruMovedValues_{false};
+    // Per channel, the count of messages other than notes sent or passed thru by any track that
+    // the track's own last such message made (noteValueMove): another count at a refresh leaves
+    // what sentState_ holds for the channel unknown.
+    uint32_t valueMovesSeen_[16] = {};
     // The time before which the task's pass that found the channel state's lock held would have
     // sent; kNoSkippedPass when there is none.
     static constexpr double kNoSkippedPass = -std::numeric_limits<double>::infinity();

@@ -370,6 +370,79 @@ TEST_F(PlayingChase, ARefreshSendsOnlyTheChasedValuesThatDifferFromWhatTheTrackS
     EXPECT_EQ(countChased(), 8u) << "a locate sends the whole state again";
 }
 
+// Another track on the same port and channel moves a value the track sent: the output no
+// longer holds the track's value, so the track's refresh sends it again.
+TEST_F(PlayingChase, ARefreshSendsAValueAnotherTrackOnTheSamePortAndChannelMovedSince)
+{
+    auto* track = static_cast<MMidiTrack*>(keys->getTrack());
+    ASSERT_TRUE(track->getMidiOutput()->connect(destination.get()));
+    ASSERT_TRUE(track->setMidiChannelNumber(2));
+    ASSERT_TRUE(midiTrack()->setMidiChannelNumber(2));
+    auto* part = new MMidiPartEvent(0.0, 20.0);
+    keys->getListNode()->addEvent(part);
+    add(part, 0.5, new MMidiController(7, 90));
+    add(static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0)), 8.0, new MMidiController(7, 40));
+    this->runFrom(6.0, clock);
+    playUntil(clock + 0.3);
+    std::vector<std::vector<int32_t>> sent;
+    for (const Message& m : received())
+        sent.push_back({m.status, m.data1, m.data2});
+    ASSERT_EQ(sent, (std::vector<std::vector<int32_t>>{{0xB2, 7, 90}})) << "the locate chases the track's volume";
+    playUntil(clock + 2.5);
+    sent.clear();
+    for (const Message& m : received())
+        sent.push_back({m.status, m.data1, m.data2});
+    ASSERT_EQ(sent, (std::vector<std::vector<int32_t>>{{0xB2, 7, 40}})) << "the other track moves the volume";
+    add(part, 2.0, new MMidiController(10, 20));
+    player->markClientDirty(track, true);
+    playUntil(clock + 0.3);
+    sent.clear();
+    for (const Message& m : received())
+        sent.push_back({m.status, m.data1, m.data2});
+    EXPECT_EQ(sent, (std::vector<std::vector<int32_t>>{{0xB2, 7, 90}, {0xB2, 10, 20}}));
+}
+
+// A receiver takes the fine half of a 14-bit controller as 0 when the coarse half comes: a
+// refresh that sends a coarse half sends the fine half after it, a bank select's included.
+TEST_F(PlayingChase, ARefreshSendsTheFineHalfAfterTheCoarseHalfItSends)
+{
+    auto* track = static_cast<MMidiTrack*>(keys->getTrack());
+    ASSERT_TRUE(track->getMidiOutput()->connect(destination.get()));
+    auto* part = new MMidiPartEvent(0.0, 20.0);
+    keys->getListNode()->addEvent(part);
+    add(part, 0.5, new MMidiController(0, 1));
+    add(part, 0.55, new MMidiController(32, 3));
+    add(part, 0.6, new MMidiProgramChange(5));
+    add(part, 0.7, new MMidiController(7, 90));
+    add(part, 0.75, new MMidiController(39, 4));
+    const int32_t ch = channelOf(keys);
+    this->runFrom(6.0, clock);
+    playUntil(clock + 0.3);
+    ASSERT_EQ(received().size(), 5u) << "the locate sends the whole state";
+    struct Case
+    {
+        const char* edit;
+        double at;
+        int32_t controller;
+        int32_t value;
+        std::vector<std::vector<int32_t>> sent; // status, data1, data2
+    };
+    const Case cases[] = {
+        {"the coarse volume", 2.0, 7, 70, {{0xB0 | ch, 7, 70}, {0xB0 | ch, 39, 4}}},
+        {"the fine volume alone", 2.5, 39, 9, {{0xB0 | ch, 39, 9}}},
+        {"the coarse bank", 3.0, 0, 2, {{0xB0 | ch, 0, 2}, {0xB0 | ch, 32, 3}, {0xC0 | ch, 5, 0}}},
+    };
+    for (const Case& c : cases) {
+        add(part, c.at, new MMidiController(c.controller, c.value));
+        player->markClientDirty(track, true);
+        playUntil(clock + 0.3);
+        std::vector<std::vector<int32_t>> sent;
+        for (const Message& m : received())
+            sent.push_back({m.status, m.data1, m.data2});
+        EXPECT_EQ(sent, c.sent) << c.edit;
+    }
+}
+
 TEST_F(PlayingChase, ACycleResumesItsSoundingNotesButSendsNoMessageAgain)
 {
     auto* part = static_cast<MMidiPartEvent*>(piano->getListNode()->eventAt(0));

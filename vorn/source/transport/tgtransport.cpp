@@ -1212,7 +1212,9 @@ void TGTransport::removeOneShotWakeups()
 {
     FScopedLock guard(wakeupLock_);
     for (auto at = wakeups_.begin(); at != wakeups_.end();) {
-        if ((*at)->oneShot) {
+        // The one whose call runs (a stop it ran at once) is one-shot too: the pass drops it when
+        // the call returns.
+        if ((*at)->oneShot && at->get() != firing_) {
             if (at == wakeupCursor_)
                 wakeupCursor_ = std::next(at);
             forgetWakeup(at->get());

@@ -420,6 +420,30 @@ TEST_F(TransportFixture, AWakeupThatRemovesItselfOrTheNextWhileItFiresLetsTheRes
     }
 }
 
+TEST_F(TransportFixture, AOneShotWakeupWhoseCallStopsAtOnceIsDroppedByTheStopAlone)
+{
+    OnceCalls calls;
+    transport->addWakeup(&calls, 1, 0.01, true);
+    TGTransport::TWakeup* later = transport->addWakeup(&calls, 2, 0.5, false);
+    // The stop drops the one-shot wake-up while its call still runs.
+    calls.once = [&] {
+        transport->stop();
+        transport->runCommands();
+    };
+    runFrom(0.0, 1.0);
+    tickAt(1.03);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStopped);
+    transport->locate(seconds(0.0));
+    transport->start();
+    tickAt(2.0);
+    tickAt(2.9);
+    std::vector<int32_t> codes;
+    for (const Calls::Call& call : calls.calls)
+        codes.push_back(call.code);
+    EXPECT_EQ(codes, (std::vector<int32_t>{1, 2}));
+    transport->removeWakeup(later);
+}
+
 TEST_F(TransportFixture, OneShotWakeupsGoAtEveryStop)
 {
     Calls calls;

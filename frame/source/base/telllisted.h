@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace vorn {
@@ -11,15 +13,16 @@ namespace vorn {
 // call answers true; true when one did. A listener may add or remove listeners, itself among
 // them, while it is told: the walk goes over a copy, so one removed meanwhile is not told and
 // one added meanwhile waits for the next walk. An entry listed n times is told at most as often
-// as it is still listed.
-template <class T, class Call>
-bool tellListed(const std::vector<T*>& list, Call call)
+// as it is still listed. A list of references (IPtr) holds each entry for its call.
+template <class List, class Call>
+bool tellListed(const List& list, Call call)
 {
-    const std::vector<T*> entries(list);
+    using Entry = std::decay_t<decltype(*std::begin(list))>;
+    const std::vector<Entry> entries(std::begin(list), std::end(list));
     for (size_t i = 0; i < entries.size(); ++i) {
-        T* const entry = entries[i];
-        const int64_t before = std::count(entries.begin(), entries.begin() + int64_t(i), entry);
-        if (before < std::count(list.begin(), list.end(), entry) && call(entry))
+        const Entry& entry = entries[i];
+        const auto before = std::count(entries.begin(), entries.begin() + int64_t(i), entry);
+        if (before < std::count(std::begin(list), std::end(list), entry) && call(entry))
             return true;
     }
     return false;

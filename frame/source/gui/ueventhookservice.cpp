@@ -3,6 +3,7 @@
 #include "gui/ueventhookservice.h"
 
 #include "base/classfactory.h"
+#include "base/telllisted.h"
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
 
@@ -54,22 +55,6 @@ UPoint mouseIn(UWindow* window)
     if (!window || !window->getMouseLocation(point))
         return UPoint(0, 0);
     return point;
-}
-
-// Calls each entry listed now that is still listed when its turn comes (an entry listed n times
-// at most as often as it is still listed), holding it for its call, until a call answers true.
-// True when one did.
-template <class T, class Call>
-bool callListed(TArray<IPtr<T>>& list, Call call)
-{
-    const std::vector<IPtr<T>> entries(list.begin(), list.end());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const IPtr<T>& entry = entries[i];
-        const int64_t before = std::count(entries.begin(), entries.begin() + int64_t(i), entry);
-        if (before < list.countOf(entry) && call(entry.get()))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -163,7 +148,7 @@ void UEventHookService::tellObservers(Call call)
 {
     // The service stays alive through a call that releases it.
     IPtr<FObject> self(this);
-    callListed(observers_, [&](IActivityObserver* observer) {
+    tellListed(observers_, [&](IActivityObserver* observer) {
         call(observer);
         return false;
     });
@@ -198,14 +183,14 @@ template <class Call>
 bool UEventHookService::offerUntilConsumed(Call call)
 {
     IPtr<FObject> self(this);
-    return callListed(inputHandlers_, [&](IInputHandler* handler) { return call(handler) == kResultOk; });
+    return tellListed(inputHandlers_, [&](IInputHandler* handler) { return call(handler) == kResultOk; });
 }
 
 template <class Call>
 void UEventHookService::tellAll(Call call)
 {
     IPtr<FObject> self(this);
-    callListed(inputHandlers_, [&](IInputHandler* handler) {
+    tellListed(inputHandlers_, [&](IInputHandler* handler) {
         call(handler);
         return false;
     });

@@ -2,6 +2,7 @@
 #include "gui/app/inputhookregistry.h"
 
 #include "base/onetimeprocedure.h"
+#include "base/telllisted.h"
 
 #include <algorithm>
 #include <memory>
@@ -67,25 +68,18 @@ void InputHookRegistry::release()
     gRegistry.reset();
 }
 
-int32_t InputHookRegistry::countOf(const IInputHook* hook) const
-{
-    return int32_t(std::count(hooks_.begin(), hooks_.end(), hook));
-}
-
 template <class Call>
 bool InputHookRegistry::offer(Call call)
 {
     ++offering_;
     bool taken = false;
-    // The hooks as they are now: a hook may add or remove hooks while it is told. A hook listed
-    // n times is told at most as often as it is still listed.
-    const std::vector<IInputHook*> hooks = hooks_;
-    for (size_t i = 0; i < hooks.size(); ++i) {
-        IInputHook* hook = hooks[i];
-        const int32_t toldBefore = int32_t(std::count(hooks.begin(), hooks.begin() + int64_t(i), hook));
-        if (toldBefore < countOf(hook) && call(hook))
+    // Every hook is told, also after one took the event; a hook may add or remove hooks while it
+    // is told.
+    tellListed(hooks_, [&](IInputHook* hook) {
+        if (call(hook))
             taken = true;
-    }
+        return false;
+    });
     if (--offering_ == 0 && hooks_.empty() && gRegistry.get() == this)
         gRegistry.reset();
     return taken;

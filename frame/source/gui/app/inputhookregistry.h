@@ -84,7 +84,6 @@ private:
     // that is still listed when its turn comes; the registry may go once the last handing ends.
     template <class Call>
     bool offer(Call call);
-    int32_t countOf(const IInputHook* hook) const;
 
     std::vector<IInputHook*> hooks_;
     int32_t offering_ = 0;

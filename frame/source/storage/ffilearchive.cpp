@@ -476,10 +476,12 @@ FStream* FFileArchive::createStream(FPath* path, int32_t mode, int32_t* error)
     }
     if (!node)
         return nullptr;
-    IPtr<FNPath> cache = getCacheFile(node);
-    if (!cache)
-        return nullptr;
     const PendingWrite write{nullptr, IPtr<FFileArchiveNode>(node), node->getNodeFlags(), madeNode};
+    IPtr<FNPath> cache = getCacheFile(node);
+    if (!cache) {
+        restoreEntry(write);
+        return nullptr;
+    }
     node->setNodeFlags((node->getNodeFlags() | FFileArchiveNode::kCached) & ~FFileArchiveNode::kDeleted);
     FStream* stream = FNFileSystem::instance().createStream(cache, mode, error);
     if (!stream) {

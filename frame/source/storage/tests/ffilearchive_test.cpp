@@ -378,6 +378,18 @@ TEST_F(FFileArchiveTest, AWriteThatCannotBeCompletedLeavesTheEntryAsItWas)
     });
 }
 
+TEST_F(FFileArchiveTest, ACreateWhoseCacheFileCannotBeNamedMakesNoEntry)
+{
+    // Each folder's name fits, but together they are longer than a native path may be.
+    std::string folder;
+    for (int i = 0; i < 25; ++i)
+        folder += "\\" + std::string(200, char('a' + i));
+    const std::string entry = folder + "\\new.wav";
+    EXPECT_EQ(archive->createStream(entryPath(entry.c_str()), kStreamWrite, nullptr), nullptr);
+    EXPECT_FALSE(archive->exists(entryPath(entry.c_str()))) << "the refused create left its entry";
+    EXPECT_EQ(readEntry(*archive, entry.c_str()), "<null>");
+}
+
 TEST_F(FFileArchiveTest, NodeOrderPutsFoldersFirstThenNamesIgnoringCase)
 {
     auto folder = IPtr<FFileArchiveNode>::adopt(archive->createNode(true));

@@ -458,16 +458,23 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
         int32_t n = 0;
         if (!streamer_.readInt32(n))
             return false;
+        // The first entry finds or makes the list of the name as appending does; the others go
+        // straight into that list, without a search of the set's attributes for each.
+        CmObject* list = nullptr;
         for (int32_t k = 0; k < n; ++k) {
             if (tag == kIntList) {
                 int64_t value = 0;
-                if (!streamer_.readInt64(value) || !set.addInt(name, value))
+                if (!streamer_.readInt64(value) ||
+                    !(list ? static_cast<FIntList*>(list)->add(value) : set.addInt(name, value)))
                     return false;
             } else {
                 double value = 0;
-                if (!streamer_.readDouble(value) || !set.addFloat(name, value))
+                if (!streamer_.readDouble(value) ||
+                    !(list ? static_cast<FFloatList*>(list)->add(value) : set.addFloat(name, value)))
                     return false;
             }
+            if (!list)
+                list = set.find(name)->getObject();
         }
         return true;
     }

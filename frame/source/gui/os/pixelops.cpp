@@ -182,6 +182,21 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
             return;
     }
 
+    // A copy within one bitmap, as a scroll makes, moves the rows in the order that reads each
+    // before it is written over (memmove minds a row's own overlap), without a private copy.
+    if (rop == OsRop::kSrcCopy && !clip && src->data == dst.data && src->stride == dst.stride) {
+        Rect r;
+        if (!Rect::getIntersection(area, dst.bounds(), r) || r.isEmpty())
+            return;
+        const bool fromAbove = offsetY < 0;
+        for (int32_t i = 0; i < r.getHeight(); ++i) {
+            const int32_t y = fromAbove ? r.bottom - 1 - i : r.top + i;
+            std::memmove(dst.row(y) + r.left, src->row(int32_t(y + offsetY)) + (r.left + offsetX),
+                         size_t(r.getWidth()) * 4);
+        }
+        return;
+    }
+
     std::unique_ptr<PixelBuffer> copy;
     OsPixels source = src ? *src : OsPixels();
     if (needsSource && overlaps(dst, *src)) {

@@ -218,6 +218,50 @@ TEST(PixelOps, OverlappingBlitWithinOneBufferMovesPixelsIntact)
         EXPECT_EQ(buf.at(0, y) & 0xFF, uint32_t(y - 2));
 }
 
+// A transfer of one bitmap's pixels onto themselves moved by every step up to three pixels each
+// way, over the whole bitmap or part of it, unclipped or clipped, and between two views of one
+// memory that start on other rows: every pixel takes the one the move brings, read before any
+// was written, and the others stay.
+TEST(PixelOps, OverlappingCopiesInEveryDirectionReadEachPixelBeforeItIsWritten)
+{
+    constexpr int32_t kW = 13;
+    constexpr int32_t kH = 9;
+    OsRegion clip(Rect(0, 0, 6, 4));
+    clip.combine(OsRegion(Rect(7, 5, 13, 9)), OsRegionOp::unite);
+    for (int32_t dy = -3; dy <= 3; ++dy)
+        for (int32_t dx = -3; dx <= 3; ++dx)
+            for (const bool clipped : {false, true})
+                for (const Rect& area : {Rect(0, 0, kW, kH), Rect(2, 1, 11, 8)}) {
+                    SCOPED_TRACE(testing::Message() << dx << ", " << dy << (clipped ? " clipped" : "") << " in "
+                                                    << area.getWidth() << " x " << area.getHeight());
+                    Pixels buf = noise(kW, kH, uint32_t(7 + dx * 31 + dy));
+                    const std::vector<OsPixel> before = buf.memory;
+                    const Rect moved(area.left + dx, area.top + dy, area.right + dx, area.bottom + dy);
+                    osRasterBlit(buf.view, moved, &buf.view, Point(area.left, area.top), 0, OsRop::kSrcCopy,
+                                 clipped ? &clip : nullptr);
+                    for (int32_t y = 0; y < kH; ++y)
+                        for (int32_t x = 0; x < kW; ++x) {
+                            const bool written = x >= moved.left && x < moved.right && y >= moved.top &&
+                                                 y < moved.bottom && x - dx >= 0 && x - dx < kW && y - dy >= 0 &&
+                                                 y - dy < kH && (!clipped || clip.contains(Point(x, y)));
+                            const OsPixel expected = written ? before[size_t((y - dy) * kW + x - dx)]
+                                                             : before[size_t(y * kW + x)];
+                            ASSERT_EQ(buf.at(x, y), expected) << x << ", " << y;
+                        }
+                }
+    // The lower view starts two rows further into the same memory: its row 0 is the upper view's
+    // row 2, so a copy from the upper view to the lower moves every pixel down by two rows.
+    Pixels buf = noise(kW, kH, 99);
+    const std::vector<OsPixel> before = buf.memory;
+    OsPixels lower = buf.view;
+    lower.data += 2 * lower.stride;
+    lower.height -= 2;
+    osRasterBlit(lower, Rect(0, 0, kW, kH - 2), &buf.view, Point(), 0, OsRop::kSrcCopy, nullptr);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            ASSERT_EQ(buf.at(x, y), before[size_t((y < 2 ? y : y - 2) * kW + x)]) << x << ", " << y;
+}
+
 TEST(PixelOps, ColorKeyBlitLeavesOutKeyPixels)
 {
     Pixels src(2, 1), dst(2, 1, 0xFF0000FFu);

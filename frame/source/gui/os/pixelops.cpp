@@ -240,7 +240,7 @@ namespace {
 // Resamples srcRect to the size of dstRect and keeps the part that lies at part (inside dstRect)
 // in the buffer, which has part's size; valid marks the pixels the source could supply. Only the
 // part is computed, so that a huge target clipped to a small one costs the small one's pixels.
-void stretchInto(PixelBuffer& out, std::vector<bool>& valid, const OsPixels& src, const Rect& srcRect,
+void stretchInto(PixelBuffer& out, std::vector<uint8_t>& valid, const OsPixels& src, const Rect& srcRect,
                  const Rect& dstRect, const Rect& part, OsStretchMode mode)
 {
     const int32_t dw = dstRect.getWidth();
@@ -251,18 +251,28 @@ void stretchInto(PixelBuffer& out, std::vector<bool>& valid, const OsPixels& src
     const int32_t py = part.top - dstRect.top;
     int32_t sw = srcRect.getWidth();
     int32_t sh = srcRect.getHeight();
-    valid.assign(size_t(pw) * size_t(ph), false);
+    valid.assign(size_t(pw) * size_t(ph), 0);
     if (mode == OsStretchMode::nearest || (dw == sw && dh == sh)) {
+        // The source column of each column, the same on every row, is worked out once; the rows
+        // are reached through locals, which the byte stores of the marks cannot be taken to change.
+        std::vector<int32_t> columns(size_t(pw), 0);
+        for (int32_t x = 0; x < pw; ++x)
+            columns[size_t(x)] = nearestIndex(px + x, srcRect.left, sw, dw);
+        const int32_t* const column = columns.data();
+        const int32_t sourceWidth = src.width;
         for (int32_t y = 0; y < ph; ++y) {
             int32_t sy = nearestIndex(py + y, srcRect.top, sh, dh);
             if (sy < 0 || sy >= src.height)
                 continue;
+            const OsPixel* const from = src.row(sy);
+            OsPixel* const to = out.view.row(y);
+            uint8_t* const marks = valid.data() + size_t(y) * size_t(pw);
             for (int32_t x = 0; x < pw; ++x) {
-                int32_t sx = nearestIndex(px + x, srcRect.left, sw, dw);
-                if (sx < 0 || sx >= src.width)
+                const int32_t sx = column[x];
+                if (sx < 0 || sx >= sourceWidth)
                     continue;
-                out.view.at(x, y) = src.at(sx, sy);
-                valid[size_t(y) * size_t(pw) + size_t(x)] = true;
+                to[x] = from[sx];
+                marks[x] = 1;
             }
         }
         return;
@@ -289,7 +299,7 @@ void stretchInto(PixelBuffer& out, std::vector<bool>& valid, const OsPixels& src
             for (int c = 0; c < 4; ++c)
                 pixel |= OsPixel(std::min(255.0f, sum[c] / total + 0.5f)) << (8 * c);
             out.view.at(x, y) = pixel;
-            valid[size_t(y) * size_t(pw) + size_t(x)] = true;
+            valid[size_t(y) * size_t(pw) + size_t(x)] = 1;
         }
     }
 }
@@ -307,18 +317,19 @@ void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src
     const int32_t pw = part.getWidth();
     // The stretched picture first, so source and destination may share memory.
     PixelBuffer stretched(pw, part.getHeight());
-    std::vector<bool> valid;
+    std::vector<uint8_t> valid;
     stretchInto(stretched, valid, src, srcRect, dstRect, part, mode);
     const DecodedRop3 op(rop);
     osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
+        const int32_t width = r.getWidth();
         for (int32_t y = r.top; y < r.bottom; ++y) {
-            OsPixel* d = dst.row(y);
-            int32_t sy = y - part.top;
-            for (int32_t x = r.left; x < r.right; ++x) {
-                int32_t sx = x - part.left;
-                if (valid[size_t(sy) * size_t(pw) + size_t(sx)])
-                    d[x] = op.apply(pattern, stretched.view.at(sx, sy), d[x]);
-            }
+            OsPixel* const d = dst.row(y) + r.left;
+            const int32_t sy = y - part.top;
+            const OsPixel* const s = stretched.view.row(sy) + (r.left - part.left);
+            const uint8_t* const marks = valid.data() + size_t(sy) * size_t(pw) + size_t(r.left - part.left);
+            for (int32_t x = 0; x < width; ++x)
+                if (marks[x])
+                    d[x] = op.apply(pattern, s[x], d[x]);
         }
     });
 }
@@ -527,7 +538,7 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
         return;
     const int32_t pw = part.getWidth();
     PixelBuffer scaled(pw, part.getHeight());
-    std::vector<bool> valid;
+    std::vector<uint8_t> valid;
     stretchInto(scaled, valid, src, srcRect, dstRect, part, OsStretchMode::halftone);
     osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
         for (int32_t y = r.top; y < r.bottom; ++y) {

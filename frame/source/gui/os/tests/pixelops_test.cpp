@@ -373,6 +373,55 @@ TEST(PixelOps, HalftoneAveragesAndNearestPicks)
     }
 }
 
+// A nearest-pixel stretch puts at each destination pixel the source pixel at the centre of its
+// place, where the source has one and the clip and the destination's bounds let it through,
+// combined with the destination by the operation; the other pixels stay.
+TEST(PixelOps, NearestStretchTakesTheSourcePixelAtEachPlacesCentre)
+{
+    struct Case
+    {
+        Rect target;
+        Rect source; // may reach past the 7 x 5 source
+        bool clipped;
+        uint32_t rop;
+    };
+    const Case cases[] = {
+        {Rect(0, 0, 20, 12), Rect(0, 0, 7, 5), false, OsRop::kSrcCopy},
+        {Rect(-3, 2, 15, 9), Rect(-2, -1, 9, 5), false, OsRop::kSrcCopy},
+        {Rect(1, 1, 4, 3), Rect(0, 0, 7, 5), true, OsRop::kSrcCopy},
+        {Rect(-5, -4, 25, 16), Rect(3, 1, 6, 7), true, OsRop::kSrcInvert},
+        {Rect(2, 0, 18, 12), Rect(0, 0, 7, 5), false, OsRop::kSrcInvert},
+    };
+    OsRegion clip(Rect(0, 0, 9, 6));
+    clip.combine(OsRegion(Rect(11, 7, 20, 12)), OsRegionOp::unite);
+    const Pixels src = noise(7, 5, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target.left << ", " << c.target.top << " from " << c.source.left << ", "
+                                        << c.source.top << (c.clipped ? " clipped" : ""));
+        Pixels dst = noise(20, 12, 11);
+        const std::vector<OsPixel> before = dst.memory;
+        osStretchBlit(dst.view, c.target, src.view, c.source, OsStretchMode::nearest, c.rop, 0,
+                      c.clipped ? &clip : nullptr);
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 20; ++x) {
+                const int64_t i = x - c.target.left;
+                const int64_t j = y - c.target.top;
+                const int64_t sx = c.source.left + (2 * i + 1) * c.source.getWidth() / (2 * int64_t(c.target.getWidth()));
+                const int64_t sy = c.source.top + (2 * j + 1) * c.source.getHeight() / (2 * int64_t(c.target.getHeight()));
+                const bool inside = i >= 0 && i < c.target.getWidth() && j >= 0 && j < c.target.getHeight();
+                const bool written = inside && sx >= 0 && sx < 7 && sy >= 0 && sy < 5 &&
+                                     (!c.clipped || clip.contains(Point(x, y)));
+                const OsPixel d = before[size_t(y * 20 + x)];
+                OsPixel expected = d;
+                if (written) {
+                    const OsPixel s = src.at(int32_t(sx), int32_t(sy));
+                    expected = c.rop == OsRop::kSrcCopy ? s : (((s ^ d) & 0x00FFFFFFu) | (d & 0xFF000000u));
+                }
+                ASSERT_EQ(dst.at(x, y), expected) << x << ", " << y;
+            }
+    }
+}
+
 TEST(PixelOps, UpscalingRepeatsSourcePixels)
 {
     Pixels src(2, 1);

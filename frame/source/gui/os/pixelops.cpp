@@ -46,25 +46,36 @@ bool readsDestination(uint8_t code)
     return false;
 }
 
-// A ternary operation decoded once for a whole transfer, so that the per-pixel work is only the
-// bitwise result.
+// A ternary operation decoded once for a whole transfer with its pattern, so that the per-pixel
+// work is only the bitwise result: the pattern is the same for every pixel, so each bit's result
+// is that of the pattern's bit in the table for the four pairs of source and destination bits.
 struct DecodedRop3
 {
-    explicit DecodedRop3(uint32_t rop)
-        : rop(rop), code(uint8_t(rop >> 16)), keepsAlpha(readsDestination(code))
+    DecodedRop3(uint32_t rop, OsPixel pattern)
+        : rop(rop), code(uint8_t(rop >> 16)), keepsAlpha(readsDestination(code)),
+          withBoth(ternary(code, pattern, ~0u, ~0u)), sourceOnly(ternary(code, pattern, ~0u, 0)),
+          destinationOnly(ternary(code, pattern, 0, ~0u)), neither(ternary(code, pattern, 0, 0))
     {
     }
-    OsPixel apply(OsPixel p, OsPixel s, OsPixel d) const
+    OsPixel apply(OsPixel s, OsPixel d) const
     {
         if (rop == OsRop::kSrcCopy)
             return s;
         const OsPixel alpha = keepsAlpha ? (d & ~kColorMask) : ~kColorMask;
-        return (ternary(code, p, s, d) & kColorMask) | alpha;
+        const uint32_t bits =
+            (s & d & withBoth) | (s & ~d & sourceOnly) | (~s & d & destinationOnly) | (~s & ~d & neither);
+        return (bits & kColorMask) | alpha;
     }
 
     uint32_t rop;
     uint8_t code;
     bool keepsAlpha;
+    // The result bits for source and destination bits both set, only the source's, only the
+    // destination's and neither.
+    uint32_t withBoth;
+    uint32_t sourceOnly;
+    uint32_t destinationOnly;
+    uint32_t neither;
 };
 
 bool readsSource(uint32_t rop)
@@ -210,10 +221,10 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
         offsetY -= srcTop;
     }
 
-    const DecodedRop3 op(rop);
+    const DecodedRop3 op(rop, pattern);
     // An operation that reads neither source nor destination paints one opaque value.
     if (!needsSource && !op.keepsAlpha) {
-        const OsPixel value = op.apply(pattern, 0, 0);
+        const OsPixel value = op.apply(0, 0);
         osForEachClipped(area, dst.bounds(), clip, [&](const Rect& r) {
             for (int32_t y = r.top; y < r.bottom; ++y)
                 std::fill_n(dst.row(y) + r.left, r.getWidth(), value);
@@ -230,7 +241,7 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
                 continue;
             }
             for (int32_t x = r.left; x < r.right; ++x)
-                d[x] = op.apply(pattern, s ? s[x + offsetX] : 0, d[x]);
+                d[x] = op.apply(s ? s[x + offsetX] : 0, d[x]);
         }
     });
 }
@@ -319,7 +330,7 @@ void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src
     PixelBuffer stretched(pw, part.getHeight());
     std::vector<uint8_t> valid;
     stretchInto(stretched, valid, src, srcRect, dstRect, part, mode);
-    const DecodedRop3 op(rop);
+    const DecodedRop3 op(rop, pattern);
     osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
         const int32_t width = r.getWidth();
         for (int32_t y = r.top; y < r.bottom; ++y) {
@@ -329,7 +340,7 @@ void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src
             const uint8_t* const marks = valid.data() + size_t(sy) * size_t(pw) + size_t(r.left - part.left);
             for (int32_t x = 0; x < width; ++x)
                 if (marks[x])
-                    d[x] = op.apply(pattern, s[x], d[x]);
+                    d[x] = op.apply(s[x], d[x]);
         }
     });
 }

@@ -77,6 +77,42 @@ TEST(PixelOps, TernaryRasterOperationsFollowTheirCodes)
     }
 }
 
+// Every one of the 256 ternary operations, on a row of pseudo-random pixels with a pattern, in
+// plain and stretched transfers: each colour bit is the bit (P << 2 | S << 1 | D) of the code, and
+// the alpha is the destination's where the result depends on it, else opaque.
+TEST(PixelOps, EveryTernaryOperationGivesEachBitByItsCode)
+{
+    constexpr int32_t kW = 16;
+    const Pixels src = noise(kW, 1, 5);
+    for (uint32_t code = 0; code < 256; ++code) {
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        bool readsDestination = false;
+        for (uint32_t i = 0; i < 8; i += 2)
+            readsDestination = readsDestination || ((code >> i) & 1) != ((code >> (i + 1)) & 1);
+        const OsPixel pattern = 0x5A000000u | (code * 0x010307u);
+        for (const bool stretched : {false, true}) {
+            Pixels dst = noise(kW, 1, 17 + code);
+            const std::vector<OsPixel> before = dst.memory;
+            if (stretched)
+                osStretchBlit(dst.view, Rect(0, 0, kW, 1), src.view, Rect(0, 0, kW, 1), OsStretchMode::nearest,
+                              code << 16, pattern, nullptr);
+            else
+                osRasterBlit(dst.view, Rect(0, 0, kW, 1), &src.view, Point(), pattern, code << 16, nullptr);
+            for (int32_t x = 0; x < kW; ++x) {
+                const OsPixel s = src.at(x, 0);
+                const OsPixel d = before[size_t(x)];
+                uint32_t bits = 0;
+                for (uint32_t b = 0; b < 24; ++b) {
+                    const uint32_t index = ((pattern >> b) & 1) << 2 | ((s >> b) & 1) << 1 | ((d >> b) & 1);
+                    bits |= ((code >> index) & 1) << b;
+                }
+                const OsPixel expected = bits | (readsDestination ? d & 0xFF000000u : 0xFF000000u);
+                ASSERT_EQ(dst.at(x, 0), expected) << x << (stretched ? " stretched" : "");
+            }
+        }
+    }
+}
+
 TEST(PixelOps, RasterOperationsOtherThanCopyKeepTheDestinationAlpha)
 {
     Pixels src(1, 1, 0x80102030u), dst(1, 1, 0x40000000u);

@@ -10,6 +10,7 @@
 #include "audiofile/audioaccessor.h"
 #include "audiofile/audiofile.h"
 #include "audiofile/audiofiletypes.h"
+#include "audiofile/tests/formatstream.h"
 #include "storage/fnpath.h"
 
 #include "ratio.h"
@@ -167,23 +168,6 @@ std::vector<char> storedBytes(const std::string& path)
     return bytes;
 }
 
-// The format of the frames to be written; a stream with no frames of its own.
-class FormatStream : public AudioStream
-{
-public:
-    explicit FormatStream(const AudioFileFormat& format) : format_(format) {}
-    int32_t getFrameSize() override { return format_.getFrameSize(); }
-    int32_t getByteOrder() override { return format_.byteOrder; }
-    int32_t getChannelCount() override { return format_.channels; }
-    float getSampleRate() override { return float(format_.sampleRate); }
-    int32_t getSampleFormat() override { return format_.sampleFormat; }
-    int32_t getSampleSize() override { return format_.sampleSize; }
-    AudioAccessStream* openAccess(int32_t) override { return nullptr; }
-
-private:
-    AudioFileFormat format_;
-};
-
 AudioFileFormat storedFormatOf(Kind kind)
 {
     AudioFileFormat format;
@@ -199,7 +183,7 @@ AudioFileFormat storedFormatOf(Kind kind)
 // written, or -1.
 int64_t writeOwn(const std::string& path, Kind kind, const std::vector<char>& bytes)
 {
-    auto format = IPtr<FormatStream>::adopt(new FormatStream(storedFormatOf(kind)));
+    auto format = IPtr<test::FormatStream>::adopt(new test::FormatStream(storedFormatOf(kind)));
     const FNPath target(ConstString(path.c_str()), kFile);
     auto file = IPtr<AudioFile>::adopt(
         kind == Kind::kWave64_24

@@ -55,21 +55,31 @@ struct Bitmap
     OsPixels view;
 };
 
-void BM_CopyBlitAgainstRowCopies(benchmark::State& state)
+// A transfer of a whole bitmap onto another with the operation, against the reference doing the
+// same to the same pixels.
+template <class Reference>
+void transferAgainst(benchmark::State& state, uint32_t rop, Reference&& reference)
 {
     const Bitmap source(kWidth, kHeight);
     Bitmap own(kWidth, kHeight);
-    Bitmap reference(kWidth, kHeight);
+    Bitmap theirs(kWidth, kHeight);
     const Rect all(0, 0, kWidth, kHeight);
     bench::compareSideBySide(
-        state, 1, [&] { osRasterBlit(own.view, all, &source.view, Point(), 0, OsRop::kSrcCopy, nullptr); },
+        state, 1, [&] { osRasterBlit(own.view, all, &source.view, Point(), 0, rop, nullptr); },
         [&] {
-            for (int32_t y = 0; y < kHeight; ++y)
-                std::memcpy(reference.view.row(y), source.view.row(y), size_t(kWidth) * 4);
+            reference(source, theirs);
             benchmark::ClobberMemory();
         });
-    if (!(own == reference))
-        state.SkipWithError("the transfer and the row copies left other pixels");
+    if (!(own == theirs))
+        state.SkipWithError("the transfer and the reference left other pixels");
+}
+
+void BM_CopyBlitAgainstRowCopies(benchmark::State& state)
+{
+    transferAgainst(state, OsRop::kSrcCopy, [](const Bitmap& source, Bitmap& to) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            std::memcpy(to.view.row(y), source.view.row(y), size_t(kWidth) * 4);
+    });
 }
 BENCHMARK(BM_CopyBlitAgainstRowCopies)->Unit(benchmark::kMicrosecond);
 
@@ -102,22 +112,13 @@ BENCHMARK(BM_ScrollAgainstRowMoves)->Args({0, 16})->Args({0, -16})->Args({16, 0}
 
 void BM_InvertBlitAgainstPlainLoop(benchmark::State& state)
 {
-    const Bitmap source(kWidth, kHeight);
-    Bitmap own(kWidth, kHeight);
-    Bitmap reference(kWidth, kHeight);
-    const Rect all(0, 0, kWidth, kHeight);
-    bench::compareSideBySide(
-        state, 1, [&] { osRasterBlit(own.view, all, &source.view, Point(), 0, OsRop::kSrcInvert, nullptr); },
-        [&] {
-            // The colour bytes take source xor destination; the destination keeps its alpha.
-            for (size_t i = 0; i < reference.pixels.size(); ++i) {
-                const OsPixel d = reference.pixels[i];
-                reference.pixels[i] = ((source.pixels[i] ^ d) & 0x00FFFFFFu) | (d & 0xFF000000u);
-            }
-            benchmark::ClobberMemory();
-        });
-    if (!(own == reference))
-        state.SkipWithError("the transfer and the loop left other pixels");
+    // The colour bytes take source xor destination; the destination keeps its alpha.
+    transferAgainst(state, OsRop::kSrcInvert, [](const Bitmap& source, Bitmap& to) {
+        for (size_t i = 0; i < to.pixels.size(); ++i) {
+            const OsPixel d = to.pixels[i];
+            to.pixels[i] = ((source.pixels[i] ^ d) & 0x00FFFFFFu) | (d & 0xFF000000u);
+        }
+    });
 }
 BENCHMARK(BM_InvertBlitAgainstPlainLoop)->Unit(benchmark::kMicrosecond);
 

@@ -137,10 +137,6 @@ void reference(Work work, Buffers& b)
         break;
     }
     case Work::kCopyWithGain: scale(n, src, dst, 0.5f); break;
-    case Work::kCopyToMany:
-        for (int32_t j = 0; j < 4; ++j)
-            scale(n, src, b.destinationList[size_t(j)], 0.5f);
-        break;
     case Work::kMixToOne:
         std::memcpy(dst, b.sourceList[0], size_t(n) * sizeof(float));
         for (int32_t j = 1; j < kBuffers; ++j)
@@ -149,9 +145,10 @@ void reference(Work work, Buffers& b)
             dst[i] *= 0.5f;
         break;
     case Work::kAddWithGain: accumulate(n, src, dst, 0.5f); break;
+    case Work::kCopyToMany:
     case Work::kAddToMany:
         for (int32_t j = 0; j < 4; ++j)
-            accumulate(n, src, b.destinationList[size_t(j)], 0.5f);
+            (work == Work::kCopyToMany ? scale : accumulate)(n, src, b.destinationList[size_t(j)], 0.5f);
         break;
     case Work::kAddMixToOne:
         std::memcpy(b.sum.data(), b.sourceList[0], size_t(n) * sizeof(float));

@@ -1,11 +1,16 @@
-// Benchmarks of the audio file reader: ten seconds of stereo 48 kHz read from a file on disk as
-// interleaved floats in blocks of 4096 frames (the file opened, its header read, every frame
-// converted, the file closed), beside libsndfile opening and reading the same file with
-// sf_readf_float; the files are written by libsndfile, 16, 24-bit and float Wave files and a
-// 16-bit AIFF file.
+// Benchmarks of the audio file reader and writer: ten seconds of stereo 48 kHz read from a file on
+// disk as interleaved floats in blocks of 4096 frames (the file opened, its header read, every
+// frame converted, the file closed), beside libsndfile opening and reading the same file with
+// sf_readf_float; the files are written by libsndfile, 16, 24-bit and float Wave files, a 16-bit
+// AIFF file and a 24-bit Wave64 file. And the same frames, as stored, written in blocks of 4096
+// frames to a new file that replaces the old one when it is closed (header, data, the header
+// finished, synchronised, renamed), beside libsndfile writing them with sf_write_raw to a
+// temporary file that is synchronised and renamed over the target.
 #include "audio/primitives/intfloatconverter.h"
 #include "audiofile/audioaccessor.h"
 #include "audiofile/audiofile.h"
+#include "audiofile/audiofiletypes.h"
+#include "audiofile/tests/formatstream.h"
 #include "storage/fnpath.h"
 
 #include "ratio.h"
@@ -27,7 +32,7 @@ constexpr int32_t kChannels = 2;
 constexpr int64_t kFrames = 480000;
 constexpr int32_t kBlock = 4096;
 
-enum class Kind { kWave16, kWave24, kWaveFloat, kAiff16 };
+enum class Kind { kWave16, kWave24, kWaveFloat, kAiff16, kWave64_24 };
 
 int formatOf(Kind kind)
 {
@@ -36,8 +41,14 @@ int formatOf(Kind kind)
     case Kind::kWave24: return SF_FORMAT_WAV | SF_FORMAT_PCM_24;
     case Kind::kWaveFloat: return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     case Kind::kAiff16: return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+    case Kind::kWave64_24: return SF_FORMAT_W64 | SF_FORMAT_PCM_24;
     }
     return 0;
+}
+
+const char* extensionOf(Kind kind)
+{
+    return kind == Kind::kAiff16 ? ".aif" : (kind == Kind::kWave64_24 ? ".w64" : ".wav");
 }
 
 // The file of the kind in the temporary folder, written once and removed at exit.
@@ -48,7 +59,7 @@ public:
     {
         const char* folder = std::getenv("TMPDIR");
         path_ = std::string(folder && *folder ? folder : "/tmp") + "/audiofile-bench-" + std::to_string(::getpid()) +
-                "-" + std::to_string(int(kind)) + (kind == Kind::kAiff16 ? ".aif" : ".wav");
+                "-" + std::to_string(int(kind)) + extensionOf(kind);
         std::vector<float> frames(size_t(kFrames) * kChannels);
         for (int64_t n = 0; n < kFrames; ++n)
             for (int32_t c = 0; c < kChannels; ++c)
@@ -140,6 +151,121 @@ BENCHMARK_CAPTURE(BM_ReadFileVsLibsndfile, Wave16, Kind::kWave16)->Unit(benchmar
 BENCHMARK_CAPTURE(BM_ReadFileVsLibsndfile, Wave24, Kind::kWave24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadFileVsLibsndfile, WaveFloat, Kind::kWaveFloat)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadFileVsLibsndfile, Aiff16, Kind::kAiff16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadFileVsLibsndfile, Wave64_24, Kind::kWave64_24)->Unit(benchmark::kMillisecond);
+
+// The frames of a file as stored (its data chunk's bytes), read by libsndfile; empty when they
+// cannot be read.
+std::vector<char> storedBytes(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<char> bytes(size_t(kFrames) * size_t(info.channels) * 4);
+    const sf_count_t got = sf_read_raw(file, bytes.data(), sf_count_t(bytes.size()));
+    sf_close(file);
+    bytes.resize(got > 0 ? size_t(got) : 0);
+    return bytes;
+}
+
+AudioFileFormat storedFormatOf(Kind kind)
+{
+    AudioFileFormat format;
+    format.channels = kChannels;
+    format.sampleRate = 48000.0;
+    format.sampleFormat = kind == Kind::kWaveFloat ? kSampleFloat : kSampleSigned;
+    format.sampleSize = kind == Kind::kWave16 || kind == Kind::kAiff16 ? 16 : (kind == Kind::kWaveFloat ? 32 : 24);
+    format.byteOrder = kind == Kind::kAiff16 ? 1 : 0;
+    return format;
+}
+
+// Writes the stored frames through an audio file of the kind's type at the path; the frames
+// written, or -1.
+int64_t writeOwn(const std::string& path, Kind kind, const std::vector<char>& bytes)
+{
+    auto format = IPtr<test::FormatStream>::adopt(new test::FormatStream(storedFormatOf(kind)));
+    const FNPath target(ConstString(path.c_str()), kFile);
+    auto file = IPtr<AudioFile>::adopt(
+        kind == Kind::kWave64_24
+            ? AudioFile::createForWriting(target, *format, *AudioFileTypes::getBuiltIn(AudioFileTypes::kWave64))
+            : AudioFile::createForWriting(target, *format));
+    AudioAccessStream* writer = file ? file->openWriteAccess(0) : nullptr;
+    if (!writer)
+        return -1;
+    const int32_t frameSize = format->getFrameSize();
+    const auto frames = int64_t(bytes.size()) / frameSize;
+    int64_t total = 0;
+    while (total < frames) {
+        const auto block = int32_t(std::min<int64_t>(kBlock, frames - total));
+        if (writer->write(block, bytes.data() + total * frameSize) != block)
+            break;
+        total += block;
+    }
+    const bool closed = writer->close();
+    writer->dispose();
+    return closed ? total : -1;
+}
+
+int64_t writeReference(const std::string& path, Kind kind, const std::vector<char>& bytes)
+{
+    const std::string temporary = path + ".part";
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = kChannels;
+    info.format = formatOf(kind);
+    SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return -1;
+    const int32_t frameSize = int32_t(storedFormatOf(kind).getFrameSize());
+    const auto frames = int64_t(bytes.size()) / frameSize;
+    int64_t total = 0;
+    while (total < frames) {
+        const int64_t block = std::min<int64_t>(kBlock, frames - total);
+        if (sf_write_raw(file, bytes.data() + total * frameSize, block * frameSize) != block * frameSize)
+            break;
+        total += block;
+    }
+    sf_write_sync(file);
+    sf_close(file);
+    return std::rename(temporary.c_str(), path.c_str()) == 0 ? total : -1;
+}
+
+void BM_WriteFileVsLibsndfile(benchmark::State& state, Kind kind)
+{
+    const TestFile file(kind);
+    const std::vector<char> bytes = file.written() ? storedBytes(file.path()) : std::vector<char>();
+    const int32_t frameSize = storedFormatOf(kind).getFrameSize();
+    if (bytes.size() != size_t(kFrames) * size_t(frameSize)) {
+        state.SkipWithError("libsndfile could not write and read back the file");
+        return;
+    }
+    const std::string own = file.path() + ".own" + extensionOf(kind);
+    const std::string reference = file.path() + ".reference" + extensionOf(kind);
+    // Both write files that libsndfile reads back as the same stored frames.
+    if (writeOwn(own, kind, bytes) != kFrames || writeReference(reference, kind, bytes) != kFrames ||
+        storedBytes(own) != bytes || storedBytes(reference) != bytes) {
+        state.SkipWithError("a writer did not write every frame as stored");
+        std::remove(own.c_str());
+        std::remove(reference.c_str());
+        return;
+    }
+    int64_t ownFrames = 0;
+    int64_t referenceFrames = 0;
+    bench::compareSideBySide(
+        state, 1, [&] { ownFrames += writeOwn(own, kind, bytes); },
+        [&] { referenceFrames += writeReference(reference, kind, bytes); });
+    if (ownFrames != referenceFrames)
+        state.SkipWithError("the writers wrote different frame counts");
+    std::remove(own.c_str());
+    std::remove(reference.c_str());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+BENCHMARK_CAPTURE(BM_WriteFileVsLibsndfile, Wave16, Kind::kWave16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteFileVsLibsndfile, Wave24, Kind::kWave24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteFileVsLibsndfile, WaveFloat, Kind::kWaveFloat)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteFileVsLibsndfile, Aiff16, Kind::kAiff16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteFileVsLibsndfile, Wave64_24, Kind::kWave64_24)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorn

@@ -4,6 +4,7 @@
 #include "base/arraygrowth.h"
 #include "base/tcontainer.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -108,8 +109,8 @@ bool TArrayBase<T>::insertAt(int32_t index, const T& item)
     T copy(item);
     if (count_ >= this->size_ && !grow())
         return false;
-    for (int32_t i = count_; i > index; --i)
-        items_[i] = std::move(items_[i - 1]);
+    // One move of the items behind the place, a memmove for plain items.
+    std::move_backward(items_ + index, items_ + count_, items_ + count_ + 1);
     items_[index] = std::move(copy);
     ++count_;
     return true;
@@ -120,8 +121,7 @@ bool TArrayBase<T>::removeAt(int32_t index)
 {
     if (index < 0 || index >= count_)
         return false;
-    for (int32_t i = index; i < count_ - 1; ++i)
-        items_[i] = std::move(items_[i + 1]);
+    std::move(items_ + index + 1, items_ + count_, items_ + index);
     items_[count_ - 1] = this->empty_;
     --count_;
     return true;

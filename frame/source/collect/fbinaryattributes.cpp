@@ -160,6 +160,32 @@ private:
     uint8_t staged_[8192];
 };
 
+// Reads the n entries of an integer or float list record into the set. The first entry finds or
+// makes the list of the name as appending does; the others go straight into that list, without a
+// search of the set's attributes for each. Kept out of the frame of the recursive reading of
+// nested sets, which deeply nested records must not make larger.
+[[gnu::noinline]] bool readNumberList(FStreamer& streamer, FAttributes& set, const String& name, bool integers,
+                                      int32_t n)
+{
+    CmObject* list = nullptr;
+    for (int32_t k = 0; k < n; ++k) {
+        if (integers) {
+            int64_t value = 0;
+            if (!streamer.readInt64(value) ||
+                !(list ? static_cast<FIntList*>(list)->add(value) : set.addInt(name, value)))
+                return false;
+        } else {
+            double value = 0;
+            if (!streamer.readDouble(value) ||
+                !(list ? static_cast<FFloatList*>(list)->add(value) : set.addFloat(name, value)))
+                return false;
+        }
+        if (!list)
+            list = set.find(name)->getObject();
+    }
+    return true;
+}
+
 } // namespace
 
 FAttributesBinaryArchive::FAttributesBinaryArchive(FStreamer& streamer, int32_t mode, CmStreamContext* objectArchive)
@@ -456,20 +482,7 @@ bool FAttributesBinaryArchive::readObjectValue(FAttributes& set, const String& n
     case kIntList:
     case kFloatList: {
         int32_t n = 0;
-        if (!streamer_.readInt32(n))
-            return false;
-        for (int32_t k = 0; k < n; ++k) {
-            if (tag == kIntList) {
-                int64_t value = 0;
-                if (!streamer_.readInt64(value) || !set.addInt(name, value))
-                    return false;
-            } else {
-                double value = 0;
-                if (!streamer_.readDouble(value) || !set.addFloat(name, value))
-                    return false;
-            }
-        }
-        return true;
+        return streamer_.readInt32(n) && readNumberList(streamer_, set, name, tag == kIntList, n);
     }
     case kStringList:
     case kUtf8StringList: {

@@ -252,7 +252,8 @@ int32_t AudioFileReader::read(int32_t frames, void* buffer)
     while (got < wanted) {
         // As many frames as their strides fit into the rest of the buffer, the last of them
         // without its padding, so that nothing past the data is read; then each frame moves down
-        // over the padding before it (to a lower address only, so no frame not yet moved is hit).
+        // over the padding before it (to a lower address only, so no frame not yet moved is hit);
+        // unpadded frames are in place already.
         const int64_t left = wanted - got;
         const int64_t count = std::min(left, 1 + (left - 1) * frameSize_ / frameStride_);
         const int64_t at = dataOffset_ + position_ * frameStride_;
@@ -264,7 +265,7 @@ int32_t AudioFileReader::read(int32_t frames, void* buffer)
             return got > 0 ? int32_t(got) : kStreamFailure;
         // A short read delivers its whole frames only; the next read starts behind them.
         const int64_t whole = bytes < frameSize_ ? 0 : std::min(count, 1 + (bytes - frameSize_) / frameStride_);
-        for (int64_t i = 1; i < whole; ++i)
+        for (int64_t i = 1; frameStride_ != frameSize_ && i < whole; ++i)
             std::memmove(run + i * frameSize_, run + i * frameStride_, size_t(frameSize_));
         position_ += whole;
         got += whole;

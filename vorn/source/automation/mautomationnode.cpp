@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <strings.h>
 
@@ -844,6 +845,51 @@ bool valueAmong(int32_t count, const EventAt& eventAt, const StartAt& startAt, d
     return true;
 }
 
+// The events of a list by their index through one cursor, which moves by the links from the
+// nearest of the first event, the last and the one it found before: the jumps of a search
+// through the list cost about its length together, where each index was walked from the head.
+// The list must not change while the cursor is used.
+class ListCursor
+{
+public:
+    ListCursor(const MListNode& list, int32_t count)
+        : count_(count), first_(list.eventAt(0)), last_(list.eventAt(count - 1)), current_(first_)
+    {
+    }
+
+    MEvent* eventAt(int32_t index)
+    {
+        if (index < 0 || index >= count_)
+            return nullptr;
+        int32_t from = at_;
+        MEvent* event = current_;
+        if (index < std::abs(index - from)) {
+            from = 0;
+            event = first_;
+        }
+        if (count_ - 1 - index < std::abs(index - from)) {
+            from = count_ - 1;
+            event = last_;
+        }
+        for (; event && from < index; ++from)
+            event = static_cast<MEvent*>(event->getNext());
+        for (; event && from > index; --from)
+            event = static_cast<MEvent*>(event->getPrevious());
+        if (event) {
+            at_ = index;
+            current_ = event;
+        }
+        return event;
+    }
+
+private:
+    int32_t count_;
+    MEvent* first_;
+    MEvent* last_;
+    int32_t at_ = 0;
+    MEvent* current_;
+};
+
 } // namespace
 
 bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MListNode* list) const
@@ -857,9 +903,10 @@ bool MAutomationTrackEvent::getValueAt(double seconds, float& value, const MList
     }
     list->lock(0, true);
     const double t = TTimeDomain::secondsDomain().convertValue(seconds, list->getDomain());
+    ListCursor cursor(*list, count);
     const bool answer = valueAmong(
-        count, [list](int32_t i) { return list->eventAt(i); }, [list](int32_t i) { return list->eventAt(i)->getStart(); },
-        t, curveMode_, value);
+        count, [&cursor](int32_t i) { return cursor.eventAt(i); },
+        [&cursor](int32_t i) { return cursor.eventAt(i)->getStart(); }, t, curveMode_, value);
     list->lock(0, false);
     return answer;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -121,6 +122,38 @@ TEST(TArray, RemovalShiftsAndRemoveAllKeepsCapacity)
     for (int i = 0; i < capacity; ++i)
         array.add(i);
     EXPECT_EQ(array.size(), capacity);
+}
+
+// Inserting and removing at the front, inside and at the end shift the other items as a
+// std::vector does, for plain numbers and for items that own memory.
+template <class T, class Make>
+void shiftsAsAVectorDoes(Make make)
+{
+    TArray<T> array(0, 3);
+    std::vector<T> reference;
+    uint32_t state = 3;
+    for (int32_t step = 0; step < 400; ++step) {
+        state = state * 1664525u + 1013904223u;
+        const auto count = int32_t(reference.size());
+        const int32_t at = count == 0 ? 0 : int32_t((state >> 8) % uint32_t(count + 1));
+        if (step % 3 == 2 && count > 0) {
+            const int32_t gone = at == count ? count - 1 : at;
+            ASSERT_TRUE(array.removeAt(gone));
+            reference.erase(reference.begin() + gone);
+        } else {
+            ASSERT_TRUE(array.insertAt(at, make(step)));
+            reference.insert(reference.begin() + at, make(step));
+        }
+        ASSERT_EQ(array.total(), int32_t(reference.size()));
+        for (int32_t i = 0; i < array.total(); ++i)
+            ASSERT_EQ(array.at(i), reference[size_t(i)]) << step << " at " << i;
+    }
+}
+
+TEST(TArray, InsertionsAndRemovalsShiftTheOtherItemsAsAVectorDoes)
+{
+    shiftsAsAVectorDoes<int>([](int32_t step) { return step * 7; });
+    shiftsAsAVectorDoes<std::string>([](int32_t step) { return std::string(size_t(20 + step % 5), char('a' + step % 26)); });
 }
 
 TEST(TArray, InsertsACopyOfOneOfItsOwnItems)

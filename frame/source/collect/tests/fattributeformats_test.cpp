@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <set>
 #include <string>
@@ -1546,6 +1547,81 @@ TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)
     EXPECT_EQ(fromList.get(), one->getObject());
     ASSERT_EQ(back->getBinarySize("bin"), 5u);
     EXPECT_EQ(static_cast<const uint8_t*>(back->getBinaryData("bin"))[4], 5);
+}
+
+// A list record goes into the list its set holds under the name, or replaces a value of another
+// kind there, as appending does: records of one name in a row fill one list, an empty record
+// changes nothing, and a list behind many other values gets every entry.
+TEST(FAttributesBinary, ListRecordsFillTheListOfTheirNameAsAppendingDoes)
+{
+    constexpr int32_t kAppendValue = FAttributeValue::kCreateAppend;
+    auto intList = [](std::initializer_list<int64_t> values) {
+        auto* list = new FIntList;
+        for (int64_t v : values)
+            list->add(v);
+        return list;
+    };
+    auto floatList = [](std::initializer_list<double> values) {
+        auto* list = new FFloatList;
+        for (double v : values)
+            list->add(v);
+        return list;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(FAttributes&)> fill;
+        const char* kind; // of the value read back under "v"
+        std::vector<double> entries;
+        int32_t attributes;
+    };
+    const Case cases[] = {
+        {"an int list after an int", [&](FAttributes& s) { s.setInt("v", 1); s.setObject("v", intList({2, 3}), true, kAppendValue); },
+         "FIntList", {2, 3}, 1},
+        {"two int lists", [&](FAttributes& s) { s.setObject("v", intList({1, 2}), true); s.setObject("v", intList({3}), true, kAppendValue); },
+         "FIntList", {1, 2, 3}, 1},
+        {"an int list after a float list", [&](FAttributes& s) { s.setObject("v", floatList({0.5}), true); s.setObject("v", intList({4}), true, kAppendValue); },
+         "FIntList", {4}, 1},
+        {"a float list after an int list", [&](FAttributes& s) { s.setObject("v", intList({4}), true); s.setObject("v", floatList({0.5, 1.5}), true, kAppendValue); },
+         "FFloatList", {0.5, 1.5}, 1},
+        {"an empty int list after a float", [&](FAttributes& s) { s.setFloat("v", 2.5); s.setObject("v", new FIntList, true, kAppendValue); },
+         "", {2.5}, 1},
+        {"a long float list behind many values", [&](FAttributes& s) {
+             for (int32_t i = 0; i < 300; ++i)
+                 s.setInt(ConstString(("a" + std::to_string(i)).c_str()), i);
+             auto* list = new FFloatList;
+             for (int32_t i = 0; i < 1000; ++i)
+                 list->add(i * 0.25);
+             s.setObject("v", list, true);
+         },
+         "FFloatList", {}, 301},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = newSet();
+        c.fill(*set);
+        auto back = newSet();
+        ASSERT_TRUE(readBinary(writeBinary(*set), *back));
+        EXPECT_EQ(back->countAttributes(), c.attributes);
+        std::vector<double> expected = c.entries;
+        if (expected.empty())
+            for (int32_t i = 0; i < 1000; ++i)
+                expected.push_back(i * 0.25);
+        if (*c.kind == 0) {
+            EXPECT_EQ(back->getDoubleValue("v"), expected[0]);
+            continue;
+        }
+        CmObject* value = back->find("v") ? back->find("v")->getObject() : nullptr;
+        ASSERT_TRUE(value && value->isTypeOf(c.kind, true));
+        ASSERT_EQ(back->getListCount("v"), int32_t(expected.size()));
+        const bool ints = std::strcmp(c.kind, "FIntList") == 0;
+        for (double entry : expected) {
+            int64_t integer = 0;
+            double read = 0;
+            EXPECT_TRUE(ints ? back->getNextInt64("v", integer) : back->getNextDouble("v", read));
+            EXPECT_EQ(ints ? double(integer) : read, entry);
+        }
+    }
 }
 
 // A binary value read from either format is kept no larger than its bytes, however its stream

@@ -46,25 +46,36 @@ bool readsDestination(uint8_t code)
     return false;
 }
 
-// A ternary operation decoded once for a whole transfer, so that the per-pixel work is only the
-// bitwise result.
+// A ternary operation decoded once for a whole transfer with its pattern, so that the per-pixel
+// work is only the bitwise result: the pattern is the same for every pixel, so each bit's result
+// is that of the pattern's bit in the table for the four pairs of source and destination bits.
 struct DecodedRop3
 {
-    explicit DecodedRop3(uint32_t rop)
-        : rop(rop), code(uint8_t(rop >> 16)), keepsAlpha(readsDestination(code))
+    DecodedRop3(uint32_t rop, OsPixel pattern)
+        : rop(rop), code(uint8_t(rop >> 16)), keepsAlpha(readsDestination(code)),
+          withBoth(ternary(code, pattern, ~0u, ~0u)), sourceOnly(ternary(code, pattern, ~0u, 0)),
+          destinationOnly(ternary(code, pattern, 0, ~0u)), neither(ternary(code, pattern, 0, 0))
     {
     }
-    OsPixel apply(OsPixel p, OsPixel s, OsPixel d) const
+    OsPixel apply(OsPixel s, OsPixel d) const
     {
         if (rop == OsRop::kSrcCopy)
             return s;
         const OsPixel alpha = keepsAlpha ? (d & ~kColorMask) : ~kColorMask;
-        return (ternary(code, p, s, d) & kColorMask) | alpha;
+        const uint32_t bits =
+            (s & d & withBoth) | (s & ~d & sourceOnly) | (~s & d & destinationOnly) | (~s & ~d & neither);
+        return (bits & kColorMask) | alpha;
     }
 
     uint32_t rop;
     uint8_t code;
     bool keepsAlpha;
+    // The result bits for source and destination bits both set, only the source's, only the
+    // destination's and neither.
+    uint32_t withBoth;
+    uint32_t sourceOnly;
+    uint32_t destinationOnly;
+    uint32_t neither;
 };
 
 bool readsSource(uint32_t rop)
@@ -182,6 +193,21 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
             return;
     }
 
+    // A copy within one bitmap, as a scroll makes, moves the rows in the order that reads each
+    // before it is written over (memmove minds a row's own overlap), without a private copy.
+    if (rop == OsRop::kSrcCopy && !clip && src->data == dst.data && src->stride == dst.stride) {
+        Rect r;
+        if (!Rect::getIntersection(area, dst.bounds(), r) || r.isEmpty())
+            return;
+        const bool fromAbove = offsetY < 0;
+        for (int32_t i = 0; i < r.getHeight(); ++i) {
+            const int32_t y = fromAbove ? r.bottom - 1 - i : r.top + i;
+            std::memmove(dst.row(y) + r.left, src->row(int32_t(y + offsetY)) + (r.left + offsetX),
+                         size_t(r.getWidth()) * 4);
+        }
+        return;
+    }
+
     std::unique_ptr<PixelBuffer> copy;
     OsPixels source = src ? *src : OsPixels();
     if (needsSource && overlaps(dst, *src)) {
@@ -195,10 +221,10 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
         offsetY -= srcTop;
     }
 
-    const DecodedRop3 op(rop);
+    const DecodedRop3 op(rop, pattern);
     // An operation that reads neither source nor destination paints one opaque value.
     if (!needsSource && !op.keepsAlpha) {
-        const OsPixel value = op.apply(pattern, 0, 0);
+        const OsPixel value = op.apply(0, 0);
         osForEachClipped(area, dst.bounds(), clip, [&](const Rect& r) {
             for (int32_t y = r.top; y < r.bottom; ++y)
                 std::fill_n(dst.row(y) + r.left, r.getWidth(), value);
@@ -215,7 +241,7 @@ void osRasterBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels* src,
                 continue;
             }
             for (int32_t x = r.left; x < r.right; ++x)
-                d[x] = op.apply(pattern, s ? s[x + offsetX] : 0, d[x]);
+                d[x] = op.apply(s ? s[x + offsetX] : 0, d[x]);
         }
     });
 }
@@ -225,7 +251,7 @@ namespace {
 // Resamples srcRect to the size of dstRect and keeps the part that lies at part (inside dstRect)
 // in the buffer, which has part's size; valid marks the pixels the source could supply. Only the
 // part is computed, so that a huge target clipped to a small one costs the small one's pixels.
-void stretchInto(PixelBuffer& out, std::vector<bool>& valid, const OsPixels& src, const Rect& srcRect,
+void stretchInto(PixelBuffer& out, std::vector<uint8_t>& valid, const OsPixels& src, const Rect& srcRect,
                  const Rect& dstRect, const Rect& part, OsStretchMode mode)
 {
     const int32_t dw = dstRect.getWidth();
@@ -236,18 +262,28 @@ void stretchInto(PixelBuffer& out, std::vector<bool>& valid, const OsPixels& src
     const int32_t py = part.top - dstRect.top;
     int32_t sw = srcRect.getWidth();
     int32_t sh = srcRect.getHeight();
-    valid.assign(size_t(pw) * size_t(ph), false);
+    valid.assign(size_t(pw) * size_t(ph), 0);
     if (mode == OsStretchMode::nearest || (dw == sw && dh == sh)) {
+        // The source column of each column, the same on every row, is worked out once; the rows
+        // are reached through locals, which the byte stores of the marks cannot be taken to change.
+        std::vector<int32_t> columns(size_t(pw), 0);
+        for (int32_t x = 0; x < pw; ++x)
+            columns[size_t(x)] = nearestIndex(px + x, srcRect.left, sw, dw);
+        const int32_t* const column = columns.data();
+        const int32_t sourceWidth = src.width;
         for (int32_t y = 0; y < ph; ++y) {
             int32_t sy = nearestIndex(py + y, srcRect.top, sh, dh);
             if (sy < 0 || sy >= src.height)
                 continue;
+            const OsPixel* const from = src.row(sy);
+            OsPixel* const to = out.view.row(y);
+            uint8_t* const marks = valid.data() + size_t(y) * size_t(pw);
             for (int32_t x = 0; x < pw; ++x) {
-                int32_t sx = nearestIndex(px + x, srcRect.left, sw, dw);
-                if (sx < 0 || sx >= src.width)
+                const int32_t sx = column[x];
+                if (sx < 0 || sx >= sourceWidth)
                     continue;
-                out.view.at(x, y) = src.at(sx, sy);
-                valid[size_t(y) * size_t(pw) + size_t(x)] = true;
+                to[x] = from[sx];
+                marks[x] = 1;
             }
         }
         return;
@@ -274,7 +310,7 @@ void stretchInto(PixelBuffer& out, std::vector<bool>& valid, const OsPixels& src
             for (int c = 0; c < 4; ++c)
                 pixel |= OsPixel(std::min(255.0f, sum[c] / total + 0.5f)) << (8 * c);
             out.view.at(x, y) = pixel;
-            valid[size_t(y) * size_t(pw) + size_t(x)] = true;
+            valid[size_t(y) * size_t(pw) + size_t(x)] = 1;
         }
     }
 }
@@ -292,18 +328,19 @@ void osStretchBlit(const OsPixels& dst, const Rect& dstRect, const OsPixels& src
     const int32_t pw = part.getWidth();
     // The stretched picture first, so source and destination may share memory.
     PixelBuffer stretched(pw, part.getHeight());
-    std::vector<bool> valid;
+    std::vector<uint8_t> valid;
     stretchInto(stretched, valid, src, srcRect, dstRect, part, mode);
-    const DecodedRop3 op(rop);
+    const DecodedRop3 op(rop, pattern);
     osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
+        const int32_t width = r.getWidth();
         for (int32_t y = r.top; y < r.bottom; ++y) {
-            OsPixel* d = dst.row(y);
-            int32_t sy = y - part.top;
-            for (int32_t x = r.left; x < r.right; ++x) {
-                int32_t sx = x - part.left;
-                if (valid[size_t(sy) * size_t(pw) + size_t(sx)])
-                    d[x] = op.apply(pattern, stretched.view.at(sx, sy), d[x]);
-            }
+            OsPixel* const d = dst.row(y) + r.left;
+            const int32_t sy = y - part.top;
+            const OsPixel* const s = stretched.view.row(sy) + (r.left - part.left);
+            const uint8_t* const marks = valid.data() + size_t(sy) * size_t(pw) + size_t(r.left - part.left);
+            for (int32_t x = 0; x < width; ++x)
+                if (marks[x])
+                    d[x] = op.apply(s[x], d[x]);
         }
     });
 }
@@ -512,7 +549,7 @@ void osAlphaBlend(const OsPixels& dst, const Rect& dstRect, const OsPixels& src,
         return;
     const int32_t pw = part.getWidth();
     PixelBuffer scaled(pw, part.getHeight());
-    std::vector<bool> valid;
+    std::vector<uint8_t> valid;
     stretchInto(scaled, valid, src, srcRect, dstRect, part, OsStretchMode::halftone);
     osForEachClipped(part, dst.bounds(), clip, [&](const Rect& r) {
         for (int32_t y = r.top; y < r.bottom; ++y) {

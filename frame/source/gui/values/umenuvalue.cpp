@@ -50,6 +50,13 @@ int32_t findLeaf(const UMenu& menu, Test test)
     return findLeafFrom(menu, position, test) ? position : -1;
 }
 
+// The test of the leaf a tag-mode value chooses: no separator, and the tag. The tag is compared
+// first, as it rules out nearly every item without comparing its title with the separator's.
+auto holdsTag(int32_t tag)
+{
+    return [tag](UMenuItem& item) { return item.getTag() == tag && !item.isSeparator(); };
+}
+
 MetaClass gMenuValueRecord(nullptr, &createMenuValueParameter,
                            FUID::fromInts(0x712A8053, 0xD7334FEE, 0xB1A35CBD, 0xC17D0532).data(), nullptr);
 
@@ -96,14 +103,24 @@ int32_t UMenuValue::currentPosition() const
         return -1;
     if (!(menuFlags_ & kTagMode))
         return value_ >= 0 && value_ < menu_->countLeaves() ? value_ : -1;
-    const int32_t tag = value_;
-    return findLeaf(*menu_, [tag](UMenuItem& item) { return !item.isSeparator() && item.getTag() == tag; });
+    return findLeaf(*menu_, holdsTag(value_));
 }
 
 UMenuItem* UMenuValue::currentItem() const
 {
-    const int32_t position = currentPosition();
-    return position >= 0 ? menu_->getLeaf(position) : nullptr;
+    if (!menu_ || !(menuFlags_ & kTagMode)) {
+        const int32_t position = currentPosition();
+        return position >= 0 ? menu_->getLeaf(position) : nullptr;
+    }
+    // Taken where the walk finds it, rather than looked up again by its position.
+    UMenuItem* found = nullptr;
+    findLeaf(*menu_, [&found, holds = holdsTag(value_)](UMenuItem& item) {
+        if (!holds(item))
+            return false;
+        found = &item;
+        return true;
+    });
+    return found;
 }
 
 void UMenuValue::selectPosition(int32_t position)

@@ -54,6 +54,40 @@ TEST(MAutomationTrackEvent, TheValueAtATimeJoinsThePointsByTheCurveMode)
     }
 }
 
+// On a long lane, asked in no order of time, each value joins the last point at or before the
+// time with the one after it, also where two points share a start.
+TEST(MAutomationTrackEvent, TheValueAtATimeOfALongLaneJoinsTheTwoPointsAroundIt)
+{
+    constexpr int32_t kPoints = 1000;
+    Points points;
+    for (int32_t i = 0; i < kPoints; ++i)
+        points.push_back({0.01 * i, float((i * 37) % 101) / 100.0f});
+    // A second point at the start of point 500, just behind it.
+    points.insert(points.begin() + 501, {0.01 * 500, 0.99f});
+    IPtr<MAutomationTrackEvent> lane = laneWith(points);
+    for (int32_t probe = 0; probe < 400; ++probe) {
+        const int32_t step = (probe * 389) % (kPoints + 1);
+        const double at = 0.01 * step - 0.0037;
+        SCOPED_TRACE(testing::Message() << "at " << at);
+        size_t low = 0;
+        while (low + 1 < points.size() && points[low + 1].first <= at)
+            ++low;
+        float expected = points.front().second;
+        if (at >= points.back().first)
+            expected = points.back().second;
+        else if (at > points.front().first)
+            expected = float(points[low].second + (points[low + 1].second - points[low].second) /
+                                                      (points[low + 1].first - points[low].first) *
+                                                      (at - points[low].first));
+        float value = -1.0f;
+        EXPECT_TRUE(lane->getValueAt(at, value));
+        EXPECT_EQ(value, expected);
+    }
+    float value = -1.0f;
+    EXPECT_TRUE(lane->getValueAt(5.0, value));
+    EXPECT_EQ(value, 0.99f);
+}
+
 TEST(MAutomationTrackEvent, PointsCloserThanTheThresholdHoldTheEarlierValue)
 {
     IPtr<MAutomationTrackEvent> lane = laneWith({{1.0, 0.2f}, {1.0004, 0.8f}, {2.0, 0.8f}});

@@ -77,6 +77,42 @@ TEST(PixelOps, TernaryRasterOperationsFollowTheirCodes)
     }
 }
 
+// Every one of the 256 ternary operations, on a row of pseudo-random pixels with a pattern, in
+// plain and stretched transfers: each colour bit is the bit (P << 2 | S << 1 | D) of the code, and
+// the alpha is the destination's where the result depends on it, else opaque.
+TEST(PixelOps, EveryTernaryOperationGivesEachBitByItsCode)
+{
+    constexpr int32_t kW = 16;
+    const Pixels src = noise(kW, 1, 5);
+    for (uint32_t code = 0; code < 256; ++code) {
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        bool readsDestination = false;
+        for (uint32_t i = 0; i < 8; i += 2)
+            readsDestination = readsDestination || ((code >> i) & 1) != ((code >> (i + 1)) & 1);
+        const OsPixel pattern = 0x5A000000u | (code * 0x010307u);
+        for (const bool stretched : {false, true}) {
+            Pixels dst = noise(kW, 1, 17 + code);
+            const std::vector<OsPixel> before = dst.memory;
+            if (stretched)
+                osStretchBlit(dst.view, Rect(0, 0, kW, 1), src.view, Rect(0, 0, kW, 1), OsStretchMode::nearest,
+                              code << 16, pattern, nullptr);
+            else
+                osRasterBlit(dst.view, Rect(0, 0, kW, 1), &src.view, Point(), pattern, code << 16, nullptr);
+            for (int32_t x = 0; x < kW; ++x) {
+                const OsPixel s = src.at(x, 0);
+                const OsPixel d = before[size_t(x)];
+                uint32_t bits = 0;
+                for (uint32_t b = 0; b < 24; ++b) {
+                    const uint32_t index = ((pattern >> b) & 1) << 2 | ((s >> b) & 1) << 1 | ((d >> b) & 1);
+                    bits |= ((code >> index) & 1) << b;
+                }
+                const OsPixel expected = bits | (readsDestination ? d & 0xFF000000u : 0xFF000000u);
+                ASSERT_EQ(dst.at(x, 0), expected) << x << (stretched ? " stretched" : "");
+            }
+        }
+    }
+}
+
 TEST(PixelOps, RasterOperationsOtherThanCopyKeepTheDestinationAlpha)
 {
     Pixels src(1, 1, 0x80102030u), dst(1, 1, 0x40000000u);
@@ -218,6 +254,50 @@ TEST(PixelOps, OverlappingBlitWithinOneBufferMovesPixelsIntact)
         EXPECT_EQ(buf.at(0, y) & 0xFF, uint32_t(y - 2));
 }
 
+// A transfer of one bitmap's pixels onto themselves moved by every step up to three pixels each
+// way, over the whole bitmap or part of it, unclipped or clipped, and between two views of one
+// memory that start on other rows: every pixel takes the one the move brings, read before any
+// was written, and the others stay.
+TEST(PixelOps, OverlappingCopiesInEveryDirectionReadEachPixelBeforeItIsWritten)
+{
+    constexpr int32_t kW = 13;
+    constexpr int32_t kH = 9;
+    OsRegion clip(Rect(0, 0, 6, 4));
+    clip.combine(OsRegion(Rect(7, 5, 13, 9)), OsRegionOp::unite);
+    for (int32_t dy = -3; dy <= 3; ++dy)
+        for (int32_t dx = -3; dx <= 3; ++dx)
+            for (const bool clipped : {false, true})
+                for (const Rect& area : {Rect(0, 0, kW, kH), Rect(2, 1, 11, 8)}) {
+                    SCOPED_TRACE(testing::Message() << dx << ", " << dy << (clipped ? " clipped" : "") << " in "
+                                                    << area.getWidth() << " x " << area.getHeight());
+                    Pixels buf = noise(kW, kH, uint32_t(7 + dx * 31 + dy));
+                    const std::vector<OsPixel> before = buf.memory;
+                    const Rect moved(area.left + dx, area.top + dy, area.right + dx, area.bottom + dy);
+                    osRasterBlit(buf.view, moved, &buf.view, Point(area.left, area.top), 0, OsRop::kSrcCopy,
+                                 clipped ? &clip : nullptr);
+                    for (int32_t y = 0; y < kH; ++y)
+                        for (int32_t x = 0; x < kW; ++x) {
+                            const bool written = x >= moved.left && x < moved.right && y >= moved.top &&
+                                                 y < moved.bottom && x - dx >= 0 && x - dx < kW && y - dy >= 0 &&
+                                                 y - dy < kH && (!clipped || clip.contains(Point(x, y)));
+                            const OsPixel expected = written ? before[size_t((y - dy) * kW + x - dx)]
+                                                             : before[size_t(y * kW + x)];
+                            ASSERT_EQ(buf.at(x, y), expected) << x << ", " << y;
+                        }
+                }
+    // The lower view starts two rows further into the same memory: its row 0 is the upper view's
+    // row 2, so a copy from the upper view to the lower moves every pixel down by two rows.
+    Pixels buf = noise(kW, kH, 99);
+    const std::vector<OsPixel> before = buf.memory;
+    OsPixels lower = buf.view;
+    lower.data += 2 * lower.stride;
+    lower.height -= 2;
+    osRasterBlit(lower, Rect(0, 0, kW, kH - 2), &buf.view, Point(), 0, OsRop::kSrcCopy, nullptr);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            ASSERT_EQ(buf.at(x, y), before[size_t((y < 2 ? y : y - 2) * kW + x)]) << x << ", " << y;
+}
+
 TEST(PixelOps, ColorKeyBlitLeavesOutKeyPixels)
 {
     Pixels src(2, 1), dst(2, 1, 0xFF0000FFu);
@@ -326,6 +406,55 @@ TEST(PixelOps, HalftoneAveragesAndNearestPicks)
             uint32_t picked = near.at(x, y) & 0xFF;
             EXPECT_TRUE(picked == 0 || picked == 255);
         }
+    }
+}
+
+// A nearest-pixel stretch puts at each destination pixel the source pixel at the centre of its
+// place, where the source has one and the clip and the destination's bounds let it through,
+// combined with the destination by the operation; the other pixels stay.
+TEST(PixelOps, NearestStretchTakesTheSourcePixelAtEachPlacesCentre)
+{
+    struct Case
+    {
+        Rect target;
+        Rect source; // may reach past the 7 x 5 source
+        bool clipped;
+        uint32_t rop;
+    };
+    const Case cases[] = {
+        {Rect(0, 0, 20, 12), Rect(0, 0, 7, 5), false, OsRop::kSrcCopy},
+        {Rect(-3, 2, 15, 9), Rect(-2, -1, 9, 5), false, OsRop::kSrcCopy},
+        {Rect(1, 1, 4, 3), Rect(0, 0, 7, 5), true, OsRop::kSrcCopy},
+        {Rect(-5, -4, 25, 16), Rect(3, 1, 6, 7), true, OsRop::kSrcInvert},
+        {Rect(2, 0, 18, 12), Rect(0, 0, 7, 5), false, OsRop::kSrcInvert},
+    };
+    OsRegion clip(Rect(0, 0, 9, 6));
+    clip.combine(OsRegion(Rect(11, 7, 20, 12)), OsRegionOp::unite);
+    const Pixels src = noise(7, 5, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target.left << ", " << c.target.top << " from " << c.source.left << ", "
+                                        << c.source.top << (c.clipped ? " clipped" : ""));
+        Pixels dst = noise(20, 12, 11);
+        const std::vector<OsPixel> before = dst.memory;
+        osStretchBlit(dst.view, c.target, src.view, c.source, OsStretchMode::nearest, c.rop, 0,
+                      c.clipped ? &clip : nullptr);
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 20; ++x) {
+                const int64_t i = x - c.target.left;
+                const int64_t j = y - c.target.top;
+                const int64_t sx = c.source.left + (2 * i + 1) * c.source.getWidth() / (2 * int64_t(c.target.getWidth()));
+                const int64_t sy = c.source.top + (2 * j + 1) * c.source.getHeight() / (2 * int64_t(c.target.getHeight()));
+                const bool inside = i >= 0 && i < c.target.getWidth() && j >= 0 && j < c.target.getHeight();
+                const bool written = inside && sx >= 0 && sx < 7 && sy >= 0 && sy < 5 &&
+                                     (!c.clipped || clip.contains(Point(x, y)));
+                const OsPixel d = before[size_t(y * 20 + x)];
+                OsPixel expected = d;
+                if (written) {
+                    const OsPixel s = src.at(int32_t(sx), int32_t(sy));
+                    expected = c.rop == OsRop::kSrcCopy ? s : (((s ^ d) & 0x00FFFFFFu) | (d & 0xFF000000u));
+                }
+                ASSERT_EQ(dst.at(x, y), expected) << x << ", " << y;
+            }
     }
 }
 

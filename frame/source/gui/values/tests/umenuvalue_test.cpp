@@ -72,6 +72,39 @@ TEST(UMenuValue, SubmenusStandForTheirItems)
     EXPECT_EQ(textOf(*value), u" - ");
 }
 
+// In tag mode the text is the title of the first leaf with the tag that is no separator, inside
+// submenus too; a tag only separators carry (theirs is 0) or none has shows " - ".
+TEST(UMenuValue, TagModeShowsTheFirstLeafWithTheTagThatIsNoSeparator)
+{
+    auto menu = make(new UMenu);
+    menu->appendSeparator();
+    menu->appendItem(u"Five", 5, nullptr);
+    UMenu* sub = new UMenu(ConstString(u"More"));
+    sub->appendSeparator();
+    sub->appendItem(u"Zero", 0, nullptr);
+    sub->appendItem(u"Five again", 5, nullptr);
+    sub->appendItem(u"Nine", 9, nullptr);
+    menu->addItemObject(sub);
+    menu->appendItem(u"Second zero", 0, nullptr);
+    auto value = make(new UMenuValue(menu, true));
+    const struct
+    {
+        int32_t tag;
+        std::u16string text;
+    } cases[] = {{5, u"Five"}, {0, u"Zero"}, {9, u"Nine"}, {3, u" - "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        value->setInt(c.tag);
+        EXPECT_EQ(textOf(*value), c.text);
+    }
+    auto separators = make(new UMenu);
+    separators->appendItem(u"One", 1, nullptr);
+    separators->appendSeparator();
+    auto onlySeparator = make(new UMenuValue(separators, true));
+    onlySeparator->setInt(0);
+    EXPECT_EQ(textOf(*onlySeparator), u" - ");
+}
+
 TEST(UMenuValue, TagModeSelectsByTitleWithTheTag)
 {
     auto controller = make(new RecordingController);

@@ -720,6 +720,8 @@ bool TGTransport::mayHavePendingCommands()
 
 void TGTransport::setAutoStop(double projectTime, bool locateAfter)
 {
+    // The tick reads and clears the auto stop under the task lock on the transport's thread.
+    FScopedLock guard(taskLock_);
     if (state == kTransportOffline) {
         autoStopTime_ = -1.0;
         locateAfterAutoStop_ = false;

@@ -164,7 +164,8 @@ public:
     // The project position (seconds) at which the transport stops by itself (negative: never),
     // located there afterwards when asked; ignored while offline. A position, not an engine
     // time: its callers stop at a locator or marker and locate back to it, and the engine time
-    // line moves away from the project's at every locate.
+    // line moves away from the project's at every locate. Any thread but a real-time one: waits
+    // for the task lock.
     void setAutoStop(double projectTime, bool locateAfter);
     // The task lock, for callers that must not race the tick.
     void lock() { taskLock_.lock(); }
@@ -485,6 +486,7 @@ private:
     // The locators in the musical domain, set with them.
     TTime leftLocatorMusical_;
     TTime rightLocatorMusical_;
+    // Under taskLock_.
     double autoStopTime_ = -1.0;
     bool locateAfterAutoStop_ = false;
     // Written by the clock's tick, read by any thread.

@@ -117,22 +117,31 @@ int64_t TMtcReader::notify(FMessage* message)
     return 0;
 }
 
+void TMtcReader::setTolerances(const TMtcTolerances& tolerances)
+{
+    lockValue_.store(tolerances.lockValue, std::memory_order_relaxed);
+    dropOutFrames_.store(tolerances.dropOutFrames, std::memory_order_relaxed);
+    inhibitMilliseconds_.store(tolerances.inhibitMilliseconds, std::memory_order_relaxed);
+    detectFrameRate_.store(tolerances.detectFrameRate, std::memory_order_relaxed);
+}
+
 void TMtcReader::startReading()
 {
     if (const TransportDevice* device = TransportDevice::instance()) {
-        tolerances_.lockValue = device->getLockFrames();
-        tolerances_.dropOutFrames = device->getDropOutFrames();
-        tolerances_.inhibitMilliseconds = device->getInhibitMilliseconds();
-        tolerances_.detectFrameRate = (device->getTimecodeFlags() & 1) != 0;
+        TMtcTolerances tolerances;
+        tolerances.lockValue = device->getLockFrames();
+        tolerances.dropOutFrames = device->getDropOutFrames();
+        tolerances.inhibitMilliseconds = device->getInhibitMilliseconds();
+        tolerances.detectFrameRate = (device->getTimecodeFlags() & 1) != 0;
+        setTolerances(tolerances);
     }
     task_ = transport_->addTask(this, kTaskId, 0.04, 1, true);
     adoptedKind_.store(-1);
     if (UController* controller = UController::instance())
         controller->addIdleClient(this);
     lockState_.store(kIdle, std::memory_order_relaxed);
-    previousFrames_ = -1.0;
-    hours_ = minutes_ = seconds_ = frames_ = 0;
-    timecodeKind_ = transport_->getFrameRateKind();
+    startKind_.store(transport_->getFrameRateKind(), std::memory_order_relaxed);
+    readingStarts_.fetch_add(1, std::memory_order_release);
     PMidiDevice::activate();
     show(kShowsIdle);
 }
@@ -154,8 +163,15 @@ double TMtcReader::nowMilliseconds() const { return transport_->getCurrentPositi
 
 int32_t TMtcReader::receiveEvent(PMidiEvent* event)
 {
-    if (!event || !syncActive_ || !transport_)
+    if (!event || !syncActive_.load() || !transport_)
         return 0;
+    const uint32_t starts = readingStarts_.load(std::memory_order_acquire);
+    if (starts != readingStartsSeen_) {
+        readingStartsSeen_ = starts;
+        previousFrames_ = -1.0;
+        hours_ = minutes_ = seconds_ = frames_ = 0;
+        timecodeKind_ = startKind_.load(std::memory_order_relaxed);
+    }
     if (event->isTypeOf("PSysexEvent"))
         receiveSysex(*static_cast<PSysexEvent*>(event));
     else if (event->getStatus() == 0xF1)
@@ -167,7 +183,8 @@ void TMtcReader::receiveQuarterFrame(const PMidiEvent& event)
 {
     // Timecode that arrives while the user shuttles cannot start a lock until a while after.
     if (TransportDevice::isShuttlingPublished()) {
-        inhibitUntil_.store(nowMilliseconds() + tolerances_.inhibitMilliseconds, std::memory_order_relaxed);
+        inhibitUntil_.store(nowMilliseconds() + inhibitMilliseconds_.load(std::memory_order_relaxed),
+                            std::memory_order_relaxed);
         return;
     }
     const uint8_t data = event.getData1();
@@ -246,14 +263,14 @@ void TMtcReader::completeFrame()
     parked_ = false;
     switch (lockState_.load(std::memory_order_relaxed)) {
     case kIdle:
-        lockCounter_ = tolerances_.lockValue;
+        lockCounter_ = lockValue_.load(std::memory_order_relaxed);
         lockState_.store(kLocking, std::memory_order_relaxed);
         break;
     case kLocking: {
         if (nowMilliseconds() < inhibitUntil_.load(std::memory_order_relaxed))
             break;
         if (delta != 2.0) {
-            lockCounter_ = tolerances_.lockValue;
+            lockCounter_ = lockValue_.load(std::memory_order_relaxed);
             break;
         }
         lockCounter_ -= 2;
@@ -265,21 +282,22 @@ void TMtcReader::completeFrame()
             // allocate on the input's thread.
             if (transport_->getPositionSeconds() != 0.0)
                 transport_->queueLocate(TTime(TTimeDomain::secondsDomain(), 0.0), true);
-            lockCounter_ = tolerances_.lockValue;
+            lockCounter_ = lockValue_.load(std::memory_order_relaxed);
             break;
         }
         transport_->startAt(frameTime_, TTime(TTimeDomain::secondsDomain(), position));
-        dropOutCounter_.store(tolerances_.dropOutFrames, std::memory_order_relaxed);
+        dropOutCounter_.store(dropOutFrames_.load(std::memory_order_relaxed), std::memory_order_relaxed);
         showLock();
         lockState_.store(kLocked, std::memory_order_relaxed);
         break;
     }
     default:
-        dropOutCounter_.store(tolerances_.dropOutFrames, std::memory_order_relaxed);
+        dropOutCounter_.store(dropOutFrames_.load(std::memory_order_relaxed), std::memory_order_relaxed);
         if (!transport_->isPlaying() && transport_->getRequestedState() != TGTransport::kRequestStart) {
             lockState_.store(kIdle, std::memory_order_relaxed);
             show(kShowsIdle);
-            inhibitUntil_.store(nowMilliseconds() + tolerances_.inhibitMilliseconds, std::memory_order_relaxed);
+            inhibitUntil_.store(nowMilliseconds() + inhibitMilliseconds_.load(std::memory_order_relaxed),
+                                std::memory_order_relaxed);
         }
         break;
     }
@@ -295,7 +313,8 @@ void TMtcReader::wakeup(int32_t id, double time)
             lockState_.store(kIdle, std::memory_order_relaxed);
             if (transport_->state != kTransportOffline)
                 transport_->stop();
-            inhibitUntil_.store(nowMilliseconds() + tolerances_.inhibitMilliseconds, std::memory_order_relaxed);
+            inhibitUntil_.store(nowMilliseconds() + inhibitMilliseconds_.load(std::memory_order_relaxed),
+                                std::memory_order_relaxed);
             show(kShowsIdle);
         }
     } else if (lockState_.load(std::memory_order_relaxed) == kIdle && !transport_->isPlaying() &&
@@ -372,7 +391,7 @@ void TMtcReader::checkRate(int32_t rateCode)
     if (++rateMismatchCount_ <= 2)
         return;
     rateMismatchCount_ = 0;
-    if (tolerances_.detectFrameRate) {
+    if (detectFrameRate_.load(std::memory_order_relaxed)) {
         // The transport tells its dependents of a new kind at once: that is GUI work, which
         // the idle does, not this real-time thread.
         timecodeKind_ = incoming == kTime30Drop ? kTime2997Drop : incoming;

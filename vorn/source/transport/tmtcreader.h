@@ -29,8 +29,8 @@ struct TMtcTolerances
 
 // receiveEvent runs on the MIDI input's thread, the task on the transport's clock thread, the
 // rest on the GUI thread. What more than one of them touches (the lock state, the drop-out
-// count, the inhibit time and the full frame held for the task) is atomic; the other counters
-// are the input thread's own.
+// count, the inhibit time, the full frame held for the task, the tolerances and the switch) is
+// atomic; the other counters are the input thread's own, started again by it after a start.
 class TMtcReader : public PMidiDevice, public IMidiReceiver, public IWakeup
 {
 public:
@@ -58,8 +58,8 @@ public:
     // Kind 101: the synchronisation set-up's page choosing the timecode input; other kinds as
     // the MIDI device's.
     UView* createSetupView(int32_t kind) override;
-    // The tolerances until reading starts again. GUI thread.
-    void setTolerances(const TMtcTolerances& tolerances) { tolerances_ = tolerances; }
+    // The tolerances until reading starts again. GUI thread, also while the input delivers.
+    void setTolerances(const TMtcTolerances& tolerances);
 
     // Always 0: the event stays available to the input's other receivers.
     int32_t receiveEvent(PMidiEvent* event) override;
@@ -119,8 +119,19 @@ private:
     static std::string lockText(int32_t kind);
 
     TGTransport* transport_;
-    TMtcTolerances tolerances_;
-    bool syncActive_ = false;
+    // The tolerances, set on the GUI thread and read by the input's thread, each on its own.
+    std::atomic<int32_t> lockValue_{TMtcTolerances().lockValue};
+    std::atomic<int32_t> dropOutFrames_{TMtcTolerances().dropOutFrames};
+    std::atomic<int32_t> inhibitMilliseconds_{TMtcTolerances().inhibitMilliseconds};
+    std::atomic<bool> detectFrameRate_{TMtcTolerances().detectFrameRate};
+    // Switched on the GUI thread, read by the input's thread at each event.
+    std::atomic<bool> syncActive_{false};
+    // Counted up (release) by every start of reading, with the frame rate kind it starts at: the
+    // input's thread starts its own frame state again at its next event after a new count, as
+    // it may be delivering while the GUI thread starts.
+    std::atomic<uint32_t> readingStarts_{0};
+    std::atomic<int32_t> startKind_{kTime25};
+    uint32_t readingStartsSeen_ = 0;
     bool deviceActive_ = false;
     std::atomic<int32_t> lockState_{kIdle};
     TGTransport::TTask* task_ = nullptr;

@@ -77,13 +77,13 @@ VstAudioClick::~VstAudioClick()
 CmObject* VstAudioClick::clone() const
 {
     auto* copy = new VstAudioClick();
-    copy->normalFrequency_ = normalFrequency_;
-    copy->accentFrequency_ = accentFrequency_;
-    copy->normalLevel_ = normalLevel_;
-    copy->accentLevel_ = accentLevel_;
-    copy->accentSampleGain_ = accentSampleGain_;
-    copy->normalSampleGain_ = normalSampleGain_;
-    copy->useSamples_ = useSamples_;
+    copy->normalFrequency_.store(getNormalFrequency(), std::memory_order_relaxed);
+    copy->accentFrequency_.store(getAccentFrequency(), std::memory_order_relaxed);
+    copy->setNormalLevel(getNormalLevel());
+    copy->setAccentLevel(getAccentLevel());
+    copy->setAccentSampleGain(getAccentSampleGain());
+    copy->setNormalSampleGain(getNormalSampleGain());
+    copy->setUseSamples(getUseSamples());
     return copy;
 }
 
@@ -116,22 +116,14 @@ void VstAudioClick::registerWithTransport(bool on)
 
 void VstAudioClick::setNormalPitch(float x)
 {
-    if (x < 0.5f)
-        normalFrequency_ = 250.0 + 500.0 * x;
-    else if (x > 0.5f)
-        normalFrequency_ = 500.0 + 1000.0 * (x - 0.5);
-    else
-        normalFrequency_ = 500.0;
+    const double frequency = x < 0.5f ? 250.0 + 500.0 * x : x > 0.5f ? 500.0 + 1000.0 * (x - 0.5) : 500.0;
+    normalFrequency_.store(frequency, std::memory_order_relaxed);
 }
 
 void VstAudioClick::setAccentPitch(float x)
 {
-    if (x < 0.5f)
-        accentFrequency_ = 500.0 + 1000.0 * x;
-    else if (x > 0.5f)
-        accentFrequency_ = 1000.0 + 2000.0 * (x - 0.5);
-    else
-        accentFrequency_ = 1000.0;
+    const double frequency = x < 0.5f ? 500.0 + 1000.0 * x : x > 0.5f ? 1000.0 + 2000.0 * (x - 0.5) : 1000.0;
+    accentFrequency_.store(frequency, std::memory_order_relaxed);
 }
 
 VstAudioClick::LoadResult VstAudioClick::loadAccentSample(const String& path)
@@ -317,8 +309,8 @@ void VstAudioClick::render(Reader& reader, bool clockRunning, int32_t frames, in
 void VstAudioClick::addSegment(const Entry& entry, const Sound* sound, int64_t c, int32_t n, float gainLeft,
                                float gainRight, float* left, float* right) const
 {
-    if (useSamples_ && sound && sound->length > 0) {
-        const float g = (entry.accent ? accentSampleGain_ : normalSampleGain_) * 2.0f;
+    if (getUseSamples() && sound && sound->length > 0) {
+        const float g = (entry.accent ? getAccentSampleGain() : getNormalSampleGain()) * 2.0f;
         for (int32_t i = 0; i < n && c < sound->length; ++i, ++c) {
             left[i] += g * sound->samples[static_cast<size_t>(c)] * gainLeft;
             right[i] += g * sound->samples[static_cast<size_t>(c)] * gainRight;
@@ -326,11 +318,11 @@ void VstAudioClick::addSegment(const Entry& entry, const Sound* sound, int64_t c
         return;
     }
     const double rate = VstProcessTimer::getInstance()->getSampleRate();
-    const double frequency = entry.accent ? accentFrequency_ : normalFrequency_;
+    const double frequency = entry.accent ? getAccentFrequency() : getNormalFrequency();
     const auto period = static_cast<int64_t>(rate / frequency);
     if (period <= 0)
         return;
-    const float amplitude = (entry.accent ? accentLevel_ : normalLevel_) * 0.499999f;
+    const float amplitude = (entry.accent ? getAccentLevel() : getNormalLevel()) * 0.499999f;
     const auto length = static_cast<double>(static_cast<int64_t>(rate * kClickSeconds));
     const int64_t half = period / 2;
     int64_t phase = c % period;

@@ -68,19 +68,20 @@ public:
     // Hz at 0.5.
     void setNormalPitch(float x);
     void setAccentPitch(float x);
-    double getNormalFrequency() const { return normalFrequency_; }
-    double getAccentFrequency() const { return accentFrequency_; }
-    void setUseSamples(bool use) { useSamples_ = use; }
-    bool getUseSamples() const { return useSamples_; }
-    // Beep levels and sound gains in 0..1; plain values the bus reads as they are.
-    void setNormalLevel(float x) { normalLevel_ = x; }
-    void setAccentLevel(float x) { accentLevel_ = x; }
-    void setNormalSampleGain(float x) { normalSampleGain_ = x; }
-    void setAccentSampleGain(float x) { accentSampleGain_ = x; }
-    float getNormalLevel() const { return normalLevel_; }
-    float getAccentLevel() const { return accentLevel_; }
-    float getNormalSampleGain() const { return normalSampleGain_; }
-    float getAccentSampleGain() const { return accentSampleGain_; }
+    double getNormalFrequency() const { return normalFrequency_.load(std::memory_order_relaxed); }
+    double getAccentFrequency() const { return accentFrequency_.load(std::memory_order_relaxed); }
+    void setUseSamples(bool use) { useSamples_.store(use, std::memory_order_relaxed); }
+    bool getUseSamples() const { return useSamples_.load(std::memory_order_relaxed); }
+    // Beep levels and sound gains in 0..1. The settings are set on the GUI or the metronome's
+    // thread while busses render: each is an atomic a block reads as it is, on its own.
+    void setNormalLevel(float x) { normalLevel_.store(x, std::memory_order_relaxed); }
+    void setAccentLevel(float x) { accentLevel_.store(x, std::memory_order_relaxed); }
+    void setNormalSampleGain(float x) { normalSampleGain_.store(x, std::memory_order_relaxed); }
+    void setAccentSampleGain(float x) { accentSampleGain_.store(x, std::memory_order_relaxed); }
+    float getNormalLevel() const { return normalLevel_.load(std::memory_order_relaxed); }
+    float getAccentLevel() const { return accentLevel_.load(std::memory_order_relaxed); }
+    float getNormalSampleGain() const { return normalSampleGain_.load(std::memory_order_relaxed); }
+    float getAccentSampleGain() const { return accentSampleGain_.load(std::memory_order_relaxed); }
 
     // Loads the first second of the file's first channel as the accented or the normal sound,
     // converted to floats and resampled to the engine's sample rate. The file is read on the
@@ -189,14 +190,14 @@ protected:
                     float* left, float* right) const;
     void registerWithTransport(bool on);
 
-    double normalFrequency_ = 500.0;
-    double accentFrequency_ = 1000.0;
+    std::atomic<double> normalFrequency_{500.0};
+    std::atomic<double> accentFrequency_{1000.0};
     Queue playQueue_;
     Queue freeQueue_;
-    float normalLevel_ = 0.75f;
-    float accentLevel_ = 0.75f;
-    float accentSampleGain_ = 0.5f;
-    float normalSampleGain_ = 0.5f;
+    std::atomic<float> normalLevel_{0.75f};
+    std::atomic<float> accentLevel_{0.75f};
+    std::atomic<float> accentSampleGain_{0.5f};
+    std::atomic<float> normalSampleGain_{0.5f};
     // Swapped by the loads, read by the busses once per block; a bus counts itself into
     // renderers_ before it reads them, so a load knows when a replaced sound is no longer seen.
     std::atomic<Sound*> accentSample_{nullptr};
@@ -205,7 +206,7 @@ protected:
     // Tells the readers of this instance from those of an earlier one at the same address.
     const uint64_t serial_;
     std::vector<std::unique_ptr<Sound>> retired_;
-    bool useSamples_ = true;
+    std::atomic<bool> useSamples_{true};
     bool registered_ = false;
 };
 

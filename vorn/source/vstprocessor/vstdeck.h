@@ -325,10 +325,12 @@ public:
     void broadcastUpdatePriority();
     int32_t getRecordShiftSamples() const { return recordShiftSamples_; }
     void setRecordShiftSamples(int32_t samples) { recordShiftSamples_ = samples; }
-    double getScrubVolume() const { return scrubVolume_; }
-    void setScrubVolume(double volume) { scrubVolume_ = volume; }
-    int32_t getScrubQualityMode() const { return scrubQualityMode_; }
-    void setScrubQualityMode(int32_t mode) { scrubQualityMode_ = mode; }
+    // Set on the GUI thread; the preview channel's scrubbed blocks read them on the engine's
+    // thread, each on its own.
+    double getScrubVolume() const { return scrubVolume_.load(std::memory_order_relaxed); }
+    void setScrubVolume(double volume) { scrubVolume_.store(volume, std::memory_order_relaxed); }
+    int32_t getScrubQualityMode() const { return scrubQualityMode_.load(std::memory_order_relaxed); }
+    void setScrubQualityMode(int32_t mode) { scrubQualityMode_.store(mode, std::memory_order_relaxed); }
     int32_t getScrubWithInserts() const { return scrubWithInserts_; }
     void setScrubWithInserts(int32_t on) { scrubWithInserts_ = on; }
     int32_t getAutoMonitoringMode() const { return autoMonitoringMode_; }
@@ -493,8 +495,8 @@ private:
     int32_t recordBitDepth_ = 16;
     // Set on the GUI thread while takes run; read by the takes' writer thread.
     std::atomic<double> preRecordSeconds_{1.0};
-    double scrubVolume_ = 0.5;
-    int32_t scrubQualityMode_ = 1;
+    std::atomic<double> scrubVolume_{0.5};
+    std::atomic<int32_t> scrubQualityMode_{1};
     int32_t scrubWithInserts_ = 0;
     int32_t suspendCount_ = 0;
     // The studio's suspension stopped the root: its resumption restarts it.

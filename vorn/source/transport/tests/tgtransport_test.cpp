@@ -259,6 +259,32 @@ TEST_F(TransportFixture, AutoStopStopsInTheStepThatPassesItAndLocatesThere)
     EXPECT_EQ(transport->getPhase(), TGTransport::kLocated);
 }
 
+// The GUI thread moves the auto stop while the transport's thread ticks: a stop set beyond the
+// ticks' reach, or none, never stops the transport, and one set after stops it where it passes.
+TEST_F(TransportFixture, AnAutoStopSetWhileTheTransportsThreadTicksIsTakenWhole)
+{
+    runFrom(0.0, 1.0);
+    constexpr int kTicks = 500;
+    std::atomic<bool> done{false};
+    std::thread timer([&] {
+        for (int i = 1; i <= kTicks; ++i)
+            tickAt(1.0 + i * 0.001);
+        done.store(true);
+    });
+    for (int i = 0; !done.load(); ++i)
+        transport->setAutoStop(i % 2 ? -1.0 : 1000.0, i % 3 == 0);
+    timer.join();
+    EXPECT_EQ(transport->getPhase(), TGTransport::kRunning);
+    EXPECT_NEAR(transport->getPosition().getValue(), kTicks * 0.001, 1e-9);
+    transport->setAutoStop(0.6, true);
+    double t = 1.0 + kTicks * 0.001;
+    while (transport->getPhase() != TGTransport::kStopped && t < 2.0)
+        tickAt(t += 0.01);
+    EXPECT_EQ(transport->getPhase(), TGTransport::kStopped);
+    tickAt(t + 0.01);
+    EXPECT_DOUBLE_EQ(transport->getPosition().getValue(), 0.6);
+}
+
 TEST_F(TransportFixture, TheAutoStopIsAProjectPositionAlsoWhileTheCycleLoops)
 {
     // In the second pass of a 0.1 s cycle the engine time runs 0.1 s ahead of the project's.

@@ -465,6 +465,38 @@ TEST_F(Reader, QuarterFramesOnTheInputThreadReadTheJogModeTheGuiThreadSwitches)
     EXPECT_FALSE(TransportDevice::isShuttlingPublished());
 }
 
+// The synchronisation dialog's apply starts reading anew while timecode goes on arriving on the
+// input's thread; once the input stops, reading that started last locks on fresh timecode.
+TEST_F(Reader, ReadingStartedAnewWhileTimecodeArrivesOnTheInputThreadLocksAfterwards)
+{
+    TMtcTolerances tolerances;
+    tolerances.lockValue = 2;
+    tolerances.inhibitMilliseconds = 0;
+    reader->setTolerances(tolerances);
+    std::vector<IPtr<PMidiEvent>> events;
+    frames25(events, 0, 4);
+    std::atomic<int> runs{0};
+    std::atomic<bool> done{false};
+    std::thread input([&] {
+        while (!done.load()) {
+            deliver(events);
+            runs.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200 || runs.load() < 2; ++i) {
+        reader->syncDeactivate();
+        reader->setTolerances(tolerances);
+        reader->syncActivate();
+    }
+    done = true;
+    input.join();
+    reader->syncDeactivate();
+    reader->syncActivate();
+    EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);
+    sendFrames25(10, 4);
+    EXPECT_TRUE(reader->isLocked());
+}
+
 TEST_F(Reader, TimecodeBeforeTheProjectsTimecodeStartLocatesToZeroInsteadOfLocking)
 {
     ASSERT_TRUE(TransportDevice::startUp());

@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -210,6 +212,39 @@ TEST_F(PreviewScrubReadTest, AtSpeedOneABlockAfterTheFadeInIsTheSourceAtTheScrub
         ASSERT_NEAR(left_[size_t(k)], ramp(from + k), 1e-5) << k;
         ASSERT_NEAR(right_[size_t(k)], -ramp(from + k), 1e-5) << k;
     }
+}
+
+// The GUI thread moves the scrub volume and quality while the engine's thread scrubs: each block
+// is the source at one of the volumes all through.
+TEST_F(PreviewScrubReadTest, TheScrubVolumeAndQualityChangedWhileTheEngineScrubsReachABlockWhole)
+{
+    engine_->setScrubVolume(0.25);
+    scrubFrom(100000, 1.0);
+    steadyBlock(1.0);
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> wrong{0};
+    std::thread engine([&] {
+        for (int32_t block = 0; block < 100; ++block) {
+            float* buffers[2] = {left_.data(), right_.data()};
+            if (!channel_->pullSamples(0, kBlock, 2, buffers)) {
+                wrong.fetch_add(1);
+                continue;
+            }
+            // The block is read from where the clock's run of it took the clock.
+            const double from = clock_->getPositionSamples();
+            const double volume = std::abs(left_[0] * 65536.0 / (from + 1.0) - 0.25) < 0.01 ? 0.25 : 0.75;
+            for (int32_t k = 0; k < kBlock; ++k)
+                if (std::abs(left_[size_t(k)] - volume * (from + k + 1.0) / 65536.0) > 1e-5)
+                    wrong.fetch_add(1);
+        }
+        done.store(true);
+    });
+    for (int32_t i = 0; !done.load(); ++i) {
+        engine_->setScrubVolume(i % 2 ? 0.25 : 0.75);
+        engine_->setScrubQualityMode(i % 2);
+    }
+    engine.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(PreviewScrubReadTest, AtHalfSpeedTheBlockIsResampledBetweenTheSourcesFrames)

@@ -42,7 +42,7 @@ public:
     }
     using Entry = VstAudioClick::Entry;
     static constexpr int64_t kRewriting = VstAudioClick::kRewriting;
-    float normalAmplitude() const { return normalLevel_ * 0.499999f; }
+    float normalAmplitude() const { return getNormalLevel() * 0.499999f; }
     Queue& plays() { return playQueue_; }
     Queue& frees() { return freeQueue_; }
     // True while either queue holds an entry past the reader that no stop discarded.
@@ -405,6 +405,49 @@ TEST_F(VstAudioClickTest, LoadedSoundsPlayAtMostTheClickLength)
     click_->setUseSamples(false);
     click_->queuePlayClick(true, 0);
     EXPECT_NE(block(true, 0, 64)[0], 1.0f);
+}
+
+// The GUI thread moves the click's levels, gains, pitches and sound choice while a bus renders:
+// each block's first sample is the whole click of one setting, the beep's low half at one of the
+// levels or the sound at one of the gains (doubled).
+TEST_F(VstAudioClickTest, SettingsChangedWhileABusRendersReachItWhole)
+{
+    click_->setSound(false, 4410, 0.5f);
+    const float levels[] = {0.2f, 0.6f};
+    const float gains[] = {0.25f, 0.5f};
+    std::vector<float> heard;
+    for (float level : levels)
+        heard.push_back(-level * 0.499999f);
+    for (float gain : gains)
+        heard.push_back(gain * 2.0f * 0.5f);
+    click_->setNormalLevel(levels[0]);
+    click_->setNormalSampleGain(gains[0]);
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> wrong{0};
+    std::atomic<int32_t> blocks{0};
+    std::thread bus([&] {
+        std::vector<float> left(64), right(64);
+        VstAudioClick::Reader reader;
+        for (int64_t start = 0; !done.load() || blocks.load() < 100; start += 64) {
+            std::fill(left.begin(), left.end(), 0.0f);
+            click_->queueFreeClick(false, start);
+            click_->render(reader, false, 64, start, 1.0f, 1.0f, left.data(), right.data());
+            if (std::find(heard.begin(), heard.end(), left[0]) == heard.end())
+                wrong.fetch_add(1);
+            click_->stop();
+            blocks.fetch_add(1);
+        }
+    });
+    for (int32_t i = 0; i < 2000; ++i) {
+        click_->setNormalLevel(levels[i % 2]);
+        click_->setNormalSampleGain(gains[i % 2]);
+        click_->setNormalPitch(i % 2 ? 0.25f : 0.75f);
+        click_->setUseSamples(i % 3 != 0);
+    }
+    done.store(true);
+    bus.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(blocks.load(), 100);
 }
 
 using testing::textOf;

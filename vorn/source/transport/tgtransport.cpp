@@ -427,6 +427,7 @@ void TGTransport::setLocators(const TTime& left, const TTime& right)
     FScopedLock guard(taskLock_);
     rightLocator_.assignConverted(right);
     leftLocator_.assignConverted(left);
+    locatorSeconds_.write(leftLocator_.getSeconds(), rightLocator_.getSeconds());
     if (TEternalToProjectTransformer* mapping = TEternalToProjectTransformer::instance())
         mapping->resync(false);
     cycleActive_ = installedCycleMode() != TCycleTransformer::kPlain;

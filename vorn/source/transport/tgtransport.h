@@ -8,6 +8,7 @@
 #include "tempobeat/ttempomap.h"
 #include "transport/irecord.h"
 #include "transport/iwakeup.h"
+#include "transport/tpublishedpair.h"
 #include "transport/ttime.h"
 #include "transport/ttransport.h"
 #include "transport/twalkedlist.h"
@@ -327,6 +328,9 @@ public:
     TTime getLocateTarget() const { return TTime(TTimeDomain::secondsDomain(), locateTarget_.load()); }
     const TTime& getLeftLocator() const { return leftLocator_; }
     const TTime& getRightLocator() const { return rightLocator_; }
+    // The locators in seconds, left first, as one pair set with them: for the engine's threads,
+    // which must not read the locators above while the GUI thread sets them. Never waits.
+    TPublishedPair::Pair getLocatorSeconds() const { return locatorSeconds_.read(); }
     int32_t getPhase() const { return phase_.load(); }
     // Started or running.
     bool isPlaying() const
@@ -483,6 +487,8 @@ private:
     TTime musicalPosition_;
     TTime leftLocator_;
     TTime rightLocator_;
+    // Written under taskLock_ with the locators.
+    TPublishedPair locatorSeconds_;
     // The locators in the musical domain, set with them.
     TTime leftLocatorMusical_;
     TTime rightLocatorMusical_;

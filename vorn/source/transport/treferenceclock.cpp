@@ -21,39 +21,20 @@ tresult TReferenceClock::queryInterface(const uint8_t* iid, void** obj)
 int32_t TReferenceClock::setReference(double systemTime, double engineTime)
 {
     // One writer at a time (the command interpreter).
-    sequence_.fetch_add(1, std::memory_order_relaxed);
-    // Orders the odd sequence before the new pair: a reader that sees any new value also sees
-    // the sequence changed.
-    std::atomic_thread_fence(std::memory_order_release);
-    system_.store(systemTime, std::memory_order_relaxed);
-    engine_.store(engineTime, std::memory_order_relaxed);
-    sequence_.fetch_add(1, std::memory_order_release);
+    reference_.write(systemTime, engineTime);
     return 0;
-}
-
-TReferenceClock::Pair TReferenceClock::read() const
-{
-    Pair pair;
-    for (;;) {
-        const uint32_t before = sequence_.load(std::memory_order_acquire);
-        pair.system = system_.load(std::memory_order_relaxed);
-        pair.engine = engine_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1) == 0 && sequence_.load(std::memory_order_relaxed) == before)
-            return pair;
-    }
 }
 
 double TReferenceClock::systemToEngine(double systemTime)
 {
-    const Pair pair = read();
-    return systemTime - pair.system + pair.engine;
+    const TPublishedPair::Pair pair = reference_.read();
+    return systemTime - pair.first + pair.second;
 }
 
 double TReferenceClock::engineToSystem(double engineTime)
 {
-    const Pair pair = read();
-    return engineTime - pair.engine + pair.system;
+    const TPublishedPair::Pair pair = reference_.read();
+    return engineTime - pair.second + pair.first;
 }
 
 } // namespace vorn

@@ -3,9 +3,7 @@
 #pragma once
 
 #include "base/fobject.h"
-
-#include <atomic>
-#include <cstdint>
+#include "transport/tpublishedpair.h"
 
 namespace vorn {
 
@@ -41,17 +39,8 @@ protected:
     ~TReferenceClock() override = default;
 
 private:
-    struct Pair
-    {
-        double system = 0.0;
-        double engine = 0.0;
-    };
-    Pair read() const;
-
-    // A sequence count: odd while a pair is being written.
-    std::atomic<uint32_t> sequence_{0};
-    std::atomic<double> system_{0.0};
-    std::atomic<double> engine_{0.0};
+    // System time first, engine time second.
+    TPublishedPair reference_;
 };
 
 } // namespace vorn

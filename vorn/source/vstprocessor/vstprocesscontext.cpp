@@ -106,8 +106,9 @@ bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool
     context_.projectTimeMusic = ticks / kTicksPerQuarter;
     context_.tempo = tempo.getTempoAt(ticks);
 
-    const double left = transport->getLeftLocator().getSeconds();
-    const double right = transport->getRightLocator().getSeconds();
+    const TPublishedPair::Pair locators = transport->getLocatorSeconds();
+    const double left = locators.first;
+    const double right = locators.second;
     context_.cycleStartMusic = tempo.secondsToTicks(left) / kTicksPerQuarter;
     context_.cycleEndMusic = tempo.secondsToTicks(right) / kTicksPerQuarter;
     state |= Context::kProjectTimeMusicValid | Context::kTempoValid | Context::kCycleValid;

@@ -83,6 +83,28 @@ TEST_F(ProcessContextTest, UpdateFillsPositionTempoLocatorsAndSignatureOfTheBloc
     EXPECT_EQ(c.frameRate.flags, 0u);
 }
 
+// The GUI thread moves the locators while the engine's thread fills its blocks' contexts: each
+// block's cycle is one the locators were set to, never a left locator of one setting with the
+// right locator of another.
+TEST_F(ProcessContextTest, LocatorsMovedWhileTheEngineFillsItsBlocksReachEachBlockAsOnePair)
+{
+    constexpr int kMoves = 2000;
+    std::atomic<bool> moving{true};
+    std::atomic<int> torn{0};
+    std::thread engine([&] {
+        VstProcessContext blocks;
+        while (moving.load()) {
+            if (blocks.update(kRate, kInverse, true, 0, samples(1.0)) && blocks.getCycleSeconds() != 4.0)
+                torn.fetch_add(1);
+        }
+    });
+    for (int k = 0; k < kMoves; ++k)
+        transport->setLocators(seconds(0.25 * k), seconds(0.25 * k + 4.0));
+    moving.store(false);
+    engine.join();
+    EXPECT_EQ(torn.load(), 0);
+}
+
 TEST_F(ProcessContextTest, PlayingAndCycleFlagsFollowTheTransport)
 {
     ASSERT_TRUE(context.update(kRate, kInverse, false, 0, 0));

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 
 namespace vorn {
@@ -67,6 +68,12 @@ int64_t ceilToSample(double seconds, double sampleRate)
     const double samples = seconds * sampleRate;
     const double nearest = std::round(samples);
     return std::abs(samples - nearest) < 1e-6 ? static_cast<int64_t>(nearest) : static_cast<int64_t>(std::ceil(samples));
+}
+
+// The progress counts whole seconds in 32 bits: a time beyond them shows as the nearest count.
+int32_t progressSeconds(double seconds)
+{
+    return static_cast<int32_t>(std::clamp(seconds, double(INT32_MIN), double(INT32_MAX)));
 }
 
 VSTChannel* channelOf(FNode* node)
@@ -347,7 +354,7 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     int64_t deadline = t0 + kTimeoutMs;
     int64_t nextIdle = t0 + kIdleMs;
     cancelled_ = false;
-    const auto progressEnd = static_cast<int32_t>(end.getSeconds() - excludedTailSeconds);
+    const auto progressEnd = progressSeconds(end.getSeconds() - excludedTailSeconds);
 
     String title;
     String text;
@@ -355,16 +362,16 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     IAudioExportProgress* progress = processor->getProgress();
     UProgressDialog* dialog = nullptr;
     if (progress) {
-        progress->setRangeStart(static_cast<int32_t>(startSeconds));
+        progress->setRangeStart(progressSeconds(startSeconds));
         progress->setRangeEnd(progressEnd);
-        progress->setPosition(static_cast<int32_t>(startSeconds));
+        progress->setPosition(progressSeconds(startSeconds));
         progress->setCancelFlag(&cancelled_);
     } else if (UController::instance()) {
         dialog = new UProgressDialog(title.text16(), &cancelled_, kProgressDialogFlags);
         dialog->setText(text.text16());
-        dialog->setProgressMin(static_cast<int32_t>(startSeconds));
+        dialog->setProgressMin(progressSeconds(startSeconds));
         dialog->setProgressRange(progressEnd);
-        dialog->setProgress(static_cast<int32_t>(startSeconds));
+        dialog->setProgress(progressSeconds(startSeconds));
         dialog->show();
         runYield();
     }
@@ -454,9 +461,9 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
         }
         if (elapsed >= kProgressSeconds) {
             if (progress)
-                progress->setPosition(static_cast<int32_t>(startSeconds));
+                progress->setPosition(progressSeconds(startSeconds));
             if (dialog)
-                dialog->setProgress(static_cast<int32_t>(startSeconds));
+                dialog->setProgress(progressSeconds(startSeconds));
             if (realTime)
                 pause(5);
             else if (recorder)

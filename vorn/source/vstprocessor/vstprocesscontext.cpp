@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <thread>
 
@@ -128,8 +129,12 @@ bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool
     context_.frameRate.flags = (isDropFrameKind(kind) ? Vst::FrameRate::kDropRate : 0)
                                | (isPulldownKind(kind) ? Vst::FrameRate::kPullDownRate : 0);
     const double offsetSubframes = TransportDevice::getPublishedTimecodeStartSeconds() * frameRate * 80.0;
+    // The offset counts subframes in 32 bits, a little over twelve days at 25 fps: a start
+    // further out, as a project file may hold, gives the nearest offset it can count.
+    const double nudged = offsetSubframes + (offsetSubframes < 0.0 ? -1e-4 : 1e-4);
     context_.smpteOffsetSubframes =
-        static_cast<int32_t>(offsetSubframes + (offsetSubframes < 0.0 ? -1e-4 : 1e-4));
+        std::isnan(nudged) ? 0
+                           : static_cast<int32_t>(std::clamp(nudged, double(INT32_MIN), double(INT32_MAX)));
     state |= Context::kSmpteValid;
 
     // The clock at or before the block start: below zero the clocks count down from 0.

@@ -381,6 +381,34 @@ TEST_F(VstExportTest, ProgressCountsSecondsAndCancelRestoresTheRoutingAndLeavesN
     EXPECT_EQ(kept, "older");
 }
 
+TEST_F(VstExportTest, ProgressOfARangeBeyondTheSecondsItCountsStaysAtItsLargestCount)
+{
+    VSTChannel* channel = addChannel(0);
+    startGraph();
+    // The progress counts whole seconds in 32 bits: a range some seventy years away lies beyond.
+    const struct
+    {
+        double start;
+        int32_t shown;
+    } cases[] = {{2.2e9, INT32_MAX}, {-2.2e9, INT32_MIN}};
+    for (const auto& c : cases) {
+        TestProgress progress;
+        progress.cancelAt = 2;
+        RecordingSink sink;
+        sink.progress = &progress;
+        auto exporter = IPtr<VstChannelExporter>::adopt(new VstChannelExporter(
+            &sink, {channel}, nullptr, seconds(c.start), seconds(c.start + 8.0), false, false));
+        EXPECT_FALSE(exporter->exportChannels()) << c.start;
+        EXPECT_TRUE(exporter->isCancelled()) << c.start;
+        EXPECT_EQ(progress.rangeStart, c.shown);
+        EXPECT_EQ(progress.rangeEnd, c.shown);
+        ASSERT_FALSE(progress.positions.empty());
+        for (int32_t position : progress.positions)
+            EXPECT_EQ(position, c.shown);
+        EXPECT_EQ(channel->getOutputBus(), outputBus());
+    }
+}
+
 TEST_F(VstExportTest, RefusedBlockFailsTheRun)
 {
     VSTChannel* channel = addChannel(0);

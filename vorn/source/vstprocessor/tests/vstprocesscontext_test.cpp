@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace vorn {
@@ -298,6 +299,31 @@ TEST_F(ProcessContextTest, TheTimecodeOffsetIsTheOneDevicesTimecodeStartSetOnThe
     EXPECT_DOUBLE_EQ(TransportDevice::getPublishedTimecodeStartSeconds(), 0.0);
     ASSERT_TRUE(context.update(kRate, kInverse, true, 0, samples(1.0)));
     EXPECT_EQ(context.get().smpteOffsetSubframes, 0);
+}
+
+TEST_F(ProcessContextTest, ATimecodeStartBeyondTheOffsetsRangeGivesTheNearestOffset)
+{
+    ASSERT_TRUE(TransportDevice::startUp());
+    TransportDevice* one = TransportDevice::instance();
+    ASSERT_NE(one, nullptr);
+    // At 25 fps 2^31 subframes are a little over twelve days.
+    const struct
+    {
+        double start;
+        int32_t subframes;
+    } cases[] = {{1073741.0, 2147482000},
+                 {1.2e6, INT32_MAX},
+                 {-1.2e6, INT32_MIN},
+                 {1e300, INT32_MAX},
+                 {-1e300, INT32_MIN},
+                 {std::nan(""), 0}};
+    for (const auto& c : cases) {
+        one->setProjectStart(seconds(c.start));
+        one->setDisplayOffset(seconds(0.0));
+        ASSERT_TRUE(context.update(kRate, kInverse, true, 0, samples(1.0)));
+        EXPECT_EQ(context.get().smpteOffsetSubframes, c.subframes) << c.start;
+    }
+    TransportDevice::shutDown();
 }
 
 TEST_F(ProcessContextTest, WaitForSlicesGivesUpAfterTheTimeout)

@@ -276,10 +276,13 @@ TEST_F(X11DisplayOnAServer, AWindowItsListenerDestroysOnLosingTheFocusIsLeftAlon
     {
         void onFocus(OsWindow&, bool gained) override
         {
-            if (!gained)
+            if (gained)
+                told = true;
+            else
                 window.reset();
         }
         std::unique_ptr<OsWindow> window;
+        bool told = false;
     };
     Painter parentPainter;
     ClosingOnFocusLoss edit;
@@ -292,7 +295,9 @@ TEST_F(X11DisplayOnAServer, AWindowItsListenerDestroysOnLosingTheFocusIsLeftAlon
     auto button = shownWindow(*display, buttonPainter, parent.get(), Rect(10, 40, 110, 60));
     ASSERT_NE(button, nullptr);
     edit.window->setFocus();
-    ASSERT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == edit.window.get(); }));
+    // The server's answer, not the request, which counts at once: the focus must have reached
+    // the field before it moves on.
+    ASSERT_TRUE(pumpUntil(*display, [&] { return edit.told; }));
     button->setFocus();
     EXPECT_TRUE(pumpUntil(*display, [&] { return !edit.window; }));
     EXPECT_TRUE(pumpUntil(*display, [&] { return display->focusWindow() == button.get(); }));

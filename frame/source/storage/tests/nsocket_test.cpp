@@ -6,10 +6,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include "repeatedinterrupts.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 namespace vorn {
@@ -156,6 +159,29 @@ TEST(NSocket, CloseFromAnotherThreadEndsAWaitingReceive)
     client->close();
     waiter.join();
     EXPECT_EQ(got, 0);
+}
+
+// A signal every millisecond (a profiling timer) interrupts the wait again and again: it still
+// ends when its time is up, not a whole time-out after the last interruption.
+TEST(NSocket, AWaitWithATimeOutEndsInTimeWhileSignalsKeepInterruptingIt)
+{
+    uint16_t port = 0;
+    IPtr<NSocket> listener = loopbackListener(port);
+    IPtr<NSocket> client = tcpSocket();
+    ASSERT_EQ(client->connect("127.0.0.1", port), NSocket::kOk);
+    IPtr<NSocket> accepted = IPtr<NSocket>::adopt(listener->accept());
+    ASSERT_TRUE(accepted);
+    std::promise<bool> waited;
+    std::future<bool> answer = waited.get_future();
+    std::thread waiter([&] { waited.set_value(accepted->wait(NSocket::kReadable, 200)); });
+    testing::RepeatedInterrupts interrupts(waiter.native_handle(), std::chrono::milliseconds(1));
+    ASSERT_TRUE(interrupts.isInstalled());
+    const bool endedInTime = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    interrupts.stop();
+    waiter.join();
+    EXPECT_TRUE(endedInTime) << "each interruption started the 200 ms anew";
+    EXPECT_FALSE(answer.get()) << "nothing arrived";
+    EXPECT_GT(interrupts.sent(), 0);
 }
 
 } // namespace

@@ -2,12 +2,18 @@
 // debugger or a child's end interrupts the program's blocking calls.
 #pragma once
 
+#include <dirent.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace vorn::testing {
@@ -19,21 +25,14 @@ namespace vorn::testing {
 class RepeatedInterrupts
 {
 public:
-    RepeatedInterrupts(pthread_t target, std::chrono::microseconds spacing) : target_(target)
+    RepeatedInterrupts(pthread_t target, std::chrono::microseconds spacing)
     {
-        struct sigaction action = {};
-        action.sa_handler = &noteSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;
-        installed_ = ::sigaction(SIGUSR2, &action, &previous_) == 0;
-        if (installed_)
-            sender_ = std::thread([this, spacing] {
-                while (!stopping_.load()) {
-                    if (::pthread_kill(target_, SIGUSR2) == 0)
-                        sent_.fetch_add(1);
-                    std::this_thread::sleep_for(spacing);
-                }
-            });
+        start(spacing, [target] { return ::pthread_kill(target, SIGUSR2) == 0; });
+    }
+    // The thread by the system's number (gettid, or threadNamed), for a thread the test did not make.
+    RepeatedInterrupts(pid_t threadId, std::chrono::microseconds spacing)
+    {
+        start(spacing, [threadId] { return ::syscall(SYS_tgkill, ::getpid(), threadId, SIGUSR2) == 0; });
     }
     ~RepeatedInterrupts() { stop(); }
     RepeatedInterrupts(const RepeatedInterrupts&) = delete;
@@ -51,19 +50,51 @@ public:
     }
 
     bool isInstalled() const { return installed_; }
-    // The signals sent so far and the handler's runs, in any thread, so far.
+    // The signals sent so far.
     int64_t sent() const { return sent_.load(); }
-    static int64_t handled() { return handledCount().load(); }
+
+    // The system's number of this process's thread of that name (as the system keeps it, at most
+    // 15 bytes); 0 when there is none.
+    static pid_t threadNamed(const std::string& name)
+    {
+        DIR* tasks = ::opendir("/proc/self/task");
+        if (!tasks)
+            return 0;
+        pid_t found = 0;
+        while (const dirent* entry = ::readdir(tasks)) {
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string text;
+            if (entry->d_name[0] != '.' && std::getline(comm, text) && text == name) {
+                found = pid_t(std::atoi(entry->d_name));
+                break;
+            }
+        }
+        ::closedir(tasks);
+        return found;
+    }
 
 private:
-    static std::atomic<int64_t>& handledCount()
+    template <class Send>
+    void start(std::chrono::microseconds spacing, Send send)
     {
-        static std::atomic<int64_t> count{0};
-        return count;
+        struct sigaction action = {};
+        action.sa_handler = &noteSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        installed_ = ::sigaction(SIGUSR2, &action, &previous_) == 0;
+        if (installed_)
+            sender_ = std::thread([this, spacing, send] {
+                while (!stopping_.load()) {
+                    if (send())
+                        sent_.fetch_add(1);
+                    std::this_thread::sleep_for(spacing);
+                }
+            });
     }
-    static void noteSignal(int) { handledCount().fetch_add(1); }
 
-    pthread_t target_;
+    // Only there so that the signal interrupts instead of ending the process.
+    static void noteSignal(int) {}
+
     struct sigaction previous_ = {};
     bool installed_ = false;
     std::atomic<bool> stopping_{false};

@@ -44,8 +44,15 @@ public:
         stopping_.store(true);
         if (sender_.joinable())
             sender_.join();
-        if (installed_)
+        if (installed_) {
+            // A signal sent but not yet taken would meet the previous handler, by default the
+            // end of the process: ignoring the signal first drops it.
+            struct sigaction ignore = {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGUSR2, &ignore, nullptr);
             ::sigaction(SIGUSR2, &previous_, nullptr);
+        }
         installed_ = false;
     }
 

@@ -136,11 +136,13 @@ TEST(SecretStore, ACutKeyIsReplacedThoughSignalsInterruptTheWaitForItsLock)
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     std::atomic<pid_t> protector{0};
+    std::atomic<bool> finished{false};
     bool protectedIt = false;
     std::string stored;
     std::thread thread([&] {
         protector.store(pid_t(::syscall(SYS_gettid)));
         protectedIt = SecretStore::protect("secret", stored);
+        finished.store(true);
     });
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while ((protector.load() == 0 || !blockedIn(protector.load(), SYS_flock)) && std::chrono::steady_clock::now() < limit)
@@ -149,11 +151,14 @@ TEST(SecretStore, ACutKeyIsReplacedThoughSignalsInterruptTheWaitForItsLock)
     {
         testing::RepeatedInterrupts interrupts(thread.native_handle(), std::chrono::milliseconds(1));
         EXPECT_TRUE(interrupts.isInstalled());
-        while (interrupts.isInstalled() && interrupts.sent() < 20)
+        while (interrupts.isInstalled() && interrupts.sent() < 20 && !finished.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ::close(held);
-        thread.join();
+        // The thread is interrupted until it is done, and joined only once the signals stopped.
+        while (!finished.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    thread.join();
     ASSERT_TRUE(waited) << "the protection never waited for the lock";
     ASSERT_TRUE(protectedIt) << "an interruption failed the wait for the lock";
     std::string back;

@@ -2,10 +2,11 @@
 // of single requests to the owners of their connections.
 #include "base/x11connection.h"
 
+#include "base/brokenpipe.h"
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <csignal>
 #include <mutex>
 #include <vector>
 
@@ -89,11 +90,9 @@ void noteX11ConnectionLoss(Display* display, std::atomic<bool>& lost)
     static std::once_flag installed;
     std::call_once(installed, [] {
         XSetIOErrorHandler(&quietIOError);
-        // A write to a connection the server has closed raises SIGPIPE, whose default ends the
-        // process before Xlib can report the loss; a handler the program set stays.
-        struct sigaction current = {};
-        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            std::signal(SIGPIPE, SIG_IGN);
+        // A write to a connection the server has closed would end the process before Xlib can
+        // report the loss.
+        ignoreBrokenPipeSignal();
     });
     XSetIOErrorExitHandler(display, &setLost, &lost);
 }

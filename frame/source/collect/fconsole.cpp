@@ -2,6 +2,7 @@
 // colours, cursor and clearing as terminal control sequences.
 #include "collect/fconsole.h"
 
+#include "base/brokenpipe.h"
 #include "base/textconvert.h"
 #include "collect/cmstring.h"
 #include "collect/fmessage.h"
@@ -111,6 +112,9 @@ FStdConsole::FStdConsole() : FStdConsole(STDOUT_FILENO, STDIN_FILENO) {}
 FStdConsole::FStdConsole(int outputFd, int inputFd) : output_(outputFd), input_(inputFd)
 {
     terminal_ = output_ >= 0 && ::isatty(output_);
+    // Output piped into a program that ended fails its writes instead of ending this one.
+    if (output_ >= 0)
+        ignoreBrokenPipeSignal();
     updateAttribute();
 }
 

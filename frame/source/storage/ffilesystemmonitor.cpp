@@ -1,16 +1,15 @@
 // The file-system monitor: kernel watches (inotify), the monitor thread and GUI-thread delivery.
 #include "storage/ffilesystemmonitor.h"
 
+#include "base/pollfor.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "collect/wildcard.h"
 #include "storage/fnfilesystem.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -99,12 +98,9 @@ uint32_t FNMonitorThread::run()
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         pollfd descriptors[2] = {{monitor_.notifyDescriptor_, POLLIN, 0}, {monitor_.stopDescriptor_, POLLIN, 0}};
-        const int ready = ::poll(descriptors, 2, pending_.empty() ? -1 : kPendingRenameMilliseconds);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
+        const int ready = pollFor(descriptors, 2, pending_.empty() ? -1 : kPendingRenameMilliseconds);
+        if (ready < 0)
             break;
-        }
         if (descriptors[1].revents != 0)
             break;
         if (ready == 0) {

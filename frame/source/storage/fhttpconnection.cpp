@@ -2,6 +2,8 @@
 // has a time-out and can be woken by abort, and GnuTLS for the verified TLS sessions.
 #include "storage/fhttpconnection.h"
 
+#include "base/pollfor.h"
+
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
 
@@ -13,7 +15,6 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,14 +46,10 @@ struct FHttpConnection::Link
         if (aborted.load() || fd < 0 || wakeFd < 0)
             return false;
         pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
-        for (;;) {
-            const int ready = ::poll(fds, 2, timeout.load());
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0 || aborted.load() || (fds[1].revents & POLLIN))
-                return false;
-            return (fds[0].revents & (events | POLLHUP | POLLERR)) != 0;
-        }
+        const int ready = pollFor(fds, 2, timeout.load());
+        if (ready <= 0 || aborted.load() || (fds[1].revents & POLLIN))
+            return false;
+        return (fds[0].revents & (events | POLLHUP | POLLERR)) != 0;
     }
 
     bool connectTo(const char* host, uint16_t port)

@@ -2,11 +2,11 @@
 #include "storage/nsocket.h"
 
 #include "base/classfactory.h"
+#include "base/pollfor.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,10 +24,7 @@ FUnknown* createSocket() { return static_cast<CmObject*>(new (std::nothrow) NSoc
 bool finishInterruptedConnect(int handle)
 {
     pollfd waiting{handle, POLLOUT, 0};
-    int ready;
-    do {
-        ready = ::poll(&waiting, 1, -1);
-    } while (ready < 0 && errno == EINTR);
+    const int ready = pollFor(&waiting, 1, -1);
     int error = 0;
     socklen_t length = sizeof(error);
     return ready > 0 && ::getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
@@ -161,10 +158,7 @@ bool NSocket::wait(int32_t direction, int32_t timeoutMs)
     const short accepted = direction == kReadable ? short(POLLIN | POLLHUP | POLLERR) : wanted;
     const int timeout = timeoutMs == 0 ? -1 : (timeoutMs < 0 ? 0 : timeoutMs);
     pollfd waiting{handle_, wanted, 0};
-    int ready;
-    do {
-        ready = ::poll(&waiting, 1, timeout);
-    } while (ready < 0 && errno == EINTR);
+    const int ready = pollFor(&waiting, 1, timeout);
     return ready > 0 && (waiting.revents & accepted) != 0;
 }
 

@@ -85,7 +85,11 @@ bool replaceCutKey(const std::string& path, const std::string& temporary)
         return false;
     struct stat held{};
     struct stat named{};
-    const bool replaced = ::flock(fd, LOCK_EX) == 0 && isCutKey(fd) && ::fstat(fd, &held) == 0
+    // Another process may hold the lock a while; a signal meanwhile does not end the wait.
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    const bool replaced = locked == 0 && isCutKey(fd) && ::fstat(fd, &held) == 0
                           && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
                           && held.st_ino == named.st_ino && ::rename(temporary.c_str(), path.c_str()) == 0;
     ::close(fd);

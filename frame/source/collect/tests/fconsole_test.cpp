@@ -1,5 +1,5 @@
 // Tests of the consoles: colour codes and attributes, line reading, text deferred through the
-// messenger, and the terminal's control sequences on a pseudo-terminal.
+// messenger, the terminal's control sequences on a pseudo-terminal, and output whose reader went.
 #include "collect/fconsole.h"
 
 #include "collect/fmessage.h"
@@ -7,6 +7,10 @@
 
 #include "collect/tests/consoletesting.h"
 
+#include "freshprocess.h"
+
+#include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -129,6 +133,22 @@ TEST(FStdConsole, TerminalsGetColoursCursorMovesAndClearing)
     console->write(std::u16string(85, u'x').c_str());
     console->getCursor(cursor);
     EXPECT_EQ(cursor, Point(8, 1));
+}
+
+// Output piped into a program that has ended: the write fails and the program goes on, where
+// the signal the system raises for it would end the program.
+TEST(FStdConsole, WritingToAPipeWhoseReaderWentAwayDoesNotEndTheProgram)
+{
+    runInFreshProcess([] {
+        // As at a program's start, whatever the test runner set: the signal's default ends it.
+        ASSERT_NE(std::signal(SIGPIPE, SIG_DFL), SIG_ERR);
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+        auto console = IPtr<FStdConsole>::adopt(new FStdConsole(ends[1], -1));
+        EXPECT_EQ(console->write(u"lost"), 4);
+        ::close(ends[1]);
+    });
 }
 
 } // namespace

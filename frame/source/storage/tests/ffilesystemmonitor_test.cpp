@@ -8,6 +8,8 @@
 #include "collect/wildcard.h"
 #include "storage/tests/filetesting.h"
 
+#include "repeatedinterrupts.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -184,6 +186,28 @@ TEST_F(FNMonitorTest, MovesOutOfAndIntoTheFolderAreRemovalsAndAdditions)
     EXPECT_EQ(listener.seen[0].path, portable(temp.native("watched/leaving.txt")));
     EXPECT_EQ(listener.seen[1].kind, FileSystemChange::kAdded);
     EXPECT_EQ(listener.seen[1].path, portable(temp.native("watched/arrived.txt")));
+}
+
+// A name moved out waits a moment for its new name before it counts as removed. Signals that keep
+// interrupting the monitor's thread (a profiling timer) must not keep that moment from ending.
+TEST_F(FNMonitorTest, AMoveOutIsReportedWhileSignalsKeepInterruptingTheMonitorsWait)
+{
+    temp.makeFolder("watched");
+    temp.makeFolder("outside");
+    temp.write("watched/leaving.txt", "x");
+    Listener listener;
+    ASSERT_TRUE(monitor->addListener(&listener, temp.folder("watched"), 0));
+    const pid_t monitorThread = testing::RepeatedInterrupts::threadNamed("File system mon");
+    ASSERT_NE(monitorThread, 0);
+    testing::RepeatedInterrupts interrupts(monitorThread, std::chrono::milliseconds(1));
+    ASSERT_TRUE(interrupts.isInstalled());
+
+    ASSERT_EQ(std::rename(temp.native("watched/leaving.txt").c_str(), temp.native("outside/left.txt").c_str()), 0);
+    EXPECT_TRUE(pumpUntil([&] { return !listener.seen.empty(); })) << "each interruption started the wait anew";
+    interrupts.stop();
+    ASSERT_EQ(listener.seen.size(), 1u);
+    EXPECT_EQ(listener.seen[0].kind, FileSystemChange::kRemoved);
+    EXPECT_EQ(listener.seen[0].path, portable(temp.native("watched/leaving.txt")));
 }
 
 TEST_F(FNMonitorTest, FoldersAreReportedAsFolders)

@@ -6,10 +6,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include "repeatedinterrupts.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 namespace vorn {
@@ -35,6 +38,23 @@ IPtr<NSocket> loopbackListener(uint16_t& port)
     EXPECT_EQ(listener->getLocalAddress(ipv4, &port), NSocket::kOk);
     return listener;
 }
+
+// A connection over loopback: the connecting end and the accepted one.
+struct LoopbackConnection
+{
+    LoopbackConnection()
+    {
+        uint16_t port = 0;
+        listener = loopbackListener(port);
+        client = tcpSocket();
+        EXPECT_EQ(client->connect("127.0.0.1", port), NSocket::kOk);
+        accepted = IPtr<NSocket>::adopt(listener->accept());
+    }
+
+    IPtr<NSocket> listener;
+    IPtr<NSocket> client;
+    IPtr<NSocket> accepted;
+};
 
 TEST(NSocket, AnswersTheNoSocketCodesWithoutADescriptor)
 {
@@ -141,21 +161,36 @@ TEST(NSocket, CloseFromAnotherThreadEndsAWaitingAccept)
 
 TEST(NSocket, CloseFromAnotherThreadEndsAWaitingReceive)
 {
-    uint16_t port = 0;
-    IPtr<NSocket> listener = loopbackListener(port);
-    IPtr<NSocket> client = tcpSocket();
-    ASSERT_EQ(client->connect("127.0.0.1", port), NSocket::kOk);
-    IPtr<NSocket> accepted = IPtr<NSocket>::adopt(listener->accept());
-    ASSERT_TRUE(accepted);
+    LoopbackConnection connection;
+    ASSERT_TRUE(connection.accepted);
     int32_t got = 1;
     std::thread waiter([&] {
         char byte;
-        got = client->receive(&byte, 1);
+        got = connection.client->receive(&byte, 1);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    client->close();
+    connection.client->close();
     waiter.join();
     EXPECT_EQ(got, 0);
+}
+
+// A signal every millisecond (a profiling timer) interrupts the wait again and again: it still
+// ends when its time is up, not a whole time-out after the last interruption.
+TEST(NSocket, AWaitWithATimeOutEndsInTimeWhileSignalsKeepInterruptingIt)
+{
+    LoopbackConnection connection;
+    ASSERT_TRUE(connection.accepted);
+    std::promise<bool> waited;
+    std::future<bool> answer = waited.get_future();
+    std::thread waiter([&] { waited.set_value(connection.accepted->wait(NSocket::kReadable, 200)); });
+    testing::RepeatedInterrupts interrupts(waiter.native_handle(), std::chrono::milliseconds(1));
+    ASSERT_TRUE(interrupts.isInstalled());
+    const bool endedInTime = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    interrupts.stop();
+    waiter.join();
+    EXPECT_TRUE(endedInTime) << "each interruption started the 200 ms anew";
+    EXPECT_FALSE(answer.get()) << "nothing arrived";
+    EXPECT_GT(interrupts.sent(), 0);
 }
 
 } // namespace

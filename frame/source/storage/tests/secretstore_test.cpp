@@ -1,15 +1,25 @@
-// Tests of the protection of stored secrets: round trips, tampering, the key file's rights.
+// Tests of the protection of stored secrets: round trips, tampering, the key file's rights, a cut
+// key replaced while signals interrupt the wait for its lock.
 #include "storage/secretstore.h"
 
 #include "storage/tests/settingssandbox.h"
 
+#include "repeatedinterrupts.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace vorn {
@@ -104,6 +114,59 @@ TEST(SecretStore, CutKeyFileIsReplacedByACompleteOne)
         ::closedir(folder);
         EXPECT_EQ(names, 1) << "only the key file";
     }
+}
+
+// Whether the thread is blocked in the system call of that number now.
+bool blockedIn(pid_t thread, long call)
+{
+    std::ifstream state("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return state >> number && number == call;
+}
+
+// A cut key file is replaced under its lock, which another process may hold for a while: signals
+// that interrupt the wait for it (a profiling timer, a child's end) do not fail the protection.
+TEST(SecretStore, ACutKeyIsReplacedThoughSignalsInterruptTheWaitForItsLock)
+{
+    SettingsSandbox sandbox;
+    const std::string keyFile = sandbox.settingsFile("Secret Key");
+    const int held = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::write(held, "cut", 3), 3);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    std::atomic<pid_t> protector{0};
+    std::atomic<bool> finished{false};
+    bool protectedIt = false;
+    std::string stored;
+    std::thread thread([&] {
+        protector.store(pid_t(::syscall(SYS_gettid)));
+        protectedIt = SecretStore::protect("secret", stored);
+        finished.store(true);
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((protector.load() == 0 || !blockedIn(protector.load(), SYS_flock)) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool waited = blockedIn(protector.load(), SYS_flock);
+    {
+        testing::RepeatedInterrupts interrupts(thread.native_handle(), std::chrono::milliseconds(1));
+        EXPECT_TRUE(interrupts.isInstalled());
+        while (interrupts.isInstalled() && interrupts.sent() < 20 && !finished.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::close(held);
+        // The thread is interrupted until it is done, and joined only once the signals stopped.
+        while (!finished.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread.join();
+    ASSERT_TRUE(waited) << "the protection never waited for the lock";
+    ASSERT_TRUE(protectedIt) << "an interruption failed the wait for the lock";
+    std::string back;
+    ASSERT_TRUE(SecretStore::reveal(stored, back));
+    EXPECT_EQ(back, "secret");
+    struct stat info{};
+    ASSERT_EQ(::stat(keyFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 32);
 }
 
 // A whole key others can read is refused, but kept: secrets protected with it are not lost.

@@ -1,10 +1,13 @@
 // Tests of the null device's control calls from several threads: a capture set while another
 // thread stops the device, and a buffer's run still busy; the processor cleared while a run is
 // in it; the watchdog over a first buffer that comes late; an unplug while another thread closes
-// the device, also one the close overtakes; a stop while a buffer stays inside the engine.
+// the device, also one the close overtakes; a stop while a buffer stays inside the engine; the
+// buffers' pace while signals interrupt the device's thread.
 #include "velkor/ivelkor.h"
 
 #include "velkor/tests/velkortesting.h"
+
+#include "repeatedinterrupts.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -223,6 +227,69 @@ TEST(NullDevice, AnUnplugThatACloseOvertakesFinishesOnALiveDeviceAndReportsNoRem
     devices->setMessageReceiver(nullptr);
     devices->setProcessor(nullptr);
     EXPECT_EQ(devices->terminate(), kResultOk);
+}
+
+// Notes when each buffer came and on which thread, without allocating (the device's thread is a
+// real-time one).
+class PacedProcessor final : public IVelkorProcessor
+{
+public:
+    static constexpr int32_t kNoted = 8;
+
+    tresult queryInterface(const uint8_t*, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t process(int64_t, int64_t) override
+    {
+        const int32_t index = calls.load();
+        if (index == 0)
+            thread = pthread_self();
+        if (index < kNoted)
+            at[index] = std::chrono::steady_clock::now();
+        calls.store(index + 1);
+        return 0;
+    }
+
+    pthread_t thread{};
+    std::chrono::steady_clock::time_point at[kNoted];
+    std::atomic<int32_t> calls{0};
+};
+
+// The device's thread sleeps until each buffer is due. A signal that interrupts the sleep (a
+// profiling timer, a debugger) must not run the next buffer early: the n-th buffer comes no
+// sooner than n buffers' time after the start however often the thread is interrupted.
+TEST(NullDevice, SignalsInterruptingTheTimedThreadRunNoBufferBeforeItIsDue)
+{
+    PacedProcessor processor;
+    VelkorComponent component;
+    IVelkorDeviceManager* devices = component.get();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(devices->setSampleRate(22050.0), kResultOk);
+    ASSERT_EQ(devices->setBlockSize(8192), kResultOk);
+    const auto period = std::chrono::nanoseconds(int64_t(1e9 * 8192 / 22050.0));
+    devices->setProcessor(&processor);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(devices->start(), kResultOk);
+    ASSERT_TRUE(waitFor([&] { return processor.calls.load() >= 1; }));
+    {
+        testing::RepeatedInterrupts interrupts(processor.thread, std::chrono::milliseconds(1));
+        ASSERT_TRUE(interrupts.isInstalled());
+        waitFor([&] { return processor.calls.load() >= 4; });
+    }
+    EXPECT_EQ(devices->stop(true), kResultOk);
+    const int32_t calls = std::min(processor.calls.load(), PacedProcessor::kNoted);
+    ASSERT_GE(calls, 4);
+    for (int32_t n = 1; n <= calls; ++n)
+        EXPECT_GE(processor.at[n - 1] - started, period * n) << "buffer " << n << " came early";
+    EXPECT_EQ(devices->setProcessor(nullptr), kResultOk);
+    EXPECT_EQ(devices->closeDevice(device), kResultOk);
 }
 
 } // namespace

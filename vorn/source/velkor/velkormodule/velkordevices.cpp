@@ -5,6 +5,7 @@
 #include <RtAudio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -321,7 +322,9 @@ void NullDevice::run()
             deadline.tv_nsec -= 1000000000;
             ++deadline.tv_sec;
         }
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        // A signal ends the sleep early (a profiling timer, a debugger): the buffer is not due yet.
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        }
         if (!running_.load() || held_.load())
             continue;
         inBuffer_.store(true);

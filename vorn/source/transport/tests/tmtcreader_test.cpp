@@ -483,13 +483,17 @@ TEST_F(Reader, ReadingStartedAnewWhileTimecodeArrivesOnTheInputThreadLocksAfterw
             runs.fetch_add(1);
         }
     });
+    // The transport's clock runs the commands the locks and stops queue, as it does while the
+    // program runs: a queue left full would drop the last lock's start.
     for (int i = 0; i < 200 || runs.load() < 2; ++i) {
         reader->syncDeactivate();
         reader->setTolerances(tolerances);
         reader->syncActivate();
+        tickAt(clock);
     }
     done = true;
     input.join();
+    tickAt(clock);
     reader->syncDeactivate();
     reader->syncActivate();
     EXPECT_EQ(reader->getLockState(), TMtcReader::kIdle);

@@ -95,8 +95,14 @@ void VSTVolumeValue::toString(String& out)
 {
     if (hasFlag(kRelativeDisplay)) {
         const double range = double(maximum_ - minimum_);
+        const double decibels = getDecibelsAt(float(getFloat() / range));
+        // A gain of 0 has no level to count from the middle: it shows as silence.
+        if (!std::isfinite(decibels)) {
+            out.assign8("-oo");
+            return;
+        }
         char text[32];
-        std::snprintf(text, sizeof text, "%.1f", getDecibelsAt(float(getFloat() / range)) - getDecibelsAt(0.5f));
+        std::snprintf(text, sizeof text, "%.1f", decibels - getDecibelsAt(0.5f));
         out.assign8(text);
         return;
     }

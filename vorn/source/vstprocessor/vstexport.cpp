@@ -57,6 +57,25 @@ constexpr int32_t kOfflineRingWaitMs = 300000;
 constexpr int64_t kPreloadLead = 64;
 constexpr int32_t kProgressDialogFlags = 16;
 
+// Samples a range may lie at: far within the 64-bit count, so that the pre-roll, the preloader's
+// lead and the block steps stay inside it too (some three million years at 44.1 kHz).
+constexpr double kLargestSample = 4611686018427387904.0;
+
+// Whether the time at the rate is a sample the run can count: not a number, or beyond the
+// count, is none, and its conversion to an integer would be undefined.
+bool countsInSamples(double seconds, double sampleRate)
+{
+    const double samples = seconds * sampleRate;
+    return samples > -kLargestSample && samples < kLargestSample;
+}
+
+// Whether the run can count the range in samples, its pre-roll included.
+bool rangeCountsInSamples(const TTime& start, const TTime& end, double sampleRate)
+{
+    return countsInSamples(start.getSeconds() - kPreRollSeconds, sampleRate) &&
+           countsInSamples(end.getSeconds(), sampleRate);
+}
+
 int64_t roundToSample(double seconds, double sampleRate)
 {
     return std::llround(seconds * sampleRate);
@@ -282,7 +301,7 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
 {
     VstProcessRoot* root = unitsToKeep.empty() || !unitsToKeep.front() ? nullptr : unitsToKeep.front()->getRoot();
     // Nothing to render with, or blocks that would never advance: the engine stays as it is.
-    if (!root || !processor || blockFrames <= 0 || !(sampleRate > 0.0))
+    if (!root || !processor || blockFrames <= 0 || !(sampleRate > 0.0) || !rangeCountsInSamples(start, end, sampleRate))
         return false;
     const bool offline = !realTime;
     // Engine restarts owed to the idle (a device reset) run first: a restart closes the graph,
@@ -545,6 +564,8 @@ bool VstChannelExporter::exportChannels()
     const int32_t blockFrames = first->getBlockFrames();
     const double sampleRate = first->getSampleRate();
     const double secondsPerSample = first->getSampleRateInverse();
+    if (!rangeCountsInSamples(start_, end_, sampleRate))
+        return false;
     root_ = first->getRoot();
 
     std::vector<VstProcessUnit*> unitsToKeep;

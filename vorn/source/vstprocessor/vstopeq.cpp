@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <thread>
 
 namespace vorn {
@@ -428,6 +429,10 @@ void VstOpEQ::filterChannel(int32_t channel, const float* input, float* output)
         State& s = bandState_[static_cast<size_t>(channel) * kBandCount + static_cast<size_t>(b)];
         gOptAudioDSP->biquad(blockFrames_, source, output, set.b0, set.b1, set.b2, set.a1, set.a2, s[0], s[1], s[2],
                              s[3]);
+        // A sample that is not finite (from a plug-in or an input) would stay in the memory and
+        // make every later output of the band NaN: the band starts the next block from zeros.
+        if (!std::all_of(s.begin(), s.end(), [](float x) { return std::isfinite(x); }))
+            s = State{};
         source = output;
     }
     // An active band whose coefficients were never handed over passes the samples on.

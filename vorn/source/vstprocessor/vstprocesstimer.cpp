@@ -5,6 +5,7 @@
 
 #include "audio/primitives/optaudioprimitives.h"
 
+#include "base/clampedint.h"
 #include "base/fbarrier.h"
 #include "base/onetimeprocedure.h"
 
@@ -18,6 +19,17 @@ namespace {
 // Asked for from the GUI, driver and engine threads, so the first clock is made by whichever
 // thread asks first and the others take that one.
 std::atomic<VstProcessTimer*> gTimer{nullptr};
+
+// The farthest sample the clock counts to (some 1.6 million years at 44.1 kHz): far enough inside
+// 64 bits that the sums of the positions and a conversion's distance stay inside them too.
+constexpr double kFarthestSample = 2305843009213693952.0;
+
+// A count of samples, truncated; one beyond the farthest sample (a far locate, a damaged file's
+// time) is held there, where its conversion was undefined, and one that is not a number is 0.
+int64_t samplesOf(double samples)
+{
+    return truncateToInt64(std::clamp(samples, -kFarthestSample, kFarthestSample));
+}
 
 bool releaseTimer()
 {
@@ -55,8 +67,8 @@ tresult VstProcessTimer::queryInterface(const uint8_t* iid, void** obj)
 
 int32_t VstProcessTimer::setReference(double systemTimeSeconds, double positionSeconds)
 {
-    startPosition_.store(static_cast<int64_t>(positionSeconds * getSampleRate()));
-    startTimeNs_.store(static_cast<int64_t>(systemTimeSeconds * kNsPerSecond));
+    startPosition_.store(samplesOf(positionSeconds * getSampleRate()));
+    startTimeNs_.store(truncateToInt64(systemTimeSeconds * kNsPerSecond));
     armed_.store(true);
     return 0;
 }
@@ -95,8 +107,8 @@ void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition
             running_.store(true);
             runs_.fetch_add(1);
         } else if (answer == PVelkorClockSource::kPositionNotAvailable) {
-            auto elapsed = static_cast<int64_t>(static_cast<double>(systemTimeNs - startTimeNs_.load()) *
-                                                getSampleRate() / kNsPerSecond);
+            const int64_t elapsed =
+                samplesOf(static_cast<double>(systemTimeNs - startTimeNs_.load()) * getSampleRate() / kNsPerSecond);
             runs_.fetch_add(1);
             samplePosition_.store(startPosition_.load() + elapsed);
             runStart_.store(startPosition_.load() + elapsed);
@@ -148,14 +160,14 @@ double VstProcessTimer::systemToEngine(double systemTimeSeconds)
     Last last = readLast();
     double t = systemTimeSeconds * kNsPerSecond;
     if (isRunning()) {
-        auto d = static_cast<int64_t>((t - static_cast<double>(last.systemTimeNs)) * rate / kNsPerSecond);
+        const int64_t d = samplesOf((t - static_cast<double>(last.systemTimeNs)) * rate / kNsPerSecond);
         return static_cast<double>(last.driverPosition - driverOffset_.load() + startPosition_.load() + d) / rate;
     }
     if (isArmed()) {
-        auto d = static_cast<int64_t>((t - static_cast<double>(startTimeNs_.load())) * rate / kNsPerSecond);
+        const int64_t d = samplesOf((t - static_cast<double>(startTimeNs_.load())) * rate / kNsPerSecond);
         return static_cast<double>(startPosition_.load() + d) / rate;
     }
-    auto d = static_cast<int64_t>((t - static_cast<double>(last.systemTimeNs)) * rate / kNsPerSecond);
+    const int64_t d = samplesOf((t - static_cast<double>(last.systemTimeNs)) * rate / kNsPerSecond);
     return static_cast<double>(samplePosition_.load() + d) / rate;
 }
 
@@ -175,7 +187,7 @@ double VstProcessTimer::engineToSystem(double positionSeconds)
     } else {
         ns = static_cast<double>(last.systemTimeNs) + (s - static_cast<double>(samplePosition_.load())) / rate * kNsPerSecond;
     }
-    return static_cast<double>(static_cast<int64_t>(ns)) / kNsPerSecond;
+    return static_cast<double>(truncateToInt64(ns)) / kNsPerSecond;
 }
 
 void VstProcessTimer::reset()

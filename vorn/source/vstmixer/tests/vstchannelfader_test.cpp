@@ -427,5 +427,24 @@ TEST(VSTVolumeValue, TheRelativeDisplayCountsFromTheMiddleOfTheRangeAndIsNotCopi
     EXPECT_EQ(copy->getFloat(), value->getFloat());
 }
 
+// At the bottom of the fader the gain is 0, whose level has no number: the relative display
+// shows silence as the plain one does, where it showed the text of minus infinity.
+TEST(VSTVolumeValue, TheRelativeDisplayShowsSilenceAsSilence)
+{
+    auto value = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());
+    value->setFlagBits(VSTVolumeValue::kRelativeDisplay, true);
+    String text;
+    value->setFloat(0.0f);
+    value->toString(text);
+    EXPECT_EQ(std::string(text.text8()), "-oo");
+    // The lowest position with a gain counts from the middle as every other does.
+    value->setFloat(1.0f);
+    value->toString(text);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.1f", value->getDecibelsAt(float(1.0 / 32767.0)) -
+                                                          value->getDecibelsAt(0.5f));
+    EXPECT_EQ(std::string(text.text8()), expected);
+}
+
 } // namespace
 } // namespace vorn

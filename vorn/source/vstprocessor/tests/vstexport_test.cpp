@@ -39,6 +39,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -406,6 +407,39 @@ TEST_F(VstExportTest, ProgressOfARangeBeyondTheSecondsItCountsStaysAtItsLargestC
         for (int32_t position : progress.positions)
             EXPECT_EQ(position, c.shown);
         EXPECT_EQ(channel->getOutputBus(), outputBus());
+    }
+}
+
+// A range end that is not a number, or lies beyond the samples a 64-bit count holds (a damaged
+// project's locator), has no sample to render to: the export and the run refuse it before they
+// touch the engine, where its conversion to samples was undefined.
+TEST_F(VstExportTest, ARangeThatCountsInNoSamplesIsRefusedAndLeavesTheEngineAsItWas)
+{
+    VSTChannel* channel = addChannel(0);
+    startGraph();
+    VstProcessUnit* unit = channel->getProcessingUnit();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double start;
+        double end;
+    } cases[] = {{0.0, nan}, {0.0, inf}, {0.0, 1e300}, {0.0, 2.1e14}, {nan, 1.0}, {-inf, 1.0}, {-1e300, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << " to " << c.end);
+        RecordingSink sink;
+        auto exporter = IPtr<VstChannelExporter>::adopt(
+            new VstChannelExporter(&sink, {channel}, nullptr, seconds(c.start), seconds(c.end), false, false));
+        EXPECT_FALSE(exporter->exportChannels());
+        EXPECT_FALSE(exporter->runExport(&sink, seconds(c.start), seconds(c.end), kFrames, kRate, 1.0 / kRate, false,
+                                         false, {unit}, 0.0));
+        EXPECT_EQ(sink.finished.load(), 0);
+        EXPECT_EQ(channel->getOutputBus(), outputBus());
+        EXPECT_EQ(mixer_->countExportChannels(), 0);
+        EXPECT_FALSE(root_->isStopped());
+        EXPECT_FALSE(root_->isOffline());
+        EXPECT_FALSE(transport_->isExporting());
+        EXPECT_EQ(sources_[0]->made, 0);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <complex>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -196,8 +197,23 @@ protected:
         ASSERT_EQ(probe().held, 1u);
     }
 
+    struct BandSetting
+    {
+        int32_t band;
+        int32_t type;
+        float gain;
+        float frequency;
+        float q;
+    };
+
     // The first block of a fresh mono equaliser with only band 0 set so, on channel 0's input.
     Block freshBlock(int32_t type, float gain, float frequency, float q)
+    {
+        return freshBlock({{0, type, gain, frequency, q}});
+    }
+
+    // The first block of a fresh mono equaliser with only the given bands on, on channel 0's input.
+    Block freshBlock(std::initializer_list<BandSetting> settings)
     {
         auto fresh = IPtr<VstOpEQ>::adopt(new VstOpEQ());
         fresh->setBlockSize(kFrames, kFrames);
@@ -207,8 +223,9 @@ protected:
         ASpeakerArrangement mono = speakers({kL});
         EXPECT_TRUE(fresh->setArrangements(&mono, &mono));
         fresh->setSlotCount(1);
-        fresh->setBand(0, type, true, gain, frequency, q);
-        fresh->recalculateBands(0);
+        for (const BandSetting& setting : settings)
+            fresh->setBand(setting.band, setting.type, true, setting.gain, setting.frequency, setting.q);
+        fresh->recalculateBands(-1);
         Block output(kFrames, 0.0f);
         fresh->setInputBinding(0, 0, in_[0].data(), 1);
         fresh->setOutputBinding(0, 0, output.data(), 1);
@@ -717,6 +734,29 @@ TEST_F(VstOpEQTest, ABandsClearComesWithItsNewCoefficients)
     fill(0, 0.4f);
     eq_->process();
     EXPECT_EQ(out_[0], freshBlock(8, -6.0f, 3000.0f, 0.3f));
+}
+
+// A sample that is not finite, which a plug-in or an input may hand on, gives the block its
+// NaN outputs but leaves nothing in the memory: the next block is the one a fresh equaliser with
+// the same band gives.
+TEST_F(VstOpEQTest, ASampleThatIsNotFiniteLeavesTheNextBlockClean)
+{
+    const float samples[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
+    bind(speakers({kL}), false);
+    for (const float sample : samples) {
+        SCOPED_TRACE(sample);
+        eq_->setBand(0, 8, true, 12.0f, 1000.0f, 0.1f);
+        eq_->setBand(2, 9, true, -6.0f, 8000.0f, 0.5f);
+        eq_->recalculateBands(-1);
+        fill(0, 0.4f);
+        in_[0][static_cast<size_t>(kFrames / 2)] = sample;
+        eq_->process();
+        ASSERT_FALSE(std::isfinite(out_[0].back()));
+        fill(0, 0.2f);
+        eq_->process();
+        EXPECT_EQ(out_[0], freshBlock({{0, 8, 12.0f, 1000.0f, 0.1f}, {2, 9, -6.0f, 8000.0f, 0.5f}}));
+    }
 }
 
 // The controller moves band 1 round three states while blocks run, band 0 filtering throughout: a

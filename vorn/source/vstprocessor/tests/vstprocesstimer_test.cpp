@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace vorn {
@@ -138,6 +139,35 @@ TEST(VstProcessTimer, ConversionsAreInversesInEveryState)
     ASSERT_TRUE(timer->isRunning());
     EXPECT_NEAR(timer->systemToEngine(3.5), 1.5, 1.0 / kRate);
     EXPECT_NEAR(timer->engineToSystem(1.5), 3.5, 1e-4);
+}
+
+// A position or time beyond what the sample counter holds (a far locate, a damaged file's time)
+// counts as the farthest sample the clock reaches, where its conversion to an integer was
+// undefined; one that is not a number counts as no samples. The system time of a far position
+// is held at the end of the nanoseconds.
+TEST(VstProcessTimer, FarPositionsAndTimesAreHeldAtTheFarthestSample)
+{
+    constexpr int64_t kFarthest = int64_t(1) << 61;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto timer = makeTimer();
+    const struct
+    {
+        double position;
+        int64_t start;
+    } cases[] = {{1e300, kFarthest}, {-1e300, -kFarthest}, {1e15, kFarthest}, {nan, 0}, {10.0, 441000}};
+    for (const auto& c : cases) {
+        timer->setReference(100.0, c.position);
+        EXPECT_EQ(timer->getStartPosition(), c.start) << c.position;
+    }
+    timer->setReference(100.0, 0.0);
+    timer->advance(100 * kNs, 7000, kBlock);
+    ASSERT_TRUE(timer->isRunning());
+    EXPECT_DOUBLE_EQ(timer->systemToEngine(1e300), double(kFarthest) / kRate);
+    EXPECT_DOUBLE_EQ(timer->systemToEngine(-1e300), -double(kFarthest) / kRate);
+    EXPECT_DOUBLE_EQ(timer->systemToEngine(nan), 0.0);
+    EXPECT_DOUBLE_EQ(timer->engineToSystem(1e300), double(std::numeric_limits<int64_t>::max()) / double(kNs));
+    EXPECT_DOUBLE_EQ(timer->engineToSystem(-1e300), double(std::numeric_limits<int64_t>::min()) / double(kNs));
+    EXPECT_NEAR(timer->systemToEngine(100.5), 0.5, 1.0 / kRate);
 }
 
 TEST(VstProcessTimer, StopAtReportsThePositionToClients)

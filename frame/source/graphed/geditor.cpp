@@ -92,6 +92,8 @@ GEditController::GEditController() : toolValue_(new UIntValue(0, 0)), windowCont
 
 GEditController::~GEditController()
 {
+    // An open toolbox refers to its editor without a reference.
+    GToolPopup::closeAllOf(this);
     setActionProcessor(nullptr);
     toolValue_->setController(nullptr, 0, false);
     toolValue_->release();

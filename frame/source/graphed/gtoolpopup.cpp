@@ -216,9 +216,33 @@ GToolPopup::GToolPopup(GEditController* controller, int32_t mode)
 GToolPopup::~GToolPopup()
 {
     dropTimer();
+    storeRows();
+}
+
+void GToolPopup::storeRows() const
+{
     if (controller_)
         if (FDefaults* section = defaultsSection())
             section->setInt(rowsKey(countTools()).text8(), rows_);
+}
+
+void GToolPopup::closeAllOf(const GEditController* controller)
+{
+    UDesktop* desktop = UDesktop::peek();
+    if (!controller || !desktop)
+        return;
+    // Closing takes the window out of the desktop's list.
+    const std::vector<UWindow*> windows(desktop->getWindows());
+    for (UWindow* window : windows) {
+        if (!window->isTypeOf("GToolPopup", true) || !desktop->containsWindow(window))
+            continue;
+        auto* toolbox = static_cast<GToolPopup*>(window);
+        if (toolbox->controller_ != controller)
+            continue;
+        toolbox->storeRows();
+        toolbox->controller_ = nullptr;
+        toolbox->cancel();
+    }
 }
 
 FString GToolPopup::rowsKey(int32_t toolCount)

@@ -115,6 +115,9 @@ public:
     static FString rowsKey(int32_t toolCount);
     // kByCommand or kByRightClick.
     int32_t getMode() const { return mode_; }
+    // Closes the open toolboxes of the editor, which is going: each stores its rows and forgets
+    // the editor, so that a click still reaching it chooses nothing.
+    static void closeAllOf(const GEditController* controller);
 
 protected:
     // Drops the timer and stores the rows for the number of tools.
@@ -123,6 +126,8 @@ protected:
 private:
     void highlightAt(const UPoint* point);
     void dropTimer();
+    // The rows for the number of tools, in the user defaults; nothing without an edit controller.
+    void storeRows() const;
 
     GEditController* controller_;
     int32_t mode_;

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <map>
 
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -66,13 +67,83 @@ bool isAtOrBelow(const String& relative, const String& folder)
 
 } // namespace
 
-// The thread "File system monitor": waits on the kernel's notifications and the stop signal.
+// The kernel side of a monitor: the inotify descriptor, the kernel watches and their users, the
+// ignore patterns, and the lock over these and the monitor's folders. The monitor and its thread
+// each hold a reference, so that a thread let go at the stop limit still finds all it works on;
+// changes go to the monitor only while it lives.
+class FNMonitor::Watching final : public FObject
+{
+public:
+    // A kernel watch's user: the entry and the folder below its path, relative ("" for itself).
+    struct WatchUse
+    {
+        IPtr<FNPathEntry> entry;
+        String relative;
+    };
+
+    explicit Watching(FNMonitor* owner) : owner_(owner) {}
+
+    // Opens the inotify descriptor unless it is open; false when the system refuses. The lock is
+    // held.
+    bool open();
+    int getDescriptor() const { return descriptor_; }
+    // The monitor goes: nothing is posted from now on. Any thread.
+    void forgetOwner();
+
+    // Adds a kernel watch of the folder below the entry (the lock is held); false when refused.
+    bool addWatch(FNPathEntry& entry, const String& relative, bool follow);
+    // Watches every folder below the relative folder of the entry (the lock is held). With
+    // found, every file and folder met below it is listed there as well.
+    void addTreeWatches(FNPathEntry& entry, const String& relative, std::vector<IPtr<FNPath>>* found = nullptr);
+    // Drops the entry's watches of the relative folder and every folder below it (the lock is
+    // held); all of them when relative is null.
+    void removeWatches(FNPathEntry& entry, const String* relative);
+    // Gives the entry's watches of the folder from and below it the names below to (the lock
+    // is held).
+    void renameWatches(FNPathEntry& entry, const String& from, const String& to);
+    // Forgets every kernel watch (the lock is held).
+    void clearWatches() { watches_.clear(); }
+    // The users of a kernel watch, copied under the lock.
+    std::vector<WatchUse> usesOf(int watch);
+    // The kernel dropped a watch (its folder went away).
+    void forgetWatch(int watch);
+    // Makes the record and posts it to the monitor, unless the path is ignored or the monitor
+    // is gone. Any thread.
+    void post(int32_t kind, FNPathEntry& entry, FNPath* path, FNPath* oldPath);
+
+    void addIgnorePattern(const char16_t* pattern);
+    void removeIgnorePattern(const char16_t* pattern);
+    bool isIgnored(const char16_t* text) const;
+
+    // Guards the watches, the ignore patterns, the owner and the monitor's folders.
+    mutable FLock lock{"FLock"};
+
+protected:
+    ~Watching() override;
+
+private:
+    int descriptor_ = -1;
+    FNMonitor* owner_;
+    std::vector<IPtr<CmRegularExpression>> ignorePatterns_;
+    std::map<int, std::vector<WatchUse>> watches_;
+};
+
+// The thread "File system monitor": waits on the kernel's notifications and its stop signal.
 class FNMonitorThread : public FThread
 {
 public:
-    explicit FNMonitorThread(FNMonitor& monitor) : FThread("File system monitor"), monitor_(monitor) {}
+    // Holds the watching; the stop descriptor stays the monitor's unless the thread is let go.
+    FNMonitorThread(FNMonitor::Watching* watching, int stopDescriptor)
+        : FThread("File system monitor"), watching_(watching), stopDescriptor_(stopDescriptor)
+    {
+    }
+    ~FNMonitorThread() override;
 
     uint32_t run() override;
+    // Gives up the thread after the stop limit: from now on it owns its stop descriptor and
+    // deletes itself when its body returns (here and now when that has happened already).
+    // Owning thread, which no longer refers to the object afterwards.
+    void letGo();
 
 private:
     // The old name of a rename, waiting for its new name.
@@ -89,15 +160,32 @@ private:
     // Reports the waiting old names as removals.
     void flushPending();
 
-    FNMonitor& monitor_;
+    IPtr<FNMonitor::Watching> watching_;
+    int stopDescriptor_;
+    bool ownsStopDescriptor_ = false;
+    // Set by the first of the two: the body returning or the owner letting go.
+    std::atomic<bool> bodyEndedOrLetGo_{false};
     std::vector<Pending> pending_;
 };
+
+FNMonitorThread::~FNMonitorThread()
+{
+    if (ownsStopDescriptor_)
+        ::close(stopDescriptor_);
+}
+
+void FNMonitorThread::letGo()
+{
+    ownsStopDescriptor_ = true;
+    if (bodyEndedOrLetGo_.exchange(true))
+        delete this;
+}
 
 uint32_t FNMonitorThread::run()
 {
     alignas(inotify_event) char buffer[4096];
     for (;;) {
-        pollfd descriptors[2] = {{monitor_.notifyDescriptor_, POLLIN, 0}, {monitor_.stopDescriptor_, POLLIN, 0}};
+        pollfd descriptors[2] = {{watching_->getDescriptor(), POLLIN, 0}, {stopDescriptor_, POLLIN, 0}};
         const int ready = pollFor(descriptors, 2, pending_.empty() ? -1 : kPendingRenameMilliseconds);
         if (ready < 0)
             break;
@@ -107,7 +195,7 @@ uint32_t FNMonitorThread::run()
             flushPending();
             continue;
         }
-        const ssize_t n = ::read(monitor_.notifyDescriptor_, buffer, sizeof(buffer));
+        const ssize_t n = ::read(watching_->getDescriptor(), buffer, sizeof(buffer));
         if (n <= 0)
             continue;
         for (ssize_t offset = 0; offset + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
@@ -120,6 +208,9 @@ uint32_t FNMonitorThread::run()
         }
     }
     pending_.clear();
+    // A thread let go at the stop limit has nobody left to delete it.
+    if (bodyEndedOrLetGo_.exchange(true))
+        delete this;
     return 0;
 }
 
@@ -129,17 +220,17 @@ void FNMonitorThread::flushPending()
     waiting.swap(pending_);
     for (Pending& old : waiting) {
         if (old.folder) {
-            FScopedLock guard(monitor_.lock_);
-            monitor_.removeWatches(*old.entry, &old.relative);
+            FScopedLock guard(watching_->lock);
+            watching_->removeWatches(*old.entry, &old.relative);
         }
-        monitor_.post(FileSystemChange::kRemoved, *old.entry, old.path, nullptr);
+        watching_->post(FileSystemChange::kRemoved, *old.entry, old.path, nullptr);
     }
 }
 
 void FNMonitorThread::process(const inotify_event& event)
 {
     if (event.mask & IN_IGNORED) {
-        monitor_.forgetWatch(event.wd);
+        watching_->forgetWatch(event.wd);
         return;
     }
     if ((event.mask & kNameEvents) == 0 || event.len == 0)
@@ -154,7 +245,7 @@ void FNMonitorThread::process(const inotify_event& event)
     name.assignUtf8(nameBytes.c_str());
     const bool folder = (event.mask & IN_ISDIR) != 0;
 
-    for (FNMonitor::WatchUse& use : monitor_.usesOf(event.wd)) {
+    for (FNMonitor::Watching::WatchUse& use : watching_->usesOf(event.wd)) {
         FNPathEntry& entry = *use.entry;
         const String relative = joinRelative(use.relative, name);
         auto path = IPtr<FNPath>::adopt(new FNPath(fullText(*entry.getPath(), relative), folder ? kFolder : kFile));
@@ -164,7 +255,7 @@ void FNMonitorThread::process(const inotify_event& event)
             continue;
         }
         if (event.mask & IN_DELETE) {
-            monitor_.post(FileSystemChange::kRemoved, entry, path, nullptr);
+            watching_->post(FileSystemChange::kRemoved, entry, path, nullptr);
             continue;
         }
         // The new name of a rename pairs with the old name of the same move in the same entry.
@@ -175,8 +266,8 @@ void FNMonitorThread::process(const inotify_event& event)
                     oldPath = old->path;
                     if (old->folder) {
                         // The kernel's watches follow the folder: only their names change.
-                        FScopedLock guard(monitor_.lock_);
-                        monitor_.renameWatches(entry, old->relative, relative);
+                        FScopedLock guard(watching_->lock);
+                        watching_->renameWatches(entry, old->relative, relative);
                     }
                     pending_.erase(old);
                     break;
@@ -187,16 +278,16 @@ void FNMonitorThread::process(const inotify_event& event)
         // file written right after its folder was made would otherwise go unseen.
         std::vector<IPtr<FNPath>> madeInside;
         if (folder && subtree && !oldPath) {
-            FScopedLock guard(monitor_.lock_);
-            monitor_.addWatch(entry, relative, false);
-            monitor_.addTreeWatches(entry, relative, &madeInside);
+            FScopedLock guard(watching_->lock);
+            watching_->addWatch(entry, relative, false);
+            watching_->addTreeWatches(entry, relative, &madeInside);
         }
         if (oldPath)
-            monitor_.post(FileSystemChange::kRenamed, entry, path, oldPath);
+            watching_->post(FileSystemChange::kRenamed, entry, path, oldPath);
         else
-            monitor_.post(FileSystemChange::kAdded, entry, path, nullptr);
+            watching_->post(FileSystemChange::kAdded, entry, path, nullptr);
         for (IPtr<FNPath>& inside : madeInside)
-            monitor_.post(FileSystemChange::kAdded, entry, inside.get(), nullptr);
+            watching_->post(FileSystemChange::kAdded, entry, inside.get(), nullptr);
     }
     if (isMovedTo)
         flushPending();
@@ -240,23 +331,24 @@ void FNMonitor::shutDown()
     }
 }
 
-FNMonitor::FNMonitor() = default;
+FNMonitor::FNMonitor() : watching_(IPtr<Watching>::adopt(new Watching(this))) {}
 
 FNMonitor::~FNMonitor()
 {
     stopThread();
     {
-        FScopedLock guard(lock_);
+        FScopedLock guard(watching_->lock);
         for (IPtr<FNPathEntry>& entry : folders_)
-            removeWatches(*entry, nullptr);
+            watching_->removeWatches(*entry, nullptr);
         folders_.clear();
-        watches_.clear();
+        watching_->clearWatches();
     }
     listeners_.clear();
-    if (notifyDescriptor_ >= 0)
-        ::close(notifyDescriptor_);
     if (stopDescriptor_ >= 0)
         ::close(stopDescriptor_);
+    // A thread let go may still hold the watching: from here on it posts nothing, and what it
+    // posted before is cancelled.
+    watching_->forgetOwner();
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(this);
 }
@@ -281,7 +373,7 @@ FNListenerEntry* FNMonitor::findListener(IFileSystemListener* listener) const
 
 int32_t FNMonitor::countWatchedFolders() const
 {
-    FScopedLock guard(lock_);
+    FScopedLock guard(watching_->lock);
     return static_cast<int32_t>(folders_.size());
 }
 
@@ -290,7 +382,7 @@ bool FNMonitor::addListener(IFileSystemListener* listener, FPath* path, int32_t 
     if (!listener || !path)
         return false;
     {
-        FScopedLock guard(lock_);
+        FScopedLock guard(watching_->lock);
         if (FNPathEntry* entry = findEntry(path))
             entry->addUse();
         else if (!openFolder(path, flags))
@@ -311,27 +403,42 @@ bool FNMonitor::openFolder(FPath* path, int32_t flags)
 {
     if (!path->isTypeOf("FNPath", true))
         return false;
-    if (notifyDescriptor_ < 0) {
-        notifyDescriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (notifyDescriptor_ < 0)
-            return false;
+    if (!watching_->open())
+        return false;
+    if (stopDescriptor_ < 0) {
         stopDescriptor_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (stopDescriptor_ < 0) {
-            ::close(notifyDescriptor_);
-            notifyDescriptor_ = -1;
+        if (stopDescriptor_ < 0)
             return false;
-        }
     }
     auto entry = IPtr<FNPathEntry>::adopt(new FNPathEntry(path, flags));
-    if (!addWatch(*entry, String(u""), true))
+    if (!watching_->addWatch(*entry, String(u""), true))
         return false;
     if (flags & kWatchSubtree)
-        addTreeWatches(*entry, String(u""));
+        watching_->addTreeWatches(*entry, String(u""));
     folders_.push_back(entry);
     return true;
 }
 
-bool FNMonitor::addWatch(FNPathEntry& entry, const String& relative, bool follow)
+FNMonitor::Watching::~Watching()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+bool FNMonitor::Watching::open()
+{
+    if (descriptor_ < 0)
+        descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    return descriptor_ >= 0;
+}
+
+void FNMonitor::Watching::forgetOwner()
+{
+    FScopedLock guard(lock);
+    owner_ = nullptr;
+}
+
+bool FNMonitor::Watching::addWatch(FNPathEntry& entry, const String& relative, bool follow)
 {
     FNPath folder(fullText(*entry.getPath(), relative), kFolder);
     char native[FNFileSystem::kNativeTextSize];
@@ -340,7 +447,7 @@ bool FNMonitor::addWatch(FNPathEntry& entry, const String& relative, bool follow
     uint32_t mask = eventMask(entry.getFlags()) | IN_ONLYDIR | IN_MASK_ADD;
     if (!follow)
         mask |= IN_DONT_FOLLOW;
-    const int watch = ::inotify_add_watch(notifyDescriptor_, native, mask);
+    const int watch = ::inotify_add_watch(descriptor_, native, mask);
     if (watch < 0)
         return false;
     std::vector<WatchUse>& uses = watches_[watch];
@@ -355,7 +462,7 @@ bool FNMonitor::addWatch(FNPathEntry& entry, const String& relative, bool follow
     return true;
 }
 
-void FNMonitor::addTreeWatches(FNPathEntry& entry, const String& relative, std::vector<IPtr<FNPath>>* found)
+void FNMonitor::Watching::addTreeWatches(FNPathEntry& entry, const String& relative, std::vector<IPtr<FNPath>>* found)
 {
     auto root = IPtr<FNPath>::adopt(new FNPath(fullText(*entry.getPath(), relative), kFolder));
     String rootText;
@@ -376,7 +483,7 @@ void FNMonitor::addTreeWatches(FNPathEntry& entry, const String& relative, std::
     }
 }
 
-void FNMonitor::removeWatches(FNPathEntry& entry, const String* relative)
+void FNMonitor::Watching::removeWatches(FNPathEntry& entry, const String* relative)
 {
     for (auto watch = entry.watches_.begin(); watch != entry.watches_.end();) {
         auto found = watches_.find(*watch);
@@ -391,7 +498,7 @@ void FNMonitor::removeWatches(FNPathEntry& entry, const String* relative)
                 }
             }
             if (uses.empty()) {
-                ::inotify_rm_watch(notifyDescriptor_, *watch);
+                ::inotify_rm_watch(descriptor_, *watch);
                 watches_.erase(found);
             }
         }
@@ -399,7 +506,7 @@ void FNMonitor::removeWatches(FNPathEntry& entry, const String* relative)
     }
 }
 
-void FNMonitor::renameWatches(FNPathEntry& entry, const String& from, const String& to)
+void FNMonitor::Watching::renameWatches(FNPathEntry& entry, const String& from, const String& to)
 {
     for (int watch : entry.watches_) {
         auto found = watches_.find(watch);
@@ -417,16 +524,16 @@ void FNMonitor::renameWatches(FNPathEntry& entry, const String& from, const Stri
     }
 }
 
-std::vector<FNMonitor::WatchUse> FNMonitor::usesOf(int watch)
+std::vector<FNMonitor::Watching::WatchUse> FNMonitor::Watching::usesOf(int watch)
 {
-    FScopedLock guard(lock_);
+    FScopedLock guard(lock);
     auto found = watches_.find(watch);
     return found == watches_.end() ? std::vector<WatchUse>() : found->second;
 }
 
-void FNMonitor::forgetWatch(int watch)
+void FNMonitor::Watching::forgetWatch(int watch)
 {
-    FScopedLock guard(lock_);
+    FScopedLock guard(lock);
     auto found = watches_.find(watch);
     if (found == watches_.end())
         return;
@@ -468,12 +575,12 @@ bool FNMonitor::removeListener(IFileSystemListener* listener, FPath* path)
 
 void FNMonitor::releaseUse(FPath* path)
 {
-    FScopedLock guard(lock_);
+    FScopedLock guard(watching_->lock);
     for (auto it = folders_.begin(); it != folders_.end(); ++it) {
         if (!(*it)->getPath()->isEqual(path))
             continue;
         if ((*it)->releaseUse() == 0) {
-            removeWatches(**it, nullptr);
+            watching_->removeWatches(**it, nullptr);
             folders_.erase(it);
         }
         return;
@@ -489,7 +596,7 @@ void FNMonitor::startThread()
     while (::read(stopDescriptor_, &drained, sizeof(drained)) > 0) {
     }
     state_.fetch_or(1);
-    thread_ = std::make_unique<FNMonitorThread>(*this);
+    thread_ = std::make_unique<FNMonitorThread>(watching_, stopDescriptor_);
     thread_->setPriority(0);
     thread_->start();
 }
@@ -502,18 +609,17 @@ void FNMonitor::stopThread()
         return;
     const uint64_t one = 1;
     if (::write(stopDescriptor_, &one, sizeof(one)) < 0 || !thread_->waitForEnd(kStopWaitMilliseconds)) {
-        // The thread is stuck: it is let go and must not reach freed state, so it keeps the
-        // monitor's descriptors and its object for the rest of the run.
-        thread_->terminate();
-        thread_.release();
-        notifyDescriptor_ = -1;
+        // The thread is stuck: it is let go with the watching it holds and the stop descriptor,
+        // and ends by itself when it gets going again; the next thread gets a descriptor of its
+        // own.
+        thread_.release()->letGo();
         stopDescriptor_ = -1;
         return;
     }
     thread_.reset();
 }
 
-void FNMonitor::post(int32_t kind, FNPathEntry& entry, FNPath* path, FNPath* oldPath)
+void FNMonitor::Watching::post(int32_t kind, FNPathEntry& entry, FNPath* path, FNPath* oldPath)
 {
     String text;
     path->getFullPath(text);
@@ -524,7 +630,16 @@ void FNMonitor::post(int32_t kind, FNPathEntry& entry, FNPath* path, FNPath* old
         return;
     auto* message = new FMessage("PathChanged");
     message->setObject("change", new FileSystemChange(kind, entry.getPath(), path, oldPath), true);
-    messenger->postMessage(this, message);
+    {
+        // Under the lock, so that the monitor's destructor, which forgets the owner and then
+        // cancels its messages, finds every message posted to it.
+        FScopedLock guard(lock);
+        if (owner_) {
+            messenger->postMessage(owner_, message);
+            return;
+        }
+    }
+    message->release();
 }
 
 int64_t FNMonitor::notify(FMessage* message)
@@ -548,12 +663,18 @@ int64_t FNMonitor::notify(FMessage* message)
     return 1;
 }
 
-void FNMonitor::addIgnorePattern(const char16_t* pattern)
+void FNMonitor::addIgnorePattern(const char16_t* pattern) { watching_->addIgnorePattern(pattern); }
+
+void FNMonitor::removeIgnorePattern(const char16_t* pattern) { watching_->removeIgnorePattern(pattern); }
+
+bool FNMonitor::isIgnored(const char16_t* text) const { return watching_->isIgnored(text); }
+
+void FNMonitor::Watching::addIgnorePattern(const char16_t* pattern)
 {
     if (!pattern)
         return;
     const ConstString text(pattern);
-    FScopedLock guard(lock_);
+    FScopedLock guard(lock);
     for (const IPtr<CmRegularExpression>& own : ignorePatterns_) {
         if (own->getPattern().compare(text, true) == 0)
             return;
@@ -561,12 +682,12 @@ void FNMonitor::addIgnorePattern(const char16_t* pattern)
     ignorePatterns_.push_back(IPtr<CmRegularExpression>::adopt(new CmRegularExpression(pattern, false)));
 }
 
-void FNMonitor::removeIgnorePattern(const char16_t* pattern)
+void FNMonitor::Watching::removeIgnorePattern(const char16_t* pattern)
 {
     if (!pattern)
         return;
     const ConstString text(pattern);
-    FScopedLock guard(lock_);
+    FScopedLock guard(lock);
     for (auto it = ignorePatterns_.begin(); it != ignorePatterns_.end(); ++it) {
         if ((*it)->getPattern().compare(text, true) == 0) {
             ignorePatterns_.erase(it);
@@ -575,9 +696,9 @@ void FNMonitor::removeIgnorePattern(const char16_t* pattern)
     }
 }
 
-bool FNMonitor::isIgnored(const char16_t* text) const
+bool FNMonitor::Watching::isIgnored(const char16_t* text) const
 {
-    FScopedLock guard(lock_);
+    FScopedLock guard(lock);
     for (const IPtr<CmRegularExpression>& pattern : ignorePatterns_) {
         if (pattern->match(text))
             return true;

@@ -10,13 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
 namespace vorn {
 
-class CmRegularExpression;
 class FMessage;
 class FNMonitorThread;
 
@@ -99,7 +97,7 @@ private:
     IPtr<FPath> path_;
     int32_t flags_;
     std::atomic<int32_t> useCount_{1};
-    // The kernel watches this entry holds, kept by the monitor under its lock.
+    // The kernel watches this entry holds, kept by the monitor's watching under its lock.
     std::vector<int> watches_;
 };
 
@@ -129,7 +127,8 @@ private:
 // "File system monitor" reads the kernel's notifications, turns them into FileSystemChange
 // records and posts them to the monitor as "PathChanged" messages through the FMessenger, whose
 // delivery pass (on the GUI thread) hands them to the listeners. The thread runs while a folder
-// is watched and is stopped within a bounded wait.
+// is watched and is stopped within a bounded wait; one that hangs past it is let go with a
+// reference to what it works on, and posts nothing once the monitor is gone.
 class FNMonitor : public CmObject
 {
 public:
@@ -179,37 +178,14 @@ protected:
 
 private:
     friend class FNMonitorThread;
-
-    // A kernel watch's user: the entry and the folder below its path, relative ("" for itself).
-    struct WatchUse
-    {
-        IPtr<FNPathEntry> entry;
-        String relative;
-    };
+    class Watching;
 
     FNPathEntry* findEntry(FPath* path) const;
     bool openFolder(FPath* path, int32_t flags);
-    // Adds a kernel watch of the folder below the entry (the lock is held); false when refused.
-    bool addWatch(FNPathEntry& entry, const String& relative, bool follow);
-    // Watches every folder below the relative folder of the entry (the lock is held). With
-    // found, every file and folder met below it is listed there as well.
-    void addTreeWatches(FNPathEntry& entry, const String& relative, std::vector<IPtr<FNPath>>* found = nullptr);
-    // Drops the entry's watches of the relative folder and every folder below it (the lock is
-    // held); all of them when relative is null.
-    void removeWatches(FNPathEntry& entry, const String* relative);
-    // Gives the entry's watches of the folder from and below it the names below to (the lock
-    // is held).
-    void renameWatches(FNPathEntry& entry, const String& from, const String& to);
-    // The users of a kernel watch, copied under the lock.
-    std::vector<WatchUse> usesOf(int watch);
-    // The kernel dropped a watch (its folder went away).
-    void forgetWatch(int watch);
     void releaseUse(FPath* path);
     FNListenerEntry* findListener(IFileSystemListener* listener) const;
     void startThread();
     void stopThread();
-    // Called by the thread: makes the record and posts it, unless the path is ignored.
-    void post(int32_t kind, FNPathEntry& entry, FNPath* path, FNPath* oldPath);
 
     static FNMonitor* gInstance;
     static bool gShutDown;
@@ -217,14 +193,12 @@ private:
     std::atomic<int32_t> state_{0};
     std::vector<IPtr<FNListenerEntry>> listeners_;
     std::vector<IPtr<FNPathEntry>> folders_;
-    std::vector<IPtr<CmRegularExpression>> ignorePatterns_;
-    std::map<int, std::vector<WatchUse>> watches_;
-    int notifyDescriptor_ = -1;
+    // What the thread works on, shared with it; its lock also guards the folders.
+    IPtr<Watching> watching_;
     int stopDescriptor_ = -1;
     std::unique_ptr<FNMonitorThread> thread_;
-    // Guards the folders, the watches and the ignore patterns.
-    mutable FLock lock_{"FLock"};
-    // Serialises starting and stopping the thread; never held while lock_ is wanted by it.
+    // Serialises starting and stopping the thread; never held while the watching lock is wanted
+    // by it.
     FLock threadLock_{"FLock"};
 };
 

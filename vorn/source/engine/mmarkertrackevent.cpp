@@ -53,11 +53,13 @@ bool isPositionMarker(const MEvent* event)
 std::vector<MMarkerEvent*> markersOf(const MListNode* node, bool cycle)
 {
     std::vector<MMarkerEvent*> found;
-    for (int32_t i = 0, n = node ? node->countEvents() : 0; i < n; ++i) {
-        MEvent* event = node->eventAt(i);
+    if (!node)
+        return found;
+    // One walk: a look-up by index walks from the head each time.
+    IPtr<MAccessor> events = IPtr<MAccessor>::adopt(node->newAccessor(MAccessor::kRead));
+    while (MEvent* event = events->next())
         if (cycle ? isCycleMarker(event) : isPositionMarker(event))
             found.push_back(static_cast<MMarkerEvent*>(event));
-    }
     return found;
 }
 
@@ -162,8 +164,8 @@ bool MMarkerTrackEvent::isIDUnique(const MMarkerEvent* marker) const
     const MListNode* node = getListNode();
     if (!marker || !node)
         return true;
-    for (int32_t i = 0; i < node->countEvents(); ++i) {
-        const MEvent* other = node->eventAt(i);
+    IPtr<MAccessor> events = IPtr<MAccessor>::adopt(node->newAccessor(MAccessor::kRead));
+    while (const MEvent* other = events->next()) {
         if (other != marker && other->isA(marker->className()) &&
             static_cast<const MMarkerEvent*>(other)->getID() == marker->getID())
             return false;
@@ -197,19 +199,22 @@ bool MMarkerTrackEvent::reassignIDs(bool cycle, const char16_t* title)
     if (!node)
         return false;
     std::vector<MMarkerEvent*> ordered;
-    for (int32_t i = 0; i < node->countEvents(); ++i) {
-        MEvent* event = node->eventAt(i);
-        if (!event->isTypeOf("MMarkerEvent", true) || isCycleMarker(event) != cycle)
-            continue;
-        auto* marker = static_cast<MMarkerEvent*>(event);
-        if (ordered.empty() || marker->compare(ordered.back()) >= 0) {
-            ordered.push_back(marker);
-        } else if (marker->compare(ordered.front()) <= 0) {
-            ordered.insert(ordered.begin(), marker);
-        } else {
-            auto later = std::find_if(ordered.begin(), ordered.end(),
-                                      [marker](const MMarkerEvent* other) { return other->compare(marker) > 0; });
-            ordered.insert(later, marker);
+    {
+        // The walk's read lock goes before the commands write.
+        IPtr<MAccessor> events = IPtr<MAccessor>::adopt(node->newAccessor(MAccessor::kRead));
+        while (MEvent* event = events->next()) {
+            if (!event->isTypeOf("MMarkerEvent", true) || isCycleMarker(event) != cycle)
+                continue;
+            auto* marker = static_cast<MMarkerEvent*>(event);
+            if (ordered.empty() || marker->compare(ordered.back()) >= 0) {
+                ordered.push_back(marker);
+            } else if (marker->compare(ordered.front()) <= 0) {
+                ordered.insert(ordered.begin(), marker);
+            } else {
+                auto later = std::find_if(ordered.begin(), ordered.end(),
+                                          [marker](const MMarkerEvent* other) { return other->compare(marker) > 0; });
+                ordered.insert(later, marker);
+            }
         }
     }
     IPtr<MMacroCommand> macro = IPtr<MMacroCommand>::adopt(new MMacroCommand);
@@ -275,11 +280,13 @@ bool MMarkerTrackEvent::findNeighbour(int32_t direction, double& seconds)
             found = true;
         }
     };
-    for (int32_t i = 0; i < node->countEvents(); ++i) {
-        const MEvent* event = node->eventAt(i);
-        consider(event->getStart());
-        if (!event->isPointEvent())
-            consider(event->getStart() + event->getLength());
+    {
+        IPtr<MAccessor> events = IPtr<MAccessor>::adopt(node->newAccessor(MAccessor::kRead));
+        while (const MEvent* event = events->next()) {
+            consider(event->getStart());
+            if (!event->isPointEvent())
+                consider(event->getStart() + event->getLength());
+        }
     }
     if (found)
         seconds = toSeconds(best);

@@ -579,6 +579,13 @@ void MMidiTrack::sendDueEvents(double before)
     // meanwhile without the track's lock.
     const bool heardNowhere = output->countTargets() == 0;
     const int32_t channel = midiChannel_.load();
+    // What the sent table holds went to the ports connected then: a port connected since never
+    // received it.
+    const uint32_t changes = output->countConnectionChanges();
+    if (changes != sentOverChanges_.load()) {
+        sentState_.reset();
+        sentOverChanges_.store(changes);
+    }
     while (PEvent* event = takeDueEvent(before)) {
         if (heardNowhere) {
             event->release();
@@ -651,10 +658,13 @@ void MMidiTrack::endLocate(double time)
     // another track sent or passed thru on a channel since leaves the channel's unknown. A locate
     // sends the whole state.
     const bool refresh = player_ && player_->isRefreshing();
-    if (refresh)
+    if (refresh) {
+        if (midiOutput_ && midiOutput_->countConnectionChanges() != sentOverChanges_.load())
+            sentState_.reset();
         for (int32_t channel = 0; channel < 16; ++channel)
             if (valueMoves[channel].load() != valueMovesSeen_[channel])
                 sentState_.forget(channel);
+    }
     const auto queue = [this](PMidiEvent* event) {
         addPlaybackEvent(event);
         event->release();

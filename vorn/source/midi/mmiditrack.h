@@ -306,9 +306,14 @@ private:
     PEventQueue chasedNotes_;
     MMidiChaseState chaseState_;
     // The values the track last sent to its output, per channel, which a refresh's chase
-    // compares with: noted as they go out and emptied by a closing, under the channel state's
-    // lock, and read by a refresh under the player's lock, which the task's sending holds too.
+    // compares with: noted as they go out and emptied by a closing or a change of the output's
+    // ports, under the channel state's lock, and read by a refresh under the player's lock, which
+    // the task's sending holds too.
     MMidiChaseState sentState_;
+    // The output's count of connection changes when sentState_ was noted: a port connected since
+    // (through setOutputPort or straight to the output port, as the port registry does) never
+    // received what the table holds.
+    std::atomic<uint32_t> sentOverChanges_{0};
     // Per channel, the count of messages other than notes sent or passed thru by any track that
     // the track's own last such message made (noteValueMove): another count at a refresh leaves
     // what sentState_ holds for the channel unknown.

@@ -312,10 +312,17 @@ bool PCaptureBuffer::createParts(double position, const char16_t** reason)
     }
     if (!inserts->executeAsAction(kRetrospectiveRecord.text(), root))
         return refuse(nullptr);
-    MDataNode* node = track->getListNode();
-    for (int32_t i = 0; i < node->countEvents(); ++i)
-        if (MEvent* event = node->eventAt(i); event && event->isPart())
-            event->setSelected(std::find(made.begin(), made.end(), event) != made.end());
+    // The track's parts in one walk (a look-up by index walks from the head each time), selected
+    // once the walk's read lock is gone.
+    std::vector<MEvent*> trackParts;
+    {
+        IPtr<MAccessor> events = IPtr<MAccessor>::adopt(track->getListNode()->newAccessor(MAccessor::kRead));
+        while (MEvent* event = events->next())
+            if (event->isPart())
+                trackParts.push_back(event);
+    }
+    for (MEvent* event : trackParts)
+        event->setSelected(std::find(made.begin(), made.end(), event) != made.end());
     reset();
     return true;
 }

@@ -125,16 +125,20 @@ void PMidiOutput::cancelEventsOf(const void* sender)
 bool PMidiOutput::addConnection(PPort* other)
 {
     const bool added = PMultiOutput::addConnection(other);
-    if (added)
+    if (added) {
         publishTargets();
+        connectionChanges_.fetch_add(1);
+    }
     return added;
 }
 
 bool PMidiOutput::removeConnection(PPort* other)
 {
     const bool removed = PMultiOutput::removeConnection(other);
-    if (removed)
+    if (removed) {
         publishTargets();
+        connectionChanges_.fetch_add(1);
+    }
     return removed;
 }
 

@@ -67,6 +67,10 @@ public:
     // The number of connections deliveries walk now, read from the copy they walk, so that any
     // thread may ask while the GUI thread changes the connections. No wait.
     int32_t countTargets();
+    // How often a port was connected or disconnected, counted once deliveries walk the new
+    // connections: a sender that notes what it sent tells by it whether the ports are still those
+    // it sent to, whoever changed them. Any thread, no wait.
+    uint32_t countConnectionChanges() const { return connectionChanges_.load(); }
 
 protected:
     // A connection as deliveries see it, with the shift of time stamps it gets.
@@ -97,6 +101,7 @@ private:
     std::atomic<int32_t> current_{0};
     // The deliveries walking each copy.
     std::atomic<int32_t> walking_[2] = {0, 0};
+    std::atomic<uint32_t> connectionChanges_{0};
     FLock publishing_;
     // The current connections, in order.
     void fillTargets(std::vector<Target>& targets) const;

@@ -211,6 +211,26 @@ TEST_F(ToolboxTest, AnEditorDestroyedBeforeTheChoiceIsDeliveredTakesTheChoiceWit
     messenger->deliverPostedMessages();
 }
 
+TEST_F(ToolboxTest, AnEditorThatClosesWhileItsToolboxIsOpenClosesTheToolbox)
+{
+    IPtr<GToolPopup> box(open(GToolPopup::kByCommand));
+    ASSERT_TRUE(box->isOpen());
+    ASSERT_TRUE(box->setFrame(URect(0, 0, 125, 50), false));
+    ASSERT_EQ(box->getRows(), 3);
+    // The editor's window closes while the toolbox is still open.
+    viewer = nullptr;
+    editor = nullptr;
+    EXPECT_TRUE(box->isCanceled()) << "the toolbox stayed open without its editor";
+    EXPECT_EQ(storedRows(), 3) << "the rows the user gave it were not remembered";
+    EXPECT_TRUE(openToolboxes().empty());
+    // A click that still reaches one of its buttons chooses nothing.
+    GToolButton* button = box->getButton(4);
+    ASSERT_NE(button, nullptr);
+    button->mouseDown(UPoint(1, 1));
+    EXPECT_NE(button->getValue()->getInt(), 0) << "the click did not reach the button";
+    EXPECT_FALSE(FMessenger::instance()->hasMessages(nullptr, "Select Tool"));
+}
+
 TEST_F(ToolboxTest, ReleasingOutsideEveryButtonOrInCommandModeOnlyCloses)
 {
     const std::string initial = current();

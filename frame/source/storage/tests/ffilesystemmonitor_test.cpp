@@ -12,11 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vorn {
@@ -382,6 +389,123 @@ TEST_F(FNMonitorTest, TheThreadStopsWithTheLastFolderAndRestartsWithTheNext)
         ASSERT_TRUE(monitor->removeListener(&listener, nullptr));
         EXPECT_FALSE(monitor->isRunning());
     }
+}
+
+// The threads of the process with the system name of the monitor thread.
+std::set<pid_t> monitorThreads()
+{
+    std::set<pid_t> found;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return found;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("File system", 0) == 0)
+            found.insert(pid_t(std::stol(task->d_name)));
+    }
+    ::closedir(tasks);
+    return found;
+}
+
+// The state letter of the thread in /proc ('S' while it sleeps in a wait), or 0 when it is gone.
+char threadState(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+// A monitor thread held in a signal handler until it is let go: hung for as long as the test
+// wants, anywhere in its loop.
+std::atomic<bool> heldInHandler{false};
+std::atomic<bool> releaseHeld{false};
+
+void holdMonitorThread(int)
+{
+    heldInHandler.store(true);
+    while (!releaseHeld.load()) {
+    }
+}
+
+// Starts the monitor's thread on the folder and holds it while it waits for the kernel;
+// answers the thread's system number, 0 when that failed.
+pid_t holdNewMonitorThread(FNMonitor& monitor, IFileSystemListener& listener, FPath* folder)
+{
+    const std::set<pid_t> before = monitorThreads();
+    if (!monitor.addListener(&listener, folder, 0))
+        return 0;
+    pid_t thread = 0;
+    const auto end = std::chrono::steady_clock::now() + kArrivalLimit;
+    while (std::chrono::steady_clock::now() < end) {
+        for (pid_t candidate : monitorThreads())
+            if (!before.count(candidate))
+                thread = candidate;
+        if (thread != 0 && threadState(thread) == 'S')
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (thread == 0 || threadState(thread) != 'S')
+        return 0;
+    heldInHandler.store(false);
+    releaseHeld.store(false);
+    if (::syscall(SYS_tgkill, ::getpid(), thread, SIGUSR1) != 0)
+        return 0;
+    while (!heldInHandler.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return heldInHandler.load() ? thread : 0;
+}
+
+bool endsWithin(pid_t thread)
+{
+    const auto end = std::chrono::steady_clock::now() + kArrivalLimit;
+    while (threadState(thread) != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return threadState(thread) == 0;
+}
+
+// A thread that hangs past the stop limit is let go; when it goes on afterwards it must find
+// what it works on still there, whether the monitor was destroyed meanwhile or goes on watching
+// with a thread of its own.
+TEST_F(FNMonitorTest, AThreadLetGoAtTheStopLimitGoesOnWithoutTheMonitor)
+{
+    struct sigaction hold = {};
+    hold.sa_handler = holdMonitorThread;
+    sigemptyset(&hold.sa_mask);
+    struct sigaction previous = {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &hold, &previous), 0);
+    enum class Then
+    {
+        kDestroyed,
+        kWatchesAgain,
+    };
+    for (Then then : {Then::kDestroyed, Then::kWatchesAgain}) {
+        SCOPED_TRACE(then == Then::kDestroyed ? "monitor destroyed" : "monitor watches again");
+        IPtr<FNMonitor> own = IPtr<FNMonitor>::adopt(new FNMonitor);
+        Listener listener;
+        const pid_t thread = holdNewMonitorThread(*own, listener, temp.folder());
+        ASSERT_NE(thread, 0);
+        if (then == Then::kDestroyed) {
+            own.reset();
+        } else {
+            ASSERT_TRUE(own->removeListener(&listener, nullptr));
+            EXPECT_FALSE(own->isRunning());
+            ASSERT_TRUE(own->addListener(&listener, temp.folder(), 0));
+        }
+        releaseHeld.store(true);
+        EXPECT_TRUE(endsWithin(thread)) << "the thread let go did not end";
+        if (own) {
+            temp.write("after.txt", "x");
+            EXPECT_TRUE(pumpUntil([&] { return listener.sawPath(temp.native("after.txt")); }));
+            ASSERT_TRUE(own->removeListener(&listener, nullptr));
+        }
+    }
+    ::sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST(FNMonitor, InstanceIsOneMonitor)

@@ -14,6 +14,7 @@
 #include "engine/mtrackcommands.h"
 #include "marker/mmarkerevent.h"
 #include "marker/pmarkerattributesettings.h"
+#include "engine/tests/countinglistnode.h"
 #include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/tests/controllertesting.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace vorn {
@@ -259,6 +261,54 @@ TEST_F(MarkerTrackTest, NeighbourSearchPassesTheStartingEdgeAndCountsCycleEnds)
         double time = c.from;
         EXPECT_EQ(track->findNeighbour(c.direction, time), c.found) << c.direction << " " << c.from;
         EXPECT_DOUBLE_EQ(time, c.expected) << c.direction << " " << c.from;
+    }
+}
+
+TEST_F(MarkerTrackTest, TheIdChecksAndTheNeighbourSearchWalkTheTrackOnce)
+{
+    IPtr<test::CountingListNode> node = IPtr<test::CountingListNode>::adopt(new test::CountingListNode);
+    ASSERT_TRUE(track->setListNode(node.get()));
+    root->setRoot(root.get());
+    // Position markers 1 to 30 without 7, out of order, 12 taken twice; cycles 2 to 5 over them.
+    std::vector<MMarkerEvent*> byId(31, nullptr);
+    for (int32_t k = 0; k < 30; ++k) {
+        const int32_t id = (k * 11) % 30 + 1;
+        if (id == 7)
+            continue;
+        byId[size_t(id)] = marker<MMarkerEvent>(id, 100.0 - id);
+        add(byId[size_t(id)]);
+    }
+    MMarkerEvent* twin = marker<MMarkerEvent>(12, 200.0);
+    add(twin);
+    for (int32_t id = 2; id <= 5; ++id)
+        add(marker<MRangeMarkerEvent>(id, 10.0 * id, 3.0));
+    ASSERT_EQ(node->countEvents(), 34);
+
+    struct Check
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Check checks[] = {
+        {"count", [&] { EXPECT_EQ(track->countMarkers(), 30); }},
+        {"count cycles", [&] { EXPECT_EQ(track->countCycleMarkers(), 4); }},
+        {"next id", [&] { EXPECT_EQ(track->nextMarkerID(), 7); }},
+        {"next cycle id", [&] { EXPECT_EQ(track->nextCycleMarkerID(), 1); }},
+        {"find the first of a shared id", [&] { EXPECT_EQ(track->findMarker(12), byId[12]); }},
+        {"find", [&] { EXPECT_EQ(track->findMarker(30), byId[30]); }},
+        {"find none", [&] { EXPECT_EQ(track->findMarker(7), nullptr); }},
+        {"shared", [&] { EXPECT_FALSE(track->isIDUnique(twin)); }},
+        {"unique", [&] { EXPECT_TRUE(track->isIDUnique(byId[29])); }},
+        {"neighbour", [&] {
+             double time = 43.0;
+             EXPECT_TRUE(track->findNeighbour(0, time));
+             EXPECT_DOUBLE_EQ(time, 50.0);
+         }},
+    };
+    for (const Check& check : checks) {
+        node->made = 0;
+        check.run();
+        EXPECT_LE(node->made, 1) << check.what;
     }
 }
 

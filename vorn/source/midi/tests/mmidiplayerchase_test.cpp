@@ -402,6 +402,39 @@ TEST_F(PlayingChase, ARefreshSendsAValueAnotherTrackOnTheSamePortAndChannelMoved
     EXPECT_EQ(sent, (std::vector<std::vector<int32_t>>{{0xB2, 7, 90}, {0xB2, 10, 20}}));
 }
 
+// The output connected straight to another port, as the port registry does when a missing
+// port comes back or a device returns: the new port never received what the track sent, so the
+// track's refresh sends it the whole chased state.
+TEST_F(PlayingChase, ARefreshAfterTheOutputWasConnectedStraightToAnotherPortSendsItTheWholeState)
+{
+    auto* track = static_cast<MMidiTrack*>(keys->getTrack());
+    ASSERT_TRUE(track->getMidiOutput()->connect(destination.get()));
+    auto* part = new MMidiPartEvent(0.0, 20.0);
+    keys->getListNode()->addEvent(part);
+    add(part, 0.5, new MMidiController(7, 90));
+    add(part, 0.6, new MMidiProgramChange(5));
+    const int32_t ch = channelOf(keys);
+    this->runFrom(6.0, clock);
+    playUntil(clock + 0.3);
+    ASSERT_EQ(received().size(), 2u) << "the locate sends the whole state";
+
+    PMidiLoopback heard;
+    IPtr<PMidiInput> returned = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Returned", &heard));
+    ASSERT_TRUE(track->getMidiOutput()->disconnectAll());
+    ASSERT_TRUE(track->getMidiOutput()->connect(returned.get()));
+    add(part, 2.0, new MMidiController(10, 20));
+    player->markClientDirty(track, true);
+    playUntil(clock + 0.3);
+    std::vector<IPtr<PMidiEvent>> events;
+    heard.takeAll(events);
+    std::vector<std::vector<int32_t>> sent;
+    for (const IPtr<PMidiEvent>& e : events)
+        if (e->getTime() >= 0.0)
+            sent.push_back({e->getStatus(), e->getData1(), e->getData2()});
+    EXPECT_EQ(sent, (std::vector<std::vector<int32_t>>{{0xB0 | ch, 7, 90}, {0xB0 | ch, 10, 20}, {0xC0 | ch, 5, 0}}));
+    track->getMidiOutput()->disconnectAll();
+}
+
 // A receiver takes the fine half of a 14-bit controller as 0 when the coarse half comes: a
 // refresh that sends a coarse half sends the fine half after it, a bank select's included.
 TEST_F(PlayingChase, ARefreshSendsTheFineHalfAfterTheCoarseHalfItSends)

@@ -8,6 +8,7 @@
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/tests/countinglistnode.h"
 #include "engine/tests/testroots.h"
 #include "graphed/gactionprocessor.h"
 #include "midi/mmidichannelevents.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <cmath>
@@ -204,6 +206,37 @@ TEST_F(CaptureBuffer, InputPlayedWhileStoppedBecomesAnUndoablePartFromTheSongPos
     ASSERT_TRUE(history->redo());
     ASSERT_EQ(parts().size(), 1u);
     EXPECT_EQ(recordedIn(parts()[0]).size(), 4u);
+}
+
+TEST_F(CaptureBuffer, OnlyTheNewPartIsLeftSelectedAfterOneWalkOfTheTrack)
+{
+    IPtr<test::CountingListNode> node = IPtr<test::CountingListNode>::adopt(new test::CountingListNode);
+    ASSERT_TRUE(track->setListNode(node.get()));
+    root->setRoot(root.get());
+    // Parts recorded before, every other one selected.
+    constexpr int32_t kEarlier = 40;
+    std::vector<MEvent*> earlier;
+    for (int32_t i = 0; i < kEarlier; ++i) {
+        auto* part = new MMidiPartEvent;
+        part->setStart(20.0 + i);
+        part->setLength(0.5);
+        part->setSelected(i % 2 == 0);
+        ASSERT_TRUE(node->addEvent(part));
+        earlier.push_back(part);
+    }
+    recordEnable(track);
+    play(100.0, 0x90, 60, 100);
+    play(100.5, 0x80, 60, 30);
+    node->made = 0;
+    ASSERT_TRUE(buffer.createParts(8.0));
+    EXPECT_LT(node->made, kEarlier / 4) << "an accessor for each part of the track";
+    const std::vector<MEvent*> all = parts();
+    ASSERT_EQ(all.size(), size_t(kEarlier) + 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), earlier.front()), 1);
+    for (MEvent* part : all) {
+        const bool isNew = std::find(earlier.begin(), earlier.end(), part) == earlier.end();
+        EXPECT_EQ(part->isSelected(), isNew) << part->getStart();
+    }
 }
 
 TEST_F(CaptureBuffer, InputPlayedWhileRunningLiesWhereItWasPlayedAndIsNeverMixedWithStoppedInput)

@@ -40,29 +40,6 @@ bool isControlOnly(uint32_t modifiers)
     return (modifiers & (UModifier::kCtrl | UModifier::kAlt)) == UModifier::kCtrl;
 }
 
-// A position between the two units of a surrogate pair: one character, where no caret stands.
-bool splitsPair(const std::u16string& text, int32_t at)
-{
-    if (at <= 0 || size_t(at) >= text.size())
-        return false;
-    const char16_t before = text[size_t(at) - 1];
-    const char16_t after = text[size_t(at)];
-    return before >= 0xD800 && before < 0xDC00 && after >= 0xDC00 && after < 0xE000;
-}
-
-// The caret positions one character before and after at.
-int32_t characterBefore(const std::u16string& text, int32_t at)
-{
-    const int32_t before = std::max(0, at - 1);
-    return splitsPair(text, before) ? before - 1 : before;
-}
-
-int32_t characterAfter(const std::u16string& text, int32_t at)
-{
-    const int32_t after = std::min(int32_t(text.size()), at + 1);
-    return splitsPair(text, after) ? after + 1 : after;
-}
-
 } // namespace
 
 uint32_t MsTextEditClient::getEditOptions(const UControl& textEdit) const
@@ -291,10 +268,10 @@ void MsTextEdit::nativeKeyDown(const OsKeyEvent& event)
     const int32_t length = int32_t(text_.size());
     switch (event.virtualKey) {
     case 0x25: // left
-        moveCaret(!shift && hasSelection() ? selectionStart() : characterBefore(text_, caret_), shift);
+        moveCaret(!shift && hasSelection() ? selectionStart() : MsControl::characterBefore(text_, caret_), shift);
         break;
     case 0x27: // right
-        moveCaret(!shift && hasSelection() ? selectionEnd() : characterAfter(text_, caret_), shift);
+        moveCaret(!shift && hasSelection() ? selectionEnd() : MsControl::characterAfter(text_, caret_), shift);
         break;
     case 0x24: // home
         moveCaret(0, shift);
@@ -304,7 +281,7 @@ void MsTextEdit::nativeKeyDown(const OsKeyEvent& event)
         break;
     case 0x08: // backspace
         if (!hasSelection() && caret_ > 0)
-            anchor_ = characterBefore(text_, caret_);
+            anchor_ = MsControl::characterBefore(text_, caret_);
         replaceSelection(std::u16string());
         break;
     case 0x2E: // delete
@@ -314,7 +291,7 @@ void MsTextEdit::nativeKeyDown(const OsKeyEvent& event)
                 break;
             nativeCopy();
         } else if (!hasSelection() && caret_ < length) {
-            anchor_ = characterAfter(text_, caret_);
+            anchor_ = MsControl::characterAfter(text_, caret_);
         }
         replaceSelection(std::u16string());
         break;
@@ -426,7 +403,7 @@ int32_t MsTextEdit::offsetAt(int32_t x)
     int32_t best = 0;
     int32_t bestDistance = INT32_MAX;
     for (int32_t i = 0; i <= int32_t(text_.size()); ++i) {
-        if (splitsPair(text_, i))
+        if (MsControl::splitsCharacter(text_, i))
             continue;
         const int32_t distance = std::abs(origin + textWidth(i) - x);
         if (distance < bestDistance) {

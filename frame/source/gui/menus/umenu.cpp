@@ -101,7 +101,9 @@ void UMenuItem::setTitle(const ConstString& title)
 {
     String taken;
     if (title.length() > kMaxTitleLength) {
-        taken = String(title, kMaxTitleLength - 4);
+        // A cut after the first half of a surrogate pair leaves the whole character out.
+        const char16_t last = title.getChar16(kMaxTitleLength - 5);
+        taken = String(title, kMaxTitleLength - 4 - (last >= 0xD800 && last < 0xDC00 ? 1 : 0));
         taken.append8("...");
     } else {
         taken = String(title);

@@ -45,6 +45,34 @@ int32_t textLength(const char16_t* text)
     return n;
 }
 
+// Whether a translation keeps the key's "%" formats: for each "%" of the key, the next "%" of
+// the text after the one matched before is followed by the same character, where the key's is a
+// letter. "=" stands for the key and keeps them.
+bool keepsFormats(const char16_t* key, const char16_t* text)
+{
+    if (sameText(text, u"="))
+        return true;
+    const char16_t* searched = text;
+    for (const char16_t* k = key; *k; ++k) {
+        if (*k != u'%')
+            continue;
+        const char16_t* found = searched;
+        while (*found && *found != u'%')
+            ++found;
+        char16_t translated = 0;
+        if (*found) {
+            translated = found[1];
+            searched = found + 1;
+        } else {
+            searched = found;
+        }
+        const char16_t wanted = k[1];
+        if (wanted != translated && isLetterUnit(wanted))
+            return false;
+    }
+    return true;
+}
+
 // The receiver of UTranslator::checkFormatString: every translation must keep the key's
 // "%" formats.
 class FormatChecker : public ITranslationReceiver
@@ -54,29 +82,10 @@ public:
 
     tresult addString(const char16_t* key, const char* code, const char16_t* text) override
     {
-        if (!key || !text || sameText(text, u"="))
+        if (!key || !text || keepsFormats(key, text))
             return kResultOk;
-        const char16_t* searched = text;
-        for (const char16_t* k = key; *k; ++k) {
-            if (*k != u'%')
-                continue;
-            const char16_t* found = searched;
-            while (*found && *found != u'%')
-                ++found;
-            char16_t translated = 0;
-            if (*found) {
-                translated = found[1];
-                searched = found + 1;
-            } else {
-                searched = found;
-            }
-            char16_t wanted = k[1];
-            if (wanted != translated && isLetterUnit(wanted)) {
-                mismatch = true;
-                return kTranslationFailure;
-            }
-        }
-        return kResultOk;
+        mismatch = true;
+        return kTranslationFailure;
     }
 
     bool mismatch = false;
@@ -469,6 +478,10 @@ tresult UTranslator::addLanguage(const char* code, const char16_t* name)
 tresult UTranslator::addString(const char16_t* key, const char* code, const char16_t* text)
 {
     if (!key || !code || !text)
+        return kResultFalse;
+    // Texts are filled as formats with the arguments their key names: one whose formats differ
+    // would read them as other kinds, so the key's English text stays in its place.
+    if (!keepsFormats(key, text))
         return kResultFalse;
     if (currentCode_ && std::strcmp(code, currentCode_) == 0) {
         if (sameText(text, u"="))

@@ -940,7 +940,8 @@ bool FNFileSystem::makeValidName(String& name, char16_t replacement, bool trim)
     if (trim && name.trim())
         changedName = true;
     if (name.length() > kLegalNameLength) {
-        name.remove(kLegalNameLength);
+        // A cut behind the first half of a surrogate pair leaves the whole character out.
+        name.remove(kLegalNameLength - (isLeadSurrogate(name.getChar16(kLegalNameLength - 1)) ? 1 : 0));
         changedName = true;
     }
     name.toWideString(kCodePageSystem);

@@ -6,6 +6,7 @@
 #include "collect/fattributes.h"
 #include "network/listedobjects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -182,8 +183,18 @@ bool Reference::writeToStream(FStreamer& stream) const
 {
     if (!stream.writeInt32u(kStreamTag) || !writeId(stream, nodeId_->getId()) || !writeId(stream, objectId_->getId()))
         return false;
+    // Only what the reader takes, so that the stream goes on at the next value: a name ends at
+    // its first line feed, which also ends it for the reader (no zero byte then), and else after
+    // 1,023 bytes and a zero byte.
     const char* name = name_.isEmpty() ? "" : name_.text8();
-    return stream.writeText8(name, true) == int64_t(std::strlen(name)) + 1;
+    const char* lineFeed = std::strchr(name, '\n');
+    if (lineFeed && lineFeed - name < kMaxStreamName) {
+        const int64_t length = int64_t(lineFeed - name) + 1;
+        return stream.writeRaw(name, length) == length;
+    }
+    const int64_t length = std::min<int64_t>(int64_t(std::strlen(name)), kMaxStreamName - 1);
+    const char terminator = 0;
+    return stream.writeRaw(name, length) == length && stream.writeRaw(&terminator, 1) == 1;
 }
 
 bool Reference::readFromStream(FStreamer& stream)

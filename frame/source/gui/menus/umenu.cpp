@@ -3,6 +3,7 @@
 #include "gui/menus/umenu.h"
 
 #include "base/bitset.h"
+#include "base/textconvert.h"
 #include "collect/fmessage.h"
 #include "collect/uilanguagetable.h"
 #include "collect/utranslator.h"
@@ -101,7 +102,8 @@ void UMenuItem::setTitle(const ConstString& title)
 {
     String taken;
     if (title.length() > kMaxTitleLength) {
-        taken = String(title, kMaxTitleLength - 4);
+        // A cut after the first half of a surrogate pair leaves the whole character out.
+        taken = String(title, kMaxTitleLength - 4 - (isLeadSurrogate(title.getChar16(kMaxTitleLength - 5)) ? 1 : 0));
         taken.append8("...");
     } else {
         taken = String(title);

@@ -3,6 +3,8 @@
 
 #include "base/classfactory.h"
 #include "base/fstreamer.h"
+#include "base/textconvert.h"
+#include "collect/cmstring.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
@@ -16,7 +18,6 @@
 #include "gui/workspace/uwindowmanager.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 namespace vorn {
@@ -24,6 +25,20 @@ namespace vorn {
 namespace {
 
 FUnknown* createLayout() { return static_cast<CmObject*>(new (std::nothrow) UWindowLayout); }
+
+// The name as an archive string: 8-bit where the system code page holds all of it, the bytes
+// earlier readers take, else as UTF-8, where the 8-bit form would have put '?' in its place.
+bool writeName(FStreamer& out, const String& name)
+{
+    String stored(name);
+    bool narrow = true;
+    char unit = 0;
+    for (int32_t i = 0; stored.isWide() && narrow && i < stored.length(); ++i)
+        narrow = narrowSystemChar(stored.getChar16(i), unit);
+    if (narrow && !stored.toMultiByte())
+        return false;
+    return writeArchivedString(out, stored);
+}
 
 constexpr int32_t kPanelKind = 1;
 constexpr int32_t kDocumentKind = 0;
@@ -177,7 +192,7 @@ bool UWindowLayout::restore(const FAttributes& attributes)
 bool UWindowLayout::writeBinary(CmStreamContext& archive) const
 {
     FStreamer& out = archive.getStreamer();
-    bool ok = out.writeInt32(kBinaryVersion) && out.writeString8(name_.text8()) &&
+    bool ok = out.writeInt32(kBinaryVersion) && writeName(out, name_) &&
               out.writeInt32(int32_t(states_.size()));
     for (const IPtr<UWindowState>& state : states_) {
         IPtr<FAttributes> set = IPtr<FAttributes>::adopt(new FAttributes);
@@ -200,9 +215,8 @@ bool UWindowLayout::readBinary(CmStreamContext& archive)
     int16_t byteOrder = 0;
     if (version == 3 && !in.readInt16(byteOrder))
         return false;
-    char* name = in.readString8();
-    name_.assign8(name ? name : "");
-    std::free(name);
+    if (!readArchivedString(in, name_))
+        return false;
     int32_t count = 0;
     if (!in.readInt32(count) || count < 0 || count > kMaxStates)
         return false;

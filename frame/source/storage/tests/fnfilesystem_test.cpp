@@ -686,6 +686,25 @@ TEST(FNFileSystem, MakesValidNames)
     EXPECT_EQ(tooLong.length(), 260);
 }
 
+TEST(FNFileSystem, AValidNameIsNotCutInsideACharacter)
+{
+    const std::u16string note = u"\U0001F3B5";
+    const struct
+    {
+        size_t before;
+        std::u16string expected;
+    } cases[] = {
+        {258, std::u16string(258, u'l') + note},
+        {259, std::u16string(259, u'l')},
+        {260, std::u16string(260, u'l')},
+    };
+    for (const auto& c : cases) {
+        String name((std::u16string(c.before, u'l') + note + u"tail").c_str());
+        EXPECT_TRUE(files().makeValidName(name, 0, false)) << c.before;
+        EXPECT_EQ(text(name), c.expected) << c.before;
+    }
+}
+
 TEST(FNFileSystem, MapsPlatformErrors)
 {
     const std::pair<int32_t, int32_t> cases[] = {{0, 0},          {ENOENT, -2002}, {EACCES, -2006}, {EIO, -2001},

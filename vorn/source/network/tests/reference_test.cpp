@@ -268,5 +268,26 @@ TEST(Reference, StreamNameEndsAtALineFeedOrAfter1023Bytes)
     }
 }
 
+// The handshake's reader takes what follows the name from the same stream: a name the reader
+// cuts (at a line feed, after 1,023 bytes) must leave the stream at the next value.
+TEST(Reference, StreamAfterANameTheReaderCutsGoesOnAtTheNextValue)
+{
+    constexpr uint32_t kNext = 0xC0FFEE01;
+    for (const std::string& name :
+         {std::string("first\nsecond"), std::string("first\r\nsecond"), std::string("end\n"),
+          std::string(1023, 'n'), std::string(1024, 'n'), std::string(1500, 'n')}) {
+        IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+        stream->setByteOrder(FStreamer::kBigEndian);
+        ASSERT_TRUE(makeReference(name.c_str())->writeToStream(*stream)) << name.size();
+        ASSERT_TRUE(stream->writeInt32u(kNext));
+        stream->rewind();
+        IPtr<Reference> read = IPtr<Reference>::adopt(new Reference);
+        ASSERT_TRUE(read->readFromStream(*stream)) << name.size();
+        uint32_t next = 0;
+        EXPECT_TRUE(stream->readInt32u(next)) << name.size();
+        EXPECT_EQ(next, kNext) << name.size();
+    }
+}
+
 } // namespace
 } // namespace vorn

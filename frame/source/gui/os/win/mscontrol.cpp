@@ -18,6 +18,7 @@
 #include "gui/skin/uscheme.h"
 #include "gui/values/uvalue.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -299,6 +300,27 @@ UKeyCode MsControl::keyCodeFor(const OsKeyEvent& event)
         key.type = UKeyCode::typeOfUpperCharacter(char16_t(vk));
     }
     return key;
+}
+
+bool MsControl::splitsCharacter(const std::u16string& text, int32_t at)
+{
+    if (at <= 0 || size_t(at) >= text.size())
+        return false;
+    const char16_t before = text[size_t(at) - 1];
+    const char16_t after = text[size_t(at)];
+    return isLeadSurrogate(before) && after >= 0xDC00 && after < 0xE000;
+}
+
+int32_t MsControl::characterBefore(const std::u16string& text, int32_t at)
+{
+    const int32_t before = std::max(0, at - 1);
+    return splitsCharacter(text, before) ? before - 1 : before;
+}
+
+int32_t MsControl::characterAfter(const std::u16string& text, int32_t at)
+{
+    const int32_t after = std::min(int32_t(text.size()), at + 1);
+    return splitsCharacter(text, after) ? after + 1 : after;
 }
 
 std::string MsControl::toUtf8(const std::u16string& text)

@@ -75,6 +75,11 @@ public:
     static UKeyCode keyCodeFor(const OsKeyEvent& event);
     // UTF-16 to UTF-8, for the drawing layer.
     static std::string toUtf8(const std::u16string& text);
+    // Caret positions in 16-bit text, where a surrogate pair is one character: whether at lies
+    // between the two halves of one, and the positions one character before and after at.
+    static bool splitsCharacter(const std::u16string& text, int32_t at);
+    static int32_t characterBefore(const std::u16string& text, int32_t at);
+    static int32_t characterAfter(const std::u16string& text, int32_t at);
     // The native focus moved to (gained) or from a native control of the view: on a gain the view
     // takes the framework focus unless it is the desktop's focus view already; on a loss the
     // desktop drops the focus when the view holds it.

@@ -268,10 +268,10 @@ void MsTextEdit::nativeKeyDown(const OsKeyEvent& event)
     const int32_t length = int32_t(text_.size());
     switch (event.virtualKey) {
     case 0x25: // left
-        moveCaret(!shift && hasSelection() ? selectionStart() : std::max(0, caret_ - 1), shift);
+        moveCaret(!shift && hasSelection() ? selectionStart() : MsControl::characterBefore(text_, caret_), shift);
         break;
     case 0x27: // right
-        moveCaret(!shift && hasSelection() ? selectionEnd() : std::min(length, caret_ + 1), shift);
+        moveCaret(!shift && hasSelection() ? selectionEnd() : MsControl::characterAfter(text_, caret_), shift);
         break;
     case 0x24: // home
         moveCaret(0, shift);
@@ -281,7 +281,7 @@ void MsTextEdit::nativeKeyDown(const OsKeyEvent& event)
         break;
     case 0x08: // backspace
         if (!hasSelection() && caret_ > 0)
-            anchor_ = caret_ - 1;
+            anchor_ = MsControl::characterBefore(text_, caret_);
         replaceSelection(std::u16string());
         break;
     case 0x2E: // delete
@@ -291,7 +291,7 @@ void MsTextEdit::nativeKeyDown(const OsKeyEvent& event)
                 break;
             nativeCopy();
         } else if (!hasSelection() && caret_ < length) {
-            anchor_ = caret_ + 1;
+            anchor_ = MsControl::characterAfter(text_, caret_);
         }
         replaceSelection(std::u16string());
         break;
@@ -403,6 +403,8 @@ int32_t MsTextEdit::offsetAt(int32_t x)
     int32_t best = 0;
     int32_t bestDistance = INT32_MAX;
     for (int32_t i = 0; i <= int32_t(text_.size()); ++i) {
+        if (MsControl::splitsCharacter(text_, i))
+            continue;
         const int32_t distance = std::abs(origin + textWidth(i) - x);
         if (distance < bestDistance) {
             best = i;

@@ -426,10 +426,17 @@ void MsTextEditorView::nativeKeyDown(const OsKeyEvent& event)
     const std::vector<Row> all = rows();
     const int32_t row = rowOf(all, caret_);
     const int32_t column = caret_ - all[size_t(row)].start;
-    auto inRow = [&](int32_t r) { return std::min(all[size_t(r)].start + column, rowCaretEnd(all, r)); };
+    auto inRow = [&](int32_t r) {
+        const int32_t at = std::min(all[size_t(r)].start + column, rowCaretEnd(all, r));
+        return splitsCharacter(text_, at) ? at - 1 : at;
+    };
     switch (event.virtualKey) {
-    case 0x25: moveCaret(!shift && anchor_ != caret_ ? selectionStart() : caret_ - 1, shift); return;
-    case 0x27: moveCaret(!shift && anchor_ != caret_ ? selectionEnd() : caret_ + 1, shift); return;
+    case 0x25:
+        moveCaret(!shift && anchor_ != caret_ ? selectionStart() : characterBefore(text_, caret_), shift);
+        return;
+    case 0x27:
+        moveCaret(!shift && anchor_ != caret_ ? selectionEnd() : characterAfter(text_, caret_), shift);
+        return;
     case 0x26:
         if (row > 0)
             moveCaret(inRow(row - 1), shift);
@@ -444,13 +451,13 @@ void MsTextEditorView::nativeKeyDown(const OsKeyEvent& event)
     case 0x09: replaceSelection(u"\t"); return;
     case 0x08:
         if (anchor_ == caret_ && caret_ > 0)
-            anchor_ = caret_ - 1;
+            anchor_ = characterBefore(text_, caret_);
         if (anchor_ != caret_)
             replaceSelection(std::u16string());
         return;
     case 0x2E:
         if (anchor_ == caret_ && caret_ < int32_t(text_.size()))
-            anchor_ = caret_ + 1;
+            anchor_ = characterAfter(text_, caret_);
         if (anchor_ != caret_)
             replaceSelection(std::u16string());
         return;
@@ -503,6 +510,8 @@ int32_t MsTextEditorView::offsetAt(const Point& point)
     int32_t best = start;
     int32_t bestDistance = INT32_MAX;
     for (int32_t at = start; at <= end; ++at) {
+        if (splitsCharacter(text_, at))
+            continue;
         const int32_t distance = std::abs(inset + 2 + textWidth(start, at - start) - point.x);
         if (distance < bestDistance) {
             best = at;

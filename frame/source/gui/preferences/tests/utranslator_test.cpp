@@ -278,6 +278,45 @@ TEST_F(TranslatorTest, CheckFormatStringFindsPrintfMismatches)
     EXPECT_TRUE(shown().empty()) << "checks show no alert";
 }
 
+// The program fills a translated text as a format with the arguments its key names: a text of
+// a translation file whose formats differ (the check of checkFormatString) would read them as
+// other kinds, so it is not taken and the key's English text shows instead.
+TEST_F(TranslatorTest, TextsWhoseFormatsDifferFromTheKeyAreNotTaken)
+{
+    const std::string data = "\xEF\xBB\xBF<Translation>\n"
+                             "<LanguageTable><language key=\"de\">German</language></LanguageTable>\n"
+                             "<StringTable>\n"
+                             "<String Key=\"Open %s\"><de>%d \xC3\xB6" "ffnen</de></String>\n"
+                             "<String Key=\"%d Tracks\"><us>%s tracks</us><de>%d Spuren</de></String>\n"
+                             "<String Key=\"%s of %d\"><us>%s of %s</us><de>%s von</de></String>\n"
+                             "<String Key=\"Close %s\"><de>%s schlie\xC3\x9F" "en</de></String>\n"
+                             "<String Key=\"100%1\"><de>100%x</de></String>\n"
+                             "</StringTable></Translation>\n";
+    UTranslator german;
+    ASSERT_FALSE(german.initFromFile("de", nullptr));
+    ASSERT_TRUE(german.loadFromMemory(data.data(), int32_t(data.size()), true));
+    UTranslator english;
+    ASSERT_FALSE(english.initFromFile("us", nullptr));
+    ASSERT_TRUE(english.loadFromMemory(data.data(), int32_t(data.size()), true));
+    const struct
+    {
+        UTranslator* translator;
+        const char16_t* key;
+        const char16_t* shown;
+    } cases[] = {
+        {&german, u"Open %s", u"Open %s"},
+        {&german, u"%d Tracks", u"%d Spuren"},
+        {&german, u"%s of %d", u"%s of %d"},
+        {&german, u"Close %s", u"%s schlie\u00dfen"},
+        {&german, u"100%1", u"100%x"},
+        {&english, u"%d Tracks", u"%d Tracks"},
+        {&english, u"%s of %d", u"%s of %d"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text(c.translator->translate(c.key)), std::u16string(c.shown)) << String(c.key).text8();
+    EXPECT_TRUE(shown().empty());
+}
+
 TEST_F(TranslatorTest, ParseErrorsAreShownAndEarlierStringsStay)
 {
     UTranslator translator;

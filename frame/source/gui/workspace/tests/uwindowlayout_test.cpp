@@ -197,6 +197,34 @@ TEST(UWindowLayout, BinaryFormReadsBackWhatItWrote)
     }
 }
 
+// A workspace's name is the user's: characters the system code page lacks go through the binary
+// form and stay in the written layout, and a name of 8-bit characters is written as before.
+TEST(UWindowLayout, BinaryFormKeepsNamesBeyondTheSystemCodePage)
+{
+    const std::u16string names[] = {u"\u65e5\u672c Mix", u"Gr\u00f6\u00dfe \u20ac", u"\U0001F3B5 Edit", u""};
+    for (const std::u16string& name : names) {
+        IPtr<UWindowLayout> layout = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+        layout->setName(ConstString(name.c_str()));
+        IPtr<FMemoryStream> stream = newMemoryStream();
+        PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+        ASSERT_TRUE(layout->writeBinary(writer));
+        EXPECT_EQ(std::u16string(layout->getName().text16()), name) << "the written layout keeps its name";
+        stream->rewind();
+        PlainStreamContext reader(*stream, CmStreamContext::kReading);
+        IPtr<UWindowLayout> back = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+        ASSERT_TRUE(back->readBinary(reader));
+        EXPECT_EQ(std::u16string(back->getName().text16()), name);
+    }
+    IPtr<UWindowLayout> latin = IPtr<UWindowLayout>::adopt(new UWindowLayout);
+    latin->setName(ConstString("Caf\xe9"));
+    IPtr<FMemoryStream> stream = newMemoryStream();
+    PlainStreamContext writer(*stream, CmStreamContext::kWriting);
+    ASSERT_TRUE(latin->writeBinary(writer));
+    ASSERT_GE(stream->getSize(), 13);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->getData()) + 8, 5), std::string("Caf\xe9", 5))
+        << "an 8-bit name: its bytes and terminator";
+}
+
 // An older or corrupt binary form: version, the name, the state count and the older states,
 // then the stacking order count and entries.
 IPtr<FMemoryStream> olderForm(int32_t version, int32_t states, int32_t zCount)

@@ -203,6 +203,51 @@ TEST_F(TextEditTest, ShiftArrowsSelectAndTypingReplacesTheSelection)
     EXPECT_EQ(field->getTextValue(), u"9345");
 }
 
+// A character beyond the 16-bit range is two units of the text: the caret keys, deleting and a
+// click take both, so that no half of it is left behind in the text.
+TEST_F(TextEditTest, CaretAndDeletingTakeACharacterBeyondSixteenBitsWhole)
+{
+    const std::u16string note = u"\U0001F3B5";
+    const std::u16string text = u"a" + note + u"b" + note;
+    TestTextEdit* edit = addEdit("");
+    ASSERT_TRUE(edit->beginEdit());
+    MsTextEdit* field = edit->edit();
+    field->setText(text.c_str());
+    typeKey(kHome);
+    const int32_t stops[] = {0, 1, 3, 4, 6};
+    for (size_t k = 1; k < std::size(stops); ++k) {
+        typeKey(kRight);
+        EXPECT_EQ(field->getCaret(), stops[k]) << "right " << k;
+    }
+    for (size_t k = std::size(stops) - 1; k-- > 0;) {
+        typeKey(kLeft);
+        EXPECT_EQ(field->getCaret(), stops[k]) << "left " << k;
+    }
+    typeKey(kRight);
+    display().injectKey(kShift, true);
+    typeKey(kRight);
+    display().injectKey(kShift, false);
+    int32_t start = 0;
+    int32_t end = 0;
+    field->getSelection(start, end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 3);
+    typeKey(kEnd);
+    typeKey(kBack);
+    EXPECT_EQ(field->getTextValue(), u"a" + note + u"b");
+    typeKey(kHome);
+    typeKey(kRight);
+    typeKey(kDelete);
+    EXPECT_EQ(field->getTextValue(), u"ab");
+
+    field->setText(text.c_str());
+    for (int32_t x = 21; x < 220; ++x) {
+        clickAt(Point(x, 40));
+        const int32_t caret = field->getCaret();
+        EXPECT_TRUE(caret != 2 && caret != 5) << "a click at " << x << " placed the caret at " << caret;
+    }
+}
+
 TEST_F(TextEditTest, ReadOnlyEditSwallowsTypingAndDeleting)
 {
     TestTextEdit* edit = addEdit("fixed");

@@ -174,6 +174,42 @@ TEST_F(TextEditorTest, TypingEditsTheTextWithLinesAndCaretKeys)
     EXPECT_EQ(editor->getContent(), u"abX\nc") << "down keeps the column as far as the line goes";
 }
 
+// A character beyond the 16-bit range is two units of the text: the caret keys, deleting and a
+// click take both, so that no half of it is left behind in the text.
+TEST_F(TextEditorTest, CaretAndDeletingTakeACharacterBeyondSixteenBitsWhole)
+{
+    const std::u16string note = u"\U0001F3B5";
+    editor->setFocus();
+    face->setText((u"a" + note + u"b\n" + note + note + u"x").c_str(), true);
+    face->setCaret(0);
+    const int32_t stops[] = {0, 1, 3, 4, 5, 7, 9, 10};
+    for (size_t k = 1; k < std::size(stops); ++k) {
+        typeKey(0x27);
+        EXPECT_EQ(face->getCaret(), stops[k]) << "right " << k;
+    }
+    for (size_t k = std::size(stops) - 1; k-- > 0;) {
+        typeKey(0x25);
+        EXPECT_EQ(face->getCaret(), stops[k]) << "left " << k;
+    }
+    face->setCaret(7);
+    typeKey(0x26);
+    EXPECT_EQ(face->getCaret(), 1) << "up to the column inside the character above: before it";
+    face->setCaret(3);
+    typeKey(0x28);
+    EXPECT_EQ(face->getCaret(), 7) << "down to the column inside the character below: before it";
+    face->setCaret(9);
+    typeKey(0x08);
+    EXPECT_EQ(editor->getContent(), u"a" + note + u"b\n" + note + u"x");
+    face->setCaret(5);
+    typeKey(0x2E);
+    EXPECT_EQ(editor->getContent(), u"a" + note + u"b\nx");
+
+    for (int32_t x = 11; x < 310; ++x) {
+        clickAt(Point(x, 12));
+        EXPECT_NE(face->getCaret(), 2) << "a click at " << x << " placed the caret inside the character";
+    }
+}
+
 TEST_F(TextEditorTest, KeysTheViewTakesDoNotReachTheEditor)
 {
     control->onKey = [](const UKeyCode& key) { return key.character == u'q'; };

@@ -98,15 +98,6 @@ bool elementNamed(FTagNode* element, const char* name)
 }
 
 // The shown name of a key set file: its name without the extension.
-String displayName(FPath* path)
-{
-    String name(path->getName());
-    const int32_t dot = name.findPrevChar16(name.length() - 1, u'.');
-    if (dot > 0)
-        name.remove(dot);
-    return name;
-}
-
 // Every entry below the root (collapsed ones collected), depth first, parents before children.
 std::vector<GTreeEntry*> allEntries(GTree* tree)
 {
@@ -883,7 +874,7 @@ void GCommandEditController::fillAlternateSetList()
         return;
     keySetList_->removeAllRows();
     for (const IPtr<FPath>& set : GCommandManager::collectAlternateSets())
-        keySetList_->addRowString(displayName(set).text16());
+        keySetList_->addRowString(GCommandManager::getAlternateSetName(set).text16());
 }
 
 bool GCommandEditController::storeAlternateSet(const ConstString& name)

@@ -109,6 +109,7 @@ const bool startPanelRegistered = registerControlClass("StartPanel", &createStar
 bool loadStartSkin(UApplication& application, FSkinManager& manager)
 {
     manager.scanSkins(ConstString(u"skin"));
+    application.setSplashText(ConstString("Loading GUI Resources ..."));
     application.setSkinManager(&manager);
     FSkinPack* current = application.chooseSkin(false) ? manager.getCurrent() : nullptr;
     if (!current || !current->getPath())
@@ -157,7 +158,6 @@ UWindow* buildPlainWindow(UIntValue* volume)
 
 UWindow* buildStartWindow(UApplication& application, FSkinManager& skins, UIntValue* volume, FController& controller)
 {
-    application.setSplashText(ConstString("skins"));
     UWindow* window = nullptr;
     if (loadStartSkin(application, skins))
         window = buildSkinnedWindow(*UIWizard::getGlobal(), controller);

@@ -26,6 +26,7 @@ namespace {
 UOnlineHelp* gHelp = nullptr;
 
 constexpr const char16_t* kNoManual = u"Could not find the manual !\n";
+constexpr const char16_t* kNoReader = u"Could not find Acrobat Reader. Help cannot be displayed.";
 constexpr uint32_t kAllModifiers = UModifier::kShift | UModifier::kAlt | UModifier::kCtrl;
 
 // The native path as UTF-8; empty when it has none.
@@ -239,7 +240,11 @@ bool UOnlineHelp::openDocumentation(const char* fileName, const FNPath* folder, 
     }
     if (silent)
         return true;
-    return FNFileSystem::instance().openDocument(native);
+    if (!FNFileSystem::instance().openDocument(native)) {
+        alert(UTranslator::translateText(kNoReader));
+        return false;
+    }
+    return true;
 }
 
 bool UOnlineHelp::loadDocumentation(const FNPath* listFile, IController* tester)

@@ -81,7 +81,8 @@ public:
     // Opens the PDF manual of the name in the folder (null: "documentation" in the program
     // folder), in the user's interface language ("<name>_<code>") where there is one. A missing
     // file shows, unless silent, "Could not find the manual !\n" and its path; false. Silent
-    // only tells whether it exists.
+    // only tells whether it exists. When no program opens it: "Could not find Acrobat Reader.
+    // Help cannot be displayed."; false.
     static bool openDocumentation(const char* fileName, const FNPath* folder, bool silent);
 
     // Reads the documentation list ("helpdocuments.xml": "doc" elements with "file", "title" and

@@ -8,12 +8,15 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ucontrol.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/controls/utextedit.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/umatrixdef.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/shell/umodaldialog.h"
 #include "gui/skin/uscheme.h"
+#include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 
 #include <algorithm>
@@ -38,6 +41,17 @@ constexpr int32_t kDialogMargin = 8;
 constexpr int32_t kButtonGap = 4;
 constexpr int32_t kDialogWidth = 320;
 constexpr int32_t kDialogHeight = 330;
+constexpr int32_t kRowHeight = 20;
+constexpr int32_t kLabelWidth = 300;
+constexpr int32_t kWidthLabelWidth = 220;
+
+// A transparent display of the translated text, as a skin's label is shown.
+void addLabel(UModalDialog& dialog, const URect& frame, const char16_t* text)
+{
+    IPtr<UStringValue> value = IPtr<UStringValue>::adopt(new UStringValue(UTranslator::translateText(text)));
+    dialog.addView(
+        new UTextDisplay(frame, UTextDisplay::kTransparent | UTextDisplay::kNoTitle, value.get(), ConstString(""), -1));
+}
 
 // Row i is the edited list's column at position i.
 class ColumnChooserDef : public UMatrixDef
@@ -257,10 +271,19 @@ int32_t runColumnChooser(UColumnsController* controller)
     auto* dialog = new UModalDialog(URect(0, 0, kDialogWidth, kDialogHeight), 0,
                                     ConstString(UTranslator::translateText(u"Choose Columns")));
     dialog->setController(static_cast<IController*>(controller));
-    const URect listRect(kDialogMargin, kDialogMargin, kDialogMargin + 200, kDialogMargin + 300);
+    addLabel(*dialog, URect(kDialogMargin, kDialogMargin, kDialogMargin + kLabelWidth, kDialogMargin + kRowHeight),
+             u"Select the columns you want to display.");
+    const int32_t listTop = kDialogMargin + kRowHeight + kButtonGap;
+    const URect listRect(kDialogMargin, listTop, kDialogMargin + 200, listTop + 300);
     UMatrixView* list = controller->createListView(listRect);
     if (list)
         dialog->addView(list);
+    const int32_t widthTop = listRect.bottom + kDialogMargin;
+    const URect widthLabel(kDialogMargin, widthTop, kDialogMargin + kWidthLabelWidth, widthTop + kRowHeight);
+    addLabel(*dialog, widthLabel, u"Width of selected column (in pixels):");
+    const int32_t fieldLeft = widthLabel.right + kButtonGap;
+    dialog->addView(new UTextEdit(URect(fieldLeft, widthTop, fieldLeft + 40, widthTop + kRowHeight), UTextDisplay::kBorder,
+                                  controller->findValue(UColumnsController::kWidthTag), ConstString(""), -1));
     static const struct
     {
         int32_t tag;
@@ -269,7 +292,7 @@ int32_t runColumnChooser(UColumnsController* controller)
                     {UColumnsController::kDownTag, u"Move Down"},
                     {UColumnsController::kShowTag, u"Show"},
                     {UColumnsController::kHideTag, u"Hide"}};
-    int32_t top = kDialogMargin;
+    int32_t top = listTop;
     for (const auto& button : kButtons) {
         UControl* control =
             dialog->createButton(controller->findValue(button.tag), UTranslator::translateText(button.title));

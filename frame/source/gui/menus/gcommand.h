@@ -315,15 +315,18 @@ public:
     // Asks for a key-commands or macro-commands file ("Import Key Commands") and imports it;
     // false when the user cancelled or nothing was imported.
     bool importKeyCommands();
-    // Loads the next key set of the user's "Alt_Keycommands" folder, cycling; false when the
-    // folder holds none. True once a set was chosen, even when it could not be read (the cycle
-    // then stays on it).
+    // Loads the next key set of the user's "Alt_Keycommands" folder, cycling, and says so in a
+    // popup message that closes itself ("'<set>' Key Commands Loaded"); false when the folder
+    // holds none. True once a set was chosen, even when it could not be read (the cycle then
+    // stays on it and nothing is said).
     bool loadNextAlternateSet();
     // Reads a key-set file (root "KeyCommands") and restores the manager from it; false when it
     // cannot be opened or read.
     bool loadKeySet(FPath* path);
     // The key sets (".xml" files) of the user's "Alt_Keycommands" folder, in folder order.
     static std::vector<IPtr<FPath>> collectAlternateSets();
+    // A key set's name as the user sees it: its file name without the extension.
+    static String getAlternateSetName(FPath* path);
 
     // Macros: nothing (null) while macros are disabled.
     GMacroCommand* createMacro(const char* name, const ConstString& title);

@@ -6,6 +6,7 @@
 #include "collect/fattributes.h"
 #include "collect/ffiletype.h"
 #include "collect/fstream.h"
+#include "gui/controls/upopupwindow.h"
 #include "gui/dialogs/ufileselector.h"
 #include "gui/menus/gkeycommand.h"
 #include "gui/shell/ualertbox.h"
@@ -30,6 +31,8 @@ constexpr int32_t kReadBlockBytes = 16 * 1024;
 
 // The next-set index of loadNextAlternateSet, for the life of the process.
 size_t gNextSet = 0;
+// How long the message that an alternate set was loaded stays, in milliseconds.
+constexpr int32_t kLoadedMessageTime = 1400;
 
 // Reads the stream's lines as the old format expects: a line ends at a line feed (kept in the
 // text unless a carriage return stands before it, which is dropped with it), a zero byte or the
@@ -207,9 +210,22 @@ bool GCommandManager::loadNextAlternateSet()
         return false;
     if (gNextSet >= sets.size())
         gNextSet = 0;
-    if (loadKeySet(sets[gNextSet]))
+    if (loadKeySet(sets[gNextSet])) {
+        String told(u"'");
+        told.append(getAlternateSetName(sets[gNextSet])).append16(u"' Key Commands Loaded");
+        UPopupWindow::showMessage(told.text16(), kLoadedMessageTime);
         gNextSet = (gNextSet + 1) % sets.size();
+    }
     return true;
+}
+
+String GCommandManager::getAlternateSetName(FPath* path)
+{
+    String name(path->getName());
+    const int32_t dot = name.findPrevChar16(name.length() - 1, u'.');
+    if (dot > 0)
+        name.remove(dot);
+    return name;
 }
 
 bool GCommandManager::loadKeySet(FPath* path)

@@ -2,6 +2,7 @@
 // project, Revert replaces it with the saved one, saving over a file another version wrote
 // asks first, and quitting asks to save every modified project.
 #include "psequencerapplication.h"
+#include "startwindow.h"
 
 #include "collect/cmarray.h"
 #include "collect/cmstring.h"
@@ -39,6 +40,9 @@
 #include "gui/os/ossurface.h"
 #include "gui/os/oswindow.h"
 #include "gui/shell/uaboutdialog.h"
+#include "gui/skin/fskinmanager.h"
+#include "gui/values/fcontroller.h"
+#include "gui/values/unumericvalue.h"
 #include "gui/skin/ftagnode.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uimage.h"
@@ -564,6 +568,21 @@ TEST_F(ProgramProjects, AProjectIsSavedAndReopenedUnderAPathLongerThan259Charact
     ASSERT_NE(reopened, nullptr);
     ASSERT_TRUE(reopened->isTypeOf("PArrangement"));
     EXPECT_EQ(std::string(String(static_cast<PArrangement*>(reopened.get())->getAuthor()).text8()), "Deep down");
+}
+
+TEST_F(ProgramProjects, TheSplashSaysTheGuiResourcesAreLoadingWhileTheStartWindowIsBuilt)
+{
+    IPtr<UAboutDialog> splash =
+        IPtr<UAboutDialog>::adopt(new UAboutDialog(true, ConstString("Vorn"), static_cast<UBitmap*>(nullptr), false));
+    ASSERT_NE(splash->getStatusLabel(), nullptr);
+    application->setSplashWindow(splash.get());
+    IPtr<FSkinManager> skins = IPtr<FSkinManager>::adopt(new FSkinManager);
+    IPtr<UIntValue> volume = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    IPtr<FController> controller = IPtr<FController>::adopt(new FController);
+    IPtr<UWindow> window = IPtr<UWindow>::adopt(buildStartWindow(*application, *skins, volume.get(), *controller));
+    application->setSplashWindow(nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(std::string(String(splash->getStatusLabel()->getName()).text8()), "Initializing: Loading GUI Resources ...");
 }
 
 // A port of a type no other test uses, sink or source by its base.

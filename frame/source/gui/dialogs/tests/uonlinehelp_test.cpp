@@ -12,11 +12,13 @@
 
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/dialogs/tests/openertesting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -369,6 +371,33 @@ TEST(OnlineHelpTypes, ManualsAreFilesOfThePdfType)
     EXPECT_EQ(std::string(pdf.getExtension().text8()), "pdf");
     EXPECT_EQ(std::string(pdf.getUnixType().text8()), "pdf");
     EXPECT_EQ(pdf.getMacType(), int32_t(uint32_t('P') << 24 | uint32_t('D') << 16 | uint32_t('F') << 8 | uint32_t(' ')));
+}
+
+class ManualWithoutOpener : public dialogtest::DialogTest
+{
+protected:
+    // The search path holds only an empty folder: no program opens the manual.
+    ManualWithoutOpener()
+    {
+        temp_.makeFolder("empty");
+        const char* path = std::getenv("PATH");
+        previousPath_ = path ? path : "";
+        ::setenv("PATH", temp_.native("empty").c_str(), 1);
+    }
+    ~ManualWithoutOpener() override { ::setenv("PATH", previousPath_.c_str(), 1); }
+
+    std::string previousPath_;
+};
+
+TEST_F(ManualWithoutOpener, AManualThatNoProgramCanOpenIsReportedSo)
+{
+    temp_.makeFolder("docs");
+    temp_.write("docs/Operation Manual.pdf", "%PDF-1.4");
+    std::string told;
+    then([&] { told = dialogtest::answerAlert(display()); });
+    EXPECT_FALSE(UOnlineHelp::openDocumentation("Operation Manual", temp_.folder("docs").get(), false));
+    EXPECT_EQ(told, "Could not find Acrobat Reader. Help cannot be displayed.");
+    EXPECT_FALSE(display().exhausted);
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "gui/matrix/ucolumnscontroller.h"
 
 #include "gui/controls/tests/controltesting.h"
+#include "gui/controls/utextedit.h"
+#include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/matrix/ucolumnlist.h"
 #include "gui/matrix/umatrixclient.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/values/uvalue.h"
 
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -144,6 +147,47 @@ TEST_F(ColumnsController, WidthKeepsToTheRangeAndTheMinimum)
     EXPECT_EQ(list_->findColumn(0)->getWidth(), 10000);
     width->edit(5);
     EXPECT_EQ(list_->findColumn(0)->getWidth(), 30);
+}
+
+class ColumnChooserDialog : public dialogtest::DialogTest
+{
+};
+
+TEST_F(ColumnChooserDialog, ShowsItsTwoLabelsAndAWidthFieldForTheSelectedColumn)
+{
+    IPtr<UColumnList> list = IPtr<UColumnList>::adopt(new UColumnList(UColumnList::kMovable | UColumnList::kHideable));
+    for (int32_t width : {40, 50})
+        list->addColumn(width, ConstString("c"));
+    IPtr<UColumnsController> controller = IPtr<UColumnsController>::adopt(new UColumnsController(list, true));
+    UValue* width = controller->findValue(UColumnsController::kWidthTag);
+    std::vector<std::string> labels;
+    UTextEdit* field = nullptr;
+    then([&] {
+        UWindow* dialog = dialogtest::ScriptedDisplay::frontModal();
+        ASSERT_NE(dialog, nullptr);
+        CmArray views;
+        dialog->collectSubViewsOfType("UTextDisplay", views, true);
+        for (int32_t i = 0; i < views.count(); ++i) {
+            auto* display = static_cast<UTextDisplay*>(views.at(i));
+            if (display->isTypeOf("UTextEdit", true)) {
+                if (display->getValue() == width)
+                    field = static_cast<UTextEdit*>(display);
+                continue;
+            }
+            String text;
+            if (display->getValue())
+                display->getValue()->toString(text);
+            labels.push_back(text.text8());
+        }
+        ASSERT_NE(field, nullptr) << "a field edits the selected column's width";
+        field->commitText(ConstString("75"));
+    });
+    then([&] { controller->findValue(UColumnsController::kOkTag)->edit(1); });
+    runColumnChooser(controller.get());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Select the columns you want to display.",
+                                                "Width of selected column (in pixels):"}));
+    EXPECT_EQ(list->findColumn(0)->getWidth(), 75) << "typed into the field";
+    EXPECT_FALSE(display().exhausted);
 }
 
 } // namespace

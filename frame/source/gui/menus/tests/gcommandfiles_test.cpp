@@ -4,6 +4,9 @@
 #include "gui/menus/gcommand.h"
 
 #include "collect/fmemorystream.h"
+#include "gui/app/cmobjectfilters.h"
+#include "gui/app/udesktop.h"
+#include "gui/controls/upopupwindow.h"
 #include "gui/menus/gkeycommand.h"
 #include "gui/shell/tests/shelltesting.h"
 #include "storage/fnpath.h"
@@ -36,6 +39,13 @@ void writeFile(const std::string& path, const std::string& content)
 class KeyCommandFiles : public shelltest::ShellTest
 {
 protected:
+    // The message of a loaded key set closes before the test's display goes.
+    ~KeyCommandFiles() override
+    {
+        CmTypeFilter popups("UPopupWindow");
+        if (UDesktop* desktop = UDesktop::peek())
+            desktop->cancelWindows(popups);
+    }
     IPtr<GCommandManager> makeManager()
     {
         IPtr<GCommandManager> manager = IPtr<GCommandManager>::adopt(new GCommandManager());
@@ -249,6 +259,33 @@ TEST_F(KeyCommandFiles, AlternateSetsCycleAndAnEmptyFolderTogglesNothing)
     }
     EXPECT_NE(seen[0], seen[1]);
     EXPECT_EQ(seen[0], seen[2]);
+}
+
+TEST_F(KeyCommandFiles, LoadingTheNextAlternateSetSaysWhichSetWasLoaded)
+{
+    const std::string folder = sandbox_.settingsFile("Alt_Keycommands");
+    std::filesystem::create_directories(folder);
+    IPtr<GCommandManager> writer = makeManager();
+    ASSERT_TRUE(writer->writeKeyCommandsFile());
+    writeFile(folder + "/Laptop.xml", readFile(sandbox_.settingsFile("Key Commands.xml")));
+    // The popup's one view carries the text; null when no popup message is open.
+    auto shownMessage = []() -> UView* {
+        for (UWindow* window : UDesktop::instance()->getWindows())
+            if (window->isTypeOf("UPopupWindow", true))
+                return window->getFirstSubView();
+        return nullptr;
+    };
+    IPtr<GCommandManager> manager = makeManager();
+    ASSERT_TRUE(manager->loadNextAlternateSet());
+    UView* shown = shownMessage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::string(String(shown->getName()).text8()), "'Laptop' Key Commands Loaded");
+    ASSERT_NE(shown->getWindow(), nullptr);
+    EXPECT_TRUE(static_cast<UPopupWindow*>(shown->getWindow())->isTimeoutRunning()) << "it closes itself";
+    static_cast<UPopupWindow*>(shown->getWindow())->cancel();
+    writeFile(folder + "/Laptop.xml", "<KeyCommands");
+    ASSERT_TRUE(manager->loadNextAlternateSet());
+    EXPECT_EQ(shownMessage(), nullptr) << "a set that cannot be read is not reported loaded";
 }
 
 } // namespace

@@ -386,7 +386,11 @@ UPrinter::UPrinter(const UPrinter& other) : UPhysicalDrawDevice(other), document
 UPrinter::~UPrinter()
 {
     dropContext();
+    const std::string path = document_ ? document_->path() : std::string();
     document_.reset();
+    // The file reserved for a printer's job goes with the job.
+    if (!path.empty() && !printerName_.empty())
+        std::remove(path.c_str());
 }
 
 void UPrinter::dropContext()

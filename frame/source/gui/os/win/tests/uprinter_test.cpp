@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -298,6 +299,34 @@ TEST_F(Printing, ASpoolerThatRefusesTheJobMakesTheEndFail)
     EXPECT_FALSE(printPages(1));
     EXPECT_EQ(spooler_->submittedPages, 1);
     EXPECT_FALSE(exists(spooler_->submittedPath));
+}
+
+TEST_F(Printing, AnUnfinishedPrinterJobLeavesNoSpoolFileBehind)
+{
+    spooler_->list = {{"Office", "Office laser", true}};
+    gPrintDialog = [](UPrintDialogRequest&) { return true; };
+    const char* folder = std::getenv("TMPDIR");
+    ASSERT_NE(folder, nullptr);
+    const auto spoolFiles = [folder] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("vorn-print-", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(spoolFiles(), std::vector<std::string>{});
+    for (const bool withPage : {false, true}) {
+        {
+            UPrinter printer;
+            ASSERT_TRUE(printer.beginDocument(nullptr));
+            EXPECT_FALSE(spoolFiles().empty()) << "the job's file is reserved while it is written";
+            if (withPage) {
+                ASSERT_TRUE(printer.beginPage());
+            }
+        }
+        EXPECT_EQ(spoolFiles(), std::vector<std::string>{}) << withPage;
+    }
+    EXPECT_TRUE(spooler_->submittedPath.empty()) << "nothing was sent";
 }
 
 TEST_F(Printing, WithoutPrintersTheFilePrinterIsSetUp)

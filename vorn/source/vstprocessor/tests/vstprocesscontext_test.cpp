@@ -175,6 +175,30 @@ TEST_F(ProcessContextTest, CyclePlaybackMapsTheEnginePositionBackIntoTheLoop)
     EXPECT_FALSE(context.isDiscontinuous(2.1, 2.3));
 }
 
+TEST_F(ProcessContextTest, ABlockOnTheCycleEndStartsTheNextPass)
+{
+    // Cycle 1 s to 2 s: engine 2 s and 3 s are where a pass ends and the next begins at 1 s.
+    setCycle(1.0, 2.0);
+    context.refreshSlices(2.5);
+    ASSERT_TRUE(context.hasSlices());
+    struct Case
+    {
+        int64_t engine;
+        int64_t project;
+    };
+    const Case cases[] = {
+        {samples(1.0), samples(1.0)},
+        {samples(2.0) - 1, samples(2.0) - 1},
+        {samples(2.0), samples(1.0)},
+        {samples(3.0), samples(1.0)},
+        {samples(4.0), samples(1.0)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(context.update(kRate, kInverse, true, 0, c.engine));
+        EXPECT_EQ(context.get().projectTimeSamples, c.project) << "engine sample " << c.engine;
+    }
+}
+
 TEST_F(ProcessContextTest, RefreshWithinOneAndAHalfSecondsOfTheLastAndNoSliceChangeRefillsOnce)
 {
     context.refreshSlices(4.0);

@@ -105,7 +105,9 @@ bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool
             map = lists_[index].map;
         mapping_.store(false, std::memory_order_release);
         if (mapped != seconds) {
-            context_.projectTimeSamples = static_cast<int64_t>(mapped * sampleRate);
+            // To the nearest sample: the seconds of a whole sample, less a whole number of
+            // them, land a rounding either side of it.
+            context_.projectTimeSamples = static_cast<int64_t>(std::floor(mapped * sampleRate + 0.5));
             seconds = mapped;
         }
     }

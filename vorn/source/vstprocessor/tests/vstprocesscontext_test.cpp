@@ -199,6 +199,25 @@ TEST_F(ProcessContextTest, ABlockOnTheCycleEndStartsTheNextPass)
     }
 }
 
+TEST_F(ProcessContextTest, EverySampleOfALaterPassMapsToItsOwnSample)
+{
+    // Cycle 1 s to 2 s: the second pass is the engine's third second less one, the third pass
+    // its fourth less two.
+    setCycle(1.0, 2.0);
+    context.refreshSlices(2.5);
+    ASSERT_TRUE(context.hasSlices());
+    int32_t wrong = 0;
+    for (const int64_t pass : {1, 2}) {
+        const int64_t begin = samples(1.0 + pass);
+        for (int64_t engine = begin; engine < begin + samples(1.0); engine += 7) {
+            ASSERT_TRUE(context.update(kRate, kInverse, true, 0, engine));
+            if (context.get().projectTimeSamples != engine - pass * samples(1.0) && ++wrong <= 3)
+                ADD_FAILURE() << "engine sample " << engine << " gave " << context.get().projectTimeSamples;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(ProcessContextTest, RefreshWithinOneAndAHalfSecondsOfTheLastAndNoSliceChangeRefillsOnce)
 {
     context.refreshSlices(4.0);

@@ -49,6 +49,13 @@ private:
     ITempoTrack& track_;
 };
 
+// The sample nearest to the seconds: a whole count of samples in seconds lands a rounding either
+// side of it, which a truncation would take one sample early.
+int64_t nearestSample(double seconds, double sampleRate)
+{
+    return static_cast<int64_t>(std::floor(seconds * sampleRate + 0.5));
+}
+
 // The position through the slices; the position itself when no slice holds it. A position where
 // one slice ends and the next begins (a cycle's end) maps through the first, but a block's start
 // there plays the next slice and maps through that one.
@@ -105,9 +112,7 @@ bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool
             map = lists_[index].map;
         mapping_.store(false, std::memory_order_release);
         if (mapped != seconds) {
-            // To the nearest sample: the seconds of a whole sample, less a whole number of
-            // them, land a rounding either side of it.
-            context_.projectTimeSamples = static_cast<int64_t>(std::floor(mapped * sampleRate + 0.5));
+            context_.projectTimeSamples = nearestSample(mapped, sampleRate);
             seconds = mapped;
         }
     }
@@ -175,7 +180,7 @@ bool VstProcessContext::copyShifted(Vst::ProcessContext& out, double offsetSecon
             x -= cycleSeconds_;
         }
     }
-    out.projectTimeSamples += static_cast<int64_t>(x * context_.sampleRate);
+    out.projectTimeSamples += nearestSample(x, context_.sampleRate);
     out.projectTimeMusic = music;
     if (context_.timeSigDenominator > 0) {
         const double bar = double(context_.timeSigNumerator) * 4.0 / double(context_.timeSigDenominator);

@@ -268,6 +268,23 @@ TEST_F(ProcessContextTest, ShiftMovesPositionsAndBarsInSixEight)
     EXPECT_NEAR(out.barPositionMusic, 0.0, 1e-9);
 }
 
+TEST_F(ProcessContextTest, AShiftOfWholeSamplesMovesThePositionByThemAtEveryRate)
+{
+    // An operator's time offset of n samples comes as n times the rate's inverse in seconds.
+    for (const double rate : {8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0}) {
+        const auto start = static_cast<int64_t>(rate);
+        ASSERT_TRUE(context.update(rate, 1.0 / rate, true, 0, start));
+        int32_t wrong = 0;
+        Context out;
+        for (int32_t n = 1; n <= 5000; ++n) {
+            ASSERT_TRUE(context.copyShifted(out, n * (1.0 / rate)));
+            if (out.projectTimeSamples != start + n && ++wrong <= 2)
+                ADD_FAILURE() << n << " samples at " << rate << " Hz moved to " << out.projectTimeSamples - start;
+        }
+        EXPECT_EQ(wrong, 0) << rate << " Hz";
+    }
+}
+
 TEST_F(ProcessContextTest, ShiftPastTheCycleEndWrapsIntoTheLoop)
 {
     setCycle(1.0, 2.0);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace vorn {
 
@@ -55,7 +56,8 @@ tresult VstProcessTimer::queryInterface(const uint8_t* iid, void** obj)
 
 int32_t VstProcessTimer::setReference(double systemTimeSeconds, double positionSeconds)
 {
-    startPosition_.store(static_cast<int64_t>(positionSeconds * getSampleRate()));
+    // The nearest sample: a sample's seconds land a rounding either side of it.
+    startPosition_.store(static_cast<int64_t>(std::floor(positionSeconds * getSampleRate() + 0.5)));
     startTimeNs_.store(static_cast<int64_t>(systemTimeSeconds * kNsPerSecond));
     armed_.store(true);
     return 0;

@@ -87,15 +87,21 @@ void storeSamples(const float* in, size_t count, int32_t bits, int32_t byteOrder
     }
 }
 
-// The whole frames a span of the seconds takes at the rate, rounded up. Seconds name a frame only
-// to their rounding: a span within a ten-thousandth of a frame of whole frames takes those, so
-// that a stop on a frame ends the take just before that frame whichever way its seconds rounded.
-int64_t framesCovering(double seconds, double rate)
+// The frames of the seconds at the rate. Seconds name a frame only to their rounding: a count
+// within a ten-thousandth of a frame of whole frames is those.
+double framesOf(double seconds, double rate)
 {
     constexpr double kFrameTolerance = 1e-4;
     const double frames = rate * seconds;
     const double nearest = std::nearbyint(frames);
-    return int64_t(std::abs(frames - nearest) < kFrameTolerance ? nearest : std::ceil(frames));
+    return std::abs(frames - nearest) < kFrameTolerance ? nearest : frames;
+}
+
+// The whole frames a span of the seconds takes at the rate, rounded up: a stop on a frame ends
+// the take just before that frame whichever way its seconds rounded.
+int64_t framesCovering(double seconds, double rate)
+{
+    return int64_t(std::ceil(framesOf(seconds, rate)));
 }
 
 std::string nativeTextOf(const FNPath& path)
@@ -386,7 +392,8 @@ int32_t VSTAudioChannel::writeTakeLocked()
         int64_t offset = 0;
         if (input->getSongOffset(offset)) {
             // The audio of the start time reaches the record input the record latency later.
-            const int64_t start = int64_t(rate * recordStart_) + recordLatency_ + offset;
+            // A start on a frame is that frame whichever way its seconds rounded.
+            const int64_t start = int64_t(framesOf(recordStart_, rate)) + recordLatency_ + offset;
             if (start < first + count) {
                 const int64_t before = start - first;
                 const int64_t preRecord = int64_t(preRecordSeconds() * rate);

@@ -285,7 +285,13 @@ void VstAudioClick::render(Reader& reader, bool clockRunning, int32_t frames, in
         int64_t diff = blockStart - entry.time;
         if (diff + frames < 0)
             break;
-        if (diff >= duration) {
+        // A click sounds until the next of its queue starts, so that a click before the last one
+        // ended (clicks closer than a click's length) begins whole.
+        int64_t length = duration;
+        Entry next;
+        if (!queue->isEmpty(*read + 1) && queue->copy(*read + 1, next) && next.time > entry.time)
+            length = std::min(next.time - entry.time, duration);
+        if (diff >= length) {
             ++*read;
             continue;
         }
@@ -293,7 +299,7 @@ void VstAudioClick::render(Reader& reader, bool clockRunning, int32_t frames, in
         if (diff < 0) {
             skip = -diff;
         } else {
-            int64_t n = diff + frames > duration ? duration - diff : frames;
+            int64_t n = diff + frames > length ? length - diff : frames;
             addSegment(entry, entry.accent ? accentSound : normalSound, diff, static_cast<int32_t>(n), gainLeft,
                        gainRight, left, right);
             skip = n;

@@ -98,8 +98,9 @@ public:
     void queuePlayClick(bool accent, int64_t samplePosition);
     void queueFreeClick(bool accent, int64_t samplePosition);
     // Adds the clicks of [blockStart, blockStart + frames) into both buffers with their gains;
-    // without a running clock only the free queue sounds. Real-time thread of the bus that owns
-    // the reader; writes nothing but the buffers and the reader.
+    // without a running clock only the free queue sounds, and a click stops where the next one of
+    // its queue starts. Real-time thread of the bus that owns the reader; writes nothing but the
+    // buffers and the reader.
     void render(Reader& reader, bool clockRunning, int32_t frames, int64_t blockStart, float gainLeft,
                 float gainRight, float* left, float* right);
 

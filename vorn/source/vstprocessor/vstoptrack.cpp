@@ -138,15 +138,18 @@ void VstOpTrack::copyMonitoredInput()
 void VstOpTrack::fade(bool in)
 {
     float* const* outputs = getOutputs(0);
-    if (!outputs || rampFrames_ <= 0)
+    // A block too short for a ramp (under 4 samples) has none: it fades in at once, and fades
+    // out to silence from its first sample.
+    const int32_t ramp = std::clamp(rampFrames_, 0, std::max(blockFrames_, 0));
+    if (!outputs || (in && ramp == 0))
         return;
-    const float step = 1.0f / static_cast<float>(rampFrames_);
+    const float step = ramp > 0 ? 1.0f / static_cast<float>(ramp) : 0.0f;
     for (int32_t c = 0; c < getOutputChannels(); ++c) {
         float* samples = outputs[c];
-        for (int32_t k = 0; k < rampFrames_ && k < blockFrames_; ++k)
+        for (int32_t k = 0; k < ramp; ++k)
             samples[k] *= in ? static_cast<float>(k + 1) * step : 1.0f - static_cast<float>(k + 1) * step;
-        if (!in && rampFrames_ < blockFrames_)
-            gOptAudioprimitives->fill(blockFrames_ - rampFrames_, samples + rampFrames_, 0.0f);
+        if (!in && ramp < blockFrames_)
+            gOptAudioprimitives->fill(blockFrames_ - ramp, samples + ramp, 0.0f);
     }
 }
 

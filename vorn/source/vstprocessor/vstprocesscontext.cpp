@@ -49,15 +49,29 @@ private:
     ITempoTrack& track_;
 };
 
-// The position through the slices; the position itself when no slice holds it.
-double throughSlices(const TProjectSlices& slices, double seconds)
+// The sample nearest to the seconds: a whole count of samples in seconds lands a rounding either
+// side of it, which a truncation would take one sample early.
+int64_t nearestSample(double seconds, double sampleRate)
 {
+    return static_cast<int64_t>(std::floor(seconds * sampleRate + 0.5));
+}
+
+// The position through the slices; the position itself when no slice holds it. A position where
+// one slice ends and the next begins (a cycle's end) maps through the first, but a block's start
+// there plays the next slice and maps through that one.
+double throughSlices(const TProjectSlices& slices, double seconds, bool blockStart)
+{
+    const TProjectSlice* ending = nullptr;
     for (int32_t i = 0; i < slices.total(); ++i) {
         const TProjectSlice& slice = slices[i];
-        if (seconds >= slice.start + slice.offset && seconds <= slice.end + slice.offset)
+        if (seconds < slice.start + slice.offset || seconds > slice.end + slice.offset)
+            continue;
+        if (!blockStart || seconds < slice.end + slice.offset)
             return seconds - slice.offset;
+        if (!ending)
+            ending = &slice;
     }
-    return seconds;
+    return ending ? seconds - ending->offset : seconds;
 }
 
 } // namespace
@@ -93,12 +107,12 @@ bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool
     if (!offline) {
         mapping_.store(true, std::memory_order_seq_cst);
         const int32_t index = sliceIndex_.load(std::memory_order_seq_cst);
-        const double mapped = mapThrough(index, seconds);
+        const double mapped = mapThrough(index, seconds, true);
         if (index >= 0 && lists_[index].map && lists_[index].tracksChange == TGTransport::getTracksChange())
             map = lists_[index].map;
         mapping_.store(false, std::memory_order_release);
         if (mapped != seconds) {
-            context_.projectTimeSamples = static_cast<int64_t>(mapped * sampleRate);
+            context_.projectTimeSamples = nearestSample(mapped, sampleRate);
             seconds = mapped;
         }
     }
@@ -166,7 +180,7 @@ bool VstProcessContext::copyShifted(Vst::ProcessContext& out, double offsetSecon
             x -= cycleSeconds_;
         }
     }
-    out.projectTimeSamples += static_cast<int64_t>(x * context_.sampleRate);
+    out.projectTimeSamples += nearestSample(x, context_.sampleRate);
     out.projectTimeMusic = music;
     if (context_.timeSigDenominator > 0) {
         const double bar = double(context_.timeSigNumerator) * 4.0 / double(context_.timeSigDenominator);
@@ -178,15 +192,15 @@ bool VstProcessContext::copyShifted(Vst::ProcessContext& out, double offsetSecon
     return true;
 }
 
-double VstProcessContext::mapThrough(int32_t index, double seconds)
+double VstProcessContext::mapThrough(int32_t index, double seconds, bool blockStart)
 {
-    return index >= 0 ? throughSlices(lists_[index].slices, seconds) : seconds;
+    return index >= 0 ? throughSlices(lists_[index].slices, seconds, blockStart) : seconds;
 }
 
 double VstProcessContext::mapTime(double seconds)
 {
     mapping_.store(true, std::memory_order_seq_cst);
-    const double mapped = mapThrough(sliceIndex_.load(std::memory_order_seq_cst), seconds);
+    const double mapped = mapThrough(sliceIndex_.load(std::memory_order_seq_cst), seconds, false);
     mapping_.store(false, std::memory_order_release);
     return mapped;
 }

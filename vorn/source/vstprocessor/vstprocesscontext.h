@@ -78,7 +78,8 @@ private:
         uint64_t tracksChange = 0;
     };
 
-    double mapThrough(int32_t index, double seconds);
+    // Through list index; blockStart maps a position on a slice's end through the slice after it.
+    double mapThrough(int32_t index, double seconds, bool blockStart);
 
     Vst::ProcessContext context_;
     SliceList lists_[kSliceLists];

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace vorn {
 
@@ -67,7 +68,8 @@ tresult VstProcessTimer::queryInterface(const uint8_t* iid, void** obj)
 
 int32_t VstProcessTimer::setReference(double systemTimeSeconds, double positionSeconds)
 {
-    startPosition_.store(samplesOf(positionSeconds * getSampleRate()));
+    // The nearest sample: a sample's seconds land a rounding either side of it.
+    startPosition_.store(samplesOf(std::floor(positionSeconds * getSampleRate() + 0.5)));
     startTimeNs_.store(truncateToInt64(systemTimeSeconds * kNsPerSecond));
     armed_.store(true);
     return 0;

@@ -286,7 +286,9 @@ TEST_F(TakeOverNullDevice, ATakeStoppedNormallyHoldsEveryFrameFromItsPreRecorded
     // The take begins the pre-record time before the punch-in and ends at the stop, to the frame.
     const double rate = deck->getSampleRate();
     const double actualStart = channel->getActualRecordStart();
-    EXPECT_DOUBLE_EQ(actualStart, (std::floor(rate * start) - std::floor(rate * deck->getPreRecordSeconds())) / rate);
+    // The start names a whole frame.
+    const double startFrame = double(std::llround(rate * start));
+    EXPECT_DOUBLE_EQ(actualStart, (startFrame - std::floor(rate * deck->getPreRecordSeconds())) / rate);
     EXPECT_EQ(take.frames, std::llround(rate * (stop - actualStart)));
     // The next take gets a file of its own.
     EXPECT_NE(channel->getRecordFilePath(), path);
@@ -402,6 +404,32 @@ TEST_F(TakeOverNullDevice, AStopOnAFrameEndsTheTakeJustBeforeIt)
     }
 }
 
+// A punch-in on a frame starts the take's own frames at that frame, whichever way the seconds
+// that name the frame round: the start is chosen where they round down, below the frame.
+TEST_F(TakeOverNullDevice, APunchInOnAFrameStartsTheTakeAtThatFrame)
+{
+    ASSERT_NE(hardware, nullptr);
+    ASSERT_TRUE(armChannel());
+    const double rate = deck->getSampleRate();
+    const std::string path = channel->getRecordFilePath();
+    const int64_t now = std::llround(waitForPreRecord() * rate);
+    const auto preRecord = int64_t(std::floor(rate * deck->getPreRecordSeconds()));
+    int64_t start = -1;
+    for (int64_t s = now; s <= now + int64_t(2.0 * rate) && start < 0; ++s) {
+        if (int64_t(rate * (double(s) / rate)) != s)
+            start = s;
+    }
+    ASSERT_GE(start, 0) << "no start whose seconds round down below its frame";
+    const int64_t stopFrame = start + int64_t(rate / 2);
+    ASSERT_TRUE(deck->getRecorder()->punchIn(double(start) / rate));
+    runEngineFor(double(stopFrame) / rate - 0.25 - VSTRecorder::getEngineSeconds());
+    EXPECT_TRUE(deck->getRecorder()->punchOut(double(stopFrame) / rate));
+    EXPECT_EQ(std::llround(channel->getActualRecordStart() * rate), start - preRecord);
+    const Take take = readTake(path);
+    ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
+    EXPECT_EQ(take.frames, stopFrame - start + preRecord);
+}
+
 // A take stopped before its start reached the record input (a start ahead of the engine, or
 // one the record latency puts ahead of what the input captured) waits for the input to reach
 // its stop as any other take does: it holds every frame from its pre-recorded start to its stop.
@@ -431,7 +459,9 @@ TEST_F(TakeOverNullDevice, ATakeStoppedBeforeItsStartWasCapturedIsWrittenToItsSt
         ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(take, 44100));
         const double rate = deck->getSampleRate();
         const double actualStart = channel->getActualRecordStart();
-        EXPECT_DOUBLE_EQ(actualStart, (std::floor(rate * start) - std::floor(rate * deck->getPreRecordSeconds())) / rate);
+        // The start names a whole frame.
+        const double startFrame = double(std::llround(rate * start));
+        EXPECT_DOUBLE_EQ(actualStart, (startFrame - std::floor(rate * deck->getPreRecordSeconds())) / rate);
         EXPECT_EQ(take.frames, std::llround(rate * (stop - actualStart)));
         runFor(0.2);
     }

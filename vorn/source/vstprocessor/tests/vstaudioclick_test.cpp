@@ -110,6 +110,47 @@ TEST_F(VstAudioClickTest, ClickStartsInsideTheBlockAndIsConsumedWhenOver)
     EXPECT_FALSE(click_->pendingFor(reader_));
 }
 
+// Clicks closer than a click's length (16ths above 150 bpm): each sounds from its first sample
+// on, cutting the one before it, at every block size.
+TEST_F(VstAudioClickTest, AClickBeforeTheLastOneEndedStartsWhole)
+{
+    constexpr int64_t kFirst = 1000;
+    constexpr int64_t kSecond = kFirst + 2000;
+    constexpr int32_t kSpan = 10000;
+    // Each click alone, rendered in one block.
+    const auto alone = [](bool accent, int64_t at) {
+        auto click = IPtr<SoundClick>::adopt(new SoundClick());
+        click->queuePlayClick(accent, at);
+        VstAudioClick::Reader reader;
+        std::vector<float> left(kSpan, 0.0f);
+        std::vector<float> right(kSpan, 0.0f);
+        click->render(reader, true, kSpan, 0, 1.0f, 1.0f, left.data(), right.data());
+        return left;
+    };
+    const std::vector<float> first = alone(true, kFirst);
+    const std::vector<float> second = alone(false, kSecond);
+    for (const int32_t frames : {1, 2, 3, 7, 127, 4097}) {
+        click_ = IPtr<SoundClick>::adopt(new SoundClick());
+        reader_ = {};
+        click_->queuePlayClick(true, kFirst);
+        click_->queuePlayClick(false, kSecond);
+        int32_t wrong = 0;
+        for (int64_t start = 0; start < kSpan; start += frames) {
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, kSpan - start));
+            const std::vector<float> out = block(true, start, n);
+            for (int32_t i = 0; i < n; ++i) {
+                const auto t = static_cast<size_t>(start + i);
+                const float expected = t < static_cast<size_t>(kSecond) ? first[t] : second[t];
+                if (out[static_cast<size_t>(i)] != expected && ++wrong <= 2)
+                    ADD_FAILURE() << "blocks of " << frames << ", sample " << t << ": " << out[static_cast<size_t>(i)]
+                                  << " where " << expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "blocks of " << frames;
+        EXPECT_FALSE(click_->pendingFor(reader_)) << "blocks of " << frames;
+    }
+}
+
 TEST_F(VstAudioClickTest, WithTheClockStoppedOnlyTheFreeQueueSounds)
 {
     click_->queuePlayClick(true, 1000);

@@ -68,22 +68,24 @@ protected:
         VstProcessRoot::releaseSharedBuffers();
     }
 
-    void configure(VstOperator* op, const ASpeakerArrangement& arrangement)
+    void configure(VstOperator* op, const ASpeakerArrangement& arrangement, int32_t frames = kFrames,
+                   int32_t ramp = kRamp)
     {
         ASpeakerArrangement copy;
         copy.assign(arrangement);
         op->setRoot(root_);
         op->setArrangements(&copy, &copy);
         op->setSampleRate(48000.0);
-        op->setBlockSize(kFrames, kRamp);
+        op->setBlockSize(frames, ramp);
         op->setSlotCount(1);
         op->prepareBuffers(pool_);
     }
 
-    IPtr<VstOpTrack> track(const ASpeakerArrangement& arrangement, VstOpRecorder* recorder = nullptr)
+    IPtr<VstOpTrack> track(const ASpeakerArrangement& arrangement, VstOpRecorder* recorder = nullptr,
+                           int32_t frames = kFrames, int32_t ramp = kRamp)
     {
         auto made = IPtr<VstOpTrack>::adopt(new VstOpTrack("Track", &stream_, recorder));
-        configure(made, arrangement);
+        configure(made, arrangement, frames, ramp);
         made->setPlayWhileStopped(2);
         made->start();
         return made;
@@ -255,6 +257,33 @@ TEST_F(VstOpTrackTest, MutingAndUnmutingFadeOutThenBackIn)
     ASSERT_TRUE(source->process());
     EXPECT_FLOAT_EQ(out[0], 0.5f / kRamp);
     EXPECT_EQ(out[kFrames - 1], 0.5f);
+}
+
+TEST_F(VstOpTrackTest, FadeOutEndsInSilenceAtEveryBlockSizeTheRootRamps)
+{
+    // The root's ramp is 5 ms at most, a multiple of 4 and never longer than the block: blocks of
+    // fewer than 4 samples have none, and their fade-out block is silent from its first sample.
+    for (const int32_t frames : {1, 2, 3, 7, 64}) {
+        for (const double rate : {8000.0, 48000.0}) {
+            const int32_t ramp = VstProcessRoot::computeRampFrames(frames, rate);
+            IPtr<VstOpTrack> source = track(ofType(ASpeakerArrangement::kMono), nullptr, frames, ramp);
+            const float* out = source->getOutputs(0)[0];
+            ASSERT_TRUE(source->process());
+            ASSERT_EQ(out[frames - 1], 0.5f) << frames;
+            source->setPlaybackMuteRequested(true);
+            ASSERT_TRUE(source->process());
+            for (int32_t k = 0; k < frames; ++k) {
+                const float expected = k < ramp ? 0.5f * (1.0f - static_cast<float>(k + 1) / ramp) : 0.0f;
+                EXPECT_NEAR(out[k], expected, 1e-6f) << frames << " frames at " << rate << " Hz, sample " << k;
+            }
+            EXPECT_TRUE(source->isPlaybackMuted());
+            source->setPlaybackMuteRequested(false);
+            EXPECT_FALSE(source->process());
+            ASSERT_TRUE(source->process());
+            EXPECT_FLOAT_EQ(out[0], ramp > 0 ? 0.5f / ramp : 0.5f) << frames << " frames at " << rate << " Hz";
+            EXPECT_FLOAT_EQ(out[frames - 1], 0.5f) << frames;
+        }
+    }
 }
 
 } // namespace

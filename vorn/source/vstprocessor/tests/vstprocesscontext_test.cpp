@@ -175,6 +175,49 @@ TEST_F(ProcessContextTest, CyclePlaybackMapsTheEnginePositionBackIntoTheLoop)
     EXPECT_FALSE(context.isDiscontinuous(2.1, 2.3));
 }
 
+TEST_F(ProcessContextTest, ABlockOnTheCycleEndStartsTheNextPass)
+{
+    // Cycle 1 s to 2 s: engine 2 s and 3 s are where a pass ends and the next begins at 1 s.
+    setCycle(1.0, 2.0);
+    context.refreshSlices(2.5);
+    ASSERT_TRUE(context.hasSlices());
+    struct Case
+    {
+        int64_t engine;
+        int64_t project;
+    };
+    const Case cases[] = {
+        {samples(1.0), samples(1.0)},
+        {samples(2.0) - 1, samples(2.0) - 1},
+        {samples(2.0), samples(1.0)},
+        {samples(3.0), samples(1.0)},
+        {samples(4.0), samples(1.0)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(context.update(kRate, kInverse, true, 0, c.engine));
+        EXPECT_EQ(context.get().projectTimeSamples, c.project) << "engine sample " << c.engine;
+    }
+}
+
+TEST_F(ProcessContextTest, EverySampleOfALaterPassMapsToItsOwnSample)
+{
+    // Cycle 1 s to 2 s: the second pass is the engine's third second less one, the third pass
+    // its fourth less two.
+    setCycle(1.0, 2.0);
+    context.refreshSlices(2.5);
+    ASSERT_TRUE(context.hasSlices());
+    int32_t wrong = 0;
+    for (const int64_t pass : {1, 2}) {
+        const int64_t begin = samples(1.0 + pass);
+        for (int64_t engine = begin; engine < begin + samples(1.0); engine += 7) {
+            ASSERT_TRUE(context.update(kRate, kInverse, true, 0, engine));
+            if (context.get().projectTimeSamples != engine - pass * samples(1.0) && ++wrong <= 3)
+                ADD_FAILURE() << "engine sample " << engine << " gave " << context.get().projectTimeSamples;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(ProcessContextTest, RefreshWithinOneAndAHalfSecondsOfTheLastAndNoSliceChangeRefillsOnce)
 {
     context.refreshSlices(4.0);
@@ -223,6 +266,23 @@ TEST_F(ProcessContextTest, ShiftMovesPositionsAndBarsInSixEight)
     // Within the bar it stays.
     ASSERT_TRUE(context.copyShifted(out, 0.1));
     EXPECT_NEAR(out.barPositionMusic, 0.0, 1e-9);
+}
+
+TEST_F(ProcessContextTest, AShiftOfWholeSamplesMovesThePositionByThemAtEveryRate)
+{
+    // An operator's time offset of n samples comes as n times the rate's inverse in seconds.
+    for (const double rate : {8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0}) {
+        const auto start = static_cast<int64_t>(rate);
+        ASSERT_TRUE(context.update(rate, 1.0 / rate, true, 0, start));
+        int32_t wrong = 0;
+        Context out;
+        for (int32_t n = 1; n <= 5000; ++n) {
+            ASSERT_TRUE(context.copyShifted(out, n * (1.0 / rate)));
+            if (out.projectTimeSamples != start + n && ++wrong <= 2)
+                ADD_FAILURE() << n << " samples at " << rate << " Hz moved to " << out.projectTimeSamples - start;
+        }
+        EXPECT_EQ(wrong, 0) << rate << " Hz";
+    }
 }
 
 TEST_F(ProcessContextTest, ShiftPastTheCycleEndWrapsIntoTheLoop)

@@ -55,6 +55,23 @@ IPtr<VstProcessTimer> makeTimer()
     return timer;
 }
 
+// A start at a sample's seconds (a locate to a sample) starts at that sample, whichever way the
+// seconds rounded, at every rate.
+TEST(VstProcessTimer, AStartOnASampleStartsAtThatSample)
+{
+    auto timer = makeTimer();
+    for (const double rate : {8000.0, 22050.0, 44100.0, 96000.0, 192000.0, 384000.0}) {
+        timer->setSampleRate(rate);
+        int32_t wrong = 0;
+        for (int64_t sample = 0; sample < 400000; sample += 3) {
+            timer->setReference(0.0, double(sample) / rate);
+            if (timer->getStartPosition() != sample && ++wrong <= 2)
+                ADD_FAILURE() << "sample " << sample << " at " << rate << " Hz started at " << timer->getStartPosition();
+        }
+        EXPECT_EQ(wrong, 0) << rate << " Hz";
+    }
+}
+
 TEST(VstProcessTimer, ArmedStartWithoutASourceExtrapolatesFromTheStartTime)
 {
     auto timer = makeTimer();

@@ -11,6 +11,7 @@
 #include "collect/utranslatedstring.h"
 
 #include <cstring>
+#include <string>
 
 namespace vorn {
 
@@ -71,6 +72,65 @@ bool keepsFormats(const char16_t* key, const char16_t* text)
             return false;
     }
     return true;
+}
+
+// The arguments a format reads, one letter pair each, in order: its size ("-" for none) and the
+// kind of its conversion, integers and floating-point numbers each one kind whatever their form;
+// a "*" width or precision reads an int. Flags, widths and precisions change no argument, "%%"
+// reads none.
+std::u16string argumentsRead(const char16_t* format)
+{
+    std::u16string read;
+    const auto isOneOf = [](char16_t c, const char* set) { return c != 0 && c < 0x80 && std::strchr(set, char(c)); };
+    for (const char16_t* f = format; *f;) {
+        if (*f++ != u'%')
+            continue;
+        if (*f == u'%') {
+            ++f;
+            continue;
+        }
+        while (isOneOf(*f, "-+ #0"))
+            ++f;
+        if (*f == u'*') {
+            read += u"-i";
+            ++f;
+        }
+        while (*f >= u'0' && *f <= u'9')
+            ++f;
+        if (*f == u'.') {
+            ++f;
+            if (*f == u'*') {
+                read += u"-i";
+                ++f;
+            }
+            while (*f >= u'0' && *f <= u'9')
+                ++f;
+        }
+        char16_t size = u'-';
+        if (f[0] == u'I' && f[1] == u'6' && f[2] == u'4') {
+            size = u'q';
+            f += 3;
+        } else if (f[0] == u'I' && f[1] == u'3' && f[2] == u'2') {
+            f += 3;
+        } else if ((f[0] == u'h' && f[1] == u'h') || (f[0] == u'l' && f[1] == u'l')) {
+            size = f[0] == u'h' ? u'H' : u'q';
+            f += 2;
+        } else if (isOneOf(f[0], "hlwzjtLI")) {
+            size = f[0] == u'w' ? u'l' : f[0] == u'I' ? u'z' : f[0];
+            ++f;
+        }
+        const char16_t conversion = *f;
+        if (conversion == 0)
+            break;
+        ++f;
+        if (isOneOf(conversion, "diouxXc"))
+            read += {size, u'i'};
+        else if (isOneOf(conversion, "fFeEgGaA"))
+            read += {size, u'f'};
+        else if (isOneOf(conversion, "psSCn"))
+            read += {size, conversion};
+    }
+    return read;
 }
 
 // The receiver of UTranslator::checkFormatString: every translation must keep the key's
@@ -479,9 +539,9 @@ tresult UTranslator::addString(const char16_t* key, const char* code, const char
 {
     if (!key || !code || !text)
         return kResultFalse;
-    // Texts are filled as formats with the arguments their key names: one whose formats differ
-    // would read them as other kinds, so the key's English text stays in its place.
-    if (!keepsFormats(key, text))
+    // Texts are filled as formats with the arguments their key names: one that reads other
+    // arguments would read them as other kinds, so the key's English text stays in its place.
+    if (!sameText(text, u"=") && argumentsRead(key) != argumentsRead(text))
         return kResultFalse;
     if (currentCode_ && std::strcmp(code, currentCode_) == 0) {
         if (sameText(text, u"="))

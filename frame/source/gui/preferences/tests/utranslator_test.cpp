@@ -308,12 +308,59 @@ TEST_F(TranslatorTest, TextsWhoseFormatsDifferFromTheKeyAreNotTaken)
         {&german, u"%d Tracks", u"%d Spuren"},
         {&german, u"%s of %d", u"%s of %d"},
         {&german, u"Close %s", u"%s schlie\u00dfen"},
-        {&german, u"100%1", u"100%x"},
+        {&german, u"100%1", u"100%1"},
         {&english, u"%d Tracks", u"%d Tracks"},
         {&english, u"%s of %d", u"%s of %d"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(text(c.translator->translate(c.key)), std::u16string(c.shown)) << String(c.key).text8();
+    EXPECT_TRUE(shown().empty());
+}
+
+// A text is taken when it reads the arguments its key reads, in order and of the same kinds,
+// whatever its flags, widths, precisions, "%%" and the form of an integer's conversion; one that
+// reads other kinds or more or fewer arguments is not.
+TEST_F(TranslatorTest, TextsReadingTheKeysArgumentsAreTakenWhateverTheirForms)
+{
+    const struct
+    {
+        const char* key;
+        const char* text;
+        bool taken;
+    } cases[] = {
+        {"%d%% done", "%%%d fertig", true},
+        {"%d Tracks", "%3d Spuren", true},
+        {"%s", "%-20s", true},
+        {"%.2f dB", "%.1f dB", true},
+        {"%f Hz", "%+08.3f Hz", true},
+        {"%ls Pfad", "Pfad %ls", true},
+        {"%i Takte", "%d Takte", true},
+        {"%x", "%#06X", true},
+        {"%*d", "%*d", true},
+        {"%I64d Bytes", "%I64d Bytes", true},
+        {"%d of %s", "%d von %s", true},
+        {"100%1", "100%x", false},
+        {"%.2f dB", "%s dB", false},
+        {"%5d Spuren", "%5s Spuren", false},
+        {"%ls Pfad", "%s Pfad", false},
+        {"%d", "%ld", false},
+        {"%*d", "%d", false},
+        {"%d of %s", "%s von %d", false},
+        {"%d of %d", "%d", false},
+        {"%d", "%d %d", false},
+    };
+    for (const auto& c : cases) {
+        const std::string data = std::string("\xEF\xBB\xBF<Translation>\n"
+                                             "<LanguageTable><language key=\"de\">German</language></LanguageTable>\n"
+                                             "<StringTable><String Key=\"") +
+                                 c.key + "\"><de>" + c.text + "</de></String></StringTable></Translation>\n";
+        UTranslator german;
+        ASSERT_FALSE(german.initFromFile("de", nullptr));
+        ASSERT_TRUE(german.loadFromMemory(data.data(), int32_t(data.size()), true)) << c.key;
+        const String key(c.key);
+        EXPECT_EQ(text(german.translate(key.text16())), std::u16string(String(c.taken ? c.text : c.key).text16()))
+            << c.key << " / " << c.text;
+    }
     EXPECT_TRUE(shown().empty());
 }
 

@@ -116,6 +116,12 @@ void VSTVolumeValue::fromString(const char16_t* text)
     if (!text)
         return;
     if (hasFlag(kRelativeDisplay)) {
+        // The silence the display shows at the bottom of the fader.
+        if (ConstString(text) == ConstString("-oo")) {
+            setNormalized(0.0f);
+            edited();
+            return;
+        }
         double decibels = 0.0;
         if (!ConstString(text).scanFloat(decibels) || !std::isfinite(decibels))
             return;

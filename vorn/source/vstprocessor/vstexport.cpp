@@ -61,19 +61,11 @@ constexpr int32_t kProgressDialogFlags = 16;
 // lead and the block steps stay inside it too (some three million years at 44.1 kHz).
 constexpr double kLargestSample = 4611686018427387904.0;
 
-// Whether the time at the rate is a sample the run can count: not a number, or beyond the
-// count, is none, and its conversion to an integer would be undefined.
-bool countsInSamples(double seconds, double sampleRate)
-{
-    const double samples = seconds * sampleRate;
-    return samples > -kLargestSample && samples < kLargestSample;
-}
-
 // Whether the run can count the range in samples, its pre-roll included.
 bool rangeCountsInSamples(const TTime& start, const TTime& end, double sampleRate)
 {
-    return countsInSamples(start.getSeconds() - kPreRollSeconds, sampleRate) &&
-           countsInSamples(end.getSeconds(), sampleRate);
+    return VstExporter::countsInSamples(start.getSeconds() - kPreRollSeconds, sampleRate) &&
+           VstExporter::countsInSamples(end.getSeconds(), sampleRate);
 }
 
 int64_t roundToSample(double seconds, double sampleRate)
@@ -542,6 +534,12 @@ bool VstExporter::runExport(IAudioExportProcessor* processor, const TTime& start
     if (transport)
         transport->setExportFlag(false);
     return success && !cancelled_ && kept;
+}
+
+bool VstExporter::countsInSamples(double seconds, double sampleRate)
+{
+    const double samples = seconds * sampleRate;
+    return samples > -kLargestSample && samples < kLargestSample;
 }
 
 // VstChannelExporter

@@ -82,6 +82,11 @@ public:
     static void setPause(Pause pause);
     static void setClock(Clock clock);
 
+    // Whether the time at the rate is a sample an export can count: far within the 64-bit count,
+    // so that the pre-roll and the block steps stay inside it too. Not a number, or beyond the
+    // count, is none, and its conversion to an integer would be undefined.
+    static bool countsInSamples(double seconds, double sampleRate);
+
 protected:
     ~VstExporter() override;
 

@@ -36,6 +36,17 @@ FUnknown* createFreezeExporter()
 
 constexpr float kSilence = 6e-8f;
 constexpr double kSilenceSeconds = 10.0;
+// The run goes on this long behind the end for the tail.
+constexpr double kTailRunSeconds = 120.0;
+
+// Whether the freeze's start, its run's end and its tail's end are samples the export counts:
+// a damaged time, not a number or beyond the count, would be converted to samples undefined.
+bool freezeRangeCounts(double startSeconds, double lengthSeconds, double tailEndSeconds, double sampleRate)
+{
+    return VstExporter::countsInSamples(startSeconds, sampleRate) &&
+           VstExporter::countsInSamples(startSeconds + lengthSeconds + kTailRunSeconds, sampleRate) &&
+           (!(startSeconds < tailEndSeconds) || VstExporter::countsInSamples(tailEndSeconds, sampleRate));
+}
 
 } // namespace
 
@@ -235,6 +246,9 @@ bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSecon
     if (!VSTMixerDevice::getMixerDevice() || lengthSeconds <= 0.0 || !unit || unit->countTargets() == 0 ||
         !unit->getRoot())
         return false;
+    const double rate = unit->getSampleRate();
+    if (rate <= 0.0 || !freezeRangeCounts(startSeconds, lengthSeconds, tailEndSeconds, rate))
+        return false;
     const std::vector<VstProcessUnit*> keep{unit};
     if (!realTime && unit->hasExternalEffect()) {
         realTime = true;
@@ -242,9 +256,6 @@ bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSecon
             return false;
     }
     const int32_t blockFrames = unit->getBlockFrames();
-    const double rate = unit->getSampleRate();
-    if (rate <= 0.0)
-        return false;
     setLimits(startSeconds, lengthSeconds, tailEndSeconds, rate);
     const std::string freezeFolder = freezeFolderIn(folder_);
     if (freezeFolder.empty())
@@ -252,7 +263,7 @@ bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSecon
 
     setProcessRoot(unit->getRoot());
     prepareEngine();
-    const double endTime = startSeconds + lengthSeconds + 120.0;
+    const double endTime = startSeconds + lengthSeconds + kTailRunSeconds;
     const int64_t startSample = std::llround(startSeconds * rate);
     const auto lastSample = static_cast<int64_t>(std::ceil(endTime * rate));
     if (!attachExporters(unit, startSample, lastSample, freezeFolder)) {
@@ -273,7 +284,7 @@ bool VstInstrumentFreezeExporter::freeze(double startSeconds, double lengthSecon
     if (result)
         result = runExport(this, TTime(TTimeDomain::secondsDomain(), startSeconds),
                            TTime(TTimeDomain::secondsDomain(), endTime), blockFrames, rate, 1.0 / rate, realTime, false,
-                           keep, 120.0);
+                           keep, kTailRunSeconds);
     // Frozen streams only for files that are all in place.
     result = closeFiles(result) && result;
     // The exporters leave the outputs first: the freeze players take their places.
@@ -320,7 +331,8 @@ bool VstChannelFreezeExporter::freeze(double startSeconds, double lengthSeconds,
 {
     VstProcessChannel* first = channels_.empty() || !channels_.front() ? nullptr : channels_.front()->getProcessUnit();
     if (!VSTMixerDevice::getMixerDevice() || lengthSeconds <= 0.0 || !first || !first->getRoot() ||
-        first->getSampleRate() <= 0.0)
+        first->getSampleRate() <= 0.0 ||
+        !freezeRangeCounts(startSeconds, lengthSeconds, tailEndSeconds, first->getSampleRate()))
         return false;
     std::vector<VstProcessUnit*> keep;
     for (VSTChannel* channel : channels_)
@@ -363,7 +375,7 @@ bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bo
         return false;
     setProcessRoot(first->getRoot());
     prepareEngine();
-    const double endTime = startSeconds + lengthSeconds + 120.0;
+    const double endTime = startSeconds + lengthSeconds + kTailRunSeconds;
     const auto startSample = static_cast<int64_t>(startSeconds * rate);
     const auto lastSample = static_cast<int64_t>(endTime * rate);
     uint64_t needed = 0;
@@ -397,7 +409,7 @@ bool VstChannelFreezeExporter::run(double startSeconds, double lengthSeconds, bo
     if (result)
         result = runExport(this, TTime(TTimeDomain::secondsDomain(), startSeconds),
                            TTime(TTimeDomain::secondsDomain(), endTime), blockFrames, rate, 1.0 / rate, realTime, false,
-                           keep, 120.0);
+                           keep, kTailRunSeconds);
     // Frozen streams only for files that are all in place.
     result = closeFiles(result) && result;
     // The exporters leave the freeze points first: the freeze players take their places.

@@ -32,6 +32,16 @@ int64_t samplesOf(double samples)
     return truncateToInt64(std::clamp(samples, -kFarthestSample, kFarthestSample));
 }
 
+// The nanoseconds from earlier to later, exact as before wherever the integers' difference is
+// one; from a start time held at the end of the nanoseconds, without overflowing the integers.
+double nanosecondsBetween(int64_t later, int64_t earlier)
+{
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(later, earlier, &difference))
+        return static_cast<double>(later) - static_cast<double>(earlier);
+    return static_cast<double>(difference);
+}
+
 bool releaseTimer()
 {
     if (VstProcessTimer* timer = gTimer.exchange(nullptr))
@@ -110,7 +120,7 @@ void VstProcessTimer::advance(int64_t systemTimeNs, int64_t driverSamplePosition
             runs_.fetch_add(1);
         } else if (answer == PVelkorClockSource::kPositionNotAvailable) {
             const int64_t elapsed =
-                samplesOf(static_cast<double>(systemTimeNs - startTimeNs_.load()) * getSampleRate() / kNsPerSecond);
+                samplesOf(nanosecondsBetween(systemTimeNs, startTimeNs_.load()) * getSampleRate() / kNsPerSecond);
             runs_.fetch_add(1);
             samplePosition_.store(startPosition_.load() + elapsed);
             runStart_.store(startPosition_.load() + elapsed);

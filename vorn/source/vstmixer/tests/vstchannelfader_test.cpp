@@ -446,5 +446,19 @@ TEST(VSTVolumeValue, TheRelativeDisplayShowsSilenceAsSilence)
     EXPECT_EQ(std::string(text.text8()), expected);
 }
 
+// The silence the relative display shows reads back as silence, as in the plain display.
+TEST(VSTVolumeValue, TheRelativeDisplaysSilenceReadsBack)
+{
+    auto value = IPtr<VSTVolumeValue>::adopt(new VSTVolumeValue());
+    value->setFlagBits(VSTVolumeValue::kRelativeDisplay, true);
+    value->fromString(u"3");
+    ASSERT_GT(value->getFloat(), 0.0f);
+    value->fromString(u"-oo");
+    EXPECT_EQ(value->getFloat(), 0.0f);
+    String text;
+    value->toString(text);
+    EXPECT_EQ(std::string(text.text8()), "-oo");
+}
+
 } // namespace
 } // namespace vorn

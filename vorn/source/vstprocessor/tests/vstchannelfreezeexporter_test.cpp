@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -523,6 +524,36 @@ TEST_F(VstChannelFreezeTest, ChannelsWhoseNamesGiveTheSameFileNameEachFreezeInto
         for (VSTChannel* channel : channels)
             static_cast<VSTAudioChannel*>(channel)->setFrozenStream("");
     }
+}
+
+// Times that are not a number or lie beyond the sample count (a damaged part's range) are
+// refused before an insert is switched or anything is converted or written; the engine runs on,
+// and a countable range then freezes as ever.
+TEST_F(VstChannelFreezeTest, ARangeTheSampleCountCannotHoldIsRefusedAndWritesNothing)
+{
+    addInsert(0.5f);
+    APluginSlot* later = addInsert(0.25f);
+    startGraph();
+    auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double start;
+        double length;
+        double tailEnd;
+    } cases[] = {{nan, 0.05, 0.1}, {0.0, nan, 0.1}, {1e300, 0.05, 0.0}, {-1e300, 0.05, 0.0}, {0.0, 1e300, 0.0},
+                 {0.0, 0.05, infinity}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << " " << c.length << " " << c.tailEnd);
+        EXPECT_FALSE(freeze->freeze(c.start, c.length, c.tailEnd, false));
+        EXPECT_TRUE(static_cast<VSTAudioChannel*>(channel_)->getFrozenStream().empty());
+        EXPECT_FALSE(std::filesystem::exists(freezeFile(channel_)));
+        EXPECT_TRUE(later->isOnWithPlugin());
+        EXPECT_FALSE(root_->isStopped());
+    }
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    EXPECT_EQ(static_cast<VSTAudioChannel*>(channel_)->getFrozenStream(), freezeFile(channel_));
 }
 
 TEST_F(VstChannelFreezeTest, RefusedFreezesAnswerFalse)

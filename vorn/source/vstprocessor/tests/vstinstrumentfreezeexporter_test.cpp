@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,33 @@ TEST_F(VstInstrumentFreezeTest, RefusedFreezesWriteNothing)
     EXPECT_FALSE(freeze->freeze(0.0, 0.05, 0.1, false));
     EXPECT_TRUE(slot_->getFrozenStream(0).empty());
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/Freeze/Tone - Tone.wav"));
+}
+
+// Times that are not a number or lie beyond the sample count (a damaged part's range) are
+// refused before anything is converted or written; a countable range then freezes as ever.
+TEST_F(VstInstrumentFreezeTest, ARangeTheSampleCountCannotHoldIsRefusedAndWritesNothing)
+{
+    makeMixer();
+    addInstrument();
+    auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double start;
+        double length;
+        double tailEnd;
+    } cases[] = {{nan, 0.05, 0.1}, {0.0, nan, 0.1}, {1e300, 0.05, 0.0}, {-1e300, 0.05, 0.0}, {0.0, 1e300, 0.0},
+                 {0.0, 0.05, infinity}};
+    const std::string path = folder_ + "/Freeze/Tone - Tone.wav";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << " " << c.length << " " << c.tailEnd);
+        EXPECT_FALSE(freeze->freeze(c.start, c.length, c.tailEnd, false));
+        EXPECT_TRUE(slot_->getFrozenStream(0).empty());
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    ASSERT_TRUE(freeze->freeze(0.0, 0.05, 0.1, false));
+    EXPECT_EQ(slot_->getFrozenStream(0), path);
 }
 
 // The only connected output is one the instrument no longer has: nothing can be frozen.

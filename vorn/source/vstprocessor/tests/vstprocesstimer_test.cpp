@@ -187,6 +187,20 @@ TEST(VstProcessTimer, FarPositionsAndTimesAreHeldAtTheFarthestSample)
     EXPECT_NEAR(timer->systemToEngine(100.5), 0.5, 1.0 / kRate);
 }
 
+// A start time far in the past (a damaged time, some 300 years before the clock's zero) is held
+// at the end of the nanoseconds; the start that follows without a source counts the samples from
+// there, not round the 64 bits from the far other side.
+TEST(VstProcessTimer, AStartWithoutASourceCountsFromAStartTimeHeldAtTheEndOfTheNanoseconds)
+{
+    auto timer = makeTimer();
+    timer->setReference(-1e10, 0.0);
+    timer->advance(100 * kNs, 7000, kBlock);
+    ASSERT_TRUE(timer->isRunning());
+    const double heldSeconds = -double(std::numeric_limits<int64_t>::min()) / double(kNs);
+    EXPECT_NEAR(double(timer->getSamplePosition()), (100.0 + heldSeconds) * kRate, 1.0);
+    EXPECT_EQ(timer->getStartPosition(), 0);
+}
+
 TEST(VstProcessTimer, StopAtReportsThePositionToClients)
 {
     auto timer = makeTimer();

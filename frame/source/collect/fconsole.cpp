@@ -157,20 +157,21 @@ void FStdConsole::swapColours()
     updateAttribute();
 }
 
-void FStdConsole::emit(const char* bytes, size_t length)
+bool FStdConsole::emit(const char* bytes, size_t length)
 {
     while (length > 0) {
         const ssize_t written = ::write(output_, bytes, length);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return;
+            return false;
         bytes += written;
         length -= size_t(written);
     }
+    return true;
 }
 
-void FStdConsole::emit(const char* text) { emit(text, std::strlen(text)); }
+bool FStdConsole::emit(const char* text) { return emit(text, std::strlen(text)); }
 
 void FStdConsole::emitAttribute()
 {
@@ -217,7 +218,10 @@ int32_t FStdConsole::write(const char16_t* text)
         return 0;
     if (terminal_)
         emitAttribute();
-    emit(bytes.data(), size_t(n));
+    // A text the output refused (a pipe whose reader went away, a full disk) counts as none
+    // written, and the cursor stays.
+    if (!emit(bytes.data(), size_t(n)))
+        return 0;
     if (terminal_)
         emit("\x1b[0m");
     Point size;

@@ -120,9 +120,9 @@ public:
 
 private:
     void updateAttribute();
-    // Bytes to the output, all of them unless it fails.
-    void emit(const char* bytes, size_t length);
-    void emit(const char* text);
+    // Writes all the bytes, taking an interrupted write again; false when the output refused some.
+    bool emit(const char* bytes, size_t length);
+    bool emit(const char* text);
     // The terminal's colours for the attribute.
     void emitAttribute();
     // The cursor after the text, wrapping at the width.

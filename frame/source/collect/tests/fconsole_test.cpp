@@ -135,8 +135,8 @@ TEST(FStdConsole, TerminalsGetColoursCursorMovesAndClearing)
     EXPECT_EQ(cursor, Point(8, 1));
 }
 
-// Output piped into a program that has ended: the write fails and the program goes on, where
-// the signal the system raises for it would end the program.
+// Output piped into a program that has ended: the write fails, says so by writing nothing, and
+// the program goes on, where the signal the system raises for it would end the program.
 TEST(FStdConsole, WritingToAPipeWhoseReaderWentAwayDoesNotEndTheProgram)
 {
     runInFreshProcess([] {
@@ -146,7 +146,7 @@ TEST(FStdConsole, WritingToAPipeWhoseReaderWentAwayDoesNotEndTheProgram)
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         ::close(ends[0]);
         auto console = IPtr<FStdConsole>::adopt(new FStdConsole(ends[1], -1));
-        EXPECT_EQ(console->write(u"lost"), 4);
+        EXPECT_EQ(console->write(u"lost"), 0);
         ::close(ends[1]);
     });
 }

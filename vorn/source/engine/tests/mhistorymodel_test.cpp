@@ -40,19 +40,8 @@
 namespace vorn {
 namespace {
 
+using test::KeptUndoSettings;
 using test::storedProject;
-
-// The process-wide undo settings, given back as the test ends.
-struct KeptUndoSettings
-{
-    ~KeptUndoSettings()
-    {
-        setMaximumUndoCount(undoCount);
-        setUndoMergeWindow(mergeWindow);
-    }
-    const int32_t mergeWindow = getUndoMergeWindow();
-    const int32_t undoCount = getMaximumUndoCount();
-};
 
 // One event of the tree with the node that holds it and the context of that node's container.
 struct Placed

@@ -260,7 +260,10 @@ bool MEditMethods::setMute(MCommandPreparer& preparer, const MContext& ctx, MEve
 {
     if (!event || event->hasFlag(MEvent::kOthersLocked))
         return false;
-    preparer.addCommand(new MMuteCommand(event, listNodeOf(ctx), mute));
+    // The command's undo applies the opposite of what it applied, so an event already in the
+    // wanted state gets none: its undo would flip the state the event had before.
+    if (event->isMuted() != mute)
+        preparer.addCommand(new MMuteCommand(event, listNodeOf(ctx), mute));
     return true;
 }
 

@@ -122,6 +122,34 @@ TEST_F(EditMethodsTest, MuteIsRefusedForOtherLocksAndElseUndoable)
     test::expectUndoAndRedo(project.root.get(), before, storedProject(project.root.get()));
 }
 
+TEST_F(EditMethodsTest, UndoingAMuteGivesBackTheStateTheEventHadWhateverItWas)
+{
+    struct Case
+    {
+        bool mutedBefore;
+        bool mute;
+    };
+    double start = 0.0;
+    for (const Case& c : {Case{false, true}, Case{true, false}, Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.mutedBefore << " " << c.mute);
+        test::LeafEvent* leaf = add(start, 1.0);
+        start += 2.0;
+        leaf->setMuted(c.mutedBefore);
+        const std::string before = storedProject(project.root.get());
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(methods.setMute(preparer, track, leaf, c.mute));
+        // A step is recorded only when it changed the event; that step is undone.
+        const bool recorded = preparer.commit(u"Mute");
+        EXPECT_EQ(leaf->isMuted(), c.mute);
+        EXPECT_EQ(recorded, c.mute != c.mutedBefore);
+        if (recorded) {
+            ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        }
+        EXPECT_EQ(leaf->isMuted(), c.mutedBefore);
+        EXPECT_EQ(storedProject(project.root.get()), before);
+    }
+}
+
 TEST_F(EditMethodsTest, DeletingAnEventGoesThroughThePreparer)
 {
     add(0.0, 1.0);

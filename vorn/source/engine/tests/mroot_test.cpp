@@ -31,19 +31,8 @@
 namespace vorn {
 namespace {
 
+using test::KeptUndoSettings;
 using test::SmallProject;
-
-// The process-wide undo settings, given back as it goes, whatever the test's end.
-struct KeptUndoSettings
-{
-    ~KeptUndoSettings()
-    {
-        setMaximumUndoCount(undoCount);
-        setUndoMergeWindow(mergeWindow);
-    }
-    const int32_t mergeWindow = getUndoMergeWindow();
-    const int32_t undoCount = getMaximumUndoCount();
-};
 
 class StructuralLeaf : public test::LeafEvent
 {

@@ -1,7 +1,9 @@
-// The project root of the model's tests, made as a document makes a new project.
+// The project root of the model's tests, made as a document makes a new project, and the
+// keeper of the process-wide undo settings a test changes.
 #pragma once
 
 #include "engine/mroot.h"
+#include "graphed/gactionprocessor.h"
 
 namespace vorn::test {
 
@@ -13,5 +15,17 @@ inline MRoot* newProjectRoot()
     root->setLength(3600.0);
     return root;
 }
+
+// The process-wide undo settings, given back as it goes, whatever the test's end.
+struct KeptUndoSettings
+{
+    ~KeptUndoSettings()
+    {
+        setMaximumUndoCount(undoCount);
+        setUndoMergeWindow(mergeWindow);
+    }
+    const int32_t mergeWindow = getUndoMergeWindow();
+    const int32_t undoCount = getMaximumUndoCount();
+};
 
 } // namespace vorn::test

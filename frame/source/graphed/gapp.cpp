@@ -689,13 +689,17 @@ int32_t GApplication::interpretFile(const ConstString& name, bool perform)
 
 bool GApplication::saveToOwnPath(GDocument& document)
 {
-    if (!document.getPath()) {
-        IPtr<FNPath> picked = IPtr<FNPath>::adopt(askSavePath(document));
-        if (!picked)
-            return false;
-        document.setPath(picked);
-    }
-    return saveDocument(&document, nullptr);
+    if (document.getPath())
+        return saveDocument(&document, nullptr);
+    IPtr<FNPath> picked = IPtr<FNPath>::adopt(askSavePath(document));
+    if (!picked)
+        return false;
+    document.setPath(picked);
+    if (saveDocument(&document, nullptr))
+        return true;
+    // As after a failed Save As: the document stays without a file, not on one never written.
+    document.setPath(nullptr);
+    return false;
 }
 
 bool GApplication::closeDocument(GDocument& document)

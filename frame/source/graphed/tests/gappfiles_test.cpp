@@ -169,6 +169,32 @@ TEST_F(ApplicationFiles, SaveAsWritesANewFileAndKeepsThePathWhenCancelledOrFaili
     EXPECT_EQ(command("Save As"), -1) << "no document to save";
 }
 
+TEST_F(ApplicationFiles, AFailedFirstSaveOfANewDocumentLeavesItWithoutAPath)
+{
+    // A file that cannot be created (no file can be made in /proc, whoever runs the test),
+    // chosen from the command and from the question at quit: the document stays a new one,
+    // without the path of a file that was never written.
+    for (const bool atQuit : {false, true}) {
+        SCOPED_TRACE(atQuit);
+        IPtr<CounterDocument> document = counter(3);
+        application->active = atQuit ? nullptr : document.get();
+        const std::string file = atQuit ? "/proc/at-quit.cnt" : "/proc/first.cnt";
+        if (atQuit)
+            then([this] { display().typeKey(key::kReturn); });
+        answer(file);
+        if (atQuit)
+            EXPECT_FALSE(application->canQuit(false));
+        else
+            EXPECT_EQ(command("Save"), -1);
+        EXPECT_FALSE(display().exhausted) << "the save dialog was answered";
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(document->getPath(), nullptr);
+        EXPECT_TRUE(document->isModified());
+        display().exhausted = false;
+        display().steps.clear();
+    }
+}
+
 // Proposes a folder of its own for saving, whatever its path.
 class ProposingDocument : public CounterDocument
 {

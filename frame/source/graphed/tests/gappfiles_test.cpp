@@ -160,8 +160,9 @@ TEST_F(ApplicationFiles, SaveAsWritesANewFileAndKeepsThePathWhenCancelledOrFaili
     EXPECT_TRUE(std::filesystem::exists(second));
     EXPECT_EQ(pathText(*document), second);
 
-    // A file that cannot be created: the document keeps its previous path.
-    answer(temp_.native("missing/three.cnt"));
+    // A file that cannot be created (no file can be made in /proc): the document keeps its
+    // previous path.
+    answer("/proc/three.cnt");
     EXPECT_EQ(command("Save As"), -1);
     EXPECT_EQ(pathText(*document), second);
 

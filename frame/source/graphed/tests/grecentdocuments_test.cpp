@@ -87,6 +87,30 @@ TEST_F(RecentDocuments, LongTextsAreShortenedInTheMiddle)
     EXPECT_EQ(std::string(shortenInMiddle(ConstString("short"), 95).text8()), "short");
 }
 
+// Neither half cuts a character beyond 16 bits in two: a cut between its halves leaves it out.
+TEST_F(RecentDocuments, TheShorteningLeavesNoHalfCharacter)
+{
+    const std::u16string note = u"\U0001F3B5";
+    const struct
+    {
+        std::u16string text;
+        std::u16string expected;
+    } cases[] = {
+        {std::u16string(46, u'a') + note + std::u16string(100, u'b'),
+         std::u16string(46, u'a') + u"..." + std::u16string(47, u'b')},
+        {std::u16string(45, u'a') + note + std::u16string(100, u'b'),
+         std::u16string(45, u'a') + note + u"..." + std::u16string(47, u'b')},
+        {std::u16string(100, u'a') + note + std::u16string(46, u'b'),
+         std::u16string(47, u'a') + u"..." + std::u16string(46, u'b')},
+        {std::u16string(100, u'a') + note + std::u16string(45, u'b'),
+         std::u16string(47, u'a') + u"..." + note + std::u16string(45, u'b')},
+    };
+    for (const auto& c : cases) {
+        String shortened = shortenInMiddle(ConstString(c.text.c_str()), 95);
+        EXPECT_EQ(std::u16string(shortened.text16()), c.expected) << c.text.size();
+    }
+}
+
 TEST_F(RecentDocuments, SubmenuShowsThirtyNumberedEntriesAndIsDisabledWhenEmpty)
 {
     UMenu* menu = application->addRecentDocumentsMenu(ConstString("Recent Projects"));

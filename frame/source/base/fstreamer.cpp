@@ -239,7 +239,10 @@ int32_t FStreamer::readStringUtf8(char16_t* buffer, int32_t capacity)
     const int32_t converted = multiByteToWide(codePage, text, -1, units, needed);
     if (converted <= 1)
         return 0;
-    const int32_t length = std::min(converted - 1, capacity - 1);
+    int32_t length = std::min(converted - 1, capacity - 1);
+    // A cut right behind a pair's first half leaves that character out whole.
+    if (length < converted - 1 && length > 0 && isLeadSurrogate(units[length - 1]))
+        --length;
     std::memcpy(buffer, units, size_t(length) * 2);
     buffer[length] = 0;
     return length;

@@ -66,7 +66,7 @@ public:
     {
         attributeStart(name);
         const uint32_t start = line_.getFill();
-        appendXmlCharacters16(line_, value);
+        appendXmlCharacters16(line_, value, true);
         checkValueSince(start);
         put("\"", 1);
     }

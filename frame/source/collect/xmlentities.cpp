@@ -229,6 +229,18 @@ const char* markupEntity(uint32_t c)
     }
 }
 
+// The reference of a tab or line break in an attribute value, as the 8-bit escaping writes it,
+// or null.
+const char* lineBreakReference(char16_t c)
+{
+    switch (c) {
+    case '\t': return "&#x9;";
+    case '\n': return "&#xa;";
+    case '\r': return "&#xd;";
+    default: return nullptr;
+    }
+}
+
 } // namespace
 
 // What each byte asks of appendXmlCharacters8: 0 nothing, 1 a stop in both escapings (the
@@ -279,9 +291,9 @@ bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping)
     }
 }
 
-// The runs between the markup characters are converted in one piece each, straight into the
+// The runs between the escaped characters are converted in one piece each, straight into the
 // buffer.
-bool appendXmlCharacters16(Buffer& out, const char16_t* text)
+bool appendXmlCharacters16(Buffer& out, const char16_t* text, bool attribute)
 {
     if (!text)
         return false;
@@ -289,6 +301,8 @@ bool appendXmlCharacters16(Buffer& out, const char16_t* text)
     for (const char16_t* p = text;; ++p) {
         const char16_t c = *p;
         const char* entity = markupEntity(c);
+        if (!entity && attribute)
+            entity = lineBreakReference(c);
         if (!entity && c != 0)
             continue;
         if (p > run) {

@@ -43,7 +43,9 @@ enum class XmlEscaping
 // framework's XML writers. False for null or when the buffer cannot grow.
 bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping);
 // Appends 16-bit text as UTF-8 with '&', '<', '>' and '"' as their entities and every other
-// character as it is. False for null or a failed conversion (the buffer may then hold part).
-bool appendXmlCharacters16(Buffer& out, const char16_t* text);
+// character as it is; in an attribute value also TAB, LF and CR as references ("&#x9;"), which
+// a reader would otherwise read as spaces. False for null or a failed conversion (the buffer may
+// then hold part).
+bool appendXmlCharacters16(Buffer& out, const char16_t* text, bool attribute);
 
 } // namespace vorn

@@ -2,6 +2,7 @@
 #include "graphed/grecentdocuments.h"
 
 #include "base/classfactory.h"
+#include "base/textconvert.h"
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "graphed/gapp.h"
@@ -116,10 +117,16 @@ String shortenInMiddle(const ConstString& text, int32_t n)
     String whole(text);
     if (whole.length() <= n)
         return whole;
+    // Neither cut falls between the halves of a surrogate pair: that character is left out.
+    const int32_t half = n / 2;
+    const int32_t headLength = half > 0 && isLeadSurrogate(whole.getChar16(half - 1)) ? half - 1 : half;
+    int32_t tailStart = whole.length() - half;
+    if (tailStart > 0 && isLeadSurrogate(whole.getChar16(tailStart - 1)))
+        ++tailStart;
     String head;
     String tail;
-    whole.extract(head, 0, n / 2);
-    whole.extract(tail, whole.length() - n / 2, n / 2);
+    whole.extract(head, 0, headLength);
+    whole.extract(tail, tailStart, whole.length() - tailStart);
     head.append8("...");
     head.append(tail);
     return head;

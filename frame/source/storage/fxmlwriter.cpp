@@ -274,7 +274,7 @@ void XmlStreamWriter::addAttribute(const char* name, const char16_t* value)
     line_.put(' ');
     line_.putText8(name ? name : "");
     line_.putText8("=\"");
-    appendXmlCharacters16(line_, value ? value : u"");
+    appendXmlCharacters16(line_, value ? value : u"", true);
     line_.put('"');
 }
 
@@ -359,7 +359,7 @@ bool XmlStreamWriter::appendText(const char16_t* text, bool escape)
     if (!*text)
         return true;
     if (escape)
-        return appendXmlCharacters16(line_, text);
+        return appendXmlCharacters16(line_, text, false);
     const int32_t needed = wideToMultiByte(kCodePageUtf8, text, -1, nullptr, 0);
     if (needed <= 0)
         return false;

@@ -117,7 +117,7 @@ public:
     // Escaped as FXmlWriter escapes attribute values: the markup characters as entities, TAB,
     // LF, CR and characters above ASCII as references to whole characters.
     void addAttribute(const char* name, const char* value);
-    // Escaped with the markup entities, then UTF-8.
+    // Escaped with the markup entities and TAB, LF and CR as references, then UTF-8.
     void addAttribute(const char* name, const char16_t* value);
     void addAttribute(const char* name, int64_t value);
     void addAttribute(const char* name, uint64_t value);

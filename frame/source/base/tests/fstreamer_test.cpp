@@ -368,6 +368,9 @@ TEST(FStreamer, ReadStringUtf8DecodesByItsMark)
         {"nothing", {}, 10, u"", 0},
         {"cut to the buffer", {'a', 'b', 'c', 'd', 0}, 3, u"ab", 5},
         {"mark alone", {0xEF, 0xBB, 0xBF, 0}, 10, u"", 4},
+        // A cut between the halves of a character beyond 16 bits leaves it out whole.
+        {"cut inside a character", {0xEF, 0xBB, 0xBF, 'a', 0xF0, 0x9F, 0x8E, 0xB5, 0}, 3, u"a", 9},
+        {"character whole at the cut", {0xEF, 0xBB, 0xBF, 0xF0, 0x9F, 0x8E, 0xB5, 'a', 0}, 3, u"\U0001F3B5", 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

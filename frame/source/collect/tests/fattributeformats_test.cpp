@@ -36,6 +36,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -1082,6 +1083,50 @@ TEST(FAttributesXml, TextsGoOutAsWholeCharactersThatStandardReadersRead)
     EXPECT_EQ(ConstString(back->getString16("wide")).compare(ConstString(u"\u00e4\u2014<&>\"")), 0);
     EXPECT_TRUE(back->hasAttribute("caf\xe9"));
     EXPECT_STREQ(back->getString8("lines"), "a\tb\nc\rd");
+}
+
+// 16-bit texts (an event's notepad in a project, for one) hold tabs and line breaks; raw in an
+// attribute value a standard reader reads each of them as a space, so they go out as references,
+// and the values written raw by earlier versions still read back as they were.
+TEST(FAttributesXml, TabsAndLineBreaksOfSixteenBitTextsGoOutAsReferences)
+{
+    const std::u16string lines = u"\u00e4\tb\nc\r\nd";
+    auto set = newSet();
+    set->setString16("notes", lines.c_str(), true);
+    set->addString16("items", lines.c_str(), true);
+    const std::string text = writeXml(*set);
+    EXPECT_NE(text.find("<string name=\"notes\" value=\"\xc3\xa4&#x9;b&#xa;c&#xd;&#xa;d\" wide=\"true\"/>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<item value=\"\xc3\xa4&#x9;b&#xa;c&#xd;&#xa;d\"/>"), std::string::npos) << text;
+
+    XML_Parser expat = XML_ParserCreate(nullptr);
+    std::vector<std::string> values;
+    XML_SetUserData(expat, &values);
+    XML_SetStartElementHandler(expat, [](void* data, const XML_Char*, const XML_Char** attributes) {
+        for (const XML_Char** a = attributes; *a; a += 2) {
+            if (std::strcmp(a[0], "value") == 0)
+                static_cast<std::vector<std::string>*>(data)->push_back(a[1]);
+        }
+    });
+    EXPECT_EQ(XML_Parse(expat, text.data(), int(text.size()), 1), XML_STATUS_OK);
+    XML_ParserFree(expat);
+    EXPECT_EQ(values, std::vector<std::string>(2, "\xc3\xa4\tb\nc\r\nd"));
+
+    // What earlier versions wrote: the same document with those characters raw.
+    std::string earlier = text;
+    for (const auto& [reference, raw] : {std::pair<std::string, char>{"&#x9;", '\t'}, {"&#xa;", '\n'}, {"&#xd;", '\r'}})
+        for (size_t at = earlier.find(reference); at != std::string::npos; at = earlier.find(reference, at))
+            earlier.replace(at, reference.size(), 1, raw);
+    ASSERT_EQ(earlier.find("&#x"), std::string::npos);
+    for (const std::string& document : {text, earlier}) {
+        auto back = newSet();
+        ASSERT_TRUE(readXml(document, *back)) << document;
+        EXPECT_EQ(ConstString(back->getString16("notes")).compare(ConstString(lines.c_str())), 0) << document;
+        String item;
+        ASSERT_TRUE(back->getNextString("items", item)) << document;
+        EXPECT_EQ(item.compare(ConstString(lines.c_str())), 0) << document;
+    }
 }
 
 TEST(FAttributesXml, ReadsWhatEarlierFilesHold)

@@ -145,17 +145,39 @@ TEST(XmlEntities, EscapingWritesMarkupAndOnRequestWholeCharacters)
 
 TEST(XmlEntities, Escaping16BitTextWritesMarkupAndUtf8)
 {
-    Buffer out;
-    ASSERT_TRUE(out.putText8("x="));
-    ASSERT_TRUE(appendXmlCharacters16(out, u"<a & '\u00E9\u20AC\">"));
-    ASSERT_TRUE(appendXmlCharacters16(out, u""));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.getData()), out.getFill()),
-              "x=&lt;a &amp; '\xC3\xA9\xE2\x82\xAC&quot;&gt;");
-    EXPECT_FALSE(appendXmlCharacters16(out, nullptr));
+    for (const bool attribute : {false, true}) {
+        Buffer out;
+        ASSERT_TRUE(out.putText8("x="));
+        ASSERT_TRUE(appendXmlCharacters16(out, u"<a & '\u00E9\u20AC\">", attribute));
+        ASSERT_TRUE(appendXmlCharacters16(out, u"", attribute));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.getData()), out.getFill()),
+                  "x=&lt;a &amp; '\xC3\xA9\xE2\x82\xAC&quot;&gt;");
+        EXPECT_FALSE(appendXmlCharacters16(out, nullptr, attribute));
 
-    Buffer pair;
-    ASSERT_TRUE(appendXmlCharacters16(pair, u"\U0001F3B5&"));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pair.getData()), pair.getFill()), "\xF0\x9F\x8E\xB5&amp;");
+        Buffer pair;
+        ASSERT_TRUE(appendXmlCharacters16(pair, u"\U0001F3B5&", attribute));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(pair.getData()), pair.getFill()), "\xF0\x9F\x8E\xB5&amp;");
+    }
+}
+
+// In an attribute value a tab or line break is a reference, as a reader takes it raw for a space;
+// in element text it stays.
+TEST(XmlEntities, Escaping16BitAttributeValuesWritesTabsAndLineBreaksAsReferences)
+{
+    const std::u16string text = u"\u00E9\ta\nb\r\nc\t";
+    const struct
+    {
+        bool attribute;
+        const char* expected;
+    } cases[] = {
+        {false, "\xC3\xA9\ta\nb\r\nc\t"},
+        {true, "\xC3\xA9&#x9;a&#xa;b&#xd;&#xa;c&#x9;"},
+    };
+    for (const auto& c : cases) {
+        Buffer out;
+        ASSERT_TRUE(appendXmlCharacters16(out, text.c_str(), c.attribute));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.getData()), out.getFill()), c.expected) << c.attribute;
+    }
 }
 
 TEST(FXmlParser, DecodeEntitiesReplacesKnownReferencesInPlace)

@@ -3,7 +3,9 @@
 #include "graphed/grecentdocuments.h"
 
 #include "collect/fattributes.h"
+#include "collect/fmemorystream.h"
 #include "collect/fmessage.h"
+#include "collect/fxmlattributearchive.h"
 #include "graphed/gapp.h"
 #include "gui/menus/umenu.h"
 #include "gui/shell/tests/shelltesting.h"
@@ -79,12 +81,70 @@ TEST_F(RecentDocuments, StoredListComesBackInOrder)
     EXPECT_EQ(fullOf(back.at(1)), fullOf(pathOf("/songs/old.doc")));
 }
 
+// A file name may hold a tab or a line break; in the preferences' XML form the list keeps them
+// as references, which every XML reader reads back as they were, and reads them back.
+TEST_F(RecentDocuments, AFileNameWithTabsAndLineBreaksComesBackFromThePreferencesFile)
+{
+    const std::u16string name = u"/songs/Gr\u00fc\u00dfe\tone\ntwo\r.doc";
+    IPtr<FNPath> path = IPtr<FNPath>::adopt(new FNPath(ConstString(name.c_str()), kFile));
+    IPtr<GRecentDocumentPaths> held = IPtr<GRecentDocumentPaths>::adopt(new GRecentDocumentPaths());
+    held->add(path);
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(held->store(*stored));
+    IPtr<FMemoryStream> stream = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        FAttributesXmlArchive writer(*stream, FAttributesXmlArchive::kSaving);
+        ASSERT_TRUE(writer.writeAttributes("Preferences", *stored));
+    }
+    const std::string text(reinterpret_cast<const char*>(stream->getData()), size_t(stream->getSize()));
+    EXPECT_NE(text.find("Gr\xc3\xbc\xc3\x9f" "e&#x9;one&#xa;two&#xd;.doc"), std::string::npos) << text;
+    stream->rewind();
+    IPtr<FAttributes> read = IPtr<FAttributes>::adopt(new FAttributes());
+    {
+        FAttributesXmlArchive reader(*stream, FAttributesXmlArchive::kLoading);
+        ASSERT_TRUE(reader.readAttributes("Preferences", *read));
+    }
+    IPtr<GRecentDocumentPaths> back = IPtr<GRecentDocumentPaths>::adopt(new GRecentDocumentPaths());
+    ASSERT_TRUE(back->restore(*read));
+    ASSERT_EQ(back->count(), 1);
+    String full;
+    back->at(0)->getFullPath(full);
+    String expected;
+    path->getFullPath(expected);
+    EXPECT_EQ(full.compare(expected), 0);
+    EXPECT_NE(full.findNext(0, ConstString(u"e\tone\ntwo\r.doc")), -1);
+}
+
 TEST_F(RecentDocuments, LongTextsAreShortenedInTheMiddle)
 {
     const std::string text = std::string(100, 'a') + std::string(100, 'b');
     String shortened = shortenInMiddle(ConstString(text.c_str()), 95);
     EXPECT_EQ(std::string(shortened.text8()), std::string(47, 'a') + "..." + std::string(47, 'b'));
     EXPECT_EQ(std::string(shortenInMiddle(ConstString("short"), 95).text8()), "short");
+}
+
+// Neither half cuts a character beyond 16 bits in two: a cut between its halves leaves it out.
+TEST_F(RecentDocuments, TheShorteningLeavesNoHalfCharacter)
+{
+    const std::u16string note = u"\U0001F3B5";
+    const struct
+    {
+        std::u16string text;
+        std::u16string expected;
+    } cases[] = {
+        {std::u16string(46, u'a') + note + std::u16string(100, u'b'),
+         std::u16string(46, u'a') + u"..." + std::u16string(47, u'b')},
+        {std::u16string(45, u'a') + note + std::u16string(100, u'b'),
+         std::u16string(45, u'a') + note + u"..." + std::u16string(47, u'b')},
+        {std::u16string(100, u'a') + note + std::u16string(46, u'b'),
+         std::u16string(47, u'a') + u"..." + std::u16string(46, u'b')},
+        {std::u16string(100, u'a') + note + std::u16string(45, u'b'),
+         std::u16string(47, u'a') + u"..." + note + std::u16string(45, u'b')},
+    };
+    for (const auto& c : cases) {
+        String shortened = shortenInMiddle(ConstString(c.text.c_str()), 95);
+        EXPECT_EQ(std::u16string(shortened.text16()), c.expected) << c.text.size();
+    }
 }
 
 TEST_F(RecentDocuments, SubmenuShowsThirtyNumberedEntriesAndIsDisabledWhenEmpty)

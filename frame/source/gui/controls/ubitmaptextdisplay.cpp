@@ -3,6 +3,7 @@
 #include "gui/controls/ubitmaptextdisplay.h"
 
 #include "base/classfactory.h"
+#include "base/textconvert.h"
 #include "gui/controls/ubitmapfont.h"
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uoffscreen.h"
@@ -75,11 +76,13 @@ bool UBitmapTextDisplay::fitBitmapText(String& text, const URect& rect)
         const int32_t b = n / 2 - i;
         if (b < 0)
             break;
+        // Neither cut falls between the halves of a surrogate pair: that character is left out.
+        const int32_t tailStart = n / 2 + i + (isLeadSurrogate(text.getChar16(n / 2 + i - 1)) ? 1 : 0);
         String candidate;
-        text.extract(candidate, 0, b);
+        text.extract(candidate, 0, b > 0 && isLeadSurrogate(text.getChar16(b - 1)) ? b - 1 : b);
         candidate.append(ConstString("..."));
         String tail;
-        text.extract(tail, n / 2 + i);
+        text.extract(tail, tailStart);
         candidate.append(tail);
         candidate.toWideString();
         if (bitmapFont_->getTextWidth(candidate.text16()) < rect.getWidth()) {

@@ -2,6 +2,7 @@
 // reports to the selector while it is open, and its stored position.
 #include "gui/dialogs/ufiledialog.h"
 
+#include "base/textconvert.h"
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "collect/utranslatedstring.h"
@@ -679,8 +680,9 @@ void UFileDialog::folderChanged()
     title.append16(u" - [");
     title.append(pathDisplayText(folder_));
     title.append16(u"]");
+    // A cut after the first half of a surrogate pair leaves the whole character out.
     if (title.length() > kMaxTitleLength)
-        title.remove(kMaxTitleLength);
+        title.remove(kMaxTitleLength - (isLeadSurrogate(title.getChar16(kMaxTitleLength - 1)) ? 1 : 0));
     setTitle(title);
     invalidate();
     if (isFolderMode())

@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <cups/cups.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,25 @@ public:
     }
 };
 
+// Cairo's own file writer loses a failed write (a full disk, a size limit), so the document writes
+// through this one, which keeps the failure for finish to see.
+cairo_status_t writeToSink(void* closure, const unsigned char* data, unsigned int length)
+{
+    auto* sink = static_cast<OsPrintDocument::FileSink*>(closure);
+    while (length > 0 && !sink->failed) {
+        const ssize_t written = write(sink->fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            sink->failed = true;
+            break;
+        }
+        data += written;
+        length -= unsigned(written);
+    }
+    return sink->failed ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+}
+
 std::unique_ptr<OsPrintSpooler>& spoolerSlot()
 {
     static std::unique_ptr<OsPrintSpooler> spooler;
@@ -95,11 +115,13 @@ std::unique_ptr<OsPrintDocument> OsPrintDocument::create(const std::string& path
     const int fd = mkstemp(pattern.data());
     if (fd < 0)
         return nullptr;
-    close(fd);
+    document->sink_.fd = fd;
     document->temporaryPath_ = pattern;
-    cairo_surface_t* surface = format == OsPrintFormat::pdf
-                                   ? cairo_pdf_surface_create(pattern.c_str(), widthPoints, heightPoints)
-                                   : cairo_ps_surface_create(pattern.c_str(), widthPoints, heightPoints);
+    FileSink* sink = &document->sink_;
+    cairo_surface_t* surface =
+        format == OsPrintFormat::pdf
+            ? cairo_pdf_surface_create_for_stream(&writeToSink, sink, widthPoints, heightPoints)
+            : cairo_ps_surface_create_for_stream(&writeToSink, sink, widthPoints, heightPoints);
     document->surface_ = surface;
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         document->abandon();
@@ -163,9 +185,12 @@ bool OsPrintDocument::finish()
     if (raster_)
         endPage();
     cairo_surface_finish(surface_);
-    const bool written = !failed_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+    bool written = !failed_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS && !sink_.failed;
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
+    // The file is whole on the disk before it takes the path's place.
+    written = written && fsync(sink_.fd) == 0;
+    written = closeFile() && written;
     done_ = true;
     if (written && std::rename(temporaryPath_.c_str(), path_.c_str()) == 0)
         return true;
@@ -183,8 +208,18 @@ void OsPrintDocument::abandon()
         cairo_surface_destroy(surface_);
         surface_ = nullptr;
     }
+    closeFile();
     std::remove(temporaryPath_.c_str());
     done_ = true;
+}
+
+bool OsPrintDocument::closeFile()
+{
+    if (sink_.fd < 0)
+        return true;
+    const bool closed = close(sink_.fd) == 0;
+    sink_.fd = -1;
+    return closed;
 }
 
 } // namespace vorn

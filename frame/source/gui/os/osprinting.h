@@ -90,11 +90,21 @@ public:
     int32_t rasterHeight() const { return rasterHeight_; }
     const std::string& path() const { return path_; }
 
+    // The open temporary file Cairo writes into, and whether a write to it failed.
+    struct FileSink
+    {
+        int fd = -1;
+        bool failed = false;
+    };
+
 private:
     OsPrintDocument() = default;
+    // Closes the temporary file once; false when the close reports an error.
+    bool closeFile();
 
     std::string path_;
     std::string temporaryPath_;
+    FileSink sink_;
     cairo_surface_t* surface_ = nullptr;
     std::unique_ptr<OsSurface> raster_;
     int32_t rasterWidth_ = 0;

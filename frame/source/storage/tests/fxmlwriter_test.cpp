@@ -247,23 +247,29 @@ TEST(XmlStreamWriter, DeclarationElementsAndCommentsAreLaidOut)
 TEST(XmlStreamWriter, AttributeValuesReadBackThroughAConformingReader)
 {
     const char* const values[] = {"1$ ^`", "a\nb\rc\td", "\xC3\xA4\xE2\x82\xAC", "&<>\"'"};
-    for (const char* value : values) {
-        auto stream = newStream();
-        {
-            XmlStreamWriter writer(stream->getIBStream());
-            writer.writeDeclaration(true);
-            writer.beginStartTag("a");
-            writer.addAttribute("v", value);
-            writer.endStartTag(1);
+    for (const bool wide : {false, true}) {
+        for (const char* value : values) {
+            String expected;
+            expected.assignUtf8(value);
+            expected.toWideString();
+            auto stream = newStream();
+            {
+                XmlStreamWriter writer(stream->getIBStream());
+                writer.writeDeclaration(true);
+                writer.beginStartTag("a");
+                if (wide)
+                    writer.addAttribute("v", expected.text16());
+                else
+                    writer.addAttribute("v", value);
+                writer.endStartTag(1);
+            }
+            stream->rewind();
+            auto document = IPtr<Xml::Document>::adopt(new Xml::Document);
+            ASSERT_TRUE(document->load(stream->getIBStream())) << textOf(*stream);
+            const Xml::Attribute* attribute = document->getRoot()->findAttribute(ConstString("v"));
+            ASSERT_NE(attribute, nullptr);
+            EXPECT_EQ(attribute->getValue().compare(expected), 0) << textOf(*stream) << " wide " << wide;
         }
-        stream->rewind();
-        auto document = IPtr<Xml::Document>::adopt(new Xml::Document);
-        ASSERT_TRUE(document->load(stream->getIBStream())) << textOf(*stream);
-        const Xml::Attribute* attribute = document->getRoot()->findAttribute(ConstString("v"));
-        ASSERT_NE(attribute, nullptr);
-        String expected;
-        expected.assignUtf8(value);
-        EXPECT_EQ(attribute->getValue().compare(expected), 0) << textOf(*stream);
     }
 }
 

@@ -86,6 +86,31 @@ TEST_F(BitmapTextDisplay, FitStringShortensLongTextsInTheMiddle)
     }
 }
 
+// The cut around the ellipsis never keeps half of a character beyond 16 bits: a head that would
+// end, or a tail that would start, between its halves leaves it out.
+TEST_F(BitmapTextDisplay, FitStringLeavesNoHalfCharacter)
+{
+    IPtr<UBitmapFont> font = capitalsFont();
+    IPtr<UBitmapTextDisplay> display = IPtr<UBitmapTextDisplay>::adopt(
+        new UBitmapTextDisplay(URect(0, 0, 100, 20), UTextDisplay::kFitString, nullptr, font.get(), ConstString(""), -1));
+    const std::u16string note = u"\U0001F3B5";
+    const struct
+    {
+        std::u16string text;
+        std::u16string fitted;
+    } cases[] = {
+        {u"AB" + note + u"EFGHIJ", u"AB...HIJ"},   // i = 2, b = 3: the head ends inside the note
+        {u"ABCDEF" + note + u"IJ", u"ABC...IJ"},   // the tail starts inside it
+        {u"ABC" + note + u"FGHIJ", u"ABC...HIJ"},  // the note lies between the halves
+    };
+    for (const auto& c : cases) {
+        String text(c.text.c_str());
+        EXPECT_TRUE(display->fitBitmapText(text, URect(0, 0, 190, 20)));
+        text.toWideString();
+        EXPECT_EQ(std::u16string(text.text16()), c.fitted) << c.text.size();
+    }
+}
+
 TEST_F(BitmapTextDisplay, WithoutAValueShowsItsTextAndSizesToTheFont)
 {
     IPtr<UBitmapFont> font = capitalsFont();

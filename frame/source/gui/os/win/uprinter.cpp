@@ -498,9 +498,13 @@ bool UPrinter::endDocument()
     bool ok = document_->finish();
     document_.reset();
     hasDocument_ = false;
-    if (ok && !printerName_.empty()) {
-        jobNumber_ = OsPrintSpooler::instance().submit(printerName_, path, kDocumentName);
-        ok = jobNumber_ > 0;
+    // The file reserved for a printer's job goes once the spooler has it, or when it could not
+    // be written.
+    if (!printerName_.empty()) {
+        if (ok) {
+            jobNumber_ = OsPrintSpooler::instance().submit(printerName_, path, kDocumentName);
+            ok = jobNumber_ > 0;
+        }
         std::remove(path.c_str());
     }
     return ok;

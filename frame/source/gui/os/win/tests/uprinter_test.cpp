@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,10 @@
 #include <iterator>
 #include <regex>
 #include <sstream>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vorn {
 
@@ -327,6 +332,51 @@ TEST_F(Printing, AnUnfinishedPrinterJobLeavesNoSpoolFileBehind)
         EXPECT_EQ(spoolFiles(), std::vector<std::string>{}) << withPage;
     }
     EXPECT_TRUE(spooler_->submittedPath.empty()) << "nothing was sent";
+}
+
+// A print file the disk cannot take whole (here a file-size limit of 16 bytes, set in a child
+// process so that nothing else is limited) fails the job: no cut file takes the place of an
+// earlier one, nothing goes to the spooler and no reserved spool file stays.
+TEST_F(Printing, AFileThatCannotBeWrittenWholeFailsTheJob)
+{
+    const char* folder = std::getenv("TMPDIR");
+    ASSERT_NE(folder, nullptr);
+    const auto spoolFiles = [folder] {
+        int32_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().filename().string().rfind("vorn-print-", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    for (const bool toPrinter : {false, true}) {
+        SCOPED_TRACE(toPrinter ? "printer" : "file");
+        if (toPrinter) {
+            spooler_->list = {{"Office", "Office laser", true}};
+            gPrintDialog = [](UPrintDialogRequest&) { return true; };
+        }
+        std::ofstream(path_) << "earlier";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16, 16};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const bool printed = printPages(1);
+            _exit((printed ? 1 : 0) | (spooler_->submittedPath.empty() ? 0 : 2) | (spoolFiles() > 0 ? 4 : 0));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const int result = WEXITSTATUS(status);
+        EXPECT_EQ(result & 1, 0) << "the job reported success";
+        EXPECT_EQ(result & 2, 0) << "the cut file went to the spooler";
+        EXPECT_EQ(result & 4, 0) << "the reserved spool file stayed";
+        EXPECT_EQ(readFile(path_), "earlier");
+        EXPECT_EQ(spoolFiles(), 0);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(temp_.native()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"printout.pdf"});
+    }
 }
 
 TEST_F(Printing, WithoutPrintersTheFilePrinterIsSetUp)

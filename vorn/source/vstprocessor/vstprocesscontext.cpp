@@ -56,17 +56,23 @@ int64_t nearestSample(double seconds, double sampleRate)
     return static_cast<int64_t>(std::floor(seconds * sampleRate + 0.5));
 }
 
+// A block's start this share of a sample before a slice's end lies on it: a pass's end summed in
+// seconds lands a rounding either side of the engine's sample there.
+constexpr double kOnSliceEnd = 1e-4;
+
 // The position through the slices; the position itself when no slice holds it. A position where
 // one slice ends and the next begins (a cycle's end) maps through the first, but a block's start
-// there plays the next slice and maps through that one.
-double throughSlices(const TProjectSlices& slices, double seconds, bool blockStart)
+// there (within onEnd seconds) plays the next slice and maps through that one.
+double throughSlices(const TProjectSlices& slices, double seconds, bool blockStart, double onEnd)
 {
+    // The slice is found for the start moved onto the end, the position mapped as it is.
+    const double at = blockStart ? seconds + onEnd : seconds;
     const TProjectSlice* ending = nullptr;
     for (int32_t i = 0; i < slices.total(); ++i) {
         const TProjectSlice& slice = slices[i];
-        if (seconds < slice.start + slice.offset || seconds > slice.end + slice.offset)
+        if (at < slice.start + slice.offset || at > slice.end + slice.offset)
             continue;
-        if (!blockStart || seconds < slice.end + slice.offset)
+        if (!blockStart || at < slice.end + slice.offset)
             return seconds - slice.offset;
         if (!ending)
             ending = &slice;
@@ -107,7 +113,7 @@ bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool
     if (!offline) {
         mapping_.store(true, std::memory_order_seq_cst);
         const int32_t index = sliceIndex_.load(std::memory_order_seq_cst);
-        const double mapped = mapThrough(index, seconds, true);
+        const double mapped = mapThrough(index, seconds, true, kOnSliceEnd * sampleRateInverse);
         if (index >= 0 && lists_[index].map && lists_[index].tracksChange == TGTransport::getTracksChange())
             map = lists_[index].map;
         mapping_.store(false, std::memory_order_release);
@@ -192,15 +198,15 @@ bool VstProcessContext::copyShifted(Vst::ProcessContext& out, double offsetSecon
     return true;
 }
 
-double VstProcessContext::mapThrough(int32_t index, double seconds, bool blockStart)
+double VstProcessContext::mapThrough(int32_t index, double seconds, bool blockStart, double onEnd)
 {
-    return index >= 0 ? throughSlices(lists_[index].slices, seconds, blockStart) : seconds;
+    return index >= 0 ? throughSlices(lists_[index].slices, seconds, blockStart, onEnd) : seconds;
 }
 
 double VstProcessContext::mapTime(double seconds)
 {
     mapping_.store(true, std::memory_order_seq_cst);
-    const double mapped = mapThrough(sliceIndex_.load(std::memory_order_seq_cst), seconds, false);
+    const double mapped = mapThrough(sliceIndex_.load(std::memory_order_seq_cst), seconds, false, 0.0);
     mapping_.store(false, std::memory_order_release);
     return mapped;
 }

@@ -56,22 +56,28 @@ int64_t nearestSample(double seconds, double sampleRate)
     return static_cast<int64_t>(std::floor(seconds * sampleRate + 0.5));
 }
 
-// The position through the slices; the position itself when no slice holds it. A position where
+// A block's start this share of a sample before a slice's end lies on it: a pass's end summed in
+// seconds lands a rounding either side of the engine's sample there.
+constexpr double kOnSliceEnd = 1e-4;
+
+// The offset of the slice the position maps through; 0 when no slice holds it. A position where
 // one slice ends and the next begins (a cycle's end) maps through the first, but a block's start
-// there plays the next slice and maps through that one.
-double throughSlices(const TProjectSlices& slices, double seconds, bool blockStart)
+// there (within onEnd seconds) plays the next slice and maps through that one.
+double offsetThroughSlices(const TProjectSlices& slices, double seconds, bool blockStart, double onEnd)
 {
+    // The slice is found for the start moved onto the end, the position mapped as it is.
+    const double at = blockStart ? seconds + onEnd : seconds;
     const TProjectSlice* ending = nullptr;
     for (int32_t i = 0; i < slices.total(); ++i) {
         const TProjectSlice& slice = slices[i];
-        if (seconds < slice.start + slice.offset || seconds > slice.end + slice.offset)
+        if (at < slice.start + slice.offset || at > slice.end + slice.offset)
             continue;
-        if (!blockStart || seconds < slice.end + slice.offset)
-            return seconds - slice.offset;
+        if (!blockStart || at < slice.end + slice.offset)
+            return slice.offset;
         if (!ending)
             ending = &slice;
     }
-    return ending ? seconds - ending->offset : seconds;
+    return ending ? ending->offset : 0.0;
 }
 
 } // namespace
@@ -107,13 +113,16 @@ bool VstProcessContext::update(double sampleRate, double sampleRateInverse, bool
     if (!offline) {
         mapping_.store(true, std::memory_order_seq_cst);
         const int32_t index = sliceIndex_.load(std::memory_order_seq_cst);
-        const double mapped = mapThrough(index, seconds, true);
+        const double offset = offsetThrough(index, seconds, true, kOnSliceEnd * sampleRateInverse);
         if (index >= 0 && lists_[index].map && lists_[index].tracksChange == TGTransport::getTracksChange())
             map = lists_[index].map;
         mapping_.store(false, std::memory_order_release);
-        if (mapped != seconds) {
-            context_.projectTimeSamples = nearestSample(mapped, sampleRate);
-            seconds = mapped;
+        if (offset != 0.0) {
+            // The pass's offset rounded once, not each block's position: every block of a pass
+            // moves by the same whole count of samples, also where the offset ends in half a
+            // sample and the positions' own roundings would fall either way.
+            context_.projectTimeSamples = projectSamples + nearestSample(-offset, sampleRate);
+            seconds -= offset;
         }
     }
     const BlockTempo tempo(map, *tempoTrack);
@@ -192,17 +201,17 @@ bool VstProcessContext::copyShifted(Vst::ProcessContext& out, double offsetSecon
     return true;
 }
 
-double VstProcessContext::mapThrough(int32_t index, double seconds, bool blockStart)
+double VstProcessContext::offsetThrough(int32_t index, double seconds, bool blockStart, double onEnd)
 {
-    return index >= 0 ? throughSlices(lists_[index].slices, seconds, blockStart) : seconds;
+    return index >= 0 ? offsetThroughSlices(lists_[index].slices, seconds, blockStart, onEnd) : 0.0;
 }
 
 double VstProcessContext::mapTime(double seconds)
 {
     mapping_.store(true, std::memory_order_seq_cst);
-    const double mapped = mapThrough(sliceIndex_.load(std::memory_order_seq_cst), seconds, false);
+    const double offset = offsetThrough(sliceIndex_.load(std::memory_order_seq_cst), seconds, false, 0.0);
     mapping_.store(false, std::memory_order_release);
-    return mapped;
+    return seconds - offset;
 }
 
 bool VstProcessContext::isDiscontinuous(double from, double to)

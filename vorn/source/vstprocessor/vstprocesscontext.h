@@ -78,8 +78,10 @@ private:
         uint64_t tracksChange = 0;
     };
 
-    // Through list index; blockStart maps a position on a slice's end through the slice after it.
-    double mapThrough(int32_t index, double seconds, bool blockStart);
+    // The offset of the slice of list index that the position maps through, 0 when none holds
+    // it; blockStart maps a position on a slice's end (or within onEnd seconds before it) through
+    // the slice after it.
+    double offsetThrough(int32_t index, double seconds, bool blockStart, double onEnd);
 
     Vst::ProcessContext context_;
     SliceList lists_[kSliceLists];

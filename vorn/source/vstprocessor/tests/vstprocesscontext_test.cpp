@@ -199,6 +199,41 @@ TEST_F(ProcessContextTest, ABlockOnTheCycleEndStartsTheNextPass)
     }
 }
 
+// Where the locators lie on a tempo's beats, a pass's end summed in seconds lands a rounding
+// beside the engine's sample there: a block that starts on it still plays from the left locator,
+// whatever play position the slices were cut around.
+TEST_F(ProcessContextTest, ABlockWhereAPassBeginsStandsAtTheLeftLocator)
+{
+    const struct
+    {
+        double rate;
+        double bpm;
+        int32_t leftBeat;
+        int32_t beats;
+    } cases[] = {{44100.0, 90.0, 5, 1}, {48000.0, 90.0, 5, 1}, {44100.0, 112.0, 16, 8}, {44100.0, 150.0, 4, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.bpm << " bpm, beat " << c.leftBeat << " for "
+                                          << c.beats);
+        const double beat = 60.0 / c.bpm;
+        setCycle(c.leftBeat * beat, (c.leftBeat + c.beats) * beat);
+        const int64_t left = std::llround(c.leftBeat * beat * c.rate);
+        const int64_t length = std::llround(c.beats * beat * c.rate);
+        int32_t wrong = 0;
+        for (int64_t pass = 1; pass <= 12; ++pass) {
+            const int64_t engine = left + pass * length;
+            for (const double behind : {0.0, 0.7, 1.4, 2.1, 2.8}) {
+                VstProcessContext blocks;
+                blocks.refreshSlices(std::max(double(engine) / c.rate - behind, 0.0));
+                ASSERT_TRUE(blocks.update(c.rate, 1.0 / c.rate, true, 0, engine));
+                if (blocks.get().projectTimeSamples != left && ++wrong <= 3)
+                    ADD_FAILURE() << "pass " << pass << " with slices cut " << behind << " s behind stood at "
+                                  << blocks.get().projectTimeSamples;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(ProcessContextTest, EverySampleOfALaterPassMapsToItsOwnSample)
 {
     // Cycle 1 s to 2 s: the second pass is the engine's third second less one, the third pass
@@ -218,6 +253,45 @@ TEST_F(ProcessContextTest, EverySampleOfALaterPassMapsToItsOwnSample)
     EXPECT_EQ(wrong, 0);
 }
 
+// A pass moves every position by the same whole count of samples, also where the cycle is a
+// whole number of samples and a half (a beat at 160 bpm and 44.1 kHz): its blocks never see a
+// sample twice or skip one, while the slices are refilled as the play position moves on.
+TEST_F(ProcessContextTest, EveryPassMovesItsPositionsByOneCountOfSamples)
+{
+    const struct
+    {
+        double rate;
+        double left;
+        double right;
+    } cases[] = {
+        {44100.0, 1.0, 1.375}, {44100.0, 0.5, 1.625}, {48000.0, 1.0, 2.0}, {48000.0, 1.0, 1.5 + 1.5 / 48000.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, cycle " << c.left << " s to " << c.right << " s");
+        setCycle(c.left, c.right);
+        const double left = c.left * c.rate;
+        const double length = (c.right - c.left) * c.rate;
+        VstProcessContext blocks;
+        int64_t pass = -1;
+        int64_t moved = 0;
+        int32_t wrong = 0;
+        for (auto engine = static_cast<int64_t>(c.right * c.rate) + 1; engine < int64_t(7.0 * c.rate); engine += 7) {
+            blocks.refreshSlices(double(engine) / c.rate);
+            ASSERT_TRUE(blocks.update(c.rate, 1.0 / c.rate, true, 0, engine));
+            const int64_t by = engine - blocks.get().projectTimeSamples;
+            const auto passOf = static_cast<int64_t>(std::floor((double(engine) - left) / length));
+            if (passOf != pass) {
+                pass = passOf;
+                moved = by;
+                EXPECT_LE(std::fabs(double(by) - double(pass) * length), 0.5 + 1e-6) << "pass " << pass << " at engine sample " << engine << " moved by " << by;
+            } else if (by != moved && ++wrong <= 3) {
+                ADD_FAILURE() << "pass " << pass << ": engine sample " << engine << " moved by " << by << ", not "
+                              << moved;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
 TEST_F(ProcessContextTest, RefreshWithinOneAndAHalfSecondsOfTheLastAndNoSliceChangeRefillsOnce)
 {
     context.refreshSlices(4.0);

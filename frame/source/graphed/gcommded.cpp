@@ -97,7 +97,6 @@ bool elementNamed(FTagNode* element, const char* name)
     return element && sameText(element->getName(), ConstString(name));
 }
 
-// The shown name of a key set file: its name without the extension.
 // Every entry below the root (collapsed ones collected), depth first, parents before children.
 std::vector<GTreeEntry*> allEntries(GTree* tree)
 {

@@ -11,6 +11,7 @@
 #include "vstmixer/vstchannel.h"
 #include "vstmixer/vstbusvalue.h"
 #include "vstprocessor/vstoprecorder.h"
+#include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstopvelkorbus.h"
 
 #include <gtest/gtest.h>
@@ -439,6 +440,9 @@ TEST_F(VSTMixerBussesTest, TheIdleTickShowsThePeaksTheAudioThreadLeft)
     ASSERT_EQ(main->getMeter().getCount(), 2);
     EXPECT_EQ(main->getMeterFallback(), 2);
     EXPECT_EQ(main->getMeter().getFallOff(), 2.0f);
+    // A discontinuity an earlier test's engine left on the process's clock (a driver late under
+    // load) would make this idle show every level as 0.
+    VstProcessTimer::getInstance()->takeRestarted();
     std::thread audio([main] {
         const float left[3] = {0.1f, -0.5f, 0.2f};
         const float right[3] = {0.05f, 0.25f, -0.125f};

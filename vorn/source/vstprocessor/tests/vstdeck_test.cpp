@@ -959,6 +959,8 @@ TEST(VstDeck, DeviceResetRestartsTheEngineAtTheNextIdle)
     EngineSetup setup;
     ASSERT_NE(setup.hardware, nullptr);
     ASSERT_TRUE(setup.deck->activate());
+    // The start's own fade-in comes with the engine's first block, on the driver's thread.
+    ASSERT_TRUE(deliverUntil([&] { return setup.unit->blocks.load() > 0; }));
     const int32_t fadeIns = setup.unit->fadeIns.load();
     FMessage reset("deviceWasReset");
     EXPECT_EQ(setup.deck->notify(&reset), 1);

@@ -103,7 +103,8 @@ bool GRecentDocumentPaths::restore(const FAttributes& source)
     auto& attributes = const_cast<FAttributes&>(source);
     paths_.clear();
     attributes.resetReadPositions();
-    for (;;) {
+    // A hand-edited or damaged file may list more paths than the list keeps: the newest stay.
+    while (count() < maximum_) {
         IPtr<FNPath> path = IPtr<FNPath>::adopt(new FNPath());
         if (!attributes.restoreNextObject(ConstString("Paths"), *path))
             break;

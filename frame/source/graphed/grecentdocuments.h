@@ -44,7 +44,7 @@ public:
 
     // The list "Paths", one stored path per entry.
     bool store(FAttributes& attributes) const override;
-    // Replaces the list by the stored paths; true.
+    // Replaces the list by the stored paths, the first up to the maximum; true.
     bool restore(const FAttributes& attributes) override;
 
 protected:

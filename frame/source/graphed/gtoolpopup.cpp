@@ -174,8 +174,10 @@ GToolPopup::GToolPopup(GEditController* controller, int32_t mode)
     controller_->collectTools(tools_, false);
     const int32_t count = countTools();
     int32_t stored = 0;
+    // A damaged file's number of rows is held to one row up to a single column's mark: more
+    // would overflow the columns' count below and lay out no differently.
     if (FDefaults* section = defaultsSection(); section && section->getIntChecked(rowsKey(count).text8(), stored))
-        rows_ = std::max(1, stored);
+        rows_ = std::clamp(stored, 1, kOneColumn);
     UBitmap* strip = skinBitmap("bmToolPopupSwitch");
     switchSize_ = strip ? UPoint(strip->getWidth(), strip->getHeight() / 4) : UPoint(kDefaultSwitchSide, kDefaultSwitchSide);
     for (int32_t i = 0; i < count; ++i) {

@@ -72,7 +72,7 @@ public:
     static constexpr const char* kDefaultsSection = "GToolPopupDefaults";
 
     // Buttons for the editor's tools that are not hidden, laid out by the rows stored for that
-    // number of tools; placed with the first button under the mouse, shown and made active.
+    // number of tools (held to 1 up to kOneColumn); placed with the first button under the mouse, shown and made active.
     GToolPopup(GEditController* controller, int32_t mode);
 
     int32_t getRows() const { return rows_; }

@@ -25,6 +25,8 @@ constexpr int32_t kSpacing = 4;
 constexpr int32_t kLineHeight = 20;
 constexpr int32_t kButtonWidth = 90;
 constexpr int32_t kDefaultSize = 350;
+// The largest side the window takes.
+constexpr int32_t kLargestSize = 1000;
 
 // Windows of the registry that no other window holds as a child.
 bool isTopLevel(const UWindow* window, const UDesktop* desktop)
@@ -355,9 +357,18 @@ GWindowsBrowserWindow* GWindowsBrowserWindow::open()
         width = kDefaultSize;
         height = kDefaultSize;
     }
+    // A damaged or hand-edited place must neither overflow the far edges nor leave the window
+    // off every monitor: the corner is cut to what a stored frame holds, then fitted.
+    width = std::min(width, kLargestSize);
+    height = std::min(height, kLargestSize);
     const bool stored = x != -1;
-    URect frame = stored ? URect(x, y, x + width, y + height) : URect(0, 0, width, height);
-    auto* window = new GWindowsBrowserWindow(frame, !stored);
+    const auto cut = [](int32_t value) {
+        return std::clamp(value, -UWindow::kMaxStoredCoordinate, UWindow::kMaxStoredCoordinate);
+    };
+    const UPoint corner = stored ? UPoint(cut(x), cut(y)) : UPoint(0, 0);
+    auto* window = new GWindowsBrowserWindow(URect(corner, width, height), !stored);
+    if (stored)
+        window->setPosition(corner);
     if (!window->UWindow::open()) {
         window->release();
         return nullptr;
@@ -368,7 +379,7 @@ GWindowsBrowserWindow* GWindowsBrowserWindow::open()
 GWindowsBrowserWindow::GWindowsBrowserWindow(const URect& frame, bool centred)
     : UDocWindow(frame, 0, ConstString(u"Windows"))
 {
-    setSizeLimits(URect(3 * kButtonWidth, 7 * kSpacing + 6 * kLineHeight, 1000, 1000));
+    setSizeLimits(URect(3 * kButtonWidth, 7 * kSpacing + 6 * kLineHeight, kLargestSize, kLargestSize));
     if (centred)
         center();
     view_ = new GWindowsBrowserView(URect(0, 0, frame.getWidth(), frame.getHeight()), false);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -113,6 +114,25 @@ TEST_F(RecentDocuments, AFileNameWithTabsAndLineBreaksComesBackFromThePreference
     path->getFullPath(expected);
     EXPECT_EQ(full.compare(expected), 0);
     EXPECT_NE(full.findNext(0, ConstString(u"e\tone\ntwo\r.doc")), -1);
+}
+
+// A hand-edited or damaged defaults file may hold more paths than the list keeps: the newest
+// ones come back, up to the maximum, as adding them would have left them.
+TEST_F(RecentDocuments, AStoredListLongerThanTheMaximumKeepsItsNewestEntries)
+{
+    IPtr<GRecentDocumentPaths> wide = IPtr<GRecentDocumentPaths>::adopt(new GRecentDocumentPaths(10));
+    for (int i = 9; i >= 0; --i)
+        ASSERT_TRUE(wide->add(pathOf("/songs/" + std::to_string(i) + ".doc")));
+    IPtr<FAttributes> stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(wide->store(*stored));
+    for (const int32_t maximum : {3, 10, 12}) {
+        IPtr<GRecentDocumentPaths> back = IPtr<GRecentDocumentPaths>::adopt(new GRecentDocumentPaths(maximum));
+        ASSERT_TRUE(back->restore(*stored));
+        const int32_t kept = std::min(maximum, 10);
+        ASSERT_EQ(back->count(), kept) << maximum;
+        for (int32_t i = 0; i < kept; ++i)
+            EXPECT_EQ(fullOf(back->at(i)), fullOf(pathOf("/songs/" + std::to_string(i) + ".doc"))) << maximum;
+    }
 }
 
 TEST_F(RecentDocuments, LongTextsAreShortenedInTheMiddle)

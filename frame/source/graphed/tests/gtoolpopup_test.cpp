@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,30 @@ TEST_F(ToolboxTest, TheRowsTheUserGivesItAreRememberedPerNumberOfTools)
     EXPECT_EQ(box->getWidth(), 25);
     EXPECT_EQ(box->getHeight(), 125);
     box->cancel();
+}
+
+// A hand-edited or damaged defaults file may hold any number of rows: more rows than a single
+// column's mark lay the toolbox out as one column, fewer than one as one row.
+TEST_F(ToolboxTest, StoredRowsOfAnyNumberLayTheToolboxOutOnTheScreen)
+{
+    const struct
+    {
+        int32_t rows;
+        int32_t width, height;
+    } cases[] = {{std::numeric_limits<int32_t>::max(), 25, 125},
+                 {std::numeric_limits<int32_t>::max() - 3, 25, 125},
+                 {GToolPopup::kOneColumn + 1, 25, 125},
+                 {GToolPopup::kOneColumn, 25, 125},
+                 {3, 50, 75},
+                 {0, 125, 25},
+                 {std::numeric_limits<int32_t>::min(), 125, 25}};
+    for (const auto& each : cases) {
+        FDefaultPool::instance().getSection(GToolPopup::kDefaultsSection, 0, true)->setInt(key(), each.rows);
+        GToolPopup* box = open(GToolPopup::kByCommand);
+        EXPECT_EQ(box->getWidth(), each.width) << each.rows;
+        EXPECT_EQ(box->getHeight(), each.height) << each.rows;
+        box->cancel();
+    }
 }
 
 TEST_F(ToolboxTest, ReleasingTheRightButtonOverAToolSelectsItAndClosesTheToolbox)

@@ -240,6 +240,40 @@ TEST_F(WindowsBrowserTest, OneBrowserWindowKeepsItsPlaceAndSize)
     again->close();
 }
 
+// A hand-edited or damaged defaults file: the window opens where the user can reach it, and a
+// place near the ends of the coordinates does not overflow its far edges.
+TEST_F(WindowsBrowserTest, AStoredPlaceOffEveryMonitorOpensOnOne)
+{
+    FDefaults* defaults = FDefaultPool::instance().getSection("GWindowsBrowser", 0, true);
+    ASSERT_NE(defaults, nullptr);
+    URect monitor;
+    ASSERT_TRUE(UDesktop::instance()->getMonitorRect(0, true, monitor));
+    const struct
+    {
+        int32_t x, y, width, height;
+    } cases[] = {{60000, 60000, 350, 350},
+                 {-60000, -60000, 350, 350},
+                 {2147483000, 2147483000, 350, 350},
+                 {-2147483000, 100, 350, 350},
+                 {100, 80, 2147483647, 2147483647}};
+    for (const auto& each : cases) {
+        defaults->setInt("XPos", each.x);
+        defaults->setInt("YPos", each.y);
+        defaults->setInt("Width", each.width);
+        defaults->setInt("Height", each.height);
+        IPtr<GWindowsBrowserWindow> browser(GWindowsBrowserWindow::open());
+        ASSERT_NE(browser, nullptr) << each.x;
+        const URect frame = browser->getFrameRect();
+        EXPECT_GT(frame.getWidth(), 0) << each.x;
+        EXPECT_LE(frame.getWidth(), 1000) << each.x;
+        EXPECT_LE(frame.getHeight(), 1000) << each.x;
+        EXPECT_TRUE(frame.left < monitor.right && frame.right > monitor.left && frame.top >= monitor.top &&
+                    frame.top < monitor.bottom)
+            << "stored at " << each.x << ", " << each.y << ": opened at " << frame.left << ", " << frame.top;
+        browser->close();
+    }
+}
+
 TEST_F(WindowsBrowserTest, TheWindowMenuEntryOpensTheBrowserByMenuMode)
 {
     IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(new UMenuBar());

@@ -4,6 +4,7 @@
 #include "gui/app/ukeycode.h"
 #include "gui/graphics/ubrush.h"
 #include "gui/graphics/upen.h"
+#include "gui/os/osdisplay.h"
 #include "gui/os/win/udrawport.h"
 #include "gui/values/ustringvalue.h"
 
@@ -23,6 +24,14 @@ void drawDialogText(UDrawPort& port, const char16_t* text, const URect& rect, ui
 {
     port.setPen(UPen(UColor(colour)));
     port.drawString(text, rect, UDrawDevice::kAlignLeft, 3);
+}
+
+bool isReachableDialogCorner(const Point& corner)
+{
+    Rect desktop = OsDisplay::instance().virtualScreen();
+    desktop.right -= 5;
+    desktop.bottom -= 5;
+    return desktop.pointInside(corner);
 }
 
 UDialogButton::UDialogButton(const URect& frame, const ConstString& title, std::function<void()> action)

@@ -31,6 +31,9 @@ constexpr uint32_t kFolderIcon = 0xE0B040;
 void drawDialogBox(UDrawPort& port, const URect& rect, uint32_t fill);
 // The text in the text colour, left aligned and centred vertically with a small inset.
 void drawDialogText(UDrawPort& port, const char16_t* text, const URect& rect, uint32_t colour = dialogcolours::kText);
+// Whether a dialog's stored top-left corner lies on the desktop, at least 5 pixels in from its
+// right and bottom edges: a place the user can reach the dialog at.
+bool isReachableDialogCorner(const Point& corner);
 
 // Fires its action when the left button is released inside it after a press inside it. A
 // disabled button ignores the mouse and draws its title grey. GUI thread only.

@@ -89,12 +89,10 @@ UColorDialog::UColorDialog(const UColor& initial)
     setColor(colour_);
 
     FDefaults* section = FDefaultPool::instance().getSection(kPositionSection, 0, false);
-    if (const auto* location = section ? static_cast<UPoint*>(section->getObject(kLocationKey, "UPoint")) : nullptr) {
-        // The settings file may hold any place: the dialog keeps its size inside the coordinates.
-        const int32_t left = std::min(location->x, INT32_MAX - kWidth);
-        const int32_t top = std::min(location->y, INT32_MAX - kHeight);
-        setRects(URect(left, top, left + kWidth, top + kHeight), URect(0, 0, kWidth, kHeight));
-    }
+    // The settings file may hold any place: one the user could not reach leaves the first one.
+    const auto* location = section ? static_cast<UPoint*>(section->getObject(kLocationKey, "UPoint")) : nullptr;
+    if (location && isReachableDialogCorner(*location))
+        setRects(URect(*location, kWidth, kHeight), URect(0, 0, kWidth, kHeight));
 }
 
 bool UColorDialog::openDialog()

@@ -28,8 +28,9 @@ bool runColorDialog(UColor& colour);
 // A click on a custom colour chooses it; the fields show and take the components 0 to 255; "Add
 // to Custom Colors" puts the current colour into the custom colour chosen last (the first one
 // when none was). Return is OK, Escape Cancel, Tab moves to the next field. The dialog opens at
-// "Location" of the user defaults section "UColorSelector", else at 300, 300, and stores its
-// place there when it closes. GUI thread only.
+// "Location" of the user defaults section "UColorSelector" when that lies on the desktop (5
+// pixels in from its right and bottom edges, as for the file dialogs), else at 300, 300, and
+// stores its place there when it closes. GUI thread only.
 class UColorDialog : public UCommonDialogWindow
 {
 public:

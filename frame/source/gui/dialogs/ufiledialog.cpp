@@ -328,12 +328,7 @@ bool restoreFileDialogPosition(UWindow* dialog)
         return false;
     FDefaults* section = FDefaultPool::instance().getSection(kPositionSection, 0, false);
     const auto* location = section ? static_cast<UPoint*>(section->getObject(kLocationKey, "UPoint")) : nullptr;
-    if (!location)
-        return false;
-    Rect desktop = OsDisplay::instance().virtualScreen();
-    desktop.right -= 5;
-    desktop.bottom -= 5;
-    if (!desktop.pointInside(*location))
+    if (!location || !isReachableDialogCorner(*location))
         return false;
     dialog->setPosition(*location);
     return true;

@@ -336,7 +336,8 @@ public:
     bool storeViewState(FAttributes& attributes) const;
     // Reads what storeViewState wrote: the children follow the stored geometry, the persistent
     // descendants restore themselves when their number matches, then the view goes back to its
-    // frame. False (nothing changed) without "FrameRect".
+    // frame. A stored size that is negative or beyond UWindow::kMaxStoredCoordinate is not
+    // taken. False (nothing changed) without "FrameRect".
     bool restoreViewState(FAttributes& attributes);
 
     // The conversions change the point in place and answer it.

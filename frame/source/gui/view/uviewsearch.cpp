@@ -6,6 +6,7 @@
 #include "collect/fattributes.h"
 #include "gui/app/cmobjectfilters.h"
 #include "gui/app/uviewfilter.h"
+#include "gui/app/uwindow.h"
 
 #include <algorithm>
 #include <deque>
@@ -248,7 +249,10 @@ bool UView::restoreViewState(FAttributes& attributes)
     if (CmObject* storedSize = attributes.getObject("ClientSize", "UPoint")) {
         const UPoint size(*static_cast<UPoint*>(storedSize));
         storedSize->release();
-        if (size.x != getWidth() || size.y != getHeight()) {
+        // A damaged layout's size, negative or beyond what a stored window frame holds, would
+        // push the far edges past the coordinates: the views are restored at the present size.
+        const auto holds = [](int32_t side) { return side >= 0 && side <= UWindow::kMaxStoredCoordinate; };
+        if (holds(size.x) && holds(size.y) && (size.x != getWidth() || size.y != getHeight())) {
             target.right += size.x - getWidth();
             target.bottom += size.y - getHeight();
             hasTarget = true;

@@ -554,6 +554,29 @@ TEST(FUrlHttpHandler, ProxyGetsTheAbsoluteUrlAndItsChallengeIsAnswered)
                                "Proxy-Authorization: Basic cHU6cHA=\r\n" + kUserAgent + "\r\n");
 }
 
+// A hand-edited or damaged defaults file may hold a proxy port beyond 16 bits: it names no
+// port, as a missing one does, and the open fails instead of reaching the port its low 16 bits
+// name.
+TEST(FUrlHttpHandler, AStoredProxyPortBeyondSixteenBitsReachesNoPort)
+{
+    HttpTestServer proxy(always(reply("HTTP/1.0 200 OK\r\nContent-Length: 6", "secret")));
+    for (const int64_t stored : {int64_t(proxy.port()) + 65536, int64_t(proxy.port()) - 65536}) {
+        ProxyDefaults defaults(0, u"", u"");
+        FDefaultPool::instance().getSection("HttpHandlerDefaults", 0, true)->setInt("Proxy Port", stored);
+        FUrl url("http", "origin.invalid", 8080, u"x", nullptr, nullptr);
+        IPtr<FUrlHttpHandler> handler = httpHandler(url);
+        EXPECT_FALSE(openWithin(*handler)) << stored;
+        EXPECT_EQ(handler->getStream(), nullptr) << stored;
+    }
+    EXPECT_TRUE(proxy.requests().empty());
+
+    ProxyDefaults defaults(proxy.port(), u"", u"");
+    FUrl url("http", "origin.invalid", 8080, u"x", nullptr, nullptr);
+    IPtr<FUrlHttpHandler> handler = httpHandler(url);
+    ASSERT_TRUE(openWithin(*handler)) << "the port itself still reaches the proxy";
+    EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
 TEST(FUrlHttpHandler, ProtectedProxyPasswordIsRevealedForTheChallenge)
 {
     SettingsSandbox sandbox;

@@ -136,9 +136,10 @@ TEST_F(ColorDialog, OpensAt300ThenWhereItWasClosed)
     EXPECT_TRUE(second->isAccepted());
 }
 
-TEST_F(ColorDialog, AStoredPlaceAtTheCoordinateEndsKeepsTheDialogWholeInsideThem)
+TEST_F(ColorDialog, AStoredPlaceOffTheDesktopOpensAtTheDefaultPlace)
 {
-    // The settings file may hold any number as the place.
+    // The settings file may hold any number as the place; one the user could not reach (off the
+    // desktop, or within 5 pixels of its right or bottom edge) gives the place of a first opening.
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     struct Case
@@ -147,19 +148,23 @@ TEST_F(ColorDialog, AStoredPlaceAtTheCoordinateEndsKeepsTheDialogWholeInsideThem
         UPoint expected;
     };
     const Case cases[] = {
-        {UPoint(kMax, kMax - 3), UPoint(kMax - UColorDialog::kWidth, kMax - UColorDialog::kHeight)},
-        {UPoint(kMin, kMin), UPoint(kMin, kMin)},
-        {UPoint(450, 120), UPoint(450, 120)},
+        {UPoint(kMax, kMax - 3), UPoint(300, 300)},  {UPoint(kMin, kMin), UPoint(300, 300)},
+        {UPoint(60000, 60000), UPoint(300, 300)},    {UPoint(-10, 50), UPoint(300, 300)},
+        {UPoint(1916, 200), UPoint(300, 300)},       {UPoint(300, 1076), UPoint(300, 300)},
+        {UPoint(450, 120), UPoint(450, 120)},        {UPoint(0, 0), UPoint(0, 0)},
+        {UPoint(1914, 1074), UPoint(1914, 1074)},
     };
     for (const Case& c : cases) {
         FDefaults* section = FDefaultPool::instance().getSection("UColorSelector", 0, true);
         ASSERT_NE(section, nullptr);
         section->setObject("Location", new UPoint(c.stored));
         IPtr<UColorDialog> dialog = IPtr<UColorDialog>::adopt(new UColorDialog(UColor(uint32_t(0))));
+        ASSERT_TRUE(dialog->openDialog());
         const URect& frame = dialog->getFrameRect();
-        EXPECT_EQ(UPoint(frame.left, frame.top), c.expected) << c.stored.x;
+        EXPECT_EQ(UPoint(frame.left, frame.top), c.expected) << c.stored.x << ", " << c.stored.y;
         EXPECT_EQ(frame.getWidth(), UColorDialog::kWidth) << c.stored.x;
         EXPECT_EQ(frame.getHeight(), UColorDialog::kHeight) << c.stored.x;
+        dialog->cancelDialog();
     }
 }
 

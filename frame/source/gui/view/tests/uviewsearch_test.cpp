@@ -5,11 +5,13 @@
 #include "collect/cmlinkedlist.h"
 #include "collect/fattributes.h"
 #include "gui/app/uviewfilter.h"
+#include "gui/app/uwindow.h"
 #include "gui/view/tests/viewtesting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,19 @@ public:
     int32_t value;
     int32_t parentWidthAtRestore = -1;
 };
+
+// A root of the frame with a child attached left and right across its width, which holds a
+// persistent view of value 7.
+UView* rootWithAttachedPersistent(const URect& frame, PersistentView*& view, UView*& attached)
+{
+    UView* root = named("root", frame);
+    view = new PersistentView(rect(0, 0, 10, 10), 7);
+    attached = named("attached", rect(0, 0, frame.getWidth(), 20));
+    attached->setAttachment(UView::kAttachLeft | UView::kAttachRight);
+    root->addView(attached);
+    attached->addView(view);
+    return root;
+}
 
 using ViewSearch = HeadlessTest;
 
@@ -324,12 +339,9 @@ TEST(UViewState, StoreAndRestoreRoundTripsTheGeometryAndThePersistentViews)
 
 TEST(UViewState, ChildrenFollowTheStoredSizeDuringTheRestoreAndTheFrameComesBack)
 {
-    UView* root = named("root", rect(0, 0, 300, 100));
-    PersistentView* view = new PersistentView(rect(0, 0, 10, 10), 7);
-    UView* attached = named("attached", rect(0, 0, 300, 20));
-    attached->setAttachment(UView::kAttachLeft | UView::kAttachRight);
-    root->addView(attached);
-    attached->addView(view);
+    PersistentView* view = nullptr;
+    UView* attached = nullptr;
+    UView* root = rootWithAttachedPersistent(rect(0, 0, 300, 100), view, attached);
     // Stored while the root was 200 wide.
     root->setFrame(rect(0, 0, 200, 100), false);
     FAttributes* state = new FAttributes();
@@ -345,6 +357,39 @@ TEST(UViewState, ChildrenFollowTheStoredSizeDuringTheRestoreAndTheFrameComesBack
     EXPECT_EQ(attached->getWidth(), 300);
     state->release();
     root->release();
+}
+
+// A damaged or hand-edited layout: a stored size that is negative or beyond what a stored
+// window frame holds is not taken; the persistent views are still restored, at the view's own
+// size. Every other size, 0 among them, is taken as stored.
+TEST(UViewState, AStoredSizeBeyondAStoredFrameIsNotTaken)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kLargest = UWindow::kMaxStoredCoordinate;
+    const struct
+    {
+        int32_t width, height;
+        int32_t widthAtRestore;
+    } cases[] = {{kMax, kMax, 200},   {kMax - 10, 100, 200}, {-50, 100, 200},       {100, -1, 200},
+                 {kMin, kMin, 200},   {kLargest + 1, 5, 200}, {5, kLargest + 1, 200}, {0, 0, 0},
+                 {kLargest, kLargest, kLargest}, {400, 100, 400}};
+    for (const auto& each : cases) {
+        PersistentView* view = nullptr;
+        UView* attached = nullptr;
+        UView* root = rootWithAttachedPersistent(rect(10, 20, 210, 120), view, attached);
+        FAttributes* state = new FAttributes();
+        root->storeViewState(*state);
+        state->setObject("ClientSize", new UPoint(each.width, each.height), true);
+
+        view->value = 0;
+        EXPECT_TRUE(root->restoreViewState(*state)) << each.width << " x " << each.height;
+        EXPECT_EQ(view->value, 7) << each.width << " x " << each.height;
+        EXPECT_EQ(view->parentWidthAtRestore, each.widthAtRestore) << each.width << " x " << each.height;
+        EXPECT_EQ(root->getFrameRect(), rect(10, 20, 210, 120)) << each.width << " x " << each.height;
+        state->release();
+        root->release();
+    }
 }
 
 TEST(UViewState, RestoreNeedsTheFrameAndTheSameNumberOfPersistentViews)

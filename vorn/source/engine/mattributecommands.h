@@ -89,6 +89,8 @@ public:
     CmObject* clone() const override { return new MMuteCommand(*this); }
     // False without node.
     bool doAction() override;
+    // The state the next do applies.
+    bool getMute() const { return mute_; }
 
 protected:
     ~MMuteCommand() override = default;

@@ -135,6 +135,22 @@ void replaceByPieces(MCommandPreparer& preparer, MListNode* node, MEvent* event,
             preparer.addToGroup(piece, group->getGroup());
 }
 
+// Whether the event is muted once the collected commands that have not run yet have run: the
+// last mute command for it among them decides.
+bool mutedAfterCollected(MCommandPreparer& preparer, const MEvent* event)
+{
+    bool muted = event->isMuted();
+    if (preparer.isEmpty())
+        return muted;
+    MMacroCommand* macro = preparer.getMacroCommand();
+    for (int32_t i = 0; i < macro->countCommands(); ++i) {
+        auto* command = dynamic_cast<MMuteCommand*>(macro->getCommand(i));
+        if (command && command->getEvent() == event && command->getState() == kActionNew)
+            muted = command->getMute();
+    }
+    return muted;
+}
+
 } // namespace
 
 // ---- MRangeTriple ----
@@ -261,8 +277,9 @@ bool MEditMethods::setMute(MCommandPreparer& preparer, const MContext& ctx, MEve
     if (!event || event->hasFlag(MEvent::kOthersLocked))
         return false;
     // The command's undo applies the opposite of what it applied, so an event already in the
-    // wanted state gets none: its undo would flip the state the event had before.
-    if (event->isMuted() != mute)
+    // wanted state gets none: its undo would flip the state the event had before. That state is
+    // the one the commands collected so far leave, as they run only at the finish.
+    if (mutedAfterCollected(preparer, event) != mute)
         preparer.addCommand(new MMuteCommand(event, listNodeOf(ctx), mute));
     return true;
 }

@@ -150,6 +150,35 @@ TEST_F(EditMethodsTest, UndoingAMuteGivesBackTheStateTheEventHadWhateverItWas)
     }
 }
 
+// The preparer runs its commands at commit, so a second request for one event is measured
+// against the state the first one leaves, not the state the event still has.
+TEST_F(EditMethodsTest, TwoMuteRequestsForOneEventInOnePreparerEndInTheLastOne)
+{
+    struct Case
+    {
+        bool mutedBefore;
+        bool first;
+        bool second;
+    };
+    double start = 0.0;
+    for (const Case& c : {Case{false, true, false}, Case{true, false, true}, Case{false, true, true},
+                          Case{true, true, false}, Case{false, false, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.mutedBefore << " " << c.first << " " << c.second);
+        test::LeafEvent* leaf = add(start, 1.0);
+        start += 2.0;
+        leaf->setMuted(c.mutedBefore);
+        const std::string before = storedProject(project.root.get());
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(methods.setMute(preparer, track, leaf, c.first));
+        ASSERT_TRUE(methods.setMute(preparer, track, leaf, c.second));
+        ASSERT_TRUE(preparer.commit(u"Mute"));
+        EXPECT_EQ(leaf->isMuted(), c.second);
+        ASSERT_TRUE(project.root->getActionProcessor()->undo());
+        EXPECT_EQ(leaf->isMuted(), c.mutedBefore);
+        EXPECT_EQ(storedProject(project.root.get()), before);
+    }
+}
+
 TEST_F(EditMethodsTest, DeletingAnEventGoesThroughThePreparer)
 {
     add(0.0, 1.0);

@@ -163,6 +163,12 @@ void expectWholeTree(const HistoryBed& bed, int step)
         ASSERT_EQ(item.event->getRoot(), bed.root.get()) << "step " << step << " " << item.event->className();
         if (MListNode* content = item.event->getListNode()) {
             ASSERT_EQ(content->getRoot(), bed.root.get()) << "step " << step;
+            // A list keeps its events in the order of their starts; a folder's list, a track
+            // list, keeps the order they were put in.
+            for (int32_t i = 1; i < content->countEvents() && !item.event->isTypeOf("MFolderTrack", true); ++i) {
+                ASSERT_LE(content->eventAt(i - 1)->getStart(), content->eventAt(i)->getStart())
+                    << "step " << step << " " << item.event->className() << " " << i;
+            }
         }
         // An event is flagged as grouped exactly when a group of the root holds it.
         const bool grouped = bed.root->findVirtualGroup(item.event) != nullptr;

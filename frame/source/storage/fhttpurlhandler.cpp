@@ -51,10 +51,10 @@ struct ProxySettings
         int32_t value = 0;
         use = section->getIntChecked("Use Proxy", value) && value != 0;
         // A port beyond 16 bits (a damaged file's) names none, as a missing one: cut to 16 bits
-        // it would name another.
-        value = 0;
-        const bool named = section->getIntChecked("Proxy Port", value) && value >= 0 && value <= 0xFFFF;
-        port = named ? uint16_t(value) : uint16_t(0);
+        // it would name another. Read whole, so that one beyond 32 bits is not cut either.
+        int64_t storedPort = 0;
+        const bool named = section->getIntChecked("Proxy Port", storedPort) && storedPort >= 0 && storedPort <= 0xFFFF;
+        port = named ? uint16_t(storedPort) : uint16_t(0);
         const char16_t* text = section->getString("Proxy Host");
         host.assign16(text ? text : u"");
         text = section->getString("Proxy User");

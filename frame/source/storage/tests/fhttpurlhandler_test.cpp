@@ -554,13 +554,14 @@ TEST(FUrlHttpHandler, ProxyGetsTheAbsoluteUrlAndItsChallengeIsAnswered)
                                "Proxy-Authorization: Basic cHU6cHA=\r\n" + kUserAgent + "\r\n");
 }
 
-// A hand-edited or damaged defaults file may hold a proxy port beyond 16 bits: it names no
-// port, as a missing one does, and the open fails instead of reaching the port its low 16 bits
-// name.
+// A hand-edited or damaged defaults file may hold a proxy port beyond 16 bits, or beyond 32: it
+// names no port, as a missing one does, and the open fails instead of reaching the port its low
+// bits name.
 TEST(FUrlHttpHandler, AStoredProxyPortBeyondSixteenBitsReachesNoPort)
 {
     HttpTestServer proxy(always(reply("HTTP/1.0 200 OK\r\nContent-Length: 6", "secret")));
-    for (const int64_t stored : {int64_t(proxy.port()) + 65536, int64_t(proxy.port()) - 65536}) {
+    const int64_t port = proxy.port();
+    for (const int64_t stored : {port + 65536, port - 65536, port + (int64_t(1) << 32), port - (int64_t(1) << 32)}) {
         ProxyDefaults defaults(0, u"", u"");
         FDefaultPool::instance().getSection("HttpHandlerDefaults", 0, true)->setInt("Proxy Port", stored);
         FUrl url("http", "origin.invalid", 8080, u"x", nullptr, nullptr);

@@ -91,20 +91,19 @@ std::u16string argumentsRead(const char16_t* format)
         }
         while (isOneOf(*f, "-+ #0"))
             ++f;
-        if (*f == u'*') {
-            read += u"-i";
-            ++f;
-        }
-        while (*f >= u'0' && *f <= u'9')
-            ++f;
-        if (*f == u'.') {
-            ++f;
+        // A width, then a precision: a '*' in either reads an int of its own.
+        const auto skipCount = [&] {
             if (*f == u'*') {
                 read += u"-i";
                 ++f;
             }
             while (*f >= u'0' && *f <= u'9')
                 ++f;
+        };
+        skipCount();
+        if (*f == u'.') {
+            ++f;
+            skipCount();
         }
         char16_t size = u'-';
         if (f[0] == u'I' && f[1] == u'6' && f[2] == u'4') {

@@ -10,6 +10,7 @@
 #include "vstprocessor/tests/channelgraphfixture.h"
 #include "vstprocessor/tests/graphtestunits.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
+#include "vstprocessor/tests/uncountableranges.h"
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopfreezeplayer.h"
@@ -26,7 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -535,16 +535,7 @@ TEST_F(VstChannelFreezeTest, ARangeTheSampleCountCannotHoldIsRefusedAndWritesNot
     APluginSlot* later = addInsert(0.25f);
     startGraph();
     auto freeze = IPtr<VstChannelFreezeExporter>::adopt(new VstChannelFreezeExporter(folder_.c_str(), {channel_}));
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double infinity = std::numeric_limits<double>::infinity();
-    const struct
-    {
-        double start;
-        double length;
-        double tailEnd;
-    } cases[] = {{nan, 0.05, 0.1}, {0.0, nan, 0.1}, {1e300, 0.05, 0.0}, {-1e300, 0.05, 0.0}, {0.0, 1e300, 0.0},
-                 {0.0, 0.05, infinity}};
-    for (const auto& c : cases) {
+    for (const testing::FreezeRange& c : testing::uncountableFreezeRanges()) {
         SCOPED_TRACE(::testing::Message() << c.start << " " << c.length << " " << c.tailEnd);
         EXPECT_FALSE(freeze->freeze(c.start, c.length, c.tailEnd, false));
         EXPECT_TRUE(static_cast<VSTAudioChannel*>(channel_)->getFrozenStream().empty());

@@ -8,6 +8,7 @@
 #include "vstmixer/vstmixerdevice.h"
 #include "vstprocessor/tests/changingtone.h"
 #include "vstprocessor/tests/channelgraphfixture.h"
+#include "vstprocessor/tests/uncountableranges.h"
 #include "vstprocessor/vstopeffect.h"
 #include "vstprocessor/vstopfreezeplayer.h"
 #include "vstprocessor/vstopoutputpatcher.h"
@@ -25,7 +26,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -404,17 +404,8 @@ TEST_F(VstInstrumentFreezeTest, ARangeTheSampleCountCannotHoldIsRefusedAndWrites
     makeMixer();
     addInstrument();
     auto freeze = IPtr<VstInstrumentFreezeExporter>::adopt(new VstInstrumentFreezeExporter(folder_.c_str(), slot_));
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double infinity = std::numeric_limits<double>::infinity();
-    const struct
-    {
-        double start;
-        double length;
-        double tailEnd;
-    } cases[] = {{nan, 0.05, 0.1}, {0.0, nan, 0.1}, {1e300, 0.05, 0.0}, {-1e300, 0.05, 0.0}, {0.0, 1e300, 0.0},
-                 {0.0, 0.05, infinity}};
     const std::string path = folder_ + "/Freeze/Tone - Tone.wav";
-    for (const auto& c : cases) {
+    for (const testing::FreezeRange& c : testing::uncountableFreezeRanges()) {
         SCOPED_TRACE(::testing::Message() << c.start << " " << c.length << " " << c.tailEnd);
         EXPECT_FALSE(freeze->freeze(c.start, c.length, c.tailEnd, false));
         EXPECT_TRUE(slot_->getFrozenStream(0).empty());

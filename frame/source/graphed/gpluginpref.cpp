@@ -1,12 +1,14 @@
 // GPluginsDef, GPluginsView, GPluginsPreference and showPluginInformation.
 #include "graphed/gpluginpref.h"
 
+#include "base/buffer.h"
 #include "base/fuid.h"
 #include "collect/cmdate.h"
 #include "collect/ffiletype.h"
 #include "collect/fmessage.h"
 #include "collect/fstream.h"
 #include "collect/utranslator.h"
+#include "collect/xmlentities.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/utextbutton.h"
 #include "gui/dialogs/fileselection.h"
@@ -68,20 +70,16 @@ String folderOf(FComponentDescription& component)
     return path;
 }
 
-// The text with the characters an attribute value may not hold escaped, in the system code page.
+// The text escaped for an attribute value: the markup characters as entities, tab, line breaks
+// and every character beyond ASCII as character references, which any XML reader reads back as
+// written; the result is ASCII and so also text in the system code page.
 std::string escaped(const ConstString& text)
 {
-    std::string out;
-    const String narrow(text);
-    for (const char* c = narrow.text8(); *c; ++c) {
-        switch (*c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += *c; break;
-        }
-    }
-    return out;
+    Buffer out;
+    const String wide(text);
+    if (!appendXmlCharacters8(out, utf8Of(wide.text16()).c_str(), XmlEscaping::kCharacters))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(out.getData()), out.getFill());
 }
 
 void attributeLine(std::string& out, const char* name, const ConstString& value, bool always)

@@ -198,6 +198,22 @@ TEST_F(PluginInformation, TheExportedListEscapesItsTexts)
     EXPECT_NE(text.find(" instances=\"n\"\r\n/>\r\n\r\n</PlugList>\r\n"), std::string::npos) << "the informer's lines";
 }
 
+TEST_F(PluginInformation, TabsAndLineBreaksInTheExportedListAreReferences)
+{
+    // Written raw, a reader would read each of them back as a space.
+    add("Tab\tName", u"Line\nFeed\rReturn", u"http://a.org/\t\u03A9");
+    IPtr<GPluginsView> view = makeView(nullptr);
+    const std::string text = view->exportText();
+    const char* const attributes[] = {
+        " name=\"Tab&#x9;Name\"\r\n",
+        " vendor=\"Line&#xa;Feed&#xd;Return\"\r\n",
+        " vendorUrl=\"http://a.org/&#x9;&#x3a9;\"\r\n",
+    };
+    for (const char* attribute : attributes)
+        EXPECT_NE(text.find(attribute), std::string::npos) << attribute << "\n" << text;
+    EXPECT_EQ(text.find('\t'), std::string::npos) << text;
+}
+
 TEST_F(PluginInformation, TheContextMenuOffersExportAndACancelledChoiceWritesNothing)
 {
     add("Only", u"V");

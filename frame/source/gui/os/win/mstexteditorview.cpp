@@ -198,6 +198,10 @@ std::vector<MsTextEditorView::Row> MsTextEditorView::rows()
                     high = middle - 1;
             }
             int32_t end = start + low;
+            // A cut behind the first half of a pair moves before the pair, or past it when the
+            // pair alone is the row.
+            if (end < lineEnd && isLeadSurrogate(text_[size_t(end) - 1]))
+                end += end - 1 > start ? -1 : 1;
             for (int32_t at = end; at > start; --at)
                 if (text_[size_t(at) - 1] == u' ' || text_[size_t(at)] == u' ') {
                     end = text_[size_t(at)] == u' ' ? at + 1 : at;

@@ -294,6 +294,30 @@ TEST_F(WrappingEditorTest, WordWiderThanTheEditorIsBrokenAndLinesWithoutWrapStay
     EXPECT_EQ(unwrapped->lineFromChar(40), 0);
 }
 
+TEST_F(WrappingEditorTest, ARunWithoutBlanksIsNotBrokenInsideACharacterBeyondSixteenBits)
+{
+    // This face has the bold capitals beyond 16 bits but no replacement character, so a lone
+    // half measures as its narrower missing glyph.
+    editor->setFont(UFont(0, u"DejaVu Math TeX Gyre", 13, 0, 0, 0.0f));
+    const char16_t* const characters[] = {u"\U0001D416", u"\U0001D40C", u"\U0001D4B2", u"\U0001D7CE"};
+    for (const char16_t* character : characters) {
+        std::u16string run;
+        for (int32_t i = 0; i < 40; ++i)
+            run += character;
+        static_cast<IPlatformTextEditor*>(editor)->setText(run.c_str(), true);
+        const int32_t rows = editor->getRowCount();
+        ASSERT_GT(rows, 1);
+        for (int32_t row = 0; row < rows; ++row) {
+            editor->selectLine(row);
+            int32_t start = 0;
+            int32_t end = 0;
+            editor->getSelection(start, end);
+            EXPECT_EQ(start % 2, 0) << row << " " << int(character[1]);
+            EXPECT_EQ(end % 2, 0) << row << " " << int(character[1]);
+        }
+    }
+}
+
 } // namespace
 
 } // namespace vorn

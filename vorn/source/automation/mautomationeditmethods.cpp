@@ -436,8 +436,22 @@ bool MAutomationTrackEditMethods::pasteRange(MCommandPreparer& preparer, const M
         preparer.replaceAutomationRange(ctx, list, a, end - a, clones);
         return true;
     }
-    for (MParamEvent* clone : clones)
-        preparer.addCommand(new MInsertCommand(clone, list));
+    // Inserting time moved the point at the range start to the range end, where the last
+    // pasted point lands: a pasted point with the value and curve end of a point already at its
+    // place is that point, not a second one.
+    const std::vector<MCommandPreparer::QueuedEvent> placed = preparer.queuedStarts(list);
+    const double tolerance = automationTimeTolerance(list);
+    for (MParamEvent* clone : clones) {
+        const auto samePoint = [&](const MCommandPreparer::QueuedEvent& queued) {
+            MParamEvent* point = asPoint(queued.event);
+            return point && coincide(queued.start, clone->getStart(), tolerance) &&
+                   !valuesDiffer(point->getValue(), clone->getValue()) && point->isCurveEnd() == clone->isCurveEnd();
+        };
+        if (std::any_of(placed.begin(), placed.end(), samePoint))
+            clone->release();
+        else
+            preparer.addCommand(new MInsertCommand(clone, list));
+    }
     return true;
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -486,8 +487,19 @@ bool MSignatureTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MC
     // The target's first event stays unless the paste at bar 0 brings one of its own.
     const auto kept = [&](const MTimeSignatureEvent* event) { return event->getBar() == 0 && !(c == 0 && pastesBarZero); };
     MListNode* node = track->getListNode();
-    for (MTimeSignatureEvent* copy : copies)
+    std::set<int64_t> pastedBars;
+    for (MTimeSignatureEvent* copy : copies) {
         copy->setBar(c + copy->getBar());
+        pastedBars.insert(copy->getBar());
+    }
+    // A copy replaces the target's signature at the bar it lands on: one signature per bar.
+    const auto takenByCopy = [&](int64_t bar) { return pastedBars.count(bar) != 0; };
+    const auto moveOrReplace = [&](MTimeSignatureEvent* event, int64_t bar) {
+        if (takenByCopy(bar))
+            preparer.removeEvent(event, ctx, false, true);
+        else if (bar != event->getBar())
+            moveToBar(preparer, node, event, bar);
+    };
     if (insertMode) {
         bool atStart = false;
         MTimeSignatureEvent* before = nullptr;
@@ -496,7 +508,7 @@ bool MSignatureTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MC
                 before = event;
             atStart = atStart || event->getBar() == c;
             if (event->getBar() >= c && !kept(event))
-                moveToBar(preparer, node, event, event->getBar() + n);
+                moveOrReplace(event, event->getBar() + n);
         }
         for (MTimeSignatureEvent* copy : copies)
             preparer.insertEvent(copy, ctx, false);
@@ -530,12 +542,12 @@ bool MSignatureTrackEditMethods::pasteRange(MCommandPreparer& preparer, const MC
         lastDenominator = remainderDenominator;
         g = x + 1;
     }
-    if (following && g != r)
-        for (MTimeSignatureEvent* event : later)
-            moveToBar(preparer, node, event, event->getBar() + (g - r));
+    for (MTimeSignatureEvent* event : later)
+        moveOrReplace(event, event->getBar() + (g - r));
     if (following && following->getBar() == r)
         return true;
-    if (last && (lastNumerator != last->getNumerator() || lastDenominator != last->getDenominator()))
+    if (last && !takenByCopy(g) &&
+        (lastNumerator != last->getNumerator() || lastDenominator != last->getDenominator()))
         preparer.insertEvent(newSignature(g, last->getNumerator(), last->getDenominator()), ctx, false);
     return true;
 }

@@ -403,6 +403,22 @@ TEST_F(LaneEditTest, PastingATransferOverwritesOrInsertsAtTheRange)
     EXPECT_TRUE(refused.isEmpty());
 }
 
+// Inserting time moves a point at the range start to the range end, where the pasted range's
+// last point lands: with the same value and curve end the two are one point.
+TEST_F(LaneEditTest, AnInsertingPasteMergesItsLastPointWithTheMovedPointItMeets)
+{
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(Methods::instance().copyRange(laneContext(lane), 1.5, 1.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    MAutomationTrackEvent* target = addLane(track, 8, {{0.0, 0.5f}, {5.0, 0.5f}, {10.0, 0.5f}});
+    const MContext to = laneContext(target);
+    MCommandPreparer preparer(project.root.get());
+    ASSERT_TRUE(Methods::instance().pasteRange(preparer, to, copied.get(), MRangeTriple::fromSeconds(&to, 5.0, 6.0),
+                                               MEditMethods::kPasteInsertTime, 0, nullptr));
+    commitAndCheckHistory(preparer);
+    EXPECT_TRUE(hasPoints(target, {{0.0, 0.5f}, {5.0, 0.4f}, {5.5, 0.6f}, {6.0, 0.5f}, {11.0, 0.5f}}));
+}
+
 TEST_F(LaneEditTest, ASecondPasteOverTheRangeInOneStepOverwritesWhatTheFirstLeft)
 {
     const Methods& methods = Methods::instance();

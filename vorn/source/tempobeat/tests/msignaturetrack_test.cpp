@@ -884,6 +884,44 @@ TEST(MSignatureTrackEditMethods, PastingShorterBarsInPlaceAddsARemainderBar)
     expectPastedInPlace(source, 2880.0, p, 2, 4, {{0, 4, 4}, {2, 3, 4}, {4, 2, 4}, {5, 4, 4}, {11, 5, 4}});
 }
 
+// A copied signature that lands on a bar where the target keeps one replaces it: a paste that
+// covers less than a bar, and a copy whose rounded bars reach beyond the bars it replaces,
+// leave one signature per bar.
+TEST(MSignatureTrackEditMethods, APastedSignatureReplacesTheOneAtItsBar)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Sig> source;
+        double copyFrom, copyTo; // bars
+        std::vector<Sig> target;
+        double pasteFrom, pasteTo; // bars
+        std::vector<Sig> after;
+    };
+    const Case cases[] = {
+        {"less than a bar", {{1, 3, 4}}, 1.0, 1.25, {{1, 5, 8}}, 1.0, 1.5, {{0, 4, 4}, {1, 3, 4}}},
+        {"beyond the replaced bars", {{2, 3, 4}}, 0.0, 1.5, {{2, 5, 8}}, 0.0, 1.25,
+         {{0, 4, 4}, {1, 4, 4}, {2, 3, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SignatureProject source(c.source);
+        SignatureProject p(c.target);
+        const double from = source.seconds(c.copyFrom * 1920.0);
+        IPtr<MTransferTrack> copy = IPtr<MTransferTrack>::adopt(MSignatureTrackEditMethods::instance().copyRange(
+            source.context(), from, source.seconds(c.copyTo * 1920.0) - from, 0, 0, nullptr));
+        ASSERT_TRUE(copy);
+        const MContext ctx = p.context();
+        const MRangeTriple range =
+            MRangeTriple::fromSeconds(&ctx, p.seconds(c.pasteFrom * 1920.0), p.seconds(c.pasteTo * 1920.0));
+        expectUndoable(p, [&] {
+            MCommandPreparer preparer(p.root());
+            EXPECT_TRUE(MSignatureTrackEditMethods::instance().pasteRange(preparer, ctx, copy.get(), range, 0, 0, nullptr));
+            return preparer.commit(u"Paste");
+        }, c.after);
+    }
+}
+
 // A damaged document's signature without a length of its own (a denominator of 0) counts its
 // bars as whole notes when pasted bars replace them: the paste ends.
 TEST(MSignatureTrackEditMethods, PastingOverBarsOfASignatureWithoutLengthEnds)

@@ -4,6 +4,7 @@
 
 #include "base/brokenpipe.h"
 #include "base/textconvert.h"
+#include "base/writewhole.h"
 #include "collect/cmstring.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
@@ -157,19 +158,7 @@ void FStdConsole::swapColours()
     updateAttribute();
 }
 
-bool FStdConsole::emit(const char* bytes, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(output_, bytes, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        length -= size_t(written);
-    }
-    return true;
-}
+bool FStdConsole::emit(const char* bytes, size_t length) { return writeWhole(output_, bytes, length); }
 
 bool FStdConsole::emit(const char* text) { return emit(text, std::strlen(text)); }
 

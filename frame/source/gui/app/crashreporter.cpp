@@ -6,6 +6,7 @@
 
 #include "base/classfactory.h"
 #include "base/fstring.h"
+#include "base/writewhole.h"
 #include "collect/utranslator.h"
 
 #include <execinfo.h>
@@ -175,16 +176,7 @@ public:
     }
     void writeTo(int fd)
     {
-        size_t done = 0;
-        while (done < length_) {
-            const ssize_t written = ::write(fd, buffer_ + done, length_ - done);
-            if (written <= 0) {
-                if (written < 0 && errno == EINTR)
-                    continue;
-                break;
-            }
-            done += size_t(written);
-        }
+        writeWhole(fd, buffer_, length_);
         length_ = 0;
     }
 

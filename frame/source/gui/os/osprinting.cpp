@@ -1,12 +1,13 @@
 // OsPrintSpooler over CUPS, and OsPrintDocument over Cairo's PDF and PostScript surfaces.
 #include "gui/os/osprinting.h"
 
+#include "base/writewhole.h"
+
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
 #include <cups/cups.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,17 +63,8 @@ public:
 cairo_status_t writeToSink(void* closure, const unsigned char* data, unsigned int length)
 {
     auto* sink = static_cast<OsPrintDocument::FileSink*>(closure);
-    while (length > 0 && !sink->failed) {
-        const ssize_t written = write(sink->fd, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            sink->failed = true;
-            break;
-        }
-        data += written;
-        length -= unsigned(written);
-    }
+    if (!sink->failed && !writeWhole(sink->fd, data, length))
+        sink->failed = true;
     return sink->failed ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
 }
 

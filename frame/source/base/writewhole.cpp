@@ -1,0 +1,25 @@
+// A write of every byte to a descriptor, however the system splits or interrupts it.
+#include "base/writewhole.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace vorn {
+
+bool writeWhole(int fd, const void* data, size_t length)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t written = ::write(fd, bytes, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        length -= size_t(written);
+    }
+    return true;
+}
+
+} // namespace vorn

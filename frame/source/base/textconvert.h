@@ -52,6 +52,8 @@ bool isLetterUnit(char16_t unit);
 inline bool isDigitUnit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 // The first half of a surrogate pair: a cut of 16-bit text right behind it splits a character.
 inline bool isLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+// The second half of a surrogate pair.
+inline bool isTrailSurrogate(char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 bool isWhiteSpaceUnit(char16_t unit);
 // The value of a hexadecimal digit ('0'-'9', 'A'-'F', 'a'-'f'); -1 for any other character.
 // Inline: readers of hexadecimal data ask it for every character.

@@ -308,7 +308,7 @@ bool MsControl::splitsCharacter(const std::u16string& text, int32_t at)
         return false;
     const char16_t before = text[size_t(at) - 1];
     const char16_t after = text[size_t(at)];
-    return isLeadSurrogate(before) && after >= 0xDC00 && after < 0xE000;
+    return isLeadSurrogate(before) && isTrailSurrogate(after);
 }
 
 int32_t MsControl::characterBefore(const std::u16string& text, int32_t at)

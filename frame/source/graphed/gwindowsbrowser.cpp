@@ -362,10 +362,7 @@ GWindowsBrowserWindow* GWindowsBrowserWindow::open()
     width = std::min(width, kLargestSize);
     height = std::min(height, kLargestSize);
     const bool stored = x != -1;
-    const auto cut = [](int32_t value) {
-        return std::clamp(value, -UWindow::kMaxStoredCoordinate, UWindow::kMaxStoredCoordinate);
-    };
-    const UPoint corner = stored ? UPoint(cut(x), cut(y)) : UPoint(0, 0);
+    const UPoint corner = stored ? UWindow::storedCorner(UPoint(x, y)) : UPoint(0, 0);
     auto* window = new GWindowsBrowserWindow(URect(corner, width, height), !stored);
     if (stored)
         window->setPosition(corner);

@@ -122,24 +122,19 @@ const UPoint* keptPoint(const FAttributeList& list, const ConstString& name)
     return object && object->isTypeOf("UPoint", false) ? static_cast<const UPoint*>(object) : nullptr;
 }
 
-// The corner of a stored state, cut to the range a frame can hold.
-UPoint storedCorner(const UPoint& point)
+} // namespace
+
+UPoint UWindow::storedCorner(const UPoint& point)
 {
-    const auto cut = [](int32_t value) {
-        return std::clamp(value, -UWindow::kMaxStoredCoordinate, UWindow::kMaxStoredCoordinate);
-    };
+    const auto cut = [](int32_t value) { return std::clamp(value, -kMaxStoredCoordinate, kMaxStoredCoordinate); };
     return UPoint(cut(point.x), cut(point.y));
 }
 
-// The size of a stored state, cut to the range a frame can hold: not negative and within the
-// range, so that the far edges cannot overflow.
-UPoint storedSize(const UPoint& size)
+UPoint UWindow::storedSize(const UPoint& size)
 {
-    const auto cut = [](int32_t value) { return std::clamp(value, 0, UWindow::kMaxStoredCoordinate); };
+    const auto cut = [](int32_t value) { return std::clamp(value, 0, kMaxStoredCoordinate); };
     return UPoint(cut(size.x), cut(size.y));
 }
-
-} // namespace
 
 const FUID& IWindow::iid()
 {

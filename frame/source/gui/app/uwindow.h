@@ -66,6 +66,10 @@ public:
     // A stored corner is cut to this many pixels either way: a damaged state must not push the
     // far edges past what coordinates hold.
     static constexpr int32_t kMaxStoredCoordinate = 1 << 24;
+    // The corner of a stored state, cut to the range a frame can hold; its size, not negative and
+    // within the range, so that the far edges cannot overflow.
+    static UPoint storedCorner(const UPoint& point);
+    static UPoint storedSize(const UPoint& size);
 
     // State bits of getState.
     enum State : uint32_t

@@ -10,7 +10,6 @@
 #include "gui/graphics/urect.h"
 #include "gui/workspace/uwindowmanager.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -135,14 +134,12 @@ bool UWindowState::getFrame(URect& frame, String& name) const
     state_->restoreObject("Size", size);
     // A damaged state gives a frame that coordinates can hold: the corner within the range, the
     // size not negative and within it, so that the far edges cannot overflow.
-    const auto corner = [](int32_t value) {
-        return std::clamp(value, -UWindow::kMaxStoredCoordinate, UWindow::kMaxStoredCoordinate);
-    };
-    const auto extent = [](int32_t value) { return std::clamp(value, 0, UWindow::kMaxStoredCoordinate); };
-    frame.left = corner(position.x);
-    frame.top = corner(position.y);
-    frame.right = frame.left + extent(size.x);
-    frame.bottom = frame.top + extent(size.y);
+    const UPoint corner = UWindow::storedCorner(position);
+    const UPoint extent = UWindow::storedSize(size);
+    frame.left = corner.x;
+    frame.top = corner.y;
+    frame.right = frame.left + extent.x;
+    frame.bottom = frame.top + extent.y;
     return true;
 }
 

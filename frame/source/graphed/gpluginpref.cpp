@@ -31,6 +31,7 @@
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fxmlwriter.h"
 
 #include <algorithm>
 
@@ -468,7 +469,10 @@ std::string GPluginsView::exportText() const
     String date;
     today.format(date, 1);
     std::string out = "<!-- =============================== -->\r\n";
-    out += "<!-- Plugins Information : " + std::string(String(getName()).text8()) + " (" + date.text8() + ") -->\r\n";
+    // The list has no encoding declaration: the name and the date go into the comment as UTF-8.
+    const std::string name = xmlCommentText(utf8Of(String(getName()).text16()).c_str());
+    const std::string day = xmlCommentText(utf8Of(date.text16()).c_str());
+    out += "<!-- Plugins Information : " + name + " (" + day + ") -->\r\n";
     out += "<!-- =============================== -->\r\n\r\n";
     out += definition_->writeComponents();
     return out;

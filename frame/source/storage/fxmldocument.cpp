@@ -5,6 +5,7 @@
 #include "base/textconvert.h"
 #include "collect/fmemorystream.h"
 #include "collect/fxmlparser2.h"
+#include "storage/fxmlwriter.h"
 
 #include <algorithm>
 #include <climits>
@@ -393,7 +394,11 @@ Comment* Comment::make(const ConstString& text)
 
 bool Comment::write(IBStream* stream) const
 {
-    return writeText8(stream, "<!--") && writeString(stream, name_) && writeText8(stream, "-->");
+    std::string text = xmlCommentText(utf8Of(name_).c_str());
+    // "--->" would end no comment.
+    if (!text.empty() && text.back() == '-')
+        text += ' ';
+    return writeText8(stream, "<!--") && writeBytes(stream, text.data(), text.size()) && writeText8(stream, "-->");
 }
 
 Element::Element(const ConstString& name, Element* parent) : Node(name), parent_(parent) {}

@@ -36,7 +36,35 @@ const char* text8Of(const ConstString& string)
     return text ? text : "";
 }
 
+// The 16-bit text as UTF-8; false when it cannot be converted.
+bool utf8Text(const char16_t* text, std::string& out)
+{
+    out.clear();
+    if (!*text)
+        return true;
+    const int32_t needed = wideToMultiByte(kCodePageUtf8, text, -1, nullptr, 0);
+    if (needed <= 0)
+        return false;
+    out.assign(size_t(needed), '\0');
+    if (wideToMultiByte(kCodePageUtf8, text, -1, out.data(), needed) != needed)
+        return false;
+    out.resize(size_t(needed - 1));
+    return true;
+}
+
 } // namespace
+
+std::string xmlCommentText(const char* text)
+{
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '-' && !out.empty() && out.back() == '-')
+            out += ' ';
+        out += c < 0x20 && c != '\t' && c != '\n' && c != '\r' ? '?' : char(c);
+    }
+    return out;
+}
 
 const FUID& IXmlWriter::iid()
 {
@@ -338,18 +366,19 @@ void XmlStreamWriter::writeComment(const char* text)
 {
     clearLine();
     line_.putText8("<!-- ");
-    line_.putText8(text ? text : "");
+    const std::string inside = xmlCommentText(text);
+    line_.putData(inside.data(), uint32_t(inside.size()));
     line_.putText8(" -->");
     flushLine(0);
 }
 
 void XmlStreamWriter::writeComment(const char16_t* text)
 {
-    clearLine();
-    line_.putText8("<!-- ");
-    appendText(text ? text : u"", false);
-    line_.putText8(" -->");
-    flushLine(0);
+    // A text that cannot be converted leaves the comment empty.
+    std::string converted;
+    if (!utf8Text(text ? text : u"", converted))
+        converted.clear();
+    writeComment(converted.c_str());
 }
 
 bool XmlStreamWriter::appendText(const char16_t* text, bool escape)
@@ -360,13 +389,8 @@ bool XmlStreamWriter::appendText(const char16_t* text, bool escape)
         return true;
     if (escape)
         return appendXmlCharacters16(line_, text, false);
-    const int32_t needed = wideToMultiByte(kCodePageUtf8, text, -1, nullptr, 0);
-    if (needed <= 0)
-        return false;
-    std::string converted(size_t(needed), '\0');
-    if (wideToMultiByte(kCodePageUtf8, text, -1, converted.data(), needed) != needed)
-        return false;
-    return line_.putData(converted.data(), uint32_t(needed - 1));
+    std::string converted;
+    return utf8Text(text, converted) && line_.putData(converted.data(), uint32_t(converted.size()));
 }
 
 void XmlStreamWriter::writeText(const char* text)

@@ -17,6 +17,12 @@ class FStream;
 class FXmlAttribute;
 class IBStream;
 
+// The text (UTF-8, or any code page that keeps ASCII) made fit for the inside of a comment: a
+// space goes between two hyphens in a row, which a comment may not hold, and each control
+// character a document may not hold (below 0x20, but tab, line feed and carriage return) becomes
+// '?'. Where "-->" follows the text at once, the caller adds a space after a final hyphen.
+std::string xmlCommentText(const char* text);
+
 // The writer as plug-ins see it; results kResultOk (0) and kResultFalse (1).
 class IXmlWriter : public FUnknown
 {
@@ -125,7 +131,8 @@ public:
     void endStartTag(int32_t empty);
     // The depth goes down by one (not below 0) before the end tag is written.
     void endElement(const char* name, bool leaveInline);
-    // "<!-- text -->" in the first column; the text is not escaped.
+    // "<!-- text -->" in the first column; the text is not escaped, but made fit for a comment
+    // (xmlCommentText).
     void writeComment(const char* text);
     void writeComment(const char16_t* text);
     // Appends the text as UTF-8, escaped when asked. Null fails only with escaping; false when

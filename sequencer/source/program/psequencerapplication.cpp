@@ -510,22 +510,36 @@ GDocument* PSequencerApplication::getActiveDocument()
 GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
 {
     readFailed_ = false;
+    // While projects change places none opens: one read then could neither become the active
+    // project nor leave the project list again.
+    if (projects_->isChanging()) {
+        reportProjectFailure(String(UTranslator::translateText(u"The project file could not be opened.")));
+        return nullptr;
+    }
     // The warnings the project's parts give while they load are told together once it opened.
     ULoadCollecting collecting;
     GDocument* document = GApplication::loadDocument(path, reopen);
+    bool notActivated = false;
     if (document && document == reading_.document.get()) {
         openProjects_.push_back(reading_.document);
-        // What was left out of the project is told only when the project opened.
-        const bool opened = PProjectFile::open(reading_);
-        if (opened && !reading_.notice.isEmpty())
-            reportProjectFailure(reading_.notice);
-        ULoadReport& report = ULoadReport::instance();
-        if (opened && collecting.isOutermost() && !report.getLines().empty())
-            reportProjectFailure(report.getText());
-        // Ports the project uses that this studio lacks: the user chooses their replacements;
-        // where nobody can answer the dialog, they go to the present ports that match.
-        if (opened)
+        if (PProjectFile::open(reading_)) {
+            // What was left out of the project is told only when the project opened.
+            if (!reading_.notice.isEmpty())
+                reportProjectFailure(reading_.notice);
+            ULoadReport& report = ULoadReport::instance();
+            if (collecting.isOutermost() && !report.getLines().empty())
+                reportProjectFailure(report.getText());
+            // Ports the project uses that this studio lacks: the user chooses their replacements;
+            // where nobody can answer the dialog, they go to the present ports that match.
             PPortRegistry::instance().checkMissingPorts(canAskTheUser(), nullptr);
+        } else {
+            // A project that cannot become the active one did not open: it goes again, and the
+            // project active before it is the active one again.
+            discardDocument(*document);
+            document->release();
+            document = nullptr;
+            notActivated = true;
+        }
     } else if (document && document->isTypeOf("PArrangement")) {
         // The file of a project that is open already: that project comes forward.
         projects_->setActiveRoot(static_cast<PArrangement*>(document)->getRoot());
@@ -535,7 +549,7 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
         ULoadReport::instance().clear();
     // A file given, or one chosen in the open dialog, that could not be opened (a cancelled
     // dialog tried none).
-    if (!document && !readFailed_ && (path || getLoadError() != 0)) {
+    if (!document && !readFailed_ && (path || notActivated || getLoadError() != 0)) {
         String reason(UTranslator::translateText(u"The project file could not be opened."));
         if (getLoadError() != 0) {
             String system;

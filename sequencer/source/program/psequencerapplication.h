@@ -96,7 +96,9 @@ public:
     // project open already makes that project the active one. A file that cannot be opened
     // (with the system's reason) or read is reported (an alert; without a display a line on the
     // error output), also one chosen in the open dialog, and so is a project opened without its
-    // damaged window layout or workspaces.
+    // damaged window layout or workspaces. A project that cannot become the active one is
+    // reported and not opened: the open documents, the projects and the active one stay as they
+    // were; so is every file asked for while projects change places.
     GDocument* loadDocument(FPath* path, bool reopen) override;
     // A file handed to the program (its command line, a later start, a component): opened as
     // GApplication opens it; one whose name is not a project file's is reported as loading

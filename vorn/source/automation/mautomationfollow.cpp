@@ -12,6 +12,7 @@
 #include "engine/mmoveinsidecommand.h"
 #include "engine/mtransfermatrix.h"
 #include "engine/mtransfertrack.h"
+#include "gui/values/uvalue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,9 +268,13 @@ bool MCommandPreparer::replaceAutomationRange(const MContext& context, MListNode
                 Methods::insertPoint(*this, list, j0 - Methods::kJoinStep, last->getValue(), false);
         }
     }
-    // Without a value on either side the new points stand alone: the curve ends after them.
-    if (vS < 0.0 && vE < 0.0 && last)
+    // Without a value on either side the new points stand alone: the curve ends after them, and
+    // starts at 0 with the parameter's present value where there is one.
+    if (vS < 0.0 && vE < 0.0 && last) {
         last->setCurveEndDirect(true);
+        if (UValue* parameter = lane->getParameterValue())
+            Methods::insertPoint(*this, list, 0.0, parameter->getNormalized(), true);
+    }
     if (!current.empty())
         addRemoveSpikes(list);
     return true;

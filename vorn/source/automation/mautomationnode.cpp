@@ -11,6 +11,7 @@
 #include "base/fuid.h"
 #include "collect/cmstreamcontext.h"
 #include "collect/fattributes.h"
+#include "devices/pdevicenode.h"
 #include "engine/maccessor.h"
 #include "engine/mcommandpreparer.h"
 #include "engine/mcontext.h"
@@ -417,6 +418,13 @@ MAutomationTrack* MAutomationTrackEvent::deviceAutomation() const
 {
     MTrack* track = getTrack();
     return track && track->isTypeOf("MAutomationTrack") ? static_cast<MAutomationTrack*>(track) : nullptr;
+}
+
+UValue* MAutomationTrackEvent::getParameterValue() const
+{
+    MAutomationTrack* automation = deviceAutomation();
+    PDeviceNode* device = automation ? automation->getDevice() : nullptr;
+    return device ? device->getValueByTag(parameter_) : nullptr;
 }
 
 bool MAutomationTrackEvent::activate()

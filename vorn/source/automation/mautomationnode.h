@@ -20,6 +20,7 @@ class MCommandPreparer;
 class MRoot;
 class PAutomationCurve;
 class PDeviceNode;
+class UValue;
 
 // Whether a node shows automation at all. GUI thread.
 class IAutomation2 : public FUnknown
@@ -251,6 +252,10 @@ public:
     void setParameter(int32_t parameter) { parameter_ = parameter; }
     int32_t getCurveMode() override { return curveMode_; }
     void setCurveMode(int32_t mode) { curveMode_ = mode; }
+    // The value object of the parameter on the device the lane's automation plays into (the
+    // device's value of the tag), not counted; null while the automation is bound to no device
+    // or the device has no such value.
+    UValue* getParameterValue() const;
 
     // The value of the points at the position (seconds, converted into the point list's time
     // domain) into value: before the first point the first value, after the last the last,

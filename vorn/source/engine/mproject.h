@@ -106,6 +106,8 @@ public:
     // The root's undo history becomes the application's current one. The documents owning
     // the roots are deactivated and activated with them.
     bool setActiveRoot(MRoot* root);
+    // While an activation or a removal runs: a root added then could not be taken out again.
+    bool isChanging() const { return activating_ || closing_; }
 
     // The context of the active project (owned by the list), null without one. GUI thread, or
     // another thread holding the context lock.

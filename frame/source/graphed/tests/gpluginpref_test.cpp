@@ -15,6 +15,7 @@
 #include "storage/fcomponentregistry.h"
 #include "storage/fnfilesystem.h"
 
+#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -196,6 +197,36 @@ TEST_F(PluginInformation, TheExportedListEscapesItsTexts)
     odd->getClassID().toString(id);
     EXPECT_NE(text.find(std::string(" classID=\"") + id + "\"\r\n"), std::string::npos);
     EXPECT_NE(text.find(" instances=\"n\"\r\n/>\r\n\r\n</PlugList>\r\n"), std::string::npos) << "the informer's lines";
+}
+
+// The view's name stands in a comment of the header, which may hold no "--" and only UTF-8:
+// whatever the name, the exported list is well-formed.
+TEST_F(PluginInformation, AnyViewNameKeepsTheExportedListWellFormed)
+{
+    struct Case
+    {
+        const char16_t* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {u"A--B", "A- -B"},
+        {u"a---b", "a- - -b"},
+        {u"Ends-", "Ends-"},
+        {u"Gr\u00fc\u00dfe \u03A9", "Gr\xC3\xBC\xC3\x9F" "e \xCE\xA9"},
+        {u"Bell\u0007", "Bell?"},
+    };
+    add("Plain", u"Maker");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        IPtr<GPluginsView> view = makeView(nullptr);
+        view->setName(ConstString(c.name));
+        const std::string text = view->exportText();
+        EXPECT_NE(text.find(std::string("<!-- Plugins Information : ") + c.shown + " ("), std::string::npos) << text;
+        XML_Parser expat = XML_ParserCreate(nullptr);
+        EXPECT_EQ(XML_Parse(expat, text.data(), int(text.size()), 1), XML_STATUS_OK)
+            << XML_ErrorString(XML_GetErrorCode(expat)) << "\n" << text;
+        XML_ParserFree(expat);
+    }
 }
 
 TEST_F(PluginInformation, TabsAndLineBreaksInTheExportedListAreReferences)

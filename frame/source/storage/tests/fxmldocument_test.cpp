@@ -90,6 +90,34 @@ TEST(XmlDocument, RoundTripKeepsCommentsOrderAndText)
     EXPECT_EQ(document->getRoot()->findAttribute(ConstString("q")), nullptr);
 }
 
+// A comment made of any text is written so that the document stays well-formed: a space breaks
+// each "--" and follows a final '-', a control character a document may not hold becomes '?'.
+TEST(XmlDocument, ACommentOfAnyTextKeepsTheSavedDocumentWellFormed)
+{
+    struct Case
+    {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"a--b", "<!--a- -b-->"},
+        {"ends-", "<!--ends- -->"},
+        {"---", "<!--- - - -->"},
+        {"bell\x07", "<!--bell?-->"},
+        {" first ", "<!-- first -->"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        IPtr<Xml::Element> root = IPtr<Xml::Element>::adopt(new Xml::Element(ConstString("r"), nullptr));
+        IPtr<Xml::Comment> comment = IPtr<Xml::Comment>::adopt(new Xml::Comment(ConstString(c.text)));
+        ASSERT_TRUE(root->addChild(comment));
+        IPtr<Xml::Document> document = IPtr<Xml::Document>::adopt(new Xml::Document(root));
+        const std::string text = saved(*document, false);
+        EXPECT_EQ(text, kHead + "<r>" + c.written + "</r>");
+        loaded(text);
+    }
+}
+
 TEST(XmlDocument, EntitiesAreDecodedAndWrittenBack)
 {
     IPtr<Xml::Document> document = loaded("<a>x &amp; y</a>");

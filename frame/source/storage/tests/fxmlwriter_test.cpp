@@ -273,6 +273,45 @@ TEST(XmlStreamWriter, AttributeValuesReadBackThroughAConformingReader)
     }
 }
 
+// A comment may hold no "--" and no control character but tab and the line breaks: whatever
+// the text, the comment reads back through a conforming reader.
+TEST(XmlStreamWriter, CommentsOfAnyTextReadBackThroughAConformingReader)
+{
+    struct Case
+    {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"a--b", "<!-- a- -b -->"},
+        {"x---", "<!-- x- - - -->"},
+        {"bell\x07 tab\t", "<!-- bell? tab\t -->"},
+        {"plain - text -", "<!-- plain - text - -->"},
+    };
+    for (const bool wide : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.written);
+            String text;
+            text.assignUtf8(c.text);
+            auto stream = newStream();
+            {
+                XmlStreamWriter writer(stream->getIBStream());
+                writer.writeDeclaration(true);
+                writer.startElement("a", 0);
+                if (wide)
+                    writer.writeComment(text.text16());
+                else
+                    writer.writeComment(c.text);
+                writer.endElement("a", false);
+            }
+            EXPECT_NE(textOf(*stream).find(std::string(c.written) + "\r\n"), std::string::npos) << textOf(*stream);
+            stream->rewind();
+            auto document = IPtr<Xml::Document>::adopt(new Xml::Document);
+            EXPECT_TRUE(document->load(stream->getIBStream())) << textOf(*stream) << " wide " << wide;
+        }
+    }
+}
+
 TEST(XmlStreamWriter, PlainDeclarationAndSpaceIndentation)
 {
     auto stream = newStream();

@@ -1219,8 +1219,8 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
     EXPECT_TRUE(factory->openCorners().empty()) << "no window of the damaged layout";
     EXPECT_EQ(run("Close"), 1);
 
-    // Read while another project's activation goes on, the project does not open: nothing is
-    // said of its layout.
+    // Asked for while another project's activation goes on, the project does not open: that is
+    // said, and nothing of its layout.
     PArrangement* first = newProject();
     newProject();
     LoadWhenActivated loader;
@@ -1236,10 +1236,12 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
     MProject::getInstance()->addProjectNotification(&loader);
     EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
     MProject::getInstance()->removeProjectNotification(&loader);
-    ASSERT_TRUE(loaded) << "the file is read";
+    EXPECT_FALSE(loaded) << "no document is left of it";
     EXPECT_FALSE(activeWhenLoaded) << "the project did not open";
+    EXPECT_NE(saidWhenLoaded.find("The project file could not be opened.\n"), std::string::npos) << saidWhenLoaded;
     EXPECT_EQ(saidWhenLoaded.find("The window layout stored in the project is damaged"), std::string::npos)
         << saidWhenLoaded;
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 2) << "the two projects of before";
     for (int32_t open = MProject::getInstance()->countRoots(); open > 0; --open) {
         if (MRoot* root = MProject::getInstance()->getRoot(0))
             MProject::getInstance()->setActiveRoot(root);
@@ -1247,6 +1249,52 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
     }
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
     UWindowManager::instance().removeFactory(factory);
+}
+
+// A studio device stored with the projects that takes a project's state back only while it
+// accepts.
+class RefusingDevice : public PDevice
+{
+public:
+    RefusingDevice() : PDevice("Refusing Device", "Refusing Device") {}
+    bool store(FAttributes& attributes) const override
+    {
+        attributes.setString8("State", "kept", true);
+        return true;
+    }
+    bool restore(const FAttributes&) override { return accepts; }
+
+    bool accepts = true;
+
+protected:
+    ~RefusingDevice() override = default;
+};
+
+// A project that cannot become the active one did not open: the user is told, and the open
+// documents, the project list and the active project are those of before.
+TEST_F(ProgramProjects, AProjectThatCannotBeActivatedIsReportedAndLeavesTheOpenProjectsAsTheyWere)
+{
+    auto* device = new RefusingDevice;
+    ASSERT_TRUE(PStudio::instance()->addDevice(device, PDeviceNode::kStoredWithProject));
+    PArrangement* refused = newProject();
+    refused->setModified();
+    ASSERT_TRUE(application->saveDocument(refused, pathOf("Refused.vpr")));
+    EXPECT_EQ(run("Close"), 1);
+    IPtr<PArrangement> kept(newProject());
+    const size_t documents = application->getDocuments().size();
+    device->accepts = false;
+    testing::internal::CaptureStderr();
+    IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Refused.vpr"), false));
+    const std::string said = testing::internal::GetCapturedStderr();
+    device->accepts = true;
+    EXPECT_EQ(opened.get(), nullptr) << "the project did not open";
+    EXPECT_NE(said.find("The project file could not be opened.\n"), std::string::npos) << said;
+    EXPECT_EQ(application->getDocuments().size(), documents) << "no half-opened document stays listed";
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
+    EXPECT_EQ(application->getActiveDocument(), kept.get()) << "the project active before stays so";
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    PStudio::instance()->releaseDevices();
 }
 
 } // namespace

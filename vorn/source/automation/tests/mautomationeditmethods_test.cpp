@@ -21,6 +21,7 @@
 #include "engine/tests/testcommands.h"
 #include "engine/tests/testtransfer.h"
 #include "graphed/gactionprocessor.h"
+#include "gui/values/unumericvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -401,6 +402,58 @@ TEST_F(LaneEditTest, PastingATransferOverwritesOrInsertsAtTheRange)
     EXPECT_FALSE(methods.pasteRange(refused, trackContext, copied.get(), MRangeTriple::fromSeconds(&to, 5.0, 6.0), 0,
                                     0, nullptr));
     EXPECT_TRUE(refused.isEmpty());
+}
+
+// A device whose parameter 9 has a value object, at -4 of -10 to 10.
+class ValuedDevice : public PDevice
+{
+public:
+    ValuedDevice() : PDevice("Valued", "Valued") { value_->setFloat(-4.0f); }
+    UValue* getValueByTag(int32_t tag) const override { return tag == 9 ? value_.get() : nullptr; }
+
+protected:
+    ~ValuedDevice() override = default;
+
+private:
+    IPtr<UFloatValue> value_ = IPtr<UFloatValue>::adopt(new UFloatValue(-10.0f, 10.0f));
+};
+
+// Pasted into a lane without a value at either end, the points stand alone: the curve ends after
+// them and, where the lane's parameter has a value object, starts at 0 with its present value.
+TEST_F(LaneEditTest, APasteIntoALaneWithoutValuesStartsAtZeroWithTheParametersValue)
+{
+    const Methods& methods = Methods::instance();
+    IPtr<MTransferTrack> copied =
+        IPtr<MTransferTrack>::adopt(methods.copyRange(laneContext(lane), 1.0, 1.0, 0, 0, nullptr));
+    ASSERT_TRUE(copied);
+    MAutomationTrackEvent* valued = addLane(track, 9, {});
+    MAutomationTrackEvent* plain = addLane(track, 8, {});
+    IPtr<ValuedDevice> device = IPtr<ValuedDevice>::adopt(new ValuedDevice);
+    track->getAutomationNode()->attachDevice(device.get());
+    struct Case
+    {
+        MAutomationTrackEvent* target;
+        Points after;
+        bool startsAtZero;
+    };
+    const Case cases[] = {
+        {valued, {{0.0, 0.3f}, {5.0, 0.2f}, {6.0, 0.6f}}, true},
+        {plain, {{5.0, 0.2f}, {6.0, 0.6f}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target->getParameter());
+        const MContext to = laneContext(c.target);
+        MCommandPreparer preparer(project.root.get());
+        ASSERT_TRUE(methods.pasteRange(preparer, to, copied.get(), MRangeTriple::fromSeconds(&to, 5.0, 6.0), 0, 0,
+                                       nullptr));
+        commitAndCheckHistory(preparer);
+        EXPECT_TRUE(hasPoints(c.target, c.after));
+        for (int32_t i = 0; i < c.target->getListNode()->countEvents(); ++i)
+            EXPECT_EQ(isCurveEnd(c.target, i),
+                      (c.startsAtZero && i == 0) || i + 1 == c.target->getListNode()->countEvents())
+                << i;
+    }
+    track->getAutomationNode()->attachDevice(nullptr);
 }
 
 // Inserting time moves a point at the range start to the range end, where the pasted range's

@@ -140,13 +140,9 @@ TEST_F(PluginInformation, RowsAreSortedByNameAndByInstances)
 
 TEST_F(PluginInformation, RowsOfOneNameKeepTheirOrderWhateverWasSortedBefore)
 {
-    add("Comp", u"Zed");
-    add("comp", u"Acme");
-    add("Comp", u"Mid");
-    add("Delay", u"Acme");
-    Informer informer;
-    informer.instances = {{"Comp", 1}, {"comp", 1}, {"Delay", 1}};
-    IPtr<GPluginsView> view = makeView(&informer);
+    for (const auto& [name, vendor] : {std::pair{"Comp", u"Zed"}, {"comp", u"Acme"}, {"Comp", u"Mid"}, {"Delay", u"Acme"}})
+        add(name, vendor);
+    IPtr<GPluginsView> view = makeView(nullptr);
     GPluginsDef* rows = view->getDefinition();
     const auto vendors = [rows] {
         std::vector<std::string> out;

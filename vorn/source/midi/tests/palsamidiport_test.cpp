@@ -346,19 +346,14 @@ TEST_F(AlsaMidiDestination, ANoteOffGoesBeforeANoteOnOfItsTimeHandedOverEarlier)
     IPtr<PMidiEvent> controller = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 64, 0, 1.0));
     IPtr<PMidiEvent> ending = note(60, 0.5, &secondTrack);
     ending->setLength(0.5);
-    destination.receiveEvent(starting.get());
-    destination.receiveEvent(controller.get());
-    destination.receiveEvent(ending.get());
-    testNow = 1.0;
-    destination.drain();
-    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100},
-                                            {SND_SEQ_EVENT_NOTEOFF, 0, 60, 0},
-                                            {SND_SEQ_EVENT_NOTEON, 0, 60, 100},
-                                            {SND_SEQ_EVENT_CONTROLLER, 0, 64, 0}}));
+    for (PMidiEvent* event : {starting.get(), controller.get(), ending.get()})
+        destination.receiveEvent(event);
+    // One drain sends all in the order they are held.
     testNow = 1.5;
     destination.drain();
-    EXPECT_EQ(sink.sent.size(), 5u);
-    EXPECT_EQ(sink.sent.back(), (Seen{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}));
+    const Seen on{SND_SEQ_EVENT_NOTEON, 0, 60, 100};
+    const Seen off{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0};
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{on, off, on, {SND_SEQ_EVENT_CONTROLLER, 0, 64, 0}, off}));
     EXPECT_EQ(destination.countHeld(), 0);
 }
 

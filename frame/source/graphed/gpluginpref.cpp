@@ -139,7 +139,7 @@ void GPluginsDef::rebuildRows()
     for (int32_t i = 0; i < registry.countComponents(key.text8()); ++i)
         if (FComponentDescription* component = registry.getClassDescription(key.text8(), i)) {
             component->addRef();
-            rows_.push_back({component, informer_ ? informer_->countInstances(component) : 0});
+            rows_.push_back({component, informer_ ? informer_->countInstances(component) : 0, i});
         }
     if (UMatrixView* view = getMatrixView())
         view->setRowCount(countRows());
@@ -208,7 +208,11 @@ void GPluginsDef::sortRows(int32_t column, bool descending)
         }
         return result != 0 ? result : byName(a, b);
     };
-    std::stable_sort(rows_.begin(), rows_.end(), [&order](const Row& a, const Row& b) { return order(a, b) < 0; });
+    // Rows equal in that order stand in registry order, not in the order an earlier sort left.
+    std::stable_sort(rows_.begin(), rows_.end(), [&order](const Row& a, const Row& b) {
+        const int32_t result = order(a, b);
+        return result != 0 ? result < 0 : a.place < b.place;
+    });
     if (UMatrixView* view = getMatrixView())
         view->invalidateRow(-1);
 }

@@ -105,6 +105,8 @@ private:
     {
         FComponentDescription* component;
         int32_t instances;
+        // The row's place in the registry, which orders the rows that sort as equal.
+        int32_t place;
     };
 
     FString category_;

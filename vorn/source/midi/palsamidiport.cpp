@@ -308,12 +308,13 @@ void PAlsaMidiDestination::take(void* item, double now)
     }
     const bool playback = (event->getFlags() & PEvent::kInputClockTime) != 0 && event->getTime() >= 0.0;
     const double time = playback && fromPlayback_ ? fromPlayback_(event->getTime()) : event->getTime();
-    hold({time, event, false});
-    // The note-off is queued with its note-on, so that it goes before a note-on at the same time
-    // handed over later (a repeated note); a note sent at once ends its length after now.
+    const size_t held = hold({time, event, false});
+    // The note-off goes before a note-on at its time, handed over earlier or later (a repeated
+    // note, or another sender's note of the key), but after its own note-on, which a note without
+    // a length has at that time too; a note sent at once ends its length after now.
     if (noteOff) {
         event->addRef();
-        hold({(event->getTime() < 0.0 ? now : time) + event->getLength(), event, true});
+        hold({(event->getTime() < 0.0 ? now : time) + event->getLength(), event, true}, held + 1);
     }
 }
 
@@ -326,11 +327,21 @@ bool PAlsaMidiDestination::endsByNoteOff(const PMidiEvent& event)
     return event.endsAtItsLength();
 }
 
-void PAlsaMidiDestination::hold(const Held& held)
+size_t PAlsaMidiDestination::hold(const Held& held, size_t from)
 {
-    const auto place = std::upper_bound(held_.begin(), held_.end(), held.time,
-                                        [](double time, const Held& queued) { return time < queued.time; });
-    held_.insert(place, held);
+    const auto first = held_.begin() + std::ptrdiff_t(from);
+    auto place = std::upper_bound(first, held_.end(), held.time,
+                                  [](double time, const Held& queued) { return time < queued.time; });
+    if (held.noteOff) {
+        const auto startsNote = [](const Held& queued) {
+            return !queued.noteOff && (queued.event->getStatus() & 0xF0) == PMidiEvent::kNoteOn &&
+                   queued.event->getData2() != 0;
+        };
+        const auto sameTime = std::lower_bound(first, place, held.time,
+                                               [](const Held& queued, double time) { return queued.time < time; });
+        place = std::find_if(sameTime, place, startsNote);
+    }
+    return size_t(held_.insert(place, held) - held_.begin());
 }
 
 void PAlsaMidiDestination::send(const Held& held)

@@ -111,7 +111,9 @@ private:
     bool push(void* item);
     void take(void* item, double now);
     static bool endsByNoteOff(const PMidiEvent& event);
-    void hold(const Held& held);
+    // Queues the entry behind those of its time, a note-off before the note-ons of its time
+    // held from index from on; answers the entry's index.
+    size_t hold(const Held& held, size_t from = 0);
     void send(const Held& held);
 
     IAlsaEventSink& sink_;

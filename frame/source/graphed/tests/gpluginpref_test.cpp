@@ -139,6 +139,34 @@ TEST_F(PluginInformation, RowsAreSortedByNameAndByInstances)
     EXPECT_EQ(names(rows), (std::vector<std::string>{"Beta", "Gamma", "alpha"}));
 }
 
+TEST_F(PluginInformation, RowsOfOneNameKeepTheirOrderWhateverWasSortedBefore)
+{
+    for (const auto& [name, vendor] : {std::pair{"Comp", u"Zed"}, {"comp", u"Acme"}, {"Comp", u"Mid"}, {"Delay", u"Acme"}})
+        add(name, vendor);
+    IPtr<GPluginsView> view = makeView(nullptr);
+    GPluginsDef* rows = view->getDefinition();
+    const auto vendors = [rows] {
+        std::vector<std::string> out;
+        for (int32_t row = 0; row < rows->countRows(); ++row)
+            out.push_back(String(rows->getComponent(row)->getVendor()).text8());
+        return out;
+    };
+    const std::vector<std::string> byName = vendors();
+    ASSERT_EQ(names(rows), (std::vector<std::string>{"Comp", "Comp", "comp", "Delay"}));
+    struct Step
+    {
+        int32_t column;
+        bool descending;
+    };
+    const Step steps[] = {{GPluginsDef::kVendor, false}, {GPluginsDef::kVendor, true}, {GPluginsDef::kInstances, true},
+                          {GPluginsDef::kName, true}};
+    for (const Step& step : steps) {
+        rows->sortRows(step.column, step.descending);
+        rows->sortRows(GPluginsDef::kName, false);
+        EXPECT_EQ(vendors(), byName) << "after column " << step.column << (step.descending ? " descending" : "");
+    }
+}
+
 TEST_F(PluginInformation, AddressesShowWithoutTheirExactPrefixes)
 {
     TestComponent* lower = add("Lower", u"V", u"http://example.com", u"mailto:me@example.com");

@@ -544,7 +544,12 @@ void UFileDialog::refresh()
         else if (!isFolderMode() && matchesFileFilter(entry.name, pattern))
             files.push_back(entry);
     }
-    auto byName = [](const Entry& a, const Entry& b) { return a.name.compare(b.name, true) < 0; };
+    // Ignoring case, and names equal but for case by their characters, so that the folder's
+    // listing order does not decide between them.
+    auto byName = [](const Entry& a, const Entry& b) {
+        const int32_t order = a.name.compare(b.name, true);
+        return (order != 0 ? order : a.name.compare(b.name)) < 0;
+    };
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);
     entries_.insert(entries_.end(), folders.begin(), folders.end());

@@ -335,6 +335,28 @@ TEST_F(AlsaMidiDestination, ARepeatedNoteAtTheEndOfTheFirstIsNotCutByItsNoteOff)
     EXPECT_EQ(destination.countHeld(), 0);
 }
 
+// Two tracks on one port and channel: a note of one track that starts where the other's note of
+// the same key ends sounds, whichever of the two was handed over first.
+TEST_F(AlsaMidiDestination, ANoteOffGoesBeforeANoteOnOfItsTimeHandedOverEarlier)
+{
+    int firstTrack = 0;
+    int secondTrack = 0;
+    IPtr<PMidiEvent> starting = note(60, 1.0, &firstTrack);
+    starting->setLength(0.5);
+    IPtr<PMidiEvent> controller = IPtr<PMidiEvent>::adopt(new PMidiEvent(0xB0, 64, 0, 1.0));
+    IPtr<PMidiEvent> ending = note(60, 0.5, &secondTrack);
+    ending->setLength(0.5);
+    for (PMidiEvent* event : {starting.get(), controller.get(), ending.get()})
+        destination.receiveEvent(event);
+    // One drain sends all in the order they are held.
+    testNow = 1.5;
+    destination.drain();
+    const Seen on{SND_SEQ_EVENT_NOTEON, 0, 60, 100};
+    const Seen off{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0};
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{on, off, on, {SND_SEQ_EVENT_CONTROLLER, 0, 64, 0}, off}));
+    EXPECT_EQ(destination.countHeld(), 0);
+}
+
 // A queue filled with future events refuses what would not fit its room: a note-on with a length
 // needs room for its note-off too.
 TEST_F(AlsaMidiDestination, AFullQueueOfHeldEventsDropsWithoutAllocating)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,43 @@ TEST_F(FileDialog, ListsFoldersThenFilesOfTheChosenType)
     dialog->setFilterIndex(0);
     EXPECT_EQ(listener.events, (std::vector<std::string>{"type tst"}));
     EXPECT_EQ(entryNames(*dialog).size(), 4u);
+}
+
+TEST_F(FileDialog, NamesThatDifferOnlyInCaseListInOneOrderWhateverTheFolderGives)
+{
+    // Pairs of names equal but for case, made in a shuffled order: the folder's listing order
+    // must not decide which of a pair comes first.
+    std::vector<std::string> names;
+    for (char letter = 'a'; letter <= 'l'; ++letter) {
+        names.push_back(std::string(1, letter) + ".tst");
+        names.push_back(std::string(1, char(letter - 'a' + 'A')) + ".tst");
+        names.push_back(std::string("Take ") + letter);
+        names.push_back(std::string("take ") + letter);
+    }
+    std::mt19937 random(43);
+    std::shuffle(names.begin(), names.end(), random);
+    for (const std::string& name : names) {
+        if (name.find(".tst") != std::string::npos)
+            temp_.write(name, "x");
+        else
+            temp_.makeFolder(name);
+    }
+    std::vector<std::string> expected{".."};
+    for (char letter = 'a'; letter <= 'l'; ++letter) {
+        expected.push_back(std::string("Take ") + letter);
+        expected.push_back(std::string("take ") + letter);
+    }
+    for (char letter = 'a'; letter <= 'l'; ++letter) {
+        expected.push_back(std::string(1, char(letter - 'a' + 'A')) + ".tst");
+        expected.push_back(std::string(1, letter) + ".tst");
+    }
+    IPtr<FNPath> start = temp_.folder();
+    IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+    IPtr<UFileDialog> dialog = IPtr<UFileDialog>::adopt(new UFileDialog(*selector));
+    EXPECT_EQ(entryNames(*dialog), expected);
+    dialog->setFilterIndex(1);
+    dialog->setFilterIndex(0);
+    EXPECT_EQ(entryNames(*dialog), expected);
 }
 
 TEST_F(FileDialog, TypingANameAndReturnSavesItWithTheTypeExtension)

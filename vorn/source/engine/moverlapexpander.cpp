@@ -1,6 +1,7 @@
 // MEventCluster and OverlapToVerticalExpander.
 #include "engine/moverlapexpander.h"
 
+#include "audio/edit/meventsorter.h"
 #include "engine/maccessor.h"
 #include "engine/mcontext.h"
 #include "engine/mdatanode.h"
@@ -14,19 +15,6 @@
 namespace vorn {
 
 namespace {
-
-// Whether a comes before b among the events of one lane.
-bool sortsBefore(const MEvent* a, const MEvent* b)
-{
-    int32_t kind = a->getOrderKind();
-    if (kind == b->getOrderKind()) {
-        if (kind == MEvent::kOrderByPriority && a->getPriority() != b->getPriority())
-            return a->getPriority() < b->getPriority();
-        if (kind == MEvent::kOrderByVertical && a->getStart() == b->getStart())
-            return a->getVertical() < b->getVertical();
-    }
-    return a->getStart() < b->getStart();
-}
 
 // The lowest vertical position at or above from among the events into lane; false when none
 // lies there.
@@ -99,7 +87,7 @@ int32_t OverlapToVerticalExpander::expand()
             for (MEvent* e : events)
                 if (e->getVertical() == lane)
                     onLane.push_back(e);
-            std::stable_sort(onLane.begin(), onLane.end(), sortsBefore);
+            std::stable_sort(onLane.begin(), onLane.end(), MEventSorter::sortsBefore);
             std::vector<MEvent*> kept;
             bool displaced = false;
             for (auto it = onLane.rbegin(); it != onLane.rend(); ++it) {

@@ -2,11 +2,13 @@
 // thread stops the device, and a buffer's run still busy; the processor cleared while a run is
 // in it; the watchdog over a first buffer that comes late; an unplug while another thread closes
 // the device, also one the close overtakes; a stop while a buffer stays inside the engine; the
-// buffers' pace while signals interrupt the device's thread.
+// buffers' pace while signals interrupt the device's thread; a start whose thread cannot be made.
 #include "velkor/ivelkor.h"
+#include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/tests/velkortesting.h"
 
+#include "addressspacelimit.h"
 #include "repeatedinterrupts.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +292,38 @@ TEST(NullDevice, SignalsInterruptingTheTimedThreadRunNoBufferBeforeItIsDue)
         EXPECT_GE(processor.at[n - 1] - started, period * n) << "buffer " << n << " came early";
     EXPECT_EQ(devices->setProcessor(nullptr), kResultOk);
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
+}
+
+// A host that plays nothing.
+class IdleHost final : public velkormodule::DeviceHost
+{
+public:
+    void runProcessor(int64_t, int64_t) override {}
+    void deviceRemoved(IVelkorDevice*) override {}
+    void blockSizeChanged() override {}
+};
+
+// The system refuses the device's thread: the start answers a failure and the device does not
+// count as running; with room again it starts.
+TEST(NullDevice, AStartWhoseThreadCannotBeMadeFailsAndAStartWithRoomRuns)
+{
+    vorn::testing::runWhereMemoryCanRunOut([] {
+        IdleHost host;
+        auto* device = new velkormodule::NullDevice(host);
+        {
+            // No room for a thread's stack.
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(1) << 20);
+            ASSERT_TRUE(limit.isSet());
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                EXPECT_FALSE(device->start()) << attempt;
+                EXPECT_FALSE(device->isRunning()) << attempt;
+            }
+        }
+        EXPECT_TRUE(device->start());
+        EXPECT_TRUE(device->isRunning());
+        EXPECT_TRUE(device->stop());
+        device->release();
+    });
 }
 
 } // namespace

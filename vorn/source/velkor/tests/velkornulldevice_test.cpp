@@ -326,5 +326,36 @@ TEST(NullDevice, AStartWhoseThreadCannotBeMadeFailsAndAStartWithRoomRuns)
     });
 }
 
+// The system refuses a thread while the manager starts the device (the device's or the
+// watchdog's): the start answers a failure and the device does not stream; with room again it
+// starts.
+TEST(NullDevice, AManagersStartWithoutRoomForItsThreadsFailsAndLeavesTheDeviceStopped)
+{
+    vorn::testing::runWhereMemoryCanRunOut([] {
+        testing::SignalProcessor processor;
+        VelkorComponent component;
+        IVelkorDeviceManager* devices = component.get();
+        ASSERT_NE(devices, nullptr);
+        ASSERT_EQ(devices->initialize(nullptr), kResultOk);
+        IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+        ASSERT_NE(device, nullptr);
+        devices->setProcessor(&processor);
+        {
+            // No room for a thread's stack.
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(1) << 20);
+            ASSERT_TRUE(limit.isSet());
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                EXPECT_EQ(devices->start(), kResultFalse) << attempt;
+                EXPECT_FALSE(devices->isRunning()) << attempt;
+            }
+        }
+        ASSERT_EQ(devices->start(), kResultOk);
+        EXPECT_TRUE(waitFor([&] { return processor.calls.load() > 2; }));
+        EXPECT_EQ(devices->stop(true), kResultOk);
+        devices->setProcessor(nullptr);
+        EXPECT_EQ(devices->closeDevice(device), kResultOk);
+    });
+}
+
 } // namespace
 } // namespace vorn

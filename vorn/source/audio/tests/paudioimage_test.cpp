@@ -254,7 +254,7 @@ TEST(PAudioImage, NoImageIsMadeOfWhatCannotBeRead)
 // the image is made.
 TEST(PAudioImage, NoBackgroundImageIsMadeWhereItsWorkerCannotStart)
 {
-    vorn::testing::runWhereMemoryCanRunOut([] {
+    vorn::testing::runWhereThreadsCanBeRefused([] {
         TempFolder folder;
         ASSERT_TRUE(writeWave(folder.file("peaks.wav"), 1, 32000, 3000, blockSample));
         auto audio = IPtr<AudioFile>::adopt(new AudioFile(folder.path("peaks.wav")));

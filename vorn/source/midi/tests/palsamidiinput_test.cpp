@@ -448,7 +448,7 @@ TEST(PAlsaMidiPorts, ClosingWhileInputArrivesJoinsAndLeavesNothingBehind)
 // register.
 TEST(PAlsaMidiPorts, PortsWhoseThreadsCannotBeMadeRegisterNothingAndSaySo)
 {
-    vorn::testing::runWhereMemoryCanRunOut([] {
+    vorn::testing::runWhereThreadsCanBeRefused([] {
         FakeSequencer sequencer;
         sequencer.addPort(20, 0, "Keys", "Keys MIDI 1", test::kBothWays);
         sequencer.addPort(21, 0, "Pads", "Pads Out", test::kReadOnly);

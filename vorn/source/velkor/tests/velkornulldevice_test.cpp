@@ -307,7 +307,7 @@ public:
 // count as running; with room again it starts.
 TEST(NullDevice, AStartWhoseThreadCannotBeMadeFailsAndAStartWithRoomRuns)
 {
-    vorn::testing::runWhereMemoryCanRunOut([] {
+    vorn::testing::runWhereThreadsCanBeRefused([] {
         IdleHost host;
         auto* device = new velkormodule::NullDevice(host);
         {
@@ -331,7 +331,7 @@ TEST(NullDevice, AStartWhoseThreadCannotBeMadeFailsAndAStartWithRoomRuns)
 // starts.
 TEST(NullDevice, AManagersStartWithoutRoomForItsThreadsFailsAndLeavesTheDeviceStopped)
 {
-    vorn::testing::runWhereMemoryCanRunOut([] {
+    vorn::testing::runWhereThreadsCanBeRefused([] {
         testing::SignalProcessor processor;
         VelkorComponent component;
         IVelkorDeviceManager* devices = component.get();
@@ -341,8 +341,8 @@ TEST(NullDevice, AManagersStartWithoutRoomForItsThreadsFailsAndLeavesTheDeviceSt
         ASSERT_NE(device, nullptr);
         devices->setProcessor(&processor);
         {
-            // No room for a thread's stack.
-            const vorn::testing::AddressSpaceLimit limit(uint64_t(1) << 20);
+            // Room for the device's thread and its stack (8 MiB), none for the watchdog's.
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(12) << 20);
             ASSERT_TRUE(limit.isSet());
             for (int attempt = 0; attempt < 2; ++attempt) {
                 EXPECT_EQ(devices->start(), kResultFalse) << attempt;

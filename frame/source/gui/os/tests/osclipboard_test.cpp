@@ -359,12 +359,11 @@ TEST_F(OsClipboardX11Test, ErrorsOnTheClipboardsConnectionsDoNotReachADisplayOpe
 TEST(OsClipboardX11, AClipboardWhoseServingThreadCannotBeMadeIsTheProcesssOwn)
 {
     const char* name = std::getenv("DISPLAY");
-    // Looked at without a clipboard, whose ended thread would leave its stack for the next one.
     Display* display = name && *name ? XOpenDisplay(name) : nullptr;
     if (!display)
         GTEST_SKIP() << "no X display";
     XCloseDisplay(display);
-    vorn::testing::runWhereMemoryCanRunOut([name] {
+    vorn::testing::runWhereThreadsCanBeRefused([name] {
         std::unique_ptr<OsClipboard> clipboard;
         {
             // No room for a thread's stack.

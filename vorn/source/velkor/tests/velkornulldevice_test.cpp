@@ -261,6 +261,14 @@ public:
     std::atomic<int32_t> calls{0};
 };
 
+// The null device of the manager, which it initializes first; null when either failed.
+IVelkorDevice* openNullDevice(IVelkorDeviceManager* devices)
+{
+    if (!devices || devices->initialize(nullptr) != kResultOk)
+        return nullptr;
+    return devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+}
+
 // The device's thread sleeps until each buffer is due. A signal that interrupts the sleep (a
 // profiling timer, a debugger) must not run the next buffer early: the n-th buffer comes no
 // sooner than n buffers' time after the start however often the thread is interrupted.
@@ -269,9 +277,7 @@ TEST(NullDevice, SignalsInterruptingTheTimedThreadRunNoBufferBeforeItIsDue)
     PacedProcessor processor;
     VelkorComponent component;
     IVelkorDeviceManager* devices = component.get();
-    ASSERT_NE(devices, nullptr);
-    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
-    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+    IVelkorDevice* device = openNullDevice(devices);
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(devices->setSampleRate(22050.0), kResultOk);
     ASSERT_EQ(devices->setBlockSize(8192), kResultOk);
@@ -335,9 +341,7 @@ TEST(NullDevice, AManagersStartWithoutRoomForItsThreadsFailsAndLeavesTheDeviceSt
         testing::SignalProcessor processor;
         VelkorComponent component;
         IVelkorDeviceManager* devices = component.get();
-        ASSERT_NE(devices, nullptr);
-        ASSERT_EQ(devices->initialize(nullptr), kResultOk);
-        IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+        IVelkorDevice* device = openNullDevice(devices);
         ASSERT_NE(device, nullptr);
         devices->setProcessor(&processor);
         {

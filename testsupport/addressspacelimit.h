@@ -1,6 +1,6 @@
 // A test helper: a cap on the address space of the process a little above what it has mapped,
-// so that a large allocation fails as it does when memory runs out, and the sanitizer option
-// that lets their allocators answer null then.
+// so that a large allocation fails as it does when memory runs out (and a thread's stack finds
+// no room), and the sanitizer option that lets their allocators answer null then.
 #pragma once
 
 #include "environmentsetting.h"
@@ -99,6 +99,19 @@ void runWhereMemoryCanRunOut(Body body)
         GTEST_SKIP() << "the address-space limit cannot be set here";
     const AllocatorMayReturnNull mayReturnNull;
     runInFreshProcess(body);
+}
+
+// Runs the body as runWhereMemoryCanRunOut does, in a process that keeps no stack of an ended
+// thread for the next (glibc's stack cache is off): under the cap a thread needs room of its
+// own for its stack, however many threads ended before.
+template <typename Body>
+void runWhereThreadsCanBeRefused(Body body)
+{
+    const char* present = std::getenv("GLIBC_TUNABLES");
+    const std::string tunables = (present && *present ? std::string(present) + ":" : std::string()) +
+                                 "glibc.pthread.stack_cache_size=0";
+    const EnvironmentSetting noStackCache("GLIBC_TUNABLES", tunables.c_str());
+    runWhereMemoryCanRunOut(body);
 }
 
 } // namespace vorn::testing

@@ -4,6 +4,7 @@
 #include "audio/streams/audiostream.h"
 #include "audiofile/audioaccessor.h"
 #include "base/classfactory.h"
+#include "base/startthread.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/graphics/ubrush.h"
@@ -119,13 +120,18 @@ PAudioImage* PAudioImage::createInBackground(AudioStream* audio)
         return nullptr;
     audio->addRef();
     image->audio_ = audio;
-    image->worker_ = std::thread([image] {
+    const bool started = startThread(image->worker_, [image] {
         if (image->compute(image->audio_)) {
             image->ready_.store(true, std::memory_order_release);
             FMessenger::instance()->postMessage(static_cast<CmObject*>(image), new FMessage("ImageReady"));
         }
     });
-    return image;
+    if (started)
+        return image;
+    // No worker for the peaks: no image, as for a stream that cannot be read; its release lets
+    // the stream go.
+    image->release();
+    return nullptr;
 }
 
 int64_t PAudioImage::notify(FMessage* message)

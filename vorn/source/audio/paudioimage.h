@@ -42,6 +42,7 @@ public:
     static PAudioImage* create(AudioStream* audio);
     // The same, its peaks computed on a worker thread: not ready until the change is announced.
     // Releasing the image stops the worker and waits for it. Keeps a reference to the stream.
+    // Null also when the system refuses the worker thread.
     static PAudioImage* createInBackground(AudioStream* audio);
 
     PAudioImage(const PAudioImage&) = delete;

@@ -11,6 +11,8 @@
 #include "midi/psysexevent.h"
 #include "transport/tgtransport.h"
 
+#include "base/startthread.h"
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -706,11 +708,27 @@ PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaM
     sequencer_->listPorts(ports);
     for (const IAlsaSequencer::PortInfo& port : ports)
         addPort(port);
-    sender_ = std::thread([this] { runSender(); });
-    input_ = std::thread([this] { runInput(); });
+    if (startThread(sender_, [this] { runSender(); }) && startThread(input_, [this] { runInput(); }))
+        return;
+    // Without both threads no port would send or receive: none stays registered.
+    std::fprintf(stderr, "Vorn: the MIDI threads cannot be started; no MIDI ports.\n");
+    stopThreads();
+    removeAllPorts();
 }
 
 PAlsaMidiPorts::~PAlsaMidiPorts()
+{
+    stopThreads();
+    if (FMessenger* messenger = FMessenger::instance())
+        messenger->cancelMessages(announcer_.get());
+    if (captureBuffer_ && PCaptureBuffer::instance() == captureBuffer_.get())
+        PCaptureBuffer::setInstance(nullptr);
+    removeAllPorts();
+    if (wake_ >= 0)
+        close(wake_);
+}
+
+void PAlsaMidiPorts::stopThreads()
 {
     stopping_ = true;
     if (wake_ >= 0) {
@@ -721,16 +739,14 @@ PAlsaMidiPorts::~PAlsaMidiPorts()
         sender_.join();
     if (input_.joinable())
         input_.join();
-    if (FMessenger* messenger = FMessenger::instance())
-        messenger->cancelMessages(announcer_.get());
-    if (captureBuffer_ && PCaptureBuffer::instance() == captureBuffer_.get())
-        PCaptureBuffer::setInstance(nullptr);
+}
+
+void PAlsaMidiPorts::removeAllPorts()
+{
     while (!sources_.empty())
         removePorts(sources_.back()->address.client, sources_.back()->address.port);
     while (!destinations_.empty())
         removePorts(destinations_.back()->address.client, destinations_.back()->address.port);
-    if (wake_ >= 0)
-        close(wake_);
 }
 
 PMidiDevice* PAlsaMidiPorts::deviceFor(const char* client)

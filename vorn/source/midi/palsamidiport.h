@@ -223,7 +223,8 @@ public:
     // without a sequencer). GUI thread.
     static std::unique_ptr<PAlsaMidiPorts> openForProgram();
     // Over any sequencer: registers the ports it lists and starts the sender and the input
-    // thread. GUI thread.
+    // thread; where the system refuses either thread, no port stays registered and the error
+    // output says so. GUI thread.
     PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock,
                    PAlsaMidiDestination::FromPlayback fromPlayback = nullptr);
     // Joins both threads at once, then takes every port out of the registry. GUI thread.
@@ -250,6 +251,10 @@ private:
     void dispatch(const snd_seq_event_t& event);
     void addPort(const IAlsaSequencer::PortInfo& info);
     void removePorts(int client, int port);
+    // Ends both threads and joins them. GUI thread.
+    void stopThreads();
+    // Takes every port out of the registry. GUI thread.
+    void removeAllPorts();
     // GUI thread: the queued announcements.
     void takeAnnouncements();
     PMidiDevice* deviceFor(const char* client);

@@ -11,9 +11,11 @@
 #include "vstprocessor/vsttimebuffer.h"
 
 #include "base/classfactory.h"
+#include "base/startthread.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
 #include "gui/app/ucontroller.h"
+#include "gui/shell/ualertbox.h"
 #include "gui/values/unumericvalue.h"
 #include "transport/teternaltransformer.h"
 #include "transport/tgtransport.h"
@@ -277,6 +279,11 @@ double VSTRecorder::pendingStopOf(int64_t punch) const
 
 bool VSTRecorder::startTakes(double seconds, int64_t punch)
 {
+    // The preload thread writes the takes: without it none starts, as it would keep no audio.
+    if (!startPreloadThread()) {
+        showAlert(u"Not enough memory!", kAlertWarning);
+        return false;
+    }
     VstDeck* deck = VstDeck::getEngineDevice();
     IVstEngineMixer* mixer = deck ? deck->getMixer() : nullptr;
     std::vector<VSTAudioChannel*> started;
@@ -306,8 +313,6 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch)
                                            [this](const PendingStop& stop) { return stop.punch <= deliveredPunchIn_; }),
                             pendingStops_.end());
     }
-    if (!started.empty())
-        startPreloadThread();
     for (VSTAudioChannel* channel : started)
         if (callback_)
             callback_->recordingSwitched(channel, true);
@@ -411,8 +416,11 @@ bool VSTRecorder::addStreamedBuffer(VSTTimeBuffer* buffer)
             return false;
         streamed_.push_back(buffer);
     }
-    startPreloadThread();
-    return true;
+    if (startPreloadThread())
+        return true;
+    // Nothing would fill the buffer: it is not streamed.
+    removeStreamedBuffer(buffer);
+    return false;
 }
 
 void VSTRecorder::removeStreamedBuffer(VSTTimeBuffer* buffer)
@@ -539,10 +547,10 @@ bool VSTRecorder::prepare(double seconds, bool pump)
     return true;
 }
 
-void VSTRecorder::startPreloadThread()
+bool VSTRecorder::startPreloadThread()
 {
     if (preloader_.joinable())
-        return;
+        return true;
     {
         std::lock_guard<std::mutex> guard(wakeMutex_);
         quit_ = false;
@@ -550,7 +558,7 @@ void VSTRecorder::startPreloadThread()
     // The mapping the slices are read through is made here, on the control thread, rather than
     // by the preloader's first refresh while the control thread makes other singletons.
     TEternalToProjectTransformer::instance();
-    preloader_ = std::thread([this] { runPreloader(); });
+    return startThread(preloader_, [this] { runPreloader(); });
 }
 
 void VSTRecorder::stopPreloadThread()

@@ -107,7 +107,8 @@ public:
     // resize posted for a new preload time stays. GUI thread.
     void cancelPunches();
     // Starts a take at the time (project seconds) on every armed audio channel of the engine's
-    // mixer that does not record, and has the preload thread write them. GUI thread; true.
+    // mixer that does not record, and has the preload thread write them. GUI thread; true, or
+    // false with an alert and no take started when the preload thread cannot be started.
     bool punchIn(double seconds);
     // Ends every take at the time: each is written up to it and its file put in place, and the
     // channel's next record file is made (a channel whose file cannot be made is disarmed).
@@ -125,7 +126,8 @@ public:
 
     // The disk preloader's list of streamed time buffers (not owned: an owner removes its buffer
     // before destroying it). Adding starts the preload thread with the first buffer; false for
-    // null or a buffer already in the list. GUI thread.
+    // null, a buffer already in the list, or one left out as the preload thread cannot be
+    // started. GUI thread.
     bool addStreamedBuffer(VSTTimeBuffer* buffer);
     // Under the streaming lock, so no preload pass is inside the buffer afterwards; none or a
     // buffer not in the list does nothing. The thread ends with the last buffer.
@@ -149,7 +151,8 @@ public:
     bool prepare(double seconds, bool pump);
     // The process context whose playback slices the preload thread refreshes on every pass at
     // the play position (not owned: set to null before it goes). The thread runs while there is
-    // a context or a streamed buffer. GUI thread.
+    // a context or a streamed buffer; one the system refuses is asked for again by the next
+    // streamed buffer or take. GUI thread.
     void setProcessContext(VstProcessContext* context);
     VstProcessContext* getProcessContext() const { return context_.load(); }
     // While set the preload thread rests: the offline render loads each block itself. Set by
@@ -177,7 +180,8 @@ private:
     static constexpr const char* kPreloadResize = "PreloadResize";
     // setPreload's resize of the streamed buffers, when one waits and no take runs.
     void applyPreload();
-    void startPreloadThread();
+    // False when the system refuses the thread.
+    bool startPreloadThread();
     void stopPreloadThread();
     // Stops the preload thread when it has nothing left to do: no buffer, context or take.
     void stopPreloadThreadWhenIdle();

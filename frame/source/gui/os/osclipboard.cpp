@@ -1,6 +1,7 @@
 // The X selection and in-process clipboards.
 #include "gui/os/osclipboard.h"
 
+#include "base/startthread.h"
 #include "base/x11connection.h"
 #include "gui/os/x11selection.h"
 #include "gui/os/x11selectionreply.h"
@@ -86,8 +87,12 @@ public:
         XFlush(serve_);
         XSync(read_, False);
         ok_ = ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0;
-        if (ok_)
-            thread_ = std::thread([this] { serveRequests(); });
+        if (ok_ && !startThread(thread_, [this] { serveRequests(); })) {
+            // Nothing would serve the selection: open takes the clipboard inside the process.
+            ::close(wake_[0]);
+            ::close(wake_[1]);
+            ok_ = false;
+        }
     }
 
     ~X11Clipboard() override

@@ -1,7 +1,7 @@
 // Tests of the waveform image and of what the clip adds for it: peaks computed from files written
-// by libsndfile and from short reads, their reading per pixel column, the drawing, and the clip's
-// file, tempo, signature and image; and the media attributes of an audio file, which follow the
-// file to another path and through a writer.
+// by libsndfile and from short reads, none where the worker cannot start, their reading per pixel
+// column, the drawing, and the clip's file, tempo, signature and image; and the media attributes
+// of an audio file, which follow the file to another path and through a writer.
 #include "audio/paudioimage.h"
 
 #include "audio/paudioclip.h"
@@ -17,6 +17,8 @@
 #include "gui/controls/tests/controltesting.h"
 #include "gui/os/win/udrawport.h"
 #include "media/qvimedium.h"
+
+#include "addressspacelimit.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,33 @@ TEST(PAudioImage, NoImageIsMadeOfWhatCannotBeRead)
     EXPECT_EQ(PAudioImage::create(nullptr), nullptr);
     auto missing = IPtr<AudioFile>::adopt(new AudioFile(folder.path("missing.wav")));
     EXPECT_EQ(PAudioImage::create(missing.get()), nullptr);
+}
+
+// The system refuses the worker thread: no image, and the stream is not kept; with room again
+// the image is made.
+TEST(PAudioImage, NoBackgroundImageIsMadeWhereItsWorkerCannotStart)
+{
+    vorn::testing::runWhereThreadsCanBeRefused([] {
+        TempFolder folder;
+        ASSERT_TRUE(writeWave(folder.file("peaks.wav"), 1, 32000, 3000, blockSample));
+        auto audio = IPtr<AudioFile>::adopt(new AudioFile(folder.path("peaks.wav")));
+        ASSERT_TRUE(audio->isAvailable());
+        const uint32_t references = audio->addRef() - 1;
+        audio->release();
+        PAudioImage* image = nullptr;
+        {
+            // No room for a thread's stack.
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(1) << 20);
+            ASSERT_TRUE(limit.isSet());
+            EXPECT_NO_THROW(image = PAudioImage::createInBackground(audio.get()));
+        }
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(audio->addRef() - 1, references) << "the stream is not kept";
+        audio->release();
+        image = PAudioImage::createInBackground(audio.get());
+        ASSERT_NE(image, nullptr);
+        image->release();
+    });
 }
 
 class PAudioImageDrawing : public controltest::ControlTest

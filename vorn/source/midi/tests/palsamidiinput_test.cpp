@@ -1,6 +1,7 @@
 // Tests of the sequencer's MIDI input without a sequencer: sequencer events turned back into
 // MIDI both ways in one table, the sources' delivery on the input thread, announced ports that
-// register, go and come back to the ports connected to them, and closing while input arrives.
+// register, go and come back to the ports connected to them, closing while input arrives, and
+// ports whose threads cannot be made.
 #include "midi/palsamidiport.h"
 
 #include "collect/fmessenger.h"
@@ -12,6 +13,8 @@
 #include "midi/tests/alsaseenevent.h"
 #include "midi/tests/alsafakesequencer.h"
 #include "vstprocessor/tests/realtimeallocationguard.h"
+
+#include "addressspacelimit.h"
 
 #include <gtest/gtest.h>
 
@@ -438,6 +441,42 @@ TEST(PAlsaMidiPorts, ClosingWhileInputArrivesJoinsAndLeavesNothingBehind)
     EXPECT_EQ(listener->countConnections(), 0);
     EXPECT_EQ(PPortRegistry::instance().countPorts(), before);
     PPortRegistry::instance().forgetWishesOf(listener.get());
+}
+
+// The system refuses the sender's or the input thread: no port that could not work stays
+// registered or subscribed, and the error output says so once; with room again the ports
+// register.
+TEST(PAlsaMidiPorts, PortsWhoseThreadsCannotBeMadeRegisterNothingAndSaySo)
+{
+    vorn::testing::runWhereThreadsCanBeRefused([] {
+        FakeSequencer sequencer;
+        sequencer.addPort(20, 0, "Keys", "Keys MIDI 1", test::kBothWays);
+        sequencer.addPort(21, 0, "Pads", "Pads Out", test::kReadOnly);
+        const int32_t before = PPortRegistry::instance().countPorts();
+        {
+            std::unique_ptr<PAlsaMidiPorts> ports;
+            ::testing::internal::CaptureStderr();
+            {
+                // No room for a thread's stack.
+                const vorn::testing::AddressSpaceLimit limit(uint64_t(1) << 20);
+                ASSERT_TRUE(limit.isSet());
+                EXPECT_NO_THROW(
+                    ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow));
+            }
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            ASSERT_NE(ports, nullptr);
+            EXPECT_EQ(ports->countSources(), 0);
+            EXPECT_EQ(ports->countDestinations(), 0);
+            EXPECT_EQ(PPortRegistry::instance().countPorts(), before);
+            EXPECT_FALSE(sequencer.isSubscribed(20, 0));
+            EXPECT_FALSE(sequencer.isSubscribed(21, 0));
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_NE(said.find("no MIDI ports"), std::string::npos) << said;
+        }
+        PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+        EXPECT_EQ(ports.countSources(), 2);
+        EXPECT_EQ(PPortRegistry::instance().countPorts(), before + 3);
+    });
 }
 
 } // namespace

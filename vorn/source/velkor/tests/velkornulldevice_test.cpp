@@ -2,11 +2,13 @@
 // thread stops the device, and a buffer's run still busy; the processor cleared while a run is
 // in it; the watchdog over a first buffer that comes late; an unplug while another thread closes
 // the device, also one the close overtakes; a stop while a buffer stays inside the engine; the
-// buffers' pace while signals interrupt the device's thread.
+// buffers' pace while signals interrupt the device's thread; a start whose thread cannot be made.
 #include "velkor/ivelkor.h"
+#include "velkor/velkormodule/velkordevices.h"
 
 #include "velkor/tests/velkortesting.h"
 
+#include "addressspacelimit.h"
 #include "repeatedinterrupts.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +261,14 @@ public:
     std::atomic<int32_t> calls{0};
 };
 
+// The null device of the manager, which it initializes first; null when either failed.
+IVelkorDevice* openNullDevice(IVelkorDeviceManager* devices)
+{
+    if (!devices || devices->initialize(nullptr) != kResultOk)
+        return nullptr;
+    return devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+}
+
 // The device's thread sleeps until each buffer is due. A signal that interrupts the sleep (a
 // profiling timer, a debugger) must not run the next buffer early: the n-th buffer comes no
 // sooner than n buffers' time after the start however often the thread is interrupted.
@@ -267,9 +277,7 @@ TEST(NullDevice, SignalsInterruptingTheTimedThreadRunNoBufferBeforeItIsDue)
     PacedProcessor processor;
     VelkorComponent component;
     IVelkorDeviceManager* devices = component.get();
-    ASSERT_NE(devices, nullptr);
-    ASSERT_EQ(devices->initialize(nullptr), kResultOk);
-    IVelkorDevice* device = devices->openDevice(kVelkorNullDriverName, nullptr, 0);
+    IVelkorDevice* device = openNullDevice(devices);
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(devices->setSampleRate(22050.0), kResultOk);
     ASSERT_EQ(devices->setBlockSize(8192), kResultOk);
@@ -290,6 +298,67 @@ TEST(NullDevice, SignalsInterruptingTheTimedThreadRunNoBufferBeforeItIsDue)
         EXPECT_GE(processor.at[n - 1] - started, period * n) << "buffer " << n << " came early";
     EXPECT_EQ(devices->setProcessor(nullptr), kResultOk);
     EXPECT_EQ(devices->closeDevice(device), kResultOk);
+}
+
+// A host that plays nothing.
+class IdleHost final : public velkormodule::DeviceHost
+{
+public:
+    void runProcessor(int64_t, int64_t) override {}
+    void deviceRemoved(IVelkorDevice*) override {}
+    void blockSizeChanged() override {}
+};
+
+// The system refuses the device's thread: the start answers a failure and the device does not
+// count as running; with room again it starts.
+TEST(NullDevice, AStartWhoseThreadCannotBeMadeFailsAndAStartWithRoomRuns)
+{
+    vorn::testing::runWhereThreadsCanBeRefused([] {
+        IdleHost host;
+        auto* device = new velkormodule::NullDevice(host);
+        {
+            // No room for a thread's stack.
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(1) << 20);
+            ASSERT_TRUE(limit.isSet());
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                EXPECT_FALSE(device->start()) << attempt;
+                EXPECT_FALSE(device->isRunning()) << attempt;
+            }
+        }
+        EXPECT_TRUE(device->start());
+        EXPECT_TRUE(device->isRunning());
+        EXPECT_TRUE(device->stop());
+        device->release();
+    });
+}
+
+// The system refuses a thread while the manager starts the device (the device's or the
+// watchdog's): the start answers a failure and the device does not stream; with room again it
+// starts.
+TEST(NullDevice, AManagersStartWithoutRoomForItsThreadsFailsAndLeavesTheDeviceStopped)
+{
+    vorn::testing::runWhereThreadsCanBeRefused([] {
+        testing::SignalProcessor processor;
+        VelkorComponent component;
+        IVelkorDeviceManager* devices = component.get();
+        IVelkorDevice* device = openNullDevice(devices);
+        ASSERT_NE(device, nullptr);
+        devices->setProcessor(&processor);
+        {
+            // Room for the device's thread and its stack (8 MiB), none for the watchdog's.
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(12) << 20);
+            ASSERT_TRUE(limit.isSet());
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                EXPECT_EQ(devices->start(), kResultFalse) << attempt;
+                EXPECT_FALSE(devices->isRunning()) << attempt;
+            }
+        }
+        ASSERT_EQ(devices->start(), kResultOk);
+        EXPECT_TRUE(waitFor([&] { return processor.calls.load() > 2; }));
+        EXPECT_EQ(devices->stop(true), kResultOk);
+        devices->setProcessor(nullptr);
+        EXPECT_EQ(devices->closeDevice(device), kResultOk);
+    });
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // its watchdog.
 #include "velkor/velkormodule/velkordevicemanager.h"
 
+#include "base/startthread.h"
+
 #include <RtAudio.h>
 #include <alsa/asoundlib.h>
 
@@ -225,8 +227,14 @@ tresult DeviceManager::start()
         gone->release();
         return kResultFalse;
     }
-    startWatchdog(countAtStart, errorsAtStart, CallbackWatch::From::kStart);
-    return kResultOk;
+    if (startWatchdog(countAtStart, errorsAtStart, CallbackWatch::From::kStart))
+        return kResultOk;
+    // A stream that nothing watches would stall unnoticed: the start fails and stops it.
+    std::unique_lock<std::mutex> lock(control_);
+    Device* device = streamingDevice();
+    if (device && device != stopping_ && device->isRunning())
+        stopFailedStart(lock, *device);
+    return kResultFalse;
 }
 
 void DeviceManager::stopFailedStart(std::unique_lock<std::mutex>& control, Device& device)
@@ -568,15 +576,16 @@ void DeviceManager::send(const char* id, int64_t index, IVelkorDevice* device)
 
 // countAtStart and errorsAtStart: the device's callback count and the stream errors read before
 // it was started, so that an error between the start and the first look counts.
-void DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, CallbackWatch::From from)
+bool DeviceManager::startWatchdog(int64_t countAtStart, int64_t errorsAtStart, CallbackWatch::From from)
 {
     // A stop on another thread meanwhile ends the watchdog before or after, never one started
     // after it asked the end, which it would then wait for as long as that one watches.
     std::lock_guard<std::mutex> join(watchJoin_);
     endWatchdog();
     std::lock_guard<std::mutex> lock(watchLock_);
-    watching_ = true;
-    watchdog_ = std::thread([this, countAtStart, errorsAtStart, from] { watch(countAtStart, errorsAtStart, from); });
+    watching_ = startThread(watchdog_,
+                            [this, countAtStart, errorsAtStart, from] { watch(countAtStart, errorsAtStart, from); });
+    return watching_;
 }
 
 // The counts are read after the failed stop, whose own errors are no news to the watchdog. The

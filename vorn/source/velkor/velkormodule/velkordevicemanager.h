@@ -105,7 +105,8 @@ private:
     // Under the control lock.
     Device* streamingDevice() const { return devices_.empty() ? nullptr : devices_.front(); }
     void send(const char* id, int64_t index = -1, IVelkorDevice* device = nullptr);
-    void startWatchdog(int64_t countAtStart, int64_t errorsAtStart, CallbackWatch::From from);
+    // False when the system refuses the watchdog's thread: nothing watches then.
+    bool startWatchdog(int64_t countAtStart, int64_t errorsAtStart, CallbackWatch::From from);
     // After a stop of the device that failed, whose stream therefore still runs: the watchdog
     // watches it from its counts now. Takes the control lock held and gives it up.
     void watchOn(std::unique_lock<std::mutex>& control, Device& device);

@@ -2,6 +2,8 @@
 // thread and the RtAudio streams.
 #include "velkor/velkormodule/velkordevices.h"
 
+#include "base/startthread.h"
+
 #include <RtAudio.h>
 
 #include <algorithm>
@@ -275,7 +277,10 @@ bool NullDevice::start()
         return false;
     running_.store(true);
     threadEnded_.store(false);
-    thread_ = std::thread([this] { run(); });
+    if (!startThread(thread_, [this] { run(); })) {
+        running_.store(false);
+        return false;
+    }
     return true;
 }
 

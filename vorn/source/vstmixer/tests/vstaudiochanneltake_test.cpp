@@ -10,7 +10,8 @@
 // kept. A latency change leaves the take unbroken and is applied after it; the record shift moves
 // the take; a rename names the prepared file anew but not a running take's; the transport's punches
 // on its own thread leave their value changes to the GUI thread, and keep the times the transport
-// gave them when they are delivered late or something else ends the take first.
+// gave them when they are delivered late or something else ends the take first. A punch in
+// without room for the preload thread starts no take and says so.
 #include "vstmixer/vstchannel.h"
 
 #include "audiofile/audiofile.h"
@@ -33,6 +34,7 @@
 #include "vstprocessor/vstprocesstimer.h"
 #include "vstprocessor/vstrecorder.h"
 #include "vstprocessor/vstrecordspace.h"
+#include "addressspacelimit.h"
 #include "filesizelimit.h"
 #include "testgate.h"
 
@@ -899,6 +901,34 @@ TEST_F(TakeWithAlerts, TheRecordSpaceWatchEndsATakeWithLessThanTwoMinutesLeftAnd
     EXPECT_FALSE(rig.deck->getRecorder()->isRecordingActive());
     ASSERT_NO_FATAL_FAILURE(expectWholeAndInOrder(readTake(path), 44100));
     transport->stopRecording();
+}
+
+// The system refuses the preload thread, which writes the takes: a punch in starts no take,
+// answers a failure and says that memory ran out.
+TEST_F(TakeWithAlerts, APunchInWithoutRoomForThePreloadThreadStartsNoTakeAndSaysSo)
+{
+    ::vorn::testing::runWhereThreadsCanBeRefused([this] {
+        TakeRig rig(TakeRig::folderOfTest());
+        ASSERT_NE(rig.hardware, nullptr);
+        ASSERT_TRUE(rig.armChannel());
+        VSTRecorder* recorder = rig.deck->getRecorder();
+        // The engine's context keeps the thread running; without it the punch in starts one.
+        recorder->setProcessContext(nullptr);
+        ASSERT_FALSE(recorder->isPreloadThreadRunning());
+        const double start = rig.waitForPreRecord();
+        answerNextAlert();
+        {
+            // Room for the alert, none for a thread's stack.
+            const ::vorn::testing::AddressSpaceLimit limit(uint64_t(4) << 20);
+            ASSERT_TRUE(limit.isSet());
+            bool punched = true;
+            EXPECT_NO_THROW(punched = recorder->punchIn(start));
+            EXPECT_FALSE(punched);
+        }
+        EXPECT_EQ(alerted, "Not enough memory!");
+        EXPECT_FALSE(rig.channel->isRecording());
+        EXPECT_FALSE(recorder->hasTakes());
+    });
 }
 
 // The take's writes fall a whole ring behind while the transport records (the preload thread

@@ -1,10 +1,12 @@
 // Tests of the recorder as the engine root device uses it: the nested edit lock that keeps other
-// threads out, the record-start mark, the preload time, and the engine device's use of them.
+// threads out, the record-start mark, the preload time, and the engine device's use of them; a
+// preload thread the system refuses.
 #include "vstprocessor/vstrecorder.h"
 
 #include "vstprocessor/vstdeck.h"
 #include "vstprocessor/vstprocesscontext.h"
 #include "vstprocessor/vstprocesstimer.h"
+#include "vstprocessor/vsttimebuffer.h"
 #include "velkor/tests/velkortesting.h"
 
 #include "collect/fmessage.h"
@@ -14,6 +16,8 @@
 #include "transport/tgtransport.h"
 
 #include <gtest/gtest.h>
+
+#include "addressspacelimit.h"
 
 #include <future>
 #include <string>
@@ -220,6 +224,35 @@ TEST(VSTRecorder, PreloadThreadRefreshesTheContextsSlicesAtThePlayPosition)
         EXPECT_FALSE(recorder->isPreloadThreadRunning());
     }
     clock->stopAt(0);
+}
+
+
+// The system refuses the preload thread: a context set meanwhile goes without it and a streamed
+// buffer is not taken; with room again the buffer starts the thread.
+TEST(VSTRecorder, WithoutRoomForThePreloadThreadNoBufferIsStreamed)
+{
+    vorn::testing::runWhereThreadsCanBeRefused([] {
+        auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+        VstProcessContext context;
+        VSTTimeBuffer buffer(nullptr);
+        {
+            // No room for a thread's stack.
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(1) << 20);
+            ASSERT_TRUE(limit.isSet());
+            EXPECT_NO_THROW(recorder->setProcessContext(&context));
+            EXPECT_FALSE(recorder->isPreloadThreadRunning());
+            bool added = true;
+            EXPECT_NO_THROW(added = recorder->addStreamedBuffer(&buffer));
+            EXPECT_FALSE(added);
+            EXPECT_FALSE(recorder->isStreamed(&buffer));
+            EXPECT_EQ(recorder->countStreamedBuffers(), 0);
+        }
+        ASSERT_TRUE(recorder->addStreamedBuffer(&buffer));
+        EXPECT_TRUE(recorder->isPreloadThreadRunning());
+        recorder->removeStreamedBuffer(&buffer);
+        recorder->setProcessContext(nullptr);
+        EXPECT_FALSE(recorder->isPreloadThreadRunning());
+    });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Tests of the X selection clipboard between two clipboards of one X server: formats small and
-// large (by increments) offered by one and read by the other; they run only where $DISPLAY opens.
+// large (by increments) offered by one and read by the other, and the clipboard of the process
+// where its serving thread cannot be made; they run only where $DISPLAY opens.
 #include "gui/os/osclipboard.h"
 
 // GoogleTest first: Xlib's macros (None, Bool, ...) would break its headers.
@@ -8,6 +9,8 @@
 #include "gui/os/tests/selectionreply.h"
 #include "gui/os/x11backend.h"
 #include "gui/os/x11window.h"
+
+#include "addressspacelimit.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -348,6 +351,30 @@ TEST_F(OsClipboardX11Test, ErrorsOnTheClipboardsConnectionsDoNotReachADisplayOpe
     ASSERT_TRUE(requestor.ask("text/plain"));
     ASSERT_TRUE(requestor.ask("text/plain"));
     EXPECT_EQ(x11::lastXError, 0) << "the display's own requests count as failed only by their own errors";
+}
+
+
+// The system refuses the thread that serves the selection: the clipboard opened is the one
+// inside the process; with room again the display's.
+TEST(OsClipboardX11, AClipboardWhoseServingThreadCannotBeMadeIsTheProcesssOwn)
+{
+    const char* name = std::getenv("DISPLAY");
+    Display* display = name && *name ? XOpenDisplay(name) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    XCloseDisplay(display);
+    vorn::testing::runWhereThreadsCanBeRefused([name] {
+        std::unique_ptr<OsClipboard> clipboard;
+        {
+            // No room for a thread's stack.
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(1) << 20);
+            ASSERT_TRUE(limit.isSet());
+            EXPECT_NO_THROW(clipboard = OsClipboard::open(name));
+        }
+        ASSERT_NE(clipboard, nullptr);
+        EXPECT_FALSE(clipboard->usesDisplay());
+        EXPECT_TRUE(OsClipboard::open(name)->usesDisplay());
+    });
 }
 
 } // namespace

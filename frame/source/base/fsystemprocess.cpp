@@ -3,6 +3,7 @@
 
 #include "base/classfactory.h"
 #include "base/flock.h"
+#include "base/startthread.h"
 #include "base/fthread.h"
 #include "base/textconvert.h"
 #include "base/tlinkedlist.h"
@@ -67,13 +68,12 @@ std::string toUtf8(const ConstString& text)
 // Waits for a child that is no longer watched, so that it does not stay behind as a zombie.
 void reapLater(pid_t pid)
 {
-    try {
-        std::thread([pid] {
+    std::thread reaper;
+    if (startThread(reaper, [pid] {
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
-        }).detach();
-    } catch (const std::system_error&) {
-    }
+        }))
+        reaper.detach();
 }
 
 // The errors of the window search's own connection (a window that vanished during the search)

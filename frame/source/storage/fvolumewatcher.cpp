@@ -1,13 +1,13 @@
 // The mount-table watch behind the volume messages.
 #include "storage/fvolumewatcher.h"
 
+#include "base/startthread.h"
 #include "storage/fdrives.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <exception>
 #include <unistd.h>
 #include <vector>
 
@@ -73,10 +73,8 @@ bool FVolumeWatcher::start()
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0)
         return false;
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (const std::exception&) {
-        // No thread (or no memory for its state): a later start makes a new descriptor.
+    if (!startThread(thread_, [this] { run(); })) {
+        // No thread: a later start makes a new descriptor.
         ::close(wakeFd_);
         wakeFd_ = -1;
         return false;

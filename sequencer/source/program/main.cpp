@@ -3,8 +3,28 @@
 
 #include "gui/app/crashreporter.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
+
+namespace {
+
+// A standard descriptor closed by whoever started the program would be the number of the next
+// file or connection it opens (the X server's, a settings file), and the console text would go
+// into that: each closed one is opened on /dev/null, in order, so that the open takes the
+// lowest free number, its own.
+void openClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+}
+
+} // namespace
+
 int main()
 {
+    openClosedStandardDescriptors();
     // The command line is read by the application object itself.
     vorn::CrashReportScope crashReporting;
     return vorn::runApplication();

@@ -151,51 +151,9 @@ protected:
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
         XSync(display, False);
     }
-    PrivateXServer server_;
-};
-
-// The program on a private X server: started, and its start window found on the server.
-class ProgramOnX11 : public ProgramWatchedOnX11
-{
-protected:
-    void SetUp() override
-    {
-        ProgramWatchedOnX11::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        start(server_.name());
-        ASSERT_TRUE(eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; }))
-            << readFile(output()) << readFile(errors());
-        ASSERT_TRUE(eventually([&] { return (window_ = findStartWindow()) != 0; }));
-    }
 
     // The top-level window titled "Vorn", 0 when there is none.
     Window findStartWindow() { return findTitled(DefaultRootWindow(server_.connection()), false); }
-
-    // A press and release of the key with Control held, sent to the start window.
-    void pressWithControl(KeySym symbol)
-    {
-        Display* display = server_.connection();
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent event{};
-            event.xkey.type = type;
-            event.xkey.display = display;
-            event.xkey.window = window_;
-            event.xkey.root = DefaultRootWindow(display);
-            event.xkey.subwindow = None;
-            event.xkey.time = CurrentTime;
-            event.xkey.x = event.xkey.y = 10;
-            event.xkey.x_root = event.xkey.y_root = 10;
-            event.xkey.same_screen = True;
-            event.xkey.state = ControlMask;
-            event.xkey.keycode = XKeysymToKeycode(display, symbol);
-            XSendEvent(display, window_, True, KeyPressMask | KeyReleaseMask, &event);
-        }
-        XSync(display, False);
-    }
-
-    // The first window titled "Vorn" inside the parent, searched deeply; 0 when there is none.
-    Window findInside(Window parent) { return findTitled(parent, true); }
 
     // The first child of the parent titled "Vorn", deep: also inside the children; 0 for none.
     Window findTitled(Window parent, bool deep)
@@ -221,6 +179,49 @@ protected:
             XFree(children);
         return found;
     }
+
+    PrivateXServer server_;
+};
+
+// The program on a private X server: started, and its start window found on the server.
+class ProgramOnX11 : public ProgramWatchedOnX11
+{
+protected:
+    void SetUp() override
+    {
+        ProgramWatchedOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        start(server_.name());
+        ASSERT_TRUE(eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; }))
+            << readFile(output()) << readFile(errors());
+        ASSERT_TRUE(eventually([&] { return (window_ = findStartWindow()) != 0; }));
+    }
+
+    // A press and release of the key with Control held, sent to the start window.
+    void pressWithControl(KeySym symbol)
+    {
+        Display* display = server_.connection();
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = display;
+            event.xkey.window = window_;
+            event.xkey.root = DefaultRootWindow(display);
+            event.xkey.subwindow = None;
+            event.xkey.time = CurrentTime;
+            event.xkey.x = event.xkey.y = 10;
+            event.xkey.x_root = event.xkey.y_root = 10;
+            event.xkey.same_screen = True;
+            event.xkey.state = ControlMask;
+            event.xkey.keycode = XKeysymToKeycode(display, symbol);
+            XSendEvent(display, window_, True, KeyPressMask | KeyReleaseMask, &event);
+        }
+        XSync(display, False);
+    }
+
+    // The first window titled "Vorn" inside the parent, searched deeply; 0 when there is none.
+    Window findInside(Window parent) { return findTitled(parent, true); }
 
     // Waits until a top-level window other than the main window is mapped; false when the
     // program ended first.
@@ -771,6 +772,23 @@ TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpensTheAbo
         }
         return closed;
     }));
+}
+
+TEST_F(ProgramWatchedOnX11, StartedWithItsOutputsClosedItKeepsItsConsoleTextOutOfItsServerConnectionAndFiles)
+{
+    // As a launcher may start it: a closed descriptor would be taken by the next file or the X
+    // server's connection the program opens, and its console text written into that.
+    const fs::path defaults = settings() / "Vorn 1_64" / "Defaults.xml";
+    for (const fs::path& errorOutput : {errors(), fs::path()}) {
+        SCOPED_TRACE(errorOutput.empty() ? "output and errors closed" : "output closed");
+        fs::remove(defaults);
+        pid_ = startChild({VORN_PROGRAM_PATH}, folders_, {"DISPLAY=" + server_.name()}, fs::path(), errorOutput);
+        ASSERT_GT(pid_, 0);
+        ASSERT_TRUE(eventually([&] { return findStartWindow() != 0; })) << readFile(errors());
+        ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+        EXPECT_EQ(exitStatus(), 0) << readFile(errors());
+        EXPECT_NE(readFile(defaults).find("VSTMixerDevice"), std::string::npos) << "the settings were stored";
+    }
 }
 
 TEST_F(ProgramWatchedOnX11, ShowsItsSplashWhileStartingAndClosesItBeforeTheStartWindow)

@@ -219,19 +219,20 @@ bool makeFolder(const char* path)
 
 // The report's place: the crash-dump folder under the user's documents folder, else the log
 // path beside the executable. Only the texts are made here; the folders are made when a report
-// is written, so that a run without a crash leaves nothing behind.
+// is written, so that a run without a crash leaves nothing behind. A relative folder text counts
+// as none: it would name a folder below whatever the working folder is at the crash.
 void buildReportPath()
 {
     copyText(gCrash.reportPath, gCrash.logPath, kPathSize);
     gCrash.dumpFolders[0][0] = 0;
     const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
     char folder[kPathSize];
-    if (documents && *documents) {
+    if (documents && documents[0] == '/') {
         if (!copyText(folder, documents, kPathSize))
             return;
     } else {
         const char* home = std::getenv("HOME");
-        if (!home || !*home || std::strlen(home) + 16 >= kPathSize)
+        if (!home || home[0] != '/' || std::strlen(home) + 16 >= kPathSize)
             return;
         std::strcpy(folder, home);
         std::strcat(folder, "/Documents");

@@ -1,6 +1,7 @@
 // Vorn's entry point: installs the crash reporter around the application's run.
 #include "application.h"
 
+#include "base/brokenpipe.h"
 #include "gui/app/crashreporter.h"
 
 #include <cerrno>
@@ -25,6 +26,9 @@ void openClosedStandardDescriptors()
 int main()
 {
     openClosedStandardDescriptors();
+    // Console text into a pipe whose reader went ("vorn | head -1") fails; it does not end the
+    // run before the program stored its settings.
+    vorn::ignoreBrokenPipeSignal();
     // The command line is read by the application object itself.
     vorn::CrashReportScope crashReporting;
     return vorn::runApplication();

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -462,6 +463,23 @@ TEST_F(Program, ADisplayWithoutServerIsNamedBeforeTheRunWithoutDisplay)
         << readFile(errors());
     EXPECT_NE(readFile(output()).find("No display: the start window was drawn headless"), std::string::npos);
     EXPECT_TRUE(fs::exists(folders_.temporary() / "vorn-start-window.png"));
+}
+
+TEST_F(Program, ItsOutputIntoAPipeWhoseReaderWentFailsWithoutEndingIt)
+{
+    // As "vorn | head -1" leaves it once head has its line: the run goes on to write its start
+    // window and its settings. The child opens the pipe by the number of the write end, the one
+    // end it keeps; the test's own ends close once it runs.
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);
+    pid_ = startChild({VORN_PROGRAM_PATH}, folders_, {}, "/proc/self/fd/" + std::to_string(ends[1]), errors());
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ASSERT_GT(pid_, 0);
+    EXPECT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_TRUE(fs::exists(folders_.temporary() / "vorn-start-window.png"));
+    EXPECT_TRUE(fs::exists(settings() / "Vorn 1_64" / "Defaults.xml"));
 }
 
 TEST_F(Program, BuildsItsStartWindowFromTheDefaultSkinPack)

@@ -2,6 +2,7 @@
 #include "childprocess.h"
 
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
@@ -44,7 +45,11 @@ pid_t startChild(const std::vector<std::string>& arguments, const ChildFolders& 
     // where its reports go.
     if (const char* options = std::getenv("TSAN_OPTIONS"))
         environment.push_back(std::string("TSAN_OPTIONS=") + options);
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    for (const std::string& extra : extraEnvironment) {
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(environment, [&name](const std::string& entry) { return entry.rfind(name, 0) == 0; });
+        environment.push_back(extra);
+    }
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());

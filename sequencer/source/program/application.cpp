@@ -12,9 +12,11 @@ namespace vorn {
 
 int runApplication()
 {
-    // Without a display the start window is written where temporary files go.
+    // Without a display the start window is written where temporary files go. A relative
+    // TMPDIR counts as unset, as for the program's temporary folder: the program works in its
+    // own folder, not in the one it was started in.
     const char* folder = std::getenv("TMPDIR");
-    const std::string pngPath = std::string(folder && *folder ? folder : "/tmp") + "/vorn-start-window.png";
+    const std::string pngPath = std::string(folder && folder[0] == '/' ? folder : "/tmp") + "/vorn-start-window.png";
     IPtr<PSequencerApplication> application = IPtr<PSequencerApplication>::adopt(new PSequencerApplication(pngPath));
     application->run();
     return application->getExitCode();

@@ -482,6 +482,22 @@ TEST_F(Program, ItsOutputIntoAPipeWhoseReaderWentFailsWithoutEndingIt)
     EXPECT_TRUE(fs::exists(settings() / "Vorn 1_64" / "Defaults.xml"));
 }
 
+TEST_F(Program, ARelativeTemporaryFolderTextCountsAsUnsetForTheStartWindow)
+{
+    // As for the program's temporary folder: the text names no folder of its own but one below
+    // whatever folder the program was started in, here the one holding "tmp".
+    const fs::path here = fs::current_path();
+    fs::current_path(folders_.root());
+    pid_ = startChild({VORN_PROGRAM_PATH}, folders_, {"TMPDIR=tmp"}, output(), errors());
+    fs::current_path(here);
+    ASSERT_GT(pid_, 0);
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_FALSE(fs::exists(folders_.temporary() / "vorn-start-window.png"));
+    EXPECT_NE(readFile(output()).find("written to /tmp/vorn-start-window.png"), std::string::npos) << readFile(output());
+    std::error_code error;
+    fs::remove("/tmp/vorn-start-window.png", error);
+}
+
 TEST_F(Program, BuildsItsStartWindowFromTheDefaultSkinPack)
 {
     start("");

@@ -152,52 +152,10 @@ protected:
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
         XSync(display, False);
     }
+    PrivateXServer server_;
 
     // The top-level window titled "Vorn", 0 when there is none.
     Window findStartWindow() { return findTitled(DefaultRootWindow(server_.connection()), false); }
-
-    // The first child of the parent titled "Vorn", deep: also inside the children; 0 for none.
-    Window findTitled(Window parent, bool deep)
-    {
-        Display* display = server_.connection();
-        Window root = 0, up = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, parent, &root, &up, &children, &count))
-            return 0;
-        Window found = 0;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name) {
-                if (std::string(name) == "Vorn")
-                    found = children[i];
-                XFree(name);
-            }
-            if (!found && deep)
-                found = findTitled(children[i], true);
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
-    PrivateXServer server_;
-};
-
-// The program on a private X server: started, and its start window found on the server.
-class ProgramOnX11 : public ProgramWatchedOnX11
-{
-protected:
-    void SetUp() override
-    {
-        ProgramWatchedOnX11::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        start(server_.name());
-        ASSERT_TRUE(eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; }))
-            << readFile(output()) << readFile(errors());
-        ASSERT_TRUE(eventually([&] { return (window_ = findStartWindow()) != 0; }));
-    }
 
     // A press and release of the key with Control held, sent to the start window.
     void pressWithControl(KeySym symbol)
@@ -223,6 +181,31 @@ protected:
 
     // The first window titled "Vorn" inside the parent, searched deeply; 0 when there is none.
     Window findInside(Window parent) { return findTitled(parent, true); }
+
+    // The first child of the parent titled "Vorn", deep: also inside the children; 0 for none.
+    Window findTitled(Window parent, bool deep)
+    {
+        Display* display = server_.connection();
+        Window root = 0, up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, parent, &root, &up, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) && name) {
+                if (std::string(name) == "Vorn")
+                    found = children[i];
+                XFree(name);
+            }
+            if (!found && deep)
+                found = findTitled(children[i], true);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
 
     // Waits until a top-level window other than the main window is mapped; false when the
     // program ended first.
@@ -270,6 +253,22 @@ protected:
     }
 
     Window window_ = 0;
+};
+
+// The program on a private X server: started, and its start window found on the server.
+class ProgramOnX11 : public ProgramWatchedOnX11
+{
+protected:
+    void SetUp() override
+    {
+        ProgramWatchedOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        start(server_.name());
+        ASSERT_TRUE(eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; }))
+            << readFile(output()) << readFile(errors());
+        ASSERT_TRUE(eventually([&] { return (window_ = findStartWindow()) != 0; }));
+    }
 };
 
 constexpr const char* kLostMessage = "The connection to the X server was lost: Vorn ends.";

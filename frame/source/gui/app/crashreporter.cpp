@@ -8,6 +8,7 @@
 #include "base/fstring.h"
 #include "base/writewhole.h"
 #include "collect/utranslator.h"
+#include "storage/applicationfolders.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -219,20 +220,19 @@ bool makeFolder(const char* path)
 
 // The report's place: the crash-dump folder under the user's documents folder, else the log
 // path beside the executable. Only the texts are made here; the folders are made when a report
-// is written, so that a run without a crash leaves nothing behind. A relative folder text counts
-// as none: it would name a folder below whatever the working folder is at the crash.
+// is written, so that a run without a crash leaves nothing behind.
 void buildReportPath()
 {
     copyText(gCrash.reportPath, gCrash.logPath, kPathSize);
     gCrash.dumpFolders[0][0] = 0;
-    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+    const char* documents = absoluteEnvironmentFolder("XDG_DOCUMENTS_DIR");
     char folder[kPathSize];
-    if (documents && documents[0] == '/') {
+    if (documents) {
         if (!copyText(folder, documents, kPathSize))
             return;
     } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/' || std::strlen(home) + 16 >= kPathSize)
+        const char* home = absoluteEnvironmentFolder("HOME");
+        if (!home || std::strlen(home) + 16 >= kPathSize)
             return;
         std::strcpy(folder, home);
         std::strcat(folder, "/Documents");

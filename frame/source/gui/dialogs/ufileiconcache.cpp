@@ -6,6 +6,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/skin/uiwizard.h"
+#include "storage/applicationfolders.h"
 #include "storage/fnpath.h"
 #include "storage/furl.h"
 
@@ -30,9 +31,9 @@ bool isFile(const std::string& path)
 std::vector<std::string> iconFolders()
 {
     std::vector<std::string> folders;
-    if (const char* home = std::getenv("XDG_DATA_HOME"); home && home[0] == '/')
+    if (const char* home = absoluteEnvironmentFolder("XDG_DATA_HOME"))
         folders.push_back(std::string(home) + "/icons");
-    else if (const char* user = std::getenv("HOME"); user && user[0] == '/')
+    else if (const char* user = absoluteEnvironmentFolder("HOME"))
         folders.push_back(std::string(user) + "/.local/share/icons");
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";

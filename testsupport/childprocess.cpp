@@ -2,6 +2,7 @@
 #include "childprocess.h"
 
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
@@ -44,7 +45,11 @@ pid_t startChild(const std::vector<std::string>& arguments, const ChildFolders& 
     // where its reports go.
     if (const char* options = std::getenv("TSAN_OPTIONS"))
         environment.push_back(std::string("TSAN_OPTIONS=") + options);
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    for (const std::string& extra : extraEnvironment) {
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(environment, [&name](const std::string& entry) { return entry.rfind(name, 0) == 0; });
+        environment.push_back(extra);
+    }
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
@@ -56,8 +61,13 @@ pid_t startChild(const std::vector<std::string>& arguments, const ChildFolders& 
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (errors == output)
+    if (output.empty())
+        posix_spawn_file_actions_addclose(&actions, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errors.empty())
+        posix_spawn_file_actions_addclose(&actions, 2);
+    else if (errors == output)
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     else
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -48,15 +48,13 @@ void setFromNative(FNPath& path, const char* text)
     path.setPath(portable, kFolder);
 }
 
-// The variable's folder text when it is absolute: a relative one would name a folder below
-// whatever the working folder happens to be, so it counts as unset.
+} // namespace
+
 const char* absoluteEnvironmentFolder(const char* name)
 {
     const char* value = std::getenv(name);
     return value && value[0] == '/' ? value : nullptr;
 }
-
-} // namespace
 
 bool initApplicationFolders()
 {

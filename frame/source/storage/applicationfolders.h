@@ -19,6 +19,10 @@ class FNPath;
 // created when missing. Without that shell folder the program folder is the user settings folder. The
 // system has no common program files folder, so the common maker folder stays empty.
 
+// The environment variable's text when it names an absolute folder, else null: a relative text
+// would name a folder below whatever the working folder happens to be, so it counts as unset.
+const char* absoluteEnvironmentFolder(const char* name);
+
 // Fills the values; true. Called again it reads the environment afresh. The GUI controller
 // calls it at construction and then has the event loop create the main window.
 bool initApplicationFolders();

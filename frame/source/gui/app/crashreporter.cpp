@@ -8,6 +8,7 @@
 #include "base/fstring.h"
 #include "base/writewhole.h"
 #include "collect/utranslator.h"
+#include "storage/applicationfolders.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -224,14 +225,14 @@ void buildReportPath()
 {
     copyText(gCrash.reportPath, gCrash.logPath, kPathSize);
     gCrash.dumpFolders[0][0] = 0;
-    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+    const char* documents = absoluteEnvironmentFolder("XDG_DOCUMENTS_DIR");
     char folder[kPathSize];
-    if (documents && *documents) {
+    if (documents) {
         if (!copyText(folder, documents, kPathSize))
             return;
     } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home || std::strlen(home) + 16 >= kPathSize)
+        const char* home = absoluteEnvironmentFolder("HOME");
+        if (!home || std::strlen(home) + 16 >= kPathSize)
             return;
         std::strcpy(folder, home);
         std::strcat(folder, "/Documents");

@@ -6,6 +6,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/graphics/uimagefilter.h"
 #include "gui/skin/uiwizard.h"
+#include "storage/applicationfolders.h"
 #include "storage/fnpath.h"
 #include "storage/furl.h"
 
@@ -25,13 +26,14 @@ bool isFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The "icons" folders of the XDG data folders, the user's first.
+// The "icons" folders of the XDG data folders, the user's first. A relative folder text counts
+// as none: it would name a folder below whatever the working folder is.
 std::vector<std::string> iconFolders()
 {
     std::vector<std::string> folders;
-    if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home)
+    if (const char* home = absoluteEnvironmentFolder("XDG_DATA_HOME"))
         folders.push_back(std::string(home) + "/icons");
-    else if (const char* user = std::getenv("HOME"); user && *user)
+    else if (const char* user = absoluteEnvironmentFolder("HOME"))
         folders.push_back(std::string(user) + "/.local/share/icons");
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
@@ -39,7 +41,7 @@ std::vector<std::string> iconFolders()
     while (start <= list.size()) {
         const size_t end = list.find(':', start);
         const std::string folder = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!folder.empty())
+        if (!folder.empty() && folder[0] == '/')
             folders.push_back(folder + "/icons");
         if (end == std::string::npos)
             break;

@@ -404,6 +404,13 @@ Reply exchange(int fd, int lock, const std::string& document, Clock::time_point 
     return awaitEnd(fd, lock, Clock::now() + std::chrono::milliseconds(endWaitMs.load()));
 }
 
+// Whether the document text, quoted or not, names a file relative to the current folder.
+bool isRelativeDocument(const std::string& document)
+{
+    const size_t start = document.find_first_not_of('"');
+    return start != std::string::npos && document[start] != '/';
+}
+
 // Hands the document to the start that listens at the socket file of the name in the locked
 // folder, within the answer wait. The lock is left while the answer is awaited, so that a start
 // that quits meanwhile can take it to end; a connection it ended without answering is tried
@@ -416,11 +423,14 @@ Reply exchange(int fd, int lock, const std::string& document, Clock::time_point 
 HandOverAnswer handOver(InstanceFolder& place, const std::string& name, const std::string& document,
                         struct stat& tried)
 {
-    // A document the first start would refuse is not sent: this start opens it itself.
+    // A document the first start would refuse is not sent, nor one still relative (this start's
+    // folder could not be named), which the first start would read from its own folder: this
+    // start opens it itself.
     String path;
     sockaddr_un target;
-    if ((!document.empty() && MsEventHandler::readHandOverText(document + '\0', path) !=
-                                  MsEventHandler::HandOverText::kDocument) ||
+    if ((!document.empty() && (MsEventHandler::readHandOverText(document + '\0', path) !=
+                                   MsEventHandler::HandOverText::kDocument ||
+                               isRelativeDocument(document))) ||
         !addressIn(place.folder, name, target))
         return HandOverAnswer::kNotHeard;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(answerWaitMs.load());
@@ -823,9 +833,9 @@ bool MsEventHandler::parseCommandLineDocument(const std::string& line, std::stri
 
 std::string MsEventHandler::absoluteDocument(const std::string& document)
 {
-    const size_t start = document.find_first_not_of('"');
-    if (start == std::string::npos || document[start] == '/')
+    if (!isRelativeDocument(document))
         return document;
+    const size_t start = document.find_first_not_of('"');
     char folder[PATH_MAX];
     if (!::getcwd(folder, sizeof folder))
         return document;

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,22 +153,6 @@ protected:
         XSync(display, False);
     }
     PrivateXServer server_;
-};
-
-// The program on a private X server: started, and its start window found on the server.
-class ProgramOnX11 : public ProgramWatchedOnX11
-{
-protected:
-    void SetUp() override
-    {
-        ProgramWatchedOnX11::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        start(server_.name());
-        ASSERT_TRUE(eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; }))
-            << readFile(output()) << readFile(errors());
-        ASSERT_TRUE(eventually([&] { return (window_ = findStartWindow()) != 0; }));
-    }
 
     // The top-level window titled "Vorn", 0 when there is none.
     Window findStartWindow() { return findTitled(DefaultRootWindow(server_.connection()), false); }
@@ -268,6 +253,22 @@ protected:
     }
 
     Window window_ = 0;
+};
+
+// The program on a private X server: started, and its start window found on the server.
+class ProgramOnX11 : public ProgramWatchedOnX11
+{
+protected:
+    void SetUp() override
+    {
+        ProgramWatchedOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        start(server_.name());
+        ASSERT_TRUE(eventually([&] { return readFile(output()).find("The start window is open") != std::string::npos; }))
+            << readFile(output()) << readFile(errors());
+        ASSERT_TRUE(eventually([&] { return (window_ = findStartWindow()) != 0; }));
+    }
 };
 
 constexpr const char* kLostMessage = "The connection to the X server was lost: Vorn ends.";
@@ -461,6 +462,39 @@ TEST_F(Program, ADisplayWithoutServerIsNamedBeforeTheRunWithoutDisplay)
         << readFile(errors());
     EXPECT_NE(readFile(output()).find("No display: the start window was drawn headless"), std::string::npos);
     EXPECT_TRUE(fs::exists(folders_.temporary() / "vorn-start-window.png"));
+}
+
+TEST_F(Program, ItsOutputIntoAPipeWhoseReaderWentFailsWithoutEndingIt)
+{
+    // As "vorn | head -1" leaves it once head has its line: the run goes on to write its start
+    // window and its settings. The child opens the pipe by the number of the write end, the one
+    // end it keeps; the test's own ends close once it runs.
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);
+    pid_ = startChild({VORN_PROGRAM_PATH}, folders_, {}, "/proc/self/fd/" + std::to_string(ends[1]), errors());
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ASSERT_GT(pid_, 0);
+    EXPECT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_TRUE(fs::exists(folders_.temporary() / "vorn-start-window.png"));
+    EXPECT_TRUE(fs::exists(settings() / "Vorn 1_64" / "Defaults.xml"));
+}
+
+TEST_F(Program, ARelativeTemporaryFolderTextCountsAsUnsetForTheStartWindow)
+{
+    // As for the program's temporary folder: the text names no folder of its own but one below
+    // whatever folder the program was started in, here the one holding "tmp".
+    const fs::path here = fs::current_path();
+    fs::current_path(folders_.root());
+    pid_ = startChild({VORN_PROGRAM_PATH}, folders_, {"TMPDIR=tmp"}, output(), errors());
+    fs::current_path(here);
+    ASSERT_GT(pid_, 0);
+    ASSERT_EQ(exitStatus(), 0) << readFile(errors());
+    EXPECT_FALSE(fs::exists(folders_.temporary() / "vorn-start-window.png"));
+    EXPECT_NE(readFile(output()).find("written to /tmp/vorn-start-window.png"), std::string::npos) << readFile(output());
+    std::error_code error;
+    fs::remove("/tmp/vorn-start-window.png", error);
 }
 
 TEST_F(Program, BuildsItsStartWindowFromTheDefaultSkinPack)
@@ -771,6 +805,23 @@ TEST_F(ProgramOnX11, ItsMenuBarHoldsFourMenusAndTheLastOneTheHelpMenuOpensTheAbo
         }
         return closed;
     }));
+}
+
+TEST_F(ProgramWatchedOnX11, StartedWithItsOutputsClosedItKeepsItsConsoleTextOutOfItsServerConnectionAndFiles)
+{
+    // As a launcher may start it: a closed descriptor would be taken by the next file or the X
+    // server's connection the program opens, and its console text written into that.
+    const fs::path defaults = settings() / "Vorn 1_64" / "Defaults.xml";
+    for (const fs::path& errorOutput : {errors(), fs::path()}) {
+        SCOPED_TRACE(errorOutput.empty() ? "output and errors closed" : "output closed");
+        fs::remove(defaults);
+        pid_ = startChild({VORN_PROGRAM_PATH}, folders_, {"DISPLAY=" + server_.name()}, fs::path(), errorOutput);
+        ASSERT_GT(pid_, 0);
+        ASSERT_TRUE(eventually([&] { return findStartWindow() != 0; })) << readFile(errors());
+        ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+        EXPECT_EQ(exitStatus(), 0) << readFile(errors());
+        EXPECT_NE(readFile(defaults).find("VSTMixerDevice"), std::string::npos) << "the settings were stored";
+    }
 }
 
 TEST_F(ProgramWatchedOnX11, ShowsItsSplashWhileStartingAndClosesItBeforeTheStartWindow)

@@ -3,6 +3,7 @@
 #include "gui/app/crashreporter.h"
 
 #include "gui/app/uhostapplication.h"
+#include "environmentsetting.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,30 @@ TEST_F(CrashReporterTest, PathsFollowTheExecutable)
     EXPECT_EQ(std::string(CrashReporter::getReportPath()), folder_ + "/Tarvolund/CrashDumps/gui_tests.LOG");
     EXPECT_FALSE(fs::exists(folder_ + "/Tarvolund")) << "folders are made only when a report is written";
     EXPECT_FALSE(CrashReporter::hasCrashed());
+}
+
+TEST_F(CrashReporterTest, RelativeFolderTextsInTheEnvironmentNameNoDocumentsFolder)
+{
+    // A relative text would put the report below whatever folder the program ran in when it
+    // crashed.
+    const std::string home = folder_ + "/home";
+    const struct
+    {
+        const char* documents;
+        const char* home;
+        std::string report;
+    } cases[] = {
+        {"relative/documents", home.c_str(), home + "/Documents/Tarvolund/CrashDumps/gui_tests.LOG"},
+        {nullptr, "relative/home", ""},
+        {"documents", "home", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.documents ? c.documents : "(none)") + " " + c.home);
+        testing::EnvironmentSetting documents("XDG_DOCUMENTS_DIR", c.documents);
+        testing::EnvironmentSetting homeSetting("HOME", c.home);
+        CrashReportScope scope;
+        EXPECT_EQ(std::string(CrashReporter::getReportPath()), c.report.empty() ? CrashReporter::getLogPath() : c.report);
+    }
 }
 
 // A hook that appends what it was told to a file, with open and write alone as in a signal

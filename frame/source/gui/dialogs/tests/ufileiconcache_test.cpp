@@ -7,11 +7,15 @@
 #include "storage/fnpath.h"
 #include "storage/furl.h"
 #include "storage/tests/filetesting.h"
+#include "environmentsetting.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
+
+#include <unistd.h>
 
 namespace vorn {
 namespace {
@@ -81,6 +85,19 @@ TEST_F(FileIconCacheTest, FilesOfOneExtensionShareOneIconAskedOnce)
     ASSERT_NE(large, nullptr);
     EXPECT_EQ(large->getWidth(), 3);
     EXPECT_EQ(cache_->countEntries(), 1) << "both sizes in the type's entry";
+}
+
+TEST_F(FileIconCacheTest, RelativeDataFolderTextsInTheEnvironmentAreIgnored)
+{
+    // A relative text would name a folder below whatever the working folder is, here the theme's.
+    char here[PATH_MAX];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    testing::EnvironmentSetting dirs("XDG_DATA_DIRS", ".:/none");
+    testing::EnvironmentSetting home("XDG_DATA_HOME", ".");
+    ASSERT_EQ(::chdir(theme_.native().c_str()), 0);
+    IPtr<UFileIconCache> cache = IPtr<UFileIconCache>::adopt(new UFileIconCache());
+    ASSERT_EQ(::chdir(here), 0);
+    EXPECT_EQ(cache->getFolderIcon(), nullptr);
 }
 
 TEST_F(FileIconCacheTest, ASizeOutsideSmallAndLargeIsNotCached)

@@ -471,6 +471,23 @@ TEST_F(FrameWindowTest, ARelativeDocumentOpensFromTheFolderTheStartWasIn)
     EXPECT_EQ(application_->documents, opened);
 }
 
+TEST_F(FrameWindowTest, ALaterStartInAFolderThatWasRemovedKeepsItsRelativeDocumentAndRunsItself)
+{
+    char here[PATH_MAX];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    start(0, "\"vorn\"");
+    // Its folder gone, the later start cannot name the document from another folder: the first
+    // start would take the text as relative to its own folder, another file.
+    char removed[] = "/tmp/vorn-removed-XXXXXX";
+    ASSERT_NE(::mkdtemp(removed), nullptr);
+    ASSERT_EQ(::chdir(removed), 0);
+    ASSERT_EQ(::rmdir(removed), 0);
+    const bool runs = laterStartRuns("\"vorn\" song.vorn");
+    ASSERT_EQ(::chdir(here), 0);
+    EXPECT_TRUE(runs);
+    EXPECT_TRUE(application_->documents.empty());
+}
+
 TEST(MsEventHandler, ARelativeDocumentIsJoinedToTheCurrentFolder)
 {
     char here[PATH_MAX];

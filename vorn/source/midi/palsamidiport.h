@@ -67,7 +67,8 @@ protected:
 // sender thread drains the ring, keeps what is not yet due and sends what is, in time order. A
 // note-on with a length above 0, or with none and not marked immediate, is ended by a note-off the
 // destination queues with it at its end (its length after it is taken, for one sent at once); a withdrawal of its sender sends that
-// note-off at once when the note sounds, and the sender's note-offs it still holds too. Each event goes out on its own, with no running status
+// note-off at once when the note sounds, and the sender's note-offs it still holds too. Of two notes
+// of one key and channel that overlap, the one that goes out first ends where the other goes out. Each event goes out on its own, with no running status
 // carried over from the one before.
 class PAlsaMidiDestination final : public IMidiReceiver
 {
@@ -111,6 +112,14 @@ private:
     bool push(void* item);
     void take(void* item, double now);
     static bool endsByNoteOff(const PMidiEvent& event);
+    // A note-on with a velocity.
+    static bool isStruck(const PMidiEvent& event);
+    // Before the note-on held at the time is held: the note-off of a note of its key and channel
+    // held ahead of it that ends after the time moves to the time, and the note-on's end is
+    // brought to the time of a note-on of the key held after it that comes by that end.
+    void makeRoomForNote(const PMidiEvent& event, double time, double& end);
+    // The first entry held later than the time, from index from on.
+    std::vector<Held>::iterator heldAfter(double time, size_t from = 0);
     // Queues the entry behind those of its time, a note-off before the note-ons of its time
     // held from index from on; answers the entry's index.
     size_t hold(const Held& held, size_t from = 0);

@@ -357,6 +357,81 @@ TEST_F(AlsaMidiDestination, ANoteOffGoesBeforeANoteOnOfItsTimeHandedOverEarlier)
     EXPECT_EQ(destination.countHeld(), 0);
 }
 
+// A synth ends a key at its first note-off: of two notes of one key and channel that overlap, the
+// earlier ends where the later starts, so that each note-on is followed by its own note-off before
+// the key is struck again, and no note-off is left over to cut a later note short.
+TEST_F(AlsaMidiDestination, OfTwoOverlappingNotesOfAKeyTheEarlierEndsWhereTheLaterStarts)
+{
+    struct Handed
+    {
+        uint8_t status;
+        uint8_t pitch;
+        double time;
+        double length;
+        uint16_t flags;
+        // The clock at which it is handed over.
+        double handedAt;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Handed> notes;
+        // What goes out at each clock time the case names.
+        std::vector<std::pair<double, std::vector<Seen>>> sent;
+    };
+    const auto on = [](int channel, int pitch) { return Seen{SND_SEQ_EVENT_NOTEON, channel, pitch, 100}; };
+    const auto off = [](int channel, int pitch) { return Seen{SND_SEQ_EVENT_NOTEOFF, channel, pitch, 0}; };
+    const Case cases[] = {
+        {"a later note of the key",
+         {{0x90, 60, 1.0, 2.0, 0, 0.0}, {0x90, 60, 2.0, 0.5, 0, 0.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {off(0, 60), on(0, 60)}}, {2.5, {off(0, 60)}}, {9.0, {}}}},
+        {"an earlier note handed over after the later",
+         {{0x90, 60, 2.0, 1.0, 0, 0.0}, {0x90, 60, 1.0, 2.0, 0, 0.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {off(0, 60), on(0, 60)}}, {3.0, {off(0, 60)}}, {9.0, {}}}},
+        {"a note struck again while it sounds",
+         {{0x90, 60, 1.0, 4.0, 0, 0.0}, {0x90, 60, -1.0, 1.0, 0, 2.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {off(0, 60), on(0, 60)}}, {3.0, {off(0, 60)}}, {9.0, {}}}},
+        {"a key passed thru while the note sounds",
+         {{0x90, 60, 1.0, 4.0, 0, 0.0}, {0x90, 60, -1.0, 0.0, PMidiEvent::kImmediate, 2.0},
+          {0x80, 60, -1.0, 0.0, PMidiEvent::kImmediate, 3.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {off(0, 60), on(0, 60)}}, {3.0, {off(0, 60)}}, {9.0, {}}}},
+        {"a note sent at once while an earlier one waits to go out",
+         {{0x90, 60, 0.5, 2.0, 0, 0.0}, {0x90, 60, -1.0, 1.0, 0, 1.0}},
+         {{1.0, {on(0, 60), off(0, 60), on(0, 60)}}, {2.5, {off(0, 60)}}, {9.0, {}}}},
+        {"the same note twice at one time",
+         {{0x90, 60, 1.0, 1.0, 0, 0.0}, {0x90, 60, 1.0, 1.0, 0, 0.0}},
+         {{1.0, {on(0, 60), off(0, 60), on(0, 60)}}, {2.0, {off(0, 60)}}, {9.0, {}}}},
+        {"a note again at the other's end",
+         {{0x90, 60, 1.0, 1.0, 0, 0.0}, {0x90, 60, 2.0, 1.0, 0, 0.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {off(0, 60), on(0, 60)}}, {3.0, {off(0, 60)}}, {9.0, {}}}},
+        {"another key and another channel",
+         {{0x90, 60, 1.0, 2.0, 0, 0.0}, {0x91, 60, 2.0, 0.5, 0, 0.0}, {0x90, 61, 2.0, 0.5, 0, 0.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {on(1, 60), on(0, 61)}}, {2.5, {off(1, 60), off(0, 61)}}, {3.0, {off(0, 60)}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink recorded;
+        PAlsaMidiDestination output{recorded, &testClock};
+        std::vector<IPtr<PMidiEvent>> events;
+        for (const Handed& h : c.notes) {
+            events.push_back(IPtr<PMidiEvent>::adopt(new PMidiEvent(h.status, h.pitch, h.status < 0x90 ? 0 : 100, h.time)));
+            events.back()->setLength(h.length);
+            events.back()->setOffVelocity(0);
+            events.back()->setFlags(h.flags);
+        }
+        size_t next = 0;
+        for (const auto& [clock, expected] : c.sent) {
+            testNow = clock;
+            for (; next < c.notes.size() && c.notes[next].handedAt <= clock; ++next)
+                output.receiveEvent(events[next].get());
+            recorded.sent.clear();
+            output.drain();
+            EXPECT_EQ(recorded.sent, expected) << "at " << clock;
+        }
+        EXPECT_EQ(output.countHeld(), 0);
+    }
+}
+
 // A queue filled with future events refuses what would not fit its room: a note-on with a length
 // needs room for its note-off too.
 TEST_F(AlsaMidiDestination, AFullQueueOfHeldEventsDropsWithoutAllocating)

@@ -270,34 +270,7 @@ void PAlsaMidiDestination::take(void* item, double now)
     const auto tagged = reinterpret_cast<uintptr_t>(item);
     if (tagged & kDropTag) {
         const auto* sender = reinterpret_cast<const void*>(tagged & ~kDropTag);
-        // One pass in time order, closing up the kept entries in place: sorting them apart
-        // would take a buffer. A note that already sounds is ended now, and a note-off the
-        // sender handed over goes out now, for it may end one; what else has not gone out is
-        // dropped, with the note-off of a note-on that is still held (it comes after it in time
-        // order, so the pass has not reached it yet).
-        bool ended = false;
-        auto kept = held_.begin();
-        for (auto it = held_.begin(); it != held_.end(); ++it) {
-            if (it->event->getSender() != sender) {
-                *kept++ = *it;
-                continue;
-            }
-            if (!it->noteOff && endsByNoteOff(*it->event)) {
-                const auto pair = std::find_if(it + 1, held_.end(), [event = it->event](const Held& held) {
-                    return held.noteOff && held.event == event;
-                });
-                if (pair != held_.end())
-                    pair->noteOff = false;
-            }
-            if (it->noteOff || it->event->isNoteOff()) {
-                send(*it);
-                ended = true;
-            }
-            it->event->release();
-        }
-        held_.erase(kept, held_.end());
-        if (ended)
-            sink_.flush();
+        withdraw([sender](const PMidiEvent& event) { return event.getSender() == sender; });
         return;
     }
     auto* event = static_cast<PMidiEvent*>(item);
@@ -322,6 +295,44 @@ void PAlsaMidiDestination::take(void* item, double now)
         event->addRef();
         hold({end, event, true}, held + 1);
     }
+}
+
+template <class Withdrawn> void PAlsaMidiDestination::withdraw(Withdrawn withdrawn)
+{
+    // One pass in time order, closing up the kept entries in place: sorting them apart would
+    // take a buffer. A note that already sounds is ended now, and a note-off handed over goes out
+    // now, for it may end one; what else has not gone out is dropped, with the note-off of a
+    // note-on that is still held (it comes after it in time order, so the pass has not reached
+    // it yet).
+    bool ended = false;
+    auto kept = held_.begin();
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+        if (!withdrawn(*it->event)) {
+            *kept++ = *it;
+            continue;
+        }
+        if (!it->noteOff && endsByNoteOff(*it->event)) {
+            const auto pair = std::find_if(it + 1, held_.end(), [event = it->event](const Held& held) {
+                return held.noteOff && held.event == event;
+            });
+            if (pair != held_.end())
+                pair->noteOff = false;
+        }
+        if (it->noteOff || it->event->isNoteOff()) {
+            send(*it);
+            ended = true;
+        }
+        it->event->release();
+    }
+    held_.erase(kept, held_.end());
+    if (ended)
+        sink_.flush();
+}
+
+void PAlsaMidiDestination::close()
+{
+    drain();
+    withdraw([](const PMidiEvent&) { return true; });
 }
 
 bool PAlsaMidiDestination::isStruck(const PMidiEvent& event)
@@ -770,6 +781,10 @@ PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaM
 PAlsaMidiPorts::~PAlsaMidiPorts()
 {
     stopThreads();
+    // With the sender thread ended, what was handed over last goes out from here, and no note
+    // the destinations played is left sounding.
+    for (const std::unique_ptr<Destination>& destination : destinations_)
+        destination->receiver.close();
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(announcer_.get());
     if (captureBuffer_ && PCaptureBuffer::instance() == captureBuffer_.get())

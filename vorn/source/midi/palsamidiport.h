@@ -94,6 +94,9 @@ public:
 
     // Sender thread: takes what the ring holds, then sends every held event due by now.
     void drain();
+    // As the destination closes, on the sender thread or once it has ended: drains, then ends
+    // the notes that sound and sends every note-off still held, and drops the rest.
+    void close();
     // Events and withdrawals lost to a full ring, and events taken when the queue of held events
     // and note-offs had no room left.
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
@@ -111,6 +114,9 @@ private:
 
     bool push(void* item);
     void take(void* item, double now);
+    // Takes out what the sender thread holds of the events withdrawn answers true for: the notes
+    // that sound among them end now, their note-offs go out now, the rest is dropped.
+    template <class Withdrawn> void withdraw(Withdrawn withdrawn);
     static bool endsByNoteOff(const PMidiEvent& event);
     // A note-on with a velocity.
     static bool isStruck(const PMidiEvent& event);
@@ -236,7 +242,8 @@ public:
     // output says so. GUI thread.
     PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock,
                    PAlsaMidiDestination::FromPlayback fromPlayback = nullptr);
-    // Joins both threads at once, then takes every port out of the registry. GUI thread.
+    // Joins both threads at once, closes every destination (what was handed over goes out and no
+    // note it played is left sounding), then takes every port out of the registry. GUI thread.
     ~PAlsaMidiPorts();
     PAlsaMidiPorts(const PAlsaMidiPorts&) = delete;
     PAlsaMidiPorts& operator=(const PAlsaMidiPorts&) = delete;

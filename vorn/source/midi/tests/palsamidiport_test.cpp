@@ -513,6 +513,33 @@ TEST_F(AlsaMidiDestination, AWithdrawalSendsTheSendersNoteOffsAtOnce)
     EXPECT_EQ(sink.sent.size(), 3u) << "the withdrawn note-on and the note-offs go out no more";
 }
 
+// Closed with the sequencer (the program ending, its MIDI ports opened anew), a destination sends
+// what was handed over before, as the closings of the tracks, and ends the notes it left
+// sounding: the synth would hold them on. What has not gone out is dropped.
+TEST_F(AlsaMidiDestination, ClosingSendsWhatWasHandedOverAndEndsTheSoundingNotes)
+{
+    int track = 0;
+    IPtr<PMidiEvent> sounding = note(60, -1.0, &track);
+    sounding->setLength(10.0);
+    IPtr<PMidiEvent> passedThru = note(64, -1.0, nullptr);
+    IPtr<PMidiEvent> coming = note(62, 5.0, &track);
+    coming->setLength(1.0);
+    for (PMidiEvent* event : {sounding.get(), passedThru.get(), coming.get()})
+        destination.receiveEvent(event);
+    testNow = 1.0;
+    destination.drain();
+    ASSERT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}, {SND_SEQ_EVENT_NOTEON, 0, 64, 100}}));
+    sink.sent.clear();
+    IPtr<PMidiEvent> released = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x80, 64, 0));
+    destination.receiveEvent(released.get());
+    destination.close();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEOFF, 0, 64, 0}, {SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}}));
+    EXPECT_EQ(destination.countHeld(), 0);
+    testNow = 9.0;
+    destination.drain();
+    EXPECT_EQ(sink.sent.size(), 2u) << "nothing is left to go out";
+}
+
 // The withdrawal runs on the sender thread: it allocates nothing, and what other senders handed
 // over keeps its time order.
 TEST_F(AlsaMidiDestination, AWithdrawalAllocatesNothingAndKeepsTheOthersInTimeOrder)

@@ -409,8 +409,32 @@ size_t PAlsaMidiDestination::hold(const Held& held, size_t from)
     return size_t(held_.insert(place, held) - held_.begin());
 }
 
+bool PAlsaMidiDestination::countKey(const Held& held)
+{
+    const PMidiEvent& event = *held.event;
+    const bool noteOff = held.noteOff || event.isNoteOff();
+    if (!noteOff && !isStruck(event))
+        return true;
+    const size_t key = size_t(event.getStatus() & 0x0F) * 128 + (event.getData1() & 0x7F);
+    if (!noteOff) {
+        struck_[key] = true;
+        if (unended_[key] < UINT8_MAX)
+            ++unended_[key];
+        return true;
+    }
+    // A key struck here whose notes have all had their note-off sounds nothing of ours: the
+    // sender's closing after a withdrawal that ended its notes here would end them twice.
+    if (struck_[key] && unended_[key] == 0)
+        return false;
+    if (unended_[key] > 0)
+        --unended_[key];
+    return true;
+}
+
 void PAlsaMidiDestination::send(const Held& held)
 {
+    if (!countKey(held))
+        return;
     const PMidiEvent& event = *held.event;
     uint8_t scratch[3];
     const uint8_t* bytes = nullptr;

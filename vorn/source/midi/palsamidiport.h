@@ -68,7 +68,8 @@ protected:
 // note-on with a length above 0, or with none and not marked immediate, is ended by a note-off the
 // destination queues with it at its end (its length after it is taken, for one sent at once); a withdrawal of its sender sends that
 // note-off at once when the note sounds, and the sender's note-offs it still holds too. Of two notes
-// of one key and channel that overlap, the one that goes out first ends where the other goes out. Each event goes out on its own, with no running status
+// of one key and channel that overlap, the one that goes out first ends where the other goes out,
+// and a key struck here whose notes have all ended gets no further note-off. Each event goes out on its own, with no running status
 // carried over from the one before.
 class PAlsaMidiDestination final : public IMidiReceiver
 {
@@ -129,6 +130,10 @@ private:
     // Queues the entry behind those of its time, a note-off before the note-ons of its time
     // held from index from on; answers the entry's index.
     size_t hold(const Held& held, size_t from = 0);
+    // Notes a note-on or a note-off about to go out in the count of its key; false for a
+    // note-off of a key struck here whose every note has had its note-off, which then does not
+    // go out.
+    bool countKey(const Held& held);
     void send(const Held& held);
 
     IAlsaEventSink& sink_;
@@ -142,6 +147,10 @@ private:
     // Sender thread only: events taken from the ring and pending note-offs, in time order; each
     // holds a reference to its event.
     std::vector<Held> held_;
+    // Sender thread only, per key (channel * 128 + pitch): the notes sent that have had no
+    // note-off yet, and whether a note was ever sent.
+    uint8_t unended_[16 * 128] = {};
+    bool struck_[16 * 128] = {};
 };
 
 // One sequencer source as a registered MIDI port: the input thread hands it the source's events,

@@ -513,6 +513,54 @@ TEST_F(AlsaMidiDestination, AWithdrawalSendsTheSendersNoteOffsAtOnce)
     EXPECT_EQ(sink.sent.size(), 3u) << "the withdrawn note-on and the note-offs go out no more";
 }
 
+// A track ends what it left sounding twice over at a stop, a mute or an output change: the
+// withdrawal of its events ends its sounding notes here, and its own closing sends a note-off for
+// each of them. A key on which every note-on sent here has had its note-off gets no further one;
+// a note-off for a key this destination never struck goes out, for it may end a note sent before.
+TEST_F(AlsaMidiDestination, AKeyWhoseNotesAllEndedHereGetsNoFurtherNoteOff)
+{
+    int track = 0;
+    const auto off = [](uint8_t status, uint8_t pitch) {
+        return IPtr<PMidiEvent>::adopt(new PMidiEvent(status, pitch, 0));
+    };
+    IPtr<PMidiEvent> sounding = note(60, -1.0, &track);
+    sounding->setLength(10.0);
+    IPtr<PMidiEvent> firstThru = note(62, -1.0, nullptr);
+    IPtr<PMidiEvent> secondThru = note(62, -1.0, nullptr);
+    for (PMidiEvent* event : {sounding.get(), firstThru.get(), secondThru.get()})
+        destination.receiveEvent(event);
+    testNow = 1.0;
+    destination.drain();
+    ASSERT_EQ(sink.sent.size(), 3u);
+    sink.sent.clear();
+    destination.dropEventsOf(&track);
+    // The track's closing, after the withdrawal; then note-offs of the key passed thru twice, one
+    // of them a note-on of velocity 0, once more than it was struck, and of keys never struck.
+    IPtr<PMidiEvent> closing = off(0x80, 60);
+    IPtr<PMidiEvent> firstRelease = off(0x80, 62);
+    IPtr<PMidiEvent> secondRelease = off(0x90, 62);
+    IPtr<PMidiEvent> thirdRelease = off(0x80, 62);
+    IPtr<PMidiEvent> neverStruck = off(0x81, 60);
+    for (PMidiEvent* event :
+         {closing.get(), firstRelease.get(), secondRelease.get(), thirdRelease.get(), neverStruck.get()})
+        destination.receiveEvent(event);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0},
+                                            {SND_SEQ_EVENT_NOTEOFF, 0, 62, 0},
+                                            {SND_SEQ_EVENT_NOTEON, 0, 62, 0},
+                                            {SND_SEQ_EVENT_NOTEOFF, 1, 60, 0}}));
+    // Struck again, the key is ended again.
+    sink.sent.clear();
+    IPtr<PMidiEvent> again = note(60, -1.0, nullptr);
+    again->setLength(0.5);
+    destination.receiveEvent(again.get());
+    testNow = 2.0;
+    destination.drain();
+    testNow = 3.0;
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}, {SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}}));
+}
+
 // Closed with the sequencer (the program ending, its MIDI ports opened anew), a destination sends
 // what was handed over before, as the closings of the tracks, and ends the notes it left
 // sounding: the synth would hold them on. What has not gone out is dropped.

@@ -80,8 +80,10 @@ bool MMidiPlayer::createPlaybackEvents(const MContext& ctx, MEvent* event, std::
         auto* note = static_cast<MMidiNote*>(midi);
         const MEvent* part = ctx.getPartEvent();
         int32_t velocity = note->getVelocity();
+        // Not below 1: a note-on of velocity 0 is a note-off, which would end another note of the
+        // key that sounds instead of playing this one.
         if (velocity != 0 && part && part->isMidiPart())
-            velocity = std::clamp(velocity + static_cast<const MMidiPartEvent*>(part)->getVelocityShift(), 0, 127);
+            velocity = std::clamp(velocity + static_cast<const MMidiPartEvent*>(part)->getVelocityShift(), 1, 127);
         pe = new PMidiEvent;
         pe->setLength(ctx.getAbsoluteLength(note));
         pe->setOffVelocity(uint8_t(note->getReleaseVelocity() & 0x7F));

@@ -28,7 +28,7 @@ public:
     // bits of a stored channel byte outside 0 to 15). A note's lasts its absolute length; its
     // pitch is moved by the transposition in force at its start (the process-wide transposition
     // service's curve, the part's own transpose included), else by the part's transpose, modulo
-    // 128; a velocity above 0 by the part's velocity shift, within 0 to 127. A system-exclusive
+    // 128; a velocity above 0 by the part's velocity shift, within 1 to 127. A system-exclusive
     // event gives its bytes, shared with its chunk and not copied, none when it has none; an event that may not sound (chord symbols,
     // scales) none. Other events give none. Called under the player's lock.
     bool createPlaybackEvents(const MContext& ctx, MEvent* event, std::vector<PEvent*>& out) override;

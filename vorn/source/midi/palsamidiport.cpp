@@ -270,34 +270,7 @@ void PAlsaMidiDestination::take(void* item, double now)
     const auto tagged = reinterpret_cast<uintptr_t>(item);
     if (tagged & kDropTag) {
         const auto* sender = reinterpret_cast<const void*>(tagged & ~kDropTag);
-        // One pass in time order, closing up the kept entries in place: sorting them apart
-        // would take a buffer. A note that already sounds is ended now, and a note-off the
-        // sender handed over goes out now, for it may end one; what else has not gone out is
-        // dropped, with the note-off of a note-on that is still held (it comes after it in time
-        // order, so the pass has not reached it yet).
-        bool ended = false;
-        auto kept = held_.begin();
-        for (auto it = held_.begin(); it != held_.end(); ++it) {
-            if (it->event->getSender() != sender) {
-                *kept++ = *it;
-                continue;
-            }
-            if (!it->noteOff && endsByNoteOff(*it->event)) {
-                const auto pair = std::find_if(it + 1, held_.end(), [event = it->event](const Held& held) {
-                    return held.noteOff && held.event == event;
-                });
-                if (pair != held_.end())
-                    pair->noteOff = false;
-            }
-            if (it->noteOff || it->event->isNoteOff()) {
-                send(*it);
-                ended = true;
-            }
-            it->event->release();
-        }
-        held_.erase(kept, held_.end());
-        if (ended)
-            sink_.flush();
+        withdraw([sender](const PMidiEvent& event) { return event.getSender() == sender; });
         return;
     }
     auto* event = static_cast<PMidiEvent*>(item);
@@ -310,44 +283,158 @@ void PAlsaMidiDestination::take(void* item, double now)
     }
     const bool playback = (event->getFlags() & PEvent::kInputClockTime) != 0 && event->getTime() >= 0.0;
     const double time = playback && fromPlayback_ ? fromPlayback_(event->getTime()) : event->getTime();
+    // A note sent at once ends its length after now.
+    double end = (time < 0.0 ? now : time) + event->getLength();
+    if (isStruck(*event))
+        makeRoomForNote(*event, time, end);
     const size_t held = hold({time, event, false});
     // The note-off goes before a note-on at its time, handed over earlier or later (a repeated
     // note, or another sender's note of the key), but after its own note-on, which a note without
-    // a length has at that time too; a note sent at once ends its length after now.
+    // a length has at that time too.
     if (noteOff) {
         event->addRef();
-        hold({(event->getTime() < 0.0 ? now : time) + event->getLength(), event, true}, held + 1);
+        hold({end, event, true}, held + 1);
+    }
+}
+
+template <class Withdrawn> void PAlsaMidiDestination::withdraw(Withdrawn withdrawn)
+{
+    // One pass in time order, closing up the kept entries in place: sorting them apart would
+    // take a buffer. A note that already sounds is ended now, and a note-off handed over goes out
+    // now, for it may end one; what else has not gone out is dropped, with the note-off of a
+    // note-on that is still held (it comes after it in time order, so the pass has not reached
+    // it yet).
+    bool ended = false;
+    auto kept = held_.begin();
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+        if (!withdrawn(*it->event)) {
+            *kept++ = *it;
+            continue;
+        }
+        if (!it->noteOff && endsByNoteOff(*it->event)) {
+            const auto pair = std::find_if(it + 1, held_.end(), [event = it->event](const Held& held) {
+                return held.noteOff && held.event == event;
+            });
+            if (pair != held_.end())
+                pair->noteOff = false;
+        }
+        if (it->noteOff || it->event->isNoteOff()) {
+            send(*it);
+            ended = true;
+        }
+        it->event->release();
+    }
+    held_.erase(kept, held_.end());
+    if (ended)
+        sink_.flush();
+}
+
+void PAlsaMidiDestination::close()
+{
+    drain();
+    withdraw([](const PMidiEvent&) { return true; });
+}
+
+bool PAlsaMidiDestination::isStruck(const PMidiEvent& event)
+{
+    return (event.getStatus() & 0xF0) == PMidiEvent::kNoteOn && event.getData2() != 0;
+}
+
+void PAlsaMidiDestination::makeRoomForNote(const PMidiEvent& event, double time, double& end)
+{
+    // A synth ends a key at the first note-off it gets: of two notes of one key and channel that
+    // overlap, the one that goes out first ends where the other goes out, so that no note-off is
+    // left over to cut the later note, or one after it, short. What goes out first is what is
+    // held first: a note sent at once goes ahead of all that is held for a time.
+    const auto sameKey = [&event](const PMidiEvent& other) {
+        return (other.getStatus() & 0x0F) == (event.getStatus() & 0x0F) &&
+               (other.getData1() & 0x7F) == (event.getData1() & 0x7F);
+    };
+    for (;;) {
+        auto earlier = held_.end();
+        // Where the note-on of the earlier note is still held, its note-off stays behind it.
+        size_t behindItsNote = 0;
+        for (auto it = heldAfter(time); it != held_.end(); ++it) {
+            if (!sameKey(*it->event))
+                continue;
+            if (!it->noteOff) {
+                // A note of the key that goes out later, by this one's end, ends it.
+                if (isStruck(*it->event) && it->time <= end)
+                    end = it->time;
+                continue;
+            }
+            const auto struck = std::find_if(held_.begin(), it, [&it](const Held& held) {
+                return !held.noteOff && held.event == it->event;
+            });
+            if (struck == it || struck->time <= time) {
+                earlier = it;
+                behindItsNote = struck == it ? 0 : size_t(struck - held_.begin()) + 1;
+            }
+        }
+        if (earlier == held_.end())
+            return;
+        // Its note-off goes ahead of the note-on, at the note-on's place in time.
+        Held moved = *earlier;
+        held_.erase(earlier);
+        moved.time = time;
+        hold(moved, behindItsNote);
     }
 }
 
 bool PAlsaMidiDestination::endsByNoteOff(const PMidiEvent& event)
 {
-    if ((event.getStatus() & 0xF0) != PMidiEvent::kNoteOn || event.getData2() == 0)
+    if (!isStruck(event))
         return false;
     // A note of no length would sound until a note-off that never comes; one passed thru gets
     // the note-off of its key's release.
     return event.endsAtItsLength();
 }
 
+std::vector<PAlsaMidiDestination::Held>::iterator PAlsaMidiDestination::heldAfter(double time, size_t from)
+{
+    return std::upper_bound(held_.begin() + std::ptrdiff_t(from), held_.end(), time,
+                            [](double at, const Held& queued) { return at < queued.time; });
+}
+
 size_t PAlsaMidiDestination::hold(const Held& held, size_t from)
 {
     const auto first = held_.begin() + std::ptrdiff_t(from);
-    auto place = std::upper_bound(first, held_.end(), held.time,
-                                  [](double time, const Held& queued) { return time < queued.time; });
+    auto place = heldAfter(held.time, from);
     if (held.noteOff) {
-        const auto startsNote = [](const Held& queued) {
-            return !queued.noteOff && (queued.event->getStatus() & 0xF0) == PMidiEvent::kNoteOn &&
-                   queued.event->getData2() != 0;
-        };
         const auto sameTime = std::lower_bound(first, place, held.time,
                                                [](const Held& queued, double time) { return queued.time < time; });
-        place = std::find_if(sameTime, place, startsNote);
+        place = std::find_if(sameTime, place,
+                             [](const Held& queued) { return !queued.noteOff && isStruck(*queued.event); });
     }
     return size_t(held_.insert(place, held) - held_.begin());
 }
 
+bool PAlsaMidiDestination::countKey(const Held& held)
+{
+    const PMidiEvent& event = *held.event;
+    const bool noteOff = held.noteOff || event.isNoteOff();
+    if (!noteOff && !isStruck(event))
+        return true;
+    const size_t key = size_t(event.getStatus() & 0x0F) * 128 + (event.getData1() & 0x7F);
+    if (!noteOff) {
+        struck_[key] = true;
+        if (unended_[key] < UINT8_MAX)
+            ++unended_[key];
+        return true;
+    }
+    // A key struck here whose notes have all had their note-off sounds nothing of ours: the
+    // sender's closing after a withdrawal that ended its notes here would end them twice.
+    if (struck_[key] && unended_[key] == 0)
+        return false;
+    if (unended_[key] > 0)
+        --unended_[key];
+    return true;
+}
+
 void PAlsaMidiDestination::send(const Held& held)
 {
+    if (!countKey(held))
+        return;
     const PMidiEvent& event = *held.event;
     uint8_t scratch[3];
     const uint8_t* bytes = nullptr;
@@ -376,8 +463,7 @@ void PAlsaMidiDestination::drain()
     void* item = nullptr;
     while (ring_.popOne(item))
         take(item, now);
-    const auto due = std::upper_bound(held_.begin(), held_.end(), now,
-                                      [](double time, const Held& queued) { return time < queued.time; });
+    const auto due = heldAfter(now);
     if (due == held_.begin())
         return;
     for (auto it = held_.begin(); it != due; ++it) {
@@ -719,6 +805,10 @@ PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaM
 PAlsaMidiPorts::~PAlsaMidiPorts()
 {
     stopThreads();
+    // With the sender thread ended, what was handed over last goes out from here, and no note
+    // the destinations played is left sounding.
+    for (const std::unique_ptr<Destination>& destination : destinations_)
+        destination->receiver.close();
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(announcer_.get());
     if (captureBuffer_ && PCaptureBuffer::instance() == captureBuffer_.get())

@@ -67,7 +67,9 @@ protected:
 // sender thread drains the ring, keeps what is not yet due and sends what is, in time order. A
 // note-on with a length above 0, or with none and not marked immediate, is ended by a note-off the
 // destination queues with it at its end (its length after it is taken, for one sent at once); a withdrawal of its sender sends that
-// note-off at once when the note sounds, and the sender's note-offs it still holds too. Each event goes out on its own, with no running status
+// note-off at once when the note sounds, and the sender's note-offs it still holds too. Of two notes
+// of one key and channel that overlap, the one that goes out first ends where the other goes out,
+// and a key struck here whose notes have all ended gets no further note-off. Each event goes out on its own, with no running status
 // carried over from the one before.
 class PAlsaMidiDestination final : public IMidiReceiver
 {
@@ -93,6 +95,9 @@ public:
 
     // Sender thread: takes what the ring holds, then sends every held event due by now.
     void drain();
+    // As the destination closes, on the sender thread or once it has ended: drains, then ends
+    // the notes that sound and sends every note-off still held, and drops the rest.
+    void close();
     // Events and withdrawals lost to a full ring, and events taken when the queue of held events
     // and note-offs had no room left.
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
@@ -110,10 +115,25 @@ private:
 
     bool push(void* item);
     void take(void* item, double now);
+    // Takes out what the sender thread holds of the events withdrawn answers true for: the notes
+    // that sound among them end now, their note-offs go out now, the rest is dropped.
+    template <class Withdrawn> void withdraw(Withdrawn withdrawn);
     static bool endsByNoteOff(const PMidiEvent& event);
+    // A note-on with a velocity.
+    static bool isStruck(const PMidiEvent& event);
+    // Before the note-on held at the time is held: the note-off of a note of its key and channel
+    // held ahead of it that ends after the time moves to the time, and the note-on's end is
+    // brought to the time of a note-on of the key held after it that comes by that end.
+    void makeRoomForNote(const PMidiEvent& event, double time, double& end);
+    // The first entry held later than the time, from index from on.
+    std::vector<Held>::iterator heldAfter(double time, size_t from = 0);
     // Queues the entry behind those of its time, a note-off before the note-ons of its time
     // held from index from on; answers the entry's index.
     size_t hold(const Held& held, size_t from = 0);
+    // Notes a note-on or a note-off about to go out in the count of its key; false for a
+    // note-off of a key struck here whose every note has had its note-off, which then does not
+    // go out.
+    bool countKey(const Held& held);
     void send(const Held& held);
 
     IAlsaEventSink& sink_;
@@ -127,6 +147,10 @@ private:
     // Sender thread only: events taken from the ring and pending note-offs, in time order; each
     // holds a reference to its event.
     std::vector<Held> held_;
+    // Sender thread only, per key (channel * 128 + pitch): the notes sent that have had no
+    // note-off yet, and whether a note was ever sent.
+    uint8_t unended_[16 * 128] = {};
+    bool struck_[16 * 128] = {};
 };
 
 // One sequencer source as a registered MIDI port: the input thread hands it the source's events,
@@ -227,7 +251,8 @@ public:
     // output says so. GUI thread.
     PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock,
                    PAlsaMidiDestination::FromPlayback fromPlayback = nullptr);
-    // Joins both threads at once, then takes every port out of the registry. GUI thread.
+    // Joins both threads at once, closes every destination (what was handed over goes out and no
+    // note it played is left sounding), then takes every port out of the registry. GUI thread.
     ~PAlsaMidiPorts();
     PAlsaMidiPorts(const PAlsaMidiPorts&) = delete;
     PAlsaMidiPorts& operator=(const PAlsaMidiPorts&) = delete;

@@ -79,8 +79,9 @@ public:
         return post(event);
     }
     uint64_t countTaken() const { return read_.load(std::memory_order_acquire); }
-    // The events the sender thread put out.
+    // The events the sender thread put out, and the sequencer's kind of the last one.
     int64_t countSent() const { return sent_.load(); }
+    int lastSentType() const { return lastSentType_.load(); }
 
     void listPorts(std::vector<PortInfo>& ports) override
     {
@@ -108,7 +109,11 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         subscribed_.erase({source.client, source.port});
     }
-    void output(const snd_seq_addr_t&, snd_seq_event_t&) override { sent_.fetch_add(1); }
+    void output(const snd_seq_addr_t&, snd_seq_event_t& event) override
+    {
+        lastSentType_.store(event.type);
+        sent_.fetch_add(1);
+    }
     void flushOutput() override {}
     int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) override
     {
@@ -144,6 +149,7 @@ private:
     std::atomic<uint64_t> read_{0};
     bool handed_ = false;
     std::atomic<int64_t> sent_{0};
+    std::atomic<int> lastSentType_{-1};
 };
 
 // Hands the ports a sequencer that the test keeps: the fake outlives the ports closed over it.

@@ -340,6 +340,27 @@ TEST_F(TransposedPlayerTest, ThePartsOwnTransposeCountsOnceAndItsVelocityShiftSt
     EXPECT_EQ(middle->getData2(), 120);
 }
 
+// A note-on of velocity 0 is a note-off: a note the part's velocity shift takes below the softest
+// velocity plays at velocity 1, a note ended by its own note-off, where it would end another note
+// of its key that sounds and leave that one's note-off without a note.
+TEST_F(TransposedPlayerTest, ANoteShiftedBelowTheSoftestVelocityStillPlaysAsANote)
+{
+    MMidiTrackEvent* track = addTrack(root.get());
+    MMidiPartEvent* part = addShiftedPart(track, 0, -100);
+    part->getListNode()->addEvent(new MMidiNote(0.5, 0.1, 60, 50));
+    part->getListNode()->addEvent(new MMidiNote(0.6, 0.1, 61, 100));
+    part->getListNode()->addEvent(new MMidiNote(1.5, 0.1, 62, 120));
+    player->locate(0.0);
+    player->collectUpTo(10.0);
+    std::vector<int32_t> velocities;
+    for (const IPtr<PEvent>& played : take(track, 10.0)) {
+        auto* note = static_cast<PMidiEvent*>(played.get());
+        EXPECT_EQ(note->getStatus() & 0xF0, PMidiEvent::kNoteOn);
+        velocities.push_back(note->getData2());
+    }
+    EXPECT_EQ(velocities, (std::vector<int32_t>{1, 1, 20}));
+}
+
 TEST_F(PlayerTest, MutedPartsAndTracksAreSilent)
 {
     MMidiTrackEvent* track = addTrack(root.get());

@@ -493,6 +493,31 @@ TEST_F(MidiTrackInput, ASequencerDestinationLeavesANotePassedThruToTheKeysReleas
     track->getMidiOutput()->disconnectAll();
 }
 
+// The input moves to another track while a key is held, both playing into one sequencer port:
+// the first track ends the note as it stops taking input, and the key's release, which the other
+// passes thru, ends nothing more there.
+TEST_F(MidiTrackInput, AKeyHeldWhileTheInputMovesToAnotherTrackEndsOnceAtASequencerPort)
+{
+    SentBytes sink;
+    PAlsaMidiDestination destination(sink, &clockAtNine);
+    IPtr<PMidiInput> port = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Sequencer", &destination));
+    IPtr<MMidiTrack> other = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
+    ASSERT_TRUE(source->connect(other->getMidiInput()));
+    track->getMidiOutput()->disconnectAll();
+    ASSERT_TRUE(track->getMidiOutput()->connect(port.get()));
+    ASSERT_TRUE(other->getMidiOutput()->connect(port.get()));
+    setSwitch(PMidiChannel::kTagRecordEnable, 1);
+    play(0x90, 60, 100);
+    setSwitch(PMidiChannel::kTagRecordEnable, 0);
+    other->getChannel()->getValueByTag(PMidiChannel::kTagRecordEnable)->editInt(1);
+    play(0x80, 60, 0);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<std::vector<uint8_t>>{{0x90, 60, 100}, {0x80, 60, 0}}));
+    other->getChannel()->getValueByTag(PMidiChannel::kTagRecordEnable)->editInt(0);
+    other->getMidiOutput()->disconnectAll();
+    track->getMidiOutput()->disconnectAll();
+}
+
 // Counts what reaches it without allocating.
 struct Counter final : IMidiReceiver
 {

@@ -418,6 +418,26 @@ TEST(PAlsaMidiPorts, AnnouncedPortsRegisterAndGoAndATrackConnectedToOneReconnect
     EXPECT_FALSE(registry.isWaitingForPeer(track->getMidiInput()));
 }
 
+// The program's MIDI ports close while a note plays on a destination: it ends there, or the synth
+// would hold it on once the program is gone.
+TEST(PAlsaMidiPorts, ClosingEndsTheNoteSoundingOnADestination)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(22, 0, "Synth", "Synth In", test::kBothWays);
+    IPtr<PMidiOutput> track = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Track Out"));
+    auto ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
+    ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Synth", "Synth In"));
+    IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 60, 100));
+    note->setLength(100.0);
+    track->deliver(note.get());
+    ASSERT_TRUE(test::eventually([&] { return sequencer.countSent() == 1; }));
+    ports.reset();
+    EXPECT_EQ(sequencer.countSent(), 2);
+    EXPECT_EQ(sequencer.lastSentType(), SND_SEQ_EVENT_NOTEOFF);
+    EXPECT_EQ(track->countConnections(), 0);
+    PPortRegistry::instance().forgetWishesOf(track.get());
+}
+
 TEST(PAlsaMidiPorts, ClosingWhileInputArrivesJoinsAndLeavesNothingBehind)
 {
     FakeSequencer sequencer;

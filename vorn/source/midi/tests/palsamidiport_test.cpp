@@ -357,6 +357,81 @@ TEST_F(AlsaMidiDestination, ANoteOffGoesBeforeANoteOnOfItsTimeHandedOverEarlier)
     EXPECT_EQ(destination.countHeld(), 0);
 }
 
+// A synth ends a key at its first note-off: of two notes of one key and channel that overlap, the
+// earlier ends where the later starts, so that each note-on is followed by its own note-off before
+// the key is struck again, and no note-off is left over to cut a later note short.
+TEST_F(AlsaMidiDestination, OfTwoOverlappingNotesOfAKeyTheEarlierEndsWhereTheLaterStarts)
+{
+    struct Handed
+    {
+        uint8_t status;
+        uint8_t pitch;
+        double time;
+        double length;
+        uint16_t flags;
+        // The clock at which it is handed over.
+        double handedAt;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Handed> notes;
+        // What goes out at each clock time the case names.
+        std::vector<std::pair<double, std::vector<Seen>>> sent;
+    };
+    const auto on = [](int channel, int pitch) { return Seen{SND_SEQ_EVENT_NOTEON, channel, pitch, 100}; };
+    const auto off = [](int channel, int pitch) { return Seen{SND_SEQ_EVENT_NOTEOFF, channel, pitch, 0}; };
+    const Case cases[] = {
+        {"a later note of the key",
+         {{0x90, 60, 1.0, 2.0, 0, 0.0}, {0x90, 60, 2.0, 0.5, 0, 0.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {off(0, 60), on(0, 60)}}, {2.5, {off(0, 60)}}, {9.0, {}}}},
+        {"an earlier note handed over after the later",
+         {{0x90, 60, 2.0, 1.0, 0, 0.0}, {0x90, 60, 1.0, 2.0, 0, 0.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {off(0, 60), on(0, 60)}}, {3.0, {off(0, 60)}}, {9.0, {}}}},
+        {"a note struck again while it sounds",
+         {{0x90, 60, 1.0, 4.0, 0, 0.0}, {0x90, 60, -1.0, 1.0, 0, 2.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {off(0, 60), on(0, 60)}}, {3.0, {off(0, 60)}}, {9.0, {}}}},
+        {"a key passed thru while the note sounds",
+         {{0x90, 60, 1.0, 4.0, 0, 0.0}, {0x90, 60, -1.0, 0.0, PMidiEvent::kImmediate, 2.0},
+          {0x80, 60, -1.0, 0.0, PMidiEvent::kImmediate, 3.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {off(0, 60), on(0, 60)}}, {3.0, {off(0, 60)}}, {9.0, {}}}},
+        {"a note sent at once while an earlier one waits to go out",
+         {{0x90, 60, 0.5, 2.0, 0, 0.0}, {0x90, 60, -1.0, 1.0, 0, 1.0}},
+         {{1.0, {on(0, 60), off(0, 60), on(0, 60)}}, {2.5, {off(0, 60)}}, {9.0, {}}}},
+        {"the same note twice at one time",
+         {{0x90, 60, 1.0, 1.0, 0, 0.0}, {0x90, 60, 1.0, 1.0, 0, 0.0}},
+         {{1.0, {on(0, 60), off(0, 60), on(0, 60)}}, {2.0, {off(0, 60)}}, {9.0, {}}}},
+        {"a note again at the other's end",
+         {{0x90, 60, 1.0, 1.0, 0, 0.0}, {0x90, 60, 2.0, 1.0, 0, 0.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {off(0, 60), on(0, 60)}}, {3.0, {off(0, 60)}}, {9.0, {}}}},
+        {"another key and another channel",
+         {{0x90, 60, 1.0, 2.0, 0, 0.0}, {0x91, 60, 2.0, 0.5, 0, 0.0}, {0x90, 61, 2.0, 0.5, 0, 0.0}},
+         {{1.0, {on(0, 60)}}, {2.0, {on(1, 60), on(0, 61)}}, {2.5, {off(1, 60), off(0, 61)}}, {3.0, {off(0, 60)}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink recorded;
+        PAlsaMidiDestination output{recorded, &testClock};
+        std::vector<IPtr<PMidiEvent>> events;
+        for (const Handed& h : c.notes) {
+            events.push_back(IPtr<PMidiEvent>::adopt(new PMidiEvent(h.status, h.pitch, h.status < 0x90 ? 0 : 100, h.time)));
+            events.back()->setLength(h.length);
+            events.back()->setOffVelocity(0);
+            events.back()->setFlags(h.flags);
+        }
+        size_t next = 0;
+        for (const auto& [clock, expected] : c.sent) {
+            testNow = clock;
+            for (; next < c.notes.size() && c.notes[next].handedAt <= clock; ++next)
+                output.receiveEvent(events[next].get());
+            recorded.sent.clear();
+            output.drain();
+            EXPECT_EQ(recorded.sent, expected) << "at " << clock;
+        }
+        EXPECT_EQ(output.countHeld(), 0);
+    }
+}
+
 // A queue filled with future events refuses what would not fit its room: a note-on with a length
 // needs room for its note-off too.
 TEST_F(AlsaMidiDestination, AFullQueueOfHeldEventsDropsWithoutAllocating)
@@ -436,6 +511,81 @@ TEST_F(AlsaMidiDestination, AWithdrawalSendsTheSendersNoteOffsAtOnce)
     testNow = 9.0;
     destination.drain();
     EXPECT_EQ(sink.sent.size(), 3u) << "the withdrawn note-on and the note-offs go out no more";
+}
+
+// A track ends what it left sounding twice over at a stop, a mute or an output change: the
+// withdrawal of its events ends its sounding notes here, and its own closing sends a note-off for
+// each of them. A key on which every note-on sent here has had its note-off gets no further one;
+// a note-off for a key this destination never struck goes out, for it may end a note sent before.
+TEST_F(AlsaMidiDestination, AKeyWhoseNotesAllEndedHereGetsNoFurtherNoteOff)
+{
+    int track = 0;
+    const auto off = [](uint8_t status, uint8_t pitch) {
+        return IPtr<PMidiEvent>::adopt(new PMidiEvent(status, pitch, 0));
+    };
+    IPtr<PMidiEvent> sounding = note(60, -1.0, &track);
+    sounding->setLength(10.0);
+    IPtr<PMidiEvent> firstThru = note(62, -1.0, nullptr);
+    IPtr<PMidiEvent> secondThru = note(62, -1.0, nullptr);
+    for (PMidiEvent* event : {sounding.get(), firstThru.get(), secondThru.get()})
+        destination.receiveEvent(event);
+    testNow = 1.0;
+    destination.drain();
+    ASSERT_EQ(sink.sent.size(), 3u);
+    sink.sent.clear();
+    destination.dropEventsOf(&track);
+    // The track's closing, after the withdrawal; then note-offs of the key passed thru twice, one
+    // of them a note-on of velocity 0, once more than it was struck, and of keys never struck.
+    IPtr<PMidiEvent> closing = off(0x80, 60);
+    IPtr<PMidiEvent> firstRelease = off(0x80, 62);
+    IPtr<PMidiEvent> secondRelease = off(0x90, 62);
+    IPtr<PMidiEvent> thirdRelease = off(0x80, 62);
+    IPtr<PMidiEvent> neverStruck = off(0x81, 60);
+    for (PMidiEvent* event :
+         {closing.get(), firstRelease.get(), secondRelease.get(), thirdRelease.get(), neverStruck.get()})
+        destination.receiveEvent(event);
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEOFF, 0, 60, 0},
+                                            {SND_SEQ_EVENT_NOTEOFF, 0, 62, 0},
+                                            {SND_SEQ_EVENT_NOTEON, 0, 62, 0},
+                                            {SND_SEQ_EVENT_NOTEOFF, 1, 60, 0}}));
+    // Struck again, the key is ended again.
+    sink.sent.clear();
+    IPtr<PMidiEvent> again = note(60, -1.0, nullptr);
+    again->setLength(0.5);
+    destination.receiveEvent(again.get());
+    testNow = 2.0;
+    destination.drain();
+    testNow = 3.0;
+    destination.drain();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}, {SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}}));
+}
+
+// Closed with the sequencer (the program ending, its MIDI ports opened anew), a destination sends
+// what was handed over before, as the closings of the tracks, and ends the notes it left
+// sounding: the synth would hold them on. What has not gone out is dropped.
+TEST_F(AlsaMidiDestination, ClosingSendsWhatWasHandedOverAndEndsTheSoundingNotes)
+{
+    int track = 0;
+    IPtr<PMidiEvent> sounding = note(60, -1.0, &track);
+    sounding->setLength(10.0);
+    IPtr<PMidiEvent> passedThru = note(64, -1.0, nullptr);
+    IPtr<PMidiEvent> coming = note(62, 5.0, &track);
+    coming->setLength(1.0);
+    for (PMidiEvent* event : {sounding.get(), passedThru.get(), coming.get()})
+        destination.receiveEvent(event);
+    testNow = 1.0;
+    destination.drain();
+    ASSERT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEON, 0, 60, 100}, {SND_SEQ_EVENT_NOTEON, 0, 64, 100}}));
+    sink.sent.clear();
+    IPtr<PMidiEvent> released = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x80, 64, 0));
+    destination.receiveEvent(released.get());
+    destination.close();
+    EXPECT_EQ(sink.sent, (std::vector<Seen>{{SND_SEQ_EVENT_NOTEOFF, 0, 64, 0}, {SND_SEQ_EVENT_NOTEOFF, 0, 60, 0}}));
+    EXPECT_EQ(destination.countHeld(), 0);
+    testNow = 9.0;
+    destination.drain();
+    EXPECT_EQ(sink.sent.size(), 2u) << "nothing is left to go out";
 }
 
 // The withdrawal runs on the sender thread: it allocates nothing, and what other senders handed

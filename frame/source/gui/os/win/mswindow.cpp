@@ -1109,11 +1109,7 @@ void MsWindow::onMouse(OsWindow&, const OsMouseEvent& event)
     case OsMouseEventType::wheel: {
         // Turns go to the desktop's wheel routing in whole notches (120 units). A fine wheel's
         // smaller turns add up until they make one; a turn the other way starts afresh.
-        if ((wheelRemainder_ < 0 && event.wheelDelta > 0) || (wheelRemainder_ > 0 && event.wheelDelta < 0))
-            wheelRemainder_ = 0;
-        wheelRemainder_ += event.wheelDelta;
-        const int32_t notches = wheelRemainder_ / MsEventHandler::kWheelNotch;
-        wheelRemainder_ -= notches * MsEventHandler::kWheelNotch;
+        const int32_t notches = wheelSteps_.take(event.wheelDelta, MsEventHandler::kWheelNotch);
         if (notches != 0)
             UDesktop::instance()->routeWheel(0, double(notches), UPoint(event.point), window_);
         break;

@@ -233,8 +233,7 @@ private:
     bool ownsNative_ = false;
     int32_t kind_ = 0;
     int32_t modalState_ = kNotModal;
-    // The wheel's turn since its last whole notch, in wheel units.
-    int32_t wheelRemainder_ = 0;
+    OsWheelSteps wheelSteps_;
     std::vector<uint32_t> systemMenu_;
     IMenuStripHandler* stripHandler_ = nullptr;
 };

@@ -191,6 +191,33 @@ TEST_F(WindowInputTest, TheCaptureHoldsDuringADragOutsideTheViewAndTheWindow)
     EXPECT_EQ(log_.back(), "enter other") << "after the release the view under the mouse takes the hover";
 }
 
+TEST_F(WindowInputTest, ASecondButtonPressedAndReleasedDuringADragLeavesTheCaptureWithTheDraggedView)
+{
+    InputView* dragged = add(URect(10, 10, 60, 60), "dragged");
+    InputView* other = add(URect(100, 10, 200, 60), "other");
+    dragged->captures = true;
+    display().injectMouseMove(screen(20, 20));
+    display().injectMouseButton(screen(20, 20), OsButton::kLeft, true);
+    display().injectMouseMove(screen(150, 30));
+    display().injectMouseButton(screen(150, 30), OsButton::kMiddle, true);
+    display().injectMouseButton(screen(150, 30), OsButton::kMiddle, false);
+    EXPECT_EQ(window_->getTrackingView(), dragged) << "the left button still drags";
+    EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), window_);
+    const size_t movesBefore = dragged->moves.size();
+    const size_t upsBefore = dragged->ups.size();
+    display().injectMouseMove(screen(170, 40));
+    display().injectMouseMove(Point(900, 900));
+    EXPECT_EQ(dragged->moves.size(), movesBefore + 2) << "the rest of the drag reaches the dragged view";
+    EXPECT_TRUE(other->moves.empty());
+    display().injectMouseButton(Point(900, 900), OsButton::kLeft, false);
+    EXPECT_EQ(dragged->ups.size(), upsBefore + 1) << "the drag's release reaches the dragged view";
+    EXPECT_TRUE(other->ups.empty()) << "no release of a drag it never had";
+    EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), nullptr);
+    EXPECT_EQ(display().captureWindow(), nullptr);
+    click(screen(150, 30));
+    EXPECT_EQ(other->ups.size(), 1u) << "the next click goes to the view under it";
+}
+
 TEST_F(WindowInputTest, HoverEntersAndLeavesTheViewsUnderTheMouse)
 {
     InputView* left = add(URect(10, 10, 60, 60), "left");

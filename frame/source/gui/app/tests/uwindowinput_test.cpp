@@ -21,6 +21,7 @@ using controllertest::ControllerTest;
 
 constexpr uint8_t kVkTab = 0x09;
 constexpr uint8_t kVkShift = 0x10;
+constexpr uint8_t kVkEscape = 0x1B;
 
 // A view that records what reaches it, in one log shared by the views of a test.
 class InputView : public UView
@@ -216,6 +217,33 @@ TEST_F(WindowInputTest, ASecondButtonPressedAndReleasedDuringADragLeavesTheCaptu
     EXPECT_EQ(display().captureWindow(), nullptr);
     click(screen(150, 30));
     EXPECT_EQ(other->ups.size(), 1u) << "the next click goes to the view under it";
+}
+
+TEST_F(WindowInputTest, AnEscapeReleasedInAnotherComponentsWindowIsNoLongerHeld)
+{
+    // A native window of another component inside this one (a plug-in editor's, say) that takes
+    // the keys it gets.
+    struct Foreign : OsWindowListener
+    {
+        bool onKey(OsWindow&, const OsKeyEvent&) override
+        {
+            ++keys;
+            return true;
+        }
+        int keys = 0;
+    } foreign;
+    display().injectKey(kVkEscape, true);
+    ASSERT_TRUE(controller().isEscapePressed());
+    OsWindowParams params;
+    params.style = OsWindowStyle::kChild;
+    params.parent = window_->getNativeWindow();
+    params.clientRect = Rect(200, 100, 280, 180);
+    std::unique_ptr<OsWindow> editor = display().createWindow(params, &foreign);
+    editor->show(OsShowCommand::showNoActivate);
+    editor->setFocus();
+    display().injectKey(kVkEscape, false);
+    ASSERT_EQ(foreign.keys, 1) << "the release went to the other window";
+    EXPECT_FALSE(controller().isEscapePressed()) << "a drag begun now is not cancelled at once";
 }
 
 TEST_F(WindowInputTest, HoverEntersAndLeavesTheViewsUnderTheMouse)

@@ -363,11 +363,13 @@ GManipulator* GViewer::findManipulator(GTool* tool, const UPoint& point)
 
 bool GViewer::mouseDown(const UPoint& point)
 {
-    GTool* tool = getTool();
+    // Held for the gesture: a tool chosen meanwhile makes the viewer let this one go, and the
+    // gesture still ends with the tool that began it.
+    IPtr<GTool> tool(getTool());
     if (!tool)
         return false;
     GEditController* controller = getEditController();
-    GManipulator* manipulator = findManipulator(tool, point);
+    GManipulator* manipulator = findManipulator(tool.get(), point);
     if (!manipulator)
         manipulator = tool->createManipulator(this, point);
     if (!manipulator)

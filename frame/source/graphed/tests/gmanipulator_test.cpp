@@ -225,6 +225,17 @@ TEST_F(BoxEditorTest, RubberBandSelectsTheBoxesInsideWithOneNotification)
     EXPECT_EQ(viewer->messages.back(), "ManipulatorFinished");
 }
 
+TEST_F(BoxEditorTest, AToolChosenDuringAGestureLeavesTheGestureToTheToolThatBeganIt)
+{
+    // A key command picks another tool while the band is dragged: the viewer lets the first go.
+    IPtr<BoxTool> next = IPtr<BoxTool>::adopt(new BoxTool);
+    press(viewer, UPoint(5, 5), {moveTo(viewer, UPoint(50, 40)), [&] { viewer->setTool(next.get()); },
+                                 moveTo(viewer, UPoint(95, 40))});
+    EXPECT_EQ(selected(), (std::vector<CmObject*>{a, b})) << "the band's gesture is finished";
+    EXPECT_EQ(viewer->getTool(), next.get());
+    EXPECT_EQ(viewer->messages.back(), "ManipulatorFinished");
+}
+
 TEST_F(BoxEditorTest, TheRubberBandIsDrawnWhileDraggingAndGoneAfterwards)
 {
     std::vector<uint32_t> bottomBefore;

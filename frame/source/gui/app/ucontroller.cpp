@@ -530,7 +530,12 @@ bool UController::isModalActive()
 
 uint32_t UController::getTicks() { return UEventLoop::instance().getTicks(); }
 
-bool UController::isEscapePressed() { return lastKey_.type == UKeyType::kEscape; }
+bool UController::isEscapePressed()
+{
+    // Also asked of the keyboard: an Escape whose release went to another program's window is
+    // not held any more.
+    return lastKey_.type == UKeyType::kEscape && MsEventHandler::instance().isEscapePressed();
+}
 
 void UController::sleepMilliseconds(uint32_t milliseconds) { UEventLoop::instance().sleep(milliseconds); }
 

@@ -174,7 +174,8 @@ public:
     uint32_t getTicks() override;
     bool isApplicationActive() override { return applicationActive_; }
     bool isMainThread() override { return std::this_thread::get_id() == mainThread_; }
-    // True while an Escape key that went through keyDown has not come up.
+    // True while an Escape key that went through keyDown has not come up and the keyboard
+    // still holds it.
     bool isEscapePressed() override;
     uint32_t getModifiers() override { return modifiers_; }
     bool isDoubleClick() override;

@@ -1514,7 +1514,9 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
         return;
     if (getMouseButtons() == 0)
         endPressCapture();
-    if (isShown())
+    // While another button is still held, the view that holds the capture keeps the mouse
+    // for the rest of the drag.
+    if (isShown() && !pressCapture_)
         trackHover(point);
 }
 

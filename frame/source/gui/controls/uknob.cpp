@@ -294,6 +294,12 @@ void UKnob::endDrag()
     drag_->savedWindow.reset();
 }
 
+void UKnob::setValue(UValue* value)
+{
+    endDrag();
+    UControl::setValue(value);
+}
+
 bool UKnob::mouseUp(const UPoint& point)
 {
     endDrag();

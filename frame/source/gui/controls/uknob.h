@@ -85,6 +85,8 @@ public:
     bool mouseMoved(const UPoint& point) override;
     bool mouseEntered(const UPoint& point) override { return dragging_; }
     bool mouseExited(const UPoint& point) override { return !dragging_; }
+    // A drag under way ends first: its edit belongs to the value it started on.
+    void setValue(UValue* value) override;
     // Ends the drag once no mouse button is held.
     void onIdle() override;
     // Only the circle of half the width around the centre.

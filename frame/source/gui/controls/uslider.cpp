@@ -488,6 +488,12 @@ bool USlider::mouseUp(const UPoint& point)
     return true;
 }
 
+void USlider::setValue(UValue* value)
+{
+    endTracking();
+    UControl::setValue(value);
+}
+
 bool USlider::removed(UView* parent)
 {
     endTracking();

@@ -117,6 +117,8 @@ public:
     bool mouseMoved(const UPoint& point) override;
     bool mouseEntered(const UPoint& point) override { return true; }
     bool mouseExited(const UPoint& point) override { return !tracking_; }
+    // A drag under way ends first: its edit belongs to the value it started on.
+    void setValue(UValue* value) override;
     bool keyDown(const UKeyCode& key) override;
     void drawFocus(bool focused) override {}
     // Ends a non-modal drag when the button is up or the ramp has reached the mouse.

@@ -244,16 +244,18 @@ void USwitchBase::runPressKinds(bool automatable, bool tracked)
     const uint32_t kind = getKind();
     setPressed(true);
     triggerValueOwner();
+    // The press ends on the value it began on, also when another one is bound while it is held.
+    IPtr<UValue> value(value_);
     if (automatable)
-        value_->beginEdit();
+        value->beginEdit();
     const bool multiStep = isMultiStep();
     if (multiStep) {
-        if (value_->getInt() == value_->getMax())
-            editTo(value_->getMin());
+        if (value->getInt() == value->getMax())
+            value->editInt(value->getMin());
         else
-            value_->increment();
+            value->increment();
     } else {
-        editTo(value_->getMax());
+        value->editInt(value->getMax());
     }
     if (!tracked) {
         uint32_t lastEdit = currentTicks();
@@ -261,7 +263,7 @@ void USwitchBase::runPressKinds(bool automatable, bool tracked)
         while (getMouseButtons() != 0) {
             processEvents();
             if (kind == kRepeat && currentTicks() - lastEdit > interval) {
-                editTo(value_->getMax());
+                value->editInt(value->getMax());
                 lastEdit = currentTicks();
                 interval = kRepeatInterval;
             }
@@ -269,12 +271,12 @@ void USwitchBase::runPressKinds(bool automatable, bool tracked)
     }
     if (!multiStep && !hasStyle(kFireCommand)) {
         if (kind == kButton)
-            value_->setValue(value_->getMin());
+            value->setValue(value->getMin());
         else
-            editTo(value_->getMin());
+            value->editInt(value->getMin());
     }
     if (automatable)
-        value_->endEdit(true);
+        value->endEdit(true);
     setPressed(false);
 }
 

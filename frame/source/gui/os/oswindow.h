@@ -168,6 +168,23 @@ struct OsMouseEvent
     int32_t wheelDelta = 0;  // 120 per notch, positive away from the user
 };
 
+// A wheel's turns gathered into whole steps of a number of wheel units: a fine wheel turns by
+// less than a notch at a time. A turn the other way drops what was left of the earlier ones.
+struct OsWheelSteps
+{
+    // The whole steps the turn completes; the rest waits for the next turn.
+    int32_t take(int32_t delta, int32_t unit)
+    {
+        if ((remainder < 0 && delta > 0) || (remainder > 0 && delta < 0))
+            remainder = 0;
+        remainder += delta;
+        const int32_t steps = remainder / unit;
+        remainder -= steps * unit;
+        return steps;
+    }
+    int32_t remainder = 0;
+};
+
 struct OsKeyEvent
 {
     bool down = true;

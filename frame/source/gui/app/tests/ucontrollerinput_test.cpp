@@ -8,6 +8,7 @@
 #include "gui/app/uapplication.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/os/keytable.h"
 #include "gui/view/uview.h"
 
 #include <gtest/gtest.h>
@@ -413,13 +414,16 @@ TEST_F(ControllerKeys, KeyUpClearsTheLastKeyAndSkipsTheApplication)
     controller().addKeyboardHook(&hook);
     IPtr<KeyApplication> application = IPtr<KeyApplication>::adopt(new KeyApplication(log));
 
+    // The keyboard holds Escape (no window hears it) while the dispatch is told of it.
+    display().injectKey(OsVirtualKey::kEscape, true);
     controller().keyDown({0, UKeyType::kEscape, 0});
     EXPECT_TRUE(controller().isEscapePressed());
     log.clear();
     EXPECT_FALSE(controller().keyUp({0, UKeyType::kEscape, 0}));
     EXPECT_EQ(log, std::vector<std::string>{"hook up"});
     EXPECT_TRUE(controller().getLastKey().isEmpty());
-    EXPECT_FALSE(controller().isEscapePressed());
+    EXPECT_FALSE(controller().isEscapePressed()) << "the key up counts, whatever the keyboard says";
+    display().injectKey(OsVirtualKey::kEscape, false);
     controller().removeKeyboardHook(&hook);
 }
 

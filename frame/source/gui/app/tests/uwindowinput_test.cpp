@@ -21,6 +21,7 @@ using controllertest::ControllerTest;
 
 constexpr uint8_t kVkTab = 0x09;
 constexpr uint8_t kVkShift = 0x10;
+constexpr uint8_t kVkEscape = 0x1B;
 
 // A view that records what reaches it, in one log shared by the views of a test.
 class InputView : public UView
@@ -189,6 +190,60 @@ TEST_F(WindowInputTest, TheCaptureHoldsDuringADragOutsideTheViewAndTheWindow)
 
     display().injectMouseMove(screen(150, 30));
     EXPECT_EQ(log_.back(), "enter other") << "after the release the view under the mouse takes the hover";
+}
+
+TEST_F(WindowInputTest, ASecondButtonPressedAndReleasedDuringADragLeavesTheCaptureWithTheDraggedView)
+{
+    InputView* dragged = add(URect(10, 10, 60, 60), "dragged");
+    InputView* other = add(URect(100, 10, 200, 60), "other");
+    dragged->captures = true;
+    display().injectMouseMove(screen(20, 20));
+    display().injectMouseButton(screen(20, 20), OsButton::kLeft, true);
+    display().injectMouseMove(screen(150, 30));
+    display().injectMouseButton(screen(150, 30), OsButton::kMiddle, true);
+    display().injectMouseButton(screen(150, 30), OsButton::kMiddle, false);
+    EXPECT_EQ(window_->getTrackingView(), dragged) << "the left button still drags";
+    EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), window_);
+    const size_t movesBefore = dragged->moves.size();
+    const size_t upsBefore = dragged->ups.size();
+    display().injectMouseMove(screen(170, 40));
+    display().injectMouseMove(Point(900, 900));
+    EXPECT_EQ(dragged->moves.size(), movesBefore + 2) << "the rest of the drag reaches the dragged view";
+    EXPECT_TRUE(other->moves.empty());
+    display().injectMouseButton(Point(900, 900), OsButton::kLeft, false);
+    EXPECT_EQ(dragged->ups.size(), upsBefore + 1) << "the drag's release reaches the dragged view";
+    EXPECT_TRUE(other->ups.empty()) << "no release of a drag it never had";
+    EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), nullptr);
+    EXPECT_EQ(display().captureWindow(), nullptr);
+    click(screen(150, 30));
+    EXPECT_EQ(other->ups.size(), 1u) << "the next click goes to the view under it";
+}
+
+TEST_F(WindowInputTest, AnEscapeReleasedInAnotherComponentsWindowIsNoLongerHeld)
+{
+    // A native window of another component inside this one (a plug-in editor's, say) that takes
+    // the keys it gets.
+    struct Foreign : OsWindowListener
+    {
+        bool onKey(OsWindow&, const OsKeyEvent&) override
+        {
+            ++keys;
+            return true;
+        }
+        int keys = 0;
+    } foreign;
+    display().injectKey(kVkEscape, true);
+    ASSERT_TRUE(controller().isEscapePressed());
+    OsWindowParams params;
+    params.style = OsWindowStyle::kChild;
+    params.parent = window_->getNativeWindow();
+    params.clientRect = Rect(200, 100, 280, 180);
+    std::unique_ptr<OsWindow> editor = display().createWindow(params, &foreign);
+    editor->show(OsShowCommand::showNoActivate);
+    editor->setFocus();
+    display().injectKey(kVkEscape, false);
+    ASSERT_EQ(foreign.keys, 1) << "the release went to the other window";
+    EXPECT_FALSE(controller().isEscapePressed()) << "a drag begun now is not cancelled at once";
 }
 
 TEST_F(WindowInputTest, HoverEntersAndLeavesTheViewsUnderTheMouse)

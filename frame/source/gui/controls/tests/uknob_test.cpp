@@ -105,6 +105,20 @@ TEST_F(KnobTest, LinearDragFollowsUpAndRightWithFineShift)
     EXPECT_EQ(value_->getInt(), 550);
 }
 
+TEST_F(KnobTest, AValueReplacedDuringTheDragEndsTheDragsEditOfTheOldOne)
+{
+    UKnob* knob = makeKnob();
+    value_->setValue(200);
+    auto other = IPtr<UIntValue>::adopt(new UIntValue(0, 1000));
+    other->setValue(100);
+    press(knob, UPoint(50, 50), {moveTo(knob, UPoint(50, 0)), [&] { knob->setValue(other); }, moveTo(knob, UPoint(50, -50))});
+    EXPECT_EQ(value_->getInt(), 450) << "the old value keeps what the drag gave it";
+    EXPECT_FALSE(value_->isEditing()) << "the old value's edit ended";
+    EXPECT_EQ(other->getInt(), 100) << "the new value is not turned by a drag it did not start";
+    EXPECT_FALSE(other->isEditing());
+    EXPECT_FALSE(knob->isDragging());
+}
+
 TEST_F(KnobTest, LinearOvershootMustComeBackBeforeTheValueMoves)
 {
     UKnob* knob = makeKnob();

@@ -77,6 +77,17 @@ TEST_F(SwitchTest, ImmediatePushHoldsMaximumWhileTheButtonIsDown)
     EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{1, 0}));
 }
 
+TEST_F(SwitchTest, AValueReplacedWhileThePushIsHeldIsLeftAloneAndTheOldOneComesBack)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kPush | USwitchBase::kImmediate);
+    auto other = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    other->setValue(1);
+    press(control, UPoint(5, 5), {[&] { control->setValue(other); }});
+    EXPECT_EQ(value_->getInt(), 0) << "the pressed value comes back with the release";
+    EXPECT_EQ(recorder_->edits, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(other->getInt(), 1) << "the new value is not released by a press it did not have";
+}
+
 TEST_F(SwitchTest, OnOffTogglesOnEachClick)
 {
     USwitchBase* control = makeSwitch(USwitchBase::kOnOff);

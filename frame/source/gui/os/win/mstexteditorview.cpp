@@ -24,6 +24,8 @@ namespace {
 const OsColorRef kSelectionFace = osRgb(0x00, 0x78, 0xD7);
 const OsColorRef kSelectionText = osRgb(0xFF, 0xFF, 0xFF);
 const OsColorRef kEdge = osRgb(0x82, 0x87, 0x90);
+// A wheel notch (120 units) scrolls three lines.
+constexpr int32_t kWheelUnitsPerLine = 40;
 
 // Line breaks of any kind (CR LF, CR, LF) become line feeds.
 std::u16string normaliseBreaks(const std::u16string& text)
@@ -564,7 +566,7 @@ void MsTextEditorView::onMouse(OsWindow& window, const OsMouseEvent& event)
         }
         break;
     case OsMouseEventType::wheel: {
-        const int32_t lines = event.wheelDelta / 40;
+        const int32_t lines = wheelSteps_.take(event.wheelDelta, kWheelUnitsPerLine);
         topLine_ = std::clamp(topLine_ - lines, 0, getRowCount() - 1);
         window.invalidateAll();
         break;

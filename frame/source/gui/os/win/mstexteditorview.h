@@ -147,6 +147,7 @@ private:
     int32_t caret_ = 0;
     int32_t topLine_ = 0;
     bool selecting_ = false;
+    OsWheelSteps wheelSteps_;
     OsColorRef background_ = 0xFFFFFF;
     OsColorRef textColor_ = 0;
     std::vector<Snapshot> undo_;

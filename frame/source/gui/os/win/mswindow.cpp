@@ -1106,10 +1106,14 @@ void MsWindow::onMouse(OsWindow&, const OsMouseEvent& event)
             tooltip_->relay(event);
         window_->onMouseEvent(UWindow::kMouseUp, UPoint(event.point), event.button, event.modifiers);
         break;
-    case OsMouseEventType::wheel:
-        // Turns go to the desktop's wheel routing in steps of one notch (120 units).
-        UDesktop::instance()->routeWheel(0, double(event.wheelDelta) / 120.0, UPoint(event.point), window_);
+    case OsMouseEventType::wheel: {
+        // Turns go to the desktop's wheel routing in whole notches (120 units). A fine wheel's
+        // smaller turns add up until they make one; a turn the other way starts afresh.
+        const int32_t notches = wheelSteps_.take(event.wheelDelta, MsEventHandler::kWheelNotch);
+        if (notches != 0)
+            UDesktop::instance()->routeWheel(0, double(notches), UPoint(event.point), window_);
         break;
+    }
     }
 }
 

@@ -233,6 +233,7 @@ private:
     bool ownsNative_ = false;
     int32_t kind_ = 0;
     int32_t modalState_ = kNotModal;
+    OsWheelSteps wheelSteps_;
     std::vector<uint32_t> systemMenu_;
     IMenuStripHandler* stripHandler_ = nullptr;
 };

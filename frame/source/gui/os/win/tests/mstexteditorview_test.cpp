@@ -233,6 +233,29 @@ TEST_F(TextEditorTest, ClickPlacesTheCaretOnTheLineUnderTheMouse)
     EXPECT_EQ(end, 18) << "dragged below the last line: to its end";
 }
 
+TEST_F(TextEditorTest, TheWheelScrollsThreeLinesANotchAlsoInAFineWheelsSmallTurns)
+{
+    std::u16string lines;
+    for (int i = 0; i < 40; ++i)
+        lines += u"line\n";
+    face->setText(lines.c_str(), true);
+    editor->setFocus();
+    struct Case
+    {
+        int32_t delta;
+        int turns;
+        int32_t scrolled;
+    };
+    // A notch towards the user, then an eighth of a notch at a time each way.
+    const Case cases[] = {{-120, 1, 3}, {-15, 8, 3}, {15, 8, -3}, {-40, 2, 2}};
+    for (const Case& c : cases) {
+        const int32_t before = editor->getTopLine();
+        for (int i = 0; i < c.turns; ++i)
+            display().injectWheel(Point(150, 300), c.delta);
+        EXPECT_EQ(editor->getTopLine(), before + c.scrolled) << c.turns << " turns of " << c.delta;
+    }
+}
+
 // An editor with wrapped lines at (10, 220), 120 x 70 in the window.
 class WrappingEditorTest : public NativeControlTest
 {

@@ -7,6 +7,7 @@
 #include "gui/graphics/udibitmap.h"
 #include "gui/os/ossurface.h"
 #include "gui/os/win/msregion.h"
+#include "gui/view/uscrollview.h"
 #include "gui/view/tests/viewtesting.h"
 
 #include <gtest/gtest.h>
@@ -405,6 +406,42 @@ TEST_F(MsWindowTest, WheelTurnsReachTheViewUnderThePointer)
     EXPECT_TRUE(left->distances.empty());
     ASSERT_EQ(right->distances.size(), 1u);
     EXPECT_DOUBLE_EQ(right->distances[0], -2.0);
+}
+
+TEST_F(MsWindowTest, SmallTurnsOfAFineWheelAddUpToWholeNotches)
+{
+    TestWindow* w = openWindow(URect(100, 100, 300, 200), 0);
+    auto* probe = new WheelView(URect(0, 0, 100, 100));
+    w->addView(probe);
+    // Rows of 7 pixels, three rows a notch.
+    auto* scroll = new UScrollView(URect(100, 0, 200, 100), 0, new ProbeView(URect(0, 0, 100, 1000), viewtest::kRed), 0);
+    scroll->setScrollSteps(-1, 7);
+    scroll->setWheelSteps(-1, 21);
+    w->addView(scroll);
+    struct Case
+    {
+        Point at;
+        int32_t delta;
+        int turns;
+    };
+    // An eighth of a notch at a time, each way, and a notch and a half in thirds.
+    const Case cases[] = {{Point(150, 150), 15, 8}, {Point(150, 150), -15, 8}, {Point(250, 150), -15, 8},
+                          {Point(250, 150), 15, 8}, {Point(150, 150), 60, 3}};
+    scroll->setVerticalPosition(10);
+    for (const Case& c : cases) {
+        probe->distances.clear();
+        const int32_t before = scroll->getVerticalPosition();
+        for (int i = 0; i < c.turns; ++i)
+            display().injectWheel(c.at, c.delta);
+        const int32_t notches = c.delta * c.turns / 120;
+        if (c.at.x < 200) {
+            EXPECT_EQ(probe->distances.size(), size_t(std::abs(notches))) << "a turn for each whole notch, " << c.delta;
+            for (double distance : probe->distances)
+                EXPECT_DOUBLE_EQ(distance, notches < 0 ? -1.0 : 1.0) << c.delta;
+        } else {
+            EXPECT_EQ(scroll->getVerticalPosition(), before - 3 * notches) << "one notch scrolls three rows, " << c.delta;
+        }
+    }
 }
 
 TEST_F(MsWindowTest, CloseBoxClosesTheWindow)

@@ -294,6 +294,55 @@ TEST_F(MetronomeSetup, ChoosingThePortConnectsTheMetronomeOutputThroughItsSettin
     EXPECT_EQ(controller()->getAuxiliaryPort()->countConnections(), 0);
 }
 
+TEST_F(MetronomeSetup, PortNamesBeyondAsciiAreStoredInTheSystemsFormAndReadBack)
+{
+    // Device and port names are the system's UTF-8 texts; the stored names are the ones the
+    // metronome's own connection and the next dialog read.
+    const struct
+    {
+        const char* device;
+        const char* port;
+    } cases[] = {
+        {"Ger\xC3\xA4t", "Eingang \xE2\x82\xAC"},
+        {"\xD0\x9A\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB8\xD1\x88\xD0\xB8", "\xE4\xB8\xAD \xF0\x9F\x8E\xB9"},
+    };
+    ASSERT_TRUE(metronome->activate());
+    for (const auto& c : cases) {
+        auto device = IPtr<PMidiDevice>::adopt(new PMidiDevice(c.device));
+        auto* input = new PMidiInput(device.get(), c.port, &loopback);
+        input->setSubType("system");
+        ASSERT_TRUE(device->addInput(input, true));
+        setup = nullptr;
+        auto* port = static_cast<PPortValue*>(value("midiOutput"));
+        ASSERT_NE(port, nullptr);
+        int32_t entry = -1;
+        for (int32_t i = 1; i < port->count(); ++i)
+            if (String(port->getString(i)).text8() == std::string(c.port))
+                entry = i;
+        ASSERT_GT(entry, 0) << c.port;
+        port->editInt(entry);
+        ASSERT_EQ(port->getPort(), input);
+        EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), c.device);
+        EXPECT_EQ(std::string(stored()->getString8("OutputPort")), c.port);
+        EXPECT_TRUE(metronome->getOutput(0)->isConnectedTo(input)) << c.port;
+        FMessage apply("modal apply");
+        controller()->notify(&apply);
+        EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), c.device);
+        EXPECT_EQ(std::string(stored()->getString8("OutputPort")), c.port);
+        setup = nullptr;
+        String name;
+        name.assignUtf8(c.device);
+        EXPECT_EQ(std::u16string(controller()->getOutputDeviceName().text16()), std::u16string(name.text16()));
+        metronome->deactivate();
+        ASSERT_TRUE(metronome->activate());
+        EXPECT_TRUE(metronome->getOutput(0)->isConnectedTo(input)) << c.port;
+        port = static_cast<PPortValue*>(value("midiOutput"));
+        port->editInt(0);
+        input->setReceiver(nullptr);
+        setup = nullptr;
+    }
+}
+
 TEST_F(MetronomeSetup, ClosingPutsThePortBackButKeepsAConfirmedChoice)
 {
     ASSERT_TRUE(metronome->activate());

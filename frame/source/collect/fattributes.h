@@ -7,6 +7,7 @@
 #include "collect/fattributevalue.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -132,6 +133,11 @@ public:
     bool getString(const ConstString& name, String& text) const;
     const char* getString8(const ConstString& name) const;
     const char16_t* getString16(const ConstString& name) const;
+    // The text as UTF-8, for names the system gives in UTF-8 (its devices and ports) that are
+    // stored as 8-bit texts: an 8-bit text gives its bytes, a 16-bit one (what an attribute
+    // document gives back for an 8-bit text beyond ASCII) its UTF-8 form. False, out unchanged,
+    // when there is no text or it cannot be converted.
+    bool getStringUtf8(const ConstString& name, std::string& out) const;
     // The object of an object or interface value that passes the class test (any class for
     // null), with one reference for the caller; else null. A stored copy (FXmlObject) answers
     // its live object, re-created on first use.

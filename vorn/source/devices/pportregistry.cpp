@@ -495,8 +495,8 @@ FAttributes* PPortRegistry::findStoredSettings(const char* identifier) const
     if (!identifier)
         return nullptr;
     for (const IPtr<FAttributes>& entry : storedSettings_) {
-        const char* id = entry->getString8("ID");
-        if (id && std::strcmp(id, identifier) == 0)
+        std::string id;
+        if (entry->getStringUtf8("ID", id) && id == identifier)
             return entry;
     }
     return nullptr;

@@ -1580,6 +1580,41 @@ TEST(FAttributesXml, EightBitTextsWhoseCharactersLookLikeByteReferencesReadBackA
     }
 }
 
+TEST(FAttributesXml, UtfEightNamesInEightBitTextsComeBackAsTheirBytes)
+{
+    // Names the system gives in UTF-8, held as 8-bit texts: the bytes in the set itself and after
+    // each form, again after a second round; 16-bit texts give their UTF-8 form.
+    const char* const names[] = {"plain", "Ger\xC3\xA4t \xE2\x82\xAC", "\xD0\x9A\xF0\x9F\x8E\xB9",
+                                 "\xC3\x83\xC2\xA4"};
+    for (const char* name : names) {
+        auto set = newSet();
+        ASSERT_TRUE(set->setString8("name", name, true));
+        std::string out = "kept";
+        ASSERT_TRUE(set->getStringUtf8("name", out));
+        EXPECT_EQ(out, name);
+        for (int trip = 1; trip <= 2; ++trip) {
+            auto xml = newSet();
+            ASSERT_TRUE(readXml(writeXml(*set), *xml));
+            ASSERT_TRUE(xml->getStringUtf8("name", out)) << name;
+            EXPECT_EQ(out, name) << "trip " << trip;
+            auto binary = newSet();
+            ASSERT_TRUE(readBinary(writeBinary(*set), *binary));
+            ASSERT_TRUE(binary->getStringUtf8("name", out)) << name;
+            EXPECT_EQ(out, name) << "trip " << trip;
+            set = xml;
+        }
+    }
+    auto set = newSet();
+    ASSERT_TRUE(set->setString16("wide", u"Ger\u00E4t", true));
+    ASSERT_TRUE(set->setInt("number", 5));
+    std::string out = "kept";
+    ASSERT_TRUE(set->getStringUtf8("wide", out));
+    EXPECT_EQ(out, "Ger\xC3\xA4t");
+    EXPECT_FALSE(set->getStringUtf8("number", out));
+    EXPECT_FALSE(set->getStringUtf8("missing", out));
+    EXPECT_EQ(out, "Ger\xC3\xA4t");
+}
+
 TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)
 {
     auto point = IPtr<TestPoint>::adopt(new TestPoint(41, 42));

@@ -203,6 +203,44 @@ TEST(PPortRegistry, ASystemPortsNameAndHiddenStateComeBackWhenItIsRegisteredAgai
     EXPECT_EQ(registry.findStoredSettings("I|Settings Card|In 1"), nullptr);
 }
 
+// The system names its devices and ports in UTF-8; a port named beyond ASCII finds its settings
+// in the next session as one named in ASCII does.
+TEST(PPortRegistry, SettingsOfPortsNamedBeyondAsciiComeBackFromTheSettingsFile)
+{
+    SettingsSandbox sandbox;
+    PPortRegistry& registry = PPortRegistry::instance();
+    const struct
+    {
+        const char* device;
+        const char* port;
+    } cases[] = {
+        {"Ger\xC3\xA4t", "Eingang \xE2\x82\xAC"},
+        {"\xD0\x9A\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB8\xD1\x88\xD0\xB8", "\xE4\xB8\xAD \xF0\x9F\x8E\xB9"},
+        {"Card", "In \xC3\x83\xC2\xA4"},
+    };
+    for (const auto& c : cases) {
+        auto device = IPtr<FNode>::adopt(new FNode(c.device, nullptr));
+        auto port = IPtr<PPort>::adopt(new TypedPort<POutput>(device, c.port, "midi", "system"));
+        ASSERT_TRUE(registry.registerPort(port));
+        port->setUserName("Keys");
+        port->setVisible(false);
+        ASSERT_TRUE(registry.saveSetup());
+        registry.unregisterPort(port);
+        for (int session = 1; session <= 2; ++session) {
+            ASSERT_TRUE(registry.loadSetup());
+            auto next = IPtr<PPort>::adopt(new TypedPort<POutput>(device, c.port, "midi", "system"));
+            ASSERT_TRUE(registry.registerPort(next));
+            EXPECT_EQ(std::string(next->getUserName()), "Keys") << c.port << " session " << session;
+            EXPECT_FALSE(next->isVisible()) << c.port << " session " << session;
+            ASSERT_TRUE(registry.saveSetup());
+            registry.unregisterPort(next);
+        }
+    }
+    auto empty = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Port Setup"), "PortSetup", *empty, false));
+    ASSERT_TRUE(registry.loadSetup());
+}
+
 TEST(PPortRegistry, NumbersPortsAndFindsThemByNumberIdentifierAndQuery)
 {
     PPortRegistry& registry = PPortRegistry::instance();

@@ -154,10 +154,11 @@ TMetronomeController::TMetronomeController(TMetronome* metronome)
     if (metronome_)
         metronome_->addRef();
     if (FDefaults* stored = settings(false)) {
-        if (const char* device = stored->getString8("OutputDevice"))
-            deviceName_.assignUtf8(device);
-        if (const char* port = stored->getString8("OutputPort"))
-            portName_.assignUtf8(port);
+        std::string name;
+        if (stored->getStringUtf8("OutputDevice", name))
+            deviceName_.assignUtf8(name.c_str());
+        if (stored->getStringUtf8("OutputPort", name))
+            portName_.assignUtf8(name.c_str());
     }
     storedDeviceName_ = deviceName_;
     storedPortName_ = portName_;

@@ -7,6 +7,7 @@
 #include "devices/pmididevice.h"
 #include "devices/pportvalue.h"
 #include "devices/pstudio.h"
+#include "engine/tests/testcommands.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/shell/tests/shelltesting.h"
@@ -329,6 +330,10 @@ TEST_F(MetronomeSetup, PortNamesBeyondAsciiAreStoredInTheSystemsFormAndReadBack)
         controller()->notify(&apply);
         EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), c.device);
         EXPECT_EQ(std::string(stored()->getString8("OutputPort")), c.port);
+        // The next session reads the names from the defaults file.
+        IPtr<FAttributes> file = test::storedAndReadBack(*stored());
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(stored()->restore(*file));
         setup = nullptr;
         String name;
         name.assignUtf8(c.device);

@@ -15,6 +15,7 @@
 #include "collect/fmessenger.h"
 #include "collect/fnode.h"
 #include "engine/mtrackconnection.h"
+#include "engine/tests/testcommands.h"
 #include "velkor/iaudioport.h"
 
 #include <gtest/gtest.h>
@@ -545,6 +546,27 @@ TEST(PPortDescriptor, StoresItsTextsAndRestoresOnlyWithAnIdentifier)
     auto kept = describe("I|Box|In 1", "audio");
     EXPECT_FALSE(kept->restore(*empty));
     EXPECT_EQ(kept->type, "audio");
+}
+
+TEST(PPortDescriptor, TextsBeyondAsciiReadBackFromTheProjectDocument)
+{
+    // The system's device, port and speaker names are UTF-8; a project document keeps them.
+    const auto descriptor = describe("I|Ger\xC3\xA4t|Eingang \xE2\x82\xAC", "audio", "system",
+                                     "\xD0\x9A\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB8\xD1\x88\xD0\xB8",
+                                     "\xE4\xB8\xAD \xF0\x9F\x8E\xB9", "Left");
+    auto read = IPtr<PPortDescriptor>::adopt(new PPortDescriptor(*descriptor));
+    for (int trip = 1; trip <= 2; ++trip) {
+        IPtr<FAttributes> set = test::storedAndReadBack(*read);
+        ASSERT_TRUE(set);
+        read = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        ASSERT_TRUE(read->restore(*set));
+        EXPECT_EQ(read->id.text(), descriptor->id.text()) << "trip " << trip;
+        EXPECT_EQ(read->type, descriptor->type) << "trip " << trip;
+        EXPECT_EQ(read->subType, descriptor->subType) << "trip " << trip;
+        EXPECT_EQ(read->sysName, descriptor->sysName) << "trip " << trip;
+        EXPECT_EQ(read->userName, descriptor->userName) << "trip " << trip;
+        EXPECT_EQ(read->role, descriptor->role) << "trip " << trip;
+    }
 }
 
 TEST(PPortRegistry, AStoredReferenceToAMissingPortFindsAPresentSystemPortOrAStandIn)

@@ -346,24 +346,29 @@ const char* FAttributes::getString8(const ConstString& name) const
     return attribute->getString8();
 }
 
-bool FAttributes::getStringUtf8(const ConstString& name, std::string& out) const
+bool utf8TextOf(FAttributeValue& value, std::string& out)
 {
-    FStringIDAttribute* attribute = find(name);
-    if (!attribute || attribute->getKind() != FAttributeValue::kString)
+    if (value.getKind() != FAttributeValue::kString)
         return false;
     // An 8-bit text is not read through getString16, which would widen it in place.
-    if (!attribute->isWideString()) {
-        const char* bytes = attribute->getString8();
+    if (!value.isWideString()) {
+        const char* bytes = value.getString8();
         if (!bytes)
             return false;
         out = bytes;
         return true;
     }
-    String text(ConstString(attribute->getString16()));
+    String text(ConstString(value.getString16()));
     if (!text.toMultiByte(kCodePageUtf8))
         return false;
     out.assign(text.text8(), size_t(text.length()));
     return true;
+}
+
+bool FAttributes::getStringUtf8(const ConstString& name, std::string& out) const
+{
+    FStringIDAttribute* attribute = find(name);
+    return attribute && utf8TextOf(*attribute, out);
 }
 
 const char16_t* FAttributes::getString16(const ConstString& name) const

@@ -289,4 +289,8 @@ private:
     Face face_{*this};
 };
 
+// The text of a value as FAttributes::getStringUtf8 reads it: an 8-bit text's bytes, a 16-bit
+// text's UTF-8 form. False, out unchanged, for a value that is no text or cannot be converted.
+bool utf8TextOf(FAttributeValue& value, std::string& out);
+
 } // namespace vorn

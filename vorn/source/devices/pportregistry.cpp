@@ -255,7 +255,8 @@ bool PPortRegistry::connectByReference(PPort* port, const MTrackConnection& conn
         return true;
     PPort* found = findPortByID(id.text().c_str());
     if (!found)
-        found = findStudioPort(connection.deviceName.text8(), connection.portName.text8(), port->isInput());
+        found = findStudioPort(PPortID::nameOf(connection.deviceName).c_str(), PPortID::nameOf(connection.portName).c_str(),
+                               port->isInput());
     if (!found)
         found = findOrCreateAlias(id.text().c_str());
     if (!found) {

@@ -3,6 +3,7 @@
 #include "devices/pportid.h"
 #include "devices/pportquery.h"
 #include "devices/pportregistry.h"
+#include "devices/tests/systemportnames.h"
 
 #include "collect/fattributes.h"
 #include "collect/fnode.h"
@@ -209,16 +210,7 @@ TEST(PPortRegistry, SettingsOfPortsNamedBeyondAsciiComeBackFromTheSettingsFile)
 {
     SettingsSandbox sandbox;
     PPortRegistry& registry = PPortRegistry::instance();
-    const struct
-    {
-        const char* device;
-        const char* port;
-    } cases[] = {
-        {"Ger\xC3\xA4t", "Eingang \xE2\x82\xAC"},
-        {"\xD0\x9A\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB8\xD1\x88\xD0\xB8", "\xE4\xB8\xAD \xF0\x9F\x8E\xB9"},
-        {"Card", "In \xC3\x83\xC2\xA4"},
-    };
-    for (const auto& c : cases) {
+    for (const test::SystemPortName& c : test::kPortNamesBeyondAscii) {
         auto device = IPtr<FNode>::adopt(new FNode(c.device, nullptr));
         auto port = IPtr<PPort>::adopt(new TypedPort<POutput>(device, c.port, "midi", "system"));
         ASSERT_TRUE(registry.registerPort(port));

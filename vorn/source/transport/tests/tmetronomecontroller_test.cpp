@@ -7,6 +7,7 @@
 #include "devices/pmididevice.h"
 #include "devices/pportvalue.h"
 #include "devices/pstudio.h"
+#include "devices/tests/systemportnames.h"
 #include "engine/tests/testcommands.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/tests/dialogtesting.h"
@@ -299,16 +300,8 @@ TEST_F(MetronomeSetup, PortNamesBeyondAsciiAreStoredInTheSystemsFormAndReadBack)
 {
     // Device and port names are the system's UTF-8 texts; the stored names are the ones the
     // metronome's own connection and the next dialog read.
-    const struct
-    {
-        const char* device;
-        const char* port;
-    } cases[] = {
-        {"Ger\xC3\xA4t", "Eingang \xE2\x82\xAC"},
-        {"\xD0\x9A\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB8\xD1\x88\xD0\xB8", "\xE4\xB8\xAD \xF0\x9F\x8E\xB9"},
-    };
     ASSERT_TRUE(metronome->activate());
-    for (const auto& c : cases) {
+    for (const test::SystemPortName& c : test::kPortNamesBeyondAscii) {
         auto device = IPtr<PMidiDevice>::adopt(new PMidiDevice(c.device));
         auto* input = new PMidiInput(device.get(), c.port, &loopback);
         input->setSubType("system");

@@ -2,6 +2,7 @@
 #include "collect/fattributes.h"
 
 #include "base/classfactory.h"
+#include "base/textconvert.h"
 #include "collect/cmarray.h"
 #include "collect/cmbuffer.h"
 #include "collect/cmheldcopies.h"
@@ -343,6 +344,31 @@ const char* FAttributes::getString8(const ConstString& name) const
     if (!attribute || attribute->getKind() != FAttributeValue::kString)
         return nullptr;
     return attribute->getString8();
+}
+
+bool utf8TextOf(FAttributeValue& value, std::string& out)
+{
+    if (value.getKind() != FAttributeValue::kString)
+        return false;
+    // An 8-bit text is not read through getString16, which would widen it in place.
+    if (!value.isWideString()) {
+        const char* bytes = value.getString8();
+        if (!bytes)
+            return false;
+        out = bytes;
+        return true;
+    }
+    String text(ConstString(value.getString16()));
+    if (!text.toMultiByte(kCodePageUtf8))
+        return false;
+    out.assign(text.text8(), size_t(text.length()));
+    return true;
+}
+
+bool FAttributes::getStringUtf8(const ConstString& name, std::string& out) const
+{
+    FStringIDAttribute* attribute = find(name);
+    return attribute && utf8TextOf(*attribute, out);
 }
 
 const char16_t* FAttributes::getString16(const ConstString& name) const

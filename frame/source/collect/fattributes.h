@@ -7,6 +7,7 @@
 #include "collect/fattributevalue.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -132,6 +133,11 @@ public:
     bool getString(const ConstString& name, String& text) const;
     const char* getString8(const ConstString& name) const;
     const char16_t* getString16(const ConstString& name) const;
+    // The text as UTF-8, for names the system gives in UTF-8 (its devices and ports) that are
+    // stored as 8-bit texts: an 8-bit text gives its bytes, a 16-bit one (what an attribute
+    // document gives back for an 8-bit text beyond ASCII) its UTF-8 form. False, out unchanged,
+    // when there is no text or it cannot be converted.
+    bool getStringUtf8(const ConstString& name, std::string& out) const;
     // The object of an object or interface value that passes the class test (any class for
     // null), with one reference for the caller; else null. A stored copy (FXmlObject) answers
     // its live object, re-created on first use.
@@ -282,5 +288,9 @@ private:
     mutable CmArray* array_ = nullptr;
     Face face_{*this};
 };
+
+// The text of a value as FAttributes::getStringUtf8 reads it: an 8-bit text's bytes, a 16-bit
+// text's UTF-8 form. False, out unchanged, for a value that is no text or cannot be converted.
+bool utf8TextOf(FAttributeValue& value, std::string& out);
 
 } // namespace vorn

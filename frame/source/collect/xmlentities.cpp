@@ -241,6 +241,39 @@ const char* lineBreakReference(char16_t c)
     }
 }
 
+// The character the 8-bit escaping writes for the non-ASCII byte at p, and the bytes it takes:
+// a valid UTF-8 sequence is its character, any other byte the system code page's.
+int32_t characterAt(const uint8_t* p, uint32_t& character)
+{
+    const int32_t length = utf8Sequence(p, character);
+    if (length > 0)
+        return length;
+    character = widenSystemChar(char(*p));
+    return 1;
+}
+
+// Whether the references of the character and the characters after it at p would form a run
+// that the reader takes for the byte references of one UTF-8 sequence, as earlier writers gave
+// them: the character of a lead byte, then characters of continuation bytes, each written by a
+// reference (a byte of 0x80 or above).
+bool startsByteReferenceRun(uint32_t lead, const uint8_t* p)
+{
+    const int32_t needed = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
+                           : lead >= 0xF0 && lead <= 0xF4                               ? 3
+                                                                                        : 0;
+    for (int32_t k = 1; k <= needed; ++k) {
+        if (*p < 0x80)
+            return false;
+        uint32_t next = 0;
+        p += characterAt(p, next);
+        const uint32_t low = k == 1 && lead == 0xE0 ? 0xA0 : k == 1 && lead == 0xF0 ? 0x90 : 0x80;
+        const uint32_t high = k == 1 && lead == 0xED ? 0x9F : k == 1 && lead == 0xF4 ? 0x8F : 0xBF;
+        if (next < low || next > high)
+            return false;
+    }
+    return needed > 0;
+}
+
 } // namespace
 
 // What each byte asks of appendXmlCharacters8: 0 nothing, 1 a stop in both escapings (the
@@ -277,9 +310,16 @@ bool appendXmlCharacters8(Buffer& out, const char* text, XmlEscaping escaping)
                 return false;
         } else {
             uint32_t character = c;
-            if (c >= 0x80 && (length = utf8Sequence(p, character)) == 0) {
-                length = 1;
-                character = widenSystemChar(char(c));
+            if (c >= 0x80)
+                length = characterAt(p, character);
+            // Such a run would be read as the one character of those bytes: its first character
+            // goes out as itself, in the document's UTF-8, which no reader merges.
+            if (c >= 0x80 && startsByteReferenceRun(character, p + length)) {
+                const char bytes[2] = {char(0xC0 | (character >> 6)), char(0x80 | (character & 0x3F))};
+                if (!out.putData(bytes, 2))
+                    return false;
+                p += length;
+                continue;
             }
             char digits[16] = {'&', '#', 'x'};
             char* end = std::to_chars(digits + 3, digits + 12, character, 16).ptr;

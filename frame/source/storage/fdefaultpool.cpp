@@ -132,6 +132,11 @@ const char* FDefaults::getString8(const char* key) const
     return values_ ? values_->getString8(key) : nullptr;
 }
 
+bool FDefaults::getStringUtf8(const char* key, std::string& out) const
+{
+    return values_ && values_->getStringUtf8(key, out);
+}
+
 void FDefaults::setInt(const char* key, int64_t value)
 {
     if (FAttributes* values = ensureValues())

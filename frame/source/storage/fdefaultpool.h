@@ -7,6 +7,7 @@
 #include "base/fstring.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -84,6 +85,9 @@ public:
     // valid until the key is changed; null when missing.
     void setString8(const char* key, const char* text);
     const char* getString8(const char* key) const;
+    // An 8-bit text that holds a name the system gives in UTF-8, as FAttributes::getStringUtf8
+    // reads it back after the defaults file; false when missing.
+    bool getStringUtf8(const char* key, std::string& out) const;
     // Integers replace an earlier value of the key; a stored text is read for its number.
     void setInt(const char* key, int64_t value);
     // 0 when missing.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,6 +231,23 @@ bool parseCount(const std::string& field, long& out)
     return true;
 }
 
+// A value's type: the decimal digits of its 32-bit word, the form serialise writes.
+bool parseType(const std::string& field, int32_t& out)
+{
+    if (field.empty() || field.size() > 10)
+        return false;
+    uint64_t word = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9')
+            return false;
+        word = word * 10 + uint64_t(c - '0');
+    }
+    if (word > UINT32_MAX)
+        return false;
+    out = int32_t(uint32_t(word));
+    return true;
+}
+
 // A key path whose levels all have a name: not empty, no leading, trailing or doubled "\\".
 bool everyLevelNamed(const std::u16string& key)
 {
@@ -252,7 +270,7 @@ std::string serialise(const Tree& tree)
     for (const auto& [folded, key] : tree) {
         out += "K " + escape(key.path) + "\n";
         for (const Value& value : key.values)
-            out += "V " + escape(value.name) + " " + std::to_string(value.type) + " " + hexOf(value.data) + "\n";
+            out += "V " + escape(value.name) + " " + std::to_string(uint32_t(value.type)) + " " + hexOf(value.data) + "\n";
     }
     out += "E " + std::to_string(tree.size()) + "\n";
     return out;
@@ -288,11 +306,9 @@ bool parse(const std::string& text, Tree& tree)
             current = &entry->second;
         } else if (fields[0] == "V" && fields.size() == 4 && current) {
             Value value;
-            long type = 0;
-            if (!unescape(fields[1], value.name) || !parseCount(fields[2], type) || !parseHex(fields[3], value.data)
-                || current->findValue(value.name))
+            if (!unescape(fields[1], value.name) || !parseType(fields[2], value.type)
+                || !parseHex(fields[3], value.data) || current->findValue(value.name))
                 return false;
-            value.type = int32_t(type);
             current->values.push_back(std::move(value));
         } else {
             return false;

@@ -56,15 +56,17 @@ PMidiDevice::NamedPeer PMidiDevice::connectNamed(PPort* own, const char* deviceK
     FDefaults* settings = PStudio::getDeviceSettings(getName(), false);
     if (!own || !settings)
         return {};
-    const char* device = settings->getString8(deviceKey);
-    const char* port = settings->getString8(portKey);
+    // The names are the system's, in UTF-8, also when the defaults file gave them back.
+    std::string device;
+    std::string port;
     // "Not Connected" is what the set-up stores for no port: nothing to connect or wait for.
-    if (!device || !port || !*device || PPortValue::namesNoPort(device) || PPortValue::namesNoPort(port))
+    if (!settings->getStringUtf8(deviceKey, device) || !settings->getStringUtf8(portKey, port) || device.empty() ||
+        PPortValue::namesNoPort(device.c_str()) || PPortValue::namesNoPort(port.c_str()))
         return {};
     PPortRegistry& registry = PPortRegistry::instance();
-    PPort* peer = registry.findPeer(*own, device, port);
+    PPort* peer = registry.findPeer(*own, device.c_str(), port.c_str());
     NamedPeer named{device, port, peer && own->isConnectedTo(peer)};
-    registry.connectToPeer(*own, device, port);
+    registry.connectToPeer(*own, device.c_str(), port.c_str());
     return named;
 }
 

@@ -61,9 +61,11 @@ PPort* PMidiSetupView::shownPeer(PPort* own, const char* deviceKey, const char* 
     if (PPort* peer = own->getConnection(0))
         return peer;
     FDefaults* settings = PStudio::getDeviceSettings(device_->getName(), false);
-    const char* device = settings ? settings->getString8(deviceKey) : nullptr;
-    const char* port = settings ? settings->getString8(portKey) : nullptr;
-    return device && port ? PPortRegistry::instance().findPeer(*own, device, port) : nullptr;
+    std::string device;
+    std::string port;
+    return settings && settings->getStringUtf8(deviceKey, device) && settings->getStringUtf8(portKey, port)
+               ? PPortRegistry::instance().findPeer(*own, device.c_str(), port.c_str())
+               : nullptr;
 }
 
 PPortValue* PMidiSetupView::makeValue(PPort* own, int16_t direction, const char* deviceKey, const char* portKey)

@@ -185,8 +185,8 @@ bool PPort::storeSettings(FAttributes& attributes) const
 
 bool PPort::restoreSettings(const FAttributes& attributes)
 {
-    const char* userName = attributes.getString8("UserName");
-    userName_ = userName ? userName : "";
+    userName_.clear();
+    attributes.getStringUtf8("UserName", userName_);
     int64_t hidden = 0;
     attributes.getInt64("Hidden", hidden);
     setFlag(kHidden, hidden >= 1);

@@ -70,13 +70,13 @@ bool PPortDescriptor::store(FAttributes& attributes) const
 
 bool PPortDescriptor::restore(const FAttributes& attributes)
 {
-    const char* stored = attributes.getString8("ID");
-    if (!stored)
+    // The texts are the system's names in UTF-8, also as a project document gives them back.
+    std::string stored;
+    if (!attributes.getStringUtf8("ID", stored))
         return false;
-    id = PPortID(stored);
+    id = PPortID(stored.c_str());
     for (const StoredText& text : kStoredTexts)
-        if (const char* value = attributes.getString8(text.key))
-            this->*text.field = value;
+        attributes.getStringUtf8(text.key, this->*text.field);
     return true;
 }
 

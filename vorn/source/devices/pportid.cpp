@@ -4,6 +4,9 @@
 #include "devices/pport.h"
 #include "engine/mtrackconnection.h"
 
+#include "base/fstring.h"
+#include "base/textconvert.h"
+
 namespace vorn {
 
 bool PPortID::build(const char* device, const char* port, bool isInput)
@@ -34,7 +37,15 @@ bool PPortID::fromConnection(const MTrackConnection& connection, bool isInput)
         text_.clear();
         return false;
     }
-    return build(connection.deviceName.text8(), connection.portName.text8(), isInput);
+    return build(nameOf(connection.deviceName).c_str(), nameOf(connection.portName).c_str(), isInput);
+}
+
+std::string PPortID::nameOf(const FString& name)
+{
+    String text(name);
+    if (name.isWide() && !text.toMultiByte(kCodePageUtf8))
+        return std::string();
+    return std::string(text.text8(), size_t(text.length()));
 }
 
 bool PPortID::isValid() const

@@ -11,6 +11,7 @@
 #include "storage/fdefaultpool.h"
 
 #include <memory>
+#include <string>
 
 namespace vorn {
 
@@ -57,8 +58,11 @@ bool readPortList(std::vector<PPort*>& ports, const char* section, const char* k
     auto* list = stored && stored->isTypeOf("FAttributes", true) ? static_cast<FAttributes*>(stored) : nullptr;
     bool found = false;
     for (int32_t i = 0; list && i < list->countAttributes(); i++) {
+        // The identifiers hold the system's names in UTF-8, also as the defaults file gives them.
         FStringIDAttribute* entry = list->attributeAt(i);
-        if (entry && entry->hasName(kPortsEntry) && takePort(ports, entry->getString8()))
+        std::string identifier;
+        if (entry && entry->hasName(kPortsEntry) && utf8TextOf(*entry, identifier) &&
+            takePort(ports, identifier.c_str()))
             found = true;
     }
     return found;

@@ -255,7 +255,8 @@ bool PPortRegistry::connectByReference(PPort* port, const MTrackConnection& conn
         return true;
     PPort* found = findPortByID(id.text().c_str());
     if (!found)
-        found = findStudioPort(connection.deviceName.text8(), connection.portName.text8(), port->isInput());
+        found = findStudioPort(PPortID::nameOf(connection.deviceName).c_str(), PPortID::nameOf(connection.portName).c_str(),
+                               port->isInput());
     if (!found)
         found = findOrCreateAlias(id.text().c_str());
     if (!found) {
@@ -495,8 +496,8 @@ FAttributes* PPortRegistry::findStoredSettings(const char* identifier) const
     if (!identifier)
         return nullptr;
     for (const IPtr<FAttributes>& entry : storedSettings_) {
-        const char* id = entry->getString8("ID");
-        if (id && std::strcmp(id, identifier) == 0)
+        std::string id;
+        if (entry->getStringUtf8("ID", id) && id == identifier)
             return entry;
     }
     return nullptr;

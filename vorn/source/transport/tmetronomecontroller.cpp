@@ -14,6 +14,7 @@
 #include "vstprocessor/vstaudioclick.h"
 
 #include "base/classfactory.h"
+#include "base/textconvert.h"
 #include "collect/fmessage.h"
 #include "collect/utranslator.h"
 #include "gui/app/uwindow.h"
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace vorn {
 
@@ -42,6 +44,17 @@ constexpr double kVolumeScale = 32767.0;
 const char* const kHighBeepTexts[] = {"Off", "First Click", "Last Click", "First and Last Click", nullptr};
 
 TMetronomeController* gController = nullptr;
+
+// The port names go out as the UTF-8 texts the system names the ports with: the metronome's own
+// connection and the next dialog read them so.
+void storePortNamesIn(FDefaults& stored, const String& device, const String& port)
+{
+    for (const auto& [key, name] : {std::pair{"OutputDevice", &device}, std::pair{"OutputPort", &port}}) {
+        String utf8(*name);
+        utf8.toMultiByte(kCodePageUtf8);
+        stored.setString8(key, utf8.text8());
+    }
+}
 
 } // namespace
 
@@ -141,10 +154,11 @@ TMetronomeController::TMetronomeController(TMetronome* metronome)
     if (metronome_)
         metronome_->addRef();
     if (FDefaults* stored = settings(false)) {
-        if (const char* device = stored->getString8("OutputDevice"))
-            deviceName_.assignUtf8(device);
-        if (const char* port = stored->getString8("OutputPort"))
-            portName_.assignUtf8(port);
+        std::string name;
+        if (stored->getStringUtf8("OutputDevice", name))
+            deviceName_.assignUtf8(name.c_str());
+        if (stored->getStringUtf8("OutputPort", name))
+            portName_.assignUtf8(name.c_str());
     }
     storedDeviceName_ = deviceName_;
     storedPortName_ = portName_;
@@ -348,10 +362,8 @@ void TMetronomeController::updateEnabledState()
 
 void TMetronomeController::storePortNames(const String& device, const String& port)
 {
-    if (FDefaults* stored = settings(true)) {
-        stored->setString8("OutputDevice", device.text8());
-        stored->setString8("OutputPort", port.text8());
-    }
+    if (FDefaults* stored = settings(true))
+        storePortNamesIn(*stored, device, port);
     if (metronome_)
         metronome_->reconfigure();
 }
@@ -516,8 +528,7 @@ void TMetronomeController::apply()
             stored->setInt(row.key, value->getInt() - 1);
             break;
         case Row::kPort:
-            stored->setString8("OutputDevice", deviceName_.text8());
-            stored->setString8("OutputPort", portName_.text8());
+            storePortNamesIn(*stored, deviceName_, portName_);
             // Confirmed: closing the window keeps these from now on.
             storedDeviceName_ = deviceName_;
             storedPortName_ = portName_;

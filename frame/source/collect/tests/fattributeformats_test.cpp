@@ -4,6 +4,7 @@
 
 #include "base/classfactory.h"
 #include "base/fuid.h"
+#include "base/textconvert.h"
 #include "collect/cmarray.h"
 #include "collect/cmassociation.h"
 #include "collect/cmbuffer.h"
@@ -1548,6 +1549,70 @@ TEST(FAttributesBinary, TextsTooLongForTheReaderFailTheWrite)
         EXPECT_EQ(back->getIntValue("Before"), 7);
         EXPECT_NE(back->getAttributes("Member"), nullptr);
     }
+}
+
+TEST(FAttributesXml, EightBitTextsWhoseCharactersLookLikeByteReferencesReadBackAsWritten)
+{
+    // An 8-bit text holding UTF-8 goes out as its characters. Characters of U+0080 to U+00FF in
+    // a row that earlier writers' byte references of one UTF-8 character would give
+    // ("&#xc3;&#xa4;" for one character) come back as themselves, not as that character.
+    const struct
+    {
+        const char* text;
+        const char16_t* characters;
+    } cases[] = {
+        {"In \xC3\x83\xC2\xA4", u"In \u00C3\u00A4"},
+        {"\xC3\xA4\xC2\xA4\xC2\xA4 x", u"\u00E4\u00A4\u00A4 x"},
+        {"\xC3\xB0\xC2\xA0\xC2\xA0\xC2\xA0", u"\u00F0\u00A0\u00A0\u00A0"},
+        {"\xC3\x83\xC2\xA4\xC3\x83", u"\u00C3\u00A4\u00C3"},
+        {"\xC3\xA4\xE2\x82\xAC", u"\u00E4\u20AC"},
+    };
+    for (const auto& c : cases) {
+        auto set = newSet();
+        ASSERT_TRUE(set->setString8("value", c.text, true));
+        ASSERT_TRUE(set->setInt(ConstString(c.text), 7));
+        const std::string document = writeXml(*set);
+        auto back = newSet();
+        ASSERT_TRUE(readXml(document, *back)) << document;
+        EXPECT_EQ(ConstString(back->getString16("value")).compare(ConstString(c.characters)), 0) << document;
+        ASSERT_EQ(back->countAttributes(), 2) << document;
+        EXPECT_EQ(back->attributeAt(1)->getName().compare(ConstString(c.characters)), 0) << document;
+    }
+}
+
+TEST(FAttributesXml, UtfEightNamesInEightBitTextsComeBackAsTheirBytes)
+{
+    // Names the system gives in UTF-8, held as 8-bit texts: the bytes in the set itself and after
+    // each form, again after a second round; 16-bit texts give their UTF-8 form.
+    const char* const names[] = {"plain", "Ger\xC3\xA4t \xE2\x82\xAC", "\xD0\x9A\xF0\x9F\x8E\xB9",
+                                 "\xC3\x83\xC2\xA4"};
+    for (const char* name : names) {
+        auto set = newSet();
+        ASSERT_TRUE(set->setString8("name", name, true));
+        std::string out = "kept";
+        ASSERT_TRUE(set->getStringUtf8("name", out));
+        EXPECT_EQ(out, name);
+        for (int trip = 1; trip <= 2; ++trip) {
+            auto xml = newSet();
+            ASSERT_TRUE(readXml(writeXml(*set), *xml));
+            ASSERT_TRUE(xml->getStringUtf8("name", out)) << name;
+            EXPECT_EQ(out, name) << "trip " << trip;
+            auto binary = newSet();
+            ASSERT_TRUE(readBinary(writeBinary(*set), *binary));
+            ASSERT_TRUE(binary->getStringUtf8("name", out)) << name;
+            EXPECT_EQ(out, name) << "trip " << trip;
+            set = xml;
+        }
+    }
+    auto set = newSet();
+    ASSERT_TRUE(set->setString16("wide", u"Ger\u00E4t", true));
+    ASSERT_TRUE(set->setInt("number", 5));
+    std::string out = "kept";
+    ASSERT_TRUE(set->getStringUtf8("wide", out));
+    EXPECT_EQ(out, "Ger\xC3\xA4t");
+    EXPECT_FALSE(set->getStringUtf8("number", out));
+    EXPECT_FALSE(set->getStringUtf8("missing", out));
+    EXPECT_EQ(out, "Ger\xC3\xA4t");
 }
 
 TEST(FAttributesBinary, RoundTripKeepsValuesListsAndSharing)

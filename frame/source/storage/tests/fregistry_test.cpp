@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -487,6 +488,23 @@ TEST_F(Registry, ATextOfTheExpandableTypeDoesNotReadAsText)
     EXPECT_FALSE(FRegistry::getString(kUser, *path, text));
     EXPECT_EQ(std::u16string(text.text16()), u"kept");
     EXPECT_EQ(FRegistry::getValue(kUser, *path, nullptr, 0, 2), 0) << "no room";
+}
+
+TEST_F(Registry, ValueTypesAtTheEdgesReadBackAndLeaveTheStoreReadable)
+{
+    // A type is a 32-bit word of the caller's; the ones with the top bit set come as negative.
+    const int32_t types[] = {0, 7, 999999999, 1000000000, INT32_MAX, INT32_MIN, -1, -2};
+    IPtr<FPath> kept = value(u"Software\\Test\\Kept");
+    ASSERT_TRUE(FRegistry::setString(kUser, *kept, u"kept"));
+    for (const int32_t type : types) {
+        IPtr<FPath> path = value(u"Software\\Test\\Typed");
+        const uint8_t data[] = {1, 2, 3};
+        ASSERT_EQ(FRegistry::setValue(kUser, *path, data, 3, type), 3) << type;
+        uint8_t read[4] = {};
+        EXPECT_EQ(FRegistry::getValue(kUser, *path, read, 4, type), 3) << type;
+        EXPECT_EQ(std::vector<uint8_t>(read, read + 3), std::vector<uint8_t>(data, data + 3)) << type;
+        EXPECT_EQ(readText(kUser, *kept), u"kept") << type;
+    }
 }
 
 TEST_F(RegistryBackup, DefaultNameIsTheApplicationNameWithBak)

@@ -15,6 +15,7 @@
 #include "collect/fmessenger.h"
 #include "collect/fnode.h"
 #include "engine/mtrackconnection.h"
+#include "engine/tests/testcommands.h"
 #include "velkor/iaudioport.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +384,39 @@ MTrackConnection portReference(const char* device, const char* port)
     return connection;
 }
 
+// A track's connection as a project document gives it back: names beyond ASCII are 16-bit texts
+// there, and still name the system's port, whose names are UTF-8.
+TEST(PPortRegistry, AReferenceReadFromAProjectDocumentFindsThePortNamedBeyondAscii)
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    deliverMessages();
+    const int32_t aliases = registry.countAliases();
+    const char* const device = "Ger\xC3\xA4t \xD0\x9A\xD0\xBB";
+    const char* const name = "Eingang \xE2\x82\xAC \xF0\x9F\x8E\xB9";
+    auto box = IPtr<FNode>::adopt(new FNode(device, nullptr));
+    auto input = IPtr<PPort>::adopt(new RolePort<PInput>(box.get(), name, "refbus", "extern"));
+    ASSERT_TRUE(registry.registerPort(input));
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(stored->setString8("Device Name", device, true));
+    ASSERT_TRUE(stored->setString8("Port Name", name, true));
+    IPtr<FAttributes> file = test::storedAndReadBack(*stored);
+    ASSERT_TRUE(file);
+    MTrackConnection connection;
+    connection.type = MTrackConnection::kPort;
+    String text;
+    ASSERT_TRUE(file->getString("Device Name", text));
+    connection.deviceName = FString(text);
+    ASSERT_TRUE(file->getString("Port Name", text));
+    connection.portName = FString(text);
+    auto track = IPtr<PPort>::adopt(new RolePort<POutput>(nullptr, "track out", "refbus", nullptr));
+    EXPECT_TRUE(registry.connectByReference(track, connection));
+    EXPECT_TRUE(track->isConnectedTo(input));
+    track->disconnectAll();
+    registry.unregisterPort(input);
+    deliverMessages();
+    EXPECT_EQ(registry.countAliases(), aliases);
+}
+
 TEST(PPortRegistry, ConnectingByReferenceFindsTheNamedPortOrAStandInUntilItComesBack)
 {
     PPortRegistry& registry = PPortRegistry::instance();
@@ -545,6 +579,27 @@ TEST(PPortDescriptor, StoresItsTextsAndRestoresOnlyWithAnIdentifier)
     auto kept = describe("I|Box|In 1", "audio");
     EXPECT_FALSE(kept->restore(*empty));
     EXPECT_EQ(kept->type, "audio");
+}
+
+TEST(PPortDescriptor, TextsBeyondAsciiReadBackFromTheProjectDocument)
+{
+    // The system's device, port and speaker names are UTF-8; a project document keeps them.
+    const auto descriptor = describe("I|Ger\xC3\xA4t|Eingang \xE2\x82\xAC", "audio", "system",
+                                     "\xD0\x9A\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB8\xD1\x88\xD0\xB8",
+                                     "\xE4\xB8\xAD \xF0\x9F\x8E\xB9", "Left");
+    auto read = IPtr<PPortDescriptor>::adopt(new PPortDescriptor(*descriptor));
+    for (int trip = 1; trip <= 2; ++trip) {
+        IPtr<FAttributes> set = test::storedAndReadBack(*read);
+        ASSERT_TRUE(set);
+        read = IPtr<PPortDescriptor>::adopt(new PPortDescriptor());
+        ASSERT_TRUE(read->restore(*set));
+        EXPECT_EQ(read->id.text(), descriptor->id.text()) << "trip " << trip;
+        EXPECT_EQ(read->type, descriptor->type) << "trip " << trip;
+        EXPECT_EQ(read->subType, descriptor->subType) << "trip " << trip;
+        EXPECT_EQ(read->sysName, descriptor->sysName) << "trip " << trip;
+        EXPECT_EQ(read->userName, descriptor->userName) << "trip " << trip;
+        EXPECT_EQ(read->role, descriptor->role) << "trip " << trip;
+    }
 }
 
 TEST(PPortRegistry, AStoredReferenceToAMissingPortFindsAPresentSystemPortOrAStandIn)

@@ -3,6 +3,7 @@
 #include "devices/pportid.h"
 #include "devices/pportquery.h"
 #include "devices/pportregistry.h"
+#include "devices/tests/systemportnames.h"
 
 #include "collect/fattributes.h"
 #include "collect/fnode.h"
@@ -201,6 +202,35 @@ TEST(PPortRegistry, ASystemPortsNameAndHiddenStateComeBackWhenItIsRegisteredAgai
     ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Port Setup"), "PortSetup", *empty, false));
     ASSERT_TRUE(registry.loadSetup());
     EXPECT_EQ(registry.findStoredSettings("I|Settings Card|In 1"), nullptr);
+}
+
+// The system names its devices and ports in UTF-8; a port named beyond ASCII finds its settings
+// in the next session as one named in ASCII does.
+TEST(PPortRegistry, SettingsOfPortsNamedBeyondAsciiComeBackFromTheSettingsFile)
+{
+    SettingsSandbox sandbox;
+    PPortRegistry& registry = PPortRegistry::instance();
+    for (const test::SystemPortName& c : test::kPortNamesBeyondAscii) {
+        auto device = IPtr<FNode>::adopt(new FNode(c.device, nullptr));
+        auto port = IPtr<PPort>::adopt(new TypedPort<POutput>(device, c.port, "midi", "system"));
+        ASSERT_TRUE(registry.registerPort(port));
+        port->setUserName("Keys");
+        port->setVisible(false);
+        ASSERT_TRUE(registry.saveSetup());
+        registry.unregisterPort(port);
+        for (int session = 1; session <= 2; ++session) {
+            ASSERT_TRUE(registry.loadSetup());
+            auto next = IPtr<PPort>::adopt(new TypedPort<POutput>(device, c.port, "midi", "system"));
+            ASSERT_TRUE(registry.registerPort(next));
+            EXPECT_EQ(std::string(next->getUserName()), "Keys") << c.port << " session " << session;
+            EXPECT_FALSE(next->isVisible()) << c.port << " session " << session;
+            ASSERT_TRUE(registry.saveSetup());
+            registry.unregisterPort(next);
+        }
+    }
+    auto empty = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(FAttributes::saveToXmlFile(ConstString("Port Setup"), "PortSetup", *empty, false));
+    ASSERT_TRUE(registry.loadSetup());
 }
 
 TEST(PPortRegistry, NumbersPortsAndFindsThemByNumberIdentifierAndQuery)

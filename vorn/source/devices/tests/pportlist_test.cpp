@@ -6,6 +6,7 @@
 #include "collect/cmstring.h"
 #include "collect/fnode.h"
 #include "devices/pportregistry.h"
+#include "engine/tests/testcommands.h"
 #include "midi/pmidiport.h"
 #include "storage/fdefaultpool.h"
 
@@ -73,6 +74,29 @@ TEST_F(PortList, AHiddenPortIsSkipped)
     ASSERT_TRUE(readPortList(ports, kSection, kKey));
     ASSERT_EQ(ports.size(), 1u);
     EXPECT_EQ(ports[0], out.get());
+}
+
+TEST_F(PortList, PortsNamedBeyondAsciiComeBackInTheirOrderFromTheDefaultsFile)
+{
+    // The system's names are UTF-8; the defaults file gives the list back.
+    auto device = IPtr<FNode>::adopt(new FNode("Ger\xC3\xA4t \xD0\x9A\xD0\xBB", nullptr));
+    auto first = IPtr<PMidiInput>::adopt(new PMidiInput(device.get(), "Ausgang \xE2\x82\xAC"));
+    auto second = IPtr<PMidiInput>::adopt(new PMidiInput(device.get(), "\xE4\xB8\xAD \xF0\x9F\x8E\xB9"));
+    for (PPort* port : {first.get(), second.get()})
+        ASSERT_TRUE(PPortRegistry::instance().registerPort(port));
+    writePortList({second.get(), out.get(), first.get()}, kSection, kKey);
+    FDefaults* section = FDefaultPool::instance().getSection(kSection, 0, false);
+    ASSERT_NE(section, nullptr);
+    for (int trip = 1; trip <= 2; ++trip) {
+        IPtr<FAttributes> file = test::storedAndReadBack(*section);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(section->restore(*file));
+        std::vector<PPort*> ports;
+        ASSERT_TRUE(readPortList(ports, kSection, kKey));
+        EXPECT_EQ(ports, (std::vector<PPort*>{second.get(), out.get(), first.get()})) << "trip " << trip;
+    }
+    for (PPort* port : {first.get(), second.get()})
+        PPortRegistry::instance().unregisterPort(port);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "devices/pmididevice.h"
 #include "devices/pportvalue.h"
 #include "devices/pstudio.h"
+#include "devices/tests/systemportnames.h"
+#include "engine/tests/testcommands.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/shell/tests/shelltesting.h"
@@ -292,6 +294,51 @@ TEST_F(MetronomeSetup, ChoosingThePortConnectsTheMetronomeOutputThroughItsSettin
     EXPECT_EQ(std::string(stored()->getString8("OutputPort")), "Not Connected");
     EXPECT_FALSE(metronome->getOutput(0)->isConnectedTo(synthIn));
     EXPECT_EQ(controller()->getAuxiliaryPort()->countConnections(), 0);
+}
+
+TEST_F(MetronomeSetup, PortNamesBeyondAsciiAreStoredInTheSystemsFormAndReadBack)
+{
+    // Device and port names are the system's UTF-8 texts; the stored names are the ones the
+    // metronome's own connection and the next dialog read.
+    ASSERT_TRUE(metronome->activate());
+    for (const test::SystemPortName& c : test::kPortNamesBeyondAscii) {
+        auto device = IPtr<PMidiDevice>::adopt(new PMidiDevice(c.device));
+        auto* input = new PMidiInput(device.get(), c.port, &loopback);
+        input->setSubType("system");
+        ASSERT_TRUE(device->addInput(input, true));
+        setup = nullptr;
+        auto* port = static_cast<PPortValue*>(value("midiOutput"));
+        ASSERT_NE(port, nullptr);
+        int32_t entry = -1;
+        for (int32_t i = 1; i < port->count(); ++i)
+            if (String(port->getString(i)).text8() == std::string(c.port))
+                entry = i;
+        ASSERT_GT(entry, 0) << c.port;
+        port->editInt(entry);
+        ASSERT_EQ(port->getPort(), input);
+        EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), c.device);
+        EXPECT_EQ(std::string(stored()->getString8("OutputPort")), c.port);
+        EXPECT_TRUE(metronome->getOutput(0)->isConnectedTo(input)) << c.port;
+        FMessage apply("modal apply");
+        controller()->notify(&apply);
+        EXPECT_EQ(std::string(stored()->getString8("OutputDevice")), c.device);
+        EXPECT_EQ(std::string(stored()->getString8("OutputPort")), c.port);
+        // The next session reads the names from the defaults file.
+        IPtr<FAttributes> file = test::storedAndReadBack(*stored());
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(stored()->restore(*file));
+        setup = nullptr;
+        String name;
+        name.assignUtf8(c.device);
+        EXPECT_EQ(std::u16string(controller()->getOutputDeviceName().text16()), std::u16string(name.text16()));
+        metronome->deactivate();
+        ASSERT_TRUE(metronome->activate());
+        EXPECT_TRUE(metronome->getOutput(0)->isConnectedTo(input)) << c.port;
+        port = static_cast<PPortValue*>(value("midiOutput"));
+        port->editInt(0);
+        input->setReceiver(nullptr);
+        setup = nullptr;
+    }
 }
 
 TEST_F(MetronomeSetup, ClosingPutsThePortBackButKeepsAConfirmedChoice)

@@ -644,6 +644,42 @@ TEST(FNFileSystem, ListsEntriesWithKindsAndFlags)
     EXPECT_EQ(wild->next(), nullptr);
 }
 
+// A native name may hold any byte but "/" and the zero byte: every entry a listing hands out
+// has the native text of its file, opens it and saves over it, and so does a link's target.
+TEST(FNFileSystem, EveryListedNameNamesItsOwnFile)
+{
+    TempFolder temp;
+    const std::vector<std::string> names = {"plain.txt", "two words.txt", "a\\b.txt", "\\", "\xff\xfe.txt",
+                                            "caf\xc3\xa9 #%?*.txt", "-lead", "trail.", "trail ", "Case.txt",
+                                            "case.txt", "'quote\"", "\xc3(.wav", "\xed\xa0\x80.txt"};
+    for (const std::string& name : names)
+        temp.write(name, name);
+    std::set<std::string> listed;
+    IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(files().newIterator(temp.folder(), 1));
+    while (FPath* entry = it->next()) {
+        char native[FNFileSystem::kNativeTextSize];
+        ASSERT_TRUE(FNFileSystem::getNativeText(*static_cast<FNPath*>(entry), native));
+        const std::string name = std::string(native).substr(temp.native().size() + 1);
+        listed.insert(name);
+        FStream* stream = files().openStream(entry, kStreamRead, nullptr);
+        ASSERT_NE(stream, nullptr) << name;
+        char buffer[64] = {};
+        const int64_t n = stream->readRaw(buffer, sizeof buffer);
+        files().closeStream(stream);
+        EXPECT_EQ(std::string(buffer, size_t(n < 0 ? 0 : n)), name);
+        EXPECT_TRUE(save(static_cast<FNPath*>(entry), "saved " + name)) << name;
+        EXPECT_EQ(temp.read(name), "saved " + name);
+    }
+    EXPECT_EQ(listed, std::set<std::string>(names.begin(), names.end()));
+
+    ASSERT_EQ(::symlink("\xff\xfe.txt", temp.native("link.lnk").c_str()), 0);
+    IPtr<FNPath> link = temp.path("link.lnk");
+    ASSERT_TRUE(files().resolveShortcut(link));
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(*link, native));
+    EXPECT_EQ(std::string(native), temp.native("\xff\xfe.txt"));
+}
+
 TEST(FNFileSystem, ListingOfAFolderTextOf258CharactersIsEmpty)
 {
     std::u16string folder = u"\\" + std::u16string(257, u'a');

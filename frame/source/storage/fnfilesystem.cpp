@@ -47,6 +47,8 @@ const UTranslatedString kFileErrorTexts[] = {
 
 // A legal name keeps at most this many characters.
 constexpr int32_t kLegalNameLength = 260;
+// The links followed from one path at most, as the system follows them.
+constexpr int kMaxLinkHops = 40;
 
 // Native names may hold bytes that the 16-bit text cannot hold as themselves: a byte outside
 // valid UTF-8, and "\\", which the text takes for its separator. Each is kept as the unit
@@ -87,6 +89,29 @@ int32_t utf8SequenceLength(const unsigned char* bytes, size_t available)
         if ((bytes[k] & 0xC0) != 0x80)
             return 0;
     return length;
+}
+
+// Follows the links from the native text to the entry at their end, which need not exist (a
+// save through a dangling link makes the file it names); false with errno ELOOP for a loop.
+bool followLinks(std::string& target)
+{
+    for (int hops = 0;; ++hops) {
+        struct stat info;
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof(link) - 1);
+        if (n <= 0)
+            return true;
+        if (hops == kMaxLinkHops) {
+            errno = ELOOP;
+            return false;
+        }
+        link[n] = 0;
+        const size_t slash = target.rfind('/');
+        // A relative target is read from the link's folder.
+        target = link[0] == '/' || slash == std::string::npos ? std::string(link) : target.substr(0, slash + 1) + link;
+    }
 }
 
 // Native text of a path, or an empty text; see FNFileSystem::getNativeText. Without a text,
@@ -525,6 +550,9 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
         if (char* resolved = ::realpath(target.c_str(), nullptr)) {
             target = resolved;
             ::free(resolved);
+        } else if (!followLinks(target)) {
+            storeError(error, errno);
+            return nullptr;
         }
     }
     const bool existed = ::stat(target.c_str(), &info) == 0;

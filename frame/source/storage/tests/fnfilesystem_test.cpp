@@ -214,6 +214,35 @@ TEST(FNFileSystem, SavingKeepsThePermissionsAndFollowsLinks)
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+// A save through a link whose file is missing makes that file and keeps the link; a save
+// through a loop of links is refused and leaves the links as they were.
+TEST(FNFileSystem, SavingThroughADanglingLinkMakesItsFileAndALoopIsRefused)
+{
+    TempFolder temp;
+    temp.makeFolder("sub");
+    ASSERT_EQ(::symlink("sub/missing.txt", temp.native("dangling.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("dangling.txt", temp.native("chain.txt").c_str()), 0);
+    ASSERT_TRUE(save(temp.path("chain.txt"), "made"));
+    struct stat info;
+    ASSERT_EQ(::lstat(temp.native("chain.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::lstat(temp.native("dangling.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(temp.read("sub/missing.txt"), "made");
+
+    ASSERT_EQ(::symlink("loop-b", temp.native("loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", temp.native("loop-b").c_str()), 0);
+    int32_t error = 0;
+    FStream* loop = files().createStream(temp.path("loop-a"), kStreamWrite, &error);
+    EXPECT_EQ(loop, nullptr);
+    if (loop)
+        files().closeStream(loop);
+    EXPECT_EQ(error, ELOOP);
+    ASSERT_EQ(::lstat(temp.native("loop-a").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(listNames(temp.folder()), (std::set<std::string>{"sub", "dangling.txt", "chain.txt", "loop-a", "loop-b"}));
+}
+
 // With every change of mode skipped and no mask: 0 when a save over the private file keeps it
 // private, 2 when the system refuses the filter, else 1. Runs in a child process.
 int saveWithChangesOfModeSkipped(const TempFolder& temp)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,35 @@ TEST_F(FileDialog, DoubleClicksEnterAFolderAndChooseAFile)
     EXPECT_EQ(selector->run(), 1);
     EXPECT_FALSE(display().exhausted);
     EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.path("sub/x.tst")));
+}
+
+// A name here may begin with a blank and hold "?", "*" or double quotes: a listed file of such a
+// name is chosen by a double click as any other.
+TEST_F(FileDialog, AListedFileWhoseNameHoldsBlanksWildcardsOrQuotesIsChosenByADoubleClick)
+{
+    const char* names[] = {" lead.tst", "What?.tst", "a*b.tst", "Mix \"final\".tst"};
+    for (size_t k = 0; k < std::size(names); ++k) {
+        SCOPED_TRACE(names[k]);
+        const std::string folder = "case" + std::to_string(k);
+        temp_.makeFolder(folder);
+        temp_.write(folder + "/" + names[k], "x");
+        IPtr<FNPath> start = temp_.folder(folder);
+        IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+        then([&] {
+            UFileDialog* dialog = frontDialog();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(entryNames(*dialog), (std::vector<std::string>{"..", names[k]}));
+            display().clickAt(dialog, rowPoint(1));
+            display().clickAt(dialog, rowPoint(1));
+        });
+        const int32_t count = selector->run();
+        EXPECT_EQ(count, 1);
+        EXPECT_FALSE(display().exhausted);
+        display().exhausted = false;
+        if (count == 1) {
+            EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.path(folder + "/" + names[k])));
+        }
+    }
 }
 
 TEST_F(FileDialog, SeveralFilesComeInListOrder)

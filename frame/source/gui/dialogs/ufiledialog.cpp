@@ -100,7 +100,7 @@ FNPath currentFolder()
 {
     char buffer[4096];
     String text;
-    text.assignUtf8(::getcwd(buffer, sizeof buffer) ? buffer : "/");
+    FNFileSystem::nativeToText(::getcwd(buffer, sizeof buffer) ? buffer : "/", text);
     return FNPath(text, kFolder);
 }
 

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <climits>
+#include <unistd.h>
+
 namespace vorn {
 
 namespace {
@@ -769,6 +772,29 @@ TEST_F(FileDialog, AGivenStartPathNamingAFileOpensItsFolderWithItsName)
     EXPECT_EQ(full(*selector->getResult(0)), full(*start));
     FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false);
     EXPECT_TRUE(!paths || !paths->getString("tst"));
+}
+
+// Without a start path the dialog opens at the current folder, whatever bytes its name holds.
+TEST_F(FileDialog, WithoutAStartPathItOpensAtTheCurrentFolderWhateverItsName)
+{
+    const std::string name = "work\\dir \xff";
+    temp_.makeFolder(name);
+    char previous[PATH_MAX];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(temp_.native(name).c_str()), 0);
+    IPtr<UFileSelector> selector =
+        IPtr<UFileSelector>::adopt(new UFileSelector(UFileSelector::kSelectFolder, ConstString(u"Folder"), nullptr));
+    std::string shown;
+    then([&] {
+        ASSERT_NE(frontDialog(), nullptr);
+        char native[FNFileSystem::kNativeTextSize];
+        if (FNFileSystem::getNativeText(frontDialog()->getFolder(), native))
+            shown = native;
+        display().typeKey(key::kEscape);
+    });
+    EXPECT_EQ(selector->run(), 0);
+    ASSERT_EQ(::chdir(previous), 0);
+    EXPECT_EQ(shown, temp_.native(name));
 }
 
 } // namespace vorn

@@ -15,10 +15,6 @@ namespace {
 
 FUnknown* createList() { return static_cast<FObject*>(new GRecentDocumentPaths()); }
 
-// Whether the entry names the path: spelt alike, case included, as the file system tells
-// "Song.vpr" from "song.vpr" (a native path's own comparison ignores case).
-bool namesPath(const FPath& entry, const FPath& path) { return entry.FPath::compare(&path) == 0; }
-
 } // namespace
 
 MetaClass GRecentDocumentPaths::metaClass("GRecentDocumentPaths", &createList, nullptr, &CmObject::metaClass);
@@ -43,7 +39,7 @@ FNPath* GRecentDocumentPaths::at(int32_t index) const
 bool GRecentDocumentPaths::contains(FPath* path) const
 {
     for (const auto& entry : paths_)
-        if (path && namesPath(*entry, *path))
+        if (path && isSpeltAlike(*entry, *path))
             return true;
     return false;
 }
@@ -53,7 +49,7 @@ bool GRecentDocumentPaths::add(FPath* path)
     if (!path || !path->isTypeOf("FNPath"))
         return false;
     for (size_t i = 0; i < paths_.size(); ++i)
-        if (namesPath(*paths_[i], *path)) {
+        if (isSpeltAlike(*paths_[i], *path)) {
             if (i == 0)
                 return false;
             IPtr<FNPath> entry = paths_[i];
@@ -70,7 +66,7 @@ bool GRecentDocumentPaths::add(FPath* path)
 bool GRecentDocumentPaths::remove(FPath* path)
 {
     for (size_t i = 0; i < paths_.size(); ++i)
-        if (path && namesPath(*paths_[i], *path)) {
+        if (path && isSpeltAlike(*paths_[i], *path)) {
             paths_.erase(paths_.begin() + std::ptrdiff_t(i));
             return true;
         }

@@ -15,6 +15,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/uview.h"
+#include "storage/fnfilesystem.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
@@ -503,6 +504,26 @@ TEST_F(ToolTipLoad, TheLinkBaseIsPercentEncoded)
     ASSERT_TRUE(load(folder));
     String expected;
     expected.assignUtf8(("file://" + root + "/Help%20100%25%20%231%20M%C3%BCller/us/").c_str());
+    EXPECT_EQ(text(handler_->getLinkBase()), text(expected));
+}
+
+// A folder's name may hold a backslash and bytes outside UTF-8: the link base encodes its bytes.
+TEST_F(ToolTipLoad, TheLinkBaseEncodesTheFoldersOwnBytes)
+{
+    useLanguage(0);
+    const std::string root = temp_.native();
+    ASSERT_EQ(root.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/"),
+              std::string::npos)
+        << "the test folder's own path needs no encoding";
+    const std::string folder = "He\\lp \xff";
+    temp_.makeFolder(folder);
+    temp_.makeFolder(folder + "/us");
+    temp_.write(folder + "/us/tipex.xml", "<tipex><tip ID=\"Kept\"/></tipex>");
+    String folderText;
+    FNFileSystem::nativeToText(temp_.native(folder).c_str(), folderText);
+    ASSERT_TRUE(handler_->load(FNPath(folderText, kFolder)));
+    String expected;
+    expected.assignUtf8(("file://" + root + "/He%5Clp%20%FF/us/").c_str());
     EXPECT_EQ(text(handler_->getLinkBase()), text(expected));
 }
 

@@ -1233,14 +1233,22 @@ bool FNFileSystem::fixNameCase(FNPath* path)
     if (!parent.ascend())
         return false;
     IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(&parent, 1, true));
+    // Names that differ only in case are other files here: an entry spelt as the name wins.
+    String found;
+    bool matched = false;
+    const String& name = path->getName();
     while (FPath* entry = it->next()) {
-        if (entry->getName().length() == path->getName().length()
-            && entry->getName().mismatchIndex(path->getName(), true) < 0) {
-            path->setName(entry->getName());
+        if (entry->getName().length() != name.length() || entry->getName().mismatchIndex(name, true) >= 0)
+            continue;
+        if (entry->getName().mismatchIndex(name, false) < 0)
             return true;
-        }
+        if (!matched)
+            found = entry->getName();
+        matched = true;
     }
-    return false;
+    if (matched)
+        path->setName(found);
+    return matched;
 }
 
 bool FNFileSystem::moveToRecycleBin(FPath* path)

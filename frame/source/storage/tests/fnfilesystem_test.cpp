@@ -1000,6 +1000,20 @@ TEST(FNFileSystem, FindsFilesAtAnyDepthAndFixesNameCase)
     EXPECT_FALSE(files().fixNameCase(temp.path("a/none")));
 }
 
+// Names that differ only in case are two files here: a name spelt as one of them on disk keeps
+// that spelling, whichever the listing finds first.
+TEST(FNFileSystem, FixingTheNameCaseKeepsASpellingThatIsOnDisk)
+{
+    TempFolder temp;
+    for (const char* name : {"Take.wav", "take.wav", "TAKE.wav"})
+        temp.write(name, name);
+    for (const char* name : {"Take.wav", "take.wav", "TAKE.wav"}) {
+        IPtr<FNPath> path = temp.path(name);
+        EXPECT_TRUE(files().fixNameCase(path)) << name;
+        EXPECT_EQ(std::string(path->getName().text8()), name);
+    }
+}
+
 TEST(FNFileSystem, ChangesTheExtension)
 {
     TempFolder temp;

@@ -39,7 +39,7 @@ FNPath* GRecentDocumentPaths::at(int32_t index) const
 bool GRecentDocumentPaths::contains(FPath* path) const
 {
     for (const auto& entry : paths_)
-        if (path && entry->isEqual(path))
+        if (path && isSpeltAlike(*entry, *path))
             return true;
     return false;
 }
@@ -49,7 +49,7 @@ bool GRecentDocumentPaths::add(FPath* path)
     if (!path || !path->isTypeOf("FNPath"))
         return false;
     for (size_t i = 0; i < paths_.size(); ++i)
-        if (paths_[i]->isEqual(path)) {
+        if (isSpeltAlike(*paths_[i], *path)) {
             if (i == 0)
                 return false;
             IPtr<FNPath> entry = paths_[i];
@@ -66,7 +66,7 @@ bool GRecentDocumentPaths::add(FPath* path)
 bool GRecentDocumentPaths::remove(FPath* path)
 {
     for (size_t i = 0; i < paths_.size(); ++i)
-        if (path && paths_[i]->isEqual(path)) {
+        if (path && isSpeltAlike(*paths_[i], *path)) {
             paths_.erase(paths_.begin() + std::ptrdiff_t(i));
             return true;
         }

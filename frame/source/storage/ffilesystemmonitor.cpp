@@ -303,7 +303,7 @@ FNPathEntry::FNPathEntry(FPath* path, int32_t flags) : path_(path), flags_(flags
 bool FNListenerEntry::watches(const FPath* path) const
 {
     for (const IPtr<FPath>& own : paths_) {
-        if (own->isEqual(path))
+        if (path && isSpeltAlike(*own, *path))
             return true;
     }
     return false;
@@ -356,7 +356,7 @@ FNMonitor::~FNMonitor()
 FNPathEntry* FNMonitor::findEntry(FPath* path) const
 {
     for (const IPtr<FNPathEntry>& entry : folders_) {
-        if (entry->getPath()->isEqual(path))
+        if (isSpeltAlike(*entry->getPath(), *path))
             return entry;
     }
     return nullptr;
@@ -555,7 +555,7 @@ bool FNMonitor::removeListener(IFileSystemListener* listener, FPath* path)
     if (!entry)
         return false;
     for (size_t i = entry->paths_.size(); i-- > 0;) {
-        if (!path || entry->paths_[i]->isEqual(path)) {
+        if (!path || isSpeltAlike(*entry->paths_[i], *path)) {
             releaseUse(entry->paths_[i]);
             entry->paths_.erase(entry->paths_.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -577,7 +577,7 @@ void FNMonitor::releaseUse(FPath* path)
 {
     FScopedLock guard(watching_->lock);
     for (auto it = folders_.begin(); it != folders_.end(); ++it) {
-        if (!(*it)->getPath()->isEqual(path))
+        if (!isSpeltAlike(*(*it)->getPath(), *path))
             continue;
         if ((*it)->releaseUse() == 0) {
             watching_->removeWatches(**it, nullptr);

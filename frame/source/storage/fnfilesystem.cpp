@@ -47,6 +47,72 @@ const UTranslatedString kFileErrorTexts[] = {
 
 // A legal name keeps at most this many characters.
 constexpr int32_t kLegalNameLength = 260;
+// The links followed from one path at most, as the system follows them.
+constexpr int kMaxLinkHops = 40;
+
+// Native names may hold bytes that the 16-bit text cannot hold as themselves: a byte outside
+// valid UTF-8, and "\\", which the text takes for its separator. Each is kept as the unit
+// kEscapedByte + the byte, a lone low surrogate that no decoded text holds, and written back
+// to the native text as that byte.
+constexpr char16_t kEscapedByte = 0xDC00;
+
+bool isEscapedByte(char16_t unit)
+{
+    return unit == kEscapedByte + u'\\' || (unit >= kEscapedByte + 0x80 && unit <= kEscapedByte + 0xFF);
+}
+
+// The length of the valid UTF-8 sequence at the start of the bytes (1 to 4), or 0.
+int32_t utf8SequenceLength(const unsigned char* bytes, size_t available)
+{
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+    int32_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (available < size_t(length) || bytes[1] < low || bytes[1] > high)
+        return 0;
+    for (int32_t k = 2; k < length; ++k)
+        if ((bytes[k] & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// Follows the links from the native text to the entry at their end, which need not exist (a
+// save through a dangling link makes the file it names); false with errno ELOOP for a loop.
+bool followLinks(std::string& target)
+{
+    for (int hops = 0;; ++hops) {
+        struct stat info;
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof(link) - 1);
+        if (n <= 0)
+            return true;
+        if (hops == kMaxLinkHops) {
+            errno = ELOOP;
+            return false;
+        }
+        link[n] = 0;
+        const size_t slash = target.rfind('/');
+        // A relative target is read from the link's folder.
+        target = link[0] == '/' || slash == std::string::npos ? std::string(link) : target.substr(0, slash + 1) + link;
+    }
+}
 
 // Native text of a path, or an empty text; see FNFileSystem::getNativeText. Without a text,
 // errno says why, as a failed system call would: the path is too long or names nothing here.
@@ -402,16 +468,67 @@ bool FNFileSystem::getNativeText(const FNPath& path, char* buffer)
     // Drive letters and network shares name nothing on this platform.
     if ((wide[0] != 0 && wide[1] == u':') || (wide[0] == kPathSeparator && wide[1] == kPathSeparator))
         return false;
-    for (char16_t* c = wide; *c; ++c) {
+    int32_t length = 0;
+    for (char16_t* c = wide; *c; ++c, ++length) {
         if (*c == kPathSeparator)
             *c = u'/';
     }
-    const int32_t n = wideToMultiByte(kCodePageUtf8, wide, -1, buffer, kNativeTextSize);
-    if (n <= 0) {
-        buffer[0] = 0;
-        return false;
+    // Runs of text are encoded as UTF-8, each escaped byte (outside a surrogate pair) as itself.
+    int32_t written = 0;
+    int32_t start = 0;
+    for (int32_t i = 0; i <= length; ++i) {
+        const bool paired = i > 0 && wide[i - 1] >= 0xD800 && wide[i - 1] < 0xDC00;
+        const bool escaped = i < length && isEscapedByte(wide[i]) && !paired;
+        if (i < length && !escaped)
+            continue;
+        if (i > start) {
+            const int32_t n = wideToMultiByte(kCodePageUtf8, wide + start, i - start, buffer + written,
+                                              kNativeTextSize - 1 - written);
+            if (n <= 0) {
+                buffer[0] = 0;
+                return false;
+            }
+            written += n;
+        }
+        if (escaped) {
+            if (written >= kNativeTextSize - 1) {
+                buffer[0] = 0;
+                return false;
+            }
+            buffer[written++] = char(wide[i] - kEscapedByte);
+        }
+        start = i + 1;
     }
-    return true;
+    buffer[written] = 0;
+    return written > 0;
+}
+
+void FNFileSystem::nativeToText(const char* native, String& text)
+{
+    std::u16string units;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(native);
+    const size_t n = std::strlen(native);
+    size_t run = 0;
+    auto flushRun = [&](size_t end) {
+        if (end > run) {
+            String decoded;
+            decoded.assign8(native + run, int32_t(end - run));
+            decoded.toWideString(kCodePageUtf8);
+            units.append(decoded.text16(), size_t(decoded.length()));
+        }
+    };
+    for (size_t i = 0; i < n;) {
+        const int32_t length = bytes[i] == '\\' ? 0 : utf8SequenceLength(bytes + i, n - i);
+        if (length > 0) {
+            i += size_t(length);
+            continue;
+        }
+        flushRun(i);
+        units.push_back(char16_t(kEscapedByte + bytes[i]));
+        run = ++i;
+    }
+    flushRun(n);
+    text.assign16(units.c_str());
 }
 
 FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
@@ -433,6 +550,9 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
         if (char* resolved = ::realpath(target.c_str(), nullptr)) {
             target = resolved;
             ::free(resolved);
+        } else if (!followLinks(target)) {
+            storeError(error, errno);
+            return nullptr;
         }
     }
     const bool existed = ::stat(target.c_str(), &info) == 0;
@@ -1113,14 +1233,22 @@ bool FNFileSystem::fixNameCase(FNPath* path)
     if (!parent.ascend())
         return false;
     IPtr<FNFileIterator> it = IPtr<FNFileIterator>::adopt(new FNFileIterator(&parent, 1, true));
+    // Names that differ only in case are other files here: an entry spelt as the name wins.
+    String found;
+    bool matched = false;
+    const String& name = path->getName();
     while (FPath* entry = it->next()) {
-        if (entry->getName().length() == path->getName().length()
-            && entry->getName().mismatchIndex(path->getName(), true) < 0) {
-            path->setName(entry->getName());
+        if (entry->getName().length() != name.length() || entry->getName().mismatchIndex(name, true) >= 0)
+            continue;
+        if (entry->getName().mismatchIndex(name, false) < 0)
             return true;
-        }
+        if (!matched)
+            found = entry->getName();
+        matched = true;
     }
-    return false;
+    if (matched)
+        path->setName(found);
+    return matched;
 }
 
 bool FNFileSystem::moveToRecycleBin(FPath* path)
@@ -1367,7 +1495,7 @@ FPath* FNFileIterator::current()
     FNPath& entry = *entry_;
     entry.assign(*nativeFolder_);
     String name;
-    name.assignUtf8(entryName_.c_str());
+    FNFileSystem::nativeToText(entryName_.c_str(), name);
     uint16_t kind = entryIsFolder_ ? kFolder : kFile;
     const int32_t n = name.length();
     if (n >= 4 && ConstString(name, n - 4).compare(ConstString(u".lnk"), true) == 0)

@@ -190,6 +190,9 @@ public:
     // kNativeTextSize bytes; false (empty text) when the path has none.
     static constexpr int32_t kNativeTextSize = FNPath::kNativeBufferSize * 3 + 1;
     static bool getNativeText(const FNPath& path, char* buffer);
+    // The text of a native path or name (UTF-8): a byte outside valid UTF-8 and "\\" are kept
+    // in it as units that getNativeText writes back as those bytes, so the text names the entry.
+    static void nativeToText(const char* native, String& text);
 
 protected:
     FNFileSystem();

@@ -215,7 +215,7 @@ bool FNFileSystem::resolveShortcut(FNPath* path)
         resolved = folder + "/" + resolved;
     }
     String parsed;
-    parsed.assignUtf8(resolved.c_str());
+    nativeToText(resolved.c_str(), parsed);
     const uint16_t kind = S_ISDIR(info.st_mode) ? kFolder : kFile;
     path->setKind(kind);
     path->parse(parsed);

@@ -72,6 +72,8 @@ int32_t comparePathText(const char16_t* a, const char16_t* b, int32_t n)
     return 0;
 }
 
+bool isSpeltAlike(const FPath& a, const FPath& b) { return a.FPath::compare(&b) == 0; }
+
 bool isPlainName(const ConstString& name)
 {
     const int32_t n = name.length();

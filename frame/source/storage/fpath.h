@@ -1,6 +1,6 @@
 // FPath, the path object every file operation takes (a folder part, a name, a kind and a file
-// type), PathKind, the module interface IPath, the path-text ordering comparePathText and the
-// entry-name test isPlainName.
+// type), PathKind, the module interface IPath, the path-text ordering comparePathText, the
+// spelling test isSpeltAlike and the entry-name test isPlainName.
 #pragma once
 
 #include "base/fobject.h"
@@ -204,6 +204,10 @@ private:
 // the shorter of a text and its prefix is the smaller. n < 0 compares the whole texts, else at
 // most n characters. Answers -1, 0 or 1; a null text is the empty text.
 int32_t comparePathText(const char16_t* a, const char16_t* b, int32_t n = -1);
+
+// Whether the two paths are spelt alike, case included: names that differ only in case are two
+// entries on this system, which a native path's own comparison takes for one.
+bool isSpeltAlike(const FPath& a, const FPath& b);
 
 // Whether the name is a single entry of a folder: not empty, not "." or "..", and without a
 // separator ("\" or "/") or a zero character, so that joined to a folder it names an entry

@@ -4,6 +4,7 @@
 
 #include "audio/streams/audiomemorystream.h"
 #include "audiofile/audiofile.h"
+#include "storage/fnfilesystem.h"
 #include "storage/temporaryfile.h"
 #include "vstprocessor/vstopexportbus.h"
 
@@ -89,8 +90,9 @@ bool VstExportFileWriter::openTarget(std::unique_ptr<Target> target, int32_t cha
     target->channels = channels;
     if (!reserveBeside(target->path, target->stagedPath))
         return false;
-    target->file = IPtr<AudioFile>::adopt(
-        AudioFile::createForWriting(FNPath(String().assignUtf8(target->stagedPath.c_str()), kFile), *format));
+    String staged;
+    FNFileSystem::nativeToText(target->stagedPath.c_str(), staged);
+    target->file = IPtr<AudioFile>::adopt(AudioFile::createForWriting(FNPath(staged, kFile), *format));
     target->writer = target->file ? target->file->openWriteAccess(AudioStream::kWriteMode) : nullptr;
     if (!target->writer) {
         std::error_code error;

@@ -66,6 +66,24 @@ TEST_F(RecentDocuments, NewestComesFirstAndTheOldestGoesPastTheLimit)
     EXPECT_FALSE(list.add(nullptr));
 }
 
+// Names that differ only in case are two files here: each has its own entry.
+TEST_F(RecentDocuments, NamesThatDifferOnlyInCaseAreTwoEntries)
+{
+    IPtr<GRecentDocumentPaths> held = IPtr<GRecentDocumentPaths>::adopt(new GRecentDocumentPaths(5));
+    GRecentDocumentPaths& list = *held;
+    ASSERT_TRUE(list.add(pathOf("/songs/Song.doc")));
+    ASSERT_TRUE(list.add(pathOf("/songs/other.doc")));
+    EXPECT_FALSE(list.contains(pathOf("/songs/song.doc")));
+    EXPECT_FALSE(list.contains(pathOf("/Songs/Song.doc")));
+    EXPECT_TRUE(list.add(pathOf("/songs/song.doc")));
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(fullOf(list.at(0)), fullOf(pathOf("/songs/song.doc")));
+    EXPECT_EQ(fullOf(list.at(2)), fullOf(pathOf("/songs/Song.doc")));
+    EXPECT_TRUE(list.remove(pathOf("/songs/song.doc")));
+    EXPECT_TRUE(list.contains(pathOf("/songs/Song.doc")));
+    EXPECT_FALSE(list.add(pathOf("/songs/other.doc"))) << "spelt alike, the first entry stays";
+}
+
 TEST_F(RecentDocuments, StoredListComesBackInOrder)
 {
     IPtr<GRecentDocumentPaths> held = IPtr<GRecentDocumentPaths>::adopt(new GRecentDocumentPaths());

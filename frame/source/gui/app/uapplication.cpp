@@ -555,6 +555,12 @@ void UApplication::openCommandLineDocument(const char16_t* path)
 {
     if (!path || !*path)
         return;
+    // A name may hold double quotes: a text that names an existing entry as given is kept whole.
+    FNPath given(ConstString(path), kFile);
+    if (FNFileSystem::instance().exists(&given)) {
+        openDocument(path, 0);
+        return;
+    }
     std::u16string text;
     for (const char16_t* c = path; *c; ++c)
         if (*c != u'"')

@@ -253,8 +253,8 @@ public:
     // hears it. Nothing here.
     virtual void onWindowActivated(UWindow* window, bool active) {}
     // Opens the document a start of the program named on its command line (also one handed
-    // over by a later start): nothing for an empty text; else openDocument (path, 0) with every
-    // double quote removed.
+    // over by a later start): nothing for an empty text; else openDocument (path, 0), with every
+    // double quote removed unless the text names an existing entry as given.
     virtual void openCommandLineDocument(const char16_t* path);
     // Told once the main frame window is shown and the command line's document is open.
     virtual void onStartupDone() {}

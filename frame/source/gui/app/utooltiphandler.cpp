@@ -889,12 +889,9 @@ bool UToolTipHandler::load(const FNPath& folder)
 
     items_.clear();
     // An absolute path here starts with its own "/", which the scheme's third slash stands for;
-    // the rest is percent-encoded as the help's own file addresses are.
-    String folderText;
-    folderText.assignUtf8(language.c_str() + (language[0] == '/' ? 1 : 0));
-    folderText.replaceChars16(u"\\", u'/');
+    // the rest, the folder's own bytes, is percent-encoded as the help's own file addresses are.
     linkBase_.assign16(u"file:///");
-    linkBase_.append(GHTMLBrowser::encodeFilePath(folderText));
+    linkBase_.append(GHTMLBrowser::encodeNativePath(language.substr(language[0] == '/' ? 1 : 0)));
     linkBase_.appendChar16(u'/');
 
     const std::string file = language + "/tipex.xml";

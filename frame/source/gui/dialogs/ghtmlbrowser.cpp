@@ -107,6 +107,11 @@ String GHTMLBrowser::encodeFilePath(const ConstString& path)
         if (needed > 0)
             wideToMultiByte(kCodePageUtf8, units, length, bytes.data(), needed);
     }
+    return encodeNativePath(bytes);
+}
+
+String GHTMLBrowser::encodeNativePath(const std::string& bytes)
+{
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string encoded;
     for (const char c : bytes) {
@@ -139,7 +144,9 @@ bool GHTMLBrowser::openFile(const ConstString& path, const char* anchor)
         return false;
     }
     String address(u"file://");
-    address.append(encodeFilePath(path));
+    // The file's own bytes, where its name holds some that the text keeps only for the system.
+    char native[FNFileSystem::kNativeTextSize];
+    address.append(FNFileSystem::getNativeText(*file, native) ? encodeNativePath(native) : encodeFilePath(path));
     if (anchor && *anchor) {
         address.append16(u"#");
         String mark;

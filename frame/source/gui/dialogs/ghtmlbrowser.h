@@ -6,6 +6,7 @@
 #include "base/fstring.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -54,6 +55,8 @@ public:
     // as "%" and two upper-case hex digits, so that a space, "#", "%", "?" or a letter beyond
     // ASCII stays part of the path.
     static String encodeFilePath(const ConstString& path);
+    // The native path's bytes encoded as encodeFilePath encodes the UTF-8 ones.
+    static String encodeNativePath(const std::string& bytes);
     // Opens the local file as a "file://" address, its path percent-encoded as UTF-8, at the
     // anchor (as given) when one is given. A missing file shows the alert "The file %s could
     // not be found.\nYou may want to check your installation..." with the path and answers false.

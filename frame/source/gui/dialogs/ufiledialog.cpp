@@ -100,7 +100,7 @@ FNPath currentFolder()
 {
     char buffer[4096];
     String text;
-    text.assignUtf8(::getcwd(buffer, sizeof buffer) ? buffer : "/");
+    FNFileSystem::nativeToText(::getcwd(buffer, sizeof buffer) ? buffer : "/", text);
     return FNPath(text, kFolder);
 }
 
@@ -633,6 +633,52 @@ void UFileDialog::scrollRows(int32_t delta)
         list_->invalidate();
 }
 
+bool UFileDialog::selectedFilesText(String& text) const
+{
+    std::vector<const String*> names;
+    for (int32_t index : selection_)
+        if (!entries_[size_t(index)].folder)
+            names.push_back(&entries_[size_t(index)].name);
+    text = String();
+    if (names.size() == 1) {
+        text = *names.front();
+    } else {
+        for (const String* name : names) {
+            if (!text.isEmpty())
+                text.append16(u" ");
+            text.append16(u"\"");
+            text.append(*name);
+            text.append16(u"\"");
+        }
+    }
+    return !names.empty();
+}
+
+bool UFileDialog::chooseSelected(const String& text)
+{
+    String selected;
+    if (!selectedFilesText(selected) || text.length() != selected.length() || text.compare(selected) != 0)
+        return false;
+    FNFileSystem& files = FNFileSystem::instance();
+    std::vector<IPtr<FNPath>> chosen;
+    for (int32_t index : selection_) {
+        if (entries_[size_t(index)].folder)
+            continue;
+        IPtr<FNPath> path = IPtr<FNPath>::adopt(new FNPath(kFile));
+        entryPath(index, *path);
+        if (mode_ != UFileSelector::kSaveFile && !files.exists(path)) {
+            reportMissing(*path);
+            return true;
+        }
+        chosen.push_back(path);
+        if (!isMultiple())
+            break;
+    }
+    chosen_ = std::move(chosen);
+    finish(true);
+    return true;
+}
+
 void UFileDialog::selectionChanged()
 {
     const bool caretIsFolder = caret_ >= 0 && entries_[size_t(caret_)].folder;
@@ -641,23 +687,9 @@ void UFileDialog::selectionChanged()
     else if (caret_ >= first_ + kVisibleRows)
         first_ = caret_ - kVisibleRows + 1;
     if (nameField_ && !caretIsFolder) {
-        std::vector<const String*> names;
-        for (int32_t index : selection_)
-            if (!entries_[size_t(index)].folder)
-                names.push_back(&entries_[size_t(index)].name);
-        if (names.size() == 1) {
-            nameField_->setText(*names.front());
-        } else if (names.size() > 1) {
-            String text;
-            for (const String* name : names) {
-                if (!text.isEmpty())
-                    text.append16(u" ");
-                text.append16(u"\"");
-                text.append(*name);
-                text.append16(u"\"");
-            }
+        String text;
+        if (selectedFilesText(text))
             nameField_->setText(text);
-        }
     }
     folderSelectedLast_ = caretIsFolder;
     updateOkTitle();
@@ -804,6 +836,10 @@ bool UFileDialog::accept()
         return activate(caret_);
     String text;
     getNameText(text);
+    // A name may begin or end with a blank and hold "?", "*" or quotes: the selected files whose
+    // names the field holds as the selection put them there are chosen as listed.
+    if (chooseSelected(text))
+        return isFinished();
     text.trim();
     if (text.isEmpty())
         return false;

@@ -157,6 +157,12 @@ private:
     void reportPath(FNPath& path, bool folder);
     bool activate(int32_t index);
     bool chooseTyped(const String& text);
+    // The text the selected files give the name field: the one name, or the quoted names in
+    // list order; false without a selected file.
+    bool selectedFilesText(String& text) const;
+    // Chooses the selected files when the text is the one they give the name field; false
+    // otherwise. A selected file gone meanwhile is reported and the dialog stays open.
+    bool chooseSelected(const String& text);
     IPtr<FNPath> resolveName(const String& name) const;
     void dialogFinished(bool ok) override;
     void beforeClose() override;

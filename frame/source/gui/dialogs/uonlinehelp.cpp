@@ -217,7 +217,7 @@ bool UOnlineHelp::showHelp(const char* locator)
     }
     String page;
     const std::string folder = folder_ ? nativeText(*folder_) : std::string();
-    page.assignUtf8((folder + "/" + files_[file] + "/" + topic).c_str());
+    FNFileSystem::nativeToText((folder + "/" + files_[file] + "/" + topic).c_str(), page);
     return GHTMLBrowser::openFile(page, anchor.empty() ? nullptr : anchor.c_str());
 }
 

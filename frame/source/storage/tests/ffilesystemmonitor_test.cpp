@@ -139,6 +139,29 @@ TEST_F(FNMonitorTest, TwoListenersOnOneFolderShareOneWatchUntilTheLastLeaves)
     EXPECT_FALSE(monitor->removeListener(&second, nullptr));
 }
 
+// Folders whose names differ only in case are two folders here: each has its own watch and
+// its listener hears only its changes.
+TEST_F(FNMonitorTest, FoldersWhoseNamesDifferOnlyInCaseAreWatchedApart)
+{
+    temp.makeFolder("Takes");
+    temp.makeFolder("takes");
+    Listener upper, lower;
+    ASSERT_TRUE(monitor->addListener(&upper, temp.folder("Takes"), 0));
+    ASSERT_TRUE(monitor->addListener(&lower, temp.folder("takes"), 0));
+    EXPECT_EQ(monitor->countWatchedFolders(), 2);
+    temp.write("takes/low.txt", "x");
+    temp.write("Takes/up.txt", "x");
+    ASSERT_TRUE(pumpUntil([&] { return lower.sawPath(temp.native("takes/low.txt")); }));
+    ASSERT_TRUE(pumpUntil([&] { return upper.sawPath(temp.native("Takes/up.txt")); }));
+    EXPECT_FALSE(upper.sawPath(temp.native("takes/low.txt")));
+    EXPECT_FALSE(lower.sawPath(temp.native("Takes/up.txt")));
+    EXPECT_TRUE(monitor->removeListener(&lower, temp.folder("takes")));
+    EXPECT_EQ(monitor->countWatchedFolders(), 1);
+    monitor->removeListener(&upper, temp.folder("TAKES"));
+    EXPECT_EQ(monitor->countWatchedFolders(), 1) << "another case names no watched folder";
+    EXPECT_TRUE(monitor->removeListener(&upper, nullptr));
+}
+
 TEST_F(FNMonitorTest, RefusesMissingFoldersFilesAndNullArguments)
 {
     Listener listener;

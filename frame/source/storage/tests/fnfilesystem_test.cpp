@@ -214,6 +214,35 @@ TEST(FNFileSystem, SavingKeepsThePermissionsAndFollowsLinks)
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+// A save through a link whose file is missing makes that file and keeps the link; a save
+// through a loop of links is refused and leaves the links as they were.
+TEST(FNFileSystem, SavingThroughADanglingLinkMakesItsFileAndALoopIsRefused)
+{
+    TempFolder temp;
+    temp.makeFolder("sub");
+    ASSERT_EQ(::symlink("sub/missing.txt", temp.native("dangling.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("dangling.txt", temp.native("chain.txt").c_str()), 0);
+    ASSERT_TRUE(save(temp.path("chain.txt"), "made"));
+    struct stat info;
+    ASSERT_EQ(::lstat(temp.native("chain.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::lstat(temp.native("dangling.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(temp.read("sub/missing.txt"), "made");
+
+    ASSERT_EQ(::symlink("loop-b", temp.native("loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", temp.native("loop-b").c_str()), 0);
+    int32_t error = 0;
+    FStream* loop = files().createStream(temp.path("loop-a"), kStreamWrite, &error);
+    EXPECT_EQ(loop, nullptr);
+    if (loop)
+        files().closeStream(loop);
+    EXPECT_EQ(error, ELOOP);
+    ASSERT_EQ(::lstat(temp.native("loop-a").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(listNames(temp.folder()), (std::set<std::string>{"sub", "dangling.txt", "chain.txt", "loop-a", "loop-b"}));
+}
+
 // With every change of mode skipped and no mask: 0 when a save over the private file keeps it
 // private, 2 when the system refuses the filter, else 1. Runs in a child process.
 int saveWithChangesOfModeSkipped(const TempFolder& temp)
@@ -644,6 +673,42 @@ TEST(FNFileSystem, ListsEntriesWithKindsAndFlags)
     EXPECT_EQ(wild->next(), nullptr);
 }
 
+// A native name may hold any byte but "/" and the zero byte: every entry a listing hands out
+// has the native text of its file, opens it and saves over it, and so does a link's target.
+TEST(FNFileSystem, EveryListedNameNamesItsOwnFile)
+{
+    TempFolder temp;
+    const std::vector<std::string> names = {"plain.txt", "two words.txt", "a\\b.txt", "\\", "\xff\xfe.txt",
+                                            "caf\xc3\xa9 #%?*.txt", "-lead", "trail.", "trail ", "Case.txt",
+                                            "case.txt", "'quote\"", "\xc3(.wav", "\xed\xa0\x80.txt"};
+    for (const std::string& name : names)
+        temp.write(name, name);
+    std::set<std::string> listed;
+    IPtr<FFileIterator> it = IPtr<FFileIterator>::adopt(files().newIterator(temp.folder(), 1));
+    while (FPath* entry = it->next()) {
+        char native[FNFileSystem::kNativeTextSize];
+        ASSERT_TRUE(FNFileSystem::getNativeText(*static_cast<FNPath*>(entry), native));
+        const std::string name = std::string(native).substr(temp.native().size() + 1);
+        listed.insert(name);
+        FStream* stream = files().openStream(entry, kStreamRead, nullptr);
+        ASSERT_NE(stream, nullptr) << name;
+        char buffer[64] = {};
+        const int64_t n = stream->readRaw(buffer, sizeof buffer);
+        files().closeStream(stream);
+        EXPECT_EQ(std::string(buffer, size_t(n < 0 ? 0 : n)), name);
+        EXPECT_TRUE(save(static_cast<FNPath*>(entry), "saved " + name)) << name;
+        EXPECT_EQ(temp.read(name), "saved " + name);
+    }
+    EXPECT_EQ(listed, std::set<std::string>(names.begin(), names.end()));
+
+    ASSERT_EQ(::symlink("\xff\xfe.txt", temp.native("link.lnk").c_str()), 0);
+    IPtr<FNPath> link = temp.path("link.lnk");
+    ASSERT_TRUE(files().resolveShortcut(link));
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(*link, native));
+    EXPECT_EQ(std::string(native), temp.native("\xff\xfe.txt"));
+}
+
 TEST(FNFileSystem, ListingOfAFolderTextOf258CharactersIsEmpty)
 {
     std::u16string folder = u"\\" + std::u16string(257, u'a');
@@ -933,6 +998,20 @@ TEST(FNFileSystem, FindsFilesAtAnyDepthAndFixesNameCase)
     EXPECT_TRUE(files().fixNameCase(wrongCase));
     EXPECT_EQ(text(wrongCase->getName()), u"Target.txt");
     EXPECT_FALSE(files().fixNameCase(temp.path("a/none")));
+}
+
+// Names that differ only in case are two files here: a name spelt as one of them on disk keeps
+// that spelling, whichever the listing finds first.
+TEST(FNFileSystem, FixingTheNameCaseKeepsASpellingThatIsOnDisk)
+{
+    TempFolder temp;
+    for (const char* name : {"Take.wav", "take.wav", "TAKE.wav"})
+        temp.write(name, name);
+    for (const char* name : {"Take.wav", "take.wav", "TAKE.wav"}) {
+        IPtr<FNPath> path = temp.path(name);
+        EXPECT_TRUE(files().fixNameCase(path)) << name;
+        EXPECT_EQ(std::string(path->getName().text8()), name);
+    }
 }
 
 TEST(FNFileSystem, ChangesTheExtension)

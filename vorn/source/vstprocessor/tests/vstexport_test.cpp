@@ -36,6 +36,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -45,6 +46,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
 
 namespace vorn {
 namespace {
@@ -1532,6 +1534,32 @@ TEST(VstExportFileWriter, RefusesWhatItCannotWriteAndLeavesNothingOnDisk)
     EXPECT_FALSE(writer.isComplete());
     EXPECT_FALSE(fileExists(path));
     EXPECT_EQ(testing::filesBeside(path), 0);
+}
+
+// A folder's name may hold a backslash or bytes outside UTF-8: the file is written inside it.
+TEST(VstExportFileWriter, WritesIntoAFolderWhoseNameHoldsABackslashOrOtherBytes)
+{
+    const std::string parent = ::testing::TempDir() + "vstexportfilewriter_names";
+    const std::string folder = parent + "/mix\\es \xff";
+    ASSERT_EQ(::mkdir(parent.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    const std::string path = folder + "/take.wav";
+    VstExportFileWriter writer;
+    ASSERT_TRUE(writer.addFile("bus", path.c_str(), 1, kRate));
+    RecordingSink sink;
+    auto bus = IPtr<VstOpExportBus>::adopt(new VstOpExportBus("bus", kVstBusDefault, &sink));
+    ASpeakerArrangement one(ASpeakerArrangement::kMono);
+    bus->setArrangements(&one, &one);
+    float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    float* channels[1] = {samples};
+    EXPECT_TRUE(writer.writeBlock(0, 4, channels, 4, bus));
+    EXPECT_TRUE(writer.finishExport(false));
+    SF_INFO info{};
+    const std::vector<float> frames = readWave(path, info);
+    EXPECT_EQ(frames, std::vector<float>(std::begin(samples), std::end(samples)));
+    EXPECT_EQ(testing::filesBeside(path), 0);
+    EXPECT_FALSE(std::filesystem::exists(parent + "/mix")) << "nothing made where the backslash was read as a separator";
+    std::filesystem::remove_all(parent);
 }
 
 TEST(VstExportFileWriter, DestroyedBeforeTheEndLeavesNoFile)

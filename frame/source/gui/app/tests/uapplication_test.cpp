@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -394,6 +395,26 @@ TEST_F(ApplicationRun, ACommandLineDocumentOpensWithoutItsQuotes)
     EXPECT_EQ(application_->opened, std::vector<std::u16string>{u"/songs/first take.vorn"});
     EXPECT_TRUE(application_->openDocuments({u"missing", u"/songs/b.vorn"}));
     EXPECT_FALSE(application_->openDocuments({u"missing"}));
+}
+
+// A name here may hold double quotes: a text that names an existing file as given keeps them.
+TEST_F(ApplicationRun, ACommandLineDocumentWhoseNameHoldsQuotesOpensWhole)
+{
+    char folder[] = "/tmp/vorn-quotes-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/Mix \"final\".vorn";
+    { std::ofstream(file) << "x"; }
+    String text;
+    text.assignUtf8(file.c_str());
+    application_->openCommandLineDocument(text.text16());
+    String quoted;
+    quoted.assignUtf8(("\"" + std::string(folder) + "/first take.vorn\"").c_str());
+    application_->openCommandLineDocument(quoted.text16());
+    String unquoted;
+    unquoted.assignUtf8((std::string(folder) + "/first take.vorn").c_str());
+    EXPECT_EQ(application_->opened, (std::vector<std::u16string>{text.text16(), unquoted.text16()}));
+    ::unlink(file.c_str());
+    ::rmdir(folder);
 }
 
 TEST_F(ApplicationRun, WarningsAreCollectedOnlyWhileAskedForAndOncePerKeyName)

@@ -15,6 +15,7 @@
 #include "gui/values/ustringvalue.h"
 #include "gui/values/uvalue.h"
 #include "gui/view/uview.h"
+#include "storage/fnfilesystem.h"
 #include "storage/tests/filetesting.h"
 
 #include <gtest/gtest.h>
@@ -487,8 +488,9 @@ TEST_F(ToolTipLoad, TheUserLanguageFolderIsReadAndGivesTheLinkBase)
     EXPECT_EQ(text(handler_->getLinkBase()), linkBaseOf("de"));
 }
 
-// The link base is percent-encoded as UTF-8: a space, "#", "%" or a letter beyond ASCII in the
-// folder would otherwise end the path or name another file.
+// The link base is the folder's bytes percent-encoded: a space, "#", "%", a letter beyond ASCII,
+// a backslash or a byte outside UTF-8 in the folder would otherwise end the path or name
+// another file.
 TEST_F(ToolTipLoad, TheLinkBaseIsPercentEncoded)
 {
     useLanguage(0);
@@ -496,14 +498,25 @@ TEST_F(ToolTipLoad, TheLinkBaseIsPercentEncoded)
     ASSERT_EQ(root.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/"),
               std::string::npos)
         << "the test folder's own path needs no encoding";
-    const std::string folder = "Help 100% #1 M\xC3\xBCller";
-    temp_.makeFolder(folder);
-    temp_.makeFolder(folder + "/us");
-    temp_.write(folder + "/us/tipex.xml", "<tipex><tip ID=\"Kept\"/></tipex>");
-    ASSERT_TRUE(load(folder));
-    String expected;
-    expected.assignUtf8(("file://" + root + "/Help%20100%25%20%231%20M%C3%BCller/us/").c_str());
-    EXPECT_EQ(text(handler_->getLinkBase()), text(expected));
+    const struct
+    {
+        std::string folder;
+        std::string encoded;
+    } cases[] = {
+        {"Help 100% #1 M\xC3\xBCller", "Help%20100%25%20%231%20M%C3%BCller"},
+        {"He\\lp \xff", "He%5Clp%20%FF"},
+    };
+    for (const auto& c : cases) {
+        temp_.makeFolder(c.folder);
+        temp_.makeFolder(c.folder + "/us");
+        temp_.write(c.folder + "/us/tipex.xml", "<tipex><tip ID=\"Kept\"/></tipex>");
+        String folderText;
+        FNFileSystem::nativeToText(temp_.native(c.folder).c_str(), folderText);
+        ASSERT_TRUE(handler_->load(FNPath(folderText, kFolder))) << c.encoded;
+        String expected;
+        expected.assignUtf8(("file://" + root + "/" + c.encoded + "/us/").c_str());
+        EXPECT_EQ(text(handler_->getLinkBase()), text(expected));
+    }
 }
 
 TEST_F(ToolTipLoad, AMissingLanguageFolderFallsBackToTheFirstLanguage)

@@ -17,9 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <climits>
+#include <unistd.h>
 
 namespace vorn {
 
@@ -433,6 +437,35 @@ TEST_F(FileDialog, DoubleClicksEnterAFolderAndChooseAFile)
     EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.path("sub/x.tst")));
 }
 
+// A name here may begin with a blank and hold "?", "*" or double quotes: a listed file of such a
+// name is chosen by a double click as any other.
+TEST_F(FileDialog, AListedFileWhoseNameHoldsBlanksWildcardsOrQuotesIsChosenByADoubleClick)
+{
+    const char* names[] = {" lead.tst", "What?.tst", "a*b.tst", "Mix \"final\".tst"};
+    for (size_t k = 0; k < std::size(names); ++k) {
+        SCOPED_TRACE(names[k]);
+        const std::string folder = "case" + std::to_string(k);
+        temp_.makeFolder(folder);
+        temp_.write(folder + "/" + names[k], "x");
+        IPtr<FNPath> start = temp_.folder(folder);
+        IPtr<UFileSelector> selector = makeSelector(UFileSelector::kOpenFile, start);
+        then([&] {
+            UFileDialog* dialog = frontDialog();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(entryNames(*dialog), (std::vector<std::string>{"..", names[k]}));
+            display().clickAt(dialog, rowPoint(1));
+            display().clickAt(dialog, rowPoint(1));
+        });
+        const int32_t count = selector->run();
+        EXPECT_EQ(count, 1);
+        EXPECT_FALSE(display().exhausted);
+        display().exhausted = false;
+        if (count == 1) {
+            EXPECT_EQ(full(*selector->getResult(0)), full(*temp_.path(folder + "/" + names[k])));
+        }
+    }
+}
+
 TEST_F(FileDialog, SeveralFilesComeInListOrder)
 {
     for (const char* name : {"a.tst", "b.tst", "c.tst"})
@@ -778,6 +811,29 @@ TEST_F(FileDialog, AGivenStartPathNamingAFileOpensItsFolderWithItsName)
     EXPECT_EQ(full(*selector->getResult(0)), full(*start));
     FDefaults* paths = FDefaultPool::instance().getSection("Default Paths", 0, false);
     EXPECT_TRUE(!paths || !paths->getString("tst"));
+}
+
+// Without a start path the dialog opens at the current folder, whatever bytes its name holds.
+TEST_F(FileDialog, WithoutAStartPathItOpensAtTheCurrentFolderWhateverItsName)
+{
+    const std::string name = "work\\dir \xff";
+    temp_.makeFolder(name);
+    char previous[PATH_MAX];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(temp_.native(name).c_str()), 0);
+    IPtr<UFileSelector> selector =
+        IPtr<UFileSelector>::adopt(new UFileSelector(UFileSelector::kSelectFolder, ConstString(u"Folder"), nullptr));
+    std::string shown;
+    then([&] {
+        ASSERT_NE(frontDialog(), nullptr);
+        char native[FNFileSystem::kNativeTextSize];
+        if (FNFileSystem::getNativeText(frontDialog()->getFolder(), native))
+            shown = native;
+        display().typeKey(key::kEscape);
+    });
+    EXPECT_EQ(selector->run(), 0);
+    ASSERT_EQ(::chdir(previous), 0);
+    EXPECT_EQ(shown, temp_.native(name));
 }
 
 } // namespace vorn

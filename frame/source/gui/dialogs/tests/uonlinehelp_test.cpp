@@ -9,6 +9,7 @@
 #include "collect/uilanguagetable.h"
 #include "gui/menus/umenu.h"
 #include "gui/values/fcontroller.h"
+#include "storage/fnfilesystem.h"
 
 #include "gui/app/ukeycode.h"
 #include "gui/app/uwindow.h"
@@ -165,6 +166,29 @@ TEST_F(OnlineHelp, AMissingPageIsReportedByItsPath)
     pressKey(shelltest::kVkReturn);
     EXPECT_FALSE(help().showHelp("Mixer"));
     EXPECT_FALSE(display().hasPendingEvents()) << "the alert was shown and took the key";
+}
+
+// A help folder's name may hold a backslash and bytes outside UTF-8: its pages open, at an
+// address of those bytes.
+TEST_F(OnlineHelp, APageOpensInAHelpFolderWhoseNameHoldsABackslashOrOtherBytes)
+{
+    const std::string root = temp_.native();
+    ASSERT_EQ(root.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/"),
+              std::string::npos)
+        << "the test folder's own path needs no encoding";
+    const std::string name = "He\\lp \xff";
+    temp_.makeFolder(name);
+    temp_.write(name + "/help map.txt", "<manual>\nMixer: mixer.htm\n");
+    temp_.makeFolder(name + "/manual");
+    temp_.write(name + "/manual/mixer.htm", "<html></html>");
+    String folderText;
+    FNFileSystem::nativeToText(temp_.native(name).c_str(), folderText);
+    ASSERT_TRUE(UOnlineHelp::loadHelpMap(FNPath(folderText, kFolder)));
+    pressKey(shelltest::kVkReturn);
+    EXPECT_TRUE(help().showHelp("Mixer"));
+    EXPECT_TRUE(display().hasPendingEvents()) << "no alert took the key";
+    display().processEvents(0);
+    EXPECT_EQ(starts(1), (std::vector<std::vector<std::string>>{{"file://" + root + "/He%5Clp%20%FF/manual/mixer.htm"}}));
 }
 
 TEST_F(OnlineHelp, ShiftAltAndControlShowTheLocatorInstead)

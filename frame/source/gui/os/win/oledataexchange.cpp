@@ -59,6 +59,9 @@ std::string latin1Of(const String& text)
 // The full text of the path with "/" separators, as the operating system names it.
 std::string osPathOf(FPath& path)
 {
+    char native[FNFileSystem::kNativeTextSize];
+    if (path.isTypeOf("FNPath", true) && FNFileSystem::getNativeText(static_cast<FNPath&>(path), native))
+        return native;
     String full;
     path.getFullPath(full);
     full.toWideString();
@@ -474,7 +477,7 @@ void OleImportDataSource::loadFiles()
         struct stat info;
         const bool folder = ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         String text;
-        text.assignUtf8(native.c_str());
+        FNFileSystem::nativeToText(native.c_str(), text);
         FNPath* path = new (std::nothrow) FNPath(text, folder ? kFolder : kFile);
         if (!path)
             continue;

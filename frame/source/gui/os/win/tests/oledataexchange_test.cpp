@@ -260,6 +260,35 @@ TEST(OleImportDataSource, UriListEntriesThatAreNoLocalFilesAreSkipped)
     EXPECT_EQ(import->getFile(1)->getName().compare(ConstString(u"d.wav")), 0);
 }
 
+// A native name may hold a backslash and bytes outside UTF-8: a file listed here goes out as the
+// address of its bytes, and an address of those bytes comes in as a path of that file.
+TEST(OleImportDataSource, AFileWhoseNameHoldsABackslashOrOtherBytesGoesOutAndComesInWhole)
+{
+    TempFolder temp;
+    const std::string name = "a\\b \xff.wav";
+    temp.write(name, "x");
+    IPtr<FFileIterator> listing = IPtr<FFileIterator>::adopt(FNFileSystem::instance().newIterator(temp.folder(), 1));
+    FPath* listed = listing->next();
+    ASSERT_NE(listed, nullptr);
+    String file;
+    listed->getFullPath(file);
+    IPtr<TestDataSource> source = newSource();
+    source->addFile(file);
+    std::shared_ptr<OsClipboardContent> content = exportOf(source)->makeContent();
+    ASSERT_TRUE(content);
+    const auto* list = content->find("text/uri-list");
+    ASSERT_NE(list, nullptr);
+    const std::string uris(list->begin(), list->end());
+    EXPECT_NE(uris.find("/a%5Cb%20%FF.wav"), std::string::npos) << uris;
+
+    IPtr<TestPlatformData> data = IPtr<TestPlatformData>::adopt(new TestPlatformData(*content));
+    IPtr<OleImportDataSource> import = importOf(data);
+    ASSERT_EQ(import->countFiles(), 1);
+    char native[FNFileSystem::kNativeTextSize];
+    ASSERT_TRUE(FNFileSystem::getNativeText(*static_cast<FNPath*>(import->getFile(0)), native));
+    EXPECT_EQ(std::string(native), temp.native(name));
+}
+
 TEST(OleImportDataSource, AShortcutIsReplacedByItsTarget)
 {
     TempFolder temp;

@@ -155,7 +155,7 @@ protected:
     PrivateXServer server_;
 
     // The top-level window titled "Vorn", 0 when there is none.
-    Window findStartWindow() { return findTitled(DefaultRootWindow(server_.connection()), false); }
+    Window findStartWindow() { return searchTitled(DefaultRootWindow(server_.connection()), false); }
 
     // A press and release of the key with Control held, sent to the start window.
     void pressWithControl(KeySym symbol)
@@ -180,7 +180,19 @@ protected:
     }
 
     // The first window titled "Vorn" inside the parent, searched deeply; 0 when there is none.
-    Window findInside(Window parent) { return findTitled(parent, true); }
+    Window findInside(Window parent) { return searchTitled(parent, true); }
+
+    // The search of findTitled, where a window destroyed meanwhile (the splash, an earlier run's
+    // windows) fails its request instead of ending the test.
+    Window searchTitled(Window parent, bool deep)
+    {
+        Display* display = server_.connection();
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const Window found = findTitled(parent, deep);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        return found;
+    }
 
     // The first child of the parent titled "Vorn", deep: also inside the children; 0 for none.
     Window findTitled(Window parent, bool deep)

@@ -443,9 +443,11 @@ bool USlider::mouseDown(const UPoint& point)
     value_->beginEdit();
     if (modalTracking_) {
         {
+            // The drag edits the value it began on; one bound during the drag ends it.
+            const IPtr<UValue> edited(value_);
             UActiveWindowSaver saver(getWindow());
             UController* controller = UController::instance();
-            while (getMouseButtons() != 0) {
+            while (getMouseButtons() != 0 && value_ == edited) {
                 if (d.stepping) {
                     if (!stepRamp())
                         break;
@@ -455,7 +457,7 @@ bool USlider::mouseDown(const UPoint& point)
                 if (controller)
                     controller->yieldStep();
             }
-            value_->endEdit(true);
+            edited->endEdit(true);
         }
     } else {
         tracking_ = true;

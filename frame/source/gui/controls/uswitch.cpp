@@ -192,15 +192,17 @@ bool USwitchBase::mouseDown(const UPoint& point)
     switch (kind) {
     case kOnOff: {
         triggerValueOwner();
+        // The edit ends on the value it began on, also when another one is bound while held.
+        IPtr<UValue> value(value_);
         if (automatable)
-            value_->beginEdit();
-        const bool switchOn = value_->getInt() == value_->getMin();
+            value->beginEdit();
+        const bool switchOn = value->getInt() == value->getMin();
         UIEventCollection::fireEvent(this, switchOn ? UIEventCollection::kSwitchOn : UIEventCollection::kSwitchOff);
-        editTo(switchOn ? value_->getMax() : value_->getMin());
+        value->editInt(switchOn ? value->getMax() : value->getMin());
         if (automatable) {
             redrawNow();
             waitForRelease();
-            value_->endEdit(true);
+            value->endEdit(true);
         }
         break;
     }

@@ -127,6 +127,25 @@ TEST_F(SliderTest, AValueReplacedDuringTheDragEndsTheDragsEditOfTheOldOne)
     EXPECT_FALSE(slider->isTracking());
 }
 
+TEST_F(SliderTest, AValueReplacedDuringAMessageLoopDragEndsTheDragOnTheOldOne)
+{
+    USlider* slider = makeHorizontal(USlider::kMessageLoop);
+    auto other = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+    other->setValue(20);
+    bool editingBefore = false;
+    press(slider, UPoint(57, 10),
+          {moveTo(slider, UPoint(67, 10)), [&] {
+               editingBefore = value_->isEditing();
+               slider->setValue(other);
+           },
+           moveTo(slider, UPoint(97, 10))});
+    EXPECT_TRUE(editingBefore);
+    EXPECT_EQ(value_->getInt(), 60) << "the old value keeps what the drag gave it";
+    EXPECT_FALSE(value_->isEditing()) << "the old value's edit ended";
+    EXPECT_EQ(other->getInt(), 20) << "the new value is not dragged by a drag it did not start";
+    EXPECT_FALSE(other->isEditing());
+}
+
 TEST_F(SliderTest, TouchModeIgnoresClicksBesideTheHandleUnlessAltIsHeld)
 {
     USlider* slider = makeHorizontal(USlider::kTouch);

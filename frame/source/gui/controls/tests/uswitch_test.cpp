@@ -109,6 +109,19 @@ TEST_F(SwitchTest, OnOffWithAnAutomatableValueIsOneGesture)
     EXPECT_EQ(value_->getInt(), 1);
 }
 
+TEST_F(SwitchTest, AValueReplacedWhileAnOnOffSwitchIsHeldLeavesTheOldOnesEditClosed)
+{
+    USwitchBase* control = makeSwitch(USwitchBase::kOnOff);
+    value_->setAutomatable(true);
+    auto other = IPtr<UIntValue>::adopt(new UIntValue(0, 1));
+    other->setAutomatable(true);
+    press(control, UPoint(5, 5), {[&] { control->setValue(other); }});
+    EXPECT_EQ(value_->getInt(), 1);
+    EXPECT_FALSE(value_->isEditing()) << "the pressed value's edit ends with the release";
+    EXPECT_FALSE(other->isEditing());
+    EXPECT_EQ(other->getInt(), 0);
+}
+
 TEST_F(SwitchTest, RepeatEditsAgainAfterTheDelayThenAtTheInterval)
 {
     USwitchBase* control = makeSwitch(USwitchBase::kRepeat);

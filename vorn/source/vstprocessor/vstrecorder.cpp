@@ -313,6 +313,9 @@ bool VSTRecorder::startTakes(double seconds, int64_t punch)
                                            [this](const PendingStop& stop) { return stop.punch <= deliveredPunchIn_; }),
                             pendingStops_.end());
     }
+    // Started for takes that none of the channels began: it is not left running idle.
+    if (started.empty())
+        stopPreloadThreadWhenIdle();
     for (VSTAudioChannel* channel : started)
         if (callback_)
             callback_->recordingSwitched(channel, true);

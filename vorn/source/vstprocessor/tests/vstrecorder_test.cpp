@@ -255,5 +255,15 @@ TEST(VSTRecorder, WithoutRoomForThePreloadThreadNoBufferIsStreamed)
     });
 }
 
+// A punch in with no armed channel starts no take: no preload thread is left running for it.
+TEST(VSTRecorder, APunchInThatStartsNoTakeLeavesNoPreloadThread)
+{
+    auto recorder = IPtr<VSTRecorder>::adopt(new VSTRecorder(nullptr));
+    ASSERT_EQ(VstDeck::getEngineDevice(), nullptr);
+    EXPECT_TRUE(recorder->punchIn(1.0));
+    EXPECT_FALSE(recorder->hasTakes());
+    EXPECT_FALSE(recorder->isPreloadThreadRunning());
+}
+
 } // namespace
 } // namespace vorn

@@ -231,20 +231,23 @@ bool parseCount(const std::string& field, long& out)
     return true;
 }
 
-// A value's type: the decimal digits of its 32-bit word, the form serialise writes.
+// A value's type: the decimal digits of its 32-bit word, the form serialise writes, or the
+// negative number earlier writers gave a type with the top bit set.
 bool parseType(const std::string& field, int32_t& out)
 {
-    if (field.empty() || field.size() > 10)
+    const bool negative = !field.empty() && field[0] == '-';
+    const std::string digits = negative ? field.substr(1) : field;
+    if (digits.empty() || digits.size() > 10)
         return false;
     uint64_t word = 0;
-    for (char c : field) {
+    for (char c : digits) {
         if (c < '0' || c > '9')
             return false;
         word = word * 10 + uint64_t(c - '0');
     }
-    if (word > UINT32_MAX)
+    if (negative ? word == 0 || word > uint64_t(INT32_MAX) + 1 : word > UINT32_MAX)
         return false;
-    out = int32_t(uint32_t(word));
+    out = negative ? int32_t(uint32_t(0) - uint32_t(word)) : int32_t(uint32_t(word));
     return true;
 }
 

@@ -507,6 +507,45 @@ TEST_F(Registry, ValueTypesAtTheEdgesReadBackAndLeaveTheStoreReadable)
     }
 }
 
+TEST_F(Registry, NegativeTypesOfEarlierWritersReadBack)
+{
+    // Earlier writers gave a type with the top bit set as a negative number; such a store reads
+    // with the type's word, and a number beyond 32 bits still marks the store damaged.
+    IPtr<FPath> path = value(u"Software\\Test\\Typed");
+    const uint8_t data[] = {1, 2, 3};
+    ASSERT_EQ(FRegistry::setValue(kUser, *path, data, 3, 7), 3);
+    const std::string written = fileContent(storeFile());
+    const size_t at = written.find(" 7 010203");
+    ASSERT_NE(at, std::string::npos) << written;
+    const struct
+    {
+        const char* text;
+        int32_t type;
+        bool reads;
+    } cases[] = {
+        {"-1", -1, true},          {"-2", -2, true},           {"-2147483648", INT32_MIN, true},
+        {"-2147483649", 0, false}, {"-0", 0, false},           {"-", 0, false},
+        {"--1", 0, false},         {"-99999999999", 0, false},
+    };
+    for (const auto& c : cases) {
+        const std::string content = written.substr(0, at + 1) + c.text + written.substr(at + 2);
+        {
+            std::ofstream out(storeFile(), std::ios::binary | std::ios::trunc);
+            out << content;
+        }
+        uint8_t read[4] = {};
+        if (c.reads) {
+            EXPECT_EQ(FRegistry::getValue(kUser, *path, read, 4, c.type), 3) << content;
+            EXPECT_EQ(std::vector<uint8_t>(read, read + 3), std::vector<uint8_t>(data, data + 3)) << content;
+            EXPECT_TRUE(FRegistry::setString(kUser, *value(u"Software\\Test\\b"), u"2")) << content;
+            EXPECT_EQ(FRegistry::getValue(kUser, *path, read, 4, c.type), 3) << "written again: " << content;
+        } else {
+            EXPECT_EQ(FRegistry::getValue(kUser, *path, read, 4, c.type), 0) << content;
+            EXPECT_EQ(fileContent(storeFile()), content) << content;
+        }
+    }
+}
+
 TEST_F(RegistryBackup, DefaultNameIsTheApplicationNameWithBak)
 {
     setApplicationName(ConstString(u"Vorn Test"));

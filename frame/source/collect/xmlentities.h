@@ -35,7 +35,9 @@ enum class XmlEscaping
     kMarkup,
     // Also TAB, LF, CR and every character above ASCII as a reference to the whole character
     // ("&#xe4;"), where a valid UTF-8 sequence is one character and any other byte the system
-    // code page's character: attribute values that any XML reader reads back as written.
+    // code page's character: attribute values that any XML reader reads back as written. The
+    // first of a run of characters whose references our reader would take for the byte
+    // references of one UTF-8 character, as earlier writers wrote them, goes out as UTF-8.
     kCharacters,
 };
 

@@ -72,8 +72,8 @@ String folderOf(FComponentDescription& component)
 }
 
 // The text escaped for an attribute value: the markup characters as entities, tab, line breaks
-// and every character beyond ASCII as character references, which any XML reader reads back as
-// written; the result is ASCII and so also text in the system code page.
+// and the characters beyond ASCII as character references or UTF-8, which any XML reader reads
+// back as written.
 std::string escaped(const ConstString& text)
 {
     Buffer out;

@@ -1404,7 +1404,7 @@ void UWindow::endPressCapture()
         desktop->setCaptureWindow(nullptr);
 }
 
-void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, uint32_t)
+void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, uint32_t modifiers)
 {
     UController* controller = UController::instance();
     UDesktop* desktop = UDesktop::instance();
@@ -1461,6 +1461,8 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
         if (!becomeHoverWindow())
             return;
         if (controller && getWindowKind() != 8) {
+            // The keys the event carries: a key released elsewhere never reached the controller.
+            controller->setModifiers(modifiers);
             UPoint screen(clientToScreen(point));
             // The second press of a double click that a waiting isDoubleClick takes.
             if (!controller->setLastClick(screen, buttons))
@@ -1494,6 +1496,8 @@ void UWindow::onMouseEvent(int32_t kind, const UPoint& point, uint32_t buttons, 
     }
     if (desktop->getHoverWindow() != this && getWindowKind() != 8 && !pressCapture_)
         return;
+    if (controller && getWindowKind() != 8)
+        controller->setModifiers(modifiers);
     // The tracking view hears the release also while a press is handled (a drag loop ends on
     // it); only the window's own routing is not run again then.
     IPtr<UView> view(trackingView_);

@@ -7,6 +7,7 @@
 #include "gui/app/ueventloop.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/headlessbackend.h"
+#include "gui/os/keytable.h"
 #include "storage/tests/settingssandbox.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,26 @@ public:
     bool allowMainWindow = true;
     std::function<void(uint32_t now)> script;
 };
+
+// Holds exactly the modifier keys of the bits (1 Shift, 2 Alt, 4 Ctrl) on the display, as a
+// user would: each key that changes goes down or up through the focus window, and the mouse
+// events that follow carry the held keys.
+inline void holdModifierKeys(HeadlessDisplay& display, uint32_t bits)
+{
+    struct Key
+    {
+        uint32_t bit;
+        uint8_t virtualKey;
+    };
+    const Key keys[] = {{UModifier::kShift, OsVirtualKey::kShift},
+                        {UModifier::kAlt, OsVirtualKey::kMenu},
+                        {UModifier::kCtrl, OsVirtualKey::kControl}};
+    for (const Key& key : keys) {
+        const bool down = (bits & key.bit) != 0;
+        if (display.isKeyHeld(key.virtualKey) != down)
+            display.injectKey(key.virtualKey, down);
+    }
+}
 
 // A headless display, the given loop and a controller, for one test; the settings folder lies
 // in a temporary folder.

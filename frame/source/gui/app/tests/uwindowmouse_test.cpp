@@ -5,6 +5,7 @@
 #include "collect/fmessage.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/app/udesktop.h"
+#include "gui/os/keytable.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ namespace {
 
 using controllertest::ControllerTest;
 
-// A view that counts its presses and the context-menu walks that reach it; it builds no menu
-// (it answers -1), so no popup runs.
+// A view that counts its presses, with the controller's modifiers at the last one, and the
+// context-menu walks that reach it; it builds no menu (it answers -1), so no popup runs.
 class ClickView : public UView
 {
 public:
@@ -29,6 +30,7 @@ public:
     bool mouseDown(const UPoint&) override
     {
         ++presses;
+        modifiersAtPress = UController::instance()->getModifiers();
         return true;
     }
     int64_t notify(FMessage* message) override
@@ -40,6 +42,7 @@ public:
         return UView::notify(message);
     }
     int presses = 0;
+    uint32_t modifiersAtPress = 0;
     int contextMenus = 0;
 };
 
@@ -238,6 +241,36 @@ TEST_F(WindowMouseTest, EndWindowDragStopsTheFollowing)
     EXPECT_EQ(window_->getFrameRect(), stopped);
     EXPECT_EQ(UDesktop::instance()->getCaptureWindow(), nullptr);
     press(screen(80, 90), OsButton::kLeft, false);
+}
+
+TEST_F(WindowMouseTest, APressAndItsReleaseRecordTheModifiersTheirEventsCarry)
+{
+    // The controller's state may be stale: a key released in another component's window or
+    // while the program had no focus never reached it.
+    open(0);
+    ClickView* view = add(URect(10, 10, 110, 110), false);
+    struct Case
+    {
+        uint8_t heldKey; // 0: none
+        uint32_t stale;
+        uint32_t expected;
+    };
+    const Case cases[] = {{0, UModifier::kShift, 0},
+                          {OsVirtualKey::kShift, 0, UModifier::kShift},
+                          {OsVirtualKey::kControl, UModifier::kShift | UModifier::kAlt, UModifier::kCtrl}};
+    for (const Case& c : cases) {
+        if (c.heldKey)
+            display().injectKey(c.heldKey, true);
+        display().injectMouseMove(screen(30, 40));
+        controller().setModifiers(c.stale);
+        press(screen(30, 40), OsButton::kLeft, true);
+        EXPECT_EQ(view->modifiersAtPress, c.expected) << "key " << int(c.heldKey);
+        controller().setModifiers(c.stale);
+        press(screen(30, 40), OsButton::kLeft, false);
+        EXPECT_EQ(controller().getModifiers(), c.expected) << "after the release, key " << int(c.heldKey);
+        if (c.heldKey)
+            display().injectKey(c.heldKey, false);
+    }
 }
 
 } // namespace vorn

@@ -176,9 +176,11 @@ protected:
     {
         return [this, milliseconds] { loop().now += milliseconds; };
     }
-    // Modifiers held from the next press on (the loop reports them to the controller too).
+    // Modifiers held from the next press on, on the display (the loop reports them to the
+    // controller too).
     void holdModifiers(uint32_t bits)
     {
+        controllertest::holdModifierKeys(display(), bits);
         modifiers_ = bits;
         loop().modifiers = bits;
         controller().setModifiers(bits);

@@ -73,6 +73,7 @@ protected:
     }
     void click(UView* view, const UPoint& local, uint32_t modifiers = 0)
     {
+        controllertest::holdModifierKeys(display(), modifiers);
         controller().setModifiers(modifiers);
         UPoint p = local;
         view->localToScreen(p);
@@ -87,6 +88,7 @@ protected:
         if (display().mouseButtons() != 0)
             display().injectMouseButton(at, OsButton::kLeft, false);
         loop().script = nullptr;
+        controllertest::holdModifierKeys(display(), 0);
         controller().setModifiers(0);
     }
 

@@ -22,13 +22,13 @@
 #include "gui/menus/umenu.h"
 #include "gui/menus/umenubar.h"
 #include "gui/preferences/gpreferencemanager.h"
+#include "storage/applicationfolders.h"
 #include "storage/cmobjectarchive.h"
 #include "storage/ffilestream.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -59,8 +59,8 @@ bool projectFolder(FNPath& folder)
         folder.assign(remembered);
         return true;
     }
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/')
+    const char* home = absoluteEnvironmentFolder("HOME");
+    if (!home)
         return false;
     String text;
     text.assignUtf8(home);

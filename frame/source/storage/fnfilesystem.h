@@ -161,12 +161,17 @@ public:
     virtual bool resolveShortcut(FNPath* path);
     // Starts the application with the path's native text as its one argument, or without an
     // application opens the path with the desktop's opener (xdg-open). True when the program
-    // could be started; its end is not waited for.
+    // could be started; its end is not waited for. No argument can be read as an option: a
+    // relative native text gets "./" before it, and a path that is not native is handed on as
+    // its full text only when that starts with a scheme.
     virtual bool openWithApplication(FPath* application, FPath* path);
-    // Opens a file or address with xdg-open; true when it could be started.
+    // Opens a file or address with xdg-open; true when it could be started. An address (a text
+    // starting with its scheme) and an absolute path go as they are, a relative path naming an
+    // entry with "./" before it; any other text is refused (false), so that none reaches the
+    // opener as one of its options.
     virtual bool openDocument(const ConstString& text);
     // Opens the folder of the entry (the folder itself for a folder) with xdg-open when the
-    // entry exists; answers false in every case.
+    // entry exists, a relative one with "./" before it; answers false in every case.
     virtual bool showInExplorer(FPath* path);
     // A hook told of changes: 1 written or created, 2 deleted, 4 renamed (with the old path).
     virtual void changed(int32_t kind, FPath* path, FPath* oldPath) {}

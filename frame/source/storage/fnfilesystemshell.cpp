@@ -43,6 +43,34 @@ bool startDetached(const ConstString& program, const std::vector<String>& argume
     return process && process->start(&arguments);
 }
 
+// Whether the text starts with a URL scheme and its ":": a letter, then letters, digits, "+",
+// "-" or ".".
+bool startsWithScheme(const String& text)
+{
+    const int32_t length = text.length();
+    int32_t i = 0;
+    for (; i < length; ++i) {
+        const char16_t c = text.getChar16(i);
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!letter && (i == 0 || !((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.')))
+            break;
+    }
+    return i > 0 && i < length && text.getChar16(i) == u':';
+}
+
+// A native path as an argument the started program cannot read as one of its options: a
+// relative one gets "./" before it.
+String pathArgument(const char* native)
+{
+    String argument;
+    if (native[0] != '/')
+        argument.assign8("./");
+    String text;
+    text.assignUtf8(native);
+    argument.append(text);
+    return argument;
+}
+
 } // namespace
 
 bool FNFileSystem::canWrite(FPath* path)
@@ -231,9 +259,12 @@ bool FNFileSystem::openWithApplication(FPath* application, FPath* path)
         const NativeText text(*native);
         if (!text.ok)
             return false;
-        argument.assignUtf8(text.text);
+        argument = pathArgument(text.text);
     } else if (path) {
         path->getFullPath(argument);
+        // Any other path is an address: without its scheme in front it is not handed on.
+        if (!startsWithScheme(argument))
+            return false;
     }
     if (argument.isEmpty())
         return false;
@@ -252,9 +283,22 @@ bool FNFileSystem::openWithApplication(FPath* application, FPath* path)
 
 bool FNFileSystem::openDocument(const ConstString& text)
 {
-    if (text.isEmpty())
+    // The opener reads a text starting with "-" as its option: an address goes as it is, a path
+    // in a form that starts with "/" or "./", and a text that is neither is refused.
+    String argument(text);
+    if (argument.isEmpty())
         return false;
-    return startDetached(ConstString(u"xdg-open"), {String(text)});
+    if (argument.getChar16(0) != u'/' && !startsWithScheme(argument)) {
+        const IPtr<FNPath> entry = IPtr<FNPath>::adopt(new (std::nothrow) FNPath(argument, kFile));
+        if (!entry)
+            return false;
+        const NativeText native(*entry);
+        struct stat info;
+        if (!native.ok || ::lstat(native.text, &info) != 0)
+            return false;
+        argument = pathArgument(native.text);
+    }
+    return startDetached(ConstString(u"xdg-open"), {argument});
 }
 
 bool FNFileSystem::showInExplorer(FPath* path)
@@ -268,9 +312,7 @@ bool FNFileSystem::showInExplorer(FPath* path)
         return false;
     const NativeText text(folder);
     if (text.ok) {
-        String argument;
-        argument.assignUtf8(text.text);
-        startDetached(ConstString(u"xdg-open"), {argument});
+        startDetached(ConstString(u"xdg-open"), {pathArgument(text.text)});
     }
     return false;
 }

@@ -34,6 +34,44 @@ void post(FUnknown* target, const char* id, const ConstString& address)
     messenger->postMessage(target, message, false, 0);
 }
 
+// The text's UTF-8 bytes.
+std::string utf8Of(const ConstString& text)
+{
+    const String wide(text);
+    const char16_t* units = wide.text16();
+    const int32_t length = wide.length();
+    std::string bytes;
+    if (units && length > 0) {
+        const int32_t needed = wideToMultiByte(kCodePageUtf8, units, length, nullptr, 0);
+        bytes.resize(size_t(std::max(needed, 0)));
+        if (needed > 0)
+            wideToMultiByte(kCodePageUtf8, units, length, bytes.data(), needed);
+    }
+    return bytes;
+}
+
+// The bytes with each but the unreserved ones and "/" (when kept) as "%" and two upper-case
+// hex digits.
+String percentEncoded(const std::string& bytes, bool keepSlash)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            byte == '-' || byte == '.' || byte == '_' || byte == '~' || (keepSlash && byte == '/')) {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4]);
+            encoded.push_back(kHex[byte & 0xF]);
+        }
+    }
+    String text;
+    text.assign8(encoded.c_str());
+    return text;
+}
+
 } // namespace
 
 GHTMLBrowser::GHTMLBrowser(int32_t mode) : mode_(mode)
@@ -75,15 +113,16 @@ String GHTMLBrowser::mailAddress(const ConstString& address, const char16_t* sub
     const bool hasBody = body && *body;
     if (hasSubject || hasBody)
         mail.append16(u"?");
+    // Encoded, so that a "&", "#", "%", space or line break in them stays part of the field.
     if (hasSubject) {
         mail.append16(u"subject=");
-        mail.append16(subject);
+        mail.append(percentEncoded(utf8Of(ConstString(subject)), false));
     }
     if (hasBody) {
         if (hasSubject)
             mail.append16(u"&");
         mail.append16(u"body=");
-        mail.append16(body);
+        mail.append(percentEncoded(utf8Of(ConstString(body)), false));
     }
     return mail;
 }
@@ -97,37 +136,12 @@ bool GHTMLBrowser::sendMail(const ConstString& address, const char16_t* subject,
 
 String GHTMLBrowser::encodeFilePath(const ConstString& path)
 {
-    const String wide(path);
-    const char16_t* units = wide.text16();
-    const int32_t length = wide.length();
-    std::string bytes;
-    if (units && length > 0) {
-        const int32_t needed = wideToMultiByte(kCodePageUtf8, units, length, nullptr, 0);
-        bytes.resize(size_t(std::max(needed, 0)));
-        if (needed > 0)
-            wideToMultiByte(kCodePageUtf8, units, length, bytes.data(), needed);
-    }
-    return encodeNativePath(bytes);
+    return encodeNativePath(utf8Of(path));
 }
 
 String GHTMLBrowser::encodeNativePath(const std::string& bytes)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/') {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[byte >> 4]);
-            encoded.push_back(kHex[byte & 0xF]);
-        }
-    }
-    String text;
-    text.assign8(encoded.c_str());
-    return text;
+    return percentEncoded(bytes, true);
 }
 
 bool GHTMLBrowser::openFile(const ConstString& path, const char* anchor)

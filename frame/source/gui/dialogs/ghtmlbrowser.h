@@ -45,9 +45,10 @@ public:
     // The delegate's answer when it takes the address; else true when the opener could be
     // started with it. False for an empty address.
     bool openURL(const ConstString& address);
-    // Opens "mailto:" (unless the address holds it already) and the address, then "?" with
-    // "subject=" and the subject and "&body=" and the body where given (without subject
-    // "?body="). False for an empty address or when the opener cannot be started.
+    // Opens "mailto:" (unless the address holds it already) and the address (as given), then
+    // "?" with "subject=" and the subject and "&body=" and the body where given (without subject
+    // "?body="), both as UTF-8 bytes with each but the unreserved ones as "%" and two upper-case
+    // hex digits. False for an empty address or when the opener cannot be started.
     bool sendMail(const ConstString& address, const char16_t* subject = nullptr, const char16_t* body = nullptr);
     // The mail address sendMail opens.
     static String mailAddress(const ConstString& address, const char16_t* subject, const char16_t* body);

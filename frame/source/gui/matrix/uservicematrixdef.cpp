@@ -3,6 +3,7 @@
 #include "gui/matrix/uservicematrixdef.h"
 
 #include "collect/utranslator.h"
+#include "gui/dialogs/ghtmlbrowser.h"
 #include "gui/matrix/umatrixclient.h"
 #include "gui/matrix/umatrixview.h"
 #include "gui/os/win/udrawport.h"
@@ -186,15 +187,8 @@ bool UServiceMatrixDef::editCell(const URect& rect, int32_t column, int32_t row,
         if (isWebAddress(text))
             FNFileSystem::instance().openDocument(text);
     } else if (column == kContactColumn) {
-        if (isMailAddress(text)) {
-            String mail;
-            if (!startsWith(text, kMailPrefix))
-                mail.append16(kMailPrefix);
-            mail.append(text);
-            mail.append16(u"?subject=");
-            mail.append16(service->getName());
-            FNFileSystem::instance().openDocument(mail);
-        }
+        if (isMailAddress(text))
+            FNFileSystem::instance().openDocument(GHTMLBrowser::mailAddress(text, service->getName(), nullptr));
     } else if (column == kActiveColumn) {
         toggleActive(row);
     }

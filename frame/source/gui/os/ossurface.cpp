@@ -2,6 +2,9 @@
 #include "gui/os/ossurface.h"
 
 #include "gui/os/osregion.h"
+#include "storage/ffilestream.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 
 #include <cairo.h>
 
@@ -75,10 +78,36 @@ void OsSurface::fill(OsPixel pixel)
     markDirty();
 }
 
+namespace {
+
+cairo_status_t writeToStream(void* closure, const unsigned char* data, unsigned int length)
+{
+    return static_cast<FStream*>(closure)->writeRaw(data, length) == int64_t(length) ? CAIRO_STATUS_SUCCESS
+                                                                                      : CAIRO_STATUS_WRITE_ERROR;
+}
+
+} // namespace
+
 bool OsSurface::writePng(const char* path)
 {
     cairo_surface_flush(surface_);
-    return cairo_surface_write_to_png(surface_, path) == CAIRO_STATUS_SUCCESS;
+    String text;
+    FNFileSystem::nativeToText(path, text);
+    FNPath target(text, kFile);
+    FNPath folder(target);
+    FNFileSystem& files = FNFileSystem::instance();
+    // The file goes only into a folder that is there; none is made for it.
+    if (!folder.ascend() || !files.folderExists(&folder))
+        return false;
+    // Written beside and put in place when whole: the name never holds part of a picture.
+    FStream* stream = files.createStream(&target, kStreamWrite, nullptr);
+    if (!stream)
+        return false;
+    const bool written = cairo_surface_write_to_png_stream(surface_, writeToStream, stream) == CAIRO_STATUS_SUCCESS;
+    if (!written && stream->isTypeOf("FFileStream", true))
+        static_cast<FFileStream*>(stream)->discard();
+    const bool closed = files.closeStream(stream);
+    return written && closed;
 }
 
 Rect osScrollSurface(OsSurface& surface, OsRegion& update, int32_t width, int32_t height, const Rect& rect,

@@ -38,7 +38,9 @@ public:
     OsPixel pixelAt(int32_t x, int32_t y);
     void fill(OsPixel pixel);
 
-    // Writes the surface as a PNG file (straight alpha, as PNG wants); false when that fails.
+    // Writes the surface as a PNG file (straight alpha, as PNG wants) beside the path and puts
+    // it in place when whole; false when that fails (what the path held stays) or the folder is
+    // missing.
     bool writePng(const char* path);
 
     cairo_surface_t* cairoSurface() const { return surface_; }

@@ -11,6 +11,7 @@
 #include "storage/furl.h"
 #include "storage/fvolumewatcher.h"
 #include "storage/tests/filetesting.h"
+#include "storage/tests/openerrecord.h"
 #include "addressspacelimit.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,49 @@ TEST(FNFileSystemShell, OpenWithApplicationPassesThePathAsOneArgument)
     EXPECT_FALSE(files().openWithApplication(temp.path("no-such-tool"), temp.path("my take.wav")));
     EXPECT_FALSE(files().openDocument(ConstString(u"")));
     EXPECT_FALSE(files().showInExplorer(temp.path("missing.wav")));
+}
+
+// The opener reads an argument starting with "-" as one of its options: an address goes as it
+// is, a path as an absolute one or with "./" before it, and any other text is refused.
+TEST(FNFileSystemShell, NoTextReachesTheOpenerAsOneOfItsOptions)
+{
+    TempFolder temp;
+    OpenerRecord opener(temp);
+    temp.write("-take.wav", "x");
+    temp.write("take.wav", "x");
+    std::filesystem::create_directories(temp.native("-songs/-mixes"));
+    temp.write("-songs/-mixes/mix.wav", "x");
+    const std::string absolute = temp.native("-take.wav");
+    const struct
+    {
+        std::string text;
+        const char* argument; // null: refused
+    } cases[] = {
+        {"-x", nullptr},
+        {"--help", nullptr},
+        {"missing.wav", nullptr},
+        {"https://example.org/-x", "https://example.org/-x"},
+        {"mailto:someone@example.org", "mailto:someone@example.org"},
+        {absolute, absolute.c_str()},
+        {"-take.wav", "./-take.wav"},
+        {"take.wav", "./take.wav"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        String text;
+        text.assignUtf8(c.text.c_str());
+        EXPECT_EQ(files().openDocument(text), c.argument != nullptr) << c.text;
+        if (c.argument)
+            expected.push_back(std::string("1 ") + c.argument);
+    }
+    const IPtr<FNPath> relative = IPtr<FNPath>::adopt(new FNPath(String(u"-take.wav"), kFile));
+    EXPECT_TRUE(files().openWithApplication(nullptr, relative));
+    expected.push_back("1 ./-take.wav");
+    const IPtr<FNPath> inFolder = IPtr<FNPath>::adopt(new FNPath(String(u"-songs/-mixes/mix.wav"), kFile));
+    EXPECT_FALSE(files().showInExplorer(inFolder)) << "false in every case";
+    expected.push_back("1 ./-songs/-mixes");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(opener.lines(expected.size()), expected);
 }
 
 TEST(FNFileSystemShell, FileUrlsWorkForEveryPathOperation)

@@ -84,6 +84,11 @@ TEST_F(BrowserTest, MailAddressesCarryTheSubjectAndBody)
         {u"someone", nullptr, u"B", "mailto:someone?body=B"},
         {u"someone", u"S", nullptr, "mailto:someone?subject=S"},
         {u"mailto:x", u"", u"", "mailto:x"},
+        // The fields are percent-encoded as UTF-8; the address stays as given.
+        {u"mailto:a.b@example.org", u"Hi&body=gone", u"B", "mailto:a.b@example.org?subject=Hi%26body%3Dgone&body=B"},
+        {u"someone", u"a b?c#d%e", u"line 1\r\nline 2",
+         "mailto:someone?subject=a%20b%3Fc%23d%25e&body=line%201%0D%0Aline%202"},
+        {u"someone", u"M\u00FCller-2_0.1~", nullptr, "mailto:someone?subject=M%C3%BCller-2_0.1~"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(std::string(GHTMLBrowser::mailAddress(ConstString(c.address), c.subject, c.body).text8()), c.mail);

@@ -10,6 +10,8 @@
 #include "storage/fcomponentregistry.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fservicemanager.h"
+#include "storage/tests/filetesting.h"
+#include "storage/tests/openerrecord.h"
 
 namespace vorn {
 namespace {
@@ -206,6 +208,27 @@ TEST_F(ServiceList, AServiceThatRefusesToStopKeepsItsCheck)
     EXPECT_TRUE(registry_.findByID(id)->isAvailable());
     EXPECT_NE(manager().getService(id), nullptr);
     script.terminateAnswer = kResultOk;
+}
+
+// The service's name is the new mail's subject, percent-encoded: a "&", "#" or space in it
+// would otherwise end the subject or add a field to the address.
+TEST_F(ServiceList, AContactClickStartsAMailWithTheEncodedNameAsSubject)
+{
+    TempFolder temp;
+    OpenerRecord opener(temp);
+    FUID first;
+    first.generate();
+    registry_.addDescription(new AddressedDescription("Mix & Match #2", first, u"http://www.example.org", u"team@example.org"));
+    FUID second;
+    second.generate();
+    registry_.addDescription(new AddressedDescription("Other", second, u"http://www.example.org", u"mailto:b@example.org"));
+    UMatrixView* list = openList();
+    ASSERT_NE(list, nullptr);
+    auto* def = static_cast<UServiceMatrixDef*>(list->getDefinition());
+    for (int32_t row = 0; row < 2; ++row)
+        EXPECT_FALSE(def->editCell(URect(), UServiceMatrixDef::kContactColumn, row, false));
+    EXPECT_EQ(opener.lines(2), (std::vector<std::string>{"1 mailto:b@example.org?subject=Other",
+                                                         "1 mailto:team@example.org?subject=Mix%20%26%20Match%20%232"}));
 }
 
 } // namespace

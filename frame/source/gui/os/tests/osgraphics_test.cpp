@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace vorn {
 
@@ -537,6 +543,45 @@ TEST(OsGraphics, SurfaceIsWrittenAsPng)
     cairo_surface_destroy(back);
     std::remove(path.c_str());
     EXPECT_FALSE(c.surface->writePng("/nonexistent-folder/x.png"));
+}
+
+// The picture is written beside and put in place whole: a write that fails half-way (here at
+// the file size limit) leaves the picture that was there, and no part of the new one.
+TEST(OsGraphics, AFailedPngWriteKeepsThePictureThatWasThere)
+{
+    Canvas c(64, 64);
+    for (int32_t i = 0; i < 64; i += 4)
+        c.g->fillRect(Rect(i, 0, i + 2, 64 - i), solid(kRed));
+    const std::string folder = ::testing::TempDir() + "osgraphics-keep";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/start.png";
+    const std::string good = "the picture that was there";
+    std::ofstream(path, std::ios::binary) << good;
+
+    struct rlimit previous;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previousAction;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previousAction), 0);
+    struct rlimit small = previous;
+    small.rlim_cur = 40;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = c.surface->writePng(path.c_str());
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::sigaction(SIGXFSZ, &previousAction, nullptr);
+    EXPECT_FALSE(written);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), good);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "no part of the new picture was left beside";
+
+    ASSERT_TRUE(c.surface->writePng(path.c_str()));
+    cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
+    EXPECT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(back);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(OsSurface, RefusesUnusableSizes)

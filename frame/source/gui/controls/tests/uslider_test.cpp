@@ -48,6 +48,28 @@ protected:
         return slider;
     }
 
+    // A drag from 50 that binds another value at 60 and goes on to 90: the old value keeps
+    // what the drag gave it and its edit ends, the new one is neither dragged nor edited.
+    USlider* dragReplacingTheValue(uint32_t style)
+    {
+        USlider* slider = makeHorizontal(style);
+        auto other = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
+        other->setValue(20);
+        bool editingBefore = false;
+        press(slider, UPoint(57, 10),
+              {moveTo(slider, UPoint(67, 10)), [&] {
+                   editingBefore = value_->isEditing();
+                   slider->setValue(other);
+               },
+               moveTo(slider, UPoint(97, 10))});
+        EXPECT_TRUE(editingBefore);
+        EXPECT_EQ(value_->getInt(), 60) << "the old value keeps what the drag gave it";
+        EXPECT_FALSE(value_->isEditing()) << "the old value's edit ended";
+        EXPECT_EQ(other->getInt(), 20) << "the new value is not dragged by a drag it did not start";
+        EXPECT_FALSE(other->isEditing());
+        return slider;
+    }
+
     IPtr<UIntValue> value_;
 };
 
@@ -109,41 +131,13 @@ TEST_F(SliderTest, JumpDragMovesTheValueToTheMouseAsOneEdit)
 
 TEST_F(SliderTest, AValueReplacedDuringTheDragEndsTheDragsEditOfTheOldOne)
 {
-    USlider* slider = makeHorizontal(0);
-    auto other = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
-    other->setValue(20);
-    bool editingBefore = false;
-    press(slider, UPoint(57, 10),
-          {moveTo(slider, UPoint(67, 10)), [&] {
-               editingBefore = value_->isEditing();
-               slider->setValue(other);
-           },
-           moveTo(slider, UPoint(97, 10))});
-    EXPECT_TRUE(editingBefore);
-    EXPECT_EQ(value_->getInt(), 60) << "the old value keeps what the drag gave it";
-    EXPECT_FALSE(value_->isEditing()) << "the old value's edit ended";
-    EXPECT_EQ(other->getInt(), 20) << "the new value is not dragged by a drag it did not start";
-    EXPECT_FALSE(other->isEditing());
+    USlider* slider = dragReplacingTheValue(0);
     EXPECT_FALSE(slider->isTracking());
 }
 
 TEST_F(SliderTest, AValueReplacedDuringAMessageLoopDragEndsTheDragOnTheOldOne)
 {
-    USlider* slider = makeHorizontal(USlider::kMessageLoop);
-    auto other = IPtr<UIntValue>::adopt(new UIntValue(0, 100));
-    other->setValue(20);
-    bool editingBefore = false;
-    press(slider, UPoint(57, 10),
-          {moveTo(slider, UPoint(67, 10)), [&] {
-               editingBefore = value_->isEditing();
-               slider->setValue(other);
-           },
-           moveTo(slider, UPoint(97, 10))});
-    EXPECT_TRUE(editingBefore);
-    EXPECT_EQ(value_->getInt(), 60) << "the old value keeps what the drag gave it";
-    EXPECT_FALSE(value_->isEditing()) << "the old value's edit ended";
-    EXPECT_EQ(other->getInt(), 20) << "the new value is not dragged by a drag it did not start";
-    EXPECT_FALSE(other->isEditing());
+    dragReplacingTheValue(USlider::kMessageLoop);
 }
 
 TEST_F(SliderTest, TouchModeIgnoresClicksBesideTheHandleUnlessAltIsHeld)

@@ -462,4 +462,15 @@ int32_t foldPrecomposed(const char16_t* text, int32_t length, char16_t* out, int
     return sink.result();
 }
 
+int32_t validUtf8Length(const unsigned char* bytes, size_t available)
+{
+    if (available == 0)
+        return 0;
+    int64_t end = 0;
+    const uint32_t value = decodeUtf8(bytes, end, int64_t(available));
+    // The replacement character stands for an ill-formed sequence, unless it was written itself.
+    const bool written = end == 3 && bytes[0] == 0xEF && bytes[1] == 0xBF && bytes[2] == 0xBD;
+    return value == kReplacementChar16 && !written ? 0 : int32_t(end);
+}
+
 } // namespace vorn

@@ -2,6 +2,7 @@
 // and precomposed folding of characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vorn {
@@ -50,6 +51,9 @@ char toUpperSystemChar(char c);
 // the typographic spaces, line and paragraph separators, U+3000).
 bool isLetterUnit(char16_t unit);
 inline bool isDigitUnit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+// The length (1 to 4) of the valid UTF-8 sequence at the start of the bytes, of which available
+// may be read; 0 when they do not start with one.
+int32_t validUtf8Length(const unsigned char* bytes, size_t available);
 // The first half of a surrogate pair: a cut of 16-bit text right behind it splits a character.
 inline bool isLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
 // The second half of a surrogate pair.

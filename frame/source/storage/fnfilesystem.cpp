@@ -61,36 +61,6 @@ bool isEscapedByte(char16_t unit)
     return unit == kEscapedByte + u'\\' || (unit >= kEscapedByte + 0x80 && unit <= kEscapedByte + 0xFF);
 }
 
-// The length of the valid UTF-8 sequence at the start of the bytes (1 to 4), or 0.
-int32_t utf8SequenceLength(const unsigned char* bytes, size_t available)
-{
-    const unsigned char lead = bytes[0];
-    if (lead < 0x80)
-        return 1;
-    int32_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (available < size_t(length) || bytes[1] < low || bytes[1] > high)
-        return 0;
-    for (int32_t k = 2; k < length; ++k)
-        if ((bytes[k] & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
-
 // Follows the links from the native text to the entry at their end, which need not exist (a
 // save through a dangling link makes the file it names); false with errno ELOOP for a loop.
 bool followLinks(std::string& target)
@@ -518,7 +488,7 @@ void FNFileSystem::nativeToText(const char* native, String& text)
         }
     };
     for (size_t i = 0; i < n;) {
-        const int32_t length = bytes[i] == '\\' ? 0 : utf8SequenceLength(bytes + i, n - i);
+        const int32_t length = bytes[i] == '\\' ? 0 : validUtf8Length(bytes + i, n - i);
         if (length > 0) {
             i += size_t(length);
             continue;

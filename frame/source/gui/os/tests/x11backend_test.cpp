@@ -956,3 +956,29 @@ TEST_F(X11DisplayOnAServer, AWindowThatAnEarlierPaintDestroyedIsNotPainted)
 }
 
 } // namespace vorn
+
+namespace vorn {
+
+// The server ended: a lost connection answers no query, so no key counts as held, as no
+// character and no queued key press is told.
+TEST(X11Display, OnALostConnectionNoKeyIsHeld)
+{
+    if (!PrivateXServer::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    PrivateXServer server;
+    ASSERT_TRUE(server.start("320x240x24"));
+    std::unique_ptr<X11Display> display = X11Display::open(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    server.stop(SIGKILL);
+    display->processEvents(0);
+    ASSERT_TRUE(display->isConnectionLost());
+    std::vector<int> held;
+    for (int key = 1; key < 256; ++key)
+        if (display->isKeyHeld(uint8_t(key)))
+            held.push_back(key);
+    EXPECT_EQ(held, std::vector<int>{});
+    EXPECT_EQ(display->characterOfScanCode(30), 0u);
+    EXPECT_EQ(display->queuedKeyPress(false), 0);
+}
+
+} // namespace vorn

@@ -518,11 +518,14 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
     }
     // The warnings the project's parts give while they load are told together once it opened.
     ULoadCollecting collecting;
-    GDocument* document = GApplication::loadDocument(path, reopen);
+    // A project read goes to the recent documents only once it became the active one.
+    bool read = false;
+    GDocument* document = loadUnlistedDocument(path, reopen, read);
     bool notActivated = false;
-    if (document && document == reading_.document.get()) {
+    if (document && read && document == reading_.document.get()) {
         openProjects_.push_back(reading_.document);
         if (PProjectFile::open(reading_)) {
+            addRecentDocument(document->getPath());
             // What was left out of the project is told only when the project opened.
             if (!reading_.notice.isEmpty())
                 reportProjectFailure(reading_.notice);

@@ -25,6 +25,7 @@
 #include "graphed/gactioneditor.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/geditor.h"
+#include "graphed/grecentdocuments.h"
 #include "graphed/gtreeinformer.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/app/tests/desktoptesting.h"
@@ -1293,6 +1294,56 @@ TEST_F(ProgramProjects, AProjectThatCannotBeActivatedIsReportedAndLeavesTheOpenP
     EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
     EXPECT_EQ(application->getActiveDocument(), kept.get()) << "the project active before stays so";
     EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    PStudio::instance()->releaseDevices();
+}
+
+// The full paths of the recent documents, newest first.
+std::vector<std::string> recentPaths()
+{
+    std::vector<std::string> paths;
+    GRecentDocumentPaths& recent = GRecentDocumentPaths::instance();
+    for (int32_t i = 0; i < recent.count(); ++i) {
+        String text;
+        recent.at(i)->getFullPath(text);
+        paths.emplace_back(text.text8());
+    }
+    return paths;
+}
+
+// A project that cannot become the active one did not open: the recent documents are those of
+// before, whether the file was among them (it opened before, and another opened after it) or
+// not.
+TEST_F(ProgramProjects, AProjectThatCannotBeActivatedLeavesTheRecentDocumentsAsTheyWere)
+{
+    auto* device = new RefusingDevice;
+    ASSERT_TRUE(PStudio::instance()->addDevice(device, PDeviceNode::kStoredWithProject));
+    PArrangement* refused = newProject();
+    refused->setModified();
+    ASSERT_TRUE(application->saveDocument(refused, pathOf("Refused Recent.vpr")));
+    EXPECT_EQ(run("Close"), 1);
+    for (const bool openedBefore : {false, true}) {
+        SCOPED_TRACE(openedBefore ? "opened before" : "never opened");
+        if (openedBefore) {
+            IPtr<GDocument> first =
+                IPtr<GDocument>::adopt(application->loadDocument(pathOf("Refused Recent.vpr"), false));
+            ASSERT_NE(first.get(), nullptr);
+            EXPECT_EQ(run("Close"), 1);
+            application->addRecentDocument(pathOf("Opened After.vpr"));
+        }
+        const std::vector<std::string> before = recentPaths();
+        ASSERT_EQ(GRecentDocumentPaths::instance().contains(pathOf("Refused Recent.vpr")), openedBefore);
+        if (openedBefore) {
+            ASSERT_NE(before.front().find("Opened After.vpr"), std::string::npos) << "the file is not the newest";
+        }
+        device->accepts = false;
+        testing::internal::CaptureStderr();
+        IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Refused Recent.vpr"), false));
+        testing::internal::GetCapturedStderr();
+        device->accepts = true;
+        EXPECT_EQ(opened.get(), nullptr) << "the project did not open";
+        EXPECT_EQ(recentPaths(), before);
+    }
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
     PStudio::instance()->releaseDevices();
 }

@@ -208,6 +208,16 @@ bool confirmOverwrite(const PArrangement& project, FPath* target)
     return showAlert(question.text16(), 1, yes.text16(), no.text16()) == 1;
 }
 
+// Whether the action is the File command of the name.
+bool isFileCommand(const GAction& action, const char* name)
+{
+    auto same = [](const ConstString& text, const char* literal) {
+        const ConstString other(literal);
+        return text.length() == other.length() && text.compare(other) == 0;
+    };
+    return same(action.getCategory(), "File") && same(action.getName(), name);
+}
+
 } // namespace
 
 void PSequencerApplication::defineProductCounts()
@@ -431,6 +441,10 @@ int64_t PSequencerApplication::notify(FMessage* message)
             const bool perform = message->isId("Interpret");
             if (isCloseOverStartWindow(*action))
                 return closeOverStartWindow(perform);
+            // While projects change places none opens (see loadDocument): File Open is unavailable,
+            // so that it asks for no file only to refuse it.
+            if (isFileCommand(*action, "Open") && projects_ && projects_->isChanging())
+                return -1;
             if (const int32_t answer = VstRootPerformanceAnalyser::instance().interpretCommand(
                     action->getCategory(), action->getName(), perform))
                 return answer;
@@ -440,13 +454,8 @@ int64_t PSequencerApplication::notify(FMessage* message)
 
 bool PSequencerApplication::isCloseOverStartWindow(const GAction& action) const
 {
-    auto same = [](const ConstString& text, const char* literal) {
-        const ConstString other(literal);
-        return text.length() == other.length() && text.compare(other) == 0;
-    };
     const UDesktop* desktop = UDesktop::peek();
-    return startWindow_ && desktop && same(action.getCategory(), "File") && same(action.getName(), "Close") &&
-           desktop->findWindowByType(0) == startWindow_;
+    return startWindow_ && desktop && isFileCommand(action, "Close") && desktop->findWindowByType(0) == startWindow_;
 }
 
 int32_t PSequencerApplication::closeOverStartWindow(bool perform)

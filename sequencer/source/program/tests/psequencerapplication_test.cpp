@@ -1252,6 +1252,54 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
     UWindowManager::instance().removeFactory(factory);
 }
 
+// While projects change places (one becomes the active one) File Open is unavailable: asked,
+// it says so, and carried out it shows no dialog and says nothing of a file nobody chose. Once
+// the change is done it opens the dialog again.
+TEST_F(ProgramProjects, FileOpenIsUnavailableWhileProjectsChangePlaces)
+{
+    auto query = [this](const char* name) {
+        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
+        FMessage message("CanInterpret");
+        message.setObject("Action", request, false);
+        return int32_t(application->notify(&message));
+    };
+    PArrangement* first = newProject();
+    newProject();
+    bool dialogShown = false;
+    then([&] {
+        dialogShown = dialogtest::ScriptedDisplay::frontModal() != nullptr;
+        display().typeKey(key::kEscape);
+    });
+    LoadWhenActivated during;
+    int32_t offered = 0;
+    int32_t carriedOut = 0;
+    std::string said;
+    during.load = [&] {
+        offered = query("Open");
+        testing::internal::CaptureStderr();
+        carriedOut = run("Open");
+        said = testing::internal::GetCapturedStderr();
+    };
+    MProject::getInstance()->addProjectNotification(&during);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
+    MProject::getInstance()->removeProjectNotification(&during);
+    EXPECT_EQ(offered, -1);
+    EXPECT_EQ(carriedOut, -1);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(display().steps.size(), 1u) << "no dialog was shown";
+
+    EXPECT_EQ(query("Open"), 1);
+    EXPECT_EQ(run("Open"), 1);
+    EXPECT_TRUE(dialogShown) << "the dialog shows once the change is done";
+    EXPECT_TRUE(display().steps.empty());
+    for (int32_t open = MProject::getInstance()->countRoots(); open > 0; --open) {
+        if (MRoot* root = MProject::getInstance()->getRoot(0))
+            MProject::getInstance()->setActiveRoot(root);
+        EXPECT_EQ(run("Close"), 1);
+    }
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
 // A studio device stored with the projects that takes a project's state back only while it
 // accepts.
 class RefusingDevice : public PDevice

@@ -441,9 +441,11 @@ int64_t PSequencerApplication::notify(FMessage* message)
             const bool perform = message->isId("Interpret");
             if (isCloseOverStartWindow(*action))
                 return closeOverStartWindow(perform);
-            // While projects change places none opens (see loadDocument): File Open is unavailable,
-            // so that it asks for no file only to refuse it.
-            if (isFileCommand(*action, "Open") && projects_ && projects_->isChanging())
+            // While projects change places none opens or is made (see loadDocument and
+            // newDocument): File Open and New are unavailable, so that Open asks for no file only
+            // to refuse it.
+            if ((isFileCommand(*action, "Open") || isFileCommand(*action, "New")) && projects_ &&
+                projects_->isChanging())
                 return -1;
             if (const int32_t answer = VstRootPerformanceAnalyser::instance().interpretCommand(
                     action->getCategory(), action->getName(), perform))
@@ -501,6 +503,9 @@ void PSequencerApplication::endRun()
 
 GDocument* PSequencerApplication::newDocument(CmObject*)
 {
+    // While projects change places a new one could not become the active one.
+    if (projects_->isChanging())
+        return nullptr;
     IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
     openProjects_.push_back(project);
     projects_->setActiveRoot(project->getRoot());

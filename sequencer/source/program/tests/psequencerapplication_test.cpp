@@ -1300,6 +1300,41 @@ TEST_F(ProgramProjects, FileOpenIsUnavailableWhileProjectsChangePlaces)
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
 }
 
+// While projects change places (one becomes the active one) File New is unavailable and no
+// project is made: one made then could not become the active one. Once the change is done File
+// New makes one.
+TEST_F(ProgramProjects, FileNewMakesNoProjectWhileProjectsChangePlaces)
+{
+    PArrangement* first = newProject();
+    newProject();
+    const size_t documents = application->getDocuments().size();
+    LoadWhenActivated during;
+    int32_t carriedOut = 0;
+    IPtr<GDocument> made;
+    during.load = [&] {
+        carriedOut = run("New");
+        made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+    };
+    MProject::getInstance()->addProjectNotification(&during);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
+    MProject::getInstance()->removeProjectNotification(&during);
+    EXPECT_EQ(carriedOut, -1);
+    EXPECT_EQ(made.get(), nullptr);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
+    EXPECT_EQ(application->getDocuments().size(), documents);
+    EXPECT_EQ(application->getActiveDocument(), first);
+
+    EXPECT_EQ(run("New"), 1);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 3);
+    EXPECT_NE(application->getActiveDocument(), first) << "the new project is the active one";
+    for (int32_t open = MProject::getInstance()->countRoots(); open > 0; --open) {
+        if (MRoot* root = MProject::getInstance()->getRoot(0))
+            MProject::getInstance()->setActiveRoot(root);
+        EXPECT_EQ(run("Close"), 1);
+    }
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
 // A studio device stored with the projects that takes a project's state back only while it
 // accepts.
 class RefusingDevice : public PDevice

@@ -147,9 +147,15 @@ bool GCommandManager::importKeyCommandsFromStream(FStream& stream, bool macroFil
         showAlert(refusal, kAlertWarning);
         return false;
     }
+    // A read that fails ends the lines as the end of the file does: the lines are taken first,
+    // so that a file not read whole changes no key.
+    std::vector<std::string> assignments;
+    for (std::string line; lines.read(line);)
+        assignments.push_back(line);
+    if (!stream.isOk())
+        return false;
     bool cleared = false;
-    std::string line;
-    while (lines.read(line)) {
+    for (const std::string& line : assignments) {
         if (line.empty() || line[0] == '#' || line.find('"') == std::string::npos)
             continue;
         std::vector<std::string> pieces;

@@ -3,6 +3,7 @@
 #include "gui/dialogs/utexteditcontroller.h"
 
 #include "collect/fmemorystream.h"
+#include "collect/tests/streamprobe.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/dialogs/utextstreamviewer.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -145,37 +145,13 @@ TEST_F(TextEditSaveFailure, AFileThatCannotBeWrittenIsToldWithTheSystemsReason)
     EXPECT_TRUE(std::filesystem::is_directory(temp_.native("folder.txt")));
 }
 
-// A memory stream whose reads fail from a byte on, as a file on a disk that fails there: the
-// error stays with the stream. It copies itself by reads, as a file stream does.
-class FailingFromStream : public FMemoryStream
-{
-public:
-    explicit FailingFromStream(int64_t failFrom) : failFrom_(failFrom) {}
-    int64_t readRaw(void* buffer, int64_t size) override
-    {
-        const int64_t room = std::max<int64_t>(0, failFrom_ - tell());
-        if (size > room && failFrom_ < getSize())
-            readFailed_ = true;
-        return FMemoryStream::readRaw(buffer, std::min(size, room));
-    }
-    bool writeTo(FStream& target) override { return FStream::writeTo(target); }
-    bool isOk() const override { return !readFailed_ && FMemoryStream::isOk(); }
-
-protected:
-    ~FailingFromStream() override = default;
-
-private:
-    int64_t failFrom_;
-    bool readFailed_ = false;
-};
-
 TEST_F(TextEditSaveFailure, AStreamWhoseReadFailsIsNotSavedInPlaceOfTheFile)
 {
     temp_.write("kept.txt", "old");
     const std::string text = "first line\nsecond line\n";
     IPtr<UTextEditController> controller = IPtr<UTextEditController>::adopt(new UTextEditController(nullptr));
-    auto stream = IPtr<FailingFromStream>::adopt(new FailingFromStream(5));
-    ASSERT_EQ(stream->writeRaw(text.data(), int64_t(text.size())), int64_t(text.size()));
+    IPtr<FailingFromStream> stream = newFailingFromStream(text, 5);
+    ASSERT_NE(stream, nullptr);
     controller->setStream(stream.get());
     std::string alerted;
     then([&] { alerted = dialogtest::answerAlert(display()); });

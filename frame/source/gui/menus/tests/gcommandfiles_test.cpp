@@ -4,6 +4,7 @@
 #include "gui/menus/gcommand.h"
 
 #include "collect/fmemorystream.h"
+#include "collect/tests/streamprobe.h"
 #include "gui/app/cmobjectfilters.h"
 #include "gui/app/udesktop.h"
 #include "gui/controls/upopupwindow.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -228,29 +228,6 @@ TEST_F(KeyCommandFiles, TextFormatIsReadInBlocksNotByteByByte)
     EXPECT_LE(stream->reads, 12) << "bytes: " << text.size();
 }
 
-// A memory stream whose reads fail from a byte on, as a file on a disk that fails there: the
-// error stays with the stream.
-class FailingFromStream : public FMemoryStream
-{
-public:
-    explicit FailingFromStream(int64_t failFrom) : failFrom_(failFrom) {}
-    int64_t readRaw(void* buffer, int64_t size) override
-    {
-        const int64_t room = std::max<int64_t>(0, failFrom_ - tell());
-        if (size > room && failFrom_ < getSize())
-            readFailed_ = true;
-        return FMemoryStream::readRaw(buffer, std::min(size, room));
-    }
-    bool isOk() const override { return !readFailed_ && FMemoryStream::isOk(); }
-
-protected:
-    ~FailingFromStream() override = default;
-
-private:
-    int64_t failFrom_;
-    bool readFailed_ = false;
-};
-
 TEST_F(KeyCommandFiles, ATextFileWhoseReadFailsChangesNoKey)
 {
     const std::string head = textFile("# Version: 1.1", "");
@@ -260,17 +237,15 @@ TEST_F(KeyCommandFiles, ATextFileWhoseReadFailsChangesNoKey)
     // Within the first assignment, between the two, within the last one, before its line end.
     for (const size_t failFrom : {head.size() + 5, head.size() + cut.size(), text.size() - 6, text.size() - 1}) {
         SCOPED_TRACE(failFrom);
-        auto stream = IPtr<FailingFromStream>::adopt(new FailingFromStream(int64_t(failFrom)));
-        ASSERT_EQ(stream->writeRaw(text.data(), int64_t(text.size())), int64_t(text.size()));
-        stream->rewind();
+        IPtr<FailingFromStream> stream = newFailingFromStream(text, int64_t(failFrom));
+        ASSERT_NE(stream, nullptr);
         IPtr<GCommandManager> target = makeManager();
         const std::string before = table(*target);
         EXPECT_FALSE(target->importKeyCommandsFromStream(*stream, false));
         EXPECT_EQ(table(*target), before);
     }
-    auto whole = IPtr<FailingFromStream>::adopt(new FailingFromStream(int64_t(text.size())));
-    ASSERT_EQ(whole->writeRaw(text.data(), int64_t(text.size())), int64_t(text.size()));
-    whole->rewind();
+    IPtr<FailingFromStream> whole = newFailingFromStream(text, int64_t(text.size()));
+    ASSERT_NE(whole, nullptr);
     IPtr<GCommandManager> target = makeManager();
     EXPECT_TRUE(target->importKeyCommandsFromStream(*whole, false));
     EXPECT_EQ(keysOf(*target, "Edit", "Copy"), "F3");

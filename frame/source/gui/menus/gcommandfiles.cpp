@@ -147,15 +147,16 @@ bool GCommandManager::importKeyCommandsFromStream(FStream& stream, bool macroFil
         showAlert(refusal, kAlertWarning);
         return false;
     }
-    // A read that fails ends the lines as the end of the file does: the lines are taken first,
-    // so that a file not read whole changes no key.
-    std::vector<std::string> assignments;
-    for (std::string line; lines.read(line);)
-        assignments.push_back(line);
-    if (!stream.isOk())
+    // A read that fails ends the lines as the end of the file does: the lines are read through
+    // once before any key changes, so that a file that cannot be read whole changes none.
+    const int64_t assignmentsStart = block->tell();
+    for (std::string line; lines.read(line);) {
+    }
+    if (!stream.isOk() || block->seek(assignmentsStart, FStreamer::kSeekSet) != assignmentsStart)
         return false;
     bool cleared = false;
-    for (const std::string& line : assignments) {
+    std::string line;
+    while (lines.read(line)) {
         if (line.empty() || line[0] == '#' || line.find('"') == std::string::npos)
             continue;
         std::vector<std::string> pieces;

@@ -889,14 +889,18 @@ bool GCommandEditController::storeAlternateSet(const ConstString& name)
     FNFileSystem& files = FNFileSystem::instance();
     IPtr<FNPath> folder =
         IPtr<FNPath>::adopt(new FNPath(ConstString(kAlternateFolder), kUserSettingsFolder, kFolder, nullptr, false));
-    if (!files.exists(folder) && !files.createFolder(folder))
-        return false;
     String fileName(kAlternateFolder);
     fileName.append8("/");
     fileName.append(typed);
-    const bool written = FAttributes::saveToXmlFile(fileName, "KeyCommands", *attributes, false);
+    // A set that could not be written is told: the list would show an older set of the name as
+    // if it held the keys now.
+    if ((!files.exists(folder) && !files.createFolder(folder)) ||
+        !FAttributes::saveToXmlFile(fileName, "KeyCommands", *attributes, false)) {
+        alertFileFailure(ConstString(UTranslator::translateText(u"The key commands could not be saved.")), 0);
+        return false;
+    }
     fillAlternateSetList();
-    return written;
+    return true;
 }
 
 void GCommandEditController::deleteAlternateSet()

@@ -778,6 +778,22 @@ TEST_F(KeyCommandsDialogTest, AlternateKeySetsAreStoredListedLoadedAndDeleted)
     EXPECT_EQ(rows(controller->getKeySetList()).size(), 1u);
 }
 
+TEST_F(KeyCommandsDialogTest, AKeySetThatCannotBeWrittenIsTold)
+{
+    SettingsSandbox sandbox;
+    GCommandEditController* controller = build();
+    ASSERT_TRUE(controller->storeAlternateSet(ConstString(u"Studio")));
+    // A folder where the set's file belongs: the file cannot be written.
+    std::filesystem::create_directories(sandbox.settingsFile("Alt_Keycommands") + "/Live.xml");
+    // A set the folder got meanwhile shows only once the list is filled again.
+    std::ofstream(sandbox.settingsFile("Alt_Keycommands") + "/Other.xml") << "<KeyCommands/>";
+    pressKey(kVkReturn);
+    EXPECT_FALSE(controller->storeAlternateSet(ConstString(u"Live")));
+    EXPECT_EQ(display().countPendingEvents(), 0) << "an alert took the Return";
+    EXPECT_EQ(rows(controller->getKeySetList()), (std::vector<std::string>{"Studio"})) << "the list is not refilled";
+    EXPECT_TRUE(std::filesystem::is_directory(sandbox.settingsFile("Alt_Keycommands") + "/Live.xml"));
+}
+
 TEST_F(KeyCommandsDialogTest, AClickOnARowOfTheKeyListOrTheKeySetListSelectsIt)
 {
     // Remove acts on the key, Load Set and Delete Set on the key set that the user picked.

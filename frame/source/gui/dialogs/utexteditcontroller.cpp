@@ -117,7 +117,8 @@ bool UTextEditController::saveTo(FNPath& path)
         return false;
     }
     const int64_t position = stream_->tell();
-    const bool written = stream_->writeTo(*target);
+    // The copy ends at a short read, which a read that failed gives too: the stream must be sound.
+    const bool written = stream_->writeTo(*target) && stream_->isOk();
     stream_->seek(position, FStreamer::kSeekSet);
     // Kept past the close, which records the error of a file that could not be put in place.
     IPtr<FFileStream> file(target->isTypeOf("FFileStream", true) ? static_cast<FFileStream*>(target) : nullptr);

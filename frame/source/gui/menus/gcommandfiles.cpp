@@ -147,6 +147,13 @@ bool GCommandManager::importKeyCommandsFromStream(FStream& stream, bool macroFil
         showAlert(refusal, kAlertWarning);
         return false;
     }
+    // A read that fails ends the lines as the end of the file does: the lines are read through
+    // once before any key changes, so that a file that cannot be read whole changes none.
+    const int64_t assignmentsStart = block->tell();
+    for (std::string line; lines.read(line);) {
+    }
+    if (!stream.isOk() || block->seek(assignmentsStart, FStreamer::kSeekSet) != assignmentsStart)
+        return false;
     bool cleared = false;
     std::string line;
     while (lines.read(line)) {

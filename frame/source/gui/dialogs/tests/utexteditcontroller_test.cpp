@@ -3,6 +3,7 @@
 #include "gui/dialogs/utexteditcontroller.h"
 
 #include "collect/fmemorystream.h"
+#include "collect/tests/streamprobe.h"
 #include "gui/app/tests/controllertesting.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/dialogs/utextstreamviewer.h"
@@ -142,6 +143,22 @@ TEST_F(TextEditSaveFailure, AFileThatCannotBeWrittenIsToldWithTheSystemsReason)
     }
     EXPECT_EQ(temp_.read("kept.txt"), "old");
     EXPECT_TRUE(std::filesystem::is_directory(temp_.native("folder.txt")));
+}
+
+TEST_F(TextEditSaveFailure, AStreamWhoseReadFailsIsNotSavedInPlaceOfTheFile)
+{
+    temp_.write("kept.txt", "old");
+    const std::string text = "first line\nsecond line\n";
+    IPtr<UTextEditController> controller = IPtr<UTextEditController>::adopt(new UTextEditController(nullptr));
+    IPtr<FailingFromStream> stream = newFailingFromStream(text, 5);
+    ASSERT_NE(stream, nullptr);
+    controller->setStream(stream.get());
+    std::string alerted;
+    then([&] { alerted = dialogtest::answerAlert(display()); });
+    EXPECT_FALSE(controller->saveTo(*temp_.path("kept.txt")));
+    EXPECT_EQ(alerted, "The file could not be saved.");
+    EXPECT_FALSE(display().exhausted);
+    EXPECT_EQ(temp_.read("kept.txt"), "old");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "gui/menus/gcommand.h"
 
 #include "collect/fmemorystream.h"
+#include "collect/tests/streamprobe.h"
 #include "gui/app/cmobjectfilters.h"
 #include "gui/app/udesktop.h"
 #include "gui/controls/upopupwindow.h"
@@ -225,6 +226,29 @@ TEST_F(KeyCommandFiles, TextFormatIsReadInBlocksNotByteByByte)
     ASSERT_TRUE(target->importKeyCommandsFromStream(*stream, false));
     EXPECT_EQ(keysOf(*target, "Edit", "Cut"), "Ctrl+K");
     EXPECT_LE(stream->reads, 12) << "bytes: " << text.size();
+}
+
+TEST_F(KeyCommandFiles, ATextFileWhoseReadFailsChangesNoKey)
+{
+    const std::string head = textFile("# Version: 1.1", "");
+    const std::string cut = "\"Edit\" \"Cut\" \"F2\"\r\n";
+    const std::string copy = "\"Edit\" \"Copy\" \"F3\"\r\n";
+    const std::string text = head + cut + copy;
+    // Within the first assignment, between the two, within the last one, before its line end.
+    for (const size_t failFrom : {head.size() + 5, head.size() + cut.size(), text.size() - 6, text.size() - 1}) {
+        SCOPED_TRACE(failFrom);
+        IPtr<FailingFromStream> stream = newFailingFromStream(text, int64_t(failFrom));
+        ASSERT_NE(stream, nullptr);
+        IPtr<GCommandManager> target = makeManager();
+        const std::string before = table(*target);
+        EXPECT_FALSE(target->importKeyCommandsFromStream(*stream, false));
+        EXPECT_EQ(table(*target), before);
+    }
+    IPtr<FailingFromStream> whole = newFailingFromStream(text, int64_t(text.size()));
+    ASSERT_NE(whole, nullptr);
+    IPtr<GCommandManager> target = makeManager();
+    EXPECT_TRUE(target->importKeyCommandsFromStream(*whole, false));
+    EXPECT_EQ(keysOf(*target, "Edit", "Copy"), "F3");
 }
 
 TEST_F(KeyCommandFiles, AlternateSetsCycleAndAnEmptyFolderTogglesNothing)

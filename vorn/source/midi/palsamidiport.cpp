@@ -232,10 +232,28 @@ PAlsaMidiDestination::~PAlsaMidiDestination()
 {
     void* item = nullptr;
     while (ring_.popOne(item))
-        if (!(reinterpret_cast<uintptr_t>(item) & kDropTag))
-            static_cast<PMidiEvent*>(item)->release();
+        releaseItem(item);
     for (const Held& held : held_)
         held.event->release();
+}
+
+void PAlsaMidiDestination::releaseItem(void* item)
+{
+    if (!(reinterpret_cast<uintptr_t>(item) & kDropTag))
+        static_cast<PMidiEvent*>(item)->release();
+}
+
+void PAlsaMidiDestination::takeOver(PAlsaMidiDestination& before)
+{
+    // The rings are of one size and this one is still empty: what the other holds fits, in its
+    // order.
+    void* item = nullptr;
+    while (before.ring_.popOne(item))
+        if (!push(item))
+            releaseItem(item);
+    held_.swap(before.held_);
+    std::copy(std::begin(before.unended_), std::end(before.unended_), std::begin(unended_));
+    std::copy(std::begin(before.struck_), std::end(before.struck_), std::begin(struck_));
 }
 
 bool PAlsaMidiDestination::push(void* item)
@@ -857,7 +875,7 @@ void PAlsaMidiPorts::dropDeviceIfEmpty(PMidiDevice* device)
                    devices_.end());
 }
 
-void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info)
+void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced)
 {
     if (info.capabilities & SND_SEQ_PORT_CAP_NO_EXPORT)
         return;
@@ -867,6 +885,8 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info)
     if ((info.capabilities & kWritable) == kWritable && std::none_of(destinations_.begin(), destinations_.end(), same) &&
         countDestinations() < kMaxPorts) {
         auto destination = std::make_unique<Destination>(*sequencer_, info.address, clock_, fromPlayback_);
+        if (replaced)
+            destination->receiver.takeOver(replaced->receiver);
         destination->device = deviceFor(info.client.c_str());
         // The device takes over the port.
         destination->port = new PMidiInput(destination->device, info.port.c_str(), &destination->receiver);
@@ -890,7 +910,7 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info)
     }
 }
 
-void PAlsaMidiPorts::removePorts(int client, int port)
+void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destination>* removed)
 {
     const auto matches = [client, port](const auto& held) {
         return held->address.client == client && (port < 0 || held->address.port == port);
@@ -906,6 +926,8 @@ void PAlsaMidiPorts::removePorts(int client, int port)
         destination.port->setReceiver(nullptr);
         PMidiDevice* device = destination.device;
         device->removeInput(destination.port);
+        if (removed)
+            *removed = std::move(*it);
         it = destinations_.erase(it);
         dropDeviceIfEmpty(device);
     }
@@ -978,12 +1000,15 @@ void PAlsaMidiPorts::takeAnnouncements()
             removePorts(client, -1);
             continue;
         }
-        // A changed port may have gained or lost a direction: it registers anew.
+        // A changed port may have gained or lost a direction: it registers anew, its new
+        // destination taking over what the one before had not sent, so that the notes played
+        // there still end. What a port that is gone had not sent goes with it.
+        std::unique_ptr<Destination> replaced;
         if (type != SND_SEQ_EVENT_PORT_START)
-            removePorts(client, port);
+            removePorts(client, port, &replaced);
         IAlsaSequencer::PortInfo info;
         if (type != SND_SEQ_EVENT_PORT_EXIT && sequencer_->describePort({uint8_t(client), uint8_t(port)}, info))
-            addPort(info);
+            addPort(info, replaced.get());
     }
 }
 

@@ -515,10 +515,25 @@ void PAlsaMidiSource::receive(const snd_seq_event_t& event, double time)
     if (PAlsaMidiTranslator::messageOf(event, message) == 0)
         return;
     PMidiInputActivity::note(message[0], message[1], message[2]);
+    if (const uint8_t kind = message[0] & 0xF0; kind == 0x80 || kind == 0x90)
+        held_[size_t(message[0] & 0x0F) * 128 + message[1]] = kind == 0x90 && message[2] != 0;
     auto* midi = new PMidiEvent(message[0], message[1], message[2], time);
     midi->setSender(this);
     port_->deliver(midi);
     midi->release();
+}
+
+void PAlsaMidiSource::releaseHeldKeys(double time)
+{
+    for (size_t key = 0; key < std::size(held_); ++key) {
+        if (!held_[key])
+            continue;
+        held_[key] = false;
+        auto* off = new PMidiEvent(uint8_t(0x80 | (key >> 7)), uint8_t(key & 0x7F), 0, time);
+        off->setSender(this);
+        port_->deliver(off);
+        off->release();
+    }
 }
 
 void PAlsaMidiSource::receiveSysex(const uint8_t* bytes, int32_t count, double time)
@@ -823,6 +838,10 @@ PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaM
 PAlsaMidiPorts::~PAlsaMidiPorts()
 {
     stopThreads();
+    // The keys held on the sources are released first: what they sound thru a track reaches the
+    // destinations before they close.
+    for (const std::unique_ptr<Source>& source : sources_)
+        source->source.releaseHeldKeys(clock_());
     // With the sender thread ended, what was handed over last goes out from here, and no note
     // the destinations played is left sounding.
     for (const std::unique_ptr<Destination>& destination : destinations_)
@@ -938,6 +957,8 @@ void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destinati
         }
         Source& source = **it;
         receiving_->remove(&source);
+        // Before its connections go: those it left sounding or recording get the releases.
+        source.source.releaseHeldKeys(clock_());
         sequencer_->unsubscribe(source.address);
         PMidiOutput* output = source.source.getPort();
         PPortRegistry::instance().withdrawPort(output);

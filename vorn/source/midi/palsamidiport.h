@@ -185,6 +185,10 @@ public:
     // System-exclusive messages lost: too long, holding a status byte or an early F7, or
     // arriving while a receiver still held the previous one.
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
+    // As the source's port goes, once the input thread no longer hands it events: delivers a
+    // note-off at the time for each key struck that has had none since, for its release will
+    // never come. GUI thread.
+    void releaseHeldKeys(double time);
 
 private:
     void receiveSysex(const uint8_t* bytes, int32_t count, double time);
@@ -195,6 +199,8 @@ private:
     bool sysexOpen_ = false;
     IPtr<PSysexEvent> sysexEvent_;
     std::atomic<int64_t> dropped_{0};
+    // Input thread only, per key (channel * 128 + pitch): struck and not released since.
+    bool held_[16 * 128] = {};
 };
 
 // What the ports need of the sequencer; the program's is PAlsaSequencer, tests stand in for it.
@@ -258,8 +264,9 @@ public:
     // output says so. GUI thread.
     PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock,
                    PAlsaMidiDestination::FromPlayback fromPlayback = nullptr);
-    // Joins both threads at once, closes every destination (what was handed over goes out and no
-    // note it played is left sounding), then takes every port out of the registry. GUI thread.
+    // Joins both threads at once, releases the keys held on the sources, closes every destination
+    // (what was handed over goes out and no note it played is left sounding), then takes every
+    // port out of the registry. GUI thread.
     ~PAlsaMidiPorts();
     PAlsaMidiPorts(const PAlsaMidiPorts&) = delete;
     PAlsaMidiPorts& operator=(const PAlsaMidiPorts&) = delete;

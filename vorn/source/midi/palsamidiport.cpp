@@ -232,10 +232,28 @@ PAlsaMidiDestination::~PAlsaMidiDestination()
 {
     void* item = nullptr;
     while (ring_.popOne(item))
-        if (!(reinterpret_cast<uintptr_t>(item) & kDropTag))
-            static_cast<PMidiEvent*>(item)->release();
+        releaseItem(item);
     for (const Held& held : held_)
         held.event->release();
+}
+
+void PAlsaMidiDestination::releaseItem(void* item)
+{
+    if (!(reinterpret_cast<uintptr_t>(item) & kDropTag))
+        static_cast<PMidiEvent*>(item)->release();
+}
+
+void PAlsaMidiDestination::takeOver(PAlsaMidiDestination& before)
+{
+    // The rings are of one size and this one is still empty: what the other holds fits, in its
+    // order.
+    void* item = nullptr;
+    while (before.ring_.popOne(item))
+        if (!push(item))
+            releaseItem(item);
+    held_.swap(before.held_);
+    std::copy(std::begin(before.unended_), std::end(before.unended_), std::begin(unended_));
+    std::copy(std::begin(before.struck_), std::end(before.struck_), std::begin(struck_));
 }
 
 bool PAlsaMidiDestination::push(void* item)
@@ -497,10 +515,25 @@ void PAlsaMidiSource::receive(const snd_seq_event_t& event, double time)
     if (PAlsaMidiTranslator::messageOf(event, message) == 0)
         return;
     PMidiInputActivity::note(message[0], message[1], message[2]);
+    if (const uint8_t kind = message[0] & 0xF0; kind == 0x80 || kind == 0x90)
+        held_[size_t(message[0] & 0x0F) * 128 + message[1]] = kind == 0x90 && message[2] != 0;
     auto* midi = new PMidiEvent(message[0], message[1], message[2], time);
     midi->setSender(this);
     port_->deliver(midi);
     midi->release();
+}
+
+void PAlsaMidiSource::releaseHeldKeys(double time)
+{
+    for (size_t key = 0; key < std::size(held_); ++key) {
+        if (!held_[key])
+            continue;
+        held_[key] = false;
+        auto* off = new PMidiEvent(uint8_t(0x80 | (key >> 7)), uint8_t(key & 0x7F), 0, time);
+        off->setSender(this);
+        port_->deliver(off);
+        off->release();
+    }
 }
 
 void PAlsaMidiSource::receiveSysex(const uint8_t* bytes, int32_t count, double time)
@@ -805,6 +838,10 @@ PAlsaMidiPorts::PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaM
 PAlsaMidiPorts::~PAlsaMidiPorts()
 {
     stopThreads();
+    // The keys held on the sources are released first: what they sound thru a track reaches the
+    // destinations before they close.
+    for (const std::unique_ptr<Source>& source : sources_)
+        source->source.releaseHeldKeys(clock_());
     // With the sender thread ended, what was handed over last goes out from here, and no note
     // the destinations played is left sounding.
     for (const std::unique_ptr<Destination>& destination : destinations_)
@@ -857,7 +894,7 @@ void PAlsaMidiPorts::dropDeviceIfEmpty(PMidiDevice* device)
                    devices_.end());
 }
 
-void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info)
+void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced)
 {
     if (info.capabilities & SND_SEQ_PORT_CAP_NO_EXPORT)
         return;
@@ -867,6 +904,8 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info)
     if ((info.capabilities & kWritable) == kWritable && std::none_of(destinations_.begin(), destinations_.end(), same) &&
         countDestinations() < kMaxPorts) {
         auto destination = std::make_unique<Destination>(*sequencer_, info.address, clock_, fromPlayback_);
+        if (replaced)
+            destination->receiver.takeOver(replaced->receiver);
         destination->device = deviceFor(info.client.c_str());
         // The device takes over the port.
         destination->port = new PMidiInput(destination->device, info.port.c_str(), &destination->receiver);
@@ -890,7 +929,7 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info)
     }
 }
 
-void PAlsaMidiPorts::removePorts(int client, int port)
+void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destination>* removed)
 {
     const auto matches = [client, port](const auto& held) {
         return held->address.client == client && (port < 0 || held->address.port == port);
@@ -906,6 +945,8 @@ void PAlsaMidiPorts::removePorts(int client, int port)
         destination.port->setReceiver(nullptr);
         PMidiDevice* device = destination.device;
         device->removeInput(destination.port);
+        if (removed)
+            *removed = std::move(*it);
         it = destinations_.erase(it);
         dropDeviceIfEmpty(device);
     }
@@ -916,6 +957,8 @@ void PAlsaMidiPorts::removePorts(int client, int port)
         }
         Source& source = **it;
         receiving_->remove(&source);
+        // Before its connections go: those it left sounding or recording get the releases.
+        source.source.releaseHeldKeys(clock_());
         sequencer_->unsubscribe(source.address);
         PMidiOutput* output = source.source.getPort();
         PPortRegistry::instance().withdrawPort(output);
@@ -978,12 +1021,15 @@ void PAlsaMidiPorts::takeAnnouncements()
             removePorts(client, -1);
             continue;
         }
-        // A changed port may have gained or lost a direction: it registers anew.
+        // A changed port may have gained or lost a direction: it registers anew, its new
+        // destination taking over what the one before had not sent, so that the notes played
+        // there still end. What a port that is gone had not sent goes with it.
+        std::unique_ptr<Destination> replaced;
         if (type != SND_SEQ_EVENT_PORT_START)
-            removePorts(client, port);
+            removePorts(client, port, &replaced);
         IAlsaSequencer::PortInfo info;
         if (type != SND_SEQ_EVENT_PORT_EXIT && sequencer_->describePort({uint8_t(client), uint8_t(port)}, info))
-            addPort(info);
+            addPort(info, replaced.get());
     }
 }
 

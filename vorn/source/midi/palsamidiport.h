@@ -98,6 +98,11 @@ public:
     // As the destination closes, on the sender thread or once it has ended: drains, then ends
     // the notes that sound and sends every note-off still held, and drops the rest.
     void close();
+    // Takes over what a destination of the same port has not sent: the events handed over to
+    // it, those it holds with their note-offs, and its counts of the keys it struck, so that the
+    // port registered anew still ends the notes played on it. GUI thread, while no thread hands
+    // events to either or drains either.
+    void takeOver(PAlsaMidiDestination& before);
     // Events and withdrawals lost to a full ring, and events taken when the queue of held events
     // and note-offs had no room left.
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
@@ -114,6 +119,8 @@ private:
     };
 
     bool push(void* item);
+    // Lets go of an item of the ring: an event's reference; a withdrawal holds none.
+    static void releaseItem(void* item);
     void take(void* item, double now);
     // Takes out what the sender thread holds of the events withdrawn answers true for: the notes
     // that sound among them end now, their note-offs go out now, the rest is dropped.
@@ -178,6 +185,10 @@ public:
     // System-exclusive messages lost: too long, holding a status byte or an early F7, or
     // arriving while a receiver still held the previous one.
     int64_t countDropped() const { return dropped_.load(std::memory_order_relaxed); }
+    // As the source's port goes, once the input thread no longer hands it events: delivers a
+    // note-off at the time for each key struck that has had none since, for its release will
+    // never come. GUI thread.
+    void releaseHeldKeys(double time);
 
 private:
     void receiveSysex(const uint8_t* bytes, int32_t count, double time);
@@ -188,6 +199,8 @@ private:
     bool sysexOpen_ = false;
     IPtr<PSysexEvent> sysexEvent_;
     std::atomic<int64_t> dropped_{0};
+    // Input thread only, per key (channel * 128 + pitch): struck and not released since.
+    bool held_[16 * 128] = {};
 };
 
 // What the ports need of the sequencer; the program's is PAlsaSequencer, tests stand in for it.
@@ -251,8 +264,9 @@ public:
     // output says so. GUI thread.
     PAlsaMidiPorts(std::unique_ptr<IAlsaSequencer> sequencer, PAlsaMidiDestination::Clock clock,
                    PAlsaMidiDestination::FromPlayback fromPlayback = nullptr);
-    // Joins both threads at once, closes every destination (what was handed over goes out and no
-    // note it played is left sounding), then takes every port out of the registry. GUI thread.
+    // Joins both threads at once, releases the keys held on the sources, closes every destination
+    // (what was handed over goes out and no note it played is left sounding), then takes every
+    // port out of the registry. GUI thread.
     ~PAlsaMidiPorts();
     PAlsaMidiPorts(const PAlsaMidiPorts&) = delete;
     PAlsaMidiPorts& operator=(const PAlsaMidiPorts&) = delete;
@@ -274,8 +288,11 @@ private:
     // The input thread's handling of one event: an announcement of the system client is queued
     // for the GUI thread, any other event goes to its source.
     void dispatch(const snd_seq_event_t& event);
-    void addPort(const IAlsaSequencer::PortInfo& info);
-    void removePorts(int client, int port);
+    // A destination made for the port takes over what the one it replaces has not sent.
+    void addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced = nullptr);
+    // The ports of the client (all of them for a port below 0) go; a removed destination is
+    // handed to the caller where it asks for it, destroyed otherwise.
+    void removePorts(int client, int port, std::unique_ptr<Destination>* removed = nullptr);
     // Ends both threads and joins them. GUI thread.
     void stopThreads();
     // Takes every port out of the registry. GUI thread.

@@ -413,6 +413,11 @@ TEST_F(MidiTrackInput, NoNotePassedThruOutlastsTheSwitchOff)
     std::atomic<int32_t> fed{0};
     std::thread input([&] {
         for (int32_t i = 0; !stop.load(); ++i) {
+            // The loopback keeps a bounded count: run far ahead of a switching thread kept
+            // waiting (a loaded machine), the thru would fill it, and the switch-off's note-offs
+            // and marker would be dropped.
+            while (loopback.countQueued() > PMidiLoopback::kCapacity / 2 && !stop.load())
+                std::this_thread::yield();
             play(0x90, uint8_t(i % 128), 100);
             play(0x80, uint8_t((i + 125) % 128), 0);
             fed.fetch_add(1);
@@ -453,6 +458,7 @@ TEST_F(MidiTrackInput, NoNotePassedThruOutlastsTheSwitchOff)
     stop = true;
     input.join();
     look();
+    EXPECT_EQ(loopback.countDropped(), 0);
     EXPECT_EQ(sounding, 0) << "notes still sounding after a switch-off";
     EXPECT_EQ(sentWhileOff, 0) << "events passed thru while the switch was off";
 }

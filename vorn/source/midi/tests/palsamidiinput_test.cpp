@@ -1,12 +1,15 @@
 // Tests of the sequencer's MIDI input without a sequencer: sequencer events turned back into
 // MIDI both ways in one table, the sources' delivery on the input thread, announced ports that
-// register, go and come back to the ports connected to them, closing while input arrives, and
+// register, go and come back to the ports connected to them, a port changed while notes sound on
+// it, keys held on a source that goes or as the ports close, closing while input arrives, and
 // ports whose threads cannot be made.
 #include "midi/palsamidiport.h"
 
 #include "collect/fmessenger.h"
 #include "devices/pportregistry.h"
+#include "gui/values/uvalue.h"
 #include "midi/mmiditrack.h"
+#include "midi/pmidichannel.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
 #include "midi/psysexevent.h"
@@ -362,6 +365,18 @@ TEST(PAlsaMidiPorts, RegistersBothDirectionsAndDeliversInputOnTheInputThread)
     PPortRegistry::instance().forgetWishesOf(track.get());
 }
 
+// The sequencer announces a change of the port, and the GUI thread takes it at idle.
+void announceAndTake(FakeSequencer& sequencer, PAlsaMidiPorts& ports, int type, int client, int port)
+{
+    const int64_t taken = ports.countAnnouncements();
+    ASSERT_TRUE(sequencer.announce(type, client, port));
+    ASSERT_TRUE(test::eventually([&] { return FMessenger::instance()->hasMessages(); }));
+    while (ports.countAnnouncements() == taken) {
+        idle();
+        std::this_thread::yield();
+    }
+}
+
 TEST(PAlsaMidiPorts, AnnouncedPortsRegisterAndGoAndATrackConnectedToOneReconnectsWhenItComesBack)
 {
     FakeSequencer sequencer;
@@ -371,13 +386,7 @@ TEST(PAlsaMidiPorts, AnnouncedPortsRegisterAndGoAndATrackConnectedToOneReconnect
     IPtr<MMidiTrack> track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
     ASSERT_NE(track->getMidiInput(), nullptr);
     const auto announceAndIdle = [&](int type, int client, int port) {
-        const int64_t taken = ports.countAnnouncements();
-        ASSERT_TRUE(sequencer.announce(type, client, port));
-        ASSERT_TRUE(test::eventually([&] { return FMessenger::instance()->hasMessages(); }));
-        while (ports.countAnnouncements() == taken) {
-            idle();
-            std::this_thread::yield();
-        }
+        announceAndTake(sequencer, ports, type, client, port);
     };
 
     sequencer.addPort(24, 0, "Drums", "Drums In", test::kBothWays);
@@ -436,6 +445,88 @@ TEST(PAlsaMidiPorts, ClosingEndsTheNoteSoundingOnADestination)
     EXPECT_EQ(sequencer.lastSentType(), SND_SEQ_EVENT_NOTEOFF);
     EXPECT_EQ(track->countConnections(), 0);
     PPortRegistry::instance().forgetWishesOf(track.get());
+}
+
+// A port announced as changed while notes sound on it registers anew: the notes played there
+// still end, each once, a key released since included. A port that is gone takes the notes it
+// had not ended with it, sending nothing.
+TEST(PAlsaMidiPorts, APortChangedWhileNotesSoundStillEndsEachOfThemOnce)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(22, 0, "Synth", "Synth In", test::kBothWays);
+    sequencer.addPort(23, 0, "Gone", "Gone In", test::kBothWays);
+    IPtr<PMidiOutput> track = IPtr<PMidiOutput>::adopt(new PMidiOutput(nullptr, "Track Out"));
+    auto ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
+    ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Synth", "Synth In"));
+    ASSERT_TRUE(PPortRegistry::instance().connectToPeer(*track, "Gone", "Gone In"));
+    for (const uint8_t key : {60, 62}) {
+        IPtr<PMidiEvent> note = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, key, 100));
+        note->setLength(100.0);
+        track->deliver(note.get());
+    }
+    ASSERT_TRUE(test::eventually([&] { return sequencer.countSent() == 4; }));
+
+    sequencer.removeClient(23);
+    announceAndTake(sequencer, *ports, SND_SEQ_EVENT_PORT_EXIT, 23, 0);
+    announceAndTake(sequencer, *ports, SND_SEQ_EVENT_PORT_CHANGE, 22, 0);
+    EXPECT_EQ(ports->countDestinations(), 1);
+    ASSERT_EQ(track->countConnections(), 1) << "the track went back to the port registered anew";
+    IPtr<PMidiEvent> release = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x80, 62, 0));
+    track->deliver(release.get());
+    ASSERT_TRUE(test::eventually([&] { return sequencer.countSent() == 5; }));
+
+    ports.reset();
+    EXPECT_EQ(sequencer.countSent(), 6) << "only the note of key 60 was left to end";
+    EXPECT_EQ(sequencer.lastSentType(), SND_SEQ_EVENT_NOTEOFF);
+    PPortRegistry::instance().forgetWishesOf(track.get());
+}
+
+// A source that goes while keys are held down on it (a keyboard unplugged) would never send
+// their releases: whatever plays or records them would hold the notes on. The keys still held
+// are released as the port goes, each once, on the channel they were struck on.
+TEST(PAlsaMidiPorts, KeysHeldOnASourceThatGoesAreReleased)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(26, 0, "Keys", "Keys Out", test::kReadOnly);
+    PMidiLoopback loopback;
+    IPtr<PMidiInput> listener = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Listener", &loopback));
+    PAlsaMidiPorts ports(test::BorrowedSequencer::of(sequencer), &inputNow);
+    ASSERT_TRUE(listener->connect(PPortRegistry::instance().findPeer(*listener, "Keys", "Keys Out")));
+    ASSERT_TRUE(sequencer.post(test::noteFrom(26, 0, 0x93, 60, 100)));
+    ASSERT_TRUE(sequencer.post(test::noteFrom(26, 0, 0x90, 62, 100)));
+    ASSERT_TRUE(sequencer.post(test::noteFrom(26, 0, 0x80, 62, 0)));
+    ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 3; }));
+    EXPECT_EQ(takeBytes(loopback), (std::vector<Bytes>{{0x93, 60, 100}, {0x90, 62, 100}, {0x80, 62, 0}}));
+
+    sequencer.removeClient(26);
+    announceAndTake(sequencer, ports, SND_SEQ_EVENT_PORT_EXIT, 26, 0);
+    EXPECT_EQ(ports.countSources(), 0);
+    EXPECT_EQ(takeBytes(loopback), (std::vector<Bytes>{{0x83, 60, 0}}));
+    PPortRegistry::instance().forgetWishesOf(listener.get());
+}
+
+// The program closes while a key held on a source sounds thru a track on a destination: the key
+// is released before the destinations close, so the note ends there.
+TEST(PAlsaMidiPorts, ClosingReleasesTheKeysHeldOnASourceBeforeTheDestinationsClose)
+{
+    FakeSequencer sequencer;
+    sequencer.addPort(27, 0, "Keys", "Keys Out", test::kReadOnly);
+    sequencer.addPort(22, 0, "Synth", "Synth In", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
+    IPtr<MMidiTrack> track = IPtr<MMidiTrack>::adopt(new MMidiTrack(nullptr, MTrackConnection()));
+    PPortRegistry& registry = PPortRegistry::instance();
+    auto ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
+    ASSERT_TRUE(track->getMidiInput()->connect(registry.findPeer(*track->getMidiInput(), "Keys", "Keys Out")));
+    ASSERT_TRUE(registry.connectToPeer(*track->getMidiOutput(), "Synth", "Synth In"));
+    UValue* monitor = track->getChannel()->getValueByTag(PMidiChannel::kTagMonitor);
+    monitor->editInt(1);
+    ASSERT_TRUE(sequencer.post(test::noteFrom(27, 0, 0x90, 60, 100)));
+    ASSERT_TRUE(test::eventually([&] { return sequencer.countSent() == 1; }));
+    ports.reset();
+    EXPECT_EQ(sequencer.countSent(), 2);
+    EXPECT_EQ(sequencer.lastSentType(), SND_SEQ_EVENT_NOTEOFF);
+    monitor->editInt(0);
+    registry.forgetWishesOf(track->getMidiInput());
+    registry.forgetWishesOf(track->getMidiOutput());
 }
 
 TEST(PAlsaMidiPorts, ClosingWhileInputArrivesJoinsAndLeavesNothingBehind)

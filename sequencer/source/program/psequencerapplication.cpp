@@ -492,6 +492,11 @@ void PSequencerApplication::endRun()
 
 GDocument* PSequencerApplication::newDocument(CmObject*)
 {
+    // While projects change places none is made: it could not become the active project.
+    if (projects_->isChanging()) {
+        reportProjectFailure(String(UTranslator::translateText(u"The new project could not be created.")));
+        return nullptr;
+    }
     IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
     openProjects_.push_back(project);
     projects_->setActiveRoot(project->getRoot());

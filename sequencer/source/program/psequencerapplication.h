@@ -88,6 +88,7 @@ public:
 
     // Projects. A new project without folder becomes the active one; the application keeps
     // every open project until it is closed or the run ends (one reference for the caller too).
+    // Asked for while projects change places, none is made: that is reported, null answered.
     GDocument* newDocument(CmObject* argument) override;
     // The active project's document; null without one.
     GDocument* getActiveDocument() override;

@@ -1251,6 +1251,34 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
     UWindowManager::instance().removeFactory(factory);
 }
 
+// Asked for while another project's activation goes on, a new project is not made: it could
+// not become the active one, and the File commands would never reach it.
+TEST_F(ProgramProjects, ANewProjectAskedForWhileProjectsChangePlacesIsRefusedAndSaidSo)
+{
+    PArrangement* first = newProject();
+    PArrangement* second = newProject();
+    LoadWhenActivated maker;
+    IPtr<GDocument> made;
+    std::string said;
+    maker.load = [&] {
+        testing::internal::CaptureStderr();
+        made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+        said = testing::internal::GetCapturedStderr();
+    };
+    MProject::getInstance()->addProjectNotification(&maker);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
+    MProject::getInstance()->removeProjectNotification(&maker);
+    EXPECT_FALSE(made) << "no project was made";
+    EXPECT_NE(said.find("The new project could not be created.\n"), std::string::npos) << said;
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 2) << "the two projects of before";
+    EXPECT_EQ(application->getDocuments().size(), 2u);
+    EXPECT_EQ(application->getActiveDocument(), first);
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(application->getActiveDocument(), second);
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
 // A studio device stored with the projects that takes a project's state back only while it
 // accepts.
 class RefusingDevice : public PDevice

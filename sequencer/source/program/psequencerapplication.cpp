@@ -626,6 +626,17 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     return false;
 }
 
+bool PSequencerApplication::canCloseDocument(GDocument& document)
+{
+    // While projects change places none closes: the project list could not let it go, and the
+    // project would be released while listed.
+    if (projects_->isChanging()) {
+        reportProjectFailure(String(UTranslator::translateText(u"The project could not be closed.")));
+        return false;
+    }
+    return GApplication::canCloseDocument(document);
+}
+
 void PSequencerApplication::discardDocument(GDocument& document)
 {
     GApplication::discardDocument(document);

@@ -114,6 +114,9 @@ public:
     // agrees to overwrite it (a question naming the writer, "Yes" and "No"); after a save the
     // file is this version's and nobody is asked again.
     bool saveDocument(GDocument* document, FPath* path) override;
+    // GApplication's question; while projects change places no project may close, which is
+    // reported as a failed save is, and nobody is asked.
+    bool canCloseDocument(GDocument& document) override;
     // The project's window closes, it leaves the project list and the application lets go of it;
     // when it was the active one, the project active before it (if one is open) becomes active.
     void discardDocument(GDocument& document) override;

@@ -1279,6 +1279,39 @@ TEST_F(ProgramProjects, ANewProjectAskedForWhileProjectsChangePlacesIsRefusedAnd
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
 }
 
+// Asked for while another project's activation goes on, no project closes, neither the one
+// becoming active nor another: the project list could not let it go, and the project would be
+// released while listed. That is said, and both close afterwards.
+TEST_F(ProgramProjects, AProjectAskedToCloseWhileProjectsChangePlacesStaysOpenAndThatIsSaid)
+{
+    PArrangement* first = newProject();
+    PArrangement* second = newProject();
+    for (PArrangement* asked : {first, second}) {
+        SCOPED_TRACE(asked == first ? "the one becoming active" : "another one");
+        ASSERT_TRUE(MProject::getInstance()->setActiveRoot(second->getRoot()));
+        LoadWhenActivated closer;
+        bool closed = true;
+        std::string said;
+        closer.load = [&] {
+            testing::internal::CaptureStderr();
+            closed = application->closeDocument(*asked);
+            said = testing::internal::GetCapturedStderr();
+        };
+        MProject::getInstance()->addProjectNotification(&closer);
+        EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
+        MProject::getInstance()->removeProjectNotification(&closer);
+        EXPECT_FALSE(closed);
+        EXPECT_NE(said.find("The project could not be closed.\n"), std::string::npos) << said;
+        EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
+        EXPECT_EQ(application->getDocuments().size(), 2u);
+        EXPECT_EQ(application->getActiveDocument(), first);
+    }
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(application->getActiveDocument(), second);
+    EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
 // A studio device stored with the projects that takes a project's state back only while it
 // accepts.
 class RefusingDevice : public PDevice

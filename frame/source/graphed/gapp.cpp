@@ -321,11 +321,10 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
     }
     IPtr<FPath> keepPath(path);
     if (!reopen)
-        for (GDocument* open : documents_)
-            if (open->getPath() && sameFile(*open->getPath(), *path)) {
-                open->addRef();
-                return open;
-            }
+        if (GDocument* open = findOpenDocument(*path)) {
+            open->addRef();
+            return open;
+        }
     FNFileSystem& files = FNFileSystem::instance();
     FStream* stream = files.openStream(path, kStreamRead, &loadError_);
     if (!stream)
@@ -343,6 +342,14 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
     document->openMainWindow(0);
     addRecentDocument(document->getPath());
     return document;
+}
+
+GDocument* GApplication::findOpenDocument(FPath& path, const GDocument* except) const
+{
+    for (GDocument* open : documents_)
+        if (open != except && open->getPath() && sameFile(*open->getPath(), path))
+            return open;
+    return nullptr;
 }
 
 void GApplication::updateUndoItems(UMenuBar* bar, GActionProcessor* processor)

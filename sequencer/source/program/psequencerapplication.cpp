@@ -607,6 +607,11 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     lastError_ = "";
     auto* project = document && document->isTypeOf("PArrangement") ? static_cast<PArrangement*>(document) : nullptr;
     FPath* target = path && path->isTypeOf("FNPath") ? path : document ? document->getPath() : nullptr;
+    // Two projects on one file would each save over the other's edits.
+    if (target && findOpenDocument(*target, document)) {
+        reportProjectFailure(String(UTranslator::translateText(u"The file belongs to another open project.")));
+        return false;
+    }
     if (project && !confirmOverwrite(*project, target))
         return false;
     if (GApplication::saveDocument(document, path)) {

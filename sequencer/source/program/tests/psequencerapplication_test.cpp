@@ -244,6 +244,58 @@ TEST_F(ProgramProjects, TheFileOfAnOpenProjectNamedAnotherWayIsThatProjectNotASe
     }
 }
 
+TEST_F(ProgramProjects, AProjectIsNotSavedOverTheFileOfAnotherOpenProject)
+{
+    // Two projects on one file would each save over the other's edits.
+    IPtr<PArrangement> saved(newProject());
+    saved->setAuthor(ConstString("First"));
+    saved->setPath(pathOf("Taken.vpr"));
+    saved->setModified();
+    ASSERT_TRUE(application->saveDocument(saved, nullptr));
+    const std::string before = temp_.read("Taken.vpr");
+    std::filesystem::create_symlink(temp_.native("Taken.vpr"), temp_.native("Other Name.vpr"));
+    IPtr<PArrangement> other(newProject());
+    other->setAuthor(ConstString("Second"));
+    other->setModified();
+    for (const char* spelling : {"Taken.vpr", "./Taken.vpr", "Other Name.vpr"}) {
+        SCOPED_TRACE(spelling);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(application->saveDocument(other, pathOf(spelling)));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("The file belongs to another open project."), std::string::npos) << said;
+        EXPECT_TRUE(temp_.read("Taken.vpr") == before) << "the open project's file is as it saved it";
+        EXPECT_TRUE(other->isModified());
+        EXPECT_EQ(other->getPath(), nullptr);
+    }
+    // Given the file as its own first, as Save As does: refused as well, whether the project
+    // was opened after the file's project or before it.
+    IPtr<PArrangement> later(newProject());
+    for (PArrangement* asked : {later.get(), saved.get()}) {
+        SCOPED_TRACE(asked == later.get() ? "opened after" : "opened before");
+        PArrangement* owner = asked == later.get() ? saved.get() : later.get();
+        FPath* kept = asked->getPath();
+        IPtr<FPath> own(kept);
+        if (owner == later.get()) {
+            later->setPath(pathOf("Later.vpr"));
+            later->setModified();
+            ASSERT_TRUE(application->saveDocument(later, nullptr));
+        }
+        const std::string held = temp_.read(owner == saved.get() ? "Taken.vpr" : "Later.vpr");
+        asked->setPath(owner->getPath());
+        asked->setModified();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(application->saveDocument(asked, nullptr));
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(temp_.read(owner == saved.get() ? "Taken.vpr" : "Later.vpr") == held);
+        asked->setPath(own);
+    }
+    // Its own file the project saves onto, under any name.
+    saved->setModified();
+    EXPECT_TRUE(application->saveDocument(saved, pathOf("./Taken.vpr")));
+    EXPECT_TRUE(application->saveDocument(other, pathOf("Free.vpr")));
+    EXPECT_TRUE(exists("Free.vpr"));
+}
+
 TEST_F(ProgramProjects, AnotherFileWhoseNameDiffersOnlyInCaseIsReadNotTakenForTheOpenProject)
 {
     // The file system tells "Song.vpr" from "song.vpr", also when the open project's own file

@@ -138,6 +138,28 @@ protected:
         EXPECT_TRUE(document && document->isTypeOf("PArrangement"));
         return static_cast<PArrangement*>(document.get());
     }
+    // The two projects are the open ones, the first active: File Close closes it, and then the
+    // second.
+    void expectBothOpenAndClose(PArrangement* first, PArrangement* second)
+    {
+        EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
+        EXPECT_EQ(application->getDocuments().size(), 2u);
+        EXPECT_EQ(application->getActiveDocument(), first);
+        EXPECT_EQ(run("Close"), 1);
+        EXPECT_EQ(application->getActiveDocument(), second);
+        EXPECT_EQ(run("Close"), 1);
+        EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    }
+    // A new project, the active one, with the author, saved to the file of that name.
+    PArrangement* savedProject(const std::string& name, const char* author)
+    {
+        PArrangement* project = newProject();
+        project->setPath(pathOf(name));
+        project->setAuthor(ConstString(author));
+        project->setModified();
+        EXPECT_TRUE(application->saveDocument(project, nullptr));
+        return project;
+    }
     // The default skin pack copied beside the program, where the skin manager finds it.
     static bool loadProgramSkin(UIWizard& wizard)
     {
@@ -247,11 +269,8 @@ TEST_F(ProgramProjects, TheFileOfAnOpenProjectNamedAnotherWayIsThatProjectNotASe
 TEST_F(ProgramProjects, AProjectIsNotSavedOverTheFileOfAnotherOpenProject)
 {
     // Two projects on one file would each save over the other's edits.
-    IPtr<PArrangement> saved(newProject());
-    saved->setAuthor(ConstString("First"));
-    saved->setPath(pathOf("Taken.vpr"));
-    saved->setModified();
-    ASSERT_TRUE(application->saveDocument(saved, nullptr));
+    IPtr<PArrangement> saved(savedProject("Taken.vpr", "First"));
+    ASSERT_TRUE(exists("Taken.vpr"));
     const std::string before = temp_.read("Taken.vpr");
     std::filesystem::create_symlink(temp_.native("Taken.vpr"), temp_.native("Other Name.vpr"));
     IPtr<PArrangement> other(newProject());
@@ -584,11 +603,8 @@ TEST_F(ProgramProjects, QuitAsksToSaveEveryModifiedProjectAndCancelKeepsThemOpen
 
 TEST_F(ProgramProjects, RevertReplacesTheProjectWithTheSavedOne)
 {
-    IPtr<PArrangement> project(newProject());
-    project->setPath(pathOf("Revert.vpr"));
-    project->setAuthor(ConstString("Saved"));
-    project->setModified();
-    ASSERT_TRUE(application->saveDocument(project, nullptr));
+    IPtr<PArrangement> project(savedProject("Revert.vpr", "Saved"));
+    ASSERT_TRUE(exists("Revert.vpr"));
     project->setAuthor(ConstString("Changed"));
     project->setModified();
     answer(key::kReturn);
@@ -1303,32 +1319,35 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
     UWindowManager::instance().removeFactory(factory);
 }
 
+// Runs the request while the root becomes the active one and answers what it wrote on the
+// error output.
+std::string saidDuringActivation(MRoot* root, const std::function<void()>& request)
+{
+    LoadWhenActivated hook;
+    std::string said;
+    hook.load = [&] {
+        testing::internal::CaptureStderr();
+        request();
+        said = testing::internal::GetCapturedStderr();
+    };
+    MProject::getInstance()->addProjectNotification(&hook);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(root));
+    MProject::getInstance()->removeProjectNotification(&hook);
+    return said;
+}
+
 // Asked for while another project's activation goes on, a new project is not made: it could
 // not become the active one, and the File commands would never reach it.
 TEST_F(ProgramProjects, ANewProjectAskedForWhileProjectsChangePlacesIsRefusedAndSaidSo)
 {
     PArrangement* first = newProject();
     PArrangement* second = newProject();
-    LoadWhenActivated maker;
     IPtr<GDocument> made;
-    std::string said;
-    maker.load = [&] {
-        testing::internal::CaptureStderr();
-        made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
-        said = testing::internal::GetCapturedStderr();
-    };
-    MProject::getInstance()->addProjectNotification(&maker);
-    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
-    MProject::getInstance()->removeProjectNotification(&maker);
+    const std::string said = saidDuringActivation(
+        first->getRoot(), [&] { made = IPtr<GDocument>::adopt(application->newDocument(nullptr)); });
     EXPECT_FALSE(made) << "no project was made";
     EXPECT_NE(said.find("The new project could not be created.\n"), std::string::npos) << said;
-    EXPECT_EQ(MProject::getInstance()->countRoots(), 2) << "the two projects of before";
-    EXPECT_EQ(application->getDocuments().size(), 2u);
-    EXPECT_EQ(application->getActiveDocument(), first);
-    EXPECT_EQ(run("Close"), 1);
-    EXPECT_EQ(application->getActiveDocument(), second);
-    EXPECT_EQ(run("Close"), 1);
-    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    expectBothOpenAndClose(first, second);
 }
 
 // Asked for while another project's activation goes on, no project closes, neither the one
@@ -1341,27 +1360,14 @@ TEST_F(ProgramProjects, AProjectAskedToCloseWhileProjectsChangePlacesStaysOpenAn
     for (PArrangement* asked : {first, second}) {
         SCOPED_TRACE(asked == first ? "the one becoming active" : "another one");
         ASSERT_TRUE(MProject::getInstance()->setActiveRoot(second->getRoot()));
-        LoadWhenActivated closer;
         bool closed = true;
-        std::string said;
-        closer.load = [&] {
-            testing::internal::CaptureStderr();
-            closed = application->closeDocument(*asked);
-            said = testing::internal::GetCapturedStderr();
-        };
-        MProject::getInstance()->addProjectNotification(&closer);
-        EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
-        MProject::getInstance()->removeProjectNotification(&closer);
+        const std::string said =
+            saidDuringActivation(first->getRoot(), [&] { closed = application->closeDocument(*asked); });
         EXPECT_FALSE(closed);
         EXPECT_NE(said.find("The project could not be closed.\n"), std::string::npos) << said;
         EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
-        EXPECT_EQ(application->getDocuments().size(), 2u);
-        EXPECT_EQ(application->getActiveDocument(), first);
     }
-    EXPECT_EQ(run("Close"), 1);
-    EXPECT_EQ(application->getActiveDocument(), second);
-    EXPECT_EQ(run("Close"), 1);
-    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    expectBothOpenAndClose(first, second);
 }
 
 // A studio device stored with the projects that takes a project's state back only while it

@@ -302,6 +302,16 @@ bool GApplication::openDocument(const char16_t* path, int32_t)
 
 GDocument* GApplication::loadDocument(FPath* path, bool reopen)
 {
+    bool read = false;
+    GDocument* document = loadUnlistedDocument(path, reopen, read);
+    if (document && read)
+        addRecentDocument(document->getPath());
+    return document;
+}
+
+GDocument* GApplication::loadUnlistedDocument(FPath* path, bool reopen, bool& read)
+{
+    read = false;
     loadError_ = 0;
     IPtr<FPath> chosen;
     if (!path) {
@@ -340,7 +350,7 @@ GDocument* GApplication::loadDocument(FPath* path, bool reopen)
         return nullptr;
     }
     document->openMainWindow(0);
-    addRecentDocument(document->getPath());
+    read = true;
     return document;
 }
 

@@ -167,6 +167,10 @@ public:
 
 protected:
     ~GApplication() override;
+    // loadDocument without adding the document to the recent documents, for an open that goes on
+    // after the read and adds it once the document opened whole; read tells whether the file was
+    // read (not an open document answered).
+    GDocument* loadUnlistedDocument(FPath* path, bool reopen, bool& read);
 
 private:
     int32_t interpretFile(const ConstString& name, bool perform);

@@ -208,6 +208,16 @@ bool confirmOverwrite(const PArrangement& project, FPath* target)
     return showAlert(question.text16(), 1, yes.text16(), no.text16()) == 1;
 }
 
+// Whether the action is the File command of the name.
+bool isFileCommand(const GAction& action, const char* name)
+{
+    auto same = [](const ConstString& text, const char* literal) {
+        const ConstString other(literal);
+        return text.length() == other.length() && text.compare(other) == 0;
+    };
+    return same(action.getCategory(), "File") && same(action.getName(), name);
+}
+
 } // namespace
 
 void PSequencerApplication::defineProductCounts()
@@ -431,6 +441,12 @@ int64_t PSequencerApplication::notify(FMessage* message)
             const bool perform = message->isId("Interpret");
             if (isCloseOverStartWindow(*action))
                 return closeOverStartWindow(perform);
+            // While projects change places none opens or is made (see loadDocument and
+            // newDocument): File Open and New are unavailable, so that Open asks for no file only
+            // to refuse it.
+            if ((isFileCommand(*action, "Open") || isFileCommand(*action, "New")) && projects_ &&
+                projects_->isChanging())
+                return -1;
             if (const int32_t answer = VstRootPerformanceAnalyser::instance().interpretCommand(
                     action->getCategory(), action->getName(), perform))
                 return answer;
@@ -440,13 +456,8 @@ int64_t PSequencerApplication::notify(FMessage* message)
 
 bool PSequencerApplication::isCloseOverStartWindow(const GAction& action) const
 {
-    auto same = [](const ConstString& text, const char* literal) {
-        const ConstString other(literal);
-        return text.length() == other.length() && text.compare(other) == 0;
-    };
     const UDesktop* desktop = UDesktop::peek();
-    return startWindow_ && desktop && same(action.getCategory(), "File") && same(action.getName(), "Close") &&
-           desktop->findWindowByType(0) == startWindow_;
+    return startWindow_ && desktop && isFileCommand(action, "Close") && desktop->findWindowByType(0) == startWindow_;
 }
 
 int32_t PSequencerApplication::closeOverStartWindow(bool perform)
@@ -492,11 +503,9 @@ void PSequencerApplication::endRun()
 
 GDocument* PSequencerApplication::newDocument(CmObject*)
 {
-    // While projects change places none is made: it could not become the active project.
-    if (projects_->isChanging()) {
-        reportProjectFailure(String(UTranslator::translateText(u"The new project could not be created.")));
+    // While projects change places a new one could not become the active one.
+    if (projects_->isChanging())
         return nullptr;
-    }
     IPtr<PArrangement> project = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
     openProjects_.push_back(project);
     projects_->setActiveRoot(project->getRoot());
@@ -523,11 +532,14 @@ GDocument* PSequencerApplication::loadDocument(FPath* path, bool reopen)
     }
     // The warnings the project's parts give while they load are told together once it opened.
     ULoadCollecting collecting;
-    GDocument* document = GApplication::loadDocument(path, reopen);
+    // A project read goes to the recent documents only once it became the active one.
+    bool read = false;
+    GDocument* document = loadUnlistedDocument(path, reopen, read);
     bool notActivated = false;
-    if (document && document == reading_.document.get()) {
+    if (document && read && document == reading_.document.get()) {
         openProjects_.push_back(reading_.document);
         if (PProjectFile::open(reading_)) {
+            addRecentDocument(document->getPath());
             // What was left out of the project is told only when the project opened.
             if (!reading_.notice.isEmpty())
                 reportProjectFailure(reading_.notice);

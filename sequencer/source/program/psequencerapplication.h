@@ -83,12 +83,13 @@ public:
     // "CreateAutomation" and "GetFreezeParams" are the active project's to answer (-1 without
     // one); "File"/"Close" with the start window in front of the document windows closes the
     // active project, never the start window (whose closing ends the program), and is
-    // unavailable (-1, nothing done) without a project; the rest as GApplication.
+    // unavailable (-1, nothing done) without a project; "File"/"Open" and "File"/"New" are
+    // unavailable while projects change places; the rest as GApplication.
     int64_t notify(FMessage* message) override;
 
     // Projects. A new project without folder becomes the active one; the application keeps
     // every open project until it is closed or the run ends (one reference for the caller too).
-    // Asked for while projects change places, none is made: that is reported, null answered.
+    // None while projects change places.
     GDocument* newDocument(CmObject* argument) override;
     // The active project's document; null without one.
     GDocument* getActiveDocument() override;
@@ -98,8 +99,9 @@ public:
     // (with the system's reason) or read is reported (an alert; without a display a line on the
     // error output), also one chosen in the open dialog, and so is a project opened without its
     // damaged window layout or workspaces. A project that cannot become the active one is
-    // reported and not opened: the open documents, the projects and the active one stay as they
-    // were; so is every file asked for while projects change places.
+    // reported and not opened: the open documents, the projects, the active one and the recent
+    // documents stay as they were; so is every file asked for while projects change places. A
+    // project goes to the recent documents once it became the active one.
     GDocument* loadDocument(FPath* path, bool reopen) override;
     // A file handed to the program (its command line, a later start, a component): opened as
     // GApplication opens it; one whose name is not a project file's is reported as loading

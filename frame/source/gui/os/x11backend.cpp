@@ -558,6 +558,9 @@ bool X11Display::yieldEvents()
 
 bool X11Display::isKeyHeld(uint8_t virtualKey) const
 {
+    // A lost connection fills no key map: Xlib's failed reply leaves it as the stack held it.
+    if (lost_)
+        return false;
     char keys[32] = {};
     XQueryKeymap(display_, keys);
     for (int code = 8; code < 256; ++code) {

@@ -25,6 +25,7 @@
 #include "graphed/gactioneditor.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/geditor.h"
+#include "graphed/grecentdocuments.h"
 #include "graphed/gtreeinformer.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/app/tests/desktoptesting.h"
@@ -1319,6 +1320,89 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
     UWindowManager::instance().removeFactory(factory);
 }
 
+// While projects change places (one becomes the active one) File Open is unavailable: asked,
+// it says so, and carried out it shows no dialog and says nothing of a file nobody chose. Once
+// the change is done it opens the dialog again.
+TEST_F(ProgramProjects, FileOpenIsUnavailableWhileProjectsChangePlaces)
+{
+    auto query = [this](const char* name) {
+        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
+        FMessage message("CanInterpret");
+        message.setObject("Action", request, false);
+        return int32_t(application->notify(&message));
+    };
+    PArrangement* first = newProject();
+    newProject();
+    bool dialogShown = false;
+    then([&] {
+        dialogShown = dialogtest::ScriptedDisplay::frontModal() != nullptr;
+        display().typeKey(key::kEscape);
+    });
+    LoadWhenActivated during;
+    int32_t offered = 0;
+    int32_t carriedOut = 0;
+    std::string said;
+    during.load = [&] {
+        offered = query("Open");
+        testing::internal::CaptureStderr();
+        carriedOut = run("Open");
+        said = testing::internal::GetCapturedStderr();
+    };
+    MProject::getInstance()->addProjectNotification(&during);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
+    MProject::getInstance()->removeProjectNotification(&during);
+    EXPECT_EQ(offered, -1);
+    EXPECT_EQ(carriedOut, -1);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(display().steps.size(), 1u) << "no dialog was shown";
+
+    EXPECT_EQ(query("Open"), 1);
+    EXPECT_EQ(run("Open"), 1);
+    EXPECT_TRUE(dialogShown) << "the dialog shows once the change is done";
+    EXPECT_TRUE(display().steps.empty());
+    for (int32_t open = MProject::getInstance()->countRoots(); open > 0; --open) {
+        if (MRoot* root = MProject::getInstance()->getRoot(0))
+            MProject::getInstance()->setActiveRoot(root);
+        EXPECT_EQ(run("Close"), 1);
+    }
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
+// While projects change places (one becomes the active one) File New is unavailable and no
+// project is made: one made then could not become the active one. Once the change is done File
+// New makes one.
+TEST_F(ProgramProjects, FileNewMakesNoProjectWhileProjectsChangePlaces)
+{
+    PArrangement* first = newProject();
+    newProject();
+    const size_t documents = application->getDocuments().size();
+    LoadWhenActivated during;
+    int32_t carriedOut = 0;
+    IPtr<GDocument> made;
+    during.load = [&] {
+        carriedOut = run("New");
+        made = IPtr<GDocument>::adopt(application->newDocument(nullptr));
+    };
+    MProject::getInstance()->addProjectNotification(&during);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
+    MProject::getInstance()->removeProjectNotification(&during);
+    EXPECT_EQ(carriedOut, -1);
+    EXPECT_EQ(made.get(), nullptr);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
+    EXPECT_EQ(application->getDocuments().size(), documents);
+    EXPECT_EQ(application->getActiveDocument(), first);
+
+    EXPECT_EQ(run("New"), 1);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 3);
+    EXPECT_NE(application->getActiveDocument(), first) << "the new project is the active one";
+    for (int32_t open = MProject::getInstance()->countRoots(); open > 0; --open) {
+        if (MRoot* root = MProject::getInstance()->getRoot(0))
+            MProject::getInstance()->setActiveRoot(root);
+        EXPECT_EQ(run("Close"), 1);
+    }
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
 // Runs the request while the root becomes the active one and answers what it wrote on the
 // error output.
 std::string saidDuringActivation(MRoot* root, const std::function<void()>& request)
@@ -1334,20 +1418,6 @@ std::string saidDuringActivation(MRoot* root, const std::function<void()>& reque
     EXPECT_TRUE(MProject::getInstance()->setActiveRoot(root));
     MProject::getInstance()->removeProjectNotification(&hook);
     return said;
-}
-
-// Asked for while another project's activation goes on, a new project is not made: it could
-// not become the active one, and the File commands would never reach it.
-TEST_F(ProgramProjects, ANewProjectAskedForWhileProjectsChangePlacesIsRefusedAndSaidSo)
-{
-    PArrangement* first = newProject();
-    PArrangement* second = newProject();
-    IPtr<GDocument> made;
-    const std::string said = saidDuringActivation(
-        first->getRoot(), [&] { made = IPtr<GDocument>::adopt(application->newDocument(nullptr)); });
-    EXPECT_FALSE(made) << "no project was made";
-    EXPECT_NE(said.find("The new project could not be created.\n"), std::string::npos) << said;
-    expectBothOpenAndClose(first, second);
 }
 
 // Asked for while another project's activation goes on, no project closes, neither the one
@@ -1412,6 +1482,56 @@ TEST_F(ProgramProjects, AProjectThatCannotBeActivatedIsReportedAndLeavesTheOpenP
     EXPECT_EQ(MProject::getInstance()->countRoots(), 1);
     EXPECT_EQ(application->getActiveDocument(), kept.get()) << "the project active before stays so";
     EXPECT_EQ(run("Close"), 1);
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    PStudio::instance()->releaseDevices();
+}
+
+// The full paths of the recent documents, newest first.
+std::vector<std::string> recentPaths()
+{
+    std::vector<std::string> paths;
+    GRecentDocumentPaths& recent = GRecentDocumentPaths::instance();
+    for (int32_t i = 0; i < recent.count(); ++i) {
+        String text;
+        recent.at(i)->getFullPath(text);
+        paths.emplace_back(text.text8());
+    }
+    return paths;
+}
+
+// A project that cannot become the active one did not open: the recent documents are those of
+// before, whether the file was among them (it opened before, and another opened after it) or
+// not.
+TEST_F(ProgramProjects, AProjectThatCannotBeActivatedLeavesTheRecentDocumentsAsTheyWere)
+{
+    auto* device = new RefusingDevice;
+    ASSERT_TRUE(PStudio::instance()->addDevice(device, PDeviceNode::kStoredWithProject));
+    PArrangement* refused = newProject();
+    refused->setModified();
+    ASSERT_TRUE(application->saveDocument(refused, pathOf("Refused Recent.vpr")));
+    EXPECT_EQ(run("Close"), 1);
+    for (const bool openedBefore : {false, true}) {
+        SCOPED_TRACE(openedBefore ? "opened before" : "never opened");
+        if (openedBefore) {
+            IPtr<GDocument> first =
+                IPtr<GDocument>::adopt(application->loadDocument(pathOf("Refused Recent.vpr"), false));
+            ASSERT_NE(first.get(), nullptr);
+            EXPECT_EQ(run("Close"), 1);
+            application->addRecentDocument(pathOf("Opened After.vpr"));
+        }
+        const std::vector<std::string> before = recentPaths();
+        ASSERT_EQ(GRecentDocumentPaths::instance().contains(pathOf("Refused Recent.vpr")), openedBefore);
+        if (openedBefore) {
+            ASSERT_NE(before.front().find("Opened After.vpr"), std::string::npos) << "the file is not the newest";
+        }
+        device->accepts = false;
+        testing::internal::CaptureStderr();
+        IPtr<GDocument> opened = IPtr<GDocument>::adopt(application->loadDocument(pathOf("Refused Recent.vpr"), false));
+        testing::internal::GetCapturedStderr();
+        device->accepts = true;
+        EXPECT_EQ(opened.get(), nullptr) << "the project did not open";
+        EXPECT_EQ(recentPaths(), before);
+    }
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
     PStudio::instance()->releaseDevices();
 }

@@ -143,7 +143,7 @@ struct HistoryBed
 
     // Longer than the content ever grows: a project grows to cover its content and keeps that
     // length through undo.
-    IPtr<MRoot> root = newLongRoot();
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(newLongRoot());
 
     static MRoot* newLongRoot()
     {

@@ -18,6 +18,7 @@
 #include "velkor/tests/velkorscriptedbackend.h"
 #include "velkor/tests/velkortesting.h"
 
+#include "addressspacelimit.h"
 #include "testgate.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,32 @@ TEST(VelkorDeviceManager, AStreamThatDidNotStopIsWatchedOn)
         EXPECT_FALSE(setup.manager->isRunning());
         EXPECT_FALSE(setup.api->playing.load());
     }
+}
+
+// The system refuses the watchdog's thread at a start, and the stop of the stream that nothing
+// would watch fails as well: the start answers what runs, the stream, which a later stop ends.
+TEST(VelkorDeviceManager, AStartWhoseWatchdogIsRefusedAndWhoseStopFailsAnswersThatTheStreamRuns)
+{
+    vorn::testing::runWhereThreadsCanBeRefused([] {
+        ScriptedManager setup;
+        ASSERT_NE(setup.device, nullptr);
+        setup.api->stopKind = Kind::kStuck;
+        tresult started = kResultFalse;
+        bool running = false;
+        {
+            // No room for a thread's stack: the scripted stream needs no thread of its own.
+            const vorn::testing::AddressSpaceLimit limit(uint64_t(1) << 20);
+            ASSERT_TRUE(limit.isSet());
+            started = setup.manager->start();
+            running = setup.manager->isRunning();
+        }
+        EXPECT_TRUE(running) << "the stream did not stop";
+        EXPECT_TRUE(setup.api->playing.load());
+        EXPECT_EQ(started, kResultOk) << "the start answered a failure while its stream runs";
+        setup.api->stopKind = Kind::kStops;
+        EXPECT_EQ(setup.manager->stop(true), kResultOk);
+        EXPECT_FALSE(setup.manager->isRunning());
+    });
 }
 
 // A release whose stop failed keeps the hardware while the stream goes on; the next stop that

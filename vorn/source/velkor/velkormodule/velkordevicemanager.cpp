@@ -229,15 +229,17 @@ tresult DeviceManager::start()
     }
     if (startWatchdog(countAtStart, errorsAtStart, CallbackWatch::From::kStart))
         return kResultOk;
-    // A stream that nothing watches would stall unnoticed: the start fails and stops it.
+    // A stream that nothing watches would stall unnoticed: the start fails and stops it. A stream
+    // whose stop failed as well runs on, watched where a thread can be had now: the start answers
+    // that it runs.
     std::unique_lock<std::mutex> lock(control_);
     Device* device = streamingDevice();
-    if (device && device != stopping_ && device->isRunning())
-        stopFailedStart(lock, *device);
+    if (device && device != stopping_ && device->isRunning() && !stopFailedStart(lock, *device))
+        return kResultOk;
     return kResultFalse;
 }
 
-void DeviceManager::stopFailedStart(std::unique_lock<std::mutex>& control, Device& device)
+bool DeviceManager::stopFailedStart(std::unique_lock<std::mutex>& control, Device& device)
 {
     // The stop waits for a callback that may be inside the engine: not under the control lock,
     // which every query of the manager takes. Meanwhile the device counts as streaming and a
@@ -250,9 +252,11 @@ void DeviceManager::stopFailedStart(std::unique_lock<std::mutex>& control, Devic
     control.lock();
     stopping_ = nullptr;
     // A stream that runs on is watched, as after a failed stop.
-    if (!stopped && &device == streamingDevice() && device.isRunning())
+    const bool runsOn = !stopped && &device == streamingDevice() && device.isRunning();
+    if (runsOn)
         watchOn(control, device);
     device.release();
+    return !runsOn;
 }
 
 tresult DeviceManager::stop(bool)

@@ -30,7 +30,9 @@ public:
     tresult terminate() override;
     // kResultFalse also while the watchdog stops the stream (see isRunning). A start that fails
     // stops what its back end may have started outside the control lock (stopFailedStart); that
-    // of a device whose failed starts start nothing (a null device) stops nothing.
+    // of a device whose failed starts start nothing (a null device) stops nothing. A start that
+    // could not have its watchdog answers kResultOk only when the stream runs on because its stop
+    // failed as well.
     tresult start() override;
     // kResultFalse when a stream still runs afterwards; the watchdog then watches it on. Waits one
     // stop's limit (Device::kLeaveLimit) in all: a stop of the watchdog's under way counts in it,
@@ -113,7 +115,8 @@ private:
     // After a start of the streaming device that failed: stops it, bounded, outside the control
     // lock, counting it as streaming meanwhile (stopping_), and watches a stream that runs on.
     // Takes the control lock held and answers with it held, unless the watchdog was started.
-    void stopFailedStart(std::unique_lock<std::mutex>& control, Device& device);
+    // False when the stream runs on.
+    bool stopFailedStart(std::unique_lock<std::mutex>& control, Device& device);
     // Ends the watchdog's thread and joins it; any control thread, also two at once (see
     // watchJoin_). Not under the control lock.
     void stopWatchdog();

@@ -678,14 +678,25 @@ TEST_F(X11DisplayOnAServer, AWindowInvalidatedAndThenMadeSmallerShowsWhatItPaint
     XDestroyImage(image);
 }
 
-TEST(X11Display, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
+// Tests on an X server of the test's own, which it may end: skipped without Xvfb.
+class X11DisplayOnItsOwnServer : public ::testing::Test
 {
-    if (!PrivateXServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
+protected:
+    void SetUp() override
+    {
+        if (!PrivateXServer::isInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(server.start("320x240x24"));
+        display = X11Display::open(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+    }
+
     PrivateXServer server;
-    ASSERT_TRUE(server.start("320x240x24"));
-    std::unique_ptr<X11Display> display = X11Display::open(server.name().c_str());
-    ASSERT_NE(display, nullptr);
+    std::unique_ptr<X11Display> display;
+};
+
+TEST_F(X11DisplayOnItsOwnServer, TheFirstQueuedKeyPressIsReadOrTakenAndTheOtherEventsStayInOrder)
+{
     Painter painter;
     OsWindowParams params;
     params.clientRect = Rect(20, 20, 120, 80);
@@ -953,6 +964,22 @@ TEST_F(X11DisplayOnAServer, AWindowThatAnEarlierPaintDestroyedIsNotPainted)
     EXPECT_NE(firstPainted, secondPainted);
     EXPECT_EQ(b == nullptr, firstPainted);
     EXPECT_EQ(a == nullptr, secondPainted);
+}
+
+// The server ended: a lost connection answers no query, so no key counts as held, as no
+// character and no queued key press is told.
+TEST_F(X11DisplayOnItsOwnServer, OnALostConnectionNoKeyIsHeld)
+{
+    server.stop(SIGKILL);
+    display->processEvents(0);
+    ASSERT_TRUE(display->isConnectionLost());
+    std::vector<int> held;
+    for (int key = 1; key < 256; ++key)
+        if (display->isKeyHeld(uint8_t(key)))
+            held.push_back(key);
+    EXPECT_EQ(held, std::vector<int>{});
+    EXPECT_EQ(display->characterOfScanCode(30), 0u);
+    EXPECT_EQ(display->queuedKeyPress(false), 0);
 }
 
 } // namespace vorn

@@ -331,11 +331,10 @@ GDocument* GApplication::loadUnlistedDocument(FPath* path, bool reopen, bool& re
     }
     IPtr<FPath> keepPath(path);
     if (!reopen)
-        for (GDocument* open : documents_)
-            if (open->getPath() && sameFile(*open->getPath(), *path)) {
-                open->addRef();
-                return open;
-            }
+        if (GDocument* open = findOpenDocument(*path)) {
+            open->addRef();
+            return open;
+        }
     FNFileSystem& files = FNFileSystem::instance();
     FStream* stream = files.openStream(path, kStreamRead, &loadError_);
     if (!stream)
@@ -353,6 +352,14 @@ GDocument* GApplication::loadUnlistedDocument(FPath* path, bool reopen, bool& re
     document->openMainWindow(0);
     read = true;
     return document;
+}
+
+GDocument* GApplication::findOpenDocument(FPath& path, const GDocument* except) const
+{
+    for (GDocument* open : documents_)
+        if (open != except && open->getPath() && sameFile(*open->getPath(), path))
+            return open;
+    return nullptr;
 }
 
 void GApplication::updateUndoItems(UMenuBar* bar, GActionProcessor* processor)

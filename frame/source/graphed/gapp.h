@@ -49,6 +49,10 @@ public:
     // "Project", which then remembers the chosen file's). Null when the dialog is cancelled, the
     // file cannot be opened, holds no document, or the document has no content.
     virtual GDocument* loadDocument(FPath* path, bool reopen);
+    // The open document of the file at the path, the same file named another way included, as
+    // loadDocument finds it, passing over the one excepted; no reference added, null when no
+    // other open document is of that file.
+    GDocument* findOpenDocument(FPath& path, const GDocument* except = nullptr) const;
     // The system's error (errno) that kept the last loadDocument from opening its file; 0 when
     // the file opened, none was tried (a cancelled dialog) or it failed for another reason.
     int32_t getLoadError() const { return loadError_; }

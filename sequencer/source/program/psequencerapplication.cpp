@@ -619,6 +619,11 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     lastError_ = "";
     auto* project = document && document->isTypeOf("PArrangement") ? static_cast<PArrangement*>(document) : nullptr;
     FPath* target = path && path->isTypeOf("FNPath") ? path : document ? document->getPath() : nullptr;
+    // Two projects on one file would each save over the other's edits.
+    if (target && findOpenDocument(*target, document)) {
+        reportProjectFailure(String(UTranslator::translateText(u"The file belongs to another open project.")));
+        return false;
+    }
     if (project && !confirmOverwrite(*project, target))
         return false;
     if (GApplication::saveDocument(document, path)) {
@@ -636,6 +641,17 @@ bool PSequencerApplication::saveDocument(GDocument* document, FPath* path)
     }
     reportProjectFailure(lastError_);
     return false;
+}
+
+bool PSequencerApplication::canCloseDocument(GDocument& document)
+{
+    // While projects change places none closes: the project list could not let it go, and the
+    // project would be released while listed.
+    if (projects_->isChanging()) {
+        reportProjectFailure(String(UTranslator::translateText(u"The project could not be closed.")));
+        return false;
+    }
+    return GApplication::canCloseDocument(document);
 }
 
 void PSequencerApplication::discardDocument(GDocument& document)

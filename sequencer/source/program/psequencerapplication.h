@@ -114,8 +114,12 @@ public:
     // GApplication's saving; a failure is reported with its reason as loading reports. A
     // project whose file another application or version wrote is saved only when the user
     // agrees to overwrite it (a question naming the writer, "Yes" and "No"); after a save the
-    // file is this version's and nobody is asked again.
+    // file is this version's and nobody is asked again. The file of another open project is
+    // never written: that is reported and the project keeps its modified state.
     bool saveDocument(GDocument* document, FPath* path) override;
+    // GApplication's question; while projects change places no project may close, which is
+    // reported as a failed save is, and nobody is asked.
+    bool canCloseDocument(GDocument& document) override;
     // The project's window closes, it leaves the project list and the application lets go of it;
     // when it was the active one, the project active before it (if one is open) becomes active.
     void discardDocument(GDocument& document) override;

@@ -299,7 +299,9 @@ void PArrangeSetupController::onChanged(CmObject* changedObject, int32_t message
         return;
     if (engine_ && changedObject == static_cast<CmObject*>(static_cast<PAudioDevice*>(engine_))) {
         const float rate = float(engine_->getSampleRate());
-        if (rate != project_->getSetup()->getSampleRate()) {
+        // The engine runs by the active project: another project keeps its own rate, and its
+        // setup goes to no device while it is not active.
+        if (MProject::getActiveRoot() == project_->getRoot() && rate != project_->getSetup()->getSampleRate()) {
             project_->getSetup()->setSampleRate(rate);
             if (const int32_t index = firstRateIndex(rate); index >= 0)
                 setInt(kSampleRateTag, index);

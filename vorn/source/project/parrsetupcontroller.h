@@ -84,8 +84,9 @@ public:
     // warning for the chosen rate (1, an empty text when all is well); the rest as the
     // container.
     int64_t notify(FMessage* message) override;
-    // The engine device's new rate becomes the setup's; a user's edit marks the dialog
-    // modified and reacts by tag.
+    // The engine device's new rate becomes the setup's while the project is the active one
+    // (another project's setup keeps its rate); a user's edit marks the dialog modified and
+    // reacts by tag.
     void onChanged(CmObject* changedObject, int32_t message) override;
 
 protected:

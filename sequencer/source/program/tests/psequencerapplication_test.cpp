@@ -139,6 +139,28 @@ protected:
         EXPECT_TRUE(document && document->isTypeOf("PArrangement"));
         return static_cast<PArrangement*>(document.get());
     }
+    // The two projects are the open ones, the first active: File Close closes it, and then the
+    // second.
+    void expectBothOpenAndClose(PArrangement* first, PArrangement* second)
+    {
+        EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
+        EXPECT_EQ(application->getDocuments().size(), 2u);
+        EXPECT_EQ(application->getActiveDocument(), first);
+        EXPECT_EQ(run("Close"), 1);
+        EXPECT_EQ(application->getActiveDocument(), second);
+        EXPECT_EQ(run("Close"), 1);
+        EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    }
+    // A new project, the active one, with the author, saved to the file of that name.
+    PArrangement* savedProject(const std::string& name, const char* author)
+    {
+        PArrangement* project = newProject();
+        project->setPath(pathOf(name));
+        project->setAuthor(ConstString(author));
+        project->setModified();
+        EXPECT_TRUE(application->saveDocument(project, nullptr));
+        return project;
+    }
     // The default skin pack copied beside the program, where the skin manager finds it.
     static bool loadProgramSkin(UIWizard& wizard)
     {
@@ -243,6 +265,55 @@ TEST_F(ProgramProjects, TheFileOfAnOpenProjectNamedAnotherWayIsThatProjectNotASe
         ASSERT_TRUE(again);
         saved = IPtr<PArrangement>(static_cast<PArrangement*>(again.get()));
     }
+}
+
+TEST_F(ProgramProjects, AProjectIsNotSavedOverTheFileOfAnotherOpenProject)
+{
+    // Two projects on one file would each save over the other's edits.
+    IPtr<PArrangement> saved(savedProject("Taken.vpr", "First"));
+    ASSERT_TRUE(exists("Taken.vpr"));
+    const std::string before = temp_.read("Taken.vpr");
+    std::filesystem::create_symlink(temp_.native("Taken.vpr"), temp_.native("Other Name.vpr"));
+    IPtr<PArrangement> other(newProject());
+    other->setAuthor(ConstString("Second"));
+    other->setModified();
+    for (const char* spelling : {"Taken.vpr", "./Taken.vpr", "Other Name.vpr"}) {
+        SCOPED_TRACE(spelling);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(application->saveDocument(other, pathOf(spelling)));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("The file belongs to another open project."), std::string::npos) << said;
+        EXPECT_TRUE(temp_.read("Taken.vpr") == before) << "the open project's file is as it saved it";
+        EXPECT_TRUE(other->isModified());
+        EXPECT_EQ(other->getPath(), nullptr);
+    }
+    // Given the file as its own first, as Save As does: refused as well, whether the project
+    // was opened after the file's project or before it.
+    IPtr<PArrangement> later(newProject());
+    for (PArrangement* asked : {later.get(), saved.get()}) {
+        SCOPED_TRACE(asked == later.get() ? "opened after" : "opened before");
+        PArrangement* owner = asked == later.get() ? saved.get() : later.get();
+        FPath* kept = asked->getPath();
+        IPtr<FPath> own(kept);
+        if (owner == later.get()) {
+            later->setPath(pathOf("Later.vpr"));
+            later->setModified();
+            ASSERT_TRUE(application->saveDocument(later, nullptr));
+        }
+        const std::string held = temp_.read(owner == saved.get() ? "Taken.vpr" : "Later.vpr");
+        asked->setPath(owner->getPath());
+        asked->setModified();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(application->saveDocument(asked, nullptr));
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(temp_.read(owner == saved.get() ? "Taken.vpr" : "Later.vpr") == held);
+        asked->setPath(own);
+    }
+    // Its own file the project saves onto, under any name.
+    saved->setModified();
+    EXPECT_TRUE(application->saveDocument(saved, pathOf("./Taken.vpr")));
+    EXPECT_TRUE(application->saveDocument(other, pathOf("Free.vpr")));
+    EXPECT_TRUE(exists("Free.vpr"));
 }
 
 TEST_F(ProgramProjects, AnotherFileWhoseNameDiffersOnlyInCaseIsReadNotTakenForTheOpenProject)
@@ -533,11 +604,8 @@ TEST_F(ProgramProjects, QuitAsksToSaveEveryModifiedProjectAndCancelKeepsThemOpen
 
 TEST_F(ProgramProjects, RevertReplacesTheProjectWithTheSavedOne)
 {
-    IPtr<PArrangement> project(newProject());
-    project->setPath(pathOf("Revert.vpr"));
-    project->setAuthor(ConstString("Saved"));
-    project->setModified();
-    ASSERT_TRUE(application->saveDocument(project, nullptr));
+    IPtr<PArrangement> project(savedProject("Revert.vpr", "Saved"));
+    ASSERT_TRUE(exists("Revert.vpr"));
     project->setAuthor(ConstString("Changed"));
     project->setModified();
     answer(key::kReturn);
@@ -1333,6 +1401,43 @@ TEST_F(ProgramProjects, FileNewMakesNoProjectWhileProjectsChangePlaces)
         EXPECT_EQ(run("Close"), 1);
     }
     EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+}
+
+// Runs the request while the root becomes the active one and answers what it wrote on the
+// error output.
+std::string saidDuringActivation(MRoot* root, const std::function<void()>& request)
+{
+    LoadWhenActivated hook;
+    std::string said;
+    hook.load = [&] {
+        testing::internal::CaptureStderr();
+        request();
+        said = testing::internal::GetCapturedStderr();
+    };
+    MProject::getInstance()->addProjectNotification(&hook);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(root));
+    MProject::getInstance()->removeProjectNotification(&hook);
+    return said;
+}
+
+// Asked for while another project's activation goes on, no project closes, neither the one
+// becoming active nor another: the project list could not let it go, and the project would be
+// released while listed. That is said, and both close afterwards.
+TEST_F(ProgramProjects, AProjectAskedToCloseWhileProjectsChangePlacesStaysOpenAndThatIsSaid)
+{
+    PArrangement* first = newProject();
+    PArrangement* second = newProject();
+    for (PArrangement* asked : {first, second}) {
+        SCOPED_TRACE(asked == first ? "the one becoming active" : "another one");
+        ASSERT_TRUE(MProject::getInstance()->setActiveRoot(second->getRoot()));
+        bool closed = true;
+        const std::string said =
+            saidDuringActivation(first->getRoot(), [&] { closed = application->closeDocument(*asked); });
+        EXPECT_FALSE(closed);
+        EXPECT_NE(said.find("The project could not be closed.\n"), std::string::npos) << said;
+        EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
+    }
+    expectBothOpenAndClose(first, second);
 }
 
 // A studio device stored with the projects that takes a project's state back only while it

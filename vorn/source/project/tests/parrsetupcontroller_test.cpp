@@ -13,6 +13,7 @@
 #include "storage/fdefaultpool.h"
 #include "transport/ttimedomainvalue.h"
 #include "transport/ttimevalue.h"
+#include "vstprocessor/vstdeck.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,29 @@ TEST_F(SetupControllerTest, ANewProjectTakesTheHardwaresRateWhenItDoesNotSupport
     IPtr<PArrangement> supported = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
     EXPECT_EQ(supported->getSetup()->getSampleRate(), 44100.0f) << "the device supports 44100 Hz";
     studio->releaseDevices();
+}
+
+// The dialog follows a rate the engine changes to while its project is the active one; while
+// another project is active, the engine runs by that one's rate, which neither goes into this
+// project's setup nor makes this setup the engine's and the transport's.
+TEST_F(SetupControllerTest, TheEnginesRateGoesIntoTheSetupOnlyWhileItsProjectIsTheActiveOne)
+{
+    IPtr<PArrangement> other = IPtr<PArrangement>::adopt(new PArrangement(nullptr));
+    other->getSetup()->setBarOffset(0);
+    auto engine = IPtr<VstDeck>::adopt(new VstDeck(nullptr));
+    ASSERT_EQ(VstDeck::getEngineDevice(), engine.get());
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "its project active" : "another project active");
+        ASSERT_TRUE(projects.get()->setActiveRoot((active ? project : other)->getRoot()));
+        engine->setSampleRate(44100.0, 1.0, false);
+        project->getSetup()->setSampleRate(44100.0f);
+        make();
+        engine->setSampleRate(48000.0, 1.0, false);
+        UpdateHandler::instance()->triggerDeferedUpdates();
+        EXPECT_EQ(project->getSetup()->getSampleRate(), active ? 48000.0f : 44100.0f);
+        EXPECT_EQ(other->getSetup()->getSampleRate(), 44100.0f) << "the other project's setup is its own";
+        controller.reset();
+    }
 }
 
 TEST_F(SetupControllerTest, OffersTheBarOffsetAndTheVideoFrameRateOnly)

@@ -1,14 +1,20 @@
 // Tests of the metronome through the in-process loopback and the audio click's queue, on a
 // transport driven by an injected clock: the beat and count-base grid with accents, the grid
-// placed at a locate, the count-in and its record start, and the play and record switches.
+// placed at a locate and again after a tempo edit of the active project and its undo, the
+// count-in and its record start, and the play and record switches.
 #include "transport/tmetronome.h"
 
 #include "collect/fmessage.h"
 #include "devices/pstudio.h"
+#include "engine/mproject.h"
+#include "engine/tests/testroots.h"
+#include "graphed/gactionprocessor.h"
 #include "storage/fdefaultpool.h"
 #include "gui/values/uvalue.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
+#include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "tempobeat/tsimplesignaturetrack.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
@@ -1259,6 +1265,52 @@ TEST_F(Metronome, ANewTempoPlacesTheGridAgainAtTheTransportPosition)
         ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
         base += 10.0;
     }
+}
+
+TEST_F(Metronome, ATempoEditOfTheActiveProjectAndItsUndoPlaceTheGridAgain)
+{
+    MProject* previous = MProject::getInstance();
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(list.get());
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    root->setRoot(root.get());
+    ASSERT_TRUE(list->addRoot(root.get()));
+    ASSERT_TRUE(list->setActiveRoot(root.get()));
+    ASSERT_EQ(static_cast<void*>(transport->getTempoTrack()),
+              static_cast<void*>(static_cast<ITempoTrack*>(root->getTempoTrackEvent())));
+    listen();
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(3.0);
+    ASSERT_FALSE(notes().empty());
+    // From the project start (a whole clock second at 60 BPM, half of one at 120) the beats fall
+    // on the grid of the tempo in force, in the clicks given once the change is delivered.
+    const auto expectBeatsEvery = [&](double interval, double until) {
+        runUntil(until);
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), size_t(3)) << interval;
+        for (size_t i = 0; i < clicks.size(); i++) {
+            const double beats = (clicks[i]->getTime() - 2.0) / interval;
+            EXPECT_NEAR(beats, std::round(beats), 1e-9) << interval << " " << i;
+            if (i > 0) {
+                EXPECT_NEAR(clicks[i]->getTime() - clicks[i - 1]->getTime(), interval, 1e-9) << interval << " " << i;
+            }
+        }
+    };
+    ASSERT_TRUE(root->getTempoTrackEvent()->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+    root->deliverChanges();
+    runUntil(now + 1.0);
+    notes();
+    expectBeatsEvery(1.0, now + 4.0);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    root->deliverChanges();
+    runUntil(now + 1.0);
+    notes();
+    expectBeatsEvery(0.5, now + 3.0);
+    stopListening();
+    list->removeRoot(root.get());
+    MProject::setInstance(previous);
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
 }
 
 TEST_F(Metronome, ATempoChangeAnnouncedOnTheGuiThreadPlacesTheGridOnlyInTheTask)

@@ -1313,6 +1313,47 @@ TEST_F(Metronome, ATempoEditOfTheActiveProjectAndItsUndoPlaceTheGridAgain)
     ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
 }
 
+TEST_F(Metronome, ASignatureEditOfTheActiveProjectAndItsUndoAccentTheNewBars)
+{
+    MProject* previous = MProject::getInstance();
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    MProject::setInstance(list.get());
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+    root->setRoot(root.get());
+    ASSERT_TRUE(list->addRoot(root.get()));
+    ASSERT_TRUE(list->setActiveRoot(root.get()));
+    listen();
+    runFrom(0.0, 2.0);
+    now = 2.0;
+    runUntil(3.0);
+    notes();
+    // At 120 BPM from the project start, a whole clock second: the accents of the clicks given
+    // once the change is delivered come on the bars' first beats.
+    const auto expectBarsOf = [&](int32_t beats, double until) {
+        runUntil(until);
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), size_t(6)) << beats;
+        for (size_t i = 0; i < clicks.size(); i++) {
+            const int64_t beat = std::llround((clicks[i]->getTime() - 2.0) / 0.5);
+            EXPECT_EQ(clicks[i]->getData2(), beat % beats == 0 ? 100 : 80) << beats << " " << i;
+        }
+    };
+    root->getSignatureTrackEvent()->setSignature(0.0, 3, 4);
+    root->deliverChanges();
+    runUntil(now + 1.0);
+    notes();
+    expectBarsOf(3, now + 4.0);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    root->deliverChanges();
+    runUntil(now + 1.0);
+    notes();
+    expectBarsOf(4, now + 4.0);
+    stopListening();
+    list->removeRoot(root.get());
+    MProject::setInstance(previous);
+    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
+}
+
 TEST_F(Metronome, ATempoChangeAnnouncedOnTheGuiThreadPlacesTheGridOnlyInTheTask)
 {
     // The test's thread ticks the transport as the timer thread would; the change is announced

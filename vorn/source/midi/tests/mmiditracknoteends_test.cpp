@@ -148,6 +148,15 @@ struct PlayingNoteEnds : PlayingIntoSequencer<WhileSounding>
         command->release();
     }
     GActionProcessor* history() const { return root->getActionProcessor(); }
+    // Performs the edit of the part, plays on while it is heard and undoes it.
+    void performAndUndo(MCommand* command)
+    {
+        perform(command);
+        collectAgain();
+        playUntil(clock + 0.3);
+        ASSERT_TRUE(history()->undo());
+        collectAgain();
+    }
 };
 
 TEST_P(PlayingNoteEnds, EveryNoteOnIsFollowedByExactlyOneNoteOffOfItsPortChannelAndKey)
@@ -236,19 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         WhileSounding{"ANoteInsertedAndTheInsertUndone",
                       [](PlayingNoteEnds& t) {
-                          t.perform(new MInsertCommand(new MMidiNote(2.72, 1.0, 67), t.part()->getListNode()));
-                          t.collectAgain();
-                          t.playUntil(t.clock + 0.2);
-                          ASSERT_TRUE(t.history()->undo());
-                          t.collectAgain();
+                          t.performAndUndo(new MInsertCommand(new MMidiNote(2.72, 1.0, 67), t.part()->getListNode()));
                       }},
         WhileSounding{"ThePartRemovedAndBroughtBackByUndo",
                       [](PlayingNoteEnds& t) {
-                          t.perform(new MRemoveCommand(t.part(), t.piano->getListNode()));
-                          t.collectAgain();
-                          t.playUntil(t.clock + 0.3);
-                          ASSERT_TRUE(t.history()->undo());
-                          t.collectAgain();
+                          t.performAndUndo(new MRemoveCommand(t.part(), t.piano->getListNode()));
                       }},
         WhileSounding{"TheTrackRemovedAndBroughtBackByUndoAndRedo",
                       [](PlayingNoteEnds& t) {

@@ -1267,24 +1267,50 @@ TEST_F(Metronome, ANewTempoPlacesTheGridAgainAtTheTransportPosition)
     }
 }
 
-TEST_F(Metronome, ATempoEditOfTheActiveProjectAndItsUndoPlaceTheGridAgain)
+// The metronome clicking along the active project's own tempo and signature tracks: 120 BPM in
+// 4/4 from the project start, a whole clock second.
+struct ProjectMetronome : Metronome
 {
+    void SetUp() override
+    {
+        Metronome::SetUp();
+        MProject::setInstance(list.get());
+        root->setRoot(root.get());
+        ASSERT_TRUE(list->addRoot(root.get()));
+        ASSERT_TRUE(list->setActiveRoot(root.get()));
+        ASSERT_EQ(static_cast<void*>(transport->getTempoTrack()),
+                  static_cast<void*>(static_cast<ITempoTrack*>(root->getTempoTrackEvent())));
+        listen();
+        runFrom(0.0, 2.0);
+        now = 2.0;
+        runUntil(3.0);
+        ASSERT_FALSE(notes().empty());
+    }
+    void TearDown() override
+    {
+        stopListening();
+        list->removeRoot(root.get());
+        MProject::setInstance(previous);
+        transport->setTracks(tempo.get(), signature.get());
+        Metronome::TearDown();
+    }
+    // Delivers the project's change and lets the clicks given before it go by.
+    void deliver()
+    {
+        root->deliverChanges();
+        runUntil(now + 1.0);
+        notes();
+    }
+
     MProject* previous = MProject::getInstance();
     IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
-    MProject::setInstance(list.get());
     IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
-    root->setRoot(root.get());
-    ASSERT_TRUE(list->addRoot(root.get()));
-    ASSERT_TRUE(list->setActiveRoot(root.get()));
-    ASSERT_EQ(static_cast<void*>(transport->getTempoTrack()),
-              static_cast<void*>(static_cast<ITempoTrack*>(root->getTempoTrackEvent())));
-    listen();
-    runFrom(0.0, 2.0);
-    now = 2.0;
-    runUntil(3.0);
-    ASSERT_FALSE(notes().empty());
+};
+
+TEST_F(ProjectMetronome, ATempoEditAndItsUndoPlaceTheGridAgain)
+{
     // From the project start (a whole clock second at 60 BPM, half of one at 120) the beats fall
-    // on the grid of the tempo in force, in the clicks given once the change is delivered.
+    // on the grid of the tempo in force.
     const auto expectBeatsEvery = [&](double interval, double until) {
         runUntil(until);
         const auto clicks = notes();
@@ -1298,37 +1324,16 @@ TEST_F(Metronome, ATempoEditOfTheActiveProjectAndItsUndoPlaceTheGridAgain)
         }
     };
     ASSERT_TRUE(root->getTempoTrackEvent()->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
-    root->deliverChanges();
-    runUntil(now + 1.0);
-    notes();
+    deliver();
     expectBeatsEvery(1.0, now + 4.0);
     ASSERT_TRUE(root->getActionProcessor()->undo());
-    root->deliverChanges();
-    runUntil(now + 1.0);
-    notes();
+    deliver();
     expectBeatsEvery(0.5, now + 3.0);
-    stopListening();
-    list->removeRoot(root.get());
-    MProject::setInstance(previous);
-    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
 }
 
-TEST_F(Metronome, ASignatureEditOfTheActiveProjectAndItsUndoAccentTheNewBars)
+TEST_F(ProjectMetronome, ASignatureEditAndItsUndoAccentTheNewBars)
 {
-    MProject* previous = MProject::getInstance();
-    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
-    MProject::setInstance(list.get());
-    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
-    root->setRoot(root.get());
-    ASSERT_TRUE(list->addRoot(root.get()));
-    ASSERT_TRUE(list->setActiveRoot(root.get()));
-    listen();
-    runFrom(0.0, 2.0);
-    now = 2.0;
-    runUntil(3.0);
-    notes();
-    // At 120 BPM from the project start, a whole clock second: the accents of the clicks given
-    // once the change is delivered come on the bars' first beats.
+    // At 120 BPM the accents come on the bars' first beats.
     const auto expectBarsOf = [&](int32_t beats, double until) {
         runUntil(until);
         const auto clicks = notes();
@@ -1339,19 +1344,11 @@ TEST_F(Metronome, ASignatureEditOfTheActiveProjectAndItsUndoAccentTheNewBars)
         }
     };
     root->getSignatureTrackEvent()->setSignature(0.0, 3, 4);
-    root->deliverChanges();
-    runUntil(now + 1.0);
-    notes();
+    deliver();
     expectBarsOf(3, now + 4.0);
     ASSERT_TRUE(root->getActionProcessor()->undo());
-    root->deliverChanges();
-    runUntil(now + 1.0);
-    notes();
+    deliver();
     expectBarsOf(4, now + 4.0);
-    stopListening();
-    list->removeRoot(root.get());
-    MProject::setInstance(previous);
-    ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
 }
 
 TEST_F(Metronome, ATempoChangeAnnouncedOnTheGuiThreadPlacesTheGridOnlyInTheTask)

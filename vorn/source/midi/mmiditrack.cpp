@@ -212,6 +212,12 @@ bool MMidiTrack::connect()
         if (MMidiPlayer* player = MMidiPlayer::instance()) {
             player_ = player;
             player->addClient(this);
+            // Joining while the project plays (a track inserted, or brought back by an undo): the
+            // player collected ahead without this track, and what it queued before it left has
+            // gone stale, so it is collected anew from the play position.
+            const TGTransport* transport = TGTransport::instance();
+            if (transport && transport->isPlaying())
+                player->markClientDirty(this, false);
         }
     if (isConnected() && ownsChannel()) {
         channel_->activate();

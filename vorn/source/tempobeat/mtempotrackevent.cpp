@@ -340,6 +340,12 @@ void MTempoTrackEvent::publishMap() const
     mapChanges_ = node ? node->countChanges() : 0;
 }
 
+bool MTempoTrackEvent::hasPendingChanges() const
+{
+    MListNode* node = getListNode();
+    return node && (node->getPending() & (MDataNode::kModified | MDataNode::kInvalidated)) != 0;
+}
+
 void MTempoTrackEvent::announceSettings()
 {
     if (MListNode* node = getListNode()) {

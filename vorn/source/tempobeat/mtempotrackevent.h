@@ -106,6 +106,8 @@ public:
     void setFixedTempoMode(bool fixed) override;
     bool isFixedTempo() override;
     bool testTrackFlags() override { return false; }
+    // Whether a change of the points or of the settings waits for its announcement.
+    bool hasPendingChanges() const;
 
     // The tempo by the points alone, whatever the mode: a jump holds the previous point's
     // tempo, a ramp is the straight line between its points; 120 for an empty track or an

@@ -11,6 +11,7 @@
 #include "midi/pmidievent.h"
 #include "midi/pmidiport.h"
 #include "storage/fdefaultpool.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "tempobeat/ttrackview.h"
 #include "transport/teternaltransformer.h"
 #include "transport/tmetronomecontroller.h"
@@ -240,6 +241,15 @@ void TMetronome::followTracks()
             FObject::addDependent(track, this);
 }
 
+bool TMetronome::tempoTrackReportsChange() const
+{
+    // A project's tempo track announces no change of its own: the project delivers an edit of
+    // its points (also its undo and redo) and the transport announces its change while the
+    // track still holds it. The accents follow a signature edit click by click.
+    const auto* tempo = dynamic_cast<const MTempoTrackEvent*>(tempoTrack_.get());
+    return tempo && tempo->hasPendingChanges();
+}
+
 void TMetronome::unfollowTracks()
 {
     for (CmObject* track : {toCmObject(tempoTrack_.get()), toCmObject(signatureTrack_.get())})
@@ -294,9 +304,12 @@ void TMetronome::onChanged(CmObject* changedObject, int32_t message)
         return;
     }
     if (transport_ && changedObject == static_cast<CmObject*>(transport_)) {
-        if (message == kMsgChanged &&
-            (transport_->getTempoTrack() != tempoTrack_.get() || transport_->getSignatureTrack() != signatureTrack_.get())) {
+        if (message != kMsgChanged)
+            return;
+        if (transport_->getTempoTrack() != tempoTrack_.get() || transport_->getSignatureTrack() != signatureTrack_.get()) {
             followTracks();
+            gridRequested_.store(true);
+        } else if (tempoTrackReportsChange()) {
             gridRequested_.store(true);
         }
         return;

@@ -179,6 +179,8 @@ private:
     // Follows the transport's tempo and signature tracks in place of those followed so far.
     void followTracks();
     void unfollowTracks();
+    // Whether the followed tempo track holds a change its project is delivering.
+    bool tempoTrackReportsChange() const;
     // The task's part of a track change. Task thread.
     void placeGridAtTransport();
     // The project position that plays at the playback time: inside the loop while cycling.

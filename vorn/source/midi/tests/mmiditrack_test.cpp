@@ -1,6 +1,7 @@
 // Tests of the MIDI track as a client of the process-wide MIDI player: it joins while connected
-// and an edit made through the undo history while the project plays reaches its queue; and of
-// its ports connected to stand-ins while the ports it names are missing.
+// and an edit made through the undo history while the project plays reaches its queue, as does a
+// track inserted or brought back by an undo while it plays; and of its ports connected to
+// stand-ins while the ports it names are missing.
 #include "midi/mmiditrack.h"
 
 #include "collect/fmessenger.h"
@@ -11,6 +12,7 @@
 #include "engine/minsertcommand.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
+#include "engine/mtrackcommands.h"
 #include "graphed/gactionprocessor.h"
 #include "gui/app/ucontroller.h"
 #include "midi/mmidievents.h"
@@ -171,6 +173,47 @@ TEST_F(MidiTrackTest, AnEditWhileThePlayerIsPlayingIsHeardAndItsUndoToo)
     ASSERT_TRUE(root->getActionProcessor()->undo());
     idle();
     EXPECT_EQ(takeDue(2.5), (std::vector<double>{2.2}));
+}
+
+
+TEST_F(MidiTrackTest, ATrackInsertedWhileThePlayerIsPlayingHearsTheLookAhead)
+{
+    runFrom(2.0, 10.0);
+    auto* bass = new MMidiTrackEvent(ConstString("Bass"));
+    auto* riff = new MMidiPartEvent(0.0, 60.0);
+    bass->getListNode()->addEvent(riff);
+    riff->getListNode()->addEvent(new MMidiNote(2.3, 0.1, 40));
+    IPtr<MInsertTrackCommand> insert =
+        IPtr<MInsertTrackCommand>::adopt(new MInsertTrackCommand(bass, root->getListNode(), -1));
+    ASSERT_TRUE(insert->executeAsAction(u"Add Track", root.get()));
+    auto* bassTrack = static_cast<MMidiTrack*>(bass->getTrack());
+    ASSERT_EQ(bassTrack->getPlayer(), player.get());
+    idle();
+    std::vector<double> due;
+    while (PEvent* event = bassTrack->takeDueEvent(2.5)) {
+        due.push_back(event->getTime());
+        event->release();
+    }
+    EXPECT_EQ(due, (std::vector<double>{2.3}));
+}
+
+TEST_F(MidiTrackTest, ATrackBroughtBackWhileThePlayerIsPlayingPlaysOnFromThePlayPosition)
+{
+    runFrom(2.0, 10.0);
+    ASSERT_EQ(midiTrack()->countQueued(), 1);
+    IPtr<MRemoveTrackCommand> remove =
+        IPtr<MRemoveTrackCommand>::adopt(new MRemoveTrackCommand(track, root->getListNode()));
+    ASSERT_TRUE(remove->executeAsAction(u"Remove Track", root.get()));
+    // The note at 2.2 s falls due while the track is out; the undo comes after it.
+    tickAt(10.6);
+    const double position = transport->engineToProjectTime(transport->getEngineSeconds());
+    ASSERT_GT(position, 2.3);
+    ASSERT_LT(position, 2.9);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    ASSERT_EQ(midiTrack()->getPlayer(), player.get());
+    idle();
+    player->collectUpTo(3.5);
+    EXPECT_EQ(takeDue(3.5), (std::vector<double>{2.9}));
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 // Tests of a playing MIDI track heard at sequencer destinations, which end each note by a
 // note-off of their own: whatever happens while a note sounds (a stop, a locate, a mute or a solo,
-// an edit of its part, another port or channel, a cycle), every note-on that goes out is followed
-// by exactly one note-off of its port, channel and key before the key is struck there again; two
-// notes of one key that overlap, in the part or through an edit made while the first sounds, each
-// end before the key is struck again, and no note-off is left over to cut the later one short.
+// an edit of its part and its undo, the track removed and brought back by undo, another port or
+// channel, a cycle), every note-on that goes out is followed by exactly one note-off of its
+// port, channel and key before the key is struck there again; two notes of one key that overlap,
+// in the part or through an edit made while the first sounds, each end before the key is struck
+// again, and no note-off is left over to cut the later one short.
 #include "midi/mmiditrack.h"
 
 #include "engine/mdatanode.h"
+#include "engine/minsertcommand.h"
+#include "engine/mtrackcommands.h"
+#include "graphed/gactionprocessor.h"
 #include "gui/values/uvalue.h"
 #include "midi/mmidichannelevents.h"
 #include "midi/palsamidiport.h"
@@ -137,6 +141,22 @@ struct PlayingNoteEnds : PlayingIntoSequencer<WhileSounding>
     {
         track->getMidiChannelObject()->getValueByTag(tag)->editInt(value);
     }
+    // Performs the command as an undoable action of the project and lets it go.
+    void perform(MCommand* command)
+    {
+        ASSERT_TRUE(command->executeAsAction(u"Edit", root.get()));
+        command->release();
+    }
+    GActionProcessor* history() const { return root->getActionProcessor(); }
+    // Performs the edit of the part, plays on while it is heard and undoes it.
+    void performAndUndo(MCommand* command)
+    {
+        perform(command);
+        collectAgain();
+        playUntil(clock + 0.3);
+        ASSERT_TRUE(history()->undo());
+        collectAgain();
+    }
 };
 
 TEST_P(PlayingNoteEnds, EveryNoteOnIsFollowedByExactlyOneNoteOffOfItsPortChannelAndKey)
@@ -222,6 +242,26 @@ INSTANTIATE_TEST_SUITE_P(
                           ASSERT_TRUE(t.midiTrack()->disconnect());
                           t.playUntil(t.clock + 0.3);
                           ASSERT_TRUE(t.midiTrack()->connect());
+                      }},
+        WhileSounding{"ANoteInsertedAndTheInsertUndone",
+                      [](PlayingNoteEnds& t) {
+                          t.performAndUndo(new MInsertCommand(new MMidiNote(2.72, 1.0, 67), t.part()->getListNode()));
+                      }},
+        WhileSounding{"ThePartRemovedAndBroughtBackByUndo",
+                      [](PlayingNoteEnds& t) {
+                          t.performAndUndo(new MRemoveCommand(t.part(), t.piano->getListNode()));
+                      }},
+        WhileSounding{"TheTrackRemovedAndBroughtBackByUndoAndRedo",
+                      [](PlayingNoteEnds& t) {
+                          t.perform(new MRemoveTrackCommand(t.piano, t.root->getListNode()));
+                          t.playUntil(t.clock + 0.3);
+                          ASSERT_TRUE(t.history()->undo());
+                          t.collectAgain();
+                          t.playUntil(t.clock + 0.3);
+                          ASSERT_TRUE(t.history()->redo());
+                          t.playUntil(t.clock + 0.3);
+                          ASSERT_TRUE(t.history()->undo());
+                          t.collectAgain();
                       }},
         WhileSounding{"ACycleShorterThanTheNote",
                       [](PlayingNoteEnds& t) {

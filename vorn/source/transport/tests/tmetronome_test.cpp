@@ -1,14 +1,20 @@
 // Tests of the metronome through the in-process loopback and the audio click's queue, on a
 // transport driven by an injected clock: the beat and count-base grid with accents, the grid
-// placed at a locate, the count-in and its record start, and the play and record switches.
+// placed at a locate and again after a tempo edit of the active project and its undo, the
+// count-in and its record start, and the play and record switches.
 #include "transport/tmetronome.h"
 
 #include "collect/fmessage.h"
 #include "devices/pstudio.h"
+#include "engine/mproject.h"
+#include "engine/tests/testroots.h"
+#include "graphed/gactionprocessor.h"
 #include "storage/fdefaultpool.h"
 #include "gui/values/uvalue.h"
 #include "midi/pmidievent.h"
 #include "midi/pmidiloopback.h"
+#include "tempobeat/mtempoevent.h"
+#include "tempobeat/mtempotrackevent.h"
 #include "tempobeat/tsimplesignaturetrack.h"
 #include "tempobeat/tsingletempotrack.h"
 #include "transport/tests/testtracks.h"
@@ -1259,6 +1265,90 @@ TEST_F(Metronome, ANewTempoPlacesTheGridAgainAtTheTransportPosition)
         ASSERT_TRUE(transport->setTracks(tempo.get(), signature.get()));
         base += 10.0;
     }
+}
+
+// The metronome clicking along the active project's own tempo and signature tracks: 120 BPM in
+// 4/4 from the project start, a whole clock second.
+struct ProjectMetronome : Metronome
+{
+    void SetUp() override
+    {
+        Metronome::SetUp();
+        MProject::setInstance(list.get());
+        root->setRoot(root.get());
+        ASSERT_TRUE(list->addRoot(root.get()));
+        ASSERT_TRUE(list->setActiveRoot(root.get()));
+        ASSERT_EQ(static_cast<void*>(transport->getTempoTrack()),
+                  static_cast<void*>(static_cast<ITempoTrack*>(root->getTempoTrackEvent())));
+        listen();
+        runFrom(0.0, 2.0);
+        now = 2.0;
+        runUntil(3.0);
+        ASSERT_FALSE(notes().empty());
+    }
+    void TearDown() override
+    {
+        stopListening();
+        list->removeRoot(root.get());
+        MProject::setInstance(previous);
+        transport->setTracks(tempo.get(), signature.get());
+        Metronome::TearDown();
+    }
+    // Delivers the project's change and lets the clicks given before it go by.
+    void deliver()
+    {
+        root->deliverChanges();
+        runUntil(now + 1.0);
+        notes();
+    }
+
+    MProject* previous = MProject::getInstance();
+    IPtr<MProject> list = IPtr<MProject>::adopt(new MProject);
+    IPtr<MRoot> root = IPtr<MRoot>::adopt(test::newProjectRoot());
+};
+
+TEST_F(ProjectMetronome, ATempoEditAndItsUndoPlaceTheGridAgain)
+{
+    // From the project start (a whole clock second at 60 BPM, half of one at 120) the beats fall
+    // on the grid of the tempo in force.
+    const auto expectBeatsEvery = [&](double interval, double until) {
+        runUntil(until);
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), size_t(3)) << interval;
+        for (size_t i = 0; i < clicks.size(); i++) {
+            const double beats = (clicks[i]->getTime() - 2.0) / interval;
+            EXPECT_NEAR(beats, std::round(beats), 1e-9) << interval << " " << i;
+            if (i > 0) {
+                EXPECT_NEAR(clicks[i]->getTime() - clicks[i - 1]->getTime(), interval, 1e-9) << interval << " " << i;
+            }
+        }
+    };
+    ASSERT_TRUE(root->getTempoTrackEvent()->setTempoAt(0.0, 60.0f, MTempoEvent::kJump));
+    deliver();
+    expectBeatsEvery(1.0, now + 4.0);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    deliver();
+    expectBeatsEvery(0.5, now + 3.0);
+}
+
+TEST_F(ProjectMetronome, ASignatureEditAndItsUndoAccentTheNewBars)
+{
+    // At 120 BPM the accents come on the bars' first beats.
+    const auto expectBarsOf = [&](int32_t beats, double until) {
+        runUntil(until);
+        const auto clicks = notes();
+        ASSERT_GE(clicks.size(), size_t(6)) << beats;
+        for (size_t i = 0; i < clicks.size(); i++) {
+            const int64_t beat = std::llround((clicks[i]->getTime() - 2.0) / 0.5);
+            EXPECT_EQ(clicks[i]->getData2(), beat % beats == 0 ? 100 : 80) << beats << " " << i;
+        }
+    };
+    root->getSignatureTrackEvent()->setSignature(0.0, 3, 4);
+    deliver();
+    expectBarsOf(3, now + 4.0);
+    ASSERT_TRUE(root->getActionProcessor()->undo());
+    deliver();
+    expectBarsOf(4, now + 4.0);
 }
 
 TEST_F(Metronome, ATempoChangeAnnouncedOnTheGuiThreadPlacesTheGridOnlyInTheTask)

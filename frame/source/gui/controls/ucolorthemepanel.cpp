@@ -253,4 +253,12 @@ void UColorThemePanel::onChanged(CmObject* changedObject, int32_t message)
 
 void UColorThemePanel::skinChanged() { postClose(); }
 
+bool UColorThemePanel::close(bool byUser)
+{
+    if (!UPanel::close(byUser))
+        return false;
+    cancelOnceClosed();
+    return true;
+}
+
 } // namespace vorn

@@ -102,6 +102,8 @@ public:
     // The button's press posts "closeWindow" to the panel.
     void onChanged(CmObject* changedObject, int32_t message) override;
     void skinChanged() override;
+    // A panel closed by itself or by the user gives up its own reference at the next idle.
+    bool close(bool byUser = false) override;
 
     UColorThemeEditor* getEditor() const { return editor_; }
     UControl* getCloseButton() const { return closeButton_; }

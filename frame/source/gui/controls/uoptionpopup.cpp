@@ -161,7 +161,8 @@ int32_t USubRectView::trackPopup(const UPoint& screenPoint)
     if (window->removeView(this))
         release();
     window->hide();
-    window->close();
+    // Closing alone would keep the window's own reference: cancelling gives it up.
+    window->cancel();
     controller->pumpUntilIdle();
     return result;
 }

@@ -7,6 +7,7 @@
 #include "collect/fattributes.h"
 #include "collect/fmessage.h"
 #include "collect/fmessenger.h"
+#include "gui/app/ucontroller.h"
 #include "gui/controls/ucolorselector.h"
 #include "gui/controls/ucontrol.h"
 #include "gui/dialogs/tests/dialogtesting.h"
@@ -159,6 +160,30 @@ TEST_F(ColorThemePanelTest, ThePanelClosesByItsButtonASkinChangeOrAnotherTheme)
             manager().removeTheme(ConstString("ThemePanelOther"));
             theme_ = manager().getCurrentTheme();
         }
+    }
+}
+
+TEST_F(ColorThemePanelTest, APanelClosedByItselfGivesUpItsOwnReference)
+{
+    const struct
+    {
+        const char* how;
+        bool byButton;
+    } cases[] = {{"Close button", true}, {"skin change", false}};
+    for (const auto& row : cases) {
+        ASSERT_TRUE(manager().openEditor()) << row.how;
+        UColorThemePanel* panel = manager().getOpenEditor();
+        ASSERT_NE(panel, nullptr) << row.how;
+        if (row.byButton)
+            panel->getCloseButton()->getValue()->editInt(1);
+        else
+            panel->skinChanged();
+        FMessenger::instance()->deliverPostedMessages();
+        UController::instance()->idle(false);
+        ASSERT_EQ(manager().getOpenEditor(), nullptr) << row.how;
+        EXPECT_TRUE(panel->isCanceled()) << row.how;
+        // Only the manager's reference is left: the next opening releases it with the panel.
+        EXPECT_EQ(panel->getRefCount(), 1) << row.how;
     }
 }
 

@@ -58,11 +58,15 @@ public:
     void drawItem(int32_t index, bool highlighted) override
     {
         drawn.emplace_back(index, highlighted);
-        if (UWindow* window = getWindow())
+        if (UWindow* window = getWindow()) {
             windowFrame = window->getFrameRect();
+            popup = window;
+        }
     }
     std::vector<std::pair<int32_t, bool>> drawn;
     URect windowFrame;
+    // The last pop-up window it was drawn in, held so that a test can ask it after the run.
+    IPtr<UWindow> popup;
 };
 
 class OptionPopupTest : public ControlTest
@@ -155,6 +159,30 @@ TEST_F(OptionPopupTest, GridNearTheScreenEdgeOpensMovedInsideWithItsSize)
     EXPECT_EQ(grid->windowFrame.getHeight(), 30);
     EXPECT_LE(grid->windowFrame.right, 400);
     EXPECT_LE(grid->windowFrame.bottom, 300);
+}
+
+TEST_F(OptionPopupTest, ThePopUpWindowGivesUpItsOwnReferenceWhenTheRunEnds)
+{
+    const struct
+    {
+        const char* how;
+        bool overAnItem;
+    } cases[] = {{"released over an item", true}, {"released outside every item", false}};
+    for (const auto& row : cases) {
+        grid_->popup = nullptr;
+        std::vector<std::function<void()>> steps = {wait(0), overItem(2), wait(0)};
+        if (!row.overAnItem)
+            steps.insert(steps.end(), {[this] {
+                                           const Point origin = toScreen(control_, UPoint(0, 18));
+                                           display().injectMouseMove(Point(origin.x - 30, origin.y - 30));
+                                       },
+                                       wait(0)});
+        press(control_, UPoint(5, 5), steps);
+        ASSERT_NE(grid_->popup, nullptr) << row.how;
+        EXPECT_FALSE(grid_->popup->isOpen()) << row.how;
+        EXPECT_TRUE(grid_->popup->isCanceled()) << row.how;
+        EXPECT_EQ(grid_->popup->getRefCount(), 1) << row.how << ": only the grid's reference is left";
+    }
 }
 
 // Counts its pop-ups.

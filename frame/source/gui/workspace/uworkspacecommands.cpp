@@ -248,7 +248,10 @@ int64_t UWindowManager::notify(FMessage* message)
         updateMenus();
         return 1;
     }
-    if (!message->isId("Interpret"))
+    // "CanInterpret" answers as "Interpret" would, without carrying the command out, so that a
+    // command shows as enabled exactly when it runs.
+    const bool perform = message->isId("Interpret");
+    if (!perform && !message->isId("CanInterpret"))
         return 0;
     if (!areWorkspacesEnabled())
         return 0;
@@ -259,32 +262,42 @@ int64_t UWindowManager::notify(FMessage* message)
     const std::string category = String(action->getCategory()).text8();
     const std::string name = String(action->getName()).text8();
     if (category == kCategory) {
-        if (name == "New")
-            newWorkspace(true);
-        else if (name == "Lock/Unlock Active Workspace")
-            toggleWorkspaceLock(getActiveWorkspaceIndex());
-        else if (name == "Organize")
-            openOrganizer();
-        else if (name.rfind("Workspace", 0) == 0) {
-            if (!activateWorkspaceCommand(action->getName()))
+        if (name == "New") {
+            if (perform)
+                newWorkspace(true);
+        } else if (name == "Lock/Unlock Active Workspace") {
+            if (perform)
+                toggleWorkspaceLock(getActiveWorkspaceIndex());
+        } else if (name == "Organize") {
+            if (perform)
+                openOrganizer();
+        } else if (name.rfind("Workspace", 0) == 0) {
+            if (perform && !activateWorkspaceCommand(action->getName()))
                 return -1;
-        } else
+        } else {
             return 0;
+        }
     } else if (category == "Window Layout") {
-        if (name == "New")
-            newLayout(true);
-        else if (name == "Recapture")
-            recaptureLayout();
-        else if (name == "Organize")
-            openOrganizer();
-        else if (name.rfind("Layout", 0) == 0)
-            restoreLayoutCommand(action->getName());
-        else
+        if (name == "New") {
+            if (perform)
+                newLayout(true);
+        } else if (name == "Recapture") {
+            if (perform)
+                recaptureLayout();
+        } else if (name == "Organize") {
+            if (perform)
+                openOrganizer();
+        } else if (name.rfind("Layout", 0) == 0) {
+            if (perform)
+                restoreLayoutCommand(action->getName());
+        } else {
             return 0;
+        }
     } else {
         return 0;
     }
-    updateMenus();
+    if (perform)
+        updateMenus();
     return 1;
 }
 

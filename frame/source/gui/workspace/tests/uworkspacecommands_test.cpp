@@ -107,6 +107,40 @@ TEST_F(WorkspaceCommands, WithoutAProjectNothingIsAnswered)
     EXPECT_EQ(manager.countWorkspaces(), 2);
 }
 
+// A key runs a command whatever its enabled query answers: the query says what a run would do,
+// enabled while a project is open and disabled without one, and carries nothing out.
+TEST_F(WorkspaceCommands, TheCommandsShowAsEnabledExactlyWhenTheyRun)
+{
+    makeWorkspaces(2);
+    GCommandManager* commands = GCommandManager::instance();
+    const struct
+    {
+        const char* category;
+        const char* name;
+        bool known;
+    } cases[] = {
+        {"Workspaces", "New", true},          {"Workspaces", "Lock/Unlock Active Workspace", true},
+        {"Workspaces", "Organize", true},     {"Workspaces", "Workspace 1", true},
+        {"Workspaces", "Workspace X", true},  {"Window Layout", "Recapture", true},
+        {"Window Layout", "Layout 1", true},  {"Workspaces", "Other", false},
+    };
+    for (bool open : {true, false}) {
+        manager.setWorkspacesEnabled(open);
+        for (const auto& c : cases) {
+            IPtr<GAction> action = IPtr<GAction>::adopt(new GAction(c.category, c.name));
+            FMessage query("CanInterpret");
+            query.setObject("Action", action.get(), false);
+            EXPECT_EQ(manager.notify(&query), open && c.known ? 1 : 0) << c.category << "/" << c.name << open;
+            EXPECT_EQ(manager.getActiveWorkspaceIndex(), 1) << "asking runs nothing: " << c.name;
+            EXPECT_EQ(manager.countWorkspaces(), 2) << c.name;
+            EXPECT_FALSE(manager.getWorkspace(1)->getFlags() & UWindowLayout::kLocked) << c.name;
+        }
+        GCommand* command = commands->findCommand("Workspaces", "Workspace 1");
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(command->canExecute(), open) << "through the global dispatch, as a menu asks";
+    }
+}
+
 TEST_F(WorkspaceCommands, MenuTagsActivateMakeAndLock)
 {
     makeWorkspaces(3);

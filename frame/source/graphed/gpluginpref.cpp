@@ -103,11 +103,10 @@ const FFileType& exportFileType()
 int32_t measuredWidth(const ConstString& category, int32_t column, const char16_t* title, const UFont& font,
                       bool textsOnly)
 {
-    FComponentRegistry& registry = FComponentRegistry::instance();
     const String key(category);
     int32_t width = textsOnly ? 0 : getStringWidthWithFont(font, title) + 2;
-    for (int32_t i = 0; i < registry.countComponents(key.text8()); ++i) {
-        const String text = GPluginsDef::getShownText(registry.getClassDescription(key.text8(), i), column);
+    for (FComponentDescription* component : FComponentRegistry::instance().getClassDescriptions(key.text8())) {
+        const String text = GPluginsDef::getShownText(component, column);
         width = std::max(width, getStringWidthWithFont(font, text.text16()) + 4);
     }
     return std::min(width, kMaxWidth);
@@ -134,13 +133,12 @@ void GPluginsDef::rebuildRows()
     for (Row& row : rows_)
         row.component->release();
     rows_.clear();
-    FComponentRegistry& registry = FComponentRegistry::instance();
     const String key(category_);
-    for (int32_t i = 0; i < registry.countComponents(key.text8()); ++i)
-        if (FComponentDescription* component = registry.getClassDescription(key.text8(), i)) {
-            component->addRef();
-            rows_.push_back({component, informer_ ? informer_->countInstances(component) : 0, i});
-        }
+    int32_t place = 0;
+    for (FComponentDescription* component : FComponentRegistry::instance().getClassDescriptions(key.text8())) {
+        component->addRef();
+        rows_.push_back({component, informer_ ? informer_->countInstances(component) : 0, place++});
+    }
     if (UMatrixView* view = getMatrixView())
         view->setRowCount(countRows());
 }
@@ -220,13 +218,10 @@ void GPluginsDef::sortRows(int32_t column, bool descending)
 std::string GPluginsDef::writeComponents() const
 {
     std::string out = "<PlugList category=\"" + escaped(category_) + "\">\r\n";
-    FComponentRegistry& registry = FComponentRegistry::instance();
     const String key(category_);
-    for (int32_t i = 0; i < registry.countComponents(key.text8()); ++i) {
-        FComponentDescription* component = registry.getClassDescription(key.text8(), i);
-        if (!component)
-            continue;
-        out += "<!-- " + std::to_string(i + 1) + " ============================ -->\r\n";
+    int32_t number = 0;
+    for (FComponentDescription* component : FComponentRegistry::instance().getClassDescriptions(key.text8())) {
+        out += "<!-- " + std::to_string(++number) + " ============================ -->\r\n";
         out += "<PlugInfo \r\n";
         attributeLine(out, "name", ConstString(component->getName()), true);
         attributeLine(out, "subCategories", component->getSubCategories(), false);

@@ -487,6 +487,17 @@ int32_t FComponentRegistry::countComponents(const char* category)
     return count;
 }
 
+std::vector<FComponentDescription*> FComponentRegistry::getClassDescriptions(const char* category)
+{
+    loadModules();
+    std::vector<FComponentDescription*> found;
+    walkCategory(category, [&](FComponentDescription* description, int32_t) {
+        found.push_back(description);
+        return true;
+    });
+    return found;
+}
+
 int32_t FComponentRegistry::getCardinality(const char* category, int32_t index) const
 {
     FComponentDescription* description = getClassDescription(category, index);

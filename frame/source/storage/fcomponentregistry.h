@@ -265,6 +265,9 @@ public:
     // Scans the program's module folder first (once).
     int32_t countComponents(const char* category);
     FComponentDescription* getClassDescription(const char* category, int32_t index) const;
+    // Every class of the category in order, as countComponents and getClassDescription answer
+    // them one at a time, from one walk. Scans the program's module folder first (once).
+    std::vector<FComponentDescription*> getClassDescriptions(const char* category);
     // 1 when there is no such class.
     int32_t getCardinality(const char* category, int32_t index) const;
     // The name compared ignoring case, the category exactly.

@@ -8,7 +8,10 @@
 #include "base/classfactory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 namespace vorn {
 
@@ -16,11 +19,19 @@ MetaClass PPortValue::metaClass("PPortValue", nullptr, nullptr, &UStringListValu
 
 namespace {
 
-// Every value made by the constructor, in the order made; never destroyed, so that a value
-// released at exit still finds it.
-std::vector<PPortValue*>& portValues()
+// Every value made by the constructor, in the order made, and the place in that order of each,
+// so that a value is found or let go without a walk of all the others; never destroyed, so that
+// a value released at exit still finds it.
+struct LiveValues
 {
-    static auto* values = new std::vector<PPortValue*>;
+    std::map<uint64_t, PPortValue*> inOrder;
+    std::unordered_map<const PPortValue*, uint64_t> places;
+    uint64_t next = 0;
+};
+
+LiveValues& portValues()
+{
+    static auto* values = new LiveValues;
     return *values;
 }
 
@@ -43,7 +54,9 @@ void eachClass(const std::string& classes, Take take)
 PPortValue::PPortValue(PPort* bound, int16_t direction, const char* type, const char* classes)
     : bound_(bound), direction_(direction), type_(type ? type : ""), classes_(classes ? classes : "")
 {
-    portValues().push_back(this);
+    LiveValues& values = portValues();
+    values.inOrder.emplace(values.next, this);
+    values.places.emplace(this, values.next++);
     refresh();
 }
 
@@ -51,8 +64,12 @@ PPortValue::PPortValue(const PPortValue& other) = default;
 
 PPortValue::~PPortValue()
 {
-    std::vector<PPortValue*>& values = portValues();
-    values.erase(std::remove(values.begin(), values.end(), this), values.end());
+    LiveValues& values = portValues();
+    const auto place = values.places.find(this);
+    if (place == values.places.end())
+        return; // a copy
+    values.inOrder.erase(place->second);
+    values.places.erase(place);
 }
 
 bool PPortValue::namesNoPort(const char* name) { return name && std::strcmp(name, kNotConnected) == 0; }
@@ -76,10 +93,13 @@ void PPortValue::updateAll(PPort* changed, int32_t)
     } running;
     do {
         again = false;
-        const std::vector<PPortValue*> values = portValues();
+        const LiveValues& live = portValues();
+        std::vector<PPortValue*> values;
+        values.reserve(live.inOrder.size());
+        for (const auto& [place, value] : live.inOrder)
+            values.push_back(value);
         for (PPortValue* value : values) {
-            const std::vector<PPortValue*>& live = portValues();
-            if (std::find(live.begin(), live.end(), value) == live.end())
+            if (live.places.count(value) == 0)
                 continue; // gone during this pass
             if (changed && value->bound_ && !value->bound_->isType(changed->getType()))
                 continue;

@@ -223,8 +223,9 @@ void PSoloManager::forget(PSoloHandler* handler)
         solo(handler, false, kModeNormal);
     const bool soloed = handler->isSoloed() && isSoloable(handler);
     const bool mutedHere = handler->isMuted() && isRegistered(handler);
-    for (List* list : {&handlers_, &inputHandlers_, &workQueue_, &pending_, &soloChain_, &muteReached_})
+    for (List* list : {&handlers_, &inputHandlers_, &pending_, &soloChain_, &muteReached_})
         list->erase(std::remove(list->begin(), list->end(), handler), list->end());
+    workQueue_.remove(handler);
     if (initiator_ == handler)
         initiator_ = nullptr;
     if (soloed) {
@@ -324,15 +325,15 @@ void PSoloManager::propagateSolo(PSoloHandler* handler, bool on)
             pending_.push_back(handler);
         return;
     }
-    workQueue_.push_back(handler);
+    workQueue_.push(handler);
     for (;;) {
         // Link-group members reached on the way join the queue while it is walked.
-        for (size_t i = 0; i < workQueue_.size(); ++i)
-            processSolo(workQueue_[i], on);
+        for (size_t i = 0; i < workQueue_.items.size(); ++i)
+            processSolo(workQueue_.items[i], on);
         workQueue_.clear();
         if (pending_.empty())
             break;
-        workQueue_.push_back(pending_.front());
+        workQueue_.push(pending_.front());
         pending_.erase(pending_.begin());
     }
 }
@@ -348,7 +349,7 @@ void PSoloManager::processSolo(PSoloHandler* handler, bool on)
     spread(handler, on, Direction::kDestinations);
 }
 
-void PSoloManager::setSoloState(PSoloHandler* handler, bool on, List& queue)
+void PSoloManager::setSoloState(PSoloHandler* handler, bool on, Queue& queue)
 {
     if (!isSoloable(handler))
         return;
@@ -363,8 +364,8 @@ void PSoloManager::setSoloState(PSoloHandler* handler, bool on, List& queue)
     else if (!handler->isSoloed() && was && soloCount_ > 0)
         --soloCount_;
     for (PSoloHandler* member : handler->getLinkGroup())
-        if (member != handler && member->isSoloed() != on && !contains(queue, member))
-            queue.push_back(member);
+        if (member != handler && member->isSoloed() != on && !queue.isWaiting(member))
+            queue.push(member);
 }
 
 void PSoloManager::spread(PSoloHandler* root, bool on, Direction direction)
@@ -375,13 +376,12 @@ void PSoloManager::spread(PSoloHandler* root, bool on, Direction direction)
     const auto otherSide = [direction](PSoloHandler* h) -> const List& {
         return direction == Direction::kSources ? h->destinations_ : h->sources_;
     };
-    List queue;
+    Queue queue;
     for (PSoloHandler* h : onward(root))
         if (h->isSoloed() != on)
-            queue.push_back(h);
+            queue.push(h);
     while (!queue.empty()) {
-        PSoloHandler* p = queue.front();
-        queue.erase(queue.begin());
+        PSoloHandler* p = queue.pop();
         if (p->isSoloed() == on)
             continue;
         // Still needed by another soloed handler on its other side: p keeps its solo.
@@ -393,8 +393,38 @@ void PSoloManager::spread(PSoloHandler* root, bool on, Direction direction)
             continue;
         for (PSoloHandler* next : onward(p))
             if (next->isSoloed() != on)
-                queue.push_back(next);
+                queue.push(next);
     }
+}
+
+void PSoloManager::Queue::push(PSoloHandler* handler)
+{
+    items.push_back(handler);
+    ++waiting[handler];
+}
+
+PSoloHandler* PSoloManager::Queue::pop()
+{
+    PSoloHandler* handler = items[next++];
+    const auto count = waiting.find(handler);
+    if (--count->second == 0)
+        waiting.erase(count);
+    return handler;
+}
+
+void PSoloManager::Queue::remove(const PSoloHandler* handler)
+{
+    if (waiting.erase(handler) == 0)
+        return;
+    // Places before the next are visited and not counted; only those after it go.
+    items.erase(std::remove(items.begin() + std::ptrdiff_t(next), items.end(), handler), items.end());
+}
+
+void PSoloManager::Queue::clear()
+{
+    items.clear();
+    next = 0;
+    waiting.clear();
 }
 
 void PSoloManager::updateMutes()

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -191,6 +193,23 @@ public:
 private:
     friend class PSoloHandler;
     using List = std::vector<PSoloHandler*>;
+    // The handlers a propagation still has to visit, in order, a handler possibly more than
+    // once; counted beside the list, so that whether one is waiting is known without a walk.
+    struct Queue
+    {
+        void push(PSoloHandler* handler);
+        // The next handler waiting; it waits no longer.
+        PSoloHandler* pop();
+        bool empty() const { return next == items.size(); }
+        bool isWaiting(const PSoloHandler* handler) const { return waiting.count(handler) != 0; }
+        // Every place of the handler goes.
+        void remove(const PSoloHandler* handler);
+        void clear();
+
+        List items;
+        size_t next = 0;
+        std::unordered_map<const PSoloHandler*, size_t> waiting;
+    };
     enum class Direction
     {
         kSources,
@@ -199,7 +218,7 @@ private:
 
     void propagateSolo(PSoloHandler* handler, bool on);
     void processSolo(PSoloHandler* handler, bool on);
-    void setSoloState(PSoloHandler* handler, bool on, List& queue);
+    void setSoloState(PSoloHandler* handler, bool on, Queue& queue);
     void spread(PSoloHandler* root, bool on, Direction direction);
     void updateMutes();
     void toggleSoloDefeat(PSoloHandler* handler, bool on);
@@ -214,7 +233,8 @@ private:
     int32_t soloMode_ = kModeNormal;
     List handlers_;
     List inputHandlers_;
-    List workQueue_;
+    // Walked by place and never popped: a handler visited stays waiting until the walk ends.
+    Queue workQueue_;
     List pending_;
     PSoloHandler* initiator_ = nullptr;
     List soloChain_;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_set>
 
 namespace vorn {
 
@@ -90,6 +91,7 @@ void MRemoveOverlapsPostCommand::computeTrims()
     MRanges placedRanges;
     for (MEvent* event : placed_)
         placedRanges.addRange(context_.getAbsoluteStart(event), context_.getAbsoluteEnd(event));
+    const std::unordered_set<const MEvent*> placed(placed_.begin(), placed_.end());
     double low = 0.0;
     double high = 0.0;
     placedRanges.getBounds(low, high);
@@ -103,7 +105,7 @@ void MRemoveOverlapsPostCommand::computeTrims()
             break;
         if (end <= low || !placedRanges.overlaps(start, end))
             continue;
-        if (std::find(placed_.begin(), placed_.end(), event) == placed_.end()) {
+        if (placed.count(event) == 0) {
             others.push_back(event);
         } else if (hasCommandFlag(kLastPlacedWins)) {
             work.push_front(event);
@@ -127,7 +129,12 @@ void MRemoveOverlapsPostCommand::computeTrims()
         const bool selected = event->isSelected();
         std::vector<MEvent*> pieces;
         MEvent* piece = event;
-        for (int32_t i = 0; i < covered.count(); ++i) {
+        // Spans that end before both ends of the event or start after both leave it alone: only
+        // those from the first ending at or after the lower to the last starting at or before
+        // the higher are looked at.
+        const double lower = std::min(d, e);
+        const double higher = std::max(d, e);
+        for (int32_t i = covered.firstEndingFrom(lower); i < covered.count() && covered.getStart(i) <= higher; ++i) {
             const double g = covered.getStart(i);
             const double l = covered.getEnd(i);
             if (d < g && g < e) {

@@ -65,6 +65,26 @@ TEST(FComponentRegistry, KeepsClassesSortedByCategoryThenName)
     EXPECT_FALSE(registry.addDescription(nullptr));
 }
 
+TEST(FComponentRegistry, TheClassesOfACategoryAreAnsweredTogetherInTheOrderOfTheirIndices)
+{
+    FComponentRegistry registry;
+    for (const char* name : {"m", "c", "x", "a"})
+        ASSERT_TRUE(registry.registerClass("Middle", name, 1, makeThing, nullptr));
+    ASSERT_TRUE(registry.registerClass("After", "b", 1, makeThing, nullptr));
+    ASSERT_TRUE(registry.registerClass("Before", "z", 1, makeThing, nullptr));
+    for (const char* category : {"Middle", "After", "Before", "Nothing"}) {
+        SCOPED_TRACE(category);
+        const std::vector<FComponentDescription*> all = registry.getClassDescriptions(category);
+        ASSERT_EQ(int32_t(all.size()), registry.countComponents(category));
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(all[i], registry.getClassDescription(category, int32_t(i)));
+    }
+    std::vector<std::string> names;
+    for (const FComponentDescription* description : registry.getClassDescriptions("Middle"))
+        names.push_back(name8(description));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "m", "x"}));
+}
+
 TEST(FComponentRegistry, FindsNamesIgnoringCaseButCategoriesExactly)
 {
     FComponentRegistry registry;
@@ -156,11 +176,18 @@ TEST(FComponentRegistry, AvailabilityComesFromAndGoesToTheUserDefaults)
 
 TEST(FComponentRegistry, CountingScansTheProgramFolderOnce)
 {
-    SettingsSandbox sandbox;
-    FComponentRegistry registry;
-    EXPECT_FALSE(registry.isScanned());
-    EXPECT_EQ(registry.countComponents("Nobody Registers This"), 0);
-    EXPECT_TRUE(registry.isScanned());
+    // Counting and answering all classes of a category both scan first.
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all);
+        SettingsSandbox sandbox;
+        FComponentRegistry registry;
+        EXPECT_FALSE(registry.isScanned());
+        if (all)
+            EXPECT_TRUE(registry.getClassDescriptions("Nobody Registers This").empty());
+        else
+            EXPECT_EQ(registry.countComponents("Nobody Registers This"), 0);
+        EXPECT_TRUE(registry.isScanned());
+    }
 }
 
 TEST(FComponentRegistry, CreatesByNameIndexIdentifierAndType)

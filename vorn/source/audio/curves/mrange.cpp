@@ -59,7 +59,8 @@ MRanges::MRanges(const MRanges& other) : CmObject(), ranges(0, 10)
 void MRanges::addRange(double a, double b)
 {
     MRange* target = nullptr;
-    int32_t next = 0;
+    // The spans before ending before a stay as they are.
+    int32_t next = firstEndingFrom(a);
     for (; next < count() && !target; ++next) {
         MRange* range = item(next);
         if (range->start > b) {
@@ -109,10 +110,25 @@ bool MRanges::getRange(int32_t index, double& start, double& end) const
 
 bool MRanges::overlaps(double a, double b) const
 {
-    for (int32_t i = 0; i < count(); ++i)
-        if (a < item(i)->end && b > item(i)->start)
-            return true;
-    return false;
+    // Only the first span ending after a can: every later one starts later.
+    int32_t first = firstEndingFrom(a);
+    if (first < count() && item(first)->end == a)
+        ++first;
+    return first < count() && a < item(first)->end && b > item(first)->start;
+}
+
+int32_t MRanges::firstEndingFrom(double a) const
+{
+    int32_t low = 0;
+    int32_t high = count();
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (item(middle)->end < a)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 bool MRanges::covers(double a, double b, double tolerance) const

@@ -66,6 +66,9 @@ public:
     double getStart(int32_t index) const { return item(index)->start; }
     double getEnd(int32_t index) const { return item(index)->end; }
     bool overlaps(double a, double b) const;
+    // The index of the first span ending at or after a, count() when none; found by halving, as
+    // the spans' ends rise with their order.
+    int32_t firstEndingFrom(double a) const;
     // Whether one span covers a ... b, narrowed by a positive tolerance at both ends.
     bool covers(double a, double b, double tolerance) const;
     // The part of a ... b within the first span overlapping it.

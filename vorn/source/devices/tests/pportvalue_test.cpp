@@ -410,5 +410,52 @@ TEST_F(PortChoice, AnExceptionOutOfARefreshAtTheEndOfAHoldLeavesTheHeldChangesFo
     PPortRegistry::instance().unregisterPort(trap);
 }
 
+// Notes the values that announce a change, in order; may let one value go when it is told.
+class ChangeLog : public CmObject
+{
+public:
+    void onChanged(CmObject* object, int32_t message) override
+    {
+        if (message != kMsgChanged)
+            return;
+        told.push_back(object);
+        if (object == releaseWhenTold)
+            released = nullptr;
+    }
+    std::vector<CmObject*> told;
+    CmObject* releaseWhenTold = nullptr;
+    IPtr<PPortValue> released;
+};
+
+TEST_F(PortChoice, EveryValueLiveAtAChangeIsRefreshedInTheOrderMadeAndOneLetGoMeanwhileIsNot)
+{
+    addOutput("Out 1");
+    auto log = IPtr<ChangeLog>::adopt(new ChangeLog);
+    std::vector<IPtr<PPortValue>> values;
+    for (int i = 0; i < 6; ++i) {
+        values.push_back(outputChoice(nullptr));
+        values.back()->setImmediate(true);
+        values.back()->addDependent(log);
+    }
+    // A value released before the change and one made after the others keep their places.
+    values.erase(values.begin() + 1);
+    values.push_back(outputChoice(nullptr));
+    values.back()->setImmediate(true);
+    values.back()->addDependent(log);
+    // The second value still live, told first, lets the fourth go before the pass reaches it.
+    log->released = values[3];
+    log->releaseWhenTold = values[1];
+    values.erase(values.begin() + 3);
+
+    addOutput("Out 2");
+    const std::vector<CmObject*> expected{values[0], values[1], values[2], values[3], values[4]};
+    EXPECT_EQ(log->told, expected);
+    EXPECT_EQ(log->released, nullptr);
+    for (PPortValue* value : values) {
+        EXPECT_EQ(value->count(), 3);
+        FObject::removeDependent(static_cast<CmObject*>(value), log.get());
+    }
+}
+
 } // namespace
 } // namespace vorn

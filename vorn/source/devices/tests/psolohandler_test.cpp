@@ -188,6 +188,43 @@ TEST_F(SoloManagerTest, ALinkGroupSolosAndMutesTogetherAndDissolvesWithItsLastPa
     EXPECT_TRUE(b.getLinkGroup().empty());
 }
 
+// An owner that never takes a solo.
+class Refuser : public Owner
+{
+public:
+    bool applySolo(bool) override
+    {
+        ++solos;
+        return false;
+    }
+};
+
+TEST_F(SoloManagerTest, AMemberRefusingTheSoloOfItsLinkGroupIsAskedOnceAndTheOthersStillFollow)
+{
+    // The refuser stands at each place of the group in turn: first, between the others, last.
+    for (int place = 0; place < 3; ++place) {
+        SCOPED_TRACE(place);
+        Refuser refuser;
+        manager.registerHandler(&refuser);
+        std::vector<PSoloHandler*> members{&a, &c};
+        members.insert(members.begin() + place, &refuser);
+        for (PSoloHandler* member : members)
+            members.front()->link(member);
+        ASSERT_EQ(a.getLinkGroup(), members);
+        ASSERT_TRUE(manager.solo(&c, true, PSoloManager::kModeNormal));
+        EXPECT_EQ(states(), "S- -M S- S-");
+        EXPECT_EQ(refuser.solos, 1);
+        EXPECT_TRUE(refuser.isMuted());
+        ASSERT_TRUE(manager.solo(&c, false, PSoloManager::kModeNormal));
+        EXPECT_EQ(states(), "-- -- -- --");
+        EXPECT_EQ(refuser.solos, 1);
+        a.unlink(&c);
+        a.unlink(&refuser);
+        c.unlink(&refuser);
+        manager.unregisterHandler(&refuser);
+    }
+}
+
 TEST_F(SoloManagerTest, ASoloDefeatedHandlerIsNeverMutedByASoloAndRejoinsTheMuteWhenItEnds)
 {
     ASSERT_TRUE(manager.solo(&c, true, PSoloManager::kModeDefeat));

@@ -104,6 +104,33 @@ TEST_F(OverlapTest, TheOrderAmongPlacedEventsDecidesWhichIsCut)
     }
 }
 
+TEST_F(OverlapTest, AnEventAmongManyPlacedOnesIsCutByExactlyThoseItOverlaps)
+{
+    struct { std::pair<double, double> old; Spans expected; } cases[] = {
+        {{2.5, 6.5}, {{0, 1}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {8, 9}}},
+        {{3.0, 4.0}, {{0, 1}, {2, 3}, {3, 4}, {4, 5}, {6, 7}, {8, 9}}},
+        {{4.0, 5.0}, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}}},
+        {{0.5, 8.5}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}}},
+        {{9.0, 10.0}, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {9, 10}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.old.first);
+        add(c.old.first, c.old.second - c.old.first);
+        IPtr<MRemoveOverlapsPostCommand> post;
+        for (double start = 0.0; start < 10.0; start += 2.0) {
+            test::LeafEvent* placed = add(start, 1.0);
+            if (!post)
+                post = IPtr<MRemoveOverlapsPostCommand>::adopt(new MRemoveOverlapsPostCommand(track, placed));
+            else
+                post->addPlacedEvent(placed);
+        }
+        ASSERT_TRUE(post->execute());
+        EXPECT_EQ(spans(), c.expected);
+        project.trackNode()->clearEvents();
+        MReplaceCommand::endReplacementBatch();
+    }
+}
+
 TEST_F(OverlapTest, WithoutPlacedEventsNothingIsComputed)
 {
     add(0.0, 4.0);

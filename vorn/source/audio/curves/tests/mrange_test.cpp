@@ -124,6 +124,39 @@ TEST(MRanges, BoundsCoversAndOverlap)
     one->release();
 }
 
+// Over many spans, in and between every pair and around the whole list, the first span ending
+// from a position and whether a span overlaps any are what a walk of every span answers.
+TEST(MRanges, LookUpsOverManySpansAnswerAsAWalkOfEverySpan)
+{
+    // Spans 4 k ... 4 k + 2 for k = 0 ... 49, added from the back, from the front and alternately.
+    for (const int order : {0, 1, 2}) {
+        SCOPED_TRACE(order);
+        std::vector<int> ks;
+        for (int k = 0; k < 50; ++k)
+            ks.push_back(order == 0 ? 49 - k : order == 1 ? k : (k % 2 == 0 ? k / 2 : 49 - k / 2));
+        MRanges* list = listOf({});
+        for (int k : ks)
+            list->addRange(4.0 * k, 4.0 * k + 2.0);
+        Spans expected;
+        for (int k = 0; k < 50; ++k)
+            expected.emplace_back(4.0 * k, 4.0 * k + 2.0);
+        ASSERT_EQ(spansOf(*list), expected);
+        for (double a = -1.0; a <= 201.0; a += 0.5) {
+            int32_t first = 0;
+            while (first < int32_t(expected.size()) && expected[size_t(first)].second < a)
+                ++first;
+            EXPECT_EQ(list->firstEndingFrom(a), first) << a;
+            for (const double length : {0.0, 0.5, 1.0, 2.0, 3.0}) {
+                bool any = false;
+                for (const auto& [start, end] : expected)
+                    any = any || (a < end && a + length > start);
+                EXPECT_EQ(list->overlaps(a, a + length), any) << a << " ... " << a + length;
+            }
+        }
+        list->release();
+    }
+}
+
 TEST(MRanges, ClipIntersectAndInvert)
 {
     MRanges* list = listOf({{1, 2}, {3, 4}, {5, 6}});

@@ -432,6 +432,44 @@ TEST_F(PresetListValue, RemoveAndRenameRespectReadOnlyPresets)
     EXPECT_FALSE(display().exhausted);
 }
 
+TEST_F(PresetListValue, ARemoveOrRenameWhoseFileFailsAnswersFalseAndKeepsThePreset)
+{
+    enum class Failure
+    {
+        kRemove,
+        kRename
+    };
+    for (const Failure failure : {Failure::kRemove, Failure::kRename}) {
+        SCOPED_TRACE(failure == Failure::kRemove ? "remove" : "rename");
+        TempFolder temp;
+        useFolderList(temp);
+        IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(5));
+        IPtr<UPresetListValue> value = makeValue(target.get());
+        FixedName name(u"Snap");
+        value->setNameCallback(&name);
+        ASSERT_TRUE(value->storePreset(nullptr));
+        ASSERT_EQ(list->countPresets(), 1);
+        const int32_t changes = counter->changes;
+        if (failure == Failure::kRemove) {
+            // A folder in the preset file's place cannot be deleted as a file.
+            ASSERT_EQ(::unlink(temp.native("Patches/Snap.xml").c_str()), 0);
+            temp.makeFolder("Patches/Snap.xml");
+            EXPECT_FALSE(value->removePreset());
+            EXPECT_TRUE(temp.exists("Patches/Snap.xml"));
+        } else {
+            // A file of the new name, not in the list yet, refuses the rename.
+            temp.write("Patches/Other.xml", "taken");
+            EXPECT_FALSE(value->renamePreset(u"Other"));
+            EXPECT_EQ(temp.read("Patches/Other.xml"), "taken");
+            EXPECT_TRUE(temp.exists("Patches/Snap.xml"));
+        }
+        EXPECT_EQ(list->countPresets(), 1);
+        EXPECT_EQ(nameAt(*list, 0), "Snap");
+        EXPECT_EQ(value->getInt(), 0);
+        EXPECT_EQ(counter->changes, changes) << "nothing changed to report";
+    }
+}
+
 TEST_F(PresetListValue, TheMenuHoldsSubmenusAndTaggedCheckedItemsAndSelectsThroughTheValue)
 {
     IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(0));

@@ -58,9 +58,26 @@ private:
     uint32_t previous_;
 };
 
+// A file system in which every file exists and each stream opened is released when closed.
+class EveryFileFiles : public FFileSystem
+{
+public:
+    CmObject* clone() const override { return nullptr; }
+    bool closeStream(FStream* stream) override
+    {
+        if (stream)
+            stream->release();
+        return stream != nullptr;
+    }
+    bool exists(FPath*) override { return true; }
+
+protected:
+    ~EveryFileFiles() override = default;
+};
+
 // A file system whose every file is one zlib-compressed text, opened as a decompressing stream
 // that declares the given size (as a resource archive opens its compressed entries).
-class CompressedFiles : public FFileSystem
+class CompressedFiles : public EveryFileFiles
 {
 public:
     CompressedFiles(const std::string& text, int64_t declaredSize) : declaredSize_(declaredSize)
@@ -72,7 +89,6 @@ public:
         packed_.resize(size);
     }
 
-    CmObject* clone() const override { return nullptr; }
     FStream* openStream(FPath*, int32_t, int32_t*) override
     {
         IPtr<FMemoryStream> inner = IPtr<FMemoryStream>::adopt(new FMemoryStream);
@@ -83,13 +99,6 @@ public:
         EXPECT_TRUE(stream->beginDecompress(declaredSize_));
         return stream;
     }
-    bool closeStream(FStream* stream) override
-    {
-        if (stream)
-            stream->release();
-        return stream != nullptr;
-    }
-    bool exists(FPath*) override { return true; }
 
 private:
     ~CompressedFiles() override = default;
@@ -100,12 +109,11 @@ private:
 
 // A file system whose every file is one text of its full size, of which a read delivers only
 // the first readable bytes (as a file cut short while it is read).
-class CutFiles : public FFileSystem
+class CutFiles : public EveryFileFiles
 {
 public:
     CutFiles(const std::string& text, int64_t readable) : text_(text), readable_(readable) {}
 
-    CmObject* clone() const override { return nullptr; }
     FStream* openStream(FPath*, int32_t, int32_t*) override
     {
         auto* stream = new FMemoryStream;
@@ -113,13 +121,6 @@ public:
         stream->seek(0, FStreamer::kSeekSet);
         return stream;
     }
-    bool closeStream(FStream* stream) override
-    {
-        if (stream)
-            stream->release();
-        return stream != nullptr;
-    }
-    bool exists(FPath*) override { return true; }
     int64_t getFileSize(FPath*) override { return int64_t(text_.size()); }
 
 private:

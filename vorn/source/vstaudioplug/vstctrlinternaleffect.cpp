@@ -5,9 +5,12 @@
 #include "collect/cmuid.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "collect/utranslator.h"
+#include "gui/app/uloadreport.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstprocessor/vstopeffect.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorn {
@@ -52,11 +55,27 @@ bool VstCtrlInternalEffect::store(FAttributes& attributes) const
     }
     attributes.setString8("Plugin Name", name_.c_str(), true);
     auto* state = new FMemoryStream();
-    if (writeComponentState(*state))
-        attributes.setObject("audioComponent", state, true);
-    else
+    const bool written = writeComponentState(*state);
+    if (refusedState_ && isAsAfterRefusal(written, *state)) {
+        // The plug-in refused the stored state and has not changed since: that state is still
+        // the user's, not the plug-in's default.
         state->release();
+        state = new FMemoryStream();
+        state->writeRaw(refusedState_->getData(), refusedState_->getSize());
+    } else if (!written) {
+        state->release();
+        return true;
+    }
+    attributes.setObject("audioComponent", state, true);
     return true;
+}
+
+bool VstCtrlInternalEffect::isAsAfterRefusal(bool written, const FMemoryStream& state) const
+{
+    if (written != stateAfterRefusal_.has_value())
+        return false;
+    return !written || (stateAfterRefusal_->size() == size_t(state.getSize()) &&
+                        std::equal(stateAfterRefusal_->begin(), stateAfterRefusal_->end(), state.getData()));
 }
 
 bool VstCtrlInternalEffect::isStoredClass(const FAttributes& attributes) const
@@ -73,11 +92,27 @@ bool VstCtrlInternalEffect::restore(const FAttributes& attributes)
     auto state = IPtr<CmObject>::adopt(attributes.getObject("audioComponent", "FMemoryStream"));
     // An empty stream holds no state.
     auto* stream = static_cast<FMemoryStream*>(state.get());
+    refusedState_ = nullptr;
+    stateAfterRefusal_.reset();
     if (stream && stream->getSize() > 0) {
         stream->rewind();
-        readComponentState(*stream);
+        if (!readComponentState(*stream))
+            keepRefusedState(stream);
     }
     return true;
+}
+
+void VstCtrlInternalEffect::keepRefusedState(FMemoryStream* stream)
+{
+    refusedState_ = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    refusedState_->writeRaw(stream->getData(), stream->getSize());
+    auto current = IPtr<FMemoryStream>::adopt(new FMemoryStream());
+    if (writeComponentState(*current))
+        stateAfterRefusal_.emplace(current->getData(), current->getData() + current->getSize());
+    String warning;
+    warning.printf16(UTranslator::translateText(u"The plug-in \"%s\" did not accept its stored settings and starts with its own. They are saved again until the plug-in is changed."),
+                     String(name_.c_str()).text16());
+    ULoadReport::instance().addLine(warning);
 }
 
 bool VstCtrlInternalEffect::writeComponentState(FMemoryStream& stream) const

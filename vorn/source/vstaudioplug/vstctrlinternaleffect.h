@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,11 +52,13 @@ public:
 
     // The stored plug-in: "Plugin UID" (the class id, when there is one), "Plugin Name" and,
     // when the plug-in's state can be written, that state as a memory stream under
-    // "audioComponent". True.
+    // "audioComponent". A stored state the plug-in refused is stored again instead as long as
+    // the plug-in writes the state it wrote right after the refusal. True.
     bool store(FAttributes& attributes) const override;
     // A stored "audioComponent" whose "Plugin UID" is the loaded class goes to the plug-in; the
     // state of another class, an empty one, or none changes nothing (a stream of another plug-in is never
-    // read as this one's). True.
+    // read as this one's). A state the plug-in refuses is kept for store and told in the load
+    // report. True.
     bool restore(const FAttributes& attributes) override;
     // The stored "Plugin UID" is the loaded class; false without one.
     bool isStoredClass(const FAttributes& attributes) const;
@@ -136,6 +139,10 @@ protected:
     // there is no component or it keeps no state.
     virtual bool writeComponentState(FMemoryStream& stream) const;
     virtual bool readComponentState(FMemoryStream& stream);
+    // Keeps a copy of the refused stream and the state the plug-in writes after refusing it.
+    void keepRefusedState(FMemoryStream* stream);
+    // The plug-in's state (written or not) is the one it wrote right after the refusal.
+    bool isAsAfterRefusal(bool written, const FMemoryStream& state) const;
 
     // The slow paths of collectParameterChanges and dispatchOutput.
     Vst::IParameterChanges* collectPendingChanges();
@@ -188,6 +195,10 @@ protected:
     std::string name_;
     FUID classId_;
     int32_t kind_ = 0;
+    // The stored state the plug-in refused at the last restore, and what the plug-in wrote then
+    // (none when it wrote nothing).
+    IPtr<FMemoryStream> refusedState_;
+    std::optional<std::vector<uint8_t>> stateAfterRefusal_;
 };
 
 } // namespace vorn

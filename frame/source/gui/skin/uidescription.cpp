@@ -553,9 +553,10 @@ void UIDescription::loadTranslations()
             fileSystem_->closeStream(stream);
             continue;
         }
-        const int64_t read = stream->readRaw(bytes.data(), size);
-        if (read > 0)
-            UTranslator::instance().loadFromMemory(bytes.data(), int32_t(read), false);
+        // A file read only in part is left out as a missing one is: its first texts alone would
+        // leave the rest untranslated.
+        if (stream->readRaw(bytes.data(), size) == size)
+            UTranslator::instance().loadFromMemory(bytes.data(), int32_t(size), false);
         fileSystem_->closeStream(stream);
     }
 }

@@ -487,8 +487,10 @@ bool UPresetListValue::removePreset()
         return false;
     FPresetList* list = nullptr;
     int32_t inList = 0;
-    if (locatePreset(index_, list, inList))
-        list->removePreset(inList);
+    // A read-only preset stays in its list; a user preset whose removal fails (its file could
+    // not be deleted) stays selected and the removal answers false.
+    if (locatePreset(index_, list, inList) && list->canModifyPreset(inList) && !list->removePreset(inList))
+        return false;
     setInt(-1);
     return true;
 }
@@ -518,7 +520,8 @@ bool UPresetListValue::renamePreset(const char16_t* name)
     if (newName.compare(current) != 0) {
         if (checkPresetName(list, newName, false) != -1)
             return false;
-        list->renamePreset(inList, newName.text16());
+        if (!list->renamePreset(inList, newName.text16()))
+            return false;
         changed(kMsgChanged);
     }
     return true;

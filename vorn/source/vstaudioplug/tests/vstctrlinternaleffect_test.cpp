@@ -10,6 +10,7 @@
 #include "collect/cmuid.h"
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
+#include "gui/app/uloadreport.h"
 #include "vstaudioplug/vstaudiocomponent.h"
 #include "vstaudioplug/vstplugbuiltin.h"
 #include "vstaudioplug/vstplugpanner.h"
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -138,6 +140,49 @@ TEST(VstCtrlInternalEffect, TheGainPluginsStoredStateIsItsGainAndADamagedOneIsRe
     auto plugin = IPtr<VstPlugGain>::adopt(new VstPlugGain());
     EXPECT_EQ(plugin->setState(nullptr), kInvalidArgument);
     EXPECT_EQ(plugin->getState(nullptr), kInvalidArgument);
+}
+
+TEST(VstCtrlInternalEffect, AStoredStateThePluginRefusesIsStoredAgainUntilThePluginChangesAndIsReported)
+{
+    Hosted source(new VstPlugGain(0.3f), VstPlugGain::classId());
+    auto stored = IPtr<FAttributes>::adopt(new FAttributes());
+    ASSERT_TRUE(source.controller->store(*stored));
+    // Bytes the gain plug-in refuses (too short for a gain).
+    const uint8_t refused[] = {0x00, 0x00};
+    auto damaged = new FMemoryStream();
+    damaged->writeRaw(refused, int64_t(sizeof(refused)));
+    stored->setObject("audioComponent", damaged, true);
+
+    ULoadReport& report = ULoadReport::instance();
+    report.clear();
+    {
+        ULoadCollecting collecting;
+        Hosted target(new VstPlugGain(0.7f), VstPlugGain::classId());
+        ASSERT_TRUE(target.controller->restore(*stored));
+        auto* gain = static_cast<VstPlugGain*>(target.plugin.get());
+        EXPECT_FLOAT_EQ(gain->getGain(), 0.7f);
+        ASSERT_EQ(report.getLines().size(), 1u);
+        EXPECT_NE(report.getText().text8(), nullptr);
+
+        // Saved before any change: the stored state the plug-in refused, not its own.
+        for (int32_t save = 0; save < 2; ++save) {
+            auto again = IPtr<FAttributes>::adopt(new FAttributes());
+            ASSERT_TRUE(target.controller->store(*again));
+            ASSERT_EQ(again->getBinarySize("audioComponent"), uint32_t(sizeof(refused))) << save;
+            EXPECT_EQ(std::memcmp(again->getBinaryData("audioComponent"), refused, sizeof(refused)), 0) << save;
+        }
+
+        // A change the user makes afterwards is the plug-in's own state to save.
+        gain->setGain(0.4f);
+        auto changed = IPtr<FAttributes>::adopt(new FAttributes());
+        ASSERT_TRUE(target.controller->store(*changed));
+        EXPECT_EQ(changed->getBinarySize("audioComponent"), 4u);
+        Hosted reloaded(new VstPlugGain(), VstPlugGain::classId());
+        ASSERT_TRUE(reloaded.controller->restore(*changed));
+        EXPECT_FLOAT_EQ(static_cast<VstPlugGain*>(reloaded.plugin.get())->getGain(), 0.4f);
+        EXPECT_EQ(report.getLines().size(), 1u) << "a state taken reports nothing";
+    }
+    report.clear();
 }
 
 TEST(VstCtrlInternalEffect, APluginWithoutStateOrClassStoresOnlyItsName)

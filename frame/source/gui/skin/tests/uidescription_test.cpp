@@ -7,6 +7,8 @@
 #include "collect/fattributes.h"
 #include "collect/fmemorystream.h"
 #include "collect/fxmlattributearchive.h"
+#include "collect/translationreader.h"
+#include "collect/utranslator.h"
 #include "gui/app/tests/cursortesting.h"
 #include "gui/app/ucursor.h"
 #include "gui/controls/ubitmapfont.h"
@@ -56,9 +58,26 @@ private:
     uint32_t previous_;
 };
 
+// A file system in which every file exists and each stream opened is released when closed.
+class EveryFileFiles : public FFileSystem
+{
+public:
+    CmObject* clone() const override { return nullptr; }
+    bool closeStream(FStream* stream) override
+    {
+        if (stream)
+            stream->release();
+        return stream != nullptr;
+    }
+    bool exists(FPath*) override { return true; }
+
+protected:
+    ~EveryFileFiles() override = default;
+};
+
 // A file system whose every file is one zlib-compressed text, opened as a decompressing stream
 // that declares the given size (as a resource archive opens its compressed entries).
-class CompressedFiles : public FFileSystem
+class CompressedFiles : public EveryFileFiles
 {
 public:
     CompressedFiles(const std::string& text, int64_t declaredSize) : declaredSize_(declaredSize)
@@ -70,7 +89,6 @@ public:
         packed_.resize(size);
     }
 
-    CmObject* clone() const override { return nullptr; }
     FStream* openStream(FPath*, int32_t, int32_t*) override
     {
         IPtr<FMemoryStream> inner = IPtr<FMemoryStream>::adopt(new FMemoryStream);
@@ -81,19 +99,35 @@ public:
         EXPECT_TRUE(stream->beginDecompress(declaredSize_));
         return stream;
     }
-    bool closeStream(FStream* stream) override
-    {
-        if (stream)
-            stream->release();
-        return stream != nullptr;
-    }
-    bool exists(FPath*) override { return true; }
 
 private:
     ~CompressedFiles() override = default;
 
     std::vector<Bytef> packed_;
     int64_t declaredSize_;
+};
+
+// A file system whose every file is one text of its full size, of which a read delivers only
+// the first readable bytes (as a file cut short while it is read).
+class CutFiles : public EveryFileFiles
+{
+public:
+    CutFiles(const std::string& text, int64_t readable) : text_(text), readable_(readable) {}
+
+    FStream* openStream(FPath*, int32_t, int32_t*) override
+    {
+        auto* stream = new FMemoryStream;
+        stream->writeRaw(text_.data(), readable_);
+        stream->seek(0, FStreamer::kSeekSet);
+        return stream;
+    }
+    int64_t getFileSize(FPath*) override { return int64_t(text_.size()); }
+
+private:
+    ~CutFiles() override = default;
+
+    std::string text_;
+    int64_t readable_;
 };
 
 std::string textOf(const ConstString& text)
@@ -570,6 +604,31 @@ TEST_F(Description, IncludesAndTranslationFilesAreCollectedByCondition)
     translations[0]->getFullPath(text);
     EXPECT_EQ(textOf(text), "lang\\de.xml");
     wizard->undefine("Test:IncludeOn");
+}
+
+TEST_F(Description, ATranslationFileReadOnlyInPartTranslatesNothing)
+{
+    const std::string first = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Translation><StringTable>"
+                              "<String Key=\"Mixer\"><zq>Mischpult</zq></String>";
+    const std::string xml = first + "<String Key=\"Track\"><zq>Spur</zq></String></StringTable></Translation>\r\n";
+    // The process translator is changed for good here: a run of its own for each case.
+    for (const int64_t readable : {int64_t(first.size()), int64_t(xml.size())}) {
+        SCOPED_TRACE(readable);
+        runInFreshProcess([&] {
+            // A damaged file is told in an alert; here the alert is counted.
+            static int32_t alerts = 0;
+            setTranslationAlert([](const char16_t*) { ++alerts; });
+            UTranslator::instance().initFromFile("zq", nullptr);
+            add(kTagHeader, "translations", {{"file", "lang.xml"}});
+            IPtr<FFileSystem> files = IPtr<FFileSystem>::adopt(new CutFiles(xml, readable));
+            description_->setFileSystem(files.get(), nullptr);
+            description_->loadTranslations();
+            const bool whole = readable == int64_t(xml.size());
+            EXPECT_EQ(std::u16string(UTranslator::translateText(u"Mixer")), whole ? u"Mischpult" : u"Mixer");
+            EXPECT_EQ(std::u16string(UTranslator::translateText(u"Track")), whole ? u"Spur" : u"Track");
+            EXPECT_EQ(alerts, 0) << "a file read in part is left out as a missing one is";
+        });
+    }
 }
 
 TEST_F(Description, MergeMovesEntriesAndReleasesTheOther)

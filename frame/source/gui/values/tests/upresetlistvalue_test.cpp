@@ -122,6 +122,17 @@ protected:
         list = IPtr<FPresetList>::adopt(new FFilePresetList(folder.get(), "Patches"));
         return folder;
     }
+    // A value on a folder list in the temporary folder that has stored the target as "Snap".
+    IPtr<UPresetListValue> storeSnapInFolder(const TempFolder& temp, Patch* target)
+    {
+        useFolderList(temp);
+        IPtr<UPresetListValue> value = makeValue(target);
+        FixedName name(u"Snap");
+        value->setNameCallback(&name);
+        EXPECT_TRUE(value->storePreset(nullptr));
+        value->setNameCallback(nullptr);
+        return value;
+    }
     IPtr<UPresetListValue> makeValue(CmObject* target, int32_t mode = 2)
     {
         IPtr<UPresetListValue> value = IPtr<UPresetListValue>::adopt(new UPresetListValue(target, list.get(), mode));
@@ -345,12 +356,8 @@ TEST_F(PresetListValue, AFailedOverwriteInAFolderListKeepsThePresetAndAnswersFal
         if (failure == Failure::kReadOnlyFolder && ::geteuid() == 0)
             continue;
         TempFolder temp;
-        useFolderList(temp);
         IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(5));
-        IPtr<UPresetListValue> value = makeValue(target.get());
-        FixedName name(u"Snap");
-        value->setNameCallback(&name);
-        ASSERT_TRUE(value->storePreset(nullptr));
+        IPtr<UPresetListValue> value = storeSnapInFolder(temp, target.get());
         ASSERT_EQ(list->countPresets(), 1);
         const std::string before = temp.read("Patches/Snap.xml");
         ASSERT_NE(before.find("Level"), std::string::npos);
@@ -360,7 +367,6 @@ TEST_F(PresetListValue, AFailedOverwriteInAFolderListKeepsThePresetAndAnswersFal
             ASSERT_EQ(::chmod(temp.native("Patches").c_str(), 0500), 0);
         else
             target->failStore = true;
-        value->setNameCallback(nullptr);
         answerNextDialog(key::kReturn);
         answerNextDialog(key::kReturn);
         const int32_t changes = counter->changes;
@@ -430,6 +436,40 @@ TEST_F(PresetListValue, RemoveAndRenameRespectReadOnlyPresets)
     value->setString(u"Quiet", false);
     EXPECT_EQ(nameAt(*list, 0), "Quiet");
     EXPECT_FALSE(display().exhausted);
+}
+
+TEST_F(PresetListValue, ARemoveOrRenameWhoseFileFailsAnswersFalseAndKeepsThePreset)
+{
+    enum class Failure
+    {
+        kRemove,
+        kRename
+    };
+    for (const Failure failure : {Failure::kRemove, Failure::kRename}) {
+        SCOPED_TRACE(failure == Failure::kRemove ? "remove" : "rename");
+        TempFolder temp;
+        IPtr<Patch> target = IPtr<Patch>::adopt(new Patch(5));
+        IPtr<UPresetListValue> value = storeSnapInFolder(temp, target.get());
+        ASSERT_EQ(list->countPresets(), 1);
+        const int32_t changes = counter->changes;
+        if (failure == Failure::kRemove) {
+            // A folder in the preset file's place cannot be deleted as a file.
+            ASSERT_EQ(::unlink(temp.native("Patches/Snap.xml").c_str()), 0);
+            temp.makeFolder("Patches/Snap.xml");
+            EXPECT_FALSE(value->removePreset());
+            EXPECT_TRUE(temp.exists("Patches/Snap.xml"));
+        } else {
+            // A file of the new name, not in the list yet, refuses the rename.
+            temp.write("Patches/Other.xml", "taken");
+            EXPECT_FALSE(value->renamePreset(u"Other"));
+            EXPECT_EQ(temp.read("Patches/Other.xml"), "taken");
+            EXPECT_TRUE(temp.exists("Patches/Snap.xml"));
+        }
+        EXPECT_EQ(list->countPresets(), 1);
+        EXPECT_EQ(nameAt(*list, 0), "Snap");
+        EXPECT_EQ(value->getInt(), 0);
+        EXPECT_EQ(counter->changes, changes) << "nothing changed to report";
+    }
 }
 
 TEST_F(PresetListValue, TheMenuHoldsSubmenusAndTaggedCheckedItemsAndSelectsThroughTheValue)

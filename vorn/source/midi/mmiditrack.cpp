@@ -211,12 +211,16 @@ bool MMidiTrack::connect()
     if (isConnected() && !player_)
         if (MMidiPlayer* player = MMidiPlayer::instance()) {
             player_ = player;
-            player->addClient(this);
             // Joining while the project plays (a track inserted, or brought back by an undo): the
             // player collected ahead without this track, and what it queued before it left has
-            // gone stale, so it is collected anew from the play position.
+            // gone stale, so it is collected anew from the play position. The stale queue goes
+            // before the track joins: the transport's task may send for it before the idle pass.
             const TGTransport* transport = TGTransport::instance();
-            if (transport && transport->isPlaying())
+            const bool playing = transport && transport->isPlaying();
+            if (playing)
+                clearPlayback();
+            player->addClient(this);
+            if (playing)
                 player->markClientDirty(this, false);
         }
     if (isConnected() && ownsChannel()) {

@@ -536,6 +536,12 @@ void PAlsaMidiSource::releaseHeldKeys(double time)
     }
 }
 
+void PAlsaMidiSource::takeHeldKeys(PAlsaMidiSource& before)
+{
+    std::copy(std::begin(before.held_), std::end(before.held_), std::begin(held_));
+    std::fill(std::begin(before.held_), std::end(before.held_), false);
+}
+
 void PAlsaMidiSource::receiveSysex(const uint8_t* bytes, int32_t count, double time)
 {
     if (!bytes || count <= 0)
@@ -894,7 +900,7 @@ void PAlsaMidiPorts::dropDeviceIfEmpty(PMidiDevice* device)
                    devices_.end());
 }
 
-void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced)
+void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced, Source* replacedSource)
 {
     if (info.capabilities & SND_SEQ_PORT_CAP_NO_EXPORT)
         return;
@@ -920,6 +926,8 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* 
         // The device takes over the port; the source holds a reference of its own.
         auto* port = new PMidiOutput(device, info.port.c_str());
         auto source = std::make_unique<Source>(info.address, port);
+        if (replacedSource)
+            source->source.takeHeldKeys(replacedSource->source);
         source->device = device;
         device->addOutput(port, true);
         if (captureInput_)
@@ -929,7 +937,8 @@ void PAlsaMidiPorts::addPort(const IAlsaSequencer::PortInfo& info, Destination* 
     }
 }
 
-void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destination>* removed)
+void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destination>* removed,
+                                 std::unique_ptr<Source>* removedSource)
 {
     const auto matches = [client, port](const auto& held) {
         return held->address.client == client && (port < 0 || held->address.port == port);
@@ -957,13 +966,17 @@ void PAlsaMidiPorts::removePorts(int client, int port, std::unique_ptr<Destinati
         }
         Source& source = **it;
         receiving_->remove(&source);
-        // Before its connections go: those it left sounding or recording get the releases.
-        source.source.releaseHeldKeys(clock_());
+        // Before its connections go: those it left sounding or recording get the releases, unless
+        // a source registered anew for the port takes the keys over.
+        if (!removedSource)
+            source.source.releaseHeldKeys(clock_());
         sequencer_->unsubscribe(source.address);
         PMidiOutput* output = source.source.getPort();
         PPortRegistry::instance().withdrawPort(output);
         PMidiDevice* device = source.device;
         device->removeOutput(output);
+        if (removedSource)
+            *removedSource = std::move(*it);
         it = sources_.erase(it);
         dropDeviceIfEmpty(device);
     }
@@ -1023,13 +1036,20 @@ void PAlsaMidiPorts::takeAnnouncements()
         }
         // A changed port may have gained or lost a direction: it registers anew, its new
         // destination taking over what the one before had not sent, so that the notes played
-        // there still end. What a port that is gone had not sent goes with it.
-        std::unique_ptr<Destination> replaced;
-        if (type != SND_SEQ_EVENT_PORT_START)
-            removePorts(client, port, &replaced);
+        // there still end. What a port that is gone had not sent goes with it. A source that
+        // stays readable keeps its held keys, whose releases still come; one that goes, or is
+        // no longer read, releases them.
         IAlsaSequencer::PortInfo info;
-        if (type != SND_SEQ_EVENT_PORT_EXIT && sequencer_->describePort({uint8_t(client), uint8_t(port)}, info))
-            addPort(info, replaced.get());
+        const bool described =
+            type != SND_SEQ_EVENT_PORT_EXIT && sequencer_->describePort({uint8_t(client), uint8_t(port)}, info);
+        const bool staysReadable = described && !(info.capabilities & SND_SEQ_PORT_CAP_NO_EXPORT) &&
+                                   (info.capabilities & kReadable) == kReadable;
+        std::unique_ptr<Destination> replaced;
+        std::unique_ptr<Source> replacedSource;
+        if (type != SND_SEQ_EVENT_PORT_START)
+            removePorts(client, port, &replaced, staysReadable ? &replacedSource : nullptr);
+        if (described)
+            addPort(info, replaced.get(), replacedSource.get());
     }
 }
 

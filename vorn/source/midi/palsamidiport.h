@@ -189,6 +189,10 @@ public:
     // note-off at the time for each key struck that has had none since, for its release will
     // never come. GUI thread.
     void releaseHeldKeys(double time);
+    // As a source of the same port, registered anew for a change of it, takes its place: the
+    // keys held on the other stay held here, their releases still to come through this one.
+    // GUI thread, while the input thread hands neither of them events.
+    void takeHeldKeys(PAlsaMidiSource& before);
 
 private:
     void receiveSysex(const uint8_t* bytes, int32_t count, double time);
@@ -288,11 +292,15 @@ private:
     // The input thread's handling of one event: an announcement of the system client is queued
     // for the GUI thread, any other event goes to its source.
     void dispatch(const snd_seq_event_t& event);
-    // A destination made for the port takes over what the one it replaces has not sent.
-    void addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced = nullptr);
-    // The ports of the client (all of them for a port below 0) go; a removed destination is
-    // handed to the caller where it asks for it, destroyed otherwise.
-    void removePorts(int client, int port, std::unique_ptr<Destination>* removed = nullptr);
+    // A destination made for the port takes over what the one it replaces has not sent, a source
+    // the keys held on the one it replaces.
+    void addPort(const IAlsaSequencer::PortInfo& info, Destination* replaced = nullptr,
+                 Source* replacedSource = nullptr);
+    // The ports of the client (all of them for a port below 0) go; a removed destination or
+    // source is handed to the caller where it asks for it, destroyed otherwise. A source handed
+    // over keeps its held keys for the source that replaces it; one destroyed releases them.
+    void removePorts(int client, int port, std::unique_ptr<Destination>* removed = nullptr,
+                     std::unique_ptr<Source>* removedSource = nullptr);
     // Ends both threads and joins them. GUI thread.
     void stopThreads();
     // Takes every port out of the registry. GUI thread.

@@ -211,6 +211,9 @@ TEST_F(MidiTrackTest, ATrackBroughtBackWhileThePlayerIsPlayingPlaysOnFromThePlay
     ASSERT_LT(position, 2.9);
     ASSERT_TRUE(root->getActionProcessor()->undo());
     ASSERT_EQ(midiTrack()->getPlayer(), player.get());
+    // The transport's task may send for the track before the idle pass collects it anew: the
+    // note long past due that it held when removed is no longer there to send.
+    EXPECT_TRUE(takeDue(position).empty());
     idle();
     player->collectUpTo(3.5);
     EXPECT_EQ(takeDue(3.5), (std::vector<double>{2.9}));

@@ -448,8 +448,11 @@ TEST_F(MidiTrackInput, NoNotePassedThruOutlastsTheSwitchOff)
     for (int32_t round = 0; round < rounds; ++round) {
         mark(kSwitchingOn);
         setSwitch(PMidiChannel::kTagMonitor, 1);
-        // Let a few notes through before the switch goes off again.
-        for (const int32_t until = fed.load() + 1 + round % 3; fed.load() < until;)
+        // Let a few notes through before the switch goes off again. The input thread may
+        // already be held back by a loopback filled while this thread was kept from running:
+        // waiting for more notes then would wait for ever.
+        for (const int32_t until = fed.load() + 1 + round % 3;
+             fed.load() < until && loopback.countQueued() <= PMidiLoopback::kCapacity / 2;)
             std::this_thread::yield();
         setSwitch(PMidiChannel::kTagMonitor, 0);
         mark(kSwitchedOff);

@@ -505,6 +505,49 @@ TEST(PAlsaMidiPorts, KeysHeldOnASourceThatGoesAreReleased)
     PPortRegistry::instance().forgetWishesOf(listener.get());
 }
 
+// A source announced as changed registers anew. Still readable, its keys stay held: the note is
+// not cut while the key is down and its release, through the port registered anew, is the one
+// note-off. No longer readable, the source goes and releases them at once.
+TEST(PAlsaMidiPorts, ASourceChangedWhileKeysAreHeldReleasesEachOfThemOnce)
+{
+    const struct
+    {
+        unsigned capabilities;
+        int sources;
+        std::vector<Bytes> atChange;
+        std::vector<Bytes> atRelease;
+    } cases[] = {
+        {test::kReadOnly, 1, {}, {{0x83, 60, 0}}},
+        {SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, 0, {{0x83, 60, 0}}, {}},
+    };
+    for (const auto& c : cases) {
+        FakeSequencer sequencer;
+        sequencer.addPort(28, 0, "Keys", "Keys Out", test::kReadOnly);
+        PMidiLoopback loopback;
+        IPtr<PMidiInput> listener = IPtr<PMidiInput>::adopt(new PMidiInput(nullptr, "Listener", &loopback));
+        auto ports = std::make_unique<PAlsaMidiPorts>(test::BorrowedSequencer::of(sequencer), &inputNow);
+        ASSERT_TRUE(listener->connect(PPortRegistry::instance().findPeer(*listener, "Keys", "Keys Out")));
+        ASSERT_TRUE(sequencer.post(test::noteFrom(28, 0, 0x93, 60, 100)));
+        ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 1; }));
+        EXPECT_EQ(takeBytes(loopback), (std::vector<Bytes>{{0x93, 60, 100}}));
+
+        sequencer.removeClient(28);
+        sequencer.addPort(28, 0, "Keys", "Keys Out", c.capabilities);
+        announceAndTake(sequencer, *ports, SND_SEQ_EVENT_PORT_CHANGE, 28, 0);
+        EXPECT_EQ(ports->countSources(), c.sources);
+        EXPECT_EQ(takeBytes(loopback), c.atChange);
+        if (c.sources == 1) {
+            ASSERT_EQ(listener->countConnections(), 1) << "the listener went back to the port registered anew";
+            ASSERT_TRUE(sequencer.post(test::noteFrom(28, 0, 0x83, 60, 0)));
+            ASSERT_TRUE(test::eventually([&] { return loopback.countQueued() == 1; }));
+        }
+        EXPECT_EQ(takeBytes(loopback), c.atRelease);
+        ports.reset();
+        EXPECT_TRUE(takeBytes(loopback).empty()) << "no key was left held to release at close";
+        PPortRegistry::instance().forgetWishesOf(listener.get());
+    }
+}
+
 // The program closes while a key held on a source sounds thru a track on a destination: the key
 // is released before the destinations close, so the note ends there.
 TEST(PAlsaMidiPorts, ClosingReleasesTheKeysHeldOnASourceBeforeTheDestinationsClose)

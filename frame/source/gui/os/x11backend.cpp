@@ -558,11 +558,14 @@ bool X11Display::yieldEvents()
 
 bool X11Display::isKeyHeld(uint8_t virtualKey) const
 {
-    // A lost connection fills no key map: Xlib's failed reply leaves it as the stack held it.
+    // A lost connection fills no key map: Xlib's failed reply leaves it as the stack held it,
+    // also that of the query that finds the connection lost.
     if (lost_)
         return false;
     char keys[32] = {};
     XQueryKeymap(display_, keys);
+    if (lost_)
+        return false;
     for (int code = 8; code < 256; ++code) {
         if (!(keys[code / 8] & (1 << (code % 8))))
             continue;

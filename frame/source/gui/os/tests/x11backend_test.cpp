@@ -982,4 +982,30 @@ TEST_F(X11DisplayOnItsOwnServer, OnALostConnectionNoKeyIsHeld)
     EXPECT_EQ(display->queuedKeyPress(false), 0);
 }
 
+// Leaves set bits on the stack below the caller, where the next call keeps its reply.
+__attribute__((noinline, no_sanitize_address)) static void fillStackBelow()
+{
+    volatile unsigned char filled[16384];
+    for (volatile unsigned char& byte : filled)
+        byte = 0xFF;
+}
+
+// The server ended and nothing asked it since: the key-map query is what finds the connection
+// lost. Its failed reply leaves the map as the stack held it, whose keys the keyboard map read
+// before would name: the query counts no key as held, Escape no more than the others.
+TEST_F(X11DisplayOnItsOwnServer, AKeyQueryThatFindsTheConnectionLostCountsNoKeyAsHeld)
+{
+    ASSERT_NE(display->characterOfScanCode(30), 0u) << "the keyboard map is read";
+    server.stop(SIGKILL);
+    ASSERT_FALSE(display->isConnectionLost());
+    fillStackBelow();
+    EXPECT_FALSE(display->isKeyHeld(OsVirtualKey::kEscape));
+    EXPECT_TRUE(display->isConnectionLost());
+    std::vector<int> held;
+    for (int key = 1; key < 256; ++key)
+        if (display->isKeyHeld(uint8_t(key)))
+            held.push_back(key);
+    EXPECT_EQ(held, std::vector<int>{});
+}
+
 } // namespace vorn

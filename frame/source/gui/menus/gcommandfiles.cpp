@@ -152,8 +152,13 @@ bool GCommandManager::importKeyCommandsFromStream(FStream& stream, bool macroFil
     const int64_t assignmentsStart = block->tell();
     for (std::string line; lines.read(line);) {
     }
+    const int64_t assignmentsEnd = block->tell();
     if (!stream.isOk() || block->seek(assignmentsStart, FStreamer::kSeekSet) != assignmentsStart)
         return false;
+    // The second reading may still fail or end elsewhere (a file changed meanwhile): the keys
+    // as they were are given back then.
+    const std::vector<IPtr<GKeyCommand>> keptKeys(keyCommands_);
+    const std::vector<IPtr<GKeyCommand>> keptPending(pendingKeys_);
     bool cleared = false;
     std::string line;
     while (lines.read(line)) {
@@ -188,6 +193,14 @@ bool GCommandManager::importKeyCommandsFromStream(FStream& stream, bool macroFil
         unassignKey(key);
         assignKey(category.c_str(), name.c_str(), key);
         updateCommandShortcut(command, key);
+    }
+    if (!stream.isOk() || block->tell() != assignmentsEnd) {
+        if (cleared) {
+            keyCommands_ = keptKeys;
+            pendingKeys_ = keptPending;
+            updateMenuShortcuts();
+        }
+        return false;
     }
     return true;
 }

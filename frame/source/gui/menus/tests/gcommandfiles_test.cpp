@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -249,6 +250,60 @@ TEST_F(KeyCommandFiles, ATextFileWhoseReadFailsChangesNoKey)
     IPtr<GCommandManager> target = makeManager();
     EXPECT_TRUE(target->importKeyCommandsFromStream(*whole, false));
     EXPECT_EQ(keysOf(*target, "Edit", "Copy"), "F3");
+}
+
+// A memory stream that reads as a file that changes under it once it is read again from a
+// point past its start: from a byte on the reads fail, or the file ends there.
+class ChangedOnRereadStream : public FMemoryStream
+{
+public:
+    ChangedOnRereadStream(int64_t changeFrom, bool failing) : changeFrom_(changeFrom), failing_(failing) {}
+    int64_t seek(int64_t position, int32_t mode) override
+    {
+        if (mode == kSeekSet && position > 0)
+            reread_ = true;
+        return FMemoryStream::seek(position, mode);
+    }
+    int64_t readRaw(void* buffer, int64_t size) override
+    {
+        if (!reread_)
+            return FMemoryStream::readRaw(buffer, size);
+        const int64_t room = std::max<int64_t>(0, changeFrom_ - tell());
+        if (size > room && failing_)
+            readFailed_ = true;
+        return FMemoryStream::readRaw(buffer, std::min(size, room));
+    }
+    bool isOk() const override { return !readFailed_ && FMemoryStream::isOk(); }
+
+protected:
+    ~ChangedOnRereadStream() override = default;
+
+private:
+    int64_t changeFrom_;
+    bool failing_;
+    bool reread_ = false;
+    bool readFailed_ = false;
+};
+
+TEST_F(KeyCommandFiles, ATextFileThatChangesWhileItIsReadAgainChangesNoKey)
+{
+    // Longer than a read block, so that the second reading goes back to the file.
+    std::string lines = "\"Edit\" \"Cut\" \"F2\"\r\n";
+    for (int32_t i = 0; i < 1600; ++i)
+        lines += "\"Unknown\" \"Command " + std::to_string(i) + "\" \"F9\"\r\n";
+    lines += "\"Edit\" \"Copy\" \"F3\"\r\n";
+    const std::string text = textFile("# Version: 1.1", lines);
+    ASSERT_GT(text.size(), size_t(32 * 1024));
+    for (const bool failing : {true, false}) {
+        SCOPED_TRACE(failing ? "a read fails" : "the file got shorter");
+        auto stream = IPtr<ChangedOnRereadStream>::adopt(new ChangedOnRereadStream(int64_t(text.size() / 2), failing));
+        ASSERT_EQ(stream->writeRaw(text.data(), int64_t(text.size())), int64_t(text.size()));
+        stream->rewind();
+        IPtr<GCommandManager> target = makeManager();
+        const std::string before = table(*target);
+        EXPECT_FALSE(target->importKeyCommandsFromStream(*stream, false));
+        EXPECT_EQ(table(*target), before);
+    }
 }
 
 TEST_F(KeyCommandFiles, AlternateSetsCycleAndAnEmptyFolderTogglesNothing)

@@ -86,7 +86,7 @@ void GActionProcessorBase::suspend(bool on)
 
 // ---- GActionProcessor ----
 
-GActionProcessor::GActionProcessor() : root_(new GActionNode()), current_(root_)
+GActionProcessor::GActionProcessor() : root_(new GActionNode()), current_(root_), nodes_{root_}
 {
     processors().push_back(this);
 }
@@ -121,9 +121,7 @@ void GActionProcessor::markShapeChanged()
 
 bool GActionProcessor::ownsNode(const GActionNode* node) const
 {
-    while (node && node->getParent())
-        node = node->getParent();
-    return node && node == root_;
+    return node && nodes_.count(node) != 0;
 }
 
 bool GActionProcessor::recordPerformedAction(GAction* action)
@@ -179,6 +177,7 @@ bool GActionProcessor::recordAction(GAction* action)
     if (!gUndoBranches)
         deleteChildren(current_);
     current_->appendChild(node);
+    nodes_.insert(node);
     current_ = node;
     if (gMaximumUndoCount > 0) {
         int32_t counted = 0;
@@ -343,6 +342,7 @@ bool GActionProcessor::deleteSubtree(GActionNode* node)
             queue.push_back(next->getChild(i));
         if (next == current_)
             current_ = parent;
+        nodes_.erase(next);
         delete next;
     }
     markShapeChanged();
@@ -367,6 +367,7 @@ bool GActionProcessor::removeNode(GActionNode* node)
         return false;
     if (node == current_)
         current_ = parent;
+    nodes_.erase(node);
     delete node;
     markShapeChanged();
     return true;

@@ -9,6 +9,7 @@
 #include "base/fuid.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 namespace vorn {
 
@@ -209,6 +210,8 @@ protected:
 
     GActionNode* root_;
     GActionNode* current_;
+    // Every node of the tree: ownership is looked up here, not by walking up the history.
+    std::unordered_set<const GActionNode*> nodes_;
     int32_t currentPosition_ = 0;
     int32_t positionCount_ = 1;
     int32_t flags_ = 0;

@@ -11,6 +11,7 @@
 #include "collect/fattributes.h"
 #include "collect/utranslatedstring.h"
 #include "collect/utranslator.h"
+#include "engine/maccessor.h"
 #include "engine/mdatanode.h"
 #include "engine/mmacrocommand.h"
 #include "engine/mroot.h"
@@ -25,6 +26,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -124,10 +126,15 @@ void forEachMarker(MDataNode* node, Fn fn)
 {
     if (!node)
         return;
-    for (int32_t i = 0, n = node->countEvents(); i < n; ++i) {
-        MEvent* event = node->eventAt(i);
-        if (!event)
-            continue;
+    // The events are taken in one walk of the node, and the lock is given up before they are
+    // handed on, as a look-up of each by its index would.
+    std::vector<MEvent*> events;
+    if (MAccessor* accessor = node->newAccessor(MAccessor::kRead)) {
+        while (MEvent* event = accessor->next())
+            events.push_back(event);
+        accessor->release();
+    }
+    for (MEvent* event : events) {
         if (event->isTypeOf("MMarkerEvent", true))
             fn(static_cast<MMarkerEvent*>(event));
         else

@@ -328,6 +328,33 @@ TEST_F(UndoHistory, UndoingAnEarlierActionMovesItBelowTheCurrentNode)
     EXPECT_EQ(donePath(), (std::vector<std::string>{"b", "c", "a"}));
 }
 
+TEST_F(UndoHistory, OnlyActionsStillInTheTreeAreUndoneOrRemoved)
+{
+    setMaximumUndoCount(2);
+    IPtr<GAction> a(record(0, 1, "a"));
+    clock.advance(1000);
+    IPtr<GAction> b(record(1, 2, "b"));
+    clock.advance(1000);
+    IPtr<GAction> c(record(2, 3, "c"));
+    IPtr<GActionProcessor> other = IPtr<GActionProcessor>::adopt(new GActionProcessor());
+    Document elsewhere{};
+    IPtr<GAction> foreign = IPtr<GAction>::adopt(newCellAction(elsewhere, 0, 4));
+    ASSERT_TRUE(other->performAction(foreign));
+    EXPECT_FALSE(history->undoAction(a)) << "trimmed by the limit";
+    EXPECT_FALSE(history->undoAction(foreign));
+    EXPECT_FALSE(history->removeAction(foreign));
+    EXPECT_FALSE(other->undoAction(b));
+    ASSERT_TRUE(history->undoAction(b)) << "kept below the root";
+    EXPECT_EQ(document, (Document{1, 0, 3, 0}));
+    ASSERT_TRUE(history->removeAction(b));
+    EXPECT_FALSE(history->redoAction(b));
+    EXPECT_FALSE(history->removeAction(b));
+    ASSERT_TRUE(history->undoAction(c));
+    EXPECT_EQ(document, (Document{1, 0, 0, 0}));
+    EXPECT_TRUE(other->undoAction(foreign));
+    EXPECT_EQ(elsewhere[0], 0);
+}
+
 TEST_F(UndoHistory, UndoAndRedoRefuseWrongActions)
 {
     GAction* a = record(0, 1, "a");

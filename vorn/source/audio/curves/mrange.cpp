@@ -44,12 +44,14 @@ bool MRange::overlaps(double a, double b) const
     return !isEmpty() && a < end && b > start;
 }
 
-MRanges::MRanges() : ranges(0, 10)
+// The spans double their capacity as they grow: a fixed step would copy every span again each
+// few additions, and a selection or an edit of many events adds one span per event.
+MRanges::MRanges() : ranges(0, -1)
 {
     ranges.setOwnership(CmContainer::kTakesOver);
 }
 
-MRanges::MRanges(const MRanges& other) : CmObject(), ranges(0, 10)
+MRanges::MRanges(const MRanges& other) : CmObject(), ranges(0, -1)
 {
     ranges.setOwnership(CmContainer::kTakesOver);
     for (int32_t i = 0; i < other.count(); ++i)

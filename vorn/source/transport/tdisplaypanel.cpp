@@ -114,6 +114,14 @@ TDisplayPanel::~TDisplayPanel()
     writeDisplaySetting(sizeSection_.text8(), "Height", getHeight());
 }
 
+bool TDisplayPanel::close(bool byUser)
+{
+    if (!UPanel::close(byUser))
+        return false;
+    cancelOnceClosed();
+    return true;
+}
+
 void TDisplayPanel::setDisplayText(const ConstString& text, bool fit)
 {
     const bool wasCollecting = collectUpdates(true);

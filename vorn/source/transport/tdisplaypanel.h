@@ -48,6 +48,9 @@ public:
     void applyColors(int32_t textColor, int32_t backColor);
     // A resize fits the font again.
     bool sizeChanged(const URect& previousSize) override;
+    // A closed display gives up its own reference at the next idle unless it is open again by
+    // then: it goes with its views and stops hearing its devices and the idle.
+    bool close(bool byUser = false) override;
 
 protected:
     // Stores the size in the section.

@@ -58,7 +58,10 @@ bool UFinderWindow::close(bool byUser)
     IPtr<UFinderWindow> self(this);
     if (view_)
         view_->stopAndWait();
-    return UDocWindow::close(byUser);
+    if (!UDocWindow::close(byUser))
+        return false;
+    cancelOnceClosed();
+    return true;
 }
 
 bool UFinderWindow::keyDown(const UKeyCode& key)

@@ -28,7 +28,8 @@ public:
     UFinderWindow(const UFinderWindow&) = delete;
     UFinderWindow& operator=(const UFinderWindow&) = delete;
 
-    // A running threaded search is stopped and waited for first.
+    // A running threaded search is stopped and waited for first. A closed window gives up its
+    // own reference at the next idle unless it is open again by then.
     bool close(bool byUser = false) override;
     bool keyDown(const UKeyCode& key) override;
     // "Interpret" and "CanInterpret" go to the current filter (0 without one); everything else

@@ -3,9 +3,11 @@
 #include "gui/skin/skinhostservice.h"
 
 #include "base/classfactory.h"
+#include "collect/fmessage.h"
 #include "collect/fstream.h"
 #include "collect/rawresourceref.h"
 #include "gui/app/uplugincontroller.h"
+#include "gui/app/uwindow.h"
 #include "gui/controls/upopupwindow.h"
 #include "gui/graphics/ubitmap.h"
 #include "gui/os/win/uhostplugview.h"
@@ -51,6 +53,21 @@ public:
 
 private:
     uint32_t saved_;
+};
+
+// The last one asked by the controller of a window the service opened. Nothing opens such a
+// window again once it has closed: it gives up its own reference at the next idle, and the
+// service hears of it then.
+class CancelClosedWindows : public FController
+{
+public:
+    int64_t notify(FMessage* message) override
+    {
+        if (message && message->isId("MsgCloseRequest"))
+            if (CmObject* window = message->getObject("Window"); window && window->isTypeOf("UWindow", true))
+                static_cast<UWindow*>(window)->cancelOnceClosed();
+        return FController::notify(message);
+    }
 };
 
 IPtr<UPluginController> wrap(FUnknown* controller)
@@ -212,6 +229,8 @@ tresult SkinHostService::open(const char* templateName, FUnknown* controller, in
     IPtr<UPluginController> wrapper = wrap(controller);
     if (!wrapper || !templateName)
         return kResultFalse;
+    IPtr<CancelClosedWindows> cancelling = IPtr<CancelClosedWindows>::adopt(new CancelClosedWindows);
+    wrapper->setDelegate(cancelling->asController());
     UView* view = nullptr;
     {
         CurrentWizard current(wizard_);

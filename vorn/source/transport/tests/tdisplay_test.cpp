@@ -241,6 +241,40 @@ TEST(RemainingRecTime, MinutesShowAsHoursAndMinutes)
     }
 }
 
+TEST_F(DisplayFixture, AClosedDisplayWindowGivesUpItsOwnReferenceAtTheNextIdle)
+{
+    IPtr<RemainingRecTimeDevice> recordTime = IPtr<RemainingRecTimeDevice>::adopt(new RemainingRecTimeDevice());
+    const struct
+    {
+        const char* how;
+        bool recordTime;
+        bool byUser;
+        bool reopened;
+    } cases[] = {{"time display, close box", false, true, false},
+                 {"time display, closed by the program", false, false, false},
+                 {"record time display, close box", true, true, false},
+                 {"record time display, closed by the program", true, false, false},
+                 {"time display, opened again before the idle", false, true, true}};
+    for (const auto& row : cases) {
+        CmObject* made = row.recordTime ? recordTime->createPanel(0) : display->createView(0, device.get());
+        ASSERT_NE(made, nullptr) << row.how;
+        IPtr<TDisplayPanel> window(static_cast<TDisplayPanel*>(made));
+        ASSERT_TRUE(window->close(row.byUser)) << row.how;
+        if (row.reopened) {
+            ASSERT_TRUE(window->open()) << row.how;
+        }
+        controller().idle(false);
+        EXPECT_EQ(window->isCanceled(), !row.reopened) << row.how;
+        if (row.reopened) {
+            EXPECT_TRUE(window->isOpen()) << row.how;
+            window->cancel();
+        }
+        // Only the test's reference is left: the window goes with it, its views and the
+        // devices it heard.
+        EXPECT_EQ(window->getRefCount(), 1) << row.how;
+    }
+}
+
 TEST_F(DisplayFixture, RemainingRecordTimeWindowTakesItsColoursFromItsPage)
 {
     IPtr<RemainingRecTimeDevice> recordTime = IPtr<RemainingRecTimeDevice>::adopt(new RemainingRecTimeDevice());

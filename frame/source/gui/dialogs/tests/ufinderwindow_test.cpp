@@ -178,6 +178,41 @@ TEST_F(FinderDialogTest, TheWindowReopensWhereItWasClosed)
     again->cancel();
 }
 
+TEST_F(FinderDialogTest, AClosedWindowGivesUpItsOwnReferenceAtTheNextIdle)
+{
+    const struct
+    {
+        const char* how;
+        bool posted;
+        bool byUser;
+        bool reopened;
+    } cases[] = {{"close box", false, true, false},
+                 {"closed by the program", false, false, false},
+                 {"posted close", true, false, false},
+                 {"opened again before the idle", false, true, true}};
+    for (const auto& row : cases) {
+        IPtr<UFinderWindow> window(finder_->openWindow(ConstString("Find"), UFinderView::kSearchInThread));
+        ASSERT_NE(window, nullptr) << row.how;
+        ASSERT_TRUE(window->open()) << row.how;
+        if (row.posted) {
+            window->postClose();
+            FMessenger::instance()->deliverPostedMessages();
+        } else {
+            window->close(row.byUser);
+        }
+        ASSERT_FALSE(window->isOpen()) << row.how;
+        if (row.reopened) {
+            ASSERT_TRUE(window->open()) << row.how;
+        }
+        controller_->idle(false);
+        EXPECT_EQ(window->isCanceled(), !row.reopened) << row.how;
+        if (row.reopened)
+            window->cancel();
+        // Only the test's reference is left: the window goes with its view and its search.
+        EXPECT_EQ(window->getRefCount(), 1) << row.how;
+    }
+}
+
 TEST_F(FinderDialogTest, ClosingTheWindowEndsAThreadedSearchFirst)
 {
     UFinder* raw = finder_.get();

@@ -358,6 +358,31 @@ TEST_F(SkinHostServiceTest, WindowsAreListedUntilTheyCloseAndTheRestCloseWithThe
     EXPECT_TRUE(service_->getWindows().empty());
 }
 
+TEST_F(SkinHostServiceTest, AWindowClosedByTheUserOrTheProgramGivesUpItsOwnReferenceAtTheNextIdle)
+{
+    const struct
+    {
+        const char* how;
+        int32_t type;
+        bool byUser;
+    } cases[] = {{"window, close box", 1, true},        {"window, closed by the program", 1, false},
+                 {"panel, close box", 2, true},         {"panel, closed by the program", 2, false},
+                 {"pop-up, closed by the program", 3, false}};
+    for (const auto& row : cases) {
+        FUnknown* made = nullptr;
+        const tresult result = row.type == 1   ? service_->openWindow("Editor", component_->unknown(), &made)
+                               : row.type == 2 ? service_->openWindow2("Editor", component_->unknown(), &made)
+                                               : service_->openPopup("Editor", component_->unknown(), false, &made);
+        ASSERT_EQ(result, kResultOk) << row.how;
+        IPtr<UWindow> window = IPtr<UWindow>::adopt(static_cast<UWindow*>(toCmObject(made)));
+        ASSERT_TRUE(window->close(row.byUser)) << row.how;
+        controller().idle(false);
+        EXPECT_TRUE(window->isCanceled()) << row.how;
+        EXPECT_EQ(window->getRefCount(), 1) << row.how << ": only the caller's reference is left";
+    }
+    EXPECT_TRUE(service_->getWindows().empty());
+}
+
 TEST_F(SkinHostServiceTest, PopupsCloseOnDeactivationOrAfterTheirTimeWhenAsked)
 {
     struct Case

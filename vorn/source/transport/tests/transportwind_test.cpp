@@ -235,6 +235,14 @@ struct TransportHeldFixture : testing::DeviceOn<shelltest::ShellTest>
         uint8_t key_;
         int passes_;
     };
+    // Records from 1.5 s on under the record lock.
+    void recordLocked()
+    {
+        tickAt(1.0);
+        edit("record", 1);
+        tickAt(1.5);
+        ASSERT_EQ(perform("Lock Record"), 1);
+    }
     double clock = 1.0;
 };
 
@@ -312,10 +320,7 @@ TEST_F(TransportHeldFixture, StopUnderTheRecordLockAsksAndCancelKeepsRecording)
 
 TEST_F(TransportHeldFixture, StopAnsweredWithStopEndsTheLockAndTheRecording)
 {
-    tickAt(1.0);
-    edit("record", 1);
-    tickAt(1.5);
-    ASSERT_EQ(perform("Lock Record"), 1);
+    ASSERT_NO_FATAL_FAILURE(recordLocked());
     ASSERT_TRUE(transport->isRecordLocked());
     pressKey('S', U's');
     edit("stop", 1);
@@ -379,10 +384,7 @@ TEST_F(TransportHeldFixture, MarkerButtonsPressedWithAModifierSetTheirMarkerOrLo
 
 TEST_F(TransportHeldFixture, DeactivatingUnderTheRecordLockAsksAndCancelKeepsTheDeviceAndTheRecording)
 {
-    tickAt(1.0);
-    edit("record", 1);
-    tickAt(1.5);
-    ASSERT_EQ(perform("Lock Record"), 1);
+    ASSERT_NO_FATAL_FAILURE(recordLocked());
     ASSERT_TRUE(transport->isRecording());
     pressKey('C', U'c');
     EXPECT_FALSE(device->deactivate());

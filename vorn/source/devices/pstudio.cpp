@@ -180,11 +180,27 @@ void PStudio::resumeDevices()
     suspended_ = false;
 }
 
+PDeviceNode* PStudio::projectDevice(int32_t index) const
+{
+    PDeviceNode* device = getDevice(index);
+    return device && (device->getNodeFlags() & (PDeviceNode::kStoredWithProject | PDeviceNode::kTracksModified))
+               ? device
+               : nullptr;
+}
+
+bool PStudio::isModified() const
+{
+    for (int32_t i = 0; i < countDevices(); ++i) {
+        if (PDeviceNode* device = projectDevice(i); device && device->isModifiedDeep())
+            return true;
+    }
+    return false;
+}
+
 void PStudio::clearModified()
 {
     for (int32_t i = 0; i < countDevices(); ++i) {
-        PDeviceNode* device = getDevice(i);
-        if (device && (device->getNodeFlags() & (PDeviceNode::kStoredWithProject | PDeviceNode::kTracksModified)))
+        if (PDeviceNode* device = projectDevice(i))
             device->clearModifiedDeep();
     }
 }

@@ -64,6 +64,9 @@ public:
     // When suspended: each device's resume operation in reverse order.
     void resumeDevices();
     bool areDevicesSuspended() const { return suspended_; }
+    // Whether a top-level device stored with the project or taken into account by the modified
+    // test has a modified mark anywhere below it: the project's devices changed.
+    bool isModified() const;
     // Clears the modified marks below every top-level device stored with the project or taken
     // into account by the modified test.
     void clearModified();
@@ -125,6 +128,9 @@ private:
         IPtr<FMemoryStream> data;
     };
     bool isStoredDevice(const PDeviceNode* node) const;
+    // The top-level device at the index when it is stored with the project or taken into account
+    // by the modified test, else null.
+    PDeviceNode* projectDevice(int32_t index) const;
     // Stored with the project, but its activation failed: it holds no state of its own.
     bool isFailedStoredDevice(const PDeviceNode* node) const;
     // Gives a stored device just added the kept state of its name, dropping the record.

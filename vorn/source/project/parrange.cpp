@@ -8,6 +8,7 @@
 #include "collect/cmstring.h"
 #include "collect/fattributes.h"
 #include "collect/utranslator.h"
+#include "devices/pstudio.h"
 #include "engine/mdatanode.h"
 #include "engine/mproject.h"
 #include "engine/mroot.h"
@@ -139,18 +140,26 @@ bool PArrangement::isModified(bool forAutoSave) const
         return true;
     if (!forAutoSave && (flags_ & kAutoSavedChanges))
         return true;
-    if (isActiveProject(root_))
+    if (isActiveProject(root_)) {
+        // The studio's devices belong to the active project: their changes are its changes.
+        if (PStudio* studio = PStudio::instance(); studio && studio->isModified())
+            return true;
         if (UWindowManager* manager = UWindowManager::peek(); manager && manager->isModified())
             return true;
+    }
     return root_ && root_->isModified();
 }
 
 void PArrangement::resetModified()
 {
-    // The manager's layout change belongs to the active project, which another one read or
+    // The device and layout changes belong to the active project, which another one read or
     // saved must not clear.
-    if (UWindowManager* manager = UWindowManager::peek(); manager && isActiveProject(root_))
-        manager->clearModified();
+    if (isActiveProject(root_)) {
+        if (PStudio* studio = PStudio::instance())
+            studio->clearModified();
+        if (UWindowManager* manager = UWindowManager::peek())
+            manager->clearModified();
+    }
     if (root_)
         root_->markSaved();
     clearModified();
@@ -386,6 +395,8 @@ void PArrangement::onChanged(CmObject* changedObject, int32_t message)
 
 bool PArrangement::activate()
 {
+    if (PStudio* studio = PStudio::instance())
+        studio->clearModified();
     UWindowManager& manager = UWindowManager::instance();
     if (!projectLayouts_ || !manager.restoreWorkspaces(*projectLayouts_))
         manager.resetWorkspaces();
@@ -397,6 +408,9 @@ bool PArrangement::activate()
 
 bool PArrangement::deactivate()
 {
+    // The device changes are process-wide: the project they were made in keeps them as its own.
+    if (PStudio* studio = PStudio::instance(); studio && studio->isModified())
+        setModified();
     UWindowManager* manager = UWindowManager::peek();
     if (!manager)
         return true;

@@ -36,10 +36,19 @@ protected:
     WindowsBrowserTest() { EXPECT_TRUE(initWindowsBrowserDefaults()); }
     ~WindowsBrowserTest() override
     {
-        for (UWindow* window : std::vector<UWindow*>(UDesktop::instance()->getWindows()))
-            window->close();
-        for (UWindow* window : windows_)
+        // Cancelling lets a window go as the program does: it releases the creator's reference,
+        // which closing keeps. Held meanwhile, a child cancelled with its parent stays for its turn.
+        std::vector<IPtr<UWindow>> open;
+        for (UWindow* window : UDesktop::instance()->getWindows())
+            open.push_back(IPtr<UWindow>(window));
+        for (const IPtr<UWindow>& window : open)
+            window->cancel();
+        open.clear();
+        for (UWindow* window : windows_) {
+            window->cancel();
+            EXPECT_EQ(window->getRefCount(), 1) << "the test's is the window's last reference";
             window->release();
+        }
     }
 
     UWindow* openWindow(const char* title)

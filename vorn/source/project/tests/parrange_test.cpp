@@ -363,6 +363,41 @@ TEST_F(ArrangementTest, TheActiveProjectsSetupTakesTheTransportsAndTheDevicesSta
     studio->releaseDevices();
 }
 
+TEST_F(ArrangementTest, AChangeOfTheProjectsDevicesAloneModifiesTheActiveProjectUntilItIsSaved)
+{
+    IPtr<PStudio> studio = IPtr<PStudio>::adopt(new PStudio());
+    auto* stored = new test::TwoRateDevice;
+    ASSERT_TRUE(studio->addDevice(stored, PDeviceNode::kStoredWithProject));
+    auto* setting = new PDeviceNode("Setting");
+    ASSERT_TRUE(stored->insertChild(setting, -1));
+    auto* outside = new PDeviceNode("Outside");
+    ASSERT_TRUE(studio->addDevice(outside, 0));
+    IPtr<PArrangement> project = newProject();
+    IPtr<PArrangement> other = newProject();
+    ASSERT_TRUE(projects.get()->setActiveRoot(project->getRoot()));
+    ASSERT_FALSE(project->isModified());
+
+    outside->markModified();
+    EXPECT_FALSE(project->isModified()) << "a device the project does not keep";
+    setting->markModified();
+    EXPECT_TRUE(project->isModified()) << "closing asks whether to save";
+    EXPECT_TRUE(project->isModified(true)) << "the auto-save saves it too";
+    EXPECT_FALSE(other->isModified()) << "the devices belong to the active project";
+
+    archived(other.get());
+    EXPECT_TRUE(project->isModified()) << "a save of another project";
+    archived(project.get());
+    EXPECT_FALSE(project->isModified()) << "its own save";
+    EXPECT_FALSE(stored->isModifiedDeep());
+
+    setting->markModified();
+    ASSERT_TRUE(projects.get()->setActiveRoot(other->getRoot()));
+    EXPECT_TRUE(project->isModified()) << "the change made while it was active";
+    EXPECT_FALSE(other->isModified());
+    projects.get()->setActiveRoot(nullptr);
+    studio->releaseDevices();
+}
+
 // Records the dirty flags a node holds when it announces a change.
 class NodeListener : public FObject
 {

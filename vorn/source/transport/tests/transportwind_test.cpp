@@ -235,6 +235,14 @@ struct TransportHeldFixture : testing::DeviceOn<shelltest::ShellTest>
         uint8_t key_;
         int passes_;
     };
+    // Records from 1.5 s on under the record lock.
+    void recordLocked()
+    {
+        tickAt(1.0);
+        edit("record", 1);
+        tickAt(1.5);
+        ASSERT_EQ(perform("Lock Record"), 1);
+    }
     double clock = 1.0;
 };
 
@@ -312,10 +320,7 @@ TEST_F(TransportHeldFixture, StopUnderTheRecordLockAsksAndCancelKeepsRecording)
 
 TEST_F(TransportHeldFixture, StopAnsweredWithStopEndsTheLockAndTheRecording)
 {
-    tickAt(1.0);
-    edit("record", 1);
-    tickAt(1.5);
-    ASSERT_EQ(perform("Lock Record"), 1);
+    ASSERT_NO_FATAL_FAILURE(recordLocked());
     ASSERT_TRUE(transport->isRecordLocked());
     pressKey('S', U's');
     edit("stop", 1);
@@ -375,6 +380,29 @@ TEST_F(TransportHeldFixture, MarkerButtonsPressedWithAModifierSetTheirMarkerOrLo
     device->findValue(1209)->editInt(1);
     EXPECT_DOUBLE_EQ(position(), 6.0) << "without a modifier it goes there";
     device->setMarkerSource(nullptr);
+}
+
+TEST_F(TransportHeldFixture, DeactivatingUnderTheRecordLockAsksAndCancelKeepsTheDeviceAndTheRecording)
+{
+    ASSERT_NO_FATAL_FAILURE(recordLocked());
+    ASSERT_TRUE(transport->isRecording());
+    pressKey('C', U'c');
+    EXPECT_FALSE(device->deactivate());
+    EXPECT_EQ(display().countPendingEvents(), 0) << "the question took the key";
+    EXPECT_TRUE(device->isActive());
+    EXPECT_EQ(valueOf("recordLock"), 1);
+    EXPECT_TRUE(transport->isRecordLocked());
+    tickAt(2.0);
+    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_TRUE(transport->isRecording()) << "Cancel keeps recording";
+    pressKey('S', U's');
+    EXPECT_TRUE(device->deactivate());
+    EXPECT_EQ(display().countPendingEvents(), 0);
+    EXPECT_FALSE(device->isActive());
+    EXPECT_FALSE(transport->isRecordLocked());
+    tickAt(2.5);
+    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
+    EXPECT_FALSE(transport->isRecording()) << "Stop ends the recording before the device goes";
 }
 
 } // namespace

@@ -246,6 +246,33 @@ bool PStudio::isFailedStoredDevice(const PDeviceNode* node) const
     return node && (node->getNodeFlags() & kFailedStored) == kFailedStored;
 }
 
+namespace {
+
+// The state the device stores now, in the binary attribute form; none when it stores none.
+std::optional<std::vector<uint8_t>> storedBytesOf(const PDeviceNode& node)
+{
+    IPtr<FAttributes> state = IPtr<FAttributes>::adopt(new FAttributes);
+    if (!node.store(*state) || !state->detachObjects())
+        return std::nullopt;
+    IPtr<FMemoryStream> data = IPtr<FMemoryStream>::adopt(new FMemoryStream);
+    {
+        CmObjectArchive writer(*data, true);
+        if (!state->writeBinary(writer) || writer.getResult() != 0 || !data->isOk())
+            return std::nullopt;
+    }
+    return std::vector<uint8_t>(data->getData(), data->getData() + data->getSize());
+}
+
+} // namespace
+
+FAttributes* PStudio::refusedStateOf(const PDeviceNode& node) const
+{
+    for (const MissingDevice& record : missing_)
+        if (record.refused && record.name == node.getName())
+            return record.afterRefusal == storedBytesOf(node) ? record.state.get() : nullptr;
+    return nullptr;
+}
+
 void PStudio::applyMissingState(PDeviceNode* node)
 {
     if (!isStoredDevice(node))
@@ -254,7 +281,12 @@ void PStudio::applyMissingState(PDeviceNode* node)
         if (it->name == node->getName()) {
             if (it->state) {
                 it->state->resetReadPositions();
-                node->restore(*it->state);
+                if (!node->restore(*it->state)) {
+                    // Still the user's state, not the device's default: kept to be stored again.
+                    it->refused = true;
+                    it->afterRefusal = storedBytesOf(*node);
+                    return;
+                }
             } else {
                 it->data->rewind();
                 CmObjectArchive archive(*it->data, false);
@@ -276,15 +308,22 @@ bool PStudio::storeDeviceStates(FAttributes& attributes)
         PDeviceNode* device = getDevice(i);
         if (!isStoredDevice(device))
             continue;
+        if (FAttributes* refused = refusedStateOf(*device)) {
+            attributes.addString8(kStoredDevicesKey, device->getName());
+            refused->addRef();
+            attributes.setObject(ConstString(device->getName()), refused, true);
+            continue;
+        }
         IPtr<FAttributes> state = IPtr<FAttributes>::adopt(new FAttributes);
         if (!device->store(*state))
             continue;
         attributes.addString8(kStoredDevicesKey, device->getName());
         attributes.setObject(ConstString(device->getName()), state.detach(), true);
     }
-    // States in binary form stay kept but have no place in this form.
+    // States in binary form stay kept but have no place in this form; a refused state is the
+    // present device's to store.
     for (const MissingDevice& record : missing_) {
-        if (!record.state)
+        if (!record.state || (record.refused && isStoredDevice(findDeviceByName(record.name.c_str()))))
             continue;
         attributes.addString8(kStoredDevicesKey, record.name.c_str());
         record.state->addRef();
@@ -319,7 +358,7 @@ bool PStudio::restoreDeviceStates(FAttributes& attributes)
             continue;
         }
         if (FAttributes* state = attributes.getAttributes(ConstString(text.c_str())))
-            missing_.push_back({text, IPtr<FAttributes>(state), {}});
+            missing_.push_back({text, IPtr<FAttributes>(state), {}, false, {}});
     }
     return result;
 }
@@ -352,7 +391,7 @@ bool PStudio::readDeviceStates(CmStreamContext& archive)
         }
         // A stored device whose activation failed cannot take its state: it is kept, as the
         // attribute form keeps it, so that saving the project again does not lose it.
-        missing_.push_back({name.text8(), {}, block});
+        missing_.push_back({name.text8(), {}, block, false, {}});
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "base/fobject.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,9 @@ public:
     // The states that belong to the project: each stored device (kStoredWithProject, activation
     // not failed) stores itself into a set kept under its name, the names listed in
     // "StoredDevices" in device order, then the kept states of missing devices, then the
-    // descriptions of the connected ports ("PortDescriptors"). The set is detached from live
-    // objects; false when it cannot be.
+    // descriptions of the connected ports ("PortDescriptors"). A device that refused its kept
+    // state stores that state instead as long as it stores what it stored right after the
+    // refusal. The set is detached from live objects; false when it cannot be.
     bool storeDeviceStates(FAttributes& attributes);
     // The port descriptions go to the port registry first, so that references to missing
     // ports get stand-ins. Each stored device restores itself from the set under its name; a
@@ -120,12 +122,16 @@ protected:
 
 private:
     // The state of a device the studio lacks, kept with its name: an attribute set, or the
-    // device's binary form as an older project file held it (then state is null).
+    // device's binary form as an older project file held it (then state is null). Once a device
+    // of the name refused the state: what that device stored right after the refusal (none when
+    // it stored nothing).
     struct MissingDevice
     {
         std::string name;
         IPtr<FAttributes> state;
         IPtr<FMemoryStream> data;
+        bool refused = false;
+        std::optional<std::vector<uint8_t>> afterRefusal;
     };
     bool isStoredDevice(const PDeviceNode* node) const;
     // The top-level device at the index when it is stored with the project or taken into account
@@ -133,8 +139,12 @@ private:
     PDeviceNode* projectDevice(int32_t index) const;
     // Stored with the project, but its activation failed: it holds no state of its own.
     bool isFailedStoredDevice(const PDeviceNode* node) const;
-    // Gives a stored device just added the kept state of its name, dropping the record.
+    // Gives a stored device just added the kept state of its name, dropping the record; a
+    // state in attribute form the device refuses stays kept for storeDeviceStates.
     void applyMissingState(PDeviceNode* node);
+    // The kept state the stored device refused, while it stores what it stored right after
+    // the refusal; else null.
+    FAttributes* refusedStateOf(const PDeviceNode& node) const;
 
     PDeviceNode* root_;
     GActionProcessor* processor_ = nullptr;

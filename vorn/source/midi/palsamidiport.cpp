@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 namespace vorn {
 
@@ -84,6 +85,9 @@ void fillMessageEvent(snd_seq_event_t& event, uint8_t status, uint8_t data1, uin
 // A withdrawal travels through the ring as the sender's address with its lowest bit set; events
 // are objects and never have it.
 constexpr uintptr_t kDropTag = 1;
+// The time of held entries the sink refused: they go out first at the next drain, in their
+// order, ahead of every entry held for a time, one sent at once too.
+constexpr double kRefused = -std::numeric_limits<double>::infinity();
 
 uint8_t low7(int value) { return static_cast<uint8_t>(value & 0x7F); }
 
@@ -322,10 +326,16 @@ template <class Withdrawn> void PAlsaMidiDestination::withdraw(Withdrawn withdra
     // now, for it may end one; what else has not gone out is dropped, with the note-off of a
     // note-on that is still held (it comes after it in time order, so the pass has not reached
     // it yet).
+    // While refused entries wait, what goes out now waits behind them, refused too. The kept
+    // refused entries stay together at the front.
+    bool refusing = heldAfter(kRefused) != held_.begin();
     bool ended = false;
     auto kept = held_.begin();
+    auto refused = held_.begin();
     for (auto it = held_.begin(); it != held_.end(); ++it) {
         if (!withdrawn(*it->event)) {
+            if (it->time == kRefused)
+                ++refused;
             *kept++ = *it;
             continue;
         }
@@ -337,7 +347,16 @@ template <class Withdrawn> void PAlsaMidiDestination::withdraw(Withdrawn withdra
                 pair->noteOff = false;
         }
         if (it->noteOff || it->event->isNoteOff()) {
-            send(*it);
+            refusing = refusing || !send(*it);
+            if (refusing) {
+                // Kept behind the refused entries before it, with its reference.
+                it->time = kRefused;
+                *kept = *it;
+                std::rotate(refused, kept, kept + 1);
+                ++refused;
+                ++kept;
+                continue;
+            }
             ended = true;
         }
         it->event->release();
@@ -427,13 +446,18 @@ size_t PAlsaMidiDestination::hold(const Held& held, size_t from)
     return size_t(held_.insert(place, held) - held_.begin());
 }
 
+size_t PAlsaMidiDestination::keyOf(const PMidiEvent& event)
+{
+    return size_t(event.getStatus() & 0x0F) * 128 + (event.getData1() & 0x7F);
+}
+
 bool PAlsaMidiDestination::countKey(const Held& held)
 {
     const PMidiEvent& event = *held.event;
     const bool noteOff = held.noteOff || event.isNoteOff();
     if (!noteOff && !isStruck(event))
         return true;
-    const size_t key = size_t(event.getStatus() & 0x0F) * 128 + (event.getData1() & 0x7F);
+    const size_t key = keyOf(event);
     if (!noteOff) {
         struck_[key] = true;
         if (unended_[key] < UINT8_MAX)
@@ -449,10 +473,13 @@ bool PAlsaMidiDestination::countKey(const Held& held)
     return true;
 }
 
-void PAlsaMidiDestination::send(const Held& held)
+bool PAlsaMidiDestination::send(const Held& held)
 {
+    const size_t key = keyOf(*held.event);
+    const uint8_t unended = unended_[key];
+    const bool struck = struck_[key];
     if (!countKey(held))
-        return;
+        return true;
     const PMidiEvent& event = *held.event;
     uint8_t scratch[3];
     const uint8_t* bytes = nullptr;
@@ -470,9 +497,16 @@ void PAlsaMidiDestination::send(const Held& held)
     // to the bytes of the next.
     PAlsaMidiTranslator translator;
     snd_seq_event_t translated[4];
+    // Bytes of one message make one event at most: a refused entry has sent nothing.
     const int32_t made = translator.translate(bytes, count, translated, 4);
     for (int32_t i = 0; i < made; ++i)
-        sink_.output(translated[i]);
+        if (!sink_.output(translated[i])) {
+            // It goes out again: its key counts as it did before.
+            unended_[key] = unended;
+            struck_[key] = struck;
+            return false;
+        }
+    return true;
 }
 
 void PAlsaMidiDestination::drain()
@@ -484,11 +518,13 @@ void PAlsaMidiDestination::drain()
     const auto due = heldAfter(now);
     if (due == held_.begin())
         return;
-    for (auto it = held_.begin(); it != due; ++it) {
-        send(*it);
+    auto it = held_.begin();
+    for (; it != due && send(*it); ++it)
         it->event->release();
-    }
-    held_.erase(held_.begin(), due);
+    // The sink refused one: it and the due entries after it wait for the next drain.
+    for (auto refused = it; refused != due; ++refused)
+        refused->time = kRefused;
+    held_.erase(held_.begin(), it);
     sink_.flush();
 }
 
@@ -632,7 +668,7 @@ struct PAlsaMidiPorts::Destination final : IAlsaEventSink
     {
     }
 
-    void output(snd_seq_event_t& event) override { sequencer.output(address, event); }
+    bool output(snd_seq_event_t& event) override { return sequencer.output(address, event); }
     void flush() override { sequencer.flushOutput(); }
 
     IAlsaSequencer& sequencer;
@@ -739,12 +775,13 @@ public:
         snd_seq_disconnect_from(sequencer_, inPort_, source.client, source.port);
     }
 
-    void output(const snd_seq_addr_t& destination, snd_seq_event_t& event) override
+    bool output(const snd_seq_addr_t& destination, snd_seq_event_t& event) override
     {
         snd_seq_ev_set_source(&event, outPort_);
         snd_seq_ev_set_dest(&event, destination.client, destination.port);
         snd_seq_ev_set_direct(&event);
-        snd_seq_event_output(sequencer_, &event);
+        // Opened without blocking: a full output pool answers -EAGAIN instead of waiting.
+        return snd_seq_event_output(sequencer_, &event) >= 0;
     }
     void flushOutput() override { snd_seq_drain_output(sequencer_); }
 

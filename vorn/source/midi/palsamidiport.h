@@ -54,7 +54,8 @@ private:
 class IAlsaEventSink
 {
 public:
-    virtual void output(snd_seq_event_t& event) = 0;
+    // False when the event was refused (the output pool full, or an error): it did not go out.
+    virtual bool output(snd_seq_event_t& event) = 0;
     // After a batch of output.
     virtual void flush() = 0;
 
@@ -70,7 +71,8 @@ protected:
 // note-off at once when the note sounds, and the sender's note-offs it still holds too. Of two notes
 // of one key and channel that overlap, the one that goes out first ends where the other goes out,
 // and a key struck here whose notes have all ended gets no further note-off. Each event goes out on its own, with no running status
-// carried over from the one before.
+// carried over from the one before. An event the sink refuses is held again and goes out at the
+// next drain, with those after it, in their order and ahead of everything handed over later.
 class PAlsaMidiDestination final : public IMidiReceiver
 {
 public:
@@ -93,7 +95,8 @@ public:
     // Queues the withdrawal, so that it acts after the sender's events handed over before it.
     void dropEventsOf(const void* sender) override;
 
-    // Sender thread: takes what the ring holds, then sends every held event due by now.
+    // Sender thread: takes what the ring holds, then sends every held event due by now, the ones
+    // the sink refused before first; from one it refuses on, they wait for the next drain.
     void drain();
     // As the destination closes, on the sender thread or once it has ended: drains, then ends
     // the notes that sound and sends every note-off still held, and drops the rest.
@@ -141,7 +144,10 @@ private:
     // note-off of a key struck here whose every note has had its note-off, which then does not
     // go out.
     bool countKey(const Held& held);
-    void send(const Held& held);
+    // The index of the event's key and channel in the key counts.
+    static size_t keyOf(const PMidiEvent& event);
+    // False when the sink refused the entry, which then left the key counts as they were.
+    bool send(const Held& held);
 
     IAlsaEventSink& sink_;
     Clock clock_;
@@ -228,8 +234,8 @@ public:
     // GUI thread: the port's events come to the input thread from now on, or no longer.
     virtual bool subscribe(const snd_seq_addr_t& source) = 0;
     virtual void unsubscribe(const snd_seq_addr_t& source) = 0;
-    // Sender thread.
-    virtual void output(const snd_seq_addr_t& destination, snd_seq_event_t& event) = 0;
+    // Sender thread; false when the event was refused and did not go out.
+    virtual bool output(const snd_seq_addr_t& destination, snd_seq_event_t& event) = 0;
     virtual void flushOutput() = 0;
     // Input thread: the descriptors that become readable when events wait; at most capacity.
     virtual int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) = 0;

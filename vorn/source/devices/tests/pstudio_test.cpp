@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -364,6 +365,72 @@ TEST_F(StudioDeviceStates, AKeptStateWhoseDeviceCameBackIsNotWrittenAndARefusing
     stored->refusesWrite = true;
     writtenBlock(*studio, written);
     EXPECT_FALSE(written);
+}
+
+// A device that takes its level from its stored attributes, or refuses them.
+class AttributedLevelDevice final : public BinaryLevelDevice
+{
+public:
+    using BinaryLevelDevice::BinaryLevelDevice;
+    bool restore(const FAttributes& attributes) override
+    {
+        return !refuses && attributes.getInt32("Level", level);
+    }
+};
+
+IPtr<FAttributes> levelState(int32_t level)
+{
+    IPtr<FAttributes> state = IPtr<FAttributes>::adopt(new FAttributes);
+    state->setInt("Level", level);
+    return state;
+}
+
+// The names listed as stored and the level stored under each.
+std::vector<std::pair<std::string, int32_t>> storedLevels(PStudio& studio)
+{
+    IPtr<FAttributes> states = IPtr<FAttributes>::adopt(new FAttributes);
+    EXPECT_TRUE(studio.storeDeviceStates(*states));
+    std::vector<std::pair<std::string, int32_t>> levels;
+    String name;
+    while (states->getNextString("StoredDevices", name)) {
+        int32_t level = -1;
+        if (FAttributes* state = states->getAttributes(ConstString(name.text8())))
+            state->getInt32("Level", level);
+        levels.emplace_back(name.text8(), level);
+    }
+    return levels;
+}
+
+TEST_F(StudioDeviceStates, AKeptStateTheDeviceAddedLaterRefusesIsStoredAgainUntilTheDeviceChanges)
+{
+    IPtr<FAttributes> states = IPtr<FAttributes>::adopt(new FAttributes);
+    states->addString8("StoredDevices", "Later");
+    states->setObject("Later", levelState(13).detach(), true);
+    ASSERT_TRUE(studio->restoreDeviceStates(*states));
+    auto* later = new AttributedLevelDevice("Later");
+    later->level = 4;
+    later->refuses = true;
+    ASSERT_TRUE(studio->addDevice(later, PDeviceNode::kStoredWithProject));
+    EXPECT_EQ(later->level, 4);
+
+    using Levels = std::vector<std::pair<std::string, int32_t>>;
+    for (int32_t save = 0; save < 2; ++save)
+        EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Later", 13}})) << "save " << save;
+
+    // A change made afterwards is the device's own state to store.
+    later->level = 5;
+    EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Later", 5}}));
+
+    // A kept state the device takes is its own from then on.
+    auto* taking = new AttributedLevelDevice("Taking");
+    IPtr<FAttributes> more = IPtr<FAttributes>::adopt(new FAttributes);
+    more->addString8("StoredDevices", "Taking");
+    more->setObject("Taking", levelState(8).detach(), true);
+    ASSERT_TRUE(studio->restoreDeviceStates(*more));
+    ASSERT_TRUE(studio->addDevice(taking, PDeviceNode::kStoredWithProject));
+    EXPECT_EQ(taking->level, 8);
+    taking->level = 9;
+    EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Later", 5}, {"Taking", 9}}));
 }
 
 } // namespace

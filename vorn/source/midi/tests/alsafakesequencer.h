@@ -109,10 +109,11 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         subscribed_.erase({source.client, source.port});
     }
-    void output(const snd_seq_addr_t&, snd_seq_event_t& event) override
+    bool output(const snd_seq_addr_t&, snd_seq_event_t& event) override
     {
         lastSentType_.store(event.type);
         sent_.fetch_add(1);
+        return true;
     }
     void flushOutput() override {}
     int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) override
@@ -169,9 +170,9 @@ public:
     }
     bool subscribe(const snd_seq_addr_t& source) override { return sequencer_.subscribe(source); }
     void unsubscribe(const snd_seq_addr_t& source) override { sequencer_.unsubscribe(source); }
-    void output(const snd_seq_addr_t& destination, snd_seq_event_t& event) override
+    bool output(const snd_seq_addr_t& destination, snd_seq_event_t& event) override
     {
-        sequencer_.output(destination, event);
+        return sequencer_.output(destination, event);
     }
     void flushOutput() override { sequencer_.flushOutput(); }
     int32_t fillDescriptors(pollfd* descriptors, int32_t capacity) override

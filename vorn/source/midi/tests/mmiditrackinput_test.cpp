@@ -469,11 +469,12 @@ TEST_F(MidiTrackInput, NoNotePassedThruOutlastsTheSwitchOff)
 // What a sequencer destination sends, as MIDI bytes.
 struct SentBytes final : IAlsaEventSink
 {
-    void output(snd_seq_event_t& event) override
+    bool output(snd_seq_event_t& event) override
     {
         uint8_t message[3];
         if (PAlsaMidiTranslator::messageOf(event, message) > 0)
             sent.push_back({message[0], message[1], message[2]});
+        return true;
     }
     void flush() override {}
 

@@ -48,12 +48,12 @@ struct CheckedPort final : IAlsaEventSink
 {
     explicit CheckedPort(const char* name) : name(name) {}
 
-    void output(snd_seq_event_t& event) override
+    bool output(snd_seq_event_t& event) override
     {
         const test::Seen seen = test::seen(event);
         const bool on = seen.type == SND_SEQ_EVENT_NOTEON && seen.second > 0;
         if (!on && seen.type != SND_SEQ_EVENT_NOTEOFF && seen.type != SND_SEQ_EVENT_NOTEON)
-            return;
+            return true;
         bool& sounds = sounding[{seen.channel, seen.first}];
         if (on == sounds)
             faults += std::string(on ? "a second note-on of " : "a note-off without a note of ") +
@@ -63,6 +63,7 @@ struct CheckedPort final : IAlsaEventSink
         ++notes;
         if (seen.channel == 0 && seen.first == 60)
             key60.push_back({on, engineSeconds()});
+        return true;
     }
     void flush() override {}
     std::string leftSounding() const

@@ -625,6 +625,98 @@ TEST_F(AlsaMidiDestination, AWithdrawalAllocatesNothingAndKeepsTheOthersInTimeOr
     EXPECT_EQ(destination.countHeld(), 0);
 }
 
+// Whether every note-on is followed by exactly one note-off of its key and channel, with none
+// left sounding; the first fault found, or an empty text.
+std::string noteFault(const std::vector<Seen>& sent)
+{
+    bool sounding[16][128] = {};
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const Seen& event = sent[i];
+        if (event.type != SND_SEQ_EVENT_NOTEON && event.type != SND_SEQ_EVENT_NOTEOFF)
+            continue;
+        const bool on = event.type == SND_SEQ_EVENT_NOTEON && event.second > 0;
+        bool& sounds = sounding[event.channel][event.first];
+        if (on == sounds)
+            return (on ? "a second note-on of " : "a note-off without a note of ") + std::to_string(event.first) +
+                   " at " + std::to_string(i);
+        sounds = on;
+    }
+    for (int channel = 0; channel < 16; ++channel)
+        for (int key = 0; key < 128; ++key)
+            if (sounding[channel][key])
+                return "key " + std::to_string(key) + " left sounding";
+    return {};
+}
+
+// A sequencer whose output pool is full refuses events: they go out at a later drain, in their
+// order and ahead of what is handed over after them, without allocating, and the notes of each
+// key still end exactly once.
+TEST_F(AlsaMidiDestination, EventsTheSequencerRefusesGoOutAtALaterDrainInTheirOrder)
+{
+    struct Case
+    {
+        const char* name;
+        // The drain before which the sink begins to refuse, how many events it refuses, and
+        // whether the track withdraws its events at the drain after that.
+        int32_t refusingFrom;
+        int refusals;
+        bool withdrawn;
+    };
+    const Case cases[] = {
+        {"a note-on refused", 0, 1, false},
+        {"a note-off and the note-ons of its time refused", 2, 1, false},
+        {"refused over several drains", 1, 4, false},
+        {"refused while the track withdraws", 2, 3, true},
+        {"refused while the track withdraws its sounding notes", 3, 2, true},
+    };
+    int track = 0;
+    const auto play = [&track](const Case& c, int refusals) {
+        RecordingSink recorded;
+        recorded.sent.reserve(64);
+        PAlsaMidiDestination output{recorded, &testClock};
+        struct Note
+        {
+            uint8_t pitch;
+            double time;
+            double length;
+        };
+        std::vector<IPtr<PMidiEvent>> events;
+        for (const Note& n : {Note{60, 1.0, 0.5}, Note{61, 1.25, 0.75}, Note{60, 1.5, 0.5}, Note{62, 1.5, 0.25}}) {
+            events.push_back(IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, n.pitch, 100, n.time)));
+            events.back()->setLength(n.length);
+            events.back()->setSender(&track);
+            output.receiveEvent(events.back().get());
+        }
+        // Passed on at once while events wait: it goes out after them.
+        IPtr<PMidiEvent> atOnce = IPtr<PMidiEvent>::adopt(new PMidiEvent(0x90, 64, 90, -1.0));
+        atOnce->setLength(0.3);
+        testing::RealtimeAllocationGuard::reset();
+        for (int32_t drain = 0; drain < 14; ++drain) {
+            if (drain == c.refusingFrom)
+                recorded.refusals = refusals;
+            if (drain == c.refusingFrom + 1)
+                output.receiveEvent(atOnce.get());
+            if (c.withdrawn && drain == c.refusingFrom + 1)
+                output.dropEventsOf(&track);
+            testNow = 1.0 + 0.25 * drain;
+            testing::RealtimeAllocationGuard guard;
+            output.drain();
+        }
+        EXPECT_EQ(testing::RealtimeAllocationGuard::count(), 0);
+        EXPECT_EQ(recorded.refusals, 0);
+        EXPECT_EQ(output.countHeld(), 0);
+        return recorded.sent;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Seen> sent = play(c, c.refusals);
+        EXPECT_EQ(noteFault(sent), "");
+        if (!c.withdrawn) {
+            EXPECT_EQ(sent, play(c, 0)) << "the order of a sink that refuses nothing";
+        }
+    }
+}
+
 double hundredLater(double time) { return time + 100.0; }
 
 TEST_F(AlsaMidiDestination, ATracksEventInPlaybackTimeGoesOutAtItsEventTime)

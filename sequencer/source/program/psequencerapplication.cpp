@@ -442,10 +442,11 @@ int64_t PSequencerApplication::notify(FMessage* message)
             if (isCloseOverStartWindow(*action))
                 return closeOverStartWindow(perform);
             // While projects change places none opens or is made (see loadDocument and
-            // newDocument): File Open and New are unavailable, so that Open asks for no file only
-            // to refuse it.
-            if ((isFileCommand(*action, "Open") || isFileCommand(*action, "New")) && projects_ &&
-                projects_->isChanging())
+            // newDocument): File Open, Revert and New are unavailable, so that Open asks for no
+            // file only to refuse it and Revert reads none.
+            if ((isFileCommand(*action, "Open") || isFileCommand(*action, "Revert") ||
+                 isFileCommand(*action, "New")) &&
+                projects_ && projects_->isChanging())
                 return -1;
             if (const int32_t answer = VstRootPerformanceAnalyser::instance().interpretCommand(
                     action->getCategory(), action->getName(), perform))

@@ -127,6 +127,24 @@ protected:
         message.setObject("Action", request, false);
         return int32_t(application->notify(&message));
     }
+    // Whether the File command is offered: 1 when it is, -1 when it is unavailable.
+    int32_t query(const char* name)
+    {
+        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
+        FMessage message("CanInterpret");
+        message.setObject("Action", request, false);
+        return int32_t(application->notify(&message));
+    }
+    // Closes every open project, each as the active one.
+    void closeAll()
+    {
+        for (int32_t open = MProject::getInstance()->countRoots(); open > 0; --open) {
+            if (MRoot* root = MProject::getInstance()->getRoot(0))
+                MProject::getInstance()->setActiveRoot(root);
+            EXPECT_EQ(run("Close"), 1);
+        }
+        EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    }
     IPtr<FNPath> pathOf(const std::string& name)
     {
         return IPtr<FNPath>::adopt(new FNPath(ConstString(temp_.native(name).c_str()), kFile));
@@ -1325,12 +1343,6 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
 // the change is done it opens the dialog again.
 TEST_F(ProgramProjects, FileOpenIsUnavailableWhileProjectsChangePlaces)
 {
-    auto query = [this](const char* name) {
-        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
-        FMessage message("CanInterpret");
-        message.setObject("Action", request, false);
-        return int32_t(application->notify(&message));
-    };
     PArrangement* first = newProject();
     newProject();
     bool dialogShown = false;
@@ -1360,12 +1372,33 @@ TEST_F(ProgramProjects, FileOpenIsUnavailableWhileProjectsChangePlaces)
     EXPECT_EQ(run("Open"), 1);
     EXPECT_TRUE(dialogShown) << "the dialog shows once the change is done";
     EXPECT_TRUE(display().steps.empty());
-    for (int32_t open = MProject::getInstance()->countRoots(); open > 0; --open) {
-        if (MRoot* root = MProject::getInstance()->getRoot(0))
-            MProject::getInstance()->setActiveRoot(root);
-        EXPECT_EQ(run("Close"), 1);
-    }
-    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    closeAll();
+}
+
+// Revert is unavailable while projects change places as well: it asks nothing and reads no
+// file, and once the change is done it is offered again.
+TEST_F(ProgramProjects, FileRevertIsUnavailableWhileProjectsChangePlaces)
+{
+    PArrangement* first = savedProject("Reverted.vpr", "Someone");
+    newProject();
+    LoadWhenActivated during;
+    int32_t offered = 0;
+    int32_t carriedOut = 0;
+    std::string said;
+    during.load = [&] {
+        offered = query("Revert");
+        testing::internal::CaptureStderr();
+        carriedOut = run("Revert");
+        said = testing::internal::GetCapturedStderr();
+    };
+    MProject::getInstance()->addProjectNotification(&during);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
+    MProject::getInstance()->removeProjectNotification(&during);
+    EXPECT_EQ(offered, -1);
+    EXPECT_EQ(carriedOut, -1);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(query("Revert"), 1) << "offered again once the change is done";
+    closeAll();
 }
 
 // While projects change places (one becomes the active one) File New is unavailable and no

@@ -26,6 +26,7 @@
 #include "graphed/geditor.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/ueventloop.h"
 #include "gui/app/uloadreport.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/app/utooltiphandler.h"
@@ -653,6 +654,17 @@ bool PSequencerApplication::canCloseDocument(GDocument& document)
         return false;
     }
     return GApplication::canCloseDocument(document);
+}
+
+bool PSequencerApplication::canQuit(bool logonEnding)
+{
+    // No project could close during the change (see canCloseDocument), yet projects are let go
+    // only at the run's end: the quit waits for the change rather than be refused.
+    if (projects_->isChanging()) {
+        UEventLoop::instance().holdQuit(logonEnding);
+        return false;
+    }
+    return GApplication::canQuit(logonEnding);
 }
 
 void PSequencerApplication::discardDocument(GDocument& document)

@@ -29,7 +29,9 @@
 #include "graphed/gtreeinformer.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/app/tests/desktoptesting.h"
+#include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/ueventloop.h"
 #include "gui/app/uloadreport.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/graphics/ubitmap.h"
@@ -1398,6 +1400,31 @@ TEST_F(ProgramProjects, FileRevertIsUnavailableWhileProjectsChangePlaces)
     EXPECT_EQ(carriedOut, -1);
     EXPECT_EQ(said, "");
     EXPECT_EQ(query("Revert"), 1) << "offered again once the change is done";
+    closeAll();
+}
+
+// A quit asked while projects change places refuses nothing: it is held for the main loop,
+// which asks it as usual once the change is done, and no project is closed meanwhile.
+TEST_F(ProgramProjects, AQuitAskedWhileProjectsChangePlacesWaitsForTheChange)
+{
+    PArrangement* first = newProject();
+    newProject();
+    LoadWhenActivated during;
+    std::string said;
+    during.load = [&] {
+        testing::internal::CaptureStderr();
+        run("Quit");
+        said = testing::internal::GetCapturedStderr();
+    };
+    MProject::getInstance()->addProjectNotification(&during);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
+    MProject::getInstance()->removeProjectNotification(&during);
+    EXPECT_EQ(said, "") << "nothing is refused";
+    bool logonEnding = true;
+    EXPECT_TRUE(UEventLoop::instance().takeHeldQuit(logonEnding)) << "the quit waits for the main loop";
+    EXPECT_FALSE(logonEnding);
+    EXPECT_FALSE(UController::instance()->isQuitting());
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
     closeAll();
 }
 

@@ -147,6 +147,15 @@ protected:
         }
         EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
     }
+    // What the File command answers asked and carried out while the project becomes the active
+    // one, and what it said then.
+    struct DuringChange
+    {
+        int32_t offered = 0;
+        int32_t carriedOut = 0;
+        std::string said;
+    };
+    DuringChange runWhileActivating(PArrangement& project, const char* name);
     IPtr<FNPath> pathOf(const std::string& name)
     {
         return IPtr<FNPath>::adopt(new FNPath(ConstString(temp_.native(name).c_str()), kFile));
@@ -1248,6 +1257,22 @@ public:
     std::function<void()> load;
 };
 
+ProgramProjects::DuringChange ProgramProjects::runWhileActivating(PArrangement& project, const char* name)
+{
+    DuringChange answers;
+    LoadWhenActivated during;
+    during.load = [&] {
+        answers.offered = query(name);
+        testing::internal::CaptureStderr();
+        answers.carriedOut = run(name);
+        answers.said = testing::internal::GetCapturedStderr();
+    };
+    MProject::getInstance()->addProjectNotification(&during);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(project.getRoot()));
+    MProject::getInstance()->removeProjectNotification(&during);
+    return answers;
+}
+
 // The warnings queued while a project loads are told together once it opened, and the report
 // starts empty for the next load.
 TEST_F(ProgramProjects, TheWarningsQueuedWhileAProjectLoadsAreToldOnceItOpened)
@@ -1352,22 +1377,10 @@ TEST_F(ProgramProjects, FileOpenIsUnavailableWhileProjectsChangePlaces)
         dialogShown = dialogtest::ScriptedDisplay::frontModal() != nullptr;
         display().typeKey(key::kEscape);
     });
-    LoadWhenActivated during;
-    int32_t offered = 0;
-    int32_t carriedOut = 0;
-    std::string said;
-    during.load = [&] {
-        offered = query("Open");
-        testing::internal::CaptureStderr();
-        carriedOut = run("Open");
-        said = testing::internal::GetCapturedStderr();
-    };
-    MProject::getInstance()->addProjectNotification(&during);
-    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
-    MProject::getInstance()->removeProjectNotification(&during);
-    EXPECT_EQ(offered, -1);
-    EXPECT_EQ(carriedOut, -1);
-    EXPECT_EQ(said, "");
+    const DuringChange during = runWhileActivating(*first, "Open");
+    EXPECT_EQ(during.offered, -1);
+    EXPECT_EQ(during.carriedOut, -1);
+    EXPECT_EQ(during.said, "");
     EXPECT_EQ(display().steps.size(), 1u) << "no dialog was shown";
 
     EXPECT_EQ(query("Open"), 1);
@@ -1383,22 +1396,10 @@ TEST_F(ProgramProjects, FileRevertIsUnavailableWhileProjectsChangePlaces)
 {
     PArrangement* first = savedProject("Reverted.vpr", "Someone");
     newProject();
-    LoadWhenActivated during;
-    int32_t offered = 0;
-    int32_t carriedOut = 0;
-    std::string said;
-    during.load = [&] {
-        offered = query("Revert");
-        testing::internal::CaptureStderr();
-        carriedOut = run("Revert");
-        said = testing::internal::GetCapturedStderr();
-    };
-    MProject::getInstance()->addProjectNotification(&during);
-    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
-    MProject::getInstance()->removeProjectNotification(&during);
-    EXPECT_EQ(offered, -1);
-    EXPECT_EQ(carriedOut, -1);
-    EXPECT_EQ(said, "");
+    const DuringChange during = runWhileActivating(*first, "Revert");
+    EXPECT_EQ(during.offered, -1);
+    EXPECT_EQ(during.carriedOut, -1);
+    EXPECT_EQ(during.said, "");
     EXPECT_EQ(query("Revert"), 1) << "offered again once the change is done";
     closeAll();
 }
@@ -1409,17 +1410,7 @@ TEST_F(ProgramProjects, AQuitAskedWhileProjectsChangePlacesWaitsForTheChange)
 {
     PArrangement* first = newProject();
     newProject();
-    LoadWhenActivated during;
-    std::string said;
-    during.load = [&] {
-        testing::internal::CaptureStderr();
-        run("Quit");
-        said = testing::internal::GetCapturedStderr();
-    };
-    MProject::getInstance()->addProjectNotification(&during);
-    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
-    MProject::getInstance()->removeProjectNotification(&during);
-    EXPECT_EQ(said, "") << "nothing is refused";
+    EXPECT_EQ(runWhileActivating(*first, "Quit").said, "") << "nothing is refused";
     bool logonEnding = true;
     EXPECT_TRUE(UEventLoop::instance().takeHeldQuit(logonEnding)) << "the quit waits for the main loop";
     EXPECT_FALSE(logonEnding);

@@ -26,6 +26,7 @@
 #include "graphed/geditor.h"
 #include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/ueventloop.h"
 #include "gui/app/uloadreport.h"
 #include "gui/controls/uvaluebox.h"
 #include "gui/app/utooltiphandler.h"
@@ -442,10 +443,11 @@ int64_t PSequencerApplication::notify(FMessage* message)
             if (isCloseOverStartWindow(*action))
                 return closeOverStartWindow(perform);
             // While projects change places none opens or is made (see loadDocument and
-            // newDocument): File Open and New are unavailable, so that Open asks for no file only
-            // to refuse it.
-            if ((isFileCommand(*action, "Open") || isFileCommand(*action, "New")) && projects_ &&
-                projects_->isChanging())
+            // newDocument): File Open, Revert and New are unavailable, so that Open asks for no
+            // file only to refuse it and Revert reads none.
+            if ((isFileCommand(*action, "Open") || isFileCommand(*action, "Revert") ||
+                 isFileCommand(*action, "New")) &&
+                projects_ && projects_->isChanging())
                 return -1;
             if (const int32_t answer = VstRootPerformanceAnalyser::instance().interpretCommand(
                     action->getCategory(), action->getName(), perform))
@@ -652,6 +654,17 @@ bool PSequencerApplication::canCloseDocument(GDocument& document)
         return false;
     }
     return GApplication::canCloseDocument(document);
+}
+
+bool PSequencerApplication::canQuit(bool logonEnding)
+{
+    // No project could close during the change (see canCloseDocument), yet projects are let go
+    // only at the run's end: the quit waits for the change rather than be refused.
+    if (projects_->isChanging()) {
+        UEventLoop::instance().holdQuit(logonEnding);
+        return false;
+    }
+    return GApplication::canQuit(logonEnding);
 }
 
 void PSequencerApplication::discardDocument(GDocument& document)

@@ -120,6 +120,9 @@ public:
     // GApplication's question; while projects change places no project may close, which is
     // reported as a failed save is, and nobody is asked.
     bool canCloseDocument(GDocument& document) override;
+    // GApplication's questions; while projects change places nothing is asked and nothing
+    // refused: the quit is held for the main loop, which asks it as usual once the change is done.
+    bool canQuit(bool logonEnding) override;
     // The project's window closes, it leaves the project list and the application lets go of it;
     // when it was the active one, the project active before it (if one is open) becomes active.
     void discardDocument(GDocument& document) override;

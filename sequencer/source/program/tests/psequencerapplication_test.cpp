@@ -29,7 +29,9 @@
 #include "graphed/gtreeinformer.h"
 #include "graphed/gtreeviewer.h"
 #include "gui/app/tests/desktoptesting.h"
+#include "gui/app/ucontroller.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/ueventloop.h"
 #include "gui/app/uloadreport.h"
 #include "gui/dialogs/tests/dialogtesting.h"
 #include "gui/graphics/ubitmap.h"
@@ -127,6 +129,33 @@ protected:
         message.setObject("Action", request, false);
         return int32_t(application->notify(&message));
     }
+    // Whether the File command is offered: 1 when it is, -1 when it is unavailable.
+    int32_t query(const char* name)
+    {
+        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
+        FMessage message("CanInterpret");
+        message.setObject("Action", request, false);
+        return int32_t(application->notify(&message));
+    }
+    // Closes every open project, each as the active one.
+    void closeAll()
+    {
+        for (int32_t open = MProject::getInstance()->countRoots(); open > 0; --open) {
+            if (MRoot* root = MProject::getInstance()->getRoot(0))
+                MProject::getInstance()->setActiveRoot(root);
+            EXPECT_EQ(run("Close"), 1);
+        }
+        EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    }
+    // What the File command answers asked and carried out while the project becomes the active
+    // one, and what it said then.
+    struct DuringChange
+    {
+        int32_t offered = 0;
+        int32_t carriedOut = 0;
+        std::string said;
+    };
+    DuringChange runWhileActivating(PArrangement& project, const char* name);
     IPtr<FNPath> pathOf(const std::string& name)
     {
         return IPtr<FNPath>::adopt(new FNPath(ConstString(temp_.native(name).c_str()), kFile));
@@ -1228,6 +1257,22 @@ public:
     std::function<void()> load;
 };
 
+ProgramProjects::DuringChange ProgramProjects::runWhileActivating(PArrangement& project, const char* name)
+{
+    DuringChange answers;
+    LoadWhenActivated during;
+    during.load = [&] {
+        answers.offered = query(name);
+        testing::internal::CaptureStderr();
+        answers.carriedOut = run(name);
+        answers.said = testing::internal::GetCapturedStderr();
+    };
+    MProject::getInstance()->addProjectNotification(&during);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(project.getRoot()));
+    MProject::getInstance()->removeProjectNotification(&during);
+    return answers;
+}
+
 // The warnings queued while a project loads are told together once it opened, and the report
 // starts empty for the next load.
 TEST_F(ProgramProjects, TheWarningsQueuedWhileAProjectLoadsAreToldOnceItOpened)
@@ -1325,12 +1370,6 @@ TEST_F(ProgramProjects, AProjectWhoseWindowLayoutIsDamagedOpensWithTheDefaultLay
 // the change is done it opens the dialog again.
 TEST_F(ProgramProjects, FileOpenIsUnavailableWhileProjectsChangePlaces)
 {
-    auto query = [this](const char* name) {
-        IPtr<GAction> request = IPtr<GAction>::adopt(new GAction("File", name));
-        FMessage message("CanInterpret");
-        message.setObject("Action", request, false);
-        return int32_t(application->notify(&message));
-    };
     PArrangement* first = newProject();
     newProject();
     bool dialogShown = false;
@@ -1338,34 +1377,46 @@ TEST_F(ProgramProjects, FileOpenIsUnavailableWhileProjectsChangePlaces)
         dialogShown = dialogtest::ScriptedDisplay::frontModal() != nullptr;
         display().typeKey(key::kEscape);
     });
-    LoadWhenActivated during;
-    int32_t offered = 0;
-    int32_t carriedOut = 0;
-    std::string said;
-    during.load = [&] {
-        offered = query("Open");
-        testing::internal::CaptureStderr();
-        carriedOut = run("Open");
-        said = testing::internal::GetCapturedStderr();
-    };
-    MProject::getInstance()->addProjectNotification(&during);
-    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
-    MProject::getInstance()->removeProjectNotification(&during);
-    EXPECT_EQ(offered, -1);
-    EXPECT_EQ(carriedOut, -1);
-    EXPECT_EQ(said, "");
+    const DuringChange during = runWhileActivating(*first, "Open");
+    EXPECT_EQ(during.offered, -1);
+    EXPECT_EQ(during.carriedOut, -1);
+    EXPECT_EQ(during.said, "");
     EXPECT_EQ(display().steps.size(), 1u) << "no dialog was shown";
 
     EXPECT_EQ(query("Open"), 1);
     EXPECT_EQ(run("Open"), 1);
     EXPECT_TRUE(dialogShown) << "the dialog shows once the change is done";
     EXPECT_TRUE(display().steps.empty());
-    for (int32_t open = MProject::getInstance()->countRoots(); open > 0; --open) {
-        if (MRoot* root = MProject::getInstance()->getRoot(0))
-            MProject::getInstance()->setActiveRoot(root);
-        EXPECT_EQ(run("Close"), 1);
-    }
-    EXPECT_EQ(MProject::getInstance()->countRoots(), 0);
+    closeAll();
+}
+
+// Revert is unavailable while projects change places as well: it asks nothing and reads no
+// file, and once the change is done it is offered again.
+TEST_F(ProgramProjects, FileRevertIsUnavailableWhileProjectsChangePlaces)
+{
+    PArrangement* first = savedProject("Reverted.vpr", "Someone");
+    newProject();
+    const DuringChange during = runWhileActivating(*first, "Revert");
+    EXPECT_EQ(during.offered, -1);
+    EXPECT_EQ(during.carriedOut, -1);
+    EXPECT_EQ(during.said, "");
+    EXPECT_EQ(query("Revert"), 1) << "offered again once the change is done";
+    closeAll();
+}
+
+// A quit asked while projects change places refuses nothing: it is held for the main loop,
+// which asks it as usual once the change is done, and no project is closed meanwhile.
+TEST_F(ProgramProjects, AQuitAskedWhileProjectsChangePlacesWaitsForTheChange)
+{
+    PArrangement* first = newProject();
+    newProject();
+    EXPECT_EQ(runWhileActivating(*first, "Quit").said, "") << "nothing is refused";
+    bool logonEnding = true;
+    EXPECT_TRUE(UEventLoop::instance().takeHeldQuit(logonEnding)) << "the quit waits for the main loop";
+    EXPECT_FALSE(logonEnding);
+    EXPECT_FALSE(UController::instance()->isQuitting());
+    EXPECT_EQ(MProject::getInstance()->countRoots(), 2);
+    closeAll();
 }
 
 // While projects change places (one becomes the active one) File New is unavailable and no

@@ -16,6 +16,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -780,8 +781,12 @@ public:
         snd_seq_ev_set_source(&event, outPort_);
         snd_seq_ev_set_dest(&event, destination.client, destination.port);
         snd_seq_ev_set_direct(&event);
-        // Opened without blocking: a full output pool answers -EAGAIN instead of waiting.
-        return snd_seq_event_output(sequencer_, &event) >= 0;
+        // Opened without blocking: a full output pool answers -EAGAIN instead of waiting, and
+        // the event is refused to go out later. Any other error lasts (an event longer than the
+        // output buffer is refused for good): sent again, it would hold back every later event
+        // of the port, so it is dropped.
+        const int result = snd_seq_event_output(sequencer_, &event);
+        return result != -EAGAIN;
     }
     void flushOutput() override { snd_seq_drain_output(sequencer_); }
 

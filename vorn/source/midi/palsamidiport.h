@@ -54,7 +54,8 @@ private:
 class IAlsaEventSink
 {
 public:
-    // False when the event was refused (the output pool full, or an error): it did not go out.
+    // False when the event was refused for now (the output pool full): it did not go out and
+    // is to go out later.
     virtual bool output(snd_seq_event_t& event) = 0;
     // After a batch of output.
     virtual void flush() = 0;
@@ -234,7 +235,7 @@ public:
     // GUI thread: the port's events come to the input thread from now on, or no longer.
     virtual bool subscribe(const snd_seq_addr_t& source) = 0;
     virtual void unsubscribe(const snd_seq_addr_t& source) = 0;
-    // Sender thread; false when the event was refused and did not go out.
+    // Sender thread; false when the event was refused for now and is to go out later.
     virtual bool output(const snd_seq_addr_t& destination, snd_seq_event_t& event) = 0;
     virtual void flushOutput() = 0;
     // Input thread: the descriptors that become readable when events wait; at most capacity.

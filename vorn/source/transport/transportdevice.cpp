@@ -175,7 +175,7 @@ TransportDevice::~TransportDevice()
 {
     if (FMessenger* messenger = FMessenger::instance())
         messenger->cancelMessages(static_cast<CmObject*>(this));
-    deactivateNow();
+    deactivate();
     setMarkerSource(nullptr);
     if (gInstance == this) {
         gInstance = nullptr;
@@ -286,7 +286,7 @@ void TransportDevice::shutDown()
     gInstance = nullptr;
     withdrawPublished();
     device->removeMetronome(device->metronome_);
-    device->deactivateNow();
+    device->deactivate();
     if (FNode* holder = device->getParent()) {
         if (holder->removeChild(device))
             device->release();
@@ -683,16 +683,8 @@ void TransportDevice::storeSettings()
 
 bool TransportDevice::deactivate()
 {
-    if (active_ && running_ && !releaseRecordLockForStop())
-        return false;
-    deactivateNow();
-    return true;
-}
-
-void TransportDevice::deactivateNow()
-{
     if (!active_)
-        return;
+        return true;
     active_ = false;
     setSyncActive(false);
     timecodeSource_ = nullptr;
@@ -703,6 +695,7 @@ void TransportDevice::deactivateNow()
         controller->removeIdleClient(this);
     stopFollowing();
     locateTarget_ = transport();
+    return true;
 }
 
 void TransportDevice::stopFollowing()
@@ -1263,19 +1256,6 @@ bool TransportDevice::askStopRecording()
 {
     return showAlert(UTranslator::translateText(u"Do you want to stop recording?"), kAlertQuestion,
                      UTranslator::translateText(u"Cancel"), UTranslator::translateText(u"Stop")) == 2;
-}
-
-bool TransportDevice::releaseRecordLockForStop()
-{
-    if (!intOf(kRecordLock))
-        return true;
-    if (!askStopRecording())
-        return false;
-    show(kRecordLock, 0);
-    values_->enableValue(kRecord, true);
-    if (TGTransport* global = transport())
-        global->setRecordLock(false);
-    return true;
 }
 
 bool TransportDevice::locate(const TTime& time, LocateReason reason)

@@ -151,8 +151,6 @@ public:
     // device (instance) without a metronome then takes the metronome when it is active
     // (setMetronome), as after a shut-down and a new start-up.
     bool activate() override;
-    // Under the record lock while running, asks whether to stop recording first: a cancel
-    // answers false and leaves the device active and the recording on.
     bool deactivate() override;
     // Writes the user's transport settings into the preferences section "Transport".
     void storeSettings() override;
@@ -530,11 +528,6 @@ private:
     void endJogAt(const TTime& position);
     // "Do you want to stop recording?": true when the user chose to stop.
     bool askStopRecording();
-    // Under the record lock asks whether to stop recording; "Stop" releases the lock and enables
-    // the record button again. True when a stop may go on.
-    bool releaseRecordLockForStop();
-    // Deactivation without the record lock's question, for the device's end.
-    void deactivateNow();
     void onOneButtonRecord();
     void recordSwitch();
     // Locates to the start of the record start's bar and has the metronome count in; the

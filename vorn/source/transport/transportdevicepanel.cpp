@@ -335,9 +335,15 @@ void TransportDevice::onStop()
     TGTransport* global = transport();
     // Taken before the question: the idle passes of its modal run light the buttons again.
     const bool stopOn = intOf(kStop) != 0;
-    if (!releaseRecordLockForStop()) {
-        show(kStop, 0);
-        return;
+    if (intOf(kRecordLock)) {
+        if (!askStopRecording()) {
+            show(kStop, 0);
+            return;
+        }
+        show(kRecordLock, 0);
+        values_->enableValue(kRecord, true);
+        if (global)
+            global->setRecordLock(false);
     }
     if (UValue* prerolling = values_->getValueByName(kPrerollingName))
         prerolling->setInt(0);

@@ -382,28 +382,5 @@ TEST_F(TransportHeldFixture, MarkerButtonsPressedWithAModifierSetTheirMarkerOrLo
     device->setMarkerSource(nullptr);
 }
 
-TEST_F(TransportHeldFixture, DeactivatingUnderTheRecordLockAsksAndCancelKeepsTheDeviceAndTheRecording)
-{
-    ASSERT_NO_FATAL_FAILURE(recordLocked());
-    ASSERT_TRUE(transport->isRecording());
-    pressKey('C', U'c');
-    EXPECT_FALSE(device->deactivate());
-    EXPECT_EQ(display().countPendingEvents(), 0) << "the question took the key";
-    EXPECT_TRUE(device->isActive());
-    EXPECT_EQ(valueOf("recordLock"), 1);
-    EXPECT_TRUE(transport->isRecordLocked());
-    tickAt(2.0);
-    EXPECT_EQ(transport->getRequestedState(), TGTransport::kRequestStart);
-    EXPECT_TRUE(transport->isRecording()) << "Cancel keeps recording";
-    pressKey('S', U's');
-    EXPECT_TRUE(device->deactivate());
-    EXPECT_EQ(display().countPendingEvents(), 0);
-    EXPECT_FALSE(device->isActive());
-    EXPECT_FALSE(transport->isRecordLocked());
-    tickAt(2.5);
-    EXPECT_NE(transport->getRequestedState(), TGTransport::kRequestStart);
-    EXPECT_FALSE(transport->isRecording()) << "Stop ends the recording before the device goes";
-}
-
 } // namespace
 } // namespace vorn

@@ -1404,6 +1404,24 @@ TEST_F(ProgramProjects, FileRevertIsUnavailableWhileProjectsChangePlaces)
     closeAll();
 }
 
+// While projects change places no project opens: the application says so, and a document a
+// later start hands over waits meanwhile rather than be refused. Once the change is done the
+// application opens again.
+TEST_F(ProgramProjects, TheApplicationOpensNoProjectWhileProjectsChangePlaces)
+{
+    PArrangement* first = savedProject("Listed.vpr", "Someone");
+    newProject();
+    bool opens = true;
+    LoadWhenActivated during;
+    during.load = [&] { opens = UApplication::getApplication()->canOpenDocuments(); };
+    MProject::getInstance()->addProjectNotification(&during);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
+    MProject::getInstance()->removeProjectNotification(&during);
+    EXPECT_FALSE(opens);
+    EXPECT_TRUE(UApplication::getApplication()->canOpenDocuments()) << "opens again once the change is done";
+    closeAll();
+}
+
 // A quit asked while projects change places refuses nothing: it is held for the main loop,
 // which asks it as usual once the change is done, and no project is closed meanwhile.
 TEST_F(ProgramProjects, AQuitAskedWhileProjectsChangePlacesWaitsForTheChange)

@@ -173,6 +173,7 @@ public:
     void getFullTitle(String& out) const override { out.assign16(u"Vorn Test"); }
     void openCommandLineDocument(const char16_t* path) override { documents.emplace_back(path); }
     void onStartupDone() override { ++startupsDone; }
+    bool canOpenDocuments() const override { return opens; }
     bool canQuit(bool) override
     {
         ++quitQuestions;
@@ -186,6 +187,8 @@ public:
     int startupsDone = 0;
     int quitQuestions = 0;
     int refusals = 0;
+    // What canOpenDocuments answers.
+    bool opens = true;
 };
 
 // Runs a function on each "Idle" message.
@@ -1287,6 +1290,30 @@ TEST_F(FrameWindowTest, AQuitWhoseQuestionThrowsLeavesLaterStartsAnswered)
     ASSERT_EQ(::send(later, &confirmed, 1, MSG_NOSIGNAL), 1);
     EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
     EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/after.vorn"});
+    EXPECT_TRUE(peerClosed(later));
+    ::close(later);
+}
+
+// While the application opens no document (its projects change places) a later start is left
+// unread, not answered and then refused: its document opens once the application opens again.
+TEST_F(FrameWindowTest, ADocumentHandedOverWhileTheApplicationOpensNoneWaitsUntilItDoes)
+{
+    start(0, "\"vorn\"");
+    application_->opens = false;
+    const int later = connectWithText(MsEventHandler::instanceAddress(), std::string("/songs/waiting.vorn") + '\0');
+    ASSERT_GE(later, 0);
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    char byte = 0;
+    EXPECT_EQ(::recv(later, &byte, 1, MSG_DONTWAIT), -1) << "not answered";
+    EXPECT_FALSE(peerClosed(later)) << "not refused";
+
+    application_->opens = true;
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    ASSERT_EQ(::recv(later, &byte, 1, MSG_DONTWAIT), 1) << "answered";
+    const char confirmed = 1;
+    ASSERT_EQ(::send(later, &confirmed, 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/waiting.vorn"});
     EXPECT_TRUE(peerClosed(later));
     ::close(later);
 }

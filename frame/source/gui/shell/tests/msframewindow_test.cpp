@@ -323,6 +323,18 @@ protected:
         EXPECT_EQ(::poll(&confirmed, 1, 20000), 1) << "confirmed";
         return connection;
     }
+    // The later start at the connection has been answered: it confirms, and its document (the
+    // only one opened) opens and its connection is closed.
+    void answeredConfirmsAndOpens(int later, const char16_t* document)
+    {
+        char byte = 0;
+        ASSERT_EQ(::recv(later, &byte, 1, MSG_DONTWAIT), 1) << "answered";
+        const char confirmed = 1;
+        ASSERT_EQ(::send(later, &confirmed, 1, MSG_NOSIGNAL), 1);
+        EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+        EXPECT_EQ(application_->documents, std::vector<std::u16string>{document});
+        EXPECT_TRUE(peerClosed(later));
+    }
     // The exit status of a later start that talks to a fake first start; within a generous
     // bound, so that a hang does not hold the whole run: it is then ended and -1.
     static int laterStartExit(pid_t later)
@@ -1284,13 +1296,7 @@ TEST_F(FrameWindowTest, AQuitWhoseQuestionThrowsLeavesLaterStartsAnswered)
     const int later = connectWithText(MsEventHandler::instanceAddress(), std::string("/songs/after.vorn") + '\0');
     ASSERT_GE(later, 0);
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
-    char byte = 0;
-    ASSERT_EQ(::recv(later, &byte, 1, MSG_DONTWAIT), 1) << "answered";
-    const char confirmed = 1;
-    ASSERT_EQ(::send(later, &confirmed, 1, MSG_NOSIGNAL), 1);
-    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
-    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/after.vorn"});
-    EXPECT_TRUE(peerClosed(later));
+    answeredConfirmsAndOpens(later, u"/songs/after.vorn");
     ::close(later);
 }
 
@@ -1303,18 +1309,12 @@ TEST_F(FrameWindowTest, ADocumentHandedOverWhileTheApplicationOpensNoneWaitsUnti
     const int later = connectWithText(MsEventHandler::instanceAddress(), std::string("/songs/waiting.vorn") + '\0');
     ASSERT_GE(later, 0);
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
-    char byte = 0;
-    EXPECT_EQ(::recv(later, &byte, 1, MSG_DONTWAIT), -1) << "not answered";
+    EXPECT_FALSE(answerWaiting(later)) << "not answered";
     EXPECT_FALSE(peerClosed(later)) << "not refused";
 
     application_->opens = true;
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
-    ASSERT_EQ(::recv(later, &byte, 1, MSG_DONTWAIT), 1) << "answered";
-    const char confirmed = 1;
-    ASSERT_EQ(::send(later, &confirmed, 1, MSG_NOSIGNAL), 1);
-    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
-    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/waiting.vorn"});
-    EXPECT_TRUE(peerClosed(later));
+    answeredConfirmsAndOpens(later, u"/songs/waiting.vorn");
     ::close(later);
 }
 

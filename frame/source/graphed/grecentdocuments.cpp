@@ -77,8 +77,11 @@ int64_t GRecentDocumentPaths::notify(FMessage* message)
 {
     if (!message)
         return 0;
-    if (message->isId("MenuCanSelect"))
-        return 1;
+    // Unavailable while the application opens no document: choosing one could only be refused.
+    if (message->isId("MenuCanSelect")) {
+        const GApplication* application = GApplication::get();
+        return !application || application->canOpenDocuments() ? 1 : 0;
+    }
     if (!message->isId("MenuSelect"))
         return 0;
     FNPath* entry = at(int32_t(message->getInt("Tag")));

@@ -39,7 +39,7 @@ public:
     bool contains(FPath* path) const;
 
     // "MenuSelect" opens the entry at "Tag" through the application when it confirms it (1);
-    // "MenuCanSelect" answers 1.
+    // "MenuCanSelect" answers 1, or 0 while the application opens no document.
     int64_t notify(FMessage* message) override;
 
     // The list "Paths", one stored path per entry.

@@ -447,7 +447,7 @@ int64_t PSequencerApplication::notify(FMessage* message)
             // file only to refuse it and Revert reads none.
             if ((isFileCommand(*action, "Open") || isFileCommand(*action, "Revert") ||
                  isFileCommand(*action, "New")) &&
-                projects_ && projects_->isChanging())
+                !canOpenDocuments())
                 return -1;
             if (const int32_t answer = VstRootPerformanceAnalyser::instance().interpretCommand(
                     action->getCategory(), action->getName(), perform))
@@ -665,6 +665,11 @@ bool PSequencerApplication::canQuit(bool logonEnding)
         return false;
     }
     return GApplication::canQuit(logonEnding);
+}
+
+bool PSequencerApplication::canOpenDocuments() const
+{
+    return !projects_ || !projects_->isChanging();
 }
 
 void PSequencerApplication::discardDocument(GDocument& document)

@@ -123,6 +123,8 @@ public:
     // GApplication's questions; while projects change places nothing is asked and nothing
     // refused: the quit is held for the main loop, which asks it as usual once the change is done.
     bool canQuit(bool logonEnding) override;
+    // No while projects change places (see loadDocument).
+    bool canOpenDocuments() const override;
     // The project's window closes, it leaves the project list and the application lets go of it;
     // when it was the active one, the project active before it (if one is open) becomes active.
     void discardDocument(GDocument& document) override;

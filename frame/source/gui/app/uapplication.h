@@ -258,6 +258,9 @@ public:
     virtual void openCommandLineDocument(const char16_t* path);
     // Told once the main frame window is shown and the command line's document is open.
     virtual void onStartupDone() {}
+    // Whether a document may be opened now: a document handed over by a later start waits
+    // while not, and the recent documents are unavailable. Yes here.
+    virtual bool canOpenDocuments() const { return true; }
 
     // "MenuSelect" of tag 7 asks the controller to quit and of tag 16 shows the about box (1);
     // "MenuCanSelect" answers 1 for those two tags. "Interpret" and "CanInterpret" of a command

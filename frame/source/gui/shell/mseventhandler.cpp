@@ -1065,9 +1065,12 @@ bool MsEventHandler::receiveHandedOver()
     // A start that quits could not open a document any more: its end closes the connections, and
     // those starts run themselves, one whose confirmation is unread seeing its connection reset.
     // Nothing is read either while the quit asks its questions: a quit that goes on would lose a
-    // document opened meanwhile, and one that is cancelled reads on.
+    // document opened meanwhile, and one that is cancelled reads on. Nor while the application
+    // opens no document (its projects change places): it would refuse the one confirmed.
     UController* controller = UController::instance();
-    if (listener_ < 0 || (controller && (controller->isQuitting() || controller->isAskingToQuit())))
+    const UApplication* opener = UApplication::getApplication();
+    if (listener_ < 0 || (controller && (controller->isQuitting() || controller->isAskingToQuit())) ||
+        (opener && !opener->canOpenDocuments()))
         return false;
     while (handOvers_.size() < kHandOversAtOnce) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

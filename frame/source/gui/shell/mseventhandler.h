@@ -163,7 +163,7 @@ public:
     // is dropped. Answers the processes that ask for the identification; the frame timer calls
     // it. It never waits: a tick reads what has arrived, up to a byte budget, and a start still
     // writing or not yet confirming is read on at the next ticks. Nothing while the controller asks whether to quit
-    // and once it quits. True when a document was handed over.
+    // and once it quits, nor while the application opens no document. True when a document was handed over.
     bool receiveHandedOver();
 
     // What the bytes a later start sent so far are.

@@ -1404,6 +1404,40 @@ TEST_F(ProgramProjects, FileRevertIsUnavailableWhileProjectsChangePlaces)
     closeAll();
 }
 
+// While projects change places no project opens: the application says so (a document a later
+// start hands over waits meanwhile rather than be refused) and the Recent Projects are
+// unavailable, so that choosing one shows no alert that its file could not be opened. Both are
+// offered again once the change is done.
+TEST_F(ProgramProjects, NoProjectOpensFromAHandOverOrTheRecentProjectsWhileProjectsChangePlaces)
+{
+    IPtr<UMenuBar> bar = IPtr<UMenuBar>::adopt(application->createMainMenu());
+    UMenu* file = bar ? application->getFileMenu() : nullptr;
+    ASSERT_NE(file, nullptr);
+    UMenuItem* quit = file->findItemByTag(UApplication::kQuitItem);
+    ASSERT_NE(quit, nullptr);
+    auto* submenu = dynamic_cast<UMenu*>(file->getItem(file->indexOfItem(quit) - 2));
+    ASSERT_NE(submenu, nullptr);
+    PArrangement* first = savedProject("Listed.vpr", "Someone");
+    newProject();
+    ASSERT_GE(submenu->countItems(), 1);
+    UMenuItem* listed = submenu->getItem(0);
+    bool opens = true;
+    bool offered = true;
+    LoadWhenActivated during;
+    during.load = [&] {
+        opens = UApplication::getApplication()->canOpenDocuments();
+        offered = listed->canSelect();
+    };
+    MProject::getInstance()->addProjectNotification(&during);
+    EXPECT_TRUE(MProject::getInstance()->setActiveRoot(first->getRoot()));
+    MProject::getInstance()->removeProjectNotification(&during);
+    EXPECT_FALSE(opens);
+    EXPECT_FALSE(offered);
+    EXPECT_TRUE(UApplication::getApplication()->canOpenDocuments()) << "opens again once the change is done";
+    EXPECT_TRUE(listed->canSelect()) << "offered again once the change is done";
+    closeAll();
+}
+
 // A quit asked while projects change places refuses nothing: it is held for the main loop,
 // which asks it as usual once the change is done, and no project is closed meanwhile.
 TEST_F(ProgramProjects, AQuitAskedWhileProjectsChangePlacesWaitsForTheChange)

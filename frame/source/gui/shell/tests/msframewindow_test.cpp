@@ -173,6 +173,7 @@ public:
     void getFullTitle(String& out) const override { out.assign16(u"Vorn Test"); }
     void openCommandLineDocument(const char16_t* path) override { documents.emplace_back(path); }
     void onStartupDone() override { ++startupsDone; }
+    bool canOpenDocuments() const override { return opens; }
     bool canQuit(bool) override
     {
         ++quitQuestions;
@@ -186,6 +187,8 @@ public:
     int startupsDone = 0;
     int quitQuestions = 0;
     int refusals = 0;
+    // What canOpenDocuments answers.
+    bool opens = true;
 };
 
 // Runs a function on each "Idle" message.
@@ -319,6 +322,18 @@ protected:
         EXPECT_EQ(::send(connection, &whole, 1, MSG_NOSIGNAL), 1);
         EXPECT_EQ(::poll(&confirmed, 1, 20000), 1) << "confirmed";
         return connection;
+    }
+    // The later start at the connection has been answered: it confirms, and its document (the
+    // only one opened) opens and its connection is closed.
+    void answeredConfirmsAndOpens(int later, const char16_t* document)
+    {
+        char byte = 0;
+        ASSERT_EQ(::recv(later, &byte, 1, MSG_DONTWAIT), 1) << "answered";
+        const char confirmed = 1;
+        ASSERT_EQ(::send(later, &confirmed, 1, MSG_NOSIGNAL), 1);
+        EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
+        EXPECT_EQ(application_->documents, std::vector<std::u16string>{document});
+        EXPECT_TRUE(peerClosed(later));
     }
     // The exit status of a later start that talks to a fake first start; within a generous
     // bound, so that a hang does not hold the whole run: it is then ended and -1.
@@ -1281,13 +1296,25 @@ TEST_F(FrameWindowTest, AQuitWhoseQuestionThrowsLeavesLaterStartsAnswered)
     const int later = connectWithText(MsEventHandler::instanceAddress(), std::string("/songs/after.vorn") + '\0');
     ASSERT_GE(later, 0);
     EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
-    char byte = 0;
-    ASSERT_EQ(::recv(later, &byte, 1, MSG_DONTWAIT), 1) << "answered";
-    const char confirmed = 1;
-    ASSERT_EQ(::send(later, &confirmed, 1, MSG_NOSIGNAL), 1);
-    EXPECT_TRUE(MsEventHandler::instance().receiveHandedOver());
-    EXPECT_EQ(application_->documents, std::vector<std::u16string>{u"/songs/after.vorn"});
-    EXPECT_TRUE(peerClosed(later));
+    answeredConfirmsAndOpens(later, u"/songs/after.vorn");
+    ::close(later);
+}
+
+// While the application opens no document (its projects change places) a later start is left
+// unread, not answered and then refused: its document opens once the application opens again.
+TEST_F(FrameWindowTest, ADocumentHandedOverWhileTheApplicationOpensNoneWaitsUntilItDoes)
+{
+    start(0, "\"vorn\"");
+    application_->opens = false;
+    const int later = connectWithText(MsEventHandler::instanceAddress(), std::string("/songs/waiting.vorn") + '\0');
+    ASSERT_GE(later, 0);
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    EXPECT_FALSE(answerWaiting(later)) << "not answered";
+    EXPECT_FALSE(peerClosed(later)) << "not refused";
+
+    application_->opens = true;
+    EXPECT_FALSE(MsEventHandler::instance().receiveHandedOver());
+    answeredConfirmsAndOpens(later, u"/songs/waiting.vorn");
     ::close(later);
 }
 

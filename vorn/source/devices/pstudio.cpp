@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace vorn {
 
@@ -265,6 +266,12 @@ std::optional<std::vector<uint8_t>> storedBytesOf(const PDeviceNode& node)
 
 } // namespace
 
+PStudio::MissingDevice PStudio::refusedRecord(const PDeviceNode& node, IPtr<FAttributes> state)
+{
+    // Still the user's state, not the device's default: kept to be stored again.
+    return {node.getName(), std::move(state), {}, true, storedBytesOf(node)};
+}
+
 FAttributes* PStudio::refusedStateOf(const PDeviceNode& node) const
 {
     for (const MissingDevice& record : missing_)
@@ -282,9 +289,7 @@ void PStudio::applyMissingState(PDeviceNode* node)
             if (it->state) {
                 it->state->resetReadPositions();
                 if (!node->restore(*it->state)) {
-                    // Still the user's state, not the device's default: kept to be stored again.
-                    it->refused = true;
-                    it->afterRefusal = storedBytesOf(*node);
+                    *it = refusedRecord(*node, it->state);
                     return;
                 }
             } else {
@@ -347,7 +352,12 @@ bool PStudio::restoreDeviceStates(FAttributes& attributes)
         present.emplace_back(device->getName());
         if (FAttributes* state = attributes.getAttributes(ConstString(device->getName()))) {
             state->resetReadPositions();
-            result = device->restore(*state) && result;
+            // The state restored now replaces one kept for the name.
+            std::erase_if(missing_, [device](const MissingDevice& record) { return record.name == device->getName(); });
+            if (!device->restore(*state)) {
+                missing_.push_back(refusedRecord(*device, IPtr<FAttributes>(state)));
+                result = false;
+            }
         }
     }
     String name;

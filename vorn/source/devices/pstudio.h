@@ -91,7 +91,7 @@ public:
     // ports get stand-ins. Each stored device restores itself from the set under its name; a
     // listed state whose device is not here is kept for a device of that name added later (a
     // name listed twice is matched once). False when a device refuses its state; the others
-    // are restored still.
+    // are restored still, and the refused state is stored again as storeDeviceStates says.
     bool restoreDeviceStates(FAttributes& attributes);
     // The binary block older project files hold: an int32 count, then per device its name (an
     // archived string) and an int32 size with that many bytes of the device's own binary form. The
@@ -142,6 +142,8 @@ private:
     // Gives a stored device just added the kept state of its name, dropping the record; a
     // state in attribute form the device refuses stays kept for storeDeviceStates.
     void applyMissingState(PDeviceNode* node);
+    // The record that keeps a state the device refused, with what it stores right after.
+    static MissingDevice refusedRecord(const PDeviceNode& node, IPtr<FAttributes> state);
     // The kept state the stored device refused, while it stores what it stored right after
     // the refusal; else null.
     FAttributes* refusedStateOf(const PDeviceNode& node) const;

@@ -433,5 +433,26 @@ TEST_F(StudioDeviceStates, AKeptStateTheDeviceAddedLaterRefusesIsStoredAgainUnti
     EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Later", 5}, {"Taking", 9}}));
 }
 
+TEST_F(StudioDeviceStates, AStateAPresentDeviceRefusesIsStoredAgainUntilTheDeviceChanges)
+{
+    auto* present = new AttributedLevelDevice("Present");
+    present->level = 4;
+    present->refuses = true;
+    ASSERT_TRUE(studio->addDevice(present, PDeviceNode::kStoredWithProject));
+    IPtr<FAttributes> states = IPtr<FAttributes>::adopt(new FAttributes);
+    states->addString8("StoredDevices", "Present");
+    states->setObject("Present", levelState(13).detach(), true);
+    EXPECT_FALSE(studio->restoreDeviceStates(*states));
+    EXPECT_EQ(present->level, 4);
+
+    using Levels = std::vector<std::pair<std::string, int32_t>>;
+    for (int32_t save = 0; save < 2; ++save)
+        EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Present", 13}})) << "save " << save;
+
+    // A change made afterwards is the device's own state to store.
+    present->level = 5;
+    EXPECT_EQ(storedLevels(*studio), (Levels{{"Mixer", 0}, {"Present", 5}}));
+}
+
 } // namespace
 } // namespace vorn

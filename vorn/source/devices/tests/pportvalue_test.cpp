@@ -410,12 +410,15 @@ TEST_F(PortChoice, AnExceptionOutOfARefreshAtTheEndOfAHoldLeavesTheHeldChangesFo
     PPortRegistry::instance().unregisterPort(trap);
 }
 
-// Notes the values that announce a change, in order; may let one value go when it is told.
+// Notes the values that announce a change, in order; may let one value go when it is told. It
+// leaves a value that goes, so that no later object made at the same address reaches it.
 class ChangeLog : public CmObject
 {
 public:
     void onChanged(CmObject* object, int32_t message) override
     {
+        if (message == kMsgDestroyed)
+            FObject::removeDependent(object, this);
         if (message != kMsgChanged)
             return;
         told.push_back(object);

@@ -200,9 +200,7 @@ int64_t GActionProcessorController::notify(FMessage* message)
     if (message && message->isId("ModelCompare") && processor_ && message->getObject("Model") == processor_)
         return 1;
     // Opening the history again makes a new window: a closed one goes at the next idle.
-    if (message && message->isId("MsgCloseRequest"))
-        if (CmObject* window = message->getObject("Window"); window && window->isTypeOf("UWindow", true))
-            static_cast<UWindow*>(window)->cancelOnceClosed();
+    UWindow::cancelOnceClosedBy(message);
     return UValueContainer::notify(message);
 }
 

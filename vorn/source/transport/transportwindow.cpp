@@ -259,9 +259,7 @@ int64_t TransportWindowController::notify(FMessage* message)
     }
     // A window closed by another than its close value (the quit closes every window) still
     // holds its own reference: it goes with its views and surfaces at the next idle.
-    if (message->isId("MsgCloseRequest"))
-        if (CmObject* window = message->getObject("Window"); window && window->isTypeOf("UWindow", true))
-            static_cast<UWindow*>(window)->cancelOnceClosed();
+    UWindow::cancelOnceClosedBy(message);
     if (message->isId("Reset State") || message->isId("Close State")) {
         inputMeter_ = nullptr;
         outputMeter_ = nullptr;

@@ -404,6 +404,13 @@ void UWindow::cancelOnceClosed()
         controller->deferRelease(new ClosedWindowCanceller(this));
 }
 
+void UWindow::cancelOnceClosedBy(FMessage* message)
+{
+    if (message && message->isId("MsgCloseRequest"))
+        if (CmObject* window = message->getObject("Window"); window && window->isTypeOf("UWindow", true))
+            static_cast<UWindow*>(window)->cancelOnceClosed();
+}
+
 void UWindow::addCloseListener(ICloseWindowNotification* listener)
 {
     if (listener && std::find(closeListeners_.begin(), closeListeners_.end(), listener) == closeListeners_.end())

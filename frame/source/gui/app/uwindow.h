@@ -149,6 +149,9 @@ public:
     // unless it is open again or cancelled by then, so that its own reference does not outlive
     // it. Nothing without a controller. GUI thread.
     void cancelOnceClosed();
+    // For the controller of such windows: the window a "MsgCloseRequest" names is cancelled once
+    // closed, as cancelOnceClosed does; any other message is passed over.
+    static void cancelOnceClosedBy(FMessage* message);
     // The listeners are told windowClosing once, in the order they were added, when cancel runs;
     // then the list is empty. Not retained: a listener that goes first removes itself. Adding a
     // listener twice lists it once.

@@ -63,9 +63,7 @@ class CancelClosedWindows : public FController
 public:
     int64_t notify(FMessage* message) override
     {
-        if (message && message->isId("MsgCloseRequest"))
-            if (CmObject* window = message->getObject("Window"); window && window->isTypeOf("UWindow", true))
-                static_cast<UWindow*>(window)->cancelOnceClosed();
+        UWindow::cancelOnceClosedBy(message);
         return FController::notify(message);
     }
 };
